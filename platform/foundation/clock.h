@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+// All time goes through the installed clock so tests can use virtual time.
+// now() is wall time (seconds since 1970); monotonic() never jumps and is what
+// timers and delays are scheduled against.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double now() const = 0;
+  virtual double monotonic() const = 0;
+  virtual bool isVirtual() const { return false; }
+
+  std::int64_t nowMillis() const;
+
+  // The clock in use (the system clock unless a test installed another).
+  static Clock& current();
+  // Installs a clock for the whole process; nullptr restores the system clock.
+  static void setCurrent(std::shared_ptr<Clock> clock);
+};
+
+class SystemClock final : public Clock {
+ public:
+  double now() const override;
+  double monotonic() const override;
+};
+
+// A clock for tests that moves only when told. advance() steps through every
+// deadline due in the interval in order (timers on the main run loop, delayed
+// dispatch work), setting the time to each deadline before running it.
+// advance() must be called on the main thread.
+class VirtualClock final : public Clock {
+ public:
+  explicit VirtualClock(double startWallTime = 1700000000.0);
+  double now() const override;
+  double monotonic() const override;
+  bool isVirtual() const override { return true; }
+
+  void advance(double seconds);
+  // Sets the wall time without touching monotonic time or firing anything.
+  void setWallTime(double secondsSince1970);
+
+ private:
+  void set(double monotonic);
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Installs a fresh VirtualClock for the lifetime of the object (tests).
+class ScopedVirtualClock {
+ public:
+  explicit ScopedVirtualClock(double startWallTime = 1700000000.0);
+  ~ScopedVirtualClock();
+  ScopedVirtualClock(const ScopedVirtualClock&) = delete;
+  ScopedVirtualClock& operator=(const ScopedVirtualClock&) = delete;
+  VirtualClock& clock() { return *clock_; }
+  void advance(double seconds) { clock_->advance(seconds); }
+  VirtualClock* operator->() { return clock_.get(); }
+
+ private:
+  std::shared_ptr<VirtualClock> clock_;
+};
+
+// Something that holds work scheduled at monotonic deadlines (the main run loop,
+// the delayed-dispatch scheduler). The virtual clock asks every source.
+class DeadlineSource {
+ public:
+  virtual ~DeadlineSource() = default;
+  // Earliest pending deadline, or +infinity.
+  virtual double nextDeadline() const = 0;
+  // Runs or hands off everything due at the current time.
+  virtual void fireDue() = 0;
+
+  static void registerSource(DeadlineSource* source);
+  static void unregisterSource(DeadlineSource* source);
+};
+
+}  // namespace platform

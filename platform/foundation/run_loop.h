@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/object.h"
+
+namespace platform {
+
+class RunLoop;
+
+// A timer on a run loop. The run loop keeps a scheduled timer alive until it is
+// invalidated (or, for one-shot timers, has fired).
+class Timer : public Object {
+ public:
+  using Callback = std::function<void(Timer&)>;
+
+  void invalidate();
+  bool isValid() const;
+  double interval() const { return interval_; }
+  bool repeats() const { return repeats_; }
+  // Monotonic time of the next firing.
+  double fireTime() const;
+  // Fires now (the callback runs once; a one-shot timer is then invalid).
+  void fire();
+
+  Timer(double interval, bool repeats, Callback cb);
+
+ private:
+  friend class RunLoop;
+  double interval_;
+  bool repeats_;
+  Callback callback_;
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+// True on the process's main thread.
+bool isMainThread();
+
+// The main thread's loop: posted work, delayed work, timers. post() may be
+// called from any thread; running the loop is for the main thread.
+class RunLoop {
+ public:
+  using Work = std::function<void()>;
+
+  static RunLoop& main();
+
+  // Work runs on the loop in posting order.
+  void post(Work work);
+  // Work runs once the clock has advanced by seconds; cancel through the token.
+  std::uint64_t postAfter(double seconds, Work work);
+  void cancel(std::uint64_t token);
+
+  std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Callback callback);
+
+  // "perform after delay" keyed by owner and key; cancelPerforms drops the
+  // pending ones of the owner (and key when not empty).
+  void performAfterDelay(const void* owner, std::string key, double delay, Work work);
+  void cancelPerforms(const void* owner, const std::string& key = {});
+
+  // Runs everything that is ready now (posted work, due timers) until nothing is.
+  // Returns the number of items run.
+  size_t runUntilIdle();
+  // Runs the loop until condition() holds, waiting (real time) for posted work;
+  // false if timeoutSeconds of real time pass first.
+  bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0);
+  // Runs until stop(); with a system clock, timers fire on time.
+  void run();
+  void stop();
+  bool isRunning() const;
+
+  // Earliest deadline of delayed work or timers (monotonic), +infinity when none.
+  double nextDeadline() const;
+  size_t pendingCount() const;
+
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+  ~RunLoop();
+
+ private:
+  RunLoop();
+  friend class Timer;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+// Every test process runs against its own throw-away app home so no test can
+// touch a real user's data.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  kv::test::TempDir home("kv-home");
+  setenv("KESTRAVON_HOME", home.path().c_str(), 1);
+  return RUN_ALL_TESTS();
+}
