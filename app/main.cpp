@@ -1,0 +1,95 @@
+// kestravon: boots the app on the Linux platform and runs the main run loop.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/foundation/run_loop.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+void onSignal(int sig) {
+  g_quitSignal = sig;
+  platform::RunLoop::main().stop();
+}
+
+struct Options {
+  std::string home;
+  bool headless = false;
+  double quitAfter = -1;
+};
+
+void printHelp() {
+  std::puts(
+      "Usage: kestravon [options]\n"
+      "  --help                 show this help\n"
+      "  --home DIR             use DIR as the app home (default $KESTRAVON_HOME,\n"
+      "                         else $XDG_DATA_HOME/kestravon, else ~/.local/share/kestravon)\n"
+      "  --headless             run without a window\n"
+      "  --quit-after SECONDS   quit after SECONDS");
+}
+
+// Returns false (with a message) on a bad command line.
+bool parse(int argc, char** argv, Options& o, bool& help) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kestravon: %s needs a value\n", name);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--home") {
+      const char* v = value("--home");
+      if (!v) return false;
+      o.home = v;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--quit-after") {
+      const char* v = value("--quit-after");
+      if (!v) return false;
+      char* end = nullptr;
+      o.quitAfter = std::strtod(v, &end);
+      if (!end || *end != '\0' || o.quitAfter < 0) {
+        std::fprintf(stderr, "kestravon: --quit-after needs a number of seconds\n");
+        return false;
+      }
+    } else {
+      std::fprintf(stderr, "kestravon: unknown option %s (see --help)\n", arg.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  bool help = false;
+  if (!parse(argc, argv, options, help)) return 2;
+  if (help) {
+    printHelp();
+    return 0;
+  }
+  if (!options.home.empty()) setenv("KESTRAVON_HOME", options.home.c_str(), 1);
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  auto& loop = platform::RunLoop::main();
+  if (options.quitAfter >= 0) {
+    loop.postAfter(options.quitAfter, [&loop] { loop.stop(); });
+  }
+  std::printf("kestravon: running%s (Ctrl-C to quit)\n", options.headless ? " headless" : "");
+  std::fflush(stdout);
+  loop.run();
+  std::printf("kestravon: stopped\n");
+  return 0;
+}

@@ -1,0 +1,142 @@
+#include "platform/foundation/clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::mutex& clockMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Every clock ever installed stays alive: another thread may still be reading it.
+std::vector<std::shared_ptr<Clock>>& installedClocks() {
+  static auto* clocks = new std::vector<std::shared_ptr<Clock>>();
+  return *clocks;
+}
+
+Clock* systemClock() {
+  static auto* clock = new SystemClock();
+  return clock;
+}
+
+std::atomic<Clock*> g_current{nullptr};
+
+std::mutex& sourcesMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<DeadlineSource*>& sources() {
+  static auto* list = new std::vector<DeadlineSource*>();
+  return *list;
+}
+
+std::vector<DeadlineSource*> sourcesSnapshot() {
+  std::lock_guard lock(sourcesMutex());
+  return sources();
+}
+
+}  // namespace
+
+std::int64_t Clock::nowMillis() const {
+  return static_cast<std::int64_t>(std::llround(now() * 1000.0));
+}
+
+Clock& Clock::current() {
+  Clock* c = g_current.load(std::memory_order_acquire);
+  return c ? *c : *systemClock();
+}
+
+void Clock::setCurrent(std::shared_ptr<Clock> clock) {
+  std::lock_guard lock(clockMutex());
+  if (!clock) {
+    g_current.store(nullptr, std::memory_order_release);
+    return;
+  }
+  installedClocks().push_back(clock);
+  g_current.store(clock.get(), std::memory_order_release);
+}
+
+double SystemClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+double SystemClock::monotonic() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct VirtualClock::State {
+  mutable std::mutex mutex;
+  double monotonic = 1000.0;
+  double wallAtZero = 0;
+};
+
+VirtualClock::VirtualClock(double startWallTime) : state_(std::make_shared<State>()) {
+  state_->wallAtZero = startWallTime - state_->monotonic;
+}
+
+double VirtualClock::now() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->wallAtZero + state_->monotonic;
+}
+
+double VirtualClock::monotonic() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->monotonic;
+}
+
+void VirtualClock::set(double monotonic) {
+  std::lock_guard lock(state_->mutex);
+  state_->monotonic = std::max(state_->monotonic, monotonic);
+}
+
+void VirtualClock::setWallTime(double secondsSince1970) {
+  std::lock_guard lock(state_->mutex);
+  state_->wallAtZero = secondsSince1970 - state_->monotonic;
+}
+
+void VirtualClock::advance(double seconds) {
+  const double target = monotonic() + std::max(0.0, seconds);
+  for (;;) {
+    double next = std::numeric_limits<double>::infinity();
+    for (auto* source : sourcesSnapshot()) next = std::min(next, source->nextDeadline());
+    if (next > target) break;
+    set(next);
+    for (auto* source : sourcesSnapshot()) source->fireDue();
+  }
+  set(target);
+  for (auto* source : sourcesSnapshot()) source->fireDue();
+}
+
+ScopedVirtualClock::ScopedVirtualClock(double startWallTime)
+    : clock_(std::make_shared<VirtualClock>(startWallTime)) {
+  Clock::setCurrent(clock_);
+}
+
+ScopedVirtualClock::~ScopedVirtualClock() {
+  Clock::setCurrent(nullptr);
+}
+
+void DeadlineSource::registerSource(DeadlineSource* source) {
+  std::lock_guard lock(sourcesMutex());
+  sources().push_back(source);
+}
+
+void DeadlineSource::unregisterSource(DeadlineSource* source) {
+  std::lock_guard lock(sourcesMutex());
+  auto& list = sources();
+  list.erase(std::remove(list.begin(), list.end(), source), list.end());
+}
+
+}  // namespace platform

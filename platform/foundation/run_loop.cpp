@@ -1,0 +1,292 @@
+#include "platform/foundation/run_loop.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/foundation/clock.h"
+
+namespace platform {
+
+namespace {
+// The phone's timers never fire more often than this.
+constexpr double kMinimumTimerInterval = 0.0001;
+}  // namespace
+
+bool isMainThread() {
+  return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+struct Timer::Shared {
+  std::atomic<bool> valid{true};
+  std::atomic<std::uint64_t> token{0};
+  std::atomic<double> fireTime{0};
+};
+
+Timer::Timer(double interval, bool repeats, Callback cb)
+    : interval_(std::max(interval, kMinimumTimerInterval)),
+      repeats_(repeats),
+      callback_(std::move(cb)),
+      shared_(std::make_shared<Shared>()) {}
+
+void Timer::invalidate() {
+  if (!shared_->valid.exchange(false)) return;
+  if (auto token = shared_->token.load()) RunLoop::main().cancel(token);
+}
+
+bool Timer::isValid() const {
+  return shared_->valid.load();
+}
+
+double Timer::fireTime() const {
+  return shared_->fireTime.load();
+}
+
+void Timer::fire() {
+  if (!isValid()) return;
+  if (callback_) callback_(*this);
+  if (!repeats_) invalidate();
+}
+
+struct RunLoop::Impl : DeadlineSource {
+  struct Item {
+    std::uint64_t token = 0;
+    RunLoop::Work work;
+    std::shared_ptr<Timer> timer;
+    const void* owner = nullptr;
+    std::string key;
+  };
+  using Key = std::pair<double, std::uint64_t>;  // deadline, sequence
+
+  mutable std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<RunLoop::Work> posted;
+  std::map<Key, Item> delayed;
+  std::unordered_map<std::uint64_t, Key> byToken;
+  std::uint64_t sequence = 0;
+  bool stopRequested = false;
+  std::atomic<bool> running{false};
+  RunLoop* loop = nullptr;
+
+  double nextDeadline() const override {
+    std::lock_guard lock(mutex);
+    return delayed.empty() ? std::numeric_limits<double>::infinity() : delayed.begin()->first.first;
+  }
+
+  void fireDue() override { loop->runUntilIdle(); }
+
+  // Under lock.
+  std::uint64_t insert(double deadline, Item item) {
+    Key key{deadline, ++sequence};
+    item.token = key.second;
+    byToken.emplace(key.second, key);
+    auto token = key.second;
+    delayed.emplace(key, std::move(item));
+    cv.notify_all();
+    return token;
+  }
+
+  // Pops one due item (under lock); false when none.
+  bool popDue(double now, Item& out) {
+    if (delayed.empty() || delayed.begin()->first.first > now) return false;
+    auto it = delayed.begin();
+    out = std::move(it->second);
+    byToken.erase(out.token);
+    delayed.erase(it);
+    return true;
+  }
+};
+
+RunLoop& RunLoop::main() {
+  static auto* loop = new RunLoop();
+  return *loop;
+}
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {
+  impl_->loop = this;
+  DeadlineSource::registerSource(impl_.get());
+}
+
+RunLoop::~RunLoop() {
+  DeadlineSource::unregisterSource(impl_.get());
+}
+
+void RunLoop::post(Work work) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->posted.push_back(std::move(work));
+  impl_->cv.notify_all();
+}
+
+std::uint64_t RunLoop::postAfter(double seconds, Work work) {
+  double deadline = Clock::current().monotonic() + std::max(0.0, seconds);
+  std::lock_guard lock(impl_->mutex);
+  Impl::Item item;
+  item.work = std::move(work);
+  return impl_->insert(deadline, std::move(item));
+}
+
+void RunLoop::cancel(std::uint64_t token) {
+  std::lock_guard lock(impl_->mutex);
+  auto it = impl_->byToken.find(token);
+  if (it == impl_->byToken.end()) return;
+  impl_->delayed.erase(it->second);
+  impl_->byToken.erase(it);
+}
+
+std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats,
+                                              Timer::Callback callback) {
+  auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback));
+  double deadline = Clock::current().monotonic() + timer->interval();
+  std::lock_guard lock(impl_->mutex);
+  Impl::Item item;
+  item.timer = timer;
+  timer->shared_->fireTime = deadline;
+  timer->shared_->token = impl_->insert(deadline, std::move(item));
+  return timer;
+}
+
+void RunLoop::performAfterDelay(const void* owner, std::string key, double delay, Work work) {
+  double deadline = Clock::current().monotonic() + std::max(0.0, delay);
+  std::lock_guard lock(impl_->mutex);
+  Impl::Item item;
+  item.work = std::move(work);
+  item.owner = owner;
+  item.key = std::move(key);
+  impl_->insert(deadline, std::move(item));
+}
+
+void RunLoop::cancelPerforms(const void* owner, const std::string& key) {
+  std::lock_guard lock(impl_->mutex);
+  for (auto it = impl_->delayed.begin(); it != impl_->delayed.end();) {
+    const auto& item = it->second;
+    if (item.owner == owner && !item.timer && (key.empty() || item.key == key)) {
+      impl_->byToken.erase(item.token);
+      it = impl_->delayed.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+size_t RunLoop::runUntilIdle() {
+  size_t count = 0;
+  for (;;) {
+    bool didWork = false;
+    std::deque<Work> batch;
+    {
+      std::lock_guard lock(impl_->mutex);
+      batch.swap(impl_->posted);
+    }
+    for (auto& work : batch) {
+      work();
+      ++count;
+      didWork = true;
+    }
+    for (;;) {
+      Impl::Item item;
+      double now = Clock::current().monotonic();
+      {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->popDue(now, item)) break;
+      }
+      didWork = true;
+      ++count;
+      if (item.timer) {
+        auto& timer = *item.timer;
+        if (!timer.isValid()) continue;
+        if (timer.repeats()) {
+          // Reschedule before the callback so it may invalidate itself.
+          double next = timer.fireTime() + timer.interval();
+          if (next <= now) next = now + timer.interval();
+          std::lock_guard lock(impl_->mutex);
+          Impl::Item again;
+          again.timer = item.timer;
+          timer.shared_->fireTime = next;
+          timer.shared_->token = impl_->insert(next, std::move(again));
+        } else {
+          timer.shared_->token = 0;
+        }
+        timer.fire();
+      } else if (item.work) {
+        item.work();
+      }
+    }
+    if (!didWork) break;
+  }
+  return count;
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+  using namespace std::chrono;
+  auto realDeadline = steady_clock::now() + duration_cast<steady_clock::duration>(
+                                                duration<double>(std::max(0.0, timeoutSeconds)));
+  for (;;) {
+    runUntilIdle();
+    if (condition()) return true;
+    std::unique_lock lock(impl_->mutex);
+    if (!impl_->posted.empty()) continue;
+    auto wakeAt = realDeadline;
+    Clock& clock = Clock::current();
+    if (!clock.isVirtual() && !impl_->delayed.empty()) {
+      double wait = impl_->delayed.begin()->first.first - clock.monotonic();
+      auto timerAt = steady_clock::now() +
+                     duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, wait)));
+      wakeAt = std::min(wakeAt, timerAt);
+    }
+    if (steady_clock::now() >= realDeadline) return condition();
+    impl_->cv.wait_until(lock, wakeAt, [&] { return !impl_->posted.empty(); });
+  }
+}
+
+void RunLoop::run() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopRequested = false;
+  }
+  impl_->running = true;
+  for (;;) {
+    runUntilIdle();
+    std::unique_lock lock(impl_->mutex);
+    if (impl_->stopRequested) break;
+    if (!impl_->posted.empty()) continue;
+    Clock& clock = Clock::current();
+    if (!clock.isVirtual() && !impl_->delayed.empty()) {
+      double wait = impl_->delayed.begin()->first.first - clock.monotonic();
+      impl_->cv.wait_for(lock, std::chrono::duration<double>(std::max(0.0, wait)),
+                         [&] { return !impl_->posted.empty() || impl_->stopRequested; });
+    } else {
+      impl_->cv.wait(lock, [&] { return !impl_->posted.empty() || impl_->stopRequested; });
+    }
+  }
+  impl_->running = false;
+}
+
+void RunLoop::stop() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->stopRequested = true;
+  impl_->cv.notify_all();
+}
+
+bool RunLoop::isRunning() const {
+  return impl_->running.load();
+}
+
+double RunLoop::nextDeadline() const {
+  return impl_->nextDeadline();
+}
+
+size_t RunLoop::pendingCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->posted.size() + impl_->delayed.size();
+}
+
+}  // namespace platform
