@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/cache.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/date.h"
+#include "platform/foundation/error.h"
+
+namespace platform {
+namespace {
+
+TEST(Cache, EvictsLeastRecentlyUsedOverTheLimit) {
+  Cache<std::string, int> cache(2);
+  cache.setObject("a", 1);
+  cache.setObject("b", 2);
+  EXPECT_EQ(cache.objectForKey("a"), 1);  // a is now the most recent
+  cache.setObject("c", 3);
+  EXPECT_FALSE(cache.objectForKey("b").has_value());
+  EXPECT_EQ(cache.objectForKey("a"), 1);
+  EXPECT_EQ(cache.objectForKey("c"), 3);
+  cache.removeObject("a");
+  EXPECT_EQ(cache.count(), 1u);
+}
+
+TEST(Cache, ConcurrentUse) {
+  Cache<int, int> cache(64);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        cache.setObject(i % 100, t);
+        cache.objectForKey((i * 7) % 100);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_LE(cache.count(), 64u);
+}
+
+TEST(Clock, VirtualClockMovesOnlyWhenTold) {
+  ScopedVirtualClock clock(1'600'000'000.0);
+  EXPECT_EQ(Clock::current().now(), 1'600'000'000.0);
+  EXPECT_EQ(Date::now().millis(), 1'600'000'000'000);
+  clock.advance(1.5);
+  EXPECT_EQ(Clock::current().nowMillis(), 1'600'000'001'500);
+  clock->setWallTime(10.0);
+  EXPECT_EQ(Clock::current().now(), 10.0);
+}
+
+TEST(Date, ReferenceDateAndDescription) {
+  Date d = Date::withTimeIntervalSinceReferenceDate(0);
+  EXPECT_EQ(d.timeIntervalSince1970(), 978307200.0);
+  EXPECT_EQ(d.description(), "2001-01-01 00:00:00 +0000");
+  EXPECT_EQ(Date(1.0e9).description(), "2001-09-09 01:46:40 +0000");
+  EXPECT_EQ(Date::fromMillis(1500).millis(), 1500);
+}
+
+TEST(Error, DescriptionFallsBackToThePhoneText) {
+  Error plain("com.kestravon.test", 7);
+  EXPECT_EQ(plain.localizedDescription(),
+            "The operation couldn\u2019t be completed. (com.kestravon.test error 7.)");
+  Error described("d", 1, "Nope");
+  EXPECT_EQ(described.localizedDescription(), "Nope");
+  Result<int> r = Error("d", 2);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, 2);
+}
+
+}  // namespace
+}  // namespace platform

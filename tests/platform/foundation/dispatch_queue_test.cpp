@@ -1,0 +1,123 @@
+#include "platform/foundation/dispatch_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+
+namespace platform {
+namespace {
+
+TEST(DispatchQueue, SerialQueueRunsBlocksInOrderOneAtATime) {
+  auto q = DispatchQueue::createSerial("test.serial");
+  std::vector<int> order;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlap{false};
+  for (int i = 0; i < 200; ++i) {
+    q->async([&, i] {
+      if (inside.fetch_add(1) != 0) overlap = true;
+      order.push_back(i);
+      inside.fetch_sub(1);
+    });
+  }
+  q->sync([] {});
+  ASSERT_EQ(order.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_FALSE(overlap);
+}
+
+TEST(DispatchQueue, SyncOntoTheCurrentQueueRunsInline) {
+  auto q = DispatchQueue::createSerial("test.reentrant");
+  bool inner = false;
+  q->sync([&] {
+    EXPECT_TRUE(q->isCurrent());
+    q->sync([&] { inner = true; });
+  });
+  EXPECT_TRUE(inner);
+  EXPECT_FALSE(q->isCurrent());
+}
+
+TEST(DispatchQueue, MainQueueSyncFromMainIsInlineAndAsyncNeedsTheLoop) {
+  auto main = DispatchQueue::main();
+  bool ran = false;
+  main->sync([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  bool asyncRan = false;
+  main->async([&] {
+    EXPECT_TRUE(DispatchQueue::main()->isCurrent());
+    asyncRan = true;
+  });
+  EXPECT_FALSE(asyncRan);
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(asyncRan);
+}
+
+TEST(DispatchQueue, WorkerPostsBackToMain) {
+  auto q = DispatchQueue::createSerial("test.worker");
+  bool onMain = false, done = false;
+  q->async([&] {
+    DispatchQueue::main()->async([&] {
+      onMain = isMainThread();
+      done = true;
+    });
+  });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }));
+  EXPECT_TRUE(onMain);
+}
+
+TEST(DispatchQueue, GlobalQueueRunsConcurrently) {
+  auto g = DispatchQueue::global();
+  std::promise<void> firstStarted, release;
+  auto releaseFuture = release.get_future().share();
+  std::atomic<int> done{0};
+  g->async([&] {
+    firstStarted.set_value();
+    releaseFuture.wait();
+    ++done;
+  });
+  firstStarted.get_future().wait();
+  // A second block runs while the first is still blocked.
+  std::promise<void> second;
+  g->async([&] { second.set_value(); });
+  EXPECT_EQ(second.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  release.set_value();
+}
+
+TEST(DispatchQueue, AfterOnMainAndOnSerialFollowTheVirtualClock) {
+  ScopedVirtualClock clock;
+  auto q = DispatchQueue::createSerial("test.after");
+  std::atomic<bool> serialRan{false};
+  bool mainRan = false;
+  DispatchQueue::main()->after(2.0, [&] { mainRan = true; });
+  q->after(2.0, [&] { serialRan = true; });
+  clock.advance(1.9);
+  q->sync([] {});
+  EXPECT_FALSE(mainRan);
+  EXPECT_FALSE(serialRan);
+  clock.advance(0.1);
+  q->sync([] {});
+  EXPECT_TRUE(mainRan);
+  EXPECT_TRUE(serialRan);
+}
+
+TEST(DispatchQueue, OnceRunsOnceUnderContention) {
+  std::once_flag flag;
+  std::atomic<int> count{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { dispatchOnce(flag, [&] { ++count; }); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(count, 1);
+}
+
+TEST(DispatchQueue, RunOnMainThreadIsInlineOnMain) {
+  bool ran = false;
+  runOnMainThread([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace platform

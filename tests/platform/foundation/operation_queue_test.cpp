@@ -1,0 +1,134 @@
+#include "platform/foundation/operation_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "platform/foundation/run_loop.h"
+
+namespace platform {
+namespace {
+
+TEST(OperationQueue, SerialQueueRunsByPriorityThenOrderAdded) {
+  auto queue = std::make_shared<OperationQueue>();
+  queue->setMaxConcurrentOperationCount(1);
+  queue->setSuspended(true);
+  std::vector<std::string> order;
+  std::mutex m;
+  auto add = [&](const std::string& name, Operation::Priority p) {
+    auto op = BlockOperation::create([&, name] {
+      std::lock_guard lock(m);
+      order.push_back(name);
+    });
+    op->setQueuePriority(p);
+    queue->addOperation(op);
+  };
+  add("low", Operation::Priority::Low);
+  add("n1", Operation::Priority::Normal);
+  add("high", Operation::Priority::VeryHigh);
+  add("n2", Operation::Priority::Normal);
+  EXPECT_EQ(queue->operationCount(), 4u);
+  queue->setSuspended(false);
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(order, (std::vector<std::string>{"high", "n1", "n2", "low"}));
+}
+
+TEST(OperationQueue, MaxConcurrencyIsRespected) {
+  auto queue = std::make_shared<OperationQueue>();
+  queue->setMaxConcurrentOperationCount(2);
+  std::atomic<int> running{0}, peak{0};
+  for (int i = 0; i < 20; ++i) {
+    queue->addOperation([&] {
+      int now = ++running;
+      int p = peak.load();
+      while (now > p && !peak.compare_exchange_weak(p, now)) {}
+      std::this_thread::yield();
+      --running;
+    });
+  }
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_LE(peak.load(), 2);
+  EXPECT_EQ(queue->operationCount(), 0u);
+}
+
+TEST(OperationQueue, CancelledOperationsSkipMainButComplete) {
+  auto queue = std::make_shared<OperationQueue>();
+  queue->setSuspended(true);
+  std::atomic<int> ran{0}, completed{0};
+  std::vector<OperationPtr> ops;
+  for (int i = 0; i < 3; ++i) {
+    auto op = BlockOperation::create([&] { ++ran; });
+    op->setCompletionBlock([&] { ++completed; });
+    ops.push_back(op);
+    queue->addOperation(op);
+  }
+  ops[1]->cancel();
+  EXPECT_TRUE(ops[1]->isCancelled());
+  queue->setSuspended(false);
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(completed, 3);
+  queue->setSuspended(true);
+  for (int i = 0; i < 3; ++i) queue->addOperation([&] { ++ran; });
+  queue->cancelAllOperations();
+  queue->setSuspended(false);
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(ran, 2);
+}
+
+// Finishes later, from another thread, like a network request.
+class LaterOperation : public Operation {
+ public:
+  bool isAsynchronous() const override { return true; }
+  std::promise<void> started;
+  void complete() { finish(); }
+
+ protected:
+  void main() override { started.set_value(); }
+};
+
+TEST(OperationQueue, AsynchronousOperationStaysExecutingUntilFinished) {
+  auto queue = std::make_shared<OperationQueue>();
+  queue->setMaxConcurrentOperationCount(1);
+  auto later = std::make_shared<LaterOperation>();
+  std::atomic<bool> nextRan{false};
+  queue->addOperation(later);
+  queue->addOperation([&] { nextRan = true; });
+  later->started.get_future().wait();
+  EXPECT_TRUE(later->isExecuting());
+  EXPECT_FALSE(later->isFinished());
+  EXPECT_FALSE(nextRan);
+  EXPECT_EQ(queue->operations().size(), 2u);
+  std::thread([later] { later->complete(); }).join();
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_TRUE(later->isFinished());
+  EXPECT_TRUE(nextRan);
+}
+
+TEST(OperationQueue, DependenciesOrderOperations) {
+  auto queue = std::make_shared<OperationQueue>();
+  std::vector<int> order;
+  std::mutex m;
+  auto a = BlockOperation::create([&] { std::lock_guard l(m); order.push_back(1); });
+  auto b = BlockOperation::create([&] { std::lock_guard l(m); order.push_back(2); });
+  b->addDependency(a);
+  queue->addOperation(b);
+  EXPECT_FALSE(b->isReady());
+  queue->addOperation(a);
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(OperationQueue, MainQueueRunsOnTheMainRunLoop) {
+  auto queue = OperationQueue::mainQueue();
+  bool onMain = false;
+  queue->addOperation([&] { onMain = isMainThread(); });
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_TRUE(onMain);
+}
+
+}  // namespace
+}  // namespace platform
