@@ -1,0 +1,421 @@
+#include "platform/foundation/file_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "platform/foundation/app_home.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kExcludedAttribute = "user.kestravon.excluded-from-backup";
+constexpr const char* kExclusionListName = "Library/.excluded-from-backup";
+
+std::mutex& hookMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<bool(const std::string&)>& renameHook() {
+  static std::function<bool(const std::string&)> hook;
+  return hook;
+}
+
+Error errorFromCode(const std::error_code& ec, const std::string& path, bool writing) {
+  return fileError(ec.value(), path, writing);
+}
+
+Date dateFromTimespec(std::int64_t sec, std::int64_t nsec) {
+  return Date(static_cast<double>(sec) + static_cast<double>(nsec) / 1e9);
+}
+
+std::string temporarySibling(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  fs::path p(path);
+  std::ostringstream name;
+  name << "." << p.filename().string() << ".tmp-" << ::getpid() << "-" << counter++ << "-"
+       << std::hex << (rng() & 0xffffff);
+  return (p.parent_path() / name.str()).string();
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Fallback store of the backup flag for file systems without extended attributes.
+std::mutex& exclusionMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::set<std::string> readExclusionList() {
+  std::set<std::string> paths;
+  auto text = readTextFile(appHome() + "/" + kExclusionListName);
+  if (!text.ok())
+    return paths;
+  std::istringstream in(*text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty())
+      paths.insert(line);
+  }
+  return paths;
+}
+
+Status writeExclusionList(const std::set<std::string>& paths) {
+  std::string text;
+  for (const auto& p : paths)
+    text += p + "\n";
+  directoryPath(SearchPathDirectory::Library);
+  return writeFileAtomically(appHome() + "/" + kExclusionListName, text);
+}
+
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  fs::path abs = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return abs.string();
+}
+
+}  // namespace
+
+Error fileError(int errnoValue, const std::string& path, bool writing) {
+  std::int64_t code;
+  switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+      code = kFileNoSuchFileError;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      code = writing ? kFileWriteNoPermissionError : kFileReadNoPermissionError;
+      break;
+    case EEXIST:
+    case ENOTEMPTY:
+      code = kFileWriteFileExistsError;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      code = kFileWriteOutOfSpaceError;
+      break;
+    default:
+      code = writing ? kFileWriteUnknownError : kFileReadUnknownError;
+  }
+  std::string reason = std::strerror(errnoValue);
+  Error error(kCocoaErrorDomain, code,
+              "The file \u201c" + fs::path(path).filename().string() + "\u201d: " + reason + ".",
+              Value::dictionary({{kFilePathErrorKey, path}}));
+  error.withUnderlying(Error("NSPOSIXErrorDomain", errnoValue, reason));
+  return error;
+}
+
+FileManager& FileManager::defaultManager() {
+  static FileManager manager;
+  return manager;
+}
+
+bool FileManager::fileExistsAtPath(const std::string& rawPath, bool* isDirectory) const {
+  struct stat st {};
+  if (::stat(expandTilde(rawPath).c_str(), &st) != 0)
+    return false;
+  if (isDirectory)
+    *isDirectory = S_ISDIR(st.st_mode);
+  return true;
+}
+
+bool FileManager::isReadableFileAtPath(const std::string& path) const {
+  return ::access(expandTilde(path).c_str(), R_OK) == 0;
+}
+
+bool FileManager::isWritableFileAtPath(const std::string& path) const {
+  return ::access(expandTilde(path).c_str(), W_OK) == 0;
+}
+
+Status FileManager::createDirectoryAtPath(const std::string& rawPath,
+                                          bool withIntermediateDirectories) const {
+  std::string path = expandTilde(rawPath);
+  std::error_code ec;
+  if (withIntermediateDirectories) {
+    fs::create_directories(path, ec);
+    if (!ec && !fs::is_directory(path))
+      ec = std::make_error_code(std::errc::file_exists);
+  } else if (::mkdir(path.c_str(), 0755) != 0) {
+    ec = std::error_code(errno, std::generic_category());
+  }
+  if (ec)
+    return errorFromCode(ec, path, true);
+  return {};
+}
+
+Status FileManager::removeItemAtPath(const std::string& rawPath) const {
+  std::string path = expandTilde(rawPath);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec)))
+    return fileError(ENOENT, path, true);
+  fs::remove_all(path, ec);
+  if (ec)
+    return errorFromCode(ec, path, true);
+  return {};
+}
+
+Status FileManager::moveItemAtPath(const std::string& rawFrom, const std::string& rawTo) const {
+  std::string from = expandTilde(rawFrom), to = expandTilde(rawTo);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(from, ec)))
+    return fileError(ENOENT, from, false);
+  if (fs::exists(fs::symlink_status(to, ec)))
+    return fileError(EEXIST, to, true);
+  fs::rename(from, to, ec);
+  if (ec == std::errc::cross_device_link) {
+    ec.clear();
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec)
+      fs::remove_all(from, ec);
+  }
+  if (ec)
+    return errorFromCode(ec, to, true);
+  return {};
+}
+
+Status FileManager::copyItemAtPath(const std::string& rawFrom, const std::string& rawTo) const {
+  std::string from = expandTilde(rawFrom), to = expandTilde(rawTo);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(from, ec)))
+    return fileError(ENOENT, from, false);
+  if (fs::exists(fs::symlink_status(to, ec)))
+    return fileError(EEXIST, to, true);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec)
+    return errorFromCode(ec, to, true);
+  return {};
+}
+
+Result<std::vector<std::string>> FileManager::contentsOfDirectoryAtPath(
+    const std::string& rawPath) const {
+  std::string path = expandTilde(rawPath);
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (ec)
+    return errorFromCode(ec, path, false);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Result<std::vector<std::string>> FileManager::subpathsOfDirectoryAtPath(
+    const std::string& rawPath) const {
+  std::string path = expandTilde(rawPath);
+  std::error_code ec;
+  std::vector<std::string> paths;
+  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    paths.push_back(fs::relative(it->path(), path).string());
+  }
+  if (ec)
+    return errorFromCode(ec, path, false);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+Result<FileAttributes> FileManager::attributesOfItemAtPath(const std::string& rawPath) const {
+  std::string path = expandTilde(rawPath);
+  struct statx stx {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx) !=
+      0) {
+    return fileError(errno, path, false);
+  }
+  FileAttributes attrs;
+  attrs.size = stx.stx_size;
+  attrs.isDirectory = S_ISDIR(stx.stx_mode);
+  attrs.isSymbolicLink = S_ISLNK(stx.stx_mode);
+  attrs.modificationDate = dateFromTimespec(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
+  // Not every file system records a birth time; the earliest known time stands in.
+  if (stx.stx_mask & STATX_BTIME) {
+    attrs.creationDate = dateFromTimespec(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
+  } else {
+    attrs.creationDate = std::min(attrs.modificationDate,
+                                  dateFromTimespec(stx.stx_ctime.tv_sec, stx.stx_ctime.tv_nsec));
+  }
+  return attrs;
+}
+
+Result<std::uint64_t> FileManager::fileSizeAtPath(const std::string& path) const {
+  auto attrs = attributesOfItemAtPath(path);
+  if (!attrs.ok())
+    return attrs.error();
+  return attrs->size;
+}
+
+Status FileManager::setModificationDate(const std::string& rawPath, Date date) const {
+  std::string path = expandTilde(rawPath);
+  double secs = date.secondsSince1970;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(std::floor(secs));
+  times[1].tv_nsec = static_cast<long>((secs - std::floor(secs)) * 1e9);
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    return fileError(errno, path, true);
+  return {};
+}
+
+Result<FileSystemAttributes> FileManager::attributesOfFileSystemForPath(
+    const std::string& rawPath) const {
+  std::string path = expandTilde(rawPath);
+  struct statvfs vfs {};
+  if (::statvfs(path.c_str(), &vfs) != 0)
+    return fileError(errno, path, false);
+  FileSystemAttributes attrs;
+  attrs.size = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+  attrs.freeSize = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  return attrs;
+}
+
+Status FileManager::setExcludedFromBackup(const std::string& rawPath, bool excluded) const {
+  std::string path = expandTilde(rawPath);
+  if (!fileExistsAtPath(path))
+    return fileError(ENOENT, path, true);
+  int rc = excluded ? ::setxattr(path.c_str(), kExcludedAttribute, "1", 1, 0)
+                    : ::removexattr(path.c_str(), kExcludedAttribute);
+  if (rc == 0 || (!excluded && errno == ENODATA)) {
+    if (!excluded) {
+      // Also clear a fallback entry left from an earlier file system.
+      std::lock_guard lock(exclusionMutex());
+      auto list = readExclusionList();
+      if (list.erase(absolutePath(path)))
+        return writeExclusionList(list);
+    }
+    return {};
+  }
+  if (errno != ENOTSUP && errno != EPERM)
+    return fileError(errno, path, true);
+  std::lock_guard lock(exclusionMutex());
+  auto list = readExclusionList();
+  if (excluded)
+    list.insert(absolutePath(path));
+  else
+    list.erase(absolutePath(path));
+  return writeExclusionList(list);
+}
+
+bool FileManager::isExcludedFromBackup(const std::string& rawPath) const {
+  std::string path = expandTilde(rawPath);
+  char value[4];
+  if (::getxattr(path.c_str(), kExcludedAttribute, value, sizeof value) > 0)
+    return true;
+  std::lock_guard lock(exclusionMutex());
+  return readExclusionList().count(absolutePath(path)) > 0;
+}
+
+Result<Data> FileManager::contentsAtPath(const std::string& path) const {
+  return readFile(path);
+}
+
+bool FileManager::createFileAtPath(const std::string& path, const Data& contents) const {
+  return writeFileAtomically(expandTilde(path), contents).ok();
+}
+
+Result<Data> readFile(const std::string& rawPath) {
+  std::string path = expandTilde(rawPath);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return fileError(errno, path, false);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fileError(EISDIR, path, false);
+  }
+  Data data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  std::uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      int err = errno;
+      ::close(fd);
+      return fileError(err, path, false);
+    }
+    if (n == 0)
+      break;
+    data.insert(data.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return data;
+}
+
+Result<std::string> readTextFile(const std::string& path) {
+  auto data = readFile(path);
+  if (!data.ok())
+    return data.error();
+  return std::string(data->begin(), data->end());
+}
+
+Status writeFileAtomically(const std::string& rawPath, std::string_view bytes) {
+  std::string path = expandTilde(rawPath);
+  std::string temp = temporarySibling(path);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return fileError(errno, path, true);
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fileError(err, path, true);
+  }
+  ::close(fd);
+  std::function<bool(const std::string&)> hook;
+  {
+    std::lock_guard lock(hookMutex());
+    hook = renameHook();
+  }
+  if (hook && !hook(path)) {
+    ::unlink(temp.c_str());
+    return fileError(EIO, path, true);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    return fileError(err, path, true);
+  }
+  return {};
+}
+
+void setAtomicWriteRenameHookForTesting(std::function<bool(const std::string& path)> hook) {
+  std::lock_guard lock(hookMutex());
+  renameHook() = std::move(hook);
+}
+
+}  // namespace platform
