@@ -1,0 +1,70 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/object.h"
+#include "src/framework/core/vx_framework_module.h"
+#include "src/framework/core/vx_framework_state_storage.h"
+
+// The module container: creates the modules of an ordered class list, wires
+// each to the modules loaded before it, registers shared instances, lets the
+// delegate configure them, restores their saved state and starts them. Main
+// thread only, except sharedFramework().
+class VXFramework : public platform::Object {
+ public:
+  using ModuleClassList = std::vector<const VXModuleClass*>;
+  using ModuleList = std::vector<VXFrameworkModulePtr>;
+  using ModuleDictionary = std::map<std::string, VXFrameworkModulePtr, std::less<>>;
+
+  // The process's container; the same object also after shutdown().
+  static std::shared_ptr<VXFramework> sharedFramework();
+
+  // A container whose states live in Documents/"VXFrameworkStates.plist".
+  VXFramework();
+  // A container whose states live at storageFilePath (tests, tools).
+  explicit VXFramework(std::string storageFilePath);
+  ~VXFramework() override;
+
+  void initializeFrameworkWithDelegate(std::shared_ptr<VXFrameworkDelegate> delegate,
+                                       const ModuleClassList& moduleClasses);
+  // Starts over with the given instances, then creates the classes.
+  void initializeFrameworkWithDelegate(std::shared_ptr<VXFrameworkDelegate> delegate,
+                                       const ModuleClassList& moduleClasses,
+                                       const ModuleList& moduleInstances);
+
+  void saveStatesForAllModules();
+  void resetStatesForAllModules();
+  void shutdown();
+
+  VXFrameworkModulePtr createModule(const VXModuleClass& moduleClass,
+                                    const std::shared_ptr<VXFrameworkDelegate>& delegate);
+  void addLoadedModule(const VXFrameworkModulePtr& module);
+  void setSingletonObjectToModule(const VXFrameworkModulePtr& module);
+  void setAllDependencyModuleProperties(const VXFrameworkModulePtr& module);
+  bool isOptionalModule(std::string_view className, const VXFrameworkModule& module) const;
+  // Names of the properties the class declares itself that end in "Module".
+  static std::vector<std::string> getModulePropertiesArrayForClass(
+      const VXModuleClass& moduleClass);
+
+  bool isInitialized() const { return isInitialized_; }
+  const ModuleList& loadedModules() const { return loadedModules_; }
+  const ModuleDictionary& loadedModulesClassDict() const { return loadedModulesClassDict_; }
+  const std::shared_ptr<VXFrameworkDelegate>& delegate() const { return delegate_; }
+  VXFrameworkStateStorage& stateStorage() { return *stateStorage_; }
+
+  // The module of that class name, or nullptr.
+  VXFrameworkModulePtr moduleWithClassName(std::string_view className) const;
+
+ private:
+  static bool isInjectable(std::string_view propertyName);
+
+  bool isInitialized_ = false;
+  ModuleList loadedModules_;
+  ModuleDictionary loadedModulesClassDict_;
+  std::shared_ptr<VXFrameworkDelegate> delegate_;
+  std::unique_ptr<VXFrameworkStateStorage> stateStorage_;
+};

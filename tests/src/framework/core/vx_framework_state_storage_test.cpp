@@ -1,0 +1,186 @@
+#include "src/framework/core/vx_framework_state_storage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/property_list.h"
+#include "src/framework/core/vx_framework.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::Dictionary;
+using platform::PropertyListSerialization;
+using platform::Value;
+
+class Progress {
+ public:
+  int currentItemIndex = 0;
+};
+
+// Saves two members automatically, one through key-path accessors, plus an own entry.
+class StatefulModule : public VXFrameworkModule {
+  VX_MODULE(StatefulModule)
+
+ public:
+  StatefulModule() {
+    registerAutoSavedProperty("activeSessionObjectId", activeSessionObjectId);
+    registerAutoSavedProperty("counter", counter);
+    registerAutoSavedProperty(
+        "progress.currentItemIndex", [this] { return Value(progress.currentItemIndex); },
+        [this](const Value& v) { progress.currentItemIndex = v.intValue(); });
+  }
+  void saveState(Dictionary& state) override {
+    if (!ownEntry.isNull())
+      state["own"] = ownEntry;
+  }
+  void loadState(const Dictionary& state) override {
+    ++loadStateCalls;
+    auto it = state.find("own");
+    loadedOwn = it == state.end() ? Value() : it->second;
+  }
+
+  std::optional<std::string> activeSessionObjectId;
+  long counter = 0;
+  Progress progress;
+  Value ownEntry;
+  Value loadedOwn;
+  int loadStateCalls = 0;
+};
+
+class QuietModule : public VXFrameworkModule {
+  VX_MODULE(QuietModule)
+
+ public:
+  QuietModule() { registerAutoSavedProperty("name", name); }
+  void loadState(const Dictionary&) override { ++loadStateCalls; }
+  std::optional<std::string> name;
+  int loadStateCalls = 0;
+};
+
+class VXFrameworkStateStorageTest : public testing::Test {
+ protected:
+  std::shared_ptr<VXFramework> start() {
+    auto framework = std::make_shared<VXFramework>(path);
+    framework->initializeFrameworkWithDelegate(
+        nullptr, {&StatefulModule::moduleClass(), &QuietModule::moduleClass()});
+    return framework;
+  }
+  Value readFile() {
+    auto read = PropertyListSerialization::propertyListWithContentsOfFile(path);
+    return read.ok() ? *read : Value();
+  }
+
+  kv::test::TempDir dir;
+  std::string path = (dir / "VXFrameworkStates.plist").string();
+};
+
+TEST_F(VXFrameworkStateStorageTest, StatesSurviveARestart) {
+  {
+    auto framework = start();
+    auto module = StatefulModule::sharedModule();
+    module->activeSessionObjectId = "x-coredata://session/7";
+    module->counter = 42;
+    module->progress.currentItemIndex = 3;
+    module->ownEntry = Value::array({"a", 1});
+    framework->saveStatesForAllModules();
+    framework->shutdown();
+  }
+  Value file = readFile();
+  EXPECT_EQ(file["StatefulModule"]["counter"], Value(42));
+  EXPECT_FALSE(file.contains("QuietModule")) << "nothing to save: no entry";
+
+  auto framework = start();
+  auto module = StatefulModule::sharedModule();
+  EXPECT_EQ(module->activeSessionObjectId, "x-coredata://session/7");
+  EXPECT_EQ(module->counter, 42);
+  EXPECT_EQ(module->progress.currentItemIndex, 3);
+  EXPECT_EQ(module->loadedOwn, Value::array({"a", 1}));
+  EXPECT_EQ(module->loadStateCalls, 1);
+  EXPECT_EQ(QuietModule::sharedModule()->loadStateCalls, 0);
+  framework->shutdown();
+}
+
+TEST_F(VXFrameworkStateStorageTest, EmptyStateRemovesEntryAndUnknownClassesStay) {
+  Value seed = Value::dictionary({{"QuietModule", Value::dictionary({{"name", "old"}})},
+                                  {"RetiredModule", Value::dictionary({{"k", 1}})},
+                                  {"StatefulModule", Value(Dictionary())}});
+  ASSERT_TRUE(PropertyListSerialization::writePropertyListToFile(seed, path).ok());
+
+  auto framework = start();
+  EXPECT_EQ(QuietModule::sharedModule()->name, "old");
+  EXPECT_EQ(QuietModule::sharedModule()->loadStateCalls, 1);
+  EXPECT_EQ(StatefulModule::sharedModule()->loadStateCalls, 0) << "empty entry: no loadState";
+
+  QuietModule::sharedModule()->name.reset();
+  framework->saveStatesForAllModules();
+  Value file = readFile();
+  EXPECT_FALSE(file.contains("QuietModule"));
+  EXPECT_EQ(file["RetiredModule"]["k"], Value(1));
+  // The stateful module saves its scalars even when zero.
+  EXPECT_EQ(file["StatefulModule"]["counter"], Value(0));
+  framework->shutdown();
+}
+
+TEST_F(VXFrameworkStateStorageTest, RestoreSetsOnlyStoredKeyPaths) {
+  Value seed = Value::dictionary({{"StatefulModule", Value::dictionary({{"counter", 5}})}});
+  ASSERT_TRUE(PropertyListSerialization::writePropertyListToFile(seed, path).ok());
+  // The module's own value for a key path missing from the file stays.
+  auto framework = std::make_shared<VXFramework>(path);
+  auto premade = std::make_shared<StatefulModule>();
+  premade->progress.currentItemIndex = 9;
+  framework->initializeFrameworkWithDelegate(nullptr, {}, {premade});
+  EXPECT_EQ(premade->counter, 5);
+  EXPECT_EQ(premade->progress.currentItemIndex, 9);
+  framework->shutdown();
+}
+
+TEST_F(VXFrameworkStateStorageTest, ValueWithoutPlistFormIsSkippedOthersAreSaved) {
+  auto framework = start();
+  auto module = StatefulModule::sharedModule();
+  module->counter = 11;
+  module->ownEntry = Value(std::make_shared<platform::Object>());
+  QuietModule::sharedModule()->name = "kept";
+  framework->saveStatesForAllModules();
+  Value file = readFile();
+  EXPECT_EQ(file["StatefulModule"]["counter"], Value(11));
+  EXPECT_FALSE(file["StatefulModule"].contains("own"));
+  EXPECT_EQ(file["QuietModule"]["name"], Value("kept"));
+  framework->shutdown();
+}
+
+TEST_F(VXFrameworkStateStorageTest, CorruptOrDeletedFileStartsEmptyAndResetWritesEmpty) {
+  {
+    std::ofstream out(path);
+    out << "<plist><dict><key>broken";
+  }
+  auto framework = start();
+  EXPECT_EQ(StatefulModule::sharedModule()->loadStateCalls, 0);
+  EXPECT_TRUE(framework->stateStorage().stateDictionary().empty());
+  StatefulModule::sharedModule()->counter = 1;
+  framework->saveStatesForAllModules();
+  EXPECT_EQ(readFile()["StatefulModule"]["counter"], Value(1));
+  framework->resetStatesForAllModules();
+  EXPECT_TRUE(readFile().isDictionary());
+  EXPECT_EQ(readFile().count(), 0u);
+  framework->shutdown();
+
+  std::filesystem::remove(path);
+  auto again = start();
+  EXPECT_EQ(StatefulModule::sharedModule()->counter, 0);
+  again->shutdown();
+}
+
+TEST(VXFrameworkStateStorageDefaults, LivesInDocuments) {
+  VXFrameworkStateStorage storage;
+  EXPECT_TRUE(storage.storageFilePath().ends_with("/Documents/VXFrameworkStates.plist"))
+      << storage.storageFilePath();
+}
+
+}  // namespace
