@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <limits>
 #include <map>
 #include <thread>
@@ -24,6 +23,25 @@ struct CurrentScope {
   DispatchQueue* saved;
 };
 
+// Runs work on queue and blocks until it has run. The block keeps its own
+// reference to the latch, so the waiter may return while it is still unwinding.
+void runAndWait(DispatchQueue& queue, DispatchQueue::Work work) {
+  struct Latch {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto latch = std::make_shared<Latch>();
+  queue.async([latch, &work] {
+    work();
+    std::lock_guard lock(latch->mutex);
+    latch->done = true;
+    latch->cv.notify_all();
+  });
+  std::unique_lock lock(latch->mutex);
+  latch->cv.wait(lock, [&] { return latch->done; });
+}
+
 class MainQueue final : public DispatchQueue {
  public:
   MainQueue() : DispatchQueue("com.apple.main-thread") {}
@@ -41,13 +59,7 @@ class MainQueue final : public DispatchQueue {
       work();
       return;
     }
-    std::promise<void> done;
-    auto future = done.get_future();
-    async([&] {
-      work();
-      done.set_value();
-    });
-    future.wait();
+    runAndWait(*this, std::move(work));
   }
 
   bool isCurrent() const override { return isMainThread(); }
@@ -88,13 +100,7 @@ class SerialQueue final : public DispatchQueue {
       work();
       return;
     }
-    std::promise<void> done;
-    auto future = done.get_future();
-    async([&] {
-      work();
-      done.set_value();
-    });
-    future.wait();
+    runAndWait(*this, std::move(work));
   }
 
   bool isCurrent() const override { return tlsCurrent == this; }

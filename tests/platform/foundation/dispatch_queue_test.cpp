@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/clock.h"
@@ -85,6 +86,7 @@ TEST(DispatchQueue, GlobalQueueRunsConcurrently) {
   g->async([&] { second.set_value(); });
   EXPECT_EQ(second.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
   release.set_value();
+  while (done.load() == 0) std::this_thread::yield();
 }
 
 TEST(DispatchQueue, AfterOnMainAndOnSerialFollowTheVirtualClock) {
