@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/application.h"
 #include "platform/foundation/run_loop.h"
 
 namespace {
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     printHelp();
     return 0;
   }
-  if (!options.home.empty()) setenv("KESTRAVON_HOME", options.home.c_str(), 1);
+  if (!options.home.empty()) platform::setAppHome(options.home);
+  platform::createAppFolders();
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
@@ -87,9 +90,15 @@ int main(int argc, char** argv) {
   if (options.quitAfter >= 0) {
     loop.postAfter(options.quitAfter, [&loop] { loop.stop(); });
   }
-  std::printf("kestravon: running%s (Ctrl-C to quit)\n", options.headless ? " headless" : "");
+  auto app = platform::Application::sharedApplication();
+  app->finishLaunching();
+  app->becomeActive();
+  std::printf("kestravon: running%s in %s (Ctrl-C to quit)\n",
+              options.headless ? " headless" : "", platform::appHome().c_str());
   std::fflush(stdout);
   loop.run();
+  app->terminate();
+  loop.runUntilIdle();
   std::printf("kestravon: stopped\n");
   return 0;
 }
