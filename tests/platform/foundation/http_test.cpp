@@ -1,0 +1,319 @@
+#include "platform/foundation/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/cookie_storage.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/url_connection.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using kv::test::Reply;
+using kv::test::ServerDouble;
+
+URLRequest requestFor(const ServerDouble& server, std::string_view path, double timeout = 1.0) {
+  URLRequest r(*URL::parse(server.url(path)));
+  r.timeoutInterval = timeout;
+  return r;
+}
+
+class HTTPTest : public ::testing::Test {
+ protected:
+  void SetUp() override { HTTPCookieStorage::shared().removeAllCookies(); }
+  void TearDown() override {
+    HTTPCookieStorage::shared().removeAllCookies();
+    HTTPCookieStorage::shared().setCookieAcceptPolicy(HTTPCookieAcceptPolicy::Always);
+    RunLoop::main().runUntilIdle();
+  }
+  ServerDouble server_;
+};
+
+TEST_F(HTTPTest, StatusCodesHeadersAndBodiesAreAnswersNotErrors) {
+  server_.get("/ok", Reply::json(R"({"a":1})").header("X-Id", "7"));
+  server_.get("/missing", Reply::text("nope", 404));
+  server_.get("/broken", Reply::withStatus(500));
+  server_.get("/empty", Reply::withStatus(204));
+
+  auto ok = sendSynchronousRequest(requestFor(server_, "/ok"));
+  ASSERT_TRUE(ok) << ok.error().localizedDescription();
+  EXPECT_EQ(ok->response.statusCode, 200);
+  EXPECT_EQ(ok->bodyString(), R"({"a":1})");
+  EXPECT_EQ(ok->response.valueForHTTPHeaderField("x-id"), "7");
+  EXPECT_EQ(ok->response.mimeType(), "application/json");
+  EXPECT_EQ(ok->response.expectedContentLength(), 7);
+  EXPECT_EQ(ok->response.url.absoluteString(), server_.url("/ok"));
+
+  struct Case {
+    const char* path;
+    int status;
+    const char* body;
+  } cases[] = {{"/missing", 404, "nope"}, {"/broken", 500, ""}, {"/empty", 204, ""}};
+  for (const auto& c : cases) {
+    auto r = sendSynchronousRequest(requestFor(server_, c.path));
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->response.statusCode, c.status) << c.path;
+    EXPECT_EQ(r->bodyString(), c.body) << c.path;
+  }
+}
+
+TEST_F(HTTPTest, SendsMethodHeadersAndBodyAsGiven) {
+  server_.on("*", "/echo", Reply::withStatus(201));
+  URLRequest put = requestFor(server_, "/echo?x=1&y=a%20b");
+  put.httpMethod = "PUT";
+  put.setValue("application/json", "Content-Type");
+  put.setValue("abc", "X-App-Key");
+  put.addValue("one", "X-Multi");
+  put.addValue("two", "X-Multi");
+  put.setHTTPBody(R"({"k":"v"})");
+  auto r = sendSynchronousRequest(put);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->response.statusCode, 201);
+  auto got = server_.lastRequest();
+  EXPECT_EQ(got.method, "PUT");
+  EXPECT_EQ(got.path, "/echo");
+  EXPECT_EQ(got.queryValue("y"), "a b");
+  EXPECT_EQ(got.header("Content-Type"), "application/json");
+  EXPECT_EQ(got.header("X-App-Key"), "abc");
+  EXPECT_EQ(got.header("X-Multi"), "one,two");
+  EXPECT_EQ(got.body, R"({"k":"v"})");
+  EXPECT_FALSE(got.hasHeader("Expect"));
+
+  URLRequest get = requestFor(server_, "/echo");
+  ASSERT_TRUE(sendSynchronousRequest(get));
+  got = server_.lastRequest();
+  EXPECT_EQ(got.method, "GET");
+  EXPECT_FALSE(got.hasHeader("Content-Type"));
+  EXPECT_FALSE(got.hasHeader("Accept-Encoding"));
+  EXPECT_FALSE(got.hasHeader("Content-Encoding"));
+}
+
+TEST_F(HTTPTest, CompressedBodiesAreInflatedBothWays) {
+  std::string json(2000, 'x');
+  server_.post("/up", Reply::deflated(R"({"answer":")" + json + R"("})"));
+  URLRequest post = requestFor(server_, "/up");
+  post.httpMethod = "POST";
+  post.setValue("deflate", "Content-Encoding");
+  std::string packed = kv::test::zlibCompress(json);
+  post.httpBody.assign(packed.begin(), packed.end());
+  auto r = sendSynchronousRequest(post);
+  ASSERT_TRUE(r) << r.error().localizedDescription();
+  EXPECT_EQ(r->bodyString(), R"({"answer":")" + json + R"("})");
+  auto got = server_.lastRequest();
+  EXPECT_TRUE(got.bodyWasCompressed);
+  EXPECT_EQ(got.body, json);
+}
+
+TEST_F(HTTPTest, FollowsRedirectsAndReportsTheFinalURL) {
+  server_.post("/old", Reply::redirect("/middle"));
+  server_.get("/middle", Reply::redirect(server_.url("/new"), 301));
+  server_.get("/new", Reply::text("here"));
+  server_.on("*", "/keep", Reply::redirect("/kept", 307));
+  server_.on("*", "/kept", Reply::text("kept"));
+
+  URLRequest post = requestFor(server_, "/old");
+  post.httpMethod = "POST";
+  post.setHTTPBody("a=1");
+  auto r = sendSynchronousRequest(post);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->bodyString(), "here");
+  EXPECT_EQ(r->response.url.absoluteString(), server_.url("/new"));
+  auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].method, "GET");  // 302 after POST becomes GET
+  EXPECT_EQ(seen[1].body, "");
+
+  server_.clearRequests();
+  URLRequest keep = requestFor(server_, "/keep");
+  keep.httpMethod = "POST";
+  keep.setHTTPBody("b=2");
+  ASSERT_TRUE(sendSynchronousRequest(keep));
+  EXPECT_EQ(server_.lastRequest().method, "POST");  // 307 keeps method and body
+  EXPECT_EQ(server_.lastRequest().body, "b=2");
+
+  server_.get("/loop", Reply::redirect("/loop"));
+  auto loop = sendSynchronousRequest(requestFor(server_, "/loop"));
+  ASSERT_FALSE(loop);
+  EXPECT_EQ(loop.error().code, url_error::kHTTPTooManyRedirects);
+}
+
+TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
+  server_.get("/slow", Reply::text("late").delay(2.0));
+  server_.get("/dropped", Reply::text("never").dropConnection());
+  server_.get("/half", Reply::text(std::string(1000, 'h')).dropConnection(Reply::Drop::MidBody));
+  server_.get("/auth", Reply::withStatus(401).header("WWW-Authenticate", "Basic realm=\"x\""));
+  server_.get("/plain401", Reply::withStatus(401));
+
+  int closedPort = 0;
+  {
+    ServerDouble gone;
+    closedPort = gone.port();
+  }
+  struct Case {
+    std::string url;
+    std::int64_t code;
+  } cases[] = {
+      {server_.url("/slow"), url_error::kTimedOut},
+      {server_.url("/dropped"), url_error::kNetworkConnectionLost},
+      {server_.url("/half"), url_error::kNetworkConnectionLost},
+      {server_.url("/auth"), url_error::kUserCancelledAuthentication},
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/", url_error::kCannotConnectToHost},
+      {"ftp://127.0.0.1/file", url_error::kUnsupportedURL},
+  };
+  for (const auto& c : cases) {
+    URLRequest r(*URL::parse(c.url));
+    r.timeoutInterval = 0.3;
+    auto result = sendSynchronousRequest(r);
+    ASSERT_FALSE(result) << c.url;
+    EXPECT_EQ(result.error().domain, url_error::kDomain);
+    EXPECT_EQ(result.error().code, c.code)
+        << c.url << ": " << result.error().localizedDescription();
+  }
+  auto plain = sendSynchronousRequest(requestFor(server_, "/plain401"));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->response.statusCode, 401);
+}
+
+TEST_F(HTTPTest, CookiesAreStoredAndSentBack) {
+  server_.get("/login", Reply::text("hi")
+                            .setCookie("session=abc; Path=/; HttpOnly")
+                            .setCookie("pref=dark; Path=/settings")
+                            .setCookie("gone=1; Max-Age=0"));
+  server_.get("/settings/page", Reply::text("page"));
+  server_.get("/other", Reply::text("other"));
+
+  ASSERT_TRUE(sendSynchronousRequest(requestFor(server_, "/login")));
+  auto stored = HTTPCookieStorage::shared().cookies();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].domain, "127.0.0.1");
+  EXPECT_TRUE(stored[0].httpOnly);
+
+  ASSERT_TRUE(sendSynchronousRequest(requestFor(server_, "/settings/page")));
+  EXPECT_EQ(server_.lastRequest().header("Cookie"), "pref=dark; session=abc");
+  ASSERT_TRUE(sendSynchronousRequest(requestFor(server_, "/other")));
+  EXPECT_EQ(server_.lastRequest().header("Cookie"), "session=abc");
+
+  URLRequest noCookies = requestFor(server_, "/other");
+  noCookies.httpShouldHandleCookies = false;
+  ASSERT_TRUE(sendSynchronousRequest(noCookies));
+  EXPECT_FALSE(server_.lastRequest().hasHeader("Cookie"));
+
+  HTTPCookieStorage::shared().removeAllCookies();
+  HTTPCookieStorage::shared().setCookieAcceptPolicy(HTTPCookieAcceptPolicy::Never);
+  ASSERT_TRUE(sendSynchronousRequest(requestFor(server_, "/login")));
+  EXPECT_TRUE(HTTPCookieStorage::shared().cookies().empty());
+}
+
+TEST_F(HTTPTest, ContentsOfURLReadsFilesAndServers) {
+  kv::test::TempDir dir;
+  std::string path = (dir / "a file.txt").string();
+  FILE* f = fopen(path.c_str(), "w");
+  fputs("local", f);
+  fclose(f);
+  auto local = dataWithContentsOfURL(URL::fileURL(path));
+  ASSERT_TRUE(local);
+  EXPECT_EQ(std::string(local->begin(), local->end()), "local");
+  auto missing = dataWithContentsOfURL(URL::fileURL((dir / "none").string()));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, url_error::kFileDoesNotExist);
+
+  server_.get("/data", Reply::bytes(std::string("\x00\x01\xff", 3)));
+  auto remote = dataWithContentsOfURL(*URL::parse(server_.url("/data")));
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(*remote, (Data{0x00, 0x01, 0xff}));
+}
+
+struct Recorder : URLConnectionDelegate {
+  std::vector<std::string> events;
+  std::string body;
+  int status = 0;
+  std::optional<Error> error;
+  std::atomic<bool> done{false};
+  std::function<void(URLConnection&)> onFirstData;
+
+  void connectionDidReceiveResponse(URLConnection&, const HTTPURLResponse& r) override {
+    EXPECT_TRUE(isMainThread());
+    events.push_back("response");
+    status = r.statusCode;
+  }
+  void connectionDidReceiveData(URLConnection& c, const Data& d) override {
+    if (events.back() != "data")
+      events.push_back("data");
+    body.append(d.begin(), d.end());
+    if (onFirstData)
+      std::exchange(onFirstData, nullptr)(c);
+  }
+  void connectionDidFinishLoading(URLConnection&) override {
+    events.push_back("finish");
+    done = true;
+  }
+  void connectionDidFailWithError(URLConnection&, const Error& e) override {
+    events.push_back("fail");
+    error = e;
+    done = true;
+  }
+};
+
+TEST_F(HTTPTest, AsyncConnectionReportsInOrderOnTheMainQueue) {
+  std::string text = "0123456789abcdefghijklmnopqrstuvwxyz";
+  server_.get("/chunks", Reply::text(text).inChunks(5, 0.01));
+  auto rec = std::make_shared<Recorder>();
+  auto connection = URLConnection::create(requestFor(server_, "/chunks"), rec);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->done.load(); }, 5.0));
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "data", "finish"}));
+  EXPECT_EQ(rec->body, text);
+  EXPECT_EQ(rec->status, 200);
+  EXPECT_TRUE(connection->isFinished());
+
+  auto failing = std::make_shared<Recorder>();
+  URLConnection::create(requestFor(server_, "/slow-none", 0.2), failing);
+  server_.get("/slow-none", Reply::text("x").delay(1.0));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return failing->done.load(); }, 5.0));
+  EXPECT_EQ(failing->events, (std::vector<std::string>{"fail"}));
+  EXPECT_EQ(failing->error->code, url_error::kTimedOut);
+}
+
+TEST_F(HTTPTest, CancelMidTransferStopsEveryCallback) {
+  server_.get("/stream", Reply::text(std::string(400, 's')).inChunks(10, 0.02));
+  auto rec = std::make_shared<Recorder>();
+  std::atomic<bool> cancelled{false};
+  rec->onFirstData = [&](URLConnection& c) {
+    c.cancel();
+    cancelled = true;
+  };
+  auto connection = URLConnection::create(requestFor(server_, "/stream"), rec);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return cancelled.load(); }, 5.0));
+  // Give the worker time to notice; nothing may arrive afterwards.
+  RunLoop::main().runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "data"}));
+  EXPECT_LT(rec->body.size(), 400u);
+  EXPECT_FALSE(connection->isFinished());
+
+  // Cancelling from another thread before anything arrived.
+  server_.get("/late", Reply::text("late").delay(0.3));
+  auto quiet = std::make_shared<Recorder>();
+  auto second = URLConnection::create(requestFor(server_, "/late"), quiet);
+  std::thread([second] { second->cancel(); }).join();
+  RunLoop::main().runUntil([] { return false; }, 0.4);
+  EXPECT_TRUE(quiet->events.empty());
+}
+
+TEST_F(HTTPTest, AsynchronousRequestDeliversTheWholeAnswer) {
+  server_.get("/whole", Reply::json("[1,2]"));
+  std::optional<Result<URLLoadResult>> got;
+  URLConnection::sendAsynchronousRequest(
+      requestFor(server_, "/whole"), DispatchQueue::main(),
+      [&](Result<URLLoadResult> r) { got.emplace(std::move(r)); });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 5.0));
+  ASSERT_TRUE(*got);
+  EXPECT_EQ((*got)->bodyString(), "[1,2]");
+}
+
+}  // namespace
+}  // namespace platform

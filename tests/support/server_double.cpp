@@ -1,0 +1,457 @@
+#include "tests/support/server_double.h"
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace kv::test {
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+std::string trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos)
+    return {};
+  size_t e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+struct Route {
+  std::string method;
+  std::string path;
+  ServerDouble::Handler handler;
+
+  bool matches(const RecordedRequest& r) const {
+    if (method != "*" && !equalsIgnoringCase(method, r.method))
+      return false;
+    if (!path.empty() && path.back() == '*')
+      return r.path.compare(0, path.size() - 1, path, 0, path.size() - 1) == 0;
+    return r.path == path;
+  }
+};
+
+}  // namespace
+
+std::string HeaderList::get(std::string_view name) const {
+  for (const auto& [k, v] : items)
+    if (equalsIgnoringCase(k, name))
+      return v;
+  return {};
+}
+
+bool HeaderList::has(std::string_view name) const {
+  return std::any_of(items.begin(), items.end(),
+                     [&](const auto& kv) { return equalsIgnoringCase(kv.first, name); });
+}
+
+std::vector<std::string> HeaderList::all(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : items)
+    if (equalsIgnoringCase(k, name))
+      out.push_back(v);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> RecordedRequest::queryItems() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (query.empty())
+    return out;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos)
+      end = query.size();
+    std::string_view item(query.data() + start, end - start);
+    if (!item.empty()) {
+      size_t eq = item.find('=');
+      if (eq == std::string_view::npos)
+        out.emplace_back(percentDecode(item), "");
+      else
+        out.emplace_back(percentDecode(item.substr(0, eq)), percentDecode(item.substr(eq + 1)));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string RecordedRequest::queryValue(std::string_view name) const {
+  for (auto& [k, v] : queryItems())
+    if (k == name)
+      return v;
+  return {};
+}
+
+bool RecordedRequest::hasQueryItem(std::string_view name) const {
+  auto items = queryItems();
+  return std::any_of(items.begin(), items.end(), [&](const auto& kv) { return kv.first == name; });
+}
+
+std::vector<std::pair<std::string, std::string>> RecordedRequest::cookies() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& line : headers.all("Cookie")) {
+    size_t start = 0;
+    while (start < line.size()) {
+      size_t end = line.find(';', start);
+      if (end == std::string::npos)
+        end = line.size();
+      std::string pair = trim(std::string_view(line).substr(start, end - start));
+      size_t eq = pair.find('=');
+      if (eq != std::string::npos)
+        out.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+      start = end + 1;
+    }
+  }
+  return out;
+}
+
+std::string RecordedRequest::cookie(std::string_view name) const {
+  for (auto& [k, v] : cookies())
+    if (k == name)
+      return v;
+  return {};
+}
+
+Reply Reply::text(std::string body, int status) {
+  Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  return r;
+}
+
+Reply Reply::json(std::string json, int status) {
+  Reply r = text(std::move(json), status);
+  r.contentType = "application/json";
+  return r;
+}
+
+Reply Reply::bytes(std::string data, std::string contentType) {
+  Reply r = text(std::move(data));
+  r.contentType = std::move(contentType);
+  return r;
+}
+
+Reply Reply::withStatus(int code) {
+  return text({}, code);
+}
+
+Reply Reply::redirect(std::string location, int code) {
+  Reply r = withStatus(code);
+  r.header("Location", std::move(location));
+  return r;
+}
+
+Reply Reply::deflated(std::string body, std::string contentType) {
+  Reply r = bytes(zlibCompress(body), std::move(contentType));
+  r.header("Content-Encoding", "deflate");
+  return r;
+}
+
+struct ServerDouble::Impl {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  bool stopping = false;
+  std::vector<Route> routes;
+  Handler fallback;
+  std::vector<RecordedRequest> requests;
+  size_t nextIndex = 0;
+
+  // Waits real time, cut short when the server stops.
+  bool pause(double seconds) {
+    if (seconds <= 0)
+      return !isStopping();
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
+    return !stopping;
+  }
+  bool isStopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+
+  RecordedRequest record(const httplib::Request& req) {
+    RecordedRequest r;
+    r.method = req.method;
+    r.target = req.target;
+    size_t q = req.target.find('?');
+    r.path = percentDecode(std::string_view(req.target).substr(0, q));
+    if (q != std::string::npos)
+      r.query = req.target.substr(q + 1);
+    for (const auto& [k, v] : req.headers)
+      r.headers.add(k, v);
+    r.contentEncoding = r.headers.get("Content-Encoding");
+    r.bodyWasCompressed =
+        !r.contentEncoding.empty() && !equalsIgnoringCase(r.contentEncoding, "identity");
+    // The HTTP library inflates gzip and deflate bodies as it reads them.
+    r.body = req.body;
+    std::lock_guard lock(mutex);
+    r.index = nextIndex++;
+    requests.push_back(r);
+    changed.notify_all();
+    return r;
+  }
+
+  Reply answer(const RecordedRequest& r) {
+    Handler handler;
+    {
+      std::lock_guard lock(mutex);
+      for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+        if (it->matches(r)) {
+          handler = it->handler;
+          break;
+        }
+      }
+      if (!handler)
+        handler = fallback;
+    }
+    if (!handler)
+      return Reply::text("not found", 404);
+    return handler(r);
+  }
+
+  void serve(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest r = record(req);
+    Reply reply = answer(r);
+    if (!pause(reply.delaySeconds)) {
+      res.status = 503;
+      return;
+    }
+    res.status = reply.status;
+    for (const auto& [k, v] : reply.headers.items)
+      res.set_header(k, v);
+    auto body = std::make_shared<std::string>(std::move(reply.body));
+    const std::string& type = reply.contentType;
+    switch (reply.drop) {
+      case Reply::Drop::AfterHeaders:
+        res.set_content_provider(std::max<size_t>(body->size(), 1), type,
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+      case Reply::Drop::MidBody:
+        res.set_content_provider(std::max<size_t>(body->size(), 2), type,
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset > 0)
+                                     return false;
+                                   sink.write(body->data(), body->size() / 2);
+                                   return true;
+                                 });
+        return;
+      case Reply::Drop::None:
+        break;
+    }
+    if (reply.chunked) {
+      size_t chunk = reply.chunkSize;
+      double gap = reply.chunkDelaySeconds;
+      res.set_chunked_content_provider(
+          type, [this, body, chunk, gap](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+              sink.done();
+              return true;
+            }
+            if (offset > 0 && !pause(gap))
+              return false;
+            size_t n = std::min(chunk, body->size() - offset);
+            return sink.write(body->data() + offset, n);
+          });
+      return;
+    }
+    res.set_content(*body, type);
+  }
+};
+
+ServerDouble::ServerDouble() : impl_(std::make_unique<Impl>()) {
+  Impl* impl = impl_.get();
+  auto handler = [impl](const httplib::Request& req, httplib::Response& res) {
+    impl->serve(req, res);
+  };
+  const char* any = ".*";
+  impl->server.Get(any, handler);
+  impl->server.Post(any, handler);
+  impl->server.Put(any, handler);
+  impl->server.Patch(any, handler);
+  impl->server.Delete(any, handler);
+  impl->server.Options(any, handler);
+  impl->server.set_keep_alive_timeout(1);
+  impl->port = impl->server.bind_to_any_port("127.0.0.1");
+  if (impl->port <= 0)
+    throw std::runtime_error("server double: cannot bind 127.0.0.1");
+  impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+  while (!impl->server.is_running())
+    std::this_thread::yield();
+}
+
+ServerDouble::~ServerDouble() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+    impl_->changed.notify_all();
+  }
+  impl_->server.stop();
+  if (impl_->thread.joinable())
+    impl_->thread.join();
+}
+
+int ServerDouble::port() const {
+  return impl_->port;
+}
+
+std::string ServerDouble::baseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+std::string ServerDouble::url(std::string_view path) const {
+  std::string out = baseUrl();
+  if (!path.empty() && path.front() != '/')
+    out += '/';
+  out += path;
+  return out;
+}
+
+ServerDouble& ServerDouble::on(std::string method, std::string path, Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes.push_back({std::move(method), std::move(path), std::move(handler)});
+  return *this;
+}
+
+ServerDouble& ServerDouble::on(std::string method, std::string path, Reply reply) {
+  return on(std::move(method), std::move(path),
+            [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+}
+
+ServerDouble& ServerDouble::onSequence(std::string method,
+                                       std::string path,
+                                       std::vector<Reply> replies) {
+  if (replies.empty())
+    replies.push_back(Reply::withStatus(404));
+  auto state = std::make_shared<std::pair<std::mutex, size_t>>();
+  auto list = std::make_shared<std::vector<Reply>>(std::move(replies));
+  return on(std::move(method), std::move(path), [state, list](const RecordedRequest&) {
+    std::lock_guard lock(state->first);
+    size_t i = std::min(state->second++, list->size() - 1);
+    return (*list)[i];
+  });
+}
+
+void ServerDouble::setFallback(Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->fallback = std::move(handler);
+}
+
+void ServerDouble::clearRoutes() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes.clear();
+}
+
+std::vector<RecordedRequest> ServerDouble::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+std::vector<RecordedRequest> ServerDouble::requestsTo(std::string_view path) const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<RecordedRequest> out;
+  for (const auto& r : impl_->requests)
+    if (r.path == path)
+      out.push_back(r);
+  return out;
+}
+
+size_t ServerDouble::requestCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests.size();
+}
+
+RecordedRequest ServerDouble::lastRequest() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests.empty() ? RecordedRequest{} : impl_->requests.back();
+}
+
+void ServerDouble::clearRequests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->requests.clear();
+}
+
+bool ServerDouble::waitForRequests(size_t count, double timeoutSeconds) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                 [&] { return impl_->requests.size() >= count; });
+}
+
+std::string zlibCompress(std::string_view data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    throw std::runtime_error("zlib compression failed");
+  out.resize(size);
+  return out;
+}
+
+std::string zlibInflate(std::string_view data) {
+  for (int windowBits : {32 + 15, -15}) {  // zlib or gzip header, then raw deflate
+    z_stream s{};
+    if (inflateInit2(&s, windowBits) != Z_OK)
+      break;
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    s.avail_in = static_cast<uInt>(data.size());
+    std::string out;
+    char buf[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+      s.next_out = reinterpret_cast<Bytef*>(buf);
+      s.avail_out = sizeof buf;
+      rc = inflate(&s, Z_NO_FLUSH);
+      out.append(buf, sizeof buf - s.avail_out);
+      if (rc == Z_BUF_ERROR && s.avail_in == 0)
+        break;
+    }
+    inflateEnd(&s);
+    if (rc == Z_STREAM_END)
+      return out;
+  }
+  throw std::runtime_error("data is not a zlib, gzip or deflate stream");
+}
+
+}  // namespace kv::test
