@@ -56,7 +56,8 @@ class ValueBuilder : public nlohmann::json_sax<json> {
     if (!error_) {
       std::string what = ex.what();
       auto pos = what.find("] ");
-      error_ = parseError(pos == std::string::npos ? what : what.substr(pos + 2), position);
+      error_ = parseError(pos == std::string::npos ? what : what.substr(pos + 2),
+                          position > 0 ? position - 1 : 0);
     }
     return false;
   }
