@@ -1,0 +1,169 @@
+#include "src/network/objects/wire/wire_helpers.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "src/framework/encoding/base64.h"
+
+namespace network {
+
+std::string serverTimestampString(platform::Date date) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", date.secondsSince1970 * 1000.0);
+  return buf;
+}
+
+platform::Date serverTimestampValue(std::int64_t millis) {
+  return platform::Date(static_cast<double>(millis) * 0.001);
+}
+
+platform::Date serverTimestampValue(const platform::Value& value) {
+  return serverTimestampValue(value.integerValue());
+}
+
+platform::Date serverTimestampValue(std::string_view text) {
+  return serverTimestampValue(platform::parseLeadingInteger(text));
+}
+
+const platform::Value* objectForKey(const platform::Value& dictionary, std::string_view key) {
+  if (!dictionary.isDictionary())
+    return nullptr;
+  const auto& dict = dictionary.asDictionary();
+  auto it = dict.find(key);
+  return it == dict.end() ? nullptr : &it->second;
+}
+
+const platform::Value* objectForKeyIgnoringNSNull(const platform::Value& dictionary,
+                                                  std::string_view key) {
+  const platform::Value* value = objectForKey(dictionary, key);
+  return value && !value->isNull() ? value : nullptr;
+}
+
+std::string kestravonLocale(const std::vector<std::string>& preferredLanguages,
+                            std::string_view countryCode) {
+  std::string language = preferredLanguages.empty() ? std::string() : preferredLanguages.front();
+  return language + "-" + std::string(countryCode);
+}
+
+namespace {
+
+// "fr_CA.UTF-8@euro" -> language "fr", territory "CA".
+struct PosixLocale {
+  std::string language;
+  std::string territory;
+};
+
+PosixLocale splitPosixLocale(std::string_view name) {
+  name = name.substr(0, name.find_first_of(".@"));
+  PosixLocale result;
+  auto sep = name.find_first_of("_-");
+  result.language = std::string(name.substr(0, sep));
+  if (sep != std::string_view::npos)
+    result.territory = std::string(name.substr(sep + 1));
+  if (result.language == "C" || result.language == "POSIX")
+    result = {};
+  return result;
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+PosixLocale messagesLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::string value = environment(name);
+    if (!value.empty())
+      return splitPosixLocale(value);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string kestravonLocale() {
+  PosixLocale current = messagesLocale();
+  std::vector<std::string> languages;
+  std::string list = environment("LANGUAGE");
+  for (size_t start = 0; start < list.size();) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos)
+      end = list.size();
+    std::string language =
+        splitPosixLocale(std::string_view(list).substr(start, end - start)).language;
+    if (!language.empty())
+      languages.push_back(language);
+    start = end + 1;
+  }
+  if (languages.empty())
+    languages.push_back(current.language.empty() ? "en" : current.language);
+  return kestravonLocale(languages, current.territory.empty() ? "US" : current.territory);
+}
+
+}  // namespace network
+
+std::string VXNetworkHelper::base64StringForData(const platform::Data& data) {
+  std::string text = base64EncodingWithLineLength(data, 76);
+  // The encoder ends a full last line with a line feed; the wire form does not.
+  if (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text;
+}
+
+std::optional<platform::Data> VXNetworkHelper::dataForBase64String(std::string_view text) {
+  static const std::array<std::int8_t, 256> kDecode = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+      table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return table;
+  }();
+
+  platform::Data out;
+  out.reserve(text.size() / 4 * 3);
+  std::uint32_t group = 0;
+  int inGroup = 0;
+  int padding = 0;
+  for (char c : text) {
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    std::int8_t bits = kDecode[static_cast<unsigned char>(c)];
+    if (bits < 0)
+      continue;
+    if (padding > 0)
+      return std::nullopt;  // data after padding
+    group = (group << 6) | static_cast<std::uint32_t>(bits);
+    if (++inGroup == 4) {
+      out.push_back(static_cast<std::uint8_t>(group >> 16));
+      out.push_back(static_cast<std::uint8_t>(group >> 8));
+      out.push_back(static_cast<std::uint8_t>(group));
+      group = 0;
+      inGroup = 0;
+    }
+  }
+  switch (inGroup) {
+    case 0:
+      if (padding != 0)
+        return std::nullopt;
+      break;
+    case 2:
+      if (padding != 0 && padding != 2)
+        return std::nullopt;
+      out.push_back(static_cast<std::uint8_t>(group >> 4));
+      break;
+    case 3:
+      if (padding != 0 && padding != 1)
+        return std::nullopt;
+      out.push_back(static_cast<std::uint8_t>(group >> 10));
+      out.push_back(static_cast<std::uint8_t>(group >> 2));
+      break;
+    default:
+      return std::nullopt;  // a single character cannot hold a byte
+  }
+  return out;
+}
