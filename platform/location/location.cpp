@@ -1,0 +1,106 @@
+#include "platform/location/location.h"
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/location/value_fields.h"
+
+namespace platform {
+
+bool coordinate2DIsValid(const Coordinate2D& c) {
+  return std::isfinite(c.latitude) && std::isfinite(c.longitude) && c.latitude >= -90.0 &&
+         c.latitude <= 90.0 && c.longitude >= -180.0 && c.longitude <= 180.0;
+}
+
+Location::Location(double latitude, double longitude)
+    : coordinate{latitude, longitude}, timestamp(Date::now()) {}
+
+Location::Location(Coordinate2D coordinate,
+                   double altitude,
+                   double horizontalAccuracy,
+                   double verticalAccuracy,
+                   Date timestamp)
+    : coordinate(coordinate),
+      altitude(altitude),
+      horizontalAccuracy(horizontalAccuracy),
+      verticalAccuracy(verticalAccuracy),
+      timestamp(timestamp) {}
+
+Location::Location(Coordinate2D coordinate,
+                   double altitude,
+                   double horizontalAccuracy,
+                   double verticalAccuracy,
+                   double course,
+                   double speed,
+                   Date timestamp)
+    : coordinate(coordinate),
+      altitude(altitude),
+      horizontalAccuracy(horizontalAccuracy),
+      verticalAccuracy(verticalAccuracy),
+      course(course),
+      speed(speed),
+      timestamp(timestamp) {}
+
+double Location::distanceFromLocation(const Location& other) const {
+  if (!coordinate2DIsValid(coordinate) || !coordinate2DIsValid(other.coordinate))
+    return std::numeric_limits<double>::quiet_NaN();
+  double metres = 0;
+  GeographicLib::Geodesic::WGS84().Inverse(coordinate.latitude, coordinate.longitude,
+                                           other.coordinate.latitude, other.coordinate.longitude,
+                                           metres);
+  return metres;
+}
+
+std::string Location::description() const {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "<%+.8f,%+.8f> +/- %.2fm (speed %.2f mps / course %.2f) @ ",
+                coordinate.latitude, coordinate.longitude, horizontalAccuracy, speed, course);
+  return buffer + timestamp.description();
+}
+
+Value Location::toDictionary() const {
+  return Value::dictionary({{"latitude", coordinate.latitude},
+                            {"longitude", coordinate.longitude},
+                            {"altitude", altitude},
+                            {"horizontalAccuracy", horizontalAccuracy},
+                            {"verticalAccuracy", verticalAccuracy},
+                            {"course", course},
+                            {"speed", speed},
+                            {"timestamp", timestamp}});
+}
+
+Result<Location> Location::fromDictionary(const Value& dictionary) {
+  location_internal::FieldReader in(dictionary, "location");
+  Location l;
+  l.coordinate.latitude = in.real("latitude");
+  l.coordinate.longitude = in.real("longitude");
+  l.altitude = in.real("altitude");
+  l.horizontalAccuracy = in.real("horizontalAccuracy");
+  l.verticalAccuracy = in.real("verticalAccuracy");
+  l.course = in.real("course");
+  l.speed = in.real("speed");
+  l.timestamp = in.date("timestamp");
+  if (in.error())
+    return *in.error();
+  return l;
+}
+
+Value toObjectValue(const Location& location) {
+  return Value(std::make_shared<LocationObject>(location));
+}
+
+std::optional<Location> locationFromValue(const Value& value) {
+  if (auto object = value.asObjectOf<LocationObject>())
+    return object->location;
+  if (value.isDictionary()) {
+    auto read = Location::fromDictionary(value);
+    if (read)
+      return *read;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/location/location_manager.h"
+#include "platform/location/location_options.h"
+#include "platform/location/location_source.h"
+#include "platform/location/region.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+constexpr double kStart = 1700000000.0;
+constexpr double kTrackStart = 1714550400.0;  // first point of small_track.gpx
+
+std::filesystem::path smallTrack() {
+  return kv::test::testDataDir() / "location" / "small_track.gpx";
+}
+
+std::filesystem::path demoTrack() {
+  return kv::test::testDataDir().parent_path().parent_path() / "resources" / kDemoTrackResource;
+}
+
+struct Recorder : LocationManagerDelegate {
+  std::vector<std::string> events;
+  std::vector<Location> fixes;
+  std::vector<double> wallTimes;  // clock time at each fix
+  std::vector<Error> errors;
+  std::vector<AuthorizationStatus> statuses;
+  std::vector<Heading> headings;
+  std::function<void(LocationManager&, const Location&)> onFix;
+
+  void locationManagerDidUpdateLocations(LocationManager& m,
+                                         const std::vector<Location>& locations) override {
+    for (const auto& l : locations) {
+      events.push_back("fix");
+      fixes.push_back(l);
+      wallTimes.push_back(Clock::current().now());
+      if (onFix)
+        onFix(m, l);
+    }
+  }
+  void locationManagerDidFailWithError(LocationManager&, const Error& e) override {
+    events.push_back("fail " + std::to_string(e.code));
+    errors.push_back(e);
+  }
+  void locationManagerDidChangeAuthorizationStatus(LocationManager&,
+                                                   AuthorizationStatus s) override {
+    events.push_back("auth " + std::to_string(static_cast<int>(s)));
+    statuses.push_back(s);
+  }
+  void locationManagerDidPauseLocationUpdates(LocationManager&) override {
+    events.push_back("pause");
+  }
+  void locationManagerDidResumeLocationUpdates(LocationManager&) override {
+    events.push_back("resume");
+  }
+  void locationManagerDidUpdateHeading(LocationManager&, const Heading& h) override {
+    events.push_back("heading");
+    headings.push_back(h);
+  }
+};
+
+// Implements only the older one-fix callback, as the GPS module does.
+struct OldStyleRecorder : LocationManagerDelegate {
+  std::vector<std::pair<Location, std::optional<Location>>> calls;
+  void locationManagerDidUpdateToLocationFromLocation(
+      LocationManager&,
+      const Location& newLocation,
+      const std::optional<Location>& oldLocation) override {
+    calls.emplace_back(newLocation, oldLocation);
+  }
+};
+
+Location fixAt(double latitude, double longitude, double speed = -1) {
+  return Location({latitude, longitude}, 30, 5, 8, -1, speed, Date());
+}
+
+class LocationManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LocationServices::shared().reset(); }
+  void TearDown() override {
+    LocationServices::shared().reset();
+    RunLoop::main().runUntilIdle();
+  }
+
+  // An authorized manager with a recorder as delegate, updating.
+  std::shared_ptr<LocationManager> startManager(std::shared_ptr<LocationManagerDelegate> delegate) {
+    auto manager = LocationManager::create();
+    manager->setDelegate(delegate);
+    manager->requestAlwaysAuthorization();
+    manager->startUpdatingLocation();
+    RunLoop::main().runUntilIdle();
+    return manager;
+  }
+
+  std::shared_ptr<GpxLocationSource> installGpx(ReplayOptions options = {}) {
+    auto source = GpxLocationSource::open(smallTrack(), options);
+    EXPECT_TRUE(source.ok());
+    LocationServices::shared().setSource(*source);
+    return *source;
+  }
+
+  ScopedVirtualClock clock_{kStart};
+};
+
+TEST_F(LocationManagerTest, GpxReplayDeliversFixesAtTrackTimesUnderVirtualClock) {
+  auto source = installGpx();
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  auto track = readGpxFile(smallTrack());
+  ASSERT_TRUE(track.ok());
+
+  ASSERT_EQ(recorder->fixes.size(), 1u);  // the first point is due at once
+  clock_.advance(3.0);
+  EXPECT_EQ(recorder->fixes.size(), 3u);  // 0, 1, 2 s
+  clock_.advance(10.0);
+  ASSERT_EQ(recorder->fixes.size(), 7u);
+  EXPECT_TRUE(source->finished());
+
+  double offsets[] = {0, 1, 2, 4, 5, 5.5, 7};
+  for (size_t i = 0; i < 7; ++i) {
+    const Location& fix = recorder->fixes[i];
+    const Location& point = track->points[i];
+    EXPECT_DOUBLE_EQ(recorder->wallTimes[i], kStart + offsets[i]) << i;
+    // Stamped with the time of delivery, so the app sees fresh fixes.
+    EXPECT_DOUBLE_EQ(fix.timestamp.timeIntervalSince1970(), kStart + offsets[i]) << i;
+    EXPECT_EQ(fix.coordinate, point.coordinate) << i;
+    EXPECT_EQ(fix.horizontalAccuracy, point.horizontalAccuracy) << i;
+    EXPECT_EQ(fix.verticalAccuracy, point.verticalAccuracy) << i;
+    EXPECT_EQ(fix.speed, point.speed) << i;
+    EXPECT_EQ(fix.course, point.course) << i;
+  }
+  EXPECT_EQ(recorder->fixes[3].horizontalAccuracy, 7.5);
+  EXPECT_EQ(recorder->fixes[2].speed, 3.5);
+  EXPECT_EQ(manager->location(), recorder->fixes.back());
+}
+
+TEST_F(LocationManagerTest, SpeedFactorAndOriginalTimes) {
+  ReplayOptions options;
+  options.speed = 2.0;
+  options.stampWithClock = false;
+  installGpx(options);
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  clock_.advance(3.5);
+  ASSERT_EQ(recorder->fixes.size(), 7u);  // a 7 s track in 3.5 s
+  double offsets[] = {0, 1, 2, 4, 5, 5.5, 7};
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_DOUBLE_EQ(recorder->wallTimes[i], kStart + offsets[i] / 2) << i;
+    EXPECT_DOUBLE_EQ(recorder->fixes[i].timestamp.timeIntervalSince1970(),
+                     kTrackStart + offsets[i]);
+  }
+}
+
+TEST_F(LocationManagerTest, LoopingReplayStartsOverAfterOneAverageStep) {
+  ReplayOptions options;
+  options.loop = true;
+  auto source = installGpx(options);
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  // 7 points over 7 s: the average step is 7/6 s, so the second lap starts at 8.1667 s.
+  clock_.advance(8.1);
+  EXPECT_EQ(recorder->fixes.size(), 7u);
+  clock_.advance(0.1);
+  EXPECT_EQ(recorder->fixes.size(), 8u);
+  EXPECT_EQ(recorder->fixes[7].coordinate, recorder->fixes[0].coordinate);
+  EXPECT_FALSE(source->finished());
+}
+
+TEST_F(LocationManagerTest, StoppedUpdatesMissFixesAndResumeOnTheTimeline) {
+  auto source = installGpx();
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  clock_.advance(2.0);
+  ASSERT_EQ(recorder->fixes.size(), 3u);
+
+  manager->stopUpdatingLocation();
+  EXPECT_FALSE(source->isRunning());
+  clock_.advance(3.0);  // the points at 4 s passes unseen; 5 s is due as we restart
+  EXPECT_EQ(recorder->fixes.size(), 3u);
+
+  manager->startUpdatingLocation();
+  RunLoop::main().runUntilIdle();
+  clock_.advance(5.0);
+  auto track = readGpxFile(smallTrack());
+  std::vector<size_t> expected = {0, 1, 2, 4, 5, 6};
+  ASSERT_EQ(recorder->fixes.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(recorder->fixes[i].coordinate, track->points[expected[i]].coordinate) << i;
+}
+
+TEST_F(LocationManagerTest, RestartingInsideTheCallbackDeliversEachFixOnce) {
+  installGpx();
+  auto recorder = std::make_shared<Recorder>();
+  // The GPS module's restart timer does exactly this: stop, then start.
+  recorder->onFix = [](LocationManager& m, const Location&) {
+    m.stopUpdatingLocation();
+    m.startUpdatingLocation();
+  };
+  auto manager = startManager(recorder);
+  clock_.advance(10.0);
+  EXPECT_EQ(recorder->fixes.size(), 7u);
+}
+
+TEST_F(LocationManagerTest, PausesAutomaticallyWhenStandingStillAndResumesOnStart) {
+  std::vector<TimedFix> script;
+  for (int s = 0; s < 30; ++s)
+    script.push_back({static_cast<double>(s), fixAt(52.5, 13.4, 0.0)});
+  auto source = std::make_shared<ScriptedLocationSource>(script);
+  LocationServices::shared().setSource(source);
+
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = LocationManager::create();
+  manager->setDelegate(recorder);
+  manager->setActivityType(ActivityType::kFitness);
+  EXPECT_EQ(manager->automaticPauseDelay(), 300.0);
+  manager->setAutomaticPauseDelay(10.0);
+  manager->requestAlwaysAuthorization();
+  manager->startUpdatingLocation();
+  RunLoop::main().runUntilIdle();
+  clock_.advance(15.0);
+  // Fixes 0..10 arrive; the 10th is 10 s after the first at the same spot.
+  EXPECT_EQ(recorder->fixes.size(), 11u);
+  EXPECT_EQ(recorder->events.back(), "pause");
+  EXPECT_TRUE(manager->isLocationUpdatesPaused());
+  EXPECT_FALSE(source->isRunning());
+
+  manager->setPausesLocationUpdatesAutomatically(false);
+  manager->startUpdatingLocation();
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(manager->isLocationUpdatesPaused());
+  clock_.advance(10.0);
+  EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "resume"), 1);
+  EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "pause"), 1);
+  EXPECT_EQ(recorder->fixes.size(), 11u + 11u);  // 11..14 s missed while paused; 15..25 s
+}
+
+TEST_F(LocationManagerTest, DeniedAuthorizationFailsWithCodeOneAndDeliversNothing) {
+  installGpx();
+  auto& services = LocationServices::shared();
+  services.setAuthorizationAnswer(AuthorizationStatus::kDenied);
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = LocationManager::create();
+  manager->setDelegate(recorder);
+  EXPECT_EQ(LocationManager::authorizationStatus(), AuthorizationStatus::kNotDetermined);
+  manager->requestWhenInUseAuthorization();
+  manager->startUpdatingLocation();
+  RunLoop::main().runUntilIdle();
+  clock_.advance(10.0);
+
+  EXPECT_EQ(LocationManager::authorizationStatus(), AuthorizationStatus::kDenied);
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"auth 2", "fail 1"}));
+  EXPECT_EQ(recorder->errors[0].domain, kCLErrorDomain);
+  EXPECT_EQ(recorder->errors[0].code, kCLErrorDenied);
+  EXPECT_TRUE(recorder->fixes.empty());
+  EXPECT_EQ(manager->location(), std::nullopt);
+}
+
+TEST_F(LocationManagerTest, RevokingWhileUpdatingStopsFixes) {
+  auto source = installGpx();
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  clock_.advance(1.0);
+  ASSERT_EQ(recorder->fixes.size(), 2u);
+  recorder->events.clear();
+
+  LocationServices::shared().setAuthorizationStatus(AuthorizationStatus::kDenied);
+  clock_.advance(10.0);
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"auth 2", "fail 1"}));
+  EXPECT_FALSE(source->isRunning());
+
+  // Switching location services off reads as denied too.
+  LocationServices::shared().setAuthorizationStatus(AuthorizationStatus::kAuthorizedAlways);
+  LocationServices::shared().setLocationServicesEnabled(false);
+  recorder->events.clear();
+  manager->startUpdatingLocation();
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(LocationManager::locationServicesEnabled());
+  EXPECT_EQ(recorder->events.back(), "fail 1");
+}
+
+TEST_F(LocationManagerTest, UndeterminedAuthorizationWaitsForTheAnswer) {
+  installGpx();
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = LocationManager::create();
+  manager->setDelegate(recorder);
+  manager->startUpdatingLocation();
+  clock_.advance(3.0);
+  EXPECT_TRUE(recorder->events.empty());
+
+  manager->requestWhenInUseAuthorization();
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(recorder->statuses,
+            (std::vector<AuthorizationStatus>{AuthorizationStatus::kAuthorizedWhenInUse}));
+  // A second request for "always" upgrades once; asking again changes nothing.
+  manager->requestAlwaysAuthorization();
+  manager->requestAlwaysAuthorization();
+  clock_.advance(10.0);
+  EXPECT_EQ(recorder->statuses.size(), 2u);
+  EXPECT_EQ(LocationManager::authorizationStatus(), AuthorizationStatus::kAuthorizedAlways);
+  EXPECT_FALSE(recorder->fixes.empty());
+}
+
+TEST_F(LocationManagerTest, OlderCallbackGetsEachFixWithItsPredecessor) {
+  auto source = std::make_shared<ScriptedLocationSource>();
+  LocationServices::shared().setSource(source);
+  auto recorder = std::make_shared<OldStyleRecorder>();
+  auto manager = startManager(recorder);
+  source->push(fixAt(1.0, 1.0));
+  source->push(fixAt(1.001, 1.0));
+  RunLoop::main().runUntilIdle();
+  ASSERT_EQ(recorder->calls.size(), 2u);
+  EXPECT_EQ(recorder->calls[0].second, std::nullopt);
+  EXPECT_EQ(recorder->calls[1].second, recorder->calls[0].first);
+}
+
+TEST_F(LocationManagerTest, DistanceFilterDropsNearbyFixes) {
+  auto source = std::make_shared<ScriptedLocationSource>();
+  LocationServices::shared().setSource(source);
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  manager->setDistanceFilter(10.0);
+  double metre = 1.0 / metersPerDegreeLatitude(50.0);
+  for (double north : {0.0, 3.0, 12.0, 20.0, 23.0})
+    source->push(fixAt(50.0 + north * metre, 8.0));
+  RunLoop::main().runUntilIdle();
+  ASSERT_EQ(recorder->fixes.size(), 3u);  // 0, 12, 23 m
+  EXPECT_NEAR(recorder->fixes[2].coordinate.latitude, 50.0 + 23.0 * metre, 1e-12);
+  // Every fix still updates the device's last location.
+  EXPECT_NEAR(manager->location()->coordinate.latitude, 50.0 + 23.0 * metre, 1e-12);
+}
+
+TEST_F(LocationManagerTest, SourceFailuresReachTheDelegate) {
+  auto recorder = std::make_shared<Recorder>();
+  {
+    // No source at all.
+    auto manager = startManager(recorder);
+    EXPECT_EQ(recorder->events.back(), "fail 0");
+  }
+  auto source = std::make_shared<ScriptedLocationSource>();
+  source->setStartError(Error(kCLErrorDomain, kCLErrorLocationUnknown, "receiver off"));
+  LocationServices::shared().setSource(source);
+  auto manager = startManager(recorder);
+  ASSERT_FALSE(recorder->errors.empty());
+  EXPECT_EQ(recorder->errors.back().localizedDescription(), "receiver off");
+
+  source->setStartError(std::nullopt);
+  manager->stopUpdatingLocation();
+  manager->startUpdatingLocation();
+  source->fail(Error(kCLErrorDomain, kCLErrorLocationUnknown, "signal lost"));
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(recorder->errors.back().localizedDescription(), "signal lost");
+}
+
+TEST_F(LocationManagerTest, GpsdReportsUnavailabilityCleanly) {
+  // Nothing listens on this loopback port.
+  auto source = std::make_shared<GpsdLocationSource>("127.0.0.1", "1");
+  Status started = source->start({});
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error().domain, kCLErrorDomain);
+  EXPECT_EQ(started.error().code, kCLErrorLocationUnknown);
+  EXPECT_NE(started.error().localizedDescription().find("gpsd is not reachable at 127.0.0.1:1"),
+            std::string::npos);
+  EXPECT_FALSE(source->isRunning());
+  source->stop();  // harmless when never started
+
+  LocationServices::shared().setSource(source);
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  EXPECT_EQ(recorder->events.back(), "fail 0");
+}
+
+TEST_F(LocationManagerTest, LastLocationIsSharedAndManagersStopTheSourceWhenGone) {
+  auto source = installGpx();
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  clock_.advance(1.0);
+  auto other = LocationManager::create();
+  EXPECT_EQ(other->location(), recorder->fixes.back());
+  manager.reset();
+  EXPECT_FALSE(source->isRunning());
+
+  // A delegate that went away is not called.
+  manager = startManager(recorder);
+  recorder.reset();
+  clock_.advance(5.0);
+}
+
+TEST_F(LocationManagerTest, HeadingUpdatesWithFilter) {
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = LocationManager::create();
+  manager->setDelegate(recorder);
+  EXPECT_FALSE(LocationManager::headingAvailable());
+  manager->startUpdatingHeading();
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"fail 3"}));
+
+  auto compass = std::make_shared<ScriptedHeadingSource>();
+  LocationServices::shared().setHeadingSource(compass);
+  EXPECT_TRUE(LocationManager::headingAvailable());
+  manager->setHeadingFilter(5.0);
+  manager->startUpdatingHeading();
+  EXPECT_TRUE(compass->isRunning());
+  for (double degrees : {358.0, 1.0, 2.0, 200.0})
+    compass->push(Heading{degrees, degrees, 10, 0, 0, 0, Date::now()});
+  RunLoop::main().runUntilIdle();
+  // 1 and 2 lie within 5 degrees of 358 across north.
+  ASSERT_EQ(recorder->headings.size(), 2u);
+  EXPECT_EQ(recorder->headings[1].magneticHeading, 200.0);
+  EXPECT_EQ(manager->heading()->magneticHeading, 200.0);
+  manager->stopUpdatingHeading();
+  EXPECT_FALSE(compass->isRunning());
+}
+
+TEST_F(LocationManagerTest, CommandLineOptionsChooseTheSource) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::string gpx;
+    double speed;
+    bool gpsd;
+  } cases[] = {
+      {{}, true, "", 1.0, false},
+      {{"--headless", "--gpx", "run.gpx", "--gpx-speed", "4"}, true, "run.gpx", 4.0, false},
+      {{"--gpx-speed", "0.5"}, true, "", 0.5, false},
+      {{"--gpsd"}, true, "", 1.0, true},
+      {{"--gpx"}, false, "", 0, false},
+      {{"--gpx-speed", "0"}, false, "", 0, false},
+      {{"--gpx-speed", "fast"}, false, "", 0, false},
+      {{"--gpx-speed", "2x"}, false, "", 0, false},
+      {{"--gpx", "a.gpx", "--gpsd"}, false, "", 0, false},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parseLocationOptions(c.args);
+    ASSERT_EQ(parsed.ok(), c.ok) << (c.args.empty() ? "" : c.args[0]);
+    if (!c.ok) {
+      EXPECT_FALSE(parsed.error().localizedDescription().empty());
+      continue;
+    }
+    EXPECT_EQ(parsed->gpxPath.value_or("").string(), c.gpx);
+    EXPECT_EQ(parsed->gpxSpeed, c.speed);
+    EXPECT_EQ(parsed->gpsd, c.gpsd);
+  }
+
+  auto demo = makeLocationSource({}, demoTrack());
+  ASSERT_TRUE(demo.ok()) << demo.error().localizedDescription();
+  auto replay = std::dynamic_pointer_cast<GpxLocationSource>(*demo);
+  ASSERT_TRUE(replay);
+  EXPECT_TRUE(replay->options().loop);
+
+  LocationOptions fromFile;
+  fromFile.gpxPath = smallTrack();
+  fromFile.gpxSpeed = 3;
+  auto file = makeLocationSource(fromFile, demoTrack());
+  ASSERT_TRUE(file.ok());
+  auto fileReplay = std::dynamic_pointer_cast<GpxLocationSource>(*file);
+  EXPECT_FALSE(fileReplay->options().loop);
+  EXPECT_EQ(fileReplay->options().speed, 3);
+  EXPECT_EQ(fileReplay->name(), "GPX small_track.gpx");
+
+  fromFile.gpxPath = "/nonexistent.gpx";
+  auto missing = installLocationSource(fromFile, demoTrack());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().localizedDescription().find("/nonexistent.gpx"), std::string::npos);
+  EXPECT_EQ(LocationServices::shared().source(), nullptr);
+
+  LocationOptions gpsd;
+  gpsd.gpsd = true;
+  ASSERT_TRUE(installLocationSource(gpsd, demoTrack()).ok());
+  EXPECT_EQ(LocationServices::shared().source()->name(), "gpsd localhost:2947");
+}
+
+TEST_F(LocationManagerTest, DemoTrackIsAPlausibleFiveKilometreLoop) {
+  auto track = readGpxFile(demoTrack());
+  ASSERT_TRUE(track.ok()) << track.error().localizedDescription();
+  EXPECT_TRUE(track->timed);
+  double metres = 0;
+  double maxStep = 0;
+  for (size_t i = 1; i < track->points.size(); ++i) {
+    double step = track->points[i - 1].distanceFromLocation(track->points[i]);
+    metres += step;
+    maxStep = std::max(maxStep, step);
+    EXPECT_GT(track->points[i].verticalAccuracy, 0);
+  }
+  EXPECT_NEAR(metres, 5000, 300);
+  EXPECT_LT(maxStep, 10);  // a runner's step between fixes a few seconds apart
+  EXPECT_LT(track->points.front().distanceFromLocation(track->points.back()), 10);
+  double pace = track->duration() / (metres / 1000) / 60;  // minutes per km
+  EXPECT_GT(pace, 4);
+  EXPECT_LT(pace, 7);
+}
+
+}  // namespace
+}  // namespace platform
