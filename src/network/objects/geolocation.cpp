@@ -6,27 +6,46 @@
 
 using network::objectForKey;
 
-void VXNetworkGeolocationName::encodeWithCoder(platform::Value& archive) const {
-  if (geolocationDescription)
-    archive.set("description", *geolocationDescription);
-  if (latitude)
-    archive.set("latitude", *latitude);
-  if (longitude)
-    archive.set("longitude", *longitude);
-  if (name)
-    archive.set("name", *name);
+namespace {
+
+const bool kRegistered = [] {
+  VXNetworkGeolocationName::registerArchiveClass();
+  return true;
+}();
+
+std::optional<double> numberIn(const platform::KeyedUnarchiver& coder, std::string_view key) {
+  platform::Value value = coder.decodeObjectForKey(key);
+  if (!value.isInteger() && !value.isReal())
+    return std::nullopt;
+  return value.doubleValue();
 }
 
-VXNetworkGeolocationName VXNetworkGeolocationName::initWithCoder(const platform::Value& archive) {
-  VXNetworkGeolocationName place;
-  place.geolocationDescription = network::stringIfString(objectForKey(archive, "description"));
-  if (const auto* v = objectForKey(archive, "latitude"); v && v->isNumber()) {
-    place.latitude = v->doubleValue();
-  }
-  if (const auto* v = objectForKey(archive, "longitude"); v && v->isNumber()) {
-    place.longitude = v->doubleValue();
-  }
-  place.name = network::stringIfString(objectForKey(archive, "name"));
+}  // namespace
+
+void VXNetworkGeolocationName::registerArchiveClass() {
+  platform::ArchiveClassRegistry::registerClass<VXNetworkGeolocationName>(
+      "VXNetworkGeolocationName");
+}
+
+void VXNetworkGeolocationName::encodeWithCoder(platform::KeyedArchiver& coder) const {
+  if (geolocationDescription)
+    coder.encodeObject(*geolocationDescription, "description");
+  if (latitude)
+    coder.encodeObject(*latitude, "latitude");
+  if (longitude)
+    coder.encodeObject(*longitude, "longitude");
+  if (name)
+    coder.encodeObject(*name, "name");
+}
+
+std::shared_ptr<VXNetworkGeolocationName> VXNetworkGeolocationName::initWithCoder(
+    const platform::KeyedUnarchiver& coder) {
+  (void)kRegistered;
+  auto place = std::make_shared<VXNetworkGeolocationName>();
+  place->geolocationDescription = coder.decodeStringForKey("description");
+  place->latitude = numberIn(coder, "latitude");
+  place->longitude = numberIn(coder, "longitude");
+  place->name = coder.decodeStringForKey("name");
   return place;
 }
 
@@ -50,11 +69,11 @@ VXNGeolocationNamesSuccessResponse::VXNGeolocationNamesSuccessResponse(
     platform::Value responseDictionary)
     : VXNSuccessResponse(httpStatusCode, std::move(responseDictionary)) {
   for (const platform::Value& element : this->responseDictionary["results"].asArray()) {
-    VXNetworkGeolocationName place;
-    place.name = network::stringFrom(objectForKey(element, "name"));
-    place.geolocationDescription = network::stringFrom(objectForKey(element, "description"));
-    place.latitude = network::doubleFrom(objectForKey(element, "latitude"));
-    place.longitude = network::doubleFrom(objectForKey(element, "longitude"));
+    auto place = std::make_shared<VXNetworkGeolocationName>();
+    place->name = network::stringFrom(objectForKey(element, "name"));
+    place->geolocationDescription = network::stringFrom(objectForKey(element, "description"));
+    place->latitude = network::doubleFrom(objectForKey(element, "latitude"));
+    place->longitude = network::doubleFrom(objectForKey(element, "longitude"));
     geolocationNames.push_back(std::move(place));
   }
 }

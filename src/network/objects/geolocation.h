@@ -1,23 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/keyed_archive.h"
+#include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 #include "src/network/objects/network_object.h"
 #include "src/network/objects/response.h"
 
-// A named place of the place-name search; also kept as a stored search entry.
-struct VXNetworkGeolocationName : VXNetworkObject {
+// A named place of the place-name search; the route search also keeps the places the
+// user searched for in a keyed archive, under the class tag "VXNetworkGeolocationName".
+class VXNetworkGeolocationName : public VXNetworkObject, public platform::Object {
+ public:
+  // Makes the class known to keyed archives; done at load time, repeating it is harmless.
+  static void registerArchiveClass();
+
   const std::optional<std::string>& description() const { return geolocationDescription; }
   void setDescription(std::optional<std::string> text) { geolocationDescription = std::move(text); }
+  std::string className() const override { return "VXNetworkGeolocationName"; }
 
-  // Archive form: a dictionary with "description", "latitude", "longitude" and "name",
-  // each only when set.
-  void encodeWithCoder(platform::Value& archive) const;
-  static VXNetworkGeolocationName initWithCoder(const platform::Value& archive);
+  // Keys "description", "latitude", "longitude" and "name"; unset fields are not written.
+  void encodeWithCoder(platform::KeyedArchiver& coder) const;
+  static std::shared_ptr<VXNetworkGeolocationName> initWithCoder(
+      const platform::KeyedUnarchiver& coder);
 
   // Equal names (a place without a name equals nothing), and descriptions and
   // coordinates both unset or equal.
@@ -45,7 +54,7 @@ class VXNGeolocationNamesSuccessResponse : public VXNSuccessResponse {
   VXNGeolocationNamesSuccessResponse(std::int64_t httpStatusCode,
                                      platform::Value responseDictionary);
 
-  std::vector<VXNetworkGeolocationName> geolocationNames;
+  std::vector<std::shared_ptr<VXNetworkGeolocationName>> geolocationNames;
 };
 
 // GET /locations/approximate.

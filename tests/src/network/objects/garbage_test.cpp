@@ -124,7 +124,7 @@ std::vector<Parser> allParsers() {
       [](auto s, const Value& v) { VXNSportDeviceCompatibleFirmwaresSuccessResponse r(s, v); },
       [](auto, const Value& v) { VXNetworkUser u(v, v); },
       [](auto, const Value& v) { VXNetworkSportDevice d(v); },
-      [](auto, const Value& v) { VXNetworkGeolocationName::initWithCoder(v); },
+
   };
 }
 

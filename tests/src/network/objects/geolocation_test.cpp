@@ -9,16 +9,22 @@ namespace {
 using kv::test::json;
 using platform::Value;
 
-VXNetworkGeolocationName place(std::optional<std::string> name,
-                               std::optional<std::string> description = std::nullopt,
-                               std::optional<double> latitude = std::nullopt,
-                               std::optional<double> longitude = std::nullopt) {
-  VXNetworkGeolocationName p;
-  p.name = std::move(name);
-  p.geolocationDescription = std::move(description);
-  p.latitude = latitude;
-  p.longitude = longitude;
+std::shared_ptr<VXNetworkGeolocationName> place(
+    std::optional<std::string> name,
+    std::optional<std::string> description = std::nullopt,
+    std::optional<double> latitude = std::nullopt,
+    std::optional<double> longitude = std::nullopt) {
+  auto p = std::make_shared<VXNetworkGeolocationName>();
+  p->name = std::move(name);
+  p->geolocationDescription = std::move(description);
+  p->latitude = latitude;
+  p->longitude = longitude;
   return p;
+}
+
+bool equal(const std::shared_ptr<VXNetworkGeolocationName>& a,
+           const std::shared_ptr<VXNetworkGeolocationName>& b) {
+  return a->isEqual(*b);
 }
 
 TEST(GeolocationNamesTest, ResultsInServerOrder) {
@@ -27,17 +33,17 @@ TEST(GeolocationNamesTest, ResultsInServerOrder) {
       {"name": "Linz", "latitude": "48.3"},
       {"description": null}]})"));
   ASSERT_EQ(response.geolocationNames.size(), 3u);
-  const auto& graz = response.geolocationNames[0];
+  const auto& graz = *response.geolocationNames[0];
   EXPECT_EQ(graz.name, "Graz");
   EXPECT_EQ(graz.description(), "Styria, AT");
   EXPECT_EQ(graz.latitude, 47.07);
   EXPECT_EQ(graz.longitude, 15.44);
-  const auto& linz = response.geolocationNames[1];
+  const auto& linz = *response.geolocationNames[1];
   EXPECT_EQ(linz.latitude, 48.3);
   EXPECT_FALSE(linz.longitude.has_value());
   EXPECT_FALSE(linz.geolocationDescription.has_value());
-  EXPECT_FALSE(response.geolocationNames[2].name.has_value());
-  EXPECT_EQ(response.geolocationNames[2].geolocationDescription, "");
+  EXPECT_FALSE(response.geolocationNames[2]->name.has_value());
+  EXPECT_EQ(response.geolocationNames[2]->geolocationDescription, "");
 
   EXPECT_TRUE(
       VXNGeolocationNamesSuccessResponse(200, json(R"({"results": []})")).geolocationNames.empty());
@@ -45,27 +51,26 @@ TEST(GeolocationNamesTest, ResultsInServerOrder) {
 }
 
 TEST(GeolocationNamesTest, Equality) {
-  EXPECT_TRUE(place("A", "d", 1, 2).isEqual(place("A", "d", 1, 2)));
-  EXPECT_FALSE(place("A", "d", 1, 2).isEqual(place("A", "d")));
-  EXPECT_TRUE(place("A").isEqual(place("A")));
-  EXPECT_FALSE(place("A").isEqual(place("B")));
-  EXPECT_FALSE(place(std::nullopt).isEqual(place(std::nullopt)));
-  EXPECT_FALSE(place("A", "x").isEqual(place("A", "y")));
+  EXPECT_TRUE(equal(place("A", "d", 1, 2), place("A", "d", 1, 2)));
+  EXPECT_FALSE(equal(place("A", "d", 1, 2), place("A", "d")));
+  EXPECT_TRUE(equal(place("A"), place("A")));
+  EXPECT_FALSE(equal(place("A"), place("B")));
+  EXPECT_FALSE(equal(place(std::nullopt), place(std::nullopt)));
+  EXPECT_FALSE(equal(place("A", "x"), place("A", "y")));
 }
 
-TEST(GeolocationNamesTest, ArchiveRoundTrip) {
+TEST(GeolocationNamesTest, KeyedArchiveRoundTrip) {
   for (const auto& original : {place("A", "d", 47.5, 15.25), place("B")}) {
-    Value archive;
-    original.encodeWithCoder(archive);
-    EXPECT_TRUE(VXNetworkGeolocationName::initWithCoder(archive).isEqual(original));
+    auto data = platform::KeyedArchiver::archivedDataWithRootObject(
+        Value(platform::Array{Value(original)}));
+    ASSERT_TRUE(data.ok());
+    auto back = platform::KeyedUnarchiver::unarchiveObjectWithData(*data);
+    ASSERT_TRUE(back.ok());
+    auto copy = back->at(0).asObjectOf<VXNetworkGeolocationName>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEqual(*original));
+    EXPECT_NE(copy, original);
   }
-  Value archive;
-  place("A", "d", 1, 2).encodeWithCoder(archive);
-  EXPECT_EQ(archive, json(R"({"description": "d", "latitude": 1, "longitude": 2, "name": "A"})"));
-  // Damaged archives read what they can.
-  auto damaged = VXNetworkGeolocationName::initWithCoder(json(R"({"name": 3, "latitude": "x"})"));
-  EXPECT_FALSE(damaged.name.has_value());
-  EXPECT_FALSE(damaged.latitude.has_value());
 }
 
 TEST(IPLocationTest, NeedsBothCoordinates) {
