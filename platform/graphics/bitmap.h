@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform::graphics {
+
+// Pixels of a bitmap: 32-bit ARGB, alpha premultiplied, one uint32 per pixel in
+// native byte order, rows top to bottom without padding.
+class Bitmap {
+ public:
+  Bitmap() = default;
+  Bitmap(int width, int height, std::uint32_t fill = 0);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool empty() const { return width_ <= 0 || height_ <= 0; }
+  size_t bytesPerRow() const { return static_cast<size_t>(width_) * 4; }
+
+  std::uint32_t pixel(int x, int y) const { return pixels_[index(x, y)]; }
+  void setPixel(int x, int y, std::uint32_t argb) { pixels_[index(x, y)] = argb; }
+  std::uint32_t* data() { return pixels_.data(); }
+  const std::uint32_t* data() const { return pixels_.data(); }
+  std::uint32_t* row(int y) { return pixels_.data() + index(0, y); }
+  const std::uint32_t* row(int y) const { return pixels_.data() + index(0, y); }
+
+  // True when every pixel is fully opaque.
+  bool isOpaque() const;
+  bool operator==(const Bitmap&) const = default;
+
+ private:
+  size_t index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// Helpers for tests and pixel code.
+constexpr std::uint32_t argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+constexpr std::uint32_t alphaOf(std::uint32_t p) {
+  return p >> 24;
+}
+constexpr std::uint32_t redOf(std::uint32_t p) {
+  return (p >> 16) & 0xff;
+}
+constexpr std::uint32_t greenOf(std::uint32_t p) {
+  return (p >> 8) & 0xff;
+}
+constexpr std::uint32_t blueOf(std::uint32_t p) {
+  return p & 0xff;
+}
+
+}  // namespace platform::graphics

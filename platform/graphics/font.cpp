@@ -1,0 +1,263 @@
+#include "platform/graphics/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "platform/graphics/pango_util.h"
+
+namespace platform::graphics {
+
+namespace {
+
+std::string gHelvetica = "Nimbus Sans";
+PangoFontMap* gFontMap = nullptr;
+PangoContext* gMeasure = nullptr;
+
+void resetContexts() {
+  if (gMeasure)
+    g_object_unref(gMeasure);
+  gMeasure = nullptr;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isHelveticaFamily(const std::string& family) {
+  std::string f;
+  for (char c : family)
+    if (c != ' ')
+      f += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return f == "helveticaneue" || f == "helvetica" || f == "arial" || f == "arialmt" ||
+         f == ".helveticaneueinterface" || f == ".sfuitext" || f == ".sfuidisplay" || f == "system";
+}
+
+// Weight and slant from a face suffix such as "Bold", "LightItalic", "CondensedBold".
+void parseStyle(const std::string& style, int* weight, bool* italic) {
+  *italic = style.find("Italic") != std::string::npos || style.find("Oblique") != std::string::npos;
+  static const std::pair<const char*, int> kWeights[] = {{"UltraLight", Font::kUltraLight},
+                                                         {"Thin", Font::kThin},
+                                                         {"Light", Font::kLight},
+                                                         {"Medium", Font::kMedium},
+                                                         {"Bold", Font::kBold},
+                                                         {"Heavy", Font::kHeavy},
+                                                         {"Black", 900},
+                                                         {"Regular", Font::kRegular}};
+  *weight = Font::kRegular;
+  for (const auto& [name, w] : kWeights) {
+    if (style.find(name) != std::string::npos) {
+      *weight = w;
+      break;
+    }
+  }
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// Whether the font map can serve the family itself (not a fallback).
+bool hasFamily(const std::string& family) {
+  PangoFontFamily** families = nullptr;
+  int n = 0;
+  pango_font_map_list_families(fontMap(), &families, &n);
+  bool found = false;
+  for (int i = 0; i < n && !found; ++i)
+    found = lower(pango_font_family_get_name(families[i])) == lower(family);
+  g_free(families);
+  return found;
+}
+
+struct Metrics {
+  double ascent, descent, lineHeight, capHeight, xHeight;
+};
+
+double inkHeight(PangoFontDescription* desc, const char* text) {
+  PangoLayout* layout = pango_layout_new(measureContext());
+  pango_layout_set_font_description(layout, desc);
+  pango_layout_set_text(layout, text, -1);
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  g_object_unref(layout);
+  return static_cast<double>(ink.height) / PANGO_SCALE;
+}
+
+Metrics metricsOf(const Font& font) {
+  std::lock_guard lock(pangoMutex());
+  PangoFontDescription* desc = describe(font);
+  Metrics m{};
+  PangoFontMetrics* pm = pango_context_get_metrics(measureContext(), desc, nullptr);
+  m.ascent = static_cast<double>(pango_font_metrics_get_ascent(pm)) / PANGO_SCALE;
+  m.descent = static_cast<double>(pango_font_metrics_get_descent(pm)) / PANGO_SCALE;
+  pango_font_metrics_unref(pm);
+  PangoLayout* layout = pango_layout_new(measureContext());
+  pango_layout_set_font_description(layout, desc);
+  pango_layout_set_text(layout, "X", -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  m.lineHeight = static_cast<double>(logical.height) / PANGO_SCALE;
+  g_object_unref(layout);
+  m.capHeight = inkHeight(desc, "H");
+  m.xHeight = inkHeight(desc, "x");
+  pango_font_description_free(desc);
+  return m;
+}
+
+}  // namespace
+
+std::recursive_mutex& pangoMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+PangoFontMap* fontMap() {
+  if (!gFontMap)
+    gFontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  return gFontMap;
+}
+
+void configureContext(PangoContext* ctx) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(ctx, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(ctx, FALSE);
+}
+
+PangoContext* measureContext() {
+  if (!gMeasure) {
+    gMeasure = pango_font_map_create_context(fontMap());
+    configureContext(gMeasure);
+  }
+  return gMeasure;
+}
+
+PangoFontDescription* describe(const Font& font) {
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, font.renderFamily().c_str());
+  pango_font_description_set_weight(desc, static_cast<PangoWeight>(font.weight()));
+  pango_font_description_set_style(desc, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
+  return desc;
+}
+
+std::optional<Font> Font::fontWithName(const std::string& name, double size) {
+  if (name.empty())
+    return std::nullopt;
+  std::string family = name, style;
+  if (auto dash = name.find('-'); dash != std::string::npos) {
+    family = name.substr(0, dash);
+    style = name.substr(dash + 1);
+  }
+  Font f;
+  f.name_ = name;
+  f.size_ = size > 0 ? size : 12;
+  parseStyle(style, &f.weight_, &f.italic_);
+  if (isHelveticaFamily(family)) {
+    f.family_ = startsWith(lower(family), "helveticaneue") ? "Helvetica Neue" : family;
+    std::lock_guard lock(pangoMutex());
+    f.renderFamily_ = gHelvetica;
+    return f;
+  }
+  std::lock_guard lock(pangoMutex());
+  if (hasFamily(name)) {
+    f.family_ = f.renderFamily_ = name;
+    f.weight_ = kRegular;
+    f.italic_ = false;
+    return f;
+  }
+  if (!hasFamily(family))
+    return std::nullopt;
+  f.family_ = f.renderFamily_ = family;
+  return f;
+}
+
+Font Font::systemFontOfSize(double size, int weight) {
+  static const std::map<int, const char*> kNames = {{kUltraLight, "HelveticaNeue-UltraLight"},
+                                                    {kThin, "HelveticaNeue-Thin"},
+                                                    {kLight, "HelveticaNeue-Light"},
+                                                    {kRegular, "HelveticaNeue"},
+                                                    {kMedium, "HelveticaNeue-Medium"},
+                                                    {kBold, "HelveticaNeue-Bold"},
+                                                    {kHeavy, "HelveticaNeue-Bold"}};
+  auto it = kNames.lower_bound(weight);
+  const char* name = it == kNames.end() ? "HelveticaNeue-Bold" : it->second;
+  Font f = *fontWithName(name, size);
+  f.weight_ = weight;
+  return f;
+}
+
+Font Font::italicSystemFontOfSize(double size) {
+  return *fontWithName("HelveticaNeue-Italic", size);
+}
+
+Font Font::fontWithSize(double size) const {
+  Font f = *this;
+  f.size_ = size;
+  return f;
+}
+
+double Font::ascender() const {
+  return metricsOf(*this).ascent;
+}
+double Font::descender() const {
+  return -metricsOf(*this).descent;
+}
+double Font::lineHeight() const {
+  return metricsOf(*this).lineHeight;
+}
+double Font::capHeight() const {
+  return metricsOf(*this).capHeight;
+}
+double Font::xHeight() const {
+  return metricsOf(*this).xHeight;
+}
+
+namespace fonts {
+
+bool registerFontFiles(const std::vector<std::string>& paths) {
+  std::lock_guard lock(pangoMutex());
+  FcConfig* config = pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(fontMap()));
+  if (!config)
+    config = FcConfigGetCurrent();
+  bool ok = true;
+  for (const auto& p : paths)
+    ok = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(p.c_str())) && ok;
+  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap()));
+  resetContexts();
+  return ok;
+}
+
+bool useOnlyFontFiles(const std::vector<std::string>& paths) {
+  std::lock_guard lock(pangoMutex());
+  FcConfig* config = FcConfigCreate();
+  bool ok = true;
+  for (const auto& p : paths)
+    ok = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(p.c_str())) && ok;
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap()), config);
+  FcConfigDestroy(config);
+  resetContexts();
+  return ok;
+}
+
+std::string helveticaFamily() {
+  std::lock_guard lock(pangoMutex());
+  return gHelvetica;
+}
+
+void setHelveticaFamily(const std::string& family) {
+  std::lock_guard lock(pangoMutex());
+  gHelvetica = family;
+}
+
+}  // namespace fonts
+
+}  // namespace platform::graphics

@@ -1,0 +1,358 @@
+#include "platform/graphics/context.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_context.h"
+#include "tests/platform/graphics/graphics_test_util.h"
+
+namespace platform::graphics {
+namespace {
+
+using test::bitmapOf;
+using test::hex;
+using test::pixelNear;
+
+constexpr std::uint32_t kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00;
+
+std::shared_ptr<Context> imageContext(double w, double h, double scale = 1) {
+  return Context::createImageContext(Size{w, h}, scale, false);
+}
+
+TEST(ContextTest, ImageContextMapsPointsToPixelsTopDown) {
+  auto ctx = imageContext(4, 4, 2);
+  ASSERT_EQ(ctx->pixelWidth(), 8);
+  ctx->setFillColor(Color::redColor());
+  ctx->fillRect(Rect(1, 0, 2, 1));
+  const Bitmap& b = ctx->bitmap();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(b.pixel(x, y), (x >= 2 && x < 6 && y < 2) ? kRed : 0u) << x << "," << y;
+}
+
+TEST(ContextTest, BitmapContextHasItsOriginAtTheBottomLeft) {
+  auto ctx = Context::createBitmap(4, 4);
+  ctx->setFillColor(Color::blueColor());
+  ctx->fillRect(Rect(0, 0, 1, 1));
+  EXPECT_EQ(ctx->bitmap().pixel(0, 3), kBlue);
+  EXPECT_EQ(ctx->bitmap().pixel(0, 0), 0u);
+}
+
+TEST(ContextTest, ImagesLandFlippedOrUprightByCall) {
+  auto img = Image::withBitmap(bitmapOf(1, 2, {kRed, kBlue}));
+  auto top = imageContext(1, 2);
+  top->drawImage(Rect(0, 0, 1, 2), *img);  // top row at maxY: upside down here
+  EXPECT_EQ(top->bitmap().pixel(0, 0), kBlue);
+  auto upright = imageContext(1, 2);
+  img->drawInRect(*upright, Rect(0, 0, 1, 2));
+  EXPECT_EQ(upright->bitmap().pixel(0, 0), kRed);
+  auto cg = Context::createBitmap(1, 2);
+  cg->drawImage(Rect(0, 0, 1, 2), *img);  // y-up context: upright
+  EXPECT_EQ(cg->bitmap().pixel(0, 0), kRed);
+}
+
+TEST(ContextTest, EvenOddFillLeavesTheHoleOfARing) {
+  for (bool evenOdd : {true, false}) {
+    auto ctx = imageContext(10, 10);
+    ctx->setFillColor(Color::greenColor());
+    ctx->addRect(Rect(0, 0, 10, 10));
+    ctx->addRect(Rect(3, 3, 4, 4));
+    evenOdd ? ctx->eoFillPath() : ctx->fillPath();
+    EXPECT_EQ(ctx->bitmap().pixel(1, 1), kGreen);
+    EXPECT_EQ(ctx->bitmap().pixel(5, 5), evenOdd ? 0u : kGreen);
+    EXPECT_TRUE(ctx->isPathEmpty());
+  }
+  // The same with a path object: an ellipse ring.
+  Path ring = Path::withOvalInRect(Rect(0, 0, 20, 20));
+  ring.addEllipseInRect(Rect(5, 5, 10, 10));
+  auto ctx = imageContext(20, 20);
+  ctx->fill(ring, FillRule::EvenOdd);
+  EXPECT_EQ(ctx->bitmap().pixel(10, 10), 0u);
+  EXPECT_EQ(ctx->bitmap().pixel(10, 2), 0xff000000u);
+  EXPECT_TRUE(ring.containsPoint({10, 2}, FillRule::EvenOdd));
+  EXPECT_FALSE(ring.containsPoint({10, 10}, FillRule::EvenOdd));
+}
+
+TEST(ContextTest, DashPatternAndPhase) {
+  struct Case {
+    double phase;
+    const char* expected;  // one char per pixel of the row, '#' painted
+  } cases[] = {{0, "##..##..##"}, {1, "#..##..##."}, {3, ".##..##..#"}};
+  for (const auto& c : cases) {
+    auto ctx = imageContext(10, 2);
+    ctx->setStrokeColor(Color::blackColor());
+    ctx->setLineWidth(2);
+    ctx->setLineDash(c.phase, {2, 2});
+    ctx->moveToPoint({0, 1});
+    ctx->addLineToPoint({10, 1});
+    ctx->strokePath();
+    std::string row;
+    for (int x = 0; x < 10; ++x)
+      row += ctx->bitmap().pixel(x, 1) == 0xff000000u ? '#' : '.';
+    EXPECT_EQ(row, c.expected) << "phase " << c.phase;
+    EXPECT_EQ(ctx->bitmap().pixel(0, 0), ctx->bitmap().pixel(0, 1));
+  }
+}
+
+TEST(ContextTest, SourceInTintKeepsTheAlphaMask) {
+  // The tint of a 4x4 icon: opaque, half-transparent and clear pixels.
+  auto icon = Image::withBitmap(bitmapOf(4, 4,
+                                         {kRed, kRed, 0, 0,             //
+                                          kGreen, 0x80008000, 0, 0,     //
+                                          kBlue, kBlue, 0x40400000, 0,  //
+                                          0, 0, 0, 0xff123456}));
+  struct Case {
+    Color tint;
+    std::uint32_t opaque, half, quarter;
+  } cases[] = {{Color::blueColor(), kBlue, 0x80000080, 0x40000040},
+               {Color::rgba(0, 0, 1, 0.5), 0x80000080, 0x40000040, 0x20000020}};
+  for (const auto& c : cases) {
+    auto ctx = imageContext(4, 4);
+    icon->drawInRect(*ctx, Rect(0, 0, 4, 4));
+    ctx->setBlendMode(BlendMode::SourceIn);
+    ctx->setFillColor(c.tint);
+    ctx->fillRect(Rect(0, 0, 4, 4));
+    const Bitmap& b = ctx->bitmap();
+    EXPECT_EQ(hex(b.pixel(0, 0)), hex(c.opaque));
+    EXPECT_EQ(hex(b.pixel(3, 3)), hex(c.opaque));
+    EXPECT_TRUE(pixelNear(b.pixel(1, 1), c.half, 1));
+    EXPECT_TRUE(pixelNear(b.pixel(2, 2), c.quarter, 1));
+    EXPECT_EQ(b.pixel(3, 0), 0u);
+  }
+}
+
+TEST(ContextTest, BlendModesOnSinglePixels) {
+  struct Case {
+    const char* name;
+    BlendMode mode;
+    std::uint32_t dst, src, expected;
+    int tolerance;
+  } cases[] = {
+      {"normal", BlendMode::Normal, 0xff808080, kRed, kRed, 0},
+      {"multiply", BlendMode::Multiply, 0xff808080, kRed, 0xff800000, 0},
+      {"lighten", BlendMode::Lighten, 0xff406080, 0xff804020, 0xff806080, 0},
+      {"darken", BlendMode::Darken, 0xff406080, 0xff804020, 0xff404020, 0},
+      // Hue and saturation of red, luminosity of the grey.
+      {"color", BlendMode::Color, 0xff808080, kRed, 0xffff4a4a, 2},
+      {"source-out over opaque", BlendMode::SourceOut, kGreen, kBlue, 0, 0},
+      {"source-out over clear", BlendMode::SourceOut, 0, kBlue, kBlue, 0},
+      {"copy", BlendMode::Copy, kGreen, 0x80000080, 0x80000080, 0},
+      {"destination-out", BlendMode::DestinationOut, kGreen, 0xff000000, 0, 0},
+      {"clear", BlendMode::Clear, kGreen, kRed, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto ctx = imageContext(1, 1);
+    ctx->mutableBitmap().setPixel(0, 0, c.dst);
+    ctx->setBlendMode(c.mode);
+    ctx->setFillColor(Color::rgba(redOf(c.src) / 255.0 / (alphaOf(c.src) / 255.0),
+                                  greenOf(c.src) / 255.0 / (alphaOf(c.src) / 255.0),
+                                  blueOf(c.src) / 255.0 / (alphaOf(c.src) / 255.0),
+                                  alphaOf(c.src) / 255.0));
+    ctx->fillRect(Rect(0, 0, 1, 1));
+    EXPECT_TRUE(pixelNear(ctx->bitmap().pixel(0, 0), c.expected, c.tolerance)) << c.name;
+  }
+}
+
+TEST(ContextTest, ModesActOnlyInsideTheShape) {
+  // Source-in and source-out change nothing outside what is filled, as on the phone.
+  for (BlendMode mode : {BlendMode::SourceIn, BlendMode::SourceOut, BlendMode::DestinationIn}) {
+    auto ctx = imageContext(4, 1);
+    ctx->setFillColor(Color::greenColor());
+    ctx->fillRect(Rect(0, 0, 4, 1));
+    ctx->setBlendMode(mode);
+    ctx->setFillColor(Color::rgba(0, 0, 1, 0.5));
+    ctx->fillRect(Rect(0, 0, 2, 1));
+    EXPECT_EQ(ctx->bitmap().pixel(3, 0), kGreen);
+    EXPECT_NE(ctx->bitmap().pixel(0, 0), kGreen);
+  }
+}
+
+TEST(ContextTest, GlobalAlphaAndStateRestore) {
+  auto ctx = imageContext(2, 1);
+  ctx->saveGState();
+  ctx->setAlpha(0.5);
+  ctx->clipToRect(Rect(0, 0, 1, 1));
+  ctx->setFillColor(Color::redColor());
+  ctx->fillRect(Rect(0, 0, 2, 1));
+  ctx->restoreGState();
+  EXPECT_TRUE(pixelNear(ctx->bitmap().pixel(0, 0), 0x80800000, 1));
+  EXPECT_EQ(ctx->bitmap().pixel(1, 0), 0u);
+  EXPECT_EQ(ctx->alpha(), 1);
+  ctx->fillRect(Rect(1, 0, 1, 1));  // fill colour was restored to black
+  EXPECT_EQ(ctx->bitmap().pixel(1, 0), 0xff000000u);
+}
+
+TEST(ContextTest, LinearGradientEndColoursAndExtension) {
+  Gradient g{{Color::redColor(), Color::blueColor()}, {0, 1}};
+  struct Case {
+    unsigned options;
+    std::uint32_t left, right;
+  } cases[] = {{0, 0, 0},
+               {kGradientDrawsBeforeStartLocation, kRed, 0},
+               {kGradientDrawsAfterEndLocation, 0, kBlue},
+               {kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation, kRed, kBlue}};
+  for (const auto& c : cases) {
+    auto ctx = imageContext(10, 1);
+    ctx->drawLinearGradient(g, {3.5, 0}, {6.5, 0}, c.options);
+    const Bitmap& b = ctx->bitmap();
+    EXPECT_EQ(hex(b.pixel(0, 0)), hex(c.left)) << c.options;
+    EXPECT_EQ(hex(b.pixel(9, 0)), hex(c.right)) << c.options;
+    if (c.options & kGradientDrawsBeforeStartLocation) {
+      EXPECT_EQ(hex(b.pixel(3, 0)), hex(kRed));
+    }
+    if (c.options & kGradientDrawsAfterEndLocation) {
+      EXPECT_EQ(hex(b.pixel(6, 0)), hex(kBlue));
+    }
+    EXPECT_EQ(b.pixel(4, 0) >> 24, 0xffu);
+  }
+  // Three stops, evenly spread when no locations are given.
+  auto ctx = imageContext(3, 1);
+  ctx->drawLinearGradient({{Color::redColor(), Color::greenColor(), Color::blueColor()}, {}},
+                          {0.5, 0}, {2.5, 0}, 0);
+  EXPECT_TRUE(pixelNear(ctx->bitmap().pixel(1, 0), kGreen, 1));
+}
+
+TEST(ContextTest, RadialGradientCentreAndOutside) {
+  Gradient g{{Color::whiteColor(), Color::blackColor()}, {}};
+  auto plain = imageContext(11, 11);
+  plain->drawRadialGradient(g, {5.5, 5.5}, 0, {5.5, 5.5}, 4, 0);
+  EXPECT_TRUE(pixelNear(plain->bitmap().pixel(5, 5), 0xffffffff, 24));
+  EXPECT_EQ(plain->bitmap().pixel(0, 0), 0u);
+  auto extended = imageContext(11, 11);
+  extended->drawRadialGradient(g, {5.5, 5.5}, 0, {5.5, 5.5}, 4, kGradientDrawsAfterEndLocation);
+  EXPECT_EQ(extended->bitmap().pixel(0, 0), 0xff000000u);
+}
+
+TEST(ContextTest, ClipsToEllipseAndMask) {
+  auto ctx = imageContext(10, 10);
+  ctx->addEllipseInRect(Rect(0, 0, 10, 10));
+  ctx->clip();
+  ctx->fillRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(ctx->bitmap().pixel(0, 0), 0u);
+  EXPECT_EQ(ctx->bitmap().pixel(5, 5), 0xff000000u);
+
+  // A luminance mask with its white pixel in the top row lands in the bottom row of
+  // a top-down context, laid out like a drawn image.
+  auto mask = Image::withBitmap(bitmapOf(2, 2, {0xffffffff, 0xff000000, 0xff000000, 0xff000000}));
+  auto m = imageContext(2, 2);
+  m->clipToMask(Rect(0, 0, 2, 2), *mask);
+  m->setFillColor(Color::redColor());
+  m->fillRect(Rect(0, 0, 2, 2));
+  EXPECT_EQ(m->bitmap().pixel(0, 1), kRed);
+  EXPECT_EQ(m->bitmap().pixel(0, 0), 0u);
+  EXPECT_EQ(m->bitmap().pixel(1, 1), 0u);
+
+  // fillMask paints the fill colour through the mask's alpha.
+  auto alphaMask = Image::withBitmap(bitmapOf(2, 1, {0xff000000, 0}));
+  auto f = Context::createBitmap(2, 1);
+  f->setFillColor(Color::blueColor());
+  f->fillMask(Rect(0, 0, 2, 1), *alphaMask);
+  EXPECT_EQ(f->bitmap().pixel(0, 0), kBlue);
+  EXPECT_EQ(f->bitmap().pixel(1, 0), 0u);
+}
+
+TEST(ContextTest, StrokedOutlineClipsAGradientSegment) {
+  // The coloured-trace technique: a segment's stroke outline as clip, a gradient along it.
+  auto ctx = imageContext(20, 6);
+  ctx->saveGState();
+  ctx->setLineWidth(2);
+  ctx->setLineCap(LineCap::Butt);
+  ctx->moveToPoint({0, 3});
+  ctx->addLineToPoint({20, 3});
+  ctx->replacePathWithStrokedPath();
+  EXPECT_EQ(ctx->pathBoundingBox().integral(), Rect(-10, -7, 40, 20));  // includes miter reach
+  ctx->clip();
+  ctx->drawLinearGradient({{Color::redColor(), Color::blueColor()}, {}}, {0.5, 0}, {19.5, 0},
+                          kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
+  ctx->restoreGState();
+  const Bitmap& b = ctx->bitmap();
+  EXPECT_EQ(hex(b.pixel(0, 2)), hex(kRed));
+  EXPECT_EQ(hex(b.pixel(19, 3)), hex(kBlue));
+  EXPECT_EQ(b.pixel(10, 0), 0u);
+  EXPECT_EQ(b.pixel(10, 5), 0u);
+  // After the restore, drawing is unclipped again.
+  ctx->fillRect(Rect(0, 0, 20, 6));
+  EXPECT_EQ(ctx->bitmap().pixel(10, 0), 0xff000000u);
+
+  // A stroked outline filled directly covers the stroke.
+  Path line;
+  line.moveTo({0, 3});
+  line.lineTo({20, 3});
+  StrokeStyle style;
+  style.width = 2;
+  auto direct = imageContext(20, 6);
+  direct->setFillColor(Color::redColor());
+  direct->fill(line.strokedOutline(style));
+  EXPECT_EQ(direct->bitmap().pixel(5, 2), kRed);
+  EXPECT_EQ(direct->bitmap().pixel(5, 4), 0u);
+}
+
+TEST(ContextTest, ArcsAndRoundedRects) {
+  auto ctx = imageContext(10, 10);
+  ctx->fill(Path::withRoundedRect(Rect(0, 0, 10, 10), 4));
+  EXPECT_EQ(ctx->bitmap().pixel(0, 0), 0u);
+  EXPECT_EQ(ctx->bitmap().pixel(5, 0), 0xff000000u);
+  // A half disc below the centre: clockwise on screen from 0 to pi.
+  auto half = imageContext(10, 10);
+  Path p = Path::withArc({5, 5}, 5, 0, std::numbers::pi, true);
+  p.closeSubpath();
+  half->fill(p);
+  EXPECT_EQ(half->bitmap().pixel(5, 8), 0xff000000u);
+  EXPECT_EQ(half->bitmap().pixel(5, 1), 0u);
+  Path arcTo;
+  arcTo.moveTo({0, 0});
+  arcTo.addArcToPoint({10, 0}, {10, 10}, 4);
+  EXPECT_NEAR(arcTo.currentPoint().x, 10, 1e-9);
+  EXPECT_NEAR(arcTo.currentPoint().y, 4, 1e-9);
+}
+
+TEST(ContextTest, PatternColourRepeatsTheImage) {
+  auto tile = Image::withBitmap(bitmapOf(2, 1, {kRed, kBlue}));
+  auto ctx = imageContext(4, 1);
+  ctx->setFillColor(Color::patternImage(tile));
+  ctx->fillRect(Rect(0, 0, 4, 1));
+  EXPECT_EQ(ctx->bitmap().pixel(2, 0), kRed);
+  EXPECT_EQ(ctx->bitmap().pixel(3, 0), kBlue);
+}
+
+TEST(ImageContextTest, StackBeginsEndsAndMakesImages) {
+  EXPECT_EQ(currentContext(), nullptr);
+  beginImageContextWithOptions(Size{3, 2}, false, 2);
+  auto outer = currentContext();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->pixelWidth(), 6);
+  outer->setFillColor(Color::redColor());
+  outer->fillRect(Rect(0, 0, 3, 2));
+  beginImageContext(Size{1, 1});
+  EXPECT_NE(currentContext(), outer);
+  EXPECT_EQ(currentContext()->scale(), 1);
+  endImageContext();
+  EXPECT_EQ(currentContext(), outer);
+  auto img = imageFromCurrentImageContext();
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->size(), (Size{3, 2}));
+  EXPECT_EQ(img->scale(), 2);
+  EXPECT_EQ(img->bitmap().pixel(5, 3), kRed);
+  endImageContext();
+  EXPECT_EQ(currentContext(), nullptr);
+  endImageContext();  // nothing to end
+  EXPECT_EQ(imageFromCurrentImageContext(), nullptr);
+
+  beginImageContextWithOptions(Size{0, 5}, false, 0);
+  EXPECT_EQ(imageFromCurrentImageContext(), nullptr);
+  EXPECT_EQ(currentContext()->scale(), mainScreenScale());
+  endImageContext();
+
+  auto pushed = Context::createBitmap(1, 1);
+  pushContext(pushed);
+  EXPECT_EQ(currentContext(), pushed);
+  Image::withBitmap(bitmapOf(1, 1, {kGreen}))->drawAtPoint({0, 0});
+  EXPECT_EQ(pushed->bitmap().pixel(0, 0), kGreen);
+  popContext();
+  EXPECT_EQ(currentContext(), nullptr);
+}
+
+}  // namespace
+}  // namespace platform::graphics
