@@ -68,3 +68,9 @@ class VXFramework : public platform::Object {
   std::shared_ptr<VXFrameworkDelegate> delegate_;
   std::unique_ptr<VXFrameworkStateStorage> stateStorage_;
 };
+
+// The class list of a start-up: vxModuleClasses<VXGPSModule, VXSessionModule>().
+template <typename... Modules>
+VXFramework::ModuleClassList vxModuleClasses() {
+  return {&Modules::moduleClass()...};
+}

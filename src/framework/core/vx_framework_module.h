@@ -54,6 +54,7 @@ struct VXModuleClass {
 //
 // The container fills listed properties whose names end in "Module" or are
 // "networkEngine" with the already loaded module of exactly the declared class.
+// A dependency's class must be complete where VX_MODULE stands (include its header).
 class VXFrameworkModule : public platform::Object {
  public:
   ~VXFrameworkModule() override;

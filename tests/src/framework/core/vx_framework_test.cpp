@@ -167,8 +167,7 @@ TEST_F(VXFrameworkTest, InjectsOnlyEarlierModulesOfTheExactDeclaredClass) {
 }
 
 TEST_F(VXFrameworkTest, CallsTheLifecycleInOrder) {
-  framework->initializeFrameworkWithDelegate(
-      delegate, {&TestAModule::moduleClass(), &TestBModule::moduleClass()});
+  framework->initializeFrameworkWithDelegate(delegate, vxModuleClasses<TestAModule, TestBModule>());
   EXPECT_THAT(events(),
               ElementsAre("TestAModule.setFramework", "TestAModule.setDelegate",
                           "TestAModule.initializeAfterDelegate", "TestBModule.setFramework",
