@@ -1,0 +1,193 @@
+#include "platform/graphics/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/graphics/image_context.h"
+#include "platform/graphics/image_io.h"
+#include "tests/platform/graphics/graphics_test_util.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform::graphics {
+namespace {
+
+using test::bitmapOf;
+using test::hex;
+using test::pixelNear;
+
+constexpr std::uint32_t kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00;
+
+void writeFile(const std::filesystem::path& p, const Data& d) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), d.size());
+}
+
+std::string readText(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ImageCodecTest, PngRoundTripKeepsEveryPixel) {
+  Bitmap b = bitmapOf(3, 2, {kRed, kGreen, kBlue, 0, 0x80800000, 0xff123456});
+  auto png = encodePng(b);
+  ASSERT_TRUE(png.ok());
+  auto decoded = decodeImage(*png);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription();
+  EXPECT_EQ(decoded->bitmap, b);
+  auto img = Image::imageWithData(*png, 2);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->size(), (Size{1.5, 1}));
+  EXPECT_EQ(PNGRepresentation(*img), *png);
+}
+
+TEST(ImageCodecTest, JpegRoundTripIsCloseAndQualityMatters) {
+  Bitmap b(16, 16, 0xff3080c0);
+  for (int x = 0; x < 16; ++x)
+    b.setPixel(x, 8, 0xffffffff);
+  auto best = encodeJpeg(b, 1.0), worst = encodeJpeg(b, 0.1);
+  ASSERT_TRUE(best.ok() && worst.ok());
+  EXPECT_LT(worst->size(), best->size());
+  auto decoded = decodeImage(*best);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded->exifOrientation, 1);
+  EXPECT_TRUE(pixelNear(decoded->bitmap.pixel(2, 2), 0xff3080c0, 3));
+  // Alpha is dropped: a clear image encodes as black.
+  auto clear = decodeImage(*encodeJpeg(Bitmap(8, 8), 0.8));
+  EXPECT_TRUE(pixelNear(clear->bitmap.pixel(4, 4), 0xff000000, 2));
+}
+
+TEST(ImageCodecTest, BadDataGivesClearErrors) {
+  auto png = *encodePng(Bitmap(4, 4, kRed));
+  auto jpeg = *encodeJpeg(Bitmap(4, 4, kRed), 0.9);
+  struct Case {
+    const char* name;
+    Data data;
+    std::int64_t code;
+  } cases[] = {
+      {"empty", {}, kImageErrorUnknownFormat},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, kImageErrorUnknownFormat},
+      {"truncated png", Data(png.begin(), png.begin() + png.size() / 2), kImageErrorCorrupt},
+      {"truncated jpeg", Data(jpeg.begin(), jpeg.begin() + 20), kImageErrorCorrupt},
+  };
+  for (const auto& c : cases) {
+    auto r = Image::decode(c.data);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().domain, kImageErrorDomain);
+    EXPECT_EQ(r.error().code, c.code) << c.name << ": " << r.error().localizedDescription();
+    EXPECT_EQ(Image::imageWithData(c.data), nullptr);
+  }
+  EXPECT_TRUE(encodePng(Bitmap()).error().code == kImageErrorEncode);
+}
+
+TEST(ImageFileTest, PrefersTheScreensScaleVariant) {
+  kv::test::TempDir dir;
+  writeFile(dir / "icon.png", *encodePng(Bitmap(10, 10, kRed)));
+  writeFile(dir / "icon@2x.png", *encodePng(Bitmap(20, 20, kBlue)));
+  writeFile(dir / "only.png", *encodePng(Bitmap(10, 10, kGreen)));
+  double saved = mainScreenScale();
+  setMainScreenScale(2);
+  auto icon = Image::imageWithContentsOfFile((dir / "icon.png").string());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->scale(), 2);
+  EXPECT_EQ(icon->size(), (Size{10, 10}));
+  EXPECT_EQ(icon->bitmap().pixel(0, 0), kBlue);
+  auto only = Image::imageWithContentsOfFile((dir / "only.png").string());
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(only->scale(), 1);
+  auto named2x = Image::imageWithContentsOfFile((dir / "icon@2x.png").string());
+  EXPECT_EQ(named2x->scale(), 2);
+  setMainScreenScale(1);
+  EXPECT_EQ(Image::imageWithContentsOfFile((dir / "icon.png").string())->scale(), 1);
+  setMainScreenScale(saved);
+  EXPECT_EQ(Image::imageWithContentsOfFile((dir / "missing.png").string()), nullptr);
+}
+
+TEST(ImageDrawTest, OrientationTurnsTheBitmapWhenDrawn) {
+  auto img = Image::withBitmap(bitmapOf(2, 1, {kRed, kBlue}));
+  struct Case {
+    ImageOrientation o;
+    Size size;
+    std::uint32_t first, second;  // the two displayed pixels, in reading order
+  } cases[] = {{ImageOrientation::Up, {2, 1}, kRed, kBlue},
+               {ImageOrientation::Down, {2, 1}, kBlue, kRed},
+               {ImageOrientation::UpMirrored, {2, 1}, kBlue, kRed},
+               {ImageOrientation::Right, {1, 2}, kRed, kBlue},
+               {ImageOrientation::Left, {1, 2}, kBlue, kRed}};
+  for (const auto& c : cases) {
+    auto oriented = img->withScale(1, c.o);
+    EXPECT_EQ(oriented->size(), c.size);
+    auto ctx = Context::createImageContext(c.size, 1, false);
+    oriented->drawInRect(*ctx, Rect({0, 0}, c.size));
+    const Bitmap& b = ctx->bitmap();
+    EXPECT_EQ(hex(b.pixel(0, 0)), hex(c.first)) << static_cast<int>(c.o);
+    EXPECT_EQ(hex(c.size.width > 1 ? b.pixel(1, 0) : b.pixel(0, 1)), hex(c.second));
+  }
+}
+
+TEST(ImageDrawTest, NinePartStretchAndTile) {
+  // 4x3: corners R/G/B/black, middle column pair (a, b) to show tiling.
+  const std::uint32_t a = 0xff111111, bb = 0xff222222, k = 0xff000000;
+  auto img = Image::withBitmap(bitmapOf(4, 3,
+                                        {kRed, a, bb, kGreen,  //
+                                         a, a, bb, bb,         //
+                                         kBlue, a, bb, k}));
+  auto stretched = img->resizableImageWithCapInsets({1, 1, 1, 1}, ResizingMode::Stretch);
+  EXPECT_TRUE(stretched->isResizable());
+  auto ctx = Context::createImageContext(Size{8, 5}, 1, false);
+  stretched->drawInRect(*ctx, Rect(0, 0, 8, 5));
+  const Bitmap& s = ctx->bitmap();
+  EXPECT_EQ(s.pixel(0, 0), kRed);
+  EXPECT_EQ(s.pixel(7, 0), kGreen);
+  EXPECT_EQ(s.pixel(0, 4), kBlue);
+  EXPECT_EQ(s.pixel(7, 4), k);
+  EXPECT_EQ(s.pixel(0, 2), a);  // left edge stretched down
+  EXPECT_EQ(s.pixel(7, 2), bb);
+
+  auto tiled = img->resizableImageWithCapInsets({1, 1, 1, 1}, ResizingMode::Tile);
+  auto t = Context::createImageContext(Size{8, 3}, 1, false);
+  tiled->drawInRect(*t, Rect(0, 0, 8, 3));
+  std::string top;
+  for (int x = 0; x < 8; ++x)
+    top += t->bitmap().pixel(x, 0) == a ? 'a' : t->bitmap().pixel(x, 0) == bb ? 'b' : '.';
+  EXPECT_EQ(top, ".ababab.");
+  // A plain image still draws scaled as a whole.
+  auto plain = Context::createImageContext(Size{8, 6}, 1, false);
+  plain->setInterpolationQuality(InterpolationQuality::None);
+  img->drawInRect(*plain, Rect(0, 0, 8, 6));
+  EXPECT_EQ(plain->bitmap().pixel(1, 1), kRed);
+  EXPECT_EQ(plain->bitmap().pixel(7, 5), k);
+}
+
+TEST(ImageCodecTest, GeotaggedJpegReadsBackWithExiftool) {
+  GpsMetadata gps;
+  gps.latitude = -33.856784;
+  gps.longitude = -11.5;
+  gps.altitude = -12.5;
+  gps.dop = 5;
+  gps.timestamp = Date(1426325213.5);  // 2015-03-14 09:26:53.5 UTC
+  auto jpeg = encodeJpegWithGps(Bitmap(8, 8, kRed), 1.0, gps);
+  ASSERT_TRUE(jpeg.ok()) << jpeg.error().localizedDescription();
+  ASSERT_TRUE(Image::imageWithData(*jpeg) != nullptr);
+  kv::test::TempDir dir;
+  auto path = dir / "photo.jpg";
+  writeFile(path, *jpeg);
+  std::string cmd =
+      "exiftool -n -s -GPSVersionID -GPSLatitudeRef -GPSLatitude -GPSLongitudeRef "
+      "-GPSLongitude -GPSAltitudeRef -GPSAltitude -GPSTimeStamp -GPSDateStamp "
+      "-GPSDOP '" +
+      path.string() + "' > '" + (dir / "out.txt").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(readText(dir / "out.txt"),
+            readText(kv::test::testDataDir() / "graphics/geotag_exiftool.txt"));
+
+  GpsMetadata bad;
+  bad.latitude = 91;
+  EXPECT_FALSE(encodeJpegWithGps(Bitmap(2, 2), 1, bad).ok());
+}
+
+}  // namespace
+}  // namespace platform::graphics
