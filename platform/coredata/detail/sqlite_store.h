@@ -1,0 +1,113 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/coredata/detail/field.h"
+#include "platform/coredata/model.h"
+#include "platform/coredata/object_id.h"
+#include "platform/coredata/predicate.h"
+
+namespace platform::coredata {
+struct SortDescriptor;
+}
+
+namespace platform::coredata::detail {
+
+// The stored values of one row.
+struct RowState {
+  ManagedObjectID id;
+  std::vector<Field> attributes;       // by attribute slot of id.entity()
+  std::vector<ManagedObjectID> toOne;  // by to-one slot of id.entity()
+};
+
+struct ToManyMember {
+  ManagedObjectID id;
+  double order = 0;  // position key of an ordered relationship, NaN when not yet written
+};
+
+struct RowChange {
+  enum class Kind { Insert, Update, Delete };
+  Kind kind = Kind::Update;
+  ManagedObjectID id;  // temporary for inserts that still need a row key
+  std::vector<int> attributeSlots;
+  std::vector<Field> attributeValues;
+  std::vector<int> toOneSlots;
+  std::vector<ManagedObjectID> toOneValues;
+};
+
+// New position key of a member of an ordered relationship.
+struct OrderChange {
+  ManagedObjectID member;
+  const RelationshipDescription* relationship = nullptr;  // the owner's ordered to-many
+  double order = 0;
+};
+
+// A predicate split into what SQLite can filter and what must be checked in memory.
+struct SqlQuery {
+  std::string joins;
+  std::string where;  // empty: all rows
+  std::vector<Value> params;
+  std::string orderBy;  // empty: no order in SQL
+  bool sortedInSql = false;
+  std::optional<Predicate> residual;
+};
+
+class SQLiteStore {
+ public:
+  // path ":memory:" opens an in-memory store.
+  static Result<std::unique_ptr<SQLiteStore>> open(std::shared_ptr<const ManagedObjectModel> model,
+                                                   const std::string& path);
+  ~SQLiteStore();
+
+  const std::string& identifier() const { return *identifier_; }
+  const std::string* internedIdentifier() const { return identifier_; }
+  const std::string& path() const { return path_; }
+  const ManagedObjectModel& model() const { return *model_; }
+
+  Result<std::optional<RowState>> loadRow(const ManagedObjectID& id);
+  // Rows of the IDs that exist (in no particular order).
+  Result<std::vector<RowState>> loadRows(const std::vector<ManagedObjectID>& ids);
+  Result<std::vector<ToManyMember>> loadToMany(const ManagedObjectID& owner,
+                                               const RelationshipDescription& relationship);
+
+  Result<SqlQuery> plan(const EntityDescription& entity,
+                        const std::optional<Predicate>& predicate,
+                        const std::vector<SortDescriptor>& sorts);
+  Result<std::vector<RowState>> fetch(const EntityDescription& entity,
+                                      bool includeSubentities,
+                                      const SqlQuery& query,
+                                      size_t limit,
+                                      size_t offset);
+  Result<std::int64_t> count(const EntityDescription& entity,
+                             bool includeSubentities,
+                             const SqlQuery& query);
+  // function: "sum", "min", "max", "avg", "count" over an attribute key path.
+  Result<Value> aggregate(const EntityDescription& entity,
+                          bool includeSubentities,
+                          const SqlQuery& query,
+                          const std::string& function,
+                          const std::string& keyPath);
+
+  // Hands out row keys now (kept across restarts, never reused).
+  Result<std::vector<ManagedObjectID>> reserveIDs(const EntityDescription& entity, size_t n);
+  // Writes the changes in one transaction; temporary IDs of inserts get row keys, returned in
+  // order of the inserts. Nothing is written when it fails.
+  Result<std::vector<ManagedObjectID>> apply(const std::vector<RowChange>& changes,
+                                             const std::vector<OrderChange>& orders);
+
+  std::optional<ManagedObjectID> idForURI(std::string_view uri) const;
+
+ private:
+  SQLiteStore();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<const ManagedObjectModel> model_;
+  std::string path_;
+  const std::string* identifier_ = nullptr;
+};
+
+}  // namespace platform::coredata::detail

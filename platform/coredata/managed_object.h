@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/coredata/detail/field.h"
+#include "platform/coredata/model.h"
+#include "platform/coredata/object_id.h"
+#include "platform/coredata/predicate.h"
+#include "platform/foundation/error.h"
+#include "platform/foundation/object.h"
+#include "platform/foundation/value.h"
+
+namespace platform::coredata {
+
+class ManagedObjectContext;
+
+// A stored object of one context. Values are read and written by key; relationships by the
+// typed calls below (or as object Values). Subclass it for entity classes and register a
+// factory on the entity. Use an object only on its context's queue.
+class ManagedObject : public Object, public KeyValueCoding {
+ public:
+  ManagedObject();
+  ~ManagedObject() override;
+
+  const EntityDescription& entity() const { return *id_.entity(); }
+  const ManagedObjectID& objectID() const { return id_; }
+  std::shared_ptr<ManagedObjectContext> managedObjectContext() const { return context_.lock(); }
+
+  bool isInserted() const { return flags_ & kInserted; }
+  bool isUpdated() const { return (flags_ & kUpdated) && !(flags_ & kInserted); }
+  bool isDeleted() const { return flags_ & kDeleted; }
+  bool isFault() const { return !(flags_ & kLoaded); }
+  bool hasChanges() const { return flags_ & (kInserted | kUpdated | kDeleted); }
+
+  // Attribute values as Values (nil as null); to-one as an object Value, to-many as an Array
+  // of object Values. Unknown keys read as null.
+  Value valueForKey(std::string_view key) const override;
+  Value valueForKeyPath(std::string_view keyPath) const;
+  // Attributes take a Value of their kind (or null); to-one relationships take an object
+  // Value of the destination entity (or null). Wrong keys or kinds are an error.
+  Status setValue(std::string_view key, const Value& value);
+
+  // Relationships.
+  std::shared_ptr<ManagedObject> objectForKey(std::string_view relationship) const;
+  Status setObject(std::string_view relationship, const std::shared_ptr<ManagedObject>& object);
+  std::vector<std::shared_ptr<ManagedObject>> objectsForKey(std::string_view relationship) const;
+  size_t countForKey(std::string_view relationship) const;
+  // Adds at the end (ordered) or to the set; an object already there stays where it is.
+  Status addObject(std::string_view relationship, const std::shared_ptr<ManagedObject>& object);
+  // Ordered relationships: insert at index (moving the object when it is already there).
+  Status insertObject(std::string_view relationship,
+                      const std::shared_ptr<ManagedObject>& object,
+                      size_t index);
+  Status removeObject(std::string_view relationship, const std::shared_ptr<ManagedObject>& object);
+
+  // Names of the attributes and relationships changed since the last save.
+  std::vector<std::string> changedKeys() const;
+
+  std::string identityKey() const override;
+
+ protected:
+  // Hooks for entity classes.
+  virtual void awakeFromInsert() {}
+  virtual void awakeFromFetch() {}
+  virtual void willTurnIntoFault() {}
+  virtual void didTurnIntoFault() {}
+  virtual void willSave() {}
+  virtual void didSave() {}
+
+ private:
+  friend class ManagedObjectContext;
+  enum Flags : std::uint8_t {
+    kLoaded = 1,
+    kInserted = 2,
+    kUpdated = 4,
+    kDeleted = 8,
+    kInChangeList = 16,
+    kGone = 32
+  };
+  struct ToMany {
+    std::vector<ManagedObjectID> members;
+    std::vector<double> orders;  // ordered relationships: position keys (NaN: not yet stored)
+    bool dirty = false;
+  };
+
+  ManagedObjectContext* context() const;
+  bool fire() const;
+
+  std::weak_ptr<ManagedObjectContext> context_;
+  ManagedObjectID id_;
+  std::uint8_t flags_ = 0;
+  std::vector<detail::Field> fields_;
+  std::vector<ManagedObjectID> toOne_;
+  std::vector<std::unique_ptr<ToMany>> toMany_;  // null: not loaded
+  std::vector<bool> dirty_;                      // attributes, then to-ones
+};
+
+using ManagedObjectPtr = std::shared_ptr<ManagedObject>;
+
+}  // namespace platform::coredata

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/coredata/fetch_request.h"
+#include "platform/coredata/managed_object.h"
+#include "platform/coredata/persistent_store_coordinator.h"
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/notification_center.h"
+
+namespace platform::coredata {
+
+namespace detail {
+struct ChangeSet;
+struct RowState;
+struct ToManyMember;
+}  // namespace detail
+
+enum class ConcurrencyType { PrivateQueue, MainQueue };
+
+// Notification names and user-info keys (arrays of object Values).
+inline constexpr const char* kManagedObjectContextDidSaveNotification =
+    "NSManagedObjectContextDidSaveNotification";
+inline constexpr const char* kManagedObjectContextWillSaveNotification =
+    "NSManagedObjectContextWillSaveNotification";
+inline constexpr const char* kManagedObjectContextObjectsDidChangeNotification =
+    "NSManagedObjectContextObjectsDidChangeNotification";
+inline constexpr const char* kInsertedObjectsKey = "inserted";
+inline constexpr const char* kUpdatedObjectsKey = "updated";
+inline constexpr const char* kDeletedObjectsKey = "deleted";
+inline constexpr const char* kRefreshedObjectsKey = "refreshed";
+inline constexpr const char* kInvalidatedAllObjectsKey = "invalidatedAll";
+
+// A scratch pad of objects over a store (root context) or over a parent context (child).
+// Use it on its queue: performBlock / performBlockAndWait, or directly on the main thread for a
+// main-queue context. Saving a child pushes its changes into the parent; saving a root writes
+// them to the store in one transaction.
+class ManagedObjectContext : public Object {
+ public:
+  static std::shared_ptr<ManagedObjectContext> create(ConcurrencyType type);
+  explicit ManagedObjectContext(ConcurrencyType type);
+  ~ManagedObjectContext() override;
+
+  ConcurrencyType concurrencyType() const { return type_; }
+  const DispatchQueuePtr& queue() const { return queue_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& name() const { return name_; }
+
+  void setPersistentStoreCoordinator(PersistentStoreCoordinatorPtr coordinator);
+  // The coordinator of this context or of its parents.
+  PersistentStoreCoordinatorPtr persistentStoreCoordinator() const;
+  void setParentContext(std::shared_ptr<ManagedObjectContext> parent);
+  std::shared_ptr<ManagedObjectContext> parentContext() const { return parent_; }
+
+  void performBlock(std::function<void()> block);
+  void performBlockAndWait(const std::function<void()>& block);
+
+  // Objects.
+  ManagedObjectPtr insertNewObject(std::string_view entityName);
+  void deleteObject(const ManagedObjectPtr& object);
+  bool hasChanges() const;
+  std::vector<ManagedObjectPtr> insertedObjects() const;
+  std::vector<ManagedObjectPtr> updatedObjects() const;
+  std::vector<ManagedObjectPtr> deletedObjects() const;
+  std::vector<ManagedObjectPtr> registeredObjects() const;
+
+  // The object for an ID, as a fault when not yet loaded (nullptr for a null ID).
+  ManagedObjectPtr objectWithID(const ManagedObjectID& id);
+  // The object for an ID when it exists in this context, its parents or the store.
+  Result<ManagedObjectPtr> existingObjectWithID(const ManagedObjectID& id);
+  ManagedObjectPtr objectRegisteredForID(const ManagedObjectID& id) const;
+  // Gives the objects' rows their keys now, so their IDs are final before saving.
+  Status obtainPermanentIDsForObjects(const std::vector<ManagedObjectPtr>& objects);
+
+  // Saving. A failed save reports the error and leaves the store and the changes as they were.
+  Status save();
+  // Forgets every object and change.
+  void reset();
+  // Discards the changes.
+  void rollback();
+  // Turns the object into a fault (mergeChanges false) or reloads what it has not changed.
+  void refreshObject(const ManagedObjectPtr& object, bool mergeChanges);
+
+  // Fetching; the results include the unsaved changes of this context and its parents.
+  Result<std::vector<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request);
+  Result<std::vector<ManagedObjectID>> fetchObjectIDs(const FetchRequest& request);
+  Result<size_t> countForFetchRequest(const FetchRequest& request);
+  // Dictionary results: one dictionary of propertiesToFetch per object, or one dictionary of
+  // the aggregates in expressionsToFetch over all matching objects.
+  Result<std::vector<Value>> fetchDictionaries(const FetchRequest& request);
+
+  // Change notifications.
+  void processPendingChanges();
+  void mergeChangesFromContextDidSaveNotification(const Notification& notification);
+  // Merges every later save of other into this context (on this context's queue).
+  void observeAndMergeChangesFrom(const std::shared_ptr<ManagedObjectContext>& other);
+  void stopMergingChanges();
+
+ private:
+  friend class ManagedObject;
+  using Registry =
+      std::unordered_map<ManagedObjectID, std::weak_ptr<ManagedObject>, ManagedObjectIDHash>;
+
+  std::shared_ptr<detail::SQLiteStore> rootStore() const;
+  ManagedObjectPtr registerObject(const ManagedObjectID& id);
+  ManagedObjectPtr liveObject(const ManagedObjectID& id) const;
+  void adoptRow(ManagedObject& object, detail::RowState&& row);
+  bool fulfillFault(ManagedObject& object);
+  void fulfillFaults(const std::vector<ManagedObjectPtr>& objects);
+  // Current rows of the IDs as this context's parents or the store hold them (skipping this
+  // context's own objects when below is set).
+  Result<std::vector<detail::RowState>> snapshotsFor(const std::vector<ManagedObjectID>& ids,
+                                                     bool below);
+  void runSync(const std::function<void()>& fn);
+  Result<std::vector<detail::ToManyMember>> membersFor(const ManagedObjectID& owner,
+                                                       const RelationshipDescription& r);
+  ManagedObject::ToMany* loadToMany(ManagedObject& object, const RelationshipDescription& r);
+  void markChanged(ManagedObject& object, int dirtyIndex);
+  void noteChange(int kind, const ManagedObjectPtr& object);
+  void scheduleProcessing();
+  // Relationship upkeep with inverses.
+  void setToOne(ManagedObject& object,
+                const RelationshipDescription& r,
+                const ManagedObjectID& target,
+                bool maintainInverse);
+  void insertMember(ManagedObject& owner,
+                    const RelationshipDescription& r,
+                    ManagedObject& member,
+                    size_t index,
+                    bool maintainInverse);
+  void removeMember(ManagedObject& owner,
+                    const RelationshipDescription& r,
+                    const ManagedObjectID& member,
+                    bool maintainInverse);
+  void deleteRecursive(const ManagedObjectPtr& object);
+  Status validate() const;
+  std::vector<ManagedObjectPtr> changedObjects() const;
+  std::shared_ptr<detail::ChangeSet> collectChanges(bool forStore) const;
+  void applyChanges(const detail::ChangeSet& changes, bool asChanges);
+  void remapIDs(const std::vector<std::pair<ManagedObjectID, ManagedObjectID>>& remaps);
+  void clearChanges();
+  void postDidSave(const std::shared_ptr<detail::ChangeSet>& changes,
+                   const std::vector<ManagedObjectPtr>& inserted,
+                   const std::vector<ManagedObjectPtr>& updated,
+                   const std::vector<ManagedObjectPtr>& deleted);
+  Status collectPending(const FetchRequest& request,
+                        std::unordered_set<ManagedObjectID, ManagedObjectIDHash>& dirty,
+                        std::unordered_set<ManagedObjectID, ManagedObjectIDHash>& deleted);
+  Result<std::vector<ManagedObjectPtr>> fetchObjects(const FetchRequest& request, bool applyWindow);
+
+  ConcurrencyType type_;
+  DispatchQueuePtr queue_;
+  std::string name_;
+  PersistentStoreCoordinatorPtr coordinator_;
+  std::shared_ptr<ManagedObjectContext> parent_;
+  Registry registry_;
+  size_t sweepAt_ = 1024;
+  std::vector<ManagedObjectPtr> changed_;
+  std::vector<ManagedObjectPtr> pending_[3];
+  std::unordered_set<const ManagedObject*> pendingSeen_[3];
+  bool processingScheduled_ = false;
+  int performDepth_ = 0;
+  std::vector<ObserverToken> mergeTokens_;
+};
+
+using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;
+
+}  // namespace platform::coredata
