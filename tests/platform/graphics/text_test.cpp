@@ -1,0 +1,180 @@
+#include "platform/graphics/text.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_context.h"
+#include "tests/platform/graphics/graphics_test_util.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform::graphics {
+namespace {
+
+class TextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto dir = kv::test::testDataDir() / "graphics";
+    ASSERT_TRUE(fonts::useOnlyFontFiles(
+        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
+  }
+  static Font font(double size, const char* name = "HelveticaNeue") {
+    return *Font::fontWithName(name, size);
+  }
+};
+
+struct Columns {
+  int first, last;
+};
+
+// Columns of a bitmap that hold any painted pixel, or {-1, -1}.
+Columns paintedColumns(const Bitmap& b) {
+  int first = -1, last = -1;
+  for (int x = 0; x < b.width(); ++x)
+    for (int y = 0; y < b.height(); ++y)
+      if (alphaOf(b.pixel(x, y)) > 0) {
+        if (first < 0)
+          first = x;
+        last = x;
+      }
+  return {first, last};
+}
+
+TEST_F(TextTest, FontNamesMapToTheHelveticaFamily) {
+  struct Case {
+    const char* name;
+    int weight;
+    bool italic;
+  } cases[] = {{"HelveticaNeue", Font::kRegular, false},
+               {"HelveticaNeue-Bold", Font::kBold, false},
+               {"HelveticaNeue-Light", Font::kLight, false},
+               {"HelveticaNeue-Medium", Font::kMedium, false},
+               {"HelveticaNeue-UltraLight", Font::kUltraLight, false},
+               {"HelveticaNeue-BoldItalic", Font::kBold, true},
+               {"Helvetica-Oblique", Font::kRegular, true},
+               {"Nimbus Sans", Font::kRegular, false}};
+  for (const auto& c : cases) {
+    auto f = Font::fontWithName(c.name, 17);
+    ASSERT_TRUE(f.has_value()) << c.name;
+    EXPECT_EQ(f->fontName(), c.name);
+    EXPECT_EQ(f->renderFamily(), "Nimbus Sans");
+    EXPECT_EQ(f->weight(), c.weight) << c.name;
+    EXPECT_EQ(f->isItalic(), c.italic) << c.name;
+    EXPECT_EQ(f->pointSize(), 17);
+  }
+  EXPECT_FALSE(Font::fontWithName("NoSuchFace-Bold", 12).has_value());
+  EXPECT_FALSE(Font::fontWithName("", 12).has_value());
+  EXPECT_EQ(Font::systemFontOfSize(14).familyName(), "Helvetica Neue");
+  EXPECT_EQ(Font::boldSystemFontOfSize(14).weight(), Font::kBold);
+  EXPECT_EQ(font(10).fontWithSize(20).pointSize(), 20);
+}
+
+TEST_F(TextTest, MetricsOfTheBundledFont) {
+  Font f = font(20);
+  EXPECT_NEAR(f.ascender(), 14.580, 1e-3);
+  EXPECT_NEAR(f.descender(), -5.420, 1e-3);
+  EXPECT_NEAR(f.lineHeight(), 20.0, 1e-3);
+  EXPECT_NEAR(f.capHeight(), 14.580, 1e-3);
+  EXPECT_NEAR(f.xHeight(), 10.480, 1e-3);
+  EXPECT_NEAR(font(10).lineHeight(), 10.0, 1e-3);
+}
+
+TEST_F(TextTest, MeasuresSingleLinesAndWrappedRects) {
+  Size s = sizeWithFont("Hello World", font(20));
+  EXPECT_NEAR(s.width, 102.722, 1e-3);
+  EXPECT_NEAR(s.height, 20.0, 1e-3);
+  EXPECT_NEAR(sizeWithFont("Hello World", font(20, "HelveticaNeue-Bold")).width, 110.378, 1e-3);
+  EXPECT_EQ(sizeWithFont("", font(20)).width, 0);
+
+  TextAttributes attrs;
+  attrs.font = font(20);
+  // Unlimited height: three words, each too wide to share a 70-point line.
+  Rect wrapped = boundingRectWithSize("Hello World again", Size{70, 1e9},
+                                      kStringDrawingUsesLineFragmentOrigin, attrs);
+  EXPECT_NEAR(wrapped.size.height, 60.0, 1e-3);
+  EXPECT_LE(wrapped.size.width, 70.0);
+  EXPECT_EQ(wrapped.origin, (Point{0, 0}));
+  // Without the line-fragment option the text stays on one line.
+  Rect single = boundingRectWithSize("Hello World again", Size{70, 1e9}, 0, attrs);
+  EXPECT_NEAR(single.size.height, 20.0, 1e-3);
+  EXPECT_GT(single.size.width, 70.0);
+  // Line spacing adds between lines.
+  ParagraphStyle spaced;
+  spaced.lineSpacing = 4;
+  attrs.paragraphStyle = spaced;
+  EXPECT_NEAR(boundingRectWithSize("Hello World again", Size{70, 1e9},
+                                   kStringDrawingUsesLineFragmentOrigin, attrs)
+                  .size.height,
+              68.0, 1e-3);
+}
+
+TEST_F(TextTest, AttributedRangesSetFontsAndColours) {
+  AttributedString text("12.3 km");
+  TextAttributes big, small;
+  big.font = font(20);
+  big.foregroundColor = Color::redColor();
+  small.font = font(10);
+  small.foregroundColor = Color::blueColor();
+  text.addAttributes(0, 4, big);
+  text.addAttributes(4, 100, small);  // clamped to the text
+  EXPECT_EQ(text.runs().back().length, 3u);
+  EXPECT_EQ(text.attributesAt(5).font->pointSize(), 10);
+  Size whole = boundingRectWithSize(text, Size{1e9, 1e9}, 0).size;
+  double expected = sizeWithFont("12.3", font(20)).width + sizeWithFont(" km", font(10)).width;
+  EXPECT_NEAR(whole.width, expected, 0.01);
+  EXPECT_NEAR(whole.height, 20.0, 1e-3);
+
+  auto ctx = Context::createImageContext(Size{80, 24}, 1, false);
+  drawAtPoint(*ctx, text, {0, 0});
+  bool red = false, blue = false;
+  const Bitmap& b = ctx->bitmap();
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x) {
+      std::uint32_t p = b.pixel(x, y);
+      if (alphaOf(p) > 128 && redOf(p) == alphaOf(p) && blueOf(p) == 0)
+        red = red || x < 40;
+      if (alphaOf(p) > 128 && blueOf(p) == alphaOf(p) && redOf(p) == 0)
+        blue = blue || x >= 40;
+    }
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(blue);
+}
+
+TEST_F(TextTest, DrawsAlignedAndTruncatedWithinTheRect) {
+  TextAttributes attrs;
+  attrs.font = font(20);
+  ParagraphStyle style;
+  auto columns = [&](TextAlignment align, LineBreakMode mode, const char* text, double width) {
+    style.alignment = align;
+    style.lineBreakMode = mode;
+    attrs.paragraphStyle = style;
+    auto ctx = Context::createImageContext(Size{200, 30}, 1, false);
+    drawInRect(*ctx, text, Rect(10, 5, width, 20), attrs);
+    return paintedColumns(ctx->bitmap());
+  };
+  auto left = columns(TextAlignment::Left, LineBreakMode::WordWrap, "Hi", 180);
+  auto right = columns(TextAlignment::Right, LineBreakMode::WordWrap, "Hi", 180);
+  auto centre = columns(TextAlignment::Center, LineBreakMode::WordWrap, "Hi", 180);
+  EXPECT_GE(left.first, 10);
+  EXPECT_LT(left.last, 40);
+  EXPECT_GT(right.first, 150);
+  EXPECT_LE(right.last, 190);
+  EXPECT_GT(centre.first, left.first + 50);
+  EXPECT_LT(centre.last, right.last - 50);
+  // A long text truncated at the tail stays inside the rectangle's width.
+  auto truncated =
+      columns(TextAlignment::Left, LineBreakMode::TruncateTail, "Hello World and more words", 60);
+  EXPECT_GE(truncated.first, 10);
+  EXPECT_LE(truncated.last, 70);
+  EXPECT_GT(truncated.last, 50);
+  // Drawing into an image context through the current-context stack.
+  beginImageContextWithOptions(Size{30, 30}, false, 2);
+  drawAtPoint(*currentContext(), "A", {0, 0}, attrs);
+  auto img = imageFromCurrentImageContext();
+  endImageContext();
+  auto cols = paintedColumns(img->bitmap());
+  EXPECT_GE(cols.first, 0);
+  EXPECT_LT(cols.last, 30);  // about 13 points wide at scale 2
+}
+
+}  // namespace
+}  // namespace platform::graphics
