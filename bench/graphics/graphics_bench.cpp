@@ -26,7 +26,8 @@ void BM_ColoredTrace(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   auto pts = tracePoints(n);
   std::vector<Color> colors;
-  for (int i = 0; i < n; ++i) colors.push_back(Color::hsba(i / double(n), 1, 1));
+  for (int i = 0; i < n; ++i)
+    colors.push_back(Color::hsba(i / double(n), 1, 1));
   const double width = 6;
   for (auto _ : state) {
     auto ctx = Context::createImageContext(Size{375, 667}, 2, false);
@@ -80,7 +81,10 @@ void BM_BoxBlur(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * src.width() * src.height());
 }
-BENCHMARK(BM_BoxBlur)->Args({320, 568, 5})->Args({320, 568, 41})->Args({32, 56, 5})
+BENCHMARK(BM_BoxBlur)
+    ->Args({320, 568, 5})
+    ->Args({320, 568, 41})
+    ->Args({32, 56, 5})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

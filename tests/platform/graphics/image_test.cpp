@@ -184,6 +184,16 @@ TEST(ImageCodecTest, GeotaggedJpegReadsBackWithExiftool) {
   EXPECT_EQ(readText(dir / "out.txt"),
             readText(kv::test::testDataDir() / "graphics/geotag_exiftool.txt"));
 
+  // A JPEG whose EXIF block says "rotate 90 degrees clockwise" loads turned.
+  writeFile(dir / "wide.jpg", *encodeJpeg(Bitmap(4, 2, kRed), 0.9));
+  std::string rotate =
+      "exiftool -q -overwrite_original -n -Orientation=6 '" + (dir / "wide.jpg").string() + "'";
+  ASSERT_EQ(std::system(rotate.c_str()), 0);
+  auto turned = Image::imageWithContentsOfFile((dir / "wide.jpg").string());
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->imageOrientation(), ImageOrientation::Right);
+  EXPECT_EQ(turned->size(), (Size{2, 4}));
+
   GpsMetadata bad;
   bad.latitude = 91;
   EXPECT_FALSE(encodeJpegWithGps(Bitmap(2, 2), 1, bad).ok());
