@@ -30,13 +30,15 @@ namespace {
 constexpr const char* kExcludedAttribute = "user.kestravon.excluded-from-backup";
 constexpr const char* kExclusionListName = "Library/.excluded-from-backup";
 
+// Never destroyed: the standard user defaults write their last changes while
+// statics are torn down at exit.
 std::mutex& hookMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::function<bool(const std::string&)>& renameHook() {
-  static std::function<bool(const std::string&)> hook;
-  return hook;
+  static auto* hook = new std::function<bool(const std::string&)>;
+  return *hook;
 }
 
 Error errorFromCode(const std::error_code& ec, const std::string& path, bool writing) {

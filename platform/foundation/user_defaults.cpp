@@ -223,8 +223,7 @@ bool UserDefaults::synchronize() {
     snapshot = Value(values_);
     generation = generation_;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+  // The folder is not created here: at exit a test's removed home must stay removed.
   if (!PropertyListSerialization::writePropertyListToFile(snapshot, path_,
                                                           PropertyListFormat::Binary)) {
     return false;

@@ -30,8 +30,9 @@ class UserDefaults : public Object {
   // The file of the standard defaults.
   static std::string standardDefaultsPath();
 
-  // Defaults stored in the plist at path (created on the first write). A damaged
-  // file is moved aside to "<path>.damaged" and the defaults start empty.
+  // Defaults stored in the plist at path (written on the first change; the folder
+  // must exist). A damaged file is moved aside to "<path>.damaged" and the
+  // defaults start empty.
   explicit UserDefaults(std::string path);
   ~UserDefaults() override;
 
