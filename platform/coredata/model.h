@@ -54,10 +54,10 @@ bool isScalarAttributeType(AttributeType type);
 const char* attributeTypeName(AttributeType type);
 
 struct AttributeDescription {
-  std::string name;
+  std::string name = {};
   AttributeType type = AttributeType::String;
-  bool optional = true;  // nil differs from 0; a mandatory one must hold a value when saved
-  Value defaultValue;    // given to new objects; null means none
+  bool optional = true;     // nil differs from 0; a mandatory one must hold a value when saved
+  Value defaultValue = {};  // given to new objects; null means none
   bool indexed = false;
   int slot = -1;  // index among the entity's attributes (set by the model)
 };
@@ -65,9 +65,9 @@ struct AttributeDescription {
 enum class DeleteRule { NoAction, Nullify, Cascade, Deny };
 
 struct RelationshipDescription {
-  std::string name;
-  std::string destination;  // entity name
-  std::string inverse;      // relationship of the destination pointing back; required for to-many
+  std::string name = {};
+  std::string destination = {};  // entity name
+  std::string inverse = {};  // relationship of the destination pointing back; required for to-many
   bool toMany = false;
   bool ordered = false;  // to-many only
   DeleteRule deleteRule = DeleteRule::Nullify;

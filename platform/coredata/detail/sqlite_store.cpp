@@ -345,7 +345,8 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(d.db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st,
                                 nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (rc == SQLITE_OK) rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
       tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     }
     sqlite3_finalize(st);
@@ -363,7 +364,8 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     sqlite3_stmt* st = nullptr;
     std::string modelName;
     int rc = sqlite3_prepare_v2(d.db, "SELECT key, value FROM Z_METADATA", -1, &st, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (rc == SQLITE_OK) rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
       std::string k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
       if (k == "identifier" && v)

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "platform/coredata/managed_object_context.h"
+#include "platform/coredata/value_archive.h"
+#include "tests/platform/coredata/test_model.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+using namespace platform;
+using namespace platform::coredata;
+
+struct Stack {
+  std::shared_ptr<PersistentStoreCoordinator> coordinator;
+  ManagedObjectContextPtr context;
+};
+
+Result<Stack> openStack(const std::string& path,
+                        std::shared_ptr<ManagedObjectModel> model = nullptr) {
+  if (!model)
+    model = makeTestModel();
+  if (!model->isFinalized()) {
+    if (auto st = model->finalize(); !st)
+      return st.error();
+  }
+  Stack s;
+  s.coordinator = PersistentStoreCoordinator::create(model);
+  if (auto st = s.coordinator->addPersistentStore(StoreType::SQLite, path); !st)
+    return st.error();
+  s.context = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  s.context->setPersistentStoreCoordinator(s.coordinator);
+  return s;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(CoreDataStore, EveryAttributeKindSurvivesAReopenedFile) {
+  TempDir dir;
+  std::string path = (dir / "Kinds.sqlite").string();
+  std::string uri;
+  Value transformable = Value::dictionary({{"tags", Value::array({"a", "b"})}, {"n", 3}});
+  {
+    auto s = openStack(path);
+    ASSERT_TRUE(s) << s.error().localizedDescription();
+    auto o = s->context->insertNewObject("Kinds");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->valueForKey("withDefault"), Value(7));
+    EXPECT_TRUE(o->valueForKey("i32").isNull());
+    ASSERT_TRUE(o->setValue("i16", Value(-12345)));
+    ASSERT_TRUE(o->setValue("i32", Value(0)));  // zero, not nil
+    ASSERT_TRUE(o->setValue("i64", Value(1700000000123LL)));
+    ASSERT_TRUE(o->setValue("integer", Value(-9)));
+    ASSERT_TRUE(o->setValue("f", Value(1.1)));
+    ASSERT_TRUE(o->setValue("d", Value(2.000000000001)));
+    ASSERT_TRUE(o->setValue("b", Value(true)));
+    ASSERT_TRUE(o->setValue("s", Value("Grüße ' \" ; DROP")));
+    ASSERT_TRUE(o->setValue("date", Value(Date(1234.5))));
+    ASSERT_TRUE(o->setValue("bin", Value(Data{0, 1, 2, 255})));
+    ASSERT_TRUE(o->setValue("t", transformable));
+    ASSERT_TRUE(o->setValue("withDefault", Value()));
+    ASSERT_TRUE(s->context->save());
+    uri = o->objectID().URIRepresentation();
+  }
+  auto s = openStack(path);
+  ASSERT_TRUE(s) << s.error().localizedDescription();
+  auto id = s->coordinator->managedObjectIDForURIRepresentation(uri);
+  ASSERT_TRUE(id);
+  auto o = s->context->existingObjectWithID(*id);
+  ASSERT_TRUE(o);
+  const auto& obj = *o;
+  EXPECT_EQ(obj->valueForKey("i16"), Value(-12345));
+  EXPECT_TRUE(obj->valueForKey("i32").isInteger());
+  EXPECT_EQ(obj->valueForKey("i32"), Value(0));
+  EXPECT_EQ(obj->valueForKey("i64"), Value(1700000000123LL));
+  EXPECT_EQ(obj->valueForKey("integer"), Value(-9));
+  EXPECT_EQ(obj->valueForKey("f").doubleValue(), static_cast<double>(1.1f));
+  EXPECT_EQ(obj->valueForKey("d").doubleValue(), 2.000000000001);
+  EXPECT_EQ(obj->valueForKey("b"), Value(true));
+  EXPECT_EQ(obj->valueForKey("s"), Value("Grüße ' \" ; DROP"));
+  EXPECT_EQ(obj->valueForKey("date").asDate(), Date(1234.5));
+  EXPECT_EQ(obj->valueForKey("bin").asData(), (Data{0, 1, 2, 255}));
+  EXPECT_EQ(obj->valueForKey("t"), transformable);
+  EXPECT_TRUE(obj->valueForKey("withDefault").isNull());
+  EXPECT_EQ(obj->valueForKey("required"), Value("x"));
+}
+
+TEST(CoreDataStore, WrongKindsAndUnknownKeysAreErrors) {
+  TempDir dir;
+  auto s = openStack((dir / "a.sqlite").string());
+  ASSERT_TRUE(s);
+  auto o = s->context->insertNewObject("Kinds");
+  EXPECT_FALSE(o->setValue("i32", Value("12")));
+  EXPECT_FALSE(o->setValue("date", Value(3)));
+  EXPECT_FALSE(o->setValue("nope", Value(1)));
+  EXPECT_FALSE(s->context->insertNewObject("Nope"));
+}
+
+TEST(CoreDataStore, PermanentIdsAreStableUrisAndForeignOnesAreNil) {
+  TempDir dir;
+  std::string path = (dir / "ids.sqlite").string();
+  std::string uri;
+  std::string storeId;
+  {
+    auto s = openStack(path);
+    ASSERT_TRUE(s);
+    auto session = s->context->insertNewObject("Session");
+    EXPECT_TRUE(session->objectID().isTemporaryID());
+    ASSERT_TRUE(s->context->obtainPermanentIDsForObjects({session}));
+    EXPECT_FALSE(session->objectID().isTemporaryID());
+    uri = session->objectID().URIRepresentation();
+    ASSERT_TRUE(s->context->save());
+    EXPECT_EQ(session->objectID().URIRepresentation(), uri);
+    storeId = s->coordinator->storeIdentifier();
+    EXPECT_EQ(uri, "x-coredata://" + storeId + "/Session/p1");
+  }
+  auto s = openStack(path);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->coordinator->storeIdentifier(), storeId);
+  EXPECT_TRUE(s->coordinator->managedObjectIDForURIRepresentation(uri));
+  // A new object never reuses a key handed out before.
+  auto other = s->context->insertNewObject("Session");
+  ASSERT_TRUE(s->context->save());
+  EXPECT_EQ(other->objectID().primaryKey(), 2);
+
+  for (const std::string& bad : std::vector<std::string>{
+           std::string("x-coredata://OTHER-STORE/Session/p1"),
+           "x-coredata://" + storeId + "/Unknown/p1", "x-coredata://" + storeId + "/Session/t1",
+           "x-coredata://" + storeId + "/Session/p1x", "x-coredata://" + storeId + "/Session/p0",
+           "x-coredata://" + storeId + "/Session/p99999999999999999999", std::string("http://x/y"),
+           std::string(""), std::string("garbage")}) {
+    EXPECT_FALSE(s->coordinator->managedObjectIDForURIRepresentation(bad)) << bad;
+  }
+}
+
+TEST(CoreDataStore, InMemoryStoreWorksWithoutAFile) {
+  auto model = makeTestModel();
+  ASSERT_TRUE(model->finalize());
+  auto c = PersistentStoreCoordinator::create(model);
+  ASSERT_TRUE(c->addPersistentStore(StoreType::InMemory));
+  auto ctx = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  ctx->setPersistentStoreCoordinator(c);
+  ASSERT_TRUE(ctx->insertNewObject("Session")->setValue("name", Value("m")));
+  ASSERT_TRUE(ctx->save());
+  auto n = ctx->countForFetchRequest(FetchRequest::withEntityName("Session"));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 1u);
+}
+
+TEST(CoreDataStore, StoreUsesWriteAheadLog) {
+  TempDir dir;
+  std::string path = (dir / "wal.sqlite").string();
+  auto s = openStack(path);
+  ASSERT_TRUE(s);
+  s->context->insertNewObject("Session");
+  ASSERT_TRUE(s->context->save());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST(CoreDataStore, OpeningAnOlderFileAddsWhatTheModelGained) {
+  TempDir dir;
+  std::string path = (dir / "mig.sqlite").string();
+  {
+    auto s = openStack(path, makeTestModel(false));
+    ASSERT_TRUE(s);
+    auto session = s->context->insertNewObject("Session");
+    ASSERT_TRUE(session->setValue("name", Value("old")));
+    ASSERT_TRUE(s->context->save());
+  }
+  auto s = openStack(path, makeTestModel(true));
+  ASSERT_TRUE(s) << s.error().localizedDescription();
+  auto req = FetchRequest::withEntityName("Session");
+  auto rows = s->context->executeFetchRequest(req);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0]->valueForKey("name"), Value("old"));
+  EXPECT_EQ((*rows)[0]->valueForKey("calories"), Value(42));
+  auto extra = s->context->insertNewObject("Extra");
+  ASSERT_TRUE(extra->setValue("note", Value("new entity")));
+  ASSERT_TRUE(s->context->save());
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(
+      db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name='Z_Extra_note'", -1, &st,
+      nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST(CoreDataStore, DamagedOrForeignFilesAreReportedAndLeftAlone) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> make;
+  };
+  std::vector<Case> cases = {
+      {"garbage",
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(8192, 'Z'); }},
+      {"truncated header",
+       [](const std::string& p) {
+         std::ofstream(p, std::ios::binary)
+             << std::string("SQLite format 3\0garbagegarbage", 30) << std::string(4000, '\x01');
+       }},
+      {"other database",
+       [](const std::string& p) {
+         sqlite3* db = nullptr;
+         sqlite3_open(p.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE people (name TEXT); INSERT INTO people VALUES ('x')",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+      {"other model",
+       [](const std::string& p) {
+         auto m = ManagedObjectModel::create("SomethingElse");
+         m->addEntity("Thing").addAttribute({.name = "a", .type = AttributeType::Int32});
+         ASSERT_TRUE(m->finalize());
+         auto c = PersistentStoreCoordinator::create(m);
+         ASSERT_TRUE(c->addPersistentStore(StoreType::SQLite, p));
+       }},
+  };
+  for (const auto& c : cases) {
+    std::string path = (dir / (c.name + ".sqlite")).string();
+    c.make(path);
+    std::string before = readFile(path);
+    auto s = openStack(path);
+    EXPECT_FALSE(s) << c.name;
+    if (!s) {
+      EXPECT_FALSE(s.error().localizedDescription().empty());
+    }
+    EXPECT_EQ(readFile(path), before) << c.name;
+  }
+}
+
+TEST(CoreDataStore, ContextWithoutStoreReportsErrorsInsteadOfDroppingWrites) {
+  auto model = makeTestModel();
+  ASSERT_TRUE(model->finalize());
+  auto c = PersistentStoreCoordinator::create(model);  // no store added
+  auto ctx = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  ctx->setPersistentStoreCoordinator(c);
+  ctx->insertNewObject("Session");
+  EXPECT_FALSE(ctx->save());
+  EXPECT_TRUE(ctx->hasChanges());
+  EXPECT_FALSE(ctx->executeFetchRequest(FetchRequest::withEntityName("Session")));
+}
+
+TEST(CoreDataStore, ModelDeclarationErrorsAreReported) {
+  struct Case {
+    const char* what;
+    std::function<void(ManagedObjectModel&)> declare;
+  };
+  std::vector<Case> cases = {
+      {"bad name", [](ManagedObjectModel& m) { m.addEntity("A b"); }},
+      {"duplicate",
+       [](ManagedObjectModel& m) {
+         m.addEntity("A").addAttribute({.name = "x"}).addAttribute({.name = "x"});
+       }},
+      {"no inverse",
+       [](ManagedObjectModel& m) {
+         m.addEntity("A").addRelationship({.name = "bs", .destination = "B", .toMany = true});
+         m.addEntity("B");
+       }},
+      {"unknown parent", [](ManagedObjectModel& m) { m.addEntity("A", "Missing"); }},
+      {"bad default",
+       [](ManagedObjectModel& m) {
+         m.addEntity("A").addAttribute(
+             {.name = "x", .type = AttributeType::Date, .defaultValue = "no"});
+       }},
+  };
+  for (const auto& c : cases) {
+    auto m = ManagedObjectModel::create("M");
+    c.declare(*m);
+    EXPECT_FALSE(m->finalize()) << c.what;
+  }
+}
+
+TEST(CoreDataStore, ModelIntrospectionAndRegistry) {
+  auto m = makeTestModel();
+  ASSERT_TRUE(ManagedObjectModel::registerModel(m));
+  EXPECT_EQ(ManagedObjectModel::modelNamed("TestModel"), m);
+  const auto* user = m->entityNamed("UserPlan");
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(user->hasAttribute("name"));  // inherited
+  EXPECT_TRUE(user->hasAttribute("userObjectId"));
+  EXPECT_FALSE(m->entityNamed("Plan")->hasAttribute("userObjectId"));
+  EXPECT_TRUE(user->hasRelationship("days"));
+  EXPECT_EQ(user->superentity(), m->entityNamed("Plan"));
+  EXPECT_EQ(m->entityNamed("LocationInfo")->relationshipNamed("locations")->ordered, true);
+  ManagedObjectModel::unregisterModel("TestModel");
+  EXPECT_FALSE(ManagedObjectModel::modelNamed("TestModel"));
+}
+
+TEST(CoreDataStore, ValueArchiveRoundTripsAndRejectsDamage) {
+  Value v = Value::dictionary({{"a", Value::array({1, -2, 3.5, "x", Value(), true})},
+                               {"d", Value(Date(5))},
+                               {"u", Value(18446744073709551615ull)}});
+  auto data = archiveValue(v);
+  ASSERT_TRUE(data);
+  auto back = unarchiveValue(*data);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, v);
+  Data cut(data->begin(), data->end() - 3);
+  EXPECT_FALSE(unarchiveValue(cut));
+  EXPECT_FALSE(unarchiveValue(Data{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace kv::test
