@@ -1,0 +1,229 @@
+#include "src/framework/helpers/helper.h"
+
+#include <execinfo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <regex>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/calendar.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/digest.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/foundation/uuid.h"
+#include "src/framework/helpers/device_hardware.h"
+#include "src/framework/helpers/url_helper.h"
+
+namespace {
+
+std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string websiteFormat(std::string text) {
+  std::replace(text.begin(), text.end(), '.', '_');
+  return text;
+}
+
+const platform::Value& valueAtKeyPath(const platform::Value& value, std::string_view keyPath) {
+  const platform::Value* current = &value;
+  while (true) {
+    const size_t dot = keyPath.find('.');
+    current = &(*current)[keyPath.substr(0, dot)];
+    if (dot == std::string_view::npos)
+      return *current;
+    keyPath.remove_prefix(dot + 1);
+  }
+}
+
+// -1, 0 or 1; null sorts first, numbers before texts.
+int compareValues(const platform::Value& a, const platform::Value& b) {
+  auto rank = [](const platform::Value& v) { return v.isNull() ? 0 : v.isNumber() ? 1 : 2; };
+  if (rank(a) != rank(b))
+    return rank(a) < rank(b) ? -1 : 1;
+  if (a.isNumber()) {
+    const double x = a.doubleValue();
+    const double y = b.doubleValue();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  const int c = a.stringValue().compare(b.stringValue());
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::string VXHelper::getDocumentDirectoryPath() {
+  return platform::documentsDirectory();
+}
+
+std::string VXHelper::getImageDirectory() {
+  return getDocumentDirectoryPath() + "/images";
+}
+
+std::string VXHelper::getImagePathForFileName(std::string_view fileName) {
+  return getImageDirectory() + "/" + std::string(fileName);
+}
+
+std::string VXHelper::pathForTemporaryFileWithPrefix(std::string_view prefix) {
+  std::string folder = platform::temporaryDirectory();
+  if (folder.empty() || folder.back() != '/')
+    folder += '/';
+  return folder + std::string(prefix) + "-" + platform::newUUIDString();
+}
+
+bool VXHelper::isEmailValid(const std::optional<std::string>& text) {
+  if (!text)
+    return false;
+  static const std::regex pattern(
+      R"([a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)");
+  std::string lower = *text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return std::regex_match(lower, pattern);
+}
+
+std::string VXHelper::urlencode(std::string_view text) {
+  return stringByURLEncodingString(text);
+}
+
+std::string VXHelper::processRemoteUrls(std::string_view url) {
+  std::string out = replacedAll(std::string(url), "{platform}", "iphone");
+  if (out.find("{app_key}") == std::string::npos)
+    return out;
+  return replacedAll(std::move(out), "{app_key}", bundleIdentifierInWebsiteFormat());
+}
+
+std::string VXHelper::bundleIdentifierInWebsiteFormat() {
+  auto bundle = platform::Bundle::mainBundle();
+  if (!bundle)
+    return {};
+  const auto& base = bundle->objectForInfoDictionaryKey("baseBundleIdentifier");
+  return websiteFormat(base.isString() ? base.asString() : bundle->bundleIdentifier());
+}
+
+std::string VXHelper::appVersionInWebsiteFormat() {
+  auto bundle = platform::Bundle::mainBundle();
+  if (!bundle)
+    return {};
+  return websiteFormat(
+      bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue());
+}
+
+platform::Array VXHelper::sortedArrayWithArray(const platform::Array& array,
+                                               std::string_view keyPath,
+                                               bool ascending) {
+  platform::Array sorted = array;
+  std::stable_sort(
+      sorted.begin(), sorted.end(), [&](const platform::Value& a, const platform::Value& b) {
+        const int c = compareValues(valueAtKeyPath(a, keyPath), valueAtKeyPath(b, keyPath));
+        return ascending ? c < 0 : c > 0;
+      });
+  return sorted;
+}
+
+bool VXHelper::currentLocaleUsesMetric() {
+  return platform::Locale::current().usesMetricSystem();
+}
+
+std::string VXHelper::stringForNumberOfBytes(std::int64_t bytes) {
+  double d = static_cast<double>(bytes);
+  const char* formats[] = {"%.0f B", "%.0f KB", "%.1f MB", "%.1f GB"};
+  char buffer[64];
+  for (const char* format : formats) {
+    if (d < 1024) {
+      std::snprintf(buffer, sizeof buffer, format, d);
+      return buffer;
+    }
+    d /= 1024;
+  }
+  std::snprintf(buffer, sizeof buffer, "%.2f TB", d);
+  return buffer;
+}
+
+bool VXHelper::isBackgroundSupported() {
+  return true;
+}
+
+bool VXHelper::runningOnSlowDevice() {
+  return hardwarePlatform() == "iPhone1,2";
+}
+
+bool VXHelper::isRetinaDisplay() {
+  return platform::Device::currentDevice()->screenScale() == 2.0;
+}
+
+bool VXHelper::isReleaseBuild() {
+  return true;
+}
+
+std::int64_t VXHelper::age(platform::Date birthDate) {
+  const auto calendar = platform::Calendar::current();
+  const unsigned units =
+      platform::kCalendarUnitYear | platform::kCalendarUnitMonth | platform::kCalendarUnitDay;
+  const auto today = calendar.components(units, platform::Date::now());
+  const auto birth = calendar.components(units, birthDate);
+  std::int64_t years = today.year - birth.year;
+  if (today.month < birth.month || (today.month == birth.month && today.day < birth.day))
+    --years;
+  return years;
+}
+
+std::string VXHelper::classNameInCallStackOnPosition(std::uint32_t position) {
+  void* frames[128];
+  const int depth = ::backtrace(frames, 128);
+  if (position >= static_cast<std::uint32_t>(depth))
+    return {};
+  std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, depth),
+                                                       &std::free);
+  if (!symbols)
+    return {};
+  const std::string line = symbols.get()[position];
+  const size_t open = line.find('[');
+  const size_t close = line.find(']');
+  if (open == std::string::npos || close == std::string::npos || close < open)
+    return line;
+  return line.substr(open, close - open + 1);
+}
+
+std::string VXHelper::uniqueIdentifier() {
+  // Two first calls at once must not store two identifiers.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  if (auto stored = defaults->stringForKey(kUniqueIdentifierKey); stored && !stored->empty()) {
+    return *stored;
+  }
+  std::string identifier = platform::newUUIDString();
+  defaults->setObject(identifier, kUniqueIdentifierKey);
+  defaults->synchronize();
+  return identifier;
+}
+
+std::string VXHelper::sha1(std::string_view text) {
+  return platform::sha1Hex(text);
+}
+
+bool VXHelper::isSameStringArray(const std::vector<std::string>* a,
+                                 const std::vector<std::string>* b) {
+  if (a == b)
+    return true;
+  if (!a || !b)
+    return false;
+  return *a == *b;
+}
+
+float VXHelper::iOSVersionAsFloat() {
+  const auto version = static_cast<float>(
+      platform::parseLeadingDouble(platform::Device::currentDevice()->systemVersion()));
+  return std::round(version * 10.0f);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/date.h"
+#include "platform/foundation/value.h"
+
+// Small stateless services the whole app shares. The only state is the install
+// identifier in the user defaults. (Window, top-most screen and colour helpers
+// belong with the screens and graphics and live there.)
+class VXHelper {
+ public:
+  static constexpr const char* kUniqueIdentifierKey = "uniqueIdentifierForThisAppInstall";
+
+  static std::string getDocumentDirectoryPath();
+  // Documents/images.
+  static std::string getImageDirectory();
+  static std::string getImagePathForFileName(std::string_view fileName);
+  // A new path in the temporary folder named "<prefix>-<UUID>".
+  static std::string pathForTemporaryFileWithPrefix(std::string_view prefix);
+
+  // Whole-text match of the lower-cased text against the sign-up e-mail pattern.
+  static bool isEmailValid(const std::optional<std::string>& text);
+  // Percent-escaped as one query value or path component.
+  static std::string urlencode(std::string_view text);
+  // "{platform}" becomes "iphone", "{app_key}" the bundle identifier in website form.
+  static std::string processRemoteUrls(std::string_view url);
+  // "baseBundleIdentifier" of the Info.plist, else the bundle identifier; "." as "_".
+  static std::string bundleIdentifierInWebsiteFormat();
+  // "CFBundleShortVersionString" with "." as "_" (5.4.1 gives 5_4_1).
+  static std::string appVersionInWebsiteFormat();
+  // Sorted by the value at keyPath ("a.b") of each element: numbers by value,
+  // texts literally; missing values first.
+  static platform::Array sortedArrayWithArray(const platform::Array& array,
+                                              std::string_view keyPath,
+                                              bool ascending);
+  static bool currentLocaleUsesMetric();
+  // "1023 B", "1 KB", "1.0 MB", "1.0 GB", "1.00 TB".
+  static std::string stringForNumberOfBytes(std::int64_t bytes);
+  static bool isBackgroundSupported();
+  static bool runningOnSlowDevice();
+  static bool isRetinaDisplay();
+  static bool isReleaseBuild();
+  // Whole years between the birth date and today; a birthday today counts.
+  static std::int64_t age(platform::Date birthDate);
+  // The bracketed part of one line of the current call stack ("" beyond it).
+  static std::string classNameInCallStackOnPosition(std::uint32_t position);
+  // The install identifier (an upper-case UUID), made and stored on first use.
+  static std::string uniqueIdentifier();
+  // SHA-1 of the text's UTF-8 bytes as 40 lower-case hex digits.
+  static std::string sha1(std::string_view text);
+  static bool isSameStringArray(const std::vector<std::string>* a,
+                                const std::vector<std::string>* b);
+  // The system version times ten, rounded (8.1 gives 81).
+  static float iOSVersionAsFloat();
+};
