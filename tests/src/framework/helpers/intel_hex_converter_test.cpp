@@ -59,7 +59,7 @@ TEST(VXIntelHexConverterTest, MalformedRecordsFail) {
            ":0300300002337A1E00",  // more than the count says
            ":0400300002337A1E",    // count larger than the data
            ":03003000G2337A1E",    // not a hex digit
-           ":03003000:2337A1E",    // the Part's loose digit rule took ':' as a digit
+           ":03003000:2337A1E",    // ':' is no hex digit
            ":0300300002337A1E ",   // trailing blank
        }) {
     EXPECT_FALSE(VXIntelHexConverter::verifyHexLine(line, nullptr, nullptr, nullptr)) << line;
