@@ -191,17 +191,17 @@ std::optional<Date> Calendar::dateByAddingUnit(CalendarUnit unit,
   return dateByAddingComponents(c, date);
 }
 
-Date Calendar::startOfDay(Date date) const {
+Date Calendar::atHour(Date date, int hour) const {
   Date out = date;
   withCalendar(locale_, timeZone_, [&](icu::Calendar& c) {
     UErrorCode status = U_ZERO_ERROR;
     c.setTime(toUDate(date), status);
-    c.set(UCAL_HOUR_OF_DAY, 0);
+    c.set(UCAL_HOUR_OF_DAY, hour);
     c.set(UCAL_MINUTE, 0);
     c.set(UCAL_SECOND, 0);
     c.set(UCAL_MILLISECOND, 0);
-    // A midnight that does not exist (the clock jumps from 23:59 to 01:00)
-    // resolves to the first moment that does.
+    // A wall time that does not exist (at midnight the clock jumps from 23:59
+    // to 01:00) resolves to the first moment that does.
     c.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
     UDate ms = c.getTime(status);
     c.setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
@@ -211,20 +211,12 @@ Date Calendar::startOfDay(Date date) const {
   return out;
 }
 
+Date Calendar::startOfDay(Date date) const {
+  return atHour(date, 0);
+}
+
 Date Calendar::noon(Date date) const {
-  Date out = date;
-  withCalendar(locale_, timeZone_, [&](icu::Calendar& c) {
-    UErrorCode status = U_ZERO_ERROR;
-    c.setTime(toUDate(date), status);
-    c.set(UCAL_HOUR_OF_DAY, 12);
-    c.set(UCAL_MINUTE, 0);
-    c.set(UCAL_SECOND, 0);
-    c.set(UCAL_MILLISECOND, 0);
-    UDate ms = c.getTime(status);
-    if (U_SUCCESS(status))
-      out = Date(ms / 1000.0);
-  });
-  return out;
+  return atHour(date, 12);
 }
 
 bool Calendar::isDateInSameDay(Date a, Date b) const {

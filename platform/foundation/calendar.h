@@ -84,6 +84,9 @@ class Calendar {
   bool isDateInToday(Date date) const { return isDateInSameDay(date, Date::now()); }
 
  private:
+  // hour:00:00 of the day that holds date.
+  Date atHour(Date date, int hour) const;
+
   Locale locale_;
   TimeZone timeZone_;
 };

@@ -11,21 +11,6 @@
 namespace platform {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos)
-    return {};
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 bool isIPAddress(std::string_view host) {
   if (host.find(':') != std::string_view::npos)
     return true;  // IPv6
@@ -124,7 +109,7 @@ std::optional<Date> parseCookieDate(std::string_view s) {
       }
     }
     if (month < 0 && token.size() >= 3) {
-      std::string m = lower(token.substr(0, 3));
+      std::string m = text::asciiLowercased(token.substr(0, 3));
       auto it = std::find_if(std::begin(kMonths), std::end(kMonths),
                              [&](const char* name) { return m == name; });
       if (it != std::end(kMonths)) {
@@ -167,16 +152,16 @@ std::vector<std::string> splitJoinedSetCookie(std::string_view v) {
       continue;
     std::string_view rest = v.substr(i + 1);
     size_t eq = rest.find('='), semi = rest.find(';'), comma = rest.find(',');
-    std::string name = trim(rest.substr(0, eq));
+    std::string name = text::trimmed(rest.substr(0, eq));
     bool startsCookie = eq != std::string_view::npos && eq < semi && eq < comma && !name.empty() &&
                         !std::isdigit(static_cast<unsigned char>(name[0])) &&
                         name.find(' ') == std::string::npos;
     if (startsCookie) {
-      out.push_back(trim(v.substr(start, i - start)));
+      out.push_back(text::trimmed(v.substr(start, i - start)));
       start = i + 1;
     }
   }
-  out.push_back(trim(v.substr(start)));
+  out.push_back(text::trimmed(v.substr(start)));
   return out;
 }
 
@@ -206,8 +191,8 @@ std::optional<HTTPCookie> HTTPCookie::parseSetCookie(std::string_view header,
   if (eq == std::string_view::npos)
     return std::nullopt;
   HTTPCookie c;
-  c.name = trim(pair.substr(0, eq));
-  c.value = trim(pair.substr(eq + 1));
+  c.name = text::trimmed(pair.substr(0, eq));
+  c.value = text::trimmed(pair.substr(eq + 1));
   if (c.name.empty())
     return std::nullopt;
   if (c.value.size() >= 2 && c.value.front() == '"' && c.value.back() == '"')
@@ -221,8 +206,8 @@ std::optional<HTTPCookie> HTTPCookie::parseSetCookie(std::string_view header,
     std::string_view av = rest.substr(0, next);
     rest = next == std::string_view::npos ? "" : rest.substr(next + 1);
     size_t aeq = av.find('=');
-    std::string key = lower(trim(av.substr(0, aeq)));
-    std::string val = aeq == std::string_view::npos ? "" : trim(av.substr(aeq + 1));
+    std::string key = text::asciiLowercased(text::trimmed(av.substr(0, aeq)));
+    std::string val = aeq == std::string_view::npos ? "" : text::trimmed(av.substr(aeq + 1));
     if (key == "expires") {
       if (auto d = parseCookieDate(val))
         expires = d;
@@ -240,7 +225,7 @@ std::optional<HTTPCookie> HTTPCookie::parseSetCookie(std::string_view header,
             secs <= 0 ? Date::distantPast() : now.addingTimeInterval(static_cast<double>(secs));
       }
     } else if (key == "domain") {
-      std::string d = lower(val);
+      std::string d = text::asciiLowercased(val);
       if (!d.empty() && d[0] == '.')
         d.erase(0, 1);
       if (!d.empty())
@@ -300,7 +285,8 @@ struct HTTPCookieStorage::Impl {
 
   void store(const HTTPCookie& c, Date now) {
     std::erase_if(cookies, [&](const HTTPCookie& o) {
-      return o.name == c.name && lower(o.domain) == lower(c.domain) && o.path == c.path;
+      return o.name == c.name &&
+             text::asciiLowercased(o.domain) == text::asciiLowercased(c.domain) && o.path == c.path;
     });
     if (!c.isExpired(now))
       cookies.push_back(c);

@@ -102,6 +102,17 @@ icu::SimpleDateFormat* formatterFor(const Config& config) {
   return cache.emplace(key, std::move(f)).first->second.get();
 }
 
+// The locale's "AM" (0) or "PM" (1).
+std::string dayPeriod(const Locale& locale, int index) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DateFormatSymbols s(icu_bridge::toICU(locale), status);
+  int32_t count = 0;
+  const icu::UnicodeString* ampm = s.getAmPmStrings(count);
+  if (U_FAILURE(status) || count <= index)
+    return index == 0 ? "AM" : "PM";
+  return toUTF8(ampm[index]);
+}
+
 enum class Names { Weekdays, Months };
 
 std::vector<std::string> symbols(const Locale& locale,
@@ -255,23 +266,11 @@ std::vector<std::string> DateFormatter::shortStandaloneMonthSymbols() const {
 }
 
 std::string DateFormatter::amSymbol() const {
-  if (amSymbol_)
-    return *amSymbol_;
-  UErrorCode status = U_ZERO_ERROR;
-  icu::DateFormatSymbols s(icu_bridge::toICU(locale_), status);
-  int32_t count = 0;
-  const icu::UnicodeString* ampm = s.getAmPmStrings(count);
-  return count > 0 ? toUTF8(ampm[0]) : "AM";
+  return amSymbol_ ? *amSymbol_ : dayPeriod(locale_, 0);
 }
 
 std::string DateFormatter::pmSymbol() const {
-  if (pmSymbol_)
-    return *pmSymbol_;
-  UErrorCode status = U_ZERO_ERROR;
-  icu::DateFormatSymbols s(icu_bridge::toICU(locale_), status);
-  int32_t count = 0;
-  const icu::UnicodeString* ampm = s.getAmPmStrings(count);
-  return count > 1 ? toUTF8(ampm[1]) : "PM";
+  return pmSymbol_ ? *pmSymbol_ : dayPeriod(locale_, 1);
 }
 
 }  // namespace platform

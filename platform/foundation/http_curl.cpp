@@ -10,6 +10,7 @@
 
 #include "platform/foundation/cookie_storage.h"
 #include "platform/foundation/http_client.h"
+#include "platform/foundation/text.h"
 
 namespace platform::http_detail {
 namespace {
@@ -20,13 +21,6 @@ using SteadyClock = std::chrono::steady_clock;
 void initCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // Streaming inflater for "Content-Encoding: deflate" (zlib, or raw deflate as
@@ -105,9 +99,9 @@ struct Hop {
     if (isRedirect || authChallenge)
       return;
     std::string enc = response.headers.value("Content-Encoding").value_or("");
-    if (sameText(enc, "deflate"))
+    if (text::equalsIgnoringASCIICase(enc, "deflate"))
       inflater = std::make_unique<Inflater>(false);
-    if (sameText(enc, "gzip") || sameText(enc, "x-gzip"))
+    if (text::equalsIgnoringASCIICase(enc, "gzip") || text::equalsIgnoringASCIICase(enc, "x-gzip"))
       inflater = std::make_unique<Inflater>(true);
     response.url = url;
     if (events->onResponse)

@@ -55,14 +55,15 @@ int sign(int v) {
 
 const char kHex[] = "0123456789ABCDEF";
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
+void appendKeptOrEscaped(std::string& out, char c, bool keep) {
+  if (keep) {
+    out.push_back(c);
+    return;
+  }
+  auto u = static_cast<unsigned char>(c);
+  out.push_back('%');
+  out.push_back(kHex[u >> 4]);
+  out.push_back(kHex[u & 15]);
 }
 
 std::optional<std::string> decode(std::string_view s, bool plusIsSpace) {
@@ -73,7 +74,7 @@ std::optional<std::string> decode(std::string_view s, bool plusIsSpace) {
     if (c == '%') {
       if (i + 2 >= s.size())
         return std::nullopt;
-      int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+      int hi = hexDigitValue(s[i + 1]), lo = hexDigitValue(s[i + 2]);
       if (hi < 0 || lo < 0)
         return std::nullopt;
       out.push_back(static_cast<char>(hi * 16 + lo));
@@ -149,6 +150,39 @@ std::string uppercased(std::string_view s) {
   return toUTF8(toUnicode(s).toUpper(icu::Locale::getRoot()));
 }
 
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+std::string asciiLowercased(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z')
+      y = static_cast<char>(y - 'A' + 'a');
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+
 AsciiSet& AsciiSet::addAlphanumerics() {
   return add("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 }
@@ -187,16 +221,8 @@ const AsciiSet& AsciiSet::formValueAllowed() {
 std::string percentEncode(std::string_view s, const AsciiSet& allowed) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    if (allowed.contains(c)) {
-      out.push_back(c);
-    } else {
-      auto u = static_cast<unsigned char>(c);
-      out.push_back('%');
-      out.push_back(kHex[u >> 4]);
-      out.push_back(kHex[u & 15]);
-    }
-  }
+  for (char c : s)
+    appendKeptOrEscaped(out, c, allowed.contains(c));
   return out;
 }
 
@@ -211,15 +237,8 @@ std::string percentEscape(std::string_view s, std::string_view charactersToEscap
     char c = s[i];
     bool keep = allowed.contains(c);
     if (c == '%' && !escapePercent)
-      keep = i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0;
-    if (keep) {
-      out.push_back(c);
-    } else {
-      auto u = static_cast<unsigned char>(c);
-      out.push_back('%');
-      out.push_back(kHex[u >> 4]);
-      out.push_back(kHex[u & 15]);
-    }
+      keep = i + 2 < s.size() && hexDigitValue(s[i + 1]) >= 0 && hexDigitValue(s[i + 2]) >= 0;
+    appendKeptOrEscaped(out, c, keep);
   }
   return out;
 }

@@ -29,6 +29,11 @@ bool contains(std::string_view s, std::string_view needle, unsigned options = kL
 std::string folded(std::string_view s, unsigned options);
 std::string lowercased(std::string_view s);
 std::string uppercased(std::string_view s);
+// ASCII-only case mapping and comparison, for protocol tokens (header names, schemes).
+std::string asciiLowercased(std::string_view s);
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+// 0-15 for a hexadecimal digit, -1 otherwise.
+int hexDigitValue(char c);
 
 // A set of ASCII characters. Bytes outside ASCII are never in a set.
 class AsciiSet {

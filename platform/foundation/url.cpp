@@ -9,13 +9,6 @@
 namespace platform {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool isHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -94,7 +87,7 @@ std::optional<URL> URL::parse(std::string_view t) {
   if (colon == std::string_view::npos || !validScheme(t.substr(0, colon)))
     return std::nullopt;
   URL u;
-  u.scheme_ = lower(t.substr(0, colon));
+  u.scheme_ = text::asciiLowercased(t.substr(0, colon));
   std::string_view rest = t.substr(colon + 1);
 
   size_t hash = rest.find('#');
@@ -123,7 +116,7 @@ std::optional<URL> URL::parse(std::string_view t) {
       size_t close = authority.find(']');
       if (close == std::string_view::npos)
         return std::nullopt;
-      u.host_ = lower(authority.substr(1, close - 1));
+      u.host_ = text::asciiLowercased(authority.substr(1, close - 1));
       std::string_view after = authority.substr(close + 1);
       if (!after.empty()) {
         if (after[0] != ':')
@@ -132,7 +125,7 @@ std::optional<URL> URL::parse(std::string_view t) {
       }
     } else {
       size_t pc = authority.rfind(':');
-      u.host_ = lower(authority.substr(0, pc));
+      u.host_ = text::asciiLowercased(authority.substr(0, pc));
       if (pc != std::string_view::npos)
         portText = authority.substr(pc + 1);
     }
@@ -350,7 +343,7 @@ std::optional<URL> URLComponents::url() const {
   if (port && (*port < 0 || *port > 65535))
     return std::nullopt;
   URL u;
-  u.scheme_ = lower(scheme);
+  u.scheme_ = text::asciiLowercased(scheme);
   u.hasAuthority_ = !host.empty() || u.scheme_ == "file" || user || port;
   if (user) {
     std::string info = text::percentEncode(*user, text::AsciiSet::urlUserAllowed());
@@ -358,7 +351,7 @@ std::optional<URL> URLComponents::url() const {
       info += ":" + text::percentEncode(*password, text::AsciiSet::urlPasswordAllowed());
     u.userInfo_ = info;
   }
-  u.host_ = lower(host);
+  u.host_ = text::asciiLowercased(host);
   if (u.host_.find_first_of("/?#@[] ") != std::string::npos)
     return std::nullopt;
   u.port_ = port;

@@ -3,31 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/text.h"
+
 namespace platform {
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string trimSpaces(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos)
-    return {};
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Error url_error::make(Code code, std::string description, const std::string& failingURL) {
   Value info;
@@ -44,7 +23,7 @@ HTTPHeaders::HTTPHeaders(std::initializer_list<std::pair<std::string, std::strin
 std::optional<std::string> HTTPHeaders::value(std::string_view name) const {
   std::optional<std::string> out;
   for (const auto& [k, v] : fields_) {
-    if (!sameName(k, name))
+    if (!text::equalsIgnoringASCIICase(k, name))
       continue;
     if (out)
       *out += ", " + v;
@@ -57,14 +36,14 @@ std::optional<std::string> HTTPHeaders::value(std::string_view name) const {
 std::vector<std::string> HTTPHeaders::values(std::string_view name) const {
   std::vector<std::string> out;
   for (const auto& [k, v] : fields_)
-    if (sameName(k, name))
+    if (text::equalsIgnoringASCIICase(k, name))
       out.push_back(v);
   return out;
 }
 
 bool HTTPHeaders::contains(std::string_view name) const {
   return std::any_of(fields_.begin(), fields_.end(),
-                     [&](const auto& f) { return sameName(f.first, name); });
+                     [&](const auto& f) { return text::equalsIgnoringASCIICase(f.first, name); });
 }
 
 void HTTPHeaders::set(std::string name, std::string value) {
@@ -74,7 +53,7 @@ void HTTPHeaders::set(std::string name, std::string value) {
 
 void HTTPHeaders::add(std::string_view name, std::string_view value) {
   for (auto& [k, v] : fields_) {
-    if (sameName(k, name)) {
+    if (text::equalsIgnoringASCIICase(k, name)) {
       v += ",";
       v += value;
       return;
@@ -88,7 +67,8 @@ void HTTPHeaders::append(std::string name, std::string value) {
 }
 
 void HTTPHeaders::remove(std::string_view name) {
-  std::erase_if(fields_, [&](const auto& f) { return sameName(f.first, name); });
+  std::erase_if(fields_,
+                [&](const auto& f) { return text::equalsIgnoringASCIICase(f.first, name); });
 }
 
 Value HTTPHeaders::dictionary() const {
@@ -115,19 +95,19 @@ std::int64_t HTTPURLResponse::expectedContentLength() const {
 
 std::string HTTPURLResponse::mimeType() const {
   std::string type = headers.value("Content-Type").value_or("");
-  return lower(trimSpaces(type.substr(0, type.find(';'))));
+  return text::asciiLowercased(text::trimmed(type.substr(0, type.find(';'))));
 }
 
 std::string HTTPURLResponse::textEncodingName() const {
   std::string type = headers.value("Content-Type").value_or("");
-  size_t pos = lower(type).find("charset=");
+  size_t pos = text::asciiLowercased(type).find("charset=");
   if (pos == std::string::npos)
     return {};
-  std::string cs = trimSpaces(type.substr(pos + 8));
+  std::string cs = text::trimmed(type.substr(pos + 8));
   cs = cs.substr(0, cs.find(';'));
   if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"')
     cs = cs.substr(1, cs.size() - 2);
-  return lower(cs);
+  return text::asciiLowercased(cs);
 }
 
 std::string HTTPURLResponse::localizedStringForStatusCode(int status) {

@@ -1,5 +1,7 @@
 #include "tests/support/server_double.h"
 
+#include "platform/foundation/text.h"
+
 #include <httplib.h>
 #include <zlib.h>
 
@@ -14,45 +16,8 @@
 namespace kv::test {
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(s[i]);
-  }
-  return out;
-}
-
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos)
-    return {};
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
+std::string decoded(std::string_view s) {
+  return platform::text::percentDecode(s).value_or(std::string(s));
 }
 
 struct Route {
@@ -61,7 +26,7 @@ struct Route {
   ServerDouble::Handler handler;
 
   bool matches(const RecordedRequest& r) const {
-    if (method != "*" && !equalsIgnoringCase(method, r.method))
+    if (method != "*" && !platform::text::equalsIgnoringASCIICase(method, r.method))
       return false;
     if (!path.empty() && path.back() == '*')
       return r.path.compare(0, path.size() - 1, path, 0, path.size() - 1) == 0;
@@ -73,20 +38,21 @@ struct Route {
 
 std::string HeaderList::get(std::string_view name) const {
   for (const auto& [k, v] : items)
-    if (equalsIgnoringCase(k, name))
+    if (platform::text::equalsIgnoringASCIICase(k, name))
       return v;
   return {};
 }
 
 bool HeaderList::has(std::string_view name) const {
-  return std::any_of(items.begin(), items.end(),
-                     [&](const auto& kv) { return equalsIgnoringCase(kv.first, name); });
+  return std::any_of(items.begin(), items.end(), [&](const auto& kv) {
+    return platform::text::equalsIgnoringASCIICase(kv.first, name);
+  });
 }
 
 std::vector<std::string> HeaderList::all(std::string_view name) const {
   std::vector<std::string> out;
   for (const auto& [k, v] : items)
-    if (equalsIgnoringCase(k, name))
+    if (platform::text::equalsIgnoringASCIICase(k, name))
       out.push_back(v);
   return out;
 }
@@ -104,9 +70,9 @@ std::vector<std::pair<std::string, std::string>> RecordedRequest::queryItems() c
     if (!item.empty()) {
       size_t eq = item.find('=');
       if (eq == std::string_view::npos)
-        out.emplace_back(percentDecode(item), "");
+        out.emplace_back(decoded(item), "");
       else
-        out.emplace_back(percentDecode(item.substr(0, eq)), percentDecode(item.substr(eq + 1)));
+        out.emplace_back(decoded(item.substr(0, eq)), decoded(item.substr(eq + 1)));
     }
     start = end + 1;
   }
@@ -133,7 +99,7 @@ std::vector<std::pair<std::string, std::string>> RecordedRequest::cookies() cons
       size_t end = line.find(';', start);
       if (end == std::string::npos)
         end = line.size();
-      std::string pair = trim(std::string_view(line).substr(start, end - start));
+      std::string pair = platform::text::trimmed(std::string_view(line).substr(start, end - start));
       size_t eq = pair.find('=');
       if (eq != std::string::npos)
         out.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
@@ -216,14 +182,14 @@ struct ServerDouble::Impl {
     r.method = req.method;
     r.target = req.target;
     size_t q = req.target.find('?');
-    r.path = percentDecode(std::string_view(req.target).substr(0, q));
+    r.path = decoded(std::string_view(req.target).substr(0, q));
     if (q != std::string::npos)
       r.query = req.target.substr(q + 1);
     for (const auto& [k, v] : req.headers)
       r.headers.add(k, v);
     r.contentEncoding = r.headers.get("Content-Encoding");
-    r.bodyWasCompressed =
-        !r.contentEncoding.empty() && !equalsIgnoringCase(r.contentEncoding, "identity");
+    r.bodyWasCompressed = !r.contentEncoding.empty() &&
+                          !platform::text::equalsIgnoringASCIICase(r.contentEncoding, "identity");
     // The HTTP library inflates gzip and deflate bodies as it reads them.
     r.body = req.body;
     std::lock_guard lock(mutex);

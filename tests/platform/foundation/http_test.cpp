@@ -317,3 +317,46 @@ TEST_F(HTTPTest, AsynchronousRequestDeliversTheWholeAnswer) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(ServerDoubleTest, RoutesSequencesFallbackAndRecords) {
+  kv::test::ServerDouble server;
+  server.onSequence("GET", "/retry", {Reply::withStatus(503), Reply::text("ok")});
+  server.get("/files/*", Reply::text("any file"));
+  server.get("/files/special", Reply::text("newest route wins"));
+  server.setFallback(
+      [](const kv::test::RecordedRequest& r) { return Reply::text("fallback " + r.method, 418); });
+
+  auto status = [&](std::string_view path) {
+    return sendSynchronousRequest(requestFor(server, path))->response.statusCode;
+  };
+  EXPECT_EQ(status("/retry"), 503);
+  EXPECT_EQ(status("/retry"), 200);
+  EXPECT_EQ(status("/retry"), 200);  // the last answer repeats
+  EXPECT_EQ(sendSynchronousRequest(requestFor(server, "/files/a/b"))->bodyString(), "any file");
+  EXPECT_EQ(sendSynchronousRequest(requestFor(server, "/files/special"))->bodyString(),
+            "newest route wins");
+  EXPECT_EQ(status("/elsewhere"), 418);
+
+  URLRequest r = requestFor(server, "/q?name=J%C3%BCrgen&flag&sum=1%2B1");
+  r.setValue("a=1; b=two", "Cookie");
+  ASSERT_TRUE(sendSynchronousRequest(r));
+  ASSERT_TRUE(server.waitForRequests(7));
+  auto got = server.lastRequest();
+  EXPECT_EQ(got.index, 6u);
+  EXPECT_EQ(got.target, "/q?name=J%C3%BCrgen&flag&sum=1%2B1");
+  EXPECT_EQ(got.queryValue("name"), "Jürgen");
+  EXPECT_EQ(got.queryValue("sum"), "1+1");
+  EXPECT_TRUE(got.hasQueryItem("flag"));
+  EXPECT_EQ(got.cookie("b"), "two");
+  EXPECT_EQ(server.requestsTo("/retry").size(), 3u);
+  server.clearRequests();
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(kv::test::zlibInflate(kv::test::zlibCompress("round trip")), "round trip");
+  EXPECT_THROW(kv::test::zlibInflate("not zlib"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace platform
