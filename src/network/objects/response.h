@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,3 +37,13 @@ class VXNErrorResponse : public platform::Object {
   std::optional<platform::Error> error;
   std::int64_t httpStatusCode = 0;
 };
+
+// For the endpoints whose answer 204 carries no result at all: nullptr for 204, else the
+// parsed response.
+template <typename Response>
+std::shared_ptr<Response> responseUnlessNoContent(std::int64_t httpStatusCode,
+                                                  platform::Value responseDictionary) {
+  if (httpStatusCode == 204)
+    return nullptr;
+  return std::make_shared<Response>(httpStatusCode, std::move(responseDictionary));
+}

@@ -1,11 +1,10 @@
 #include "src/network/objects/training_plan.h"
 
 #include <algorithm>
-#include <cmath>
-#include <ctime>
 #include <string_view>
 #include <utility>
 
+#include "platform/foundation/calendar.h"
 #include "src/network/objects/parsing.h"
 
 using network::int32From;
@@ -64,14 +63,13 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-platform::Date localNoon(int year, int month, int day) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  return platform::Date(static_cast<double>(std::mktime(&tm)));
+std::optional<platform::Date> localNoon(int year, int month, int day) {
+  platform::DateComponents components;
+  components.year = year;
+  components.month = month;
+  components.day = day;
+  components.hour = 12;
+  return platform::Calendar::current().dateFromComponents(components);
 }
 
 }  // namespace
@@ -120,10 +118,8 @@ platform::Value VXNActiveTrainingPlansRequestParameters::requestBody() const {
 std::shared_ptr<VXNTrainingPlanCategorySuccessResponse>
 VXNTrainingPlanCategorySuccessResponse::create(std::int64_t httpStatusCode,
                                                platform::Value responseDictionary) {
-  if (httpStatusCode == 204)
-    return nullptr;
-  return std::make_shared<VXNTrainingPlanCategorySuccessResponse>(httpStatusCode,
-                                                                  std::move(responseDictionary));
+  return responseUnlessNoContent<VXNTrainingPlanCategorySuccessResponse>(
+      httpStatusCode, std::move(responseDictionary));
 }
 
 VXNTrainingPlanCategorySuccessResponse::VXNTrainingPlanCategorySuccessResponse(
@@ -168,10 +164,8 @@ std::vector<VXNetworkTrainingPlan> VXNTrainingPlanCategorySuccessResponse::parse
 std::shared_ptr<VXNTrainingPlanDetailsSuccessResponse>
 VXNTrainingPlanDetailsSuccessResponse::create(std::int64_t httpStatusCode,
                                               platform::Value responseDictionary) {
-  if (httpStatusCode == 204)
-    return nullptr;
-  return std::make_shared<VXNTrainingPlanDetailsSuccessResponse>(httpStatusCode,
-                                                                 std::move(responseDictionary));
+  return responseUnlessNoContent<VXNTrainingPlanDetailsSuccessResponse>(
+      httpStatusCode, std::move(responseDictionary));
 }
 
 VXNTrainingPlanDetailsSuccessResponse::VXNTrainingPlanDetailsSuccessResponse(
@@ -374,8 +368,5 @@ VXNTrainingPlanDetailsSuccessResponse::dateFromFormattedStringOrMillisecondsOfDi
 }
 
 platform::Date VXNTrainingPlanDetailsSuccessResponse::timezoneSafeDate(platform::Date date) {
-  std::time_t t = static_cast<std::time_t>(std::floor(date.secondsSince1970));
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return localNoon(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return platform::Calendar::current().noon(date);
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/foundation/locale.h"
 #include "src/framework/encoding/base64.h"
 
 namespace network {
@@ -47,59 +47,9 @@ std::string kestravonLocale(const std::vector<std::string>& preferredLanguages,
   return language + "-" + std::string(countryCode);
 }
 
-namespace {
-
-// "fr_CA.UTF-8@euro" -> language "fr", territory "CA".
-struct PosixLocale {
-  std::string language;
-  std::string territory;
-};
-
-PosixLocale splitPosixLocale(std::string_view name) {
-  name = name.substr(0, name.find_first_of(".@"));
-  PosixLocale result;
-  auto sep = name.find_first_of("_-");
-  result.language = std::string(name.substr(0, sep));
-  if (sep != std::string_view::npos)
-    result.territory = std::string(name.substr(sep + 1));
-  if (result.language == "C" || result.language == "POSIX")
-    result = {};
-  return result;
-}
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-PosixLocale messagesLocale() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    std::string value = environment(name);
-    if (!value.empty())
-      return splitPosixLocale(value);
-  }
-  return {};
-}
-
-}  // namespace
-
 std::string kestravonLocale() {
-  PosixLocale current = messagesLocale();
-  std::vector<std::string> languages;
-  std::string list = environment("LANGUAGE");
-  for (size_t start = 0; start < list.size();) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos)
-      end = list.size();
-    std::string language =
-        splitPosixLocale(std::string_view(list).substr(start, end - start)).language;
-    if (!language.empty())
-      languages.push_back(language);
-    start = end + 1;
-  }
-  if (languages.empty())
-    languages.push_back(current.language.empty() ? "en" : current.language);
-  return kestravonLocale(languages, current.territory.empty() ? "US" : current.territory);
+  return kestravonLocale(platform::Locale::preferredLanguages(),
+                         platform::Locale::current().countryCode());
 }
 
 }  // namespace network

@@ -38,8 +38,7 @@ const platform::Value* objectForKey(const platform::Value& dictionary, std::stri
 // Value of the "X-Locale" header: "<first preferred language>-<country code>" ("de-AT").
 std::string kestravonLocale(const std::vector<std::string>& preferredLanguages,
                             std::string_view countryCode);
-// The same for this machine: the preferred languages come from LANGUAGE (else the
-// language of LC_ALL, LC_MESSAGES or LANG) and the country from LC_ALL, LC_MESSAGES or LANG.
+// The same for the user's preferred languages and the country of the current locale.
 std::string kestravonLocale();
 
 }  // namespace network

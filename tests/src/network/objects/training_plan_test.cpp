@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/time_zone.h"
 #include "src/network/objects/wire/wire_helpers.h"
 #include "tests/src/network/objects/json_fixture.h"
 
@@ -273,22 +272,10 @@ TEST(TrainingPlanDetailsTest, HugeDurationsSaturate) {
 
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ"))
-      old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
+  explicit ScopedTimeZone(const char* name) {
+    platform::TimeZone::setDefault(platform::TimeZone::named(name));
   }
-  ~ScopedTimeZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
+  ~ScopedTimeZone() { platform::TimeZone::setDefault(std::nullopt); }
 };
 
 TEST(TrainingPlanDetailsTest, FinishedAtAsDayOrMilliseconds) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/locale.h"
 #include "tests/src/network/objects/json_fixture.h"
 
 namespace {
@@ -79,45 +79,15 @@ TEST(KestravonLocaleTest, JoinsFirstLanguageAndCountry) {
   EXPECT_EQ(network::kestravonLocale({"de"}, "AT"), "de-AT");
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(KestravonLocaleTest, ReadsLanguagesAndRegionOfThisMachine) {
-  ScopedEnv all("LC_ALL", "fr_CA.UTF-8");
-  ScopedEnv messages("LC_MESSAGES", nullptr);
+TEST(KestravonLocaleTest, UsesPreferredLanguageAndCurrentCountry) {
+  platform::Locale::setUserDefaultsReader([](std::string_view key) {
+    return key == "AppleLanguages" ? Value::array({"fr", "en"}) : Value();
+  });
   {
-    ScopedEnv language("LANGUAGE", "de_AT:en");
-    EXPECT_EQ(network::kestravonLocale(), "de-CA");
-  }
-  {
-    ScopedEnv language("LANGUAGE", nullptr);
+    platform::ScopedCurrentLocale canada("en_CA");
     EXPECT_EQ(network::kestravonLocale(), "fr-CA");
   }
-  {
-    ScopedEnv language("LANGUAGE", nullptr);
-    ScopedEnv plain("LC_ALL", "C");
-    ScopedEnv lang("LANG", nullptr);
-    EXPECT_EQ(network::kestravonLocale(), "en-US");
-  }
+  platform::Locale::setUserDefaultsReader(nullptr);
 }
 
 platform::Data bytes(size_t n) {
