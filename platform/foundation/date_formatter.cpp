@@ -45,6 +45,12 @@ std::string stylePattern(DateFormatter::Style date,
                          const Locale& locale) {
   if (date == DateFormatter::Style::None && time == DateFormatter::Style::None)
     return {};
+  // Making the ICU formatter that knows the pattern is the costly part: keep the answer.
+  thread_local std::map<std::string, std::string> patterns;
+  std::string key = std::to_string(static_cast<int>(date)) +
+                    std::to_string(static_cast<int>(time)) + locale.identifier();
+  if (auto it = patterns.find(key); it != patterns.end())
+    return it->second;
   std::unique_ptr<icu::DateFormat> f(
       icu::DateFormat::createDateTimeInstance(toICU(date), toICU(time), icu_bridge::toICU(locale)));
   auto* simple = dynamic_cast<icu::SimpleDateFormat*>(f.get());
@@ -52,7 +58,9 @@ std::string stylePattern(DateFormatter::Style date,
     return {};
   icu::UnicodeString pattern;
   simple->toPattern(pattern);
-  return plainSpaces(toUTF8(pattern));
+  if (patterns.size() >= 256)
+    patterns.clear();
+  return patterns[key] = plainSpaces(toUTF8(pattern));
 }
 
 struct Config {
