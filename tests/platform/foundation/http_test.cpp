@@ -165,6 +165,8 @@ TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
       {server_.url("/auth"), url_error::kUserCancelledAuthentication},
       {"http://127.0.0.1:" + std::to_string(closedPort) + "/", url_error::kCannotConnectToHost},
       {"ftp://127.0.0.1/file", url_error::kUnsupportedURL},
+      // TLS is verified: a peer that does not speak it (or is not trusted) fails.
+      {"https://127.0.0.1:" + std::to_string(server_.port()) + "/ok", url_error::kSecureConnectionFailed},
   };
   for (const auto& c : cases) {
     URLRequest r(*URL::parse(c.url));
