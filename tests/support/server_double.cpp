@@ -1,5 +1,6 @@
 #include "tests/support/server_double.h"
 
+#include "platform/foundation/json.h"
 #include "platform/foundation/text.h"
 
 #include <httplib.h>
@@ -116,6 +117,11 @@ std::string RecordedRequest::cookie(std::string_view name) const {
   return {};
 }
 
+platform::Value RecordedRequest::json() const {
+  auto v = platform::JSONSerialization::JSONObjectWithData(body);
+  return v ? *v : platform::Value();
+}
+
 Reply Reply::text(std::string body, int status) {
   Reply r;
   r.status = status;
@@ -127,6 +133,13 @@ Reply Reply::json(std::string json, int status) {
   Reply r = text(std::move(json), status);
   r.contentType = "application/json";
   return r;
+}
+
+Reply Reply::jsonValue(const platform::Value& value, int status) {
+  auto text = platform::JSONSerialization::dataWithJSONObject(value);
+  if (!text)
+    throw std::invalid_argument("server double: value has no JSON form");
+  return json(*text, status);
 }
 
 Reply Reply::bytes(std::string data, std::string contentType) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/value.h"
+
 namespace kv::test {
 
 // Header list that keeps order and duplicates; names compare without case.
@@ -49,6 +51,8 @@ struct RecordedRequest {
   // Cookies sent in "Cookie" headers, name to value.
   std::vector<std::pair<std::string, std::string>> cookies() const;
   std::string cookie(std::string_view name) const;
+  // The body read as JSON; null when it is empty or not JSON.
+  platform::Value json() const;
 };
 
 // A canned answer. Build with the static helpers and chain the modifiers:
@@ -72,6 +76,8 @@ struct Reply {
 
   static Reply text(std::string body, int status = 200);
   static Reply json(std::string json, int status = 200);
+  // A dictionary or array written as compact JSON.
+  static Reply jsonValue(const platform::Value& value, int status = 200);
   static Reply bytes(std::string data, std::string contentType = "application/octet-stream");
   static Reply withStatus(int code);  // empty body
   // "Location" answer; 302 by default.

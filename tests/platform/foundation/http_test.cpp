@@ -166,7 +166,8 @@ TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
       {"http://127.0.0.1:" + std::to_string(closedPort) + "/", url_error::kCannotConnectToHost},
       {"ftp://127.0.0.1/file", url_error::kUnsupportedURL},
       // TLS is verified: a peer that does not speak it (or is not trusted) fails.
-      {"https://127.0.0.1:" + std::to_string(server_.port()) + "/ok", url_error::kSecureConnectionFailed},
+      {"https://127.0.0.1:" + std::to_string(server_.port()) + "/ok",
+       url_error::kSecureConnectionFailed},
   };
   for (const auto& c : cases) {
     URLRequest r(*URL::parse(c.url));
@@ -356,6 +357,18 @@ TEST(ServerDoubleTest, RoutesSequencesFallbackAndRecords) {
   EXPECT_EQ(server.requestsTo("/retry").size(), 3u);
   server.clearRequests();
   EXPECT_EQ(server.requestCount(), 0u);
+  server.post("/json",
+              Reply::jsonValue(Value::dictionary({{"id", 7}, {"tags", Value::array({"a"})}})));
+  URLRequest post = requestFor(server, "/json");
+  post.httpMethod = "POST";
+  post.setHTTPBody(R"({"email":"a@b.c","n":2})");
+  auto answer = sendSynchronousRequest(post);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->bodyString(), R"({"id":7,"tags":["a"]})");
+  EXPECT_EQ(server.lastRequest().json()["email"].asString(), "a@b.c");
+  EXPECT_EQ(server.lastRequest().json()["n"].intValue(), 2);
+  ASSERT_TRUE(sendSynchronousRequest(requestFor(server, "/retry")));
+  EXPECT_TRUE(server.lastRequest().json().isNull());
   EXPECT_EQ(kv::test::zlibInflate(kv::test::zlibCompress("round trip")), "round trip");
   EXPECT_THROW(kv::test::zlibInflate("not zlib"), std::runtime_error);
 }
