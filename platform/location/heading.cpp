@@ -2,9 +2,18 @@
 
 #include <cstdio>
 
+#include "platform/foundation/keyed_archive.h"
 #include "platform/location/value_fields.h"
 
 namespace platform {
+namespace {
+
+const bool kRegistered = [] {
+  HeadingObject::registerArchiveClass();
+  return true;
+}();
+
+}  // namespace
 
 std::string Heading::description() const {
   char buffer[160];
@@ -37,6 +46,35 @@ Result<Heading> Heading::fromDictionary(const Value& dictionary) {
   if (in.error())
     return *in.error();
   return h;
+}
+
+void HeadingObject::registerArchiveClass() {
+  ArchiveClassRegistry::registerClass<HeadingObject>("CLHeading");
+}
+
+void HeadingObject::encodeWithCoder(KeyedArchiver& coder) const {
+  const Value fields = heading.toDictionary();
+  for (const auto& [key, value] : fields.asDictionary())
+    coder.encodeObject(value, key);
+}
+
+std::shared_ptr<HeadingObject> HeadingObject::initWithCoder(const KeyedUnarchiver& coder) {
+  (void)kRegistered;
+  if (!coder.containsValueForKey("magneticHeading"))
+    return nullptr;
+  auto number = [&coder](std::string_view key, double unknown) {
+    return coder.containsValueForKey(key) ? coder.decodeDoubleForKey(key) : unknown;
+  };
+  Heading h;
+  h.magneticHeading = number("magneticHeading", 0);
+  h.trueHeading = number("trueHeading", -1);
+  h.headingAccuracy = number("headingAccuracy", -1);
+  h.x = number("x", 0);
+  h.y = number("y", 0);
+  h.z = number("z", 0);
+  Value timestamp = coder.decodeObjectForKey("timestamp");
+  h.timestamp = timestamp.isDate() ? timestamp.asDate() : Date();
+  return std::make_shared<HeadingObject>(h);
 }
 
 Value toObjectValue(const Heading& heading) {

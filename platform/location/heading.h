@@ -10,6 +10,9 @@
 
 namespace platform {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
+
 // Heading filter that lets every reading through.
 inline constexpr double kCLHeadingFilterNone = -1;
 
@@ -34,11 +37,16 @@ struct Heading {
   bool operator==(const Heading&) const = default;
 };
 
-// A Heading carried inside a Value.
+// A Heading carried inside a Value; archived under the class tag "CLHeading".
 class HeadingObject : public Object {
  public:
   explicit HeadingObject(Heading heading) : heading(heading) {}
   std::string className() const override { return "CLHeading"; }
+
+  static void registerArchiveClass();
+  void encodeWithCoder(KeyedArchiver& coder) const;
+  // nil (nullptr) when the magnetic heading is missing.
+  static std::shared_ptr<HeadingObject> initWithCoder(const KeyedUnarchiver& coder);
 
   const Heading heading;
 };

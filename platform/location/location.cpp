@@ -6,9 +6,18 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/foundation/keyed_archive.h"
 #include "platform/location/value_fields.h"
 
 namespace platform {
+namespace {
+
+const bool kRegistered = [] {
+  LocationObject::registerArchiveClass();
+  return true;
+}();
+
+}  // namespace
 
 bool coordinate2DIsValid(const Coordinate2D& c) {
   return std::isfinite(c.latitude) && std::isfinite(c.longitude) && c.latitude >= -90.0 &&
@@ -86,6 +95,35 @@ Result<Location> Location::fromDictionary(const Value& dictionary) {
   if (in.error())
     return *in.error();
   return l;
+}
+
+void LocationObject::registerArchiveClass() {
+  ArchiveClassRegistry::registerClass<LocationObject>("CLLocation");
+}
+
+void LocationObject::encodeWithCoder(KeyedArchiver& coder) const {
+  const Value fields = location.toDictionary();
+  for (const auto& [key, value] : fields.asDictionary())
+    coder.encodeObject(value, key);
+}
+
+std::shared_ptr<LocationObject> LocationObject::initWithCoder(const KeyedUnarchiver& coder) {
+  (void)kRegistered;
+  if (!coder.containsValueForKey("latitude") || !coder.containsValueForKey("longitude"))
+    return nullptr;
+  auto number = [&coder](std::string_view key, double unknown) {
+    return coder.containsValueForKey(key) ? coder.decodeDoubleForKey(key) : unknown;
+  };
+  Location l;
+  l.coordinate = {number("latitude", 0), number("longitude", 0)};
+  l.altitude = number("altitude", 0);
+  l.horizontalAccuracy = number("horizontalAccuracy", -1);
+  l.verticalAccuracy = number("verticalAccuracy", -1);
+  l.course = number("course", -1);
+  l.speed = number("speed", -1);
+  Value timestamp = coder.decodeObjectForKey("timestamp");
+  l.timestamp = timestamp.isDate() ? timestamp.asDate() : Date();
+  return std::make_shared<LocationObject>(l);
 }
 
 Value toObjectValue(const Location& location) {

@@ -11,6 +11,9 @@
 
 namespace platform {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
+
 // Error domain of location, heading and geocoding failures.
 inline constexpr const char* kCLErrorDomain = "kCLErrorDomain";
 
@@ -92,11 +95,17 @@ struct Location {
 };
 
 // A Location carried inside a Value (notification user objects, arrays of
-// mixed content).
+// mixed content); keyed archives hold it under the class tag "CLLocation" with
+// the keys of the archived dictionary form.
 class LocationObject : public Object {
  public:
   explicit LocationObject(Location location) : location(std::move(location)) {}
   std::string className() const override { return "CLLocation"; }
+
+  static void registerArchiveClass();
+  void encodeWithCoder(KeyedArchiver& coder) const;
+  // nil (nullptr) when the coordinate is missing; other missing fields read as unknown.
+  static std::shared_ptr<LocationObject> initWithCoder(const KeyedUnarchiver& coder);
 
   const Location location;
 };

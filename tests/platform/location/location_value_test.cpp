@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/keyed_archive.h"
 #include "platform/location/heading.h"
 #include "platform/location/location.h"
 #include "platform/location/region.h"
@@ -83,6 +84,22 @@ TEST(LocationTest, TravelsInsideValues) {
   EXPECT_EQ(locationFromValue(l.toDictionary()), l);
   EXPECT_EQ(locationFromValue(Value(42)), std::nullopt);
   EXPECT_EQ(toObjectValue(l).asObject()->className(), "CLLocation");
+}
+
+TEST(LocationTest, KeyedArchiveRoundTrip) {
+  Location l({52.52, 13.405}, 34.5, 5, 10, 90, 3.1, Date(1714550400.5));
+  Heading h{123.5, 126.0, 15.0, -12.5, 30.25, -40.0, Date(1714550401)};
+  kv::test::TempDir dir;
+  std::string path = (dir / "fixes.archive").string();
+  ASSERT_TRUE(KeyedArchiver::archiveRootObjectToFile(
+                  Value::array({toObjectValue(l), toObjectValue(h)}), path)
+                  .ok());
+  auto back = KeyedUnarchiver::unarchiveObjectWithFile(path);
+  ASSERT_TRUE(back.ok()) << back.error().localizedDescription();
+  ASSERT_EQ(back->count(), 2u);
+  EXPECT_EQ(back->at(0).asObject()->className(), "CLLocation");
+  EXPECT_EQ(locationFromValue(back->at(0)), l);
+  EXPECT_EQ(headingFromValue(back->at(1)), h);
 }
 
 TEST(HeadingTest, RoundTripsThroughArchiveAndValue) {
