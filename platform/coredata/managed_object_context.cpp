@@ -92,14 +92,23 @@ void ManagedObjectContext::runSync(const std::function<void()>& fn) {
 
 // ---- registry and faults ------------------------------------------------------------------
 
-ManagedObjectPtr ManagedObjectContext::liveObject(const ManagedObjectID& id) const {
+const ManagedObjectID& ManagedObjectContext::resolveAlias(const ManagedObjectID& id) const {
+  if (!id.isTemporaryID() || aliases_.empty())
+    return id;
+  auto it = aliases_.find(id);
+  return it == aliases_.end() ? id : it->second;
+}
+
+ManagedObjectPtr ManagedObjectContext::liveObject(const ManagedObjectID& given) const {
+  const ManagedObjectID& id = resolveAlias(given);
   auto it = registry_.find(id);
   return it == registry_.end() ? nullptr : it->second.lock();
 }
 
-ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& id) {
-  if (auto o = liveObject(id))
+ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& given) {
+  if (auto o = liveObject(given))
     return o;
+  const ManagedObjectID& id = resolveAlias(given);
   auto o = id.entity()->newInstance();
   o->context_ = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
   o->id_ = id;
@@ -787,6 +796,7 @@ void ManagedObjectContext::remapIDs(
       continue;
     auto o = it->second.lock();
     registry_.erase(it);
+    aliases_[from] = to;
     if (!o)
       continue;
     any = true;
@@ -1017,6 +1027,7 @@ void ManagedObjectContext::reset() {
     o->didTurnIntoFault();
   }
   registry_.clear();
+  aliases_.clear();
   changed_.clear();
   for (int k = 0; k < 3; ++k) {
     pending_[k].clear();

@@ -159,6 +159,9 @@ class ManagedObjectContext : public Object {
   PersistentStoreCoordinatorPtr coordinator_;
   std::shared_ptr<ManagedObjectContext> parent_;
   Registry registry_;
+  // Temporary IDs this context's saves made permanent (children may still use them).
+  std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash> aliases_;
+  const ManagedObjectID& resolveAlias(const ManagedObjectID& id) const;
   size_t sweepAt_ = 1024;
   std::vector<ManagedObjectPtr> changed_;
   std::vector<ManagedObjectPtr> pending_[3];

@@ -345,7 +345,8 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(d.db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st,
                                 nullptr);
-    if (rc == SQLITE_OK) rc = SQLITE_ROW;
+    if (rc == SQLITE_OK)
+      rc = SQLITE_ROW;
     while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
       tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     }
@@ -364,7 +365,8 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     sqlite3_stmt* st = nullptr;
     std::string modelName;
     int rc = sqlite3_prepare_v2(d.db, "SELECT key, value FROM Z_METADATA", -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = SQLITE_ROW;
+    if (rc == SQLITE_OK)
+      rc = SQLITE_ROW;
     while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
       std::string k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
@@ -1196,8 +1198,10 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
     Table& t = d.tableOf(e);
     const EntityLayout& l = t.layouts.at(&e);
     ManagedObjectID id = resolve(c.id);
-    if (id.isTemporaryID())
-      return rollback(coreDataError(kPersistentStoreSaveError, "Object has no row"));
+    if (id.isTemporaryID()) {
+      return rollback(coreDataError(kPersistentStoreSaveError,
+                                    "The object " + id.URIRepresentation() + " has no row"));
+    }
     std::string sql;
     std::vector<std::string> cols;
     for (int s : c.attributeSlots)

@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "platform/coredata/fetched_results_controller.h"
+#include "platform/coredata/managed_object_context.h"
+#include "platform/foundation/run_loop.h"
+#include "tests/platform/coredata/test_model.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+using namespace platform;
+using namespace platform::coredata;
+
+class CoreDataContext : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_ = makeTestModel();
+    ASSERT_TRUE(model_->finalize());
+    path_ = (dir_ / "Test.sqlite").string();
+    open();
+  }
+  void open() {
+    coordinator_ = PersistentStoreCoordinator::create(model_);
+    ASSERT_TRUE(coordinator_->addPersistentStore(StoreType::SQLite, path_));
+    main_ = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+    main_->setPersistentStoreCoordinator(coordinator_);
+  }
+  // Rows of a table as the file holds them.
+  int rowsOnDisk(const std::string& table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT count(*) FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
+    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+  }
+  std::vector<ManagedObjectPtr> fetch(const ManagedObjectContextPtr& ctx,
+                                      const std::string& entity,
+                                      const std::string& format = {},
+                                      std::vector<Value> args = {},
+                                      std::vector<SortDescriptor> sorts = {}) {
+    auto req = FetchRequest::withEntityName(entity);
+    if (!format.empty()) {
+      auto p = Predicate::parse(format, args);
+      EXPECT_TRUE(p) << format;
+      req.predicate = *p;
+    }
+    req.sortDescriptors = std::move(sorts);
+    auto r = ctx->executeFetchRequest(req);
+    EXPECT_TRUE(r) << (r ? "" : r.error().localizedDescription());
+    return r ? *r : std::vector<ManagedObjectPtr>();
+  }
+
+  TempDir dir_;
+  std::string path_;
+  std::shared_ptr<ManagedObjectModel> model_;
+  PersistentStoreCoordinatorPtr coordinator_;
+  ManagedObjectContextPtr main_;
+};
+
+TEST_F(CoreDataContext, OrderedRelationshipKeepsItsOrderAcrossRestart) {
+  auto info = main_->insertNewObject("LocationInfo");
+  for (int i = 0; i < 5; ++i) {
+    auto l = main_->insertNewObject("Location");
+    ASSERT_TRUE(l->setValue("unixTimestamp", Value(i)));
+    ASSERT_TRUE(info->addObject("locations", l));
+  }
+  auto first = info->objectsForKey("locations")[0];
+  EXPECT_EQ(first->objectForKey("locationInfo"), info);  // inverse kept
+  ASSERT_TRUE(main_->save());
+  // Move the last row to the front and append one more.
+  auto last = info->objectsForKey("locations")[4];
+  ASSERT_TRUE(info->insertObject("locations", last, 0));
+  auto extra = main_->insertNewObject("Location");
+  ASSERT_TRUE(extra->setValue("unixTimestamp", Value(9)));
+  ASSERT_TRUE(extra->setObject("locationInfo", info));
+  ASSERT_TRUE(info->setObject("lastLocation", extra));
+  ASSERT_TRUE(main_->save());
+  std::string uri = info->objectID().URIRepresentation();
+
+  open();
+  auto reopened =
+      main_->existingObjectWithID(*coordinator_->managedObjectIDForURIRepresentation(uri));
+  ASSERT_TRUE(reopened);
+  std::vector<std::int64_t> order;
+  for (auto& l : (*reopened)->objectsForKey("locations"))
+    order.push_back(l->valueForKey("unixTimestamp").integerValue());
+  EXPECT_EQ(order, (std::vector<std::int64_t>{4, 0, 1, 2, 3, 9}));
+  EXPECT_EQ((*reopened)->objectForKey("lastLocation")->valueForKey("unixTimestamp"), Value(9));
+  EXPECT_EQ((*reopened)->countForKey("locations"), 6u);
+}
+
+TEST_F(CoreDataContext, DeleteRulesCascadeNullifyAndDeny) {
+  auto list = main_->insertNewObject("SessionInfo");
+  auto s1 = main_->insertNewObject("Session");
+  auto s2 = main_->insertNewObject("Session");
+  ASSERT_TRUE(s1->setObject("sessionInfo", list));
+  ASSERT_TRUE(s2->setObject("sessionInfo", list));
+  auto plan = main_->insertNewObject("Plan");
+  auto day = main_->insertNewObject("Day");
+  ASSERT_TRUE(plan->addObject("days", day));
+  ASSERT_TRUE(main_->save());
+
+  // Nullify: deleting a session takes it out of its list.
+  main_->deleteObject(s1);
+  EXPECT_EQ(list->countForKey("sessions"), 1u);
+  ASSERT_TRUE(main_->save());
+  EXPECT_EQ(rowsOnDisk("Session"), 1);
+
+  // Deny: a plan with days cannot go; the failed save changes nothing on disk.
+  main_->deleteObject(plan);
+  auto st = main_->save();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, kValidationRelationshipDeniedDeleteError);
+  EXPECT_EQ(rowsOnDisk("Plan"), 1);
+  main_->rollback();
+  EXPECT_FALSE(main_->hasChanges());
+  main_->deleteObject(day);
+  main_->deleteObject(plan);
+  ASSERT_TRUE(main_->save());
+  EXPECT_EQ(rowsOnDisk("Plan"), 0);
+
+  // Cascade: deleting the list deletes its sessions.
+  main_->deleteObject(list);
+  ASSERT_TRUE(main_->save());
+  EXPECT_EQ(rowsOnDisk("Session"), 0);
+  EXPECT_EQ(rowsOnDisk("SessionInfo"), 0);
+}
+
+TEST_F(CoreDataContext, FailedSaveReportsAndKeepsDiskAndChanges) {
+  auto ok = main_->insertNewObject("Session");
+  auto bad = main_->insertNewObject("Kinds");
+  ASSERT_TRUE(bad->setValue("required", Value()));
+  auto st = main_->save();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, kValidationMissingMandatoryPropertyError);
+  EXPECT_EQ(rowsOnDisk("Session"), 0);
+  EXPECT_TRUE(main_->hasChanges());
+  ASSERT_TRUE(bad->setValue("required", Value("now")));
+  ASSERT_TRUE(main_->save());
+  EXPECT_EQ(rowsOnDisk("Session"), 1);
+  EXPECT_EQ(rowsOnDisk("Kinds"), 1);
+}
+
+TEST_F(CoreDataContext, ChildSavesIntoParentAndParentWritesTheFile) {
+  auto child = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  child->setParentContext(main_);
+  auto s = child->insertNewObject("Session");
+  ASSERT_TRUE(s->setValue("name", Value("from child")));
+  // The child sees its own unsaved object; the parent does not yet.
+  EXPECT_EQ(fetch(child, "Session", "name == %@", {"from child"}).size(), 1u);
+  EXPECT_TRUE(fetch(main_, "Session").empty());
+  ASSERT_TRUE(child->save());
+  EXPECT_FALSE(child->hasChanges());
+  EXPECT_TRUE(main_->hasChanges());
+  EXPECT_EQ(rowsOnDisk("Session"), 0);
+  // A second child sees the parent's unsaved change.
+  auto sibling = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  sibling->setParentContext(main_);
+  EXPECT_EQ(fetch(sibling, "Session", "name BEGINSWITH %@", {"from"}).size(), 1u);
+  ASSERT_TRUE(main_->save());
+  EXPECT_EQ(rowsOnDisk("Session"), 1);
+  // Updates and deletes go the same way.
+  ASSERT_TRUE(s->setValue("name", Value("renamed")));
+  ASSERT_TRUE(child->save());
+  {
+    auto st = main_->save();
+    ASSERT_TRUE(st) << st.error().localizedDescription();
+  }
+  open();
+  auto rows = fetch(main_, "Session");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->valueForKey("name"), Value("renamed"));
+}
+
+TEST_F(CoreDataContext, PrivateChildOnItsQueueSavesThroughMainContext) {
+  auto worker = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  worker->setParentContext(main_);
+  std::string uri;
+  bool done = false;
+  // The worker's save waits for the main queue, so the main thread keeps its loop running.
+  worker->performBlock([&] {
+    auto s = worker->insertNewObject("Session");
+    s->setValue("duration", Value(60000));
+    EXPECT_TRUE(worker->obtainPermanentIDsForObjects({s}));
+    uri = s->objectID().URIRepresentation();
+    EXPECT_TRUE(worker->save());
+    RunLoop::main().post([&] { done = true; });
+  });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+  ASSERT_TRUE(main_->save());
+  auto id = coordinator_->managedObjectIDForURIRepresentation(uri);
+  ASSERT_TRUE(id);
+  auto o = main_->existingObjectWithID(*id);
+  ASSERT_TRUE(o);
+  EXPECT_EQ((*o)->valueForKey("duration"), Value(60000));
+}
+
+TEST_F(CoreDataContext, SaveNotificationsMergeIntoAnotherContext) {
+  auto s = main_->insertNewObject("Session");
+  ASSERT_TRUE(s->setValue("distance", Value(1.0)));
+  ASSERT_TRUE(main_->save());
+  auto other = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  other->setPersistentStoreCoordinator(coordinator_);
+  auto mine = other->existingObjectWithID(s->objectID());
+  ASSERT_TRUE(mine);
+  other->observeAndMergeChangesFrom(main_);
+
+  std::vector<std::string> seen;
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextDidSaveNotification, static_cast<const Object*>(main_.get()),
+      [&](const Notification& n) {
+        seen.push_back(std::to_string(n.userInfo[kInsertedObjectsKey].count()) + "/" +
+                       std::to_string(n.userInfo[kUpdatedObjectsKey].count()) + "/" +
+                       std::to_string(n.userInfo[kDeletedObjectsKey].count()));
+      });
+  ASSERT_TRUE(s->setValue("distance", Value(5.0)));
+  auto added = main_->insertNewObject("Session");
+  ASSERT_TRUE(main_->save());
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(seen, std::vector<std::string>{"1/1/0"});
+  EXPECT_EQ((*mine)->valueForKey("distance").doubleValue(), 5.0);
+  EXPECT_EQ(fetch(other, "Session").size(), 2u);
+
+  main_->deleteObject(added);
+  ASSERT_TRUE(main_->save());
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(seen.back(), "0/0/1");
+  EXPECT_EQ(fetch(other, "Session").size(), 1u);
+}
+
+TEST_F(CoreDataContext, ObjectsDidChangeIsPostedAtTheEndOfTheEvent) {
+  int posts = 0;
+  Value last;
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(main_.get()),
+      [&](const Notification& n) {
+        ++posts;
+        last = n.userInfo;
+      });
+  auto a = main_->insertNewObject("Session");
+  auto b = main_->insertNewObject("Session");
+  EXPECT_EQ(posts, 0);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(last[kInsertedObjectsKey].count(), 2u);
+}
+
+TEST_F(CoreDataContext, FetchesIncludeOrExcludeSubEntities) {
+  main_->insertNewObject("Plan")->setValue("name", Value("catalogue"));
+  main_->insertNewObject("UserPlan")->setValue("name", Value("mine"));
+  ASSERT_TRUE(main_->save());
+  for (bool saved : {true, false}) {
+    if (!saved)
+      main_->insertNewObject("UserPlan")->setValue("name", Value("unsaved"));
+    auto req = FetchRequest::withEntityName("Plan");
+    EXPECT_EQ(main_->executeFetchRequest(req)->size(), saved ? 2u : 3u);
+    req.includesSubentities = false;
+    auto only = main_->executeFetchRequest(req);
+    ASSERT_EQ(only->size(), 1u);
+    EXPECT_EQ((*only)[0]->entity().name(), "Plan");
+  }
+}
+
+TEST_F(CoreDataContext, SortLimitOffsetCountAndAggregates) {
+  auto list = main_->insertNewObject("SessionInfo");
+  list->setValue("userId", Value("u1"));
+  int starts[] = {30, 10, 20, 10};
+  double distances[] = {1000, 2500.5, 500, 4000};
+  for (int i = 0; i < 4; ++i) {
+    auto s = main_->insertNewObject("Session");
+    s->setValue("startUnixTimestamp", Value(starts[i]));
+    s->setValue("distance", Value(distances[i]));
+    s->setValue("name", Value(std::string(1, static_cast<char>('a' + i))));
+    s->setObject("sessionInfo", list);
+  }
+  for (bool saved : {false, true}) {
+    if (saved) {
+      ASSERT_TRUE(main_->save());
+    }
+    auto req = FetchRequest::withEntityName("Session");
+    req.sortDescriptors = sortDescriptorsFromKeys("startUnixTimestamp, name", true);
+    req.sortDescriptors[1].ascending = false;
+    req.fetchOffset = 1;
+    req.fetchLimit = 2;
+    auto rows = main_->executeFetchRequest(req);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0]->valueForKey("name"), Value("b")) << saved;
+    EXPECT_EQ((*rows)[1]->valueForKey("name"), Value("c")) << saved;
+
+    auto count = FetchRequest::withEntityName("Session");
+    count.predicate = *Predicate::parse("self.sessionInfo.userId == %@", {"u1"});
+    EXPECT_EQ(*main_->countForFetchRequest(count), 4u);
+
+    auto sum = FetchRequest::withEntityName("Session");
+    sum.resultType = FetchResultType::Dictionary;
+    sum.predicate = *Predicate::parse("startUnixTimestamp >= %d", {20});
+    sum.expressionsToFetch = {{"sumDistance", "sum:", "distance", AttributeType::Float}};
+    auto dict = main_->fetchDictionaries(sum);
+    ASSERT_TRUE(dict);
+    ASSERT_EQ(dict->size(), 1u);
+    EXPECT_DOUBLE_EQ((*dict)[0]["sumDistance"].doubleValue(), 1500.0);
+  }
+}
+
+class RecordingDelegate : public FetchedResultsControllerDelegate {
+ public:
+  void controllerDidChangeObject(FetchedResultsController&,
+                                 const ManagedObjectPtr& o,
+                                 std::optional<IndexPath>,
+                                 FetchedResultsChangeType type,
+                                 std::optional<IndexPath> to) override {
+    events.push_back(std::to_string(static_cast<int>(type)) + "@" +
+                     (to ? std::to_string(to->section) + "." + std::to_string(to->row) : "-"));
+  }
+  void controllerDidChangeSection(FetchedResultsController&,
+                                  const FetchedResultsSectionInfo& s,
+                                  size_t,
+                                  FetchedResultsChangeType type) override {
+    events.push_back("section " + s.name + " " + std::to_string(static_cast<int>(type)));
+  }
+  std::vector<std::string> events;
+};
+
+TEST_F(CoreDataContext, FetchedResultsControllerSectionsAndReportsChanges) {
+  auto plan = main_->insertNewObject("Plan");
+  for (auto [w, d] : {std::pair{1, 2}, {1, 1}, {2, 1}}) {
+    auto day = main_->insertNewObject("Day");
+    day->setValue("weekNumber", Value(w));
+    day->setValue("dayNumber", Value(d));
+    plan->addObject("days", day);
+  }
+  ASSERT_TRUE(main_->save());
+  RunLoop::main().runUntilIdle();
+  auto req = FetchRequest::withEntityName("Day");
+  req.sortDescriptors = sortDescriptorsFromKeys("weekNumber,dayNumber", true);
+  auto frc = std::make_shared<FetchedResultsController>(req, main_, "weekNumber");
+  auto delegate = std::make_shared<RecordingDelegate>();
+  frc->setDelegate(delegate);
+  ASSERT_TRUE(frc->performFetch());
+  ASSERT_EQ(frc->sections().size(), 2u);
+  EXPECT_EQ(frc->sections()[0].name, "1");
+  EXPECT_EQ(frc->sections()[0].numberOfObjects(), 2u);
+  EXPECT_EQ(frc->objectAtIndexPath({0, 0})->valueForKey("dayNumber"), Value(1));
+
+  auto day = main_->insertNewObject("Day");
+  day->setValue("weekNumber", Value(3));
+  day->setValue("dayNumber", Value(1));
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"section 3 1", "1@2.0"}));
+  EXPECT_EQ(frc->indexPathForObject(day), (IndexPath{2, 0}));
+
+  delegate->events.clear();
+  main_->deleteObject(frc->objectAtIndexPath({0, 0}));
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"2@-"}));
+}
+
+TEST_F(CoreDataContext, ResetAndRefreshForgetUnsavedWork) {
+  auto s = main_->insertNewObject("Session");
+  s->setValue("name", Value("kept"));
+  ASSERT_TRUE(main_->save());
+  s->setValue("name", Value("dropped"));
+  main_->refreshObject(s, false);
+  EXPECT_EQ(s->valueForKey("name"), Value("kept"));
+  EXPECT_FALSE(main_->hasChanges());
+  main_->insertNewObject("Session");
+  main_->reset();
+  EXPECT_FALSE(main_->hasChanges());
+  EXPECT_EQ(fetch(main_, "Session").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kv::test
