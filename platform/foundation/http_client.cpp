@@ -47,6 +47,11 @@ std::optional<Error> performTransfer(const URLRequest& request,
   if (request.url.scheme() != "http" && request.url.scheme() != "https")
     return url_error::make(url_error::kUnsupportedURL, "unsupported URL",
                            request.url.absoluteString());
+  // No response cache is kept: every load goes to the network, and a request
+  // that may only be answered from the cache fails as an empty cache would.
+  if (request.cachePolicy == URLRequestCachePolicy::ReturnCacheDataDontLoad)
+    return url_error::make(url_error::kResourceUnavailable, "resource unavailable",
+                           request.url.absoluteString());
   if (request.url.host().empty())
     return url_error::make(url_error::kBadURL, "bad URL", request.url.absoluteString());
   return performNetworkTransfer(request, events, cancelled);

@@ -29,6 +29,8 @@ struct URLLoadResult {
 // url_error::kDomain. A 401 that demands credentials (WWW-Authenticate) fails
 // with kUserCancelledAuthentication, as no credentials are ever offered.
 // Environment proxies are never used: requests go only where the URL says.
+// There is no response cache, so the cache policies other than
+// ReturnCacheDataDontLoad (which fails with kResourceUnavailable) all load.
 Result<URLLoadResult> sendSynchronousRequest(const URLRequest& request);
 
 // The body of url (any HTTP status), or a transport or file error.

@@ -178,6 +178,9 @@ TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
     EXPECT_EQ(result.error().code, c.code)
         << c.url << ": " << result.error().localizedDescription();
   }
+  URLRequest cacheOnly = requestFor(server_, "/plain401");
+  cacheOnly.cachePolicy = URLRequestCachePolicy::ReturnCacheDataDontLoad;
+  EXPECT_EQ(sendSynchronousRequest(cacheOnly).error().code, url_error::kResourceUnavailable);
   auto plain = sendSynchronousRequest(requestFor(server_, "/plain401"));
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->response.statusCode, 401);
