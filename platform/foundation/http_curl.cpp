@@ -269,6 +269,9 @@ std::optional<Error> runHop(const URLRequest& request,
   for (const auto& [name, value] : request.headers.fields())
     headers.add(value.empty() ? name + ";" : name + ": " + value);
   headers.add("Expect:");  // no 100-continue round trip
+  // An empty body gets no made-up form content type.
+  if (request.httpBody.empty() && !request.headers.contains("Content-Type"))
+    headers.add("Content-Type:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
 
   curl_multi_add_handle(multi, easy);

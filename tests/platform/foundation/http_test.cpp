@@ -85,6 +85,12 @@ TEST_F(HTTPTest, SendsMethodHeadersAndBodyAsGiven) {
   EXPECT_EQ(got.body, R"({"k":"v"})");
   EXPECT_FALSE(got.hasHeader("Expect"));
 
+  URLRequest emptyPost = requestFor(server_, "/echo");
+  emptyPost.httpMethod = "POST";
+  ASSERT_TRUE(sendSynchronousRequest(emptyPost));
+  EXPECT_EQ(server_.lastRequest().header("Content-Length"), "0");
+  EXPECT_FALSE(server_.lastRequest().hasHeader("Content-Type"));
+
   URLRequest get = requestFor(server_, "/echo");
   ASSERT_TRUE(sendSynchronousRequest(get));
   got = server_.lastRequest();
