@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/foundation/keyed_archive.h"
 #include "platform/location/value_fields.h"
 
 namespace platform {
@@ -53,27 +52,22 @@ void HeadingObject::registerArchiveClass() {
 }
 
 void HeadingObject::encodeWithCoder(KeyedArchiver& coder) const {
-  const Value fields = heading.toDictionary();
-  for (const auto& [key, value] : fields.asDictionary())
-    coder.encodeObject(value, key);
+  location_internal::encodeFields(heading.toDictionary(), coder);
 }
 
 std::shared_ptr<HeadingObject> HeadingObject::initWithCoder(const KeyedUnarchiver& coder) {
   (void)kRegistered;
   if (!coder.containsValueForKey("magneticHeading"))
     return nullptr;
-  auto number = [&coder](std::string_view key, double unknown) {
-    return coder.containsValueForKey(key) ? coder.decodeDoubleForKey(key) : unknown;
-  };
+  location_internal::CoderReader in{coder};
   Heading h;
-  h.magneticHeading = number("magneticHeading", 0);
-  h.trueHeading = number("trueHeading", -1);
-  h.headingAccuracy = number("headingAccuracy", -1);
-  h.x = number("x", 0);
-  h.y = number("y", 0);
-  h.z = number("z", 0);
-  Value timestamp = coder.decodeObjectForKey("timestamp");
-  h.timestamp = timestamp.isDate() ? timestamp.asDate() : Date();
+  h.magneticHeading = in.number("magneticHeading", 0);
+  h.trueHeading = in.number("trueHeading", -1);
+  h.headingAccuracy = in.number("headingAccuracy", -1);
+  h.x = in.number("x", 0);
+  h.y = in.number("y", 0);
+  h.z = in.number("z", 0);
+  h.timestamp = in.date("timestamp");
   return std::make_shared<HeadingObject>(h);
 }
 
@@ -82,14 +76,7 @@ Value toObjectValue(const Heading& heading) {
 }
 
 std::optional<Heading> headingFromValue(const Value& value) {
-  if (auto object = value.asObjectOf<HeadingObject>())
-    return object->heading;
-  if (value.isDictionary()) {
-    auto read = Heading::fromDictionary(value);
-    if (read)
-      return *read;
-  }
-  return std::nullopt;
+  return location_internal::unboxed(value, &HeadingObject::heading);
 }
 
 }  // namespace platform

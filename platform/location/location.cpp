@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/foundation/keyed_archive.h"
 #include "platform/location/value_fields.h"
 
 namespace platform {
@@ -102,27 +101,22 @@ void LocationObject::registerArchiveClass() {
 }
 
 void LocationObject::encodeWithCoder(KeyedArchiver& coder) const {
-  const Value fields = location.toDictionary();
-  for (const auto& [key, value] : fields.asDictionary())
-    coder.encodeObject(value, key);
+  location_internal::encodeFields(location.toDictionary(), coder);
 }
 
 std::shared_ptr<LocationObject> LocationObject::initWithCoder(const KeyedUnarchiver& coder) {
   (void)kRegistered;
   if (!coder.containsValueForKey("latitude") || !coder.containsValueForKey("longitude"))
     return nullptr;
-  auto number = [&coder](std::string_view key, double unknown) {
-    return coder.containsValueForKey(key) ? coder.decodeDoubleForKey(key) : unknown;
-  };
+  location_internal::CoderReader in{coder};
   Location l;
-  l.coordinate = {number("latitude", 0), number("longitude", 0)};
-  l.altitude = number("altitude", 0);
-  l.horizontalAccuracy = number("horizontalAccuracy", -1);
-  l.verticalAccuracy = number("verticalAccuracy", -1);
-  l.course = number("course", -1);
-  l.speed = number("speed", -1);
-  Value timestamp = coder.decodeObjectForKey("timestamp");
-  l.timestamp = timestamp.isDate() ? timestamp.asDate() : Date();
+  l.coordinate = {in.number("latitude", 0), in.number("longitude", 0)};
+  l.altitude = in.number("altitude", 0);
+  l.horizontalAccuracy = in.number("horizontalAccuracy", -1);
+  l.verticalAccuracy = in.number("verticalAccuracy", -1);
+  l.course = in.number("course", -1);
+  l.speed = in.number("speed", -1);
+  l.timestamp = in.date("timestamp");
   return std::make_shared<LocationObject>(l);
 }
 
@@ -131,14 +125,7 @@ Value toObjectValue(const Location& location) {
 }
 
 std::optional<Location> locationFromValue(const Value& value) {
-  if (auto object = value.asObjectOf<LocationObject>())
-    return object->location;
-  if (value.isDictionary()) {
-    auto read = Location::fromDictionary(value);
-    if (read)
-      return *read;
-  }
-  return std::nullopt;
+  return location_internal::unboxed(value, &LocationObject::location);
 }
 
 }  // namespace platform

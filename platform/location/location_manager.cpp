@@ -307,6 +307,25 @@ void LocationServices::broadcastStatus() {
   updateHeadingSourceRunning();
 }
 
+// Starts or stops a source so that it runs exactly when wanted; a failed start
+// reaches the managers that wanted it on the next turn of the main run loop.
+template <typename Source, typename Start>
+void LocationServices::matchRunning(Source& source, bool wanted, bool heading, Start start) {
+  if (wanted == source.isRunning())
+    return;
+  if (!wanted) {
+    source.stop();
+    return;
+  }
+  Status started = start(generation_);
+  if (started)
+    return;
+  RunLoop::main().post([this, generation = generation_, heading, error = started.error()] {
+    if (generation == generation_)
+      deliverError(error, heading);
+  });
+}
+
 void LocationServices::updateSourceRunning() {
   if (!source_)
     return;
@@ -315,30 +334,18 @@ void LocationServices::updateSourceRunning() {
     for (const auto& manager : managers())
       wanted = wanted || (manager->updating_ && !manager->paused_);
   }
-  if (wanted == source_->isRunning())
-    return;
-  if (!wanted) {
-    source_->stop();
-    return;
-  }
-  const uint64_t generation = generation_;
-  LocationSource::Sink sink;
-  sink.didUpdate = [this, generation](const Location& fix) {
-    if (generation == generation_)
-      deliver(fix);
-  };
-  sink.didFail = [this, generation](const Error& error) {
-    if (generation == generation_)
-      deliverError(error);
-  };
-  Status started = source_->start(std::move(sink));
-  if (!started) {
-    Error error = started.error();
-    RunLoop::main().post([this, generation, error] {
+  matchRunning(*source_, wanted, false, [this](uint64_t generation) {
+    LocationSource::Sink sink;
+    sink.didUpdate = [this, generation](const Location& fix) {
       if (generation == generation_)
-        deliverError(error);
-    });
-  }
+        deliver(fix);
+    };
+    sink.didFail = [this, generation](const Error& error) {
+      if (generation == generation_)
+        deliverError(error, false);
+    };
+    return source_->start(std::move(sink));
+  });
 }
 
 void LocationServices::updateHeadingSourceRunning() {
@@ -347,27 +354,12 @@ void LocationServices::updateHeadingSourceRunning() {
   bool wanted = false;
   for (const auto& manager : managers())
     wanted = wanted || manager->updatingHeading_;
-  if (wanted == headingSource_->isRunning())
-    return;
-  if (!wanted) {
-    headingSource_->stop();
-    return;
-  }
-  const uint64_t generation = generation_;
-  Status started = headingSource_->start([this, generation](const Heading& heading) {
-    if (generation == generation_)
-      deliverHeading(heading);
-  });
-  if (!started) {
-    Error error = started.error();
-    RunLoop::main().post([this, generation, error] {
-      if (generation != generation_)
-        return;
-      for (const auto& manager : managers())
-        if (manager->updatingHeading_)
-          manager->receiveError(error);
+  matchRunning(*headingSource_, wanted, true, [this](uint64_t generation) {
+    return headingSource_->start([this, generation](const Heading& heading) {
+      if (generation == generation_)
+        deliverHeading(heading);
     });
-  }
+  });
 }
 
 void LocationServices::deliver(const Location& fix) {
@@ -386,10 +378,12 @@ void LocationServices::deliverHeading(const Heading& heading) {
       manager->receiveHeading(heading);
 }
 
-void LocationServices::deliverError(const Error& error) {
-  for (const auto& manager : managers())
-    if (manager->updating_ && !manager->paused_)
+void LocationServices::deliverError(const Error& error, bool heading) {
+  for (const auto& manager : managers()) {
+    bool listening = heading ? manager->updatingHeading_ : manager->updating_ && !manager->paused_;
+    if (listening)
       manager->receiveError(error);
+  }
 }
 
 void LocationServices::reset() {

@@ -176,9 +176,11 @@ class LocationServices {
   void request(AuthorizationStatus wanted);
   void updateSourceRunning();
   void updateHeadingSourceRunning();
+  template <typename Source, typename Start>
+  void matchRunning(Source& source, bool wanted, bool heading, Start start);
   void deliver(const Location& fix);
   void deliverHeading(const Heading& heading);
-  void deliverError(const Error& error);
+  void deliverError(const Error& error, bool heading);
   void broadcastStatus();
 
   std::vector<std::weak_ptr<LocationManager>> managers_;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/value.h"
 
 namespace platform::location_internal {
@@ -57,5 +58,38 @@ class FieldReader {
   std::string what_;
   std::optional<Error> error_;
 };
+
+// Writes an archived dictionary form field by field through a coder.
+inline void encodeFields(const Value& fields, KeyedArchiver& coder) {
+  for (const auto& [key, value] : fields.asDictionary())
+    coder.encodeObject(value, key);
+}
+
+// Reads fields back from a coder; a missing number reads as the given
+// "unknown" value, a missing date as the reference 1970 date.
+struct CoderReader {
+  const KeyedUnarchiver& coder;
+
+  double number(std::string_view key, double unknown) const {
+    return coder.containsValueForKey(key) ? coder.decodeDoubleForKey(key) : unknown;
+  }
+  Date date(std::string_view key) const {
+    Value v = coder.decodeObjectForKey(key);
+    return v.isDate() ? v.asDate() : Date();
+  }
+};
+
+// The value inside a boxing object, or read from its archived dictionary form.
+template <typename T, typename Boxed>
+std::optional<T> unboxed(const Value& value, const T Boxed::*member) {
+  if (auto object = value.asObjectOf<Boxed>())
+    return (*object).*member;
+  if (value.isDictionary()) {
+    auto read = T::fromDictionary(value);
+    if (read)
+      return *read;
+  }
+  return std::nullopt;
+}
 
 }  // namespace platform::location_internal
