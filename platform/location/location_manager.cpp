@@ -210,8 +210,10 @@ void LocationManager::receiveError(const Error& error) {
 // LocationServices
 
 LocationServices& LocationServices::shared() {
-  static LocationServices services;
-  return services;
+  // Never destroyed: a source torn down at exit would reach for a run loop
+  // that is already gone.
+  static auto* services = new LocationServices();
+  return *services;
 }
 
 void LocationServices::add(const std::shared_ptr<LocationManager>& manager) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
 #include "platform/location/gpx.h"
+#include "platform/location/location_source.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -135,6 +137,21 @@ TEST(GpxTest, MissingOrTruncatedFile) {
   ASSERT_FALSE(cut.ok());
   EXPECT_EQ(cut.error().code, kGpxErrorMalformed);
   EXPECT_NE(cut.error().localizedDescription().find("cut.gpx: line "), std::string::npos);
+}
+
+TEST(GpxTest, ReplaySourceChecksFileAndSpeed) {
+  auto path = kv::test::testDataDir() / "location" / "small_track.gpx";
+  for (double speed : {0.0, -2.0, std::nan("")}) {
+    ReplayOptions options;
+    options.speed = speed;
+    auto source = GpxLocationSource::open(path, options);
+    ASSERT_FALSE(source.ok());
+    EXPECT_EQ(source.error().code, kGpxErrorBadOptions);
+  }
+  auto source = GpxLocationSource::open(path);
+  ASSERT_TRUE(source.ok());
+  EXPECT_EQ((*source)->scriptSize(), 7u);
+  EXPECT_FALSE((*source)->isRunning());
 }
 
 TEST(GpxTest, TimeParsing) {
