@@ -14,6 +14,12 @@ void VXNumberFormatterBase::setExactFractionDigits(int digits) {
   setMinimumFractionDigits(digits);
 }
 
+void VXNumberFormatterBase::useWholeNumbers(bool grouping) {
+  setNumberStyle(Style::Decimal);
+  setMaximumFractionDigits(0);
+  setUsesGroupingSeparator(grouping);
+}
+
 void VXNumberFormatterBase::setFractionDigitsByStyle(std::int32_t style) {
   switch (style) {
     case 2:

@@ -54,6 +54,8 @@ class VXNumberFormatterBase : public platform::NumberFormatter, public VXFormatt
   void setFractionDigitsByStyle() { setFractionDigitsByStyle(style_); }
   void setFractionDigitsByStyle(std::int32_t style);
   void setExactFractionDigits(int digits);
+  // Decimal style without fraction digits.
+  void useWholeNumbers(bool grouping);
   // text + " " + the unit word of value, when the unit flag is set.
   std::string withUnit(std::string text, const platform::Value& value) const;
 

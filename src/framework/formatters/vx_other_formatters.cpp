@@ -21,9 +21,7 @@ VXHeartrateFormatter::VXHeartrateFormatter(std::int32_t style,
                                            const std::optional<platform::Locale>& locale,
                                            bool usingUnit)
     : VXNumberFormatterBase(style, isMetric, locale, usingUnit) {
-  setNumberStyle(Style::Decimal);
-  setMaximumFractionDigits(0);
-  setUsesGroupingSeparator(false);
+  useWholeNumbers(false);
 }
 
 std::optional<std::string> VXHeartrateFormatter::unit(const Value&) const {
@@ -44,9 +42,7 @@ VXCaloriesFormatter::VXCaloriesFormatter(std::int32_t style,
                                          const std::optional<platform::Locale>& locale,
                                          bool usingUnit)
     : VXNumberFormatterBase(style, isMetric, locale, usingUnit) {
-  setNumberStyle(Style::Decimal);
-  setMaximumFractionDigits(0);
-  setUsesGroupingSeparator(true);
+  useWholeNumbers(true);
 }
 
 std::optional<std::string> VXCaloriesFormatter::unit(const Value&) const {
@@ -67,9 +63,7 @@ VXCadenceFormatter::VXCadenceFormatter(std::int32_t style,
                                        const std::optional<platform::Locale>& locale,
                                        bool usingUnit)
     : VXNumberFormatterBase(style, isMetric, locale, usingUnit) {
-  setNumberStyle(Style::Decimal);
-  setMaximumFractionDigits(0);
-  setUsesGroupingSeparator(false);
+  useWholeNumbers(false);
 }
 
 std::optional<std::string> VXCadenceFormatter::unit(const Value&) const {
@@ -117,9 +111,7 @@ VXTemperatureFormatter::VXTemperatureFormatter(std::int32_t style,
                                                const std::optional<platform::Locale>& locale,
                                                bool usingUnit)
     : VXNumberFormatterBase(style, isMetric, locale, usingUnit) {
-  setNumberStyle(Style::Decimal);
-  setMaximumFractionDigits(0);
-  setUsesGroupingSeparator(false);
+  useWholeNumbers(false);
   setRoundingMode(RoundingMode::Floor);
 }
 

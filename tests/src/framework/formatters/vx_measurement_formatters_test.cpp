@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "src/framework/settings/vx_settings.h"
+#include "src/framework/units/vx_unit_settings.h"
 #include "tests/src/framework/units/app_strings_fixture.h"
 
 namespace {
@@ -47,6 +49,19 @@ TEST_F(MeasurementFormattersTest, DistanceByStyleAndUnitSystem) {
   }
   VXDistanceFormatter noUnit(1, true);
   EXPECT_EQ(noUnit.stringForObjectValue(12345.0), "12.3");
+}
+
+TEST_F(MeasurementFormattersTest, CallersPassTheUsersUnitSystem) {
+  auto user = VXSettings::settings();
+  user->set(settings::isMetric, false);
+  VXDistanceFormatter f(1, user->get(settings::isMetric), true);
+  EXPECT_EQ(f.stringForObjectValue(1000.0), "3,281 ft");
+  user->set(settings::isMetric, true);
+  // The formatter never reads the setting itself.
+  EXPECT_EQ(f.stringForObjectValue(1000.0), "3,281 ft");
+  f.setMetric(user->get(settings::isMetric));
+  EXPECT_EQ(f.stringForObjectValue(1000.0), "1.0 km");
+  user->remove(settings::isMetric);
 }
 
 TEST_F(MeasurementFormattersTest, DistanceUnitWordsAndOverrides) {
