@@ -755,7 +755,38 @@ Status ManagedObjectContext::save() {
       remaps.emplace_back(insertTemps[i], (*ids)[i]);
   }
   remapIDs(remaps);
-  cs = collectChanges(true);
+  // The change set now names the rows by their permanent IDs.
+  if (!remaps.empty()) {
+    std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash> map(remaps.begin(),
+                                                                                  remaps.end());
+    auto fix = [&](ManagedObjectID& id) {
+      if (!id.isTemporaryID())
+        return;
+      auto it = map.find(id);
+      if (it != map.end())
+        id = it->second;
+    };
+    for (auto* list : {&cs->inserted, &cs->updated}) {
+      for (auto& oc : *list) {
+        fix(oc.id);
+        for (auto& t : oc.toOneValues)
+          fix(t);
+        for (auto& l : oc.lists) {
+          for (auto& m : l.members)
+            fix(m);
+        }
+      }
+    }
+  }
+  for (auto* list : {&cs->inserted, &cs->updated}) {
+    for (auto& oc : *list) {
+      auto o = liveObject(oc.id);
+      for (auto& l : oc.lists) {
+        if (o && o->toMany_[l.slot])
+          l.orders = o->toMany_[l.slot]->orders;
+      }
+    }
+  }
   cs->remaps = std::move(remaps);
   clearChanges();
   for (const auto& o : changed)

@@ -122,6 +122,7 @@ struct SQLiteStore::Impl {
   std::map<const EntityDescription*, std::int64_t> entityIds;
   std::map<std::int64_t, const EntityDescription*> entitiesById;
   std::unordered_map<std::string, sqlite3_stmt*> statements;
+  std::unordered_map<std::string, std::string> shapes;  // change shape -> SQL
 
   ~Impl() {
     for (auto& [sql, st] : statements)
@@ -1202,32 +1203,43 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       return rollback(coreDataError(kPersistentStoreSaveError,
                                     "The object " + id.URIRepresentation() + " has no row"));
     }
-    std::string sql;
-    std::vector<std::string> cols;
+    // Statements are cached by their shape; most saves repeat the same few.
+    std::string key = std::to_string(static_cast<int>(c.kind)) + ":" + e.name();
     for (int s : c.attributeSlots)
-      cols.push_back(t.columns[l.attributeColumn[s]].name);
-    for (int s : c.toOneSlots) {
-      cols.push_back(t.columns[l.toOneColumn[s]].name);
-      if (l.toOneEntityColumn[s] >= 0)
-        cols.push_back(t.columns[l.toOneEntityColumn[s]].name);
-    }
-    if (c.kind == RowChange::Kind::Delete) {
-      sql = "DELETE FROM " + q(t.root->name()) + " WHERE Z_PK = ?";
-    } else if (c.kind == RowChange::Kind::Insert) {
-      sql = "INSERT INTO " + q(t.root->name()) + " (Z_PK, Z_ENT";
-      std::string vals = "?, ?";
-      for (const auto& col : cols) {
-        sql += ", " + q(col);
-        vals += ", ?";
+      key += "," + std::to_string(s);
+    key += ";";
+    for (int s : c.toOneSlots)
+      key += "," + std::to_string(s);
+    auto cached = d.shapes.find(key);
+    std::string sql = cached == d.shapes.end() ? std::string() : cached->second;
+    std::vector<std::string> cols;
+    if (sql.empty()) {
+      for (int s : c.attributeSlots)
+        cols.push_back(t.columns[l.attributeColumn[s]].name);
+      for (int s : c.toOneSlots) {
+        cols.push_back(t.columns[l.toOneColumn[s]].name);
+        if (l.toOneEntityColumn[s] >= 0)
+          cols.push_back(t.columns[l.toOneEntityColumn[s]].name);
       }
-      sql += ") VALUES (" + vals + ")";
-    } else {
-      if (cols.empty())
-        continue;
-      sql = "UPDATE " + q(t.root->name()) + " SET ";
-      for (size_t i = 0; i < cols.size(); ++i)
-        sql += (i ? ", " : "") + q(cols[i]) + " = ?";
-      sql += " WHERE Z_PK = ?";
+      if (c.kind == RowChange::Kind::Delete) {
+        sql = "DELETE FROM " + q(t.root->name()) + " WHERE Z_PK = ?";
+      } else if (c.kind == RowChange::Kind::Insert) {
+        sql = "INSERT INTO " + q(t.root->name()) + " (Z_PK, Z_ENT";
+        std::string vals = "?, ?";
+        for (const auto& col : cols) {
+          sql += ", " + q(col);
+          vals += ", ?";
+        }
+        sql += ") VALUES (" + vals + ")";
+      } else {
+        if (cols.empty())
+          continue;
+        sql = "UPDATE " + q(t.root->name()) + " SET ";
+        for (size_t i = 0; i < cols.size(); ++i)
+          sql += (i ? ", " : "") + q(cols[i]) + " = ?";
+        sql += " WHERE Z_PK = ?";
+      }
+      d.shapes[key] = sql;
     }
     auto st = d.prepare(sql);
     if (!st)

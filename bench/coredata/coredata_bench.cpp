@@ -1,0 +1,146 @@
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/coredata/managed_object_context.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::coredata;
+
+std::shared_ptr<ManagedObjectModel> locationModel() {
+  auto m = ManagedObjectModel::create("BenchLocations");
+  m->addEntity("LocationInfo")
+      .addAttribute({.name = "sessionObjectId", .type = AttributeType::String, .indexed = true})
+      .addRelationship({.name = "locations",
+                        .destination = "Location",
+                        .inverse = "locationInfo",
+                        .toMany = true,
+                        .ordered = true,
+                        .deleteRule = DeleteRule::Cascade});
+  auto& loc = m->addEntity("Location");
+  for (const char* n :
+       {"latitude", "longitude", "elevation", "speed", "gpsHorizontalAccuracy",
+        "gpsVerticalAccuracy", "sessionDistance", "sessionElevationGain", "sessionElevationLoss"}) {
+    loc.addAttribute({.name = n, .type = AttributeType::Float});
+  }
+  loc.addAttribute({.name = "unixTimestamp", .type = AttributeType::Int64, .indexed = true})
+      .addAttribute({.name = "gpsUnixTimestamp", .type = AttributeType::Int64})
+      .addAttribute({.name = "speedType", .type = AttributeType::Integer})
+      .addAttribute({.name = "sessionDuration", .type = AttributeType::Int32})
+      .addRelationship(
+          {.name = "locationInfo", .destination = "LocationInfo", .inverse = "locations"});
+  (void)m->finalize();
+  return m;
+}
+
+struct Fixture {
+  std::string path;
+  PersistentStoreCoordinatorPtr coordinator;
+  ManagedObjectContextPtr context;
+  ManagedObjectPtr info;
+
+  explicit Fixture(const std::string& name) {
+    path = (std::filesystem::temp_directory_path() / ("kv-bench-" + name + ".sqlite")).string();
+    PersistentStoreCoordinator::destroyPersistentStoreAtPath(path);
+    coordinator = PersistentStoreCoordinator::create(locationModel());
+    if (!coordinator->addPersistentStore(StoreType::SQLite, path))
+      std::abort();
+    context = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+    context->setPersistentStoreCoordinator(coordinator);
+    info = context->insertNewObject("LocationInfo");
+    (void)info->setValue("sessionObjectId", Value("session"));
+  }
+  ~Fixture() { PersistentStoreCoordinator::destroyPersistentStoreAtPath(path); }
+
+  ManagedObjectPtr addRow(std::int64_t i) {
+    auto l = context->insertNewObject("Location");
+    (void)l->setValue("unixTimestamp", Value(1700000000000LL + i * 1000));
+    (void)l->setValue("latitude", Value(48.1 + i * 1e-5));
+    (void)l->setValue("longitude", Value(11.5 + i * 1e-5));
+    (void)l->setValue("speed", Value(3.2));
+    (void)l->setValue("sessionDuration", Value(static_cast<int>(i * 1000)));
+    (void)info->addObject("locations", l);
+    return l;
+  }
+};
+
+// The running session's save: three new rows on a relationship of 10,000.
+void BM_SaveAfterAppendingThreeRows(benchmark::State& state) {
+  Fixture f("append");
+  std::vector<ManagedObjectPtr> rows;
+  for (int i = 0; i < 10000; ++i)
+    rows.push_back(f.addRow(i));
+  if (!f.context->save())
+    std::abort();
+  std::int64_t n = 10000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int k = 0; k < 3; ++k)
+      rows.push_back(f.addRow(n++));
+    state.ResumeTiming();
+    if (!f.context->save())
+      std::abort();
+  }
+}
+BENCHMARK(BM_SaveAfterAppendingThreeRows)->Unit(benchmark::kMillisecond);
+
+void BM_InsertTenThousandRowsInOneSave(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Fixture f("insert");
+    for (int i = 0; i < 10000; ++i)
+      f.addRow(i);
+    state.ResumeTiming();
+    if (!f.context->save())
+      std::abort();
+  }
+}
+BENCHMARK(BM_InsertTenThousandRowsInOneSave)->Unit(benchmark::kMillisecond);
+
+void BM_FetchByIndexedAttribute(benchmark::State& state) {
+  Fixture f("fetch");
+  for (int i = 0; i < 10000; ++i)
+    f.addRow(i);
+  if (!f.context->save())
+    std::abort();
+  auto req = FetchRequest::withEntityName("Location");
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    req.predicate =
+        *Predicate::parse("unixTimestamp == %lld", {1700000000000LL + (i++ % 10000) * 1000});
+    auto r = f.context->executeFetchRequest(req);
+    if (!r || r->size() != 1)
+      std::abort();
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_FetchByIndexedAttribute)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes per row of the session's relationship loaded into a fresh context.
+void BM_MemoryPerLoadedRow(benchmark::State& state) {
+  Fixture f("memory");
+  for (int i = 0; i < 10000; ++i)
+    f.addRow(i);
+  if (!f.context->save())
+    std::abort();
+  std::string uri = f.info->objectID().URIRepresentation();
+  for (auto _ : state) {
+    auto ctx = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+    ctx->setPersistentStoreCoordinator(f.coordinator);
+    auto info = ctx->existingObjectWithID(*f.coordinator->managedObjectIDForURIRepresentation(uri));
+    size_t before = mallinfo2().uordblks;
+    auto rows = (*info)->objectsForKey("locations");
+    size_t after = mallinfo2().uordblks;
+    state.counters["bytes_per_row"] =
+        static_cast<double>(after - before) / static_cast<double>(rows.size());
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_MemoryPerLoadedRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
