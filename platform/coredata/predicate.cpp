@@ -847,9 +847,9 @@ class Parser {
 
   bool lexArgument() {
     size_t b = i_++;
-    std::string spec;
+    std::string lengthModifier;
     while (i_ < s_.size() && std::string_view("lhqzjt").find(s_[i_]) != std::string_view::npos) {
-      spec += s_[i_++];
+      lengthModifier += s_[i_++];
     }
     if (i_ >= s_.size()) {
       error_ = fail("incomplete format specifier");
