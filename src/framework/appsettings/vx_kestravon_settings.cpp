@@ -1,0 +1,54 @@
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+
+#include <cstdlib>
+
+#include "platform/foundation/locale.h"
+#include "src/framework/settings/vx_settings.h"
+
+void setDefaultSettings(bool runningFromStore) {
+  auto defaults = VXSettings::appDefaults();
+  const bool metric = platform::Locale::current().usesMetricSystem();
+  defaults->set(settings::currentSportType, 1);
+  defaults->set(settings::currentManualSportType, 1);
+  defaults->set(settings::isMetric, metric);
+  defaults->set(settings::isCelsius, metric);
+  defaults->set(settings::weightUnit, metric ? 0u : 1u);
+  defaults->set(settings::splitBase, platform::Value(0u));
+  defaults->set(settings::sessionDetailPaceTableAlreadyMoved, false);
+  defaults->set(settings::currentHistoryViewFilterType, 3);
+  // Keys of other subsystems, by name.
+  defaults->setObject(false, "autoPauseEnabled");
+  defaults->set(settings::countdownOnStartEnabled, true);
+  defaults->set(settings::liveTrackingEnabled, false);
+  defaults->set(settings::liveTrackingCheeringEnabled, true);
+  defaults->set(settings::liveTrackingShareToSocialNetworks, true);
+  defaults->set(settings::liveTrackingIntroductionAlreadyShown, false);
+  defaults->setObject(true, "vfbEnabled");
+  defaults->set(settings::autoPauseAllowed, true);
+  defaults->set(settings::showShareViewAutomatically, true);
+  defaults->set(settings::intervalIntensityTargetIsSpeed, false);
+  defaults->set(settings::pebbleSupportEnabled, true);
+  defaults->set(settings::showFacebookLikeDialog, false);
+  defaults->set(settings::facebookLikeButtonTapped, false);
+  defaults->set(settings::shouldUpdateHealthKit, false);
+  defaults->set(settings::nowPlayingSelected, false);
+  defaults->setObject(1, "currentMapZoomState");
+  defaults->set(settings::enterpriseServer, std::string(kVXProductionServerURLString));
+  defaults->set(settings::kestravonWebsiteURLString, std::string(kVXProductionWebsiteURLString));
+  if (runningFromStore) {
+    auto user = VXSettings::settings();
+    user->set(settings::enterpriseServer, std::string(kVXProductionServerURLString));
+    user->set(settings::kestravonWebsiteURLString, std::string(kVXProductionWebsiteURLString));
+  }
+  defaults->set(settings::localNotificationsEnabled, true);
+  defaults->set(settings::numberOfAppLaunches, 0);
+
+  // The server's OAuth client ids of the two editions.
+  defaults->set(settings::serverAppUidFullEdition,
+                std::string("Q8c0e2a4f6b8d0c2e4a6f8b0d2c4e6a8f0b2d4c6e8a0f2b4d6c8e0a2f4b6d8c0"));
+  defaults->set(settings::serverAppUidBasicEdition,
+                std::string("W6e4c2a0f8d6b4e2c0a8f6d4b2e0c8a6f4d2b0e8c6a4f2d0b8e6c4a2f0d8c7e5"));
+  // The signing secret is build configuration, handed over in the environment.
+  if (const char* secret = std::getenv(kVXAppSecretEnvironmentVariable); secret && *secret)
+    defaults->set(settings::serverAppSecret, std::string(secret));
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/operation_queue.h"
+#include "src/framework/core/vx_framework_module.h"
+#include "src/network/client/vx_server_operation.h"
+#include "src/network/objects/response.h"
+#include "src/network/objects/server_side_settings.h"
+#include "src/network/objects/user.h"
+
+// The app's one client of the server: turns each call into a request on one
+// serial queue (one request at a time, in the order of the calls) and holds what
+// every request needs: base address, signing values, user and switches.
+// Properties may be read and set from any thread.
+class VXNetworkEngine : public VXFrameworkModule {
+  VX_MODULE(VXNetworkEngine)
+
+ public:
+  using ErrorBlock = VXServerOperation::ErrorBlock;
+  template <typename Response>
+  using Success = std::function<void(const std::shared_ptr<Response>&)>;
+
+  // The shared engine, created on first use when the framework made none.
+  static std::shared_ptr<VXNetworkEngine> defaultEngine();
+  // Cancels the current shared engine's requests, then installs engine (null: the
+  // next defaultEngine() makes a fresh one).
+  static void setSharedEngine(const std::shared_ptr<VXNetworkEngine>& engine);
+
+  VXNetworkEngine();
+  ~VXNetworkEngine() override;
+
+  void shutdownModule() override;
+
+  // Configuration.
+  std::optional<std::string> serverDomain() const;
+  void setServerDomain(std::optional<std::string> value);
+  std::optional<std::string> appKey() const;
+  void setAppKey(std::optional<std::string> value);
+  std::optional<std::string> appSecret() const;
+  void setAppSecret(std::optional<std::string> value);
+  std::optional<std::string> appVersion() const;
+  void setAppVersion(std::optional<std::string> value);
+  std::optional<std::string> appUid() const;
+  void setAppUid(std::optional<std::string> value);
+  std::uint64_t appFeatureSet() const;
+  void setAppFeatureSet(std::uint64_t value);
+
+  // The user whose token and credentials the requests use. Replace it with
+  // setUser() or change it with updateUser(); the running request reads it on
+  // its worker thread.
+  std::shared_ptr<VXNetworkUser> user() const;
+  void setUser(std::shared_ptr<VXNetworkUser> user);
+  std::optional<VXNetworkUser> userSnapshot() const;
+  void updateUser(const std::function<void(VXNetworkUser&)>& change);
+
+  bool handleCookies() const { return handleCookies_; }
+  void setHandleCookies(bool on) { handleCookies_ = on; }
+  bool isLoggingEnabled() const { return loggingEnabled_; }
+  void setLoggingEnabled(bool on) { loggingEnabled_ = on; }
+  bool includeJsonDataInResponse() const { return includeJsonDataInResponse_; }
+  void setIncludeJsonDataInResponse(bool on) { includeJsonDataInResponse_ = on; }
+  bool isDeflateCompressionEnabled() const { return deflateCompressionEnabled_; }
+  void setDeflateCompressionEnabled(bool on) { deflateCompressionEnabled_ = on; }
+
+  // The main queue unless one was set.
+  platform::DispatchQueuePtr callback_queue() const;
+  void setCallback_queue(platform::DispatchQueuePtr queue);
+  VXServerOperation::UserLoadedBlock userDataLoadedAfterReloginBlock() const;
+  void setUserDataLoadedAfterReloginBlock(VXServerOperation::UserLoadedBlock block);
+  VXServerOperation::AuthenticationFailedBlock userAuthenticationFailedBlock() const;
+  void setUserAuthenticationFailedBlock(VXServerOperation::AuthenticationFailedBlock block);
+
+  // Queueing.
+  void addOperation(const VXServerOperationPtr& request);
+  void addOperation(const VXServerOperationPtr& request, platform::DispatchQueuePtr callbackQueue);
+
+  // Cancellation: the cancelled requests call back no more.
+  void cancelAllRequests();
+  template <typename Request>
+  void cancelAllRequestsOfKind() {
+    cancelAllRequestsMatching(
+        [](const VXServerOperation& op) { return dynamic_cast<const Request*>(&op) != nullptr; });
+  }
+  void cancelAllRequestsMatching(const std::function<bool(const VXServerOperation&)>& matches);
+  // After a failure that makes the waiting requests pointless: every queued
+  // request other than cause gets errorFor(request) on its error callback (so no
+  // call goes unanswered), then all are cancelled and the queue replaced.
+  void cancelAllRequestsAfterFailure(
+      const VXServerOperation* cause,
+      const std::function<std::shared_ptr<VXNErrorResponse>(VXServerOperation&)>& errorFor);
+
+  void suspendNetworkRequests();
+  void resumeNetworkRequests();
+  bool isSuspended() const;
+  // Requests queued and not finished (tests, debugging).
+  size_t operationCount() const;
+
+  // Call methods.
+  void requestServerSettings(Success<VXNSettingsSuccessResponse> success, ErrorBlock error);
+  void loadUserWithGlobalId(std::int64_t globalId,
+                            Success<VXNLoadUserSuccessResponse> success,
+                            ErrorBlock error);
+
+  // Sets the caller's typed success callback and the error callback on request
+  // and queues it (callbacks on callbackQueue, or callback_queue() when null).
+  template <typename Response>
+  void queueRequest(const VXServerOperationPtr& request,
+                    Success<Response> success,
+                    ErrorBlock error,
+                    platform::DispatchQueuePtr callbackQueue = nullptr) {
+    if (success) {
+      request->setSuccessBlock(
+          [success = std::move(success)](const std::shared_ptr<VXNSuccessResponse>& response) {
+            success(std::dynamic_pointer_cast<Response>(response));
+          });
+    }
+    request->setErrorBlock(std::move(error));
+    addOperation(request, std::move(callbackQueue));
+  }
+
+ private:
+  std::shared_ptr<platform::OperationQueue> makeQueue(bool suspended) const;
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<platform::OperationQueue> queue_;
+  std::mutex cancelKindMutex_;
+  std::optional<std::string> serverDomain_;
+  std::optional<std::string> appKey_;
+  std::optional<std::string> appSecret_;
+  std::optional<std::string> appVersion_;
+  std::optional<std::string> appUid_;
+  std::uint64_t appFeatureSet_ = 0;
+  std::shared_ptr<VXNetworkUser> user_;
+  platform::DispatchQueuePtr callbackQueue_;
+  VXServerOperation::UserLoadedBlock userDataLoadedAfterReloginBlock_;
+  VXServerOperation::AuthenticationFailedBlock userAuthenticationFailedBlock_;
+  std::atomic<bool> handleCookies_{false};
+  std::atomic<bool> loggingEnabled_{false};
+  std::atomic<bool> includeJsonDataInResponse_{false};
+  std::atomic<bool> deflateCompressionEnabled_{true};
+};

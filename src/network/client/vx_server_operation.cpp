@@ -1,0 +1,510 @@
+#include "src/network/client/vx_server_operation.h"
+
+#include <utility>
+
+#include "platform/foundation/cookie_storage.h"
+#include "platform/foundation/date_formatter.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/digest.h"
+#include "platform/foundation/http_client.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/time_zone.h"
+#include "src/framework/encoding/gzip.h"
+#include "src/framework/helpers/helper.h"
+#include "src/framework/helpers/url_helper.h"
+#include "src/network/client/vx_network_engine.h"
+#include "src/network/objects/wire/wire_helpers.h"
+
+namespace {
+
+// Shared by every operation of every engine. Requests run one at a time, but a
+// request cancelled mid-try may still finish it while the next one starts.
+std::mutex& cookieMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<platform::HTTPCookie>& cookieList() {
+  static auto* list = new std::vector<platform::HTTPCookie>();
+  return *list;
+}
+
+bool holdsAccessToken(const std::optional<VXNetworkUser>& user) {
+  return user && user->kestravonAccessToken && !user->kestravonAccessToken->empty();
+}
+
+// Joins base and path with exactly one "/" between them.
+std::string joinPath(const std::string& base, const std::string& path) {
+  std::string left = base;
+  while (!left.empty() && left.back() == '/')
+    left.pop_back();
+  size_t start = 0;
+  while (start < path.size() && path[start] == '/')
+    ++start;
+  return left + "/" + path.substr(start);
+}
+
+}  // namespace
+
+VXServerOperation::VXServerOperation() = default;
+
+VXServerOperation::VXServerOperation(std::string url, std::string method, platform::Value body)
+    : requestURL(std::move(url)),
+      requestHttpMethod(std::move(method)),
+      requestHttpBody(std::move(body)) {}
+
+VXServerOperation::~VXServerOperation() = default;
+
+// --- signing ---------------------------------------------------------------
+
+std::string VXServerOperation::signatureDateString(platform::Date date) {
+  platform::DateFormatter formatter("yyyy.MM.dd HH:mm:ss", platform::Locale("en"),
+                                    platform::TimeZone::defaultTimeZone());
+  return formatter.stringFromDate(date);
+}
+
+std::string VXServerOperation::appAuthTokenForKey(const std::string& key,
+                                                  const std::string& secret,
+                                                  const std::string& dateString) {
+  return platform::sha1Hex("--" + key + "--" + secret + "--" + dateString + "--");
+}
+
+void VXServerOperation::authorizeURLRequest(platform::URLRequest& request,
+                                            const std::optional<std::string>& key,
+                                            const std::optional<std::string>& version,
+                                            const std::string& secret) {
+  const std::string date = signatureDateString(platform::Date::now());
+  const std::string appKey = key.value_or(kDefaultAppKey);
+  request.setValue(appKey, "X-App-Key");
+  request.setValue(version.value_or(kDefaultAppVersion), "X-App-Version");
+  request.setValue(date, "X-Date");
+  request.setValue(appAuthTokenForKey(appKey, secret, date), "X-Auth-Token");
+}
+
+// --- hooks -------------------------------------------------------------------
+
+std::shared_ptr<VXNSuccessResponse> VXServerOperation::successResponseForHTTPStatusCode(
+    std::int64_t httpStatusCode,
+    platform::Value responseDictionary) {
+  return std::make_shared<VXNSuccessResponse>(httpStatusCode, std::move(responseDictionary));
+}
+
+std::shared_ptr<VXNErrorResponse> VXServerOperation::errorResponseForHTTPStatusCode(
+    std::int64_t httpStatusCode) {
+  return std::make_shared<VXNErrorResponse>(
+      httpStatusCode, platform::Error(VXNetworkErrorDomain, httpStatusCode, {}, {}));
+}
+
+std::optional<platform::URLRequest> VXServerOperation::getURLRequestWithString(
+    const std::string& url) {
+  auto parsed = platform::URL::parse(url);
+  if (!parsed)
+    return std::nullopt;
+  return platform::URLRequest(
+      *parsed, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kRequestTimeout);
+}
+
+void VXServerOperation::setupApplicationAuthentication(platform::URLRequest& request) {
+  auto engine = this->engine();
+  if (!engine)
+    return;
+  authorizeURLRequest(request, engine->appKey(), engine->appVersion(),
+                      engine->appSecret().value_or(""));
+}
+
+void VXServerOperation::setDeviceInfosInHTTPHeader(platform::URLRequest& request) {
+  auto device = platform::Device::currentDevice();
+  request.setValue("Apple", "X-Device-Vendor");
+  request.setValue(device->modelIdentifier(), "X-Device-Name");
+  request.setValue(device->systemName() + " " + device->systemVersion(), "X-Device-Firmware");
+  request.setValue(device->screenScale() == 2.0 ? "640x960" : "320x480", "X-Screen-Pixels");
+  auto engine = this->engine();
+  if (engine && engine->appFeatureSet() != 0)
+    request.setValue(engine->appFeatureSet() == 1 ? "pro" : "lite", "X-App-Feature-Set");
+  // No telephony information on this platform, so no "X-Carrier".
+  request.setValue(network::kestravonLocale(), "X-Locale");
+  if (shouldSendDeviceToken())
+    request.setValue(VXHelper::uniqueIdentifier(), "X-Device-Token");
+}
+
+void VXServerOperation::setCookiesIfNeeded(platform::URLRequest& request) {
+  auto engine = this->engine();
+  if (!engine || !engine->handleCookies())
+    return;
+  // The engine keeps the cookies itself; the loader must not add its own.
+  request.httpShouldHandleCookies = false;
+  std::vector<platform::HTTPCookie> cookies;
+  {
+    std::lock_guard lock(cookieMutex());
+    cookies = cookieList();
+  }
+  const auto fields = platform::HTTPCookie::requestHeaderFieldsWithCookies(cookies);
+  for (const auto& [name, value] : fields.fields())
+    request.addValue(value, name);
+}
+
+void VXServerOperation::handleCookiesIfNeeded(const platform::HTTPURLResponse* response) {
+  auto engine = this->engine();
+  if (!engine || !engine->handleCookies() || !response)
+    return;
+  const auto received =
+      platform::HTTPCookie::cookiesWithResponseHeaderFields(response->headers, response->url);
+  std::lock_guard lock(cookieMutex());
+  auto& list = cookieList();
+  for (const auto& cookie : received) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (it->name == cookie.name) {
+        list.erase(it);
+        break;
+      }
+    }
+    list.push_back(cookie);
+  }
+}
+
+std::vector<platform::HTTPCookie> VXServerOperation::sharedCookies() {
+  std::lock_guard lock(cookieMutex());
+  return cookieList();
+}
+
+void VXServerOperation::clearSharedCookies() {
+  std::lock_guard lock(cookieMutex());
+  cookieList().clear();
+}
+
+void VXServerOperation::setRequestHTTPBody(platform::URLRequest& request,
+                                           const platform::Value& body) {
+  if (body.isNull())
+    return;
+  auto json = platform::JSONSerialization::dataWithJSONObject(body);
+  if (!json.ok())
+    return;
+  const std::string& text = json.value();
+  platform::Data bytes(text.begin(), text.end());
+  auto engine = this->engine();
+  const bool deflate = engine && engine->isDeflateCompressionEnabled();
+  if (deflate) {
+    request.setValue("deflate", "Accept-Encoding");
+    if (bytes.size() > kDeflateThreshold) {
+      if (auto compressed = compressedDataWithData(bytes); compressed.ok()) {
+        bytes = std::move(compressed.value());
+        request.setValue("deflate", "Content-Encoding");
+      }
+    }
+  }
+  request.httpBody = std::move(bytes);
+  request.setValue("application/json", "Content-Type");
+}
+
+std::optional<platform::URLRequest> VXServerOperation::requestForPath(const std::string& path,
+                                                                      const std::string& method,
+                                                                      const platform::Value& body) {
+  auto engine = this->engine();
+  if (!engine || !engine->serverDomain())
+    return std::nullopt;
+  auto request = getURLRequestWithString(joinPath(*engine->serverDomain(), path));
+  if (!request)
+    return std::nullopt;
+  request->httpMethod = method;
+  if (!body.isNull()) {
+    // A body that has no JSON form cannot be sent.
+    if (!platform::JSONSerialization::dataWithJSONObject(body).ok())
+      return std::nullopt;
+    setRequestHTTPBody(*request, body);
+  }
+  return request;
+}
+
+std::optional<platform::URLRequest> VXServerOperation::getLoginURLRequest() {
+  auto engine = this->engine();
+  const auto user = engine ? engine->userSnapshot() : std::nullopt;
+  if (!user)
+    return std::nullopt;
+  if (user->loginType == VXNetworkUser::kLoginTypeFacebook) {
+    if (!user->facebookAccessToken)
+      return std::nullopt;
+    return requestForPath("/auth/loginFb", "POST",
+                          platform::Dictionary{{"accessToken", *user->facebookAccessToken},
+                                               {"tokenType", "OAuth2.0"}});
+  }
+  if (user->loginType == VXNetworkUser::kLoginTypeEmail) {
+    if (!user->email || !user->password)
+      return std::nullopt;
+    return requestForPath(
+        "/auth/login", "POST",
+        platform::Dictionary{{"email", *user->email}, {"password", *user->password}});
+  }
+  return std::nullopt;
+}
+
+std::optional<platform::URLRequest> VXServerOperation::getNormalURLRequest() {
+  auto engine = this->engine();
+  const auto user = engine ? engine->userSnapshot() : std::nullopt;
+  std::string path = requestURL;
+  if (holdsAccessToken(user))
+    path = stringByAddingURLParameters(
+        path, platform::Dictionary{{"access_token", *user->kestravonAccessToken}});
+  return requestForPath(path, requestHttpMethod, requestHttpBody);
+}
+
+// --- callbacks ---------------------------------------------------------------
+
+platform::DispatchQueuePtr VXServerOperation::callbackQueue() const {
+  std::lock_guard lock(mutex_);
+  return callbackQueue_ ? callbackQueue_ : platform::DispatchQueue::main();
+}
+
+void VXServerOperation::setCallbackQueue(platform::DispatchQueuePtr queue) {
+  std::lock_guard lock(mutex_);
+  callbackQueue_ = std::move(queue);
+}
+
+void VXServerOperation::setSuccessBlock(SuccessBlock block) {
+  std::lock_guard lock(mutex_);
+  successBlock_ = std::move(block);
+}
+
+void VXServerOperation::setErrorBlock(ErrorBlock block) {
+  std::lock_guard lock(mutex_);
+  errorBlock_ = std::move(block);
+}
+
+void VXServerOperation::setUserDataLoadedAfterReloginBlock(UserLoadedBlock block) {
+  std::lock_guard lock(mutex_);
+  userDataLoadedAfterReloginBlock_ = std::move(block);
+}
+
+void VXServerOperation::setUserAuthenticationFailedBlock(AuthenticationFailedBlock block) {
+  std::lock_guard lock(mutex_);
+  userAuthenticationFailedBlock_ = std::move(block);
+}
+
+VXServerOperation::ErrorBlock VXServerOperation::errorBlock() const {
+  std::lock_guard lock(mutex_);
+  return errorBlock_;
+}
+
+void VXServerOperation::clearCallbacks() {
+  std::lock_guard lock(mutex_);
+  successBlock_ = nullptr;
+  errorBlock_ = nullptr;
+  userDataLoadedAfterReloginBlock_ = nullptr;
+  userAuthenticationFailedBlock_ = nullptr;
+}
+
+void VXServerOperation::dispatchToCallbackQueue(std::function<void()> task) {
+  callbackQueue()->async(std::move(task));
+}
+
+void VXServerOperation::invokeErrorBlockOnly(std::optional<platform::Error> error) {
+  auto block = errorBlock();
+  if (!block)
+    return;
+  dispatchToCallbackQueue([block = std::move(block), error = std::move(error)] {
+    block(std::make_shared<VXNErrorResponse>(0, error));
+  });
+}
+
+void VXServerOperation::invokeErrorBlockAndCancelAllRequests(const platform::Error& error,
+                                                             bool othersFailWithSameError) {
+  invokeErrorBlockOnly(error);
+  auto engine = this->engine();
+  if (!engine)
+    return;
+  // The waiting requests are answered too, so no caller waits forever.
+  const platform::Error othersError =
+      othersFailWithSameError
+          ? error
+          : platform::url_error::make(platform::url_error::kCancelled,
+                                      "The request was cancelled after an earlier request failed.");
+  engine->cancelAllRequestsAfterFailure(this, [othersError](VXServerOperation&) {
+    return std::make_shared<VXNErrorResponse>(0, othersError);
+  });
+}
+
+void VXServerOperation::invokeErrorBlockAndCancelAllRequestsWithStatusCode(
+    std::int64_t status,
+    bool authenticationFailed) {
+  ErrorBlock block;
+  AuthenticationFailedBlock failed;
+  {
+    std::lock_guard lock(mutex_);
+    block = errorBlock_;
+    failed = authenticationFailed ? userAuthenticationFailedBlock_ : nullptr;
+  }
+  auto response = errorResponseForHTTPStatusCode(status);
+  if (authenticationFailed) {
+    if (auto engine = this->engine()) {
+      engine->cancelAllRequestsAfterFailure(this, [status](VXServerOperation& other) {
+        return other.errorResponseForHTTPStatusCode(status);
+      });
+    }
+  }
+  dispatchToCallbackQueue([block, failed, response] {
+    if (block)
+      block(response);
+    if (failed)
+      failed();
+  });
+}
+
+void VXServerOperation::loadUserDataForUserWithGlobalUserId(std::int64_t globalUserId) {
+  auto engine = this->engine();
+  if (!engine)
+    return;
+  UserLoadedBlock loaded;
+  {
+    std::lock_guard lock(mutex_);
+    loaded = userDataLoadedAfterReloginBlock_;
+  }
+  auto ownQueue = callbackQueue();
+  std::weak_ptr<VXServerOperation> weakSelf = sharedAs<VXServerOperation>();
+  engine->loadUserWithGlobalId(
+      globalUserId,
+      [loaded, ownQueue, weakSelf](const std::shared_ptr<VXNLoadUserSuccessResponse>& result) {
+        if (!result)
+          return;
+        if (loaded)
+          ownQueue->async([loaded, result] { loaded(result); });
+        platform::NotificationCenter::defaultCenter().post(
+            VXNUserDataChanged, std::static_pointer_cast<platform::Object>(weakSelf.lock()),
+            platform::Dictionary{{"user", std::make_shared<VXNUserBox>(result->user)}});
+      },
+      [](const std::shared_ptr<VXNErrorResponse>&) {});
+}
+
+// --- the exchange ------------------------------------------------------------
+
+void VXServerOperation::main() {
+  auto engine = this->engine();
+  if (!engine)
+    return;
+  currentTryCount = 0;
+  performLogin = holdsAccessToken(engine->userSnapshot()) ? false : alwaysPerformLoginFirst;
+
+  if (currentTryCount >= maxRetryCount) {
+    invokeErrorBlockOnly(std::nullopt);
+    engine->cancelAllRequestsAfterFailure(this, [](VXServerOperation&) {
+      return std::make_shared<VXNErrorResponse>(
+          0,
+          platform::url_error::make(platform::url_error::kCancelled,
+                                    "The request was cancelled after an earlier request failed."));
+    });
+    return;
+  }
+
+  std::optional<platform::HTTPURLResponse> answer;
+  platform::Data answerBody;
+  std::optional<platform::Error> lastError;
+  bool retryDeclined = false;
+
+  do {
+    if (isCancelled())
+      return;
+    ++currentTryCount;
+    const bool loginTry = performLogin && !holdsAccessToken(engine->userSnapshot());
+    auto request = loginTry ? getLoginURLRequest() : getNormalURLRequest();
+    if (!request) {
+      const std::string text = "Couldn't create NSMutableURLRequest for '" + className() +
+                               "'. Something went wrong! Request is nil";
+      invokeErrorBlockAndCancelAllRequests(platform::Error(VXNetworkErrorDomain, -1, text), false);
+      return;
+    }
+    setupApplicationAuthentication(*request);
+    setDeviceInfosInHTTPHeader(*request);
+    setCookiesIfNeeded(*request);
+
+    auto result = platform::sendSynchronousRequest(*request);
+    handleCookiesIfNeeded(result.ok() ? &result.value().response : nullptr);
+    if (isCancelled())
+      return;
+
+    if (result.ok()) {
+      const auto& response = result.value().response;
+      if (loginTry && response.statusCode >= 200 && response.statusCode <= 299) {
+        auto json = platform::JSONSerialization::JSONObjectWithData(result.value().data);
+        const std::int64_t userId =
+            json.ok() && json.value().isDictionary() ? json.value()["userId"].integerValue() : 0;
+        if (userId >= 1) {
+          engine->updateUser([userId](VXNetworkUser& user) {
+            user.globalId = static_cast<std::uint64_t>(userId);
+          });
+          loadUserDataForUserWithGlobalUserId(userId);
+        }
+        performLogin = false;
+        --currentTryCount;  // the login does not use up a try
+        continue;
+      }
+      answer = response;
+      answerBody = std::move(result.value().data);
+      break;
+    }
+
+    lastError = result.error();
+    if (lastError->domain == platform::url_error::kDomain &&
+        lastError->code == platform::url_error::kUserCancelledAuthentication) {
+      if (holdsAccessToken(engine->userSnapshot())) {
+        invokeErrorBlockAndCancelAllRequestsWithStatusCode(402, true);
+        return;
+      }
+      performLogin = true;
+    } else if (lastError->domain == platform::url_error::kDomain &&
+               lastError->code == platform::url_error::kCannotDecodeContentData) {
+      // An answer that cannot be inflated is not worth another try.
+      invokeErrorBlockOnly(lastError);
+      return;
+    } else if (!shouldRetryConnectionAttempt()) {
+      retryDeclined = true;
+      break;
+    }
+  } while (currentTryCount < maxRetryCount);
+
+  if (answer) {
+    handleAnswer(*answer, answerBody);
+  } else if (retryDeclined) {
+    invokeErrorBlockAndCancelAllRequestsWithStatusCode(0, false);
+  } else {
+    invokeErrorBlockAndCancelAllRequests(
+        lastError.value_or(platform::url_error::make(platform::url_error::kUnknown, "no answer")),
+        true);
+  }
+}
+
+void VXServerOperation::handleAnswer(const platform::HTTPURLResponse& response,
+                                     const platform::Data& body) {
+  const int status = response.statusCode;
+  if (status >= 200 && status <= 299) {
+    platform::Value json;
+    if (!body.empty()) {
+      if (auto decoded = platform::JSONSerialization::JSONObjectWithData(body); decoded.ok())
+        json = std::move(decoded.value());
+    }
+    auto result = successResponseForHTTPStatusCode(status, std::move(json));
+    auto engine = this->engine();
+    if (result && engine && engine->includeJsonDataInResponse())
+      result->jsonData = body;
+    if (isCancelled())
+      return;
+    auto self = sharedAs<VXServerOperation>();
+    dispatchToCallbackQueue([self, result] {
+      if (!self || self->isCancelled())
+        return;
+      SuccessBlock block;
+      {
+        std::lock_guard lock(self->mutex_);
+        block = self->successBlock_;
+      }
+      if (block)
+        block(result);
+    });
+    return;
+  }
+  if (status == 401) {
+    // Reported to the caller; the next run logs in first.
+    performLogin = true;
+    invokeErrorBlockAndCancelAllRequestsWithStatusCode(401, false);
+    return;
+  }
+  invokeErrorBlockAndCancelAllRequestsWithStatusCode(status, status == 402);
+}
