@@ -1,0 +1,98 @@
+#include "platform/ui/application.h"
+
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+
+Application& Application::shared() {
+  static Application app;
+  return app;
+}
+
+std::vector<Window*> Application::windows() const {
+  return Window::windows();
+}
+
+Window* Application::keyWindow() const {
+  return Window::keyWindow();
+}
+
+Rect Application::statusBarFrame() const {
+  if (statusBarHidden_)
+    return Rect();
+  return Rect(0, 0, Screen::mainScreen().bounds().width(), 20);
+}
+
+ViewController* statusBarController(ViewController* root, bool forHidden) {
+  ViewController* c = root;
+  while (c) {
+    if (auto p = c->presentedViewController()) {
+      c = p.get();
+      continue;
+    }
+    ViewController* child = forHidden ? c->childViewControllerForStatusBarHidden()
+                                      : c->childViewControllerForStatusBarStyle();
+    if (!child)
+      break;
+    c = child;
+  }
+  return c;
+}
+
+void Application::updateStatusBarAppearance() {
+  if (!vcBasedStatusBar_)
+    return;
+  Window* w = keyWindow();
+  if (!w || !w->rootViewController())
+    return;
+  ViewController* root = w->rootViewController().get();
+  if (auto* c = statusBarController(root, false))
+    statusBarStyle_ = c->preferredStatusBarStyle();
+  if (auto* c = statusBarController(root, true))
+    statusBarHidden_ = c->prefersStatusBarHidden();
+}
+
+Rect Application::keyboardFrame() const {
+  Rect s = Screen::mainScreen().bounds();
+  return Rect(0, s.height() - kKeyboardHeight, s.width(), kKeyboardHeight);
+}
+
+void Application::postKeyboard(bool show) {
+  Rect shown = keyboardFrame();
+  Rect hidden = shown.offsetBy(0, kKeyboardHeight);
+  Value info = Value::dictionary({
+      {kUIKeyboardFrameBeginUserInfoKey, stringFromRect(show ? hidden : shown)},
+      {kUIKeyboardFrameEndUserInfoKey, stringFromRect(show ? shown : hidden)},
+      {kUIKeyboardAnimationDurationUserInfoKey, kKeyboardAnimationDuration},
+      {kUIKeyboardAnimationCurveUserInfoKey, 7},
+  });
+  auto& nc = NotificationCenter::defaultCenter();
+  nc.post(show ? kUIKeyboardWillShowNotification : kUIKeyboardWillHideNotification, nullptr, info);
+  keyboardVisible_ = show;
+  nc.post(show ? kUIKeyboardDidShowNotification : kUIKeyboardDidHideNotification, nullptr, info);
+}
+
+void Application::firstResponderChanged(Responder* old, Responder* now) {
+  auto& app = shared();
+  bool wants = now && now->isTextInput();
+  if (wants && !app.keyboardVisible_)
+    app.postKeyboard(true);
+  else if (!wants && app.keyboardVisible_)
+    app.postKeyboard(false);
+  (void)old;
+}
+
+void Application::sendText(const std::string& text) {
+  if (auto* r = Responder::currentFirstResponder())
+    r->insertText(text);
+}
+
+void Application::sendBackspace() {
+  if (auto* r = Responder::currentFirstResponder())
+    r->deleteBackward();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,251 @@
+#include "platform/ui/navigation_bar.h"
+
+#include "platform/graphics/image_context.h"
+#include "platform/ui/view_controller.h"
+
+namespace platform::ui {
+namespace {
+
+template <typename T>
+void fill(std::optional<T>& into, const std::optional<T>& from) {
+  if (!into && from)
+    into = from;
+}
+
+void merge(BarAppearance& into, const BarAppearance& from) {
+  fill(into.barTintColor, from.barTintColor);
+  fill(into.tintColor, from.tintColor);
+  fill(into.titleTextAttributes, from.titleTextAttributes);
+  fill(into.translucent, from.translucent);
+  if (!into.backIndicatorImage)
+    into.backIndicatorImage = from.backIndicatorImage;
+  if (!into.backgroundImage)
+    into.backgroundImage = from.backgroundImage;
+  if (!into.shadowImage)
+    into.shadowImage = from.shadowImage;
+}
+
+}  // namespace
+
+BarAppearance AppearanceProxies::resolve(const View& bar) const {
+  BarAppearance out;
+  if (!contained_.empty()) {
+    for (const View* v = bar.superview(); v; v = v->superview()) {
+      if (auto it = contained_.find(v->className()); it != contained_.end())
+        merge(out, it->second);
+      if (auto* c = v->viewController()) {
+        for (ViewController* p = c; p; p = p->parentViewController())
+          if (auto it = contained_.find(p->className()); it != contained_.end())
+            merge(out, it->second);
+      }
+    }
+  }
+  merge(out, general_);
+  return out;
+}
+
+Color Bar::barTintColor() const {
+  if (barTint_)
+    return *barTint_;
+  return resolved().barTintColor.value_or(Color::white(0.97));
+}
+
+void Bar::setBarTintColor(std::optional<Color> c) {
+  barTint_ = c;
+  setNeedsDisplay();
+}
+
+Color Bar::itemTintColor() const {
+  if (tint_)
+    return *tint_;
+  if (auto t = resolved().tintColor)
+    return *t;
+  return tintColor();
+}
+
+void Bar::setItemTintColor(std::optional<Color> c) {
+  tint_ = c;
+  setNeedsDisplay();
+}
+
+bool Bar::isTranslucent() const {
+  if (translucent_)
+    return *translucent_;
+  return resolved().translucent.value_or(true);
+}
+
+std::shared_ptr<const Image> Bar::backgroundImage() const {
+  return background_ ? background_ : resolved().backgroundImage;
+}
+
+// --- NavigationBar ---
+
+AppearanceProxies& NavigationBar::appearanceProxies() {
+  static AppearanceProxies p;
+  return p;
+}
+
+graphics::TextAttributes NavigationBar::titleTextAttributes() const {
+  graphics::TextAttributes a;
+  if (titleAttrs_)
+    a = *titleAttrs_;
+  else if (auto r = resolved().titleTextAttributes)
+    a = *r;
+  if (!a.font)
+    a.font = graphics::Font::boldSystemFontOfSize(17);
+  return a;
+}
+
+std::shared_ptr<const Image> NavigationBar::backIndicatorImage() const {
+  return backIndicator_ ? backIndicator_ : resolved().backIndicatorImage;
+}
+
+void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items) {
+  items_ = std::move(items);
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+std::shared_ptr<NavigationItem> NavigationBar::topItem() const {
+  return items_.empty() ? nullptr : items_.back();
+}
+
+std::shared_ptr<NavigationItem> NavigationBar::backItem() const {
+  return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
+}
+
+std::string NavigationBar::backButtonTitle() const {
+  auto back = backItem();
+  if (!back)
+    return {};
+  if (back->backBarButtonItem)
+    return back->backBarButtonItem->title;
+  return back->title.empty() ? "Back" : back->title;
+}
+
+Size NavigationBar::sizeThatFits(Size size) const {
+  return Size{size.width, 44};
+}
+
+void NavigationBar::layoutSubviews() {
+  // The title view and custom item views are laid out in the bar: title centred,
+  // left items from the leading edge, right items from the trailing edge.
+  for (auto& s : std::vector<std::shared_ptr<View>>(subviews()))
+    s->removeFromSuperview();
+  auto top = topItem();
+  if (!top)
+    return;
+  Rect b = bounds();
+  if (top->titleView) {
+    Size s = top->titleView->bounds().size;
+    top->titleView->setFrame(
+        Rect(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height));
+    addSubview(top->titleView);
+  }
+  double x = 8;
+  for (auto& item : top->leftBarButtonItems) {
+    if (!item->customView)
+      continue;
+    Size s = item->customView->bounds().size;
+    item->customView->setFrame(Rect(x, b.midY() - s.height / 2, s.width, s.height));
+    addSubview(item->customView);
+    x += s.width + 8;
+  }
+  x = b.maxX() - 8;
+  for (auto& item : top->rightBarButtonItems) {
+    if (!item->customView)
+      continue;
+    Size s = item->customView->bounds().size;
+    x -= s.width;
+    item->customView->setFrame(Rect(x, b.midY() - s.height / 2, s.width, s.height));
+    addSubview(item->customView);
+    x -= 8;
+  }
+}
+
+void NavigationBar::drawRect(const Rect&) {
+  auto ctx = graphics::currentContext();
+  if (!ctx)
+    return;
+  Rect b = bounds();
+  if (auto bg = backgroundImage()) {
+    bg->drawInRect(*ctx, b);
+  } else {
+    ctx->setFillColor(barTintColor());
+    ctx->fillRect(b);
+  }
+  auto top = topItem();
+  if (!top)
+    return;
+  if (!top->titleView && !top->title.empty()) {
+    auto attrs = titleTextAttributes();
+    Size s = graphics::sizeWithAttributes(top->title, attrs);
+    graphics::drawAtPoint(*ctx, top->title, Point{b.midX() - s.width / 2, b.midY() - s.height / 2},
+                          attrs);
+  }
+  graphics::TextAttributes itemAttrs;
+  itemAttrs.font = graphics::Font::systemFontOfSize(17);
+  itemAttrs.foregroundColor = itemTintColor();
+  double x = 8;
+  if (backItem() && !top->hidesBackButton && top->leftBarButtonItems.empty()) {
+    if (auto arrow = backIndicatorImage()) {
+      Size s = arrow->size();
+      arrow->drawInRect(*ctx, Rect(x, b.midY() - s.height / 2, s.width, s.height));
+      x += s.width + 4;
+    }
+    std::string t = backButtonTitle();
+    if (!t.empty()) {
+      Size s = graphics::sizeWithAttributes(t, itemAttrs);
+      graphics::drawAtPoint(*ctx, t, Point{x, b.midY() - s.height / 2}, itemAttrs);
+    }
+  }
+  for (auto& item : top->leftBarButtonItems) {
+    if (item->customView || item->title.empty())
+      continue;
+    Size s = graphics::sizeWithAttributes(item->title, itemAttrs);
+    graphics::drawAtPoint(*ctx, item->title, Point{x, b.midY() - s.height / 2}, itemAttrs);
+    x += s.width + 8;
+  }
+  x = b.maxX() - 8;
+  for (auto& item : top->rightBarButtonItems) {
+    if (item->customView || item->title.empty())
+      continue;
+    Size s = graphics::sizeWithAttributes(item->title, itemAttrs);
+    x -= s.width;
+    graphics::drawAtPoint(*ctx, item->title, Point{x, b.midY() - s.height / 2}, itemAttrs);
+    x -= 8;
+  }
+}
+
+// --- Toolbar ---
+
+AppearanceProxies& Toolbar::appearanceProxies() {
+  static AppearanceProxies p;
+  return p;
+}
+
+void Toolbar::drawRect(const Rect&) {
+  auto ctx = graphics::currentContext();
+  if (!ctx)
+    return;
+  Rect b = bounds();
+  if (auto bg = backgroundImage()) {
+    bg->drawInRect(*ctx, b);
+  } else {
+    ctx->setFillColor(barTintColor());
+    ctx->fillRect(b);
+  }
+  graphics::TextAttributes attrs;
+  attrs.font = graphics::Font::systemFontOfSize(17);
+  attrs.foregroundColor = itemTintColor();
+  double x = 8;
+  for (auto& item : items_) {
+    if (item->title.empty())
+      continue;
+    Size s = graphics::sizeWithAttributes(item->title, attrs);
+    graphics::drawAtPoint(*ctx, item->title, Point{x, b.midY() - s.height / 2}, attrs);
+    x += s.width + 16;
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/text.h"
+#include "platform/ui/bar_items.h"
+#include "platform/ui/view.h"
+
+namespace platform::ui {
+
+// Appearance values of a bar kind; unset values fall through to the next proxy.
+struct BarAppearance {
+  std::optional<Color> barTintColor;
+  std::optional<Color> tintColor;
+  std::optional<graphics::TextAttributes> titleTextAttributes;
+  std::shared_ptr<const Image> backIndicatorImage;
+  std::shared_ptr<const Image> backgroundImage;
+  std::shared_ptr<const Image> shadowImage;
+  std::optional<bool> translucent;
+};
+
+// The appearance proxies of one bar kind: a general one and ones that apply only
+// inside a container of a class (matched against the class names of the bar's
+// superviews and their controllers, nearest first).
+class AppearanceProxies {
+ public:
+  BarAppearance& appearance() { return general_; }
+  BarAppearance& appearanceWhenContainedIn(const std::string& containerClassName) {
+    return contained_[containerClassName];
+  }
+  // The values for a bar, contained ones first.
+  BarAppearance resolve(const View& bar) const;
+  void reset() {
+    general_ = {};
+    contained_.clear();
+  }
+
+ private:
+  BarAppearance general_;
+  std::map<std::string, BarAppearance> contained_;
+};
+
+// A bar: own values first, then the appearance proxies of its kind.
+class Bar : public View {
+ public:
+  using View::View;
+  Color barTintColor() const;
+  void setBarTintColor(std::optional<Color> c);
+  std::optional<Color> ownTintColor() const { return tint_; }
+  // The tint of the bar's items.
+  Color itemTintColor() const;
+  void setItemTintColor(std::optional<Color> c);
+  bool isTranslucent() const;
+  void setTranslucent(bool t) { translucent_ = t; }
+  std::shared_ptr<const Image> backgroundImage() const;
+  void setBackgroundImage(std::shared_ptr<const Image> i) { background_ = std::move(i); }
+
+ protected:
+  virtual const AppearanceProxies& proxies() const = 0;
+  BarAppearance resolved() const { return proxies().resolve(*this); }
+  std::optional<Color> barTint_;
+  std::optional<Color> tint_;
+  std::optional<bool> translucent_;
+  std::shared_ptr<const Image> background_;
+};
+
+// The bar over a navigation controller's content: title (or title view) of the
+// top item, its bar button items and a back item.
+class NavigationBar : public Bar {
+ public:
+  using Bar::Bar;
+  static AppearanceProxies& appearanceProxies();
+  static BarAppearance& appearance() { return appearanceProxies().appearance(); }
+  static BarAppearance& appearanceWhenContainedIn(const std::string& className) {
+    return appearanceProxies().appearanceWhenContainedIn(className);
+  }
+
+  graphics::TextAttributes titleTextAttributes() const;
+  void setTitleTextAttributes(std::optional<graphics::TextAttributes> a) { titleAttrs_ = a; }
+  std::shared_ptr<const Image> backIndicatorImage() const;
+  void setBackIndicatorImage(std::shared_ptr<const Image> i) { backIndicator_ = std::move(i); }
+
+  const std::vector<std::shared_ptr<NavigationItem>>& items() const { return items_; }
+  void setItems(std::vector<std::shared_ptr<NavigationItem>> items);
+  std::shared_ptr<NavigationItem> topItem() const;
+  std::shared_ptr<NavigationItem> backItem() const;
+  // The title shown on the back button: the back item's back button title, else its title.
+  std::string backButtonTitle() const;
+
+  Size sizeThatFits(Size size) const override;
+  void drawRect(const Rect& rect) override;
+  void layoutSubviews() override;
+
+ protected:
+  const AppearanceProxies& proxies() const override { return appearanceProxies(); }
+
+ private:
+  std::optional<graphics::TextAttributes> titleAttrs_;
+  std::shared_ptr<const Image> backIndicator_;
+  std::vector<std::shared_ptr<NavigationItem>> items_;
+};
+
+// A bar of button items along the bottom.
+class Toolbar : public Bar {
+ public:
+  using Bar::Bar;
+  static AppearanceProxies& appearanceProxies();
+  static BarAppearance& appearance() { return appearanceProxies().appearance(); }
+  static BarAppearance& appearanceWhenContainedIn(const std::string& className) {
+    return appearanceProxies().appearanceWhenContainedIn(className);
+  }
+  const std::vector<BarButtonItemPtr>& items() const { return items_; }
+  void setItems(std::vector<BarButtonItemPtr> items) {
+    items_ = std::move(items);
+    setNeedsDisplay();
+  }
+  Size sizeThatFits(Size size) const override { return Size{size.width, 44}; }
+  void drawRect(const Rect& rect) override;
+
+ protected:
+  const AppearanceProxies& proxies() const override { return appearanceProxies(); }
+
+ private:
+  std::vector<BarButtonItemPtr> items_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,297 @@
+#include "platform/ui/navigation_controller.h"
+
+#include <algorithm>
+
+#include "platform/ui/application.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr double kBarHeight = 44;
+constexpr double kStatusBarHeight = 20;
+
+}  // namespace
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+  if (root) {
+    addChildViewController(root);
+    stack_.push_back(root);
+    root->didMoveToParentViewController(this);
+  }
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::viewControllers() const {
+  return stack_;
+}
+
+std::shared_ptr<ViewController> NavigationController::topViewController() const {
+  return stack_.empty() ? nullptr : stack_.back();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
+  auto top = topViewController();
+  if (top && top->presentedViewController())
+    return top->presentedViewController();
+  return top;
+}
+
+std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
+  if (!bar_) {
+    bar_ = std::make_shared<NavigationBar>(
+        Rect(0, kStatusBarHeight, Screen::mainScreen().bounds().width(), kBarHeight));
+    bar_->setAutoresizingMask(kAutoresizingFlexibleWidth);
+  }
+  return bar_;
+}
+
+std::shared_ptr<Toolbar> NavigationController::toolbar() {
+  if (!toolbar_) {
+    toolbar_ = std::make_shared<Toolbar>(Rect(0, 0, Screen::mainScreen().bounds().width(), 44));
+    toolbar_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleTopMargin);
+    toolbar_->setHidden(true);
+  }
+  return toolbar_;
+}
+
+void NavigationController::loadView() {
+  auto v = std::make_shared<View>(Screen::mainScreen().bounds());
+  v->setBackgroundColor(Color::whiteColor());
+  setView(v);
+  v->addSubview(navigationBar());
+  v->addSubview(toolbar());
+  v->addGestureRecognizer(interactivePopGestureRecognizer());
+  if (auto top = topViewController()) {
+    auto tv = top->view();
+    tv->setFrame(contentFrame());
+    tv->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+    v->insertSubviewBelowSubview(tv, bar_.get());
+  }
+  updateBar();
+}
+
+Rect NavigationController::contentFrame() {
+  Rect b = view()->bounds();
+  // Screens lay themselves out under the bar (the bar is not translucent in the app).
+  double top = barHidden_ ? 0 : (bar_->isTranslucent() ? 0 : kStatusBarHeight + kBarHeight);
+  double bottom = toolbarHidden_ ? 0 : 44;
+  return Rect(b.minX(), b.minY() + top, b.width(), b.height() - top - bottom);
+}
+
+void NavigationController::viewDidLayoutSubviews() {
+  Rect b = view()->bounds();
+  bar_->setFrame(Rect(0, kStatusBarHeight, b.width(), kBarHeight));
+  toolbar_->setFrame(Rect(0, b.height() - 44, b.width(), 44));
+  if (auto top = topViewController(); top && top->isViewLoaded() && !transitioning_)
+    top->view()->setFrame(contentFrame());
+}
+
+void NavigationController::updateBar() {
+  if (!bar_)
+    return;
+  std::vector<std::shared_ptr<NavigationItem>> items;
+  for (auto& c : stack_)
+    items.push_back(c->navigationItem());
+  bar_->setItems(std::move(items));
+  bar_->setHidden(barHidden_);
+  if (toolbar_)
+    toolbar_->setHidden(toolbarHidden_);
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+  barHidden_ = hidden;
+  updateBar();
+  if (isViewLoaded()) {
+    if (auto top = topViewController(); top && top->isViewLoaded())
+      top->view()->setFrame(contentFrame());
+  }
+}
+
+void NavigationController::setToolbarHidden(bool hidden, bool) {
+  toolbarHidden_ = hidden;
+  updateBar();
+}
+
+std::shared_ptr<ScreenEdgePanGestureRecognizer>
+NavigationController::interactivePopGestureRecognizer() {
+  if (!popGesture_) {
+    std::weak_ptr<Object> weak = weak_from_this();
+    popGesture_ =
+        std::make_shared<ScreenEdgePanGestureRecognizer>([this, weak](GestureRecognizer& g) {
+          if (weak.lock())
+            handleEdgePan(static_cast<PanGestureRecognizer&>(g));
+        });
+    popGesture_->setMaximumNumberOfTouches(1);
+    popGesture_->setCancelsTouchesInView(true);
+  }
+  return popGesture_;
+}
+
+void NavigationController::handleEdgePan(PanGestureRecognizer& pan) {
+  // Only a pan that starts at the leading edge, with something to go back to, pops.
+  if (pan.state() != GestureRecognizerState::Ended)
+    return;
+  Point t = pan.translationInView(view().get());
+  if (stack_.size() < 2)
+    return;
+  if (t.x > view()->bounds().width() / 2 || pan.velocityInView(view().get()).x > 500)
+    popViewControllerAnimated(true);
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> list,
+                                              bool animated) {
+  auto from = topViewController();
+  std::vector<std::shared_ptr<ViewController>> removed;
+  for (auto& c : stack_)
+    if (std::find(list.begin(), list.end(), c) == list.end())
+      removed.push_back(c);
+  for (auto& c : list) {
+    if (c->parentViewController() != this)
+      addChildViewController(c);
+  }
+  stack_ = list;
+  auto to = topViewController();
+  for (auto& c : removed)
+    if (c != from)
+      c->willMoveToParentViewController(nullptr);
+  if (from == to) {
+    for (auto& c : removed)
+      c->removeFromParentViewController();
+    for (auto& c : stack_)
+      c->didMoveToParentViewController(this);
+    updateBar();
+    return;
+  }
+  if (from && std::find(removed.begin(), removed.end(), from) != removed.end())
+    from->willMoveToParentViewController(nullptr);
+  transition(from, to, false, animated, removed);
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
+  if (!vc || vc->parentViewController() == this)
+    return;
+  auto from = topViewController();
+  addChildViewController(vc);
+  stack_.push_back(vc);
+  transition(from, vc, false, animated, {});
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+  if (stack_.size() < 2)
+    return nullptr;
+  auto popped = stack_.back();
+  popped->willMoveToParentViewController(nullptr);
+  stack_.pop_back();
+  transition(popped, topViewController(), true, animated, {popped});
+  return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(
+    bool animated) {
+  if (stack_.empty())
+    return {};
+  return popToViewController(stack_.front().get(), animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
+    const ViewController* target,
+    bool animated) {
+  auto it = std::find_if(stack_.begin(), stack_.end(), [&](auto& c) { return c.get() == target; });
+  if (it == stack_.end() || it + 1 == stack_.end())
+    return {};
+  std::vector<std::shared_ptr<ViewController>> removed(it + 1, stack_.end());
+  auto from = stack_.back();
+  for (auto& c : removed)
+    c->willMoveToParentViewController(nullptr);
+  stack_.erase(it + 1, stack_.end());
+  transition(from, topViewController(), true, animated, removed);
+  return removed;
+}
+
+void NavigationController::transition(std::shared_ptr<ViewController> from,
+                                      std::shared_ptr<ViewController> to,
+                                      bool popping,
+                                      bool animated,
+                                      std::vector<std::shared_ptr<ViewController>> removed) {
+  auto finishMoves = [this, removed, to]() {
+    for (auto& c : removed)
+      c->removeFromParentViewController();
+    if (to && to->isMovingToParentViewController())
+      to->didMoveToParentViewController(this);
+  };
+  if (!isViewLoaded()) {
+    updateBar();
+    finishMoves();
+    return;
+  }
+  bool visible = appearanceState() == AppearanceState::Appeared ||
+                 appearanceState() == AppearanceState::Appearing;
+  bool animate = animated && visible && View::areAnimationsEnabled() && from && to;
+  auto d = delegate();
+  if (to && d)
+    d->navigationControllerWillShowViewController(*this, *to, animated);
+  if (visible) {
+    if (from)
+      from->beginAppearanceTransition(false, animate);
+    if (to)
+      to->beginAppearanceTransition(true, animate);
+  }
+  Rect frame = contentFrame();
+  auto v = view();
+  if (to) {
+    auto tv = to->view();
+    tv->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+    View::performWithoutAnimation([&] {
+      tv->setFrame(animate ? frame.offsetBy(popping ? -frame.width() / 3 : frame.width(), 0)
+                           : frame);
+    });
+    if (popping && from && from->isViewLoaded() && from->view()->superview() == v.get())
+      v->insertSubviewBelowSubview(tv, from->view().get());
+    else
+      v->insertSubviewBelowSubview(tv, bar_.get());
+  }
+  updateBar();
+  std::weak_ptr<Object> weak = weak_from_this();
+  auto done = [this, weak, from, to, visible, animated, finishMoves](bool) {
+    if (!weak.lock())
+      return;
+    transitioning_ = false;
+    if (from && from->isViewLoaded() && from != to)
+      from->view()->removeFromSuperview();
+    if (visible) {
+      if (from)
+        from->endAppearanceTransition();
+      if (to)
+        to->endAppearanceTransition();
+    }
+    finishMoves();
+    if (to) {
+      if (auto d = delegate())
+        d->navigationControllerDidShowViewController(*this, *to, animated);
+    }
+    Application::shared().updateStatusBarAppearance();
+  };
+  if (!animate)
+    return done(true);
+  transitioning_ = true;
+  auto fv = from->view();
+  auto tv = to->view();
+  View::animateWithDuration(
+      kTransitionDuration, 0, kAnimationOptionCurveEaseInOut,
+      [&] {
+        tv->setFrame(frame);
+        fv->setFrame(frame.offsetBy(popping ? frame.width() : -frame.width() / 3, 0));
+      },
+      done);
+}
+
+ViewController* NavigationController::childViewControllerForStatusBarStyle() const {
+  return topViewController().get();
+}
+
+ViewController* NavigationController::childViewControllerForStatusBarHidden() const {
+  return topViewController().get();
+}
+
+}  // namespace platform::ui

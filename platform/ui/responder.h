@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/foundation/object.h"
+#include "platform/ui/event.h"
+
+namespace platform::ui {
+
+// An object in the responder chain: touches it does not handle go to its next
+// responder (a view's controller or superview, a controller's view's superview,
+// the window, the application).
+class Responder : public Object {
+ public:
+  ~Responder() override;
+  virtual Responder* nextResponder() const { return nullptr; }
+
+  virtual bool canBecomeFirstResponder() const { return false; }
+  virtual bool canResignFirstResponder() const { return true; }
+  // The previous first responder resigns first; false when either refuses.
+  virtual bool becomeFirstResponder();
+  virtual bool resignFirstResponder();
+  bool isFirstResponder() const;
+  // Takes text (a text field or view): the keyboard shows while it is first responder.
+  virtual bool isTextInput() const { return false; }
+  static Responder* currentFirstResponder();
+
+  // The defaults pass the touches up the chain.
+  virtual void touchesBegan(const TouchSet& touches, const Event* event);
+  virtual void touchesMoved(const TouchSet& touches, const Event* event);
+  virtual void touchesEnded(const TouchSet& touches, const Event* event);
+  virtual void touchesCancelled(const TouchSet& touches, const Event* event);
+  // Keyboard input mapped by the host (text typed, return, backspace).
+  virtual void insertText(const std::string& text);
+  virtual void deleteBackward();
+};
+
+}  // namespace platform::ui

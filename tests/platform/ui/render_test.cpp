@@ -1,0 +1,159 @@
+#include "platform/ui/render.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_context.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "tests/platform/ui/ui_test_util.h"
+
+namespace platform::ui {
+namespace {
+
+using graphics::argb;
+
+ViewPtr box(Rect r, Color c) {
+  auto v = std::make_shared<View>(r);
+  v->setBackgroundColor(c);
+  return v;
+}
+
+// A small scene on white at scale 1.
+ViewPtr scene() {
+  return box(Rect(0, 0, 40, 40), Color::whiteColor());
+}
+
+TEST(RenderTest, CornerRadiusAndBorder) {
+  auto root = scene();
+  auto v = box(Rect(5, 5, 30, 30), Color::redColor());
+  v->layer()->setCornerRadius(10);
+  v->layer()->setBorderWidth(2);
+  v->layer()->setBorderColor(Color::blueColor());
+  root->addSubview(v);
+  auto image = root->snapshotImage(1);
+  const auto& b = image->bitmap();
+  EXPECT_EQ(b.pixel(20, 20), argb(255, 255, 0, 0));    // inside
+  EXPECT_EQ(b.pixel(6, 6), argb(255, 255, 255, 255));  // cut corner
+  EXPECT_EQ(b.pixel(20, 5), argb(255, 0, 0, 255));     // border on the top edge
+  EXPECT_TRUE(test::matchesReference(b, "corner_border.png"));
+}
+
+TEST(RenderTest, MasksToBoundsClipsSubviewsToTheRoundedShape) {
+  auto root = scene();
+  auto clip = box(Rect(10, 10, 20, 20), Color::blueColor());
+  clip->setClipsToBounds(true);
+  clip->layer()->setCornerRadius(10);
+  clip->addSubview(box(Rect(-10, -10, 40, 40), Color::greenColor()));
+  root->addSubview(clip);
+  auto image = root->snapshotImage(1);
+  const auto& b = image->bitmap();
+  EXPECT_EQ(b.pixel(20, 20), argb(255, 0, 255, 0));
+  EXPECT_EQ(b.pixel(5, 5), argb(255, 255, 255, 255));
+  EXPECT_EQ(b.pixel(10, 10), argb(255, 255, 255, 255));  // outside the round corner
+  EXPECT_TRUE(test::matchesReference(b, "masks_to_bounds.png"));
+}
+
+TEST(RenderTest, AlphaAppliesToTheGroupOnce) {
+  auto root = scene();
+  auto parent = box(Rect(0, 0, 40, 40), Color::redColor());
+  parent->addSubview(box(Rect(0, 0, 20, 40), Color::redColor()));  // same colour on top
+  parent->setAlpha(0.5);
+  root->addSubview(parent);
+  auto image = root->snapshotImage(1);
+  const auto& b = image->bitmap();
+  // Overlapping red is not darker: the group fades as one.
+  EXPECT_EQ(b.pixel(10, 20), b.pixel(30, 20));
+  EXPECT_NEAR(static_cast<int>(graphics::greenOf(b.pixel(10, 20))), 128, 2);
+  EXPECT_TRUE(test::matchesReference(b, "group_alpha.png"));
+}
+
+TEST(RenderTest, MaskLayerCutsByItsAlpha) {
+  auto root = scene();
+  auto v = box(Rect(0, 0, 40, 40), Color::blueColor());
+  auto mask = ShapeLayer::layer();
+  mask->setPath(graphics::Path::withOvalInRect(Rect(10, 10, 20, 20)));
+  mask->setFillColor(Color::blackColor());
+  v->layer()->setMask(mask);
+  root->addSubview(v);
+  auto image = root->snapshotImage(1);
+  const auto& b = image->bitmap();
+  EXPECT_EQ(b.pixel(20, 20), argb(255, 0, 0, 255));
+  EXPECT_EQ(b.pixel(2, 2), argb(255, 255, 255, 255));
+  EXPECT_TRUE(test::matchesReference(b, "mask_layer.png"));
+}
+
+TEST(RenderTest, ShapeGradientAndStrokeEnd) {
+  auto root = scene();
+  auto gradient = GradientLayer::layer();
+  gradient->setFrame(Rect(0, 0, 40, 20));
+  gradient->setColors({Color::blackColor(), Color::whiteColor()});
+  gradient->setStartPoint(Point{0, 0.5});
+  gradient->setEndPoint(Point{1, 0.5});
+  root->layer()->addSublayer(gradient);
+  auto shape = ShapeLayer::layer();
+  graphics::Path p;
+  p.moveTo(Point{0, 30});
+  p.lineTo(Point{40, 30});
+  shape->setPath(p);
+  shape->setStrokeColor(Color::redColor());
+  shape->setFillColor(std::nullopt);
+  shape->setLineWidth(4);
+  shape->setStrokeEnd(0.5);
+  root->layer()->addSublayer(shape);
+  auto image = root->snapshotImage(1);
+  const auto& b = image->bitmap();
+  EXPECT_LT(graphics::redOf(b.pixel(2, 10)), 30u);
+  EXPECT_GT(graphics::redOf(b.pixel(37, 10)), 225u);
+  EXPECT_EQ(b.pixel(10, 30), argb(255, 255, 0, 0));
+  EXPECT_EQ(b.pixel(30, 30), argb(255, 255, 255, 255));  // past the stroke end
+  EXPECT_TRUE(test::matchesReference(b, "shape_gradient.png"));
+}
+
+class DiagonalView : public View {
+ public:
+  using View::View;
+  int draws = 0;
+  void drawRect(const Rect& r) override {
+    ++draws;
+    auto ctx = graphics::currentContext();
+    ctx->setFillColor(Color::greenColor());
+    ctx->fillRect(Rect(0, 0, r.width() / 2, r.height()));
+  }
+};
+
+TEST(RenderTest, DrawRectContentsAreKeptUntilSetNeedsDisplay) {
+  auto root = scene();
+  auto v = std::make_shared<DiagonalView>(Rect(0, 0, 40, 40));
+  root->addSubview(v);
+  auto first = root->snapshotImage(1);
+  root->snapshotImage(1);
+  EXPECT_EQ(v->draws, 1);
+  EXPECT_EQ(first->bitmap().pixel(5, 5), argb(255, 0, 255, 0));
+  EXPECT_EQ(first->bitmap().pixel(35, 5), argb(255, 255, 255, 255));
+  v->setNeedsDisplay();
+  root->snapshotImage(1);
+  EXPECT_EQ(v->draws, 2);
+}
+
+TEST(RenderTest, RendererRedrawsOnlyTheDirtyArea) {
+  Renderer renderer(Size{100, 100}, 1);
+  auto root = box(Rect(0, 0, 100, 100), Color::whiteColor());
+  auto v = box(Rect(10, 10, 10, 10), Color::redColor());
+  root->addSubview(v);
+  EXPECT_TRUE(renderer.render(*root->layer()));
+  EXPECT_EQ(renderer.lastDrawnRect(), Rect(0, 0, 100, 100));
+  EXPECT_FALSE(renderer.render(*root->layer()));
+  v->setCenter(Point{55, 15});
+  EXPECT_TRUE(renderer.render(*root->layer()));
+  EXPECT_EQ(renderer.lastDrawnRect(), Rect(10, 10, 50, 10));  // old and new place
+  EXPECT_EQ(renderer.bitmap().pixel(15, 15), argb(255, 255, 255, 255));
+  EXPECT_EQ(renderer.bitmap().pixel(55, 15), argb(255, 255, 0, 0));
+  v->setBackgroundColor(Color::blueColor());
+  renderer.render(*root->layer());
+  EXPECT_EQ(renderer.lastDrawnRect(), Rect(50, 10, 10, 10));
+  EXPECT_EQ(renderer.bitmap().pixel(55, 15), argb(255, 0, 0, 255));
+}
+
+}  // namespace
+}  // namespace platform::ui
