@@ -228,6 +228,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
   bool visible = appearanceState() == AppearanceState::Appeared ||
                  appearanceState() == AppearanceState::Appearing;
   bool animate = animated && visible && View::areAnimationsEnabled() && from && to;
+  if (to)
+    to->loadViewIfNeeded();
   auto d = delegate();
   if (to && d)
     d->navigationControllerWillShowViewController(*this, *to, animated);

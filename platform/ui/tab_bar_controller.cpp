@@ -81,6 +81,7 @@ void TabBarController::show(size_t index, size_t previous) {
   bool visible = appearanceState() == AppearanceState::Appeared;
   auto from = previous < tabs_.size() ? tabs_[previous] : nullptr;
   auto to = tabs_[index];
+  to->loadViewIfNeeded();
   if (visible) {
     if (from)
       from->beginAppearanceTransition(false, false);

@@ -1,0 +1,313 @@
+#include "platform/ui/view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/nib_registry.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
+#include "tests/platform/ui/ui_test_util.h"
+
+namespace platform::ui {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class LoggingController : public ViewController {
+ public:
+  LoggingController(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+  void viewDidLoad() override { log_.push_back(name_ + ".load"); }
+  void viewWillAppear(bool) override { log_.push_back(name_ + ".willAppear"); }
+  void viewDidAppear(bool) override { log_.push_back(name_ + ".didAppear"); }
+  void viewWillDisappear(bool) override { log_.push_back(name_ + ".willDisappear"); }
+  void viewDidDisappear(bool) override {
+    std::string extra;
+    if (isMovingFromParentViewController())
+      extra += "(moving)";
+    if (isBeingDismissed())
+      extra += "(dismissed)";
+    if (auto* nav = navigationController(); nav && nav->isBeingDismissed())
+      extra += "(navDismissed)";
+    log_.push_back(name_ + ".didDisappear" + extra);
+  }
+  void viewWillLayoutSubviews() override { log_.push_back(name_ + ".willLayout"); }
+  StatusBarStyle preferredStatusBarStyle() const override { return style; }
+  StatusBarStyle style = StatusBarStyle::Default;
+
+ private:
+  std::string name_;
+  Log& log_;
+};
+
+struct Fixture : ::testing::Test {
+  ScopedVirtualClock clock;
+  Log log;
+  std::shared_ptr<Window> window = std::make_shared<Window>();
+  std::shared_ptr<LoggingController> make(const std::string& name) {
+    return std::make_shared<LoggingController>(name, log);
+  }
+  void settle(double seconds = 1) {
+    test::drainRunLoop();
+    clock.advance(seconds);
+    test::drainRunLoop();
+  }
+};
+
+TEST_F(Fixture, RootAppearsWhenTheWindowShows) {
+  auto root = make("root");
+  window->setRootViewController(root);
+  EXPECT_EQ(log, (Log{"root.load"}));
+  window->makeKeyAndVisible();
+  EXPECT_EQ(log, (Log{"root.load", "root.willAppear", "root.willLayout", "root.didAppear"}));
+  EXPECT_EQ(root->view()->frame(), window->bounds());
+  EXPECT_TRUE(window->isKeyWindow());
+}
+
+TEST_F(Fixture, PushAndPopRunTheCallbacksInThePhonesOrder) {
+  for (bool animated : {false, true}) {
+    log.clear();
+    auto a = make("a"), b = make("b");
+    auto nav = std::make_shared<NavigationController>(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    log.clear();
+    nav->pushViewController(b, animated);
+    settle();
+    std::erase_if(log, [](auto& s) { return s.find("Layout") != std::string::npos; });
+    EXPECT_EQ(log,
+              (Log{"b.load", "a.willDisappear", "b.willAppear", "a.didDisappear", "b.didAppear"}))
+        << animated;
+    EXPECT_EQ(b->parentViewController(), nav.get());
+    EXPECT_EQ(b->navigationController(), nav.get());
+    log.clear();
+    EXPECT_EQ(nav->popViewControllerAnimated(animated), b);
+    settle();
+    std::erase_if(log, [](auto& s) { return s.find("Layout") != std::string::npos; });
+    EXPECT_EQ(log,
+              (Log{"b.willDisappear", "a.willAppear", "b.didDisappear(moving)", "a.didAppear"}))
+        << animated;
+    EXPECT_EQ(b->parentViewController(), nullptr);
+    EXPECT_FALSE(b->isMovingFromParentViewController());
+    window->setRootViewController(nullptr);
+  }
+}
+
+TEST_F(Fixture, PopToRootAndDelegateHearWillAndDidShow) {
+  auto a = make("a"), b = make("b"), c = make("c");
+  auto nav = std::make_shared<NavigationController>(a);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  nav->pushViewController(b, false);
+  nav->pushViewController(c, false);
+  struct Delegate : NavigationControllerDelegate {
+    Log events;
+    void navigationControllerWillShowViewController(NavigationController&,
+                                                    ViewController& vc,
+                                                    bool) override {
+      events.push_back("will");
+    }
+    void navigationControllerDidShowViewController(NavigationController&,
+                                                   ViewController&,
+                                                   bool) override {
+      events.push_back("did");
+    }
+  };
+  auto d = std::make_shared<Delegate>();
+  nav->setDelegate(d);
+  log.clear();
+  auto popped = nav->popToRootViewControllerAnimated(false);
+  EXPECT_EQ(popped.size(), 2u);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(d->events, (Log{"will", "did"}));
+  // Only the top controller was on screen: b hears nothing.
+  EXPECT_EQ(log, (Log{"c.willDisappear", "a.willAppear", "c.didDisappear(moving)", "a.didAppear"}));
+  EXPECT_EQ(nav->navigationBar()->items().size(), 1u);
+}
+
+TEST_F(Fixture, PresentAndDismissWithCompletions) {
+  auto root = make("root");
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  for (bool animated : {false, true}) {
+    log.clear();
+    auto modal = make("modal");
+    bool presented = false, dismissed = false;
+    root->presentViewController(modal, animated, [&] { presented = true; });
+    settle();
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), root.get());
+    std::erase_if(log, [](auto& s) { return s.find("Layout") != std::string::npos; });
+    EXPECT_EQ(log, (Log{"modal.load", "root.willDisappear", "modal.willAppear", "modal.didAppear",
+                        "root.didDisappear"}));
+    log.clear();
+    modal->dismissViewControllerAnimated(animated, [&] { dismissed = true; });
+    settle();
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(log, (Log{"modal.willDisappear", "root.willAppear", "modal.didDisappear(dismissed)",
+                        "root.didAppear"}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+  }
+}
+
+TEST_F(Fixture, OverCurrentContextLeavesThePresenterOnScreen) {
+  auto root = make("root");
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto overlay = make("overlay");
+  overlay->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
+  overlay->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+  log.clear();
+  root->presentViewController(overlay, true);
+  settle();
+  EXPECT_EQ(log,
+            (Log{"overlay.load", "overlay.willAppear", "overlay.willLayout", "overlay.didAppear"}));
+  EXPECT_DOUBLE_EQ(overlay->view()->alpha(), 1);
+}
+
+TEST_F(Fixture, DismissingANavigationControllerTellsItsTopScreen) {
+  auto root = make("root");
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto top = make("top");
+  auto nav = std::make_shared<NavigationController>(top);
+  root->presentViewController(nav, false);
+  log.clear();
+  nav->dismissViewControllerAnimated(false);
+  EXPECT_EQ(log, (Log{"top.willDisappear", "root.willAppear", "top.didDisappear(navDismissed)",
+                      "root.didAppear"}));
+}
+
+TEST_F(Fixture, ChildContainmentFollowsTheContainersAppearance) {
+  auto parent = make("parent");
+  window->setRootViewController(parent);
+  window->makeKeyAndVisible();
+  auto child = make("child");
+  log.clear();
+  // The app's install: add the child, size its view into the container, add it.
+  parent->addChildViewController(child);
+  EXPECT_TRUE(child->isMovingToParentViewController());
+  auto container = std::make_shared<View>(Rect(0, 0, 320, 480));
+  parent->view()->addSubview(container);
+  auto cv = child->view();
+  EdgeInsets insets{10, 20, 30, 40};
+  cv->setFrame(insets.inset(container->bounds()));
+  container->addSubview(cv);
+  child->didMoveToParentViewController(parent.get());
+  EXPECT_EQ(cv->frame(), Rect(20, 10, 260, 440));
+  EXPECT_EQ(log, (Log{"child.load", "child.willAppear", "child.didAppear"}));
+  log.clear();
+  parent->beginAppearanceTransition(false, false);
+  parent->endAppearanceTransition();
+  EXPECT_EQ(log, (Log{"parent.willDisappear", "child.willDisappear", "parent.didDisappear",
+                      "child.didDisappear"}));
+  parent->beginAppearanceTransition(true, false);
+  parent->endAppearanceTransition();
+  log.clear();
+  child->willMoveToParentViewController(nullptr);
+  cv->removeFromSuperview();
+  child->removeFromParentViewController();
+  EXPECT_EQ(log, (Log{"child.willDisappear", "child.didDisappear(moving)"}));
+  EXPECT_TRUE(parent->childViewControllers().empty());
+}
+
+TEST_F(Fixture, StatusBarFollowsTheChildNamedForIt) {
+  auto a = make("a");
+  a->style = StatusBarStyle::LightContent;
+  auto nav = std::make_shared<NavigationController>(a);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::LightContent);
+  auto b = make("b");
+  nav->pushViewController(b, false);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::Default);
+}
+
+TEST_F(Fixture, TabsSwitchWithAppearanceCallbacks) {
+  auto one = make("one"), two = make("two");
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({one, two});
+  window->setRootViewController(tabs);
+  window->makeKeyAndVisible();
+  log.clear();
+  tabs->setSelectedIndex(1);
+  std::erase_if(log, [](auto& s) { return s.find("Layout") != std::string::npos; });
+  EXPECT_EQ(log, (Log{"two.load", "one.willDisappear", "two.willAppear", "one.didDisappear",
+                      "two.didAppear"}));
+  EXPECT_EQ(two->tabBarController(), tabs.get());
+}
+
+TEST_F(Fixture, NibsAndStoryboardsBuildControllersWithOutlets) {
+  auto& registry = NibRegistry::shared();
+  registry.registerNib("Card", [](const std::shared_ptr<Object>& owner) {
+    NibContents c;
+    c.view = std::make_shared<View>(Rect(0, 0, 100, 50));
+    auto label = std::make_shared<View>(Rect(0, 0, 10, 10));
+    c.view->addSubview(label);
+    c.outlets["titleLabel"] = label;
+    return c;
+  });
+  auto vc = std::make_shared<ViewController>("Card");
+  EXPECT_EQ(vc->view()->bounds().size, (Size{100, 50}));
+  auto contents = registry.loadNib("Card");
+  ASSERT_TRUE(contents);
+  EXPECT_TRUE(contents->outlet<View>("titleLabel"));
+  EXPECT_FALSE(registry.loadNib("Missing"));
+
+  struct Source : ViewController {
+    std::string prepared;
+    void prepareForSegue(StoryboardSegue& s, const std::shared_ptr<Object>&) override {
+      prepared = s.identifier() + ">" + s.destinationViewController()->storyboardIdentifier();
+    }
+  };
+  StoryboardDescription d;
+  d.initialScene = "list";
+  d.scenes["list"] = [] { return std::make_shared<Source>(); };
+  d.scenes["detail"] = [] { return std::make_shared<ViewController>(); };
+  d.segues.push_back({"showDetail", "list", "detail", SegueKind::Show});
+  registry.registerStoryboard("Main", d);
+  auto sb = Storyboard::storyboardWithName("Main");
+  ASSERT_TRUE(sb);
+  auto list = std::dynamic_pointer_cast<Source>(sb->instantiateInitialViewController());
+  ASSERT_TRUE(list);
+  auto nav = std::make_shared<NavigationController>(list);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  EXPECT_TRUE(list->performSegueWithIdentifier("showDetail", nullptr));
+  settle();
+  EXPECT_EQ(list->prepared, "showDetail>detail");
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_FALSE(list->performSegueWithIdentifier("nothing", nullptr));
+  EXPECT_FALSE(Storyboard::storyboardWithName("Other"));
+}
+
+TEST_F(Fixture, KeyboardNotificationsFollowTextInputFirstResponder) {
+  struct Field : View {
+    using View::View;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool isTextInput() const override { return true; }
+  };
+  Log seen;
+  std::string frame;
+  auto t1 = NotificationCenter::defaultCenter().addObserver(
+      kUIKeyboardWillShowNotification, nullptr, [&](const Notification& n) {
+        seen.push_back("willShow");
+        frame = n.userInfo[kUIKeyboardFrameEndUserInfoKey].stringValue();
+      });
+  auto t2 = NotificationCenter::defaultCenter().addObserver(
+      kUIKeyboardDidHideNotification, nullptr,
+      [&](const Notification&) { seen.push_back("didHide"); });
+  auto a = std::make_shared<Field>(Rect()), b = std::make_shared<Field>(Rect());
+  EXPECT_TRUE(a->becomeFirstResponder());
+  EXPECT_TRUE(b->becomeFirstResponder());  // moving between fields keeps the keyboard
+  EXPECT_TRUE(b->resignFirstResponder());
+  EXPECT_EQ(seen, (Log{"willShow", "didHide"}));
+  EXPECT_EQ(frame, "{{0, 451}, {375, 216}}");
+}
+
+}  // namespace
+}  // namespace platform::ui
