@@ -578,6 +578,7 @@ std::shared_ptr<Animation> View::actionForLayer(Layer& layer,
   bool fromCurrent =
       (c.options & kAnimationOptionBeginFromCurrentState) && layer.animationForKey(key);
   a->setFromValue(fromCurrent ? layer.presentationValueForKey(key) : oldValue);
+  a->setToValue(layer.valueForKey(key));
   c.group->join(a);
   if (!(c.options & kAnimationOptionAllowUserInteraction)) {
     ++blockingAnimations_;

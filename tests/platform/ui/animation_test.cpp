@@ -1,0 +1,199 @@
+#include "platform/ui/animation.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/clock.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/view.h"
+#include "tests/platform/ui/ui_test_util.h"
+
+namespace platform::ui {
+namespace {
+
+double presentedOpacity(const ViewPtr& v) {
+  return valueOr<double>(v->layer()->presentationValueForKey("opacity"), -1);
+}
+
+struct AnimationTest : ::testing::Test {
+  ScopedVirtualClock clock;
+  void advance(double s) {
+    test::drainRunLoop();
+    clock.advance(s);
+    test::drainRunLoop();
+  }
+  void TearDown() override { View::setAnimationsEnabled(true); }
+};
+
+TEST_F(AnimationTest, BlockAnimationMovesOverTheDurationAndCompletesFinished) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  std::optional<bool> finished;
+  View::animateWithDuration(
+      1.0, 0, kAnimationOptionCurveLinear, [&] { v->setAlpha(0); }, [&](bool f) { finished = f; });
+  EXPECT_DOUBLE_EQ(v->alpha(), 0);  // the model changes at once
+  EXPECT_DOUBLE_EQ(presentedOpacity(v), 1);
+  advance(0.25);
+  EXPECT_NEAR(presentedOpacity(v), 0.75, 1e-9);
+  EXPECT_FALSE(finished);
+  advance(0.75);
+  EXPECT_EQ(finished, true);
+  EXPECT_FALSE(v->layer()->hasAnimations());
+  EXPECT_DOUBLE_EQ(presentedOpacity(v), 0);
+}
+
+TEST_F(AnimationTest, InterruptedAnimationCompletesUnfinished) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  std::vector<bool> results;
+  View::animateWithDuration(
+      1.0,
+      [&] {
+        v->setCenter(Point{100, 0});
+      },
+      [&](bool f) { results.push_back(f); });
+  advance(0.5);
+  View::animateWithDuration(
+      1.0, 0, kAnimationOptionBeginFromCurrentState | kAnimationOptionCurveLinear,
+      [&] {
+        v->setCenter(Point{0, 0});
+      },
+      [&](bool f) { results.push_back(f); });
+  test::drainRunLoop();
+  ASSERT_EQ(results, (std::vector<bool>{false}));
+  // The second one starts where the first one was.
+  Point start = v->layer()->presented<Point>("position", {});
+  EXPECT_GT(start.x, 40);
+  EXPECT_LT(start.x, 100);
+  advance(1.0);
+  EXPECT_EQ(results, (std::vector<bool>{false, true}));
+  // A plain change of the property ends a running block animation too.
+  View::animateWithDuration(
+      1.0, [&] { v->setAlpha(0.2); }, [&](bool f) { results.push_back(f); });
+  v->setAlpha(1);
+  test::drainRunLoop();
+  EXPECT_EQ(results.back(), false);
+}
+
+TEST_F(AnimationTest, DelayRepeatAndAutoreverse) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  View::animateWithDuration(1.0, 0.5, kAnimationOptionCurveLinear, [&] { v->setAlpha(0); });
+  advance(0.25);
+  EXPECT_DOUBLE_EQ(presentedOpacity(v), 1);  // holds the start
+  advance(0.75);
+  EXPECT_NEAR(presentedOpacity(v), 0.5, 1e-9);
+
+  auto w = std::make_shared<View>(Rect(0, 0, 10, 10));
+  bool done = false;
+  View::animateWithDuration(
+      1.0, 0, kAnimationOptionRepeat | kAnimationOptionAutoreverse | kAnimationOptionCurveLinear,
+      [&] { w->setAlpha(0); }, [&](bool) { done = true; });
+  advance(1.5);
+  EXPECT_NEAR(presentedOpacity(w), 0.5, 1e-9);  // on its way back
+  advance(100);
+  EXPECT_FALSE(done);  // repeats for ever
+  w->layer()->removeAllAnimations();
+  test::drainRunLoop();
+  EXPECT_TRUE(done);
+}
+
+TEST_F(AnimationTest, DisabledAnimationsApplyAtOnceAndStillComplete) {
+  View::setAnimationsEnabled(false);
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  std::optional<bool> finished;
+  View::animateWithDuration(
+      1.0, [&] { v->setAlpha(0.5); }, [&](bool f) { finished = f; });
+  EXPECT_FALSE(v->layer()->hasAnimations());
+  EXPECT_FALSE(finished);  // on the next turn of the run loop
+  test::drainRunLoop();
+  EXPECT_EQ(finished, true);
+  View::setAnimationsEnabled(true);
+  View::performWithoutAnimation([&] { View::animateWithDuration(1.0, [&] { v->setAlpha(1); }); });
+  EXPECT_FALSE(v->layer()->hasAnimations());
+}
+
+TEST_F(AnimationTest, SpringSettlesOnTheTarget) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  bool done = false;
+  View::animateWithDuration(
+      0.6, 0, 0.5, 0.6, kAnimationOptionAllowUserInteraction,
+      [&] {
+        v->setCenter(Point{100, 0});
+      },
+      [&](bool f) { done = f; });
+  double maxX = 0;
+  for (int i = 0; i < 12; ++i) {
+    advance(0.05);
+    maxX = std::max(maxX, v->layer()->presented<Point>("position", {}).x);
+  }
+  EXPECT_GT(maxX, 100);  // an under-damped spring overshoots
+  advance(0.01);
+  EXPECT_TRUE(done);
+  EXPECT_DOUBLE_EQ(v->center().x, 100);
+}
+
+TEST_F(AnimationTest, BasicAnimationFillModeRemovalAndDelegate) {
+  auto layer = Layer::layer();
+  struct Delegate : AnimationDelegate {
+    std::vector<std::string> events;
+    void animationDidStart(Animation&) override { events.push_back("start"); }
+    void animationDidStop(Animation&, bool f) override {
+      events.push_back(f ? "stop:finished" : "stop:interrupted");
+    }
+  };
+  auto d = std::make_shared<Delegate>();
+  auto a = BasicAnimation::animationWithKeyPath("transform.scale");
+  a->setFromValue(1.0);
+  a->setToValue(2.0);
+  a->setDuration(1);
+  a->setFillMode(FillMode::Forwards);
+  a->setRemovedOnCompletion(false);
+  a->setDelegate(d);
+  layer->addAnimation(a, "grow");
+  advance(0.5);
+  EXPECT_NEAR(layer->presented<double>("transform.scale", 0), 1.5, 1e-9);
+  EXPECT_NEAR(layer->presented<AffineTransform>("transform", {}).a, 1.5, 1e-9);
+  advance(1);
+  EXPECT_EQ(d->events, (std::vector<std::string>{"start", "stop:finished"}));
+  EXPECT_TRUE(layer->animationForKey("grow"));  // kept, holding the end value
+  EXPECT_NEAR(layer->presented<double>("transform.scale", 0), 2, 1e-9);
+  EXPECT_DOUBLE_EQ(layer->transform().a, 1);  // the model never changed
+}
+
+TEST_F(AnimationTest, CustomPropertiesAndTransactions) {
+  auto root = Layer::layer();
+  auto layer = Layer::layer();
+  root->addSublayer(layer);
+  layer->setValueForKey("progress", 0.0);
+  bool completed = false;
+  Transaction::begin();
+  Transaction::setAnimationDuration(2);
+  Transaction::setCompletionBlock([&] { completed = true; });
+  layer->setValueForKey("progress", 1.0);  // an implicit animation of the open transaction
+  Transaction::commit();
+  advance(1);
+  EXPECT_FALSE(completed);
+  EXPECT_GT(layer->presented<double>("progress", -1), 0.1);
+  EXPECT_LT(layer->presented<double>("progress", -1), 0.9);
+  advance(1);
+  EXPECT_TRUE(completed);
+  Transaction::begin();
+  Transaction::setDisableActions(true);
+  layer->setOpacity(0.5);
+  Transaction::commit();
+  EXPECT_FALSE(layer->hasAnimations());
+  layer->setOpacity(0.2);  // no transaction open: no implicit animation here
+  EXPECT_FALSE(layer->hasAnimations());
+}
+
+TEST_F(AnimationTest, AnimatingViewsIgnoreTouchesUnlessAllowed) {
+  auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
+  auto v = std::make_shared<View>(Rect(0, 0, 50, 50));
+  root->addSubview(v);
+  View::animateWithDuration(1, [&] { v->setAlpha(0.5); });
+  EXPECT_EQ(root->hitTest(Point{10, 10}, nullptr), root.get());
+  advance(1);
+  EXPECT_EQ(root->hitTest(Point{10, 10}, nullptr), v.get());
+  View::animateWithDuration(1, 0, kAnimationOptionAllowUserInteraction, [&] { v->setAlpha(1); });
+  EXPECT_EQ(root->hitTest(Point{10, 10}, nullptr), v.get());
+}
+
+}  // namespace
+}  // namespace platform::ui
