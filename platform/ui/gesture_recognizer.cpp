@@ -35,7 +35,7 @@ bool isTerminal(S s) {
 
 void resetFinished() {
   for (auto& r : arenaSnapshot()) {
-    if (isTerminal(r->state()) && r->numberOfTouches() == 0) {
+    if (isTerminal(r->state()) && !r->hasTouchesDown()) {
       r->reset();
       std::erase_if(arena(), [&](auto& w) { return w.lock() == r || w.expired(); });
     }
@@ -100,6 +100,13 @@ Point GestureRecognizer::locationOfTouch(size_t index, const View* view) const {
   if (index >= touches_.size())
     return {};
   return touches_[index]->locationInView(view);
+}
+
+bool GestureRecognizer::hasTouchesDown() const {
+  for (auto& t : touches_)
+    if (t->phase() != TouchPhase::Ended && t->phase() != TouchPhase::Cancelled)
+      return true;
+  return false;
 }
 
 void GestureRecognizer::touchesBegan(const TouchSet& touches, const Event&) {

@@ -68,6 +68,8 @@ class GestureRecognizer : public Object {
   // Centroid of the current touches (or of the last ones) in a view's coordinates.
   virtual Point locationInView(const View* view) const;
   size_t numberOfTouches() const { return touches_.size(); }
+  // True while a finger of this gesture is still on the screen.
+  bool hasTouchesDown() const;
   Point locationOfTouch(size_t index, const View* view) const;
 
   // Input from the window.
