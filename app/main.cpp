@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/application.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/location/location_options.h"
 
 namespace {
 
@@ -31,7 +35,10 @@ void printHelp() {
       "  --home DIR             use DIR as the app home (default $KESTRAVON_HOME,\n"
       "                         else $XDG_DATA_HOME/kestravon, else ~/.local/share/kestravon)\n"
       "  --headless             run without a window\n"
-      "  --quit-after SECONDS   quit after SECONDS");
+      "  --quit-after SECONDS   quit after SECONDS\n"
+      "  --gpx FILE             replay FILE as the location source (default: a demo track)\n"
+      "  --gpx-speed N          replay the GPX track N times faster\n"
+      "  --gpsd                 read locations from the system's GPS daemon");
 }
 
 // Returns false (with a message) on a bad command line.
@@ -62,6 +69,9 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
         std::fprintf(stderr, "kestravon: --quit-after needs a number of seconds\n");
         return false;
       }
+    } else if (arg == "--gpx" || arg == "--gpx-speed") {
+      ++i;  // read by the location options
+    } else if (arg == "--gpsd") {
     } else {
       std::fprintf(stderr, "kestravon: unknown option %s (see --help)\n", arg.c_str());
       return false;
@@ -80,6 +90,11 @@ int main(int argc, char** argv) {
     printHelp();
     return 0;
   }
+  auto location = platform::parseLocationOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!location) {
+    std::fprintf(stderr, "kestravon: %s\n", location.error().localizedDescription().c_str());
+    return 2;
+  }
   if (!options.home.empty()) platform::setAppHome(options.home);
   platform::createAppFolders();
 
@@ -90,6 +105,13 @@ int main(int argc, char** argv) {
   if (options.quitAfter >= 0) {
     loop.postAfter(options.quitAfter, [&loop] { loop.stop(); });
   }
+  auto demoTrack = std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) /
+                   "tracks" / "demo.gpx";
+  if (auto status = platform::installLocationSource(*location, demoTrack); !status) {
+    std::fprintf(stderr, "kestravon: %s\n", status.error().localizedDescription().c_str());
+    return 1;
+  }
+
   auto app = platform::Application::sharedApplication();
   app->finishLaunching();
   app->becomeActive();

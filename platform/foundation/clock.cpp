@@ -108,6 +108,8 @@ void VirtualClock::setWallTime(double secondsSince1970) {
 
 void VirtualClock::advance(double seconds) {
   const double target = monotonic() + std::max(0.0, seconds);
+  // Work that is ready now runs at the current time, before time moves.
+  for (auto* source : sourcesSnapshot()) source->fireDue();
   for (;;) {
     double next = std::numeric_limits<double>::infinity();
     for (auto* source : sourcesSnapshot()) next = std::min(next, source->nextDeadline());

@@ -124,3 +124,19 @@ TEST(RunLoopSystemClock, RunStopsFromATimerWithTheSystemClock) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(VirtualClockAdvance, WorkPostedBeforeAdvanceRunsAtTheCurrentTime) {
+  ScopedVirtualClock clock;
+  double start = Clock::current().monotonic();
+  double ranAt = -1;
+  RunLoop::main().post([&] { ranAt = Clock::current().monotonic(); });
+  RunLoop::main().postAfter(2.0, [] {});
+  clock.advance(5.0);
+  EXPECT_EQ(ranAt, start);
+}
+
+}  // namespace
+}  // namespace platform
