@@ -8,7 +8,6 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/property_list.h"
-#include "platform/foundation/run_loop.h"
 
 namespace platform {
 
@@ -49,7 +48,9 @@ void UserDefaults::resetStandardUserDefaults() {
     old->synchronize();
 }
 
-UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
+UserDefaults::UserDefaults(std::string path)
+    : path_(std::move(path)),
+      writeQueue_(DispatchQueue::createSerial("com.kestravon.userdefaults")) {
   load();
 }
 
@@ -111,14 +112,14 @@ void UserDefaults::changed() {
   if (!flushScheduled_.exchange(true)) {
     std::weak_ptr<Object> weak = weak_from_this();
     if (!weak.expired()) {
-      RunLoop::main().post([weak] {
+      writeQueue_->async([weak] {
         if (auto self = std::static_pointer_cast<UserDefaults>(weak.lock())) {
           self->flushScheduled_ = false;
           self->synchronize();
         }
       });
     } else {
-      flushScheduled_ = false;
+      flushScheduled_ = false;  // not shared: written at synchronize() or destruction
     }
   }
   NotificationCenter::defaultCenter().post(kDidChangeNotification, static_cast<const void*>(this));
@@ -210,6 +211,10 @@ Dictionary UserDefaults::dictionaryRepresentation() const {
   for (const auto& [key, value] : values_)
     all.insert_or_assign(key, value);
   return all;
+}
+
+void UserDefaults::waitForPendingWrites() {
+  writeQueue_->sync([] {});
 }
 
 bool UserDefaults::synchronize() {

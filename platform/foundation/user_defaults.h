@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 
@@ -16,8 +17,9 @@ namespace platform {
 
 // The app's user defaults: a dictionary of plist values kept in memory and
 // persisted to "Library/Preferences/<bundle identifier>.plist". Reads are
-// memory lookups; changes are written shortly after (on the main run loop),
-// at synchronize() and when the object goes away. Safe from any thread.
+// memory lookups; changes are written soon after on the object's own serial
+// queue (never on the main thread), at synchronize() and when the object goes
+// away. Safe from any thread.
 // A registration domain supplies values for keys that were never set.
 class UserDefaults : public Object {
  public:
@@ -81,6 +83,8 @@ class UserDefaults : public Object {
   Dictionary dictionaryRepresentation() const;
   // Writes pending changes now; false when the write failed (they stay pending).
   bool synchronize();
+  // Waits until the write scheduled by earlier changes has run (tests).
+  void waitForPendingWrites();
   const std::string& path() const { return path_; }
 
  private:
@@ -95,6 +99,7 @@ class UserDefaults : public Object {
   std::uint64_t written_ = 0;     // generation of the last successful write
   std::mutex writeMutex_;
   std::atomic<bool> flushScheduled_{false};
+  std::shared_ptr<DispatchQueue> writeQueue_;
 };
 
 }  // namespace platform

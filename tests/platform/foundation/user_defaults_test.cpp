@@ -133,7 +133,7 @@ TEST_F(UserDefaultsTest, FailedWriteKeepsChangesPendingAndTheOldFile) {
   EXPECT_EQ(UserDefaults(path_).integerForKey("v"), 2);
 }
 
-TEST_F(UserDefaultsTest, ChangesAreWrittenFromTheMainRunLoopAndNotified) {
+TEST_F(UserDefaultsTest, ChangesAreWrittenInTheBackgroundAndNotified) {
   auto defaults = open();
   int notified = 0;
   auto token = NotificationCenter::defaultCenter().addObserver(
@@ -142,8 +142,9 @@ TEST_F(UserDefaultsTest, ChangesAreWrittenFromTheMainRunLoopAndNotified) {
   defaults->setInteger(5, "a");
   defaults->setInteger(6, "b");
   EXPECT_EQ(notified, 2);
-  RunLoop::main().runUntilIdle();
+  defaults->waitForPendingWrites();
   EXPECT_EQ(UserDefaults(path_).integerForKey("b"), 6) << "written without synchronize";
+  EXPECT_EQ(RunLoop::main().pendingCount(), 0u) << "no file work on the main thread";
 }
 
 TEST_F(UserDefaultsTest, SafeFromSeveralThreads) {
@@ -168,7 +169,6 @@ TEST_F(UserDefaultsTest, SafeFromSeveralThreads) {
   for (int t = 0; t < 4; ++t) {
     EXPECT_EQ(reread->integerForKey("k" + std::to_string(t) + "_9"), 199);
   }
-  RunLoop::main().runUntilIdle();
 }
 
 TEST(StandardUserDefaults, LiveInPreferencesNamedAfterTheBundleAndReloadAfterReset) {
