@@ -290,6 +290,12 @@ Rect Layer::subtreeBoundsInRoot(bool presentation) const {
   return out;
 }
 
+Rect Layer::subtreeBounds(bool presentation) const {
+  Rect out = Rect::null();
+  accumulateBounds(*this, AffineTransform{}, presentation, out);
+  return out;
+}
+
 // Geometry.
 
 void Layer::setBounds(const Rect& r) {

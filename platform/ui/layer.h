@@ -179,6 +179,8 @@ class Layer : public Object {
   Rect takeDirtyRect();
   // Box of the layer and its sublayers (shadows included) in the root's space.
   Rect subtreeBoundsInRoot(bool presentation = true) const;
+  // The same in the layer's own coordinates.
+  Rect subtreeBounds(bool presentation = true) const;
   void invalidate();  // marks the subtree's area dirty
 
   // Internal: the animation engine steps finished animations.

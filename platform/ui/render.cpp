@@ -19,14 +19,26 @@ Path boundsPath(const Rect& b, double radius) {
   return radius > 0 ? Path::withRoundedRect(b, radius) : Path::withRect(b);
 }
 
-// A transparent context over the same device pixels as ctx, with the same user space.
-std::shared_ptr<Context> offscreenLike(Context& ctx) {
+// A transparent context over the device pixels `area` of ctx (whole pixels), with
+// the same user space.
+std::shared_ptr<Context> offscreenLike(Context& ctx, const Rect& area) {
   double s = ctx.scale();
-  auto off =
-      Context::createImageContext(Size{ctx.pixelWidth() / s, ctx.pixelHeight() / s}, s, false);
+  auto off = Context::createImageContext(Size{area.width() / s, area.height() / s}, s, false);
   off->scaleCTM(1 / s, 1 / s);
+  off->translateCTM(-area.minX(), -area.minY());
   off->concatCTM(ctx.getCTM());
   return off;
+}
+
+// Device pixels of ctx that drawing of `local` (user space) can touch.
+Rect deviceArea(Context& ctx, const Rect& local) {
+  Rect all(0, 0, ctx.pixelWidth(), ctx.pixelHeight());
+  Rect clip = ctx.getCTM().apply(ctx.clipBoundingBox());
+  Rect r = ctx.getCTM().apply(local).intersection(clip);
+  if (r.isNull())
+    return r;
+  r = r.integral().intersection(all);
+  return r;
 }
 
 // Draws device pixels onto ctx at a device offset.
@@ -56,13 +68,13 @@ void scalePixels(Bitmap& bm, const Bitmap* mask, double factor) {
 
 void drawContent(Context& ctx, Layer& l);
 
-void drawShadow(Context& ctx, Layer& l, const Bitmap& content, double opacity) {
+void drawShadow(Context& ctx, Layer& l, const Bitmap& content, const Rect& area, double opacity) {
   Color color = l.presented<Color>("shadowColor", l.shadowColor());
   auto c = color.rgbaComponents();
   double alpha = opacity * c.a;
   Bitmap shape;
   if (l.shadowPath()) {
-    auto off = offscreenLike(ctx);
+    auto off = offscreenLike(ctx, area);
     off->setFillColor(Color::blackColor());
     off->fill(*l.shadowPath());
     shape = off->bitmap();
@@ -87,7 +99,7 @@ void drawShadow(Context& ctx, Layer& l, const Bitmap& content, double opacity) {
   Size off = l.presented<Size>("shadowOffset", l.shadowOffset());
   AffineTransform ctm = ctx.getCTM();
   Size d = ctm.apply(off);
-  compositeDevice(ctx, sh, std::round(d.width), std::round(d.height));
+  compositeDevice(ctx, sh, area.minX() + std::round(d.width), area.minY() + std::round(d.height));
 }
 
 void drawLayerInSpace(Context& ctx, Layer& l) {
@@ -96,22 +108,29 @@ void drawLayerInSpace(Context& ctx, Layer& l) {
   bool group = opacity < 1 || l.mask() || shadow > 0;
   if (!group)
     return drawContent(ctx, l);
-  Rect clip = ctx.clipBoundingBox();
-  if (clip.isEmpty())
+  Rect local = l.subtreeBounds(true);
+  if (shadow > 0) {
+    // The shadow comes from the content: leave room for its offset and blur.
+    double r = l.shadowRadius() * 3 + 2;
+    Size o = l.shadowOffset();
+    local = local.unionWith(local.offsetBy(o.width, o.height)).insetBy(-r, -r);
+  }
+  Rect area = deviceArea(ctx, local);
+  if (area.isNull() || area.isEmpty())
     return;
-  auto off = offscreenLike(ctx);
+  auto off = offscreenLike(ctx, area);
   drawContent(*off, l);
   Bitmap& bm = off->mutableBitmap();
   if (auto mask = l.mask()) {
-    auto maskCtx = offscreenLike(ctx);
+    auto maskCtx = offscreenLike(ctx, area);
     renderLayer(*maskCtx, *mask, true);
     scalePixels(bm, &maskCtx->bitmap(), 1);
   }
   if (opacity < 1)
     scalePixels(bm, nullptr, opacity);
   if (shadow > 0)
-    drawShadow(ctx, l, bm, shadow);
-  compositeDevice(ctx, bm, 0, 0);
+    drawShadow(ctx, l, bm, area, shadow);
+  compositeDevice(ctx, bm, area.minX(), area.minY());
 }
 
 void drawContent(Context& ctx, Layer& l) {

@@ -157,3 +157,24 @@ TEST(RenderTest, RendererRedrawsOnlyTheDirtyArea) {
 
 }  // namespace
 }  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+TEST(RenderTest, ShadowFallsOutsideTheLayerWithItsOffset) {
+  auto root = box(Rect(0, 0, 40, 40), Color::whiteColor());
+  auto v = box(Rect(10, 10, 16, 16), Color::blueColor());
+  v->layer()->setShadowOpacity(1);
+  v->layer()->setShadowRadius(0);
+  v->layer()->setShadowOffset(Size{4, 4});
+  root->addSubview(v);
+  auto image = root->snapshotImage(1);
+  const auto& b = image->bitmap();
+  EXPECT_EQ(b.pixel(28, 28), argb(255, 0, 0, 0));        // the shadow's corner
+  EXPECT_EQ(b.pixel(12, 12), argb(255, 0, 0, 255));      // the layer over it
+  EXPECT_EQ(b.pixel(5, 5), argb(255, 255, 255, 255));    // before the offset
+  EXPECT_EQ(b.pixel(31, 31), argb(255, 255, 255, 255));  // past the shadow
+}
+
+}  // namespace
+}  // namespace platform::ui

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+
+namespace platform::ui {
+namespace {
+
+class StyledNavigation : public NavigationController {
+ public:
+  using NavigationController::NavigationController;
+  std::string className() const override { return "StyledNavigation"; }
+};
+
+struct AppearanceTest : ::testing::Test {
+  void TearDown() override {
+    NavigationBar::appearanceProxies().reset();
+    Toolbar::appearanceProxies().reset();
+  }
+};
+
+TEST_F(AppearanceTest, OwnValuesBeatContainedProxiesBeatTheGeneralOne) {
+  NavigationBar::appearance().barTintColor = Color::redColor();
+  NavigationBar::appearance().tintColor = Color::whiteColor();
+  NavigationBar::appearanceWhenContainedIn("StyledNavigation").barTintColor = Color::blueColor();
+  graphics::TextAttributes title;
+  title.foregroundColor = Color::greenColor();
+  NavigationBar::appearance().titleTextAttributes = title;
+
+  auto plain = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  auto styled = std::make_shared<StyledNavigation>(std::make_shared<ViewController>());
+  plain->view();
+  styled->view();
+  EXPECT_EQ(plain->navigationBar()->barTintColor(), Color::redColor());
+  EXPECT_EQ(styled->navigationBar()->barTintColor(), Color::blueColor());
+  EXPECT_EQ(styled->navigationBar()->itemTintColor(), Color::whiteColor());  // falls through
+  EXPECT_EQ(plain->navigationBar()->titleTextAttributes().foregroundColor, Color::greenColor());
+  styled->navigationBar()->setBarTintColor(Color::yellowColor());
+  EXPECT_EQ(styled->navigationBar()->barTintColor(), Color::yellowColor());
+  // Toolbars have their own proxies.
+  auto bar = std::make_shared<Toolbar>(Rect(0, 0, 100, 44));
+  EXPECT_NE(bar->barTintColor(), Color::redColor());
+}
+
+TEST_F(AppearanceTest, NavigationBarShowsTheStackItemsAndBackTitle) {
+  auto a = std::make_shared<ViewController>();
+  a->setTitle("Settings");
+  auto nav = std::make_shared<NavigationController>(a);
+  nav->view();
+  auto b = std::make_shared<ViewController>();
+  b->setTitle("Units");
+  nav->pushViewController(b, false);
+  auto bar = nav->navigationBar();
+  EXPECT_EQ(bar->topItem(), b->navigationItem());
+  EXPECT_EQ(bar->backButtonTitle(), "Settings");
+  // A blank back item (as the app's screens set) shows no text.
+  a->navigationItem()->backBarButtonItem =
+      std::make_shared<BarButtonItem>("", BarButtonItemStyle::Plain);
+  EXPECT_EQ(bar->backButtonTitle(), "");
+  int tapped = 0;
+  b->navigationItem()->setRightBarButtonItem(std::make_shared<BarButtonItem>(
+      "Done", BarButtonItemStyle::Done, [&](BarButtonItem&) { ++tapped; }));
+  b->navigationItem()->rightBarButtonItem()->sendAction();
+  EXPECT_EQ(tapped, 1);
+}
+
+}  // namespace
+}  // namespace platform::ui

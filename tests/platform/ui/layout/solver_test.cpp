@@ -1,0 +1,175 @@
+#include "platform/ui/layout/solver.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::ui::layout {
+namespace {
+
+using R = Relation;
+
+TEST(SolverTest, RequiredEqualitiesAndInequalities) {
+  Solver s;
+  Variable x("x"), y("y"), w("w");
+  ASSERT_EQ(s.addConstraint(Constraint(x + w, R::Equal, 100)), SolverStatus::kOk);
+  ASSERT_EQ(s.addConstraint(Constraint(x, R::Equal, 2 * y)), SolverStatus::kOk);
+  ASSERT_EQ(s.addConstraint(Constraint(y, R::Equal, 10)), SolverStatus::kOk);
+  ASSERT_EQ(s.addConstraint(Constraint(w, R::GreaterOrEqual, 50)), SolverStatus::kOk);
+  s.updateVariables();
+  EXPECT_DOUBLE_EQ(x.value(), 20);
+  EXPECT_DOUBLE_EQ(w.value(), 80);
+}
+
+TEST(SolverTest, StrengthsDecideBetweenConflictingWishes) {
+  Solver s;
+  Variable x("x");
+  Constraint weak(x, R::Equal, 10, strength::kWeak);
+  Constraint strong(x, R::Equal, 30, strength::kStrong);
+  s.addConstraint(weak);
+  s.addConstraint(strong);
+  s.addConstraint(Constraint(x, R::LessOrEqual, 25, strength::kMedium));
+  s.updateVariables();
+  EXPECT_NEAR(x.value(), 30, 1e-9);
+  s.removeConstraint(strong);
+  s.updateVariables();
+  EXPECT_NEAR(x.value(), 10, 1e-9);
+  s.removeConstraint(weak);
+  s.addConstraint(Constraint(x, R::GreaterOrEqual, 40, strength::kWeak));
+  s.updateVariables();
+  EXPECT_NEAR(x.value(), 25, 1e-9);
+}
+
+TEST(SolverTest, UnsatisfiableRequiredIsRejectedAndLeavesTheRestIntact) {
+  Solver s;
+  Variable x("x"), y("y");
+  s.addConstraint(Constraint(x, R::Equal, 10));
+  s.addConstraint(Constraint(y, R::Equal, x + 5));
+  EXPECT_EQ(s.addConstraint(Constraint(y, R::Equal, 20)), SolverStatus::kUnsatisfiable);
+  EXPECT_EQ(s.addConstraint(Constraint(y, R::GreaterOrEqual, 16)), SolverStatus::kUnsatisfiable);
+  EXPECT_EQ(s.addConstraint(Constraint(x + y, R::LessOrEqual, 20)), SolverStatus::kUnsatisfiable);
+  EXPECT_EQ(s.constraintCount(), 2u);
+  s.updateVariables();
+  EXPECT_DOUBLE_EQ(x.value(), 10);
+  EXPECT_DOUBLE_EQ(y.value(), 15);
+  // Redundant but consistent ones are fine, and a weak conflicting one just loses.
+  EXPECT_EQ(s.addConstraint(Constraint(y, R::Equal, 15)), SolverStatus::kOk);
+  EXPECT_EQ(s.addConstraint(Constraint(y, R::Equal, 99, strength::kStrong)), SolverStatus::kOk);
+  s.updateVariables();
+  EXPECT_DOUBLE_EQ(y.value(), 15);
+}
+
+TEST(SolverTest, DuplicateAndUnknown) {
+  Solver s;
+  Variable x;
+  Constraint c(x, R::Equal, 1);
+  EXPECT_EQ(s.addConstraint(c), SolverStatus::kOk);
+  EXPECT_EQ(s.addConstraint(c), SolverStatus::kDuplicate);
+  EXPECT_TRUE(s.hasConstraint(c));
+  EXPECT_EQ(s.removeConstraint(c), SolverStatus::kOk);
+  EXPECT_EQ(s.removeConstraint(c), SolverStatus::kUnknown);
+  EXPECT_EQ(s.addEditVariable(x, strength::kRequired), SolverStatus::kBadRequiredStrength);
+  EXPECT_EQ(s.suggestValue(x, 3), SolverStatus::kUnknown);
+}
+
+TEST(SolverTest, EditVariablesFollowSuggestions) {
+  // left + width == right, width >= 20, left >= 0, right <= 200
+  Solver s;
+  Variable left("l"), width("w"), right("r");
+  s.addConstraint(Constraint(left + width, R::Equal, right));
+  s.addConstraint(Constraint(width, R::GreaterOrEqual, 20));
+  s.addConstraint(Constraint(left, R::GreaterOrEqual, 0));
+  s.addConstraint(Constraint(right, R::LessOrEqual, 200));
+  s.addConstraint(Constraint(width, R::Equal, 50, strength::kWeak));
+  ASSERT_EQ(s.addEditVariable(left, strength::kStrong), SolverStatus::kOk);
+  struct Case {
+    double suggest, left, width;
+  };
+  for (Case c : {Case{10, 10, 50}, Case{160, 160, 40}, Case{190, 180, 20}, Case{-30, 0, 50},
+                 Case{75, 75, 50}}) {
+    ASSERT_EQ(s.suggestValue(left, c.suggest), SolverStatus::kOk);
+    s.updateVariables();
+    EXPECT_NEAR(left.value(), c.left, 1e-9) << c.suggest;
+    EXPECT_NEAR(width.value(), c.width, 1e-9) << c.suggest;
+    EXPECT_NEAR(right.value(), c.left + c.width, 1e-9) << c.suggest;
+  }
+  EXPECT_EQ(s.removeEditVariable(left), SolverStatus::kOk);
+  EXPECT_FALSE(s.hasEditVariable(left));
+}
+
+TEST(SolverTest, StaysKeepTheLastSolution) {
+  Solver s;
+  Variable a("a"), b("b");
+  s.addConstraint(Constraint(a + b, R::Equal, 100, strength::kMedium));
+  a.setValue(30);
+  s.addStay(a, strength::kStrong);
+  s.addStay(b, strength::kWeak);
+  s.updateVariables();
+  EXPECT_NEAR(a.value(), 30, 1e-9);
+  EXPECT_NEAR(b.value(), 70, 1e-9);
+  // A stronger wish moves b; a stays.
+  s.addConstraint(Constraint(b, R::Equal, 10, strength::kStrong * 10));
+  s.updateVariables();
+  EXPECT_NEAR(a.value(), 30, 1e-9);
+  EXPECT_NEAR(b.value(), 10, 1e-9);
+  EXPECT_EQ(s.removeStay(a), SolverStatus::kOk);
+  s.updateVariables();
+  EXPECT_NEAR(a.value(), 90, 1e-9);
+}
+
+TEST(SolverTest, ChangingAConstantResolvesInPlace) {
+  Solver s;
+  Variable x("x"), w("w"), sup("super");
+  s.addConstraint(Constraint(sup, R::Equal, 320));
+  Constraint lead(x, R::Equal, 10);
+  Constraint trail(x + w, R::Equal, sup - 10);
+  Constraint minW(w, R::GreaterOrEqual, 100);
+  Constraint pref(w, R::Equal, 150, 500);
+  for (auto& c : {lead, trail, minW, pref})
+    s.addConstraint(c);
+  s.updateVariables();
+  EXPECT_NEAR(w.value(), 300, 1e-9);
+  size_t rows = s.rowCount();
+  // x == 30 (constant of x - 30 is -30)
+  EXPECT_EQ(s.changeConstant(lead, -30), SolverStatus::kOk);
+  s.updateVariables();
+  EXPECT_NEAR(x.value(), 30, 1e-9);
+  EXPECT_NEAR(w.value(), 280, 1e-9);
+  EXPECT_EQ(s.rowCount(), rows);
+  // An inequality's constant: w >= 290 still holds.
+  EXPECT_EQ(s.changeConstant(minW, -290), SolverStatus::kOk);
+  // Pushing the minimum beyond the room conflicts with required ones: refused, unchanged.
+  EXPECT_EQ(s.changeConstant(minW, -400), SolverStatus::kUnsatisfiable);
+  EXPECT_DOUBLE_EQ(minW.expression().constant(), -290);
+  s.updateVariables();
+  EXPECT_NEAR(w.value(), 280, 1e-9);
+  EXPECT_NEAR(x.value(), 30, 1e-9);
+  // Removing the lead lets the minimum grow the width.
+  s.removeConstraint(lead);
+  EXPECT_EQ(s.changeConstant(minW, -300), SolverStatus::kOk);
+  s.updateVariables();
+  EXPECT_NEAR(w.value(), 300, 1e-9);
+  EXPECT_NEAR(x.value(), 10, 1e-9);
+}
+
+TEST(SolverTest, RemovingEverythingLeavesAnEmptyTableau) {
+  Solver s;
+  std::vector<Variable> v(20);
+  std::vector<Constraint> cs;
+  for (size_t i = 0; i + 1 < v.size(); ++i) {
+    cs.emplace_back(v[i + 1], R::GreaterOrEqual, v[i] + 5);
+    cs.emplace_back(v[i + 1], R::Equal, v[i] + 8, strength::kWeak);
+  }
+  cs.emplace_back(v[0], R::Equal, 0);
+  cs.emplace_back(v.back(), R::LessOrEqual, 120);
+  for (auto& c : cs)
+    ASSERT_EQ(s.addConstraint(c), SolverStatus::kOk);
+  s.updateVariables();
+  EXPECT_NEAR(v.back().value(), 120, 1e-6);
+  for (size_t i = 0; i + 1 < v.size(); ++i)
+    EXPECT_GE(v[i + 1].value() - v[i].value(), 5 - 1e-6);
+  for (auto& c : cs)
+    ASSERT_EQ(s.removeConstraint(c), SolverStatus::kOk);
+  EXPECT_EQ(s.constraintCount(), 0u);
+}
+
+}  // namespace
+}  // namespace platform::ui::layout
