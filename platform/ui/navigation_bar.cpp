@@ -78,6 +78,15 @@ std::shared_ptr<const Image> Bar::backgroundImage() const {
   return background_ ? background_ : resolved().backgroundImage;
 }
 
+void Bar::drawBackground(graphics::Context& ctx) const {
+  if (auto bg = backgroundImage()) {
+    bg->drawInRect(ctx, bounds());
+  } else {
+    ctx.setFillColor(barTintColor());
+    ctx.fillRect(bounds());
+  }
+}
+
 // --- NavigationBar ---
 
 AppearanceProxies& NavigationBar::appearanceProxies() {
@@ -168,12 +177,7 @@ void NavigationBar::drawRect(const Rect&) {
   if (!ctx)
     return;
   Rect b = bounds();
-  if (auto bg = backgroundImage()) {
-    bg->drawInRect(*ctx, b);
-  } else {
-    ctx->setFillColor(barTintColor());
-    ctx->fillRect(b);
-  }
+  drawBackground(*ctx);
   auto top = topItem();
   if (!top)
     return;
@@ -229,12 +233,7 @@ void Toolbar::drawRect(const Rect&) {
   if (!ctx)
     return;
   Rect b = bounds();
-  if (auto bg = backgroundImage()) {
-    bg->drawInRect(*ctx, b);
-  } else {
-    ctx->setFillColor(barTintColor());
-    ctx->fillRect(b);
-  }
+  drawBackground(*ctx);
   graphics::TextAttributes attrs;
   attrs.font = graphics::Font::systemFontOfSize(17);
   attrs.foregroundColor = itemTintColor();

@@ -61,6 +61,8 @@ class Bar : public View {
 
  protected:
   virtual const AppearanceProxies& proxies() const = 0;
+  // Fills the bounds with the background image or the bar tint.
+  void drawBackground(graphics::Context& ctx) const;
   BarAppearance resolved() const { return proxies().resolve(*this); }
   std::optional<Color> barTint_;
   std::optional<Color> tint_;

@@ -596,6 +596,22 @@ void View::animateWithDuration(double duration,
   animateWithDuration(duration, 0, 0, std::move(animations), std::move(completion));
 }
 
+namespace {
+
+// Runs the block with its changes joined to one completion group.
+void runAnimationBlock(AnimationContext c,
+                       const std::function<void()>& animations,
+                       std::function<void(bool)> completion) {
+  c.group = std::make_shared<CompletionGroup>(std::move(completion));
+  contexts().push_back(c);
+  if (animations)
+    animations();
+  contexts().pop_back();
+  c.group->close();
+}
+
+}  // namespace
+
 void View::animateWithDuration(double duration,
                                double delay,
                                unsigned options,
@@ -605,12 +621,7 @@ void View::animateWithDuration(double duration,
   c.duration = duration;
   c.delay = delay;
   c.options = options;
-  c.group = std::make_shared<CompletionGroup>(std::move(completion));
-  contexts().push_back(c);
-  if (animations)
-    animations();
-  contexts().pop_back();
-  c.group->close();
+  runAnimationBlock(c, animations, std::move(completion));
 }
 
 void View::animateWithDuration(double duration,
@@ -627,12 +638,7 @@ void View::animateWithDuration(double duration,
   c.spring = true;
   c.damping = dampingRatio;
   c.velocity = velocity;
-  c.group = std::make_shared<CompletionGroup>(std::move(completion));
-  contexts().push_back(c);
-  if (animations)
-    animations();
-  contexts().pop_back();
-  c.group->close();
+  runAnimationBlock(c, animations, std::move(completion));
 }
 
 void View::transitionWithView(const std::shared_ptr<View>& view,
