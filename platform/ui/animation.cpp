@@ -287,8 +287,8 @@ struct TxFrame {
 };
 
 std::vector<TxFrame>& txStack() {
-  static std::vector<TxFrame> s;
-  return s;
+  static auto* s = new std::vector<TxFrame>();  // outlives every layer
+  return *s;
 }
 
 }  // namespace
@@ -374,8 +374,8 @@ AnimationEngine& AnimationEngine::shared() {
 }
 
 AnimationEngine::Impl& AnimationEngine::impl() const {
-  static Impl impl;
-  return impl;
+  static auto* impl = new Impl();  // layers may be destroyed during exit
+  return *impl;
 }
 
 void AnimationEngine::layerChanged(Layer* layer) {

@@ -14,8 +14,8 @@ namespace {
 using S = GestureRecognizerState;
 
 std::vector<std::weak_ptr<GestureRecognizer>>& arena() {
-  static std::vector<std::weak_ptr<GestureRecognizer>> a;
-  return a;
+  static auto* a = new std::vector<std::weak_ptr<GestureRecognizer>>();
+  return *a;
 }
 
 int g_dispatchDepth = 0;

@@ -25,8 +25,8 @@ struct AnimationContext {
 };
 
 std::vector<AnimationContext>& contexts() {
-  static std::vector<AnimationContext> c;
-  return c;
+  static auto* c = new std::vector<AnimationContext>();
+  return *c;
 }
 
 bool g_animationsEnabled = true;
@@ -36,8 +36,8 @@ std::function<void(View&)> g_intrinsicObserver;
 
 // Types whose drawRect turned out not to be overridden.
 std::set<std::type_index>& nonDrawingTypes() {
-  static std::set<std::type_index> s;
-  return s;
+  static auto* s = new std::set<std::type_index>();  // views may die during exit
+  return *s;
 }
 
 bool isViewAnimatableKey(const std::string& key) {

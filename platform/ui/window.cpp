@@ -16,8 +16,8 @@ namespace platform::ui {
 namespace {
 
 std::vector<Window*>& registry() {
-  static std::vector<Window*> r;
-  return r;
+  static auto* r = new std::vector<Window*>();  // windows may die during exit
+  return *r;
 }
 
 Window* g_key = nullptr;
