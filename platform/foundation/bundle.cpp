@@ -188,6 +188,12 @@ std::shared_ptr<Bundle> Bundle::bundleForResource(const std::string& name) const
 }
 
 std::vector<std::string> Bundle::localizations() const {
+  // A bundle's folders do not change while it is open; listing them on every
+  // string lookup made each localized text cost a directory scan.
+  {
+    std::lock_guard lock(mutex_);
+    if (localizations_) return *localizations_;
+  }
   std::vector<std::string> result;
   std::error_code ec;
   for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
@@ -198,6 +204,8 @@ std::vector<std::string> Bundle::localizations() const {
     }
   }
   std::sort(result.begin(), result.end());
+  std::lock_guard lock(mutex_);
+  localizations_ = result;
   return result;
 }
 

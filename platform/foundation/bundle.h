@@ -78,6 +78,7 @@ class Bundle : public Object {
   std::string path_;
   Value info_;
   mutable std::mutex mutex_;
+  mutable std::optional<std::vector<std::string>> localizations_;
   mutable std::unordered_map<std::string, std::shared_ptr<const StringsTable>> tables_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/property_list.h"
+#include "platform/foundation/text.h"
 
 namespace platform {
 
@@ -18,16 +19,6 @@ Error tableError(const std::string& what, int line) {
 bool isUnquotedChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 class Parser {
@@ -155,8 +146,8 @@ class Parser {
       if (e == 'U' || e == 'u') {
         std::uint32_t cp = 0;
         int digits = 0;
-        while (digits < 4 && i_ < s_.size() && hexValue(s_[i_]) >= 0) {
-          cp = cp * 16 + static_cast<std::uint32_t>(hexValue(s_[i_++]));
+        while (digits < 4 && i_ < s_.size() && text::hexDigitValue(s_[i_]) >= 0) {
+          cp = cp * 16 + static_cast<std::uint32_t>(text::hexDigitValue(s_[i_++]));
           ++digits;
         }
         if (digits == 0) {

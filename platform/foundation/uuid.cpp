@@ -4,19 +4,11 @@
 
 #include <random>
 
+#include "platform/foundation/text.h"
+
 namespace platform {
 
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 bool isDashPosition(size_t i) {
   return i == 8 || i == 13 || i == 18 || i == 23;
@@ -46,7 +38,7 @@ std::optional<UUID> UUID::fromString(std::string_view text) {
       ++i;
       continue;
     }
-    int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
+    int hi = text::hexDigitValue(text[i]), lo = text::hexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0 || isDashPosition(i + 1))
       return std::nullopt;
     bytes[out++] = static_cast<std::uint8_t>(hi << 4 | lo);

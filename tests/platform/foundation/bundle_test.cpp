@@ -10,6 +10,7 @@
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/strings_table.h"
 #include "platform/foundation/user_defaults.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -170,24 +171,13 @@ TEST_F(BundleTest, LocalizedStringsFallBackToDevelopmentLanguageThenValueThenKey
 TEST_F(BundleTest, PreferredLanguagesComeFromDefaultsElseTheEnvironment) {
   EXPECT_EQ(preferredLanguages(), (std::vector<std::string>{"de-AT", "en"}));
   UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
-  std::string saved[3];
-  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (int i = 0; i < 3; ++i) {
-    if (const char* v = std::getenv(names[i]))
-      saved[i] = v;
-    unsetenv(names[i]);
-  }
+  kv::test::ScopedEnv lcAll("LC_ALL", nullptr), lcMessages("LC_MESSAGES", nullptr),
+      lang("LANG", nullptr);
   EXPECT_EQ(preferredLanguages(), (std::vector<std::string>{"en"}));
   setenv("LANG", "fr_CA.UTF-8", 1);
   EXPECT_EQ(preferredLanguages(), (std::vector<std::string>{"fr-CA"}));
   setenv("LC_ALL", "C", 1);
   EXPECT_EQ(preferredLanguages(), (std::vector<std::string>{"en"}));
-  for (int i = 0; i < 3; ++i) {
-    if (saved[i].empty())
-      unsetenv(names[i]);
-    else
-      setenv(names[i], saved[i].c_str(), 1);
-  }
 }
 
 TEST_F(BundleTest, DamagedTableReadsAsMissingKeys) {

@@ -11,6 +11,7 @@
 #include "platform/foundation/locale.h"
 #include "platform/foundation/number_formatter.h"
 #include "platform/foundation/time_zone.h"
+#include "tests/support/scoped_env.h"
 
 namespace platform {
 namespace {
@@ -24,28 +25,7 @@ TimeZone berlin() {
   return *TimeZone::named("Europe/Berlin");
 }
 
-// Environment variables set for one test and restored after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using kv::test::ScopedEnv;
 
 TEST(LocaleTest, IdentifiersCodesAndNames) {
   struct Case {
