@@ -155,9 +155,13 @@ class Transition : public Animation {
   const std::string& type() const { return type_; }
   void setType(std::string t) { type_ = std::move(t); }
   std::shared_ptr<Animation> copy() const override;
+  // The layer as it looked when the transition was added; it fades out over the new look.
+  std::shared_ptr<const Image> startImage() const { return startImage_; }
+  void setStartImage(std::shared_ptr<const Image> i) { startImage_ = std::move(i); }
 
  private:
   std::string type_ = "fade";
+  std::shared_ptr<const Image> startImage_;
 };
 
 // Runs a completion once every animation joined to it has stopped and the group

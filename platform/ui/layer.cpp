@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/render.h"
 
 namespace platform::ui {
 namespace {
@@ -668,6 +669,8 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, std::string key) 
     return;
   if (key.empty())
     key = "animation-" + std::to_string(++nextKey_);
+  if (auto* t = dynamic_cast<Transition*>(animation.get()); t && !t->startImage())
+    t->setStartImage(snapshotLayer(*this, graphics::mainScreenScale()));
   if (animation->beginTime() == 0)
     animation->setBeginTime(now() + animation->timeOffsetDelay());
   for (size_t i = 0; i < animations_.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/foundation/clock.h"
 #include "platform/graphics/box_blur.h"
 #include "platform/graphics/image_io.h"
 #include "platform/ui/animation.h"
@@ -183,6 +184,20 @@ void drawContent(Context& ctx, Layer& l) {
   }
 }
 
+// A running fade shows the old look over the new one, fading out.
+void drawTransitions(Context& ctx, Layer& l) {
+  if (!l.hasAnimations())
+    return;
+  double now = Clock::current().monotonic();
+  for (auto& e : l.animationEntries()) {
+    auto* t = dynamic_cast<Transition*>(e.animation.get());
+    double p;
+    if (!t || !t->startImage() || e.stopped || !t->progressAt(now, p))
+      continue;
+    t->startImage()->drawInRect(ctx, l.bounds(), graphics::BlendMode::Normal, 1 - p);
+  }
+}
+
 }  // namespace
 
 void renderLayer(Context& ctx, Layer& l, bool withGeometry) {
@@ -194,6 +209,7 @@ void renderLayer(Context& ctx, Layer& l, bool withGeometry) {
   if (withGeometry)
     ctx.concatCTM(l.transformToSuperlayer(true));
   drawLayerInSpace(ctx, l);
+  drawTransitions(ctx, l);
   ctx.restoreGState();
 }
 

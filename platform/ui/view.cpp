@@ -647,17 +647,18 @@ void View::transitionWithView(const std::shared_ptr<View>& view,
                               std::function<void()> animations,
                               std::function<void(bool)> completion) {
   CompletionGroup group(std::move(completion));
+  // The transition takes its picture of the old look before the changes.
+  if (view && duration > 0 && g_animationsEnabled && g_withoutAnimation == 0 &&
+      (options & (7u << 20)) != 0) {
+    auto t = Transition::animation();
+    t->setDuration(duration);
+    group.join(t);
+    view->layer()->addAnimation(t, "transition");
+  }
   performWithoutAnimation([&] {
     if (animations)
       animations();
   });
-  if (view && duration > 0 && g_animationsEnabled && g_withoutAnimation == 0) {
-    auto t = Transition::animation();
-    t->setDuration(duration);
-    t->setDelay(0);
-    group.join(t);
-    view->layer()->addAnimation(t, "transition");
-  }
   group.close();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/clock.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/view.h"
 #include "tests/platform/ui/ui_test_util.h"
@@ -193,6 +194,29 @@ TEST_F(AnimationTest, AnimatingViewsIgnoreTouchesUnlessAllowed) {
   EXPECT_EQ(root->hitTest(Point{10, 10}, nullptr), v.get());
   View::animateWithDuration(1, 0, kAnimationOptionAllowUserInteraction, [&] { v->setAlpha(1); });
   EXPECT_EQ(root->hitTest(Point{10, 10}, nullptr), v.get());
+}
+
+}  // namespace
+}  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+TEST_F(AnimationTest, CrossDissolveFadesTheOldLookOverTheNew) {
+  auto v = std::make_shared<View>(Rect(0, 0, 4, 4));
+  v->setBackgroundColor(Color::redColor());
+  bool done = false;
+  View::transitionWithView(
+      v, 1.0, kAnimationOptionTransitionCrossDissolve,
+      [&] { v->setBackgroundColor(Color::blueColor()); }, [&](bool f) { done = f; });
+  advance(0.5);
+  auto mid = v->snapshotImage(1);
+  std::uint32_t p = mid->bitmap().pixel(2, 2);
+  EXPECT_NEAR(static_cast<int>(graphics::redOf(p)), 128, 3);
+  EXPECT_NEAR(static_cast<int>(graphics::blueOf(p)), 128, 3);
+  advance(0.5);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(v->snapshotImage(1)->bitmap().pixel(2, 2), graphics::argb(255, 0, 0, 255));
 }
 
 }  // namespace
