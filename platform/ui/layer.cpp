@@ -451,9 +451,8 @@ void Layer::attach(std::shared_ptr<Layer> layer, size_t index) {
   index = std::min(index, sublayers_.size());
   sublayers_.insert(sublayers_.begin() + static_cast<long>(index), layer);
   layer->superlayer_ = this;
-  // The new subtree's pending changes belong to this tree now.
-  Rect pending = layer->takeDirtyRect();
-  (void)pending;
+  // Changes the subtree collected as a tree of its own are covered by drawing it whole here.
+  layer->takeDirtyRect();
   layer->invalidate();
 }
 
