@@ -1,0 +1,345 @@
+#include "src/database/core/vx_database.h"
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "src/database/core/vx_database_models.h"
+#include "src/framework/logging/vx_logging_service.h"
+
+using namespace platform;
+using namespace platform::coredata;
+
+namespace {
+
+// The registries are written by set-up and reset only, but read from every thread.
+struct Registries {
+  std::mutex mutex;
+  std::map<std::string, ManagedObjectContextPtr> roots;
+  std::map<std::string, ManagedObjectContextPtr> mains;
+  std::map<std::string, PersistentStoreCoordinatorPtr> coordinators;
+};
+
+Registries& registries() {
+  static Registries* r = new Registries();
+  return *r;
+}
+
+template <typename Map>
+typename Map::mapped_type lookup(Map& map, const std::string& key) {
+  std::lock_guard lock(registries().mutex);
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : it->second;
+}
+
+template <typename Map>
+void store(Map& map, const std::string& key, typename Map::mapped_type value) {
+  std::lock_guard lock(registries().mutex);
+  if (value)
+    map[key] = std::move(value);
+  else
+    map.erase(key);
+}
+
+std::atomic<bool> deleteOnMismatch{false};
+
+// The calling thread's contexts by key. Reset blocks reach it from the posting thread, so it is
+// shared and locked.
+struct ThreadContexts {
+  std::mutex mutex;
+  std::unordered_map<std::string, ManagedObjectContextPtr> contexts;
+};
+
+const std::shared_ptr<ThreadContexts>& threadContexts() {
+  thread_local std::shared_ptr<ThreadContexts> contexts = std::make_shared<ThreadContexts>();
+  return contexts;
+}
+
+void logError(const std::string& text) {
+  if (auto log = VXLoggingService::sharedService())
+    log->log(VXLogFlagError, text);
+}
+
+std::string bundleName() {
+  if (auto bundle = Bundle::mainBundle()) {
+    const Value& name = bundle->objectForInfoDictionaryKey("CFBundleName");
+    if (name.isString() && !name.asString().empty())
+      return name.asString();
+  }
+  return "Kestravon";
+}
+
+Status saveOne(const ManagedObjectContextPtr& context) {
+  auto vx = std::dynamic_pointer_cast<VXManagedObjectContext>(context);
+  if (vx && vx->obtainsPermanentIDsBeforeSaving()) {
+    auto inserted = context->insertedObjects();
+    if (!inserted.empty())
+      context->obtainPermanentIDsForObjects(inserted);
+  }
+  Status st = context->save();
+  if (!st)
+    logError("Saving a context failed: " + st.error().localizedDescription());
+  return st;
+}
+
+void finish(const VXSaveCompletion& completion, bool ok, std::optional<Error> error) {
+  DispatchQueue::main()->async([completion, ok, error] {
+    if (completion)
+      completion(ok, error);
+  });
+}
+
+// One step of the background chain, on the context's queue.
+void saveStep(const ManagedObjectContextPtr& context, const VXSaveCompletion& completion) {
+  context->performBlock([context, completion] {
+    Status st = saveOne(context);
+    if (!st)
+      return finish(completion, false, st.error());
+    if (auto parent = context->parentContext())
+      return saveStep(parent, completion);
+    finish(completion, true, std::nullopt);
+  });
+}
+
+std::string missingStackMessage(const char* what, const std::string& className) {
+  return std::string("No ") + what + " for class " + className +
+         ". Did you forget to add the class " + className + " when initializing the database?";
+}
+
+}  // namespace
+
+// ---- set-up and reset ------------------------------------------------------------------------
+
+Status VXDatabase::setupDatabaseStackWithDatabaseClasses(
+    const std::vector<const VXDatabaseClass*>& classes) {
+  Status result;
+  for (const VXDatabaseClass* cls : classes) {
+    if (!cls)
+      continue;
+    const std::string& key = cls->managedObjectModelBaseFileName();
+    if (persistentStoreCoordinatorForKey(key))
+      continue;
+    auto model = managedObjectModelForDatabaseClass(*cls);
+    if (!model) {
+      result = Error(kVXInternalInconsistencyDomain, 0, "No data model named " + key);
+      logError(result.error().localizedDescription());
+      continue;
+    }
+    auto coordinator = PersistentStoreCoordinator::create(model);
+    std::string path = storePathForName(
+        sqliteDatabaseNameForCoreDataClass(cls->coreDataClassForPersistentObject()));
+    Status added = coordinator->addPersistentStore(StoreType::SQLite, path);
+    if (!added) {
+      // The file stays untouched; the model stays not set up so its use fails plainly.
+      logError("Cannot open the store " + path + ": " + added.error().localizedDescription());
+      result = added;
+      continue;
+    }
+    auto root = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+    root->setName("root:" + key);
+    root->setPersistentStoreCoordinator(coordinator);
+    auto main = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+    main->setName("main:" + key);
+    main->setParentContext(root);
+    setRootManagedObjectContext(root, key);
+    setManagedObjectContext(main, key);
+    setPersistentStoreCoordinator(coordinator, key);
+  }
+  return result;
+}
+
+void VXDatabase::cleanUp() {
+  std::vector<ManagedObjectContextPtr> mains, roots;
+  {
+    std::lock_guard lock(registries().mutex);
+    for (auto& [k, c] : registries().mains)
+      mains.push_back(c);
+    for (auto& [k, c] : registries().roots)
+      roots.push_back(c);
+  }
+  for (auto& c : mains)
+    c->performBlockAndWait([&] { c->reset(); });
+  for (auto& c : roots)
+    c->performBlockAndWait([&] { c->reset(); });
+  NotificationCenter::defaultCenter().post(kVXResetAllManagedObjectContexts, nullptr, Value());
+}
+
+void VXDatabase::reset() {
+  cleanUp();
+  std::vector<PersistentStoreCoordinatorPtr> coordinators;
+  {
+    std::lock_guard lock(registries().mutex);
+    for (auto& [k, c] : registries().coordinators)
+      coordinators.push_back(c);
+  }
+  for (auto& coordinator : coordinators) {
+    std::string path = coordinator->storePath();
+    coordinator->removePersistentStore();
+    if (!path.empty())
+      PersistentStoreCoordinator::destroyPersistentStoreAtPath(path);
+  }
+  std::lock_guard lock(registries().mutex);
+  registries().roots.clear();
+  registries().mains.clear();
+  registries().coordinators.clear();
+}
+
+void VXDatabase::setShouldDeleteStoreOnModelMismatch(bool flag) {
+  deleteOnMismatch = flag;
+}
+
+bool VXDatabase::shouldDeleteStoreOnModelMismatch() {
+  return deleteOnMismatch;
+}
+
+// ---- registries ------------------------------------------------------------------------------
+
+void VXDatabase::setRootManagedObjectContext(ManagedObjectContextPtr context,
+                                             const std::string& key) {
+  store(registries().roots, key, std::move(context));
+}
+
+ManagedObjectContextPtr VXDatabase::rootManagedObjectContextForKey(const std::string& key) {
+  return lookup(registries().roots, key);
+}
+
+void VXDatabase::setManagedObjectContext(ManagedObjectContextPtr context, const std::string& key) {
+  store(registries().mains, key, std::move(context));
+}
+
+ManagedObjectContextPtr VXDatabase::managedObjectContextForKey(const std::string& key) {
+  return lookup(registries().mains, key);
+}
+
+void VXDatabase::setPersistentStoreCoordinator(PersistentStoreCoordinatorPtr coordinator,
+                                               const std::string& key) {
+  store(registries().coordinators, key, std::move(coordinator));
+}
+
+PersistentStoreCoordinatorPtr VXDatabase::persistentStoreCoordinatorForKey(const std::string& key) {
+  return lookup(registries().coordinators, key);
+}
+
+std::shared_ptr<ManagedObjectModel> VXDatabase::managedObjectModelForDatabaseClass(
+    const VXDatabaseClass& cls) {
+  if (cls.modelName.empty())
+    return nullptr;
+  return VXDatabaseModelNamed(cls.modelName);
+}
+
+std::string VXDatabase::sqliteDatabaseNameForCoreDataClass(const std::string& entityName) {
+  return entityName + ".sqlite";
+}
+
+std::string VXDatabase::storePathForName(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  fs::path inDocuments = fs::path(documentsDirectory()) / fileName;
+  std::error_code ec;
+  if (fs::exists(inDocuments, ec))
+    return inDocuments.string();
+  fs::path folder = fs::path(applicationSupportDirectory()) / bundleName();
+  fs::create_directories(folder, ec);
+  return (folder / fileName).string();
+}
+
+// ---- contexts --------------------------------------------------------------------------------
+
+std::string VXDatabaseContexts::managedObjectContextKeyForDatabaseClass(
+    const VXDatabaseClass& cls) {
+  return std::string(kVXDatabaseContextForThreadKey) + cls.managedObjectModelBaseFileName();
+}
+
+Result<ManagedObjectContextPtr> VXDatabaseContexts::contextForCurrentThread(
+    const VXDatabaseClass& cls) {
+  auto main = VXDatabase::managedObjectContextForKey(cls.managedObjectModelBaseFileName());
+  if (!main)
+    return Error(kVXInternalInconsistencyDomain, 0,
+                 missingStackMessage("main context", cls.className));
+  if (!main->parentContext())
+    return Error(kVXInternalInconsistencyDomain, 0,
+                 missingStackMessage("root saving context", cls.className));
+  if (isMainThread())
+    return main;
+
+  const auto& dict = threadContexts();
+  std::string key = managedObjectContextKeyForDatabaseClass(cls);
+  {
+    std::lock_guard lock(dict->mutex);
+    auto it = dict->contexts.find(key);
+    if (it != dict->contexts.end())
+      return it->second;
+  }
+  auto context = VXManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  context->setName("thread:" + cls.managedObjectModelBaseFileName());
+  context->setParentContext(main);
+  context->setObtainsPermanentIDsBeforeSaving(true);
+  std::weak_ptr<ThreadContexts> weakDict = dict;
+  context->registerForResetWithResetBlock([weakDict, key] {
+    auto d = weakDict.lock();
+    if (!d)
+      return;
+    ManagedObjectContextPtr dropped;  // released outside the lock
+    std::lock_guard lock(d->mutex);
+    auto it = d->contexts.find(key);
+    if (it != d->contexts.end()) {
+      dropped = std::move(it->second);
+      d->contexts.erase(it);
+    }
+  });
+  context->observeAndMergeChangesFrom(main);
+  std::lock_guard lock(dict->mutex);
+  dict->contexts[key] = context;
+  return ManagedObjectContextPtr(context);
+}
+
+VXManagedObjectContextPtr VXDatabaseContexts::newContextForCurrentThread(const VXDatabaseClass& cls,
+                                                                         bool observeMainContext) {
+  auto main = VXDatabase::managedObjectContextForKey(cls.managedObjectModelBaseFileName());
+  if (!main || !main->parentContext())
+    return nullptr;
+  auto context = VXManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  context->setParentContext(main);
+  context->setObtainsPermanentIDsBeforeSaving(true);
+  if (observeMainContext)
+    context->observeAndMergeChangesFrom(main);
+  return context;
+}
+
+PersistentStoreCoordinatorPtr VXDatabaseContexts::storeCoordinatorForDatabase(
+    const VXDatabaseClass& cls) {
+  return VXDatabase::persistentStoreCoordinatorForKey(cls.managedObjectModelBaseFileName());
+}
+
+Status VXDatabaseContexts::saveToPersistentStoreAndWait(const ManagedObjectContextPtr& context) {
+  if (!context)
+    return {};
+  bool changes = false;
+  context->performBlockAndWait([&] { changes = context->hasChanges(); });
+  if (!changes)
+    return {};
+  for (auto c = context; c; c = c->parentContext()) {
+    Status st;
+    c->performBlockAndWait([&] { st = saveOne(c); });
+    if (!st)
+      return st;
+  }
+  return {};
+}
+
+void VXDatabaseContexts::saveToPersistentStore(const ManagedObjectContextPtr& context,
+                                               VXSaveCompletion completion) {
+  if (!context)
+    return finish(completion, false, std::nullopt);
+  context->performBlock([context, completion] {
+    if (!context->hasChanges())
+      return finish(completion, false, std::nullopt);
+    saveStep(context, completion);
+  });
+}

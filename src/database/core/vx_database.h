@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/coredata/managed_object_context.h"
+#include "platform/coredata/persistent_store_coordinator.h"
+#include "platform/foundation/error.h"
+#include "src/database/core/vx_database_class.h"
+#include "src/database/core/vx_managed_object_context.h"
+
+inline constexpr const char* kVXDatabaseObjectDidSaveNotification =
+    "VXDatabaseObjectDidSaveNotification";
+inline constexpr const char* kVXDatabaseObjectDidSaveInBackgroundNotification =
+    "VXDatabaseObjectDidSaveInBackgroundNotification";
+inline constexpr const char* kVXDatabaseContextForThreadKey =
+    "VXDatabase_NSManagedObjectContextForThreadKey";
+inline constexpr const char* kVXInternalInconsistencyDomain = "NSInternalInconsistencyException";
+
+using VXSaveCompletion = std::function<void(bool success, std::optional<platform::Error> error)>;
+
+// The stack of every model: one store coordinator with one SQLite store, a private-queue root
+// saving context and a main-queue child of it, registered by model name; per-thread children of
+// the main context for every other thread.
+class VXDatabase {
+ public:
+  // Sets up every model named by the classes that is not set up yet. A store that cannot be
+  // opened leaves its model not set up and is reported; the other models are set up all the same.
+  static platform::Status setupDatabaseStackWithDatabaseClasses(
+      const std::vector<const VXDatabaseClass*>& classes);
+  // Resets every registered context and every per-thread context.
+  static void cleanUp();
+  // cleanUp, then deletes every store file with its "-wal" and "-shm" companions and forgets
+  // every model.
+  static void reset();
+  static void setShouldDeleteStoreOnModelMismatch(bool flag);
+  static bool shouldDeleteStoreOnModelMismatch();
+
+  static void setRootManagedObjectContext(platform::coredata::ManagedObjectContextPtr context,
+                                          const std::string& key);
+  static platform::coredata::ManagedObjectContextPtr rootManagedObjectContextForKey(
+      const std::string& key);
+  static void setManagedObjectContext(platform::coredata::ManagedObjectContextPtr context,
+                                      const std::string& key);
+  static platform::coredata::ManagedObjectContextPtr managedObjectContextForKey(
+      const std::string& key);
+  static void setPersistentStoreCoordinator(
+      platform::coredata::PersistentStoreCoordinatorPtr coordinator,
+      const std::string& key);
+  static platform::coredata::PersistentStoreCoordinatorPtr persistentStoreCoordinatorForKey(
+      const std::string& key);
+
+  // Set-up steps.
+  static std::shared_ptr<platform::coredata::ManagedObjectModel> managedObjectModelForDatabaseClass(
+      const VXDatabaseClass& cls);
+  static std::string sqliteDatabaseNameForCoreDataClass(const std::string& entityName);
+  // Where a store of that name lives: Documents when a file of the name lies there, else the
+  // app's folder in Application Support.
+  static std::string storePathForName(const std::string& fileName);
+};
+
+// The contexts of a class's model, as the stack hands them out.
+class VXDatabaseContexts {
+ public:
+  static std::string managedObjectContextKeyForDatabaseClass(const VXDatabaseClass& cls);
+  // The main context on the main thread, else the calling thread's own child of it. Fails with
+  // an internal-consistency error when the model is not set up.
+  static platform::Result<platform::coredata::ManagedObjectContextPtr> contextForCurrentThread(
+      const VXDatabaseClass& cls);
+  // A new private-queue child of the main context (merging the main context's saves when
+  // asked); nullptr when the model is not set up.
+  static VXManagedObjectContextPtr newContextForCurrentThread(const VXDatabaseClass& cls,
+                                                              bool observeMainContext = true);
+  static platform::coredata::PersistentStoreCoordinatorPtr storeCoordinatorForDatabase(
+      const VXDatabaseClass& cls);
+
+  // Saves the context and then each parent up to the store, waiting for each. Nothing happens
+  // when the context has no changes. A failed save ends the chain and is returned.
+  static platform::Status saveToPersistentStoreAndWait(
+      const platform::coredata::ManagedObjectContextPtr& context);
+  // The same chain, each context saving on its own queue; the completion runs on the main queue
+  // with YES after the store's save, NO and the error after a failed save, NO and no error when
+  // the context had no changes.
+  static void saveToPersistentStore(const platform::coredata::ManagedObjectContextPtr& context,
+                                    VXSaveCompletion completion);
+};

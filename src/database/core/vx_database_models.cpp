@@ -1,0 +1,312 @@
+#include "src/database/core/vx_database_models.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "src/database/core/vx_managed_object.h"
+
+namespace {
+
+using namespace platform::coredata;
+
+// Short declaration helpers so the models read like their entity tables.
+struct E {
+  EntityDescription& e;
+  E& attr(const char* name, AttributeType type, bool indexed = false) {
+    e.addAttribute({.name = name, .type = type, .indexed = indexed});
+    return *this;
+  }
+  E& attrs(std::initializer_list<const char*> names, AttributeType type) {
+    for (const char* n : names)
+      attr(n, type);
+    return *this;
+  }
+  E& one(const char* name,
+         const char* dest,
+         const char* inverse,
+         DeleteRule rule = DeleteRule::Nullify) {
+    e.addRelationship({.name = name, .destination = dest, .inverse = inverse, .deleteRule = rule});
+    return *this;
+  }
+  E& many(const char* name,
+          const char* dest,
+          const char* inverse,
+          bool ordered,
+          DeleteRule rule = DeleteRule::Cascade) {
+    e.addRelationship({.name = name,
+                       .destination = dest,
+                       .inverse = inverse,
+                       .toMany = true,
+                       .ordered = ordered,
+                       .deleteRule = rule});
+    return *this;
+  }
+  // The child list of records that own other records by identifier.
+  E& childObjects() { return attr("childObjects", AttributeType::Transformable); }
+  E& sessionObjectId() { return attr("sessionObjectId", AttributeType::String, true); }
+};
+
+// Entities named after their class are managed-object classes used without a wrapper; their
+// objects are made by the class registered for the name.
+EntityDescription& add(ManagedObjectModel& m, const char* name, const char* parent = "") {
+  auto& e = m.addEntity(name, parent);
+  if (std::string_view(name).starts_with("VXDatabase")) {
+    std::string n = name;
+    e.setInstanceFactory([n] { return VXManagedObjectFactory(n)(); });
+  }
+  return e;
+}
+
+constexpr auto I32 = AttributeType::Int32;
+constexpr auto I64 = AttributeType::Int64;
+constexpr auto Int = AttributeType::Integer;
+constexpr auto F = AttributeType::Float;
+constexpr auto D = AttributeType::Double;
+constexpr auto B = AttributeType::Bool;
+constexpr auto S = AttributeType::String;
+constexpr auto Dt = AttributeType::Date;
+constexpr auto T = AttributeType::Transformable;
+
+void userModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataUser")}
+      .attr("globalId", I64, true)
+      .attrs(
+          {"activityLevel", "liquidUnitEnum", "loginTypeEnum", "temperatureUnitEnum", "weightUnit"},
+          Int)
+      .attrs({"birthday", "registeredAt"}, Dt)
+      .attrs({"rudovoId", "rudovoRefreshToken", "email", "facebookAccessToken", "firstName",
+              "imageURLString", "lastName", "password", "kestravonAccessToken"},
+             S)
+      .attrs({"firstLogin", "genderIsMale", "myFitnessPalConnected", "usesMetricSystem"}, B)
+      .attrs({"heightInCm", "weight"}, F)
+      .childObjects()
+      .one("heartRate", "VXCoreDataUserHeartRate", "user", DeleteRule::Cascade)
+      .many("sportDevices", "VXDatabaseSportDevice", "user", false);
+  E{add(m, "VXCoreDataUserHeartRate")}
+      .attrs({"heartRateZoneBegin", "heartRateZone12", "heartRateZone23", "heartRateZone34",
+              "heartRateZone45", "heartRateZoneEnd", "maxHeartRate", "restingHeartRate"},
+             I32)
+      .one("user", "VXCoreDataUser", "heartRate");
+  E{add(m, "VXDatabaseSportDevice")}
+      .attrs({"name", "deviceId", "vendor"}, S)
+      .one("user", "VXCoreDataUser", "sportDevices");
+}
+
+void sessionModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataSession")}
+      .attr("startUnixTimestamp", I64, true)
+      .attrs({"endUnixTimestamp", "updatedUnixTimestamp", "updatedOnServerUnixTimestamp",
+              "deletedUnixTimestamp", "deletedOnServerUnixTimestamp"},
+             I64)
+      .attr("globalId", I64, true)
+      .attr("sportType", Int)
+      .attrs({"manuallyEntered", "invalid", "shouldReUpload"}, B)
+      .attrs({"duration", "calories"}, I32)
+      .attr("distance", F)
+      .attr("dehydration", D)
+      .childObjects()
+      .one("sessionInfo", "VXCoreDataSessionInfo", "sessions");
+  E{add(m, "VXCoreDataSessionInfo")}
+      .attr("userId", S, true)
+      .attrs({"lastLocalSyncDate", "lastServerSyncDate"}, Dt)
+      .many("sessions", "VXCoreDataSession", "sessionInfo", false, DeleteRule::Nullify);
+}
+
+void additionalInfoModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataAdditionalSessionInfo")}
+      .sessionObjectId()
+      .attrs(
+          {"temperatureInCelcius", "humidityInPercent", "windSpeedInKph", "windDirectionInDegrees"},
+          D)
+      .attr("note", S)
+      .attrs({"feeling", "weather", "surface"}, Int);
+}
+
+void locationModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataLocationInfo")}
+      .sessionObjectId()
+      .attrs({"locationTracePath", "elevationTracePath"}, S)
+      .attrs({"locationTraceCount", "elevationTraceCount"}, I32)
+      .many("locations", "VXCoreDataLocation", "locationInfo", true)
+      .many("elevations", "VXCoreDataElevation", "locationInfo", true);
+  E{add(m, "VXCoreDataLocation")}
+      .attrs({"unixTimestamp", "gpsUnixTimestamp"}, I64)
+      .attrs({"gpsVerticalAccuracy", "gpsHorizontalAccuracy", "latitude", "longitude", "elevation",
+              "speed", "sessionDistance", "sessionElevationGain", "sessionElevationLoss"},
+             F)
+      .attr("speedType", Int)
+      .attr("sessionDuration", I32)
+      .one("locationInfo", "VXCoreDataLocationInfo", "locations");
+  E{add(m, "VXCoreDataElevation")}
+      .attr("unixTimestamp", I64)
+      .attr("sourceType", Int)
+      .attrs({"elevationValue", "sessionDistance", "sessionElevationGain", "sessionElevationLoss"},
+             F)
+      .attrs({"tileSetId", "sessionDuration"}, I32)
+      .one("locationInfo", "VXCoreDataLocationInfo", "elevations");
+}
+
+// Speed and heart rate share their shape: an info with a sensor and a row series.
+void seriesModel(ManagedObjectModel& m,
+                 const char* info,
+                 const char* row,
+                 const char* rows,
+                 std::initializer_list<const char*> floats) {
+  E{add(m, info)}
+      .sessionObjectId()
+      .attr("sensorHardwareInfoId", S)
+      .attr("tracePath", S)
+      .attr("traceCount", I32)
+      .childObjects()
+      .many(rows, row, "info", true);
+  E{add(m, row)}
+      .attr("unixTimestamp", I64)
+      .attrs(floats, F)
+      .attr("signalStrength", F)
+      .attr("sourceType", Int)
+      .attr("sessionDuration", I32)
+      .attr("sessionDistance", F)
+      .one("info", info, rows);
+}
+
+void geoImageModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataGeoImageInfo")}.sessionObjectId().many("geoImages", "VXCoreDataGeoImage",
+                                                             "geoImageInfo", true);
+  E{add(m, "VXCoreDataGeoImage")}
+      .attr("globalGeoImageId", I64)
+      .attrs({"imageWidth", "imageHeight", "imageSizeInBytes", "sessionDuration"}, I32)
+      .attr("unixTimestamp", I64)
+      .attrs({"note", "fileName", "remoteUrl"}, S)
+      .attr("location", T)
+      .attr("sessionDistance", F)
+      .one("geoImageInfo", "VXCoreDataGeoImageInfo", "geoImages");
+}
+
+void liveTrackingModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataLiveTrackingInfo")}
+      .sessionObjectId()
+      .attr("liveTrackingEnabled", B)
+      .attrs({"numberOfFriends", "numberOfCheers"}, I32);
+}
+
+void workoutModel(ManagedObjectModel& m) {
+  E{add(m, "VXDatabaseWorkout")}
+      .sessionObjectId()
+      .attrs({"type", "measurementSystem"}, Int)
+      .attr("isDefault", B)
+      .attr("name", S)
+      .childObjects()
+      .many("items", "VXDatabaseWorkoutItem", "workout", true)
+      .one("trainingPlanWorkout", "VXDatabaseTrainingPlanWorkout", "workout");
+  E{add(m, "VXDatabaseWorkoutItem")}
+      .attrs({"itemType", "intensity"}, Int)
+      .attr("value", D)
+      .one("workout", "VXDatabaseWorkout", "items")
+      .many("constraints", "VXDatabaseWorkoutItemConstraint", "workoutItem", false);
+  E{add(m, "VXDatabaseWorkoutItemConstraint")}
+      .attr("type", Int)
+      .attrs({"minValue", "maxValue"}, D)
+      .one("workoutItem", "VXDatabaseWorkoutItem", "constraints");
+  E{add(m, "VXDatabaseTrainingPlanCategory")}.attr("name", S).many(
+      "trainingPlans", "VXDatabaseTrainingPlan", "category", false, DeleteRule::Nullify);
+  E{add(m, "VXDatabaseTrainingPlan")}
+      .attr("globalId", I64)
+      .attr("name", S)
+      .one("category", "VXDatabaseTrainingPlanCategory", "trainingPlans")
+      .many("trainingDays", "VXDatabaseTrainingPlanDay", "trainingPlan", true)
+      .many("constraints", "VXDatabaseTrainingPlanWorkoutItemConstraint", "trainingPlan", false);
+  E{add(m, "VXDatabaseUserTrainingPlan", "VXDatabaseTrainingPlan")}
+      .attr("userObjectId", S, true)
+      .attr("beginDate", Dt);
+  E{add(m, "VXDatabaseTrainingPlanDay")}
+      .attr("dayNumber", I32)
+      .one("trainingPlan", "VXDatabaseTrainingPlan", "trainingDays")
+      .many("workouts", "VXDatabaseTrainingPlanWorkout", "trainingDay", true);
+  E{add(m, "VXDatabaseTrainingPlanWorkout")}
+      .one("trainingDay", "VXDatabaseTrainingPlanDay", "workouts")
+      .one("workout", "VXDatabaseWorkout", "trainingPlanWorkout", DeleteRule::Cascade);
+  E{add(m, "VXDatabaseTrainingPlanWorkoutItemConstraint")}
+      .attr("type", Int)
+      .attrs({"minValue", "maxValue"}, D)
+      .one("trainingPlan", "VXDatabaseTrainingPlan", "constraints");
+}
+
+void routeModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataRoute")}
+      .attr("globalRouteId", I64, true)
+      .attrs({"userObjectId", "createrUserId", "name", "notes", "encodedTrace", "tagKeys"}, S)
+      .attrs({"updatedAt", "traceChangedAt", "createdAt", "bookmarkedAt", "ownedAt", "usedAt"}, Dt)
+      .attrs({"routePrivate", "searchResult"}, B)
+      .attrs({"minElevation", "maxElevation", "distance", "elevationGain", "elevationLoss",
+              "communityRating", "ownRating"},
+             F)
+      .attrs({"sportType", "ratingsCount"}, Int);
+  E{add(m, "VXCoreDataSessionRouteInfo")}.sessionObjectId().attr("globalRouteId", I64);
+  E{add(m, "VXCoreDataUserRouteInfo")}
+      .attr("userObjectId", S, true)
+      .attr("lastRouteSyncCompletedAt", Dt);
+}
+
+void storyRunModel(ManagedObjectModel& m) {
+  E{add(m, "VXDatabaseStoryRunInfo")}.sessionObjectId().attr("storyRunKey", S);
+}
+
+void sensorModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataSensorHardwareInfo")}.attrs(
+      {"vendor", "name", "connectionType", "firmwareVersion"}, S);
+}
+
+void recordsModel(ManagedObjectModel& m) {
+  E{add(m, "VXDatabaseRecordsInfo")}.sessionObjectId().childObjects().many(
+      "records", "VXDatabaseRecord", "recordsInfo", false);
+  E{add(m, "VXDatabaseRecord")}
+      .attr("type", Int)
+      .attr("value", D)
+      .attr("unixTimestamp", I64)
+      .one("recordsInfo", "VXDatabaseRecordsInfo", "records");
+}
+
+const std::map<std::string, std::function<void(ManagedObjectModel&)>, std::less<>>& builders() {
+  static const std::map<std::string, std::function<void(ManagedObjectModel&)>, std::less<>> b = {
+      {"VXCoreDataUser", userModel},
+      {"VXCoreDataSession", sessionModel},
+      {"VXCoreDataAdditionalSessionInfo", additionalInfoModel},
+      {"VXCoreDataLocationInfo", locationModel},
+      {"VXCoreDataSpeedInfo",
+       [](ManagedObjectModel& m) {
+         seriesModel(m, "VXCoreDataSpeedInfo", "VXCoreDataSpeed", "speeds", {"speed"});
+       }},
+      {"VXCoreDataHeartRateInfo",
+       [](ManagedObjectModel& m) {
+         seriesModel(m, "VXCoreDataHeartRateInfo", "VXCoreDataHeartRate", "heartRates",
+                     {"heartRate"});
+       }},
+      {"VXCoreDataGeoImageInfo", geoImageModel},
+      {"VXCoreDataLiveTrackingInfo", liveTrackingModel},
+      {"VXCoreDataWorkout", workoutModel},
+      {"VXCoreDataRouteInfo", routeModel},
+      {"VXCoreDataStoryRun", storyRunModel},
+      {"VXCoreDataSensorHardwareInfo", sensorModel},
+      {"VXCoreDataRecordsInfo", recordsModel},
+  };
+  return b;
+}
+
+}  // namespace
+
+std::shared_ptr<ManagedObjectModel> VXDatabaseModelNamed(std::string_view modelName) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  if (auto existing = ManagedObjectModel::modelNamed(modelName))
+    return existing;
+  auto it = builders().find(modelName);
+  if (it == builders().end())
+    return nullptr;
+  auto model = ManagedObjectModel::create(std::string(modelName));
+  it->second(*model);
+  if (!ManagedObjectModel::registerModel(model))
+    return nullptr;
+  return model;
+}

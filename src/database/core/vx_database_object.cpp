@@ -1,0 +1,128 @@
+#include "src/database/core/vx_database_object.h"
+
+#include <functional>
+
+#include "src/framework/logging/vx_logging_service.h"
+
+using namespace platform;
+using namespace platform::coredata;
+
+VXDatabaseObject::VXDatabaseObject(const VXDatabaseClass& cls, ManagedObjectPtr object)
+    : cls_(&cls), object_(std::move(object)) {}
+
+VXDatabaseObject::VXDatabaseObject(const VXDatabaseClass& cls, NSDictionaryProxyPtr proxy)
+    : cls_(&cls), proxy_(std::move(proxy)) {}
+
+VXDatabaseObject::~VXDatabaseObject() = default;
+
+bool VXDatabaseObject::isEqual(const VXDatabaseObject& other) const {
+  if (this == &other)
+    return true;
+  return object_ && object_ == other.object_;
+}
+
+size_t VXDatabaseObject::hash() const {
+  return object_ ? std::hash<const void*>()(object_.get()) : std::hash<const void*>()(this);
+}
+
+std::string VXDatabaseObject::description() const {
+  if (proxy_)
+    return proxy_->description();
+  return object_
+             ? "<" + object_->entity().name() + " " + object_->objectID().URIRepresentation() + ">"
+             : "(null)";
+}
+
+Value VXDatabaseObject::value(std::string_view property, std::string_view attribute) const {
+  if (proxy_)
+    return proxy_->valueForKey(property);
+  if (!object_)
+    return {};
+  Value v;
+  if (auto context = object_->managedObjectContext())
+    context->performBlockAndWait([&] { v = object_->valueForKey(attribute); });
+  else
+    v = object_->valueForKey(attribute);
+  return v;
+}
+
+void VXDatabaseObject::setValue(std::string_view property,
+                                std::string_view attribute,
+                                const Value& v) {
+  if (proxy_)
+    return proxy_->setValueForKey(property, v);
+  if (!object_)
+    return;
+  if (auto context = object_->managedObjectContext())
+    context->performBlockAndWait([&] { object_->setValue(attribute, v); });
+}
+
+std::int64_t VXDatabaseObject::int64Value(std::string_view p, std::string_view a) const {
+  return value(p, a.empty() ? p : a).longLongValue();
+}
+std::int32_t VXDatabaseObject::int32Value(std::string_view p, std::string_view a) const {
+  return value(p, a.empty() ? p : a).intValue();
+}
+float VXDatabaseObject::floatValue(std::string_view p, std::string_view a) const {
+  return value(p, a.empty() ? p : a).floatValue();
+}
+bool VXDatabaseObject::boolValue(std::string_view p, std::string_view a) const {
+  return value(p, a.empty() ? p : a).boolValue();
+}
+std::string VXDatabaseObject::stringValue(std::string_view p, std::string_view a) const {
+  Value v = value(p, a.empty() ? p : a);
+  return v.isString() ? v.asString() : std::string();
+}
+
+// ---- class operations ------------------------------------------------------------------------
+
+ManagedObjectPtr VXDatabaseObject::createStored(const VXDatabaseClass& cls,
+                                                ManagedObjectContextPtr context) {
+  return vxdb::insert(cls, vxdb::contextOrCurrent(cls, context));
+}
+
+std::string VXDatabaseObject::resolveProperty(const VXDatabaseClass& cls,
+                                              const std::string& property) {
+  auto model = VXDatabase::managedObjectModelForDatabaseClass(cls);
+  const EntityDescription* entity = model ? model->entityNamed(cls.entityName) : nullptr;
+  if (entity && entity->hasProperty(property))
+    return property;
+  if (const std::string* attribute = cls.mappedAttribute(property))
+    return *attribute;
+  if (auto log = VXLoggingService::sharedService()) {
+    log->logWarningWithFormat("Warning: %s > Core data class %s may not support searching by %s.",
+                              cls.className.c_str(), cls.entityName.c_str(), property.c_str());
+    log->logWarningWithFormat(
+        "Did you forget to add the attribute %s to the method propertyMappingDictionary: ?",
+        property.c_str());
+  }
+  return property;
+}
+
+Predicate VXDatabaseObject::translatePredicate(const VXDatabaseClass& cls,
+                                               const Predicate& predicate) {
+  // Key paths are rewritten, never the text, so literals and longer names stay as they are.
+  return predicate.mapKeyPaths([&](const std::string& path) {
+    size_t dot = path.find('.');
+    std::string head = path.substr(0, dot);
+    const std::string* attribute = cls.mappedAttribute(head);
+    if (!attribute)
+      return path;
+    return dot == std::string::npos ? *attribute : *attribute + path.substr(dot);
+  });
+}
+
+std::vector<ManagedObjectPtr> VXDatabaseObject::findStored(
+    const VXDatabaseClass& cls,
+    const std::optional<Predicate>& predicate,
+    const std::string& sortProperty,
+    bool ascending,
+    ManagedObjectContextPtr context) {
+  auto request = FetchRequest::withEntityName(cls.entityName);
+  if (predicate)
+    request.predicate = translatePredicate(cls, *predicate);
+  if (!sortProperty.empty())
+    request.sortDescriptors =
+        sortDescriptorsFromKeys(resolveProperty(cls, sortProperty), ascending);
+  return vxdb::fetch(vxdb::contextOrCurrent(cls, context), request);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/coredata/fetch_request.h"
+#include "platform/coredata/managed_object.h"
+#include "platform/coredata/managed_object_context.h"
+#include "platform/foundation/error.h"
+#include "platform/foundation/object.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/core/vx_database_class.h"
+
+// What wrappers and managed objects share: saving with the two notifications, deleting with the
+// listed children, identifiers, and binding a child record to a parent's saves.
+class VXDatabaseRecord {
+ public:
+  VXDatabaseRecord() = default;
+  VXDatabaseRecord(const VXDatabaseRecord&) = delete;
+  VXDatabaseRecord& operator=(const VXDatabaseRecord&) = delete;
+  virtual ~VXDatabaseRecord();
+
+  // The stored object; nullptr for a transient wrapper or a wrapper of nothing.
+  virtual platform::coredata::ManagedObjectPtr persistentManagedObject() const = 0;
+  // The object the save notifications carry.
+  virtual std::shared_ptr<platform::Object> notificationObject() = 0;
+  virtual const VXDatabaseClass& databaseClass() const = 0;
+
+  platform::coredata::ManagedObjectContextPtr managedObjectContext() const;
+
+  // Saves through every parent context into the store, then posts the did-save notification.
+  // A failed save is returned and posts nothing.
+  platform::Status save();
+  void saveInBackground() { saveInBackgroundWithCompletion(nullptr); }
+  // The completion and then the background notification come on the main queue; a failed save
+  // posts no notification.
+  void saveInBackgroundWithCompletion(VXSaveCompletion completion);
+  // Deletes the stored object and the listed children, then saves.
+  platform::Status deleteObject();
+
+  // The permanent object URI; a new object gets its permanent ID here. Empty without an object.
+  std::string objectId();
+
+  void performBlock(std::function<void()> block);
+  void performBlockAndWait(const std::function<void()>& block);
+
+  // Child records. The child follows this record's saves; its identifier goes into the child
+  // list when the entity has one.
+  void addChildObject(VXDatabaseRecord* child);
+  // Follows the parent's saves (a null parent only stops following).
+  void saveAlongSideDatabaseObject(VXDatabaseRecord* parent);
+  void addChildObjectWithObjectId(const std::string& objectId, const std::string& className);
+  void removeChildObject(VXDatabaseRecord& child);
+  // The child list (class name -> identifiers); nullopt when the entity keeps none.
+  std::optional<platform::Dictionary> childObjects();
+
+ protected:
+  void removeSavingNotifications();
+  bool supportsChildObjects() const;
+
+ private:
+  void deleteChildObjects(const platform::Dictionary& children);
+  void postDidSave(const char* name);
+};
+
+// Shared lookups of the finders, for the class's model in a context.
+namespace vxdb {
+
+// The calling thread's context of the class (logged and nullptr when the model is not set up).
+platform::coredata::ManagedObjectContextPtr contextFor(const VXDatabaseClass& cls);
+platform::coredata::ManagedObjectContextPtr contextOrCurrent(
+    const VXDatabaseClass& cls,
+    const platform::coredata::ManagedObjectContextPtr& context);
+
+// The stored object of an identifier in the context (calling thread's when null). With
+// mustExist, a deleted record or a fault that cannot be loaded yields nullptr.
+platform::coredata::ManagedObjectPtr findStoredObject(
+    const VXDatabaseClass& cls,
+    const std::string& objectId,
+    platform::coredata::ManagedObjectContextPtr context,
+    bool mustExist);
+
+// Fetches with the context's queue held; an error gives an empty result.
+std::vector<platform::coredata::ManagedObjectPtr> fetch(
+    const platform::coredata::ManagedObjectContextPtr& context,
+    const platform::coredata::FetchRequest& request);
+size_t count(const platform::coredata::ManagedObjectContextPtr& context,
+             const platform::coredata::FetchRequest& request);
+
+// A new object of the entity, inserted into the context.
+platform::coredata::ManagedObjectPtr insert(
+    const VXDatabaseClass& cls,
+    const platform::coredata::ManagedObjectContextPtr& context);
+
+// A new object of the source's entity in the context with the source's attribute values and, for
+// a plain copy, its relationships shared. A deep copy copies the related objects of every
+// relationship whose delete rule is not nullify and leaves the nullify ones empty.
+platform::coredata::ManagedObjectPtr copyStoredObject(
+    const platform::coredata::ManagedObjectPtr& source,
+    const platform::coredata::ManagedObjectContextPtr& context,
+    bool deep);
+
+}  // namespace vxdb

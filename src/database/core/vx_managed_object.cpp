@@ -1,0 +1,69 @@
+#include "src/database/core/vx_managed_object.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/foundation/notification_center.h"
+
+using namespace platform;
+using namespace platform::coredata;
+
+namespace {
+
+struct Factories {
+  std::mutex mutex;
+  std::map<std::string, VXManagedObjectFactoryFn> byEntity;
+};
+
+Factories& factories() {
+  static Factories* f = new Factories();
+  return *f;
+}
+
+}  // namespace
+
+void VXRegisterManagedObjectFactory(const std::string& entityName,
+                                    VXManagedObjectFactoryFn factory) {
+  std::lock_guard lock(factories().mutex);
+  factories().byEntity[entityName] = std::move(factory);
+}
+
+VXManagedObjectFactoryFn VXManagedObjectFactory(const std::string& entityName) {
+  {
+    std::lock_guard lock(factories().mutex);
+    auto it = factories().byEntity.find(entityName);
+    if (it != factories().byEntity.end())
+      return it->second;
+  }
+  return [] { return std::make_shared<VXManagedObject>(); };
+}
+
+VXManagedObject::~VXManagedObject() = default;
+
+ManagedObjectPtr VXManagedObject::persistentManagedObject() const {
+  return std::dynamic_pointer_cast<ManagedObject>(
+      std::const_pointer_cast<Object>(shared_from_this()));
+}
+
+const VXDatabaseClass& VXManagedObject::databaseClass() const {
+  // Sub-entities without a class of their own fall back to their root entity's class.
+  for (const EntityDescription* e = &entity(); e; e = e->superentity())
+    if (const VXDatabaseClass* cls = VXDatabaseClassNamed(e->name()))
+      return *cls;
+  static const VXDatabaseClass unknown{"VXManagedObject", "", "", true, {}};
+  return unknown;
+}
+
+void VXManagedObject::performBlockWithCompletion(std::function<void()> block,
+                                                 std::function<void()> completion) {
+  performBlock([block = std::move(block), completion = std::move(completion)] {
+    if (block)
+      block();
+    if (completion)
+      completion();
+  });
+}
+
+void VXManagedObject::willTurnIntoFault() {
+  removeSavingNotifications();
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+
+#include "platform/coredata/persistent_store_coordinator.h"
+#include "platform/foundation/notification_center.h"
+#include "tests/src/database/database_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+using namespace platform;
+using namespace platform::coredata;
+
+class TestSession : public VXDatabaseObjectClass<TestSession> {
+ public:
+  static constexpr const char* kClassName = "VXDatabaseSession";
+  using VXDatabaseObjectClass::VXDatabaseObjectClass;
+};
+
+const VXDatabaseClass& sessionClass() {
+  return *VXDatabaseClassNamed("VXDatabaseSession");
+}
+
+using VXDatabaseStack = DatabaseTest;
+
+TEST_F(VXDatabaseStack, StoreFilesAreNamedAfterTheFirstClassOfEachModel) {
+  std::set<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(storeFolder()))
+    if (e.path().extension() == ".sqlite")
+      files.insert(e.path().stem().string());
+  std::set<std::string> expected = {
+      "VXCoreDataUser",         "VXCoreDataSession",          "VXCoreDataAdditionalSessionInfo",
+      "VXCoreDataLocationInfo", "VXCoreDataSpeedInfo",        "VXCoreDataHeartRateInfo",
+      "VXCoreDataGeoImageInfo", "VXCoreDataLiveTrackingInfo", "VXDatabaseWorkout",
+      "VXCoreDataRoute",        "VXDatabaseStoryRunInfo",     "VXCoreDataSensorHardwareInfo",
+      "VXDatabaseRecordsInfo"};
+  EXPECT_EQ(files, expected);
+}
+
+TEST_F(VXDatabaseStack, SettingUpAgainKeepsTheRegisteredStack) {
+  auto main = VXDatabase::managedObjectContextForKey("VXCoreDataSession");
+  auto root = VXDatabase::rootManagedObjectContextForKey("VXCoreDataSession");
+  auto coordinator = VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataSession");
+  ASSERT_TRUE(main && root && coordinator);
+  EXPECT_EQ(main->parentContext(), root);
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  EXPECT_EQ(VXDatabase::managedObjectContextForKey("VXCoreDataSession"), main);
+  EXPECT_EQ(VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataSession"), coordinator);
+  EXPECT_EQ(VXDatabase::managedObjectContextForKey("nothing"), nullptr);
+}
+
+TEST_F(VXDatabaseStack, StoreInDocumentsIsOpenedThere) {
+  VXDatabase::reset();
+  auto inDocuments = std::filesystem::path(documentsDirectory()) / "VXCoreDataUser.sqlite";
+  std::ofstream(inDocuments).close();  // an empty file is an empty SQLite database
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  EXPECT_EQ(VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataUser")->storePath(),
+            inDocuments.string());
+  VXDatabase::reset();
+  EXPECT_FALSE(std::filesystem::exists(inDocuments));
+}
+
+TEST_F(VXDatabaseStack, StoreThatCannotBeOpenedIsAnErrorAndStaysUntouched) {
+  VXDatabase::reset();
+  auto path = storeFolder() / "VXCoreDataSession.sqlite";
+  std::filesystem::create_directories(storeFolder());
+  std::ofstream(path) << "this is not a database, and it is long enough to be read as a header";
+  auto st = VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed());
+  EXPECT_FALSE(st);
+  EXPECT_EQ(VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataSession"), nullptr);
+  EXPECT_NE(VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataUser"), nullptr);
+  EXPECT_GT(std::filesystem::file_size(path), 10u);
+  std::filesystem::remove(path);
+}
+
+TEST_F(VXDatabaseStack, ContextsPerThread) {
+  auto main = VXDatabaseContexts::contextForCurrentThread(sessionClass());
+  ASSERT_TRUE(main);
+  EXPECT_EQ(*main, VXDatabase::managedObjectContextForKey("VXCoreDataSession"));
+  EXPECT_EQ(*VXDatabaseContexts::contextForCurrentThread(sessionClass()), *main);
+
+  ManagedObjectContextPtr a1, a2, b, afterCleanUp;
+  std::thread ta([&] {
+    a1 = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+    a2 = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+    RunLoop::main().post([] {});
+  });
+  ta.join();
+  std::thread tb([&] { b = *VXDatabaseContexts::contextForCurrentThread(sessionClass()); });
+  tb.join();
+  EXPECT_EQ(a1, a2);
+  EXPECT_NE(a1, b);
+  EXPECT_EQ(a1->parentContext(), *main);
+  EXPECT_EQ(VXDatabaseContexts::managedObjectContextKeyForDatabaseClass(sessionClass()),
+            "VXDatabase_NSManagedObjectContextForThreadKeyVXCoreDataSession");
+
+  // After a clean-up (on the main thread) the same thread gets a fresh context.
+  std::atomic<int> step{0};
+  std::thread tc([&] {
+    a1 = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+    step = 1;
+    while (step != 2)
+      std::this_thread::yield();
+    afterCleanUp = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+  });
+  while (step != 1)
+    std::this_thread::yield();
+  VXDatabase::cleanUp();
+  step = 2;
+  tc.join();
+  EXPECT_NE(a1, afterCleanUp);
+}
+
+TEST_F(VXDatabaseStack, ResetDeletesEveryStoreFileAndForgetsTheModels) {
+  auto s = TestSession::createObject();
+  s->setValue("duration", Value(5));
+  ASSERT_TRUE(s->save());
+  ASSERT_TRUE(std::filesystem::exists(storeFolder() / "VXCoreDataSession.sqlite-wal"));
+  VXDatabase::reset();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(storeFolder()))
+    left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+  auto r = VXDatabaseContexts::contextForCurrentThread(sessionClass());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().localizedDescription(),
+            "No main context for class VXDatabaseSession. Did you forget to add the class "
+            "VXDatabaseSession when initializing the database?");
+  EXPECT_EQ(TestSession::createObject(), nullptr);
+}
+
+TEST_F(VXDatabaseStack, ObjectIdIsPermanentBeforeSaveAndSurvivesRestart) {
+  auto s = TestSession::createObject();
+  s->setValue("distance", Value(1234.5f));
+  std::string id = s->objectId();
+  EXPECT_EQ(id.find("/t"), std::string::npos) << id;
+  ASSERT_TRUE(s->save());
+  EXPECT_EQ(s->objectId(), id);
+
+  dropStack();
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto again = TestSession::findByObjectId(id);
+  ASSERT_TRUE(again);
+  EXPECT_FLOAT_EQ(again->floatValue("distance"), 1234.5f);
+  EXPECT_EQ(TestSession::findByObjectId("garbage"), nullptr);
+  auto other =
+      *VXDatabaseContexts::contextForCurrentThread(*VXDatabaseClassNamed("VXDatabaseUser"));
+  EXPECT_EQ(TestSession::findByObjectId(id, other), nullptr);  // another model's store
+}
+
+TEST_F(VXDatabaseStack, SaveFromWorkerThreadReachesTheStoreAndTheMainContext) {
+  std::string id;
+  int notifications = 0;
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      kVXDatabaseObjectDidSaveNotification, nullptr, [&](const Notification&) { ++notifications; });
+  onWorker([&] {
+    auto s = TestSession::createObject();
+    s->setValue("duration", Value(777));
+    id = s->objectId();
+    EXPECT_TRUE(s->save());
+  });
+  EXPECT_EQ(notifications, 1);
+  // A second stack over the same file sees the row.
+  auto model = VXDatabase::managedObjectModelForDatabaseClass(sessionClass());
+  auto coordinator = PersistentStoreCoordinator::create(model);
+  ASSERT_TRUE(coordinator->addPersistentStore(
+      StoreType::SQLite, (storeFolder() / "VXCoreDataSession.sqlite").string()));
+  auto ctx = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  ctx->setPersistentStoreCoordinator(coordinator);
+  auto rows = ctx->executeFetchRequest(FetchRequest::withEntityName("VXCoreDataSession"));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0]->valueForKey("duration").intValue(), 777);
+  EXPECT_EQ(TestSession::findByObjectId(id)->int32Value("duration"), 777);
+}
+
+TEST_F(VXDatabaseStack, SaveWithoutChangesWritesNothingEvenWhenTheMainContextHasSome) {
+  auto main = VXDatabase::managedObjectContextForKey("VXCoreDataSession");
+  auto pending = TestSession::createObject();  // unsaved, in the main context
+  std::optional<bool> ok;
+  std::optional<Error> err;
+  int background = 0;
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      kVXDatabaseObjectDidSaveInBackgroundNotification, nullptr,
+      [&](const Notification&) { ++background; });
+  onWorker([&] {
+    auto ctx = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+    auto idle = std::make_shared<TestSession>(sessionClass(), ManagedObjectPtr());
+    EXPECT_TRUE(VXDatabaseContexts::saveToPersistentStoreAndWait(ctx));
+    VXDatabaseContexts::saveToPersistentStore(ctx, [&](bool o, std::optional<Error> e) {
+      ok = o;
+      err = e;
+    });
+  });
+  RunLoop::main().runUntil([&] { return ok.has_value(); });
+  EXPECT_EQ(ok, false);
+  EXPECT_FALSE(err);
+  EXPECT_TRUE(main->hasChanges());
+  EXPECT_EQ(VXDatabase::rootManagedObjectContextForKey("VXCoreDataSession")->hasChanges(), false);
+
+  // A record's background save posts its notification also when nothing was saved.
+  auto saved = TestSession::createObject();
+  ASSERT_TRUE(saved->save());
+  bool called = false;
+  saved->saveInBackgroundWithCompletion([&](bool o, std::optional<Error>) {
+    called = true;
+    EXPECT_FALSE(o);
+  });
+  RunLoop::main().runUntil([&] { return background == 1; });
+  EXPECT_TRUE(called);
+}
+
+TEST_F(VXDatabaseStack, BackgroundSaveWritesThroughEveryContext) {
+  auto s = TestSession::createObject();
+  s->setValue("duration", Value(42));
+  std::optional<bool> ok;
+  s->saveInBackgroundWithCompletion([&](bool o, std::optional<Error>) { ok = o; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return ok.has_value(); }));
+  EXPECT_TRUE(*ok);
+  EXPECT_FALSE(VXDatabase::rootManagedObjectContextForKey("VXCoreDataSession")->hasChanges());
+}
+
+TEST_F(VXDatabaseStack, FailedSaveIsReportedAndPostsNothing) {
+  // A store whose entity has a mandatory attribute the object lacks.
+  auto model = ManagedObjectModel::create("VXDatabaseFailingModel");
+  model->addEntity("VXCoreDataSensorHardwareInfo")
+      .addAttribute({.name = "vendor", .type = AttributeType::String, .optional = false});
+  ASSERT_TRUE(model->finalize());
+  TempDir dir;
+  auto coordinator = PersistentStoreCoordinator::create(model);
+  ASSERT_TRUE(coordinator->addPersistentStore(StoreType::SQLite, (dir / "f.sqlite").string()));
+  auto ctx = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  ctx->setPersistentStoreCoordinator(coordinator);
+  auto record =
+      std::make_shared<VXDatabaseObject>(*VXDatabaseClassNamed("VXDatabaseSensorHardwareInfo"),
+                                         ctx->insertNewObject("VXCoreDataSensorHardwareInfo"));
+  int posted = 0;
+  auto t1 = NotificationCenter::defaultCenter().addObserver(
+      kVXDatabaseObjectDidSaveNotification, nullptr, [&](const Notification&) { ++posted; });
+  auto t2 = NotificationCenter::defaultCenter().addObserver(
+      kVXDatabaseObjectDidSaveInBackgroundNotification, nullptr,
+      [&](const Notification&) { ++posted; });
+  EXPECT_FALSE(record->save());
+  std::optional<Error> error;
+  bool done = false;
+  record->saveInBackgroundWithCompletion([&](bool o, std::optional<Error> e) {
+    EXPECT_FALSE(o);
+    error = e;
+    done = true;
+  });
+  RunLoop::main().runUntil([&] { return done; });
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(error);
+  EXPECT_EQ(posted, 0);
+}
+
+}  // namespace
+}  // namespace kv::test
