@@ -227,3 +227,28 @@ float VXHelper::iOSVersionAsFloat() {
       platform::parseLeadingDouble(platform::Device::currentDevice()->systemVersion()));
   return std::round(version * 10.0f);
 }
+
+platform::graphics::Color VXHelper::colorConvertedToRGBA(const platform::graphics::Color& color) {
+  // What drawing the opaque colour into a one-pixel 8-bit RGB bitmap reads back.
+  auto c = color.withAlphaComponent(1.0).rgbaComponents();
+  auto byte = [](double v) { return std::round(std::clamp(v, 0.0, 1.0) * 255.0) / 255.0; };
+  return platform::graphics::Color::rgba(byte(c.r), byte(c.g), byte(c.b), color.alpha());
+}
+
+platform::graphics::Color VXHelper::interpolatedColorBetween(const platform::graphics::Color& a,
+                                                             const platform::graphics::Color& b,
+                                                             double intensity) {
+  using platform::graphics::Color;
+  const double t = std::clamp(intensity, 0.0, 1.0);
+  Color from = a, to = b;
+  if (a.space() != b.space()) {
+    from = colorConvertedToRGBA(a);
+    to = colorConvertedToRGBA(b);
+  }
+  auto mix = [&](int i) { return (1.0 - t) * from.component(i) + t * to.component(i); };
+  switch (from.numberOfComponents()) {
+    case 2: return Color::white(mix(0), mix(1));
+    case 4: return Color::rgba(mix(0), mix(1), mix(2), mix(3));
+    default: return t < 1.0 ? from : to;  // patterns have no components to mix
+  }
+}

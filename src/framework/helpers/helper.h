@@ -8,10 +8,11 @@
 
 #include "platform/foundation/date.h"
 #include "platform/foundation/value.h"
+#include "platform/graphics/color.h"
 
 // Small stateless services the whole app shares. The only state is the install
-// identifier in the user defaults. (Window, top-most screen and colour helpers
-// belong with the screens and graphics and live there.)
+// identifier in the user defaults. (Window and top-most screen helpers belong
+// with the screens and live there.)
 class VXHelper {
  public:
   static constexpr const char* kUniqueIdentifierKey = "uniqueIdentifierForThisAppInstall";
@@ -57,4 +58,12 @@ class VXHelper {
                                 const std::vector<std::string>* b);
   // The system version times ten, rounded (8.1 gives 81).
   static float iOSVersionAsFloat();
+
+  // Mixes two colours, intensity clamped to 0..1 (0 gives a, 1 gives b), in a's
+  // colour space; colours of different spaces are mixed as RGBA.
+  static platform::graphics::Color interpolatedColorBetween(const platform::graphics::Color& a,
+                                                            const platform::graphics::Color& b,
+                                                            double intensity);
+  // The colour as 8-bit device RGB with its own alpha kept.
+  static platform::graphics::Color colorConvertedToRGBA(const platform::graphics::Color& color);
 };

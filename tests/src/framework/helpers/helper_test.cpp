@@ -173,3 +173,39 @@ TEST(VXHelperTest, UrlEncode) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::graphics::Color;
+
+void expectRgba(const Color& c, double r, double g, double b, double a) {
+  double cr, cg, cb, ca;
+  ASSERT_TRUE(c.getRed(&cr, &cg, &cb, &ca));
+  EXPECT_NEAR(cr, r, 1e-9);
+  EXPECT_NEAR(cg, g, 1e-9);
+  EXPECT_NEAR(cb, b, 1e-9);
+  EXPECT_NEAR(ca, a, 1e-9);
+}
+
+TEST(VXHelperColors, MixingClampsTheIntensityAndKeepsTheFirstSpace) {
+  Color red = Color::rgba(1, 0, 0, 1), blue = Color::rgba(0, 0, 1, 0.5);
+  expectRgba(VXHelper::interpolatedColorBetween(red, blue, 0.25), 0.75, 0, 0.25, 0.875);
+  expectRgba(VXHelper::interpolatedColorBetween(red, blue, -1), 1, 0, 0, 1);
+  expectRgba(VXHelper::interpolatedColorBetween(red, blue, 2), 0, 0, 1, 0.5);
+  Color mixedGrey = VXHelper::interpolatedColorBetween(Color::white(0), Color::white(1, 0), 0.5);
+  EXPECT_EQ(mixedGrey.space(), Color::white(0).space());
+  double w, a;
+  ASSERT_TRUE(mixedGrey.getWhite(&w, &a));
+  EXPECT_DOUBLE_EQ(w, 0.5);
+  EXPECT_DOUBLE_EQ(a, 0.5);
+}
+
+TEST(VXHelperColors, DifferentSpacesMixAsEightBitRgba) {
+  // White 0.5 reads back as 128/255 through the one-pixel bitmap.
+  Color grey = VXHelper::colorConvertedToRGBA(Color::white(0.5, 0.25));
+  expectRgba(grey, 128 / 255.0, 128 / 255.0, 128 / 255.0, 0.25);
+  Color mixed = VXHelper::interpolatedColorBetween(Color::white(1), Color::rgba(0, 0, 0), 0.5);
+  expectRgba(mixed, 0.5, 0.5, 0.5, 1);
+}
+
+}  // namespace
