@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/graphics/bitmap.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -62,6 +63,21 @@ TEST_F(AppearanceTest, NavigationBarShowsTheStackItemsAndBackTitle) {
       "Done", BarButtonItemStyle::Done, [&](BarButtonItem&) { ++tapped; }));
   b->navigationItem()->rightBarButtonItem()->sendAction();
   EXPECT_EQ(tapped, 1);
+}
+
+}  // namespace
+}  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+TEST_F(AppearanceTest, BarDrawsWithTheProxyTint) {
+  NavigationBar::appearance().barTintColor = Color::redColor();
+  auto root = std::make_shared<ViewController>();
+  root->setTitle("Title");
+  auto nav = std::make_shared<NavigationController>(root);
+  auto image = nav->view()->snapshotImage(1);
+  EXPECT_EQ(image->bitmap().pixel(2, 30), graphics::argb(255, 255, 0, 0));  // in the bar
 }
 
 }  // namespace
