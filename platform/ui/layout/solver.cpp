@@ -52,14 +52,12 @@ Expression operator-(Expression a) {
   return a *= -1;
 }
 
-Constraint::Constraint(Expression e, Relation r, double s) : data_(std::make_shared<Data>()) {
-  data_->expression = std::move(e);
+Constraint::Constraint(const Expression& lhs, Relation r, const Expression& rhs, double s)
+    : data_(std::make_shared<Data>()) {
+  data_->expression = lhs - rhs;
   data_->relation = r;
   data_->strength = std::clamp(s, 0.0, strength::kRequired);
 }
-
-Constraint::Constraint(const Expression& lhs, Relation r, const Expression& rhs, double s)
-    : Constraint(lhs - rhs, r, s) {}
 
 // --- the tableau ---
 
@@ -589,7 +587,7 @@ SolverStatus Solver::addEditVariable(const Variable& v, double s) {
     return SolverStatus::kDuplicate;
   if (s >= strength::kRequired)
     return SolverStatus::kBadRequiredStrength;
-  Constraint c(Expression(v), Relation::Equal, s);
+  Constraint c(v, Relation::Equal, 0.0, s);
   SolverStatus st = impl_->add(c);
   if (st != SolverStatus::kOk)
     return st;

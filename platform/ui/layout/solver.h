@@ -79,8 +79,7 @@ inline constexpr double kWeak = 1.0;
 class Constraint {
  public:
   Constraint() = default;
-  Constraint(Expression e, Relation r, double strength = strength::kRequired);
-  // lhs relation rhs
+  // lhs relation rhs, kept as (lhs - rhs) relation 0.
   Constraint(const Expression& lhs,
              Relation r,
              const Expression& rhs,
@@ -106,9 +105,9 @@ class Constraint {
 
 enum class SolverStatus {
   kOk,
-  kUnsatisfiable,      // a required constraint conflicts with the others
-  kDuplicate,          // the constraint or edit variable is already there
-  kUnknown,            // not in the solver
+  kUnsatisfiable,        // a required constraint conflicts with the others
+  kDuplicate,            // the constraint or edit variable is already there
+  kUnknown,              // not in the solver
   kBadRequiredStrength,  // edit variables cannot be required
 };
 

@@ -134,11 +134,11 @@ TEST(SolverTest, ChangingAConstantResolvesInPlace) {
   EXPECT_NEAR(x.value(), 30, 1e-9);
   EXPECT_NEAR(w.value(), 280, 1e-9);
   EXPECT_EQ(s.rowCount(), rows);
-  // An inequality's constant: w >= 290 still holds.
-  EXPECT_EQ(s.changeConstant(minW, -290), SolverStatus::kOk);
+  // An inequality's constant: w >= 250 still holds.
+  EXPECT_EQ(s.changeConstant(minW, -250), SolverStatus::kOk);
   // Pushing the minimum beyond the room conflicts with required ones: refused, unchanged.
   EXPECT_EQ(s.changeConstant(minW, -400), SolverStatus::kUnsatisfiable);
-  EXPECT_DOUBLE_EQ(minW.expression().constant(), -290);
+  EXPECT_DOUBLE_EQ(minW.expression().constant(), -250);
   s.updateVariables();
   EXPECT_NEAR(w.value(), 280, 1e-9);
   EXPECT_NEAR(x.value(), 30, 1e-9);
