@@ -1,4 +1,5 @@
 // kestravon: boots the app on the Linux platform and runs the main run loop.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,20 +12,23 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/color.h"
 #include "platform/location/location_options.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_host.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_quitSignal = 0;
+std::atomic<int> g_quitSignal{0};
 
 void onSignal(int sig) {
   g_quitSignal = sig;
-  platform::RunLoop::main().stop();
 }
 
 struct Options {
   std::string home;
   bool headless = false;
+  std::string screenshot;
   double quitAfter = -1;
 };
 
@@ -34,7 +38,9 @@ void printHelp() {
       "  --help                 show this help\n"
       "  --home DIR             use DIR as the app home (default $KESTRAVON_HOME,\n"
       "                         else $XDG_DATA_HOME/kestravon, else ~/.local/share/kestravon)\n"
-      "  --headless             run without a window\n"
+      "  --headless             run without a window (the default when there is no display)\n"
+      "  --screenshot FILE      write the screen as a PNG file when quitting; without\n"
+      "                         --quit-after the app quits once it has started\n"
       "  --quit-after SECONDS   quit after SECONDS\n"
       "  --gpx FILE             replay FILE as the location source (default: a demo track)\n"
       "  --gpx-speed N          replay the GPX track N times faster\n"
@@ -60,6 +66,10 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       o.home = v;
     } else if (arg == "--headless") {
       o.headless = true;
+    } else if (arg == "--screenshot") {
+      const char* v = value("--screenshot");
+      if (!v) return false;
+      o.screenshot = v;
     } else if (arg == "--quit-after") {
       const char* v = value("--quit-after");
       if (!v) return false;
@@ -98,13 +108,6 @@ int main(int argc, char** argv) {
   if (!options.home.empty()) platform::setAppHome(options.home);
   platform::createAppFolders();
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-
-  auto& loop = platform::RunLoop::main();
-  if (options.quitAfter >= 0) {
-    loop.postAfter(options.quitAfter, [&loop] { loop.stop(); });
-  }
   auto demoTrack = std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) /
                    "tracks" / "demo.gpx";
   if (auto status = platform::installLocationSource(*location, demoTrack); !status) {
@@ -112,15 +115,54 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::unique_ptr<platform::ui::WindowHost> host;
+  if (!options.headless) {
+    std::string why;
+    host = platform::ui::WindowHost::createDesktop(&why);
+    if (!host) std::fprintf(stderr, "kestravon: no window (%s), running headless\n", why.c_str());
+  }
+  if (!host) host = platform::ui::WindowHost::createOffscreen();
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  auto& loop = platform::RunLoop::main();
+  auto quit = [&] {
+    host->stop();
+    loop.stop();
+  };
+  if (options.quitAfter >= 0) {
+    loop.postAfter(options.quitAfter, quit);
+  } else if (!options.screenshot.empty()) {
+    loop.post(quit);
+  }
+  auto signalWatch = loop.scheduleTimer(0.1, true, [&](platform::Timer&) {
+    if (g_quitSignal) quit();
+  });
+
   auto app = platform::Application::sharedApplication();
   app->finishLaunching();
+  // The window the app's screens are shown in.
+  auto window = std::make_shared<platform::ui::Window>();
+  window->setBackgroundColor(platform::graphics::Color::whiteColor());
+  window->makeKeyAndVisible();
   app->becomeActive();
-  std::printf("kestravon: running%s in %s (Ctrl-C to quit)\n",
-              options.headless ? " headless" : "", platform::appHome().c_str());
+
+  std::printf("kestravon: running in %s (Ctrl-C to quit)\n", platform::appHome().c_str());
   std::fflush(stdout);
-  loop.run();
+  host->run();
+
+  int status = 0;
+  if (!options.screenshot.empty()) {
+    host->step();
+    if (auto written = platform::ui::writeScreenshot(options.screenshot); !written) {
+      std::fprintf(stderr, "kestravon: %s\n", written.error().localizedDescription().c_str());
+      status = 1;
+    }
+  }
+  signalWatch->invalidate();
   app->terminate();
   loop.runUntilIdle();
   std::printf("kestravon: stopped\n");
-  return 0;
+  return status;
 }
