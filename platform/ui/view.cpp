@@ -33,6 +33,7 @@ bool g_animationsEnabled = true;
 int g_withoutAnimation = 0;
 thread_local bool g_baseDrawRectCalled = false;
 std::function<void(View&)> g_intrinsicObserver;
+std::function<void(View&)> g_layoutEngineHook;
 
 // Types whose drawRect turned out not to be overridden.
 std::set<std::type_index>& nonDrawingTypes() {
@@ -405,6 +406,8 @@ void View::layoutIfNeeded() {
     needsLayout_ = false;
     if (controller_)
       controller_->viewWillLayoutSubviews();
+    if (g_layoutEngineHook)
+      g_layoutEngineHook(*this);
     layoutSubviews();
     if (controller_)
       controller_->viewDidLayoutSubviews();
@@ -438,6 +441,10 @@ void View::invalidateIntrinsicContentSize() {
 
 void View::setIntrinsicSizeObserver(std::function<void(View&)> observer) {
   g_intrinsicObserver = std::move(observer);
+}
+
+void View::setLayoutEngineHook(std::function<void(View&)> hook) {
+  g_layoutEngineHook = std::move(hook);
 }
 
 // --- drawing ---

@@ -155,6 +155,9 @@ class View : public Responder, public LayerDelegate {
   void invalidateIntrinsicContentSize();
   // Called when intrinsic size changed; the layout engine installs one.
   static void setIntrinsicSizeObserver(std::function<void(View&)> observer);
+  // Runs in layoutIfNeeded before layoutSubviews; the layout engine installs one
+  // to write solved frames into the subviews.
+  static void setLayoutEngineHook(std::function<void(View&)> hook);
 
   // Drawing: a subclass overrides drawRect to draw its contents in its own
   // coordinates; the result is kept until setNeedsDisplay.
