@@ -21,6 +21,7 @@ class VXManagedObject : public platform::coredata::ManagedObject, public VXDatab
   std::shared_ptr<platform::Object> notificationObject() override { return shared_from_this(); }
   const VXDatabaseClass& databaseClass() const override;
   std::string className() const override { return entity().name(); }
+  using platform::coredata::ManagedObject::managedObjectContext;
 
   std::shared_ptr<VXManagedObject> persistentObject() { return sharedAs<VXManagedObject>(); }
   // Managed objects have no transient copy.
