@@ -1,0 +1,273 @@
+#include "src/database/traces/vx_f_trace_converter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "src/database/traces/converter.h"
+#include "src/framework/logging/vx_logging_service.h"
+
+namespace {
+
+constexpr float kKphPerMps = 3.6f;
+constexpr float kMpsPerKph = 1.0f / 3.6f;
+
+// Values beyond a field keep the low bits of the integer; NaN stores 0.
+std::int64_t clampedToInt64(double value) {
+  if (std::isnan(value))
+    return 0;
+  constexpr double kLimit = 9.2e18;
+  return static_cast<std::int64_t>(std::clamp(value, -kLimit, kLimit));
+}
+// Halves away from zero.
+std::int64_t rounded(double value) {
+  return clampedToInt64(std::round(value));
+}
+std::int64_t truncated(double value) {
+  return clampedToInt64(std::trunc(value));
+}
+std::uint8_t accuracyByte(float metres) {
+  return static_cast<std::uint8_t>(std::clamp<std::int64_t>(rounded(metres), 0, 255));
+}
+std::uint8_t signalByte(float fraction) {
+  return static_cast<std::uint8_t>(rounded(static_cast<double>(fraction * 100.0f)));
+}
+
+const char* kindName(VXTraceKind kind) {
+  switch (kind) {
+    case VXTraceKind::Location:
+    case VXTraceKind::Route:
+      return "GPS";
+    case VXTraceKind::Elevation:
+      return "Elevation";
+    case VXTraceKind::Speed:
+      return "Speed";
+    case VXTraceKind::HeartRate:
+      return "Heart Rate";
+  }
+  return "";
+}
+
+platform::Error truncatedError(VXTraceKind kind, const std::string& reason) {
+  if (kind != VXTraceKind::Elevation && kind != VXTraceKind::Speed)
+    VXSystemLog(std::string("Trace > ERROR decoding ") + kindName(kind) + " trace! --> " + reason);
+  return platform::Error(kVXTraceErrorDomain, VXTraceErrorTruncated,
+                         std::string("The ") + kindName(kind) + " trace is damaged: " + reason);
+}
+
+}  // namespace
+
+const char* VXTraceSuffixForKind(VXTraceKind kind) {
+  switch (kind) {
+    case VXTraceKind::Location:
+      return kVXLocationTraceSuffix;
+    case VXTraceKind::Elevation:
+      return kVXElevationTraceSuffix;
+    case VXTraceKind::Speed:
+      return kVXSpeedTraceSuffix;
+    case VXTraceKind::HeartRate:
+      return kVXHeartRateTraceSuffix;
+    case VXTraceKind::Route:
+      return kVXRouteTraceSuffix;
+  }
+  return "";
+}
+
+platform::Result<VXTraceKind> VXTraceKindForSuffix(std::string_view suffix) {
+  for (VXTraceKind kind : {VXTraceKind::Location, VXTraceKind::Elevation, VXTraceKind::Speed,
+                           VXTraceKind::HeartRate, VXTraceKind::Route}) {
+    if (suffix == VXTraceSuffixForKind(kind))
+      return kind;
+  }
+  return platform::Error(kVXTraceErrorDomain, VXTraceErrorUnknownKind,
+                         "Unknown trace kind \"" + std::string(suffix) + "\".");
+}
+
+std::size_t VXTraceRecordSize(VXTraceKind kind) {
+  switch (kind) {
+    case VXTraceKind::Location:
+      return 38;
+    case VXTraceKind::Elevation:
+      return 25;
+    case VXTraceKind::Speed:
+      return 22;
+    case VXTraceKind::HeartRate:
+      return 18;
+    case VXTraceKind::Route:
+      return 20;
+  }
+  return 0;
+}
+
+platform::Result<std::int32_t> VXFTraceConverter::recordCountOfTrace(const platform::Data& data,
+                                                                     VXTraceKind kind) {
+  if (data.size() < 4)
+    return truncatedError(kind, "no record count");
+  const std::int32_t count = Converter::intAt(data.data());
+  if (count <= 0)
+    return 0;
+  const std::uint64_t needed =
+      4 + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(VXTraceRecordSize(kind));
+  if (needed > data.size()) {
+    return truncatedError(kind, std::to_string(count) + " records need " + std::to_string(needed) +
+                                    " bytes, the trace has " + std::to_string(data.size()));
+  }
+  return count;
+}
+
+platform::Data VXFTraceConverter::readData(const platform::Data& data,
+                                           std::int32_t& position,
+                                           std::int32_t length) {
+  if (position < 0 || length < 0 ||
+      static_cast<std::uint64_t>(position) + static_cast<std::uint64_t>(length) > data.size())
+    return {};
+  platform::Data slice(data.begin() + position, data.begin() + position + length);
+  position += length;
+  return slice;
+}
+
+void VXFTraceConverter::appendCount(platform::Data& out, std::size_t count) {
+  Converter::appendInt(out, static_cast<std::int32_t>(std::min<std::size_t>(
+                                count, std::numeric_limits<std::int32_t>::max())));
+}
+
+void VXFTraceConverter::appendLocationRecord(platform::Data& out,
+                                             const VXSessionLocationProtocol& p) {
+  Converter::appendLongLong(out, p.unixTimestamp());
+  Converter::appendFloat(out, p.longitude());
+  Converter::appendFloat(out, p.latitude());
+  Converter::appendFloat(out, p.elevation());
+  // Both accuracies are unsigned bytes: up to 255 m.
+  out.push_back(accuracyByte(p.gpsVerticalAccuracy()));
+  out.push_back(accuracyByte(p.gpsHorizontalAccuracy()));
+  Converter::appendFloat(out, p.speed() * kKphPerMps);
+  Converter::appendInt(out, p.sessionDuration());
+  Converter::appendInt(out, static_cast<std::int32_t>(rounded(p.sessionDistance())));
+  Converter::appendShort(out, static_cast<std::int16_t>(truncated(p.sessionElevationGain())));
+  Converter::appendShort(out, static_cast<std::int16_t>(truncated(p.sessionElevationLoss())));
+}
+
+void VXFTraceConverter::appendElevationRecord(platform::Data& out,
+                                              const VXSessionElevationProtocol& p) {
+  Converter::appendLongLong(out, p.unixTimestamp());
+  Converter::appendFloat(out, p.elevation());
+  Converter::appendInt8(out, static_cast<std::int8_t>(p.sourceType()));
+  Converter::appendInt(out, p.sessionDuration());
+  Converter::appendInt(out, static_cast<std::int32_t>(rounded(p.sessionDistance())));
+  Converter::appendShort(out, static_cast<std::int16_t>(rounded(p.sessionElevationGain())));
+  Converter::appendShort(out, static_cast<std::int16_t>(rounded(p.sessionElevationLoss())));
+}
+
+void VXFTraceConverter::appendSpeedRecord(platform::Data& out, const VXSessionSpeedProtocol& p) {
+  Converter::appendLongLong(out, p.unixTimestamp());
+  Converter::appendFloat(out, p.speed() * kKphPerMps);
+  out.push_back(static_cast<std::uint8_t>(p.sourceType()));
+  out.push_back(signalByte(p.signalStrength()));
+  Converter::appendInt(out, p.sessionDuration());
+  Converter::appendInt(out, static_cast<std::int32_t>(rounded(p.sessionDistance())));
+}
+
+void VXFTraceConverter::appendHeartRateRecord(platform::Data& out,
+                                              const VXSessionHeartRateProtocol& p) {
+  Converter::appendLongLong(out, p.unixTimestamp());
+  out.push_back(static_cast<std::uint8_t>(p.heartRate()));
+  out.push_back(signalByte(p.signalStrength()));
+  Converter::appendInt(out, p.sessionDuration());
+  Converter::appendInt(out, static_cast<std::int32_t>(rounded(p.sessionDistance())));
+}
+
+void VXFTraceConverter::readLocationRecord(const std::uint8_t* r, VXSessionLocationProtocol& p) {
+  p.setUnixTimestamp(Converter::longLongAt(r));
+  p.setLongitude(Converter::floatAt(r + 8));
+  p.setLatitude(Converter::floatAt(r + 12));
+  p.setElevation(Converter::floatAt(r + 16));
+  p.setGpsVerticalAccuracy(static_cast<float>(r[20]));
+  p.setGpsHorizontalAccuracy(static_cast<float>(r[21]));
+  p.setSpeed(Converter::floatAt(r + 22) * kMpsPerKph);
+  p.setSessionDuration(Converter::intAt(r + 26));
+  p.setSessionDistance(static_cast<float>(Converter::intAt(r + 30)));
+  p.setSessionElevationGain(static_cast<float>(Converter::shortAt(r + 34)));
+  p.setSessionElevationLoss(static_cast<float>(Converter::shortAt(r + 36)));
+}
+
+void VXFTraceConverter::readElevationRecord(const std::uint8_t* r, VXSessionElevationProtocol& p) {
+  p.setUnixTimestamp(Converter::longLongAt(r));
+  p.setElevation(Converter::floatAt(r + 8));
+  p.setSourceType(static_cast<std::int8_t>(r[12]));
+  p.setSessionDuration(Converter::intAt(r + 13));
+  p.setSessionDistance(static_cast<float>(Converter::intAt(r + 17)));
+  p.setSessionElevationGain(static_cast<float>(Converter::shortAt(r + 21)));
+  p.setSessionElevationLoss(static_cast<float>(Converter::shortAt(r + 23)));
+}
+
+void VXFTraceConverter::readSpeedRecord(const std::uint8_t* r, VXSessionSpeedProtocol& p) {
+  p.setUnixTimestamp(Converter::longLongAt(r));
+  p.setSpeed(Converter::floatAt(r + 8) * kMpsPerKph);
+  p.setSourceType(r[12]);
+  p.setSignalStrength(static_cast<float>(r[13]) * 0.01f);
+  p.setSessionDuration(Converter::intAt(r + 14));
+  p.setSessionDistance(static_cast<float>(Converter::intAt(r + 18)));
+}
+
+void VXFTraceConverter::readHeartRateRecord(const std::uint8_t* r, VXSessionHeartRateProtocol& p) {
+  p.setUnixTimestamp(Converter::longLongAt(r));
+  p.setHeartRate(r[8]);
+  p.setSignalStrength(static_cast<float>(r[9]) * 0.01f);
+  p.setSessionDuration(Converter::intAt(r + 10));
+  p.setSessionDistance(static_cast<float>(Converter::intAt(r + 14)));
+}
+
+void VXFTraceConverter::readRouteRecord(const std::uint8_t* r, VXRouteLocationProtocol& p) {
+  p.setLongitude(Converter::floatAt(r));
+  p.setLatitude(Converter::floatAt(r + 4));
+  p.setElevation(Converter::floatAt(r + 8));
+  p.setRouteElevationGain(static_cast<float>(Converter::shortAt(r + 12)));
+  p.setRouteElevationLoss(static_cast<float>(Converter::shortAt(r + 14)));
+  p.setRouteDistance(static_cast<float>(Converter::intAt(r + 16)));
+}
+
+platform::Result<platform::Data> VXFTraceConverter::dataForBase64String(std::string_view text) {
+  static const std::array<std::int8_t, 256> kValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+      values[static_cast<std::uint8_t>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return values;
+  }();
+  auto invalid = [](const char* why) {
+    return platform::Error(kVXTraceErrorDomain, VXTraceErrorInvalidBase64,
+                           std::string("The trace text is no Base64: ") + why);
+  };
+  platform::Data out;
+  out.reserve(text.size() / 4 * 3);
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  int symbols = 0;
+  int padding = 0;
+  for (char c : text) {
+    if (c == '\n' || c == '\r' || c == ' ' || c == '\t')
+      continue;
+    if (c == '=') {
+      ++padding;
+      ++symbols;
+      continue;
+    }
+    if (padding > 0)
+      return invalid("data after padding");
+    const std::int8_t value = kValues[static_cast<std::uint8_t>(c)];
+    if (value < 0)
+      return invalid("character outside the alphabet");
+    buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    ++symbols;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>(buffer >> bits));
+    }
+  }
+  if (symbols % 4 != 0 || padding > 2 || (padding > 0 && symbols % 4 != 0))
+    return invalid("length is not a multiple of four");
+  return out;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "src/database/traces/vx_trace_objects.h"
+
+inline constexpr const char* kVXPolylineErrorDomain = "com.kestravon.ios.database.polyline";
+enum VXPolylineErrorCode : std::int64_t {
+  VXPolylineErrorEmpty = 1,            // no text, or no points
+  VXPolylineErrorMalformed = 2,        // a character outside the format, or an endless number
+  VXPolylineErrorInvalidLocation = 3,  // a point off the globe
+};
+
+// The Encoded Polyline Algorithm Format at precision 5 (units of 0.00001
+// degree), latitude before longitude.
+class VXGoogleMapsPolylineEncoder {
+ public:
+  // Points with only latitude and longitude set; never part of a track.
+  static platform::Result<std::vector<std::shared_ptr<VXTraceLocation>>> decodePolylineOfGoogleMaps(
+      std::string_view text);
+
+  // Each coordinate is rounded to whole units before the differences are taken,
+  // so every decoder gets each point back within half a unit, however long the
+  // track. Takes any range of (smart) pointers to points with latitude() and
+  // longitude().
+  template <typename Range>
+  static platform::Result<std::string> encodePolylineForGoogleMaps(const Range& points) {
+    Encoder encoder;
+    for (const auto& point : points) {
+      if (!encoder.add(point->latitude(), point->longitude()))
+        return invalidLocationError();
+    }
+    return encoder.finish();
+  }
+
+  static bool isValidLocation(float latitude, float longitude) {
+    return latitude >= -90.0f && latitude <= 90.0f && longitude > -180.0f &&
+           longitude <= 180.0f;  // NaN fails every comparison
+  }
+  template <typename Point>
+  static bool isValidLocation(const Point& point) {
+    return isValidLocation(point.latitude(), point.longitude());
+  }
+
+ private:
+  class Encoder {
+   public:
+    bool add(float latitude, float longitude);
+    platform::Result<std::string> finish();
+
+   private:
+    std::string text_;
+    std::int64_t previousLatitude_ = 0;
+    std::int64_t previousLongitude_ = 0;
+    bool any_ = false;
+  };
+  static platform::Error invalidLocationError();
+};

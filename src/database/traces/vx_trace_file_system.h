@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/value.h"
+
+// Trace files: one per owner and series, directly in Application Support. Paths
+// handed out keep the leading "~" so a stored path survives a move of the home.
+class VXTraceFileSystem {
+ public:
+  // "<md5 hex of the object id>_<suffix>.bin".
+  static std::string traceFilenameForSessionWithObjectId(std::string_view objectId,
+                                                         std::string_view suffix);
+  // Writes atomically (temporary file, flushed to disk, renamed over the old
+  // one) and returns the "~" path. A name that is not a plain file name is refused.
+  static platform::Result<std::string> writeTraceData(const platform::Data& data,
+                                                      const std::string& name);
+  // The whole file at the path ("~" expanded).
+  static platform::Result<platform::Data> readTraceDataFromFileAtPath(const std::string& path);
+  // Removes the file the path leads to (links resolved, "~" expanded).
+  static platform::Status removeTraceFileAtPath(const std::string& path);
+};

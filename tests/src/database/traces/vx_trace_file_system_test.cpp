@@ -1,0 +1,127 @@
+#include "src/database/traces/vx_trace_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/file_manager.h"
+#include "src/database/traces/vx_database_trace.h"
+#include "src/framework/encoding/md5.h"
+
+namespace {
+
+std::vector<std::shared_ptr<VXTraceHeartRate>> heartRates(int n, int base) {
+  std::vector<std::shared_ptr<VXTraceHeartRate>> out;
+  for (int i = 0; i < n; ++i) {
+    auto h = VXTraceHeartRate::createObject();
+    h->setUnixTimestamp(i);
+    h->setHeartRate(base + i);
+    out.push_back(h);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(VXTraceFileSystemTest, FileNames) {
+  const std::string id = "x-coredata://1234/VXCoreDataSession/p7";
+  std::string name = VXTraceFileSystem::traceFilenameForSessionWithObjectId(id, "speed_trace");
+  EXPECT_EQ(name.size(), 48u);
+  EXPECT_EQ(name, MD5Hash(id) + "_speed_trace.bin");
+  EXPECT_EQ(name, VXTraceFileSystem::traceFilenameForSessionWithObjectId(id, "speed_trace"));
+  EXPECT_NE(name, VXTraceFileSystem::traceFilenameForSessionWithObjectId(id, "location_trace"));
+}
+
+TEST(VXTraceFileSystemTest, WritesIntoApplicationSupportAndReadsBackThroughTheTildePath) {
+  platform::Data data{0, 0, 0, 0};
+  auto path = VXTraceFileSystem::writeTraceData(data, "abc_location_trace.bin");
+  ASSERT_TRUE(path.ok()) << path.error().localizedDescription();
+  EXPECT_EQ(path->front(), '~');
+  EXPECT_EQ(platform::expandTilde(*path),
+            platform::applicationSupportDirectory() + "/abc_location_trace.bin");
+  auto read = VXTraceFileSystem::readTraceDataFromFileAtPath(*path);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, data);
+
+  // Replacing keeps one file of the name.
+  ASSERT_TRUE(VXTraceFileSystem::writeTraceData(platform::Data{1, 2}, "abc_location_trace.bin"));
+  EXPECT_EQ(*VXTraceFileSystem::readTraceDataFromFileAtPath(*path), (platform::Data{1, 2}));
+
+  ASSERT_TRUE(VXTraceFileSystem::removeTraceFileAtPath(*path));
+  EXPECT_FALSE(VXTraceFileSystem::readTraceDataFromFileAtPath(*path).ok());
+}
+
+TEST(VXTraceFileSystemTest, RefusesNamesThatLeaveTheFolder) {
+  for (const char* name : {"", "..", "../escape.bin", "sub/x.bin"}) {
+    auto path = VXTraceFileSystem::writeTraceData(platform::Data{1}, name);
+    EXPECT_FALSE(path.ok()) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::path(platform::applicationSupportDirectory()).parent_path() / "escape.bin"));
+}
+
+TEST(VXTraceFileSystemTest, FailedWriteReportsAndKeepsTheOldFile) {
+  auto first = VXTraceFileSystem::writeTraceData(platform::Data{9}, "keep_speed_trace.bin");
+  ASSERT_TRUE(first.ok());
+  platform::setAtomicWriteRenameHookForTesting([](const std::string&) { return false; });
+  auto second = VXTraceFileSystem::writeTraceData(platform::Data{1, 2, 3}, "keep_speed_trace.bin");
+  platform::setAtomicWriteRenameHookForTesting(nullptr);
+  EXPECT_FALSE(second.ok());
+  EXPECT_EQ(*VXTraceFileSystem::readTraceDataFromFileAtPath(*first), (platform::Data{9}));
+}
+
+TEST(VXDatabaseTraceTest, ReadsLazilyDecodesOnceAndSeesAReplacedFileAfterInvalidate) {
+  EXPECT_EQ(VXDatabaseTrace::withFilePath<VXDatabaseHeartRateTrace>("", 0), nullptr);
+
+  const std::string name = "holder_heartrate_trace.bin";
+  const std::string path =
+      platform::abbreviateWithTilde(platform::applicationSupportDirectory()) + "/" + name;
+  auto trace = VXDatabaseTrace::withFilePath<VXDatabaseHeartRateTrace>(path, 3);
+  ASSERT_NE(trace, nullptr);
+  // Missing file: nothing, and the next read tries again.
+  EXPECT_EQ(trace->heartRates(), nullptr);
+  ASSERT_TRUE(VXTraceFileSystem::writeTraceData(
+      VXFTraceConverter::dataForHeartRateTrace(heartRates(3, 100)), name));
+  auto points = trace->heartRates();
+  ASSERT_NE(points, nullptr);
+  ASSERT_EQ(points->size(), 3u);
+  EXPECT_EQ(points->back()->heartRate(), 102);
+  EXPECT_EQ(trace->heartRates(), points);  // kept
+
+  ASSERT_TRUE(VXTraceFileSystem::writeTraceData(
+      VXFTraceConverter::dataForHeartRateTrace(heartRates(2, 150)), name));
+  EXPECT_EQ(trace->heartRates(), points);  // still the kept points
+  trace->invalidate();
+  auto fresh = trace->heartRates();
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(fresh->size(), 2u);
+  EXPECT_EQ(fresh->front()->heartRate(), 150);
+}
+
+TEST(VXDatabaseTraceTest, DamagedFileGivesNoPoints) {
+  const std::string name = "damaged_location_trace.bin";
+  auto path = VXTraceFileSystem::writeTraceData(platform::Data{0, 0, 0, 2, 1, 2, 3}, name);
+  ASSERT_TRUE(path.ok());
+  auto trace = VXDatabaseTrace::withFilePath<VXDatabaseLocationTrace>(*path, 2);
+  EXPECT_EQ(trace->locations(), nullptr);
+  EXPECT_FALSE(trace->databaseLocations<VXTraceLocation>().has_value());
+  EXPECT_EQ(trace->cachedObjects(), nullptr);
+}
+
+TEST(VXDatabaseTraceTest, InMemoryTraceAndSharedCache) {
+  std::vector<std::shared_ptr<VXTraceSpeed>> none;
+  auto trace = VXDatabaseTrace::withData<VXDatabaseSpeedTrace>(
+      VXFTraceConverter::dataForSpeedTrace(none), 0);
+  ASSERT_NE(trace->speeds(), nullptr);
+  EXPECT_TRUE(trace->speeds()->empty());
+  trace->invalidate();  // bytes without a file stay
+  EXPECT_TRUE(trace->traceData().has_value());
+
+  VXTraceCache& cache = sharedTraceCache();
+  EXPECT_EQ(&cache, &sharedTraceCache());
+  cache.setObject("session-1speed", trace);
+  EXPECT_EQ(cache.objectForKey("session-1speed").value(), trace);
+  cache.removeAllObjects();
+  EXPECT_FALSE(cache.objectForKey("session-1speed").has_value());
+}
