@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "platform/foundation/cookie_storage.h"
+#include "src/network/client/requests/vx_server_request_auth.h"
 #include "src/network/client/requests/vx_server_request_get_user_info.h"
 #include "src/network/client/requests/vx_server_request_settings.h"
+#include "src/network/client/requests/vx_server_request_user.h"
 
 namespace {
 std::mutex& defaultEngineMutex() {
@@ -214,4 +216,189 @@ void VXNetworkEngine::loadUserWithGlobalId(std::int64_t globalId,
                                            ErrorBlock error) {
   queueRequest<VXNLoadUserSuccessResponse>(std::make_shared<VXServerRequestGetUserInfo>(globalId),
                                            std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::refuseCall(ErrorBlock error,
+                                 std::int64_t code,
+                                 const std::string& description) {
+  if (!error)
+    return;
+  platform::Error reason(VXNetworkErrorDomain, code, description);
+  callback_queue()->async([error = std::move(error), reason = std::move(reason)] {
+    error(std::make_shared<VXNErrorResponse>(0, reason));
+  });
+}
+
+// --- account and user ------------------------------------------------------------
+
+void VXNetworkEngine::registerUser(const VXNetworkUser& user,
+                                   Success<VXNRegisterSuccessResponse> success,
+                                   ErrorBlock error) {
+  if (!user.email || !user.firstname || !user.lastname) {
+    refuseCall(std::move(error), 0, "Registration needs an e-mail, a first name and a last name.");
+    return;
+  }
+  auto request = std::make_shared<VXServerRequestRegisterUser>(
+      *user.email, user.password.value_or(""), *user.firstname, *user.lastname, user.heightInCm,
+      user.weightInKg, user.usesMetricSystem, user.weightUnit, user.genderIsMale, user.birthday,
+      user.activityLevel, user.facebookAccessToken);
+  queueRequest<VXNRegisterSuccessResponse>(request, std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::checkIfEmailExists(const std::string& email,
+                                         Success<VXNCheckUserCredentialsSuccessResponse> success,
+                                         ErrorBlock error) {
+  queueRequest<VXNCheckUserCredentialsSuccessResponse>(
+      std::make_shared<VXServerRequestCheckUserExist>(email, std::nullopt), std::move(success),
+      std::move(error));
+}
+
+void VXNetworkEngine::checkIfFacebookUserIdExists(
+    const std::string& facebookUserId,
+    Success<VXNCheckUserCredentialsSuccessResponse> success,
+    ErrorBlock error) {
+  queueRequest<VXNCheckUserCredentialsSuccessResponse>(
+      std::make_shared<VXServerRequestCheckUserExist>(std::nullopt, facebookUserId),
+      std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::loginUser(const std::shared_ptr<VXNetworkUser>& user,
+                                Success<VXNLoginSuccessResponse> success,
+                                ErrorBlock error) {
+  setUser(user);
+  const std::string email = user && user->email ? *user->email : "";
+  const std::string password = user && user->password ? *user->password : "";
+  queueRequest<VXNLoginSuccessResponse>(std::make_shared<VXServerRequestLogin>(email, password),
+                                        std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::loginUserWithFacebookAccessToken(const std::shared_ptr<VXNetworkUser>& user,
+                                                       Success<VXNLoginSuccessResponse> success,
+                                                       ErrorBlock error) {
+  setUser(user);
+  const std::string token = user && user->facebookAccessToken ? *user->facebookAccessToken : "";
+  queueRequest<VXNLoginSuccessResponse>(std::make_shared<VXServerRequestLogin>(token),
+                                        std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::loginUserV2(const std::shared_ptr<VXNetworkUser>& user,
+                                  std::int64_t connectUserId,
+                                  Success<VXNLoginV2SuccessResponse> success,
+                                  ErrorBlock error) {
+  setUser(user);
+  if (!user || !VXServerRequestLoginV2::canLogin(*user)) {
+    refuseCall(std::move(error), 0,
+               "The carrier login needs the carrier account id and refresh token.");
+    return;
+  }
+  auto request = std::make_shared<VXServerRequestLoginV2>(
+      *user, connectUserId, appUid().value_or(""), appSecret().value_or(""));
+  queueRequest<VXNLoginV2SuccessResponse>(request, std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::disconnectFromRudovoSuccess(Success<VXNLoginV2SuccessResponse> success,
+                                                  ErrorBlock error) {
+  queueRequest<VXNLoginV2SuccessResponse>(
+      std::make_shared<VXServerRequestDisconnectProvider>(VXServerRequestLoginV2::kProviderName),
+      std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::logoutWithSuccess(Success<VXNSuccessResponse> success, ErrorBlock error) {
+  cancelAllRequests();
+  queueRequest<VXNSuccessResponse>(std::make_shared<VXServerRequestLogout>(), std::move(success),
+                                   std::move(error));
+}
+
+void VXNetworkEngine::resetPasswordOfUserWithEmail(const std::string& email,
+                                                   Success<VXNSuccessResponse> success,
+                                                   ErrorBlock error) {
+  queueRequest<VXNSuccessResponse>(std::make_shared<VXServerRequestResetPassword>(email),
+                                   std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::updateUser(const VXNetworkUser& user,
+                                 Success<VXNSuccessResponse> success,
+                                 ErrorBlock error) {
+  queueRequest<VXNSuccessResponse>(std::make_shared<VXServerRequestUpdateUserInfo>(user),
+                                   std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::uploadUserAvatarImageAsData(
+    platform::Data image,
+    std::int64_t globalUserId,
+    Success<VXNUploadUserAvatarImageSuccessResponse> success,
+    ErrorBlock error) {
+  if (image.size() > kMaxAvatarImageBytes) {
+    refuseCall(std::move(error), 0, "User avatar images bigger than 2 MB are not allowed.");
+    return;
+  }
+  queueRequest<VXNUploadUserAvatarImageSuccessResponse>(
+      std::make_shared<VXServerRequestUploadUserAvatarImage>(std::move(image), globalUserId),
+      std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::requestAppsMeWithSuccess(Success<VXNAppsMeSuccessResponse> success,
+                                               ErrorBlock error) {
+  requestAppsMeWithParameter(platform::Value(), std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::requestAppsMeWithParameter(const platform::Value& parameter,
+                                                 Success<VXNAppsMeSuccessResponse> success,
+                                                 ErrorBlock error) {
+  queueRequest<VXNAppsMeSuccessResponse>(std::make_shared<VXServerRequestAppsMe>(parameter),
+                                         std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::requestUsersMeWithSuccess(Success<VXNUsersMeSuccessResponse> success,
+                                                ErrorBlock error) {
+  queueRequest<VXNUsersMeSuccessResponse>(std::make_shared<VXServerRequestUsersMe>(std::nullopt),
+                                          std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::requestUsersMeWithParameter(const VXNetworkRequestMeParameter& parameter,
+                                                  Success<VXNUsersMeSuccessResponse> success,
+                                                  ErrorBlock error) {
+  queueRequest<VXNUsersMeSuccessResponse>(std::make_shared<VXServerRequestUsersMe>(parameter),
+                                          std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::requestUsersMeWithLastRouteSyncCompletedAt(
+    std::optional<platform::Date> date,
+    Success<VXNUsersMeSuccessResponse> success,
+    ErrorBlock error) {
+  if (!date) {
+    requestUsersMeWithSuccess(std::move(success), std::move(error));
+    return;
+  }
+  VXNetworkRequestMeParameter parameter;
+  parameter.data.set("routesUpdatedAt", *date);
+  requestUsersMeWithParameter(parameter, std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::reportAppEvent(const std::optional<std::string>& appEvent,
+                                     const platform::Value& parameters,
+                                     Success<VXNSuccessResponse> success,
+                                     ErrorBlock error) {
+  if (!appEvent || parameters.isNull()) {
+    refuseCall(std::move(error), 2,
+               "Method-Parameters 'appEvent' and 'parameters' must not be nil.");
+    return;
+  }
+  queueRequest<VXNSuccessResponse>(std::make_shared<VXServerRequestAppEvent>(*appEvent, parameters),
+                                   std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::myFitnessPalConnectWithAuthorizationCode(
+    const std::string& code,
+    Success<VXNMyFitnessPalConnectResponse> success,
+    ErrorBlock error) {
+  queueRequest<VXNMyFitnessPalConnectResponse>(
+      std::make_shared<VXServerRequestMyFitnessPalConnect>(code), std::move(success),
+      std::move(error));
+}
+
+void VXNetworkEngine::myFitnessPalDisconnectSuccess(Success<VXNSuccessResponse> success,
+                                                    ErrorBlock error) {
+  queueRequest<VXNSuccessResponse>(std::make_shared<VXServerRequestMyFitnessPalDisconnect>(),
+                                   std::move(success), std::move(error));
 }

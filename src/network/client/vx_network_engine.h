@@ -109,6 +109,61 @@ class VXNetworkEngine : public VXFrameworkModule {
                             Success<VXNLoadUserSuccessResponse> success,
                             ErrorBlock error);
 
+  // Account and user. The login calls first make the given user the engine's user.
+  void registerUser(const VXNetworkUser& user,
+                    Success<VXNRegisterSuccessResponse> success,
+                    ErrorBlock error);
+  void checkIfEmailExists(const std::string& email,
+                          Success<VXNCheckUserCredentialsSuccessResponse> success,
+                          ErrorBlock error);
+  void checkIfFacebookUserIdExists(const std::string& facebookUserId,
+                                   Success<VXNCheckUserCredentialsSuccessResponse> success,
+                                   ErrorBlock error);
+  void loginUser(const std::shared_ptr<VXNetworkUser>& user,
+                 Success<VXNLoginSuccessResponse> success,
+                 ErrorBlock error);
+  void loginUserWithFacebookAccessToken(const std::shared_ptr<VXNetworkUser>& user,
+                                        Success<VXNLoginSuccessResponse> success,
+                                        ErrorBlock error);
+  // Refused before queueing when the user lacks the carrier account id or token.
+  void loginUserV2(const std::shared_ptr<VXNetworkUser>& user,
+                   std::int64_t connectUserId,
+                   Success<VXNLoginV2SuccessResponse> success,
+                   ErrorBlock error);
+  void disconnectFromRudovoSuccess(Success<VXNLoginV2SuccessResponse> success, ErrorBlock error);
+  // Cancels every queued request first.
+  void logoutWithSuccess(Success<VXNSuccessResponse> success, ErrorBlock error);
+  void resetPasswordOfUserWithEmail(const std::string& email,
+                                    Success<VXNSuccessResponse> success,
+                                    ErrorBlock error);
+  void updateUser(const VXNetworkUser& user, Success<VXNSuccessResponse> success, ErrorBlock error);
+  static constexpr size_t kMaxAvatarImageBytes = 1999999;
+  // Refuses images longer than kMaxAvatarImageBytes before queueing.
+  void uploadUserAvatarImageAsData(platform::Data image,
+                                   std::int64_t globalUserId,
+                                   Success<VXNUploadUserAvatarImageSuccessResponse> success,
+                                   ErrorBlock error);
+  void requestAppsMeWithSuccess(Success<VXNAppsMeSuccessResponse> success, ErrorBlock error);
+  void requestAppsMeWithParameter(const platform::Value& parameter,
+                                  Success<VXNAppsMeSuccessResponse> success,
+                                  ErrorBlock error);
+  void requestUsersMeWithSuccess(Success<VXNUsersMeSuccessResponse> success, ErrorBlock error);
+  void requestUsersMeWithParameter(const VXNetworkRequestMeParameter& parameter,
+                                   Success<VXNUsersMeSuccessResponse> success,
+                                   ErrorBlock error);
+  void requestUsersMeWithLastRouteSyncCompletedAt(std::optional<platform::Date> date,
+                                                  Success<VXNUsersMeSuccessResponse> success,
+                                                  ErrorBlock error);
+  // Refuses a missing event or parameters (null) before queueing.
+  void reportAppEvent(const std::optional<std::string>& appEvent,
+                      const platform::Value& parameters,
+                      Success<VXNSuccessResponse> success,
+                      ErrorBlock error);
+  void myFitnessPalConnectWithAuthorizationCode(const std::string& code,
+                                                Success<VXNMyFitnessPalConnectResponse> success,
+                                                ErrorBlock error);
+  void myFitnessPalDisconnectSuccess(Success<VXNSuccessResponse> success, ErrorBlock error);
+
   // Sets the caller's typed success callback and the error callback on request
   // and queues it (callbacks on callbackQueue, or callback_queue() when null).
   template <typename Response>
@@ -128,6 +183,9 @@ class VXNetworkEngine : public VXFrameworkModule {
 
  private:
   std::shared_ptr<platform::OperationQueue> makeQueue(bool suspended) const;
+  // Answers a call refused before queueing: status 0 and an error of the network
+  // domain, delivered on callback_queue().
+  void refuseCall(ErrorBlock error, std::int64_t code, const std::string& description);
 
   mutable std::mutex mutex_;
   std::shared_ptr<platform::OperationQueue> queue_;
