@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics/font.h"
+#include "platform/ui/window.h"
+#include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform::ui::test {
+
+// Measurements and pictures use the bundled Nimbus Sans so they match on every machine.
+class ControlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto dir = kv::test::testDataDir() / "graphics";
+    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(
+        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
+  }
+  // A window at scale 1 holding `view`, laid out.
+  std::shared_ptr<Window> windowWith(const std::shared_ptr<View>& view) {
+    auto w = std::make_shared<Window>(Rect(0, 0, 320, 480));
+    w->addSubview(view);
+    w->makeKeyAndVisible();
+    w->layoutIfNeeded();
+    return w;
+  }
+};
+
+// Picture of a view alone (scale 1) compared with tests/data/ui/controls/<name>.
+inline ::testing::AssertionResult looksLike(View& view, const std::string& name) {
+  view.layoutIfNeeded();
+  auto image = view.snapshotImage(1);
+  return matchesReference(image->bitmap(), "controls/" + name, 6);
+}
+
+}  // namespace platform::ui::test
