@@ -11,7 +11,7 @@ void appendBigEndian(platform::Data& out, U bits) {
 }
 
 template <typename U>
-U readBigEndian(std::span<const std::uint8_t> data) {
+U bigEndianBits(std::span<const std::uint8_t> data) {
   U bits = 0;
   for (std::size_t i = 0; i < sizeof(U); ++i)
     bits = static_cast<U>((bits << 8) | (i < data.size() ? data[i] : 0));
@@ -27,6 +27,8 @@ platform::Data single(void (*append)(platform::Data&, T), T value) {
 }
 
 }  // namespace
+
+namespace network {
 
 void Converter::appendInt8(platform::Data& out, std::int8_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
@@ -67,23 +69,32 @@ platform::Data Converter::dataForDouble(double value) {
 }
 
 std::int8_t Converter::int8ForData(std::span<const std::uint8_t> data) {
-  return static_cast<std::int8_t>(readBigEndian<std::uint8_t>(data));
+  return static_cast<std::int8_t>(bigEndianBits<std::uint8_t>(data));
 }
 std::uint8_t Converter::uint8ForData(std::span<const std::uint8_t> data) {
-  return readBigEndian<std::uint8_t>(data);
+  return bigEndianBits<std::uint8_t>(data);
 }
 std::int16_t Converter::shortForData(std::span<const std::uint8_t> data) {
-  return static_cast<std::int16_t>(readBigEndian<std::uint16_t>(data));
+  return static_cast<std::int16_t>(bigEndianBits<std::uint16_t>(data));
 }
 std::int32_t Converter::intForData(std::span<const std::uint8_t> data) {
-  return static_cast<std::int32_t>(readBigEndian<std::uint32_t>(data));
+  return static_cast<std::int32_t>(bigEndianBits<std::uint32_t>(data));
 }
 std::int64_t Converter::longLongForData(std::span<const std::uint8_t> data) {
-  return static_cast<std::int64_t>(readBigEndian<std::uint64_t>(data));
+  return static_cast<std::int64_t>(bigEndianBits<std::uint64_t>(data));
 }
 float Converter::floatForData(std::span<const std::uint8_t> data) {
-  return std::bit_cast<float>(readBigEndian<std::uint32_t>(data));
+  return std::bit_cast<float>(bigEndianBits<std::uint32_t>(data));
 }
 double Converter::doubleForData(std::span<const std::uint8_t> data) {
-  return std::bit_cast<double>(readBigEndian<std::uint64_t>(data));
+  return std::bit_cast<double>(bigEndianBits<std::uint64_t>(data));
 }
+
+float Converter::floatAt(const std::uint8_t* bytes) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(readBigEndian(bytes, 4)));
+}
+double Converter::doubleAt(const std::uint8_t* bytes) {
+  return std::bit_cast<double>(readBigEndian(bytes, 8));
+}
+
+}  // namespace network

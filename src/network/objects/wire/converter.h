@@ -6,8 +6,12 @@
 
 #include "platform/foundation/value.h"
 
+namespace network {
+
 // Big-endian codec of single values: the one place that gives the binary trace records
 // their byte order. Trace encoders and decoders build and read every field through it.
+// It lives here, below the data model, so that the trace files and the server's traces
+// share it.
 class Converter {
  public:
   static platform::Data dataForInt8(std::int8_t value);
@@ -34,4 +38,25 @@ class Converter {
   static std::int64_t longLongForData(std::span<const std::uint8_t> data);
   static float floatForData(std::span<const std::uint8_t> data);
   static double doubleForData(std::span<const std::uint8_t> data);
+
+  // The same on raw memory, for record codecs that checked a whole trace's length first.
+  static std::uint64_t readBigEndian(const std::uint8_t* bytes, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+      v = (v << 8) | bytes[i];
+    return v;
+  }
+  static std::int16_t shortAt(const std::uint8_t* bytes) {
+    return static_cast<std::int16_t>(readBigEndian(bytes, 2));
+  }
+  static std::int32_t intAt(const std::uint8_t* bytes) {
+    return static_cast<std::int32_t>(readBigEndian(bytes, 4));
+  }
+  static std::int64_t longLongAt(const std::uint8_t* bytes) {
+    return static_cast<std::int64_t>(readBigEndian(bytes, 8));
+  }
+  static float floatAt(const std::uint8_t* bytes);
+  static double doubleAt(const std::uint8_t* bytes);
 };
+
+}  // namespace network

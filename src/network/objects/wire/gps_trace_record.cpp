@@ -5,6 +5,8 @@
 
 #include "src/network/objects/wire/converter.h"
 
+using network::Converter;
+
 platform::Result<std::size_t> traceRecordCount(std::span<const std::uint8_t> trace,
                                                std::size_t recordSize) {
   constexpr std::size_t kPrefix = 4;

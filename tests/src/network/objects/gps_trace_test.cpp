@@ -11,6 +11,7 @@
 
 namespace {
 
+using network::Converter;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(ConverterTest, WritesAndReadsBigEndian) {
