@@ -1,0 +1,328 @@
+#include "platform/ui/controls/text_field.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/graphics/image_context.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr const char* kBullet = "\xE2\x80\xA2";
+
+}  // namespace
+
+TextField::TextField() : TextField(Rect()) {}
+
+TextField::TextField(const Rect& frame) : Control(frame) {}
+
+void TextField::setText(std::string text) {
+  text_ = std::move(text);
+  selection_ = {text_.size(), 0};
+  setNeedsDisplay();
+  invalidateIntrinsicContentSize();
+}
+
+void TextField::setPlaceholder(std::string p) {
+  placeholder_ = std::move(p);
+  attributedPlaceholder_.reset();
+  setNeedsDisplay();
+}
+
+void TextField::setAttributedPlaceholder(std::optional<graphics::AttributedString> p) {
+  attributedPlaceholder_ = std::move(p);
+  placeholder_ = attributedPlaceholder_ ? attributedPlaceholder_->string() : std::string();
+  setNeedsDisplay();
+}
+
+void TextField::setFont(const graphics::Font& f) {
+  font_ = f;
+  setNeedsDisplay();
+  invalidateIntrinsicContentSize();
+}
+
+void TextField::setTextColor(const Color& c) {
+  textColor_ = c;
+  setNeedsDisplay();
+}
+
+void TextField::setTextAlignment(graphics::TextAlignment a) {
+  alignment_ = a;
+  setNeedsDisplay();
+}
+
+void TextField::setBorderStyle(TextBorderStyle s) {
+  borderStyle_ = s;
+  setNeedsDisplay();
+}
+
+void TextField::setBackground(std::shared_ptr<const Image> i) {
+  background_ = std::move(i);
+  setNeedsDisplay();
+}
+
+void TextField::setSecureTextEntry(bool s) {
+  traits_.secureTextEntry = s;
+  setNeedsDisplay();
+}
+
+void TextField::setLeftView(std::shared_ptr<View> v) {
+  if (leftView_)
+    leftView_->removeFromSuperview();
+  leftView_ = std::move(v);
+  setNeedsLayout();
+}
+
+void TextField::setLeftViewMode(TextFieldViewMode m) {
+  leftMode_ = m;
+  setNeedsLayout();
+}
+
+void TextField::setRightView(std::shared_ptr<View> v) {
+  if (rightView_)
+    rightView_->removeFromSuperview();
+  rightView_ = std::move(v);
+  setNeedsLayout();
+}
+
+void TextField::setRightViewMode(TextFieldViewMode m) {
+  rightMode_ = m;
+  setNeedsLayout();
+}
+
+void TextField::setSelectedRange(TextRange r) {
+  r.location = std::min(r.location, text_.size());
+  r.length = std::min(r.length, text_.size() - r.location);
+  selection_ = r;
+}
+
+bool TextField::showsView(TextFieldViewMode mode) const {
+  switch (mode) {
+    case TextFieldViewMode::Always:
+      return true;
+    case TextFieldViewMode::WhileEditing:
+      return editing_;
+    case TextFieldViewMode::UnlessEditing:
+      return !editing_;
+    default:
+      return false;
+  }
+}
+
+std::string TextField::displayedText() const {
+  if (!traits_.secureTextEntry)
+    return text_;
+  std::string out;
+  for (size_t i = 0, n = characterCount(text_); i < n; ++i)
+    out += kBullet;
+  return out;
+}
+
+void TextField::textChanged() {
+  setNeedsDisplay();
+  auto self = sharedView();
+  sendActionsForControlEvents(kControlEventEditingChanged);
+  NotificationCenter::defaultCenter().post(kUITextFieldTextDidChangeNotification, self);
+}
+
+bool TextField::replace(TextRange range, const std::string& replacement) {
+  if (auto d = delegate();
+      d && !d->textFieldShouldChangeCharactersInRange(*this, range, replacement))
+    return false;
+  text_ = replacingRange(text_, range, replacement);
+  selection_ = {std::min(range.location, text_.size()) + replacement.size(), 0};
+  selection_.location = std::min(selection_.location, text_.size());
+  textChanged();
+  return true;
+}
+
+void TextField::clearText() {
+  if (auto d = delegate(); d && !d->textFieldShouldClear(*this))
+    return;
+  if (text_.empty())
+    return;
+  text_.clear();
+  selection_ = {};
+  textChanged();
+}
+
+bool TextField::becomeFirstResponder() {
+  if (isFirstResponder())
+    return true;
+  if (!canBecomeFirstResponder())
+    return false;
+  auto self = sharedView();
+  if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this))
+    return false;
+  if (!Control::becomeFirstResponder())
+    return false;
+  editing_ = true;
+  if (clearsOnBegin_)
+    text_.clear();
+  selection_ = {text_.size(), 0};
+  setNeedsLayout();
+  setNeedsDisplay();
+  if (auto d = delegate())
+    d->textFieldDidBeginEditing(*this);
+  sendActionsForControlEvents(kControlEventEditingDidBegin);
+  NotificationCenter::defaultCenter().post(kUITextFieldTextDidBeginEditingNotification, self);
+  return true;
+}
+
+bool TextField::resignFirstResponder() {
+  if (!isFirstResponder())
+    return true;
+  auto self = sharedView();
+  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this))
+    return false;
+  if (!Control::resignFirstResponder())
+    return false;
+  editing_ = false;
+  setNeedsLayout();
+  setNeedsDisplay();
+  if (auto d = delegate())
+    d->textFieldDidEndEditing(*this);
+  sendActionsForControlEvents(kControlEventEditingDidEnd);
+  NotificationCenter::defaultCenter().post(kUITextFieldTextDidEndEditingNotification, self);
+  return true;
+}
+
+void TextField::insertText(const std::string& text) {
+  if (!editing_)
+    return;
+  if (text == "\n" || text == "\r") {
+    auto self = sharedView();
+    auto d = delegate();
+    bool ok = !d || d->textFieldShouldReturn(*this);
+    // The return key ends editing when someone listens for it and the delegate agrees.
+    if (ok && (allControlEvents() & kControlEventEditingDidEndOnExit)) {
+      sendActionsForControlEvents(kControlEventEditingDidEndOnExit);
+      resignFirstResponder();
+    }
+    return;
+  }
+  replace(selection_, text);
+}
+
+void TextField::deleteBackward() {
+  if (!editing_)
+    return;
+  TextRange r = selection_;
+  if (r.length == 0) {
+    size_t n = lastCharacterLength(text_, r.location);
+    if (n == 0)
+      return;
+    r = {r.location - n, n};
+  }
+  replace(r, "");
+}
+
+void TextField::touchesEnded(const TouchSet& touches, const Event* event) {
+  bool inside = !touches.empty() && bounds().contains(touches.front()->locationInView(this));
+  Control::touchesEnded(touches, event);
+  if (inside && isEnabled())
+    becomeFirstResponder();
+}
+
+Rect TextField::textRectForBounds(const Rect& bounds) const {
+  Rect r = bounds;
+  double left = borderStyle_ == TextBorderStyle::None ? 0 : 7;
+  double right = left;
+  if (leftView_ && showsView(leftMode_))
+    left = leftViewRectForBounds(bounds).maxX() - bounds.minX();
+  if (rightView_ && showsView(rightMode_))
+    right = bounds.maxX() - rightViewRectForBounds(bounds).minX();
+  return Rect(r.minX() + left, r.minY(), std::max(0.0, r.width() - left - right), r.height());
+}
+
+Rect TextField::leftViewRectForBounds(const Rect& bounds) const {
+  Size s = leftView_ ? leftView_->bounds().size : Size{};
+  return Rect(bounds.minX(), bounds.midY() - s.height / 2, s.width, s.height);
+}
+
+Rect TextField::rightViewRectForBounds(const Rect& bounds) const {
+  Size s = rightView_ ? rightView_->bounds().size : Size{};
+  return Rect(bounds.maxX() - s.width, bounds.midY() - s.height / 2, s.width, s.height);
+}
+
+Size TextField::sizeThatFits(Size) const {
+  Size s = graphics::sizeWithFont(text_.empty() ? placeholder_ : displayedText(), font_);
+  double pad = borderStyle_ == TextBorderStyle::None ? 0 : 14;
+  double h = std::max(s.height, font_.lineHeight());
+  if (borderStyle_ == TextBorderStyle::RoundedRect)
+    h = std::max(h + 13, 30.0);
+  return Size{std::ceil(s.width + pad), std::ceil(h)};
+}
+
+Size TextField::intrinsicContentSize() const {
+  return sizeThatFits({});
+}
+
+void TextField::layoutSubviews() {
+  Control::layoutSubviews();
+  auto place = [&](const std::shared_ptr<View>& v, TextFieldViewMode mode, Rect r) {
+    if (!v)
+      return;
+    if (!showsView(mode)) {
+      v->removeFromSuperview();
+      return;
+    }
+    v->setFrame(r);
+    if (v->superview() != this)
+      addSubview(v);
+  };
+  place(leftView_, leftMode_, leftViewRectForBounds(bounds()));
+  place(rightView_, rightMode_, rightViewRectForBounds(bounds()));
+}
+
+void TextField::drawRect(const Rect&) {
+  auto ctx = graphics::currentContext();
+  if (!ctx)
+    return;
+  Rect b = bounds();
+  if (background_) {
+    background_->drawInRect(*ctx, b);
+  } else if (borderStyle_ == TextBorderStyle::RoundedRect) {
+    auto path = graphics::Path::withRoundedRect(b.insetBy(0.5, 0.5), 5);
+    ctx->setFillColor(Color::whiteColor());
+    ctx->fill(path);
+    ctx->setStrokeColor(Color::white(0.8));
+    ctx->setLineWidth(1);
+    ctx->stroke(path);
+  } else if (borderStyle_ == TextBorderStyle::Line || borderStyle_ == TextBorderStyle::Bezel) {
+    ctx->setStrokeColor(Color::blackColor());
+    ctx->setLineWidth(1);
+    ctx->strokeRect(b.insetBy(0.5, 0.5));
+  }
+  Rect tr = editing_ ? editingRectForBounds(b) : textRectForBounds(b);
+  graphics::ParagraphStyle para;
+  para.alignment = alignment_;
+  para.lineBreakMode = graphics::LineBreakMode::Clip;
+  graphics::AttributedString s;
+  if (text_.empty()) {
+    if (attributedPlaceholder_) {
+      s = *attributedPlaceholder_;
+    } else {
+      graphics::TextAttributes a;
+      a.font = font_;
+      a.foregroundColor = Color::white(0.7);
+      s = graphics::AttributedString(placeholder_, a);
+    }
+  } else {
+    graphics::TextAttributes a;
+    a.font = font_;
+    a.foregroundColor = isEnabled() ? textColor_ : textColor_.withAlphaComponent(0.5);
+    s = graphics::AttributedString(displayedText(), a);
+  }
+  graphics::TextAttributes p;
+  p.paragraphStyle = para;
+  s.addAttributes(0, s.length(), p);
+  double h = font_.lineHeight();
+  ctx->saveGState();
+  ctx->clipToRect(tr);
+  graphics::drawInRect(*ctx, s, Rect(tr.minX(), tr.midY() - h / 2, tr.width(), h + 4));
+  ctx->restoreGState();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/font.h"
+#include "platform/graphics/text.h"
+#include "platform/ui/control.h"
+#include "platform/ui/controls/text_input.h"
+
+namespace platform::ui {
+
+class TextField;
+
+inline constexpr const char* kUITextFieldTextDidBeginEditingNotification =
+    "UITextFieldTextDidBeginEditingNotification";
+inline constexpr const char* kUITextFieldTextDidChangeNotification =
+    "UITextFieldTextDidChangeNotification";
+inline constexpr const char* kUITextFieldTextDidEndEditingNotification =
+    "UITextFieldTextDidEndEditingNotification";
+
+// Optional methods; the defaults behave as not implemented (allow everything).
+class TextFieldDelegate {
+ public:
+  virtual ~TextFieldDelegate() = default;
+  virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
+  virtual void textFieldDidBeginEditing(TextField&) {}
+  virtual bool textFieldShouldEndEditing(TextField&) { return true; }
+  virtual void textFieldDidEndEditing(TextField&) {}
+  virtual bool textFieldShouldChangeCharactersInRange(TextField&,
+                                                      TextRange,
+                                                      const std::string& replacement) {
+    return true;
+  }
+  virtual bool textFieldShouldClear(TextField&) { return true; }
+  virtual bool textFieldShouldReturn(TextField&) { return true; }
+};
+
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+
+// One line of editable text. Typing goes through the delegate's should-change veto;
+// return asks should-return and sends editing-did-end-on-exit; taking and leaving
+// first responder asks should-begin/should-end and tells did-begin/did-end. The
+// keyboard shows through the application while it is first responder.
+class TextField : public Control {
+ public:
+  TextField();
+  explicit TextField(const Rect& frame);
+
+  const std::string& text() const { return text_; }
+  // Programmatic changes skip the delegate and send no events.
+  void setText(std::string text);
+  const std::string& placeholder() const { return placeholder_; }
+  void setPlaceholder(std::string p);
+  const std::optional<graphics::AttributedString>& attributedPlaceholder() const {
+    return attributedPlaceholder_;
+  }
+  void setAttributedPlaceholder(std::optional<graphics::AttributedString> p);
+  graphics::Font font() const { return font_; }
+  void setFont(const graphics::Font& f);
+  Color textColor() const { return textColor_; }
+  void setTextColor(const Color& c);
+  graphics::TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(graphics::TextAlignment a);
+  TextBorderStyle borderStyle() const { return borderStyle_; }
+  void setBorderStyle(TextBorderStyle s);
+  std::shared_ptr<const Image> background() const { return background_; }
+  void setBackground(std::shared_ptr<const Image> i);
+  bool clearsOnBeginEditing() const { return clearsOnBegin_; }
+  void setClearsOnBeginEditing(bool c) { clearsOnBegin_ = c; }
+  TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+  void setClearButtonMode(TextFieldViewMode m) { clearButtonMode_ = m; }
+  bool adjustsFontSizeToFitWidth() const { return adjustsFont_; }
+  void setAdjustsFontSizeToFitWidth(bool a) { adjustsFont_ = a; }
+  double minimumFontSize() const { return minimumFontSize_; }
+  void setMinimumFontSize(double s) { minimumFontSize_ = s; }
+
+  TextInputTraits& traits() { return traits_; }
+  KeyboardType keyboardType() const { return traits_.keyboardType; }
+  void setKeyboardType(KeyboardType t) { traits_.keyboardType = t; }
+  ReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
+  void setReturnKeyType(ReturnKeyType t) { traits_.returnKeyType = t; }
+  bool isSecureTextEntry() const { return traits_.secureTextEntry; }
+  void setSecureTextEntry(bool s);
+  void setAutocapitalizationType(AutocapitalizationType t) { traits_.autocapitalizationType = t; }
+  void setAutocorrectionType(AutocorrectionType t) { traits_.autocorrectionType = t; }
+
+  std::shared_ptr<View> leftView() const { return leftView_; }
+  void setLeftView(std::shared_ptr<View> v);
+  TextFieldViewMode leftViewMode() const { return leftMode_; }
+  void setLeftViewMode(TextFieldViewMode m);
+  std::shared_ptr<View> rightView() const { return rightView_; }
+  void setRightView(std::shared_ptr<View> v);
+  TextFieldViewMode rightViewMode() const { return rightMode_; }
+  void setRightViewMode(TextFieldViewMode m);
+  // Replaces the keyboard while editing (a picker), and a bar above it.
+  std::shared_ptr<View> inputView() const { return inputView_; }
+  void setInputView(std::shared_ptr<View> v) { inputView_ = std::move(v); }
+  std::shared_ptr<View> inputAccessoryView() const { return accessoryView_; }
+  void setInputAccessoryView(std::shared_ptr<View> v) { accessoryView_ = std::move(v); }
+
+  void setDelegate(std::weak_ptr<TextFieldDelegate> d) { delegate_ = std::move(d); }
+  std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
+  bool isEditing() const { return editing_; }
+
+  // Where the caret is (the end after typing) and what is selected.
+  TextRange selectedRange() const { return selection_; }
+  void setSelectedRange(TextRange r);
+
+  // The clear button's tap: asks should-clear, then empties the text.
+  void clearText();
+
+  Rect borderRectForBounds(const Rect& bounds) const { return bounds; }
+  virtual Rect textRectForBounds(const Rect& bounds) const;
+  virtual Rect editingRectForBounds(const Rect& bounds) const { return textRectForBounds(bounds); }
+  virtual Rect placeholderRectForBounds(const Rect& bounds) const {
+    return textRectForBounds(bounds);
+  }
+  virtual Rect leftViewRectForBounds(const Rect& bounds) const;
+  virtual Rect rightViewRectForBounds(const Rect& bounds) const;
+  // The text as drawn (bullets for secure entry).
+  std::string displayedText() const;
+
+  // Responder.
+  bool canBecomeFirstResponder() const override { return isEnabled(); }
+  bool becomeFirstResponder() override;
+  bool resignFirstResponder() override;
+  bool isTextInput() const override { return true; }
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+
+  Size sizeThatFits(Size size) const override;
+  Size intrinsicContentSize() const override;
+  void layoutSubviews() override;
+  void drawRect(const Rect& rect) override;
+
+ private:
+  // The typed change: false when the delegate vetoes it.
+  bool replace(TextRange range, const std::string& replacement);
+  bool showsView(TextFieldViewMode mode) const;
+  void textChanged();
+
+  std::string text_;
+  std::string placeholder_;
+  std::optional<graphics::AttributedString> attributedPlaceholder_;
+  graphics::Font font_ = graphics::Font::systemFontOfSize(17);
+  Color textColor_ = Color::blackColor();
+  graphics::TextAlignment alignment_ = graphics::TextAlignment::Natural;
+  TextBorderStyle borderStyle_ = TextBorderStyle::None;
+  std::shared_ptr<const Image> background_;
+  bool clearsOnBegin_ = false;
+  TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
+  bool adjustsFont_ = false;
+  double minimumFontSize_ = 0;
+  TextInputTraits traits_;
+  std::shared_ptr<View> leftView_, rightView_;
+  TextFieldViewMode leftMode_ = TextFieldViewMode::Never;
+  TextFieldViewMode rightMode_ = TextFieldViewMode::Never;
+  std::shared_ptr<View> inputView_, accessoryView_;
+  std::weak_ptr<TextFieldDelegate> delegate_;
+  bool editing_ = false;
+  TextRange selection_;
+};
+
+using TextFieldPtr = std::shared_ptr<TextField>;
+
+}  // namespace platform::ui
