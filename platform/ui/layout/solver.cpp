@@ -207,7 +207,12 @@ struct EditInfo {
 struct Solver::Impl {
   std::unordered_map<const void*, ConstraintInfo> constraints;
   std::unordered_map<Symbol, Row, SymbolHash> rows;
-  std::unordered_map<const void*, std::pair<Variable, Symbol>> vars;
+  struct VarInfo {
+    Variable variable;
+    Symbol symbol;
+    int uses = 0;  // constraints naming it; forgotten at zero
+  };
+  std::unordered_map<const void*, VarInfo> vars;
   std::unordered_map<const void*, EditInfo> edits;
   std::vector<Symbol> infeasible;
   Row objective;
@@ -217,10 +222,27 @@ struct Solver::Impl {
   Symbol make(Kind k) { return Symbol{nextId++, k}; }
 
   Symbol symbolFor(const Variable& v) {
-    auto [it, inserted] = vars.try_emplace(v.id(), v, Symbol{});
+    auto [it, inserted] = vars.try_emplace(v.id(), VarInfo{v, Symbol{}, 0});
     if (inserted)
-      it->second.second = make(Kind::kExternal);
-    return it->second.second;
+      it->second.symbol = make(Kind::kExternal);
+    return it->second.symbol;
+  }
+
+  void retain(const Constraint& c) {
+    for (const auto& t : c.expression().terms())
+      if (auto it = vars.find(t.variable.id()); it != vars.end())
+        ++it->second.uses;
+  }
+
+  // Variables no constraint names any more leave the tableau.
+  void release(const Constraint& c) {
+    for (const auto& t : c.expression().terms()) {
+      auto it = vars.find(t.variable.id());
+      if (it == vars.end() || --it->second.uses > 0)
+        continue;
+      rows.erase(it->second.symbol);
+      vars.erase(it);
+    }
   }
 
   // The constraint as a row over the current parameters, with its new symbols.
@@ -481,15 +503,21 @@ struct Solver::Impl {
       rows.emplace(subject, std::move(row));
     }
     constraints.emplace(c.id(), ConstraintInfo{c, tag});
+    retain(c);
     optimize(objective);
     return SolverStatus::kOk;
   }
 
+  // Undoes what a refused constraint left: its error weights and new variables.
   void removeObjectiveWeights(const Constraint& c, const Tag& tag) {
     for (Symbol s : {tag.marker, tag.other})
       if (s.kind == Kind::kError)
         objective.remove(s);
-    (void)c;
+    for (const auto& t : c.expression().terms()) {
+      auto it = vars.find(t.variable.id());
+      if (it != vars.end() && it->second.uses == 0 && !rows.count(it->second.symbol))
+        vars.erase(it);
+    }
   }
 
   SolverStatus remove(const Constraint& c) {
@@ -516,6 +544,7 @@ struct Solver::Impl {
         r.remove(info.tag.other);
       objective.remove(info.tag.other);
     }
+    release(info.constraint);
     optimize(objective);
     return SolverStatus::kOk;
   }
@@ -634,9 +663,9 @@ SolverStatus Solver::removeStay(const Variable& v) {
 
 void Solver::updateVariables() {
   for (auto& [id, entry] : impl_->vars) {
-    auto r = impl_->rows.find(entry.second);
+    auto r = impl_->rows.find(entry.symbol);
     double v = r != impl_->rows.end() ? r->second.constant() : 0.0;
-    entry.first.setValue(nearZero(v) ? 0.0 : v);
+    entry.variable.setValue(nearZero(v) ? 0.0 : v);
   }
   for (auto& [id, edit] : impl_->edits) {
     if (!edit.stay)

@@ -169,6 +169,7 @@ TEST(SolverTest, RemovingEverythingLeavesAnEmptyTableau) {
   for (auto& c : cs)
     ASSERT_EQ(s.removeConstraint(c), SolverStatus::kOk);
   EXPECT_EQ(s.constraintCount(), 0u);
+  EXPECT_EQ(s.rowCount(), 0u);
 }
 
 }  // namespace
