@@ -17,6 +17,7 @@ enum VXTraceErrorCode : std::int64_t {
   VXTraceErrorUnknownKind = 2,     // a suffix that names no trace kind
   VXTraceErrorInvalidBase64 = 3,   // text that is no Base64
   VXTraceErrorObjectCreation = 4,  // the point class could not make an object
+  VXTraceErrorNotOnDisk = 5,       // rows not cleared: their trace file does not hold them
 };
 
 // The series kinds and their file suffixes.

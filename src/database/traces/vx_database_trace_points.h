@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "src/database/core/vx_database_object.h"
+#include "src/database/traces/vx_trace_protocols.h"
+
+// Stored series points, one row each while a session records. They answer the
+// same accessors as the in-memory trace points; unset values read 0.
+
+// A stored scalar: the attribute's number, boxed with the property's width.
+#define VX_ROW_PROPERTY(Type, name, setter, attribute, reader) \
+  Type name() const override {                                 \
+    return static_cast<Type>(reader(#name, attribute));        \
+  }                                                            \
+  void setter(Type value) override {                           \
+    setValue(#name, attribute, platform::Value(value));        \
+  }
+
+class VXDatabaseLocation : public VXDatabaseObjectClass<VXDatabaseLocation>,
+                           public VXSessionLocationProtocol {
+ public:
+  static constexpr const char* kClassName = "VXDatabaseLocation";
+  using VXDatabaseObjectClass::VXDatabaseObjectClass;
+
+  VX_ROW_PROPERTY(float, latitude, setLatitude, "latitude", floatValue)
+  VX_ROW_PROPERTY(float, longitude, setLongitude, "longitude", floatValue)
+  VX_ROW_PROPERTY(float, elevation, setElevation, "elevation", floatValue)
+  VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
+  VX_ROW_PROPERTY(std::int64_t,
+                  gpsUnixTimestamp,
+                  setGpsUnixTimestamp,
+                  "gpsUnixTimestamp",
+                  int64Value)
+  VX_ROW_PROPERTY(float,
+                  gpsVerticalAccuracy,
+                  setGpsVerticalAccuracy,
+                  "gpsVerticalAccuracy",
+                  floatValue)
+  VX_ROW_PROPERTY(float,
+                  gpsHorizontalAccuracy,
+                  setGpsHorizontalAccuracy,
+                  "gpsHorizontalAccuracy",
+                  floatValue)
+  VX_ROW_PROPERTY(float, speed, setSpeed, "speed", floatValue)
+  VX_ROW_PROPERTY(std::int64_t, speedType, setSpeedType, "speedType", int64Value)
+  VX_ROW_PROPERTY(std::int32_t, sessionDuration, setSessionDuration, "sessionDuration", int32Value)
+  VX_ROW_PROPERTY(float, sessionDistance, setSessionDistance, "sessionDistance", floatValue)
+  VX_ROW_PROPERTY(float,
+                  sessionElevationGain,
+                  setSessionElevationGain,
+                  "sessionElevationGain",
+                  floatValue)
+  VX_ROW_PROPERTY(float,
+                  sessionElevationLoss,
+                  setSessionElevationLoss,
+                  "sessionElevationLoss",
+                  floatValue)
+};
+
+class VXDatabaseElevation : public VXDatabaseObjectClass<VXDatabaseElevation>,
+                            public VXSessionElevationProtocol {
+ public:
+  static constexpr const char* kClassName = "VXDatabaseElevation";
+  using VXDatabaseObjectClass::VXDatabaseObjectClass;
+
+  VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
+  VX_ROW_PROPERTY(std::int64_t, sourceType, setSourceType, "sourceType", int64Value)
+  VX_ROW_PROPERTY(float, elevation, setElevation, "elevationValue", floatValue)
+  VX_ROW_PROPERTY(std::int32_t, tileSetId, setTileSetId, "tileSetId", int32Value)
+  VX_ROW_PROPERTY(std::int32_t, sessionDuration, setSessionDuration, "sessionDuration", int32Value)
+  VX_ROW_PROPERTY(float, sessionDistance, setSessionDistance, "sessionDistance", floatValue)
+  VX_ROW_PROPERTY(float,
+                  sessionElevationGain,
+                  setSessionElevationGain,
+                  "sessionElevationGain",
+                  floatValue)
+  VX_ROW_PROPERTY(float,
+                  sessionElevationLoss,
+                  setSessionElevationLoss,
+                  "sessionElevationLoss",
+                  floatValue)
+};
+
+class VXDatabaseSpeed : public VXDatabaseObjectClass<VXDatabaseSpeed>,
+                        public VXSessionSpeedProtocol {
+ public:
+  static constexpr const char* kClassName = "VXDatabaseSpeed";
+  using VXDatabaseObjectClass::VXDatabaseObjectClass;
+
+  VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
+  VX_ROW_PROPERTY(float, speed, setSpeed, "speed", floatValue)
+  VX_ROW_PROPERTY(std::int64_t, sourceType, setSourceType, "sourceType", int64Value)
+  VX_ROW_PROPERTY(float, signalStrength, setSignalStrength, "signalStrength", floatValue)
+  VX_ROW_PROPERTY(std::int32_t, sessionDuration, setSessionDuration, "sessionDuration", int32Value)
+  VX_ROW_PROPERTY(float, sessionDistance, setSessionDistance, "sessionDistance", floatValue)
+};
+
+class VXDatabaseHeartRate : public VXDatabaseObjectClass<VXDatabaseHeartRate>,
+                            public VXSessionHeartRateProtocol {
+ public:
+  static constexpr const char* kClassName = "VXDatabaseHeartRate";
+  using VXDatabaseObjectClass::VXDatabaseObjectClass;
+
+  VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
+  // The store keeps the beats per minute as a number of float kind.
+  std::int32_t heartRate() const override { return int32Value("heartRate"); }
+  void setHeartRate(std::int32_t value) override {
+    setValue("heartRate", platform::Value(static_cast<float>(value)));
+  }
+  VX_ROW_PROPERTY(float, signalStrength, setSignalStrength, "signalStrength", floatValue)
+  VX_ROW_PROPERTY(std::int32_t, sessionDuration, setSessionDuration, "sessionDuration", int32Value)
+  VX_ROW_PROPERTY(float, sessionDistance, setSessionDistance, "sessionDistance", floatValue)
+};
+
+#undef VX_ROW_PROPERTY

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "src/database/core/vx_database_object.h"
+#include "src/database/core/vx_objects_from_range_helper.h"
+#include "src/database/traces/vx_database_trace.h"
+#include "src/database/traces/vx_f_trace_converter.h"
+#include "src/database/traces/vx_trace_file_system.h"
+
+// Where one series of an info record lives: its rows relation, the attributes
+// of its file path and record count, its kind and its trace-cache suffix.
+struct VXTraceSeriesAttributes {
+  const char* rowsRelation;
+  const char* pathAttribute;
+  const char* countAttribute;
+  VXTraceKind kind;
+  const char* cacheSuffix;
+};
+
+// The life of one series, shared by the location, elevation, speed and
+// heart-rate infos: rows while recording, then one trace file and a holder.
+// Used on the thread of the owner's context.
+template <typename Row, typename Trace>
+class VXTraceSeries {
+ public:
+  using Rows = std::vector<std::shared_ptr<Row>>;
+
+  VXTraceSeries(VXDatabaseObject& owner, VXTraceSeriesAttributes attributes)
+      : owner_(owner), attributes_(attributes) {}
+
+  // The rows in arrival order; read from the store once, then extended by add().
+  const Rows& rows() {
+    if (!rows_) {
+      std::vector<platform::coredata::ManagedObjectPtr> stored;
+      if (auto object = owner_.coreDataObject())
+        owner_.performBlockAndWait(
+            [&] { stored = object->objectsForKey(attributes_.rowsRelation); });
+      rows_ = Row::databaseObjectsFromCoreDataObjects(stored);
+    }
+    return *rows_;
+  }
+
+  void add(const std::shared_ptr<Row>& row) {
+    rows();
+    rows_->push_back(row);
+    auto object = owner_.coreDataObject();
+    if (object && row->coreDataObject())
+      owner_.performBlockAndWait(
+          [&] { object->addObject(attributes_.rowsRelation, row->coreDataObject()); });
+  }
+
+  std::uint64_t rowsCount() const {
+    std::uint64_t count = 0;
+    if (auto object = owner_.coreDataObject())
+      owner_.performBlockAndWait([&] { count = object->countForKey(attributes_.rowsRelation); });
+    return count;
+  }
+
+  std::string filePath() const { return owner_.stringValue(attributes_.pathAttribute); }
+  std::int32_t traceCount() const { return owner_.int32Value(attributes_.countAttribute); }
+
+  // Writes the bytes to the owner's file of this kind; only then are the path
+  // and count stored (not saved). A holder over the old file forgets its bytes.
+  platform::Status storeTraceData(const platform::Data& data,
+                                  std::uint64_t count,
+                                  const std::string& ownerObjectId) {
+    auto path = VXTraceFileSystem::writeTraceData(
+        data, VXTraceFileSystem::traceFilenameForSessionWithObjectId(
+                  ownerObjectId, VXTraceSuffixForKind(attributes_.kind)));
+    if (!path)
+      return path.error();
+    const auto stored = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(count, std::numeric_limits<std::int32_t>::max()));
+    owner_.setValue(attributes_.pathAttribute, platform::Value(*path));
+    owner_.setValue(attributes_.countAttribute, platform::Value(stored));
+    forgetTrace(ownerObjectId);
+    return {};
+  }
+
+  // Encodes the in-memory rows into the file; nothing to do without rows.
+  platform::Status writeToDisk(const std::string& ownerObjectId) {
+    if (rows().empty())
+      return {};
+    return storeTraceData(encode(*rows_), rows_->size(), ownerObjectId);
+  }
+
+  // At most maxCount rows from startIndex on, evenly thinned and ending with
+  // the latest, as trace bytes; nullopt and 0 for an empty stretch.
+  std::optional<platform::Data> rangeTrace(std::int64_t startIndex,
+                                           std::uint64_t maxCount,
+                                           std::uint64_t& outCount) {
+    outCount = 0;
+    std::vector<platform::coredata::ManagedObjectPtr> stored;
+    if (auto object = owner_.coreDataObject())
+      owner_.performBlockAndWait([&] { stored = object->objectsForKey(attributes_.rowsRelation); });
+    auto thinned =
+        VXObjectsFromRangeHelper::arrayOfObjectsInOrderedSet(stored, startIndex, maxCount);
+    if (!thinned)
+      return std::nullopt;
+    Rows rows = Row::databaseObjectsFromCoreDataObjects(*thinned);
+    outCount = rows.size();
+    return encode(rows);
+  }
+
+  // The holder over the stored file; nullptr while no path is stored.
+  std::shared_ptr<Trace> trace() {
+    if (!trace_)
+      trace_ = VXDatabaseTrace::withFilePath<Trace>(filePath(), traceCount());
+    return trace_;
+  }
+
+  std::optional<platform::Data> traceData() const {
+    const std::string path = filePath();
+    if (path.empty())
+      return std::nullopt;
+    auto data = VXTraceFileSystem::readTraceDataFromFileAtPath(path);
+    if (!data)
+      return std::nullopt;
+    return std::move(*data);
+  }
+
+  // Deletes the rows, but only when the file on disk holds every one of them:
+  // otherwise the rows are the only copy and stay, and the error says why.
+  platform::Status clearRows() {
+    const std::uint64_t count = rowsCount();
+    if (count > 0) {
+      platform::Status onDisk = fileHoldsRows(count);
+      if (!onDisk)
+        return onDisk;
+    }
+    auto object = owner_.coreDataObject();
+    auto context = owner_.managedObjectContext();
+    if (object && context) {
+      owner_.performBlockAndWait([&] {
+        for (const auto& row : object->objectsForKey(attributes_.rowsRelation)) {
+          object->removeObject(attributes_.rowsRelation, row);
+          context->deleteObject(row);
+        }
+      });
+    }
+    rows_.reset();
+    return owner_.save();
+  }
+
+  // Removes the file (a failed removal is ignored) and clears path and count.
+  void deleteFile(const std::string& ownerObjectId) {
+    const std::string path = filePath();
+    if (path.empty())
+      return;
+    (void)VXTraceFileSystem::removeTraceFileAtPath(path);
+    owner_.setValue(attributes_.pathAttribute, platform::Value());
+    owner_.setValue(attributes_.countAttribute, platform::Value());
+    forgetTrace(ownerObjectId);
+    trace_.reset();
+  }
+
+ private:
+  static platform::Data encode(const Rows& rows) {
+    if constexpr (std::is_base_of_v<VXSessionLocationProtocol, Row>)
+      return VXFTraceConverter::dataForGPSTrace(rows);
+    else if constexpr (std::is_base_of_v<VXSessionElevationProtocol, Row>)
+      return VXFTraceConverter::dataForElevationTrace(rows);
+    else if constexpr (std::is_base_of_v<VXSessionSpeedProtocol, Row>)
+      return VXFTraceConverter::dataForSpeedTrace(rows);
+    else
+      return VXFTraceConverter::dataForHeartRateTrace(rows);
+  }
+
+  platform::Status fileHoldsRows(std::uint64_t count) const {
+    auto notOnDisk = [&](const std::string& why) {
+      return platform::Error(
+          kVXTraceErrorDomain, VXTraceErrorNotOnDisk,
+          std::string("The ") + VXTraceSuffixForKind(attributes_.kind) + " rows are kept: " + why);
+    };
+    if (filePath().empty())
+      return notOnDisk("no trace file was written");
+    if (static_cast<std::uint64_t>(traceCount()) != count)
+      return notOnDisk("the trace file holds another number of records");
+    auto data = traceData();
+    if (!data)
+      return notOnDisk("the trace file cannot be read");
+    auto records = VXFTraceConverter::recordCountOfTrace(*data, attributes_.kind);
+    if (!records || static_cast<std::uint64_t>(*records) != count)
+      return notOnDisk("the trace file does not hold every record");
+    return {};
+  }
+
+  void forgetTrace(const std::string& ownerObjectId) {
+    if (trace_) {
+      trace_->invalidate();  // while it still knows its file
+      trace_->setFilePath(filePath());
+      trace_->setTraceCount(traceCount());
+    }
+    sharedTraceCache().removeObject(ownerObjectId + attributes_.cacheSuffix);
+  }
+
+  VXDatabaseObject& owner_;
+  VXTraceSeriesAttributes attributes_;
+  std::optional<Rows> rows_;
+  std::shared_ptr<Trace> trace_;
+};
