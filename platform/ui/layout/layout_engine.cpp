@@ -241,10 +241,6 @@ struct LayoutEngine::Impl {
   // The smallest set of required constraints found that still conflicts with c.
   std::vector<std::string> explain(const Constraint& c) {
     std::vector<Constraint> pool;
-    for (const auto& [id, d] : describe) {
-      (void)d;
-      (void)id;
-    }
     // Constraints connected to c through shared variables.
     std::unordered_map<const void*, std::vector<Constraint>> byVar;
     std::vector<Constraint> all;
@@ -506,11 +502,8 @@ void LayoutEngine::constantChanged(LayoutConstraint& c) {
 void LayoutEngine::priorityChanged(LayoutConstraint& c) {
   if (!impl_->active.count(&c))
     return;
-  View* container = c.container_;
   deactivate(c);
-  c.container_ = nullptr;
   activate(c);
-  (void)container;
 }
 
 void LayoutEngine::install(View& view, const LayoutConstraintPtr& c) {
