@@ -1,15 +1,58 @@
 #include "src/network/client/vx_network_engine.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/cookie_storage.h"
 #include "src/network/client/requests/vx_server_request_auth.h"
 #include "src/network/client/requests/vx_server_request_get_user_info.h"
+#include "src/network/client/requests/vx_server_request_sessions.h"
 #include "src/network/client/requests/vx_server_request_settings.h"
 #include "src/network/client/requests/vx_server_request_user.h"
 
 namespace {
+
+// What a paged session sync keeps from its first call to its end. The engine holds
+// nothing between pages: the queued request's success callback holds this.
+template <typename Response>
+struct SyncPaging {
+  std::function<void(const std::shared_ptr<Response>&)> page;
+  std::function<void()> finished;
+  VXServerOperation::ErrorBlock error;
+  platform::DispatchQueuePtr queue;
+  std::weak_ptr<VXNetworkEngine> engine;
+  // The request of the page after result (whose page held sessionCount sessions);
+  // null when the sync ends there.
+  std::function<VXServerOperationPtr(const Response& result, size_t sessionCount)> nextRequest;
+};
+
+template <typename Response>
+void queueSyncPage(const std::shared_ptr<SyncPaging<Response>>& sync,
+                   const VXServerOperationPtr& request) {
+  auto engine = sync->engine.lock();
+  if (!engine)
+    return;
+  request->setSuccessBlock([sync](const std::shared_ptr<VXNSuccessResponse>& response) {
+    auto result = std::dynamic_pointer_cast<Response>(response);
+    // A later turn of the queue, after the request's own success callback.
+    sync->queue->async([sync, result] {
+      const size_t count = result ? result->sessions.size() : 0;
+      if (sync->page)
+        sync->page(result);
+      VXServerOperationPtr next;
+      if (result && !result->cancelSync)
+        next = sync->nextRequest(*result, count);
+      if (next)
+        queueSyncPage(sync, next);
+      else if (sync->finished)
+        sync->finished();
+    });
+  });
+  request->setErrorBlock(sync->error);
+  engine->addOperation(request, sync->queue);
+}
+
 std::mutex& defaultEngineMutex() {
   static std::mutex mutex;
   return mutex;
@@ -401,4 +444,134 @@ void VXNetworkEngine::myFitnessPalDisconnectSuccess(Success<VXNSuccessResponse> 
                                                     ErrorBlock error) {
   queueRequest<VXNSuccessResponse>(std::make_shared<VXServerRequestMyFitnessPalDisconnect>(),
                                    std::move(success), std::move(error));
+}
+
+// --- sessions --------------------------------------------------------------------
+
+void VXNetworkEngine::uploadSession(const VXNetworkSession& session,
+                                    Success<VXNUploadSessionSuccessResponse> success,
+                                    ErrorBlock error) {
+  uploadSession(session, std::nullopt, std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::uploadSession(const VXNetworkSession& session,
+                                    std::optional<platform::Date> lastGamificationUpdatedAt,
+                                    Success<VXNUploadSessionSuccessResponse> success,
+                                    ErrorBlock error) {
+  VXServerOperationPtr request;
+  if (session.manuallyEntered)
+    request =
+        std::make_shared<VXServerRequestUploadManualSession>(session, lastGamificationUpdatedAt);
+  else
+    request = std::make_shared<VXServerRequestUploadSession>(session);
+  queueRequest<VXNUploadSessionSuccessResponse>(request, std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::loadSessionWithGlobalId(std::uint64_t globalId,
+                                              std::uint64_t options,
+                                              Success<VXNLoadSessionSuccessResponse> success,
+                                              ErrorBlock error) {
+  auto request = std::make_shared<VXServerRequestSessionDetails>(
+      globalId, options & kVXSessionTraceGPS, options & kVXSessionTraceHeartRate,
+      options & kVXSessionTraceCadence, options & kVXSessionTraceSpeed,
+      options & kVXSessionTraceSteps);
+  queueRequest<VXNLoadSessionSuccessResponse>(request, std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::startLiveTrackingSession(const VXNetworkSession& session,
+                                               bool isRetry,
+                                               bool cheersEnabled,
+                                               std::optional<std::string> facebookAccessToken,
+                                               Success<VXNStartLiveTrackingSuccessResponse> success,
+                                               ErrorBlock error) {
+  queueRequest<VXNStartLiveTrackingSuccessResponse>(
+      std::make_shared<VXServerRequestStartSession>(session, isRetry, cheersEnabled,
+                                                    std::move(facebookAccessToken)),
+      std::move(success), std::move(error));
+}
+
+void VXNetworkEngine::updateLiveTrackingSession(
+    const VXNetworkSession& session,
+    Success<VXNLiveTrackingUpdateSuccessResponse> success,
+    ErrorBlock error) {
+  queueRequest<VXNLiveTrackingUpdateSuccessResponse>(
+      std::make_shared<VXServerRequestLiveLocationUpdate>(session), std::move(success),
+      std::move(error));
+}
+
+void VXNetworkEngine::endLiveTrackingSession(const VXNetworkSession& session,
+                                             Success<VXNEndLiveTrackingSuccessResponse> success,
+                                             ErrorBlock error) {
+  queueRequest<VXNEndLiveTrackingSuccessResponse>(
+      std::make_shared<VXServerRequestEndSession>(session), std::move(success), std::move(error));
+}
+
+// --- session sync paging ------------------------------------------------------------
+
+void VXNetworkEngine::syncSessionsWithLastSyncTimestamp(std::int64_t lastSyncTimestamp,
+                                                        std::uint64_t options,
+                                                        const VXNSessionSyncUploads* sessionUploads,
+                                                        std::int64_t resultsPerPage,
+                                                        SyncV2PageBlock syncPageSuccess,
+                                                        SyncFinishedBlock syncFinished,
+                                                        ErrorBlock error,
+                                                        platform::DispatchQueuePtr callbackQueue) {
+  auto sync = std::make_shared<SyncPaging<VXNSyncSessionSuccessResponse>>();
+  sync->page = std::move(syncPageSuccess);
+  sync->finished = std::move(syncFinished);
+  sync->error = std::move(error);
+  sync->queue = callbackQueue ? std::move(callbackQueue) : callback_queue();
+  sync->engine = sharedAs<VXNetworkEngine>();
+  sync->nextRequest = [lastSyncTimestamp, options, resultsPerPage](
+                          const VXNSyncSessionSuccessResponse& result,
+                          size_t count) -> VXServerOperationPtr {
+    // An empty page ends the sync even for a page size of 0.
+    if (count == 0 || static_cast<std::int64_t>(count) < resultsPerPage)
+      return nullptr;
+    // Count on from the page asked for when the answer names an older one.
+    auto asked = std::dynamic_pointer_cast<VXServerRequestSyncV2Sessions>(result.request);
+    const std::int64_t page = asked ? std::max(asked->page, result.page) : result.page;
+    return std::make_shared<VXServerRequestSyncV2Sessions>(lastSyncTimestamp, options, nullptr,
+                                                           page + 1, resultsPerPage);
+  };
+  queueSyncPage(sync, std::make_shared<VXServerRequestSyncV2Sessions>(
+                          lastSyncTimestamp, options, sessionUploads, 1, resultsPerPage));
+}
+
+void VXNetworkEngine::syncSessionsWithLastSyncTimestamp(std::int64_t lastSyncTimestamp,
+                                                        std::uint64_t options,
+                                                        std::int64_t resultsPerPage,
+                                                        SyncV2PageBlock syncPageSuccess,
+                                                        SyncFinishedBlock syncFinished,
+                                                        ErrorBlock error) {
+  syncSessionsWithLastSyncTimestamp(lastSyncTimestamp, options, nullptr, resultsPerPage,
+                                    std::move(syncPageSuccess), std::move(syncFinished),
+                                    std::move(error), callback_queue());
+}
+
+void VXNetworkEngine::syncSessionsWithLastUpdatedTimestamp(
+    std::int64_t lastUpdatedTimestamp,
+    std::uint64_t options,
+    const VXNSessionSyncUploads* sessionUploads,
+    std::int64_t resultsPerPage,
+    SyncV3PageBlock syncPageSuccess,
+    SyncFinishedBlock syncFinished,
+    ErrorBlock error,
+    platform::DispatchQueuePtr callbackQueue) {
+  auto sync = std::make_shared<SyncPaging<VXNSyncV3SessionSuccessResponse>>();
+  sync->page = std::move(syncPageSuccess);
+  sync->finished = std::move(syncFinished);
+  sync->error = std::move(error);
+  sync->queue = callbackQueue ? std::move(callbackQueue) : callback_queue();
+  sync->engine = sharedAs<VXNetworkEngine>();
+  sync->nextRequest = [options, resultsPerPage](const VXNSyncV3SessionSuccessResponse& result,
+                                                size_t) -> VXServerOperationPtr {
+    // Without a cursor the next page would start over from the beginning.
+    if (!result.moreItemsAvailable.value_or(false) || !result.syncedUntil)
+      return nullptr;
+    return std::make_shared<VXServerRequestSyncV3Sessions>(*result.syncedUntil, options, nullptr,
+                                                           resultsPerPage);
+  };
+  queueSyncPage(sync, std::make_shared<VXServerRequestSyncV3Sessions>(
+                          lastUpdatedTimestamp, options, sessionUploads, resultsPerPage));
 }

@@ -14,6 +14,8 @@
 #include "src/network/client/vx_server_operation.h"
 #include "src/network/objects/response.h"
 #include "src/network/objects/server_side_settings.h"
+#include "src/network/objects/session.h"
+#include "src/network/objects/sync_results.h"
 #include "src/network/objects/user.h"
 
 // The app's one client of the server: turns each call into a request on one
@@ -163,6 +165,69 @@ class VXNetworkEngine : public VXFrameworkModule {
                                                 Success<VXNMyFitnessPalConnectResponse> success,
                                                 ErrorBlock error);
   void myFitnessPalDisconnectSuccess(Success<VXNSuccessResponse> success, ErrorBlock error);
+
+  // Sessions and live tracking.
+  void uploadSession(const VXNetworkSession& session,
+                     Success<VXNUploadSessionSuccessResponse> success,
+                     ErrorBlock error);
+  // A manually entered session goes with the gamification time, any other without.
+  void uploadSession(const VXNetworkSession& session,
+                     std::optional<platform::Date> lastGamificationUpdatedAt,
+                     Success<VXNUploadSessionSuccessResponse> success,
+                     ErrorBlock error);
+  // Options: the trace bits of VXSessionTraceOption (GPS, heart rate, cadence, speed, steps).
+  void loadSessionWithGlobalId(std::uint64_t globalId,
+                               std::uint64_t options,
+                               Success<VXNLoadSessionSuccessResponse> success,
+                               ErrorBlock error);
+  void startLiveTrackingSession(const VXNetworkSession& session,
+                                bool isRetry,
+                                bool cheersEnabled,
+                                std::optional<std::string> facebookAccessToken,
+                                Success<VXNStartLiveTrackingSuccessResponse> success,
+                                ErrorBlock error);
+  void updateLiveTrackingSession(const VXNetworkSession& session,
+                                 Success<VXNLiveTrackingUpdateSuccessResponse> success,
+                                 ErrorBlock error);
+  void endLiveTrackingSession(const VXNetworkSession& session,
+                              Success<VXNEndLiveTrackingSuccessResponse> success,
+                              ErrorBlock error);
+
+  // Session sync in pages. The uploads travel with the first page only. Every page
+  // result reaches syncPageSuccess (may be null); setting its cancelSync stops the
+  // paging, and syncFinished (may be null) follows the last page. A failing page ends
+  // the sync with the error callback alone. Callbacks run on callbackQueue
+  // (callback_queue() when null).
+  using SyncV2PageBlock =
+      std::function<void(const std::shared_ptr<VXNSyncSessionSuccessResponse>&)>;
+  using SyncV3PageBlock =
+      std::function<void(const std::shared_ptr<VXNSyncV3SessionSuccessResponse>&)>;
+  using SyncFinishedBlock = std::function<void()>;
+  // Version 2: numbered pages while a page comes back full.
+  void syncSessionsWithLastSyncTimestamp(std::int64_t lastSyncTimestamp,
+                                         std::uint64_t options,
+                                         const VXNSessionSyncUploads* sessionUploads,
+                                         std::int64_t resultsPerPage,
+                                         SyncV2PageBlock syncPageSuccess,
+                                         SyncFinishedBlock syncFinished,
+                                         ErrorBlock error,
+                                         platform::DispatchQueuePtr callbackQueue);
+  void syncSessionsWithLastSyncTimestamp(std::int64_t lastSyncTimestamp,
+                                         std::uint64_t options,
+                                         std::int64_t resultsPerPage,
+                                         SyncV2PageBlock syncPageSuccess,
+                                         SyncFinishedBlock syncFinished,
+                                         ErrorBlock error);
+  // Version 3: each page continues from the previous page's syncedUntil while the
+  // server reports more items.
+  void syncSessionsWithLastUpdatedTimestamp(std::int64_t lastUpdatedTimestamp,
+                                            std::uint64_t options,
+                                            const VXNSessionSyncUploads* sessionUploads,
+                                            std::int64_t resultsPerPage,
+                                            SyncV3PageBlock syncPageSuccess,
+                                            SyncFinishedBlock syncFinished,
+                                            ErrorBlock error,
+                                            platform::DispatchQueuePtr callbackQueue);
 
   // Sets the caller's typed success callback and the error callback on request
   // and queues it (callbacks on callbackQueue, or callback_queue() when null).
