@@ -1,0 +1,410 @@
+#include "platform/ui/lists/scroll_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+
+namespace platform::ui {
+
+namespace {
+
+constexpr double kAnimatedScrollDuration = 0.3;
+constexpr double kFrameInterval = 1.0 / 60.0;
+constexpr double kBounceBackDuration = 0.4;
+
+double easeInOut(double t) {
+  return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
+}
+
+double distance(Point a, Point b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+}  // namespace
+
+ScrollView::ScrollView() {
+  setUp();
+}
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+  setUp();
+}
+
+ScrollView::~ScrollView() {
+  if (timer_)
+    timer_->invalidate();
+}
+
+void ScrollView::setUp() {
+  setClipsToBounds(true);
+  pan_ = std::make_shared<PanGestureRecognizer>();
+  pan_->addTarget([this](GestureRecognizer& r) { handlePan(r); });
+  pan_->setCancelsTouchesInView(true);
+  addGestureRecognizer(pan_);
+  pinch_ = std::make_shared<PinchGestureRecognizer>();
+  pinch_->addTarget([this](GestureRecognizer& r) { handlePinch(r); });
+  addGestureRecognizer(pinch_);
+}
+
+void ScrollView::setContentSize(Size s) {
+  if (contentSize_ == s)
+    return;
+  contentSize_ = s;
+  setNeedsLayout();
+}
+
+void ScrollView::setContentInset(const EdgeInsets& i) {
+  Point offset = contentOffset();
+  // The content stays where it was on screen, as on the phone.
+  offset.y -= i.top - contentInset_.top;
+  offset.x -= i.left - contentInset_.left;
+  contentInset_ = i;
+  setContentOffset(offset);
+}
+
+void ScrollView::setScrollEnabled(bool e) {
+  scrollEnabled_ = e;
+  pan_->setEnabled(e);
+}
+
+void ScrollView::setContentOffset(Point p) {
+  Rect b = bounds();
+  if (b.origin == p)
+    return;
+  b.origin = p;
+  setBounds(b);
+  setNeedsLayout();
+  contentOffsetDidChange();
+  notifyDidScroll();
+}
+
+void ScrollView::notifyDidScroll() {
+  if (auto d = delegate())
+    d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+  stopScrolling();
+  if (!animated || !View::areAnimationsEnabled()) {
+    setContentOffset(p);
+    return;
+  }
+  glideTo(p, kAnimatedScrollDuration, false);
+}
+
+Point ScrollView::minimumContentOffset() const {
+  return Point{-contentInset_.left, -contentInset_.top};
+}
+
+Point ScrollView::maximumContentOffset() const {
+  Size s = bounds().size;
+  Point min = minimumContentOffset();
+  return Point{std::max(min.x, contentSize_.width + contentInset_.right - s.width),
+               std::max(min.y, contentSize_.height + contentInset_.bottom - s.height)};
+}
+
+Point ScrollView::clampedOffset(Point p) const {
+  Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  return Point{std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+bool ScrollView::canScrollHorizontally() const {
+  return alwaysBounceHorizontal_ || maximumContentOffset().x > minimumContentOffset().x;
+}
+
+bool ScrollView::canScrollVertically() const {
+  return alwaysBounceVertical_ || maximumContentOffset().y > minimumContentOffset().y;
+}
+
+// Past the edges the content follows the finger at half the distance.
+Point ScrollView::rubberBandedOffset(Point p) const {
+  Point c = clampedOffset(p);
+  if (!bounces_)
+    return c;
+  return Point{c.x + (p.x - c.x) / 2, c.y + (p.y - c.y) / 2};
+}
+
+bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+  if (&recognizer == pan_.get())
+    return scrollEnabled_ && (canScrollHorizontally() || canScrollVertically());
+  if (&recognizer == pinch_.get())
+    return maxZoom_ > minZoom_ && zoomView() != nullptr;
+  return true;
+}
+
+void ScrollView::handlePan(GestureRecognizer&) {
+  auto self = sharedView();  // delegates may drop the last reference
+  switch (pan_->state()) {
+    case GestureRecognizerState::Began: {
+      stopScrolling();
+      tracking_ = true;
+      dragging_ = true;
+      dragStartOffset_ = contentOffset();
+      if (auto d = delegate())
+        d->scrollViewWillBeginDragging(*this);
+      break;
+    }
+    case GestureRecognizerState::Changed: {
+      Point t = pan_->translationInView(nullptr);
+      Point p = dragStartOffset_;
+      if (canScrollHorizontally())
+        p.x -= t.x;
+      if (canScrollVertically())
+        p.y -= t.y;
+      setContentOffset(rubberBandedOffset(p));
+      break;
+    }
+    case GestureRecognizerState::Ended:
+    case GestureRecognizerState::Cancelled: {
+      tracking_ = false;
+      Point v = pan_->velocityInView(nullptr);
+      // Offset velocity runs against the finger.
+      Point velocity{canScrollHorizontally() ? -v.x : 0, canScrollVertically() ? -v.y : 0};
+      if (pan_->state() == GestureRecognizerState::Cancelled)
+        velocity = Point{};
+      Point current = contentOffset();
+      double tau = 1.0 / (1000.0 * (1.0 - decelerationRate_));
+      Point target;
+      if (pagingEnabled_)
+        target = pagedTarget(current, velocity);
+      else
+        target = clampedOffset(Point{current.x + velocity.x * tau, current.y + velocity.y * tau});
+      if (auto d = delegate()) {
+        Point msVelocity{velocity.x / 1000, velocity.y / 1000};
+        d->scrollViewWillEndDraggingWithVelocity(*this, msVelocity, &target);
+      }
+      target = clampedOffset(target);
+      bool decelerate = distance(target, current) >= 0.5;
+      dragging_ = false;
+      if (auto d = delegate())
+        d->scrollViewDidEndDragging(*this, decelerate);
+      if (!decelerate) {
+        setContentOffset(target);
+        break;
+      }
+      if (auto d = delegate())
+        d->scrollViewWillBeginDecelerating(*this);
+      bool outside = clampedOffset(current) != current;
+      double dist = distance(target, current);
+      double duration = outside || pagingEnabled_
+                            ? kBounceBackDuration
+                            : std::clamp(tau * std::log(dist / 0.5 + 1) / 2, 0.1, 3.0);
+      glideTo(target, duration, true);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+Point ScrollView::pagedTarget(Point from, Point velocity) const {
+  Size page = bounds().size;
+  auto axis = [](double offset, double v, double size, double lo, double hi) {
+    if (size <= 0)
+      return offset;
+    double start = std::round(offset / size);
+    if (std::abs(v) > 300)
+      start = v > 0 ? std::floor(offset / size) + 1 : std::ceil(offset / size) - 1;
+    return std::clamp(start * size, lo, hi);
+  };
+  Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  return Point{axis(from.x, velocity.x, page.width, lo.x, hi.x),
+               axis(from.y, velocity.y, page.height, lo.y, hi.y)};
+}
+
+void ScrollView::glideTo(Point target, double duration, bool deceleration) {
+  glide_ = std::make_unique<Glide>();
+  glide_->from = contentOffset();
+  glide_->to = target;
+  glide_->start = Clock::current().monotonic();
+  glide_->duration = duration;
+  glide_->deceleration = deceleration;
+  decelerating_ = deceleration;
+  if (timer_)
+    timer_->invalidate();
+  std::weak_ptr<View> weak = sharedView();
+  timer_ = RunLoop::main().scheduleTimer(kFrameInterval, true, [weak](Timer&) {
+    if (auto v = weak.lock())
+      static_cast<ScrollView*>(v.get())->glideStep();
+  });
+}
+
+void ScrollView::glideStep() {
+  if (!glide_)
+    return;
+  double t = (Clock::current().monotonic() - glide_->start) / glide_->duration;
+  if (t >= 1) {
+    finishGlide();
+    return;
+  }
+  // A glide slows down exponentially; an animated scroll eases in and out.
+  double p = glide_->deceleration ? (1 - std::exp(-5 * t)) / (1 - std::exp(-5.0)) : easeInOut(t);
+  Point from = glide_->from, to = glide_->to;
+  setContentOffset(Point{from.x + (to.x - from.x) * p, from.y + (to.y - from.y) * p});
+}
+
+void ScrollView::finishGlide() {
+  auto self = sharedView();
+  auto glide = std::move(glide_);
+  if (timer_) {
+    timer_->invalidate();
+    timer_.reset();
+  }
+  setContentOffset(glide->to);
+  decelerating_ = false;
+  auto d = delegate();
+  if (!d)
+    return;
+  if (glide->deceleration)
+    d->scrollViewDidEndDecelerating(*this);
+  else if (glide->scrollToTop)
+    d->scrollViewDidScrollToTop(*this);
+  else
+    d->scrollViewDidEndScrollingAnimation(*this);
+}
+
+void ScrollView::stopScrolling() {
+  glide_.reset();
+  decelerating_ = false;
+  if (timer_) {
+    timer_->invalidate();
+    timer_.reset();
+  }
+}
+
+void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+  Rect visible = bounds();
+  Point p = visible.origin;
+  if (rect.maxX() > visible.maxX())
+    p.x = rect.maxX() - visible.width();
+  if (rect.minX() < p.x)
+    p.x = rect.minX();
+  if (rect.maxY() > visible.maxY())
+    p.y = rect.maxY() - visible.height();
+  if (rect.minY() < p.y)
+    p.y = rect.minY();
+  p = clampedOffset(p);
+  if (p != visible.origin)
+    setContentOffset(p, animated);
+}
+
+bool ScrollView::scrollToTop() {
+  if (!scrollsToTop_)
+    return false;
+  if (auto d = delegate(); d && !d->scrollViewShouldScrollToTop(*this))
+    return false;
+  Point target{contentOffset().x, -contentInset_.top};
+  stopScrolling();
+  if (!View::areAnimationsEnabled()) {
+    setContentOffset(target);
+    if (auto d = delegate())
+      d->scrollViewDidScrollToTop(*this);
+    return true;
+  }
+  glideTo(target, kAnimatedScrollDuration, false);
+  glide_->scrollToTop = true;
+  return true;
+}
+
+// --- zooming ---
+
+std::shared_ptr<View> ScrollView::zoomView() {
+  auto d = delegate();
+  return d ? d->viewForZoomingInScrollView(*this) : nullptr;
+}
+
+void ScrollView::applyZoom(double scale, Point anchorInZoomView, Point anchorOnScreen) {
+  auto view = zoomView();
+  if (!view)
+    return;
+  zoomScale_ = scale;
+  Rect b = view->bounds();
+  view->setTransform(AffineTransform::makeScale(scale, scale));
+  view->setCenter(Point{b.width() * scale / 2, b.height() * scale / 2});
+  contentSize_ = Size{b.width() * scale, b.height() * scale};
+  // Keep the anchor under the same point of the visible area.
+  Point offset{anchorInZoomView.x * scale - anchorOnScreen.x,
+               anchorInZoomView.y * scale - anchorOnScreen.y};
+  setNeedsLayout();
+  setContentOffset(clampedOffset(offset));
+  if (auto d = delegate())
+    d->scrollViewDidZoom(*this);
+}
+
+void ScrollView::setZoomScale(double scale, bool animated) {
+  scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
+  auto view = zoomView();
+  if (!view) {
+    zoomScale_ = scale;
+    return;
+  }
+  Size s = bounds().size;
+  Point onScreen{s.width / 2, s.height / 2};
+  Point offset = contentOffset();
+  Point inView{(offset.x + onScreen.x) / zoomScale_, (offset.y + onScreen.y) / zoomScale_};
+  if (animated && View::areAnimationsEnabled()) {
+    // The zoom lands at once; the offset change animates (enough for the app).
+    applyZoom(scale, inView, onScreen);
+    if (auto d = delegate())
+      d->scrollViewDidEndZooming(*this, view.get(), scale);
+    return;
+  }
+  applyZoom(scale, inView, onScreen);
+}
+
+void ScrollView::zoomToRect(const Rect& rect, bool animated) {
+  auto view = zoomView();
+  if (!view || rect.isEmpty())
+    return;
+  Size s = bounds().size;
+  double scale = std::min(s.width / rect.width(), s.height / rect.height());
+  scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
+  if (auto d = delegate())
+    d->scrollViewWillBeginZooming(*this, view.get());
+  applyZoom(scale, Point{rect.midX(), rect.midY()}, Point{s.width / 2, s.height / 2});
+  (void)animated;
+  if (auto d = delegate())
+    d->scrollViewDidEndZooming(*this, view.get(), scale);
+}
+
+void ScrollView::handlePinch(GestureRecognizer&) {
+  auto view = zoomView();
+  if (!view)
+    return;
+  Point onScreen = pinch_->locationInView(this);
+  onScreen.x -= contentOffset().x;
+  onScreen.y -= contentOffset().y;
+  Point offset = contentOffset();
+  Point inView{(offset.x + onScreen.x) / zoomScale_, (offset.y + onScreen.y) / zoomScale_};
+  switch (pinch_->state()) {
+    case GestureRecognizerState::Began:
+      zooming_ = true;
+      pinchStartScale_ = zoomScale_;
+      if (auto d = delegate())
+        d->scrollViewWillBeginZooming(*this, view.get());
+      break;
+    case GestureRecognizerState::Changed: {
+      double scale = pinchStartScale_ * pinch_->scale();
+      double hi = std::max(minZoom_, maxZoom_);
+      if (!bouncesZoom_)
+        scale = std::clamp(scale, minZoom_, hi);
+      applyZoom(scale, inView, onScreen);
+      break;
+    }
+    case GestureRecognizerState::Ended:
+    case GestureRecognizerState::Cancelled: {
+      zooming_ = false;
+      double scale = std::clamp(zoomScale_, minZoom_, std::max(minZoom_, maxZoom_));
+      applyZoom(scale, inView, onScreen);
+      if (auto d = delegate())
+        d->scrollViewDidEndZooming(*this, view.get(), scale);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/view.h"
+
+namespace platform {
+class Timer;
+}
+
+namespace platform::ui {
+
+class ScrollView;
+
+// What a scroll view reports. Every method is optional.
+class ScrollViewDelegate {
+ public:
+  virtual ~ScrollViewDelegate() = default;
+  virtual void scrollViewDidScroll(ScrollView&) {}
+  virtual void scrollViewDidZoom(ScrollView&) {}
+  virtual void scrollViewWillBeginDragging(ScrollView&) {}
+  // `targetContentOffset` may be changed to end the glide elsewhere.
+  virtual void scrollViewWillEndDraggingWithVelocity(ScrollView&,
+                                                     Point velocity,
+                                                     Point* targetContentOffset) {}
+  virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {}
+  virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
+  virtual void scrollViewDidEndDecelerating(ScrollView&) {}
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+  virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) { return nullptr; }
+  virtual void scrollViewWillBeginZooming(ScrollView&, View* view) {}
+  virtual void scrollViewDidEndZooming(ScrollView&, View* view, double scale) {}
+  virtual bool scrollViewShouldScrollToTop(ScrollView&) { return true; }
+  virtual void scrollViewDidScrollToTop(ScrollView&) {}
+};
+
+// Glide speeds: the fraction of velocity kept per millisecond.
+inline constexpr double kScrollViewDecelerationRateNormal = 0.998;
+inline constexpr double kScrollViewDecelerationRateFast = 0.99;
+
+// A view whose bounds origin (the content offset) moves over a larger content
+// area: dragging through its pan recognizer, gliding after a flick on the run
+// loop clock, paging, bouncing, zooming one content view, animated offsets.
+class ScrollView : public View {
+ public:
+  ScrollView();
+  explicit ScrollView(const Rect& frame);
+  ~ScrollView() override;
+
+  std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<ScrollViewDelegate> d) { delegate_ = std::move(d); }
+
+  Size contentSize() const { return contentSize_; }
+  void setContentSize(Size s);
+  Point contentOffset() const { return bounds().origin; }
+  void setContentOffset(Point p);
+  // Animated: moves over 0.3 s with scroll reports on the way and an end of
+  // scrolling animation report; not animated: at once.
+  void setContentOffset(Point p, bool animated);
+  EdgeInsets contentInset() const { return contentInset_; }
+  void setContentInset(const EdgeInsets& i);
+  EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
+  void setScrollIndicatorInsets(const EdgeInsets& i) { indicatorInsets_ = i; }
+
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool e);
+  bool isPagingEnabled() const { return pagingEnabled_; }
+  void setPagingEnabled(bool p) { pagingEnabled_ = p; }
+  bool bounces() const { return bounces_; }
+  void setBounces(bool b) { bounces_ = b; }
+  bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+  void setAlwaysBounceVertical(bool b) { alwaysBounceVertical_ = b; }
+  bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+  void setAlwaysBounceHorizontal(bool b) { alwaysBounceHorizontal_ = b; }
+  bool showsVerticalScrollIndicator() const { return showsVertical_; }
+  void setShowsVerticalScrollIndicator(bool s) { showsVertical_ = s; }
+  bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
+  void setShowsHorizontalScrollIndicator(bool s) { showsHorizontal_ = s; }
+  bool scrollsToTop() const { return scrollsToTop_; }
+  void setScrollsToTop(bool s) { scrollsToTop_ = s; }
+  double decelerationRate() const { return decelerationRate_; }
+  void setDecelerationRate(double r) { decelerationRate_ = r; }
+  bool delaysContentTouches() const { return delaysContentTouches_; }
+  void setDelaysContentTouches(bool d) { delaysContentTouches_ = d; }
+
+  bool isTracking() const { return tracking_; }
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return decelerating_; }
+  bool isZooming() const { return zooming_; }
+
+  // Smallest and largest offsets the content allows (insets included).
+  Point minimumContentOffset() const;
+  Point maximumContentOffset() const;
+  // Scrolls the least distance that shows the rectangle (content coordinates).
+  void scrollRectToVisible(const Rect& rect, bool animated);
+  // A tap on the status bar: asks the delegate, scrolls animated to the top and
+  // reports the arrival. False when nothing was scrolled.
+  bool scrollToTop();
+  // Stops a glide or animated scroll where it is (no end report).
+  void stopScrolling();
+
+  // Zooming of the delegate's view for zooming.
+  double zoomScale() const { return zoomScale_; }
+  void setZoomScale(double scale, bool animated = false);
+  double minimumZoomScale() const { return minZoom_; }
+  void setMinimumZoomScale(double s) { minZoom_ = s; }
+  double maximumZoomScale() const { return maxZoom_; }
+  void setMaximumZoomScale(double s) { maxZoom_ = s; }
+  bool bouncesZoom() const { return bouncesZoom_; }
+  void setBouncesZoom(bool b) { bouncesZoom_ = b; }
+  // Zooms so the rectangle (in the zoom view's coordinates) fills the bounds.
+  void zoomToRect(const Rect& rect, bool animated);
+
+  const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+  const std::shared_ptr<PinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
+
+  bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
+
+ protected:
+  // Runs after every change of the offset (subclasses lay out their tiles).
+  virtual void contentOffsetDidChange() {}
+  void notifyDidScroll();
+
+ private:
+  void setUp();
+  void handlePan(GestureRecognizer& r);
+  void handlePinch(GestureRecognizer& r);
+  Point clampedOffset(Point p) const;
+  Point rubberBandedOffset(Point p) const;
+  bool canScrollHorizontally() const;
+  bool canScrollVertically() const;
+  Point pagedTarget(Point from, Point velocity) const;
+  void glideTo(Point target, double duration, bool deceleration);
+  void glideStep();
+  void finishGlide();
+  std::shared_ptr<View> zoomView();
+  void applyZoom(double scale, Point anchorInZoomView, Point anchorOnScreen);
+
+  std::weak_ptr<ScrollViewDelegate> delegate_;
+  Size contentSize_;
+  EdgeInsets contentInset_;
+  EdgeInsets indicatorInsets_;
+  bool scrollEnabled_ = true;
+  bool pagingEnabled_ = false;
+  bool bounces_ = true;
+  bool alwaysBounceVertical_ = false;
+  bool alwaysBounceHorizontal_ = false;
+  bool showsVertical_ = true;
+  bool showsHorizontal_ = true;
+  bool scrollsToTop_ = true;
+  bool delaysContentTouches_ = true;
+  double decelerationRate_ = kScrollViewDecelerationRateNormal;
+  bool tracking_ = false;
+  bool dragging_ = false;
+  bool decelerating_ = false;
+  bool zooming_ = false;
+  double zoomScale_ = 1;
+  double minZoom_ = 1;
+  double maxZoom_ = 1;
+  bool bouncesZoom_ = true;
+  double pinchStartScale_ = 1;
+  Point dragStartOffset_;
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  std::shared_ptr<PinchGestureRecognizer> pinch_;
+
+  // A running glide: deceleration after a drag, or an animated offset.
+  struct Glide {
+    Point from;
+    Point to;
+    double start = 0;
+    double duration = 0;
+    bool deceleration = false;
+    bool scrollToTop = false;
+  };
+  std::unique_ptr<Glide> glide_;
+  std::shared_ptr<Timer> timer_;
+  bool pendingScrollToTopReport_ = false;
+};
+
+using ScrollViewPtr = std::shared_ptr<ScrollView>;
+
+}  // namespace platform::ui

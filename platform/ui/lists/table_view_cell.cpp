@@ -1,0 +1,312 @@
+#include "platform/ui/lists/table_view_cell.h"
+
+#include "platform/graphics/image_context.h"
+#include "platform/graphics/path.h"
+
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace {
+
+constexpr double kAccessoryWidth = 33;
+constexpr double kDeleteButtonWidth = 82;
+
+Color selectionColor() {
+  return Color::rgba(0.85, 0.85, 0.85);
+}
+
+Color defaultSeparatorColor() {
+  return Color::rgba(200 / 255.0, 199 / 255.0, 204 / 255.0);
+}
+
+}  // namespace
+
+TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : View(Rect(0, 0, 320, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+  setBackgroundColor(Color::whiteColor());
+  contentView_ = std::make_shared<View>(bounds());
+  addSubview(contentView_);
+  separatorView_ = std::make_shared<View>();
+  separatorView_->setBackgroundColor(defaultSeparatorColor());
+  separatorView_->setUserInteractionEnabled(false);
+  addSubview(separatorView_);
+}
+
+TableViewCell::~TableViewCell() = default;
+
+void TableViewCell::prepareForReuse() {
+  setSelected(false, false);
+  setHighlighted(false, false);
+  setShowingDeleteConfirmation(false);
+}
+
+std::shared_ptr<CellLabel> TableViewCell::makeLabel(bool detail) {
+  auto label = std::make_shared<CellLabel>();
+  if (detail) {
+    bool grey = style_ == TableViewCellStyle::Value1;
+    label->setFont(
+        graphics::Font::systemFontOfSize(style_ == TableViewCellStyle::Subtitle ? 12 : 17));
+    label->setTextColor(grey ? Color::rgba(0.56, 0.56, 0.58) : Color::blackColor());
+    if (style_ == TableViewCellStyle::Value1)
+      label->setTextAlignment(graphics::TextAlignment::Right);
+  }
+  contentView_->addSubview(label);
+  setNeedsLayout();
+  return label;
+}
+
+std::shared_ptr<CellLabel> TableViewCell::textLabel() {
+  if (!textLabel_)
+    textLabel_ = makeLabel(false);
+  return textLabel_;
+}
+
+std::shared_ptr<CellLabel> TableViewCell::detailTextLabel() {
+  if (style_ == TableViewCellStyle::Default)
+    return nullptr;
+  if (!detailTextLabel_)
+    detailTextLabel_ = makeLabel(true);
+  return detailTextLabel_;
+}
+
+std::shared_ptr<CellImageView> TableViewCell::imageView() {
+  if (!imageView_) {
+    imageView_ = std::make_shared<CellImageView>();
+    contentView_->addSubview(imageView_);
+    setNeedsLayout();
+  }
+  return imageView_;
+}
+
+void TableViewCell::setAccessoryType(TableViewCellAccessoryType t) {
+  accessoryType_ = t;
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
+  if (accessoryView_)
+    accessoryView_->removeFromSuperview();
+  accessoryView_ = std::move(v);
+  if (accessoryView_)
+    addSubview(accessoryView_);
+  setNeedsLayout();
+}
+
+void TableViewCell::setBackgroundView(std::shared_ptr<View> v) {
+  if (backgroundView_)
+    backgroundView_->removeFromSuperview();
+  backgroundView_ = std::move(v);
+  if (backgroundView_)
+    insertSubviewAtIndex(backgroundView_, 0);
+  setNeedsLayout();
+}
+
+void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> v) {
+  if (selectedBackgroundView_)
+    selectedBackgroundView_->removeFromSuperview();
+  selectedBackgroundView_ = std::move(v);
+  applyHighlight();
+}
+
+void TableViewCell::setSelected(bool selected, bool) {
+  selected_ = selected;
+  applyHighlight();
+}
+
+void TableViewCell::setHighlighted(bool highlighted, bool) {
+  highlighted_ = highlighted;
+  applyHighlight();
+}
+
+// The selected background shows while the cell is selected or highlighted,
+// unless the selection style is none.
+void TableViewCell::applyHighlight() {
+  bool show = (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
+  if (show && !selectedBackgroundView_) {
+    selectedBackgroundView_ = std::make_shared<View>();
+    selectedBackgroundView_->setBackgroundColor(selectionColor());
+  }
+  if (!selectedBackgroundView_)
+    return;
+  if (show && !selectedBackgroundView_->superview()) {
+    insertSubviewBelowSubview(selectedBackgroundView_, contentView_.get());
+    selectedBackgroundView_->setFrame(bounds());
+  } else if (!show && selectedBackgroundView_->superview()) {
+    selectedBackgroundView_->removeFromSuperview();
+  }
+}
+
+void TableViewCell::setEditing(bool editing, bool) {
+  editing_ = editing;
+  if (!editing)
+    setShowingDeleteConfirmation(false);
+  setNeedsLayout();
+}
+
+void TableViewCell::setShowingDeleteConfirmation(bool s) {
+  if (showingDeleteConfirmation_ == s)
+    return;
+  showingDeleteConfirmation_ = s;
+  if (s) {
+    deleteButton_ = std::make_shared<View>();
+    deleteButton_->setBackgroundColor(Color::rgba(1, 0.23, 0.19));
+    auto title = std::make_shared<CellLabel>();
+    title->setText("Delete");
+    title->setTextColor(Color::whiteColor());
+    title->setTextAlignment(graphics::TextAlignment::Center);
+    title->setFrame(Rect(0, 0, kDeleteButtonWidth, bounds().height()));
+    deleteButton_->addSubview(title);
+    addSubview(deleteButton_);
+  } else if (deleteButton_) {
+    deleteButton_->removeFromSuperview();
+    deleteButton_.reset();
+  }
+  setNeedsLayout();
+}
+
+void TableViewCell::setSeparatorInset(const EdgeInsets& i) {
+  separatorInset_ = i;
+  setNeedsLayout();
+}
+
+void TableViewCell::setSeparator(bool visible, const Color& color) {
+  separatorVisible_ = visible;
+  separatorView_->setHidden(!visible);
+  separatorView_->setBackgroundColor(color);
+}
+
+void TableViewCell::layoutSubviews() {
+  Rect b = bounds();
+  bool hasAccessory = accessoryView_ || accessoryType_ != TableViewCellAccessoryType::None;
+  double accessoryWidth = 0;
+  if (accessoryView_) {
+    Size s = accessoryView_->frame().size;
+    accessoryWidth = s.width + kTableViewDefaultSeparatorInset;
+    accessoryView_->setFrame(
+        Rect(b.width() - accessoryWidth, (b.height() - s.height) / 2, s.width, s.height));
+  } else if (hasAccessory) {
+    accessoryWidth = kAccessoryWidth;
+  }
+  double editingInset = editing_ ? 38 : 0;
+  double right = b.width() - accessoryWidth;
+  if (deleteButton_) {
+    right = b.width() - kDeleteButtonWidth;
+    deleteButton_->setFrame(Rect(right, 0, kDeleteButtonWidth, b.height()));
+  }
+  contentView_->setFrame(Rect(editingInset, 0, std::max(0.0, right - editingInset), b.height()));
+  if (backgroundView_)
+    backgroundView_->setFrame(b);
+  if (selectedBackgroundView_)
+    selectedBackgroundView_->setFrame(b);
+  separatorView_->setFrame(
+      Rect(separatorInset_.left, b.height() - 0.5,
+           std::max(0.0, b.width() - separatorInset_.left - separatorInset_.right), 0.5));
+  bringSubviewToFront(separatorView_.get());
+
+  // Labels and image by style, inside the content view.
+  Rect c = contentView_->bounds();
+  double x = kTableViewDefaultSeparatorInset + indentationLevel_ * indentationWidth_;
+  if (imageView_ && imageView_->image()) {
+    Size s = imageView_->sizeThatFits({});
+    double side = std::min(s.height, c.height());
+    double w = s.height > 0 ? s.width * side / s.height : 0;
+    imageView_->setFrame(Rect(x, (c.height() - side) / 2, w, side));
+    x += w + kTableViewDefaultSeparatorInset;
+  }
+  double width = std::max(0.0, c.width() - x - kTableViewDefaultSeparatorInset);
+  auto fit = [](const std::shared_ptr<CellLabel>& l) {
+    return l && !l->text().empty() ? l->sizeThatFits({}) : Size{};
+  };
+  Size ts = fit(textLabel_), ds = fit(detailTextLabel_);
+  switch (style_) {
+    case TableViewCellStyle::Default:
+      if (textLabel_)
+        textLabel_->setFrame(Rect(x, 0, width, c.height()));
+      break;
+    case TableViewCellStyle::Value1:
+    case TableViewCellStyle::Value2: {
+      double dw = std::min(ds.width, width);
+      if (detailTextLabel_)
+        detailTextLabel_->setFrame(Rect(x + width - dw, 0, dw, c.height()));
+      if (textLabel_)
+        textLabel_->setFrame(Rect(x, 0, std::max(0.0, width - dw - 6), c.height()));
+      break;
+    }
+    case TableViewCellStyle::Subtitle: {
+      double total = ts.height + ds.height;
+      double y = (c.height() - total) / 2;
+      if (textLabel_)
+        textLabel_->setFrame(Rect(x, y, width, ts.height));
+      if (detailTextLabel_)
+        detailTextLabel_->setFrame(Rect(x, y + ts.height, width, ds.height));
+      break;
+    }
+  }
+}
+
+// The built-in accessories: a chevron or a checkmark in the tint colour.
+void TableViewCell::drawRect(const Rect&) {
+  auto ctx = graphics::currentContext();
+  if (!ctx || accessoryView_ || accessoryType_ == TableViewCellAccessoryType::None)
+    return;
+  Rect b = bounds();
+  double cx = b.width() - kAccessoryWidth / 2 - 4, cy = b.height() / 2;
+  graphics::Path p;
+  if (accessoryType_ == TableViewCellAccessoryType::Checkmark) {
+    p.moveTo(Point{cx - 7, cy});
+    p.lineTo(Point{cx - 2, cy + 5});
+    p.lineTo(Point{cx + 7, cy - 6});
+    ctx->setStrokeColor(tintColor());
+  } else {
+    p.moveTo(Point{cx - 3, cy - 6});
+    p.lineTo(Point{cx + 3, cy});
+    p.lineTo(Point{cx - 3, cy + 6});
+    ctx->setStrokeColor(Color::rgba(0.78, 0.78, 0.8));
+  }
+  ctx->setLineWidth(2);
+  ctx->addPath(p);
+  ctx->strokePath();
+}
+
+// --- header and footer views ---
+
+TableViewHeaderFooterView::TableViewHeaderFooterView(std::string reuseIdentifier)
+    : View(Rect(0, 0, 320, 28)), reuseIdentifier_(std::move(reuseIdentifier)) {
+  contentView_ = std::make_shared<View>(bounds());
+  addSubview(contentView_);
+}
+
+std::shared_ptr<CellLabel> TableViewHeaderFooterView::textLabel() {
+  if (!textLabel_) {
+    textLabel_ = std::make_shared<CellLabel>();
+    textLabel_->setFont(graphics::Font::systemFontOfSize(14));
+    textLabel_->setTextColor(Color::rgba(0.43, 0.43, 0.45));
+    contentView_->addSubview(textLabel_);
+    setNeedsLayout();
+  }
+  return textLabel_;
+}
+
+void TableViewHeaderFooterView::setBackgroundView(std::shared_ptr<View> v) {
+  if (backgroundView_)
+    backgroundView_->removeFromSuperview();
+  backgroundView_ = std::move(v);
+  if (backgroundView_)
+    insertSubviewAtIndex(backgroundView_, 0);
+  setNeedsLayout();
+}
+
+void TableViewHeaderFooterView::layoutSubviews() {
+  Rect b = bounds();
+  contentView_->setFrame(b);
+  if (backgroundView_)
+    backgroundView_->setFrame(b);
+  if (textLabel_)
+    textLabel_->setFrame(Rect(kTableViewDefaultSeparatorInset, 0,
+                              std::max(0.0, b.width() - 2 * kTableViewDefaultSeparatorInset),
+                              b.height()));
+}
+
+}  // namespace platform::ui
