@@ -1,5 +1,7 @@
 #include "src/database/traces/vx_database_series_infos.h"
 
+#include "src/database/objects/vx_database_session_records.h"
+
 namespace {
 
 constexpr VXTraceSeriesAttributes kLocations{"locations", "locationTracePath", "locationTraceCount",
@@ -139,6 +141,20 @@ VXDatabaseSpeedInfo::VXDatabaseSpeedInfo(const VXDatabaseClass& cls,
     : VXDatabaseObjectClass(cls, std::move(object)), speeds_(*this, kSpeeds) {}
 VXDatabaseSpeedInfo::VXDatabaseSpeedInfo(const VXDatabaseClass& cls, NSDictionaryProxyPtr proxy)
     : VXDatabaseObjectClass(cls, std::move(proxy)), speeds_(*this, kSpeeds) {}
+
+float VXDatabaseSpeedInfo::avgSpeed() const {
+  auto session = weakSession();
+  if (!session)
+    return 0.0f;
+  const std::int32_t duration = session->duration();
+  if (duration < 1)
+    return 0.0f;
+  return session->distance() / (static_cast<float>(duration) * 0.001f);
+}
+float VXDatabaseSpeedInfo::avgPace() const {
+  const float speed = avgSpeed();
+  return speed > 0.0f ? 1.0f / speed : 0.0f;
+}
 
 void VXDatabaseSpeedInfo::addSpeed(const std::shared_ptr<VXDatabaseSpeed>& speed) {
   speeds_.add(speed);

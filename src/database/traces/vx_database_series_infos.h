@@ -86,6 +86,11 @@ class VXDatabaseSpeedInfo : public VXDatabaseObjectClass<VXDatabaseSpeedInfo> {
     weakSession_ = std::move(session);
   }
 
+  // Metres per second over the session's duration; 0 without a session or time.
+  float avgSpeed() const;
+  // Seconds per metre; 0 while there is no average speed.
+  float avgPace() const;
+
   void addSpeed(const std::shared_ptr<VXDatabaseSpeed>& speed);
   const std::vector<std::shared_ptr<VXDatabaseSpeed>>& speeds();
   std::uint64_t speedsCount() const;

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
+#include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/encoding/md5.h"
 #include "tests/src/database/database_fixture.h"
 
@@ -140,6 +141,20 @@ TEST_F(SeriesInfoTest, HolderFollowsAReplacedOrDeletedFile) {
   EXPECT_EQ(info->speedTrace(), nullptr);
   EXPECT_EQ(holder->speeds(), nullptr);  // nobody keeps reading the deleted series
   info->deleteAllTraceFiles();           // nothing left: nothing happens
+}
+
+TEST_F(SeriesInfoTest, AverageSpeedAndPaceFromTheSession) {
+  auto info = makeInfo<VXDatabaseSpeedInfo>();
+  EXPECT_EQ(info->avgSpeed(), 0.0f);  // no session
+  auto session = VXDatabaseSession::createObject();
+  ASSERT_NE(session, nullptr);
+  info->setWeakSession(session);
+  EXPECT_EQ(info->avgSpeed(), 0.0f);  // no duration
+  EXPECT_EQ(info->avgPace(), 0.0f);
+  session->setDistance(10000.0f);
+  session->setDuration(3600000);
+  EXPECT_NEAR(info->avgSpeed(), 2.7778f, 1e-4);
+  EXPECT_NEAR(info->avgPace(), 0.36f, 1e-5);
 }
 
 TEST_F(SeriesInfoTest, ThinnedRangesForLiveTracking) {
