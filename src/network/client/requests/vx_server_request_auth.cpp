@@ -160,16 +160,9 @@ std::shared_ptr<VXNSuccessResponse> VXServerRequestLoginV2::successResponseForHT
 
 VXServerRequestDisconnectProvider::VXServerRequestDisconnectProvider(
     const std::string& providerName)
-    : VXServerOperation("/auth/v2/login/" + request_body::pathComponent(providerName),
-                        "DELETE",
-                        platform::Value()) {}
-
-std::shared_ptr<VXNSuccessResponse>
-VXServerRequestDisconnectProvider::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNLoginV2SuccessResponse>(httpStatusCode, std::move(responseDictionary));
-}
+    : VXTypedServerRequest("/auth/v2/login/" + request_body::pathComponent(providerName),
+                           "DELETE",
+                           platform::Value()) {}
 
 // --- registration and account ----------------------------------------------------
 
@@ -240,13 +233,6 @@ VXServerRequestCheckUserExist::VXServerRequestCheckUserExist(std::optional<std::
   else if (fbUserId)
     body.set("fbUserId", *fbUserId);
   requestHttpBody = std::move(body);
-}
-
-std::shared_ptr<VXNSuccessResponse> VXServerRequestCheckUserExist::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNCheckUserCredentialsSuccessResponse>(httpStatusCode,
-                                                                  std::move(responseDictionary));
 }
 
 VXServerRequestResetPassword::VXServerRequestResetPassword(const std::string& email)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/date.h"
+#include "src/network/client/requests/vx_typed_server_request.h"
 #include "src/network/client/vx_server_operation.h"
 #include "src/network/objects/user.h"
 
@@ -63,12 +64,9 @@ class VXServerRequestLoginV2 : public VXServerOperation {
 };
 
 // DELETE /auth/v2/login/<provider>: unlinks a login provider.
-class VXServerRequestDisconnectProvider : public VXServerOperation {
+class VXServerRequestDisconnectProvider : public VXTypedServerRequest<VXNLoginV2SuccessResponse> {
  public:
   explicit VXServerRequestDisconnectProvider(const std::string& providerName);
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /auth/register. On success the engine's user takes the id and token.
@@ -92,13 +90,11 @@ class VXServerRequestRegisterUser : public VXServerOperation {
 };
 
 // POST /auth/checkUserExist with the e-mail, or else the Facebook user id.
-class VXServerRequestCheckUserExist : public VXServerOperation {
+class VXServerRequestCheckUserExist
+    : public VXTypedServerRequest<VXNCheckUserCredentialsSuccessResponse> {
  public:
   VXServerRequestCheckUserExist(std::optional<std::string> email,
                                 std::optional<std::string> fbUserId);
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /auth/resetPassword.

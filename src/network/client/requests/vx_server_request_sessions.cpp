@@ -57,16 +57,9 @@ bool hasUploads(const VXNSessionSyncUploads* uploads) {
 // --- uploads -----------------------------------------------------------------------------
 
 VXServerRequestUploadSession::VXServerRequestUploadSession(const VXNetworkSession& session)
-    : VXServerOperation("/runsessions/v2/upload",
-                        "POST",
-                        VXSessionUploadHelper::dictionaryForSession(session)) {}
-
-std::shared_ptr<VXNSuccessResponse> VXServerRequestUploadSession::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNUploadSessionSuccessResponse>(httpStatusCode,
-                                                           std::move(responseDictionary));
-}
+    : VXTypedServerRequest("/runsessions/v2/upload",
+                           "POST",
+                           VXSessionUploadHelper::dictionaryForSession(session)) {}
 
 VXServerRequestUploadManualSession::VXServerRequestUploadManualSession(
     const VXNetworkSession& s,
@@ -121,14 +114,6 @@ VXServerRequestUploadManualSession::VXServerRequestUploadManualSession(
   requestHttpBody = std::move(body);
 }
 
-std::shared_ptr<VXNSuccessResponse>
-VXServerRequestUploadManualSession::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNUploadSessionSuccessResponse>(httpStatusCode,
-                                                           std::move(responseDictionary));
-}
-
 // --- details and delete ---------------------------------------------------------------
 
 VXServerRequestSessionDetails::VXServerRequestSessionDetails(std::uint64_t sessionId,
@@ -155,13 +140,6 @@ VXServerRequestSessionDetails::VXServerRequestSessionDetails(std::uint64_t sessi
   requestHttpBody = std::move(body);
 }
 
-std::shared_ptr<VXNSuccessResponse> VXServerRequestSessionDetails::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNLoadSessionSuccessResponse>(httpStatusCode,
-                                                         std::move(responseDictionary));
-}
-
 VXServerRequestDeleteSession::VXServerRequestDeleteSession(
     const std::vector<std::uint64_t>& sessionsToBeDeleted) {
   requestURL = "/runsessions/v2/delete";
@@ -172,13 +150,6 @@ VXServerRequestDeleteSession::VXServerRequestDeleteSession(
   for (std::uint64_t id : sessionsToBeDeleted)
     ids.emplace_back(std::to_string(id));
   requestHttpBody = platform::Dictionary{{"sessionsToBeDeleted", std::move(ids)}};
-}
-
-std::shared_ptr<VXNSuccessResponse> VXServerRequestDeleteSession::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNDeleteSessionSuccessResponse>(httpStatusCode,
-                                                           std::move(responseDictionary));
 }
 
 // --- sync ----------------------------------------------------------------------------------
@@ -263,13 +234,6 @@ bool VXServerRequestStartSession::shouldRetryConnectionAttempt() {
   return true;
 }
 
-std::shared_ptr<VXNSuccessResponse> VXServerRequestStartSession::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNStartLiveTrackingSuccessResponse>(httpStatusCode,
-                                                               std::move(responseDictionary));
-}
-
 platform::Value VXServerRequestLiveLocationUpdate::bodyForSession(const VXNetworkSession& s) {
   platform::Value body = platform::Dictionary();
   body.set("time", request_body::wholeSecondMillisString(platform::Date::now()));
@@ -301,17 +265,9 @@ VXServerRequestLiveLocationUpdate::VXServerRequestLiveLocationUpdate(
 VXServerRequestLiveLocationUpdate::VXServerRequestLiveLocationUpdate(
     const std::string& pathSuffix,
     const VXNetworkSession& session)
-    : VXServerOperation("/runsessions/v2/" + idText(session.globalSessionId) + pathSuffix,
-                        "POST",
-                        bodyForSession(session)) {}
-
-std::shared_ptr<VXNSuccessResponse>
-VXServerRequestLiveLocationUpdate::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNLiveTrackingUpdateSuccessResponse>(httpStatusCode,
-                                                                std::move(responseDictionary));
-}
+    : VXTypedServerRequest("/runsessions/v2/" + idText(session.globalSessionId) + pathSuffix,
+                           "POST",
+                           bodyForSession(session)) {}
 
 VXServerRequestEndSession::VXServerRequestEndSession(const VXNetworkSession& session)
     : VXServerRequestLiveLocationUpdate("/end", session) {}

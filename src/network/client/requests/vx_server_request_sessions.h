@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/date.h"
+#include "src/network/client/requests/vx_typed_server_request.h"
 #include "src/network/client/vx_server_operation.h"
 #include "src/network/objects/session.h"
 #include "src/network/objects/sync_results.h"
@@ -24,26 +25,21 @@ enum VXSessionTraceOption : std::uint64_t {
 };
 
 // POST /runsessions/v2/upload with the session upload object.
-class VXServerRequestUploadSession : public VXServerOperation {
+class VXServerRequestUploadSession : public VXTypedServerRequest<VXNUploadSessionSuccessResponse> {
  public:
   explicit VXServerRequestUploadSession(const VXNetworkSession& session);
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /runsessions/uploadManual: a session entered by hand, with its summary only.
-class VXServerRequestUploadManualSession : public VXServerOperation {
+class VXServerRequestUploadManualSession
+    : public VXTypedServerRequest<VXNUploadSessionSuccessResponse> {
  public:
   VXServerRequestUploadManualSession(const VXNetworkSession& session,
                                      std::optional<platform::Date> lastGamificationUpdatedAt);
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /runsessions/v2/<id>/details: one session with the traces asked for.
-class VXServerRequestSessionDetails : public VXServerOperation {
+class VXServerRequestSessionDetails : public VXTypedServerRequest<VXNLoadSessionSuccessResponse> {
  public:
   VXServerRequestSessionDetails(std::uint64_t sessionId,
                                 bool includeGPS,
@@ -51,18 +47,12 @@ class VXServerRequestSessionDetails : public VXServerOperation {
                                 bool includeCadence,
                                 bool includeSpeed,
                                 bool includeSteps);
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /runsessions/v2/delete; no body for an empty list.
-class VXServerRequestDeleteSession : public VXServerOperation {
+class VXServerRequestDeleteSession : public VXTypedServerRequest<VXNDeleteSessionSuccessResponse> {
  public:
   explicit VXServerRequestDeleteSession(const std::vector<std::uint64_t>& sessionsToBeDeleted);
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /runsessions/v2/sync: one numbered page. Uploads force a login first.
@@ -94,27 +84,23 @@ class VXServerRequestSyncV3Sessions : public VXServerOperation {
 
 // POST /runsessions/startSession: opens a live session. A repeated attempt after
 // a lost connection is marked as a retry.
-class VXServerRequestStartSession : public VXServerOperation {
+class VXServerRequestStartSession
+    : public VXTypedServerRequest<VXNStartLiveTrackingSuccessResponse> {
  public:
   VXServerRequestStartSession(const VXNetworkSession& session,
                               bool isConnectionRetry,
                               bool enableCheering,
                               std::optional<std::string> facebookAccessToken);
   bool shouldRetryConnectionAttempt() override;
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /runsessions/v2/<id>/live/location: the live body of the session.
-class VXServerRequestLiveLocationUpdate : public VXServerOperation {
+class VXServerRequestLiveLocationUpdate
+    : public VXTypedServerRequest<VXNLiveTrackingUpdateSuccessResponse> {
  public:
   explicit VXServerRequestLiveLocationUpdate(const VXNetworkSession& session);
   // The live body; its "time" is the moment it is built.
   static platform::Value bodyForSession(const VXNetworkSession& session);
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 
  protected:
   VXServerRequestLiveLocationUpdate(const std::string& pathSuffix, const VXNetworkSession& session);

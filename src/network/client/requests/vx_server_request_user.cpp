@@ -41,40 +41,20 @@ VXServerRequestUpdateUserInfo::VXServerRequestUpdateUserInfo(const VXNetworkUser
 
 VXServerRequestUsersMe::VXServerRequestUsersMe(
     const std::optional<VXNetworkRequestMeParameter>& parameter)
-    : VXServerOperation("/users/me",
-                        parameter ? "POST" : "GET",
-                        parameter ? parameter->requestBody() : platform::Value()) {}
-
-std::shared_ptr<VXNSuccessResponse> VXServerRequestUsersMe::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNUsersMeSuccessResponse>(httpStatusCode, std::move(responseDictionary));
-}
+    : VXTypedServerRequest("/users/me",
+                           parameter ? "POST" : "GET",
+                           parameter ? parameter->requestBody() : platform::Value()) {}
 
 VXServerRequestAppsMe::VXServerRequestAppsMe(const platform::Value&)
-    : VXServerOperation("/apps/me", "GET", platform::Value()) {}
-
-std::shared_ptr<VXNSuccessResponse> VXServerRequestAppsMe::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNAppsMeSuccessResponse>(httpStatusCode, std::move(responseDictionary));
-}
+    : VXTypedServerRequest("/apps/me", "GET", platform::Value()) {}
 
 // --- MyFitnessPal and app events ------------------------------------------------------
 
 VXServerRequestMyFitnessPalConnect::VXServerRequestMyFitnessPalConnect(
     const std::string& authorizationCode)
-    : VXServerOperation("/ext/mfp/connect",
-                        "POST",
-                        platform::Dictionary{{"authorizationCode", authorizationCode}}) {}
-
-std::shared_ptr<VXNSuccessResponse>
-VXServerRequestMyFitnessPalConnect::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNMyFitnessPalConnectResponse>(httpStatusCode,
-                                                          std::move(responseDictionary));
-}
+    : VXTypedServerRequest("/ext/mfp/connect",
+                           "POST",
+                           platform::Dictionary{{"authorizationCode", authorizationCode}}) {}
 
 VXServerRequestMyFitnessPalDisconnect::VXServerRequestMyFitnessPalDisconnect()
     : VXServerOperation("/ext/mfp/disconnect", "POST", platform::Value()) {}
@@ -103,9 +83,9 @@ VXServerRequestAppEvent::VXServerRequestAppEvent(const std::string& appEvent,
 VXServerRequestUploadUserAvatarImage::VXServerRequestUploadUserAvatarImage(
     platform::Data image,
     std::int64_t globalUserId)
-    : VXServerOperation("/users/" + std::to_string(globalUserId) + "/avatar",
-                        "POST",
-                        platform::Value()),
+    : VXTypedServerRequest("/users/" + std::to_string(globalUserId) + "/avatar",
+                           "POST",
+                           platform::Value()),
       avatarImage(std::move(image)) {
   alwaysPerformLoginFirst = true;
 }
@@ -152,14 +132,6 @@ std::optional<platform::URLRequest> VXServerRequestUploadUserAvatarImage::getNor
   if (request && requestHttpBody.isNull())
     setRequestHTTPBody(*request, platform::Value());
   return request;
-}
-
-std::shared_ptr<VXNSuccessResponse>
-VXServerRequestUploadUserAvatarImage::successResponseForHTTPStatusCode(
-    std::int64_t httpStatusCode,
-    platform::Value responseDictionary) {
-  return std::make_shared<VXNUploadUserAvatarImageSuccessResponse>(httpStatusCode,
-                                                                   std::move(responseDictionary));
 }
 
 std::shared_ptr<VXNErrorResponse>

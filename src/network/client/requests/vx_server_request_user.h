@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "src/network/client/requests/vx_typed_server_request.h"
 #include "src/network/client/vx_server_operation.h"
 #include "src/network/objects/user.h"
 
@@ -17,33 +18,25 @@ class VXServerRequestUpdateUserInfo : public VXServerOperation {
 };
 
 // GET /users/me, or POST with the parameter's body when one is given.
-class VXServerRequestUsersMe : public VXServerOperation {
+class VXServerRequestUsersMe : public VXTypedServerRequest<VXNUsersMeSuccessResponse> {
  public:
   explicit VXServerRequestUsersMe(const std::optional<VXNetworkRequestMeParameter>& parameter);
   bool shouldSendDeviceToken() override { return true; }
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // GET /apps/me.
-class VXServerRequestAppsMe : public VXServerOperation {
+class VXServerRequestAppsMe : public VXTypedServerRequest<VXNAppsMeSuccessResponse> {
  public:
   // The parameter is not sent.
   explicit VXServerRequestAppsMe(const platform::Value& parameter = {});
   bool shouldSendDeviceToken() override { return true; }
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /ext/mfp/connect with the authorization code.
-class VXServerRequestMyFitnessPalConnect : public VXServerOperation {
+class VXServerRequestMyFitnessPalConnect
+    : public VXTypedServerRequest<VXNMyFitnessPalConnectResponse> {
  public:
   explicit VXServerRequestMyFitnessPalConnect(const std::string& authorizationCode);
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
 };
 
 // POST /ext/mfp/disconnect. Only status 200 carries a result object.
@@ -64,16 +57,14 @@ class VXServerRequestAppEvent : public VXServerOperation {
 
 // POST /users/<id>/avatar: the image as one multipart form field "avatar".
 // Failures carry the status but no error object.
-class VXServerRequestUploadUserAvatarImage : public VXServerOperation {
+class VXServerRequestUploadUserAvatarImage
+    : public VXTypedServerRequest<VXNUploadUserAvatarImageSuccessResponse> {
  public:
   VXServerRequestUploadUserAvatarImage(platform::Data avatarImage, std::int64_t globalUserId);
 
   // A dictionary goes to the JSON writer; none writes the multipart body.
   void setRequestHTTPBody(platform::URLRequest& request, const platform::Value& body) override;
   std::optional<platform::URLRequest> getNormalURLRequest() override;
-  std::shared_ptr<VXNSuccessResponse> successResponseForHTTPStatusCode(
-      std::int64_t httpStatusCode,
-      platform::Value responseDictionary) override;
   std::shared_ptr<VXNErrorResponse> errorResponseForHTTPStatusCode(
       std::int64_t httpStatusCode) override;
 
