@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/notification_center.h"
+
 #include "src/framework/logging/vx_logging_service.h"
 
 using namespace platform;
@@ -74,6 +77,40 @@ std::string VXDatabaseObject::stringValue(std::string_view p, std::string_view a
   return v.isString() ? v.asString() : std::string();
 }
 
+void VXDatabaseObject::performBlockWithCompletion(std::function<void()> block,
+                                                  std::function<void()> completion) {
+  auto context = managedObjectContext();
+  if (!context)
+    return;
+  // Registered before the block runs, so the block's own change is seen. The observer keeps its
+  // token alive until it fires.
+  auto token = std::make_shared<ObserverToken>();
+  auto done = std::make_shared<bool>(false);
+  std::weak_ptr<ManagedObject> watched = object_;
+  *token = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(context.get()),
+      [token, done, watched, completion](const Notification& n) {
+        Value info = n.userInfo;
+        DispatchQueue::main()->async([token, done, watched, completion, info] {
+          auto object = watched.lock();
+          if (*done || !object)
+            return;
+          for (const char* key : {kUpdatedObjectsKey, kInsertedObjectsKey}) {
+            for (const Value& v : info[key].asArray()) {
+              if (v.asObjectOf<ManagedObject>() != object)
+                continue;
+              *done = true;
+              token->reset();
+              if (completion)
+                DispatchQueue::main()->async(completion);
+              return;
+            }
+          }
+        });
+      });
+  context->performBlock(std::move(block));
+}
+
 // ---- class operations ------------------------------------------------------------------------
 
 ManagedObjectPtr VXDatabaseObject::createStored(const VXDatabaseClass& cls,
@@ -121,8 +158,10 @@ std::vector<ManagedObjectPtr> VXDatabaseObject::findStored(
   auto request = FetchRequest::withEntityName(cls.entityName);
   if (predicate)
     request.predicate = translatePredicate(cls, *predicate);
-  if (!sortProperty.empty())
-    request.sortDescriptors =
-        sortDescriptorsFromKeys(resolveProperty(cls, sortProperty), ascending);
+  // A comma list gives one sort key per name, each name resolved on its own.
+  for (auto& d : sortDescriptorsFromKeys(sortProperty, ascending)) {
+    d.key = resolveProperty(cls, d.key);
+    request.sortDescriptors.push_back(std::move(d));
+  }
   return vxdb::fetch(vxdb::contextOrCurrent(cls, context), request);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ class VXDatabaseObject : public platform::Object, public VXDatabaseRecord {
   const platform::coredata::ManagedObjectPtr& coreDataObject() const { return object_; }
   const NSDictionaryProxyPtr& proxy() const { return proxy_; }
   bool isTransient() const { return proxy_ != nullptr; }
+
+  // Runs the block on the stored object's context; the completion follows on the main queue
+  // once a change of the context inserts or updates the stored object. A block that never
+  // changes it never completes. Transient wrappers run nothing.
+  void performBlockWithCompletion(std::function<void()> block, std::function<void()> completion);
 
   // Same stored object instance (not merely the same record).
   bool isEqual(const VXDatabaseObject& other) const;

@@ -61,6 +61,24 @@ void VXDatabaseRecord::saveInBackgroundWithCompletion(VXSaveCompletion completio
       });
 }
 
+void VXDatabaseRecord::saveInBackgroundWithErrorHandler(
+    std::function<void(const Error&)> errorHandler,
+    std::function<void()> completion) {
+  auto context = managedObjectContext();
+  if (!context)
+    return;
+  VXDatabaseContexts::saveToPersistentStore(
+      context, [errorHandler = std::move(errorHandler), completion = std::move(completion)](
+                   bool ok, std::optional<Error> error) {
+        if (ok) {
+          if (completion)
+            completion();
+        } else if (error && errorHandler) {
+          errorHandler(*error);
+        }
+      });
+}
+
 Status VXDatabaseRecord::deleteObject() {
   auto object = persistentManagedObject();
   auto context = managedObjectContext();

@@ -37,6 +37,10 @@ class VXDatabaseRecord {
   // The completion and then the background notification come on the main queue; a failed save
   // posts no notification.
   void saveInBackgroundWithCompletion(VXSaveCompletion completion);
+  // The background save reported as an error handler (failure) or a completion (success), on
+  // the main queue. Nothing runs when nothing needed saving.
+  void saveInBackgroundWithErrorHandler(std::function<void(const platform::Error&)> errorHandler,
+                                        std::function<void()> completion);
   // Deletes the stored object and the listed children, then saves.
   platform::Status deleteObject();
 

@@ -13,29 +13,30 @@ std::int64_t nowMs() {
   return static_cast<std::int64_t>(std::floor(Clock::current().now() * 1000.0));
 }
 
-// Finds the last record of T for the session or creates one, binds it to the session's saves.
-template <typename T>
-std::shared_ptr<T> lookup(VXDatabaseSession& session,
-                          std::map<std::string, std::shared_ptr<VXDatabaseObject>>& cache,
-                          bool listed) {
-  auto& slot = cache[T::kClassName];
-  if (slot)
-    return std::static_pointer_cast<T>(slot);
-  std::string id = session.objectId();
-  auto found = T::findAllByProperty("sessionObjectId", Value(id));
+}  // namespace
+
+template <typename T, bool kBackReference>
+std::shared_ptr<T> VXDatabaseSession::infoLookup(bool listed, bool saveWhenCreated) {
+  auto& slot = infoCache_[T::kClassName];
+  if (auto cached = std::dynamic_pointer_cast<T>(slot))
+    return cached;
+  std::string id = objectId();
+  auto found = T::findAllByProperty("sessionObjectId", platform::Value(id));
   std::shared_ptr<T> record = found.empty() ? nullptr : found.back();
   if (!record) {
-    record = listed ? T::createObjectWithParent(&session) : T::createObject();
+    record = listed ? T::createObjectWithParent(this) : T::createObject();
     if (!record)
       return nullptr;
     record->setSessionObjectId(id);
+    if (saveWhenCreated)
+      record->save();
   }
-  record->saveAlongSideDatabaseObject(&session);
+  record->saveAlongSideDatabaseObject(this);
+  if constexpr (kBackReference)
+    record->setWeakSession(sharedAs<VXDatabaseSession>());
   slot = record;
   return record;
 }
-
-}  // namespace
 
 std::int32_t VXDatabaseSession::pause() const {
   std::int64_t end = isCompleted() ? endUnixTimestamp() : nowMs();
@@ -77,9 +78,123 @@ VXDatabaseSession::Ptr VXDatabaseSession::sessionWithGlobalId(std::int64_t globa
 }
 
 std::shared_ptr<VXDatabaseAdditionalSessionInfo> VXDatabaseSession::additionInfo() {
-  return lookup<VXDatabaseAdditionalSessionInfo>(*this, infoCache_, false);
+  return infoLookup<VXDatabaseAdditionalSessionInfo, false>(false, false);
 }
 
 std::shared_ptr<VXDatabaseLiveTrackingInfo> VXDatabaseSession::liveTrackingInfo() {
-  return lookup<VXDatabaseLiveTrackingInfo>(*this, infoCache_, true);
+  return infoLookup<VXDatabaseLiveTrackingInfo, false>(true, false);
+}
+
+std::shared_ptr<VXDatabaseGeoImageInfo> VXDatabaseSession::geoImageInfo() {
+  return infoLookup<VXDatabaseGeoImageInfo, true>(true, false);
+}
+
+std::shared_ptr<VXDatabaseRecordsInfo> VXDatabaseSession::recordsInfo() {
+  return infoLookup<VXDatabaseRecordsInfo, false>(true, true);
+}
+
+std::shared_ptr<VXDatabaseRouteInfo> VXDatabaseSession::routeInfo() {
+  return infoLookup<VXDatabaseRouteInfo, false>(true, true);
+}
+
+std::shared_ptr<VXDatabaseStoryRunInfo> VXDatabaseSession::storyRunInfo() {
+  return infoLookup<VXDatabaseStoryRunInfo, false>(true, false);
+}
+
+std::shared_ptr<VXDatabaseLocationInfo> VXDatabaseSession::locationInfo() {
+  return infoLookup<VXDatabaseLocationInfo, false>(true, true);
+}
+
+std::shared_ptr<VXDatabaseSpeedInfo> VXDatabaseSession::speedInfo() {
+  return infoLookup<VXDatabaseSpeedInfo, true>(true, false);
+}
+
+std::shared_ptr<VXDatabaseHeartRateInfo> VXDatabaseSession::heartRateInfo() {
+  return infoLookup<VXDatabaseHeartRateInfo, true>(true, false);
+}
+
+std::shared_ptr<VXDatabaseWorkout> VXDatabaseSession::workout() {
+  auto& slot = infoCache_[VXDatabaseWorkout::kClassName];
+  if (auto cached = std::dynamic_pointer_cast<VXDatabaseWorkout>(slot))
+    return cached;
+  auto found = VXDatabaseWorkout::findAllByProperty("sessionObjectId", Value(objectId()));
+  if (found.empty())
+    return nullptr;
+  auto workout = found.back();
+  workout->saveAlongSideDatabaseObject(this);
+  slot = workout;
+  return workout;
+}
+
+void VXDatabaseSession::setWorkout(const std::shared_ptr<VXDatabaseWorkout>& workout) {
+  if (auto old = this->workout()) {
+    removeChildObject(*old);
+    old->setSessionObjectId({});
+    (void)old->save();
+    infoCache_.erase(VXDatabaseWorkout::kClassName);
+  }
+  if (!workout)
+    return;
+  workout->setSessionObjectId(objectId());
+  workout->saveAlongSideDatabaseObject(this);
+  if (!workout->belongsToTrainingPlan())
+    addChildObject(workout.get());
+  infoCache_[VXDatabaseWorkout::kClassName] = workout;
+}
+
+std::string VXDatabaseSession::userObjectId() const {
+  const auto& object = coreDataObject();
+  if (!object)
+    return {};
+  std::string userId;
+  auto read = [&] {
+    if (auto list = object->objectForKey("sessionInfo")) {
+      Value v = list->valueForKey("userId");
+      if (v.isString())
+        userId = v.asString();
+    }
+  };
+  if (auto context = object->managedObjectContext())
+    context->performBlockAndWait(read);
+  return userId;
+}
+
+// ---- session list ----------------------------------------------------------------------------
+
+std::optional<Date> VXDatabaseSessionInfo::date(std::string_view key) const {
+  Value v = value(key);
+  if (!v.isDate())
+    return std::nullopt;
+  return v.asDate();
+}
+
+void VXDatabaseSessionInfo::setDate(std::string_view key, std::optional<Date> d) {
+  setValue(key, d ? Value(*d) : Value());
+}
+
+void VXDatabaseSessionInfo::addSession(const VXDatabaseSession& session) {
+  const auto& list = coreDataObject();
+  auto context = list ? list->managedObjectContext() : nullptr;
+  if (!context || !session.coreDataObject())
+    return;
+  context->performBlockAndWait(
+      [&] { (void)list->addObject("sessions", session.coreDataObject()); });
+}
+
+void VXDatabaseSessionInfo::removeSession(const VXDatabaseSession& session) {
+  const auto& list = coreDataObject();
+  auto context = list ? list->managedObjectContext() : nullptr;
+  if (!context || !session.coreDataObject())
+    return;
+  context->performBlockAndWait(
+      [&] { (void)list->removeObject("sessions", session.coreDataObject()); });
+}
+
+std::vector<VXDatabaseSession::Ptr> VXDatabaseSessionInfo::sessions() const {
+  const auto& list = coreDataObject();
+  auto context = list ? list->managedObjectContext() : nullptr;
+  std::vector<coredata::ManagedObjectPtr> stored;
+  if (context)
+    context->performBlockAndWait([&] { stored = list->objectsForKey("sessions"); });
+  return VXDatabaseSession::databaseObjectsFromCoreDataObjects(stored);
 }

@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/date.h"
 #include "src/database/core/vx_database_object.h"
+#include "src/database/objects/vx_database_session_extras.h"
+#include "src/database/traces/vx_database_series_infos.h"
 
 // What the user and the weather service add to a session.
 class VXDatabaseAdditionalSessionInfo
@@ -139,12 +144,82 @@ class VXDatabaseSession : public VXDatabaseObjectClass<VXDatabaseSession> {
   }
   std::string description() const;
 
+  std::string debugDescription() const {
+    return description();
+  }
+  std::int32_t manualCalories() const {
+    return calories();
+  }
+  void setManualCalories(std::int32_t v) {
+    setCalories(v);
+  }
+  void updateUpdatedUnixTimestamp() {
+    markForUpload();
+  }
+
+  platform::Date startDate() const {
+    return platform::Date::fromMillis(startUnixTimestamp());
+  }
+  platform::Date endDate() const {
+    return platform::Date::fromMillis(endUnixTimestamp());
+  }
+  // The userId of the list the session is in; empty when it is in none.
+  std::string userObjectId() const;
+  const platform::coredata::ManagedObjectPtr& coreDataSession() const {
+    return coreDataObject();
+  }
+
   static Ptr sessionWithGlobalId(std::int64_t globalId);
 
-  // Info records, found or created by the session's identifier and bound to its saves.
+  // Info records, found (or created) in the calling thread's context by the session's identifier,
+  // bound to this wrapper's saves and kept for its life. Created ones are listed as children
+  // (deleted with the session) except the additional info.
   std::shared_ptr<VXDatabaseAdditionalSessionInfo> additionInfo();
   std::shared_ptr<VXDatabaseLiveTrackingInfo> liveTrackingInfo();
+  std::shared_ptr<VXDatabaseGeoImageInfo> geoImageInfo();
+  std::shared_ptr<VXDatabaseRecordsInfo> recordsInfo();
+  std::shared_ptr<VXDatabaseRouteInfo> routeInfo();
+  std::shared_ptr<VXDatabaseStoryRunInfo> storyRunInfo();
+  std::shared_ptr<VXDatabaseLocationInfo> locationInfo();
+  std::shared_ptr<VXDatabaseSpeedInfo> speedInfo();
+  std::shared_ptr<VXDatabaseHeartRateInfo> heartRateInfo();
+
+  // Never created here: nullptr when the session has none.
+  std::shared_ptr<VXDatabaseWorkout> workout();
+  // Releases the old workout (its session identifier cleared and saved) and binds the new one;
+  // a workout of no training plan is listed, so it goes with the session.
+  void setWorkout(const std::shared_ptr<VXDatabaseWorkout>& workout);
 
  private:
-  std::map<std::string, std::shared_ptr<VXDatabaseObject>> infoCache_;
+  // The last record of T for this session, or a new one (listed as a child, saved at once);
+  // then bound to this wrapper's saves, pointed back at it, and cached.
+  template <typename T, bool kBackReference>
+  std::shared_ptr<T> infoLookup(bool listed, bool saveWhenCreated);
+
+  std::map<std::string, std::shared_ptr<platform::Object>> infoCache_;
+};
+
+// A user's list of sessions with the dates of its last syncs.
+class VXDatabaseSessionInfo : public VXDatabaseObjectClass<VXDatabaseSessionInfo> {
+ public:
+  static constexpr const char* kClassName = "VXDatabaseSessionInfo";
+  using VXDatabaseObjectClass::VXDatabaseObjectClass;
+
+  std::string userId() const { return stringValue("userId"); }
+  void setUserId(const std::string& id) { setValue("userId", platform::Value(id)); }
+  std::optional<platform::Date> lastLocalSyncDate() const { return date("lastLocalSyncDate"); }
+  void setLastLocalSyncDate(std::optional<platform::Date> d) { setDate("lastLocalSyncDate", d); }
+  std::optional<platform::Date> lastServerSyncDate() const { return date("lastServerSyncDate"); }
+  void setLastServerSyncDate(std::optional<platform::Date> d) { setDate("lastServerSyncDate", d); }
+  const platform::coredata::ManagedObjectPtr& sessionInfo() const { return coreDataObject(); }
+
+  // The session must live in this list's context.
+  void addSession(const VXDatabaseSession& session);
+  void removeSession(const VXDatabaseSession& session);
+  // In no defined order.
+  std::vector<VXDatabaseSession::Ptr> sessions() const;
+
+ private:
+  std::optional<platform::Date> date(std::string_view key) const;
+  void setDate(std::string_view key, std::optional<platform::Date> d);
 };
