@@ -1,0 +1,102 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/view.h"
+
+namespace platform::ui {
+
+class PickerView;
+
+class PickerViewDataSource {
+ public:
+  virtual ~PickerViewDataSource() = default;
+  virtual int numberOfComponentsInPickerView(PickerView& picker) = 0;
+  virtual int pickerViewNumberOfRowsInComponent(PickerView& picker, int component) = 0;
+};
+
+// Optional methods: a width or height of 0 and empty results mean "not implemented"
+// (the picker then shares the width equally and uses 32-point rows).
+class PickerViewDelegate {
+ public:
+  virtual ~PickerViewDelegate() = default;
+  virtual double pickerViewWidthForComponent(PickerView&, int component) { return 0; }
+  virtual double pickerViewRowHeightForComponent(PickerView&, int component) { return 0; }
+  virtual std::optional<std::string> pickerViewTitleForRow(PickerView&, int row, int component) {
+    return std::nullopt;
+  }
+  // A view for the row; `reusing` is a view of a row that scrolled away, or nullptr.
+  virtual std::shared_ptr<View> pickerViewViewForRow(PickerView&,
+                                                     int row,
+                                                     int component,
+                                                     std::shared_ptr<View> reusing) {
+    return nullptr;
+  }
+  virtual void pickerViewDidSelectRow(PickerView&, int row, int component) {}
+};
+
+// Wheels of rows, one selected per component, the selection in the middle band.
+// Rows within the visible height around the selection have views (from the delegate,
+// or labels with the titles); views of rows that leave are offered for reuse.
+class PickerView : public View {
+ public:
+  PickerView();
+  explicit PickerView(const Rect& frame);
+
+  void setDataSource(std::weak_ptr<PickerViewDataSource> d);
+  std::shared_ptr<PickerViewDataSource> dataSource() const { return dataSource_.lock(); }
+  void setDelegate(std::weak_ptr<PickerViewDelegate> d);
+  std::shared_ptr<PickerViewDelegate> delegate() const { return delegate_.lock(); }
+  bool showsSelectionIndicator() const { return showsIndicator_; }
+  void setShowsSelectionIndicator(bool s) { showsIndicator_ = s; }
+
+  int numberOfComponents() const;
+  int numberOfRowsInComponent(int component) const;
+  Size rowSizeForComponent(int component) const;
+  // Asks the data source and delegate again; selections are clamped to the new counts.
+  void reloadAllComponents();
+  void reloadComponent(int component);
+  // Programmatic selection (clamped to the rows); the delegate is not told.
+  void selectRow(int row, int component, bool animated);
+  // -1 when the component has no rows.
+  int selectedRowInComponent(int component) const;
+  // The view shown for a row, or nullptr when the row is not visible.
+  std::shared_ptr<View> viewForRow(int row, int component) const;
+  // Where component's wheel lies in the picker's bounds.
+  Rect rectForComponent(int component) const;
+
+  // What a user's turn of a wheel does: selects and tells the delegate.
+  void userSelectRow(int row, int component);
+
+  Size sizeThatFits(Size size) const override;
+  Size intrinsicContentSize() const override;
+  void layoutSubviews() override;
+  void drawRect(const Rect& rect) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+
+ private:
+  struct Column {
+    int rows = 0;
+    int selected = 0;
+    double width = 0;
+    double rowHeight = 32;
+    std::vector<std::pair<int, std::shared_ptr<View>>> visible;  // row, view
+    std::vector<std::shared_ptr<View>> reusable;
+  };
+  void loadColumn(int component);
+  void placeRows(int component);
+  std::shared_ptr<View> makeRowView(int row, int component, std::shared_ptr<View> reusing);
+
+  std::weak_ptr<PickerViewDataSource> dataSource_;
+  std::weak_ptr<PickerViewDelegate> delegate_;
+  std::vector<Column> columns_;
+  bool showsIndicator_ = false;
+  bool loaded_ = false;
+};
+
+using PickerViewPtr = std::shared_ptr<PickerView>;
+
+}  // namespace platform::ui
