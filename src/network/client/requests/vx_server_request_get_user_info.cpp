@@ -1,8 +1,10 @@
 #include "src/network/client/requests/vx_server_request_get_user_info.h"
 
 #include <string>
+#include <string_view>
 
 #include "src/network/client/vx_network_engine.h"
+#include "src/network/objects/wire/wire_helpers.h"
 
 VXServerRequestGetUserInfo::VXServerRequestGetUserInfo(std::int64_t id)
     : VXServerOperation("/users/" + std::to_string(id), "GET", platform::Value()), globalId(id) {}
@@ -17,26 +19,40 @@ std::shared_ptr<VXNSuccessResponse> VXServerRequestGetUserInfo::successResponseF
   if (!engine)
     return response;
   const VXNetworkUser& loaded = response->user;
-  engine->updateUser([&loaded, this](VXNetworkUser& user) {
+  // Only what the answer holds is copied: a thin or unreadable answer keeps the profile.
+  const platform::Value& data = response->responseDictionary["userData"];
+  auto holds = [&data](std::string_view key) {
+    return network::objectForKeyIgnoringNSNull(data, key) != nullptr;
+  };
+  auto copy = [](auto& target, const auto& value) {
+    if (value)
+      target = value;
+  };
+  engine->updateUser([&](VXNetworkUser& user) {
     if (user.globalId != static_cast<std::uint64_t>(globalId))
       return;
-    user.firstname = loaded.firstname;
-    user.lastname = loaded.lastname;
-    user.heightInCm = loaded.heightInCm;
-    user.weightInKg = loaded.weightInKg;
-    user.genderIsMale = loaded.genderIsMale;
-    user.birthday = loaded.birthday;
-    user.registeredAt = loaded.registeredAt;
-    user.usesMetricSystem = loaded.usesMetricSystem;
-    user.locale = loaded.locale;
-    user.imageURLString = loaded.imageURLString;
-    user.countryCode = loaded.countryCode;
-    user.weightUnit = loaded.weightUnit;
-    user.temperatureUnit = loaded.temperatureUnit;
-    user.liquidUnit = loaded.liquidUnit;
-    user.activityLevel = loaded.activityLevel;
-    user.myFitnessPalConnected = loaded.myFitnessPalConnected;
-    user.rudovoContractStatus = loaded.rudovoContractStatus;
+    copy(user.firstname, loaded.firstname);
+    copy(user.lastname, loaded.lastname);
+    copy(user.heightInCm, loaded.heightInCm);
+    copy(user.weightInKg, loaded.weightInKg);
+    if (holds("gender"))
+      user.genderIsMale = loaded.genderIsMale;
+    copy(user.birthday, loaded.birthday);
+    copy(user.registeredAt, loaded.registeredAt);
+    if (holds("unit"))
+      user.usesMetricSystem = loaded.usesMetricSystem;
+    copy(user.locale, loaded.locale);
+    copy(user.imageURLString, loaded.imageURLString);
+    copy(user.countryCode, loaded.countryCode);
+    if (holds("weightUnit"))
+      user.weightUnit = loaded.weightUnit;
+    if (holds("temperatureUnit"))
+      user.temperatureUnit = loaded.temperatureUnit;
+    if (holds("liquidUnit"))
+      user.liquidUnit = loaded.liquidUnit;
+    copy(user.activityLevel, loaded.activityLevel);
+    copy(user.myFitnessPalConnected, loaded.myFitnessPalConnected);
+    copy(user.rudovoContractStatus, loaded.rudovoContractStatus);
     if (loaded.roles && !loaded.roles->empty())
       user.roles = loaded.roles;
   });

@@ -379,6 +379,50 @@ TEST_F(AccountEndpointsTest, CarrierLoginAndRegistrationHooks) {
   EXPECT_EQ(2u, server.requestCount());  // registration and barrier: nothing reloaded
 }
 
+TEST_F(AccountEndpointsTest, ProfileLoadCopiesOnlyWhatTheAnswerHolds) {
+  struct Case {
+    const char* name;
+    std::int64_t id;
+    const char* answer;
+    const char* firstname;
+    bool male;
+    bool metric;
+    std::uint64_t weightUnit;
+  };
+  const Case cases[] = {
+      {"full answer", 42,
+       R"({"userData":{"firstName":"New","gender":"F","unit":1,"weightUnit":2,"roles":[]}})", "New",
+       false, false, 2},
+      {"thin answer", 42, R"({"userData":{"lastName":"Only"}})", "Old", true, true, 1},
+      {"empty answer", 42, "{}", "Old", true, true, 1},
+      {"unreadable answer", 42, "<html>", "Old", true, true, 1},
+      {"another user's profile", 43, R"({"userData":{"firstName":"Other"}})", "Old", true, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto user = emailUser(true);
+    user->globalId = 42;
+    user->firstname = "Old";
+    user->genderIsMale = true;
+    user->usesMetricSystem = true;
+    user->weightUnit = 1;
+    user->roles = std::vector<std::string>{"runner"};
+    engine->setUser(user);
+    const std::string path = "/users/" + std::to_string(c.id);
+    auto outcome = call("GET", path, Reply::json(c.answer), [&](auto o) {
+      engine->loadUserWithGlobalId(c.id, successInto<VXNLoadUserSuccessResponse>(o), errorInto(o));
+    });
+    ASSERT_EQ(1, outcome->successes);
+    const auto stored = engine->userSnapshot();
+    EXPECT_EQ(c.firstname, stored->firstname.value_or(""));
+    EXPECT_EQ(c.male, stored->genderIsMale);
+    EXPECT_EQ(c.metric, stored->usesMetricSystem);
+    EXPECT_EQ(c.weightUnit, stored->weightUnit);
+    EXPECT_EQ(std::vector<std::string>{"runner"},
+              stored->roles.value_or(std::vector<std::string>{}));
+  }
+}
+
 TEST_F(AccountEndpointsTest, ErrorStatuses) {
   struct Case {
     const char* name;
