@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "src/database/traces/converter.h"
+#include "src/framework/encoding/base64.h"
 #include "src/framework/logging/vx_logging_service.h"
 
 namespace {
@@ -228,46 +229,9 @@ void VXFTraceConverter::readRouteRecord(const std::uint8_t* r, VXRouteLocationPr
 }
 
 platform::Result<platform::Data> VXFTraceConverter::dataForBase64String(std::string_view text) {
-  static const std::array<std::int8_t, 256> kValues = [] {
-    std::array<std::int8_t, 256> values{};
-    values.fill(-1);
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i)
-      values[static_cast<std::uint8_t>(alphabet[i])] = static_cast<std::int8_t>(i);
-    return values;
-  }();
-  auto invalid = [](const char* why) {
+  auto data = base64Decode(text);
+  if (!data)
     return platform::Error(kVXTraceErrorDomain, VXTraceErrorInvalidBase64,
-                           std::string("The trace text is no Base64: ") + why);
-  };
-  platform::Data out;
-  out.reserve(text.size() / 4 * 3);
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  int symbols = 0;
-  int padding = 0;
-  for (char c : text) {
-    if (c == '\n' || c == '\r' || c == ' ' || c == '\t')
-      continue;
-    if (c == '=') {
-      ++padding;
-      ++symbols;
-      continue;
-    }
-    if (padding > 0)
-      return invalid("data after padding");
-    const std::int8_t value = kValues[static_cast<std::uint8_t>(c)];
-    if (value < 0)
-      return invalid("character outside the alphabet");
-    buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-    bits += 6;
-    ++symbols;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(buffer >> bits));
-    }
-  }
-  if (symbols % 4 != 0 || padding > 2 || (padding > 0 && symbols % 4 != 0))
-    return invalid("length is not a multiple of four");
-  return out;
+                           "The trace text is no Base64");
+  return std::move(*data);
 }

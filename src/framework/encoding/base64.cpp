@@ -1,6 +1,7 @@
 #include "src/framework/encoding/base64.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -26,6 +27,57 @@ std::string base64EncodingWithLineLength(const platform::Data& data, std::uint32
       out += '\n';
       lineCount = 0;
     }
+  }
+  return out;
+}
+
+std::optional<platform::Data> base64Decode(std::string_view text, Base64DecodeOptions options) {
+  static const std::array<std::int8_t, 256> kDecode = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 64; ++i)
+      table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    return table;
+  }();
+
+  platform::Data out;
+  out.reserve(text.size() / 4 * 3);
+  std::uint32_t group = 0;
+  int inGroup = 0;
+  int padding = 0;
+  for (char c : text) {
+    if (c == '\n' || c == '\r' || c == ' ' || c == '\t')
+      continue;
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    std::int8_t bits = kDecode[static_cast<unsigned char>(c)];
+    if (bits < 0) {
+      if (options.ignoreUnknownCharacters)
+        continue;
+      return std::nullopt;
+    }
+    if (padding > 0)
+      return std::nullopt;  // data after padding
+    group = (group << 6) | static_cast<std::uint32_t>(bits);
+    if (++inGroup == 4) {
+      out.push_back(static_cast<std::uint8_t>(group >> 16));
+      out.push_back(static_cast<std::uint8_t>(group >> 8));
+      out.push_back(static_cast<std::uint8_t>(group));
+      group = 0;
+      inGroup = 0;
+    }
+  }
+  const int wantedPadding = inGroup == 0 ? 0 : 4 - inGroup;
+  if (inGroup == 1 || (padding != 0 && padding != wantedPadding) ||
+      (options.requirePadding && padding != wantedPadding))
+    return std::nullopt;
+  if (inGroup == 2) {
+    out.push_back(static_cast<std::uint8_t>(group >> 4));
+  } else if (inGroup == 3) {
+    out.push_back(static_cast<std::uint8_t>(group >> 10));
+    out.push_back(static_cast<std::uint8_t>(group >> 2));
   }
   return out;
 }

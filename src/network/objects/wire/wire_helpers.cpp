@@ -63,57 +63,5 @@ std::string VXNetworkHelper::base64StringForData(const platform::Data& data) {
 }
 
 std::optional<platform::Data> VXNetworkHelper::dataForBase64String(std::string_view text) {
-  static const std::array<std::int8_t, 256> kDecode = [] {
-    std::array<std::int8_t, 256> table{};
-    table.fill(-1);
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i)
-      table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
-    return table;
-  }();
-
-  platform::Data out;
-  out.reserve(text.size() / 4 * 3);
-  std::uint32_t group = 0;
-  int inGroup = 0;
-  int padding = 0;
-  for (char c : text) {
-    if (c == '=') {
-      ++padding;
-      continue;
-    }
-    std::int8_t bits = kDecode[static_cast<unsigned char>(c)];
-    if (bits < 0)
-      continue;
-    if (padding > 0)
-      return std::nullopt;  // data after padding
-    group = (group << 6) | static_cast<std::uint32_t>(bits);
-    if (++inGroup == 4) {
-      out.push_back(static_cast<std::uint8_t>(group >> 16));
-      out.push_back(static_cast<std::uint8_t>(group >> 8));
-      out.push_back(static_cast<std::uint8_t>(group));
-      group = 0;
-      inGroup = 0;
-    }
-  }
-  switch (inGroup) {
-    case 0:
-      if (padding != 0)
-        return std::nullopt;
-      break;
-    case 2:
-      if (padding != 0 && padding != 2)
-        return std::nullopt;
-      out.push_back(static_cast<std::uint8_t>(group >> 4));
-      break;
-    case 3:
-      if (padding != 0 && padding != 1)
-        return std::nullopt;
-      out.push_back(static_cast<std::uint8_t>(group >> 10));
-      out.push_back(static_cast<std::uint8_t>(group >> 2));
-      break;
-    default:
-      return std::nullopt;  // a single character cannot hold a byte
-  }
-  return out;
+  return base64Decode(text, {.ignoreUnknownCharacters = true, .requirePadding = false});
 }

@@ -1,10 +1,11 @@
-#include "src/database/traces/converter.h"
+#include "src/network/objects/wire/converter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+using network::Converter;
 using platform::Data;
 
 TEST(ConverterTest, WritesBigEndianBytes) {
@@ -18,14 +19,14 @@ TEST(ConverterTest, WritesBigEndianBytes) {
 }
 
 TEST(ConverterTest, ReadsFromTheFirstBytes) {
-  EXPECT_EQ(Converter::shortForData({0xFF, 0xFE}), -2);
-  EXPECT_EQ(Converter::floatForData({0x3F, 0x80, 0x00, 0x00}), 1.0f);
-  EXPECT_EQ(Converter::int8ForData({0xFF}), -1);
-  EXPECT_EQ(Converter::uint8ForData({0xFF}), 255);
-  EXPECT_EQ(Converter::intForData({0x00, 0x00, 0x00, 0x05, 0xFF}), 5);
+  EXPECT_EQ(Converter::shortForData(Data{0xFF, 0xFE}), -2);
+  EXPECT_EQ(Converter::floatForData(Data{0x3F, 0x80, 0x00, 0x00}), 1.0f);
+  EXPECT_EQ(Converter::int8ForData(Data{0xFF}), -1);
+  EXPECT_EQ(Converter::uint8ForData(Data{0xFF}), 255);
+  EXPECT_EQ(Converter::intForData(Data{0x00, 0x00, 0x00, 0x05, 0xFF}), 5);
   // Missing bytes read as zero rather than past the end.
-  EXPECT_EQ(Converter::intForData({0x01}), 0x01000000);
-  EXPECT_EQ(Converter::longLongForData({}), 0);
+  EXPECT_EQ(Converter::intForData(Data{0x01}), 0x01000000);
+  EXPECT_EQ(Converter::longLongForData(Data{}), 0);
 }
 
 TEST(ConverterTest, RoundTripsExtremes) {

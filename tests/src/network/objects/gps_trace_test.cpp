@@ -14,29 +14,6 @@ namespace {
 using network::Converter;
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(ConverterTest, WritesAndReadsBigEndian) {
-  EXPECT_EQ(Converter::dataForShort(1), (Bytes{0x00, 0x01}));
-  EXPECT_EQ(Converter::dataForShort(-2), (Bytes{0xFF, 0xFE}));
-  EXPECT_EQ(Converter::dataForInt(1000), (Bytes{0x00, 0x00, 0x03, 0xE8}));
-  EXPECT_EQ(Converter::dataForLongLong(1), (Bytes{0, 0, 0, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(Converter::dataForFloat(1.0f), (Bytes{0x3F, 0x80, 0x00, 0x00}));
-  EXPECT_EQ(Converter::dataForDouble(1.0), (Bytes{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(Converter::dataForInt8(-1), (Bytes{0xFF}));
-
-  EXPECT_EQ(Converter::shortForData(Bytes{0xFF, 0xFE}), -2);
-  EXPECT_EQ(Converter::floatForData(Bytes{0x3F, 0x80, 0x00, 0x00}), 1.0f);
-  EXPECT_EQ(Converter::int8ForData(Bytes{0xFF}), -1);
-  EXPECT_EQ(Converter::uint8ForData(Bytes{0xFF}), 255);
-  // Only the first bytes count; missing ones read as zero.
-  EXPECT_EQ(Converter::intForData(Bytes{0x00, 0x00, 0x00, 0x05, 0xFF}), 5);
-  EXPECT_EQ(Converter::intForData(Bytes{0x01}), 0x01000000);
-  for (std::int64_t v :
-       {std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}, std::int64_t{1700000000123}}) {
-    EXPECT_EQ(Converter::longLongForData(Converter::dataForLongLong(v)), v);
-  }
-  EXPECT_EQ(Converter::doubleForData(Converter::dataForDouble(-0.1)), -0.1);
-}
-
 VXGPSTraceRecord sampleRecord() {
   VXGPSTraceRecord r;
   r.unixTimestamp = 1700000000123;
