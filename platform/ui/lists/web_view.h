@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/url_request.h"
+#include "platform/ui/lists/cell_label.h"
+#include "platform/ui/view.h"
+
+namespace platform::ui {
+
+class WebView;
+
+enum class WebViewNavigationType {
+  LinkClicked = 0,
+  FormSubmitted = 1,
+  BackForward = 2,
+  Reload = 3,
+  FormResubmitted = 4,
+  Other = 5,
+};
+
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  virtual bool webViewShouldStartLoadWithRequest(WebView&,
+                                                 const URLRequest&,
+                                                 WebViewNavigationType) {
+    return true;
+  }
+  virtual void webViewDidStartLoad(WebView&) {}
+  virtual void webViewDidFinishLoad(WebView&) {}
+  virtual void webViewDidFailLoadWithError(WebView&, const Error&) {}
+};
+
+// A web view that loads pages over the URL loading system and keeps their
+// history, but does not render HTML: it shows the page's title and address.
+// Script evaluation answers "document.title" only. Delegate calls arrive on
+// the main run loop: should-start (at once), did-start, then did-finish or
+// did-fail.
+class WebView : public View {
+ public:
+  explicit WebView(const Rect& frame = Rect(0, 0, 320, 480));
+  ~WebView() override;
+
+  std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<WebViewDelegate> d) { delegate_ = std::move(d); }
+
+  void loadRequest(const URLRequest& request);
+  void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL);
+  void reload();
+  void stopLoading();
+  void goBack();
+  void goForward();
+  bool canGoBack() const { return index_ > 0; }
+  bool canGoForward() const { return index_ + 1 < static_cast<int>(history_.size()); }
+  bool isLoading() const { return loading_; }
+  // The request of the page shown or loading.
+  std::optional<URLRequest> request() const;
+  // The loaded page's text.
+  const std::string& pageSource() const { return source_; }
+  bool scalesPageToFit() const { return scalesPageToFit_; }
+  void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
+
+  // "document.title" gives the page's title; anything else gives "".
+  std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
+
+  void layoutSubviews() override;
+
+ private:
+  struct Entry {
+    URLRequest request;
+    std::optional<std::string> html;  // loaded from a string
+  };
+  void start(const Entry& entry, WebViewNavigationType type, bool push);
+  void finished(std::uint64_t generation, std::string body, std::optional<Error> error);
+
+  std::weak_ptr<WebViewDelegate> delegate_;
+  std::vector<Entry> history_;
+  int index_ = -1;
+  bool loading_ = false;
+  std::uint64_t generation_ = 0;
+  std::string source_;
+  std::string title_;
+  bool scalesPageToFit_ = false;
+  std::shared_ptr<CellLabel> titleLabel_;
+  std::shared_ptr<CellLabel> addressLabel_;
+};
+
+// The text of the first <title> element, with the basic entities decoded.
+std::string htmlDocumentTitle(const std::string& html);
+
+}  // namespace platform::ui

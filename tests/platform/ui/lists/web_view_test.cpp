@@ -1,0 +1,102 @@
+#include "platform/ui/lists/web_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/run_loop.h"
+#include "tests/support/server_double.h"
+
+namespace platform::ui {
+namespace {
+
+struct WebLog : WebViewDelegate {
+  std::vector<std::string> calls;
+  bool refuse = false;
+  bool webViewShouldStartLoadWithRequest(WebView&,
+                                         const URLRequest& r,
+                                         WebViewNavigationType type) override {
+    calls.push_back("should " + r.url.path() + " " + std::to_string(static_cast<int>(type)));
+    return !refuse;
+  }
+  void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
+  void webViewDidFinishLoad(WebView&) override { calls.push_back("finish"); }
+  void webViewDidFailLoadWithError(WebView&, const Error& e) override {
+    calls.push_back("fail " + e.domain);
+  }
+};
+
+struct WebViewTest : ::testing::Test {
+  kv::test::ServerDouble server;
+  std::shared_ptr<WebView> web = std::make_shared<WebView>();
+  std::shared_ptr<WebLog> log = std::make_shared<WebLog>();
+  WebViewTest() {
+    web->setDelegate(log);
+    server.get("/a", kv::test::Reply::text("<html><head><TITLE> Terms &amp;\n Conditions </TITLE>"
+                                           "</head></html>")
+                         .withContentType("text/html"));
+    server.get("/b", kv::test::Reply::text("<title>Second</title>").withContentType("text/html"));
+    server.get("/cut", kv::test::Reply::text("x").dropConnection());
+  }
+  URLRequest at(const std::string& path) { return URLRequest(*URL::parse(server.url(path))); }
+  bool settle() {
+    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+  }
+};
+
+TEST_F(WebViewTest, LoadsReportInOrderAndAnswerTheTitle) {
+  web->loadRequest(at("/a"));
+  EXPECT_TRUE(web->isLoading());
+  ASSERT_TRUE(settle());
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"should /a 5", "start", "finish"}));
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Terms & Conditions");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.innerHTML"), "");
+
+  log->calls.clear();
+  web->loadRequest(at("/b"));
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(web->canGoBack());
+  web->goBack();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Terms & Conditions");
+  EXPECT_TRUE(web->canGoForward());
+  web->goForward();
+  ASSERT_TRUE(settle());
+  web->reload();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title;"), "Second");
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"should /b 5", "start", "finish", "should /a 2",
+                                                  "start", "finish", "should /b 2", "start",
+                                                  "finish", "should /b 3", "start", "finish"}));
+  EXPECT_EQ(server.requestsTo("/b").size(), 3u);
+}
+
+TEST_F(WebViewTest, RefusedStoppedAndFailedLoads) {
+  log->refuse = true;
+  web->loadRequest(at("/a"));
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(web->isLoading());
+  EXPECT_FALSE(web->request());
+  EXPECT_EQ(server.requestCount(), 0u);
+
+  log->refuse = false;
+  log->calls.clear();
+  web->loadRequest(at("/cut"));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return log->calls.size() >= 3; }, 5));
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"should /cut 5", "start",
+                                                  std::string("fail ") + url_error::kDomain}));
+
+  log->calls.clear();
+  web->loadHTMLString("<title>Local</title>", std::nullopt);
+  web->stopLoading();
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"should blank 5"}));
+  web->loadHTMLString("<title>Local</title>", std::nullopt);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Local");
+}
+
+}  // namespace
+}  // namespace platform::ui
