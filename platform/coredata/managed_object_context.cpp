@@ -320,7 +320,9 @@ void ManagedObjectContext::markChanged(ManagedObject& o, int dirtyIndex) {
   if (!(o.flags_ & (ManagedObject::kInserted | ManagedObject::kUpdated))) {
     o.flags_ |= ManagedObject::kUpdated;
   }
-  if (!(o.flags_ & ManagedObject::kInserted))
+  // An inserted object whose insertion was already reported reports later changes
+  // as updates, so observers (results controllers) see its new values.
+  if (!(o.flags_ & ManagedObject::kInserted) || !pendingSeen_[kPendingInserted].count(&o))
     noteChange(kPendingUpdated, self);
 }
 

@@ -362,6 +362,24 @@ TEST_F(CoreDataContext, FetchedResultsControllerSectionsAndReportsChanges) {
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"2@-"}));
 }
 
+TEST_F(CoreDataContext, FetchedResultsControllerMovesAnObjectWhoseSectionValueChanges) {
+  auto req = FetchRequest::withEntityName("Day");
+  req.sortDescriptors = sortDescriptorsFromKeys("weekNumber,dayNumber", true);
+  auto frc = std::make_shared<FetchedResultsController>(req, main_, "weekNumber");
+  auto delegate = std::make_shared<RecordingDelegate>();
+  frc->setDelegate(delegate);
+  ASSERT_TRUE(frc->performFetch());
+  // Created first, given its values in a later change, as the app's creators do.
+  auto day = main_->insertNewObject("Day");
+  RunLoop::main().runUntilIdle();
+  day->setValue("weekNumber", Value(3));
+  day->setValue("dayNumber", Value(1));
+  RunLoop::main().runUntilIdle();
+  ASSERT_EQ(frc->sections().size(), 1u);
+  EXPECT_EQ(frc->sections()[0].name, "3");
+  EXPECT_EQ(frc->indexPathForObject(day), (IndexPath{0, 0}));
+}
+
 TEST_F(CoreDataContext, ResetAndRefreshForgetUnsavedWork) {
   auto s = main_->insertNewObject("Session");
   s->setValue("name", Value("kept"));
