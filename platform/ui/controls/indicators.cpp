@@ -90,9 +90,17 @@ void ActivityIndicatorView::drawRect(const Rect&) {
 
 ProgressView::ProgressView(ProgressViewStyle style) : View(Rect(0, 0, 150, 2)), style_(style) {}
 
-void ProgressView::setProgress(double p, bool) {
+void ProgressView::setProgress(double p, bool animated) {
   progress_ = std::clamp(p, 0.0, 1.0);
+  if (animated)
+    shown_.animateTo(progress_, kValueAnimationDuration, [this] { setNeedsDisplay(); });
+  else
+    shown_.set(progress_);
   setNeedsDisplay();
+}
+
+double ProgressView::presentedProgress() const {
+  return shown_.presented();
 }
 
 void ProgressView::setProgressTintColor(std::optional<Color> c) {
@@ -120,7 +128,7 @@ void ProgressView::drawRect(const Rect&) {
   if (!ctx)
     return;
   Rect b = bounds();
-  Rect done(b.minX(), b.minY(), b.width() * progress_, b.height());
+  Rect done(b.minX(), b.minY(), b.width() * presentedProgress(), b.height());
   if (trackImage_) {
     trackImage_->drawInRect(*ctx, b);
   } else {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/controls/value_animation.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -46,7 +47,11 @@ class ProgressView : public View {
  public:
   explicit ProgressView(ProgressViewStyle style = ProgressViewStyle::Default);
   double progress() const { return progress_; }
+  // progress() is the new value at once; with animation the bar fills to it over
+  // the phone's duration.
   void setProgress(double p, bool animated = false);
+  // How far the bar is shown filled now.
+  double presentedProgress() const;
   std::optional<Color> progressTintColor() const { return progressTint_; }
   void setProgressTintColor(std::optional<Color> c);
   std::optional<Color> trackTintColor() const { return trackTint_; }
@@ -61,6 +66,7 @@ class ProgressView : public View {
  private:
   ProgressViewStyle style_;
   double progress_ = 0;
+  AnimatedNumber shown_;
   std::optional<Color> progressTint_, trackTint_;
   std::shared_ptr<const Image> progressImage_, trackImage_;
 };

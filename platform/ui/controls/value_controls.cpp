@@ -76,26 +76,31 @@ Slider::Slider() : Slider(Rect()) {}
 
 Slider::Slider(const Rect& frame) : Control(frame) {}
 
-void Slider::setValue(double v, bool) {
+void Slider::setValue(double v, bool animated) {
   v = std::clamp(v, min_, std::max(min_, max_));
-  if (v == value_)
-    return;
   value_ = v;
+  // The model value is the new one at once; only the thumb travels.
+  if (animated)
+    shown_.animateTo(v, kValueAnimationDuration, [this] { setNeedsDisplay(); });
+  else
+    shown_.set(v);
   setNeedsDisplay();
 }
 
 void Slider::setMinimumValue(double v) {
   min_ = v;
   max_ = std::max(max_, v);
-  value_ = std::clamp(value_, min_, max_);
-  setNeedsDisplay();
+  setValue(std::clamp(value_, min_, max_));
 }
 
 void Slider::setMaximumValue(double v) {
   max_ = v;
   min_ = std::min(min_, v);
-  value_ = std::clamp(value_, min_, max_);
-  setNeedsDisplay();
+  setValue(std::clamp(value_, min_, max_));
+}
+
+double Slider::presentedValue() const {
+  return shown_.presented();
 }
 
 void Slider::setMinimumTrackTintColor(std::optional<Color> c) {
@@ -189,7 +194,7 @@ bool Slider::moveTo(const Touch& touch) {
 
 bool Slider::beginTrackingWithTouch(const Touch& touch, const Event* event) {
   changedWhileTracking_ = false;
-  Rect thumb = thumbRectForBounds(bounds(), trackRectForBounds(bounds()), value_);
+  Rect thumb = thumbRectForBounds(bounds(), trackRectForBounds(bounds()), presentedValue());
   // Only a touch on the thumb (with some slack) drags it.
   if (!thumb.insetBy(-10, -10).contains(touch.locationInView(this)))
     return false;
@@ -221,7 +226,7 @@ void Slider::drawRect(const Rect&) {
   if (!ctx)
     return;
   Rect track = trackRectForBounds(bounds());
-  Rect thumb = thumbRectForBounds(bounds(), track, value_);
+  Rect thumb = thumbRectForBounds(bounds(), track, presentedValue());
   double split = thumb.midX();
   Rect left(track.minX(), track.minY(), split - track.minX(), track.height());
   Rect right(split, track.minY(), track.maxX() - split, track.height());

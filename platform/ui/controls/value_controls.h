@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/ui/control.h"
+#include "platform/ui/controls/value_animation.h"
 
 namespace platform::ui {
 
@@ -40,8 +41,11 @@ class Slider : public Control {
   explicit Slider(const Rect& frame);
 
   double value() const { return value_; }
-  // Clamped to the range; no event.
+  // Clamped to the range; no event. value() is the new value at once; with
+  // animation the thumb travels there over the phone's duration.
   void setValue(double v, bool animated = false);
+  // Where the thumb is shown now.
+  double presentedValue() const;
   double minimumValue() const { return min_; }
   void setMinimumValue(double v);
   double maximumValue() const { return max_; }
@@ -80,6 +84,7 @@ class Slider : public Control {
   Size thumbSize() const;
   bool moveTo(const Touch& touch);
   double value_ = 0;
+  AnimatedNumber shown_;
   double min_ = 0;
   double max_ = 1;
   bool continuous_ = true;
