@@ -127,10 +127,16 @@ void additionalInfoModel(ManagedObjectModel& m) {
 void locationModel(ManagedObjectModel& m) {
   E{add(m, "VXCoreDataLocationInfo")}
       .sessionObjectId()
-      .attrs({"locationTracePath", "elevationTracePath"}, S)
+      .attrs({"locationTraceFilePath", "elevationTraceFilePath", "locationEncodedTrace"}, S)
       .attrs({"locationTraceCount", "elevationTraceCount"}, I32)
+      .attrs({"locationTraceAlreadyDecoded", "elevationTraceAlreadyDecoded"}, Int)
+      .attrs({"locationTraceAvailableOnServer", "elevationTraceAvailableOnServer"}, B)
+      .attrs({"elevationGain", "elevationLoss"}, F)
       .many("locations", "VXCoreDataLocation", "locationInfo", true)
-      .many("elevations", "VXCoreDataElevation", "locationInfo", true);
+      .many("elevations", "VXCoreDataElevation", "locationInfo", true)
+      // The two ends outlive the rows once the series is in its file.
+      .one("startLocation", "VXCoreDataLocation", "locationInfoStartLocation", DeleteRule::Cascade)
+      .one("lastLocation", "VXCoreDataLocation", "locationInfoLastLocation", DeleteRule::Cascade);
   E{add(m, "VXCoreDataLocation")}
       .attrs({"unixTimestamp", "gpsUnixTimestamp"}, I64)
       .attrs({"gpsVerticalAccuracy", "gpsHorizontalAccuracy", "latitude", "longitude", "elevation",
@@ -138,7 +144,9 @@ void locationModel(ManagedObjectModel& m) {
              F)
       .attr("speedType", Int)
       .attr("sessionDuration", I32)
-      .one("locationInfo", "VXCoreDataLocationInfo", "locations");
+      .one("locationInfo", "VXCoreDataLocationInfo", "locations")
+      .one("locationInfoStartLocation", "VXCoreDataLocationInfo", "startLocation")
+      .one("locationInfoLastLocation", "VXCoreDataLocationInfo", "lastLocation");
   E{add(m, "VXCoreDataElevation")}
       .attr("unixTimestamp", I64)
       .attr("sourceType", Int)
@@ -148,27 +156,43 @@ void locationModel(ManagedObjectModel& m) {
       .one("locationInfo", "VXCoreDataLocationInfo", "elevations");
 }
 
-// Speed and heart rate share their shape: an info with a sensor and a row series.
-void seriesModel(ManagedObjectModel& m,
-                 const char* info,
-                 const char* row,
-                 const char* rows,
-                 std::initializer_list<const char*> floats) {
-  E{add(m, info)}
+void speedModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataSpeedInfo")}
       .sessionObjectId()
       .attr("sensorHardwareInfoId", S)
-      .attr("tracePath", S)
-      .attr("traceCount", I32)
+      .attr("maxSpeed", F)
+      .attr("speedTraceFilePath", S)
+      .attr("speedTraceCount", I32)
+      .attr("speedTraceAlreadyDecoded", Int)
+      .attr("speedTraceAvailableOnServer", B)
       .childObjects()
-      .many(rows, row, "info", true);
-  E{add(m, row)}
+      .many("speeds", "VXCoreDataSpeed", "speedInfo", true);
+  E{add(m, "VXCoreDataSpeed")}
       .attr("unixTimestamp", I64)
-      .attrs(floats, F)
-      .attr("signalStrength", F)
-      .attr("sourceType", Int)
-      .attr("sessionDuration", I32)
-      .attr("sessionDistance", F)
-      .one("info", info, rows);
+      .attrs({"speedValue", "signalStrength", "sessionDistance"}, F)
+      .attrs({"speedSourceType", "sessionDuration"}, I32)
+      .one("speedInfo", "VXCoreDataSpeedInfo", "speeds");
+}
+
+void heartRateModel(ManagedObjectModel& m) {
+  E{add(m, "VXCoreDataHeartRateInfo")}
+      .sessionObjectId()
+      .attr("sensorHardwareInfoId", S)
+      .attr("avgHeartRate", F)
+      .attrs({"maxHeartRate", "heartRateZoneBegin", "heartRateZone12", "heartRateZone23",
+              "heartRateZone34", "heartRateZone45", "heartRateZoneEnd"},
+             I32)
+      .attr("heartRateTraceFilePath", S)
+      .attr("heartRateTraceCount", I32)
+      .attr("heartRateTraceAlreadyDecoded", Int)
+      .attr("heartRateTraceAvailableOnServer", B)
+      .childObjects()
+      .many("heartRates", "VXCoreDataHeartRate", "heartRateInfo", true);
+  E{add(m, "VXCoreDataHeartRate")}
+      .attr("unixTimestamp", I64)
+      .attrs({"heartRateValue", "sessionDuration"}, I32)
+      .attrs({"signalStrength", "sessionDistance"}, F)
+      .one("heartRateInfo", "VXCoreDataHeartRateInfo", "heartRates");
 }
 
 void geoImageModel(ManagedObjectModel& m) {
@@ -274,15 +298,8 @@ const std::map<std::string, std::function<void(ManagedObjectModel&)>, std::less<
       {"VXCoreDataSession", sessionModel},
       {"VXCoreDataAdditionalSessionInfo", additionalInfoModel},
       {"VXCoreDataLocationInfo", locationModel},
-      {"VXCoreDataSpeedInfo",
-       [](ManagedObjectModel& m) {
-         seriesModel(m, "VXCoreDataSpeedInfo", "VXCoreDataSpeed", "speeds", {"speed"});
-       }},
-      {"VXCoreDataHeartRateInfo",
-       [](ManagedObjectModel& m) {
-         seriesModel(m, "VXCoreDataHeartRateInfo", "VXCoreDataHeartRate", "heartRates",
-                     {"heartRate"});
-       }},
+      {"VXCoreDataSpeedInfo", speedModel},
+      {"VXCoreDataHeartRateInfo", heartRateModel},
       {"VXCoreDataGeoImageInfo", geoImageModel},
       {"VXCoreDataLiveTrackingInfo", liveTrackingModel},
       {"VXCoreDataWorkout", workoutModel},

@@ -4,14 +4,20 @@
 
 namespace {
 
-constexpr VXTraceSeriesAttributes kLocations{"locations", "locationTracePath", "locationTraceCount",
+constexpr VXTraceSeriesAttributes kLocations{"locations",           "locationTraceFilePath",
+                                             "locationTraceCount",  "locationTraceAlreadyDecoded",
                                              VXTraceKind::Location, "location"};
 constexpr VXTraceSeriesAttributes kElevations{
-    "elevations", "elevationTracePath", "elevationTraceCount", VXTraceKind::Elevation, "elevation"};
-constexpr VXTraceSeriesAttributes kSpeeds{"speeds", "tracePath", "traceCount", VXTraceKind::Speed,
-                                          "speed"};
-constexpr VXTraceSeriesAttributes kHeartRates{"heartRates", "tracePath", "traceCount",
-                                              VXTraceKind::HeartRate, "heartRate"};
+    "elevations",           "elevationTraceFilePath",
+    "elevationTraceCount",  "elevationTraceAlreadyDecoded",
+    VXTraceKind::Elevation, "elevation"};
+constexpr VXTraceSeriesAttributes kSpeeds{"speeds",           "speedTraceFilePath",
+                                          "speedTraceCount",  "speedTraceAlreadyDecoded",
+                                          VXTraceKind::Speed, "speed"};
+constexpr VXTraceSeriesAttributes kHeartRates{
+    "heartRates",           "heartRateTraceFilePath",
+    "heartRateTraceCount",  "heartRateTraceAlreadyDecoded",
+    VXTraceKind::HeartRate, "heartRate"};
 
 // The first failure of several steps that all run.
 platform::Status firstFailure(std::initializer_list<platform::Status> steps) {

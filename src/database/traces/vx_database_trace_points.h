@@ -90,8 +90,12 @@ class VXDatabaseSpeed : public VXDatabaseObjectClass<VXDatabaseSpeed>,
   using VXDatabaseObjectClass::VXDatabaseObjectClass;
 
   VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
-  VX_ROW_PROPERTY(float, speed, setSpeed, "speed", floatValue)
-  VX_ROW_PROPERTY(std::int64_t, sourceType, setSourceType, "sourceType", int64Value)
+  VX_ROW_PROPERTY(float, speed, setSpeed, "speedValue", floatValue)
+  // Stored and read back as a 32-bit value.
+  std::int64_t sourceType() const override { return int32Value("sourceType", "speedSourceType"); }
+  void setSourceType(std::int64_t value) override {
+    setValue("sourceType", "speedSourceType", platform::Value(static_cast<std::int32_t>(value)));
+  }
   VX_ROW_PROPERTY(float, signalStrength, setSignalStrength, "signalStrength", floatValue)
   VX_ROW_PROPERTY(std::int32_t, sessionDuration, setSessionDuration, "sessionDuration", int32Value)
   VX_ROW_PROPERTY(float, sessionDistance, setSessionDistance, "sessionDistance", floatValue)
@@ -104,11 +108,7 @@ class VXDatabaseHeartRate : public VXDatabaseObjectClass<VXDatabaseHeartRate>,
   using VXDatabaseObjectClass::VXDatabaseObjectClass;
 
   VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
-  // The store keeps the beats per minute as a number of float kind.
-  std::int32_t heartRate() const override { return int32Value("heartRate"); }
-  void setHeartRate(std::int32_t value) override {
-    setValue("heartRate", platform::Value(static_cast<float>(value)));
-  }
+  VX_ROW_PROPERTY(std::int32_t, heartRate, setHeartRate, "heartRateValue", int32Value)
   VX_ROW_PROPERTY(float, signalStrength, setSignalStrength, "signalStrength", floatValue)
   VX_ROW_PROPERTY(std::int32_t, sessionDuration, setSessionDuration, "sessionDuration", int32Value)
   VX_ROW_PROPERTY(float, sessionDistance, setSessionDistance, "sessionDistance", floatValue)

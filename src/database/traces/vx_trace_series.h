@@ -15,11 +15,13 @@
 #include "src/database/traces/vx_trace_file_system.h"
 
 // Where one series of an info record lives: its rows relation, the attributes
-// of its file path and record count, its kind and its trace-cache suffix.
+// of its file path, record count and decoded flag, its kind and its
+// trace-cache suffix.
 struct VXTraceSeriesAttributes {
   const char* rowsRelation;
   const char* pathAttribute;
   const char* countAttribute;
+  const char* decodedAttribute;
   VXTraceKind kind;
   const char* cacheSuffix;
 };
@@ -149,7 +151,8 @@ class VXTraceSeries {
     return owner_.save();
   }
 
-  // Removes the file (a failed removal is ignored) and clears path and count.
+  // Removes the file (a failed removal is ignored) and clears path, count and
+  // decoded flag.
   void deleteFile(const std::string& ownerObjectId) {
     const std::string path = filePath();
     if (path.empty())
@@ -157,6 +160,7 @@ class VXTraceSeries {
     (void)VXTraceFileSystem::removeTraceFileAtPath(path);
     owner_.setValue(attributes_.pathAttribute, platform::Value());
     owner_.setValue(attributes_.countAttribute, platform::Value());
+    owner_.setValue(attributes_.decodedAttribute, platform::Value());
     forgetTrace(ownerObjectId);
     trace_.reset();
   }

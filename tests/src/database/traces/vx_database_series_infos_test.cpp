@@ -56,7 +56,7 @@ TEST_F(SeriesInfoTest, HeartRatesMoveFromRowsToTheirFile) {
   EXPECT_EQ(info->heartRateTrace(), nullptr);
 
   ASSERT_TRUE(info->writeHeartRateTraceToDisk());
-  const std::string path = info->stringValue("tracePath");
+  const std::string path = info->stringValue("heartRateTraceFilePath");
   EXPECT_EQ(path.front(), '~');
   EXPECT_EQ(std::filesystem::path(path).filename().string(),
             MD5Hash(kSession) + "_heartrate_trace.bin");
@@ -93,7 +93,7 @@ TEST_F(SeriesInfoTest, RowsStayWhenTheirFileWasNotWritten) {
   platform::Status written = info->writeHeartRateTraceToDisk();
   platform::setAtomicWriteRenameHookForTesting(nullptr);
   EXPECT_FALSE(written.ok());
-  EXPECT_TRUE(info->stringValue("tracePath").empty());
+  EXPECT_TRUE(info->stringValue("heartRateTraceFilePath").empty());
   EXPECT_FALSE(info->clearTraceDataFromDatabase().ok());
   EXPECT_EQ(info->heartRatesCount(), 4u);
 
@@ -133,11 +133,11 @@ TEST_F(SeriesInfoTest, HolderFollowsAReplacedOrDeletedFile) {
   ASSERT_TRUE(info->speedTraceData().has_value());
   EXPECT_EQ(info->speedTraceData()->size(), 4u + 3 * 22);
 
-  const std::string file = expandedPath(info->stringValue("tracePath"));
+  const std::string file = expandedPath(info->stringValue("speedTraceFilePath"));
   ASSERT_TRUE(std::filesystem::exists(file));
   info->deleteAllTraceFiles();
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_TRUE(info->stringValue("tracePath").empty());
+  EXPECT_TRUE(info->stringValue("speedTraceFilePath").empty());
   EXPECT_EQ(info->speedTrace(), nullptr);
   EXPECT_EQ(holder->speeds(), nullptr);  // nobody keeps reading the deleted series
   info->deleteAllTraceFiles();           // nothing left: nothing happens
@@ -215,8 +215,8 @@ TEST_F(SeriesInfoTest, LocationInfoWritesBothSeriesAndKeepsItsEnds) {
   EXPECT_EQ(elevations->back()->tileSetId(), 0);
   EXPECT_EQ(info->elevationTraceData()->size(), 4u + 50 * 25);
 
-  const std::string gps = expandedPath(info->stringValue("locationTracePath"));
-  const std::string elevation = expandedPath(info->stringValue("elevationTracePath"));
+  const std::string gps = expandedPath(info->stringValue("locationTraceFilePath"));
+  const std::string elevation = expandedPath(info->stringValue("elevationTraceFilePath"));
   ASSERT_TRUE(info->deleteObject());
   EXPECT_FALSE(std::filesystem::exists(gps));
   EXPECT_FALSE(std::filesystem::exists(elevation));
