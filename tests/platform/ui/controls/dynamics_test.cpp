@@ -113,6 +113,28 @@ TEST(DynamicsTest, RemovingTheBehavioursStopsTheMotionAndAnotherPushResumes) {
   EXPECT_EQ(row.delegate->calls, (std::vector<std::string>{"resume", "pause", "resume"}));
 }
 
+// The owner may let go of the animator when it hears of the pause.
+struct ReleasingDelegate : DynamicAnimatorDelegate {
+  std::shared_ptr<DynamicAnimator>* holder = nullptr;
+  void dynamicAnimatorDidPause(DynamicAnimator&) override { holder->reset(); }
+};
+
+TEST(DynamicsTest, DelegateMayReleaseTheAnimatorWhenItPauses) {
+  ScopedVirtualClock clock;
+  auto ref = std::make_shared<View>(Rect(0, 0, 100, 100));
+  auto item = std::make_shared<View>(Rect(0, 0, 10, 10));
+  ref->addSubview(item);
+  auto animator = std::make_shared<DynamicAnimator>(ref);
+  std::weak_ptr<DynamicAnimator> weak = animator;
+  auto delegate = std::make_shared<ReleasingDelegate>();
+  delegate->holder = &animator;
+  animator->setDelegate(delegate);
+  animator->addBehavior(std::make_shared<AttachmentBehavior>(item, Point{20, 20}));
+  clock.advance(1);
+  EXPECT_TRUE(weak.expired());
+  clock.advance(1);
+}
+
 TEST(DynamicsTest, RigidAttachmentKeepsItsLength) {
   ScopedVirtualClock clock;
   auto ref = std::make_shared<View>(Rect(0, 0, 400, 400));
