@@ -1,6 +1,7 @@
 #include "platform/ui/navigation_bar.h"
 
 #include "platform/graphics/image_context.h"
+#include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
@@ -237,14 +238,20 @@ void Toolbar::drawRect(const Rect&) {
   graphics::TextAttributes attrs;
   attrs.font = graphics::Font::systemFontOfSize(17);
   attrs.foregroundColor = itemTintColor();
-  double x = 8;
-  for (auto& item : items_) {
-    if (item->title.empty())
+  auto frames = toolbarItemFrames(items_, b);
+  for (size_t i = 0; i < items_.size() && i < frames.size(); ++i) {
+    const auto& item = items_[i];
+    if (item->title.empty() || item->customView)
       continue;
     Size s = graphics::sizeWithAttributes(item->title, attrs);
-    graphics::drawAtPoint(*ctx, item->title, Point{x, b.midY() - s.height / 2}, attrs);
-    x += s.width + 16;
+    graphics::drawAtPoint(*ctx, item->title,
+                          Point{frames[i].midX() - s.width / 2, b.midY() - s.height / 2}, attrs);
   }
+}
+
+void Toolbar::layoutSubviews() {
+  Bar::layoutSubviews();
+  layoutToolbarItems(*this);
 }
 
 }  // namespace platform::ui

@@ -119,9 +119,11 @@ class Toolbar : public Bar {
   void setItems(std::vector<BarButtonItemPtr> items) {
     items_ = std::move(items);
     setNeedsDisplay();
+    setNeedsLayout();
   }
   Size sizeThatFits(Size size) const override { return Size{size.width, 44}; }
   void drawRect(const Rect& rect) override;
+  void layoutSubviews() override;
 
  protected:
   const AppearanceProxies& proxies() const override { return appearanceProxies(); }

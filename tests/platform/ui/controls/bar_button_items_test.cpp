@@ -80,7 +80,7 @@ TEST_F(BarButtonItemsTest, TitlesAreMeasuredAndCustomViewsPlacedInTheToolbar) {
   auto spinner = std::make_shared<View>(Rect(0, 0, 20, 20));
   auto toolbar = std::make_shared<Toolbar>(Rect(0, 436, 320, 44));
   toolbar->setItems({save, flexibleSpaceItem(), BarButtonItem::withCustomView(spinner)});
-  layoutToolbarItems(*toolbar);
+  toolbar->layoutIfNeeded();  // the toolbar's own layout pass places the views
   EXPECT_EQ(spinner->superview(), toolbar.get());
   EXPECT_EQ(spinner->frame(), Rect(284, 12, 20, 20));
 }
