@@ -1,5 +1,8 @@
 #include "src/database/traces/vx_database_series_infos.h"
 
+#include <algorithm>
+
+#include "src/database/objects/vx_database_sensor_hardware_info.h"
 #include "src/database/objects/vx_database_session_records.h"
 
 namespace {
@@ -28,6 +31,23 @@ platform::Status firstFailure(std::initializer_list<platform::Status> steps) {
   return {};
 }
 
+// The sensor record named by the info's sensorHardwareInfoId; nullptr when unset or gone.
+std::shared_ptr<VXDatabaseSensorHardwareInfo> sensorOf(const VXDatabaseObject& info) {
+  const std::string id = info.stringValue("sensorHardwareInfoId");
+  return id.empty() ? nullptr : VXDatabaseSensorHardwareInfo::findByObjectId(id);
+}
+
+// Names the sensor in the info; it follows the info's saves and is deleted with it.
+void linkSensor(VXDatabaseObject& info,
+                const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor) {
+  if (!sensor) {
+    info.setValue("sensorHardwareInfoId", platform::Value());
+    return;
+  }
+  info.setValue("sensorHardwareInfoId", platform::Value(sensor->objectId()));
+  info.addChildObject(sensor.get());
+}
+
 }  // namespace
 
 // Location info.
@@ -45,6 +65,9 @@ VXDatabaseLocationInfo::VXDatabaseLocationInfo(const VXDatabaseClass& cls,
 
 void VXDatabaseLocationInfo::addLocation(const std::shared_ptr<VXDatabaseLocation>& location) {
   locations_.add(location);
+  if (!startLocation())
+    setStartLocation(location);
+  setLastLocation(location);
 }
 const std::vector<std::shared_ptr<VXDatabaseLocation>>& VXDatabaseLocationInfo::locations() {
   return locations_.rows();
@@ -56,19 +79,43 @@ std::int32_t VXDatabaseLocationInfo::locationTraceCount() const {
   return locations_.traceCount();
 }
 
-std::shared_ptr<VXSessionLocationProtocol> VXDatabaseLocationInfo::startLocation() {
-  if (!locations().empty())
-    return locations().front();
-  auto trace = locationTrace();
-  auto points = trace ? trace->locations() : nullptr;
-  return points && !points->empty() ? points->front() : nullptr;
+std::shared_ptr<VXDatabaseLocation> VXDatabaseLocationInfo::endPoint(
+    const char* relation,
+    std::shared_ptr<VXDatabaseLocation>& kept) {
+  if (!kept) {
+    platform::coredata::ManagedObjectPtr stored;
+    if (auto object = coreDataObject())
+      performBlockAndWait([&] { stored = object->objectForKey(relation); });
+    if (stored)
+      kept = VXDatabaseLocation::databaseObjectWithCoreDataObject(stored);
+  }
+  return kept;
 }
-std::shared_ptr<VXSessionLocationProtocol> VXDatabaseLocationInfo::lastLocation() {
-  if (!locations().empty())
-    return locations().back();
-  auto trace = locationTrace();
-  auto points = trace ? trace->locations() : nullptr;
-  return points && !points->empty() ? points->back() : nullptr;
+void VXDatabaseLocationInfo::setEndPoint(const char* relation,
+                                         std::shared_ptr<VXDatabaseLocation>& kept,
+                                         const std::shared_ptr<VXDatabaseLocation>& location) {
+  if (location == kept)
+    return;
+  if (auto object = coreDataObject()) {
+    auto stored = location ? location->coreDataObject() : nullptr;
+    performBlockAndWait([&] { object->setObject(relation, stored); });
+  }
+  kept = location;
+}
+std::shared_ptr<VXDatabaseLocation> VXDatabaseLocationInfo::startLocation() {
+  return endPoint("startLocation", startLocation_);
+}
+void VXDatabaseLocationInfo::setStartLocation(const std::shared_ptr<VXDatabaseLocation>& location) {
+  setEndPoint("startLocation", startLocation_, location);
+}
+std::shared_ptr<VXDatabaseLocation> VXDatabaseLocationInfo::lastLocation() {
+  return endPoint("lastLocation", lastLocation_);
+}
+void VXDatabaseLocationInfo::setLastLocation(const std::shared_ptr<VXDatabaseLocation>& location) {
+  setEndPoint("lastLocation", lastLocation_, location);
+}
+void VXDatabaseLocationInfo::setLocationEncodedTrace(const std::string& text) {
+  setValue("locationEncodedTrace", text.empty() ? platform::Value() : platform::Value(text));
 }
 
 void VXDatabaseLocationInfo::addElevation(const std::shared_ptr<VXDatabaseElevation>& elevation) {
@@ -127,7 +174,26 @@ std::optional<platform::Data> VXDatabaseLocationInfo::elevationTraceOfElevations
   return elevations_.rangeTrace(startIndex, maxCount, count);
 }
 platform::Status VXDatabaseLocationInfo::clearTraceDataFromDatabase() {
-  platform::Status location = locations_.clearRows();
+  // The first and the last row stay, and so do the rows the two ends point at. The
+  // wrappers of the two ends are kept: a row saved only into the parent context still has
+  // its temporary ID here, and could not be read back once nothing holds it.
+  startLocation();
+  lastLocation();
+  std::vector<platform::coredata::ManagedObjectID> ends;
+  if (auto object = coreDataObject()) {
+    performBlockAndWait([&] {
+      auto rows = object->objectsForKey("locations");
+      if (!rows.empty())
+        ends = {rows.front()->objectID(), rows.back()->objectID()};
+      for (const char* end : {"startLocation", "lastLocation"}) {
+        if (auto row = object->objectForKey(end))
+          ends.push_back(row->objectID());
+      }
+    });
+  }
+  platform::Status location = locations_.clearRows([&](const auto& row) {
+    return std::find(ends.begin(), ends.end(), row->objectID()) != ends.end();
+  });
   platform::Status elevation = elevations_.clearRows();
   return firstFailure({location, elevation});
 }
@@ -164,6 +230,15 @@ float VXDatabaseSpeedInfo::avgPace() const {
 
 void VXDatabaseSpeedInfo::addSpeed(const std::shared_ptr<VXDatabaseSpeed>& speed) {
   speeds_.add(speed);
+  if (speed->speed() > maxSpeed())
+    setMaxSpeed(speed->speed());
+}
+std::shared_ptr<VXDatabaseSensorHardwareInfo> VXDatabaseSpeedInfo::sensorHardwareInfo() const {
+  return sensorOf(*this);
+}
+void VXDatabaseSpeedInfo::setSensorHardwareInfo(
+    const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor) {
+  linkSensor(*this, sensor);
 }
 const std::vector<std::shared_ptr<VXDatabaseSpeed>>& VXDatabaseSpeedInfo::speeds() {
   return speeds_.rows();
@@ -215,6 +290,15 @@ VXDatabaseHeartRateInfo::VXDatabaseHeartRateInfo(const VXDatabaseClass& cls,
 
 void VXDatabaseHeartRateInfo::addHeartRate(const std::shared_ptr<VXDatabaseHeartRate>& heartRate) {
   heartRates_.add(heartRate);
+  if (heartRate->heartRate() > maxHeartRate())
+    setMaxHeartRate(heartRate->heartRate());
+}
+std::shared_ptr<VXDatabaseSensorHardwareInfo> VXDatabaseHeartRateInfo::sensorHardwareInfo() const {
+  return sensorOf(*this);
+}
+void VXDatabaseHeartRateInfo::setSensorHardwareInfo(
+    const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor) {
+  linkSensor(*this, sensor);
 }
 const std::vector<std::shared_ptr<VXDatabaseHeartRate>>& VXDatabaseHeartRateInfo::heartRates() {
   return heartRates_.rows();

@@ -12,6 +12,7 @@
 #include "src/database/traces/vx_database_trace_points.h"
 #include "src/database/traces/vx_trace_series.h"
 
+class VXDatabaseSensorHardwareInfo;
 class VXDatabaseSession;
 
 // The series records of a session, each tied to it by sessionObjectId. Rows
@@ -34,10 +35,33 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
   const std::vector<std::shared_ptr<VXDatabaseLocation>>& locations();
   std::uint64_t locationsCount() const;
   std::int32_t locationTraceCount() const;
-  // The first and the latest point: the rows while they exist, else the ends
-  // of the trace file.
-  std::shared_ptr<VXSessionLocationProtocol> startLocation();
-  std::shared_ptr<VXSessionLocationProtocol> lastLocation();
+  // The first and the latest point; addLocation() sets them and they stay
+  // stored after the rows moved to the trace file. nullptr while unset.
+  std::shared_ptr<VXDatabaseLocation> startLocation();
+  void setStartLocation(const std::shared_ptr<VXDatabaseLocation>& location);
+  std::shared_ptr<VXDatabaseLocation> lastLocation();
+  void setLastLocation(const std::shared_ptr<VXDatabaseLocation>& location);
+
+  // The track as encoded-polyline text, as the server sends it; empty when unset.
+  std::string locationEncodedTrace() const { return stringValue("locationEncodedTrace"); }
+  void setLocationEncodedTrace(const std::string& text);
+  // Session totals in metres.
+  float elevationGain() const { return floatValue("elevationGain"); }
+  void setElevationGain(float metres) { setValue("elevationGain", platform::Value(metres)); }
+  float elevationLoss() const { return floatValue("elevationLoss"); }
+  void setElevationLoss(float metres) { setValue("elevationLoss", platform::Value(metres)); }
+  bool locationTraceAvailableOnServer() const {
+    return boolValue("locationTraceAvailableOnServer");
+  }
+  void setLocationTraceAvailableOnServer(bool available) {
+    setValue("locationTraceAvailableOnServer", platform::Value(available));
+  }
+  bool elevationTraceAvailableOnServer() const {
+    return boolValue("elevationTraceAvailableOnServer");
+  }
+  void setElevationTraceAvailableOnServer(bool available) {
+    setValue("elevationTraceAvailableOnServer", platform::Value(available));
+  }
 
   void addElevation(const std::shared_ptr<VXDatabaseElevation>& elevation);
   const std::vector<std::shared_ptr<VXDatabaseElevation>>& elevations();
@@ -62,11 +86,20 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
                                                                   std::uint64_t maxCount,
                                                                   std::uint64_t& count);
   // Clears each series whose file holds its rows; the error names one that does not.
+  // The start and the last point stay stored.
   platform::Status clearTraceDataFromDatabase();
   void deleteAllTraceFiles();
   platform::Status deleteObject();
 
  private:
+  std::shared_ptr<VXDatabaseLocation> endPoint(const char* relation,
+                                               std::shared_ptr<VXDatabaseLocation>& kept);
+  void setEndPoint(const char* relation,
+                   std::shared_ptr<VXDatabaseLocation>& kept,
+                   const std::shared_ptr<VXDatabaseLocation>& location);
+
+  std::shared_ptr<VXDatabaseLocation> startLocation_;
+  std::shared_ptr<VXDatabaseLocation> lastLocation_;
   VXTraceSeries<VXDatabaseLocation, VXDatabaseLocationTrace> locations_;
   VXTraceSeries<VXDatabaseElevation, VXDatabaseElevationTrace> elevations_;
 };
@@ -86,11 +119,23 @@ class VXDatabaseSpeedInfo : public VXDatabaseObjectClass<VXDatabaseSpeedInfo> {
     weakSession_ = std::move(session);
   }
 
+  // Highest speed of the session in metres per second; addSpeed() raises it.
+  float maxSpeed() const { return floatValue("maxSpeed"); }
+  void setMaxSpeed(float speed) { setValue("maxSpeed", platform::Value(speed)); }
+  bool speedTraceAvailableOnServer() const { return boolValue("speedTraceAvailableOnServer"); }
+  void setSpeedTraceAvailableOnServer(bool available) {
+    setValue("speedTraceAvailableOnServer", platform::Value(available));
+  }
+  // The sensor of the samples; it is saved and deleted with this info.
+  std::shared_ptr<VXDatabaseSensorHardwareInfo> sensorHardwareInfo() const;
+  void setSensorHardwareInfo(const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor);
+
   // Metres per second over the session's duration; 0 without a session or time.
   float avgSpeed() const;
   // Seconds per metre; 0 while there is no average speed.
   float avgPace() const;
 
+  // Raises maxSpeed when the point is faster.
   void addSpeed(const std::shared_ptr<VXDatabaseSpeed>& speed);
   const std::vector<std::shared_ptr<VXDatabaseSpeed>>& speeds();
   std::uint64_t speedsCount() const;
@@ -127,6 +172,37 @@ class VXDatabaseHeartRateInfo : public VXDatabaseObjectClass<VXDatabaseHeartRate
     weakSession_ = std::move(session);
   }
 
+  // Beats per minute as the heart-rate service writes them (-1 when it had none).
+  float avgHeartRate() const { return floatValue("avgHeartRate"); }
+  void setAvgHeartRate(float bpm) { setValue("avgHeartRate", platform::Value(bpm)); }
+  std::int32_t maxHeartRate() const { return int32Value("maxHeartRate"); }
+  void setMaxHeartRate(std::int32_t bpm) { setValue("maxHeartRate", platform::Value(bpm)); }
+  // The six borders of the five zones in force for the session.
+#define VX_ZONE_BORDER(name, setter)       \
+  std::int32_t name() const {              \
+    return int32Value(#name);              \
+  }                                        \
+  void setter(std::int32_t bpm) {          \
+    setValue(#name, platform::Value(bpm)); \
+  }
+  VX_ZONE_BORDER(heartRateZoneBegin, setHeartRateZoneBegin)
+  VX_ZONE_BORDER(heartRateZone12, setHeartRateZone12)
+  VX_ZONE_BORDER(heartRateZone23, setHeartRateZone23)
+  VX_ZONE_BORDER(heartRateZone34, setHeartRateZone34)
+  VX_ZONE_BORDER(heartRateZone45, setHeartRateZone45)
+  VX_ZONE_BORDER(heartRateZoneEnd, setHeartRateZoneEnd)
+#undef VX_ZONE_BORDER
+  bool heartRateTraceAvailableOnServer() const {
+    return boolValue("heartRateTraceAvailableOnServer");
+  }
+  void setHeartRateTraceAvailableOnServer(bool available) {
+    setValue("heartRateTraceAvailableOnServer", platform::Value(available));
+  }
+  // The sensor of the samples; it is saved and deleted with this info.
+  std::shared_ptr<VXDatabaseSensorHardwareInfo> sensorHardwareInfo() const;
+  void setSensorHardwareInfo(const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor);
+
+  // Raises maxHeartRate when the point's rate is higher.
   void addHeartRate(const std::shared_ptr<VXDatabaseHeartRate>& heartRate);
   const std::vector<std::shared_ptr<VXDatabaseHeartRate>>& heartRates();
   std::uint64_t heartRatesCount() const;

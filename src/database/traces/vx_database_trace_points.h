@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/foundation/date.h"
+#include "platform/location/location.h"
 #include "src/database/core/vx_database_object.h"
 #include "src/database/traces/vx_trace_protocols.h"
 
@@ -57,6 +59,11 @@ class VXDatabaseLocation : public VXDatabaseObjectClass<VXDatabaseLocation>,
                   setSessionElevationLoss,
                   "sessionElevationLoss",
                   floatValue)
+
+  // A location-service fix of the point (course unknown) stamped with the date.
+  platform::Location createCLLocationWithDate(platform::Date date) const;
+  // Stamped with unixTimestamp.
+  platform::Location createCLLocation() const;
 };
 
 class VXDatabaseElevation : public VXDatabaseObjectClass<VXDatabaseElevation>,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,7 +131,9 @@ class VXTraceSeries {
 
   // Deletes the rows, but only when the file on disk holds every one of them:
   // otherwise the rows are the only copy and stay, and the error says why.
-  platform::Status clearRows() {
+  // Rows that keep(row) accepts leave the series but stay stored.
+  platform::Status clearRows(
+      const std::function<bool(const platform::coredata::ManagedObjectPtr&)>& keep = {}) {
     const std::uint64_t count = rowsCount();
     if (count > 0) {
       platform::Status onDisk = fileHoldsRows(count);
@@ -143,7 +146,8 @@ class VXTraceSeries {
       owner_.performBlockAndWait([&] {
         for (const auto& row : object->objectsForKey(attributes_.rowsRelation)) {
           object->removeObject(attributes_.rowsRelation, row);
-          context->deleteObject(row);
+          if (!keep || !keep(row))
+            context->deleteObject(row);
         }
       });
     }

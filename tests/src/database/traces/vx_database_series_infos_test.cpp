@@ -6,6 +6,7 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
+#include "src/database/objects/vx_database_sensor_hardware_info.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/encoding/md5.h"
 #include "tests/src/database/database_fixture.h"
@@ -21,6 +22,7 @@ class SeriesInfoTest : public kv::test::DatabaseTest {
     auto info = Info::createObject();
     EXPECT_NE(info, nullptr);
     info->setSessionObjectId(kSession);
+    info->objectId();  // permanent from the start, so a restart finds it
     EXPECT_TRUE(info->save());
     return info;
   }
@@ -206,7 +208,7 @@ TEST_F(SeriesInfoTest, LocationInfoWritesBothSeriesAndKeepsItsEnds) {
   EXPECT_EQ(info->startLocation()->unixTimestamp(), 0);
   EXPECT_EQ(info->lastLocation()->unixTimestamp(), 99000);
   EXPECT_EQ(info->lastLocation()->gpsHorizontalAccuracy(), 150.0f);
-  EXPECT_EQ(info->lastLocation()->speedType(), 0);  // not in the record
+  EXPECT_EQ(info->lastLocation()->speedType(), 2);  // the stored row, not a file record
 
   auto elevations = info->elevationTrace()->elevations();
   ASSERT_NE(elevations, nullptr);
@@ -220,6 +222,227 @@ TEST_F(SeriesInfoTest, LocationInfoWritesBothSeriesAndKeepsItsEnds) {
   ASSERT_TRUE(info->deleteObject());
   EXPECT_FALSE(std::filesystem::exists(gps));
   EXPECT_FALSE(std::filesystem::exists(elevation));
+}
+
+TEST_F(SeriesInfoTest, StartAndLastPointFollowTheRecording) {
+  auto info = makeInfo<VXDatabaseLocationInfo>();
+  auto first = location(1);
+  info->addLocation(first);
+  EXPECT_EQ(info->startLocation(), first);
+  EXPECT_EQ(info->lastLocation(), first);
+  auto second = location(2);
+  info->addLocation(second);
+  EXPECT_EQ(info->startLocation(), first);
+  EXPECT_EQ(info->lastLocation(), second);
+  EXPECT_EQ(info->coreDataObject()->objectForKey("lastLocation"), second->coreDataObject());
+
+  info->setStartLocation(first);  // the same point: nothing changes
+  EXPECT_EQ(info->startLocation(), first);
+  info->setLastLocation(nullptr);
+  EXPECT_EQ(info->lastLocation(), nullptr);
+  EXPECT_EQ(info->coreDataObject()->objectForKey("lastLocation"), nullptr);
+  info->setLastLocation(second);
+  ASSERT_TRUE(info->save());
+}
+
+TEST_F(SeriesInfoTest, EndsSurviveClearingAndARestartAndGoWithTheInfo) {
+  const std::string id = [&] {
+    auto info = makeInfo<VXDatabaseLocationInfo>();
+    for (int i = 0; i < 5; ++i)
+      info->addLocation(location(i));
+    EXPECT_TRUE(info->save());
+    EXPECT_TRUE(info->writeTracesToDisk());
+    EXPECT_TRUE(info->clearTraceDataFromDatabase());
+    EXPECT_EQ(info->locationsCount(), 0u);
+    EXPECT_TRUE(info->locations().empty());
+    return info->objectId();
+  }();
+  // Three middle rows are gone; the two ends stay stored.
+  EXPECT_EQ(VXDatabaseLocation::findAll().size(), 2u);
+
+  dropStack();
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto info = VXDatabaseLocationInfo::findByObjectId(id);
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->startLocation(), nullptr);
+  ASSERT_NE(info->lastLocation(), nullptr);
+  EXPECT_EQ(info->startLocation()->unixTimestamp(), 0);
+  EXPECT_FLOAT_EQ(info->startLocation()->latitude(), 48.0f);
+  EXPECT_EQ(info->lastLocation()->unixTimestamp(), 4000);
+  EXPECT_EQ(info->locationTraceCount(), 5);
+
+  ASSERT_TRUE(info->deleteObject());
+  EXPECT_TRUE(VXDatabaseLocation::findAll().empty());
+}
+
+TEST_F(SeriesInfoTest, ASingleRowIsKeptByClearing) {
+  auto info = makeInfo<VXDatabaseLocationInfo>();
+  info->addLocation(location(7));
+  ASSERT_TRUE(info->save());
+  ASSERT_TRUE(info->writeTracesToDisk());
+  ASSERT_TRUE(info->clearTraceDataFromDatabase());
+  EXPECT_EQ(info->locationsCount(), 0u);
+  ASSERT_EQ(VXDatabaseLocation::findAll().size(), 1u);
+  EXPECT_EQ(info->startLocation(), info->lastLocation());
+  EXPECT_EQ(info->lastLocation()->unixTimestamp(), 7000);
+}
+
+TEST_F(SeriesInfoTest, LocationInfoValuesAreStored) {
+  const std::string id = [&] {
+    auto info = makeInfo<VXDatabaseLocationInfo>();
+    EXPECT_TRUE(info->locationEncodedTrace().empty());
+    EXPECT_FALSE(info->locationTraceAvailableOnServer());
+    EXPECT_EQ(info->elevationGain(), 0.0f);
+    info->setLocationEncodedTrace("_p~iF~ps|U_ulLnnqC");
+    info->setElevationGain(312.5f);
+    info->setElevationLoss(298.25f);
+    info->setLocationTraceAvailableOnServer(true);
+    info->setElevationTraceAvailableOnServer(false);
+    EXPECT_TRUE(info->save());
+    return info->objectId();
+  }();
+  dropStack();
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto info = VXDatabaseLocationInfo::findByObjectId(id);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->locationEncodedTrace(), "_p~iF~ps|U_ulLnnqC");
+  EXPECT_EQ(info->elevationGain(), 312.5f);
+  EXPECT_EQ(info->elevationLoss(), 298.25f);
+  EXPECT_TRUE(info->locationTraceAvailableOnServer());
+  EXPECT_FALSE(info->elevationTraceAvailableOnServer());
+}
+
+TEST_F(SeriesInfoTest, DeletingTheFilesClearsPathCountAndDecodedFlag) {
+  auto info = makeInfo<VXDatabaseLocationInfo>();
+  info->addLocation(location(0));
+  auto e = VXDatabaseElevation::createObject();
+  info->addElevation(e);
+  ASSERT_TRUE(info->writeTracesToDisk());
+  for (const char* flag : {"locationTraceAlreadyDecoded", "elevationTraceAlreadyDecoded"})
+    info->setValue(flag, platform::Value(1));
+  info->deleteAllTraceFiles();
+  for (const char* attribute :
+       {"locationTraceFilePath", "locationTraceCount", "locationTraceAlreadyDecoded",
+        "elevationTraceFilePath", "elevationTraceCount", "elevationTraceAlreadyDecoded"})
+    EXPECT_TRUE(info->value(attribute).isNull()) << attribute;
+}
+
+TEST_F(SeriesInfoTest, StoredLocationBecomesALocationFix) {
+  auto l = VXDatabaseLocation::createObject();
+  l->setUnixTimestamp(1'400'000'000'123);
+  l->setLatitude(48.5f);
+  l->setLongitude(-11.25f);
+  l->setElevation(520.0f);
+  l->setGpsHorizontalAccuracy(8.0f);
+  l->setGpsVerticalAccuracy(12.0f);
+  l->setSpeed(3.5f);
+  platform::Location fix = l->createCLLocation();
+  EXPECT_DOUBLE_EQ(fix.timestamp.timeIntervalSince1970(), 1'400'000'000.123);
+  EXPECT_EQ(fix.course, -1);
+  EXPECT_EQ(fix.coordinate, (platform::Coordinate2D{48.5, -11.25}));
+  EXPECT_EQ(fix.altitude, 520.0);
+  EXPECT_EQ(fix.horizontalAccuracy, 8.0);
+  EXPECT_EQ(fix.verticalAccuracy, 12.0);
+  EXPECT_EQ(fix.speed, 3.5);
+  EXPECT_EQ(l->createCLLocationWithDate(platform::Date(5)).timestamp.timeIntervalSince1970(), 5);
+}
+
+TEST_F(SeriesInfoTest, MaximumSpeedRisesWithItsPoints) {
+  auto info = makeInfo<VXDatabaseSpeedInfo>();
+  auto point = [](float mps) {
+    auto s = VXDatabaseSpeed::createObject();
+    s->setSpeed(mps);
+    s->setSourceType(2);
+    return s;
+  };
+  info->addSpeed(point(0.0f));
+  EXPECT_TRUE(info->value("maxSpeed").isNull());
+  EXPECT_EQ(info->maxSpeed(), 0.0f);
+  for (auto [mps, expected] : {std::pair{3.5f, 3.5f}, {2.0f, 3.5f}, {3.5f, 3.5f}, {4.25f, 4.25f}}) {
+    info->addSpeed(point(mps));
+    EXPECT_EQ(info->maxSpeed(), expected);
+  }
+  auto row = info->speeds().back()->coreDataObject();
+  EXPECT_EQ(row->valueForKey("speedValue"), platform::Value(4.25f));
+  EXPECT_EQ(row->valueForKey("speedSourceType"), platform::Value(std::int32_t{2}));
+  EXPECT_EQ(info->speeds().back()->sourceType(), 2);
+
+  info->setSpeedTraceAvailableOnServer(true);
+  ASSERT_TRUE(info->writeSpeedTraceToDisk());
+  ASSERT_TRUE(info->clearTraceDataFromDatabase());
+  EXPECT_EQ(info->maxSpeed(), 4.25f);
+  EXPECT_TRUE(info->speedTraceAvailableOnServer());
+  EXPECT_EQ(info->speedTraceCount(), 5);
+}
+
+TEST_F(SeriesInfoTest, HeartRateSummaryAndZones) {
+  auto info = makeInfo<VXDatabaseHeartRateInfo>();
+  info->setHeartRateZoneBegin(95);
+  info->setHeartRateZone12(114);
+  info->setHeartRateZone23(133);
+  info->setHeartRateZone34(152);
+  info->setHeartRateZone45(171);
+  info->setHeartRateZoneEnd(190);
+  info->setAvgHeartRate(137.0f);
+  for (int bpm : {120, 150, 140})
+    info->addHeartRate(heartRate(bpm, bpm));
+  EXPECT_EQ(info->maxHeartRate(), 150);
+  EXPECT_EQ(info->heartRates().back()->coreDataObject()->valueForKey("heartRateValue"),
+            platform::Value(std::int32_t{140}));
+  info->setHeartRateTraceAvailableOnServer(true);
+  ASSERT_TRUE(info->writeHeartRateTraceToDisk());
+  ASSERT_TRUE(info->clearTraceDataFromDatabase());
+  const std::string id = info->objectId();
+
+  dropStack();
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto again = VXDatabaseHeartRateInfo::findByObjectId(id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->avgHeartRate(), 137.0f);
+  EXPECT_EQ(again->maxHeartRate(), 150);
+  const std::int32_t zones[] = {again->heartRateZoneBegin(), again->heartRateZone12(),
+                                again->heartRateZone23(),    again->heartRateZone34(),
+                                again->heartRateZone45(),    again->heartRateZoneEnd()};
+  EXPECT_EQ(std::vector<std::int32_t>(std::begin(zones), std::end(zones)),
+            (std::vector<std::int32_t>{95, 114, 133, 152, 171, 190}));
+  EXPECT_TRUE(again->heartRateTraceAvailableOnServer());
+  EXPECT_EQ(again->heartRateTraceCount(), 3);
+
+  // The service's "none" reads back as written.
+  again->setMaxHeartRate(-1);
+  again->setAvgHeartRate(-1.0f);
+  EXPECT_EQ(again->maxHeartRate(), -1);
+  EXPECT_EQ(again->avgHeartRate(), -1.0f);
+}
+
+template <typename Info>
+void checkSensorLink(const std::shared_ptr<Info>& info) {
+  EXPECT_EQ(info->sensorHardwareInfo(), nullptr);
+  auto sensor = VXDatabaseSensorHardwareInfo::createObject();
+  ASSERT_NE(sensor, nullptr);
+  sensor->setName("Strap 4");
+  ASSERT_TRUE(sensor->save());
+  info->setSensorHardwareInfo(sensor);
+  ASSERT_TRUE(info->save());
+  auto found = info->sensorHardwareInfo();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->objectId(), sensor->objectId());
+  EXPECT_EQ(found->name(), "Strap 4");
+
+  const std::string sensorId = sensor->objectId();
+  ASSERT_TRUE(info->deleteObject());
+  EXPECT_EQ(VXDatabaseSensorHardwareInfo::findByObjectId(sensorId), nullptr);
+}
+
+TEST_F(SeriesInfoTest, SensorIsLinkedAndDeletedWithItsInfo) {
+  {
+    SCOPED_TRACE("speed");
+    checkSensorLink(makeInfo<VXDatabaseSpeedInfo>());
+  }
+  {
+    SCOPED_TRACE("heart rate");
+    checkSensorLink(makeInfo<VXDatabaseHeartRateInfo>());
+  }
 }
 
 }  // namespace
