@@ -89,6 +89,17 @@ class VXDatabaseTypedTrace : public VXDatabaseTrace {
     setCachedObjects(shared);
     return shared;
   }
+  // Decoded anew on every call into points of class T; nothing kept.
+  template <typename T, typename Decode>
+  std::optional<std::vector<std::shared_ptr<T>>> decodeAnew(Decode decode) {
+    auto data = traceData();
+    if (!data || data->empty())
+      return std::nullopt;
+    auto decoded = decode(*data);
+    if (!decoded)
+      return std::nullopt;
+    return std::move(*decoded);
+  }
 };
 
 class VXDatabaseLocationTrace : public VXDatabaseTypedTrace<VXTraceLocation> {
@@ -101,18 +112,6 @@ class VXDatabaseLocationTrace : public VXDatabaseTypedTrace<VXTraceLocation> {
   template <typename T>
   std::optional<std::vector<std::shared_ptr<T>>> databaseLocations() {
     return decodeAnew<T>(&VXFTraceConverter::decodeGPSTraceData<T>);
-  }
-
- private:
-  template <typename T, typename Decode>
-  std::optional<std::vector<std::shared_ptr<T>>> decodeAnew(Decode decode) {
-    auto data = traceData();
-    if (!data || data->empty())
-      return std::nullopt;
-    auto decoded = decode(*data);
-    if (!decoded)
-      return std::nullopt;
-    return std::move(*decoded);
   }
 };
 
@@ -130,6 +129,11 @@ class VXDatabaseSpeedTrace : public VXDatabaseTypedTrace<VXTraceSpeed> {
   std::shared_ptr<const Points> speeds() {
     return points(&VXFTraceConverter::decodeSpeedTraceData<VXTraceSpeed>);
   }
+  // Decoded anew on every call into points of the row class T; nothing kept.
+  template <typename T>
+  std::optional<std::vector<std::shared_ptr<T>>> databaseSpeeds() {
+    return decodeAnew<T>(&VXFTraceConverter::decodeSpeedTraceData<T>);
+  }
 };
 
 class VXDatabaseHeartRateTrace : public VXDatabaseTypedTrace<VXTraceHeartRate> {
@@ -137,6 +141,11 @@ class VXDatabaseHeartRateTrace : public VXDatabaseTypedTrace<VXTraceHeartRate> {
   using VXDatabaseTypedTrace::VXDatabaseTypedTrace;
   std::shared_ptr<const Points> heartRates() {
     return points(&VXFTraceConverter::decodeHeartRateTraceData<VXTraceHeartRate>);
+  }
+  // Decoded anew on every call into points of the row class T; nothing kept.
+  template <typename T>
+  std::optional<std::vector<std::shared_ptr<T>>> databaseHeartRates() {
+    return decodeAnew<T>(&VXFTraceConverter::decodeHeartRateTraceData<T>);
   }
 };
 

@@ -366,6 +366,12 @@ TEST_F(SeriesInfoTest, MaximumSpeedRisesWithItsPoints) {
   EXPECT_EQ(row->valueForKey("speedValue"), platform::Value(4.25f));
   EXPECT_EQ(row->valueForKey("speedSourceType"), platform::Value(std::int32_t{2}));
   EXPECT_EQ(info->speeds().back()->sourceType(), 2);
+  ASSERT_TRUE(info->writeSpeedTraceToDisk());
+  auto rows = info->speedTrace()->databaseSpeeds<VXDatabaseSpeed>();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 5u);
+  EXPECT_EQ(rows->back()->speed(), 4.25f);
+  EXPECT_NE(rows->back()->coreDataObject(), row);  // new rows each time
 
   info->setSpeedTraceAvailableOnServer(true);
   ASSERT_TRUE(info->writeSpeedTraceToDisk());
@@ -391,6 +397,12 @@ TEST_F(SeriesInfoTest, HeartRateSummaryAndZones) {
             platform::Value(std::int32_t{140}));
   info->setHeartRateTraceAvailableOnServer(true);
   ASSERT_TRUE(info->writeHeartRateTraceToDisk());
+  auto rows = info->heartRateTrace()->databaseHeartRates<VXDatabaseHeartRate>();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ((*rows)[1]->heartRate(), 150);
+  for (const auto& r : *rows)
+    r->coreDataObject()->managedObjectContext()->deleteObject(r->coreDataObject());
   ASSERT_TRUE(info->clearTraceDataFromDatabase());
   const std::string id = info->objectId();
 
