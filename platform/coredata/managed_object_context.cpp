@@ -1150,7 +1150,29 @@ Status ManagedObjectContext::obtainPermanentIDsForObjects(
       byEntity[&o->entity()].push_back(o);
   }
   std::vector<std::pair<ManagedObjectID, ManagedObjectID>> remaps;
+  if (parent_ && !byEntity.empty()) {
+    // An object already saved into the parent must get the parent's permanent ID,
+    // else the ID handed out here would name no row once the parent saves.
+    std::vector<ManagedObjectID> temporary;
+    for (const auto& [e, list] : byEntity)
+      for (const auto& o : list)
+        temporary.push_back(o->id_);
+    std::vector<std::optional<ManagedObjectID>> known;
+    parent_->runSync([&] { known = parent_->permanentIDsFor(temporary); });
+    size_t k = 0;
+    for (auto& [e, list] : byEntity) {
+      std::vector<ManagedObjectPtr> unknown;
+      for (auto& o : list) {
+        if (k < known.size() && known[k]) remaps.emplace_back(o->id_, *known[k]);
+        else unknown.push_back(o);
+        ++k;
+      }
+      list = std::move(unknown);
+    }
+  }
   for (auto& [e, list] : byEntity) {
+    if (list.empty())
+      continue;
     auto ids = store->reserveIDs(*e, list.size());
     if (!ids)
       return ids.error();
@@ -1159,6 +1181,28 @@ Status ManagedObjectContext::obtainPermanentIDsForObjects(
   }
   remapIDs(remaps);
   return {};
+}
+
+std::vector<std::optional<ManagedObjectID>> ManagedObjectContext::permanentIDsFor(
+    const std::vector<ManagedObjectID>& ids) {
+  std::vector<std::optional<ManagedObjectID>> out(ids.size());
+  std::vector<ManagedObjectPtr> held;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const ManagedObjectID& resolved = resolveAlias(ids[i]);
+    if (!resolved.isTemporaryID()) {
+      out[i] = resolved;
+    } else if (auto o = liveObject(ids[i])) {
+      held.push_back(o);
+    }
+  }
+  if (!held.empty() && obtainPermanentIDsForObjects(held)) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (out[i]) continue;
+      const ManagedObjectID& resolved = resolveAlias(ids[i]);
+      if (!resolved.isTemporaryID()) out[i] = resolved;
+    }
+  }
+  return out;
 }
 
 // ---- fetching --------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -116,6 +117,10 @@ class ManagedObjectContext : public Object {
   // context's own objects when below is set).
   Result<std::vector<detail::RowState>> snapshotsFor(const std::vector<ManagedObjectID>& ids,
                                                      bool below);
+  // Permanent IDs this context (or a parent) already knows or assigns for temporary
+  // IDs of objects it holds; nullopt for IDs it has never seen.
+  std::vector<std::optional<ManagedObjectID>> permanentIDsFor(
+      const std::vector<ManagedObjectID>& ids);
   void runSync(const std::function<void()>& fn);
   Result<std::vector<detail::ToManyMember>> membersFor(const ManagedObjectID& owner,
                                                        const RelationshipDescription& r);

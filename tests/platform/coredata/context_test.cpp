@@ -380,6 +380,28 @@ TEST_F(CoreDataContext, FetchedResultsControllerMovesAnObjectWhoseSectionValueCh
   EXPECT_EQ(frc->indexPathForObject(day), (IndexPath{0, 0}));
 }
 
+TEST_F(CoreDataContext, PermanentIDTakenInAChildAfterItsSaveNamesTheStoredRow) {
+  auto child = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  child->setParentContext(main_);
+  auto s = child->insertNewObject("Session");
+  s->setValue("name", Value("after save"));
+  ASSERT_TRUE(child->save());  // into the parent: the object keeps its temporary ID here
+  ASSERT_TRUE(child->obtainPermanentIDsForObjects({s}));
+  std::string uri = s->objectID().URIRepresentation();
+  ASSERT_TRUE(main_->save());
+  RunLoop::main().runUntilIdle();
+  child.reset();
+  s.reset();
+  main_.reset();
+  coordinator_.reset();
+  open();  // a restart
+  auto id = coordinator_->managedObjectIDForURIRepresentation(uri);
+  ASSERT_TRUE(id.has_value());
+  auto found = main_->existingObjectWithID(*id);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ((*found)->valueForKey("name"), Value("after save"));
+}
+
 TEST_F(CoreDataContext, ResetAndRefreshForgetUnsavedWork) {
   auto s = main_->insertNewObject("Session");
   s->setValue("name", Value("kept"));
