@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/lists/table_view.h"
@@ -45,6 +46,32 @@ void BM_TableScroll5000Rows(benchmark::State& state) {
   state.counters["rowsBuilt/iter"] = static_cast<double>(rows->built) / state.iterations();
 }
 BENCHMARK(BM_TableScroll5000Rows)->Unit(benchmark::kMillisecond);
+
+struct MeasuredRows : ManyRows, TableViewDelegate {
+  int asked = 0;
+  std::optional<double> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& p) override {
+    ++asked;
+    return 40.0 + p.row % 3 * 10;
+  }
+};
+
+// Reloads a 5,000-row table whose delegate gives the heights, with the
+// estimate off (0: every height asked up front) or on (only laid-out rows).
+void BM_TableReload5000MeasuredRows(benchmark::State& state) {
+  auto rows = std::make_shared<MeasuredRows>();
+  auto table = std::make_shared<TableView>(Rect(0, 0, 320, 568));
+  table->registerClassForCellReuseIdentifier<TableViewCell>("Row");
+  table->setEstimatedRowHeight(static_cast<double>(state.range(0)));
+  table->setDelegate(rows);
+  table->setDataSource(rows);
+  for (auto _ : state) {
+    table->reloadData();
+    table->layoutIfNeeded();
+    benchmark::DoNotOptimize(table->contentSize());
+  }
+  state.counters["heightsAsked/iter"] = static_cast<double>(rows->asked) / state.iterations();
+}
+BENCHMARK(BM_TableReload5000MeasuredRows)->Arg(0)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace platform::ui

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/foundation/run_loop.h"
-#include "platform/ui/nib_registry.h"
 
 namespace platform::ui {
 
@@ -62,53 +61,24 @@ void CollectionView::layoutInvalidated() {
 // --- registration and reuse ---
 
 void CollectionView::registerCellFactory(const std::string& identifier, Factory factory) {
-  cellFactories_[identifier] = std::move(factory);
+  reuse_.registerFactory(identifier, std::move(factory));
 }
 
 void CollectionView::registerNibForCellWithReuseIdentifier(const std::string& nibName,
                                                            const std::string& identifier) {
-  registerCellFactory(identifier,
-                      [nibName](const std::string&) -> std::shared_ptr<CollectionReusableView> {
-                        auto contents = NibRegistry::shared().loadNib(nibName);
-                        if (!contents)
-                          return nullptr;
-                        auto cell = std::dynamic_pointer_cast<CollectionViewCell>(contents->view);
-                        if (cell)
-                          cell->awakeFromNib();
-                        return cell;
-                      });
+  reuse_.registerNib<CollectionViewCell>(identifier, nibName);
 }
 
 void CollectionView::registerSupplementaryFactory(const std::string& kind,
                                                   const std::string& identifier,
                                                   Factory factory) {
-  supplementaryFactories_[supplementaryKey(kind, identifier)] = std::move(factory);
-}
-
-std::shared_ptr<CollectionReusableView> CollectionView::dequeue(const std::string& poolKey,
-                                                                const Factory* factory,
-                                                                const std::string& identifier) {
-  auto& pool = pool_[poolKey];
-  if (!pool.empty()) {
-    auto view = std::move(pool.back());
-    pool.pop_back();
-    view->prepareForReuse();
-    return view;
-  }
-  if (!factory)
-    return nullptr;
-  auto view = (*factory)(identifier);
-  if (view)
-    view->setReuseIdentifier(poolKey);
-  return view;
+  reuse_.registerFactory(supplementaryKey(kind, identifier), std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell>
 CollectionView::dequeueReusableCellWithReuseIdentifierForIndexPath(const std::string& identifier,
                                                                    const IndexPath& p) {
-  auto it = cellFactories_.find(identifier);
-  auto view = dequeue(identifier, it == cellFactories_.end() ? nullptr : &it->second, identifier);
-  auto cell = std::dynamic_pointer_cast<CollectionViewCell>(view);
+  auto cell = std::dynamic_pointer_cast<CollectionViewCell>(reuse_.dequeue(identifier));
   if (cell)
     if (auto a = layoutAttributesForItemAtIndexPath(p))
       cell->applyLayoutAttributes(*a);
@@ -120,9 +90,7 @@ CollectionView::dequeueReusableSupplementaryViewOfKindWithReuseIdentifierForInde
     const std::string& kind,
     const std::string& identifier,
     const IndexPath&) {
-  std::string key = supplementaryKey(kind, identifier);
-  auto it = supplementaryFactories_.find(key);
-  return dequeue(key, it == supplementaryFactories_.end() ? nullptr : &it->second, identifier);
+  return reuse_.dequeue(supplementaryKey(kind, identifier), identifier);
 }
 
 void CollectionView::enqueue(const Key& key, const std::shared_ptr<CollectionReusableView>& view) {
@@ -131,8 +99,7 @@ void CollectionView::enqueue(const Key& key, const std::shared_ptr<CollectionReu
     if (auto d = collectionDelegate())
       d->collectionViewDidEndDisplayingCellForItemAtIndexPath(
           *this, static_cast<CollectionViewCell&>(*view), key.path);
-  if (!view->reuseIdentifier().empty())
-    pool_[view->reuseIdentifier()].push_back(view);
+  reuse_.enqueue(view);
 }
 
 void CollectionView::dropAllVisible() {
@@ -204,16 +171,11 @@ std::shared_ptr<CollectionReusableView> CollectionView::makeView(
                 : nullptr;
     case CollectionElementCategory::DecorationView: {
       std::string key = "\x01" + a.kind;
-      auto& pool = pool_[key];
-      if (!pool.empty()) {
-        auto v = std::move(pool.back());
-        pool.pop_back();
-        return v;
-      }
-      auto v = layout_->makeDecorationView(a.kind);
-      if (v)
-        v->setReuseIdentifier(key);
-      return v;
+      if (!reuse_.isRegistered(key))
+        reuse_.registerFactory(key, [this, kind = a.kind](const std::string&) {
+          return layout_->makeDecorationView(kind);
+        });
+      return reuse_.dequeue(key);
     }
   }
   return nullptr;

@@ -11,6 +11,7 @@
 #include "platform/foundation/object.h"
 #include "platform/ui/lists/batch_updates.h"
 #include "platform/ui/lists/index_path.h"
+#include "platform/ui/lists/reuse_pool.h"
 #include "platform/ui/lists/scroll_view.h"
 
 namespace platform::ui {
@@ -359,16 +360,12 @@ class CollectionView : public ScrollView {
   std::shared_ptr<CollectionReusableView> makeView(const CollectionViewLayoutAttributes& a);
   Status single(const std::function<void(BatchUpdates&)>& add);
   Status applyUpdates(BatchUpdates updates);
-  std::shared_ptr<CollectionReusableView> dequeue(const std::string& poolKey,
-                                                  const Factory* factory,
-                                                  const std::string& identifier);
 
   std::shared_ptr<CollectionViewLayout> layout_;
   std::weak_ptr<CollectionViewDataSource> dataSource_;
   std::weak_ptr<CollectionViewDelegate> collectionDelegate_;
-  std::map<std::string, Factory> cellFactories_;
-  std::map<std::string, Factory> supplementaryFactories_;  // "kind\nid"
-  std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> pool_;
+  // Cells by identifier, supplementary views by "kind\nid", decorations by "\x01kind".
+  ReusePool<CollectionReusableView> reuse_;
   std::map<Key, std::shared_ptr<CollectionReusableView>> visible_;
   std::vector<int> counts_;
   bool countsValid_ = false;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/ui/control.h"
-#include "platform/ui/nib_registry.h"
 
 namespace platform::ui {
 
@@ -13,17 +12,27 @@ namespace {
 constexpr double kUpdateAnimationDuration = 0.3;
 constexpr double kDeleteButtonWidth = 82;
 
-template <typename T>
-std::shared_ptr<T> viewFromNib(const std::string& nibName) {
-  auto contents = NibRegistry::shared().loadNib(nibName);
-  if (!contents)
-    return nullptr;
-  if (auto v = std::dynamic_pointer_cast<T>(contents->view))
-    return v;
-  for (auto& o : contents->topLevelObjects)
-    if (auto v = std::dynamic_pointer_cast<T>(o))
-      return v;
-  return nullptr;
+// Where a row comes from or goes to in a row animation, and whether it fades.
+struct RowMotion {
+  double dx = 0, dy = 0;
+  bool fade = false;
+};
+
+RowMotion motionFor(TableViewRowAnimation a, const Rect& r) {
+  switch (a) {
+    case TableViewRowAnimation::Left:
+      return {-r.width(), 0, false};
+    case TableViewRowAnimation::Right:
+      return {r.width(), 0, false};
+    case TableViewRowAnimation::Top:
+      return {0, -r.height(), true};
+    case TableViewRowAnimation::Bottom:
+      return {0, r.height(), true};
+    case TableViewRowAnimation::None:
+      return {};
+    default:  // fade, middle, automatic
+      return {0, 0, true};
+  }
 }
 
 }  // namespace
@@ -57,6 +66,29 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
       handleSwipeAt(r.locationInView(this));
   });
   addGestureRecognizer(swipe_);
+  reorderPan_ = std::make_shared<PanGestureRecognizer>();
+  reorderPan_->addTarget([this](GestureRecognizer& r) {
+    auto& pan = static_cast<PanGestureRecognizer&>(r);
+    Point at = pan.locationInView(this);
+    switch (pan.state()) {
+      case GestureRecognizerState::Began: {
+        Point t = pan.translationInView(this);
+        if (beginReorderAt(Point{at.x - t.x, at.y - t.y}))
+          reorderDragTo(at);
+        break;
+      }
+      case GestureRecognizerState::Changed:
+        reorderDragTo(at);
+        break;
+      case GestureRecognizerState::Ended:
+      case GestureRecognizerState::Cancelled:
+        endReorder();
+        break;
+      default:
+        break;
+    }
+  });
+  addGestureRecognizer(reorderPan_);
 }
 
 TableView::~TableView() = default;
@@ -72,26 +104,32 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
     ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(s));
   else
     ScrollView::setDelegate({});
+  invalidateModel();
+}
+
+void TableView::invalidateModel() {
   modelValid_ = false;
   setNeedsLayout();
 }
 
 void TableView::setRowHeight(double h) {
   rowHeight_ = h;
-  modelValid_ = false;
-  setNeedsLayout();
+  invalidateModel();
+}
+
+void TableView::setEstimatedRowHeight(double h) {
+  estimatedRowHeight_ = h;
+  invalidateModel();
 }
 
 void TableView::setSectionHeaderHeight(double h) {
   sectionHeaderHeight_ = h;
-  modelValid_ = false;
-  setNeedsLayout();
+  invalidateModel();
 }
 
 void TableView::setSectionFooterHeight(double h) {
   sectionFooterHeight_ = h;
-  modelValid_ = false;
-  setNeedsLayout();
+  invalidateModel();
 }
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle s) {
@@ -119,125 +157,78 @@ void TableView::applySeparator(TableViewCell& cell) {
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> v) {
-  if (tableHeaderView_)
-    tableHeaderView_->removeFromSuperview();
-  tableHeaderView_ = std::move(v);
-  if (tableHeaderView_)
-    addSubview(tableHeaderView_);
-  modelValid_ = false;
-  setNeedsLayout();
+  replaceSubview(*this, tableHeaderView_, std::move(v));
+  invalidateModel();
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> v) {
-  if (tableFooterView_)
-    tableFooterView_->removeFromSuperview();
-  tableFooterView_ = std::move(v);
-  if (tableFooterView_)
-    addSubview(tableFooterView_);
-  modelValid_ = false;
-  setNeedsLayout();
+  replaceSubview(*this, tableFooterView_, std::move(v));
+  invalidateModel();
 }
 
 void TableView::setBackgroundView(std::shared_ptr<View> v) {
-  if (backgroundView_)
-    backgroundView_->removeFromSuperview();
-  backgroundView_ = std::move(v);
-  if (backgroundView_)
-    insertSubviewAtIndex(backgroundView_, 0);
+  replaceSubview(*this, backgroundView_, std::move(v), 0);
   setNeedsLayout();
 }
 
 // --- registration and reuse ---
 
 void TableView::registerCellFactory(const std::string& identifier, CellFactory factory) {
-  cellFactories_[identifier] = std::move(factory);
+  cells_.registerFactory(identifier, std::move(factory));
 }
 
 void TableView::registerNibForCellReuseIdentifier(const std::string& nibName,
                                                   const std::string& identifier) {
-  registerCellFactory(identifier, [nibName](const std::string& id) {
-    auto cell = viewFromNib<TableViewCell>(nibName);
-    if (cell) {
-      cell->setReuseIdentifier(id);
-      cell->awakeFromNib();
-    }
-    return cell;
-  });
+  cells_.registerNib<TableViewCell>(identifier, nibName);
 }
 
 void TableView::registerHeaderFooterFactory(const std::string& identifier,
                                             HeaderFooterFactory factory) {
-  headerFooterFactories_[identifier] = std::move(factory);
+  headerFooters_.registerFactory(identifier, std::move(factory));
 }
 
 void TableView::registerNibForHeaderFooterViewReuseIdentifier(const std::string& nibName,
                                                               const std::string& identifier) {
-  registerHeaderFooterFactory(identifier, [nibName](const std::string& id) {
-    auto view = viewFromNib<TableViewHeaderFooterView>(nibName);
-    if (view) {
-      view->setReuseIdentifier(id);
-      view->awakeFromNib();
-    }
-    return view;
-  });
+  headerFooters_.registerNib<TableViewHeaderFooterView>(identifier, nibName);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
     const std::string& identifier) {
-  auto it = cellPool_.find(identifier);
-  if (it != cellPool_.end() && !it->second.empty()) {
-    auto cell = std::move(it->second.back());
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto f = cellFactories_.find(identifier);
-  if (f == cellFactories_.end())
-    return nullptr;
-  auto cell = f->second(identifier);
+  auto cell = cells_.dequeue(identifier);
   if (cell)
-    cell->setFrame(Rect(0, 0, bounds().width(), rowHeight_));
+    View::performWithoutAnimation(
+        [&] { cell->setFrame(Rect(0, 0, bounds().width(), rowHeight_)); });
   return cell;
 }
 
+// Sized as its row, so the data source lays it out at its final size.
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
     const std::string& identifier,
     const IndexPath& indexPath) {
   auto cell = dequeueReusableCellWithIdentifier(identifier);
-  if (cell) {
-    Rect r = rectForRowAtIndexPath(indexPath);
-    if (!r.isNull())
-      cell->setFrame(Rect(0, 0, r.width(), r.height()));
-  }
+  Rect r = rectForRowAtIndexPath(indexPath);
+  if (cell && !r.isNull())
+    View::performWithoutAnimation([&] { cell->setFrame(Rect(0, 0, r.width(), r.height())); });
   return cell;
 }
 
 std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFooterViewWithIdentifier(
     const std::string& identifier) {
-  auto it = headerPool_.find(identifier);
-  if (it != headerPool_.end() && !it->second.empty()) {
-    auto view = std::move(it->second.back());
-    it->second.pop_back();
-    view->prepareForReuse();
-    return view;
-  }
-  auto f = headerFooterFactories_.find(identifier);
-  return f == headerFooterFactories_.end() ? nullptr : f->second(identifier);
+  return headerFooters_.dequeue(identifier);
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexPath& p) {
   cell->removeFromSuperview();
   if (auto d = tableDelegate())
     d->tableViewDidEndDisplayingCellForRowAtIndexPath(*this, *cell, p);
-  if (!cell->reuseIdentifier().empty())
-    cellPool_[cell->reuseIdentifier()].push_back(cell);
+  cells_.enqueue(cell);
 }
 
 void TableView::enqueueSupplementary(const std::shared_ptr<View>& view) {
   view->removeFromSuperview();
   auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(view);
-  if (hf && !hf->reuseIdentifier().empty())
-    headerPool_[hf->reuseIdentifier()].push_back(hf);
+  if (hf)
+    headerFooters_.enqueue(hf);
 }
 
 void TableView::dropAllVisible() {
@@ -291,11 +282,13 @@ void TableView::rebuildModel() {
     int rows = std::max(0, ds->tableViewNumberOfRowsInSection(*this, s));
     info.rowTops.resize(rows);
     info.rowHeights.resize(rows);
+    // With an estimate, rows are measured when they are first laid out.
+    bool estimate = estimatedRowHeight_ > 0 && d;
+    info.measured.assign(rows, estimate ? 0 : 1);
     double ry = info.headerHeight;
     for (int r = 0; r < rows; ++r) {
       double h =
-          pick(d ? d->tableViewHeightForRowAtIndexPath(*this, IndexPath{s, r}) : std::nullopt,
-               rowHeight_);
+          estimate ? estimatedRowHeight_ : askedRowHeight(IndexPath{s, r}).value_or(rowHeight_);
       info.rowTops[r] = ry;
       info.rowHeights[r] = h;
       ry += h;
@@ -305,6 +298,59 @@ void TableView::rebuildModel() {
   }
   double footer = tableFooterView_ ? tableFooterView_->frame().height() : 0;
   setContentSize(Size{bounds().width(), y + footer});
+}
+
+std::optional<double> TableView::askedRowHeight(const IndexPath& p) {
+  auto d = tableDelegate();
+  auto h = d ? d->tableViewHeightForRowAtIndexPath(*this, p) : std::nullopt;
+  return h && *h >= 0 ? h : std::nullopt;
+}
+
+// Asks the heights of the rows not measured yet; true when one of them changed.
+bool TableView::measureRows(const std::vector<IndexPath>& rows) {
+  bool changed = false;
+  for (auto& p : rows) {
+    auto& info = sections_[p.section];
+    if (info.measured[p.row])
+      continue;
+    info.measured[p.row] = 1;
+    double h = askedRowHeight(p).value_or(rowHeight_);
+    if (h != info.rowHeights[p.row]) {
+      info.rowHeights[p.row] = h;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+// Tops of rows and sections again from the heights.
+void TableView::stackRows() {
+  double y = headerViewHeight_;
+  for (auto& info : sections_) {
+    info.top = y;
+    double ry = info.headerHeight;
+    for (size_t r = 0; r < info.rowTops.size(); ++r) {
+      info.rowTops[r] = ry;
+      ry += info.rowHeights[r];
+    }
+    info.height = ry + info.footerHeight;
+    y += info.height;
+  }
+  double footer = tableFooterView_ ? tableFooterView_->frame().height() : 0;
+  setContentSize(Size{bounds().width(), y + footer});
+}
+
+// The rows in view, measured; a measured row that differs from its estimate
+// moves the rows below, so the rows in view are found again.
+std::vector<IndexPath> TableView::rowsToTile(const Rect& visible) {
+  if (visible.isEmpty())
+    return {};
+  auto rows = indexPathsForRowsInRect(visible);
+  for (int pass = 0; pass < 4 && measureRows(rows); ++pass) {
+    stackRows();
+    rows = indexPathsForRowsInRect(visible);
+  }
+  return rows;
 }
 
 int TableView::numberOfSections() {
@@ -461,7 +507,9 @@ void TableView::tile() {
   }
 
   // Rows.
-  auto wanted = visible.isEmpty() ? std::vector<IndexPath>{} : indexPathsForRowsInRect(visible);
+  auto wanted = rowsToTile(visible);
+  if (reorder_ && std::find(wanted.begin(), wanted.end(), reorder_->from) == wanted.end())
+    wanted.push_back(reorder_->from);  // the dragged row stays under the finger
   std::map<IndexPath, std::shared_ptr<TableViewCell>> next;
   for (auto& p : wanted) {
     auto it = visible_.find(p);
@@ -477,13 +525,15 @@ void TableView::tile() {
     Rect r = rectForRowAtIndexPath(p);
     auto it = visible_.find(p);
     if (it != visible_.end()) {
-      it->second->setFrame(r);
+      if (!reorder_ || p != reorder_->from)
+        it->second->setFrame(r);
       continue;
     }
     auto cell = makeCell(p);
     View::performWithoutAnimation([&] {
       cell->setFrame(r);
       applySeparator(*cell);
+      configureEditing(*cell, p);
       cell->setEditing(editing_, false);
       cell->setSelected(std::find(selected_.begin(), selected_.end(), p) != selected_.end(), false);
     });
@@ -581,6 +631,8 @@ void TableView::reloadData() {
   selected_.clear();
   modelValid_ = false;
   pending_.clear();
+  rowAnimations_ = RowAnimations{};
+  reorder_.reset();
   setNeedsLayout();
 }
 
@@ -616,6 +668,8 @@ Status TableView::reloadSections(const IndexSet& sections, TableViewRowAnimation
 
 Status TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths,
                                          TableViewRowAnimation a) {
+  for (auto& p : paths)
+    rowAnimations_.inserted[p] = a;
   return single(
       [&](BatchUpdates& u) {
         u.insertedItems.insert(u.insertedItems.end(), paths.begin(), paths.end());
@@ -625,6 +679,8 @@ Status TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths,
 
 Status TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths,
                                          TableViewRowAnimation a) {
+  for (auto& p : paths)
+    rowAnimations_.deleted[p] = a;
   return single(
       [&](BatchUpdates& u) {
         u.deletedItems.insert(u.deletedItems.end(), paths.begin(), paths.end());
@@ -638,6 +694,8 @@ Status TableView::moveRowAtIndexPath(const IndexPath& from, const IndexPath& to)
 }
 
 Status TableView::insertSections(const IndexSet& sections, TableViewRowAnimation a) {
+  for (int s : sections)
+    rowAnimations_.insertedSections[s] = a;
   return single(
       [&](BatchUpdates& u) {
         u.insertedSections.insert(u.insertedSections.end(), sections.begin(), sections.end());
@@ -646,6 +704,8 @@ Status TableView::insertSections(const IndexSet& sections, TableViewRowAnimation
 }
 
 Status TableView::deleteSections(const IndexSet& sections, TableViewRowAnimation a) {
+  for (int s : sections)
+    rowAnimations_.deletedSections[s] = a;
   return single(
       [&](BatchUpdates& u) {
         u.deletedSections.insert(u.deletedSections.end(), sections.begin(), sections.end());
@@ -675,6 +735,8 @@ Status TableView::endUpdates() {
 }
 
 Status TableView::applyUpdates(BatchUpdates updates, bool animated) {
+  auto animations = std::move(rowAnimations_);
+  rowAnimations_ = RowAnimations{};
   if (!modelValid_) {
     // Nothing was shown yet: the data source's current answers are the start.
     setNeedsLayout();
@@ -682,6 +744,7 @@ Status TableView::applyUpdates(BatchUpdates updates, bool animated) {
   }
   if (updates.empty())
     return Status::success();
+  animated = animated && View::areAnimationsEnabled();
   std::vector<int> oldCounts;
   for (auto& s : sections_)
     oldCounts.push_back(static_cast<int>(s.rowTops.size()));
@@ -699,12 +762,25 @@ Status TableView::applyUpdates(BatchUpdates updates, bool animated) {
     return mapping.error();
   }
   std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
+  std::vector<std::pair<std::shared_ptr<TableViewCell>, IndexPath>> leaving;
+  std::vector<TableViewRowAnimation> leavingAnimations;
   for (auto& [p, cell] : visible_) {
     IndexPath np = mapping->newIndexPath(p);
-    if (np.section < 0)
-      enqueue(cell, p);
-    else
+    if (np.section >= 0) {
       moved[np] = cell;
+      continue;
+    }
+    auto a = animations.deleted.find(p);
+    auto sa = animations.deletedSections.find(p.section);
+    auto how = a != animations.deleted.end()            ? a->second
+               : sa != animations.deletedSections.end() ? sa->second
+                                                        : TableViewRowAnimation::None;
+    if (animated && how != TableViewRowAnimation::None) {
+      leaving.emplace_back(cell, p);
+      leavingAnimations.push_back(how);
+    } else {
+      enqueue(cell, p);
+    }
   }
   visible_ = std::move(moved);
   std::vector<IndexPath> selected;
@@ -728,11 +804,70 @@ Status TableView::applyUpdates(BatchUpdates updates, bool animated) {
   Point offset = clampedOffsetForContent();
   if (offset != contentOffset())
     setContentOffset(offset);
-  if (animated && View::areAnimationsEnabled())
-    View::animateWithDuration(kUpdateAnimationDuration, [this] { tile(); });
-  else
+  if (animated) {
+    View::animateWithDuration(kUpdateAnimationDuration, [&] {
+      tile();
+      animateRowsIn(animations);
+    });
+    animateRowsOut(std::move(leaving), leavingAnimations);
+  } else {
     tile();
+  }
+  if (editing_)
+    for (auto& [p, cell] : visible_)
+      configureEditing(*cell, p);
   return Status::success();
+}
+
+// Called inside the update's animation block: new rows start where their
+// animation says and move to their place.
+void TableView::animateRowsIn(const RowAnimations& animations) {
+  for (auto& [p, cell] : visible_) {
+    auto a = animations.inserted.find(p);
+    auto sa = animations.insertedSections.find(p.section);
+    auto how = a != animations.inserted.end()            ? a->second
+               : sa != animations.insertedSections.end() ? sa->second
+                                                         : TableViewRowAnimation::None;
+    if (how == TableViewRowAnimation::None)
+      continue;
+    Rect r = cell->frame();
+    RowMotion m = motionFor(how, r);
+    View::performWithoutAnimation([&] {
+      cell->setFrame(Rect(r.minX() + m.dx, r.minY() + m.dy, r.width(), r.height()));
+      if (m.fade)
+        cell->setAlpha(0);
+    });
+    cell->setFrame(r);
+    cell->setAlpha(1);
+  }
+}
+
+// Deleted rows leave by their animation and go to the pool when it ends.
+void TableView::animateRowsOut(
+    std::vector<std::pair<std::shared_ptr<TableViewCell>, IndexPath>> cells,
+    const std::vector<TableViewRowAnimation>& animations) {
+  std::weak_ptr<View> weak = sharedView();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    auto [cell, p] = cells[i];
+    Rect r = cell->frame();
+    RowMotion m = motionFor(animations[i], r);
+    sendSubviewToBack(cell.get());
+    View::animateWithDuration(
+        kUpdateAnimationDuration,
+        [&] {
+          cell->setFrame(Rect(r.minX() + m.dx, r.minY() + m.dy, r.width(), r.height()));
+          if (m.fade)
+            cell->setAlpha(0);
+        },
+        [weak, cell, p](bool) {
+          View::performWithoutAnimation([&] { cell->setAlpha(1); });
+          auto self = std::dynamic_pointer_cast<TableView>(weak.lock());
+          if (self)
+            self->enqueue(cell, p);
+          else
+            cell->removeFromSuperview();
+        });
+  }
 }
 
 Point TableView::clampedOffsetForContent() const {
@@ -870,9 +1005,23 @@ void TableView::handleTapAt(Point contentPoint) {
       d->tableViewDidEndEditingRowAtIndexPath(*this, p);
     return;
   }
+  auto p = indexPathForRowAtPoint(contentPoint);
+  if (editing_ && p && contentPoint.x < kTableViewCellEditingControlWidth) {
+    auto cell = cellForRowAtIndexPath(*p);
+    if (cell && cell->editingControl()) {
+      if (cell->editingStyle() == TableViewCellEditingStyle::Delete) {
+        deleteConfirmation_ = p;
+        cell->setShowingDeleteConfirmation(true);
+        cell->layoutIfNeeded();
+      } else if (auto ds = dataSource()) {
+        ds->tableViewCommitEditingStyleForRowAtIndexPath(*this, TableViewCellEditingStyle::Insert,
+                                                         *p);
+      }
+      return;
+    }
+  }
   if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_))
     return;
-  auto p = indexPathForRowAtPoint(contentPoint);
   if (!p)
     return;
   auto d = tableDelegate();
@@ -915,11 +1064,125 @@ void TableView::setEditing(bool editing, bool animated) {
     return;
   editing_ = editing;
   deleteConfirmation_.reset();
-  for (auto& [p, cell] : visible_)
+  if (!editing && reorder_)
+    endReorder();
+  for (auto& [p, cell] : visible_) {
+    configureEditing(*cell, p);
     cell->setEditing(editing, animated);
+  }
+}
+
+void TableView::configureEditing(TableViewCell& cell, const IndexPath& p) {
+  auto ds = dataSource();
+  auto style = TableViewCellEditingStyle::None;
+  bool movable = false;
+  if (editing_ && ds && ds->tableViewCanEditRowAtIndexPath(*this, p)) {
+    auto d = tableDelegate();
+    style =
+        d ? d->tableViewEditingStyleForRowAtIndexPath(*this, p) : TableViewCellEditingStyle::Delete;
+    movable = ds->tableViewCanMoveRowAtIndexPath(*this, p);
+  }
+  cell.setEditingStyle(style);
+  cell.setShowsReorderControl(movable);
+}
+
+// --- reordering ---
+
+bool TableView::onReorderControl(Point contentPoint) {
+  if (!editing_)
+    return false;
+  auto p = indexPathForRowAtPoint(contentPoint);
+  if (!p)
+    return false;
+  auto it = visible_.find(*p);
+  return it != visible_.end() && it->second->reorderControl() &&
+         contentPoint.x >= rectForRowAtIndexPath(*p).maxX() - kTableViewCellEditingControlWidth;
+}
+
+bool TableView::beginReorderAt(Point contentPoint) {
+  if (reorder_ || !onReorderControl(contentPoint))
+    return false;
+  IndexPath p = *indexPathForRowAtPoint(contentPoint);
+  auto cell = visible_[p];
+  reorder_ = Reorder{p, p, contentPoint.y - rectForRowAtIndexPath(p).minY(), cell};
+  bringSubviewToFront(cell.get());
+  return true;
+}
+
+// The position a row dropped at `y` asks for: the row under the finger, the
+// first row below a section's header, or the end of a section at its footer.
+IndexPath TableView::proposedIndexPath(double y, const IndexPath& from) {
+  ensureModel();
+  if (auto p = indexPathForRowAtPoint(Point{1, y}))
+    return *p;
+  int last = static_cast<int>(sections_.size()) - 1;
+  for (int s = 0; s <= last; ++s) {
+    const auto& info = sections_[s];
+    if (y >= info.top + info.height && s < last)
+      continue;
+    int rows = static_cast<int>(info.rowTops.size());
+    if (y < info.top + info.headerHeight)
+      return IndexPath{s, 0};
+    return IndexPath{s, std::max(0, s == from.section ? rows - 1 : rows)};
+  }
+  return from;
+}
+
+void TableView::reorderDragTo(Point contentPoint) {
+  if (!reorder_)
+    return;
+  auto cell = reorder_->cell;
+  Rect f = cell->frame();
+  View::performWithoutAnimation([&] {
+    cell->setFrame(Rect(f.minX(), contentPoint.y - reorder_->grab, f.width(), f.height()));
+  });
+  double middle = contentPoint.y - reorder_->grab + f.height() / 2;
+  IndexPath proposed = proposedIndexPath(middle, reorder_->from);
+  IndexPath target = proposed;
+  if (auto d = tableDelegate())
+    target = d->tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(
+        *this, reorder_->from, proposed);
+  // A target the table cannot hold keeps the row where it is.
+  int sections = static_cast<int>(sections_.size());
+  bool valid = target.section >= 0 && target.section < sections && target.row >= 0;
+  if (valid) {
+    int rows = static_cast<int>(sections_[target.section].rowTops.size());
+    valid = target.row <= (target.section == reorder_->from.section ? rows - 1 : rows);
+  }
+  reorder_->target = valid ? target : reorder_->from;
+}
+
+void TableView::endReorder() {
+  if (!reorder_)
+    return;
+  auto self = sharedView();
+  Reorder r = std::move(*reorder_);
+  reorder_.reset();
+  if (r.target != r.from) {
+    if (auto ds = dataSource())
+      ds->tableViewMoveRowAtIndexPathToIndexPath(*this, r.from, r.target);
+    BatchUpdates move;
+    move.movedItems.emplace_back(r.from, r.target);
+    applyUpdates(std::move(move), true);
+    return;
+  }
+  if (View::areAnimationsEnabled())
+    View::animateWithDuration(kUpdateAnimationDuration, [this] { tile(); });
+  else
+    tile();
 }
 
 bool TableView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+  bool reorderTouch = false;
+  if (&recognizer == panGestureRecognizer().get() || &recognizer == reorderPan_.get()) {
+    auto& pan = static_cast<PanGestureRecognizer&>(recognizer);
+    Point at = pan.locationInView(this), t = pan.translationInView(this);
+    reorderTouch = onReorderControl(Point{at.x - t.x, at.y - t.y});
+  }
+  if (&recognizer == reorderPan_.get())
+    return reorderTouch;
+  if (reorderTouch)
+    return false;  // the drag moves the row, not the list
   if (&recognizer == panGestureRecognizer().get()) {
     // A sideways drag on a list that only scrolls up and down is a swipe.
     Point t = panGestureRecognizer()->translationInView(nullptr);

@@ -10,6 +10,7 @@
 #include "platform/foundation/error.h"
 #include "platform/ui/lists/batch_updates.h"
 #include "platform/ui/lists/index_path.h"
+#include "platform/ui/lists/reuse_pool.h"
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/lists/table_view_cell.h"
 
@@ -136,7 +137,9 @@ class TableView : public ScrollView {
   double sectionFooterHeight() const { return sectionFooterHeight_; }
   void setSectionFooterHeight(double h);
   double estimatedRowHeight() const { return estimatedRowHeight_; }
-  void setEstimatedRowHeight(double h) { estimatedRowHeight_ = h; }
+  // Above 0: rows take this height until they are laid out, and the delegate is
+  // asked the heights of laid-out rows only.
+  void setEstimatedRowHeight(double h);
   TableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
   void setSeparatorStyle(TableViewCellSeparatorStyle s);
   Color separatorColor() const { return separatorColor_; }
@@ -241,8 +244,20 @@ class TableView : public ScrollView {
   // Touch handling (also reached from tests): a tap on a row selects it through
   // the delegate; a left swipe on an editable row shows its delete button, and a
   // tap on that button commits the deletion through the data source.
+  // While editing, a tap on a row's minus control brings up its delete button
+  // and a tap on its plus control commits the insertion.
   void handleTapAt(Point contentPoint);
   void handleSwipeAt(Point contentPoint);
+  // Reordering while editing (the drag of a reorder control): begins on the
+  // control of a row the data source lets move; the row follows the finger and
+  // each new position goes through the delegate's target hook; the drop calls
+  // the data source's move and moves the row.
+  bool beginReorderAt(Point contentPoint);
+  void reorderDragTo(Point contentPoint);
+  void endReorder();
+  std::optional<IndexPath> reorderingIndexPath() const {
+    return reorder_ ? std::optional<IndexPath>(reorder_->from) : std::nullopt;
+  }
 
   void layoutSubviews() override;
   bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
@@ -257,6 +272,7 @@ class TableView : public ScrollView {
     double footerHeight = 0;
     std::vector<double> rowTops;  // relative to the section's top, after the header
     std::vector<double> rowHeights;
+    std::vector<char> measured;  // with an estimate: heights asked of the delegate
     double height = 0;
     std::optional<std::string> headerTitle;
     std::optional<std::string> footerTitle;
@@ -266,8 +282,34 @@ class TableView : public ScrollView {
     bool header = true;
   };
 
+  struct Reorder {
+    IndexPath from;
+    IndexPath target;
+    double grab = 0;  // finger to the row's top
+    std::shared_ptr<TableViewCell> cell;
+  };
+  // Row animations of the pending batch: old positions for deletions, new ones
+  // for insertions.
+  struct RowAnimations {
+    std::map<IndexPath, TableViewRowAnimation> deleted;
+    std::map<IndexPath, TableViewRowAnimation> inserted;
+    std::map<int, TableViewRowAnimation> deletedSections;
+    std::map<int, TableViewRowAnimation> insertedSections;
+  };
+
+  void invalidateModel();
   void ensureModel();
   void rebuildModel();
+  std::optional<double> askedRowHeight(const IndexPath& p);
+  bool measureRows(const std::vector<IndexPath>& rows);
+  void stackRows();
+  std::vector<IndexPath> rowsToTile(const Rect& visible);
+  void configureEditing(TableViewCell& cell, const IndexPath& p);
+  bool onReorderControl(Point contentPoint);
+  IndexPath proposedIndexPath(double y, const IndexPath& from);
+  void animateRowsOut(std::vector<std::pair<std::shared_ptr<TableViewCell>, IndexPath>> cells,
+                      const std::vector<TableViewRowAnimation>& animations);
+  void animateRowsIn(const RowAnimations& animations);
   double defaultHeaderHeight(const SectionInfo& s, bool header) const;
   void tile();
   std::shared_ptr<TableViewCell> makeCell(const IndexPath& p);
@@ -296,10 +338,8 @@ class TableView : public ScrollView {
   std::shared_ptr<View> tableFooterView_;
   std::shared_ptr<View> backgroundView_;
 
-  std::map<std::string, CellFactory> cellFactories_;
-  std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> cellPool_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewHeaderFooterView>>> headerPool_;
+  ReusePool<TableViewCell> cells_;
+  ReusePool<TableViewHeaderFooterView> headerFooters_;
 
   bool modelValid_ = false;
   std::vector<SectionInfo> sections_;
@@ -318,6 +358,9 @@ class TableView : public ScrollView {
   std::optional<IndexPath> deleteConfirmation_;
   std::shared_ptr<TapGestureRecognizer> tap_;
   std::shared_ptr<SwipeGestureRecognizer> swipe_;
+  std::shared_ptr<PanGestureRecognizer> reorderPan_;
+  std::optional<Reorder> reorder_;
+  RowAnimations rowAnimations_;
   bool tiling_ = false;
 };
 

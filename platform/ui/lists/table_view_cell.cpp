@@ -20,6 +20,54 @@ Color defaultSeparatorColor() {
   return Color::rgba(200 / 255.0, 199 / 255.0, 204 / 255.0);
 }
 
+// The round minus or plus at the left of an editing row, or the grip of the
+// reorder control at its right.
+class EditingGlyph : public View {
+ public:
+  enum class Kind { Delete, Insert, Reorder };
+  explicit EditingGlyph(Kind kind) : kind_(kind) { setUserInteractionEnabled(false); }
+  Kind kind() const { return kind_; }
+  void drawRect(const Rect&) override {
+    auto ctx = graphics::currentContext();
+    if (!ctx)
+      return;
+    Rect b = bounds();
+    double cx = b.midX(), cy = b.midY();
+    if (kind_ == Kind::Reorder) {
+      ctx->setStrokeColor(Color::rgba(0.73, 0.73, 0.75));
+      ctx->setLineWidth(1.5);
+      for (int i = -1; i <= 1; ++i) {
+        graphics::Path p;
+        p.moveTo(Point{cx - 8, cy + i * 5});
+        p.lineTo(Point{cx + 8, cy + i * 5});
+        ctx->addPath(p);
+      }
+      ctx->strokePath();
+      return;
+    }
+    graphics::Path circle;
+    circle.addEllipseInRect(Rect(cx - 11, cy - 11, 22, 22));
+    ctx->setFillColor(kind_ == Kind::Delete ? Color::rgba(1, 0.23, 0.19)
+                                            : Color::rgba(0.3, 0.85, 0.39));
+    ctx->addPath(circle);
+    ctx->fillPath();
+    graphics::Path bar;
+    bar.moveTo(Point{cx - 6, cy});
+    bar.lineTo(Point{cx + 6, cy});
+    if (kind_ == Kind::Insert) {
+      bar.moveTo(Point{cx, cy - 6});
+      bar.lineTo(Point{cx, cy + 6});
+    }
+    ctx->setStrokeColor(Color::whiteColor());
+    ctx->setLineWidth(2);
+    ctx->addPath(bar);
+    ctx->strokePath();
+  }
+
+ private:
+  Kind kind_;
+};
+
 }  // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
@@ -41,8 +89,8 @@ void TableViewCell::prepareForReuse() {
   setShowingDeleteConfirmation(false);
 }
 
-std::shared_ptr<CellLabel> TableViewCell::makeLabel(bool detail) {
-  auto label = std::make_shared<CellLabel>();
+std::shared_ptr<Label> TableViewCell::makeLabel(bool detail) {
+  auto label = std::make_shared<Label>();
   if (detail) {
     bool grey = style_ == TableViewCellStyle::Value1;
     label->setFont(
@@ -56,13 +104,13 @@ std::shared_ptr<CellLabel> TableViewCell::makeLabel(bool detail) {
   return label;
 }
 
-std::shared_ptr<CellLabel> TableViewCell::textLabel() {
+std::shared_ptr<Label> TableViewCell::textLabel() {
   if (!textLabel_)
     textLabel_ = makeLabel(false);
   return textLabel_;
 }
 
-std::shared_ptr<CellLabel> TableViewCell::detailTextLabel() {
+std::shared_ptr<Label> TableViewCell::detailTextLabel() {
   if (style_ == TableViewCellStyle::Default)
     return nullptr;
   if (!detailTextLabel_)
@@ -70,9 +118,9 @@ std::shared_ptr<CellLabel> TableViewCell::detailTextLabel() {
   return detailTextLabel_;
 }
 
-std::shared_ptr<CellImageView> TableViewCell::imageView() {
+std::shared_ptr<ImageView> TableViewCell::imageView() {
   if (!imageView_) {
-    imageView_ = std::make_shared<CellImageView>();
+    imageView_ = std::make_shared<ImageView>();
     contentView_->addSubview(imageView_);
     setNeedsLayout();
   }
@@ -86,20 +134,12 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType t) {
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
-  if (accessoryView_)
-    accessoryView_->removeFromSuperview();
-  accessoryView_ = std::move(v);
-  if (accessoryView_)
-    addSubview(accessoryView_);
+  replaceSubview(*this, accessoryView_, std::move(v));
   setNeedsLayout();
 }
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> v) {
-  if (backgroundView_)
-    backgroundView_->removeFromSuperview();
-  backgroundView_ = std::move(v);
-  if (backgroundView_)
-    insertSubviewAtIndex(backgroundView_, 0);
+  replaceSubview(*this, backgroundView_, std::move(v), 0);
   setNeedsLayout();
 }
 
@@ -124,6 +164,11 @@ void TableViewCell::setHighlighted(bool highlighted, bool) {
 // unless the selection style is none.
 void TableViewCell::applyHighlight() {
   bool show = (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
+  for (auto* label : {&textLabel_, &detailTextLabel_})
+    if (*label)
+      (*label)->setHighlighted(show);
+  if (imageView_)
+    imageView_->setHighlighted(show);
   if (show && !selectedBackgroundView_) {
     selectedBackgroundView_ = std::make_shared<View>();
     selectedBackgroundView_->setBackgroundColor(selectionColor());
@@ -142,6 +187,37 @@ void TableViewCell::setEditing(bool editing, bool) {
   editing_ = editing;
   if (!editing)
     setShowingDeleteConfirmation(false);
+  updateEditingControls();
+}
+
+void TableViewCell::setEditingStyle(TableViewCellEditingStyle s) {
+  editingStyle_ = s;
+  updateEditingControls();
+}
+
+void TableViewCell::setShowsReorderControl(bool s) {
+  showsReorderControl_ = s;
+  updateEditingControls();
+}
+
+// The controls exist only while they show, so a cell that never edits pays nothing.
+void TableViewCell::updateEditingControls() {
+  auto sync = [this](std::shared_ptr<View>& control, bool show, EditingGlyph::Kind kind) {
+    auto glyph = std::dynamic_pointer_cast<EditingGlyph>(control);
+    if (control && (!show || glyph->kind() != kind)) {
+      control->removeFromSuperview();
+      control.reset();
+    }
+    if (show && !control) {
+      control = std::make_shared<EditingGlyph>(kind);
+      addSubview(control);
+    }
+  };
+  bool editControl = editing_ && editingStyle_ != TableViewCellEditingStyle::None;
+  sync(editingControl_, editControl,
+       editingStyle_ == TableViewCellEditingStyle::Insert ? EditingGlyph::Kind::Insert
+                                                          : EditingGlyph::Kind::Delete);
+  sync(reorderControl_, editing_ && showsReorderControl_, EditingGlyph::Kind::Reorder);
   setNeedsLayout();
 }
 
@@ -152,7 +228,7 @@ void TableViewCell::setShowingDeleteConfirmation(bool s) {
   if (s) {
     deleteButton_ = std::make_shared<View>();
     deleteButton_->setBackgroundColor(Color::rgba(1, 0.23, 0.19));
-    auto title = std::make_shared<CellLabel>();
+    auto title = std::make_shared<Label>();
     title->setText("Delete");
     title->setTextColor(Color::whiteColor());
     title->setTextAlignment(graphics::TextAlignment::Center);
@@ -189,7 +265,18 @@ void TableViewCell::layoutSubviews() {
   } else if (hasAccessory) {
     accessoryWidth = kAccessoryWidth;
   }
-  double editingInset = editing_ ? 38 : 0;
+  double editingInset = editingControl_ ? kTableViewCellEditingControlWidth : 0;
+  if (editingControl_)
+    editingControl_->setFrame(Rect(0, 0, kTableViewCellEditingControlWidth, b.height()));
+  if (reorderControl_) {
+    // The grip takes the accessory's place.
+    accessoryWidth = kTableViewCellEditingControlWidth;
+    reorderControl_->setFrame(Rect(b.width() - accessoryWidth, 0, accessoryWidth, b.height()));
+    if (accessoryView_)
+      accessoryView_->setHidden(true);
+  } else if (accessoryView_) {
+    accessoryView_->setHidden(false);
+  }
   double right = b.width() - accessoryWidth;
   if (deleteButton_) {
     right = b.width() - kDeleteButtonWidth;
@@ -216,7 +303,7 @@ void TableViewCell::layoutSubviews() {
     x += w + kTableViewDefaultSeparatorInset;
   }
   double width = std::max(0.0, c.width() - x - kTableViewDefaultSeparatorInset);
-  auto fit = [](const std::shared_ptr<CellLabel>& l) {
+  auto fit = [](const std::shared_ptr<Label>& l) {
     return l && !l->text().empty() ? l->sizeThatFits({}) : Size{};
   };
   Size ts = fit(textLabel_), ds = fit(detailTextLabel_);
@@ -249,7 +336,8 @@ void TableViewCell::layoutSubviews() {
 // The built-in accessories: a chevron or a checkmark in the tint colour.
 void TableViewCell::drawRect(const Rect&) {
   auto ctx = graphics::currentContext();
-  if (!ctx || accessoryView_ || accessoryType_ == TableViewCellAccessoryType::None)
+  if (!ctx || accessoryView_ || reorderControl_ ||
+      accessoryType_ == TableViewCellAccessoryType::None)
     return;
   Rect b = bounds();
   double cx = b.width() - kAccessoryWidth / 2 - 4, cy = b.height() / 2;
@@ -278,9 +366,9 @@ TableViewHeaderFooterView::TableViewHeaderFooterView(std::string reuseIdentifier
   addSubview(contentView_);
 }
 
-std::shared_ptr<CellLabel> TableViewHeaderFooterView::textLabel() {
+std::shared_ptr<Label> TableViewHeaderFooterView::textLabel() {
   if (!textLabel_) {
-    textLabel_ = std::make_shared<CellLabel>();
+    textLabel_ = std::make_shared<Label>();
     textLabel_->setFont(graphics::Font::systemFontOfSize(14));
     textLabel_->setTextColor(Color::rgba(0.43, 0.43, 0.45));
     contentView_->addSubview(textLabel_);
@@ -290,11 +378,7 @@ std::shared_ptr<CellLabel> TableViewHeaderFooterView::textLabel() {
 }
 
 void TableViewHeaderFooterView::setBackgroundView(std::shared_ptr<View> v) {
-  if (backgroundView_)
-    backgroundView_->removeFromSuperview();
-  backgroundView_ = std::move(v);
-  if (backgroundView_)
-    insertSubviewAtIndex(backgroundView_, 0);
+  replaceSubview(*this, backgroundView_, std::move(v), 0);
   setNeedsLayout();
 }
 
@@ -307,6 +391,21 @@ void TableViewHeaderFooterView::layoutSubviews() {
     textLabel_->setFrame(Rect(kTableViewDefaultSeparatorInset, 0,
                               std::max(0.0, b.width() - 2 * kTableViewDefaultSeparatorInset),
                               b.height()));
+}
+
+void replaceSubview(View& parent,
+                    std::shared_ptr<View>& slot,
+                    std::shared_ptr<View> view,
+                    int index) {
+  if (slot)
+    slot->removeFromSuperview();
+  slot = std::move(view);
+  if (!slot)
+    return;
+  if (index < 0)
+    parent.addSubview(slot);
+  else
+    parent.insertSubviewAtIndex(slot, static_cast<size_t>(index));
 }
 
 }  // namespace platform::ui

@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/lists/cell_label.h"
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/controls/label.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -22,6 +23,9 @@ enum class TableViewCellSeparatorStyle { None = 0, SingleLine = 1 };
 
 // Left inset of separators and cell contents by default.
 inline constexpr double kTableViewDefaultSeparatorInset = 15;
+// Width of the insert/delete control at the left and the reorder control at the
+// right of an editing cell.
+inline constexpr double kTableViewCellEditingControlWidth = 38;
 
 // A row of a table view: a content view with the style's labels and image, an
 // accessory at the right, a background that shows selection, and a separator
@@ -42,9 +46,9 @@ class TableViewCell : public View {
 
   const std::shared_ptr<View>& contentView() const { return contentView_; }
   // Made on first use; nullptr for the detail label of the default style.
-  std::shared_ptr<CellLabel> textLabel();
-  std::shared_ptr<CellLabel> detailTextLabel();
-  std::shared_ptr<CellImageView> imageView();
+  std::shared_ptr<Label> textLabel();
+  std::shared_ptr<Label> detailTextLabel();
+  std::shared_ptr<ImageView> imageView();
 
   TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
   void setAccessoryType(TableViewCellAccessoryType t);
@@ -69,7 +73,13 @@ class TableViewCell : public View {
   void setEditing(bool e) { setEditing(e, false); }
   virtual void setEditing(bool editing, bool animated);
   bool showsReorderControl() const { return showsReorderControl_; }
-  void setShowsReorderControl(bool s) { showsReorderControl_ = s; }
+  void setShowsReorderControl(bool s);
+  // Set by the table while editing: the control at the left (minus or plus).
+  TableViewCellEditingStyle editingStyle() const { return editingStyle_; }
+  void setEditingStyle(TableViewCellEditingStyle s);
+  // The controls on screen while editing; nullptr when hidden.
+  std::shared_ptr<View> editingControl() const { return editingControl_; }
+  std::shared_ptr<View> reorderControl() const { return reorderControl_; }
   // The delete button a swipe brings up.
   bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
   void setShowingDeleteConfirmation(bool s);
@@ -89,19 +99,23 @@ class TableViewCell : public View {
 
  private:
   void applyHighlight();
-  std::shared_ptr<CellLabel> makeLabel(bool detail);
+  void updateEditingControls();
+  std::shared_ptr<Label> makeLabel(bool detail);
 
   TableViewCellStyle style_;
   std::string reuseIdentifier_;
   std::shared_ptr<View> contentView_;
-  std::shared_ptr<CellLabel> textLabel_;
-  std::shared_ptr<CellLabel> detailTextLabel_;
-  std::shared_ptr<CellImageView> imageView_;
+  std::shared_ptr<Label> textLabel_;
+  std::shared_ptr<Label> detailTextLabel_;
+  std::shared_ptr<ImageView> imageView_;
   std::shared_ptr<View> accessoryView_;
   std::shared_ptr<View> backgroundView_;
   std::shared_ptr<View> selectedBackgroundView_;
   std::shared_ptr<View> separatorView_;
   std::shared_ptr<View> deleteButton_;
+  std::shared_ptr<View> editingControl_;
+  std::shared_ptr<View> reorderControl_;
+  TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::None;
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
   TableViewCellAccessoryType editingAccessoryType_ = TableViewCellAccessoryType::None;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
@@ -125,7 +139,7 @@ class TableViewHeaderFooterView : public View {
   virtual void prepareForReuse() {}
   virtual void awakeFromNib() {}
   const std::shared_ptr<View>& contentView() const { return contentView_; }
-  std::shared_ptr<CellLabel> textLabel();
+  std::shared_ptr<Label> textLabel();
   std::shared_ptr<View> backgroundView() const { return backgroundView_; }
   void setBackgroundView(std::shared_ptr<View> v);
   void layoutSubviews() override;
@@ -133,10 +147,17 @@ class TableViewHeaderFooterView : public View {
  private:
   std::string reuseIdentifier_;
   std::shared_ptr<View> contentView_;
-  std::shared_ptr<CellLabel> textLabel_;
+  std::shared_ptr<Label> textLabel_;
   std::shared_ptr<View> backgroundView_;
 };
 
 using TableViewCellPtr = std::shared_ptr<TableViewCell>;
+
+// Puts `view` in `slot` as a subview of `parent` (at `index`, or on top when
+// negative), taking the view it held out of its superview.
+void replaceSubview(View& parent,
+                    std::shared_ptr<View>& slot,
+                    std::shared_ptr<View> view,
+                    int index = -1);
 
 }  // namespace platform::ui

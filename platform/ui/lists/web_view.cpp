@@ -72,10 +72,10 @@ std::string htmlDocumentTitle(const std::string& html) {
 
 WebView::WebView(const Rect& frame) : View(frame) {
   setBackgroundColor(Color::whiteColor());
-  titleLabel_ = std::make_shared<CellLabel>();
+  titleLabel_ = std::make_shared<Label>();
   titleLabel_->setFont(graphics::Font::boldSystemFontOfSize(17));
   titleLabel_->setTextAlignment(graphics::TextAlignment::Center);
-  addressLabel_ = std::make_shared<CellLabel>();
+  addressLabel_ = std::make_shared<Label>();
   addressLabel_->setFont(graphics::Font::systemFontOfSize(12));
   addressLabel_->setTextColor(Color::grayColor());
   addressLabel_->setTextAlignment(graphics::TextAlignment::Center);

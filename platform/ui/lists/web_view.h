@@ -8,7 +8,7 @@
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/url_request.h"
-#include "platform/ui/lists/cell_label.h"
+#include "platform/ui/controls/label.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -87,8 +87,8 @@ class WebView : public View {
   std::string source_;
   std::string title_;
   bool scalesPageToFit_ = false;
-  std::shared_ptr<CellLabel> titleLabel_;
-  std::shared_ptr<CellLabel> addressLabel_;
+  std::shared_ptr<Label> titleLabel_;
+  std::shared_ptr<Label> addressLabel_;
 };
 
 // The text of the first <title> element, with the basic entities decoded.
