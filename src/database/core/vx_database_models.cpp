@@ -128,7 +128,7 @@ void locationModel(ManagedObjectModel& m) {
   E{add(m, "VXCoreDataLocationInfo")}
       .sessionObjectId()
       .attrs({"locationTraceFilePath", "elevationTraceFilePath", "locationEncodedTrace"}, S)
-      .attrs({"locationTraceCount", "elevationTraceCount"}, I32)
+      .attrs({"locationTraceCount", "elevationTraceCount"}, I64)
       .attrs({"locationTraceAlreadyDecoded", "elevationTraceAlreadyDecoded"}, Int)
       .attrs({"locationTraceAvailableOnServer", "elevationTraceAvailableOnServer"}, B)
       .attrs({"elevationGain", "elevationLoss"}, F)
@@ -149,7 +149,7 @@ void locationModel(ManagedObjectModel& m) {
       .one("locationInfoLastLocation", "VXCoreDataLocationInfo", "lastLocation");
   E{add(m, "VXCoreDataElevation")}
       .attr("unixTimestamp", I64)
-      .attr("sourceType", Int)
+      .attr("sourceType", I32)
       .attrs({"elevationValue", "sessionDistance", "sessionElevationGain", "sessionElevationLoss"},
              F)
       .attrs({"tileSetId", "sessionDuration"}, I32)
@@ -162,7 +162,7 @@ void speedModel(ManagedObjectModel& m) {
       .attr("sensorHardwareInfoId", S)
       .attr("maxSpeed", F)
       .attr("speedTraceFilePath", S)
-      .attr("speedTraceCount", I32)
+      .attr("speedTraceCount", I64)
       .attr("speedTraceAlreadyDecoded", Int)
       .attr("speedTraceAvailableOnServer", B)
       .childObjects()
@@ -183,7 +183,7 @@ void heartRateModel(ManagedObjectModel& m) {
               "heartRateZone34", "heartRateZone45", "heartRateZoneEnd"},
              I32)
       .attr("heartRateTraceFilePath", S)
-      .attr("heartRateTraceCount", I32)
+      .attr("heartRateTraceCount", I64)
       .attr("heartRateTraceAlreadyDecoded", Int)
       .attr("heartRateTraceAvailableOnServer", B)
       .childObjects()

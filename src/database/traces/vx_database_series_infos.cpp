@@ -75,7 +75,7 @@ const std::vector<std::shared_ptr<VXDatabaseLocation>>& VXDatabaseLocationInfo::
 std::uint64_t VXDatabaseLocationInfo::locationsCount() const {
   return locations_.rowsCount();
 }
-std::int32_t VXDatabaseLocationInfo::locationTraceCount() const {
+std::uint64_t VXDatabaseLocationInfo::locationTraceCount() const {
   return locations_.traceCount();
 }
 
@@ -127,7 +127,7 @@ const std::vector<std::shared_ptr<VXDatabaseElevation>>& VXDatabaseLocationInfo:
 std::uint64_t VXDatabaseLocationInfo::elevationsCount() const {
   return elevations_.rowsCount();
 }
-std::int32_t VXDatabaseLocationInfo::elevationTraceCount() const {
+std::uint64_t VXDatabaseLocationInfo::elevationTraceCount() const {
   return elevations_.traceCount();
 }
 
@@ -246,7 +246,7 @@ const std::vector<std::shared_ptr<VXDatabaseSpeed>>& VXDatabaseSpeedInfo::speeds
 std::uint64_t VXDatabaseSpeedInfo::speedsCount() const {
   return speeds_.rowsCount();
 }
-std::int32_t VXDatabaseSpeedInfo::speedTraceCount() const {
+std::uint64_t VXDatabaseSpeedInfo::speedTraceCount() const {
   return speeds_.traceCount();
 }
 std::shared_ptr<VXDatabaseSpeedTrace> VXDatabaseSpeedInfo::speedTrace() {
@@ -306,7 +306,7 @@ const std::vector<std::shared_ptr<VXDatabaseHeartRate>>& VXDatabaseHeartRateInfo
 std::uint64_t VXDatabaseHeartRateInfo::heartRatesCount() const {
   return heartRates_.rowsCount();
 }
-std::int32_t VXDatabaseHeartRateInfo::heartRateTraceCount() const {
+std::uint64_t VXDatabaseHeartRateInfo::heartRateTraceCount() const {
   return heartRates_.traceCount();
 }
 std::shared_ptr<VXDatabaseHeartRateTrace> VXDatabaseHeartRateInfo::heartRateTrace() {

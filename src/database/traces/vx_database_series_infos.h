@@ -34,7 +34,7 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
   void addLocation(const std::shared_ptr<VXDatabaseLocation>& location);
   const std::vector<std::shared_ptr<VXDatabaseLocation>>& locations();
   std::uint64_t locationsCount() const;
-  std::int32_t locationTraceCount() const;
+  std::uint64_t locationTraceCount() const;
   // The first and the latest point; addLocation() sets them and they stay
   // stored after the rows moved to the trace file. nullptr while unset.
   std::shared_ptr<VXDatabaseLocation> startLocation();
@@ -66,7 +66,7 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
   void addElevation(const std::shared_ptr<VXDatabaseElevation>& elevation);
   const std::vector<std::shared_ptr<VXDatabaseElevation>>& elevations();
   std::uint64_t elevationsCount() const;
-  std::int32_t elevationTraceCount() const;
+  std::uint64_t elevationTraceCount() const;
 
   std::shared_ptr<VXDatabaseLocationTrace> locationTrace();
   std::shared_ptr<VXDatabaseElevationTrace> elevationTrace();
@@ -139,7 +139,7 @@ class VXDatabaseSpeedInfo : public VXDatabaseObjectClass<VXDatabaseSpeedInfo> {
   void addSpeed(const std::shared_ptr<VXDatabaseSpeed>& speed);
   const std::vector<std::shared_ptr<VXDatabaseSpeed>>& speeds();
   std::uint64_t speedsCount() const;
-  std::int32_t speedTraceCount() const;
+  std::uint64_t speedTraceCount() const;
 
   std::shared_ptr<VXDatabaseSpeedTrace> speedTrace();
   std::optional<platform::Data> speedTraceData() const;
@@ -206,7 +206,7 @@ class VXDatabaseHeartRateInfo : public VXDatabaseObjectClass<VXDatabaseHeartRate
   void addHeartRate(const std::shared_ptr<VXDatabaseHeartRate>& heartRate);
   const std::vector<std::shared_ptr<VXDatabaseHeartRate>>& heartRates();
   std::uint64_t heartRatesCount() const;
-  std::int32_t heartRateTraceCount() const;
+  std::uint64_t heartRateTraceCount() const;
 
   std::shared_ptr<VXDatabaseHeartRateTrace> heartRateTrace();
   platform::Status writeHeartRateTraceToDisk();

@@ -121,6 +121,11 @@ class VXDatabaseElevationTrace : public VXDatabaseTypedTrace<VXTraceElevation> {
   std::shared_ptr<const Points> elevations() {
     return points(&VXFTraceConverter::decodeElevationTraceData<VXTraceElevation>);
   }
+  // Decoded anew on every call into points of the row class T; nothing kept.
+  template <typename T>
+  std::optional<std::vector<std::shared_ptr<T>>> databaseElevations() {
+    return decodeAnew<T>(&VXFTraceConverter::decodeElevationTraceData<T>);
+  }
 };
 
 class VXDatabaseSpeedTrace : public VXDatabaseTypedTrace<VXTraceSpeed> {

@@ -73,7 +73,11 @@ class VXDatabaseElevation : public VXDatabaseObjectClass<VXDatabaseElevation>,
   using VXDatabaseObjectClass::VXDatabaseObjectClass;
 
   VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
-  VX_ROW_PROPERTY(std::int64_t, sourceType, setSourceType, "sourceType", int64Value)
+  // Stored and read back as a 32-bit value.
+  std::int64_t sourceType() const override { return int32Value("sourceType"); }
+  void setSourceType(std::int64_t value) override {
+    setValue("sourceType", platform::Value(static_cast<std::int32_t>(value)));
+  }
   VX_ROW_PROPERTY(float, elevation, setElevation, "elevationValue", floatValue)
   VX_ROW_PROPERTY(std::int32_t, tileSetId, setTileSetId, "tileSetId", int32Value)
   VX_ROW_PROPERTY(std::int32_t, sessionDuration, setSessionDuration, "sessionDuration", int32Value)

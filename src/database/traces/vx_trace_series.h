@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +69,11 @@ class VXTraceSeries {
   }
 
   std::string filePath() const { return owner_.stringValue(attributes_.pathAttribute); }
-  std::int32_t traceCount() const { return owner_.int32Value(attributes_.countAttribute); }
+  // Records in the file, an unsigned count.
+  std::uint64_t traceCount() const {
+    return static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, owner_.int64Value(attributes_.countAttribute)));
+  }
 
   // Writes the bytes to the owner's file of this kind; only then are the path
   // and count stored (not saved). A holder over the old file forgets its bytes.
@@ -79,8 +85,8 @@ class VXTraceSeries {
                   ownerObjectId, VXTraceSuffixForKind(attributes_.kind)));
     if (!path)
       return path.error();
-    const auto stored = static_cast<std::int32_t>(
-        std::min<std::uint64_t>(count, std::numeric_limits<std::int32_t>::max()));
+    const auto stored = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(count, std::numeric_limits<std::int64_t>::max()));
     owner_.setValue(attributes_.pathAttribute, platform::Value(*path));
     owner_.setValue(attributes_.countAttribute, platform::Value(stored));
     forgetTrace(ownerObjectId);
@@ -115,7 +121,7 @@ class VXTraceSeries {
   // The holder over the stored file; nullptr while no path is stored.
   std::shared_ptr<Trace> trace() {
     if (!trace_)
-      trace_ = VXDatabaseTrace::withFilePath<Trace>(filePath(), traceCount());
+      trace_ = VXDatabaseTrace::withFilePath<Trace>(filePath(), holderCount());
     return trace_;
   }
 
@@ -189,7 +195,7 @@ class VXTraceSeries {
     };
     if (filePath().empty())
       return notOnDisk("no trace file was written");
-    if (static_cast<std::uint64_t>(traceCount()) != count)
+    if (traceCount() != count)
       return notOnDisk("the trace file holds another number of records");
     auto data = traceData();
     if (!data)
@@ -200,11 +206,17 @@ class VXTraceSeries {
     return {};
   }
 
+  // Holders count their records in 32 bits.
+  std::int32_t holderCount() const {
+    return static_cast<std::int32_t>(
+        std::min<std::uint64_t>(traceCount(), std::numeric_limits<std::int32_t>::max()));
+  }
+
   void forgetTrace(const std::string& ownerObjectId) {
     if (trace_) {
       trace_->invalidate();  // while it still knows its file
       trace_->setFilePath(filePath());
-      trace_->setTraceCount(traceCount());
+      trace_->setTraceCount(holderCount());
     }
     sharedTraceCache().removeObject(ownerObjectId + attributes_.cacheSuffix);
   }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
@@ -193,6 +198,52 @@ TEST_F(VXDatabaseObjects, DeepCopyCopiesCascadedRelationshipsOnly) {
   EXPECT_EQ(frc->fetchedObjects().size(), 2u);
   auto userPlans = *Predicate::parse("TRUEPREDICATE");
   EXPECT_EQ(TestWorkout::findAllWithoutSubEntitiesByPredicate(userPlans, "", true).size(), 2u);
+}
+
+TEST_F(VXDatabaseObjects, ManagedObjectBlockThenCompletionOnItsContextQueue) {
+  auto w = TestWorkout::createObject();
+  ASSERT_TRUE(w);
+  std::vector<std::string> ran;
+  bool completionOnMain = false;
+  w->performBlockWithCompletion(
+      [&] {
+        w->setValue("name", Value("Intervals"));
+        ran.push_back("block");
+      },
+      [&] {
+        ran.push_back("completion");
+        completionOnMain = isMainThread();
+      });
+  EXPECT_TRUE(ran.empty());  // asynchronous
+  RunLoop::main().runUntil([&] { return ran.size() == 2; });
+  EXPECT_EQ(ran, (std::vector<std::string>{"block", "completion"}));
+  EXPECT_TRUE(completionOnMain);  // the main context's queue
+  // The completion follows the block even when the block changes nothing.
+  int blocks = 0;
+  w->performBlockWithCompletion([&] { ++blocks; }, {});
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(blocks, 1);
+
+  // A worker's context runs both on its own queue, never on the main thread.
+  onWorker([&] {
+    auto mine = TestWorkout::createObject();
+    ASSERT_TRUE(mine);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, onQueue = false, onMain = true;
+    auto queue = mine->managedObjectContext()->queue();
+    mine->performBlockWithCompletion({}, [&] {
+      std::lock_guard lock(m);
+      onMain = isMainThread();
+      onQueue = queue->isCurrent();
+      done = true;
+      cv.notify_all();
+    });
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
+    EXPECT_FALSE(onMain);
+    EXPECT_TRUE(onQueue);
+  });
 }
 
 }  // namespace

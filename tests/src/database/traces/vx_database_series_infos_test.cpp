@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
@@ -42,6 +43,13 @@ class SeriesInfoTest : public kv::test::DatabaseTest {
     l->setSpeedType(2);
     return l;
   }
+  // The info of the identifier as a restarted app finds it.
+  template <typename Info>
+  std::shared_ptr<Info> afterRestart(const std::string& id) {
+    dropStack();
+    EXPECT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+    return Info::findByObjectId(id);
+  }
   static std::string expandedPath(const std::string& path) { return platform::expandTilde(path); }
 };
 
@@ -62,12 +70,12 @@ TEST_F(SeriesInfoTest, HeartRatesMoveFromRowsToTheirFile) {
   EXPECT_EQ(path.front(), '~');
   EXPECT_EQ(std::filesystem::path(path).filename().string(),
             MD5Hash(kSession) + "_heartrate_trace.bin");
-  EXPECT_EQ(info->heartRateTraceCount(), 3);
+  EXPECT_EQ(info->heartRateTraceCount(), 3u);
 
   ASSERT_TRUE(info->clearTraceDataFromDatabase());
   EXPECT_EQ(info->heartRatesCount(), 0u);
   EXPECT_TRUE(info->heartRates().empty());
-  EXPECT_EQ(info->heartRateTraceCount(), 3);
+  EXPECT_EQ(info->heartRateTraceCount(), 3u);
   auto trace = info->heartRateTrace();
   ASSERT_NE(trace, nullptr);
   auto points = trace->heartRates();
@@ -108,7 +116,7 @@ TEST_F(SeriesInfoTest, RowsStayWhenTheirFileWasNotWritten) {
   ASSERT_TRUE(info->writeHeartRateTraceToDisk());
   EXPECT_TRUE(info->clearTraceDataFromDatabase());
   EXPECT_EQ(info->heartRatesCount(), 0u);
-  EXPECT_EQ(info->heartRateTraceCount(), 5);
+  EXPECT_EQ(info->heartRateTraceCount(), 5u);
 }
 
 TEST_F(SeriesInfoTest, HolderFollowsAReplacedOrDeletedFile) {
@@ -202,8 +210,8 @@ TEST_F(SeriesInfoTest, LocationInfoWritesBothSeriesAndKeepsItsEnds) {
   ASSERT_TRUE(info->clearTraceDataFromDatabase());
   EXPECT_EQ(info->locationsCount(), 0u);
   EXPECT_EQ(info->elevationsCount(), 0u);
-  EXPECT_EQ(info->locationTraceCount(), 100);
-  EXPECT_EQ(info->elevationTraceCount(), 50);
+  EXPECT_EQ(info->locationTraceCount(), 100u);
+  EXPECT_EQ(info->elevationTraceCount(), 50u);
   ASSERT_NE(info->startLocation(), nullptr);
   EXPECT_EQ(info->startLocation()->unixTimestamp(), 0);
   EXPECT_EQ(info->lastLocation()->unixTimestamp(), 99000);
@@ -269,7 +277,7 @@ TEST_F(SeriesInfoTest, EndsSurviveClearingAndARestartAndGoWithTheInfo) {
   EXPECT_EQ(info->startLocation()->unixTimestamp(), 0);
   EXPECT_FLOAT_EQ(info->startLocation()->latitude(), 48.0f);
   EXPECT_EQ(info->lastLocation()->unixTimestamp(), 4000);
-  EXPECT_EQ(info->locationTraceCount(), 5);
+  EXPECT_EQ(info->locationTraceCount(), 5u);
 
   ASSERT_TRUE(info->deleteObject());
   EXPECT_TRUE(VXDatabaseLocation::findAll().empty());
@@ -378,7 +386,7 @@ TEST_F(SeriesInfoTest, MaximumSpeedRisesWithItsPoints) {
   ASSERT_TRUE(info->clearTraceDataFromDatabase());
   EXPECT_EQ(info->maxSpeed(), 4.25f);
   EXPECT_TRUE(info->speedTraceAvailableOnServer());
-  EXPECT_EQ(info->speedTraceCount(), 5);
+  EXPECT_EQ(info->speedTraceCount(), 5u);
 }
 
 TEST_F(SeriesInfoTest, HeartRateSummaryAndZones) {
@@ -404,11 +412,7 @@ TEST_F(SeriesInfoTest, HeartRateSummaryAndZones) {
   for (const auto& r : *rows)
     r->coreDataObject()->managedObjectContext()->deleteObject(r->coreDataObject());
   ASSERT_TRUE(info->clearTraceDataFromDatabase());
-  const std::string id = info->objectId();
-
-  dropStack();
-  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
-  auto again = VXDatabaseHeartRateInfo::findByObjectId(id);
+  auto again = afterRestart<VXDatabaseHeartRateInfo>(info->objectId());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->avgHeartRate(), 137.0f);
   EXPECT_EQ(again->maxHeartRate(), 150);
@@ -418,7 +422,7 @@ TEST_F(SeriesInfoTest, HeartRateSummaryAndZones) {
   EXPECT_EQ(std::vector<std::int32_t>(std::begin(zones), std::end(zones)),
             (std::vector<std::int32_t>{95, 114, 133, 152, 171, 190}));
   EXPECT_TRUE(again->heartRateTraceAvailableOnServer());
-  EXPECT_EQ(again->heartRateTraceCount(), 3);
+  EXPECT_EQ(again->heartRateTraceCount(), 3u);
 
   // The service's "none" reads back as written.
   again->setMaxHeartRate(-1);
@@ -455,6 +459,90 @@ TEST_F(SeriesInfoTest, SensorIsLinkedAndDeletedWithItsInfo) {
     SCOPED_TRACE("heart rate");
     checkSensorLink(makeInfo<VXDatabaseHeartRateInfo>());
   }
+}
+
+TEST_F(SeriesInfoTest, ElevationSamplesComeBackFromTheirFile) {
+  auto info = makeInfo<VXDatabaseLocationInfo>();
+  struct Sample {
+    std::int64_t source;
+    std::int32_t tileSet;
+    float elevation;
+  };
+  const Sample samples[] = {{11, 7, 512.5f}, {0, 0, 498.25f}};
+  for (int i = 0; i < 2; ++i) {
+    auto e = VXDatabaseElevation::createObject();
+    e->setUnixTimestamp(1400000000000 + i * 1000LL);
+    e->setSourceType(samples[i].source);
+    if (samples[i].tileSet)
+      e->setTileSetId(samples[i].tileSet);
+    e->setElevation(samples[i].elevation);
+    e->setSessionDuration(i * 1000);
+    e->setSessionDistance(i * 4.0f);  // whole metres: the file rounds them
+    e->setSessionElevationGain(i * 2.0f);
+    e->setSessionElevationLoss(i * 1.0f);
+    info->addElevation(e);
+  }
+  ASSERT_TRUE(info->save());
+  auto row = info->elevations().front()->coreDataObject();
+  EXPECT_EQ(row->valueForKey("sourceType"), platform::Value(std::int32_t{11}));
+  EXPECT_EQ(row->valueForKey("elevationValue"), platform::Value(512.5f));
+  EXPECT_EQ(row->objectForKey("locationInfo"), info->coreDataObject());
+  EXPECT_EQ(info->elevations().back()->tileSetId(), 0);  // never set
+
+  ASSERT_TRUE(info->writeTracesToDisk());
+  auto trace = info->elevationTrace();
+  ASSERT_NE(trace, nullptr);
+  auto rows = trace->databaseElevations<VXDatabaseElevation>();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const auto& r = (*rows)[i];
+    EXPECT_EQ(r->unixTimestamp(), 1400000000000 + i * 1000LL);
+    EXPECT_EQ(r->sourceType(), samples[i].source);
+    EXPECT_EQ(r->elevation(), samples[i].elevation);
+    EXPECT_EQ(r->tileSetId(), 0);  // the file does not keep it
+    EXPECT_EQ(r->sessionDuration(), i * 1000);
+    EXPECT_EQ(r->sessionDistance(), i * 4.0f);
+    EXPECT_EQ(r->sessionElevationGain(), i * 2.0f);
+    EXPECT_EQ(r->sessionElevationLoss(), i * 1.0f);
+    EXPECT_EQ(r->coreDataObject()->objectForKey("locationInfo"), nullptr);  // attached nowhere
+    EXPECT_NE(r->coreDataObject(), info->elevations()[i]->coreDataObject());
+  }
+  auto again = trace->databaseElevations<VXDatabaseElevation>();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_NE(again->front()->coreDataObject(), rows->front()->coreDataObject());  // anew
+  EXPECT_EQ(trace->cachedObjects(), nullptr);                                    // nothing kept
+  for (const auto& r : *rows)
+    r->coreDataObject()->managedObjectContext()->deleteObject(r->coreDataObject());
+  for (const auto& r : *again)
+    r->coreDataObject()->managedObjectContext()->deleteObject(r->coreDataObject());
+  ASSERT_NE(trace->elevations(), nullptr);
+  EXPECT_EQ(trace->elevations()->size(), 2u);
+
+  // An empty file gives no samples and keeps nothing.
+  ASSERT_TRUE(info->addElevationTraceData({}, 0));
+  auto empty = VXDatabaseElevationTrace::withFilePath<VXDatabaseElevationTrace>(
+      info->stringValue("elevationTraceFilePath"), 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(empty->databaseElevations<VXDatabaseElevation>().has_value());
+  EXPECT_EQ(empty->elevations(), nullptr);
+  EXPECT_EQ(empty->cachedObjects(), nullptr);
+  EXPECT_EQ(empty->elevations(), nullptr);
+}
+
+TEST_F(SeriesInfoTest, TraceCountsAreUnsignedBeyondThirtyTwoBits) {
+  const std::uint64_t huge = (std::uint64_t{1} << 32) + 5;
+  auto info = makeInfo<VXDatabaseSpeedInfo>();
+  ASSERT_TRUE(info->addSpeedTraceData(platform::Data{1, 2, 3}, huge));
+  EXPECT_EQ(info->speedTraceCount(), huge);
+  ASSERT_NE(info->speedTrace(), nullptr);
+  EXPECT_EQ(info->speedTrace()->traceCount(), std::numeric_limits<std::int32_t>::max());
+  ASSERT_TRUE(info->save());
+  auto back = afterRestart<VXDatabaseSpeedInfo>(info->objectId());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->speedTraceCount(), huge);
+  back->deleteAllTraceFiles();
+  EXPECT_EQ(back->speedTraceCount(), 0u);
 }
 
 }  // namespace
