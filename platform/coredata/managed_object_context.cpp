@@ -154,17 +154,25 @@ void ManagedObjectContext::adoptRow(ManagedObject& o, RowState&& row) {
 Result<std::vector<RowState>> ManagedObjectContext::snapshotsFor(
     const std::vector<ManagedObjectID>& ids,
     bool below) {
+  // Rows come back named by the IDs asked for, even where this context or a parent knows the
+  // row by the permanent ID a save gave it.
   std::vector<RowState> out;
   std::vector<ManagedObjectID> missing;
+  std::unordered_map<ManagedObjectID, std::vector<ManagedObjectID>, ManagedObjectIDHash> askedAs;
   for (const auto& id : ids) {
     auto o = below ? nullptr : liveObject(id);
     if (o && (o->flags_ & ManagedObject::kLoaded)) {
       if (o->isDeleted() || (o->flags_ & ManagedObject::kGone))
         continue;
-      out.push_back(RowState{o->id_, o->fields_, o->toOne_});
-    } else {
-      missing.push_back(id);
+      out.push_back(RowState{id, o->fields_, o->toOne_});
+      continue;
     }
+    // Below this context the row goes by the ID this context's save gave it.
+    const ManagedObjectID& resolved = resolveAlias(id);
+    auto& names = askedAs[resolved];
+    if (names.empty())
+      missing.push_back(resolved);
+    names.push_back(id);
   }
   if (missing.empty())
     return out;
@@ -186,8 +194,18 @@ Result<std::vector<RowState>> ManagedObjectContext::snapshotsFor(
   }
   if (!more)
     return more.error();
-  for (auto& r : *more)
+  for (auto& r : *more) {
+    auto it = askedAs.find(r.id);
+    if (it == askedAs.end()) {
+      out.push_back(std::move(r));
+      continue;
+    }
+    const auto& names = it->second;
+    for (size_t k = 0; k + 1 < names.size(); ++k)
+      out.push_back(RowState{names[k], r.attributes, r.toOne});
+    r.id = names.back();
     out.push_back(std::move(r));
+  }
   return out;
 }
 
@@ -235,8 +253,9 @@ void ManagedObjectContext::fulfillFaults(const std::vector<ManagedObjectPtr>& ob
 }
 
 Result<std::vector<detail::ToManyMember>> ManagedObjectContext::membersFor(
-    const ManagedObjectID& owner,
+    const ManagedObjectID& given,
     const RelationshipDescription& r) {
+  const ManagedObjectID& owner = resolveAlias(given);
   if (auto o = liveObject(owner)) {
     if (auto& list = o->toMany_[r.slot]) {
       std::vector<detail::ToManyMember> out;
@@ -269,7 +288,7 @@ ManagedObject::ToMany* ManagedObjectContext::loadToMany(ManagedObject& o,
   if (parent_) {
     parent_->runSync([&] { members = parent_->membersFor(o.id_, r); });
   } else if (auto store = rootStore()) {
-    members = store->loadToMany(o.id_, r);
+    members = store->loadToMany(resolveAlias(o.id_), r);
   }
   if (members) {
     slot->members.reserve(members->size());
@@ -1163,8 +1182,10 @@ Status ManagedObjectContext::obtainPermanentIDsForObjects(
     for (auto& [e, list] : byEntity) {
       std::vector<ManagedObjectPtr> unknown;
       for (auto& o : list) {
-        if (k < known.size() && known[k]) remaps.emplace_back(o->id_, *known[k]);
-        else unknown.push_back(o);
+        if (k < known.size() && known[k])
+          remaps.emplace_back(o->id_, *known[k]);
+        else
+          unknown.push_back(o);
         ++k;
       }
       list = std::move(unknown);
@@ -1197,9 +1218,11 @@ std::vector<std::optional<ManagedObjectID>> ManagedObjectContext::permanentIDsFo
   }
   if (!held.empty() && obtainPermanentIDsForObjects(held)) {
     for (size_t i = 0; i < ids.size(); ++i) {
-      if (out[i]) continue;
+      if (out[i])
+        continue;
       const ManagedObjectID& resolved = resolveAlias(ids[i]);
-      if (!resolved.isTemporaryID()) out[i] = resolved;
+      if (!resolved.isTemporaryID())
+        out[i] = resolved;
     }
   }
   return out;

@@ -402,6 +402,115 @@ TEST_F(CoreDataContext, PermanentIDTakenInAChildAfterItsSaveNamesTheStoredRow) {
   EXPECT_EQ((*found)->valueForKey("name"), Value("after save"));
 }
 
+// A child that saved into its parent keeps temporary IDs; once the parent has stored the rows
+// and nobody holds the objects, those IDs must still find the stored rows.
+TEST_F(CoreDataContext, ChildReadsBackByTemporaryIDAfterParentStored) {
+  auto child = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  child->setParentContext(main_);
+  auto info = child->insertNewObject("SessionInfo");
+  ASSERT_TRUE(info->setValue("userId", Value("u1")));
+  auto s = child->insertNewObject("Session");
+  ASSERT_TRUE(s->setValue("name", Value("run")));
+  ASSERT_TRUE(s->setObject("sessionInfo", info));
+  auto li = child->insertNewObject("LocationInfo");
+  auto last = child->insertNewObject("Location");
+  ASSERT_TRUE(last->setValue("unixTimestamp", Value(99)));
+  ASSERT_TRUE(li->setObject("lastLocation", last));
+  for (int i = 1; i <= 3; ++i) {
+    auto loc = child->insertNewObject("Location");
+    ASSERT_TRUE(loc->setValue("unixTimestamp", Value(i)));
+    ASSERT_TRUE(li->addObject("locations", loc));
+  }
+  const ManagedObjectID infoId = info->objectID(), sId = s->objectID(), liId = li->objectID();
+  ASSERT_TRUE(sId.isTemporaryID());
+  ASSERT_TRUE(child->save());
+  ASSERT_TRUE(main_->save());
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(li->objectID().isTemporaryID());  // the child was not told of the new IDs
+  info.reset();
+  s.reset();
+  last.reset();
+
+  // By ID, as a fault and as an existing object.
+  auto again = child->objectWithID(sId);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->valueForKey("name"), Value("run"));
+  auto owner = again->objectForKey("sessionInfo");
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner->valueForKey("userId"), Value("u1"));
+  auto byTemp = child->existingObjectWithID(infoId);
+  ASSERT_TRUE(byTemp.ok());
+  EXPECT_EQ((*byTemp)->valueForKey("userId"), Value("u1"));
+  EXPECT_EQ((*byTemp)->countForKey("sessions"), 1u);
+
+  // Through relationships of an object the child still holds (targets named by temporary IDs).
+  auto target = li->objectForKey("lastLocation");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->valueForKey("unixTimestamp"), Value(99));
+  auto members = li->objectsForKey("locations");
+  ASSERT_EQ(members.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(members[i]->valueForKey("unixTimestamp"), Value(i + 1));
+
+  // Dropped too, the owner is read again by its temporary ID, list and to-one included.
+  li.reset();
+  members.clear();
+  target.reset();
+  auto fresh = child->objectWithID(liId);
+  EXPECT_EQ(fresh->countForKey("locations"), 3u);
+  EXPECT_EQ(fresh->objectForKey("lastLocation")->valueForKey("unixTimestamp"), Value(99));
+  // Changing it through the temporary ID reaches the stored row.
+  ASSERT_TRUE(fresh->objectForKey("lastLocation")->setValue("unixTimestamp", Value(100)));
+  ASSERT_TRUE(child->save());
+  ASSERT_TRUE(main_->save());
+  auto rows = fetch(main_, "Location", "unixTimestamp == 100");
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_EQ(fetch(main_, "Location").size(), 4u);
+}
+
+// A child merging its parent's saves takes the new IDs; its results controller keeps the object
+// once, and the old temporary ID still finds it.
+TEST_F(CoreDataContext, ChildMergingParentSavesKeepsItsResultsAndTemporaryIDs) {
+  auto child = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  child->setParentContext(main_);
+  child->observeAndMergeChangesFrom(main_);
+  auto req = FetchRequest::withEntityName("Day");
+  req.sortDescriptors = sortDescriptorsFromKeys("weekNumber,dayNumber", true);
+  auto frc = std::make_shared<FetchedResultsController>(req, child, "weekNumber");
+  auto delegate = std::make_shared<RecordingDelegate>();
+  frc->setDelegate(delegate);
+  ASSERT_TRUE(frc->performFetch());
+  auto day = child->insertNewObject("Day");
+  ASSERT_TRUE(day->setValue("weekNumber", Value(2)));
+  const ManagedObjectID temporary = day->objectID();
+  RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(child->save());
+  ASSERT_TRUE(main_->save());
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(day->objectID().isTemporaryID());
+  EXPECT_EQ(child->objectWithID(temporary), day);
+  ASSERT_EQ(frc->fetchedObjects().size(), 1u);
+  EXPECT_EQ(frc->fetchedObjects()[0], day);
+
+  // Changed in the parent and stored: the child's controller reports an update of the same row.
+  delegate->events.clear();
+  auto inParent = main_->existingObjectWithID(day->objectID());
+  ASSERT_TRUE(inParent.ok());
+  ASSERT_TRUE((*inParent)->setValue("dayNumber", Value(4)));
+  ASSERT_TRUE(main_->save());
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(day->valueForKey("dayNumber"), Value(4));
+  ASSERT_EQ(frc->fetchedObjects().size(), 1u);
+  EXPECT_FALSE(delegate->events.empty());
+
+  day.reset();
+  frc.reset();
+  inParent = Result<ManagedObjectPtr>(nullptr);
+  auto again = child->objectWithID(temporary);
+  EXPECT_FALSE(again->objectID().isTemporaryID());
+  EXPECT_EQ(again->valueForKey("dayNumber"), Value(4));
+}
+
 TEST_F(CoreDataContext, ResetAndRefreshForgetUnsavedWork) {
   auto s = main_->insertNewObject("Session");
   s->setValue("name", Value("kept"));
