@@ -1,9 +1,12 @@
 #include "platform/ui/controls/picker_view.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/foundation/run_loop.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/lists/scroll_view.h"
 
 namespace platform::ui {
 namespace {
@@ -11,13 +14,69 @@ namespace {
 constexpr double kDefaultRowHeight = 32;
 constexpr double kPickerHeight = 216;
 constexpr double kComponentGap = 5;
+constexpr double kFarthestRowAlpha = 0.35;
 
 }  // namespace
+
+// One component's wheel: a scroll view over the rows whose glide ends on a row.
+class PickerWheel : public ScrollView, public ScrollViewDelegate {
+ public:
+  PickerWheel(PickerView* picker, int component) : picker_(picker), component_(component) {
+    setShowsVerticalScrollIndicator(false);
+    setShowsHorizontalScrollIndicator(false);
+    setScrollsToTop(false);
+    setBackgroundColor(Color::clearColor());
+  }
+  void detach() {
+    picker_ = nullptr;
+    stopScrolling();
+  }
+
+  void scrollViewWillEndDraggingWithVelocity(ScrollView&, Point, Point* target) override {
+    if (picker_)
+      target->y = picker_->offsetForRow(component_, picker_->rowAtOffset(component_, target->y));
+  }
+  void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) override {
+    if (willDecelerate)
+      return;
+    // The scroll view still places the wheel after this report; settle after it so
+    // a delegate that turns the wheel again is not undone.
+    std::weak_ptr<View> weak = sharedView();
+    RunLoop::main().post([weak] {
+      if (auto v = weak.lock()) {
+        auto* wheel = static_cast<PickerWheel*>(v.get());
+        if (wheel->picker_)
+          wheel->picker_->wheelDidSettle(wheel->component_);
+      }
+    });
+  }
+  void scrollViewDidEndDecelerating(ScrollView&) override {
+    if (picker_)
+      picker_->wheelDidSettle(component_);
+  }
+
+ protected:
+  void contentOffsetDidChange() override {
+    if (picker_)
+      picker_->placeRows(component_);
+  }
+
+ private:
+  PickerView* picker_;
+  int component_;
+};
 
 PickerView::PickerView() : PickerView(Rect(0, 0, 320, kPickerHeight)) {}
 
 PickerView::PickerView(const Rect& frame) : View(frame) {
   setClipsToBounds(true);
+}
+
+PickerView::~PickerView() {
+  // A wheel someone else still holds must not call back into this picker.
+  for (auto& c : columns_)
+    if (c.wheel)
+      c.wheel->detach();
 }
 
 void PickerView::setDataSource(std::weak_ptr<PickerViewDataSource> d) {
@@ -50,9 +109,10 @@ void PickerView::reloadAllComponents() {
   auto ds = dataSource();
   int n = ds ? std::max(0, ds->numberOfComponentsInPickerView(*this)) : 0;
   // Keep selections of surviving components; drop views of removed ones.
-  for (int i = n; i < numberOfComponents(); ++i)
-    for (auto& [row, view] : columns_[i].visible)
-      view->removeFromSuperview();
+  for (int i = n; i < numberOfComponents(); ++i) {
+    columns_[i].wheel->detach();
+    columns_[i].wheel->removeFromSuperview();
+  }
   columns_.resize(n);
   for (int i = 0; i < n; ++i)
     loadColumn(i);
@@ -77,6 +137,14 @@ void PickerView::loadColumn(int component) {
   c.width = d ? d->pickerViewWidthForComponent(*this, component) : 0;
   double h = d ? d->pickerViewRowHeightForComponent(*this, component) : 0;
   c.rowHeight = h > 0 ? h : kDefaultRowHeight;
+  if (!c.wheel) {
+    c.wheel = std::make_shared<PickerWheel>(this, component);
+    c.wheel->setDelegate(c.wheel);
+    addSubview(c.wheel);
+  }
+  // A reload lands the wheel on the (clamped) selection, even mid-turn.
+  c.wheel->stopScrolling();
+  c.offsetStale = true;
   // Reloading asks for every visible row again (views offered for reuse).
   for (auto& [row, view] : c.visible) {
     view->removeFromSuperview();
@@ -127,12 +195,46 @@ std::shared_ptr<View> PickerView::makeRowView(int row,
   return label;
 }
 
+double PickerView::offsetForRow(int component, int row) const {
+  double h = columns_[component].rowHeight;
+  return row * h - std::max(0.0, (bounds().height() - h) / 2);
+}
+
+int PickerView::rowAtOffset(int component, double offset) const {
+  const Column& c = columns_[component];
+  double inset = std::max(0.0, (bounds().height() - c.rowHeight) / 2);
+  int row = static_cast<int>(std::lround((offset + inset) / c.rowHeight));
+  return std::clamp(row, 0, std::max(0, c.rows - 1));
+}
+
+void PickerView::placeWheel(int component) {
+  Column& c = columns_[component];
+  Rect r = rectForComponent(component);
+  if (c.wheel->frame() != r) {
+    c.wheel->setFrame(r);
+    c.offsetStale = true;
+  }
+  // Insets let the first and last rows reach the band.
+  double inset = std::max(0.0, (r.height() - c.rowHeight) / 2);
+  EdgeInsets old = c.wheel->contentInset();
+  if (old.top != inset || old.bottom != inset) {
+    c.wheel->setContentInset(EdgeInsets{inset, 0, inset, 0});
+    c.offsetStale = true;
+  }
+  c.wheel->setContentSize(Size{r.width(), c.rows * c.rowHeight});
+  if (c.offsetStale && !c.wheel->isDragging() && !c.wheel->isDecelerating()) {
+    c.offsetStale = false;
+    c.wheel->stopScrolling();
+    c.wheel->setContentOffset(Point{0, offsetForRow(component, c.selected)});
+  }
+  placeRows(component);
+}
+
 void PickerView::placeRows(int component) {
   Column& c = columns_[component];
-  Rect col = rectForComponent(component);
-  double mid = bounds().midY();
-  int reach = static_cast<int>(bounds().height() / c.rowHeight / 2) + 1;
-  int first = std::max(0, c.selected - reach), last = std::min(c.rows - 1, c.selected + reach);
+  Rect shown = c.wheel->bounds();  // the wheel's visible part of its rows
+  int first = std::max(0, static_cast<int>(std::floor(shown.minY() / c.rowHeight)));
+  int last = std::min(c.rows - 1, static_cast<int>(std::ceil(shown.maxY() / c.rowHeight)) - 1);
   // Rows that left the visible range go to the reuse pool.
   std::vector<std::pair<int, std::shared_ptr<View>>> kept;
   for (auto& entry : c.visible) {
@@ -144,6 +246,7 @@ void PickerView::placeRows(int component) {
     }
   }
   c.visible = std::move(kept);
+  double reach = std::max(1.0, (shown.height() - c.rowHeight) / 2);
   for (int row = first; row <= last; ++row) {
     auto it = std::find_if(c.visible.begin(), c.visible.end(),
                            [&](const auto& e) { return e.first == row; });
@@ -159,18 +262,27 @@ void PickerView::placeRows(int component) {
       view = makeRowView(row, component, reuse);
       c.visible.emplace_back(row, view);
     }
-    double y = mid - c.rowHeight / 2 + (row - c.selected) * c.rowHeight;
-    view->setFrame(Rect(col.minX(), y, col.width(), c.rowHeight));
-    if (view->superview() != this)
-      addSubview(view);
+    Rect frame(0, row * c.rowHeight, shown.width(), c.rowHeight);
+    view->setFrame(frame);
+    // Rows fade with their distance from the band, as on a turning drum.
+    double away = std::min(1.0, std::abs(frame.midY() - shown.midY()) / reach);
+    view->setAlpha(1 - (1 - kFarthestRowAlpha) * away);
+    if (view->superview() != c.wheel.get())
+      c.wheel->addSubview(view);
   }
 }
 
-void PickerView::selectRow(int row, int component, bool) {
+void PickerView::selectRow(int row, int component, bool animated) {
   if (component < 0 || component >= numberOfComponents())
     return;
   Column& c = columns_[component];
   c.selected = std::clamp(row, 0, std::max(0, c.rows - 1));
+  if (animated && !c.offsetStale && window() && View::areAnimationsEnabled()) {
+    c.wheel->setContentOffset(Point{0, offsetForRow(component, c.selected)}, true);
+    return;
+  }
+  c.wheel->stopScrolling();
+  c.offsetStale = true;
   setNeedsLayout();
   if (window())
     layoutIfNeeded();
@@ -200,6 +312,28 @@ void PickerView::userSelectRow(int row, int component) {
     d->pickerViewDidSelectRow(*this, columns_[component].selected, component);
 }
 
+bool PickerView::isWheelTurning(int component) const {
+  if (component < 0 || component >= numberOfComponents())
+    return false;
+  auto& w = columns_[component].wheel;
+  return w->isDragging() || w->isDecelerating();
+}
+
+void PickerView::wheelDidSettle(int component) {
+  if (component < 0 || component >= numberOfComponents())
+    return;
+  auto self = sharedView();  // the delegate may drop the picker
+  Column& c = columns_[component];
+  if (c.rows == 0)
+    return;
+  int row = rowAtOffset(component, c.wheel->contentOffset().y);
+  if (row == c.selected)
+    return;
+  c.selected = row;
+  if (auto d = delegate())
+    d->pickerViewDidSelectRow(*this, row, component);
+}
+
 Size PickerView::sizeThatFits(Size size) const {
   return Size{size.width > 0 ? size.width : 320, kPickerHeight};
 }
@@ -211,7 +345,7 @@ Size PickerView::intrinsicContentSize() const {
 void PickerView::layoutSubviews() {
   View::layoutSubviews();
   for (int i = 0; i < numberOfComponents(); ++i)
-    placeRows(i);
+    placeWheel(i);
 }
 
 void PickerView::drawRect(const Rect&) {
@@ -229,10 +363,18 @@ void PickerView::drawRect(const Rect&) {
                            {b.maxX(), b.midY() + h / 2}});
 }
 
+void PickerView::touchesBegan(const TouchSet& touches, const Event*) {
+  if (!touches.empty())
+    touchStart_ = touches.front()->locationInWindow();
+}
+
 void PickerView::touchesEnded(const TouchSet& touches, const Event* event) {
   // A tap on a row above or below the band turns that wheel to it.
   if (touches.empty())
     return;
+  Point w = touches.front()->locationInWindow();
+  if (std::hypot(w.x - touchStart_.x, w.y - touchStart_.y) > 10)
+    return;  // a drag that the wheel did not take is no tap
   Point p = touches.front()->locationInView(this);
   for (int i = 0; i < numberOfComponents(); ++i) {
     if (!rectForComponent(i).contains(p))
@@ -240,8 +382,9 @@ void PickerView::touchesEnded(const TouchSet& touches, const Event* event) {
     const Column& c = columns_[i];
     double offset = (p.y - bounds().midY()) / c.rowHeight;
     int delta = static_cast<int>(offset >= 0 ? offset + 0.5 : offset - 0.5);
-    if (delta != 0)
-      userSelectRow(c.selected + delta, i);
+    int row = std::clamp(c.selected + delta, 0, std::max(0, c.rows - 1));
+    if (row != c.selected)
+      userSelectRow(row, i);
     return;
   }
 }

@@ -10,6 +10,7 @@
 namespace platform::ui {
 
 class PickerView;
+class PickerWheel;
 
 class PickerViewDataSource {
  public:
@@ -39,12 +40,16 @@ class PickerViewDelegate {
 };
 
 // Wheels of rows, one selected per component, the selection in the middle band.
-// Rows within the visible height around the selection have views (from the delegate,
-// or labels with the titles); views of rows that leave are offered for reuse.
+// Each wheel scrolls on its own: a drag turns it, a flick glides on the run loop
+// clock, and it comes to rest with a row in the band, which the delegate is told
+// of once (when it differs from the row selected before). Rows within the visible
+// height have views (from the delegate, or labels with the titles), dimmed away
+// from the band; views of rows that leave are offered for reuse.
 class PickerView : public View {
  public:
   PickerView();
   explicit PickerView(const Rect& frame);
+  ~PickerView() override;
 
   void setDataSource(std::weak_ptr<PickerViewDataSource> d);
   std::shared_ptr<PickerViewDataSource> dataSource() const { return dataSource_.lock(); }
@@ -70,24 +75,34 @@ class PickerView : public View {
 
   // What a user's turn of a wheel does: selects and tells the delegate.
   void userSelectRow(int row, int component);
+  // True while a user drags the component's wheel or it glides to rest.
+  bool isWheelTurning(int component) const;
 
   Size sizeThatFits(Size size) const override;
   Size intrinsicContentSize() const override;
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
   void touchesEnded(const TouchSet& touches, const Event* event) override;
 
  private:
+  friend class PickerWheel;
   struct Column {
     int rows = 0;
     int selected = 0;
     double width = 0;
     double rowHeight = 32;
+    std::shared_ptr<PickerWheel> wheel;
+    bool offsetStale = true;  // the wheel must be turned to `selected` at layout
     std::vector<std::pair<int, std::shared_ptr<View>>> visible;  // row, view
     std::vector<std::shared_ptr<View>> reusable;
   };
   void loadColumn(int component);
+  void placeWheel(int component);
   void placeRows(int component);
+  double offsetForRow(int component, int row) const;
+  int rowAtOffset(int component, double offset) const;
+  void wheelDidSettle(int component);
   std::shared_ptr<View> makeRowView(int row, int component, std::shared_ptr<View> reusing);
 
   std::weak_ptr<PickerViewDataSource> dataSource_;
@@ -95,6 +110,7 @@ class PickerView : public View {
   std::vector<Column> columns_;
   bool showsIndicator_ = false;
   bool loaded_ = false;
+  Point touchStart_;  // window coordinates: a tap is a touch that stayed put
 };
 
 using PickerViewPtr = std::shared_ptr<PickerView>;

@@ -62,7 +62,8 @@ TEST_F(PickerTest, RowsValuesSelectionAndReuse) {
   auto shown = picker->viewForRow(11, 0);
   ASSERT_TRUE(shown);
   EXPECT_EQ(std::static_pointer_cast<Label>(shown)->text(), "55");
-  EXPECT_EQ(shown->frame().midY(), 108);   // in the selection band
+  EXPECT_EQ(picker->convertRectFromView(shown->frame(), shown->superview()).midY(),
+            108);                          // in the selection band
   EXPECT_FALSE(picker->viewForRow(0, 0));  // far away: not visible
   EXPECT_GT(wheel->reused, 0);             // rows that left were reused
 

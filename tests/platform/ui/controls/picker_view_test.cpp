@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/controls/picker_view.h"
+#include "tests/platform/ui/controls/controls_test_util.h"
+
+namespace platform::ui {
+namespace {
+
+// A number wheel (values 0, 5, ... 95 on 30-point rows) beside a narrow empty wheel,
+// and a third wheel whose rows depend on the first, as the app's duration pickers do.
+struct Wheels : PickerViewDataSource, PickerViewDelegate {
+  std::vector<std::pair<int, int>> reported;  // component, row
+  PickerView* reloadOnSelect = nullptr;
+  int numberOfComponentsInPickerView(PickerView&) override { return 3; }
+  int pickerViewNumberOfRowsInComponent(PickerView& p, int c) override {
+    if (c == 1)
+      return 1;
+    if (c == 2)
+      return p.selectedRowInComponent(0) == 0 ? 5 : 60;
+    return 20;
+  }
+  double pickerViewWidthForComponent(PickerView&, int c) override { return c == 1 ? 5 : 100; }
+  double pickerViewRowHeightForComponent(PickerView&, int) override { return 30; }
+  std::optional<std::string> pickerViewTitleForRow(PickerView&, int row, int c) override {
+    if (c == 1)
+      return std::string();
+    return std::to_string(c == 0 ? row * 5 : row);
+  }
+  void pickerViewDidSelectRow(PickerView& p, int row, int c) override {
+    reported.emplace_back(c, row);
+    if (c == 0 && reloadOnSelect) {
+      p.reloadComponent(2);
+      p.selectRow(p.selectedRowInComponent(2), 2, false);
+    }
+  }
+};
+
+struct PickerWheelTest : test::ControlsTest {
+  ScopedVirtualClock clock;
+  std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
+  std::shared_ptr<PickerView> picker = std::make_shared<PickerView>(Rect(0, 0, 320, 216));
+  std::shared_ptr<Window> window;
+  double x0 = 0;
+
+  void SetUp() override {
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    window = windowWith(picker);
+    x0 = picker->rectForComponent(0).midX();
+  }
+  void wait(double s) {
+    for (double t = 0; t < s; t += 0.05) {
+      clock.advance(0.05);
+      test::drainRunLoop();
+    }
+  }
+  // Where a row's view lies in the picker, or a null rect when it is not shown.
+  Rect rowRect(int row, int component) {
+    auto v = picker->viewForRow(row, component);
+    return v ? picker->convertRectFromView(v->frame(), v->superview()) : Rect::null();
+  }
+  // Down, moves to `to` (both in the picker), still for a moment, up: no flick.
+  void dragAndHold(Point from, Point to) {
+    TouchSynthesizer touch(*window);
+    auto t = touch.down(from);
+    for (int i = 1; i <= 10; ++i) {
+      TouchSynthesizer::wait(0.05);
+      touch.move(t, Point{from.x, from.y + (to.y - from.y) * i / 10});
+    }
+    TouchSynthesizer::wait(0.2);
+    touch.move(t, to);
+    touch.up(t);
+  }
+};
+
+TEST_F(PickerWheelTest, DragTurnsTheWheelAndSettlesOnARowReportedOnce) {
+  // Two rows up, held still: no glide, the wheel rests on row 2 at once.
+  dragAndHold(Point{x0, 150}, Point{x0, 90});
+  EXPECT_FALSE(picker->isWheelTurning(0));
+  wait(0.1);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 2);
+  EXPECT_EQ(wheels->reported, (std::vector<std::pair<int, int>>{{0, 2}}));
+  EXPECT_NEAR(rowRect(2, 0).midY(), 108, 1e-9);
+
+  // Let go between rows: the wheel glides to the nearer row and reports it when it rests.
+  wheels->reported.clear();
+  dragAndHold(Point{x0, 150}, Point{x0, 110});  // 40 points: 1.33 rows
+  EXPECT_TRUE(picker->isWheelTurning(0));
+  EXPECT_TRUE(wheels->reported.empty());  // nothing while it turns
+  wait(3);
+  EXPECT_FALSE(picker->isWheelTurning(0));
+  EXPECT_EQ(picker->selectedRowInComponent(0), 3);
+  EXPECT_EQ(wheels->reported, (std::vector<std::pair<int, int>>{{0, 3}}));
+  EXPECT_NEAR(rowRect(3, 0).midY(), 108, 1e-9);
+
+  // Back where it started: the selection did not change, so nothing is reported.
+  wheels->reported.clear();
+  dragAndHold(Point{x0, 150}, Point{x0, 180});
+  dragAndHold(Point{x0, 150}, Point{x0, 120});
+  wait(3);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 3);
+  EXPECT_EQ(wheels->reported, (std::vector<std::pair<int, int>>{{0, 2}, {0, 3}}));
+}
+
+TEST_F(PickerWheelTest, FlickGlidesOnTheClockAndStopsAtTheEnds) {
+  TouchSynthesizer touch(*window);
+  touch.drag(Point{x0, 200}, Point{x0, 20}, 6, 0.06);  // fast flick upwards
+  EXPECT_TRUE(picker->isWheelTurning(0));
+  double before =
+      picker->convertRectFromView(Rect(0, 0, 1, 1), picker->viewForRow(5, 0).get()).minY();
+  wait(0.2);
+  // Still turning on the clock: the rows moved on without a finger.
+  auto later = picker->viewForRow(5, 0);
+  EXPECT_TRUE(!later || rowRect(5, 0).minY() < before);
+  wait(5);
+  EXPECT_FALSE(picker->isWheelTurning(0));
+  EXPECT_EQ(picker->selectedRowInComponent(0), 19);  // the glide ends on the last row
+  EXPECT_EQ(wheels->reported, (std::vector<std::pair<int, int>>{{0, 19}}));
+
+  // Pulled below the first row, the wheel springs back to it.
+  picker->selectRow(0, 0, false);
+  wheels->reported.clear();
+  dragAndHold(Point{x0, 50}, Point{x0, 200});
+  wait(3);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+  EXPECT_NEAR(rowRect(0, 0).midY(), 108, 1e-9);
+  EXPECT_TRUE(wheels->reported.empty());
+
+  // A one-row wheel does not turn.
+  Point narrow{picker->rectForComponent(1).midX(), 150};
+  dragAndHold(narrow, Point{narrow.x, 60});
+  wait(1);
+  EXPECT_EQ(picker->selectedRowInComponent(1), 0);
+  EXPECT_TRUE(wheels->reported.empty());
+}
+
+TEST_F(PickerWheelTest, DelegateMayReloadAndReselectWhenAWheelSettles) {
+  wheels->reloadOnSelect = picker.get();
+  EXPECT_EQ(picker->numberOfRowsInComponent(2), 5);
+  picker->selectRow(4, 2, false);
+  dragAndHold(Point{x0, 150}, Point{x0, 120});
+  wait(1);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 1);
+  EXPECT_EQ(picker->numberOfRowsInComponent(2), 60);
+  EXPECT_EQ(picker->selectedRowInComponent(2), 4);
+  EXPECT_NEAR(rowRect(4, 2).midY(), 108, 1e-9);
+  EXPECT_NEAR(rowRect(1, 0).midY(), 108, 1e-9);
+
+  // The other wheel turns on its own.
+  Point third{picker->rectForComponent(2).midX(), 150};
+  dragAndHold(third, Point{third.x, 60});
+  wait(1);
+  EXPECT_EQ(picker->selectedRowInComponent(2), 7);
+  EXPECT_EQ(wheels->reported.back(), (std::pair<int, int>{2, 7}));
+  EXPECT_EQ(picker->selectedRowInComponent(0), 1);
+}
+
+TEST_F(PickerWheelTest, DrawsRowsAboveAndBelowTheBand) {
+  picker->setShowsSelectionIndicator(true);
+  picker->setBackgroundColor(Color::whiteColor());
+  picker->selectRow(3, 0, false);
+  picker->selectRow(7, 2, false);
+  // Rows fill the height; those away from the band are fainter.
+  for (int row = 0; row <= 6; ++row)
+    EXPECT_TRUE(picker->viewForRow(row, 0)) << row;
+  EXPECT_LT(picker->viewForRow(0, 0)->alpha(), picker->viewForRow(2, 0)->alpha());
+  EXPECT_EQ(picker->viewForRow(3, 0)->alpha(), 1);
+  EXPECT_TRUE(test::looksLike(*picker, "picker_wheels.png"));
+}
+
+}  // namespace
+}  // namespace platform::ui
