@@ -729,21 +729,21 @@ Status ManagedObjectContext::save() {
   }
   auto cs = collectChanges(true);
   std::vector<detail::RowChange> rows;
+  rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size());
   std::vector<ManagedObjectID> insertTemps;
+  insertTemps.reserve(cs->inserted.size());
   for (const auto& oc : cs->inserted) {
-    rows.push_back({detail::RowChange::Kind::Insert, oc.id, oc.attributeSlots, oc.attributeValues,
-                    oc.toOneSlots, oc.toOneValues});
+    rows.push_back({detail::RowChange::Kind::Insert, oc.id, &oc});
     insertTemps.push_back(oc.id);
   }
   for (const auto& oc : cs->updated) {
     if (oc.attributeSlots.empty() && oc.toOneSlots.empty())
       continue;
-    rows.push_back({detail::RowChange::Kind::Update, oc.id, oc.attributeSlots, oc.attributeValues,
-                    oc.toOneSlots, oc.toOneValues});
+    rows.push_back({detail::RowChange::Kind::Update, oc.id, &oc});
   }
   for (const auto& id : cs->deleted) {
     if (!id.isTemporaryID())
-      rows.push_back({detail::RowChange::Kind::Delete, id, {}, {}, {}, {}});
+      rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
   }
   std::vector<detail::OrderChange> orders;
   std::vector<std::pair<ManagedObject::ToMany*, std::vector<double>>> newOrders;

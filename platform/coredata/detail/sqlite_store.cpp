@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -1194,7 +1195,29 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       t.nextPk = savedNext[root];
     return st.error();
   }
+  // Position keys of new rows are written by their INSERT, not by an update each.
+  std::unordered_map<ManagedObjectID, size_t, ManagedObjectIDHash> firstOrder;
+  std::vector<size_t> nextOrder(orders.size(), SIZE_MAX);
+  std::vector<bool> orderWritten(orders.size(), false);
+  if (!insertedIds.empty() && !orders.empty()) {
+    firstOrder.reserve(orders.size());
+    for (size_t k = 0; k < orders.size(); ++k) {
+      auto [it, fresh] = firstOrder.try_emplace(orders[k].member, k);
+      if (!fresh) {
+        nextOrder[k] = it->second;
+        it->second = k;
+      }
+    }
+  }
+  // Rows of one save mostly share a shape: the previous row's statement serves the next.
+  const RowChange* prev = nullptr;
+  const ObjectChange* prevValues = nullptr;
+  std::vector<const RelationshipDescription*> prevOrderRels, orderRels;
+  std::vector<size_t> rowOrders;
+  sqlite3_stmt* stmt = nullptr;
+  static const ObjectChange kNoValues;
   for (const auto& c : changes) {
+    const ObjectChange& v = c.values ? *c.values : kNoValues;
     const EntityDescription& e = *c.id.entity();
     Table& t = d.tableOf(e);
     const EntityLayout& l = t.layouts.at(&e);
@@ -1203,91 +1226,125 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       return rollback(coreDataError(kPersistentStoreSaveError,
                                     "The object " + id.URIRepresentation() + " has no row"));
     }
-    // Statements are cached by their shape; most saves repeat the same few.
-    std::string key = std::to_string(static_cast<int>(c.kind)) + ":" + e.name();
-    for (int s : c.attributeSlots)
-      key += "," + std::to_string(s);
-    key += ";";
-    for (int s : c.toOneSlots)
-      key += "," + std::to_string(s);
-    auto cached = d.shapes.find(key);
-    std::string sql = cached == d.shapes.end() ? std::string() : cached->second;
-    std::vector<std::string> cols;
-    if (sql.empty()) {
-      for (int s : c.attributeSlots)
-        cols.push_back(t.columns[l.attributeColumn[s]].name);
-      for (int s : c.toOneSlots) {
-        cols.push_back(t.columns[l.toOneColumn[s]].name);
-        if (l.toOneEntityColumn[s] >= 0)
-          cols.push_back(t.columns[l.toOneEntityColumn[s]].name);
+    if (c.kind == RowChange::Kind::Update && v.attributeSlots.empty() && v.toOneSlots.empty())
+      continue;
+    rowOrders.clear();
+    orderRels.clear();
+    if (c.kind == RowChange::Kind::Insert && !firstOrder.empty()) {
+      auto it = firstOrder.find(c.id);
+      for (size_t k = it == firstOrder.end() ? SIZE_MAX : it->second; k != SIZE_MAX;
+           k = nextOrder[k]) {
+        rowOrders.push_back(k);
+        orderRels.push_back(orders[k].relationship);
       }
-      if (c.kind == RowChange::Kind::Delete) {
-        sql = "DELETE FROM " + q(t.root->name()) + " WHERE Z_PK = ?";
-      } else if (c.kind == RowChange::Kind::Insert) {
-        sql = "INSERT INTO " + q(t.root->name()) + " (Z_PK, Z_ENT";
-        std::string vals = "?, ?";
-        for (const auto& col : cols) {
-          sql += ", " + q(col);
-          vals += ", ?";
-        }
-        sql += ") VALUES (" + vals + ")";
-      } else {
-        if (cols.empty())
-          continue;
-        sql = "UPDATE " + q(t.root->name()) + " SET ";
-        for (size_t i = 0; i < cols.size(); ++i)
-          sql += (i ? ", " : "") + q(cols[i]) + " = ?";
-        sql += " WHERE Z_PK = ?";
-      }
-      d.shapes[key] = sql;
     }
-    auto st = d.prepare(sql);
-    if (!st)
-      return rollback(st.error());
+    bool sameShape = prev && prev->kind == c.kind && prev->id.entity() == c.id.entity() &&
+                     prevValues->attributeSlots == v.attributeSlots &&
+                     prevValues->toOneSlots == v.toOneSlots && prevOrderRels == orderRels;
+    if (!sameShape) {
+      // Statements are cached by their shape; most saves repeat the same few.
+      std::string key = std::to_string(static_cast<int>(c.kind)) + ":" + e.name();
+      for (int s : v.attributeSlots)
+        key += "," + std::to_string(s);
+      key += ";";
+      for (int s : v.toOneSlots)
+        key += "," + std::to_string(s);
+      for (const auto* r : orderRels)
+        key += "#" + orderColumn(*r);
+      auto cached = d.shapes.find(key);
+      std::string sql = cached == d.shapes.end() ? std::string() : cached->second;
+      if (sql.empty()) {
+        std::vector<std::string> cols;
+        for (int s : v.attributeSlots)
+          cols.push_back(t.columns[l.attributeColumn[s]].name);
+        for (int s : v.toOneSlots) {
+          cols.push_back(t.columns[l.toOneColumn[s]].name);
+          if (l.toOneEntityColumn[s] >= 0)
+            cols.push_back(t.columns[l.toOneEntityColumn[s]].name);
+        }
+        for (const auto* r : orderRels)
+          cols.push_back(orderColumn(*r));
+        if (c.kind == RowChange::Kind::Delete) {
+          sql = "DELETE FROM " + q(t.root->name()) + " WHERE Z_PK = ?";
+        } else if (c.kind == RowChange::Kind::Insert) {
+          sql = "INSERT INTO " + q(t.root->name()) + " (Z_PK, Z_ENT";
+          std::string vals = "?, ?";
+          for (const auto& col : cols) {
+            sql += ", " + q(col);
+            vals += ", ?";
+          }
+          sql += ") VALUES (" + vals + ")";
+        } else {
+          sql = "UPDATE " + q(t.root->name()) + " SET ";
+          for (size_t i = 0; i < cols.size(); ++i)
+            sql += (i ? ", " : "") + q(cols[i]) + " = ?";
+          sql += " WHERE Z_PK = ?";
+        }
+        d.shapes[key] = sql;
+      }
+      auto st = d.prepare(sql);
+      if (!st)
+        return rollback(st.error());
+      stmt = *st;
+      prev = &c;
+      prevValues = &v;
+      prevOrderRels = orderRels;
+    }
     int i = 1;
     if (c.kind == RowChange::Kind::Insert) {
-      sqlite3_bind_int64(*st, i++, id.primaryKey());
-      sqlite3_bind_int64(*st, i++, d.entityIds.at(&e));
+      sqlite3_bind_int64(stmt, i++, id.primaryKey());
+      sqlite3_bind_int64(stmt, i++, d.entityIds.at(&e));
     }
     if (c.kind != RowChange::Kind::Delete) {
-      for (size_t k = 0; k < c.attributeSlots.size(); ++k) {
-        const auto& a = e.attributes()[c.attributeSlots[k]];
-        if (auto b = d.bindField(*st, i++, a, c.attributeValues[k]); !b)
+      for (size_t k = 0; k < v.attributeSlots.size(); ++k) {
+        const auto& a = e.attributes()[v.attributeSlots[k]];
+        if (auto b = d.bindField(stmt, i++, a, v.attributeValues[k]); !b)
           return rollback(b.error());
       }
-      for (size_t k = 0; k < c.toOneSlots.size(); ++k) {
-        const ManagedObjectID& target = resolve(c.toOneValues[k]);
+      for (size_t k = 0; k < v.toOneSlots.size(); ++k) {
+        const ManagedObjectID& target = resolve(v.toOneValues[k]);
         bool valid = target && !target.isTemporaryID();
         if (valid)
-          sqlite3_bind_int64(*st, i++, target.primaryKey());
+          sqlite3_bind_int64(stmt, i++, target.primaryKey());
         else
-          sqlite3_bind_null(*st, i++);
-        if (l.toOneEntityColumn[c.toOneSlots[k]] >= 0) {
+          sqlite3_bind_null(stmt, i++);
+        if (l.toOneEntityColumn[v.toOneSlots[k]] >= 0) {
           if (valid)
-            sqlite3_bind_int64(*st, i++, d.entityIds.at(target.entity()));
+            sqlite3_bind_int64(stmt, i++, d.entityIds.at(target.entity()));
           else
-            sqlite3_bind_null(*st, i++);
+            sqlite3_bind_null(stmt, i++);
         }
+      }
+      for (size_t k : rowOrders) {
+        sqlite3_bind_double(stmt, i++, orders[k].order);
+        orderWritten[k] = true;
       }
     }
     if (c.kind != RowChange::Kind::Insert)
-      sqlite3_bind_int64(*st, i++, id.primaryKey());
-    int rc = sqlite3_step(*st);
-    sqlite3_reset(*st);
+      sqlite3_bind_int64(stmt, i++, id.primaryKey());
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
       return rollback(d.sqlError("Cannot write " + e.name()));
   }
-  for (const auto& o : orders) {
-    ManagedObjectID id = resolve(o.member);
-    Table& t = d.tableOf(*o.relationship->destinationEntity);
-    auto st = d.prepare("UPDATE " + q(t.root->name()) + " SET " + q(orderColumn(*o.relationship)) +
-                        " = ? WHERE Z_PK = ?");
-    if (!st)
-      return rollback(st.error());
-    sqlite3_bind_double(*st, 1, o.order);
-    sqlite3_bind_int64(*st, 2, id.primaryKey());
-    int rc = sqlite3_step(*st);
-    sqlite3_reset(*st);
+  const RelationshipDescription* orderRel = nullptr;
+  for (size_t k = 0; k < orders.size(); ++k) {
+    const auto& o = orders[k];
+    if (orderWritten[k])
+      continue;
+    if (o.relationship != orderRel) {
+      Table& t = d.tableOf(*o.relationship->destinationEntity);
+      auto st = d.prepare("UPDATE " + q(t.root->name()) + " SET " +
+                          q(orderColumn(*o.relationship)) + " = ? WHERE Z_PK = ?");
+      if (!st)
+        return rollback(st.error());
+      stmt = *st;
+      orderRel = o.relationship;
+    }
+    sqlite3_bind_double(stmt, 1, o.order);
+    sqlite3_bind_int64(stmt, 2, resolve(o.member).primaryKey());
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
       return rollback(d.sqlError("Cannot write positions"));
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/coredata/detail/change_set.h"
 #include "platform/coredata/detail/field.h"
 #include "platform/coredata/model.h"
 #include "platform/coredata/object_id.h"
@@ -32,11 +33,8 @@ struct ToManyMember {
 struct RowChange {
   enum class Kind { Insert, Update, Delete };
   Kind kind = Kind::Update;
-  ManagedObjectID id;  // temporary for inserts that still need a row key
-  std::vector<int> attributeSlots;
-  std::vector<Field> attributeValues;
-  std::vector<int> toOneSlots;
-  std::vector<ManagedObjectID> toOneValues;
+  ManagedObjectID id;                    // temporary for inserts that still need a row key
+  const ObjectChange* values = nullptr;  // what to write (borrowed; none for deletes)
 };
 
 // New position key of a member of an ordered relationship.

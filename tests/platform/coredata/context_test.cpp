@@ -95,6 +95,46 @@ TEST_F(CoreDataContext, OrderedRelationshipKeepsItsOrderAcrossRestart) {
   EXPECT_EQ((*reopened)->countForKey("locations"), 6u);
 }
 
+// One save mixing entities, lists and rows outside any list, new rows placed between stored ones.
+TEST_F(CoreDataContext, MixedNewRowsOfOneSaveKeepTheirListsAndPlaces) {
+  auto a = main_->insertNewObject("LocationInfo");
+  auto b = main_->insertNewObject("LocationInfo");
+  auto add = [&](const ManagedObjectPtr& owner, int stamp, size_t at) {
+    auto l = main_->insertNewObject("Location");
+    EXPECT_TRUE(l->setValue("unixTimestamp", Value(stamp)));
+    if (owner) {
+      EXPECT_TRUE(owner->insertObject("locations", l, at));
+    }
+    main_->insertNewObject("Session");  // another entity between the rows
+  };
+  for (int i = 0; i < 3; ++i) {
+    add(a, 10 + i, SIZE_MAX);
+    add(b, 20 + i, SIZE_MAX);
+    add(nullptr, 30 + i, 0);
+  }
+  ASSERT_TRUE(main_->save());
+  add(a, 15, 1);
+  add(b, 25, 0);
+  add(a, 16, SIZE_MAX);
+  ASSERT_TRUE(main_->save());
+  std::string uriA = a->objectID().URIRepresentation(), uriB = b->objectID().URIRepresentation();
+
+  open();
+  auto stamps = [&](const std::string& uri) {
+    std::vector<std::int64_t> out;
+    auto o = main_->existingObjectWithID(*coordinator_->managedObjectIDForURIRepresentation(uri));
+    EXPECT_TRUE(o.ok());
+    for (auto& l : (*o)->objectsForKey("locations"))
+      out.push_back(l->valueForKey("unixTimestamp").integerValue());
+    return out;
+  };
+  EXPECT_EQ(stamps(uriA), (std::vector<std::int64_t>{10, 15, 11, 12, 16}));
+  EXPECT_EQ(stamps(uriB), (std::vector<std::int64_t>{25, 20, 21, 22}));
+  EXPECT_EQ(rowsOnDisk("Location"), 12);
+  EXPECT_EQ(rowsOnDisk("Session"), 12);
+  EXPECT_EQ(fetch(main_, "Location", "locationInfo == nil").size(), 3u);
+}
+
 TEST_F(CoreDataContext, DeleteRulesCascadeNullifyAndDeny) {
   auto list = main_->insertNewObject("SessionInfo");
   auto s1 = main_->insertNewObject("Session");
