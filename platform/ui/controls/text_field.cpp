@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/foundation/notification_center.h"
 #include "platform/graphics/image_context.h"
 
 namespace platform::ui {
@@ -15,14 +14,13 @@ constexpr const char* kBullet = "\xE2\x80\xA2";
 
 TextField::TextField() : TextField(Rect()) {}
 
-TextField::TextField(const Rect& frame) : Control(frame) {}
-
-void TextField::setText(std::string text) {
-  text_ = std::move(text);
-  selection_ = {text_.size(), 0};
-  setNeedsDisplay();
-  invalidateIntrinsicContentSize();
-}
+TextField::TextField(const Rect& frame)
+    : Control(frame),
+      EditableText(
+          *this,
+          graphics::Font::systemFontOfSize(17),
+          {kUITextFieldTextDidBeginEditingNotification, kUITextFieldTextDidChangeNotification,
+           kUITextFieldTextDidEndEditingNotification}) {}
 
 void TextField::setPlaceholder(std::string p) {
   placeholder_ = std::move(p);
@@ -36,22 +34,6 @@ void TextField::setAttributedPlaceholder(std::optional<graphics::AttributedStrin
   setNeedsDisplay();
 }
 
-void TextField::setFont(const graphics::Font& f) {
-  font_ = f;
-  setNeedsDisplay();
-  invalidateIntrinsicContentSize();
-}
-
-void TextField::setTextColor(const Color& c) {
-  textColor_ = c;
-  setNeedsDisplay();
-}
-
-void TextField::setTextAlignment(graphics::TextAlignment a) {
-  alignment_ = a;
-  setNeedsDisplay();
-}
-
 void TextField::setBorderStyle(TextBorderStyle s) {
   borderStyle_ = s;
   setNeedsDisplay();
@@ -59,11 +41,6 @@ void TextField::setBorderStyle(TextBorderStyle s) {
 
 void TextField::setBackground(std::shared_ptr<const Image> i) {
   background_ = std::move(i);
-  setNeedsDisplay();
-}
-
-void TextField::setSecureTextEntry(bool s) {
-  traits_.secureTextEntry = s;
   setNeedsDisplay();
 }
 
@@ -91,12 +68,6 @@ void TextField::setRightViewMode(TextFieldViewMode m) {
   setNeedsLayout();
 }
 
-void TextField::setSelectedRange(TextRange r) {
-  r.location = std::min(r.location, text_.size());
-  r.length = std::min(r.length, text_.size() - r.location);
-  selection_ = r;
-}
-
 bool TextField::showsView(TextFieldViewMode mode) const {
   switch (mode) {
     case TextFieldViewMode::Always:
@@ -111,7 +82,7 @@ bool TextField::showsView(TextFieldViewMode mode) const {
 }
 
 std::string TextField::displayedText() const {
-  if (!traits_.secureTextEntry)
+  if (!isSecureTextEntry())
     return text_;
   std::string out;
   for (size_t i = 0, n = characterCount(text_); i < n; ++i)
@@ -119,22 +90,13 @@ std::string TextField::displayedText() const {
   return out;
 }
 
-void TextField::textChanged() {
-  setNeedsDisplay();
-  auto self = sharedView();
-  sendActionsForControlEvents(kControlEventEditingChanged);
-  NotificationCenter::defaultCenter().post(kUITextFieldTextDidChangeNotification, self);
+bool TextField::textShouldChange(TextRange range, const std::string& replacement) {
+  auto d = delegate();
+  return !d || d->textFieldShouldChangeCharactersInRange(*this, range, replacement);
 }
 
-bool TextField::replace(TextRange range, const std::string& replacement) {
-  if (auto d = delegate();
-      d && !d->textFieldShouldChangeCharactersInRange(*this, range, replacement))
-    return false;
-  text_ = replacingRange(text_, range, replacement);
-  selection_ = {std::min(range.location, text_.size()) + replacement.size(), 0};
-  selection_.location = std::min(selection_.location, text_.size());
-  textChanged();
-  return true;
+void TextField::textDidChange() {
+  sendActionsForControlEvents(kControlEventEditingChanged);
 }
 
 void TextField::clearText() {
@@ -148,17 +110,16 @@ void TextField::clearText() {
 }
 
 bool TextField::becomeFirstResponder() {
-  if (isFirstResponder())
-    return true;
-  if (!canBecomeFirstResponder())
-    return false;
-  auto self = sharedView();
-  if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this))
-    return false;
-  if (!Control::becomeFirstResponder())
-    return false;
-  editing_ = true;
-  if (clearsOnBegin_)
+  return beginEditing([this] { return Control::becomeFirstResponder(); });
+}
+
+bool TextField::textShouldBeginEditing() {
+  auto d = delegate();
+  return !d || d->textFieldShouldBeginEditing(*this);
+}
+
+void TextField::textDidBeginEditing() {
+  if (clearsOnBeginEditing())
     text_.clear();
   selection_ = {text_.size(), 0};
   setNeedsLayout();
@@ -166,26 +127,23 @@ bool TextField::becomeFirstResponder() {
   if (auto d = delegate())
     d->textFieldDidBeginEditing(*this);
   sendActionsForControlEvents(kControlEventEditingDidBegin);
-  NotificationCenter::defaultCenter().post(kUITextFieldTextDidBeginEditingNotification, self);
-  return true;
 }
 
 bool TextField::resignFirstResponder() {
-  if (!isFirstResponder())
-    return true;
-  auto self = sharedView();
-  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this))
-    return false;
-  if (!Control::resignFirstResponder())
-    return false;
-  editing_ = false;
+  return endEditing([this] { return Control::resignFirstResponder(); });
+}
+
+bool TextField::textShouldEndEditing() {
+  auto d = delegate();
+  return !d || d->textFieldShouldEndEditing(*this);
+}
+
+void TextField::textDidEndEditing() {
   setNeedsLayout();
   setNeedsDisplay();
   if (auto d = delegate())
     d->textFieldDidEndEditing(*this);
   sendActionsForControlEvents(kControlEventEditingDidEnd);
-  NotificationCenter::defaultCenter().post(kUITextFieldTextDidEndEditingNotification, self);
-  return true;
 }
 
 void TextField::insertText(const std::string& text) {
@@ -202,20 +160,11 @@ void TextField::insertText(const std::string& text) {
     }
     return;
   }
-  replace(selection_, text);
+  replaceText(selection_, text);
 }
 
 void TextField::deleteBackward() {
-  if (!editing_)
-    return;
-  TextRange r = selection_;
-  if (r.length == 0) {
-    size_t n = lastCharacterLength(text_, r.location);
-    if (n == 0)
-      return;
-    r = {r.location - n, n};
-  }
-  replace(r, "");
+  deleteBackwardText();
 }
 
 void TextField::touchesEnded(const TouchSet& touches, const Event* event) {
@@ -247,9 +196,9 @@ Rect TextField::rightViewRectForBounds(const Rect& bounds) const {
 }
 
 Size TextField::sizeThatFits(Size) const {
-  Size s = graphics::sizeWithFont(text_.empty() ? placeholder_ : displayedText(), font_);
+  Size s = graphics::sizeWithFont(text_.empty() ? placeholder_ : displayedText(), font());
   double pad = borderStyle_ == TextBorderStyle::None ? 0 : 14;
-  double h = std::max(s.height, font_.lineHeight());
+  double h = std::max(s.height, font().lineHeight());
   if (borderStyle_ == TextBorderStyle::RoundedRect)
     h = std::max(h + 13, 30.0);
   return Size{std::ceil(s.width + pad), std::ceil(h)};
@@ -297,7 +246,7 @@ void TextField::drawRect(const Rect&) {
   }
   Rect tr = editing_ ? editingRectForBounds(b) : textRectForBounds(b);
   graphics::ParagraphStyle para;
-  para.alignment = alignment_;
+  para.alignment = textAlignment();
   para.lineBreakMode = graphics::LineBreakMode::Clip;
   graphics::AttributedString s;
   if (text_.empty()) {
@@ -305,20 +254,20 @@ void TextField::drawRect(const Rect&) {
       s = *attributedPlaceholder_;
     } else {
       graphics::TextAttributes a;
-      a.font = font_;
+      a.font = font();
       a.foregroundColor = Color::white(0.7);
       s = graphics::AttributedString(placeholder_, a);
     }
   } else {
     graphics::TextAttributes a;
-    a.font = font_;
-    a.foregroundColor = isEnabled() ? textColor_ : textColor_.withAlphaComponent(0.5);
+    a.font = font();
+    a.foregroundColor = isEnabled() ? textColor() : textColor().withAlphaComponent(0.5);
     s = graphics::AttributedString(displayedText(), a);
   }
   graphics::TextAttributes p;
   p.paragraphStyle = para;
   s.addAttributes(0, s.length(), p);
-  double h = font_.lineHeight();
+  double h = font().lineHeight();
   ctx->saveGState();
   ctx->clipToRect(tr);
   graphics::drawInRect(*ctx, s, Rect(tr.minX(), tr.midY() - h / 2, tr.width(), h + 4));

@@ -44,26 +44,17 @@ enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 // return asks should-return and sends editing-did-end-on-exit; taking and leaving
 // first responder asks should-begin/should-end and tells did-begin/did-end. The
 // keyboard shows through the application while it is first responder.
-class TextField : public Control {
+class TextField : public Control, public EditableText {
  public:
   TextField();
   explicit TextField(const Rect& frame);
 
-  const std::string& text() const { return text_; }
-  // Programmatic changes skip the delegate and send no events.
-  void setText(std::string text);
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(std::string p);
   const std::optional<graphics::AttributedString>& attributedPlaceholder() const {
     return attributedPlaceholder_;
   }
   void setAttributedPlaceholder(std::optional<graphics::AttributedString> p);
-  graphics::Font font() const { return font_; }
-  void setFont(const graphics::Font& f);
-  Color textColor() const { return textColor_; }
-  void setTextColor(const Color& c);
-  graphics::TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(graphics::TextAlignment a);
   TextBorderStyle borderStyle() const { return borderStyle_; }
   void setBorderStyle(TextBorderStyle s);
   std::shared_ptr<const Image> background() const { return background_; }
@@ -76,16 +67,6 @@ class TextField : public Control {
   void setAdjustsFontSizeToFitWidth(bool a) { adjustsFont_ = a; }
   double minimumFontSize() const { return minimumFontSize_; }
   void setMinimumFontSize(double s) { minimumFontSize_ = s; }
-
-  TextInputTraits& traits() { return traits_; }
-  KeyboardType keyboardType() const { return traits_.keyboardType; }
-  void setKeyboardType(KeyboardType t) { traits_.keyboardType = t; }
-  ReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
-  void setReturnKeyType(ReturnKeyType t) { traits_.returnKeyType = t; }
-  bool isSecureTextEntry() const { return traits_.secureTextEntry; }
-  void setSecureTextEntry(bool s);
-  void setAutocapitalizationType(AutocapitalizationType t) { traits_.autocapitalizationType = t; }
-  void setAutocorrectionType(AutocorrectionType t) { traits_.autocorrectionType = t; }
 
   std::shared_ptr<View> leftView() const { return leftView_; }
   void setLeftView(std::shared_ptr<View> v);
@@ -103,11 +84,6 @@ class TextField : public Control {
 
   void setDelegate(std::weak_ptr<TextFieldDelegate> d) { delegate_ = std::move(d); }
   std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
-  bool isEditing() const { return editing_; }
-
-  // Where the caret is (the end after typing) and what is selected.
-  TextRange selectedRange() const { return selection_; }
-  void setSelectedRange(TextRange r);
 
   // The clear button's tap: asks should-clear, then empties the text.
   void clearText();
@@ -138,31 +114,27 @@ class TextField : public Control {
   void drawRect(const Rect& rect) override;
 
  private:
-  // The typed change: false when the delegate vetoes it.
-  bool replace(TextRange range, const std::string& replacement);
+  bool textShouldBeginEditing() override;
+  void textDidBeginEditing() override;
+  bool textShouldEndEditing() override;
+  void textDidEndEditing() override;
+  bool textShouldChange(TextRange range, const std::string& replacement) override;
+  void textDidChange() override;
   bool showsView(TextFieldViewMode mode) const;
-  void textChanged();
 
-  std::string text_;
   std::string placeholder_;
   std::optional<graphics::AttributedString> attributedPlaceholder_;
-  graphics::Font font_ = graphics::Font::systemFontOfSize(17);
-  Color textColor_ = Color::blackColor();
-  graphics::TextAlignment alignment_ = graphics::TextAlignment::Natural;
   TextBorderStyle borderStyle_ = TextBorderStyle::None;
   std::shared_ptr<const Image> background_;
   bool clearsOnBegin_ = false;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
   bool adjustsFont_ = false;
   double minimumFontSize_ = 0;
-  TextInputTraits traits_;
   std::shared_ptr<View> leftView_, rightView_;
   TextFieldViewMode leftMode_ = TextFieldViewMode::Never;
   TextFieldViewMode rightMode_ = TextFieldViewMode::Never;
   std::shared_ptr<View> inputView_, accessoryView_;
   std::weak_ptr<TextFieldDelegate> delegate_;
-  bool editing_ = false;
-  TextRange selection_;
 };
 
 using TextFieldPtr = std::shared_ptr<TextField>;

@@ -3,38 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/foundation/notification_center.h"
 #include "platform/graphics/image_context.h"
 
 namespace platform::ui {
 
 TextView::TextView() : TextView(Rect()) {}
 
-TextView::TextView(const Rect& frame) : View(frame) {
+TextView::TextView(const Rect& frame)
+    : View(frame),
+      EditableText(
+          *this,
+          graphics::Font::systemFontOfSize(12),
+          {kUITextViewTextDidBeginEditingNotification, kUITextViewTextDidChangeNotification,
+           kUITextViewTextDidEndEditingNotification}) {
   setBackgroundColor(Color::whiteColor());
-}
-
-void TextView::setText(std::string text) {
-  text_ = std::move(text);
-  selection_ = {text_.size(), 0};
-  setNeedsDisplay();
-  invalidateIntrinsicContentSize();
-}
-
-void TextView::setFont(const graphics::Font& f) {
-  font_ = f;
-  setNeedsDisplay();
-  invalidateIntrinsicContentSize();
-}
-
-void TextView::setTextColor(const Color& c) {
-  textColor_ = c;
-  setNeedsDisplay();
-}
-
-void TextView::setTextAlignment(graphics::TextAlignment a) {
-  alignment_ = a;
-  setNeedsDisplay();
 }
 
 void TextView::setScrollEnabled(bool s) {
@@ -48,22 +30,17 @@ void TextView::setTextContainerInset(EdgeInsets i) {
   invalidateIntrinsicContentSize();
 }
 
-void TextView::setSelectedRange(TextRange r) {
-  r.location = std::min(r.location, text_.size());
-  r.length = std::min(r.length, text_.size() - r.location);
-  if (r == selection_)
-    return;
-  selection_ = r;
+void TextView::selectionDidChange() {
   if (auto d = delegate())
     d->textViewDidChangeSelection(*this);
 }
 
 graphics::TextAttributes TextView::attributes() const {
   graphics::TextAttributes a;
-  a.font = font_;
-  a.foregroundColor = textColor_;
+  a.font = font();
+  a.foregroundColor = textColor();
   graphics::ParagraphStyle p;
-  p.alignment = alignment_;
+  p.alignment = textAlignment();
   a.paragraphStyle = p;
   return a;
 }
@@ -95,67 +72,51 @@ void TextView::drawRect(const Rect&) {
 }
 
 bool TextView::becomeFirstResponder() {
-  if (isFirstResponder())
-    return true;
-  if (!canBecomeFirstResponder())
-    return false;
-  auto self = sharedView();
-  if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this))
-    return false;
-  if (!View::becomeFirstResponder())
-    return false;
-  editing_ = true;
+  return beginEditing([this] { return View::becomeFirstResponder(); });
+}
+
+bool TextView::textShouldBeginEditing() {
+  auto d = delegate();
+  return !d || d->textViewShouldBeginEditing(*this);
+}
+
+void TextView::textDidBeginEditing() {
   if (auto d = delegate())
     d->textViewDidBeginEditing(*this);
-  NotificationCenter::defaultCenter().post(kUITextViewTextDidBeginEditingNotification, self);
-  return true;
 }
 
 bool TextView::resignFirstResponder() {
-  if (!isFirstResponder())
-    return true;
-  auto self = sharedView();
-  if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this))
-    return false;
-  if (!View::resignFirstResponder())
-    return false;
-  editing_ = false;
-  if (auto d = delegate())
-    d->textViewDidEndEditing(*this);
-  NotificationCenter::defaultCenter().post(kUITextViewTextDidEndEditingNotification, self);
-  return true;
+  return endEditing([this] { return View::resignFirstResponder(); });
 }
 
-void TextView::replace(TextRange range, const std::string& replacement) {
-  auto self = sharedView();
-  if (auto d = delegate(); d && !d->textViewShouldChangeTextInRange(*this, range, replacement))
-    return;
-  text_ = replacingRange(text_, range, replacement);
-  selection_ = {std::min(text_.size(), range.location + replacement.size()), 0};
-  setNeedsDisplay();
-  invalidateIntrinsicContentSize();
+bool TextView::textShouldEndEditing() {
+  auto d = delegate();
+  return !d || d->textViewShouldEndEditing(*this);
+}
+
+void TextView::textDidEndEditing() {
+  if (auto d = delegate())
+    d->textViewDidEndEditing(*this);
+}
+
+bool TextView::textShouldChange(TextRange range, const std::string& replacement) {
+  auto d = delegate();
+  return !d || d->textViewShouldChangeTextInRange(*this, range, replacement);
+}
+
+void TextView::textDidChange() {
   if (auto d = delegate())
     d->textViewDidChange(*this);
-  NotificationCenter::defaultCenter().post(kUITextViewTextDidChangeNotification, self);
 }
 
 void TextView::insertText(const std::string& text) {
   if (!editing_)
     return;
-  replace(selection_, text == "\r" ? std::string("\n") : text);
+  replaceText(selection_, text == "\r" ? std::string("\n") : text);
 }
 
 void TextView::deleteBackward() {
-  if (!editing_)
-    return;
-  TextRange r = selection_;
-  if (r.length == 0) {
-    size_t n = lastCharacterLength(text_, r.location);
-    if (n == 0)
-      return;
-    r = {r.location - n, n};
-  }
-  replace(r, "");
+  deleteBackwardText();
 }
 
 void TextView::touchesEnded(const TouchSet& touches, const Event* event) {

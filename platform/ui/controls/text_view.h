@@ -36,19 +36,11 @@ class TextViewDelegate {
 
 // Several lines of text, editable or not. Return types a line break (through the
 // should-change veto like any typing).
-class TextView : public View {
+class TextView : public View, public EditableText {
  public:
   TextView();
   explicit TextView(const Rect& frame);
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text);
-  graphics::Font font() const { return font_; }
-  void setFont(const graphics::Font& f);
-  Color textColor() const { return textColor_; }
-  void setTextColor(const Color& c);
-  graphics::TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(graphics::TextAlignment a);
   bool isEditable() const { return editable_; }
   void setEditable(bool e) { editable_ = e; }
   bool isSelectable() const { return selectable_; }
@@ -57,16 +49,9 @@ class TextView : public View {
   void setScrollEnabled(bool s);
   EdgeInsets textContainerInset() const { return inset_; }
   void setTextContainerInset(EdgeInsets i);
-  TextInputTraits& traits() { return traits_; }
-  void setKeyboardType(KeyboardType t) { traits_.keyboardType = t; }
-  void setReturnKeyType(ReturnKeyType t) { traits_.returnKeyType = t; }
-
-  TextRange selectedRange() const { return selection_; }
-  void setSelectedRange(TextRange r);
 
   void setDelegate(std::weak_ptr<TextViewDelegate> d) { delegate_ = std::move(d); }
   std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
-  bool isEditing() const { return editing_; }
 
   // Height the whole text needs at the width (insets included).
   Size sizeThatFits(Size size) const override;
@@ -83,21 +68,20 @@ class TextView : public View {
   void touchesEnded(const TouchSet& touches, const Event* event) override;
 
  private:
-  void replace(TextRange range, const std::string& replacement);
+  bool textShouldBeginEditing() override;
+  void textDidBeginEditing() override;
+  bool textShouldEndEditing() override;
+  void textDidEndEditing() override;
+  bool textShouldChange(TextRange range, const std::string& replacement) override;
+  void textDidChange() override;
+  void selectionDidChange() override;
   graphics::TextAttributes attributes() const;
 
-  std::string text_;
-  graphics::Font font_ = graphics::Font::systemFontOfSize(12);
-  Color textColor_ = Color::blackColor();
-  graphics::TextAlignment alignment_ = graphics::TextAlignment::Natural;
   bool editable_ = true;
   bool selectable_ = true;
   bool scrollEnabled_ = true;
   EdgeInsets inset_{8, 0, 8, 0};
-  TextInputTraits traits_;
-  TextRange selection_;
   std::weak_ptr<TextViewDelegate> delegate_;
-  bool editing_ = false;
 };
 
 using TextViewPtr = std::shared_ptr<TextView>;
