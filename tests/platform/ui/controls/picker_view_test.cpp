@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/time_zone.h"
+#include "platform/ui/controls/date_picker.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/picker_view.h"
 #include "tests/platform/ui/controls/controls_test_util.h"
@@ -40,31 +42,18 @@ struct Wheels : PickerViewDataSource, PickerViewDelegate {
   }
 };
 
-struct PickerWheelTest : test::ControlsTest {
+// A window on the virtual clock, with drags that end still (no flick).
+struct WheelTest : test::ControlsTest {
   ScopedVirtualClock clock;
-  std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
-  std::shared_ptr<PickerView> picker = std::make_shared<PickerView>(Rect(0, 0, 320, 216));
   std::shared_ptr<Window> window;
-  double x0 = 0;
 
-  void SetUp() override {
-    picker->setDataSource(wheels);
-    picker->setDelegate(wheels);
-    window = windowWith(picker);
-    x0 = picker->rectForComponent(0).midX();
-  }
   void wait(double s) {
     for (double t = 0; t < s; t += 0.05) {
       clock.advance(0.05);
       test::drainRunLoop();
     }
   }
-  // Where a row's view lies in the picker, or a null rect when it is not shown.
-  Rect rowRect(int row, int component) {
-    auto v = picker->viewForRow(row, component);
-    return v ? picker->convertRectFromView(v->frame(), v->superview()) : Rect::null();
-  }
-  // Down, moves to `to` (both in the picker), still for a moment, up: no flick.
+  // Down, moves to `to` (window points), still for a moment, up.
   void dragAndHold(Point from, Point to) {
     TouchSynthesizer touch(*window);
     auto t = touch.down(from);
@@ -76,6 +65,25 @@ struct PickerWheelTest : test::ControlsTest {
     touch.move(t, to);
     touch.up(t);
   }
+  // Where a row's view lies in the picker, or a null rect when it is not shown.
+  static Rect rowRect(PickerView& picker, int row, int component) {
+    auto v = picker.viewForRow(row, component);
+    return v ? picker.convertRectFromView(v->frame(), v->superview()) : Rect::null();
+  }
+};
+
+struct PickerWheelTest : WheelTest {
+  std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
+  std::shared_ptr<PickerView> picker = std::make_shared<PickerView>(Rect(0, 0, 320, 216));
+  double x0 = 0;
+
+  void SetUp() override {
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    window = windowWith(picker);
+    x0 = picker->rectForComponent(0).midX();
+  }
+  Rect rowRect(int row, int component) { return WheelTest::rowRect(*picker, row, component); }
 };
 
 TEST_F(PickerWheelTest, DragTurnsTheWheelAndSettlesOnARowReportedOnce) {
@@ -171,6 +179,111 @@ TEST_F(PickerWheelTest, DrawsRowsAboveAndBelowTheBand) {
   EXPECT_LT(picker->viewForRow(0, 0)->alpha(), picker->viewForRow(2, 0)->alpha());
   EXPECT_EQ(picker->viewForRow(3, 0)->alpha(), 1);
   EXPECT_TRUE(test::looksLike(*picker, "picker_wheels.png"));
+}
+
+// 2023-11-14 22:13:20 UTC, shown in GMT.
+struct DatePickerWheelTest : WheelTest {
+  std::shared_ptr<DatePicker> picker = std::make_shared<DatePicker>(Rect(0, 0, 320, 216));
+  int changes = 0;
+
+  void SetUp() override {
+    picker->setTimeZone(TimeZone::gmt());
+    picker->setDate(Date(1700000000));
+    picker->addTarget([this](Control&, const Event*) { ++changes; }, kControlEventValueChanged);
+    window = windowWith(picker);
+  }
+  PickerView& wheels() { return *picker->wheels(); }
+  std::string shown(int component) {
+    int row = wheels().selectedRowInComponent(component);
+    auto label = std::dynamic_pointer_cast<Label>(wheels().viewForRow(row, component));
+    return label ? label->text() : "";
+  }
+  // Turns a wheel by whole rows (positive: later rows) and lets it come to rest.
+  void turn(int component, int rows) {
+    Point p{wheels().rectForComponent(component).midX(), 108};
+    double dy = -rows * wheels().rowSizeForComponent(component).height;
+    Point from{p.x, dy < 0 ? 200.0 : 10.0};
+    dragAndHold(from, Point{p.x, from.y + dy});
+    wait(2);
+  }
+};
+
+TEST_F(DatePickerWheelTest, DateWheelsTurnTheDateAndKeepTheDayInTheMonth) {
+  picker->setDatePickerMode(DatePickerMode::Date);
+  ASSERT_EQ(wheels().numberOfComponents(), 3);
+  EXPECT_EQ(shown(0), "November");
+  EXPECT_EQ(shown(1), "14");
+  EXPECT_EQ(shown(2), "2023");
+
+  turn(1, 3);  // the 17th, same time of day
+  EXPECT_EQ(picker->date().timeIntervalSince1970(), 1700000000 + 3 * 86400 - 20);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(shown(1), "17");
+
+  picker->setDate(Date(1698710400));  // 2023-10-31 00:00
+  turn(0, 1);                         // November has no 31st: its 30th
+  EXPECT_EQ(picker->date().timeIntervalSince1970(), 1701302400);
+  EXPECT_EQ(shown(0), "November");
+  EXPECT_EQ(shown(1), "30");
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(DatePickerWheelTest, TimeWheelsSpringBackIntoRangeOnTheInterval) {
+  picker->setDatePickerMode(DatePickerMode::Time);
+  picker->setMinuteInterval(15);
+  Date min(1699999200), max(1700004600);  // 22:00 to 23:30
+  picker->setMinimumDate(min);
+  picker->setMaximumDate(max);
+  picker->setDate(Date(1700001000));  // 22:30
+  ASSERT_EQ(wheels().numberOfComponents(), 2);
+  EXPECT_EQ(wheels().numberOfRowsInComponent(1), 4);
+  EXPECT_EQ(shown(0), "22");
+  EXPECT_EQ(shown(1), "30");
+
+  turn(1, 1);  // 22:45
+  EXPECT_EQ(picker->date().timeIntervalSince1970(), 1700001900);
+  EXPECT_EQ(changes, 1);
+
+  turn(0, -3);  // 19:45 is before the minimum: back to 22:00
+  EXPECT_EQ(picker->date(), min);
+  EXPECT_EQ(shown(0), "22");
+  EXPECT_NEAR(rowRect(wheels(), 22, 0).midY(), 108, 1e-9);  // the wheel turned back
+  EXPECT_EQ(shown(1), "00");
+  EXPECT_EQ(changes, 2);
+
+  turn(0, 1);  // 23:00 within range
+  turn(1, 3);  // 23:45 is past the maximum: 23:30
+  EXPECT_EQ(picker->date(), max);
+  EXPECT_EQ(shown(1), "30");
+  EXPECT_EQ(changes, 4);
+}
+
+TEST_F(DatePickerWheelTest, DayAndTimeAndCountDownWheels) {
+  ASSERT_EQ(wheels().numberOfComponents(), 3);  // date and time: day, hour, minute
+  EXPECT_EQ(shown(0), "Today");
+  EXPECT_EQ(shown(1), "22");
+  EXPECT_EQ(shown(2), "13");
+  turn(0, 1);
+  EXPECT_EQ(shown(0), "Wed Nov 15");
+  EXPECT_EQ(picker->date().timeIntervalSince1970(), 1700000000 + 86400 - 20);
+  EXPECT_EQ(changes, 1);
+
+  // Bounds limit the day wheel to their days.
+  picker->setMinimumDate(Date(1700000000));
+  picker->setMaximumDate(Date(1700000000 + 2 * 86400));
+  EXPECT_EQ(wheels().numberOfRowsInComponent(0), 3);
+
+  picker->setDatePickerMode(DatePickerMode::CountDownTimer);
+  picker->setMinuteInterval(5);
+  picker->setCountDownDuration(3900);  // 1:05
+  EXPECT_EQ(shown(0), "1 hour");
+  EXPECT_EQ(shown(1), "5 min");
+  turn(1, 2);
+  EXPECT_EQ(picker->countDownDuration(), 3600 + 15 * 60);
+  turn(0, 1);
+  EXPECT_EQ(picker->countDownDuration(), 2 * 3600 + 15 * 60);
+  EXPECT_EQ(shown(0), "2 hours");
+  EXPECT_EQ(changes, 3);
 }
 
 }  // namespace
