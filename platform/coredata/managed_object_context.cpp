@@ -372,40 +372,41 @@ bool ManagedObjectContext::hasChanges() const {
   return !changedObjects().empty();
 }
 
-std::vector<ManagedObjectPtr> ManagedObjectContext::changedObjects() const {
+namespace {
+
+// The objects of a change list that pass a test, in the order they changed.
+template <typename Pred>
+std::vector<ManagedObjectPtr> changedWhere(const std::vector<ManagedObjectPtr>& changed,
+                                           Pred pred) {
   std::vector<ManagedObjectPtr> out;
-  for (const auto& o : changed_) {
-    if (o->hasChanges() && !(o->isInserted() && o->isDeleted()))
+  for (const auto& o : changed) {
+    if (pred(*o))
       out.push_back(o);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<ManagedObjectPtr> ManagedObjectContext::changedObjects() const {
+  return changedWhere(changed_, [](const ManagedObject& o) {
+    return o.hasChanges() && !(o.isInserted() && o.isDeleted());
+  });
 }
 
 std::vector<ManagedObjectPtr> ManagedObjectContext::insertedObjects() const {
-  std::vector<ManagedObjectPtr> out;
-  for (const auto& o : changed_) {
-    if (o->isInserted() && !o->isDeleted())
-      out.push_back(o);
-  }
-  return out;
+  return changedWhere(changed_,
+                      [](const ManagedObject& o) { return o.isInserted() && !o.isDeleted(); });
 }
 
 std::vector<ManagedObjectPtr> ManagedObjectContext::updatedObjects() const {
-  std::vector<ManagedObjectPtr> out;
-  for (const auto& o : changed_) {
-    if (o->isUpdated() && !o->isDeleted())
-      out.push_back(o);
-  }
-  return out;
+  return changedWhere(changed_,
+                      [](const ManagedObject& o) { return o.isUpdated() && !o.isDeleted(); });
 }
 
 std::vector<ManagedObjectPtr> ManagedObjectContext::deletedObjects() const {
-  std::vector<ManagedObjectPtr> out;
-  for (const auto& o : changed_) {
-    if (o->isDeleted() && !o->isInserted())
-      out.push_back(o);
-  }
-  return out;
+  return changedWhere(changed_,
+                      [](const ManagedObject& o) { return o.isDeleted() && !o.isInserted(); });
 }
 
 std::vector<ManagedObjectPtr> ManagedObjectContext::registeredObjects() const {
