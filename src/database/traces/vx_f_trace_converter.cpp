@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "src/database/traces/converter.h"
 #include "src/framework/encoding/base64.h"
+#include "src/framework/encoding/converter.h"
 #include "src/framework/logging/vx_logging_service.h"
 
 namespace {

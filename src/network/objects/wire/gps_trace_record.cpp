@@ -3,9 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "src/network/objects/wire/converter.h"
-
-using network::Converter;
+#include "src/framework/encoding/converter.h"
 
 platform::Result<std::size_t> traceRecordCount(std::span<const std::uint8_t> trace,
                                                std::size_t recordSize) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/database/traces/converter.h"
 #include "src/database/traces/vx_trace_objects.h"
+#include "src/framework/encoding/converter.h"
 
 using platform::Data;
 

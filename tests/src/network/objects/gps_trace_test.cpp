@@ -5,13 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include "src/framework/encoding/converter.h"
 #include "src/network/objects/session.h"
-#include "src/network/objects/wire/converter.h"
 #include "src/network/objects/wire/gps_trace_record.h"
 
 namespace {
 
-using network::Converter;
 using Bytes = std::vector<std::uint8_t>;
 
 VXGPSTraceRecord sampleRecord() {

@@ -1,11 +1,10 @@
-#include "src/network/objects/wire/converter.h"
+#include "src/framework/encoding/converter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-using network::Converter;
 using platform::Data;
 
 TEST(ConverterTest, WritesBigEndianBytes) {

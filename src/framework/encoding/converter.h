@@ -6,12 +6,9 @@
 
 #include "platform/foundation/value.h"
 
-namespace network {
-
 // Big-endian codec of single values: the one place that gives the binary trace records
-// their byte order. Trace encoders and decoders build and read every field through it.
-// It lives here, below the data model, so that the trace files and the server's traces
-// share it.
+// their byte order. Trace encoders and decoders build and read every field through it,
+// the trace files and the server's traces alike.
 class Converter {
  public:
   static platform::Data dataForInt8(std::int8_t value);
@@ -58,5 +55,3 @@ class Converter {
   static float floatAt(const std::uint8_t* bytes);
   static double doubleAt(const std::uint8_t* bytes);
 };
-
-}  // namespace network

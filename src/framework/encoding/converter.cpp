@@ -1,4 +1,4 @@
-#include "src/network/objects/wire/converter.h"
+#include "src/framework/encoding/converter.h"
 
 #include <bit>
 
@@ -27,8 +27,6 @@ platform::Data single(void (*append)(platform::Data&, T), T value) {
 }
 
 }  // namespace
-
-namespace network {
 
 void Converter::appendInt8(platform::Data& out, std::int8_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
@@ -96,5 +94,3 @@ float Converter::floatAt(const std::uint8_t* bytes) {
 double Converter::doubleAt(const std::uint8_t* bytes) {
   return std::bit_cast<double>(readBigEndian(bytes, 8));
 }
-
-}  // namespace network
