@@ -6,7 +6,21 @@
 #include <system_error>
 
 namespace platform {
+
+bool secureTransportAllows(const URL& url) {
+  if (url.scheme() == "https")
+    return !url.host().empty();
+  return url.scheme() == "http" && url.hasLoopbackHost();
+}
+
 namespace http_detail {
+
+Error insecureTransportError(const URL& url) {
+  return url_error::make(url_error::kAppTransportSecurityRequiresSecureConnection,
+                         "The resource could not be loaded because a secure connection is "
+                         "required.",
+                         url.absoluteString());
+}
 
 // The network back end (http_curl.cpp).
 std::optional<Error> performNetworkTransfer(const URLRequest& request,
@@ -42,6 +56,8 @@ std::optional<Error> performTransfer(const URLRequest& request,
                                      const std::atomic<bool>& cancelled) {
   if (!request.url.isValid())
     return url_error::make(url_error::kBadURL, "bad URL", request.url.absoluteString());
+  if (request.requiresSecureTransport && !secureTransportAllows(request.url))
+    return insecureTransportError(request.url);
   if (request.url.isFileURL())
     return performFileTransfer(request, events);
   if (request.url.scheme() != "http" && request.url.scheme() != "https")

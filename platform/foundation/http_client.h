@@ -33,6 +33,10 @@ struct URLLoadResult {
 // ReturnCacheDataDontLoad (which fails with kResourceUnavailable) all load.
 Result<URLLoadResult> sendSynchronousRequest(const URLRequest& request);
 
+// Whether a request with requiresSecureTransport may go to url: https, or
+// plain http to a loopback host.
+bool secureTransportAllows(const URL& url);
+
 // The body of url (any HTTP status), or a transport or file error.
 Result<Data> dataWithContentsOfURL(const URL& url);
 
@@ -45,6 +49,9 @@ struct TransferEvents {
   // Body bytes (already inflated) as they arrive.
   std::function<void(const std::uint8_t* bytes, size_t length)> onData;
 };
+
+// The failure of a load that would leave secure transport.
+Error insecureTransportError(const URL& url);
 
 // Runs a load to its end on the calling thread; nullopt on success. A set
 // cancel flag ends it within a few milliseconds with kCancelled.

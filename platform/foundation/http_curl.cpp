@@ -336,6 +336,8 @@ std::optional<Error> performNetworkTransfer(const URLRequest& original,
     if (request.url.scheme() != "http" && request.url.scheme() != "https")
       return url_error::make(url_error::kUnsupportedURL, "unsupported URL",
                              request.url.absoluteString());
+    if (request.requiresSecureTransport && !secureTransportAllows(request.url))
+      return insecureTransportError(request.url);
     URLRequest sent = request;
     if (request.httpShouldHandleCookies && !callerSetCookies) {
       auto cookies = HTTPCookieStorage::shared().cookiesForURL(request.url);

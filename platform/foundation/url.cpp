@@ -1,7 +1,10 @@
 #include "platform/foundation/url.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/foundation/text.h"
@@ -322,6 +325,22 @@ std::string URL::origin() const {
   if (port_)
     o += ":" + std::to_string(*port_);
   return o;
+}
+
+bool URL::hasLoopbackHost() const {
+  if (host_ == "localhost")
+    return true;
+  // Only the strict numeric forms count: "127.0.0.1.example.com" is a name.
+  in_addr v4{};
+  if (inet_pton(AF_INET, host_.c_str(), &v4) == 1)
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host_.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+      return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+  }
+  return false;
 }
 
 URLComponents::URLComponents(const URL& url)

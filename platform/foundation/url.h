@@ -59,6 +59,8 @@ class URL {
   URL appendingQueryItems(const std::vector<URLQueryItem>& items) const;
   // scheme://host[:port] of the URL.
   std::string origin() const;
+  // The host is this machine: "localhost", an IPv4 address in 127.0.0.0/8, or ::1.
+  bool hasLoopbackHost() const;
 
   bool operator==(const URL& o) const { return text_ == o.text_; }
 

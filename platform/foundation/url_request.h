@@ -32,6 +32,8 @@ enum Code : std::int64_t {
   kBadServerResponse = -1011,
   kUserCancelledAuthentication = -1012,
   kCannotDecodeContentData = -1016,
+  kAppTransportSecurityRequiresSecureConnection = -1022,
+  kDataLengthExceedsMaximum = -1103,
   kSecureConnectionFailed = -1200,
   kServerCertificateUntrusted = -1202,
   kFileDoesNotExist = -1100,
@@ -87,6 +89,10 @@ struct URLRequest {
   URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
   // Send cookies from, and store cookies into, the shared cookie storage.
   bool httpShouldHandleCookies = true;
+  // Every hop must be https, except plain http to a loopback host (the app's
+  // own servers, and the test doubles on 127.0.0.1); otherwise the load fails
+  // with kAppTransportSecurityRequiresSecureConnection before connecting.
+  bool requiresSecureTransport = false;
 
   URLRequest() = default;
   explicit URLRequest(URL u,

@@ -206,6 +206,8 @@ std::optional<platform::URLRequest> VXServerOperation::requestForPath(const std:
   auto request = getURLRequestWithString(joinPath(*engine->serverDomain(), path));
   if (!request)
     return std::nullopt;
+  // The server is reached over https only; plain http only on this machine.
+  request->requiresSecureTransport = true;
   request->httpMethod = method;
   if (!body.isNull()) {
     // A body that has no JSON form cannot be sent.

@@ -241,6 +241,50 @@ TEST_F(HTTPTest, ContentsOfURLReadsFilesAndServers) {
   EXPECT_EQ(*remote, (Data{0x00, 0x01, 0xff}));
 }
 
+TEST(SecureTransportTest, OnlyHttpsOrLoopbackHttpIsAllowed) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://api.example.com/x", true},
+      {"http://127.0.0.1:8080/x", true},
+      {"http://127.12.0.3/", true},
+      {"http://localhost:9/", true},
+      {"http://[::1]:80/", true},
+      {"http://[::ffff:127.0.0.1]/", true},
+      {"http://api.example.com/", false},
+      {"http://127.0.0.1.example.com/", false},
+      {"http://128.0.0.1/", false},
+      {"http://10.0.0.1/", false},
+      {"http://[::2]/", false},
+      {"http://localhost.example.com/", false},
+      {"file:///etc/passwd", false},
+      {"ftp://127.0.0.1/", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(secureTransportAllows(*URL::parse(c.url)), c.allowed) << c.url;
+}
+
+TEST_F(HTTPTest, SecureTransportRefusesFilesAndKeepsLoopbackHttp) {
+  kv::test::TempDir dir;
+  std::string path = (dir / "secret.txt").string();
+  FILE* f = fopen(path.c_str(), "w");
+  fputs("local", f);
+  fclose(f);
+  URLRequest local(URL::fileURL(path));
+  local.requiresSecureTransport = true;
+  auto refused = sendSynchronousRequest(local);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, url_error::kAppTransportSecurityRequiresSecureConnection);
+
+  server_.get("/ok", Reply::text("fine"));
+  URLRequest loopback = requestFor(server_, "/ok");
+  loopback.requiresSecureTransport = true;
+  auto fine = sendSynchronousRequest(loopback);
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->bodyString(), "fine");
+}
+
 struct Recorder : URLConnectionDelegate {
   std::vector<std::string> events;
   std::string body;
