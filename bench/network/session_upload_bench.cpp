@@ -8,7 +8,7 @@
 #include "src/network/objects/session.h"
 #include "src/network/objects/sync_results.h"
 #include "src/network/objects/upload_payload.h"
-#include "src/network/objects/wire/gps_trace_record.h"
+#include "src/framework/encoding/gps_trace_record.h"
 
 namespace {
 

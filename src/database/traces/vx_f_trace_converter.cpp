@@ -7,6 +7,7 @@
 
 #include "src/framework/encoding/base64.h"
 #include "src/framework/encoding/converter.h"
+#include "src/framework/encoding/gps_trace_record.h"
 #include "src/framework/logging/vx_logging_service.h"
 
 namespace {
@@ -27,9 +28,6 @@ std::int64_t rounded(double value) {
 }
 std::int64_t truncated(double value) {
   return clampedToInt64(std::trunc(value));
-}
-std::uint8_t accuracyByte(float metres) {
-  return static_cast<std::uint8_t>(std::clamp<std::int64_t>(rounded(metres), 0, 255));
 }
 std::uint8_t signalByte(float fraction) {
   return static_cast<std::uint8_t>(rounded(static_cast<double>(fraction * 100.0f)));
@@ -103,18 +101,10 @@ std::size_t VXTraceRecordSize(VXTraceKind kind) {
 
 platform::Result<std::int32_t> VXFTraceConverter::recordCountOfTrace(const platform::Data& data,
                                                                      VXTraceKind kind) {
-  if (data.size() < 4)
-    return truncatedError(kind, "no record count");
-  const std::int32_t count = Converter::intAt(data.data());
-  if (count <= 0)
-    return 0;
-  const std::uint64_t needed =
-      4 + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(VXTraceRecordSize(kind));
-  if (needed > data.size()) {
-    return truncatedError(kind, std::to_string(count) + " records need " + std::to_string(needed) +
-                                    " bytes, the trace has " + std::to_string(data.size()));
-  }
-  return count;
+  auto count = traceRecordCount(data, VXTraceRecordSize(kind));
+  if (!count)
+    return truncatedError(kind, count.error().localizedDescription());
+  return static_cast<std::int32_t>(*count);
 }
 
 platform::Data VXFTraceConverter::readData(const platform::Data& data,
@@ -135,18 +125,19 @@ void VXFTraceConverter::appendCount(platform::Data& out, std::size_t count) {
 
 void VXFTraceConverter::appendLocationRecord(platform::Data& out,
                                              const VXSessionLocationProtocol& p) {
-  Converter::appendLongLong(out, p.unixTimestamp());
-  Converter::appendFloat(out, p.longitude());
-  Converter::appendFloat(out, p.latitude());
-  Converter::appendFloat(out, p.elevation());
-  // Both accuracies are unsigned bytes: up to 255 m.
-  out.push_back(accuracyByte(p.gpsVerticalAccuracy()));
-  out.push_back(accuracyByte(p.gpsHorizontalAccuracy()));
-  Converter::appendFloat(out, p.speed() * kKphPerMps);
-  Converter::appendInt(out, p.sessionDuration());
-  Converter::appendInt(out, static_cast<std::int32_t>(rounded(p.sessionDistance())));
-  Converter::appendShort(out, static_cast<std::int16_t>(truncated(p.sessionElevationGain())));
-  Converter::appendShort(out, static_cast<std::int16_t>(truncated(p.sessionElevationLoss())));
+  VXGPSTraceRecord record;
+  record.unixTimestamp = p.unixTimestamp();
+  record.longitude = p.longitude();
+  record.latitude = p.latitude();
+  record.altitude = p.elevation();
+  record.verticalAccuracy = p.gpsVerticalAccuracy();
+  record.horizontalAccuracy = p.gpsHorizontalAccuracy();
+  record.speedKmh = p.speed() * kKphPerMps;
+  record.sessionDuration = p.sessionDuration();
+  record.sessionDistance = static_cast<std::int32_t>(rounded(p.sessionDistance()));
+  record.sessionElevationGain = static_cast<std::int16_t>(truncated(p.sessionElevationGain()));
+  record.sessionElevationLoss = static_cast<std::int16_t>(truncated(p.sessionElevationLoss()));
+  record.appendTo(out);
 }
 
 void VXFTraceConverter::appendElevationRecord(platform::Data& out,
@@ -179,17 +170,18 @@ void VXFTraceConverter::appendHeartRateRecord(platform::Data& out,
 }
 
 void VXFTraceConverter::readLocationRecord(const std::uint8_t* r, VXSessionLocationProtocol& p) {
-  p.setUnixTimestamp(Converter::longLongAt(r));
-  p.setLongitude(Converter::floatAt(r + 8));
-  p.setLatitude(Converter::floatAt(r + 12));
-  p.setElevation(Converter::floatAt(r + 16));
-  p.setGpsVerticalAccuracy(static_cast<float>(r[20]));
-  p.setGpsHorizontalAccuracy(static_cast<float>(r[21]));
-  p.setSpeed(Converter::floatAt(r + 22) * kMpsPerKph);
-  p.setSessionDuration(Converter::intAt(r + 26));
-  p.setSessionDistance(static_cast<float>(Converter::intAt(r + 30)));
-  p.setSessionElevationGain(static_cast<float>(Converter::shortAt(r + 34)));
-  p.setSessionElevationLoss(static_cast<float>(Converter::shortAt(r + 36)));
+  const VXGPSTraceRecord record = VXGPSTraceRecord::fromBytes(r);
+  p.setUnixTimestamp(record.unixTimestamp);
+  p.setLongitude(record.longitude);
+  p.setLatitude(record.latitude);
+  p.setElevation(record.altitude);
+  p.setGpsVerticalAccuracy(record.verticalAccuracy);
+  p.setGpsHorizontalAccuracy(record.horizontalAccuracy);
+  p.setSpeed(record.speedKmh * kMpsPerKph);
+  p.setSessionDuration(record.sessionDuration);
+  p.setSessionDistance(static_cast<float>(record.sessionDistance));
+  p.setSessionElevationGain(static_cast<float>(record.sessionElevationGain));
+  p.setSessionElevationLoss(static_cast<float>(record.sessionElevationLoss));
 }
 
 void VXFTraceConverter::readElevationRecord(const std::uint8_t* r, VXSessionElevationProtocol& p) {

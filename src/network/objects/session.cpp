@@ -6,7 +6,7 @@
 
 #include "src/framework/units/vx_unit_converter.h"
 #include "src/network/objects/parsing.h"
-#include "src/network/objects/wire/gps_trace_record.h"
+#include "src/framework/encoding/gps_trace_record.h"
 
 using network::objectForKey;
 

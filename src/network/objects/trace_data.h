@@ -72,6 +72,6 @@ struct VXNetworkLocation {
   float sessionDistance = 0;          // metres
   std::int32_t sessionElevationGain = 0;
   std::int32_t sessionElevationLoss = 0;
-  float gpsVerticalAccuracy = 0;    // metres
-  float gpsHorizontalAccuracy = 0;  // metres
+  float gpsVerticalAccuracy = 0;    // metres, -1 when the fix had none
+  float gpsHorizontalAccuracy = 0;  // metres, -1 when the fix had none
 };

@@ -41,7 +41,8 @@ TEST(VXFTraceConverterTest, LocationRecordBytes) {
   Data data = VXFTraceConverter::dataForGPSTrace(points);
   Data expected = concat({Converter::dataForInt(1), Converter::dataForLongLong(1400000000123),
                           Converter::dataForFloat(13.25f), Converter::dataForFloat(48.5f),
-                          Converter::dataForFloat(312.5f), Data{0x00, 0xFF},
+                          // Invalid vertical, horizontal clamped below the invalid byte.
+                          Converter::dataForFloat(312.5f), Data{0xFF, 0xFE},
                           Converter::dataForFloat(36.0f), Converter::dataForInt(65000),
                           Converter::dataForInt(1235),  // rounded half away from zero
                           Converter::dataForShort(12),  // truncated
@@ -56,8 +57,8 @@ TEST(VXFTraceConverterTest, LocationRecordBytes) {
   EXPECT_EQ(p.unixTimestamp(), 1400000000123);
   EXPECT_EQ(p.longitude(), 13.25f);
   EXPECT_EQ(p.latitude(), 48.5f);
-  EXPECT_EQ(p.gpsVerticalAccuracy(), 0.0f);
-  EXPECT_EQ(p.gpsHorizontalAccuracy(), 255.0f);
+  EXPECT_EQ(p.gpsVerticalAccuracy(), -1.0f);
+  EXPECT_EQ(p.gpsHorizontalAccuracy(), 254.0f);
   EXPECT_NEAR(p.speed(), 10.0f, 1e-5);
   EXPECT_EQ(p.sessionDistance(), 1235.0f);
   EXPECT_EQ(p.sessionElevationGain(), 12.0f);

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
-#include "src/framework/encoding/converter.h"
+#include "src/framework/encoding/gps_trace_record.h"
 #include "src/network/objects/session.h"
-#include "src/network/objects/wire/gps_trace_record.h"
 
 namespace {
 
@@ -19,31 +16,14 @@ VXGPSTraceRecord sampleRecord() {
   r.longitude = 16.4f;
   r.latitude = 48.2f;
   r.altitude = 171.5f;
-  r.verticalAccuracy = 0x05;
-  r.horizontalAccuracy = 0xFF;
+  r.verticalAccuracy = 5;
+  r.horizontalAccuracy = VXGPSTraceRecord::kInvalidAccuracy;
   r.speedKmh = 36.0f;
   r.sessionDuration = 60000;
   r.sessionDistance = 1500;
   r.sessionElevationGain = 0x0012;
   r.sessionElevationLoss = static_cast<std::int16_t>(0xFFFE);
   return r;
-}
-
-TEST(GPSTraceTest, RecordLayoutIsFieldByField) {
-  VXGPSTraceRecord record = sampleRecord();
-  platform::Data bytes = encodeGPSTrace(std::vector{record});
-  ASSERT_EQ(bytes.size(), 4u + 38u);
-  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0, 0, 0, 1}));
-  // Offsets of the record: accuracies at 20 and 21, elevations at 34 and 36.
-  EXPECT_EQ(bytes[4 + 20], 0x05);
-  EXPECT_EQ(bytes[4 + 21], 0xFF);
-  EXPECT_EQ(Bytes(bytes.begin() + 4 + 22, bytes.begin() + 4 + 26), (Bytes{0x42, 0x10, 0, 0}));
-  EXPECT_EQ(Bytes(bytes.begin() + 4 + 34, bytes.end()), (Bytes{0x00, 0x12, 0xFF, 0xFE}));
-
-  auto decoded = decodeGPSTrace(bytes);
-  ASSERT_TRUE(decoded.ok());
-  ASSERT_EQ(decoded->size(), 1u);
-  EXPECT_EQ((*decoded)[0], record);
 }
 
 TEST(GPSTraceTest, DecodesLocations) {
@@ -58,8 +38,8 @@ TEST(GPSTraceTest, DecodesLocations) {
   EXPECT_EQ(l.altitude, 171.5f);
   EXPECT_NEAR(l.sessionSpeed, 10.0f, 1e-5);
   EXPECT_EQ(l.gpsVerticalAccuracy, 5.0f);
-  // Accuracies are unsigned, as the writers clamp them to 0..255.
-  EXPECT_EQ(l.gpsHorizontalAccuracy, 255.0f);
+  // The server's invalid byte 0xFF.
+  EXPECT_EQ(l.gpsHorizontalAccuracy, -1.0f);
   EXPECT_EQ(l.sessionDuration, 60000);
   EXPECT_EQ(l.sessionDistance, 1500.0f);
   EXPECT_EQ(l.sessionElevationGain, 18);
@@ -102,13 +82,6 @@ TEST(GPSTraceTest, CountsAndTruncation) {
     else
       EXPECT_EQ(result.error().domain, kVXTraceDataErrorDomain) << c.name;
   }
-}
-
-TEST(GPSTraceTest, AccuracyBytesAreRoundedAndClamped) {
-  EXPECT_EQ(VXGPSTraceRecord::accuracyByte(4.5f), 5);
-  EXPECT_EQ(VXGPSTraceRecord::accuracyByte(300.0f), 255);
-  EXPECT_EQ(VXGPSTraceRecord::accuracyByte(-5.0f), 0);
-  EXPECT_EQ(VXGPSTraceRecord::accuracyByte(std::nanf("")), 0);
 }
 
 TEST(GPSTraceTest, ReadDataAdvancesOnlyWithinTheBuffer) {

@@ -6,7 +6,7 @@
 #include "platform/foundation/json.h"
 #include "src/network/objects/session.h"
 #include "src/network/objects/upload_payload.h"
-#include "src/network/objects/wire/gps_trace_record.h"
+#include "src/framework/encoding/gps_trace_record.h"
 #include "tests/src/network/objects/json_fixture.h"
 
 namespace {

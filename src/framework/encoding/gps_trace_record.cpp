@@ -1,4 +1,4 @@
-#include "src/network/objects/wire/gps_trace_record.h"
+#include "src/framework/encoding/gps_trace_record.h"
 
 #include <cmath>
 #include <string>
@@ -12,7 +12,7 @@ platform::Result<std::size_t> traceRecordCount(std::span<const std::uint8_t> tra
     return platform::Error(kVXTraceDataErrorDomain, VXTraceDataErrorTruncated,
                            "Trace data too short for its record count");
   }
-  std::int32_t count = Converter::intForData(trace.first(kPrefix));
+  std::int32_t count = Converter::intAt(trace.data());
   if (count <= 0)
     return std::size_t{0};
   // 64-bit arithmetic: a count near 2^31 times the record size must not wrap.
@@ -26,10 +26,14 @@ platform::Result<std::size_t> traceRecordCount(std::span<const std::uint8_t> tra
 }
 
 std::uint8_t VXGPSTraceRecord::accuracyByte(float metres) {
-  if (!(metres > 0))
-    return 0;
-  float rounded = std::round(metres);
-  return rounded >= 255.0f ? 255 : static_cast<std::uint8_t>(rounded);
+  if (!(metres >= 0))
+    return kInvalidAccuracyByte;
+  const float rounded = std::round(metres);
+  return rounded >= kMaxAccuracyByte ? kMaxAccuracyByte : static_cast<std::uint8_t>(rounded);
+}
+
+float VXGPSTraceRecord::accuracyMetres(std::uint8_t byte) {
+  return byte == kInvalidAccuracyByte ? kInvalidAccuracy : static_cast<float>(byte);
 }
 
 void VXGPSTraceRecord::appendTo(platform::Data& out) const {
@@ -37,8 +41,8 @@ void VXGPSTraceRecord::appendTo(platform::Data& out) const {
   Converter::appendFloat(out, longitude);
   Converter::appendFloat(out, latitude);
   Converter::appendFloat(out, altitude);
-  out.push_back(verticalAccuracy);
-  out.push_back(horizontalAccuracy);
+  out.push_back(accuracyByte(verticalAccuracy));
+  out.push_back(accuracyByte(horizontalAccuracy));
   Converter::appendFloat(out, speedKmh);
   Converter::appendInt(out, sessionDuration);
   Converter::appendInt(out, sessionDistance);
@@ -46,25 +50,19 @@ void VXGPSTraceRecord::appendTo(platform::Data& out) const {
   Converter::appendShort(out, sessionElevationLoss);
 }
 
-VXGPSTraceRecord VXGPSTraceRecord::fromBytes(std::span<const std::uint8_t> bytes) {
+VXGPSTraceRecord VXGPSTraceRecord::fromBytes(const std::uint8_t* r) {
   VXGPSTraceRecord record;
-  auto field = [&, offset = std::size_t{0}](std::size_t width) mutable {
-    auto slice = bytes.subspan(offset, width);
-    offset += width;
-    return slice;
-  };
-  record.unixTimestamp = Converter::longLongForData(field(8));
-  record.longitude = Converter::floatForData(field(4));
-  record.latitude = Converter::floatForData(field(4));
-  record.altitude = Converter::floatForData(field(4));
-  // Unsigned, as the writers clamp them to 0..255: 200 m stays 200 m.
-  record.verticalAccuracy = Converter::uint8ForData(field(1));
-  record.horizontalAccuracy = Converter::uint8ForData(field(1));
-  record.speedKmh = Converter::floatForData(field(4));
-  record.sessionDuration = Converter::intForData(field(4));
-  record.sessionDistance = Converter::intForData(field(4));
-  record.sessionElevationGain = Converter::shortForData(field(2));
-  record.sessionElevationLoss = Converter::shortForData(field(2));
+  record.unixTimestamp = Converter::longLongAt(r);
+  record.longitude = Converter::floatAt(r + 8);
+  record.latitude = Converter::floatAt(r + 12);
+  record.altitude = Converter::floatAt(r + 16);
+  record.verticalAccuracy = accuracyMetres(r[20]);
+  record.horizontalAccuracy = accuracyMetres(r[21]);
+  record.speedKmh = Converter::floatAt(r + 22);
+  record.sessionDuration = Converter::intAt(r + 26);
+  record.sessionDistance = Converter::intAt(r + 30);
+  record.sessionElevationGain = Converter::shortAt(r + 34);
+  record.sessionElevationLoss = Converter::shortAt(r + 36);
   return record;
 }
 
@@ -84,9 +82,7 @@ platform::Result<std::vector<VXGPSTraceRecord>> decodeGPSTrace(
     return count.error();
   std::vector<VXGPSTraceRecord> records;
   records.reserve(*count);
-  for (std::size_t i = 0; i < *count; ++i) {
-    records.push_back(VXGPSTraceRecord::fromBytes(
-        trace.subspan(4 + i * VXGPSTraceRecord::kSize, VXGPSTraceRecord::kSize)));
-  }
+  for (std::size_t i = 0; i < *count; ++i)
+    records.push_back(VXGPSTraceRecord::fromBytes(trace.data() + 4 + i * VXGPSTraceRecord::kSize));
   return records;
 }
