@@ -59,6 +59,35 @@ std::string temporarySibling(const std::string& path) {
   return (p.parent_path() / name.str()).string();
 }
 
+// The file a path names once symbolic links are followed; a dangling link names the file it
+// would create. Writes go there so that the link stays a link.
+Result<std::string> followLinks(std::string path) {
+  constexpr int kMaxHops = 40;  // as the kernel allows
+  for (int hops = 0; hops < kMaxHops; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return path;
+    std::error_code ec;
+    fs::path target = fs::read_symlink(path, ec);
+    if (ec)
+      return errorFromCode(ec, path, true);
+    path =
+        target.is_absolute() ? target.string() : (fs::path(path).parent_path() / target).string();
+  }
+  return fileError(ELOOP, path, true);
+}
+
+// A rename lasts through a power cut only once its folder is on the disk too.
+int syncFolderOf(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return errno;
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err == EINVAL ? 0 : err;  // a file system that cannot sync folders
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -386,12 +415,20 @@ Result<std::string> readTextFile(const std::string& path) {
 }
 
 Status writeFileAtomically(const std::string& rawPath, std::string_view bytes) {
-  std::string path = expandTilde(rawPath);
+  auto target = followLinks(expandTilde(rawPath));
+  if (!target)
+    return target.error();
+  const std::string& path = *target;
+  // The new file takes the place of the old one with its permissions (a private file stays
+  // private); until then only the owner can read it.
+  struct stat old;
+  bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::string temp = temporarySibling(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
   if (fd < 0)
     return fileError(errno, path, true);
-  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+  if ((replacing && ::fchmod(fd, old.st_mode & 07777) != 0) || !writeAll(fd, bytes) ||
+      ::fsync(fd) != 0) {
     int err = errno;
     ::close(fd);
     ::unlink(temp.c_str());
@@ -412,6 +449,8 @@ Status writeFileAtomically(const std::string& rawPath, std::string_view bytes) {
     ::unlink(temp.c_str());
     return fileError(err, path, true);
   }
+  if (int err = syncFolderOf(path); err != 0)
+    return fileError(err, path, true);
   return {};
 }
 

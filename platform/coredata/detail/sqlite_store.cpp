@@ -8,7 +8,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/coredata/fetch_request.h"
 #include "platform/coredata/managed_object.h"
@@ -88,6 +90,45 @@ void kvCompare(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
+// A prepared statement in use, reset when it goes out of scope: a statement left stepped holds a
+// read snapshot, and while one is held no checkpoint can empty the write-ahead log.
+class Statement {
+ public:
+  Statement() = default;
+  // With an in-use mark the statement belongs to the cache and is kept; without, it is finalized.
+  Statement(sqlite3_stmt* st, bool* inUse) : st_(st), inUse_(inUse) {}
+  Statement(Statement&& o) noexcept
+      : st_(std::exchange(o.st_, nullptr)), inUse_(std::exchange(o.inUse_, nullptr)) {}
+  Statement& operator=(Statement&& o) noexcept {
+    if (this != &o) {
+      release();
+      st_ = std::exchange(o.st_, nullptr);
+      inUse_ = std::exchange(o.inUse_, nullptr);
+    }
+    return *this;
+  }
+  ~Statement() { release(); }
+
+  operator sqlite3_stmt*() const { return st_; }
+
+ private:
+  void release() {
+    if (!st_)
+      return;
+    if (inUse_) {
+      sqlite3_reset(st_);
+      sqlite3_clear_bindings(st_);
+      *inUse_ = false;
+    } else {
+      sqlite3_finalize(st_);
+    }
+    st_ = nullptr;
+  }
+
+  sqlite3_stmt* st_ = nullptr;
+  bool* inUse_ = nullptr;
+};
+
 struct Column {
   std::string name;
   std::string type;
@@ -122,12 +163,16 @@ struct SQLiteStore::Impl {
   std::map<const EntityDescription*, Table> tables;  // by root
   std::map<const EntityDescription*, std::int64_t> entityIds;
   std::map<std::int64_t, const EntityDescription*> entitiesById;
-  std::unordered_map<std::string, sqlite3_stmt*> statements;
+  struct Cached {
+    sqlite3_stmt* statement = nullptr;
+    bool inUse = false;
+  };
+  std::unordered_map<std::string, Cached> statements;
   std::unordered_map<std::string, std::string> shapes;  // change shape -> SQL
 
   ~Impl() {
-    for (auto& [sql, st] : statements)
-      sqlite3_finalize(st);
+    for (auto& [sql, c] : statements)
+      sqlite3_finalize(c.statement);
     if (db)
       sqlite3_close_v2(db);
   }
@@ -138,20 +183,51 @@ struct SQLiteStore::Impl {
 
   Table& tableOf(const EntityDescription& e) { return tables.at(&e.rootEntity()); }
 
-  Result<sqlite3_stmt*> prepare(const std::string& sql) {
+  // A statement kept for reuse; while it is in use, another use gets one of its own.
+  Result<Statement> prepare(const std::string& sql) {
     auto it = statements.find(sql);
-    if (it != statements.end()) {
-      sqlite3_reset(it->second);
-      sqlite3_clear_bindings(it->second);
-      return it->second;
+    if (it != statements.end() && it->second.inUse)
+      return prepareOnce(sql);
+    if (it == statements.end()) {
+      sqlite3_stmt* st = compile(sql);
+      if (!st)
+        return sqlError("Cannot prepare statement");
+      it = statements.emplace(sql, Cached{st}).first;
     }
+    it->second.inUse = true;
+    return Statement(it->second.statement, &it->second.inUse);
+  }
+
+  // A statement for one use, finalized after it.
+  Result<Statement> prepareOnce(const std::string& sql) {
+    sqlite3_stmt* st = compile(sql);
+    if (!st)
+      return sqlError("Cannot prepare statement");
+    return Statement(st, nullptr);
+  }
+
+  sqlite3_stmt* compile(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) !=
         SQLITE_OK) {
-      return sqlError("Cannot prepare statement");
+      sqlite3_finalize(st);
+      return nullptr;
     }
-    statements.emplace(sql, st);
     return st;
+  }
+
+  Status quickCheck(const std::string& path) {
+    std::string finding;
+    auto st = prepareOnce("PRAGMA quick_check(1)");
+    if (!st || sqlite3_step(*st) != SQLITE_ROW) {
+      finding = sqlite3_errmsg(db);
+    } else if (auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*st, 0))) {
+      finding = text;
+    }
+    if (finding == "ok")
+      return {};
+    return coreDataError(kFileReadCorruptFileError,
+                         "The store file " + path + " is damaged: " + finding);
   }
 
   Status exec(const std::string& sql) {
@@ -344,15 +420,11 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
   // Read before anything writes: a damaged or foreign file must stay as it is.
   std::set<std::string> tables;
   {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(d.db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st,
-                                nullptr);
-    if (rc == SQLITE_OK)
-      rc = SQLITE_ROW;
-    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-      tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    auto st = d.prepareOnce("SELECT name FROM sqlite_master WHERE type='table'");
+    int rc = st ? SQLITE_ROW : SQLITE_ERROR;
+    while (rc == SQLITE_ROW && (rc = sqlite3_step(*st)) == SQLITE_ROW) {
+      tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)));
     }
-    sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
       return d.sqlError("The store file " + path + " is damaged or not a database",
                         kFileReadCorruptFileError);
@@ -364,20 +436,17 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
       return coreDataError(kPersistentStoreInvalidTypeError,
                            "The file " + path + " is an SQLite database of another kind");
     }
-    sqlite3_stmt* st = nullptr;
     std::string modelName;
-    int rc = sqlite3_prepare_v2(d.db, "SELECT key, value FROM Z_METADATA", -1, &st, nullptr);
-    if (rc == SQLITE_OK)
-      rc = SQLITE_ROW;
-    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-      std::string k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-      if (k == "identifier" && v)
+    auto st = d.prepareOnce("SELECT key, value FROM Z_METADATA");
+    int rc = st ? SQLITE_ROW : SQLITE_ERROR;
+    while (rc == SQLITE_ROW && (rc = sqlite3_step(*st)) == SQLITE_ROW) {
+      auto* k = reinterpret_cast<const char*>(sqlite3_column_text(*st, 0));
+      auto* v = reinterpret_cast<const char*>(sqlite3_column_text(*st, 1));
+      if (k && v && std::string_view(k) == "identifier")
         storeId = v;
-      if (k == "model" && v)
+      if (k && v && std::string_view(k) == "model")
         modelName = v;
     }
-    sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
       return d.sqlError("The store file " + path + " is damaged", kFileReadCorruptFileError);
     }
@@ -386,13 +455,18 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
                            "The store " + path + " was made for the model '" + modelName +
                                "', not '" + model->name() + "'");
     }
+    // Damage in pages that opening does not read would otherwise surface later, as lost rows.
+    if (auto st = d.quickCheck(path); !st)
+      return st.error();
   }
 
   if (!memory) {
     if (auto st = d.exec("PRAGMA journal_mode=WAL"); !st)
       return st.error();
   }
-  if (auto st = d.exec("PRAGMA synchronous=NORMAL"); !st)
+  // A save reported as done must outlive a power cut: the log is synced at every commit, which
+  // the periodic saves of a recording can afford.
+  if (auto st = d.exec("PRAGMA synchronous=FULL"); !st)
     return st.error();
   if (auto st = d.exec("BEGIN IMMEDIATE"); !st)
     return st.error();
@@ -426,7 +500,7 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
   // Entity numbers are kept in the file so that rows keep their entity across model versions.
   {
     std::map<std::string, std::int64_t> known;
-    auto st = d.prepare("SELECT Z_ENT, name FROM Z_ENTITIES");
+    auto st = d.prepareOnce("SELECT Z_ENT, name FROM Z_ENTITIES");
     if (!st)
       return fail(st.error());
     while (sqlite3_step(*st) == SQLITE_ROW) {
@@ -488,7 +562,7 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
       t.selectList += ", t0." + q(c.name);
     std::set<std::string> existing;
     {
-      auto st = d.prepare("SELECT name FROM pragma_table_info(?)");
+      auto st = d.prepareOnce("SELECT name FROM pragma_table_info(?)");
       if (!st)
         return fail(st.error());
       sqlite3_bind_text(*st, 1, root->name().c_str(), -1, SQLITE_TRANSIENT);
@@ -563,7 +637,7 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
         return fail(st.error());
     }
     // Row keys continue after the highest ever handed out.
-    auto st = d.prepare("SELECT max(Z_PK) FROM " + q(root->name()));
+    auto st = d.prepareOnce("SELECT max(Z_PK) FROM " + q(root->name()));
     if (!st)
       return fail(st.error());
     if (sqlite3_step(*st) == SQLITE_ROW)
@@ -1065,7 +1139,6 @@ Result<std::vector<RowState>> SQLiteStore::fetch(const EntityDescription& entity
   }
   if (rc != SQLITE_DONE)
     return impl_->sqlError("Fetch of " + entity.name() + " failed");
-  sqlite3_reset(*st);
   return rows;
 }
 
@@ -1132,7 +1205,6 @@ Result<Value> SQLiteStore::aggregate(const EntityDescription& entity,
     default:
       break;
   }
-  sqlite3_reset(*st);
   return v;
 }
 
@@ -1214,7 +1286,7 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
   const ObjectChange* prevValues = nullptr;
   std::vector<const RelationshipDescription*> prevOrderRels, orderRels;
   std::vector<size_t> rowOrders;
-  sqlite3_stmt* stmt = nullptr;
+  Statement stmt;
   static const ObjectChange kNoValues;
   for (const auto& c : changes) {
     const ObjectChange& v = c.values ? *c.values : kNoValues;
@@ -1285,7 +1357,7 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       auto st = d.prepare(sql);
       if (!st)
         return rollback(st.error());
-      stmt = *st;
+      stmt = std::move(*st);
       prev = &c;
       prevValues = &v;
       prevOrderRels = orderRels;
@@ -1338,7 +1410,7 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
                           q(orderColumn(*o.relationship)) + " = ? WHERE Z_PK = ?");
       if (!st)
         return rollback(st.error());
-      stmt = *st;
+      stmt = std::move(*st);
       orderRel = o.relationship;
     }
     sqlite3_bind_double(stmt, 1, o.order);
@@ -1356,9 +1428,7 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       return rollback(st.error());
     sqlite3_bind_text(*st, 1, root->name().c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(*st, 2, t.nextPk - 1);
-    int rc = sqlite3_step(*st);
-    sqlite3_reset(*st);
-    if (rc != SQLITE_DONE)
+    if (sqlite3_step(*st) != SQLITE_DONE)
       return rollback(d.sqlError("Cannot write row keys"));
   }
   if (auto st = d.exec("COMMIT"); !st)

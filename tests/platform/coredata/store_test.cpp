@@ -236,6 +236,27 @@ TEST(CoreDataStore, DamagedOrForeignFilesAreReportedAndLeftAlone) {
          auto c = PersistentStoreCoordinator::create(m);
          ASSERT_TRUE(c->addPersistentStore(StoreType::SQLite, p));
        }},
+      {"damaged row page",
+       [](const std::string& p) {
+         {
+           auto s = openStack(p);
+           ASSERT_TRUE(s);
+           for (int i = 0; i < 100; ++i) {
+             ASSERT_TRUE(s->context->insertNewObject("Session")->setValue(
+                 "name", Value("row" + std::to_string(i) + std::string(900, 'n'))));
+           }
+           ASSERT_TRUE(s->context->save());
+         }
+         // The first row's page is one that opening the store never reads.
+         std::string bytes = readFile(p);
+         size_t pageSize =
+             (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+         size_t at = bytes.find("row0nnnn");
+         ASSERT_NE(at, std::string::npos);
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(static_cast<std::streamoff>(at / pageSize * pageSize));
+         f.put('\x00');  // no valid page kind
+       }},
   };
   for (const auto& c : cases) {
     std::string path = (dir / (c.name + ".sqlite")).string();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/foundation/app_home.h"
@@ -153,6 +154,70 @@ TEST_F(FileManagerTest, AtomicWriteLeavesTheOldOrTheNewFile) {
   EXPECT_EQ(fm_.contentsOfDirectoryAtPath(home_.path().string())->size(), 1u);
 
   EXPECT_FALSE(writeFileAtomically(path("no/such/folder/f"), std::string_view("x")));
+}
+
+TEST_F(FileManagerTest, AtomicWriteKeepsTheModeOfTheFileItReplaces) {
+  for (auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755), fs::perms(0444)}) {
+    std::string file = path("secret");
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("old")));
+    fs::permissions(file, mode);
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("new")));
+    EXPECT_EQ(fs::status(file).permissions(), mode) << std::oct << static_cast<int>(mode);
+    EXPECT_EQ(text(file), "new");
+    fs::remove(file);
+  }
+}
+
+TEST_F(FileManagerTest, AtomicWriteGoesThroughSymbolicLinksToTheirTarget) {
+  fs::create_directories(path("real"));
+  fs::create_directories(path("links"));
+  struct Case {
+    const char* name;
+    std::function<void()> link;  // makes links/state pointing (maybe indirectly) at the target
+    std::string target;
+  };
+  const Case cases[] = {
+      {"absolute", [&] { fs::create_symlink(path("real/state"), path("links/state")); },
+       path("real/state")},
+      {"relative", [&] { fs::create_symlink("../real/state", path("links/state")); },
+       path("real/state")},
+      {"chain",
+       [&] {
+         fs::create_symlink("state", path("real/alias"));
+         fs::create_symlink("../real/alias", path("links/state"));
+       },
+       path("real/state")},
+      {"dangling", [&] { fs::create_symlink("../real/new", path("links/state")); },
+       path("real/new")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path("real"));
+    fs::remove_all(path("links"));
+    fs::create_directories(path("real"));
+    fs::create_directories(path("links"));
+    if (std::string(c.name) != "dangling") {
+      ASSERT_TRUE(writeFileAtomically(c.target, std::string_view("old")));
+      fs::permissions(c.target, fs::perms(0600));
+    }
+    c.link();
+    auto linkTarget = fs::read_symlink(path("links/state"));
+
+    ASSERT_TRUE(writeFileAtomically(path("links/state"), std::string_view("new")));
+    ASSERT_TRUE(fs::is_symlink(path("links/state")));
+    EXPECT_EQ(fs::read_symlink(path("links/state")), linkTarget);
+    EXPECT_EQ(text(c.target), "new");
+    if (std::string(c.name) != "dangling") {
+      EXPECT_EQ(fs::status(c.target).permissions(), fs::perms(0600));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("links")), fs::directory_iterator()), 1)
+        << "nothing but the link in its folder";
+  }
+
+  fs::create_symlink("loop-b", path("links/loop-a"));
+  fs::create_symlink("loop-a", path("links/loop-b"));
+  EXPECT_FALSE(writeFileAtomically(path("links/loop-a"), std::string_view("x")));
+  EXPECT_TRUE(fs::is_symlink(path("links/loop-a")));
 }
 
 TEST_F(FileManagerTest, ConcurrentAtomicWritesNeverMix) {
