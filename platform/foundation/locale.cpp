@@ -2,7 +2,9 @@
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/ucurr.h>
+#include <unicode/uloc.h>
 #include <unicode/ulocdata.h>
+#include <unicode/uregion.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -174,11 +176,26 @@ std::string Locale::displayNameForIdentifier(std::string_view identifier) const 
   return displayName(name);
 }
 
-bool Locale::usesMetricSystem() const {
+std::optional<bool> Locale::usesMetricSystemValue() const {
+  // ICU answers for any region, falling back to the world's metric default for
+  // regions it has no data on; only a region it knows has a real answer.
   UErrorCode status = U_ZERO_ERROR;
+  char region[ULOC_COUNTRY_CAPACITY] = {};
+  uloc_getCountry(identifier_.c_str(), region, sizeof region, &status);
+  if (U_SUCCESS(status) && region[0] == '\0') {
+    char likely[ULOC_FULLNAME_CAPACITY] = {};
+    uloc_addLikelySubtags(identifier_.c_str(), likely, sizeof likely, &status);
+    if (U_SUCCESS(status))
+      uloc_getCountry(likely, region, sizeof region, &status);
+  }
+  if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || region[0] == '\0')
+    return std::nullopt;
+  const URegion* known = uregion_getRegionFromCode(region, &status);
+  if (U_FAILURE(status) || !known || uregion_getType(known) == URGN_UNKNOWN)
+    return std::nullopt;
   UMeasurementSystem system = ulocdata_getMeasurementSystem(identifier_.c_str(), &status);
   if (U_FAILURE(status))
-    return true;
+    return std::nullopt;
   return system != UMS_US;  // the United Kingdom counts as metric, as on the phone
 }
 

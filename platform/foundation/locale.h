@@ -39,8 +39,12 @@ class Locale {
   std::string displayNameForLanguage(std::string_view languageCode) const;
   std::string displayNameForIdentifier(std::string_view identifier) const;
 
-  // False only where distances are in miles (United States, Liberia, Myanmar).
-  bool usesMetricSystem() const;
+  // Whether the locale's region measures in metric units; nullopt when that is
+  // not known (no region, a region no one has defined, a failed lookup), where
+  // the phone's locale has no uses-metric-system value at all.
+  std::optional<bool> usesMetricSystemValue() const;
+  // The value above with no value read as false, as the phone's code reads it.
+  bool usesMetricSystem() const { return usesMetricSystemValue().value_or(false); }
   std::string decimalSeparator() const;
   std::string groupingSeparator() const;
   std::string currencyCode() const;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/locale.h"
+#include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/settings/vx_settings.h"
 
 void setDefaultSettings(bool runningFromStore) {
@@ -16,14 +17,13 @@ void setDefaultSettings(bool runningFromStore) {
   defaults->set(settings::splitBase, platform::Value(0u));
   defaults->set(settings::sessionDetailPaceTableAlreadyMoved, false);
   defaults->set(settings::currentHistoryViewFilterType, 3);
-  // Keys of other subsystems, by name.
-  defaults->setObject(false, "autoPauseEnabled");
+  defaults->set(settings::autoPauseEnabled, false);
   defaults->set(settings::countdownOnStartEnabled, true);
   defaults->set(settings::liveTrackingEnabled, false);
   defaults->set(settings::liveTrackingCheeringEnabled, true);
   defaults->set(settings::liveTrackingShareToSocialNetworks, true);
   defaults->set(settings::liveTrackingIntroductionAlreadyShown, false);
-  defaults->setObject(true, "vfbEnabled");
+  defaults->set(settings::vfbEnabled, true);
   defaults->set(settings::autoPauseAllowed, true);
   defaults->set(settings::showShareViewAutomatically, true);
   defaults->set(settings::intervalIntensityTargetIsSpeed, false);
@@ -32,7 +32,7 @@ void setDefaultSettings(bool runningFromStore) {
   defaults->set(settings::facebookLikeButtonTapped, false);
   defaults->set(settings::shouldUpdateHealthKit, false);
   defaults->set(settings::nowPlayingSelected, false);
-  defaults->setObject(1, "currentMapZoomState");
+  defaults->set(settings::currentMapZoomState, platform::Value(1));
   defaults->set(settings::enterpriseServer, std::string(kVXProductionServerURLString));
   defaults->set(settings::kestravonWebsiteURLString, std::string(kVXProductionWebsiteURLString));
   if (runningFromStore) {

@@ -13,6 +13,8 @@
 // beside it. The two may drift apart exactly where the operations below say
 // so: the class does not repair that, owners rely on the documented moves.
 // Elements compare with operator== (identity for shared pointers). Not thread-safe.
+// There is no subscript: with integer keys (voice ids) "list[0]" could mean either
+// the key 0 or the first element, so lookups are named: objectForKey, objectAtIndex.
 template <typename T, typename Key = std::string>
 class VXKeyedMutableArray {
  public:
@@ -36,7 +38,6 @@ class VXKeyedMutableArray {
       return std::nullopt;
     return it->second;
   }
-  std::optional<T> operator[](const Key& key) const { return objectForKey(key); }
 
   // Replacing a keyed element removes every element equal to the old one and
   // appends the new one: the key's element moves to the end.
@@ -92,7 +93,6 @@ class VXKeyedMutableArray {
     checkIndex(index, backingStore_.size());
     return backingStore_[index];
   }
-  const T& operator[](size_t index) const { return objectAtIndex(index); }
 
   void addObject(T object) { backingStore_.push_back(std::move(object)); }
   void insertObject(T object, size_t index) {

@@ -1,13 +1,24 @@
 #include "src/framework/core/vx_framework.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <typeinfo>
 #include <utility>
 
 VXFramework::VXFramework() : stateStorage_(std::make_unique<VXFrameworkStateStorage>(this)) {}
 
 VXFramework::VXFramework(std::string storageFilePath)
     : stateStorage_(std::make_unique<VXFrameworkStateStorage>(this, std::move(storageFilePath))) {}
+
+std::shared_ptr<VXFramework> VXFramework::create() {
+  return std::shared_ptr<VXFramework>(new VXFramework());
+}
+
+std::shared_ptr<VXFramework> VXFramework::create(std::string storageFilePath) {
+  return std::shared_ptr<VXFramework>(new VXFramework(std::move(storageFilePath)));
+}
 
 VXFramework::~VXFramework() {
   if (!loadedModules_.empty() || !loadedModulesClassDict_.empty())
@@ -19,7 +30,7 @@ std::shared_ptr<VXFramework> VXFramework::sharedFramework() {
   // static objects are torn down at exit.
   static std::once_flag once;
   static std::shared_ptr<VXFramework>* shared = nullptr;
-  std::call_once(once, [] { shared = new std::shared_ptr<VXFramework>(new VXFramework()); });
+  std::call_once(once, [] { shared = new std::shared_ptr<VXFramework>(create()); });
   return *shared;
 }
 
@@ -86,8 +97,8 @@ VXFrameworkModulePtr VXFramework::createModule(
   VXFrameworkModulePtr module = moduleClass.create();
   if (!module)
     return nullptr;
-  if (auto self = sharedAs<VXFramework>())
-    module->setFramework(self);
+  requireOwnClassName(*module);
+  module->setFramework(sharedAs<VXFramework>());
   setAllDependencyModuleProperties(module);
   setSingletonObjectToModule(module);
   module->setDelegate(delegate);
@@ -98,6 +109,7 @@ VXFrameworkModulePtr VXFramework::createModule(
 void VXFramework::addLoadedModule(const VXFrameworkModulePtr& module) {
   if (!module)
     return;
+  requireOwnClassName(*module);
   loadedModules_.push_back(module);
   loadedModulesClassDict_[module->className()] = module;
   setSingletonObjectToModule(module);
@@ -108,6 +120,18 @@ void VXFramework::setSingletonObjectToModule(const VXFrameworkModulePtr& module)
     return;
   if (!module->setSharedInstance(module))
     module->setSharedModule(module);
+}
+
+void VXFramework::requireOwnClassName(const VXFrameworkModule& module) {
+  // Both names leave out namespaces, as the class names injection looks up do.
+  const std::string own = platform::demangledTypeName(typeid(module).name());
+  const std::string declared = module.className();
+  if (declared == own)
+    return;
+  std::fprintf(stderr,
+               "VXFramework: a %s would be registered as %s; declare it with VX_MODULE(%s)\n",
+               own.c_str(), declared.c_str(), own.c_str());
+  std::abort();
 }
 
 bool VXFramework::isInjectable(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/foundation/object.h"
@@ -23,10 +24,12 @@ class VXFramework : public platform::Object {
   // The process's container; the same object also after shutdown().
   static std::shared_ptr<VXFramework> sharedFramework();
 
+  // Containers are made only here, so one is always owned by a shared_ptr and
+  // can hand itself to its modules.
   // A container whose states live in Documents/"VXFrameworkStates.plist".
-  VXFramework();
+  static std::shared_ptr<VXFramework> create();
   // A container whose states live at storageFilePath (tests, tools).
-  explicit VXFramework(std::string storageFilePath);
+  static std::shared_ptr<VXFramework> create(std::string storageFilePath);
   ~VXFramework() override;
 
   void initializeFrameworkWithDelegate(std::shared_ptr<VXFrameworkDelegate> delegate,
@@ -60,7 +63,13 @@ class VXFramework : public platform::Object {
   VXFrameworkModulePtr moduleWithClassName(std::string_view className) const;
 
  private:
+  VXFramework();
+  explicit VXFramework(std::string storageFilePath);
+
   static bool isInjectable(std::string_view propertyName);
+  // Stops the process when the module's class name is not its own class's, as
+  // for a subclass that left out VX_MODULE and would pass for its base class.
+  static void requireOwnClassName(const VXFrameworkModule& module);
 
   bool isInitialized_ = false;
   ModuleList loadedModules_;
@@ -69,8 +78,15 @@ class VXFramework : public platform::Object {
   std::unique_ptr<VXFrameworkStateStorage> stateStorage_;
 };
 
+// A class that declares itself with VX_MODULE (not only through its base class).
+template <typename T>
+concept VXDeclaredModule = requires {
+  typename T::VXSelf;
+}
+&&std::is_same_v<typename T::VXSelf, T>;
+
 // The class list of a start-up: vxModuleClasses<VXGPSModule, VXSessionModule>().
 template <typename... Modules>
-VXFramework::ModuleClassList vxModuleClasses() {
+requires(VXDeclaredModule<Modules>&&...) VXFramework::ModuleClassList vxModuleClasses() {
   return {&Modules::moduleClass()...};
 }

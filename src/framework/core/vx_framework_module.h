@@ -243,6 +243,7 @@ void VXFrameworkModule::registerAutoSavedProperty(std::string keyPath, T& member
                                                                                              \
  private:                                                                                    \
   static std::atomic<std::shared_ptr<Cls>>& vxSharedSlot() {                                 \
-    static std::atomic<std::shared_ptr<Cls>> slot;                                           \
-    return slot;                                                                             \
+    /* Never destroyed: the shared module outlives exit like the other singletons. */        \
+    static auto* slot = new std::atomic<std::shared_ptr<Cls>>();                             \
+    return *slot;                                                                            \
   }

@@ -6,8 +6,10 @@
 #include "platform/foundation/value.h"
 
 std::shared_ptr<VXAppConfiguration> VXAppConfiguration::sharedInstance() {
-  static const auto instance = std::make_shared<VXAppConfiguration>();
-  return instance;
+  // Never destroyed, like the other shared services.
+  static const auto* instance =
+      new std::shared_ptr<VXAppConfiguration>(std::make_shared<VXAppConfiguration>());
+  return *instance;
 }
 
 std::optional<std::string> VXAppConfiguration::utmSource() const {

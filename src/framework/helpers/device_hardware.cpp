@@ -3,7 +3,15 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/value.h"
@@ -236,4 +244,149 @@ std::uint64_t freeDiskSpace() {
   bool ok = false;
   const auto st = homeVolume(ok);
   return ok ? static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize : 0;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path under(const std::string& root, std::string_view path) {
+  return fs::path(root) / fs::path(path).relative_path();
+}
+
+std::optional<std::string> firstLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line))
+    return std::nullopt;
+  return line;
+}
+
+std::optional<std::uint64_t> number(const std::optional<std::string>& text) {
+  if (!text)
+    return std::nullopt;
+  std::istringstream in(*text);
+  std::uint64_t value = 0;
+  if (!(in >> value))
+    return std::nullopt;
+  return value;
+}
+
+// The value of "<name>:" in a "name: value" file (/proc/meminfo, /proc/cpuinfo).
+std::optional<std::string> field(const fs::path& path, std::string_view name) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos)
+      continue;
+    std::string_view key(line.data(), colon);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+      key.remove_suffix(1);
+    if (key == name)
+      return line.substr(colon + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> meminfoBytes(const std::string& root, std::string_view name) {
+  auto kib = number(field(under(root, "/proc/meminfo"), name));
+  if (!kib)
+    return std::nullopt;
+  return *kib * 1024;
+}
+
+// The interface the default route leaves through, from /proc/net/route.
+std::optional<std::string> defaultRouteInterface(const std::string& root) {
+  std::ifstream in(under(root, "/proc/net/route"));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name, destination;
+    if (fields >> name >> destination && destination == "00000000")
+      return name;
+  }
+  return std::nullopt;
+}
+
+bool isHardwareAddress(const std::string& text) {
+  if (text.size() != 17 || text == "00:00:00:00:00:00")
+    return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool separator = i % 3 == 2;
+    if (separator ? text[i] != ':' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+      return false;
+  }
+  return true;
+}
+
+std::optional<std::string> primaryInterface(const std::string& root) {
+  const fs::path net = under(root, "/sys/class/net");
+  if (auto name = defaultRouteInterface(root); name && fs::exists(net / *name))
+    return name;
+  // Else the first interface with a device behind it (not loopback or virtual)
+  // that speaks Ethernet framing, as wired and wireless cards do.
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(net, ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    if (fs::exists(net / name / "device") && number(firstLine(net / name / "type")) == 1u)
+      return name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::uint64_t cpuFrequency(const std::string& root) {
+  if (auto kHz =
+          number(firstLine(under(root, "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))))
+    return *kHz * 1000;
+  // Virtual machines often have no frequency driver; the CPU list still names a clock.
+  if (auto mhz = field(under(root, "/proc/cpuinfo"), "cpu MHz")) {
+    std::istringstream in(*mhz);
+    double value = 0;
+    if (in >> value && value > 0)
+      return static_cast<std::uint64_t>(std::llround(value * 1e6));
+  }
+  return 0;
+}
+
+std::uint64_t busFrequency() {
+  return 0;
+}
+
+std::uint64_t userMemory(const std::string& root) {
+  auto total = meminfoBytes(root, "MemTotal");
+  if (!total)
+    return 0;
+  std::uint64_t kernel = 0;
+  for (std::string_view name : {"SUnreclaim", "KernelStack", "PageTables"})
+    kernel += meminfoBytes(root, name).value_or(0);
+  return kernel < *total ? *total - kernel : 0;
+}
+
+std::uint64_t maxSocketBufferSize(const std::string& root) {
+  const auto receive = number(firstLine(under(root, "/proc/sys/net/core/rmem_max")));
+  const auto send = number(firstLine(under(root, "/proc/sys/net/core/wmem_max")));
+  return std::max(receive.value_or(0), send.value_or(0));
+}
+
+std::optional<std::string> macaddress(const std::string& root) {
+  const auto name = primaryInterface(root);
+  if (!name) {
+    std::printf("Error: if_nametoindex error\n");
+    return std::nullopt;
+  }
+  auto address = firstLine(under(root, "/sys/class/net") / *name / "address");
+  if (!address || !isHardwareAddress(*address)) {
+    std::printf("Error: sysctl, take 1\n");
+    return std::nullopt;
+  }
+  std::transform(address->begin(), address->end(), address->begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return address;
 }

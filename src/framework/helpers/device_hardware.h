@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,22 @@ bool isScreenSizeSupported();
 // Machine facts.
 std::uint32_t cpuCount();
 std::uint64_t totalMemory();
+
+// Facts Linux keeps in /proc and /sys, read below root (tests pass a folder of
+// their own). Each is 0, or nullopt, where the machine does not tell.
+// The CPU's highest clock in Hz (its current clock where no highest is given).
+std::uint64_t cpuFrequency(const std::string& root = "/");
+// Linux publishes no bus clock: always 0.
+std::uint64_t busFrequency();
+// Memory left to user processes: the usable memory less what the kernel holds
+// for itself and cannot give back (unreclaimable slab, kernel stacks, page tables).
+std::uint64_t userMemory(const std::string& root = "/");
+// The largest socket buffer a program may ask for, receive or send, in bytes.
+std::uint64_t maxSocketBufferSize(const std::string& root = "/");
+// The hardware address of the primary network interface (the one of the default
+// route, else the first wired or wireless one) as "02:FC:00:00:00:01". Without
+// one, a line on the standard output says why and the answer is nullopt.
+std::optional<std::string> macaddress(const std::string& root = "/");
 // Size and free size of the volume holding the app home; 0 when unknown.
 std::uint64_t totalDiskSpace();
 std::uint64_t freeDiskSpace();

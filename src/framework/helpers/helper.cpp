@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <regex>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/bundle.h"
@@ -15,9 +14,14 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/locale.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/uuid.h"
+#include "platform/ui/application.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 #include "src/framework/helpers/device_hardware.h"
+#include "src/framework/helpers/email_pattern.h"
 #include "src/framework/helpers/url_helper.h"
 
 namespace {
@@ -83,13 +87,7 @@ std::string VXHelper::pathForTemporaryFileWithPrefix(std::string_view prefix) {
 bool VXHelper::isEmailValid(const std::optional<std::string>& text) {
   if (!text)
     return false;
-  static const std::regex pattern(
-      R"([a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)");
-  std::string lower = *text;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return std::regex_match(lower, pattern);
+  return matchesEmailPattern(platform::text::lowercased(*text));
 }
 
 std::string VXHelper::urlencode(std::string_view text) {
@@ -148,6 +146,22 @@ std::string VXHelper::stringForNumberOfBytes(std::int64_t bytes) {
   }
   std::snprintf(buffer, sizeof buffer, "%.2f TB", d);
   return buffer;
+}
+
+std::shared_ptr<platform::ui::Window> VXHelper::appRootWindow() {
+  auto& application = platform::ui::Application::shared();
+  if (auto window = application.delegateWindow())
+    return window;
+  platform::ui::Window* key = application.keyWindow();
+  return key ? key->sharedAs<platform::ui::Window>() : nullptr;
+}
+
+std::shared_ptr<platform::ui::ViewController> VXHelper::topMostViewController() {
+  auto window = appRootWindow();
+  auto top = window ? window->rootViewController() : nullptr;
+  while (top && top->presentedViewController())
+    top = top->presentedViewController();
+  return top;
 }
 
 bool VXHelper::isBackgroundSupported() {
@@ -247,8 +261,11 @@ platform::graphics::Color VXHelper::interpolatedColorBetween(const platform::gra
   }
   auto mix = [&](int i) { return (1.0 - t) * from.component(i) + t * to.component(i); };
   switch (from.numberOfComponents()) {
-    case 2: return Color::white(mix(0), mix(1));
-    case 4: return Color::rgba(mix(0), mix(1), mix(2), mix(3));
-    default: return t < 1.0 ? from : to;  // patterns have no components to mix
+    case 2:
+      return Color::white(mix(0), mix(1));
+    case 4:
+      return Color::rgba(mix(0), mix(1), mix(2), mix(3));
+    default:
+      return t < 1.0 ? from : to;  // patterns have no components to mix
   }
 }

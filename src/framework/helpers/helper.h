@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,9 +11,13 @@
 #include "platform/foundation/value.h"
 #include "platform/graphics/color.h"
 
+namespace platform::ui {
+class ViewController;
+class Window;
+}  // namespace platform::ui
+
 // Small stateless services the whole app shares. The only state is the install
-// identifier in the user defaults. (Window and top-most screen helpers belong
-// with the screens and live there.)
+// identifier in the user defaults.
 class VXHelper {
  public:
   static constexpr const char* kUniqueIdentifierKey = "uniqueIdentifierForThisAppInstall";
@@ -42,6 +47,12 @@ class VXHelper {
   static bool currentLocaleUsesMetric();
   // "1023 B", "1 KB", "1.0 MB", "1.0 GB", "1.00 TB".
   static std::string stringForNumberOfBytes(std::int64_t bytes);
+  // The application delegate's window (the key window when it has none). Main thread.
+  static std::shared_ptr<platform::ui::Window> appRootWindow();
+  // Where a new modal screen goes: from the root controller of appRootWindow, the
+  // last controller of its chain of presented controllers; nullptr without a
+  // root. Main thread.
+  static std::shared_ptr<platform::ui::ViewController> topMostViewController();
   static bool isBackgroundSupported();
   static bool runningOnSlowDevice();
   static bool isRetinaDisplay();

@@ -18,8 +18,9 @@ std::string VXBenchmarkDiffMessage(const std::string& message, double elapsedSec
 }
 
 std::shared_ptr<VXBenchmark> VXBenchmark::sharedService() {
-  static std::shared_ptr<VXBenchmark> benchmark = std::make_shared<VXBenchmark>();
-  return benchmark;
+  // Never destroyed: late destructors and threads may still time their work.
+  static const auto* benchmark = new std::shared_ptr<VXBenchmark>(std::make_shared<VXBenchmark>());
+  return *benchmark;
 }
 
 VXBenchmarkTic VXBenchmark::makeTic(const std::string& message, std::uint64_t loggingLevel) {

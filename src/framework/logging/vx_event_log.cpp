@@ -4,8 +4,9 @@
 #include "src/framework/logging/vx_logging_service.h"
 
 std::shared_ptr<VXEventLog> VXEventLog::sharedLog() {
-  static std::shared_ptr<VXEventLog> log = std::make_shared<VXEventLog>();
-  return log;
+  // Never destroyed: late destructors and threads may still report events.
+  static const auto* log = new std::shared_ptr<VXEventLog>(std::make_shared<VXEventLog>());
+  return *log;
 }
 
 void VXEventLog::addLogger(std::shared_ptr<VXEventLogger> logger) {

@@ -206,8 +206,11 @@ struct VXLoggingService::Impl {
 };
 
 std::shared_ptr<VXLoggingService> VXLoggingService::sharedService() {
-  static std::shared_ptr<VXLoggingService> service = std::make_shared<VXLoggingService>();
-  return service;
+  // Never destroyed: destructors of other statics and threads still running at
+  // exit may log.
+  static const auto* service =
+      new std::shared_ptr<VXLoggingService>(std::make_shared<VXLoggingService>());
+  return *service;
 }
 
 VXLoggingService::VXLoggingService() : impl_(std::make_unique<Impl>()) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,20 @@ TEST(LocaleTest, SeparatorsAndMeasurementSystem) {
     EXPECT_EQ(l.decimalSeparator(), c.decimal) << c.id;
     EXPECT_EQ(l.groupingSeparator(), c.grouping) << c.id;
     EXPECT_EQ(l.usesMetricSystem(), c.metric) << c.id;
+  }
+}
+
+TEST(LocaleTest, MeasurementSystemIsUnknownWithoutAKnownRegion) {
+  struct Case {
+    const char* id;
+    std::optional<bool> metric;
+  } cases[] = {{"en_US", false},        {"de_AT", true},
+               {"en", false},           {"de", true},
+               {"xx", std::nullopt},    {"xx_YY", std::nullopt},
+               {"en_ZZ", std::nullopt}, {"de_QQ", std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Locale(c.id).usesMetricSystemValue(), c.metric) << c.id;
+    EXPECT_EQ(Locale(c.id).usesMetricSystem(), c.metric.value_or(false)) << c.id;
   }
 }
 

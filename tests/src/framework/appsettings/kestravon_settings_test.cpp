@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/foundation/locale.h"
+#include "src/framework/appsettings/vx_shared_settings.h"
+#include "src/framework/helpers/helper.h"
 #include "src/framework/settings/vx_settings.h"
 
 namespace {
@@ -20,7 +22,11 @@ TEST_F(KestravonSettingsTest, UnitDefaultsFollowTheLocale) {
     const char* locale;
     bool metric;
     std::uint64_t weightUnit;
-  } cases[] = {{"de_AT", true, 0}, {"en_US", false, 1}};
+  } cases[] = {{"de_AT", true, 0},
+               {"en_US", false, 1},
+               // No measurement system known: the non-metric defaults.
+               {"xx_YY", false, 1},
+               {"en_ZZ", false, 1}};
   for (const auto& c : cases) {
     platform::ScopedCurrentLocale locale(c.locale);
     setDefaultSettings();
@@ -28,6 +34,7 @@ TEST_F(KestravonSettingsTest, UnitDefaultsFollowTheLocale) {
     EXPECT_EQ(c.metric, s->get(settings::isMetric)) << c.locale;
     EXPECT_EQ(c.metric, s->get(settings::isCelsius)) << c.locale;
     EXPECT_EQ(c.weightUnit, s->get(settings::weightUnit)) << c.locale;
+    EXPECT_EQ(c.metric, VXHelper::currentLocaleUsesMetric()) << c.locale;
   }
 }
 
@@ -39,9 +46,10 @@ TEST_F(KestravonSettingsTest, DefaultsTable) {
   EXPECT_EQ(3, s->get(settings::currentHistoryViewFilterType));
   EXPECT_TRUE(s->get(settings::splitBase).isNumber());
   EXPECT_EQ(0, s->get(settings::splitBase).intValue());
-  EXPECT_FALSE(s->objectForKey("autoPauseEnabled").boolValue());
-  EXPECT_TRUE(s->objectForKey("vfbEnabled").boolValue());
-  EXPECT_EQ(1, s->objectForKey("currentMapZoomState").intValue());
+  EXPECT_FALSE(s->get(settings::autoPauseEnabled));
+  EXPECT_TRUE(s->get(settings::vfbEnabled));
+  EXPECT_TRUE(s->get(settings::currentMapZoomState).isInteger());
+  EXPECT_EQ(1, s->get(settings::currentMapZoomState).intValue());
   EXPECT_TRUE(s->get(settings::countdownOnStartEnabled));
   EXPECT_FALSE(s->get(settings::liveTrackingEnabled));
   EXPECT_TRUE(s->get(settings::liveTrackingCheeringEnabled));

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,8 +24,8 @@ TEST(VXKeyedMutableArrayTest, SettingAnExistingKeyMovesItsElementToTheEnd) {
   list.setObject("a2", "k1");
   EXPECT_THAT(list.objects(), ElementsAre("b", "c", "a2"));
   EXPECT_EQ(list.objectForKey("k1"), "a2");
-  EXPECT_EQ(list["k2"], "b");
-  EXPECT_EQ(list["missing"], std::nullopt);
+  EXPECT_EQ(list.objectForKey("k2"), "b");
+  EXPECT_EQ(list.objectForKey("missing"), std::nullopt);
 }
 
 TEST(VXKeyedMutableArrayTest, RemovingByIndexDropsTheKeyAndByKeyDropsTheElement) {
@@ -53,7 +54,7 @@ TEST(VXKeyedMutableArrayTest, RemovingOneOfTwoKeysOfEqualElementsRemovesBothElem
   EXPECT_THAT(list.objects(), ElementsAre("other"));
   EXPECT_THAT(list.allKeys(), ElementsAre("k2"));
   // The remaining key now points outside the sequence, as documented.
-  EXPECT_EQ(list["k2"], "same");
+  EXPECT_EQ(list.objectForKey("k2"), "same");
 }
 
 TEST(VXKeyedMutableArrayTest, RemovingByIndexDropsOnlyTheFirstMatchingKey) {
@@ -71,7 +72,7 @@ TEST(VXKeyedMutableArrayTest, InsertForAPresentKeyLeavesTheOldElementUnkeyed) {
   list.addObject("x");
   list.insertObject("new", 1, "k");
   EXPECT_THAT(list.objects(), ElementsAre("old", "new", "x"));
-  EXPECT_EQ(list["k"], "new");
+  EXPECT_EQ(list.objectForKey("k"), "new");
   list.removeObjectForKey("k");
   EXPECT_THAT(list.objects(), ElementsAre("old", "x"));
 }
@@ -83,11 +84,11 @@ TEST(VXKeyedMutableArrayTest, ReplaceKeepsStaleKeysAsDocumented) {
   // Keyed replace: "ka" still finds "a" although it left the sequence.
   list.replaceObjectAtIndex(0, "z", "kz");
   EXPECT_THAT(list.objects(), ElementsAre("z", "b"));
-  EXPECT_EQ(list["ka"], "a");
-  EXPECT_EQ(list["kz"], "z");
+  EXPECT_EQ(list.objectForKey("ka"), "a");
+  EXPECT_EQ(list.objectForKey("kz"), "z");
   // Plain replace touches only the sequence.
   list.replaceObjectAtIndex(0, "y");
-  EXPECT_EQ(list["kz"], "z");
+  EXPECT_EQ(list.objectForKey("kz"), "z");
   EXPECT_THAT(list.objects(), ElementsAre("y", "b"));
 }
 
@@ -102,7 +103,7 @@ TEST(VXKeyedMutableArrayTest, RemoveAllAndIndexErrors) {
   EXPECT_THROW(list.removeLastObject(), std::out_of_range);
   EXPECT_THROW(list.insertObject("x", 1), std::out_of_range);
   list.insertObject("x", 0);
-  EXPECT_EQ(list[0], "x");
+  EXPECT_EQ(list.objectAtIndex(0), "x");
 }
 
 TEST(VXKeyedMutableArrayTest, SharedPointersCompareByIdentity) {
@@ -113,8 +114,25 @@ TEST(VXKeyedMutableArrayTest, SharedPointersCompareByIdentity) {
   list.addObject(equalValue);
   list.removeObjectForKey("one");
   ASSERT_EQ(list.count(), 1u);
-  EXPECT_EQ(list[0], equalValue);
+  EXPECT_EQ(list.objectAtIndex(0), equalValue);
   EXPECT_TRUE(list.containsObject(equalValue));
+}
+
+// With integer keys a subscript could silently mean a key where an index was
+// meant; only the named lookups exist.
+template <typename List>
+concept Subscriptable = requires(const List& list) {
+  list[0];
+};
+
+TEST(VXKeyedMutableArrayTest, IntegerKeysAndIndexesAreReachedOnlyByName) {
+  static_assert(!Subscriptable<VXKeyedMutableArray<std::string, std::int64_t>>);
+  static_assert(!Subscriptable<Strings>);
+  VXKeyedMutableArray<std::string, std::int64_t> voices;
+  voices.setObject("second voice", 1);
+  voices.setObject("first voice", 0);
+  EXPECT_EQ(voices.objectAtIndex(0), "second voice");
+  EXPECT_EQ(voices.objectForKey(0), "first voice");
 }
 
 }  // namespace

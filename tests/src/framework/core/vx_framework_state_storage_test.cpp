@@ -67,7 +67,7 @@ class QuietModule : public VXFrameworkModule {
 class VXFrameworkStateStorageTest : public testing::Test {
  protected:
   std::shared_ptr<VXFramework> start() {
-    auto framework = std::make_shared<VXFramework>(path);
+    auto framework = VXFramework::create(path);
     framework->initializeFrameworkWithDelegate(
         nullptr, {&StatefulModule::moduleClass(), &QuietModule::moduleClass()});
     return framework;
@@ -132,7 +132,7 @@ TEST_F(VXFrameworkStateStorageTest, RestoreSetsOnlyStoredKeyPaths) {
   Value seed = Value::dictionary({{"StatefulModule", Value::dictionary({{"counter", 5}})}});
   ASSERT_TRUE(PropertyListSerialization::writePropertyListToFile(seed, path).ok());
   // The module's own value for a key path missing from the file stays.
-  auto framework = std::make_shared<VXFramework>(path);
+  auto framework = VXFramework::create(path);
   auto premade = std::make_shared<StatefulModule>();
   premade->progress.currentItemIndex = 9;
   framework->initializeFrameworkWithDelegate(nullptr, {}, {premade});

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "platform/foundation/property_list.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -125,7 +127,7 @@ class VXFrameworkTest : public testing::Test {
   void TearDown() override { framework->shutdown(); }
 
   std::shared_ptr<VXFramework> makeFramework() {
-    return std::make_shared<VXFramework>((dir / "states.plist").string());
+    return VXFramework::create((dir / "states.plist").string());
   }
 
   kv::test::TempDir dir;
@@ -275,6 +277,61 @@ TEST_F(VXFrameworkTest, ReleasingTheContainerShutsTheModulesDown) {
   }
   EXPECT_THAT(events(), ElementsAre("TestCModule.shutdown"));
   EXPECT_EQ(TestCModule::sharedModule(), nullptr);
+}
+
+TEST_F(VXFrameworkTest, RestoresSavedStatesBetweenTheChecksAndTheEndOfStartup) {
+  platform::Dictionary states;
+  states["TestAModule"] = platform::Dictionary{{"saved", platform::Value(1)}};
+  states["TestCModule"] = platform::Dictionary{{"saved", platform::Value(2)}};
+  ASSERT_TRUE(platform::PropertyListSerialization::writePropertyListToFile(
+                  platform::Value(states), (dir / "states.plist").string())
+                  .ok());
+  framework = makeFramework();  // reads the saved states
+  framework->initializeFrameworkWithDelegate(nullptr, vxModuleClasses<TestAModule, TestCModule>());
+  const std::vector<std::string> all = events();
+  const std::vector<std::string> afterCreation(all.end() - 6, all.end());
+  EXPECT_THAT(afterCreation,
+              ElementsAre("TestAModule.check", "TestCModule.check", "TestAModule.loadState",
+                          "TestCModule.loadState", "TestAModule.didFinishStartup",
+                          "TestCModule.didFinishStartup"));
+}
+
+// Containers come only from the factory, so every one can hand itself to its modules.
+TEST_F(VXFrameworkTest, ContainersAreMadeOnlyByTheFactory) {
+  static_assert(!std::is_constructible_v<VXFramework>);
+  static_assert(!std::is_constructible_v<VXFramework, std::string>);
+  auto local = VXFramework::create((dir / "other.plist").string());
+  local->initializeFrameworkWithDelegate(nullptr, vxModuleClasses<TestAModule>());
+  EXPECT_EQ(TestAModule::sharedModule()->framework(), local);
+  local->shutdown();
+}
+
+// Left out VX_MODULE: its class name and shared instance would be those of its base.
+class UndeclaredModule : public TestAModule {};
+
+template <typename... Modules>
+concept Listable = requires {
+  vxModuleClasses<Modules...>();
+};
+
+TEST_F(VXFrameworkTest, ClassListsTakeOnlyClassesDeclaredAsModules) {
+  static_assert(VXDeclaredModule<TestAModule>);
+  static_assert(!VXDeclaredModule<UndeclaredModule>);
+  static_assert(!VXDeclaredModule<Recorder>);
+  static_assert(!Listable<TestAModule, UndeclaredModule>);
+  static_assert(Listable<TestAModule, TestCModule>);
+}
+
+TEST_F(VXFrameworkTest, ModulesPassingForTheirBaseClassStopTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(framework->addLoadedModule(std::make_shared<UndeclaredModule>()),
+               "UndeclaredModule would be registered as TestAModule");
+  const VXModuleClass handMade{
+      "TestAModule", [] { return std::make_shared<UndeclaredModule>(); }, {}};
+  EXPECT_DEATH(framework->createModule(handMade, nullptr), "declare it with VX_MODULE");
+  // Modules without the macro that report their own name are fine.
+  framework->addLoadedModule(std::make_shared<BothRegistrations>());
+  EXPECT_EQ(framework->loadedModules().size(), 1u);
 }
 
 }  // namespace

@@ -31,6 +31,25 @@ TEST(VXHelperTest, EmailPattern) {
   EXPECT_FALSE(VXHelper::isEmailValid(std::nullopt));
 }
 
+// The login and registration forms check whatever was typed or pasted.
+TEST(VXHelperTest, EmailCheckTakesTextOfAnyLength) {
+  const std::string local(40000, 'a');
+  EXPECT_TRUE(VXHelper::isEmailValid(local + "@example.com"));  // 40,012 characters
+  std::string dotted;
+  for (int i = 0; i < 20000; ++i)
+    dotted += "a.";
+  EXPECT_TRUE(VXHelper::isEmailValid(dotted + "a@example.com"));
+  EXPECT_FALSE(VXHelper::isEmailValid(dotted + "@example.com"));
+  std::string labels;
+  for (int i = 0; i < 20000; ++i)
+    labels += "a-b.";
+  EXPECT_TRUE(VXHelper::isEmailValid("x@" + labels + "c"));
+  EXPECT_FALSE(VXHelper::isEmailValid("x@" + labels + "c-"));
+  EXPECT_FALSE(VXHelper::isEmailValid(local + "@" + std::string(40000, '-')));
+  // Case is folded as text, not byte by byte: the Kelvin sign is a capital K.
+  EXPECT_TRUE(VXHelper::isEmailValid("\u212A@example.com"));
+}
+
 TEST(VXHelperTest, Paths) {
   const std::string documents = platform::documentsDirectory();
   EXPECT_EQ(VXHelper::getDocumentDirectoryPath(), documents);
