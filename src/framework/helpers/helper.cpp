@@ -1,5 +1,7 @@
 #include "src/framework/helpers/helper.h"
 
+#include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #include <algorithm>
@@ -192,21 +194,62 @@ std::int64_t VXHelper::age(platform::Date birthDate) {
   return years;
 }
 
+namespace {
+
+// "ns::Class::method(int) const" -> "[Class method]", "function(int)" -> "[function]":
+// the class and method as the phone's stack lines show them in brackets. A
+// namespace cannot be told from a class here, so it shows in the class's place.
+std::string bracketedFunctionName(std::string demangled) {
+  // ABI tags ("name[abi:cxx11]") are no part of the name.
+  for (size_t tag = demangled.find("[abi:"); tag != std::string::npos;
+       tag = demangled.find("[abi:", tag)) {
+    const size_t close = demangled.find(']', tag);
+    demangled.erase(tag, close == std::string::npos ? std::string::npos : close - tag + 1);
+  }
+  int angles = 0;
+  size_t end = demangled.size();
+  size_t lastScope = std::string::npos, scopeBefore = std::string::npos;
+  for (size_t i = 0; i < demangled.size(); ++i) {
+    const char c = demangled[i];
+    if (c == '<') {
+      ++angles;
+    } else if (c == '>') {
+      --angles;
+    } else if (angles == 0 && c == '(' && i > 0) {
+      end = i;
+      break;
+    } else if (angles == 0 && c == ':' && i + 1 < demangled.size() && demangled[i + 1] == ':') {
+      scopeBefore = lastScope;
+      lastScope = i;
+      ++i;
+    }
+  }
+  if (lastScope == std::string::npos)
+    return "[" + demangled.substr(0, end) + "]";
+  const size_t classStart = scopeBefore == std::string::npos ? 0 : scopeBefore + 2;
+  return "[" + demangled.substr(classStart, lastScope - classStart) + " " +
+         demangled.substr(lastScope + 2, end - lastScope - 2) + "]";
+}
+
+}  // namespace
+
 std::string VXHelper::classNameInCallStackOnPosition(std::uint32_t position) {
   void* frames[128];
   const int depth = ::backtrace(frames, 128);
   if (position >= static_cast<std::uint32_t>(depth))
     return {};
-  std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, depth),
+  // Linux stack lines carry no class and method, only the symbol, and that only
+  // for functions the executable exports (linked with -rdynamic).
+  Dl_info info{};
+  if (::dladdr(frames[position], &info) && info.dli_sname) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), &std::free);
+    return bracketedFunctionName(status == 0 && demangled ? demangled.get() : info.dli_sname);
+  }
+  std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(&frames[position], 1),
                                                        &std::free);
-  if (!symbols)
-    return {};
-  const std::string line = symbols.get()[position];
-  const size_t open = line.find('[');
-  const size_t close = line.find(']');
-  if (open == std::string::npos || close == std::string::npos || close < open)
-    return line;
-  return line.substr(open, close - open + 1);
+  return symbols ? std::string(symbols.get()[0]) : std::string();
 }
 
 std::string VXHelper::uniqueIdentifier() {

@@ -59,7 +59,9 @@ class VXHelper {
   static bool isReleaseBuild();
   // Whole years between the birth date and today; a birthday today counts.
   static std::int64_t age(platform::Date birthDate);
-  // The bracketed part of one line of the current call stack ("" beyond it).
+  // The function at that depth of the current call stack as "[Class method]"
+  // ("[function]" outside a class; position 0 is this helper itself), "" beyond
+  // the stack, the raw stack line where the executable exports no name for it.
   static std::string classNameInCallStackOnPosition(std::uint32_t position);
   // The install identifier (an upper-case UUID), made and stored on first use.
   static std::string uniqueIdentifier();

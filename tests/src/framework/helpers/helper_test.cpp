@@ -14,6 +14,31 @@
 #include "platform/foundation/user_defaults.h"
 #include "tests/support/temp_dir.h"
 
+// Exported names (not in an anonymous namespace) so the stack can name them.
+namespace kv_callstack_probe {
+
+struct CallStackProbe {
+  __attribute__((noinline)) static std::string caller() {
+    std::string name = VXHelper::classNameInCallStackOnPosition(1);
+    name += "";  // keeps this frame: no tail call
+    return name;
+  }
+};
+
+__attribute__((noinline)) std::string freeCaller() {
+  std::string name = VXHelper::classNameInCallStackOnPosition(1);
+  name += "";
+  return name;
+}
+
+}  // namespace kv_callstack_probe
+
+__attribute__((noinline)) std::string globalCaller() {
+  std::string name = VXHelper::classNameInCallStackOnPosition(1);
+  name += "";
+  return name;
+}
+
 namespace {
 
 TEST(VXHelperTest, EmailPattern) {
@@ -181,10 +206,11 @@ TEST(VXHelperTest, DeviceAnswers) {
 
 TEST(VXHelperTest, CallStackLines) {
   EXPECT_EQ(VXHelper::classNameInCallStackOnPosition(100000), "");
-  const std::string line = VXHelper::classNameInCallStackOnPosition(0);
-  ASSERT_FALSE(line.empty());
-  EXPECT_EQ(line.front(), '[');
-  EXPECT_EQ(line.back(), ']');
+  EXPECT_EQ(VXHelper::classNameInCallStackOnPosition(0),
+            "[VXHelper classNameInCallStackOnPosition]");
+  EXPECT_EQ(kv_callstack_probe::CallStackProbe::caller(), "[CallStackProbe caller]");
+  EXPECT_EQ(kv_callstack_probe::freeCaller(), "[kv_callstack_probe freeCaller]");
+  EXPECT_EQ(globalCaller(), "[globalCaller]");
 }
 
 TEST(VXHelperTest, UrlEncode) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/bundle.h"
+#include "src/framework/units/vx_unit_converter.h"
 #include "tests/src/framework/units/app_strings_fixture.h"
 
 namespace {
@@ -149,6 +150,28 @@ TEST(SportTypesCaloriesTest, RatesClampAtZeroButFormulasDoNot) {
   EXPECT_LT(H::kCalForAvgSpeedInMeterPerSeconds(3, -60, 70, 19, true), 0.0f);
   EXPECT_LT(H::kCalForAvgSpeedInMeterPerSeconds(3, -60, 70, 4, true), 0.0f);
   EXPECT_LT(H::kCalForAvgSpeedInMeterPerSeconds(3, -60, 70, 22, true), 0.0f);
+}
+
+// Cycling holds the whole exponential rate in double precision before rounding
+// to single; handbiking rounds the power first and multiplies in single
+// precision. The two differ in the last bit at some speeds, and each id must
+// keep its own rounding there.
+TEST(SportTypesCaloriesTest, CyclingAndHandbikingRoundTheirRatesDifferently) {
+  const float t = 3600, w = 70;
+  int speedsThatTellThemApart = 0;
+  for (int step = 1; step <= 200; ++step) {
+    const float v = static_cast<float>(step) * 0.1f;
+    const double power = std::exp(0.125 * static_cast<double>(VXUnitConverter::mpsToMph(v)));
+    const float cycling = static_cast<float>(0.0207 * power);
+    const float handbiking = static_cast<float>(power) * 0.0207f;
+    const float cyclingKcal = ((t * 0.0166667f) * cycling) * w;
+    const float handbikingKcal = ((t * 0.0166667f) * handbiking) * w;
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(v, t, w, 3, true), cyclingKcal) << v;
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(v, t, w, 36, true), handbikingKcal) << v;
+    if (cyclingKcal != handbikingKcal)
+      ++speedsThatTellThemApart;
+  }
+  EXPECT_GT(speedsThatTellThemApart, 10);
 }
 
 TEST(SportTypesCaloriesTest, ExponentialRulesAndFactors) {
