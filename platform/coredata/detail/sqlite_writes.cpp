@@ -1,0 +1,237 @@
+#include "platform/coredata/detail/sqlite_store.h"
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+
+#include "platform/coredata/detail/sqlite_store_impl.h"
+
+namespace platform::coredata::detail {
+
+Result<std::vector<ManagedObjectID>> SQLiteStore::reserveIDs(const EntityDescription& entity,
+                                                             size_t n) {
+  std::lock_guard lock(impl_->mutex);
+  Table& t = impl_->tableOf(entity);
+  std::int64_t first = t.nextPk;
+  auto st = impl_->prepare("INSERT OR REPLACE INTO Z_PRIMARYKEY (root, maxpk) VALUES (?, ?)");
+  if (!st)
+    return st.error();
+  sqlite3_bind_text(*st, 1, t.root->name().c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(*st, 2, first + static_cast<std::int64_t>(n) - 1);
+  if (sqlite3_step(*st) != SQLITE_DONE)
+    return impl_->sqlError("Cannot reserve object IDs");
+  t.nextPk += static_cast<std::int64_t>(n);
+  std::vector<ManagedObjectID> ids;
+  for (size_t i = 0; i < n; ++i) {
+    ids.push_back(
+        ManagedObjectID::makePermanent(&entity, identifier_, first + static_cast<std::int64_t>(i)));
+  }
+  return ids;
+}
+
+Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowChange>& changes,
+                                                        const std::vector<OrderChange>& orders) {
+  std::lock_guard lock(impl_->mutex);
+  Impl& d = *impl_;
+  std::map<const EntityDescription*, std::int64_t> savedNext;
+  for (auto& [root, t] : d.tables)
+    savedNext[root] = t.nextPk;
+  std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash> assigned;
+  std::vector<ManagedObjectID> insertedIds;
+  for (const auto& c : changes) {
+    if (c.kind != RowChange::Kind::Insert)
+      continue;
+    if (c.id.isTemporaryID()) {
+      Table& t = d.tableOf(*c.id.entity());
+      auto id = ManagedObjectID::makePermanent(c.id.entity(), identifier_, t.nextPk++);
+      assigned[c.id] = id;
+      insertedIds.push_back(id);
+    } else {
+      insertedIds.push_back(c.id);
+    }
+  }
+  auto resolve = [&](const ManagedObjectID& id) -> const ManagedObjectID& {
+    auto it = assigned.find(id);
+    return it == assigned.end() ? id : it->second;
+  };
+  auto rollback = [&](Error e) -> Result<std::vector<ManagedObjectID>> {
+    d.exec("ROLLBACK");
+    for (auto& [root, t] : d.tables)
+      t.nextPk = savedNext[root];
+    return e;
+  };
+  if (auto st = d.exec("BEGIN IMMEDIATE"); !st) {
+    for (auto& [root, t] : d.tables)
+      t.nextPk = savedNext[root];
+    return st.error();
+  }
+  // Position keys of new rows are written by their INSERT, not by an update each.
+  std::unordered_map<ManagedObjectID, size_t, ManagedObjectIDHash> firstOrder;
+  std::vector<size_t> nextOrder(orders.size(), SIZE_MAX);
+  std::vector<bool> orderWritten(orders.size(), false);
+  if (!insertedIds.empty() && !orders.empty()) {
+    firstOrder.reserve(orders.size());
+    for (size_t k = 0; k < orders.size(); ++k) {
+      auto [it, fresh] = firstOrder.try_emplace(orders[k].member, k);
+      if (!fresh) {
+        nextOrder[k] = it->second;
+        it->second = k;
+      }
+    }
+  }
+  // Rows of one save mostly share a shape: the previous row's statement serves the next.
+  const RowChange* prev = nullptr;
+  const ObjectChange* prevValues = nullptr;
+  std::vector<const RelationshipDescription*> prevOrderRels, orderRels;
+  std::vector<size_t> rowOrders;
+  Statement stmt;
+  static const ObjectChange kNoValues;
+  for (const auto& c : changes) {
+    const ObjectChange& v = c.values ? *c.values : kNoValues;
+    const EntityDescription& e = *c.id.entity();
+    Table& t = d.tableOf(e);
+    const EntityLayout& l = t.layouts.at(&e);
+    ManagedObjectID id = resolve(c.id);
+    if (id.isTemporaryID()) {
+      return rollback(coreDataError(kPersistentStoreSaveError,
+                                    "The object " + id.URIRepresentation() + " has no row"));
+    }
+    if (c.kind == RowChange::Kind::Update && v.attributeSlots.empty() && v.toOneSlots.empty())
+      continue;
+    rowOrders.clear();
+    orderRels.clear();
+    if (c.kind == RowChange::Kind::Insert && !firstOrder.empty()) {
+      auto it = firstOrder.find(c.id);
+      for (size_t k = it == firstOrder.end() ? SIZE_MAX : it->second; k != SIZE_MAX;
+           k = nextOrder[k]) {
+        rowOrders.push_back(k);
+        orderRels.push_back(orders[k].relationship);
+      }
+    }
+    bool sameShape = prev && prev->kind == c.kind && prev->id.entity() == c.id.entity() &&
+                     prevValues->attributeSlots == v.attributeSlots &&
+                     prevValues->toOneSlots == v.toOneSlots && prevOrderRels == orderRels;
+    if (!sameShape) {
+      // Statements are cached by their shape; most saves repeat the same few.
+      std::string key = std::to_string(static_cast<int>(c.kind)) + ":" + e.name();
+      for (int s : v.attributeSlots)
+        key += "," + std::to_string(s);
+      key += ";";
+      for (int s : v.toOneSlots)
+        key += "," + std::to_string(s);
+      for (const auto* r : orderRels)
+        key += "#" + orderColumn(*r);
+      auto cached = d.shapes.find(key);
+      std::string sql = cached == d.shapes.end() ? std::string() : cached->second;
+      if (sql.empty()) {
+        std::vector<std::string> cols;
+        for (int s : v.attributeSlots)
+          cols.push_back(t.columns[l.attributeColumn[s]].name);
+        for (int s : v.toOneSlots) {
+          cols.push_back(t.columns[l.toOneColumn[s]].name);
+          if (l.toOneEntityColumn[s] >= 0)
+            cols.push_back(t.columns[l.toOneEntityColumn[s]].name);
+        }
+        for (const auto* r : orderRels)
+          cols.push_back(orderColumn(*r));
+        if (c.kind == RowChange::Kind::Delete) {
+          sql = "DELETE FROM " + q(t.root->name()) + " WHERE Z_PK = ?";
+        } else if (c.kind == RowChange::Kind::Insert) {
+          sql = "INSERT INTO " + q(t.root->name()) + " (Z_PK, Z_ENT";
+          std::string vals = "?, ?";
+          for (const auto& col : cols) {
+            sql += ", " + q(col);
+            vals += ", ?";
+          }
+          sql += ") VALUES (" + vals + ")";
+        } else {
+          sql = "UPDATE " + q(t.root->name()) + " SET ";
+          for (size_t i = 0; i < cols.size(); ++i)
+            sql += (i ? ", " : "") + q(cols[i]) + " = ?";
+          sql += " WHERE Z_PK = ?";
+        }
+        d.shapes[key] = sql;
+      }
+      auto st = d.prepare(sql);
+      if (!st)
+        return rollback(st.error());
+      stmt = std::move(*st);
+      prev = &c;
+      prevValues = &v;
+      prevOrderRels = orderRels;
+    }
+    int i = 1;
+    if (c.kind == RowChange::Kind::Insert) {
+      sqlite3_bind_int64(stmt, i++, id.primaryKey());
+      sqlite3_bind_int64(stmt, i++, d.entityIds.at(&e));
+    }
+    if (c.kind != RowChange::Kind::Delete) {
+      for (size_t k = 0; k < v.attributeSlots.size(); ++k) {
+        const auto& a = e.attributes()[v.attributeSlots[k]];
+        if (auto b = d.bindField(stmt, i++, a, v.attributeValues[k]); !b)
+          return rollback(b.error());
+      }
+      for (size_t k = 0; k < v.toOneSlots.size(); ++k) {
+        const ManagedObjectID& target = resolve(v.toOneValues[k]);
+        bool valid = target && !target.isTemporaryID();
+        if (valid)
+          sqlite3_bind_int64(stmt, i++, target.primaryKey());
+        else
+          sqlite3_bind_null(stmt, i++);
+        if (l.toOneEntityColumn[v.toOneSlots[k]] >= 0) {
+          if (valid)
+            sqlite3_bind_int64(stmt, i++, d.entityIds.at(target.entity()));
+          else
+            sqlite3_bind_null(stmt, i++);
+        }
+      }
+      for (size_t k : rowOrders) {
+        sqlite3_bind_double(stmt, i++, orders[k].order);
+        orderWritten[k] = true;
+      }
+    }
+    if (c.kind != RowChange::Kind::Insert)
+      sqlite3_bind_int64(stmt, i++, id.primaryKey());
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+      return rollback(d.sqlError("Cannot write " + e.name()));
+  }
+  const RelationshipDescription* orderRel = nullptr;
+  for (size_t k = 0; k < orders.size(); ++k) {
+    const auto& o = orders[k];
+    if (orderWritten[k])
+      continue;
+    if (o.relationship != orderRel) {
+      Table& t = d.tableOf(*o.relationship->destinationEntity);
+      auto st = d.prepare("UPDATE " + q(t.root->name()) + " SET " +
+                          q(orderColumn(*o.relationship)) + " = ? WHERE Z_PK = ?");
+      if (!st)
+        return rollback(st.error());
+      stmt = std::move(*st);
+      orderRel = o.relationship;
+    }
+    sqlite3_bind_double(stmt, 1, o.order);
+    sqlite3_bind_int64(stmt, 2, resolve(o.member).primaryKey());
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+      return rollback(d.sqlError("Cannot write positions"));
+  }
+  for (auto& [root, t] : d.tables) {
+    if (t.nextPk == savedNext[root])
+      continue;
+    auto st = d.prepare("INSERT OR REPLACE INTO Z_PRIMARYKEY (root, maxpk) VALUES (?, ?)");
+    if (!st)
+      return rollback(st.error());
+    sqlite3_bind_text(*st, 1, root->name().c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(*st, 2, t.nextPk - 1);
+    if (sqlite3_step(*st) != SQLITE_DONE)
+      return rollback(d.sqlError("Cannot write row keys"));
+  }
+  if (auto st = d.exec("COMMIT"); !st)
+    return rollback(st.error());
+  return insertedIds;
+}
+
+}  // namespace platform::coredata::detail
