@@ -15,14 +15,16 @@ double presentedOpacity(const ViewPtr& v) {
   return valueOr<double>(v->layer()->presentationValueForKey("opacity"), -1);
 }
 
-struct AnimationTest : ::testing::Test {
-  ScopedVirtualClock clock;
+struct AnimationTest : test::UiTest {
   void advance(double s) {
     test::drainRunLoop();
     clock.advance(s);
     test::drainRunLoop();
   }
-  void TearDown() override { View::setAnimationsEnabled(true); }
+  void TearDown() override {
+    View::setAnimationsEnabled(true);
+    UiTest::TearDown();
+  }
 };
 
 TEST_F(AnimationTest, BlockAnimationMovesOverTheDurationAndCompletesFinished) {

@@ -3,6 +3,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "tests/platform/ui/ui_test_util.h"
 
 namespace platform::ui {
 namespace {
@@ -13,10 +14,11 @@ class StyledNavigation : public NavigationController {
   std::string className() const override { return "StyledNavigation"; }
 };
 
-struct AppearanceTest : ::testing::Test {
+struct AppearanceTest : test::UiTest {
   void TearDown() override {
     NavigationBar::appearanceProxies().reset();
     Toolbar::appearanceProxies().reset();
+    UiTest::TearDown();
   }
 };
 

@@ -22,8 +22,7 @@ class TouchLogView : public View {
   void touchesCancelled(const TouchSet&, const Event*) override { log.push_back("cancelled"); }
 };
 
-struct GestureTest : ::testing::Test {
-  ScopedVirtualClock clock;
+struct GestureTest : test::UiTest {
   std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 300, 300));
   std::shared_ptr<TouchLogView> view = std::make_shared<TouchLogView>(Rect(0, 0, 300, 300));
   TouchSynthesizer touch{*window};

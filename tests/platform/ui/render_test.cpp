@@ -11,6 +11,8 @@
 namespace platform::ui {
 namespace {
 
+using RenderTest = test::UiTest;
+
 using graphics::argb;
 
 ViewPtr box(Rect r, Color c) {
@@ -24,7 +26,7 @@ ViewPtr scene() {
   return box(Rect(0, 0, 40, 40), Color::whiteColor());
 }
 
-TEST(RenderTest, CornerRadiusAndBorder) {
+TEST_F(RenderTest, CornerRadiusAndBorder) {
   auto root = scene();
   auto v = box(Rect(5, 5, 30, 30), Color::redColor());
   v->layer()->setCornerRadius(10);
@@ -39,7 +41,7 @@ TEST(RenderTest, CornerRadiusAndBorder) {
   EXPECT_TRUE(test::matchesReference(b, "corner_border.png"));
 }
 
-TEST(RenderTest, MasksToBoundsClipsSubviewsToTheRoundedShape) {
+TEST_F(RenderTest, MasksToBoundsClipsSubviewsToTheRoundedShape) {
   auto root = scene();
   auto clip = box(Rect(10, 10, 20, 20), Color::blueColor());
   clip->setClipsToBounds(true);
@@ -54,7 +56,7 @@ TEST(RenderTest, MasksToBoundsClipsSubviewsToTheRoundedShape) {
   EXPECT_TRUE(test::matchesReference(b, "masks_to_bounds.png"));
 }
 
-TEST(RenderTest, AlphaAppliesToTheGroupOnce) {
+TEST_F(RenderTest, AlphaAppliesToTheGroupOnce) {
   auto root = scene();
   auto parent = box(Rect(0, 0, 40, 40), Color::redColor());
   parent->addSubview(box(Rect(0, 0, 20, 40), Color::redColor()));  // same colour on top
@@ -68,7 +70,7 @@ TEST(RenderTest, AlphaAppliesToTheGroupOnce) {
   EXPECT_TRUE(test::matchesReference(b, "group_alpha.png"));
 }
 
-TEST(RenderTest, MaskLayerCutsByItsAlpha) {
+TEST_F(RenderTest, MaskLayerCutsByItsAlpha) {
   auto root = scene();
   auto v = box(Rect(0, 0, 40, 40), Color::blueColor());
   auto mask = ShapeLayer::layer();
@@ -83,7 +85,7 @@ TEST(RenderTest, MaskLayerCutsByItsAlpha) {
   EXPECT_TRUE(test::matchesReference(b, "mask_layer.png"));
 }
 
-TEST(RenderTest, ShapeGradientAndStrokeEnd) {
+TEST_F(RenderTest, ShapeGradientAndStrokeEnd) {
   auto root = scene();
   auto gradient = GradientLayer::layer();
   gradient->setFrame(Rect(0, 0, 40, 20));
@@ -122,7 +124,7 @@ class DiagonalView : public View {
   }
 };
 
-TEST(RenderTest, DrawRectContentsAreKeptUntilSetNeedsDisplay) {
+TEST_F(RenderTest, DrawRectContentsAreKeptUntilSetNeedsDisplay) {
   auto root = scene();
   auto v = std::make_shared<DiagonalView>(Rect(0, 0, 40, 40));
   root->addSubview(v);
@@ -136,7 +138,7 @@ TEST(RenderTest, DrawRectContentsAreKeptUntilSetNeedsDisplay) {
   EXPECT_EQ(v->draws, 2);
 }
 
-TEST(RenderTest, RendererRedrawsOnlyTheDirtyArea) {
+TEST_F(RenderTest, RendererRedrawsOnlyTheDirtyArea) {
   Renderer renderer(Size{100, 100}, 1);
   auto root = box(Rect(0, 0, 100, 100), Color::whiteColor());
   auto v = box(Rect(10, 10, 10, 10), Color::redColor());
@@ -161,7 +163,7 @@ TEST(RenderTest, RendererRedrawsOnlyTheDirtyArea) {
 namespace platform::ui {
 namespace {
 
-TEST(RenderTest, ShadowFallsOutsideTheLayerWithItsOffset) {
+TEST_F(RenderTest, ShadowFallsOutsideTheLayerWithItsOffset) {
   auto root = box(Rect(0, 0, 40, 40), Color::whiteColor());
   auto v = box(Rect(10, 10, 16, 16), Color::blueColor());
   v->layer()->setShadowOpacity(1);

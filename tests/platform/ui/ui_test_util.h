@@ -8,11 +8,30 @@
 #include <iterator>
 #include <string>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/image_io.h"
 #include "platform/ui/render.h"
 
 namespace platform::ui::test {
+
+// The base of every UI test. The run loop, the animation engine, the windows and
+// the screen are shared by the whole process, so a test runs on its own virtual
+// clock and, before its objects go, lets everything it started run out: posted
+// work, timers, animations. What it still leaves behind fails it (see
+// ui_test_isolation.cpp).
+class UiTest : public ::testing::Test {
+ protected:
+  UiTest();
+  ~UiTest() override;
+  // Fixtures that tear down more call this last.
+  void TearDown() override { settle(); }
+  // Runs posted work and advances the clock through every pending deadline,
+  // for at most a few virtual minutes (repeating timers never run out).
+  void settle();
+
+  ScopedVirtualClock clock;
+};
 
 inline std::string dataPath(const std::string& name) {
   const char* root = std::getenv("KV_SOURCE_DIR");

@@ -42,8 +42,7 @@ class LoggingController : public ViewController {
   Log& log_;
 };
 
-struct Fixture : ::testing::Test {
-  ScopedVirtualClock clock;
+struct Fixture : test::UiTest {
   Log log;
   std::shared_ptr<Window> window = std::make_shared<Window>();
   std::shared_ptr<LoggingController> make(const std::string& name) {

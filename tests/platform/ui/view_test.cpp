@@ -11,11 +11,14 @@
 namespace platform::ui {
 namespace {
 
+using ViewTest = test::UiTest;
+using ControlTest = test::UiTest;
+
 ViewPtr make(double x, double y, double w, double h) {
   return std::make_shared<View>(Rect(x, y, w, h));
 }
 
-TEST(ViewTest, FrameBoundsCenterAndTransformStayConsistent) {
+TEST_F(ViewTest, FrameBoundsCenterAndTransformStayConsistent) {
   auto v = make(10, 20, 100, 50);
   EXPECT_EQ(v->bounds(), Rect(0, 0, 100, 50));
   EXPECT_EQ(v->center(), (Point{60, 45}));
@@ -28,7 +31,7 @@ TEST(ViewTest, FrameBoundsCenterAndTransformStayConsistent) {
   EXPECT_EQ(v->bounds(), Rect(0, 0, 40, 40));
 }
 
-TEST(ViewTest, SubviewOrderOperationsKeepLayersInStep) {
+TEST_F(ViewTest, SubviewOrderOperationsKeepLayersInStep) {
   auto root = make(0, 0, 100, 100);
   auto a = make(0, 0, 1, 1), b = make(0, 0, 1, 1), c = make(0, 0, 1, 1), d = make(0, 0, 1, 1);
   root->addSubview(a);
@@ -61,7 +64,7 @@ TEST(ViewTest, SubviewOrderOperationsKeepLayersInStep) {
   EXPECT_TRUE(a->isDescendantOfView(root.get()));
 }
 
-TEST(ViewTest, ConvertsPointsAndRectsThroughTransforms) {
+TEST_F(ViewTest, ConvertsPointsAndRectsThroughTransforms) {
   auto root = make(0, 0, 320, 480);
   auto child = make(100, 50, 100, 100);
   auto grandchild = make(10, 10, 20, 20);
@@ -81,7 +84,7 @@ TEST(ViewTest, ConvertsPointsAndRectsThroughTransforms) {
   EXPECT_NEAR(r.midX(), 150, 1e-9);
 }
 
-TEST(ViewTest, AutoresizingSharesSizeChangesAmongFlexibleParts) {
+TEST_F(ViewTest, AutoresizingSharesSizeChangesAmongFlexibleParts) {
   struct Case {
     unsigned mask;
     Rect expected;
@@ -109,7 +112,7 @@ class CountingView : public View {
   Size sizeThatFits(Size) const override { return Size{42, 24}; }
 };
 
-TEST(ViewTest, LayoutRunsOnceInTheNextPassOrAtOnceWhenForced) {
+TEST_F(ViewTest, LayoutRunsOnceInTheNextPassOrAtOnceWhenForced) {
   auto window = std::make_shared<Window>(Rect(0, 0, 100, 100));
   window->makeKeyAndVisible();
   auto v = std::make_shared<CountingView>(Rect(0, 0, 10, 10));
@@ -133,7 +136,7 @@ TEST(ViewTest, LayoutRunsOnceInTheNextPassOrAtOnceWhenForced) {
   EXPECT_EQ(v->bounds().size, (Size{42, 24}));
 }
 
-TEST(ViewTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
+TEST_F(ViewTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
   auto root = make(0, 0, 300, 300);
   auto back = make(0, 0, 300, 300);
   auto front = make(50, 50, 100, 100);
@@ -169,7 +172,7 @@ TEST(ViewTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
   EXPECT_EQ(root->hitTest(Point{100, 100}, nullptr), front.get());
 }
 
-TEST(ViewTest, TintColorIsInheritedUntilSet) {
+TEST_F(ViewTest, TintColorIsInheritedUntilSet) {
   auto root = make(0, 0, 10, 10), child = make(0, 0, 1, 1);
   root->addSubview(child);
   root->setTintColor(Color::redColor());
@@ -188,7 +191,7 @@ class HookView : public View {
   void didMoveToWindow() override { log.push_back("didWindow"); }
 };
 
-TEST(ViewTest, TreeHooksRunAroundMoves) {
+TEST_F(ViewTest, TreeHooksRunAroundMoves) {
   auto window = std::make_shared<Window>(Rect(0, 0, 100, 100));
   auto v = std::make_shared<HookView>(Rect(0, 0, 10, 10));
   window->addSubview(v);
@@ -198,7 +201,7 @@ TEST(ViewTest, TreeHooksRunAroundMoves) {
                                       "willNoSuper", "willNoWindow", "didSuper", "didWindow"}));
 }
 
-TEST(ControlTest, TouchesBecomeControlEvents) {
+TEST_F(ControlTest, TouchesBecomeControlEvents) {
   auto window = std::make_shared<Window>(Rect(0, 0, 300, 300));
   window->makeKeyAndVisible();
   auto control = std::make_shared<Control>(Rect(100, 100, 50, 50));

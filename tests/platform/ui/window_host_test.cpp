@@ -15,6 +15,8 @@
 namespace platform::ui {
 namespace {
 
+using WindowHostTest = test::UiTest;
+
 using graphics::argb;
 
 std::shared_ptr<Window> redWindow() {
@@ -27,7 +29,7 @@ std::shared_ptr<Window> redWindow() {
   return w;
 }
 
-TEST(WindowHostTest, OffscreenHostDrawsTheKeyWindowAtTheScreenScale) {
+TEST_F(WindowHostTest, OffscreenHostDrawsTheKeyWindowAtTheScreenScale) {
   auto w = redWindow();
   auto host = WindowHost::createOffscreen();
   EXPECT_TRUE(host->step());
@@ -45,7 +47,7 @@ TEST(WindowHostTest, OffscreenHostDrawsTheKeyWindowAtTheScreenScale) {
   EXPECT_EQ(host->frame().pixel(5, 5), argb(255, 0, 255, 0));
 }
 
-TEST(WindowHostTest, ScreenshotIsAPngOfTheScreen) {
+TEST_F(WindowHostTest, ScreenshotIsAPngOfTheScreen) {
   auto w = redWindow();
   kv::test::TempDir dir("ui-shot");
   std::string path = (dir / "shot.png").string();
@@ -59,7 +61,7 @@ TEST(WindowHostTest, ScreenshotIsAPngOfTheScreen) {
   EXPECT_FALSE(writeScreenshot((dir / "missing/dir/shot.png").string()));
 }
 
-TEST(WindowHostTest, DesktopHostStartsAndDrawsAFrame) {
+TEST_F(WindowHostTest, DesktopHostStartsAndDrawsAFrame) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     GTEST_SKIP() << "no display";
   std::string error;

@@ -7,12 +7,14 @@
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/controls/value_animation.h"
 #include "platform/ui/controls/value_controls.h"
+#include "tests/platform/ui/ui_test_util.h"
 
 namespace platform::ui {
 namespace {
 
-TEST(AnimatedValuesTest, SliderThumbTravelsToAnAnimatedValue) {
-  ScopedVirtualClock clock;
+using AnimatedValuesTest = test::UiTest;
+
+TEST_F(AnimatedValuesTest, SliderThumbTravelsToAnAnimatedValue) {
   auto slider = std::make_shared<Slider>(Rect(0, 0, 200, 31));
   slider->setMaximumValue(10);
   slider->setValue(2);
@@ -42,8 +44,7 @@ TEST(AnimatedValuesTest, SliderThumbTravelsToAnAnimatedValue) {
   EXPECT_EQ(slider->presentedValue(), 3);
 }
 
-TEST(AnimatedValuesTest, ProgressBarFillsOverTheDurationAndRedrawsOnTheWay) {
-  ScopedVirtualClock clock;
+TEST_F(AnimatedValuesTest, ProgressBarFillsOverTheDurationAndRedrawsOnTheWay) {
   auto bar = std::make_shared<ProgressView>();
   bar->setFrame(Rect(0, 0, 100, 2));
   bar->setProgress(0.5, true);

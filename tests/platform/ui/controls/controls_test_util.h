@@ -12,14 +12,8 @@
 
 namespace platform::ui::test {
 
-// Measurements and pictures use the bundled Nimbus Sans so they match on every machine.
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public UiTest {
  protected:
-  static void SetUpTestSuite() {
-    auto dir = kv::test::testDataDir() / "graphics";
-    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(
-        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
-  }
   // A window at scale 1 holding `view`, laid out.
   std::shared_ptr<Window> windowWith(const std::shared_ptr<View>& view) {
     auto w = std::make_shared<Window>(Rect(0, 0, 320, 480));

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "tests/platform/ui/ui_test_util.h"
 
 namespace platform::ui {
 namespace {
+
+using DynamicsTest = test::UiTest;
 
 struct RecordingDelegate : DynamicAnimatorDelegate {
   std::vector<std::string> calls;
@@ -56,8 +59,7 @@ struct ThrownRow {
   double slotX(int i) const { return 160 + 64.0 * (i - kChosen); }
 };
 
-TEST(DynamicsTest, ThrownItemsOvershootThenSettleOnTheirSlotsAndTheAnimatorPauses) {
-  ScopedVirtualClock clock;
+TEST_F(DynamicsTest, ThrownItemsOvershootThenSettleOnTheirSlotsAndTheAnimatorPauses) {
   ThrownRow row;
   EXPECT_TRUE(row.animator->isRunning());
   EXPECT_EQ(row.delegate->calls, (std::vector<std::string>{"resume"}));
@@ -87,8 +89,7 @@ TEST(DynamicsTest, ThrownItemsOvershootThenSettleOnTheirSlotsAndTheAnimatorPause
   EXPECT_EQ(row.buttons[0]->center(), before);
 }
 
-TEST(DynamicsTest, RemovingTheBehavioursStopsTheMotionAndAnotherPushResumes) {
-  ScopedVirtualClock clock;
+TEST_F(DynamicsTest, RemovingTheBehavioursStopsTheMotionAndAnotherPushResumes) {
   ThrownRow row;
   clock.advance(0.1);
   row.animator->removeAllBehaviors();
@@ -119,8 +120,7 @@ struct ReleasingDelegate : DynamicAnimatorDelegate {
   void dynamicAnimatorDidPause(DynamicAnimator&) override { holder->reset(); }
 };
 
-TEST(DynamicsTest, DelegateMayReleaseTheAnimatorWhenItPauses) {
-  ScopedVirtualClock clock;
+TEST_F(DynamicsTest, DelegateMayReleaseTheAnimatorWhenItPauses) {
   auto ref = std::make_shared<View>(Rect(0, 0, 100, 100));
   auto item = std::make_shared<View>(Rect(0, 0, 10, 10));
   ref->addSubview(item);
@@ -135,8 +135,7 @@ TEST(DynamicsTest, DelegateMayReleaseTheAnimatorWhenItPauses) {
   clock.advance(1);
 }
 
-TEST(DynamicsTest, RigidAttachmentKeepsItsLength) {
-  ScopedVirtualClock clock;
+TEST_F(DynamicsTest, RigidAttachmentKeepsItsLength) {
   auto ref = std::make_shared<View>(Rect(0, 0, 400, 400));
   auto item = std::make_shared<View>(Rect(0, 0, 20, 20));
   item->setCenter(Point{250, 200});

@@ -11,7 +11,6 @@ namespace {
 using IndicatorsTest = test::ControlsTest;
 
 TEST_F(IndicatorsTest, ActivityIndicatorTurnsOnTheClockAndHidesWhenStopped) {
-  ScopedVirtualClock clock;
   auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
   EXPECT_TRUE(spinner->isHidden());
   EXPECT_EQ(spinner->intrinsicContentSize(), (Size{20, 20}));

@@ -122,7 +122,6 @@ TEST_F(ButtonTest, ValuesFallBackToTheNormalState) {
 }
 
 TEST_F(ButtonTest, TouchUpInsideOnlyWhenReleasedInside) {
-  ScopedVirtualClock clock;
   auto b = std::make_shared<Button>(Rect(100, 100, 80, 40));
   auto w = windowWith(b);
   TouchSynthesizer touch(*w);
@@ -194,7 +193,6 @@ TEST_F(ButtonTest, DrawsBackgroundAndTitle) {
 using ImageViewTest = ControlsTest;
 
 TEST_F(ImageViewTest, AnimationImagesCycleOnTheRunLoopClock) {
-  ScopedVirtualClock clock;
   auto red = solid(Size{4, 4}, Color::redColor());
   auto green = solid(Size{4, 4}, Color::greenColor());
   auto blue = solid(Size{8, 6}, Color::blueColor());

@@ -44,7 +44,6 @@ struct Wheels : PickerViewDataSource, PickerViewDelegate {
 
 // A window on the virtual clock, with drags that end still (no flick).
 struct WheelTest : test::ControlsTest {
-  ScopedVirtualClock clock;
   std::shared_ptr<Window> window;
 
   void wait(double s) {

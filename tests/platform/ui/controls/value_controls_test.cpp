@@ -15,7 +15,6 @@ namespace {
 using ValueControlsTest = test::ControlsTest;
 
 TEST_F(ValueControlsTest, SwitchFlipsOnTapInsideOnly) {
-  ScopedVirtualClock clock;
   auto sw = std::make_shared<Switch>(Rect(20, 20, 0, 0));
   auto w = windowWith(sw);
   int changes = 0;
@@ -43,7 +42,6 @@ class ThickSlider : public Slider {
 };
 
 TEST_F(ValueControlsTest, SliderTracksTheThumbAndReportsByMode) {
-  ScopedVirtualClock clock;
   auto slider = std::make_shared<ThickSlider>(Rect(0, 100, 228, 31));
   slider->setMinimumValue(0);
   slider->setMaximumValue(200);
@@ -102,7 +100,6 @@ TEST_F(ValueControlsTest, StepperStepsWithinTheRange) {
 }
 
 TEST_F(ValueControlsTest, SegmentedControlSelectsByTap) {
-  ScopedVirtualClock clock;
   auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"Day", "Week", "Month"});
   seg->setFrame(Rect(10, 10, 300, 29));
   seg->setEnabled(false, 2);
@@ -130,7 +127,6 @@ TEST_F(ValueControlsTest, SegmentedControlSelectsByTap) {
 }
 
 TEST_F(ValueControlsTest, PageControlMovesOnePageTowardsTheTap) {
-  ScopedVirtualClock clock;
   auto pc = std::make_shared<PageControl>(Rect(0, 0, 320, 37));
   pc->setNumberOfPages(5);
   pc->setCurrentPage(2);
@@ -147,7 +143,6 @@ TEST_F(ValueControlsTest, PageControlMovesOnePageTowardsTheTap) {
 }
 
 TEST_F(ValueControlsTest, DatePickerClampsAndSnapsUserChoices) {
-  ScopedVirtualClock clock;
   DatePicker picker;
   Date base(1700000000);  // 22:13:20 UTC
   picker.setMinimumDate(base);

@@ -3,6 +3,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/layout/layout_constraint.h"
+#include "tests/platform/ui/ui_test_util.h"
 
 namespace platform::ui {
 namespace {
@@ -59,7 +60,7 @@ LayoutConstraintPtr size(View* a, A aa, Rel r, double c, double priority = 1000)
   return make(a, aa, r, nullptr, A::NotAnAttribute, c, 1, priority);
 }
 
-class LayoutTest : public ::testing::Test {
+class LayoutTest : public test::UiTest {
  protected:
   void SetUp() override {
     root = std::make_shared<CountingView>(Rect(0, 0, 320, 480));
@@ -70,6 +71,7 @@ class LayoutTest : public ::testing::Test {
     for (auto& c : active)
       c->setActive(false);
     LayoutEngine::shared().setConflictHandler({});
+    UiTest::TearDown();
   }
   void activate(std::vector<LayoutConstraintPtr> cs) {
     LayoutConstraint::activateConstraints(cs);
@@ -230,7 +232,6 @@ TEST_F(LayoutTest, AddingConstraintsToAViewAndNestedCoordinates) {
 }
 
 TEST_F(LayoutTest, ConstantChangeInsideAnAnimationBlockAnimatesTheFrame) {
-  ScopedVirtualClock clock;
   auto v = child(root);
   auto left = make(v.get(), A::Left, Rel::Equal, root.get(), A::Left, 0);
   activate({left, make(v.get(), A::Top, Rel::Equal, root.get(), A::Top, 0),

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/ui/ui_test_util.h"
+
 namespace platform::ui::layout {
 namespace {
 
+using SolverTest = ui::test::UiTest;
+
 using R = Relation;
 
-TEST(SolverTest, RequiredEqualitiesAndInequalities) {
+TEST_F(SolverTest, RequiredEqualitiesAndInequalities) {
   Solver s;
   Variable x("x"), y("y"), w("w");
   ASSERT_EQ(s.addConstraint(Constraint(x + w, R::Equal, 100)), SolverStatus::kOk);
@@ -19,7 +23,7 @@ TEST(SolverTest, RequiredEqualitiesAndInequalities) {
   EXPECT_DOUBLE_EQ(w.value(), 80);
 }
 
-TEST(SolverTest, StrengthsDecideBetweenConflictingWishes) {
+TEST_F(SolverTest, StrengthsDecideBetweenConflictingWishes) {
   Solver s;
   Variable x("x");
   Constraint weak(x, R::Equal, 10, strength::kWeak);
@@ -38,7 +42,7 @@ TEST(SolverTest, StrengthsDecideBetweenConflictingWishes) {
   EXPECT_NEAR(x.value(), 25, 1e-9);
 }
 
-TEST(SolverTest, UnsatisfiableRequiredIsRejectedAndLeavesTheRestIntact) {
+TEST_F(SolverTest, UnsatisfiableRequiredIsRejectedAndLeavesTheRestIntact) {
   Solver s;
   Variable x("x"), y("y");
   s.addConstraint(Constraint(x, R::Equal, 10));
@@ -57,7 +61,7 @@ TEST(SolverTest, UnsatisfiableRequiredIsRejectedAndLeavesTheRestIntact) {
   EXPECT_DOUBLE_EQ(y.value(), 15);
 }
 
-TEST(SolverTest, DuplicateAndUnknown) {
+TEST_F(SolverTest, DuplicateAndUnknown) {
   Solver s;
   Variable x;
   Constraint c(x, R::Equal, 1);
@@ -70,7 +74,7 @@ TEST(SolverTest, DuplicateAndUnknown) {
   EXPECT_EQ(s.suggestValue(x, 3), SolverStatus::kUnknown);
 }
 
-TEST(SolverTest, EditVariablesFollowSuggestions) {
+TEST_F(SolverTest, EditVariablesFollowSuggestions) {
   // left + width == right, width >= 20, left >= 0, right <= 200
   Solver s;
   Variable left("l"), width("w"), right("r");
@@ -95,7 +99,7 @@ TEST(SolverTest, EditVariablesFollowSuggestions) {
   EXPECT_FALSE(s.hasEditVariable(left));
 }
 
-TEST(SolverTest, StaysKeepTheLastSolution) {
+TEST_F(SolverTest, StaysKeepTheLastSolution) {
   Solver s;
   Variable a("a"), b("b");
   s.addConstraint(Constraint(a + b, R::Equal, 100, strength::kMedium));
@@ -115,7 +119,7 @@ TEST(SolverTest, StaysKeepTheLastSolution) {
   EXPECT_NEAR(a.value(), 90, 1e-9);
 }
 
-TEST(SolverTest, ChangingAConstantResolvesInPlace) {
+TEST_F(SolverTest, ChangingAConstantResolvesInPlace) {
   Solver s;
   Variable x("x"), w("w"), sup("super");
   s.addConstraint(Constraint(sup, R::Equal, 320));
@@ -150,7 +154,7 @@ TEST(SolverTest, ChangingAConstantResolvesInPlace) {
   EXPECT_NEAR(x.value(), 10, 1e-9);
 }
 
-TEST(SolverTest, RemovingEverythingLeavesAnEmptyTableau) {
+TEST_F(SolverTest, RemovingEverythingLeavesAnEmptyTableau) {
   Solver s;
   std::vector<Variable> v(20);
   std::vector<Constraint> cs;

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/layout/layout_constraint.h"
+#include "tests/platform/ui/ui_test_util.h"
 
 namespace platform::ui {
 namespace {
 
-class VisualFormatTest : public ::testing::Test {
+class VisualFormatTest : public test::UiTest {
  protected:
   void SetUp() override {
     root = std::make_shared<View>(Rect(0, 0, 320, 568));
@@ -16,7 +17,10 @@ class VisualFormatTest : public ::testing::Test {
       views[name] = v;
     }
   }
-  void TearDown() override { LayoutConstraint::deactivateConstraints(all); }
+  void TearDown() override {
+    LayoutConstraint::deactivateConstraints(all);
+    UiTest::TearDown();
+  }
 
   std::vector<LayoutConstraintPtr> parse(const std::string& f,
                                          unsigned options = 0,

@@ -45,8 +45,7 @@ struct Items : CollectionViewDataSource, CollectionViewDelegateFlowLayout {
   }
 };
 
-struct CollectionViewTest : ::testing::Test {
-  ScopedVirtualClock clock;
+struct CollectionViewTest : test::UiTest {
   std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 320, 480));
   std::shared_ptr<CollectionViewFlowLayout> flow = std::make_shared<CollectionViewFlowLayout>();
   std::shared_ptr<CollectionView> cv = std::make_shared<CollectionView>(Rect(0, 0, 320, 480), flow);

@@ -48,8 +48,7 @@ struct Pages : PageViewControllerDataSource, PageViewControllerDelegate {
   }
 };
 
-struct PageViewControllerTest : ::testing::Test {
-  ScopedVirtualClock clock;
+struct PageViewControllerTest : test::UiTest {
   std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 320, 480));
   std::shared_ptr<PageViewController> pvc = std::make_shared<PageViewController>();
   std::shared_ptr<Pages> pages = std::make_shared<Pages>();

@@ -41,8 +41,7 @@ struct ScrollLog : ScrollViewDelegate {
   void scrollViewDidZoom(ScrollView&) override { add("zoom"); }
 };
 
-struct ScrollViewTest : ::testing::Test {
-  ScopedVirtualClock clock;
+struct ScrollViewTest : test::UiTest {
   std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 320, 480));
   std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(Rect(0, 0, 320, 480));
   std::shared_ptr<ScrollLog> log = std::make_shared<ScrollLog>();

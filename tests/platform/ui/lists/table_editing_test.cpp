@@ -77,8 +77,7 @@ struct Editable : TableViewDataSource, TableViewDelegate {
   }
 };
 
-struct TableEditingTest : ::testing::Test {
-  ScopedVirtualClock clock;
+struct TableEditingTest : test::UiTest {
   std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 320, 480));
   std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect(0, 0, 320, 480));
   std::shared_ptr<Editable> source = std::make_shared<Editable>();

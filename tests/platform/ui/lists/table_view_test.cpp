@@ -71,8 +71,7 @@ std::vector<std::string> numbered(int n, const std::string& prefix = "row ") {
   return out;
 }
 
-struct TableViewTest : ::testing::Test {
-  ScopedVirtualClock clock;
+struct TableViewTest : test::UiTest {
   std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 320, 480));
   std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect(0, 0, 320, 480));
   std::shared_ptr<Rows> rows = std::make_shared<Rows>();

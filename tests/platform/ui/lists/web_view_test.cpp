@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/run_loop.h"
+#include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/server_double.h"
 
 namespace platform::ui {
@@ -27,7 +28,7 @@ struct WebLog : WebViewDelegate {
   }
 };
 
-struct WebViewTest : ::testing::Test {
+struct WebViewTest : test::UiTest {
   kv::test::ServerDouble server;
   std::shared_ptr<WebView> web = std::make_shared<WebView>();
   std::shared_ptr<WebLog> log = std::make_shared<WebLog>();
