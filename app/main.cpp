@@ -16,6 +16,8 @@
 #include "platform/location/location_options.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/network/client/vx_network_engine_configuration.h"
 
 namespace {
 
@@ -44,7 +46,16 @@ void printHelp() {
       "  --quit-after SECONDS   quit after SECONDS\n"
       "  --gpx FILE             replay FILE as the location source (default: a demo track)\n"
       "  --gpx-speed N          replay the GPX track N times faster\n"
-      "  --gpsd                 read locations from the system's GPS daemon");
+      "  --gpsd                 read locations from the system's GPS daemon\n"
+      "\n"
+      "Environment:\n"
+      "  KESTRAVON_APP_SECRET   the secret that signs every server request (setting\n"
+      "                         serverAppSecret)");
+  // What the server client's configuration would refuse, with the settings as
+  // start-up writes them.
+  setDefaultSettings();
+  if (auto status = networkEngineConfigurationStatus(); !status)
+    std::printf("\nServer client: %s\n", status.error().localizedDescription().c_str());
 }
 
 // Returns false (with a message) on a bad command line.
@@ -97,6 +108,7 @@ int main(int argc, char** argv) {
   bool help = false;
   if (!parse(argc, argv, options, help)) return 2;
   if (help) {
+    if (!options.home.empty()) platform::setAppHome(options.home);
     printHelp();
     return 0;
   }

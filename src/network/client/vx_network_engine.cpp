@@ -31,8 +31,15 @@ template <typename Response>
 void queueSyncPage(const std::shared_ptr<SyncPaging<Response>>& sync,
                    const VXServerOperationPtr& request) {
   auto engine = sync->engine.lock();
-  if (!engine)
+  if (!engine) {
+    // No engine to ask for the page: the sync ends with its error callback.
+    if (sync->error) {
+      sync->queue->async([error = sync->error] {
+        error(std::make_shared<VXNErrorResponse>(0, VXServerOperation::engineGoneError()));
+      });
+    }
     return;
+  }
   request->setSuccessBlock([sync](const std::shared_ptr<VXNSuccessResponse>& response) {
     auto result = std::dynamic_pointer_cast<Response>(response);
     // A later turn of the queue, after the request's own success callback.
@@ -81,7 +88,17 @@ VXNetworkEngine::VXNetworkEngine() : queue_(makeQueue(false)) {
                    platform::HTTPCookieAcceptPolicy::Never;
 }
 
-VXNetworkEngine::~VXNetworkEngine() = default;
+VXNetworkEngine::~VXNetworkEngine() {
+  // Waiting requests would never run: they are answered instead.
+  std::vector<platform::OperationPtr> operations;
+  {
+    std::lock_guard lock(mutex_);
+    operations = queue_->operations();
+  }
+  answerAndCancel(operations, [](VXServerOperation&) {
+    return std::make_shared<VXNErrorResponse>(0, VXServerOperation::engineGoneError());
+  });
+}
 
 void VXNetworkEngine::shutdownModule() {
   cancelAllRequests();
@@ -114,7 +131,7 @@ VX_ENGINE_PROPERTY(std::optional<std::string>, appSecret, setAppSecret, appSecre
 VX_ENGINE_PROPERTY(std::optional<std::string>, appVersion, setAppVersion, appVersion_)
 VX_ENGINE_PROPERTY(std::optional<std::string>, appUid, setAppUid, appUid_)
 VX_ENGINE_PROPERTY(std::uint64_t, appFeatureSet, setAppFeatureSet, appFeatureSet_)
-VX_ENGINE_PROPERTY(std::shared_ptr<VXNetworkUser>, user, setUser, user_)
+VX_ENGINE_PROPERTY(std::optional<VXNetworkUser>, user, setUser, user_)
 VX_ENGINE_PROPERTY(VXServerOperation::UserLoadedBlock,
                    userDataLoadedAfterReloginBlock,
                    setUserDataLoadedAfterReloginBlock,
@@ -125,13 +142,6 @@ VX_ENGINE_PROPERTY(VXServerOperation::AuthenticationFailedBlock,
                    userAuthenticationFailedBlock_)
 
 #undef VX_ENGINE_PROPERTY
-
-std::optional<VXNetworkUser> VXNetworkEngine::userSnapshot() const {
-  std::lock_guard lock(mutex_);
-  if (!user_)
-    return std::nullopt;
-  return *user_;
-}
 
 void VXNetworkEngine::updateUser(const std::function<void(VXNetworkUser&)>& change) {
   std::lock_guard lock(mutex_);
@@ -170,7 +180,23 @@ void VXNetworkEngine::addOperation(const VXServerOperationPtr& request,
 // --- cancellation --------------------------------------------------------------
 
 void VXNetworkEngine::cancelAllRequests() {
-  cancelAllRequestsAfterFailure(nullptr, nullptr);
+  std::vector<platform::OperationPtr> operations;
+  std::vector<VXServerOperationPtr> delivering;
+  {
+    // Swapping under the lock that addOperation takes loses no request queued
+    // meanwhile: it lands either on the old queue (and is cancelled) or the new.
+    std::lock_guard lock(mutex_);
+    operations = queue_->operations();
+    queue_ = makeQueue(queue_->isSuspended());
+    delivering.swap(delivering_);
+  }
+  for (const auto& request : delivering)
+    request->clearCallbacks();
+  for (const auto& op : operations) {
+    if (auto request = std::dynamic_pointer_cast<VXServerOperation>(op))
+      request->clearCallbacks();
+    op->cancel();
+  }
 }
 
 void VXNetworkEngine::cancelAllRequestsAfterFailure(
@@ -178,35 +204,27 @@ void VXNetworkEngine::cancelAllRequestsAfterFailure(
     const std::function<std::shared_ptr<VXNErrorResponse>(VXServerOperation&)>& errorFor) {
   std::vector<platform::OperationPtr> operations;
   {
-    // Swapping under the lock that addOperation takes loses no request queued
-    // meanwhile: it lands either on the old queue (and is cancelled) or the new.
     std::lock_guard lock(mutex_);
     operations = queue_->operations();
     queue_ = makeQueue(queue_->isSuspended());
   }
-  struct Pending {
-    ErrorBlock block;
-    platform::DispatchQueuePtr queue;
-    std::shared_ptr<VXNErrorResponse> response;
-  };
-  std::vector<Pending> pending;
+  // The failing request answers for itself.
+  std::erase_if(operations,
+                [cause](const platform::OperationPtr& op) { return op.get() == cause; });
+  answerAndCancel(operations, errorFor);
+}
+
+void VXNetworkEngine::answerAndCancel(
+    const std::vector<platform::OperationPtr>& operations,
+    const std::function<std::shared_ptr<VXNErrorResponse>(VXServerOperation&)>& errorFor) {
   for (const auto& op : operations) {
-    auto request = std::dynamic_pointer_cast<VXServerOperation>(op);
-    if (request && request.get() != cause && errorFor && !request->isCancelled()) {
-      if (auto block = request->errorBlock())
-        pending.push_back({std::move(block), request->callbackQueue(), errorFor(*request)});
-    }
-    if (request && request.get() == cause) {
-      // The failing request has scheduled its own callback; keep it alive.
-      request->cancel();
-      continue;
-    }
-    if (request)
-      request->clearCallbacks();
+    // Cancelled first, so that it cannot start; a request answers only once, so one
+    // that already answered for itself keeps that answer.
     op->cancel();
+    auto request = std::dynamic_pointer_cast<VXServerOperation>(op);
+    if (request && errorFor)
+      request->deliverError(errorFor(*request), false, VXServerOperation::Delivery::Cancelled);
   }
-  for (auto& p : pending)
-    p.queue->async([p] { p.block(p.response); });
 }
 
 void VXNetworkEngine::cancelAllRequestsMatching(
@@ -216,6 +234,8 @@ void VXNetworkEngine::cancelAllRequestsMatching(
   {
     std::lock_guard lock(mutex_);
     operations = queue_->operations();
+    for (const auto& request : delivering_)
+      operations.push_back(request);
   }
   for (const auto& op : operations) {
     auto request = std::dynamic_pointer_cast<VXServerOperation>(op);
@@ -224,6 +244,19 @@ void VXNetworkEngine::cancelAllRequestsMatching(
     request->clearCallbacks();
     request->cancel();
   }
+}
+
+void VXNetworkEngine::beginDelivery(const VXServerOperationPtr& request) {
+  std::lock_guard lock(mutex_);
+  delivering_.push_back(request);
+}
+
+void VXNetworkEngine::endDelivery(const VXServerOperation* request) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(delivering_.begin(), delivering_.end(),
+                         [request](const VXServerOperationPtr& r) { return r.get() == request; });
+  if (it != delivering_.end())
+    delivering_.erase(it);
 }
 
 void VXNetworkEngine::suspendNetworkRequests() {
@@ -305,37 +338,37 @@ void VXNetworkEngine::checkIfFacebookUserIdExists(
       std::move(success), std::move(error));
 }
 
-void VXNetworkEngine::loginUser(const std::shared_ptr<VXNetworkUser>& user,
+void VXNetworkEngine::loginUser(const VXNetworkUser& user,
                                 Success<VXNLoginSuccessResponse> success,
                                 ErrorBlock error) {
   setUser(user);
-  const std::string email = user && user->email ? *user->email : "";
-  const std::string password = user && user->password ? *user->password : "";
+  const std::string email = user.email.value_or("");
+  const std::string password = user.password.value_or("");
   queueRequest<VXNLoginSuccessResponse>(std::make_shared<VXServerRequestLogin>(email, password),
                                         std::move(success), std::move(error));
 }
 
-void VXNetworkEngine::loginUserWithFacebookAccessToken(const std::shared_ptr<VXNetworkUser>& user,
+void VXNetworkEngine::loginUserWithFacebookAccessToken(const VXNetworkUser& user,
                                                        Success<VXNLoginSuccessResponse> success,
                                                        ErrorBlock error) {
   setUser(user);
-  const std::string token = user && user->facebookAccessToken ? *user->facebookAccessToken : "";
+  const std::string token = user.facebookAccessToken.value_or("");
   queueRequest<VXNLoginSuccessResponse>(std::make_shared<VXServerRequestLogin>(token),
                                         std::move(success), std::move(error));
 }
 
-void VXNetworkEngine::loginUserV2(const std::shared_ptr<VXNetworkUser>& user,
+void VXNetworkEngine::loginUserV2(const VXNetworkUser& user,
                                   std::int64_t connectUserId,
                                   Success<VXNLoginV2SuccessResponse> success,
                                   ErrorBlock error) {
   setUser(user);
-  if (!user || !VXServerRequestLoginV2::canLogin(*user)) {
+  if (!VXServerRequestLoginV2::canLogin(user)) {
     refuseCall(std::move(error), 0,
                "The carrier login needs the carrier account id and refresh token.");
     return;
   }
   auto request = std::make_shared<VXServerRequestLoginV2>(
-      *user, connectUserId, appUid().value_or(""), appSecret().value_or(""));
+      user, connectUserId, appUid().value_or(""), appSecret().value_or(""));
   queueRequest<VXNLoginV2SuccessResponse>(request, std::move(success), std::move(error));
 }
 

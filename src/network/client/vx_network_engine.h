@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/operation_queue.h"
@@ -55,12 +56,12 @@ class VXNetworkEngine : public VXFrameworkModule {
   std::uint64_t appFeatureSet() const;
   void setAppFeatureSet(std::uint64_t value);
 
-  // The user whose token and credentials the requests use. Replace it with
-  // setUser() or change it with updateUser(); the running request reads it on
-  // its worker thread.
-  std::shared_ptr<VXNetworkUser> user() const;
-  void setUser(std::shared_ptr<VXNetworkUser> user);
-  std::optional<VXNetworkUser> userSnapshot() const;
+  // The user whose token and credentials the requests use. The engine keeps its
+  // own copy: user() hands out a snapshot, setUser() copies in, and updateUser()
+  // changes the copy under the engine's lock (nothing when there is no user), so
+  // the running request on its worker thread and the callers never share it.
+  std::optional<VXNetworkUser> user() const;
+  void setUser(std::optional<VXNetworkUser> user);
   void updateUser(const std::function<void(VXNetworkUser&)>& change);
 
   bool handleCookies() const { return handleCookies_; }
@@ -84,7 +85,8 @@ class VXNetworkEngine : public VXFrameworkModule {
   void addOperation(const VXServerOperationPtr& request);
   void addOperation(const VXServerOperationPtr& request, platform::DispatchQueuePtr callbackQueue);
 
-  // Cancellation: the cancelled requests call back no more.
+  // Cancellation: the cancelled requests call back no more, also those whose
+  // answer is already on its way to the callback queue.
   void cancelAllRequests();
   template <typename Request>
   void cancelAllRequestsOfKind() {
@@ -121,14 +123,14 @@ class VXNetworkEngine : public VXFrameworkModule {
   void checkIfFacebookUserIdExists(const std::string& facebookUserId,
                                    Success<VXNCheckUserCredentialsSuccessResponse> success,
                                    ErrorBlock error);
-  void loginUser(const std::shared_ptr<VXNetworkUser>& user,
+  void loginUser(const VXNetworkUser& user,
                  Success<VXNLoginSuccessResponse> success,
                  ErrorBlock error);
-  void loginUserWithFacebookAccessToken(const std::shared_ptr<VXNetworkUser>& user,
+  void loginUserWithFacebookAccessToken(const VXNetworkUser& user,
                                         Success<VXNLoginSuccessResponse> success,
                                         ErrorBlock error);
   // Refused before queueing when the user lacks the carrier account id or token.
-  void loginUserV2(const std::shared_ptr<VXNetworkUser>& user,
+  void loginUserV2(const VXNetworkUser& user,
                    std::int64_t connectUserId,
                    Success<VXNLoginV2SuccessResponse> success,
                    ErrorBlock error);
@@ -247,7 +249,17 @@ class VXNetworkEngine : public VXFrameworkModule {
   }
 
  private:
+  friend class VXServerOperation;
+
   std::shared_ptr<platform::OperationQueue> makeQueue(bool suspended) const;
+  // Requests whose callback task is on its way: cancelling reaches them until it ran.
+  void beginDelivery(const VXServerOperationPtr& request);
+  void endDelivery(const VXServerOperation* request);
+  // Cancels the requests so that none starts, and answers each with errorFor(request)
+  // unless it answered already.
+  static void answerAndCancel(
+      const std::vector<platform::OperationPtr>& operations,
+      const std::function<std::shared_ptr<VXNErrorResponse>(VXServerOperation&)>& errorFor);
   // Answers a call refused before queueing: status 0 and an error of the network
   // domain, delivered on callback_queue().
   void refuseCall(ErrorBlock error, std::int64_t code, const std::string& description);
@@ -261,7 +273,8 @@ class VXNetworkEngine : public VXFrameworkModule {
   std::optional<std::string> appVersion_;
   std::optional<std::string> appUid_;
   std::uint64_t appFeatureSet_ = 0;
-  std::shared_ptr<VXNetworkUser> user_;
+  std::optional<VXNetworkUser> user_;
+  std::vector<VXServerOperationPtr> delivering_;
   platform::DispatchQueuePtr callbackQueue_;
   VXServerOperation::UserLoadedBlock userDataLoadedAfterReloginBlock_;
   VXServerOperation::AuthenticationFailedBlock userAuthenticationFailedBlock_;

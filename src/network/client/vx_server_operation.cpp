@@ -10,10 +10,13 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/time_zone.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/encoding/gzip.h"
 #include "src/framework/helpers/helper.h"
 #include "src/framework/helpers/url_helper.h"
+#include "src/framework/logging/vx_logging_service.h"
 #include "src/network/client/vx_network_engine.h"
 #include "src/network/objects/wire/wire_helpers.h"
 
@@ -43,6 +46,46 @@ std::string joinPath(const std::string& base, const std::string& path) {
   while (start < path.size() && path[start] == '/')
     ++start;
   return left + "/" + path.substr(start);
+}
+
+// A body in the debug log: text up to a limit, other bytes only counted.
+std::string loggedBody(std::string_view text) {
+  constexpr size_t kLimit = 2048;
+  if (text.empty())
+    return "(no body)";
+  if (!platform::text::isValidUTF8(text))
+    return "(" + std::to_string(text.size()) + " bytes)";
+  if (text.size() <= kLimit)
+    return std::string(text);
+  return platform::text::truncatedUTF8(text, kLimit) + "... (" + std::to_string(text.size()) +
+         " bytes)";
+}
+
+std::string_view bytesText(const platform::Data& data) {
+  return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
+// The log redacts every line, so tokens in the query and passwords in the body
+// never reach it.
+void logLine(const std::string& line) {
+  VXLoggingService::sharedService()->log(VXLogFlagVerbose, line);
+}
+
+void logRequest(const platform::URLRequest& request, const std::string& jsonBody) {
+  logLine("Server request: " + request.httpMethod + " " + request.url.absoluteString() + " " +
+          loggedBody(jsonBody.empty() ? bytesText(request.httpBody) : jsonBody));
+}
+
+void logAnswer(const platform::URLRequest& request,
+               const platform::Result<platform::URLLoadResult>& result) {
+  const std::string what = request.httpMethod + " " + request.url.absoluteString();
+  if (!result.ok()) {
+    logLine("Server request failed: " + what + ": " + result.error().domain + " " +
+            std::to_string(result.error().code) + " " + result.error().localizedDescription());
+    return;
+  }
+  logLine("Server answer: " + std::to_string(result.value().response.statusCode) + " to " + what +
+          " " + loggedBody(bytesText(result.value().data)));
 }
 
 }  // namespace
@@ -173,16 +216,22 @@ void VXServerOperation::clearSharedCookies() {
   cookieList().clear();
 }
 
-void VXServerOperation::setRequestHTTPBody(platform::URLRequest& request,
+platform::Result<std::string> VXServerOperation::serializedBody(const platform::Value& body) {
+  return platform::JSONSerialization::dataWithJSONObject(body);
+}
+
+bool VXServerOperation::setRequestHTTPBody(platform::URLRequest& request,
                                            const platform::Value& body) {
   if (body.isNull())
-    return;
-  auto json = platform::JSONSerialization::dataWithJSONObject(body);
+    return true;
+  auto json = serializedBody(body);
   if (!json.ok())
-    return;
+    return false;
   const std::string& text = json.value();
   platform::Data bytes(text.begin(), text.end());
   auto engine = this->engine();
+  if (engine && engine->isLoggingEnabled())
+    tryBodyText_ = text;
   const bool deflate = engine && engine->isDeflateCompressionEnabled();
   if (deflate) {
     request.setValue("deflate", "Accept-Encoding");
@@ -195,6 +244,7 @@ void VXServerOperation::setRequestHTTPBody(platform::URLRequest& request,
   }
   request.httpBody = std::move(bytes);
   request.setValue("application/json", "Content-Type");
+  return true;
 }
 
 std::optional<platform::URLRequest> VXServerOperation::requestForPath(const std::string& path,
@@ -209,18 +259,15 @@ std::optional<platform::URLRequest> VXServerOperation::requestForPath(const std:
   // The server is reached over https only; plain http only on this machine.
   request->requiresSecureTransport = true;
   request->httpMethod = method;
-  if (!body.isNull()) {
-    // A body that has no JSON form cannot be sent.
-    if (!platform::JSONSerialization::dataWithJSONObject(body).ok())
-      return std::nullopt;
-    setRequestHTTPBody(*request, body);
-  }
+  // A body that has no JSON form cannot be sent.
+  if (!setRequestHTTPBody(*request, body))
+    return std::nullopt;
   return request;
 }
 
 std::optional<platform::URLRequest> VXServerOperation::getLoginURLRequest() {
   auto engine = this->engine();
-  const auto user = engine ? engine->userSnapshot() : std::nullopt;
+  const auto user = engine ? engine->user() : std::nullopt;
   if (!user)
     return std::nullopt;
   if (user->loginType == VXNetworkUser::kLoginTypeFacebook) {
@@ -242,11 +289,14 @@ std::optional<platform::URLRequest> VXServerOperation::getLoginURLRequest() {
 
 std::optional<platform::URLRequest> VXServerOperation::getNormalURLRequest() {
   auto engine = this->engine();
-  const auto user = engine ? engine->userSnapshot() : std::nullopt;
+  const auto user = engine ? engine->user() : std::nullopt;
   std::string path = requestURL;
-  if (holdsAccessToken(user))
+  // Escaped, so that no character of the token can end it or add a parameter.
+  if (holdsAccessToken(user)) {
     path = stringByAddingURLParameters(
-        path, platform::Dictionary{{"access_token", *user->kestravonAccessToken}});
+        path, platform::Dictionary{{stringByURLEncodingString("access_token"),
+                                    stringByURLEncodingString(*user->kestravonAccessToken)}});
+  }
   return requestForPath(path, requestHttpMethod, requestHttpBody);
 }
 
@@ -295,17 +345,73 @@ void VXServerOperation::clearCallbacks() {
   userAuthenticationFailedBlock_ = nullptr;
 }
 
-void VXServerOperation::dispatchToCallbackQueue(std::function<void()> task) {
-  callbackQueue()->async(std::move(task));
+platform::Error VXServerOperation::engineGoneError() {
+  return platform::Error(VXNetworkErrorDomain, -1,
+                         "The request's network engine no longer exists.");
+}
+
+platform::Error VXServerOperation::missingSecretError() {
+  return platform::Error(VXNetworkErrorDomain, -1,
+                         std::string("The server client has no signing secret (setting "
+                                     "serverAppSecret, environment variable ") +
+                             kVXAppSecretEnvironmentVariable + "); nothing was sent.");
+}
+
+void VXServerOperation::dispatchAnswer(std::function<void(VXServerOperation&)> task) {
+  auto self = sharedAs<VXServerOperation>();
+  auto engine = this->engine();
+  // Until the task ran, cancelling through the engine still reaches the request.
+  if (engine)
+    engine->beginDelivery(self);
+  callbackQueue()->async([self, task = std::move(task)] {
+    task(*self);
+    if (auto engine = self->engine())
+      engine->endDelivery(self.get());
+  });
+}
+
+void VXServerOperation::deliverSuccess(std::shared_ptr<VXNSuccessResponse> response) {
+  if (!claimAnswer())
+    return;
+  dispatchAnswer([response = std::move(response)](VXServerOperation& self) {
+    if (self.isCancelled())
+      return;
+    SuccessBlock block;
+    {
+      std::lock_guard lock(self.mutex_);
+      block = self.successBlock_;
+    }
+    if (block)
+      block(response);
+  });
+}
+
+void VXServerOperation::deliverError(std::shared_ptr<VXNErrorResponse> response,
+                                     bool authenticationFailed,
+                                     Delivery delivery) {
+  if (!claimAnswer())
+    return;
+  dispatchAnswer(
+      [response = std::move(response), authenticationFailed, delivery](VXServerOperation& self) {
+        if (delivery == Delivery::Normal && self.isCancelled())
+          return;
+        ErrorBlock block;
+        AuthenticationFailedBlock failed;
+        {
+          std::lock_guard lock(self.mutex_);
+          block = self.errorBlock_;
+          if (authenticationFailed)
+            failed = self.userAuthenticationFailedBlock_;
+        }
+        if (block)
+          block(response);
+        if (failed)
+          failed();
+      });
 }
 
 void VXServerOperation::invokeErrorBlockOnly(std::optional<platform::Error> error) {
-  auto block = errorBlock();
-  if (!block)
-    return;
-  dispatchToCallbackQueue([block = std::move(block), error = std::move(error)] {
-    block(std::make_shared<VXNErrorResponse>(0, error));
-  });
+  deliverError(std::make_shared<VXNErrorResponse>(0, std::move(error)), false);
 }
 
 void VXServerOperation::invokeErrorBlockAndCancelAllRequests(const platform::Error& error,
@@ -328,13 +434,6 @@ void VXServerOperation::invokeErrorBlockAndCancelAllRequests(const platform::Err
 void VXServerOperation::invokeErrorBlockAndCancelAllRequestsWithStatusCode(
     std::int64_t status,
     bool authenticationFailed) {
-  ErrorBlock block;
-  AuthenticationFailedBlock failed;
-  {
-    std::lock_guard lock(mutex_);
-    block = errorBlock_;
-    failed = authenticationFailed ? userAuthenticationFailedBlock_ : nullptr;
-  }
   auto response = errorResponseForHTTPStatusCode(status);
   if (authenticationFailed) {
     if (auto engine = this->engine()) {
@@ -343,12 +442,7 @@ void VXServerOperation::invokeErrorBlockAndCancelAllRequestsWithStatusCode(
       });
     }
   }
-  dispatchToCallbackQueue([block, failed, response] {
-    if (block)
-      block(response);
-    if (failed)
-      failed();
-  });
+  deliverError(std::move(response), authenticationFailed);
 }
 
 void VXServerOperation::loadUserDataForUserWithGlobalUserId(std::int64_t globalUserId) {
@@ -380,10 +474,12 @@ void VXServerOperation::loadUserDataForUserWithGlobalUserId(std::int64_t globalU
 
 void VXServerOperation::main() {
   auto engine = this->engine();
-  if (!engine)
+  if (!engine) {
+    invokeErrorBlockOnly(engineGoneError());
     return;
+  }
   currentTryCount = 0;
-  performLogin = holdsAccessToken(engine->userSnapshot()) ? false : alwaysPerformLoginFirst;
+  performLogin = holdsAccessToken(engine->user()) ? false : alwaysPerformLoginFirst;
 
   if (currentTryCount >= maxRetryCount) {
     invokeErrorBlockOnly(std::nullopt);
@@ -393,6 +489,11 @@ void VXServerOperation::main() {
           platform::url_error::make(platform::url_error::kCancelled,
                                     "The request was cancelled after an earlier request failed."));
     });
+    return;
+  }
+  // Never an unsigned request: every request would fail alike, so all are answered.
+  if (engine->appSecret().value_or("").empty()) {
+    invokeErrorBlockAndCancelAllRequests(missingSecretError(), true);
     return;
   }
 
@@ -405,7 +506,8 @@ void VXServerOperation::main() {
     if (isCancelled())
       return;
     ++currentTryCount;
-    const bool loginTry = performLogin && !holdsAccessToken(engine->userSnapshot());
+    tryBodyText_.clear();
+    const bool loginTry = performLogin && !holdsAccessToken(engine->user());
     auto request = loginTry ? getLoginURLRequest() : getNormalURLRequest();
     if (!request) {
       const std::string text = "Couldn't create NSMutableURLRequest for '" + className() +
@@ -417,7 +519,12 @@ void VXServerOperation::main() {
     setDeviceInfosInHTTPHeader(*request);
     setCookiesIfNeeded(*request);
 
+    const bool logging = engine->isLoggingEnabled();
+    if (logging)
+      logRequest(*request, tryBodyText_);
     auto result = platform::sendSynchronousRequest(*request);
+    if (logging)
+      logAnswer(*request, result);
     handleCookiesIfNeeded(result.ok() ? &result.value().response : nullptr);
     if (isCancelled())
       return;
@@ -446,7 +553,7 @@ void VXServerOperation::main() {
     lastError = result.error();
     if (lastError->domain == platform::url_error::kDomain &&
         lastError->code == platform::url_error::kUserCancelledAuthentication) {
-      if (holdsAccessToken(engine->userSnapshot())) {
+      if (holdsAccessToken(engine->user())) {
         invokeErrorBlockAndCancelAllRequestsWithStatusCode(402, true);
         return;
       }
@@ -488,18 +595,7 @@ void VXServerOperation::handleAnswer(const platform::HTTPURLResponse& response,
       result->jsonData = body;
     if (isCancelled())
       return;
-    auto self = sharedAs<VXServerOperation>();
-    dispatchToCallbackQueue([self, result] {
-      if (!self || self->isCancelled())
-        return;
-      SuccessBlock block;
-      {
-        std::lock_guard lock(self->mutex_);
-        block = self->successBlock_;
-      }
-      if (block)
-        block(result);
-    });
+    deliverSuccess(std::move(result));
     return;
   }
   if (status == 401) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,8 +34,8 @@ class VXNUserBox : public platform::Object {
 
 // One signed exchange with the server, run on the engine's serial queue. Endpoint
 // requests derive from it, set path, method and body in their constructor and
-// override the hooks. Every run ends with at most one of the two callbacks, on the
-// callback queue; a request cancelled by the caller gets none.
+// override the hooks. Every request ends with exactly one of the two callbacks, on
+// the callback queue, or with none once the caller cancelled it through the engine.
 class VXServerOperation : public platform::Operation {
  public:
   using SuccessBlock = std::function<void(const std::shared_ptr<VXNSuccessResponse>&)>;
@@ -50,6 +51,11 @@ class VXServerOperation : public platform::Operation {
   VXServerOperation();
   VXServerOperation(std::string requestURL, std::string method, platform::Value body);
   ~VXServerOperation() override;
+
+  // The failure of a request whose engine no longer exists.
+  static platform::Error engineGoneError();
+  // The failure of a request the engine cannot sign: it never goes out unsigned.
+  static platform::Error missingSecretError();
 
   // Signing (also used by other downloads that talk to the server).
   static void authorizeURLRequest(platform::URLRequest& request,
@@ -75,7 +81,10 @@ class VXServerOperation : public platform::Operation {
   virtual void setDeviceInfosInHTTPHeader(platform::URLRequest& request);
   virtual void setCookiesIfNeeded(platform::URLRequest& request);
   virtual void handleCookiesIfNeeded(const platform::HTTPURLResponse* response);
-  virtual void setRequestHTTPBody(platform::URLRequest& request, const platform::Value& body);
+  // False when the body cannot be sent (it has no JSON form).
+  virtual bool setRequestHTTPBody(platform::URLRequest& request, const platform::Value& body);
+  // The compact JSON text of a body; each try serialises its body once, here.
+  virtual platform::Result<std::string> serializedBody(const platform::Value& body);
   virtual std::optional<platform::URLRequest> getLoginURLRequest();
   virtual std::optional<platform::URLRequest> getNormalURLRequest();
   virtual bool shouldRetryConnectionAttempt() { return true; }
@@ -117,6 +126,12 @@ class VXServerOperation : public platform::Operation {
  private:
   friend class VXNetworkEngine;
 
+  // How a callback task decides at its turn: a Normal one calls nothing once the
+  // request is cancelled; a Cancelled one answers a request that the engine
+  // cancelled because it cannot run. Both read the callbacks at their turn, so
+  // callbacks cleared by a cancel before then are not called.
+  enum class Delivery { Normal, Cancelled };
+
   std::optional<platform::URLRequest> requestForPath(const std::string& path,
                                                      const std::string& method,
                                                      const platform::Value& body);
@@ -126,9 +141,18 @@ class VXServerOperation : public platform::Operation {
                                             bool othersFailWithSameError);
   void invokeErrorBlockAndCancelAllRequestsWithStatusCode(std::int64_t status,
                                                           bool authenticationFailed);
-  void dispatchToCallbackQueue(std::function<void()> task);
+  // The one answer of the request: later ones are dropped.
+  void deliverSuccess(std::shared_ptr<VXNSuccessResponse> response);
+  void deliverError(std::shared_ptr<VXNErrorResponse> response,
+                    bool authenticationFailed,
+                    Delivery delivery = Delivery::Normal);
+  bool claimAnswer() { return !answered_.exchange(true); }
+  void dispatchAnswer(std::function<void(VXServerOperation&)> task);
 
   std::weak_ptr<VXNetworkEngine> engine_;
+  std::atomic<bool> answered_{false};
+  // The JSON text of the current try's body, for the log.
+  std::string tryBodyText_;
   mutable std::mutex mutex_;
   platform::DispatchQueuePtr callbackQueue_;
   SuccessBlock successBlock_;

@@ -4,6 +4,7 @@
 
 #include "src/network/client/requests/request_body.h"
 #include "src/network/objects/live_tracking.h"
+#include "src/network/objects/parsing.h"
 #include "src/network/objects/upload_payload.h"
 #include "src/network/objects/wire/wire_helpers.h"
 
@@ -90,17 +91,18 @@ VXServerRequestUploadManualSession::VXServerRequestUploadManualSession(
     if (a.temperature)
       info.set("temperature", *a.temperature);
   }
+  // Saturating: a summary without samples (NaN) or out of range has no integer form.
+  auto setWhole = [&info](const char* key, const std::optional<float>& value) {
+    if (value)
+      info.set(key, network::truncatedInt32(*value));
+  };
   if (s.heartRateTraceData) {
-    if (s.heartRateTraceData->avg)
-      info.set("pulseAvg", static_cast<std::int64_t>(*s.heartRateTraceData->avg));
-    if (s.heartRateTraceData->max)
-      info.set("pulseMax", static_cast<std::int64_t>(*s.heartRateTraceData->max));
+    setWhole("pulseAvg", s.heartRateTraceData->avg);
+    setWhole("pulseMax", s.heartRateTraceData->max);
   }
   if (s.cadenceTraceData) {
-    if (s.cadenceTraceData->avg)
-      info.set("cadenceAvg", static_cast<std::int64_t>(*s.cadenceTraceData->avg));
-    if (s.cadenceTraceData->max)
-      info.set("cadenceMax", static_cast<std::int64_t>(*s.cadenceTraceData->max));
+    setWhole("cadenceAvg", s.cadenceTraceData->avg);
+    setWhole("cadenceMax", s.cadenceTraceData->max);
   }
   if (info.count() > 0)
     body.set("additionalInfoData", std::move(info));

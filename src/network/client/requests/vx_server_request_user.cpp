@@ -116,22 +116,14 @@ platform::Data VXServerRequestUploadUserAvatarImage::multipartBody(const platfor
   return body;
 }
 
-void VXServerRequestUploadUserAvatarImage::setRequestHTTPBody(platform::URLRequest& request,
+bool VXServerRequestUploadUserAvatarImage::setRequestHTTPBody(platform::URLRequest& request,
                                                               const platform::Value& body) {
-  if (!body.isNull()) {
-    VXServerOperation::setRequestHTTPBody(request, body);
-    return;
-  }
+  if (!body.isNull())
+    return VXServerOperation::setRequestHTTPBody(request, body);
   const std::string boundary = boundaryForData(avatarImage);
   request.httpBody = multipartBody(avatarImage, boundary);
   request.setValue("multipart/form-data; boundary=" + boundary, "content-type");
-}
-
-std::optional<platform::URLRequest> VXServerRequestUploadUserAvatarImage::getNormalURLRequest() {
-  auto request = VXServerOperation::getNormalURLRequest();
-  if (request && requestHttpBody.isNull())
-    setRequestHTTPBody(*request, platform::Value());
-  return request;
+  return true;
 }
 
 std::shared_ptr<VXNErrorResponse>

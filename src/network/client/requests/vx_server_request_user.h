@@ -63,8 +63,7 @@ class VXServerRequestUploadUserAvatarImage
   VXServerRequestUploadUserAvatarImage(platform::Data avatarImage, std::int64_t globalUserId);
 
   // A dictionary goes to the JSON writer; none writes the multipart body.
-  void setRequestHTTPBody(platform::URLRequest& request, const platform::Value& body) override;
-  std::optional<platform::URLRequest> getNormalURLRequest() override;
+  bool setRequestHTTPBody(platform::URLRequest& request, const platform::Value& body) override;
   std::shared_ptr<VXNErrorResponse> errorResponseForHTTPStatusCode(
       std::int64_t httpStatusCode) override;
 

@@ -58,10 +58,10 @@ struct BodyCase {
 
 TEST_F(AccountEndpointsTest, PathsMethodsAndBodies) {
   using E = VXNetworkEngine;
-  auto user = std::make_shared<VXNetworkUser>();
-  user->email = "runner@example.com";
-  user->password = "pw-for-tests";
-  user->facebookAccessToken = "fb-token";
+  VXNetworkUser user;
+  user.email = "runner@example.com";
+  user.password = "pw-for-tests";
+  user.facebookAccessToken = "fb-token";
 
   VXNetworkUser profile;
   profile.globalId = 42;
@@ -245,15 +245,15 @@ TEST_F(AccountEndpointsTest, RegistrationBodies) {
 
 TEST_F(AccountEndpointsTest, CarrierLoginBodyAndRefusal) {
   engine->setAppUid(std::string("client-id-64"));
-  auto user = std::make_shared<VXNetworkUser>();
-  user->rudovoId = "carrier-7";
-  user->rudovoRefreshToken = "refresh-7";
-  user->kestravonAccessToken = "tok-1";
+  VXNetworkUser user;
+  user.rudovoId = "carrier-7";
+  user.rudovoRefreshToken = "refresh-7";
+  user.kestravonAccessToken = "tok-1";
   auto outcome = call("POST", "/auth/v2/login/rudovo", Reply::json("{}"), [&](auto o) {
     engine->loginUserV2(user, 99, successInto<VXNLoginV2SuccessResponse>(o), errorInto(o));
   });
   EXPECT_EQ(1, outcome->successes);
-  EXPECT_EQ(user, engine->user());
+  EXPECT_EQ("carrier-7", engine->user()->rudovoId.value_or(""));
   const platform::Value body = server.lastRequest().json();
   EXPECT_EQ("carrier-7", body["username"].stringValue());
   EXPECT_EQ("refresh-7", body["password"].stringValue());
@@ -275,15 +275,15 @@ TEST_F(AccountEndpointsTest, CarrierLoginBodyAndRefusal) {
   });
   EXPECT_FALSE(server.lastRequest().json().asDictionary().count("connectUser"));
   server.clearRequests();
-  auto lacking = std::make_shared<VXNetworkUser>();
-  lacking->rudovoId = "carrier-8";
+  VXNetworkUser lacking;
+  lacking.rudovoId = "carrier-8";
   auto refused = std::make_shared<Outcome>();
   engine->loginUserV2(lacking, 0, successInto<VXNLoginV2SuccessResponse>(refused),
                       errorInto(refused));
   ASSERT_TRUE(waitFor({refused}));
   EXPECT_EQ(1, refused->errors);
   // Queued by hand, the request fails instead of going to the bare base address.
-  auto direct = send(std::make_shared<VXServerRequestLoginV2>(*lacking, 0, "id", "secret"));
+  auto direct = send(std::make_shared<VXServerRequestLoginV2>(lacking, 0, "id", "secret"));
   ASSERT_TRUE(waitFor({direct}));
   EXPECT_EQ(1, direct->errors);
   EXPECT_EQ(0u, server.requestCount());
@@ -318,9 +318,9 @@ TEST_F(AccountEndpointsTest, LoginHooksTakeOverWhatTheAnswerHolds) {
     server.clearRoutes();
     server.clearRequests();
     auto user = emailUser(false);
-    user->globalId = 5;
-    user->kestravonAccessToken = "old-tok";
-    user->firstname = "Old";
+    user.globalId = 5;
+    user.kestravonAccessToken = "old-tok";
+    user.firstname = "Old";
     engine->setUser(user);
     const std::string path = c.facebookOnly ? "/auth/loginFb" : "/auth/login";
     server.post(std::string(kBase) + path, Reply::json(c.answer));
@@ -337,7 +337,7 @@ TEST_F(AccountEndpointsTest, LoginHooksTakeOverWhatTheAnswerHolds) {
     ASSERT_TRUE(waitFor({outcome}));
     EXPECT_EQ(1, outcome->successes);
     barrier();
-    const auto snapshot = engine->userSnapshot();
+    const auto snapshot = engine->user();
     EXPECT_EQ(c.id, snapshot->globalId);
     EXPECT_EQ(c.token, snapshot->kestravonAccessToken.value_or(""));
     const auto reloads = server.requestsTo(std::string(kBase) + "/users/" + std::to_string(c.id));
@@ -349,9 +349,9 @@ TEST_F(AccountEndpointsTest, LoginHooksTakeOverWhatTheAnswerHolds) {
 }
 
 TEST_F(AccountEndpointsTest, CarrierLoginAndRegistrationHooks) {
-  auto user = std::make_shared<VXNetworkUser>();
-  user->rudovoId = "c";
-  user->rudovoRefreshToken = "r";
+  VXNetworkUser user;
+  user.rudovoId = "c";
+  user.rudovoRefreshToken = "r";
   server.get(std::string(kBase) + "/users/*", Reply::json(R"({"userData":{"firstName":"Me"}})"));
   auto outcome =
       call("POST", "/auth/v2/login/rudovo",
@@ -359,23 +359,23 @@ TEST_F(AccountEndpointsTest, CarrierLoginAndRegistrationHooks) {
              engine->loginUserV2(user, 0, successInto<VXNLoginV2SuccessResponse>(o), errorInto(o));
            });
   barrier();
-  EXPECT_EQ(314u, engine->userSnapshot()->globalId);
-  EXPECT_EQ("v2-tok", engine->userSnapshot()->kestravonAccessToken.value_or(""));
+  EXPECT_EQ(314u, engine->user()->globalId);
+  EXPECT_EQ("v2-tok", engine->user()->kestravonAccessToken.value_or(""));
   EXPECT_EQ(1u, server.requestsTo(std::string(kBase) + "/users/314").size());
 
   VXNetworkUser fresh;
   fresh.email = "e@x.y";
   fresh.firstname = "F";
   fresh.lastname = "L";
-  engine->setUser(std::make_shared<VXNetworkUser>(fresh));
+  engine->setUser(fresh);
   server.clearRequests();
   outcome = call(
       "POST", "/auth/register", Reply::json(R"({"userId":808,"accessToken":"reg"})"), [&](auto o) {
         engine->registerUser(fresh, successInto<VXNRegisterSuccessResponse>(o), errorInto(o));
       });
   barrier();
-  EXPECT_EQ(808u, engine->userSnapshot()->globalId);
-  EXPECT_EQ("reg", engine->userSnapshot()->kestravonAccessToken.value_or(""));
+  EXPECT_EQ(808u, engine->user()->globalId);
+  EXPECT_EQ("reg", engine->user()->kestravonAccessToken.value_or(""));
   EXPECT_EQ(2u, server.requestCount());  // registration and barrier: nothing reloaded
 }
 
@@ -401,19 +401,19 @@ TEST_F(AccountEndpointsTest, ProfileLoadCopiesOnlyWhatTheAnswerHolds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto user = emailUser(true);
-    user->globalId = 42;
-    user->firstname = "Old";
-    user->genderIsMale = true;
-    user->usesMetricSystem = true;
-    user->weightUnit = 1;
-    user->roles = std::vector<std::string>{"runner"};
+    user.globalId = 42;
+    user.firstname = "Old";
+    user.genderIsMale = true;
+    user.usesMetricSystem = true;
+    user.weightUnit = 1;
+    user.roles = std::vector<std::string>{"runner"};
     engine->setUser(user);
     const std::string path = "/users/" + std::to_string(c.id);
     auto outcome = call("GET", path, Reply::json(c.answer), [&](auto o) {
       engine->loadUserWithGlobalId(c.id, successInto<VXNLoadUserSuccessResponse>(o), errorInto(o));
     });
     ASSERT_EQ(1, outcome->successes);
-    const auto stored = engine->userSnapshot();
+    const auto stored = engine->user();
     EXPECT_EQ(c.firstname, stored->firstname.value_or(""));
     EXPECT_EQ(c.male, stored->genderIsMale);
     EXPECT_EQ(c.metric, stored->usesMetricSystem);

@@ -99,13 +99,13 @@ class ClientTest : public ::testing::Test {
     ASSERT_TRUE(waitFor({outcome}));
   }
 
-  std::shared_ptr<VXNetworkUser> emailUser(bool withToken) {
-    auto user = std::make_shared<VXNetworkUser>();
-    user->loginType = VXNetworkUser::kLoginTypeEmail;
-    user->email = "runner@example.com";
-    user->password = "pw-for-tests";
+  static VXNetworkUser emailUser(bool withToken) {
+    VXNetworkUser user;
+    user.loginType = VXNetworkUser::kLoginTypeEmail;
+    user.email = "runner@example.com";
+    user.password = "pw-for-tests";
     if (withToken)
-      user->kestravonAccessToken = "tok123";
+      user.kestravonAccessToken = "tok123";
     return user;
   }
 

@@ -305,8 +305,8 @@ TEST_F(ClientTest, RejectedAutomaticLoginReportsAuthenticationFailure) {
 }
 
 TEST_F(ClientTest, LoginThatCannotBeBuiltFailsAtOnce) {
-  auto user = std::make_shared<VXNetworkUser>();
-  user->loginType = VXNetworkUser::kLoginTypeFacebook;
+  VXNetworkUser user;
+  user.loginType = VXNetworkUser::kLoginTypeFacebook;
   engine->setUser(user);
   server.get("/webapps/services/sync", Reply::json("{}"));
   engine->suspendNetworkRequests();

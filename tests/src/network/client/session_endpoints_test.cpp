@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +156,25 @@ TEST_F(SessionEndpointsTest, PathsAndBodies) {
     EXPECT_EQ(at(c.path), request.path);
     EXPECT_EQ(canonicalJson(c.body), canonicalJson(request.body));
   }
+}
+
+// Summaries without samples (NaN) or beyond 32 bits have no integer of their own.
+TEST_F(SessionEndpointsTest, ManualSessionSummariesSaturate) {
+  const float inf = std::numeric_limits<float>::infinity();
+  auto session = sampleSession();
+  session.manuallyEntered = true;
+  session.heartRateTraceData.emplace();
+  session.heartRateTraceData->avg = std::nanf("");
+  session.heartRateTraceData->max = inf;
+  session.cadenceTraceData.emplace();
+  session.cadenceTraceData->avg = -inf;
+  session.cadenceTraceData->max = 95.7f;
+  VXServerRequestUploadManualSession request(session, std::nullopt);
+  const platform::Value& info = request.requestHttpBody["additionalInfoData"];
+  EXPECT_EQ(0, info["pulseAvg"].integerValue());
+  EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), info["pulseMax"].integerValue());
+  EXPECT_EQ(std::numeric_limits<std::int32_t>::min(), info["cadenceAvg"].integerValue());
+  EXPECT_EQ(95, info["cadenceMax"].integerValue());
 }
 
 TEST_F(SessionEndpointsTest, EngineChoosesTheRequest) {
@@ -467,6 +488,27 @@ TEST_F(SessionSyncTest, V3FollowsTheServerCursor) {
   EXPECT_EQ(canonicalJson(R"({"syncedUntil":"1400000000000","perPage":"50",
       "includeHeartRateTrace":{"include":"true","version":"1"}})"),
             canonicalJson(requests[1].body));
+}
+
+TEST_F(SessionSyncTest, V3PageWithMoreItemsButNoCursorEndsTheSync) {
+  engine->setUser(emailUser(true));
+  // Without a cursor a next page would start over from the beginning.
+  server.post(at("/runsessions/v3/sync"), Reply::json(R"({"moreItemsAvailable":true})"));
+  auto record = std::make_shared<SyncRecord>();
+  engine->syncSessionsWithLastUpdatedTimestamp(
+      1000, 0, nullptr, 50,
+      [record](const std::shared_ptr<VXNSyncV3SessionSuccessResponse>& page) {
+        ++record->pages;
+        EXPECT_TRUE(page->moreItemsAvailable.value_or(false));
+        EXPECT_FALSE(page->syncedUntil);
+      },
+      [record] { ++record->finished; },
+      [record](const std::shared_ptr<VXNErrorResponse>&) { ++record->errors; }, nullptr);
+  ASSERT_TRUE(waitForSync(record));
+  EXPECT_EQ(1, record->pages);
+  EXPECT_EQ(1, record->finished);
+  EXPECT_EQ(0, record->errors);
+  EXPECT_EQ(1u, server.requestsTo(at("/runsessions/v3/sync")).size());
 }
 
 TEST_F(SessionSyncTest, UploadsDecideTheLoginFirst) {
