@@ -19,9 +19,6 @@
 #include "platform/foundation/text.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/uuid.h"
-#include "platform/ui/application.h"
-#include "platform/ui/view_controller.h"
-#include "platform/ui/window.h"
 #include "src/framework/helpers/device_hardware.h"
 #include "src/framework/helpers/email_pattern.h"
 #include "src/framework/helpers/url_helper.h"
@@ -148,22 +145,6 @@ std::string VXHelper::stringForNumberOfBytes(std::int64_t bytes) {
   }
   std::snprintf(buffer, sizeof buffer, "%.2f TB", d);
   return buffer;
-}
-
-std::shared_ptr<platform::ui::Window> VXHelper::appRootWindow() {
-  auto& application = platform::ui::Application::shared();
-  if (auto window = application.delegateWindow())
-    return window;
-  platform::ui::Window* key = application.keyWindow();
-  return key ? key->sharedAs<platform::ui::Window>() : nullptr;
-}
-
-std::shared_ptr<platform::ui::ViewController> VXHelper::topMostViewController() {
-  auto window = appRootWindow();
-  auto top = window ? window->rootViewController() : nullptr;
-  while (top && top->presentedViewController())
-    top = top->presentedViewController();
-  return top;
 }
 
 bool VXHelper::isBackgroundSupported() {

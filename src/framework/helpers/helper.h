@@ -47,6 +47,7 @@ class VXHelper {
   static bool currentLocaleUsesMetric();
   // "1023 B", "1 KB", "1.0 MB", "1.0 GB", "1.00 TB".
   static std::string stringForNumberOfBytes(std::int64_t bytes);
+  // The two screen helpers need the ui layer and come with the framework_ui library.
   // The application delegate's window (the key window when it has none). Main thread.
   static std::shared_ptr<platform::ui::Window> appRootWindow();
   // Where a new modal screen goes: from the root controller of appRootWindow, the

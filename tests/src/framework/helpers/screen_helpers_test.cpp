@@ -10,7 +10,7 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "src/framework/helpers/helper.h"
-#include "src/framework/helpers/present_as_soon_as_possible.h"
+#include "src/framework/ui/present_as_soon_as_possible.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/framework/helpers/present_as_soon_as_possible.h"
+#include "src/framework/ui/present_as_soon_as_possible.h"
 
 #include <utility>
 
