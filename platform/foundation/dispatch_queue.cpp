@@ -15,29 +15,61 @@ namespace platform {
 
 namespace {
 
-thread_local DispatchQueue* tlsCurrent = nullptr;
-
-struct CurrentScope {
-  explicit CurrentScope(DispatchQueue* q) : saved(tlsCurrent) { tlsCurrent = q; }
-  ~CurrentScope() { tlsCurrent = saved; }
-  DispatchQueue* saved;
+// The queues this thread holds: the queue whose block it runs and those it waited from. While it
+// runs work another thread waits for, the waiter's queues are lent to it too: the waiter cannot
+// run anything until the work is done, so a nested wait onto one of them runs inline.
+struct HeldQueue {
+  DispatchQueue* queue;
+  const HeldQueue* next;  // what this thread held before
+  const HeldQueue* lent;  // the waiter's queues, for work run on its behalf
 };
 
-// Runs work on queue and blocks until it has run. The block keeps its own
-// reference to the latch, so the waiter may return while it is still unwinding.
-void runAndWait(DispatchQueue& queue, DispatchQueue::Work work) {
+thread_local const HeldQueue* tlsHeld = nullptr;
+
+bool holds(const HeldQueue* frame, const DispatchQueue* queue) {
+  for (; frame; frame = frame->next) {
+    if (frame->queue == queue || holds(frame->lent, queue))
+      return true;
+  }
+  return false;
+}
+
+bool holds(const DispatchQueue* queue) {
+  return holds(tlsHeld, queue);
+}
+
+struct CurrentScope {
+  explicit CurrentScope(DispatchQueue* queue, const HeldQueue* lent = nullptr)
+      : frame{queue, tlsHeld, lent} {
+    tlsHeld = &frame;
+  }
+  ~CurrentScope() { tlsHeld = frame.next; }
+  CurrentScope(const CurrentScope&) = delete;
+  CurrentScope& operator=(const CurrentScope&) = delete;
+  HeldQueue frame;
+};
+
+// Runs work on queue through enqueue(work, lent) and blocks until it has run. The work holds the
+// waiter's queues while it runs (the main thread always holds the main queue). The block keeps its
+// own reference to the latch, so the waiter may return while it is still unwinding.
+template <typename Enqueue>
+void runAndWait(Enqueue&& enqueue, const DispatchQueue::Work& work) {
   struct Latch {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
   };
   auto latch = std::make_shared<Latch>();
-  queue.async([latch, &work] {
-    work();
-    std::lock_guard lock(latch->mutex);
-    latch->done = true;
-    latch->cv.notify_all();
-  });
+  const HeldQueue mainFrame{DispatchQueue::main().get(), tlsHeld, nullptr};
+  const HeldQueue* lent = isMainThread() ? &mainFrame : tlsHeld;
+  enqueue(
+      [latch, &work] {
+        work();
+        std::lock_guard lock(latch->mutex);
+        latch->done = true;
+        latch->cv.notify_all();
+      },
+      lent);
   std::unique_lock lock(latch->mutex);
   latch->cv.wait(lock, [&] { return latch->done; });
 }
@@ -46,24 +78,27 @@ class MainQueue final : public DispatchQueue {
  public:
   MainQueue() : DispatchQueue("com.apple.main-thread") {}
 
-  void async(Work work) override {
-    RunLoop::main().post([this, work = std::move(work)] {
-      CurrentScope scope(this);
-      work();
-    });
-  }
+  void async(Work work) override { enqueue(std::move(work), nullptr); }
 
   void sync(Work work) override {
-    if (isMainThread()) {
+    if (isCurrent()) {
       CurrentScope scope(this);
       work();
       return;
     }
-    runAndWait(*this, std::move(work));
+    runAndWait([this](Work w, const HeldQueue* lent) { enqueue(std::move(w), lent); }, work);
   }
 
-  bool isCurrent() const override { return isMainThread(); }
+  bool isCurrent() const override { return isMainThread() || holds(this); }
   bool isSerial() const override { return true; }
+
+ private:
+  void enqueue(Work work, const HeldQueue* lent) {
+    RunLoop::main().post([this, lent, work = std::move(work)] {
+      CurrentScope scope(this, lent);
+      work();
+    });
+  }
 };
 
 class SerialQueue final : public DispatchQueue {
@@ -86,48 +121,55 @@ class SerialQueue final : public DispatchQueue {
     }
   }
 
-  void async(Work work) override {
+  void async(Work work) override { enqueue(std::move(work), nullptr); }
+
+  void sync(Work work) override {
+    if (isCurrent()) {
+      CurrentScope scope(this);
+      work();
+      return;
+    }
+    runAndWait([this](Work w, const HeldQueue* lent) { enqueue(std::move(w), lent); }, work);
+  }
+
+  bool isCurrent() const override { return holds(this); }
+  bool isSerial() const override { return true; }
+
+ private:
+  struct Item {
+    Work work;
+    const HeldQueue* lent = nullptr;
+  };
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<Item> queue;
+    std::thread thread;
+    bool stopping = false;
+  };
+
+  void enqueue(Work work, const HeldQueue* lent) {
     std::lock_guard lock(state_->mutex);
-    state_->queue.push_back(std::move(work));
+    state_->queue.push_back(Item{std::move(work), lent});
     if (!state_->thread.joinable() && !state_->stopping) {
       state_->thread = std::thread([state = state_, self = this] { loop(state, self); });
     }
     state_->cv.notify_one();
   }
 
-  void sync(Work work) override {
-    if (isCurrent()) {
-      work();
-      return;
-    }
-    runAndWait(*this, std::move(work));
-  }
-
-  bool isCurrent() const override { return tlsCurrent == this; }
-  bool isSerial() const override { return true; }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<Work> queue;
-    std::thread thread;
-    bool stopping = false;
-  };
-
   // Runs on the queue's thread; holds the state so it outlives the queue object.
   static void loop(std::shared_ptr<State> state, DispatchQueue* self) {
     for (;;) {
-      Work work;
+      Item item;
       {
         std::unique_lock lock(state->mutex);
         state->cv.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
         if (state->queue.empty()) return;  // stopping and drained
-        work = std::move(state->queue.front());
+        item = std::move(state->queue.front());
         state->queue.pop_front();
       }
-      CurrentScope scope(self);
-      work();
+      CurrentScope scope(self, item.lent);
+      item.work();
     }
   }
 
@@ -155,7 +197,7 @@ class GlobalQueue final : public DispatchQueue {
     work();
   }
 
-  bool isCurrent() const override { return tlsCurrent == this; }
+  bool isCurrent() const override { return holds(this); }
   bool isSerial() const override { return false; }
 
  private:
@@ -262,7 +304,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label) {
 }
 
 DispatchQueue* DispatchQueue::current() {
-  if (tlsCurrent) return tlsCurrent;
+  if (tlsHeld)
+    return tlsHeld->queue;
   return isMainThread() ? main().get() : nullptr;
 }
 

@@ -20,12 +20,15 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 
   virtual ~DispatchQueue() = default;
   virtual void async(Work work) = 0;
-  // Runs work on the queue and waits for it; runs inline when the caller is
-  // already on this queue (no self-deadlock).
+  // Runs work on the queue and waits for it. Runs inline when the calling thread
+  // holds the queue: it runs one of its blocks, or runs work that a thread holding
+  // it waits for (the waiter's queues pass to the work it waits for), so nested
+  // waits do not deadlock.
   virtual void sync(Work work) = 0;
   // Runs work after seconds of the installed clock.
   void after(double seconds, Work work);
-  // True when the calling code runs on this queue.
+  // True when the calling code runs on this queue or holds it (see sync); for
+  // the main queue, also anywhere on the main thread.
   virtual bool isCurrent() const = 0;
   const std::string& label() const { return label_; }
   virtual bool isSerial() const = 0;

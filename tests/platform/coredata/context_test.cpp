@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "tests/platform/coredata/test_model.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/watchdog.h"
 
 namespace kv::test {
 namespace {
@@ -239,6 +240,37 @@ TEST_F(CoreDataContext, PrivateChildOnItsQueueSavesThroughMainContext) {
   auto o = main_->existingObjectWithID(*id);
   ASSERT_TRUE(o);
   EXPECT_EQ((*o)->valueForKey("duration"), Value(60000));
+}
+
+// The main thread waits on a private child of the main context while the child fires a fault
+// and saves: both reach the main context, which the waiting main thread holds.
+TEST_F(CoreDataContext, MainThreadWaitsOnAPrivateChildThatFiresFaultsAndSaves) {
+  auto stored = main_->insertNewObject("Session");
+  ASSERT_TRUE(stored->setValue("name", Value("stored")));
+  ASSERT_TRUE(main_->save());
+  const ManagedObjectID storedId = stored->objectID();
+  auto child = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  child->setParentContext(main_);
+  std::vector<size_t> mainChanges;  // inserted objects per objects-did-change of the main context
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(main_.get()),
+      [&](const Notification& n) {
+        mainChanges.push_back(n.userInfo[kInsertedObjectsKey].count());
+      });
+  {
+    kv::test::Watchdog watchdog("performBlockAndWait on a private child from the main thread");
+    child->performBlockAndWait([&] {
+      EXPECT_EQ(child->objectWithID(storedId)->valueForKey("name"), Value("stored"));
+      auto s = child->insertNewObject("Session");
+      ASSERT_TRUE(s->setValue("name", Value("from child")));
+      EXPECT_TRUE(child->save());
+    });
+  }
+  // The main context took the pushed object and reported it.
+  EXPECT_EQ(mainChanges, std::vector<size_t>{1});
+  EXPECT_EQ(fetch(main_, "Session", "name == %@", {"from child"}).size(), 1u);
+  ASSERT_TRUE(main_->save());
+  EXPECT_EQ(rowsOnDisk("Session"), 2);
 }
 
 TEST_F(CoreDataContext, SaveNotificationsMergeIntoAnotherContext) {

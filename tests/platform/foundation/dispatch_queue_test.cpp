@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "tests/support/watchdog.h"
 
 namespace platform {
 namespace {
@@ -119,6 +121,74 @@ TEST(DispatchQueue, RunOnMainThreadIsInlineOnMain) {
   bool ran = false;
   runOnMainThread([&] { ran = true; });
   EXPECT_TRUE(ran);
+}
+
+// A wait onto a queue that the waiting thread already holds runs inline: the waiter's queues
+// pass to the work it waits for, so the nested wait cannot deadlock.
+TEST(DispatchQueueNestedWait, AWaitOntoAQueueTheWaiterHoldsRunsInline) {
+  struct Shape {
+    const char* name;
+    std::function<void(bool& ran)> run;
+  };
+  auto a = DispatchQueue::createSerial("test.nested.a");
+  auto b = DispatchQueue::createSerial("test.nested.b");
+  auto main = DispatchQueue::main();
+  const Shape shapes[] = {
+      {"main waits on a serial queue that waits on main",
+       [&](bool& ran) {
+         a->sync([&] {
+           EXPECT_FALSE(isMainThread());
+           EXPECT_TRUE(main->isCurrent()) << "the main queue was handed over";
+           main->sync([&] { ran = true; });
+         });
+       }},
+      {"a serial queue waits on another that waits on the first",
+       [&](bool& ran) {
+         a->sync(
+             [&] { b->sync([&] { a->sync([&] { ran = a->isCurrent() && b->isCurrent(); }); }); });
+       }},
+      {"a serial queue waits on main that waits on the serial queue",
+       [&](bool& ran) {
+         bool done = false;
+         a->async([&] {
+           main->sync([&] {
+             EXPECT_TRUE(isMainThread());
+             a->sync([&] { ran = true; });
+           });
+           main->async([&] { done = true; });
+         });
+         ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 30));
+       }},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    kv::test::Watchdog watchdog(shape.name);
+    bool ran = false;
+    shape.run(ran);
+    EXPECT_TRUE(ran);
+  }
+}
+
+TEST(DispatchQueueNestedWait, OnlyTheWorkWaitedForHoldsTheWaitersQueues) {
+  auto a = DispatchQueue::createSerial("test.handover.a");
+  auto main = DispatchQueue::main();
+  std::atomic<int> laterHeldMain{-1};
+  std::promise<void> later;
+  a->sync([&] {
+    // Queued from inside the handed-over block, but run after the waiter returned.
+    a->async([&] {
+      laterHeldMain = main->isCurrent() ? 1 : 0;
+      later.set_value();
+    });
+  });
+  later.get_future().wait();
+  EXPECT_EQ(laterHeldMain, 0);
+  EXPECT_FALSE(a->isCurrent());
+  // A thread that waits on nothing of main's still waits for the main thread.
+  std::atomic<bool> onMain{false};
+  std::thread other([&] { main->sync([&] { onMain = isMainThread(); }); });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return onMain.load(); }, 30));
+  other.join();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/foundation/notification_center.h"
 #include "tests/src/database/database_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/watchdog.h"
 
 namespace kv::test {
 namespace {
@@ -176,6 +177,48 @@ TEST_F(VXDatabaseStack, SaveFromWorkerThreadReachesTheStoreAndTheMainContext) {
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0]->valueForKey("duration").intValue(), 777);
   EXPECT_EQ(TestSession::findByObjectId(id)->int32Value("duration"), 777);
+}
+
+// The main thread fills a private child of the main context and saves it, waiting: each wait
+// reaches the main context, which the waiting main thread holds.
+TEST_F(VXDatabaseStack, MainThreadSavesAPrivateChildOfTheMainContextAndWaits) {
+  struct Case {
+    const char* name;
+    std::function<ManagedObjectContextPtr()> context;
+  };
+  const Case cases[] = {
+      {"a new context made on the main thread",
+       [] { return ManagedObjectContextPtr(TestSession::createNewContext()); }},
+      {"a worker thread's own context",
+       [] {
+         ManagedObjectContextPtr context;
+         std::thread worker(
+             [&] { context = *VXDatabaseContexts::contextForCurrentThread(sessionClass()); });
+         worker.join();
+         return context;
+       }},
+  };
+  int duration = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto context = c.context();
+    ASSERT_TRUE(context);
+    ASSERT_EQ(context->parentContext(),
+              VXDatabase::managedObjectContextForKey("VXCoreDataSession"));
+    std::string id;
+    {
+      kv::test::Watchdog watchdog(c.name);
+      auto s = TestSession::createObjectInContext(context);
+      ASSERT_TRUE(s);
+      s->setValue("duration", Value(++duration));
+      id = s->objectId();
+      EXPECT_TRUE(s->save());
+    }
+    EXPECT_FALSE(VXDatabase::rootManagedObjectContextForKey("VXCoreDataSession")->hasChanges());
+    auto found = TestSession::findByObjectId(id);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->int32Value("duration"), duration);
+  }
 }
 
 TEST_F(VXDatabaseStack, SaveWithoutChangesWritesNothingEvenWhenTheMainContextHasSome) {
