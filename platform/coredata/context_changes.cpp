@@ -1,0 +1,358 @@
+#include "platform/coredata/managed_object_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/coredata/detail/pending_changes.h"
+#include "platform/coredata/detail/sqlite_store.h"
+#include "platform/foundation/run_loop.h"
+
+namespace platform::coredata {
+
+using detail::Field;
+using detail::RowState;
+
+namespace {
+
+bool sameId(const ManagedObjectID& a, const ManagedObjectID& b) {
+  return a == b;
+}
+
+}  // namespace
+
+void ManagedObjectContext::noteChange(int kind, const ManagedObjectPtr& o) {
+  if (pendingSeen_[kind].insert(o.get()).second)
+    pending_[kind].push_back(o);
+  scheduleProcessing();
+}
+
+void ManagedObjectContext::scheduleProcessing() {
+  // A main-queue context used straight from the main thread reports at the end of the event.
+  if (processingScheduled_ || performDepth_ > 0 || type_ != ConcurrencyType::MainQueue ||
+      !isMainThread()) {
+    return;
+  }
+  processingScheduled_ = true;
+  std::weak_ptr<ManagedObjectContext> weak =
+      std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
+  RunLoop::main().post([weak] {
+    if (auto s = weak.lock())
+      s->processPendingChanges();
+  });
+}
+
+void ManagedObjectContext::markChanged(ManagedObject& o, int dirtyIndex) {
+  if (dirtyIndex >= 0) {
+    size_t n = o.entity().attributes().size() + o.entity().toOneCount();
+    if (o.dirty_.size() < n)
+      o.dirty_.resize(n);
+    o.dirty_[dirtyIndex] = true;
+  }
+  auto self = std::static_pointer_cast<ManagedObject>(o.shared_from_this());
+  if (!(o.flags_ & ManagedObject::kInChangeList)) {
+    o.flags_ |= ManagedObject::kInChangeList;
+    changed_.push_back(self);
+  }
+  if (!(o.flags_ & (ManagedObject::kInserted | ManagedObject::kUpdated))) {
+    o.flags_ |= ManagedObject::kUpdated;
+  }
+  // An inserted object whose insertion was already reported reports later changes
+  // as updates, so observers (results controllers) see its new values.
+  if (!(o.flags_ & ManagedObject::kInserted) || !pendingSeen_[detail::kPendingInserted].count(&o))
+    noteChange(detail::kPendingUpdated, self);
+}
+
+ManagedObjectPtr ManagedObjectContext::insertNewObject(std::string_view entityName) {
+  auto coordinator = persistentStoreCoordinator();
+  if (!coordinator)
+    return nullptr;
+  const EntityDescription* e = coordinator->managedObjectModel().entityNamed(entityName);
+  if (!e || e->isAbstract())
+    return nullptr;
+  auto o = registerObject(ManagedObjectID::makeTemporary(e));
+  o->fields_.clear();
+  for (const auto& a : e->attributes()) {
+    auto f = detail::fieldFromValue(a, a.defaultValue);
+    o->fields_.push_back(f ? *f : Field());
+  }
+  o->toOne_.assign(e->toOneCount(), ManagedObjectID());
+  for (auto& l : o->toMany_)
+    l = std::make_unique<ManagedObject::ToMany>();
+  o->flags_ = ManagedObject::kLoaded | ManagedObject::kInserted | ManagedObject::kInChangeList;
+  changed_.push_back(o);
+  noteChange(detail::kPendingInserted, o);
+  o->awakeFromInsert();
+  return o;
+}
+
+bool ManagedObjectContext::hasChanges() const {
+  return !changedObjects().empty();
+}
+
+namespace {
+
+// The objects of a change list that pass a test, in the order they changed.
+template <typename Pred>
+std::vector<ManagedObjectPtr> changedWhere(const std::vector<ManagedObjectPtr>& changed,
+                                           Pred pred) {
+  std::vector<ManagedObjectPtr> out;
+  for (const auto& o : changed) {
+    if (pred(*o))
+      out.push_back(o);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ManagedObjectPtr> ManagedObjectContext::changedObjects() const {
+  return changedWhere(changed_, [](const ManagedObject& o) {
+    return o.hasChanges() && !(o.isInserted() && o.isDeleted());
+  });
+}
+
+std::vector<ManagedObjectPtr> ManagedObjectContext::insertedObjects() const {
+  return changedWhere(changed_,
+                      [](const ManagedObject& o) { return o.isInserted() && !o.isDeleted(); });
+}
+
+std::vector<ManagedObjectPtr> ManagedObjectContext::updatedObjects() const {
+  return changedWhere(changed_,
+                      [](const ManagedObject& o) { return o.isUpdated() && !o.isDeleted(); });
+}
+
+std::vector<ManagedObjectPtr> ManagedObjectContext::deletedObjects() const {
+  return changedWhere(changed_,
+                      [](const ManagedObject& o) { return o.isDeleted() && !o.isInserted(); });
+}
+
+void ManagedObjectContext::setToOne(ManagedObject& o,
+                                    const RelationshipDescription& r,
+                                    const ManagedObjectID& target,
+                                    bool maintainInverse) {
+  fulfillFault(o);
+  ManagedObjectID old = o.toOne_[r.slot];
+  if (sameId(old, target))
+    return;
+  o.toOne_[r.slot] = target;
+  markChanged(o, static_cast<int>(o.entity().attributes().size()) + r.slot);
+  if (!maintainInverse || !r.inverseRelationship)
+    return;
+  const RelationshipDescription& inv = *r.inverseRelationship;
+  if (old) {
+    auto prev = objectWithID(old);
+    if (fulfillFault(*prev) && !prev->isDeleted()) {
+      if (inv.toMany) {
+        removeMember(*prev, inv, o.id_, false);
+      } else if (sameId(prev->toOne_[inv.slot], o.id_)) {
+        setToOne(*prev, inv, ManagedObjectID(), false);
+      }
+    }
+  }
+  if (target) {
+    auto t = objectWithID(target);
+    fulfillFault(*t);
+    if (inv.toMany) {
+      insertMember(*t, inv, o, SIZE_MAX, false);
+    } else {
+      ManagedObjectID partner = t->toOne_[inv.slot];
+      if (partner && !sameId(partner, o.id_)) {
+        auto p = objectWithID(partner);
+        if (fulfillFault(*p) && sameId(p->toOne_[r.slot], target))
+          setToOne(*p, r, ManagedObjectID(), false);
+      }
+      setToOne(*t, inv, o.id_, false);
+    }
+  }
+}
+
+void ManagedObjectContext::insertMember(ManagedObject& owner,
+                                        const RelationshipDescription& r,
+                                        ManagedObject& member,
+                                        size_t index,
+                                        bool maintainInverse) {
+  auto* list = loadToMany(owner, r);
+  if (index != SIZE_MAX) {
+    // Explicit position: move the member when it is listed already.
+    auto it = std::find(list->members.begin(), list->members.end(), member.id_);
+    if (it != list->members.end()) {
+      size_t at = static_cast<size_t>(it - list->members.begin());
+      if (at == index)
+        return;
+      list->members.erase(it);
+      if (r.ordered)
+        list->orders.erase(list->orders.begin() + static_cast<long>(at));
+    }
+  }
+  size_t at = std::min(index, list->members.size());
+  list->members.insert(list->members.begin() + static_cast<long>(at), member.id_);
+  if (r.ordered)
+    list->orders.insert(list->orders.begin() + static_cast<long>(at), NAN);
+  list->dirty = true;
+  markChanged(owner, -1);
+  if (!maintainInverse || !r.inverseRelationship)
+    return;
+  const RelationshipDescription& inv = *r.inverseRelationship;
+  ManagedObjectID prevOwner = member.toOne_[inv.slot];
+  if (prevOwner && !sameId(prevOwner, owner.id_)) {
+    auto p = objectWithID(prevOwner);
+    if (fulfillFault(*p))
+      removeMember(*p, r, member.id_, false);
+  }
+  setToOne(member, inv, owner.id_, false);
+}
+
+void ManagedObjectContext::removeMember(ManagedObject& owner,
+                                        const RelationshipDescription& r,
+                                        const ManagedObjectID& memberId,
+                                        bool maintainInverse) {
+  auto* list = loadToMany(owner, r);
+  auto it = std::find(list->members.rbegin(), list->members.rend(), memberId);
+  if (it == list->members.rend())
+    return;
+  size_t at = static_cast<size_t>(list->members.rend() - it) - 1;
+  list->members.erase(list->members.begin() + static_cast<long>(at));
+  if (r.ordered)
+    list->orders.erase(list->orders.begin() + static_cast<long>(at));
+  list->dirty = true;
+  markChanged(owner, -1);
+  if (!maintainInverse || !r.inverseRelationship)
+    return;
+  auto m = objectWithID(memberId);
+  if (fulfillFault(*m) && sameId(m->toOne_[r.inverseRelationship->slot], owner.id_)) {
+    setToOne(*m, *r.inverseRelationship, ManagedObjectID(), false);
+  }
+}
+
+void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
+  if (!object || object->context() != this || object->isDeleted())
+    return;
+  deleteRecursive(object);
+}
+
+void ManagedObjectContext::deleteRecursive(const ManagedObjectPtr& o) {
+  fulfillFault(*o);
+  o->flags_ |= ManagedObject::kDeleted;
+  if (!(o->flags_ & ManagedObject::kInChangeList)) {
+    o->flags_ |= ManagedObject::kInChangeList;
+    changed_.push_back(o);
+  }
+  noteChange(detail::kPendingDeleted, o);
+  for (const auto& r : o->entity().relationships()) {
+    if (r.deleteRule == DeleteRule::Deny || r.deleteRule == DeleteRule::NoAction)
+      continue;
+    std::vector<ManagedObjectID> targets;
+    if (r.toMany) {
+      targets = loadToMany(*o, r)->members;
+    } else if (o->toOne_[r.slot]) {
+      targets.push_back(o->toOne_[r.slot]);
+    }
+    for (const auto& id : targets) {
+      auto t = objectWithID(id);
+      if (!fulfillFault(*t) || t->isDeleted())
+        continue;
+      if (r.deleteRule == DeleteRule::Cascade) {
+        deleteRecursive(t);
+      } else if (r.inverseRelationship) {
+        const auto& inv = *r.inverseRelationship;
+        if (inv.toMany) {
+          removeMember(*t, inv, o->id_, false);
+        } else if (sameId(t->toOne_[inv.slot], o->id_)) {
+          setToOne(*t, inv, ManagedObjectID(), false);
+        }
+      }
+    }
+  }
+}
+
+void ManagedObjectContext::reset() {
+  for (auto& [id, w] : registry_) {
+    auto o = w.lock();
+    if (!o)
+      continue;
+    o->willTurnIntoFault();
+    o->context_.reset();
+    o->flags_ = ManagedObject::kLoaded | ManagedObject::kGone;
+    o->didTurnIntoFault();
+  }
+  registry_.clear();
+  aliases_.clear();
+  changed_.clear();
+  for (int k = 0; k < 3; ++k) {
+    pending_[k].clear();
+    pendingSeen_[k].clear();
+  }
+  NotificationCenter::defaultCenter().post(kManagedObjectContextObjectsDidChangeNotification,
+                                           std::static_pointer_cast<Object>(shared_from_this()),
+                                           Value::dictionary({{kInvalidatedAllObjectsKey, true}}));
+}
+
+void ManagedObjectContext::rollback() {
+  auto changed = changed_;
+  for (const auto& o : changed) {
+    if (o->isInserted()) {
+      registry_.erase(o->id_);
+      o->flags_ = ManagedObject::kLoaded | ManagedObject::kGone;
+      o->context_.reset();
+    }
+  }
+  changed_.clear();
+  for (const auto& o : changed) {
+    if (o->flags_ & ManagedObject::kGone)
+      continue;
+    o->flags_ &=
+        ~(ManagedObject::kUpdated | ManagedObject::kDeleted | ManagedObject::kInChangeList);
+    o->dirty_.clear();
+    refreshObject(o, false);
+  }
+  // Lists of unchanged objects may hold members that were inserted and are now gone.
+  for (auto& [id, w] : registry_) {
+    if (auto o = w.lock()) {
+      for (auto& l : o->toMany_)
+        l.reset();
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    pending_[k].clear();
+    pendingSeen_[k].clear();
+  }
+}
+
+void ManagedObjectContext::refreshObject(const ManagedObjectPtr& o, bool mergeChanges) {
+  if (!o || o->context() != this || o->isInserted())
+    return;
+  if (!mergeChanges || !(o->flags_ & ManagedObject::kLoaded)) {
+    if (o->flags_ & ManagedObject::kInChangeList) {
+      changed_.erase(std::remove(changed_.begin(), changed_.end(), o), changed_.end());
+    }
+    o->willTurnIntoFault();
+    o->flags_ = 0;
+    o->fields_.clear();
+    o->toOne_.clear();
+    o->dirty_.clear();
+    for (auto& l : o->toMany_)
+      l.reset();
+    o->didTurnIntoFault();
+    return;
+  }
+  auto rows = snapshotsFor({o->id_}, true);
+  if (!rows || rows->empty())
+    return;
+  RowState& row = rows->front();
+  size_t nAttr = o->entity().attributes().size();
+  auto isDirty = [&](size_t i) { return i < o->dirty_.size() && o->dirty_[i]; };
+  for (size_t s = 0; s < row.attributes.size() && s < o->fields_.size(); ++s) {
+    if (!isDirty(s))
+      o->fields_[s] = row.attributes[s];
+  }
+  for (size_t s = 0; s < row.toOne.size() && s < o->toOne_.size(); ++s) {
+    if (!isDirty(nAttr + s))
+      o->toOne_[s] = row.toOne[s];
+  }
+  for (auto& l : o->toMany_) {
+    if (l && !l->dirty)
+      l.reset();
+  }
+}
+
+}  // namespace platform::coredata

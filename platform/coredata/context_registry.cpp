@@ -1,0 +1,231 @@
+#include "platform/coredata/managed_object_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/coredata/detail/sqlite_store.h"
+
+namespace platform::coredata {
+
+using detail::Field;
+using detail::RowState;
+
+const ManagedObjectID& ManagedObjectContext::resolveAlias(const ManagedObjectID& id) const {
+  if (!id.isTemporaryID() || aliases_.empty())
+    return id;
+  auto it = aliases_.find(id);
+  return it == aliases_.end() ? id : it->second;
+}
+
+ManagedObjectPtr ManagedObjectContext::liveObject(const ManagedObjectID& given) const {
+  const ManagedObjectID& id = resolveAlias(given);
+  auto it = registry_.find(id);
+  return it == registry_.end() ? nullptr : it->second.lock();
+}
+
+ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& given) {
+  if (auto o = liveObject(given))
+    return o;
+  const ManagedObjectID& id = resolveAlias(given);
+  auto o = id.entity()->newInstance();
+  o->context_ = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
+  o->id_ = id;
+  o->toMany_.resize(id.entity()->toManyCount());
+  registry_[id] = o;
+  if (registry_.size() > sweepAt_) {
+    for (auto it = registry_.begin(); it != registry_.end();) {
+      it = it->second.expired() ? registry_.erase(it) : std::next(it);
+    }
+    sweepAt_ = std::max<size_t>(1024, registry_.size() * 2);
+  }
+  return o;
+}
+
+ManagedObjectPtr ManagedObjectContext::objectWithID(const ManagedObjectID& id) {
+  if (id.isNull())
+    return nullptr;
+  return registerObject(id);
+}
+
+ManagedObjectPtr ManagedObjectContext::objectRegisteredForID(const ManagedObjectID& id) const {
+  return liveObject(id);
+}
+
+Result<ManagedObjectPtr> ManagedObjectContext::existingObjectWithID(const ManagedObjectID& id) {
+  auto o = objectWithID(id);
+  if (!o || !fulfillFault(*o) || o->isDeleted()) {
+    return coreDataError(kManagedObjectReferentialIntegrityError,
+                         "No object exists for " + id.URIRepresentation());
+  }
+  return o;
+}
+
+std::vector<ManagedObjectPtr> ManagedObjectContext::registeredObjects() const {
+  std::vector<ManagedObjectPtr> out;
+  for (const auto& [id, w] : registry_) {
+    if (auto o = w.lock())
+      out.push_back(std::move(o));
+  }
+  return out;
+}
+
+void ManagedObjectContext::adoptRow(ManagedObject& o, RowState&& row) {
+  o.fields_ = std::move(row.attributes);
+  o.toOne_ = std::move(row.toOne);
+  o.fields_.resize(o.entity().attributes().size());
+  o.toOne_.resize(o.entity().toOneCount());
+  o.flags_ |= ManagedObject::kLoaded;
+  o.flags_ &= ~ManagedObject::kGone;
+}
+
+Result<std::vector<RowState>> ManagedObjectContext::snapshotsFor(
+    const std::vector<ManagedObjectID>& ids,
+    bool below) {
+  // Rows come back named by the IDs asked for, even where this context or a parent knows the
+  // row by the permanent ID a save gave it.
+  std::vector<RowState> out;
+  std::vector<ManagedObjectID> missing;
+  std::unordered_map<ManagedObjectID, std::vector<ManagedObjectID>, ManagedObjectIDHash> askedAs;
+  for (const auto& id : ids) {
+    auto o = below ? nullptr : liveObject(id);
+    if (o && (o->flags_ & ManagedObject::kLoaded)) {
+      if (o->isDeleted() || (o->flags_ & ManagedObject::kGone))
+        continue;
+      out.push_back(RowState{id, o->fields_, o->toOne_});
+      continue;
+    }
+    // Below this context the row goes by the ID this context's save gave it.
+    const ManagedObjectID& resolved = resolveAlias(id);
+    auto& names = askedAs[resolved];
+    if (names.empty())
+      missing.push_back(resolved);
+    names.push_back(id);
+  }
+  if (missing.empty())
+    return out;
+  Result<std::vector<RowState>> more = std::vector<RowState>();
+  if (parent_) {
+    parent_->runSync([&] { more = parent_->snapshotsFor(missing, false); });
+  } else if (auto store = rootStore()) {
+    if (missing.size() == 1) {
+      auto one = store->loadRow(missing[0]);
+      if (!one)
+        return one.error();
+      if (*one)
+        more->push_back(std::move(**one));
+    } else {
+      more = store->loadRows(missing);
+    }
+  } else {
+    return coreDataError(kPersistentStoreOperationError, "The context has no persistent store");
+  }
+  if (!more)
+    return more.error();
+  for (auto& r : *more) {
+    auto it = askedAs.find(r.id);
+    if (it == askedAs.end()) {
+      out.push_back(std::move(r));
+      continue;
+    }
+    const auto& names = it->second;
+    for (size_t k = 0; k + 1 < names.size(); ++k)
+      out.push_back(RowState{names[k], r.attributes, r.toOne});
+    r.id = names.back();
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+bool ManagedObjectContext::fulfillFault(ManagedObject& o) {
+  if (o.flags_ & ManagedObject::kLoaded)
+    return !(o.flags_ & ManagedObject::kGone);
+  auto rows = snapshotsFor({o.id_}, true);
+  if (rows && !rows->empty()) {
+    adoptRow(o, std::move(rows->front()));
+    o.awakeFromFetch();
+    return true;
+  }
+  // The row is gone (deleted elsewhere) or unreadable: the object reads as empty.
+  o.fields_.assign(o.entity().attributes().size(), Field());
+  o.toOne_.assign(o.entity().toOneCount(), ManagedObjectID());
+  o.flags_ |= ManagedObject::kLoaded | ManagedObject::kGone;
+  return false;
+}
+
+void ManagedObjectContext::fulfillFaults(const std::vector<ManagedObjectPtr>& objects) {
+  std::vector<ManagedObjectID> ids;
+  std::unordered_map<ManagedObjectID, ManagedObject*, ManagedObjectIDHash> byId;
+  for (const auto& o : objects) {
+    if (o && !(o->flags_ & ManagedObject::kLoaded)) {
+      ids.push_back(o->id_);
+      byId[o->id_] = o.get();
+    }
+  }
+  if (ids.empty())
+    return;
+  auto rows = snapshotsFor(ids, true);
+  if (rows) {
+    for (auto& r : *rows) {
+      auto it = byId.find(r.id);
+      if (it == byId.end())
+        continue;
+      adoptRow(*it->second, std::move(r));
+      it->second->awakeFromFetch();
+    }
+  }
+  for (auto& [id, o] : byId) {
+    if (!(o->flags_ & ManagedObject::kLoaded))
+      fulfillFault(*o);
+  }
+}
+
+Result<std::vector<detail::ToManyMember>> ManagedObjectContext::membersFor(
+    const ManagedObjectID& given,
+    const RelationshipDescription& r) {
+  const ManagedObjectID& owner = resolveAlias(given);
+  if (auto o = liveObject(owner)) {
+    if (auto& list = o->toMany_[r.slot]) {
+      std::vector<detail::ToManyMember> out;
+      out.reserve(list->members.size());
+      for (size_t i = 0; i < list->members.size(); ++i) {
+        out.push_back({list->members[i], r.ordered ? list->orders[i] : NAN});
+      }
+      return out;
+    }
+  }
+  if (parent_) {
+    Result<std::vector<detail::ToManyMember>> out = std::vector<detail::ToManyMember>();
+    parent_->runSync([&] { out = parent_->membersFor(owner, r); });
+    return out;
+  }
+  auto store = rootStore();
+  if (!store)
+    return coreDataError(kPersistentStoreOperationError, "The context has no persistent store");
+  return store->loadToMany(owner, r);
+}
+
+ManagedObject::ToMany* ManagedObjectContext::loadToMany(ManagedObject& o,
+                                                        const RelationshipDescription& r) {
+  auto& slot = o.toMany_[r.slot];
+  if (slot)
+    return slot.get();
+  slot = std::make_unique<ManagedObject::ToMany>();
+  // Ask below this context: the object itself has not loaded the list yet.
+  Result<std::vector<detail::ToManyMember>> members = std::vector<detail::ToManyMember>();
+  if (parent_) {
+    parent_->runSync([&] { members = parent_->membersFor(o.id_, r); });
+  } else if (auto store = rootStore()) {
+    members = store->loadToMany(resolveAlias(o.id_), r);
+  }
+  if (members) {
+    slot->members.reserve(members->size());
+    for (const auto& m : *members) {
+      slot->members.push_back(m.id);
+      if (r.ordered)
+        slot->orders.push_back(m.order);
+    }
+  }
+  return slot.get();
+}
+
+}  // namespace platform::coredata

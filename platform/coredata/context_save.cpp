@@ -1,0 +1,427 @@
+#include "platform/coredata/managed_object_context.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "platform/coredata/detail/change_set.h"
+#include "platform/coredata/detail/pending_changes.h"
+#include "platform/coredata/detail/sqlite_store.h"
+
+// GCC 12 reports moves of Value's variant as possibly uninitialized (a known false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace platform::coredata {
+
+using detail::ChangeSet;
+using detail::ObjectChange;
+
+Status ManagedObjectContext::validate() const {
+  for (const auto& o : changedObjects()) {
+    const auto& e = o->entity();
+    if (o->isDeleted()) {
+      for (const auto& r : e.relationships()) {
+        if (r.deleteRule != DeleteRule::Deny)
+          continue;
+        std::vector<ManagedObjectID> targets;
+        if (r.toMany) {
+          targets = const_cast<ManagedObjectContext*>(this)->loadToMany(*o, r)->members;
+        } else if (o->toOne_[r.slot]) {
+          targets.push_back(o->toOne_[r.slot]);
+        }
+        for (const auto& id : targets) {
+          auto t = liveObject(id);
+          if (!t || !t->isDeleted()) {
+            return coreDataError(kValidationRelationshipDeniedDeleteError,
+                                 "The " + e.name() + " cannot be deleted while its relationship '" +
+                                     r.name + "' is not empty");
+          }
+        }
+      }
+      continue;
+    }
+    for (const auto& a : e.attributes()) {
+      if (!a.optional && detail::isNull(o->fields_[a.slot])) {
+        return coreDataError(kValidationMissingMandatoryPropertyError,
+                             "The attribute '" + a.name + "' of " + e.name() + " is required");
+      }
+    }
+    for (const auto& r : e.relationships()) {
+      if (!r.optional && !r.toMany && !o->toOne_[r.slot]) {
+        return coreDataError(kValidationMissingMandatoryPropertyError,
+                             "The relationship '" + r.name + "' of " + e.name() + " is required");
+      }
+    }
+  }
+  return {};
+}
+
+std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(bool) const {
+  auto cs = std::make_shared<ChangeSet>();
+  for (const auto& o : changedObjects()) {
+    if (o->isDeleted()) {
+      cs->deleted.push_back(o->id_);
+      continue;
+    }
+    const auto& e = o->entity();
+    bool all = o->isInserted();
+    ObjectChange oc;
+    oc.id = o->id_;
+    size_t nAttr = e.attributes().size();
+    for (const auto& a : e.attributes()) {
+      if (all || (static_cast<size_t>(a.slot) < o->dirty_.size() && o->dirty_[a.slot])) {
+        oc.attributeSlots.push_back(a.slot);
+        oc.attributeValues.push_back(o->fields_[a.slot]);
+      }
+    }
+    for (const auto& r : e.relationships()) {
+      if (r.toMany) {
+        const auto& l = o->toMany_[r.slot];
+        if (l && (all || l->dirty))
+          oc.lists.push_back({r.slot, l->members, l->orders});
+      } else if (all || (nAttr + r.slot < o->dirty_.size() && o->dirty_[nAttr + r.slot])) {
+        oc.toOneSlots.push_back(r.slot);
+        oc.toOneValues.push_back(o->toOne_[r.slot]);
+      }
+    }
+    (all ? cs->inserted : cs->updated).push_back(std::move(oc));
+  }
+  return cs;
+}
+
+namespace {
+
+using IdMap = std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash>;
+
+// Puts the permanent ID a save gave in place of a temporary one.
+void remap(const IdMap& map, ManagedObjectID& id) {
+  if (!id.isTemporaryID())
+    return;
+  auto it = map.find(id);
+  if (it != map.end())
+    id = it->second;
+}
+
+// Position keys for an ordered list: members whose stored key still rises keep it; the others
+// get keys between their neighbours, so appending writes only the new rows.
+std::vector<double> assignOrders(const std::vector<double>& old) {
+  size_t n = old.size();
+  std::vector<double> out(n, NAN);
+  std::vector<bool> keep(n, false);
+  double prev = -std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isnan(old[i]) && old[i] > prev) {
+      keep[i] = true;
+      out[i] = prev = old[i];
+    }
+  }
+  for (size_t i = 0; i < n;) {
+    if (keep[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && !keep[j])
+      ++j;
+    size_t len = j - i;
+    bool hasLo = i > 0, hasHi = j < n;
+    double lo = hasLo ? out[i - 1] : 0, hi = hasHi ? out[j] : 0;
+    if (!hasLo && !hasHi) {
+      for (size_t k = 0; k < len; ++k)
+        out[i + k] = static_cast<double>(k + 1);
+    } else if (!hasLo) {
+      for (size_t k = 0; k < len; ++k)
+        out[i + k] = hi - static_cast<double>(len - k);
+    } else if (!hasHi) {
+      for (size_t k = 0; k < len; ++k)
+        out[i + k] = lo + static_cast<double>(k + 1);
+    } else {
+      double stepSize = (hi - lo) / static_cast<double>(len + 1);
+      bool room = stepSize > 0;
+      for (size_t k = 0; k < len && room; ++k) {
+        out[i + k] = lo + stepSize * static_cast<double>(k + 1);
+        room = out[i + k] > (k ? out[i + k - 1] : lo) && out[i + k] < hi;
+      }
+      if (!room) {
+        // Keys too close together: renumber the whole list.
+        for (size_t k = 0; k < n; ++k)
+          out[k] = static_cast<double>(k + 1);
+        return out;
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+Status ManagedObjectContext::save() {
+  processPendingChanges();
+  auto changed = changedObjects();
+  if (changed.empty()) {
+    clearChanges();
+    return {};
+  }
+  if (auto st = validate(); !st)
+    return st;
+  auto self = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
+  NotificationCenter::defaultCenter().post(kManagedObjectContextWillSaveNotification, self);
+  for (const auto& o : changed)
+    o->willSave();
+
+  std::vector<ManagedObjectPtr> inserted, updated, deleted;
+  for (const auto& o : changed) {
+    (o->isDeleted() ? deleted : o->isInserted() ? inserted : updated).push_back(o);
+  }
+
+  if (parent_) {
+    auto cs = collectChanges(false);
+    parent_->runSync([&] {
+      parent_->applyChanges(*cs, true);
+      if (parent_->performDepth_ == 0)
+        parent_->processPendingChanges();
+    });
+    clearChanges();
+    for (const auto& o : changed)
+      o->didSave();
+    postDidSave(cs, inserted, updated, deleted);
+    return {};
+  }
+
+  auto store = rootStore();
+  if (!store) {
+    return coreDataError(kPersistentStoreSaveError,
+                         "The context has no persistent store to save to");
+  }
+  auto cs = collectChanges(true);
+  std::vector<detail::RowChange> rows;
+  rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size());
+  std::vector<ManagedObjectID> insertTemps;
+  insertTemps.reserve(cs->inserted.size());
+  for (const auto& oc : cs->inserted) {
+    rows.push_back({detail::RowChange::Kind::Insert, oc.id, &oc});
+    insertTemps.push_back(oc.id);
+  }
+  for (const auto& oc : cs->updated) {
+    if (oc.attributeSlots.empty() && oc.toOneSlots.empty())
+      continue;
+    rows.push_back({detail::RowChange::Kind::Update, oc.id, &oc});
+  }
+  for (const auto& id : cs->deleted) {
+    if (!id.isTemporaryID())
+      rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
+  }
+  std::vector<detail::OrderChange> orders;
+  std::vector<std::pair<ManagedObject::ToMany*, std::vector<double>>> newOrders;
+  for (const auto& o : changed) {
+    if (o->isDeleted())
+      continue;
+    for (const auto& r : o->entity().relationships()) {
+      if (!r.ordered)
+        continue;
+      auto* l = o->toMany_[r.slot].get();
+      if (!l || !l->dirty)
+        continue;
+      auto keys = assignOrders(l->orders);
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (!(keys[i] == l->orders[i]))
+          orders.push_back({l->members[i], &r, keys[i]});
+      }
+      newOrders.emplace_back(l, std::move(keys));
+    }
+  }
+  auto ids = store->apply(rows, orders);
+  if (!ids)
+    return ids.error();
+
+  for (auto& [l, keys] : newOrders)
+    l->orders = std::move(keys);
+  std::vector<std::pair<ManagedObjectID, ManagedObjectID>> remaps;
+  for (size_t i = 0; i < insertTemps.size() && i < ids->size(); ++i) {
+    if (insertTemps[i].isTemporaryID())
+      remaps.emplace_back(insertTemps[i], (*ids)[i]);
+  }
+  remapIDs(remaps);
+  // The change set now names the rows by their permanent IDs.
+  if (!remaps.empty()) {
+    IdMap map(remaps.begin(), remaps.end());
+    auto fix = [&](ManagedObjectID& id) { remap(map, id); };
+    for (auto* list : {&cs->inserted, &cs->updated}) {
+      for (auto& oc : *list) {
+        fix(oc.id);
+        for (auto& t : oc.toOneValues)
+          fix(t);
+        for (auto& l : oc.lists) {
+          for (auto& m : l.members)
+            fix(m);
+        }
+      }
+    }
+  }
+  for (auto* list : {&cs->inserted, &cs->updated}) {
+    for (auto& oc : *list) {
+      auto o = liveObject(oc.id);
+      for (auto& l : oc.lists) {
+        if (o && o->toMany_[l.slot])
+          l.orders = o->toMany_[l.slot]->orders;
+      }
+    }
+  }
+  cs->remaps = std::move(remaps);
+  clearChanges();
+  for (const auto& o : changed)
+    o->didSave();
+  postDidSave(cs, inserted, updated, deleted);
+  return {};
+}
+
+void ManagedObjectContext::clearChanges() {
+  for (const auto& o : changed_) {
+    if (o->isDeleted()) {
+      registry_.erase(o->id_);
+      o->flags_ = ManagedObject::kLoaded | ManagedObject::kGone;
+      o->context_.reset();
+    } else {
+      o->flags_ &=
+          ~(ManagedObject::kInserted | ManagedObject::kUpdated | ManagedObject::kInChangeList);
+    }
+    o->dirty_.clear();
+    for (auto& l : o->toMany_) {
+      if (l)
+        l->dirty = false;
+    }
+  }
+  changed_.clear();
+}
+
+void ManagedObjectContext::remapIDs(
+    const std::vector<std::pair<ManagedObjectID, ManagedObjectID>>& remaps) {
+  if (remaps.empty())
+    return;
+  IdMap map(remaps.begin(), remaps.end());
+  bool any = false;
+  for (const auto& [from, to] : remaps) {
+    auto it = registry_.find(from);
+    if (it == registry_.end())
+      continue;
+    auto o = it->second.lock();
+    registry_.erase(it);
+    aliases_[from] = to;
+    if (!o)
+      continue;
+    any = true;
+    o->id_ = to;
+    registry_[to] = o;
+  }
+  if (!any)
+    return;
+  auto fix = [&](ManagedObjectID& id) { remap(map, id); };
+  for (auto& [id, w] : registry_) {
+    auto o = w.lock();
+    if (!o)
+      continue;
+    for (auto& t : o->toOne_)
+      fix(t);
+    for (auto& l : o->toMany_) {
+      if (!l)
+        continue;
+      for (auto& m : l->members)
+        fix(m);
+    }
+  }
+}
+
+void ManagedObjectContext::postDidSave(const std::shared_ptr<ChangeSet>& cs,
+                                       const std::vector<ManagedObjectPtr>& inserted,
+                                       const std::vector<ManagedObjectPtr>& updated,
+                                       const std::vector<ManagedObjectPtr>& deleted) {
+  auto toArray = [](const std::vector<ManagedObjectPtr>& v) {
+    platform::Array a;
+    for (const auto& o : v)
+      a.push_back(Value(o));
+    return Value(std::move(a));
+  };
+  Value info;
+  info.set(kInsertedObjectsKey, toArray(inserted));
+  info.set(kUpdatedObjectsKey, toArray(updated));
+  info.set(kDeletedObjectsKey, toArray(deleted));
+  info.set(detail::kChangesKey, Value(std::static_pointer_cast<Object>(cs)));
+  NotificationCenter::defaultCenter().post(kManagedObjectContextDidSaveNotification,
+                                           std::static_pointer_cast<Object>(shared_from_this()),
+                                           info);
+}
+
+Status ManagedObjectContext::obtainPermanentIDsForObjects(
+    const std::vector<ManagedObjectPtr>& objects) {
+  auto store = rootStore();
+  if (!store)
+    return coreDataError(kPersistentStoreOperationError, "The context has no persistent store");
+  std::map<const EntityDescription*, std::vector<ManagedObjectPtr>> byEntity;
+  for (const auto& o : objects) {
+    if (o && o->context() == this && o->id_.isTemporaryID())
+      byEntity[&o->entity()].push_back(o);
+  }
+  std::vector<std::pair<ManagedObjectID, ManagedObjectID>> remaps;
+  if (parent_ && !byEntity.empty()) {
+    // An object already saved into the parent must get the parent's permanent ID,
+    // else the ID handed out here would name no row once the parent saves.
+    std::vector<ManagedObjectID> temporary;
+    for (const auto& [e, list] : byEntity)
+      for (const auto& o : list)
+        temporary.push_back(o->id_);
+    std::vector<std::optional<ManagedObjectID>> known;
+    parent_->runSync([&] { known = parent_->permanentIDsFor(temporary); });
+    size_t k = 0;
+    for (auto& [e, list] : byEntity) {
+      std::vector<ManagedObjectPtr> unknown;
+      for (auto& o : list) {
+        if (k < known.size() && known[k])
+          remaps.emplace_back(o->id_, *known[k]);
+        else
+          unknown.push_back(o);
+        ++k;
+      }
+      list = std::move(unknown);
+    }
+  }
+  for (auto& [e, list] : byEntity) {
+    if (list.empty())
+      continue;
+    auto ids = store->reserveIDs(*e, list.size());
+    if (!ids)
+      return ids.error();
+    for (size_t i = 0; i < list.size(); ++i)
+      remaps.emplace_back(list[i]->id_, (*ids)[i]);
+  }
+  remapIDs(remaps);
+  return {};
+}
+
+std::vector<std::optional<ManagedObjectID>> ManagedObjectContext::permanentIDsFor(
+    const std::vector<ManagedObjectID>& ids) {
+  std::vector<std::optional<ManagedObjectID>> out(ids.size());
+  std::vector<ManagedObjectPtr> held;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const ManagedObjectID& resolved = resolveAlias(ids[i]);
+    if (!resolved.isTemporaryID()) {
+      out[i] = resolved;
+    } else if (auto o = liveObject(ids[i])) {
+      held.push_back(o);
+    }
+  }
+  if (!held.empty() && obtainPermanentIDsForObjects(held)) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (out[i])
+        continue;
+      const ManagedObjectID& resolved = resolveAlias(ids[i]);
+      if (!resolved.isTemporaryID())
+        out[i] = resolved;
+    }
+  }
+  return out;
+}
+
+}  // namespace platform::coredata
