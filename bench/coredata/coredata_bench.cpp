@@ -121,6 +121,33 @@ void BM_FetchByIndexedAttribute(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchByIndexedAttribute)->Unit(benchmark::kMicrosecond);
 
+// Opening a store of 100,000 rows, with its integrity check.
+void BM_OpenStoreOfOneHundredThousandRows(benchmark::State& state) {
+  std::string path;
+  {
+    Fixture f("open");
+    for (int i = 0; i < 100000; ++i)
+      f.addRow(i);
+    if (!f.context->save())
+      std::abort();
+    f.info.reset();
+    f.context.reset();
+    f.coordinator.reset();  // closed: the log is in the file
+    path = f.path + ".copy";
+    std::filesystem::copy_file(f.path, path, std::filesystem::copy_options::overwrite_existing);
+  }
+  auto model = locationModel();
+  for (auto _ : state) {
+    auto coordinator = PersistentStoreCoordinator::create(model);
+    if (!coordinator->addPersistentStore(StoreType::SQLite, path))
+      std::abort();
+    benchmark::DoNotOptimize(coordinator);
+  }
+  state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  PersistentStoreCoordinator::destroyPersistentStoreAtPath(path);
+}
+BENCHMARK(BM_OpenStoreOfOneHundredThousandRows)->Unit(benchmark::kMillisecond);
+
 // Heap bytes per row of the session's relationship loaded into a fresh context.
 void BM_MemoryPerLoadedRow(benchmark::State& state) {
   Fixture f("memory");
