@@ -1,5 +1,8 @@
 #include "platform/foundation/cookie_storage.h"
 
+#include <curl/curl.h>
+#include <libpsl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -51,95 +54,31 @@ std::string requestPath(const URL& url) {
   return p.empty() ? "/" : p;
 }
 
-bool isCookieDelimiter(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u == 0x09 || (u >= 0x20 && u <= 0x2F) || (u >= 0x3B && u <= 0x40) ||
-         (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
-}
-
-// Leading digits (minDigits..maxDigits of them) of a token; -1 when there are too few or many.
-int leadingNumber(std::string_view token,
-                  size_t minDigits,
-                  size_t maxDigits,
-                  size_t* used = nullptr) {
-  size_t n = 0;
-  while (n < token.size() && std::isdigit(static_cast<unsigned char>(token[n])))
-    ++n;
-  if (n < minDigits || n > maxDigits)
-    return -1;
-  if (used)
-    *used = n;
-  return std::stoi(std::string(token.substr(0, n)));
-}
-
-// RFC 6265 section 5.1.1 cookie date.
-std::optional<Date> parseCookieDate(std::string_view s) {
-  int hour = -1, minute = -1, second = -1, day = -1, month = -1, year = -1;
-  size_t i = 0;
-  static const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                  "jul", "aug", "sep", "oct", "nov", "dec"};
-  while (i < s.size()) {
-    while (i < s.size() && isCookieDelimiter(s[i]))
-      ++i;
-    size_t start = i;
-    while (i < s.size() && !isCookieDelimiter(s[i]))
-      ++i;
-    std::string_view token = s.substr(start, i - start);
-    if (token.empty())
-      continue;
-    if (hour < 0) {
-      size_t a = 0, b = 0, c = 0;
-      int h = leadingNumber(token, 1, 2, &a);
-      if (h >= 0 && a < token.size() && token[a] == ':') {
-        int m = leadingNumber(token.substr(a + 1), 1, 2, &b);
-        if (m >= 0 && a + 1 + b < token.size() && token[a + 1 + b] == ':') {
-          int sec = leadingNumber(token.substr(a + 2 + b), 1, 2, &c);
-          if (sec >= 0) {
-            hour = h, minute = m, second = sec;
-            continue;
-          }
-        }
-      }
-    }
-    if (day < 0) {
-      int d = leadingNumber(token, 1, 2);
-      if (d >= 0) {
-        day = d;
-        continue;
-      }
-    }
-    if (month < 0 && token.size() >= 3) {
-      std::string m = text::asciiLowercased(token.substr(0, 3));
-      auto it = std::find_if(std::begin(kMonths), std::end(kMonths),
-                             [&](const char* name) { return m == name; });
-      if (it != std::end(kMonths)) {
-        month = static_cast<int>(it - std::begin(kMonths));
-        continue;
-      }
-    }
-    if (year < 0) {
-      int y = leadingNumber(token, 2, 4);
-      if (y >= 0) {
-        year = y;
-        continue;
-      }
-    }
-  }
-  if (year >= 70 && year <= 99)
-    year += 1900;
-  if (year >= 0 && year <= 69)
-    year += 2000;
-  if (hour < 0 || day < 1 || day > 31 || month < 0 || year < 1601 || hour > 23 || minute > 59 ||
-      second > 59)
+// Any date form servers use in "Expires" (RFC 1123, RFC 850, asctime, ...).
+std::optional<Date> parseCookieDate(const std::string& s) {
+  time_t t = curl_getdate(s.c_str(), nullptr);
+  if (t == -1)
     return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return Date(static_cast<double>(timegm(&tm)));
+  return Date(static_cast<double>(t));
+}
+
+// The public suffix list, newest of the system's copy and libpsl's own.
+const psl_ctx_t* publicSuffixes() {
+  static const psl_ctx_t* list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  return list;
+}
+
+// A Domain attribute may name a parent of the host, but not a public suffix
+// ("co.uk"), which would hand the cookie to every site under it.
+bool mayCoverDomain(const std::string& host, const std::string& domain) {
+  if (!domainMatches(host, domain))
+    return false;
+  if (const psl_ctx_t* list = publicSuffixes())
+    return psl_is_cookie_domain_acceptable(list, host.c_str(), domain.c_str()) != 0;
+  return domain.find('.') != std::string::npos;
 }
 
 // Splits a header value that may hold several cookies joined with ","; a comma
@@ -244,7 +183,7 @@ std::optional<HTTPCookie> HTTPCookie::parseSetCookie(std::string_view header,
   const std::string& host = url.host();
   if (domainAttr && *domainAttr != host) {
     // A Domain attribute must cover the host that sent the cookie.
-    if (!domainMatches(host, *domainAttr))
+    if (!mayCoverDomain(host, *domainAttr))
       return std::nullopt;
     c.domain = "." + *domainAttr;
   } else {

@@ -1,11 +1,41 @@
 #include "platform/foundation/http_client.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 namespace platform {
+
+void URLLoadCancellation::cancel() {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    handler = handler_;
+  }
+  if (handler)
+    handler();
+}
+
+bool URLLoadCancellation::isCancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+bool URLLoadCancellation::setCancelHandler(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  if (cancelled_)
+    return false;
+  handler_ = std::move(handler);
+  return true;
+}
+
+void URLLoadCancellation::clearCancelHandler() {
+  std::lock_guard lock(mutex_);
+  handler_ = nullptr;
+}
 
 bool secureTransportAllows(const URL& url) {
   if (url.scheme() == "https")
@@ -15,80 +45,115 @@ bool secureTransportAllows(const URL& url) {
 
 namespace http_detail {
 
-Error insecureTransportError(const URL& url) {
+// The network back end (http_curl.cpp).
+std::shared_ptr<Transfer> startNetworkTransfer(const URLRequest& request, TransferEvents events);
+
+Error insecureTransportError(const URL& url, const std::string& why) {
   return url_error::make(url_error::kAppTransportSecurityRequiresSecureConnection,
-                         "The resource could not be loaded because a secure connection is "
-                         "required.",
-                         url.absoluteString());
+                         "The resource could not be loaded: " + why + ".", url.absoluteString());
 }
 
-// The network back end (http_curl.cpp).
-std::optional<Error> performNetworkTransfer(const URLRequest& request,
-                                            const TransferEvents& events,
-                                            const std::atomic<bool>& cancelled);
+std::optional<Error> redirectRefusal(const URLRequest& request, const URL& next) {
+  if (request.url.scheme() == "https" && next.scheme() != "https")
+    return insecureTransportError(request.url, "redirects from https to http");
+  if (request.requiresSecureTransport && !secureTransportAllows(next))
+    return insecureTransportError(request.url, "redirects outside a secure connection");
+  if (!request.httpBody.empty() && next.scheme() != "https" &&
+      next.origin() != request.url.origin())
+    return insecureTransportError(request.url, "redirects a request body to another server");
+  return std::nullopt;
+}
 
 namespace {
 
-std::optional<Error> performFileTransfer(const URLRequest& request, const TransferEvents& events) {
-  std::string path = request.url.path();
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  if (!in || std::filesystem::is_directory(path, ec))
-    return url_error::make(url_error::kFileDoesNotExist,
-                           "The requested URL was not found on this server.",
-                           request.url.absoluteString());
-  Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  HTTPURLResponse response;
-  response.url = request.url;
-  response.statusCode = 200;
-  response.headers.set("Content-Length", std::to_string(data.size()));
-  if (events.onResponse)
-    events.onResponse(response);
-  if (events.onData && !data.empty())
-    events.onData(data.data(), data.size());
+class RefusedTransfer final : public Transfer {
+ public:
+  void cancel() override {}
+};
+
+std::optional<Error> refusal(const URLRequest& request) {
+  const URL& url = request.url;
+  if (!url.isValid())
+    return url_error::make(url_error::kBadURL, "bad URL", url.absoluteString());
+  if (request.requiresSecureTransport && !secureTransportAllows(url))
+    return insecureTransportError(url, "needs a secure connection");
+  if (url.scheme() != "http" && url.scheme() != "https")
+    return url_error::make(url_error::kUnsupportedURL, "unsupported URL", url.absoluteString());
+  // No response cache is kept: every load goes to the network, and a request
+  // that may only be answered from the cache fails as an empty cache would.
+  if (request.cachePolicy == URLRequestCachePolicy::ReturnCacheDataDontLoad)
+    return url_error::make(url_error::kResourceUnavailable, "resource unavailable",
+                           url.absoluteString());
+  if (url.host().empty())
+    return url_error::make(url_error::kBadURL, "bad URL", url.absoluteString());
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<Error> performTransfer(const URLRequest& request,
-                                     const TransferEvents& events,
-                                     const std::atomic<bool>& cancelled) {
-  if (!request.url.isValid())
-    return url_error::make(url_error::kBadURL, "bad URL", request.url.absoluteString());
-  if (request.requiresSecureTransport && !secureTransportAllows(request.url))
-    return insecureTransportError(request.url);
-  if (request.url.isFileURL())
-    return performFileTransfer(request, events);
-  if (request.url.scheme() != "http" && request.url.scheme() != "https")
-    return url_error::make(url_error::kUnsupportedURL, "unsupported URL",
-                           request.url.absoluteString());
-  // No response cache is kept: every load goes to the network, and a request
-  // that may only be answered from the cache fails as an empty cache would.
-  if (request.cachePolicy == URLRequestCachePolicy::ReturnCacheDataDontLoad)
-    return url_error::make(url_error::kResourceUnavailable, "resource unavailable",
-                           request.url.absoluteString());
-  if (request.url.host().empty())
-    return url_error::make(url_error::kBadURL, "bad URL", request.url.absoluteString());
-  return performNetworkTransfer(request, events, cancelled);
+std::shared_ptr<Transfer> startTransfer(const URLRequest& request, TransferEvents events) {
+  if (auto error = refusal(request)) {
+    if (events.onComplete)
+      events.onComplete(std::move(error));
+    return std::make_shared<RefusedTransfer>();
+  }
+  return startNetworkTransfer(request, std::move(events));
 }
 
 }  // namespace http_detail
 
-Result<URLLoadResult> sendSynchronousRequest(const URLRequest& request) {
-  URLLoadResult result;
-  http_detail::TransferEvents events;
-  events.onResponse = [&](const HTTPURLResponse& r) { result.response = r; };
-  events.onData = [&](const std::uint8_t* bytes, size_t n) {
-    result.data.insert(result.data.end(), bytes, bytes + n);
+Result<URLLoadResult> sendSynchronousRequest(const URLRequest& request,
+                                             URLLoadCancellation& cancellation) {
+  if (cancellation.isCancelled())
+    return url_error::make(url_error::kCancelled, "cancelled", request.url.absoluteString());
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::optional<Error> error;
+    URLLoadResult result;  // written by the network thread before done
   };
-  std::atomic<bool> never{false};
-  if (auto error = http_detail::performTransfer(request, events, never))
-    return *error;
-  return result;
+  auto outcome = std::make_shared<Outcome>();
+  http_detail::TransferEvents events;
+  events.onResponse = [outcome](const HTTPURLResponse& r) { outcome->result.response = r; };
+  events.onData = [outcome](const std::uint8_t* bytes, size_t n) {
+    outcome->result.data.insert(outcome->result.data.end(), bytes, bytes + n);
+  };
+  events.onComplete = [outcome](std::optional<Error> error) {
+    std::lock_guard lock(outcome->mutex);
+    outcome->error = std::move(error);
+    outcome->done = true;
+    outcome->finished.notify_all();
+  };
+  auto transfer = http_detail::startTransfer(request, std::move(events));
+  if (!cancellation.setCancelHandler([transfer] { transfer->cancel(); }))
+    transfer->cancel();
+  {
+    std::unique_lock lock(outcome->mutex);
+    outcome->finished.wait(lock, [&] { return outcome->done; });
+  }
+  cancellation.clearCancelHandler();
+  if (outcome->error)
+    return *outcome->error;
+  return std::move(outcome->result);
+}
+
+Result<URLLoadResult> sendSynchronousRequest(const URLRequest& request) {
+  URLLoadCancellation never;
+  return sendSynchronousRequest(request, never);
 }
 
 Result<Data> dataWithContentsOfURL(const URL& url) {
+  if (url.isFileURL()) {
+    std::string path = url.path();
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path, ec))
+      return url_error::make(url_error::kFileDoesNotExist,
+                             "The requested URL was not found on this server.",
+                             url.absoluteString());
+    return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
   auto r = sendSynchronousRequest(URLRequest(url));
   if (!r)
     return r.error();

@@ -1,12 +1,15 @@
-// HTTP(S) loading over libcurl. Redirects and cookies are handled here, hop by
-// hop, so every hop goes through the same checks and the cookie storage.
+// HTTP(S) loading over libcurl. One network thread drives every transfer on a
+// long-lived multi handle, so connections (keep-alive), DNS answers and TLS
+// sessions are reused between loads. Redirects and cookies are handled here,
+// hop by hop, so every hop goes through the same checks and the cookie storage.
 #include <curl/curl.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/cookie_storage.h"
 #include "platform/foundation/http_client.h"
@@ -23,153 +26,17 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Streaming inflater for "Content-Encoding: deflate" (zlib, or raw deflate as
-// some servers send) and gzip.
-class Inflater {
- public:
-  explicit Inflater(bool gzip) : gzip_(gzip) { init(gzip ? 16 + 15 : 15); }
-  ~Inflater() { inflateEnd(&stream_); }
-
-  bool feed(const std::uint8_t* data, size_t length, std::string& out) {
-    if (!ok_)
-      return false;
-    if (!started_ && !gzip_ && length > 0) {
-      started_ = true;
-      // A zlib stream starts with a header whose 16-bit value is a multiple of 31.
-      bool zlibHeader =
-          length >= 2 && (data[0] & 0x0F) == 8 && ((data[0] << 8) | data[1]) % 31 == 0;
-      if (!zlibHeader) {
-        inflateEnd(&stream_);
-        init(-15);
-      }
-    }
-    stream_.next_in = const_cast<Bytef*>(data);
-    stream_.avail_in = static_cast<uInt>(length);
-    while (stream_.avail_in > 0 && !ended_) {
-      std::uint8_t buffer[16384];
-      stream_.next_out = buffer;
-      stream_.avail_out = sizeof buffer;
-      int rc = inflate(&stream_, Z_NO_FLUSH);
-      out.append(reinterpret_cast<char*>(buffer), sizeof buffer - stream_.avail_out);
-      if (rc == Z_STREAM_END) {
-        ended_ = true;
-      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        ok_ = false;
-        return false;
-      } else if (rc == Z_BUF_ERROR && stream_.avail_out != 0) {
-        break;
-      }
-    }
-    return true;
-  }
-
- private:
-  void init(int windowBits) {
-    stream_ = z_stream{};
-    ok_ = inflateInit2(&stream_, windowBits) == Z_OK;
-  }
-  z_stream stream_{};
-  bool gzip_;
-  bool ok_ = false;
-  bool started_ = false;
-  bool ended_ = false;
-};
-
-// State of one hop (one HTTP exchange).
-struct Hop {
-  const TransferEvents* events = nullptr;
-  bool mayRedirect = true;
-  URL url;
-  HTTPURLResponse response;
-  bool inHeaders = true;
-  bool headersDone = false;
-  bool isRedirect = false;
-  bool authChallenge = false;
-  bool decodeFailed = false;
-  std::unique_ptr<Inflater> inflater;
-  SteadyClock::time_point lastActivity = SteadyClock::now();
-  curl_off_t lastUp = 0, lastDown = 0;
-
-  void headersFinished() {
-    headersDone = true;
-    int s = response.statusCode;
-    isRedirect = mayRedirect && (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) &&
-                 response.headers.contains("Location");
-    authChallenge = s == 401 && response.headers.contains("WWW-Authenticate");
-    if (isRedirect || authChallenge)
-      return;
-    std::string enc = response.headers.value("Content-Encoding").value_or("");
-    if (text::equalsIgnoringASCIICase(enc, "deflate"))
-      inflater = std::make_unique<Inflater>(false);
-    if (text::equalsIgnoringASCIICase(enc, "gzip") || text::equalsIgnoringASCIICase(enc, "x-gzip"))
-      inflater = std::make_unique<Inflater>(true);
-    response.url = url;
-    if (events->onResponse)
-      events->onResponse(response);
-  }
-};
-
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* hop = static_cast<Hop*>(user);
-  size_t n = size * count;
-  hop->lastActivity = SteadyClock::now();
-  std::string_view line(data, n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-    line.remove_suffix(1);
-  if (line.rfind("HTTP/", 0) == 0) {
-    // A new status line: an interim (1xx) answer is replaced by the next one.
-    hop->response.headers = HTTPHeaders();
-    size_t sp = line.find(' ');
-    hop->response.statusCode =
-        sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
-    return n;
-  }
-  if (line.empty()) {
-    if (hop->response.statusCode >= 200 && !hop->headersDone)
-      hop->headersFinished();
-    return n;
-  }
-  size_t colon = line.find(':');
-  if (colon == std::string_view::npos)
-    return n;
-  std::string_view value = line.substr(colon + 1);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-    value.remove_prefix(1);
-  hop->response.headers.append(std::string(line.substr(0, colon)), std::string(value));
-  return n;
+// RFC 9110 token characters (header names, methods).
+bool isToken(std::string_view s) {
+  static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || kSymbols.find(c) != std::string::npos;
+  });
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* hop = static_cast<Hop*>(user);
-  size_t n = size * count;
-  hop->lastActivity = SteadyClock::now();
-  if (!hop->headersDone)
-    hop->headersFinished();
-  if (hop->isRedirect || hop->authChallenge || !hop->events->onData)
-    return n;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-  if (hop->inflater) {
-    std::string out;
-    if (!hop->inflater->feed(bytes, n, out)) {
-      hop->decodeFailed = true;
-      return CURL_WRITEFUNC_ERROR;
-    }
-    if (!out.empty())
-      hop->events->onData(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
-  } else {
-    hop->events->onData(bytes, n);
-  }
-  return n;
-}
-
-int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
-  auto* hop = static_cast<Hop*>(user);
-  if (dlnow != hop->lastDown || ulnow != hop->lastUp) {
-    hop->lastDown = dlnow;
-    hop->lastUp = ulnow;
-    hop->lastActivity = SteadyClock::now();
-  }
-  return 0;
+// A value that stays one header line on the wire.
+bool isSafeFieldValue(std::string_view v) {
+  return v.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 Error errorForCurl(CURLcode code, const std::string& url) {
@@ -208,47 +75,332 @@ Error errorForCurl(CURLcode code, const std::string& url) {
   }
 }
 
+Error tooLargeError(const std::string& url) {
+  return url_error::make(url_error::kDataLengthExceedsMaximum,
+                         "The response is larger than this request allows.", url);
+}
+
 struct CurlList {
   curl_slist* list = nullptr;
+  CurlList() = default;
+  CurlList(const CurlList&) = delete;
+  CurlList& operator=(const CurlList&) = delete;
   ~CurlList() { curl_slist_free_all(list); }
   void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+  void clear() {
+    curl_slist_free_all(list);
+    list = nullptr;
+  }
 };
 
-// One exchange with curl's multi interface, so cancellation and the idle
-// time-out are checked every few milliseconds.
-std::optional<Error> runHop(const URLRequest& request,
-                            Hop& hop,
-                            const std::atomic<bool>& cancelled) {
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
-  if (!easy || !multi) {
-    if (easy)
-      curl_easy_cleanup(easy);
-    if (multi)
-      curl_multi_cleanup(multi);
-    return url_error::make(url_error::kUnknown, "cannot create an HTTP transfer");
-  }
-  const std::string urlText = request.url.absoluteString();
-  double timeout =
-      request.timeoutInterval > 0 ? request.timeoutInterval : URLRequest::kDefaultTimeout;
+std::mutex& trustMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::string& trustedCertificates() {
+  static auto* pem = new std::string();
+  return *pem;
+}
 
-  curl_easy_setopt(easy, CURLOPT_URL, urlText.c_str());
+class Loop;
+
+// One load, across its hops. Fields below the atomics belong to the network thread.
+class Job final : public Transfer {
+ public:
+  Job(const URLRequest& r, TransferEvents e) : request(r), events(std::move(e)) {}
+  void cancel() override;
+
+  std::atomic<bool> cancelled{false};
+  Loop* loop = nullptr;
+
+  URLRequest request;  // the current hop's request
+  TransferEvents events;
+  bool callerSetCookies = false;
+  int hopCount = 0;
+  SteadyClock::time_point deadline;  // the total time
+  SteadyClock::duration idleTimeout{};
+  SteadyClock::time_point lastActivity;
+  std::uint64_t maximumLength = 0;
+  std::uint64_t delivered = 0;
+
+  // The hop in flight.
+  CURL* easy = nullptr;
+  CurlList headerList;
+  std::string urlText;
+  std::string trust;
+  HTTPURLResponse response;
+  bool headersDone = false;
+  bool isRedirect = false;
+  bool authChallenge = false;
+  curl_off_t lastUp = 0, lastDown = 0;
+  std::optional<Error> abortError;  // why a callback stopped the hop
+
+  // Returns false when the answer must not be taken (too large).
+  bool headersFinished();
+  bool rawLengthExceeded() {
+    curl_off_t raw = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &raw);
+    if (raw < 0 || static_cast<std::uint64_t>(raw) <= maximumLength)
+      return false;
+    abortError = tooLargeError(urlText);
+    return true;
+  }
+};
+
+bool Job::headersFinished() {
+  headersDone = true;
+  int s = response.statusCode;
+  isRedirect = (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) &&
+               response.headers.contains("Location");
+  authChallenge = s == 401 && response.headers.contains("WWW-Authenticate");
+  if (isRedirect || authChallenge)
+    return true;
+  std::int64_t announced = response.expectedContentLength();
+  if (request.httpMethod != "HEAD" && announced > 0 &&
+      static_cast<std::uint64_t>(announced) > maximumLength) {
+    abortError = tooLargeError(urlText);
+    return false;
+  }
+  response.url = request.url;
+  if (events.onResponse)
+    events.onResponse(response);
+  return true;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* job = static_cast<Job*>(user);
+  size_t n = size * count;
+  job->lastActivity = SteadyClock::now();
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.remove_suffix(1);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line: an interim (1xx) answer is replaced by the next one.
+    job->response.headers = HTTPHeaders();
+    size_t sp = line.find(' ');
+    job->response.statusCode =
+        sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+    return n;
+  }
+  if (line.empty()) {
+    if (job->response.statusCode >= 200 && !job->headersDone && !job->headersFinished())
+      return 0;
+    return n;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos)
+    return n;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+    value.remove_prefix(1);
+  job->response.headers.append(std::string(line.substr(0, colon)), std::string(value));
+  return n;
+}
+
+// Gets the body as libcurl decoded it.
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* job = static_cast<Job*>(user);
+  size_t n = size * count;
+  job->lastActivity = SteadyClock::now();
+  if (!job->headersDone && !job->headersFinished())
+    return CURL_WRITEFUNC_ERROR;
+  if (job->rawLengthExceeded())
+    return CURL_WRITEFUNC_ERROR;
+  if (job->isRedirect || job->authChallenge)
+    return n;
+  if (n > job->maximumLength - job->delivered) {
+    job->abortError = tooLargeError(job->urlText);
+    return CURL_WRITEFUNC_ERROR;
+  }
+  job->delivered += n;
+  if (job->events.onData && n > 0)
+    job->events.onData(reinterpret_cast<const std::uint8_t*>(data), n);
+  return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* job = static_cast<Job*>(user);
+  if (dlnow != job->lastDown || ulnow != job->lastUp) {
+    job->lastDown = dlnow;
+    job->lastUp = ulnow;
+    job->lastActivity = SteadyClock::now();
+  }
+  // Compressed bytes count too, even while they inflate to nothing yet.
+  return job->rawLengthExceeded() ? 1 : 0;
+}
+
+// The network thread. Created on first use and kept for the process: loads may
+// still be finishing while the process exits.
+class Loop {
+ public:
+  static Loop& shared() {
+    static Loop* loop = new Loop();
+    return *loop;
+  }
+
+  void submit(std::shared_ptr<Job> job) {
+    {
+      std::lock_guard lock(mutex_);
+      incoming_.push_back(job);
+    }
+    wake();
+  }
+  void wake() { curl_multi_wakeup(multi_); }
+
+ private:
+  Loop() {
+    initCurlOnce();
+    multi_ = curl_multi_init();
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    std::thread([this] { run(); }).detach();
+  }
+
+  void run();
+  void startHop(std::shared_ptr<Job> job);
+  void hopDone(std::shared_ptr<Job> job, CURLcode result);
+  void endHop(Job& job);
+  void finish(std::shared_ptr<Job> job, std::optional<Error> error);
+  long nextWaitMilliseconds();
+
+  CURLM* multi_ = nullptr;
+  CURLSH* share_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Job>> incoming_;
+  std::vector<std::shared_ptr<Job>> active_;  // network thread only
+};
+
+void Job::cancel() {
+  if (!cancelled.exchange(true) && loop)
+    loop->wake();
+}
+
+void Loop::run() {
+  while (true) {
+    std::vector<std::shared_ptr<Job>> fresh;
+    {
+      std::lock_guard lock(mutex_);
+      fresh.swap(incoming_);
+    }
+    for (auto& job : fresh) {
+      active_.push_back(job);
+      startHop(job);
+    }
+
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg != CURLMSG_DONE)
+        continue;
+      Job* raw = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+      auto it = std::find_if(active_.begin(), active_.end(),
+                             [&](const auto& j) { return j.get() == raw; });
+      if (it != active_.end())
+        hopDone(*it, msg->data.result);
+    }
+
+    auto now = SteadyClock::now();
+    auto snapshot = active_;
+    for (const auto& job : snapshot) {
+      if (job->cancelled)
+        finish(job, url_error::make(url_error::kCancelled, "cancelled", job->urlText));
+      else if (now >= job->deadline || now - job->lastActivity > job->idleTimeout)
+        finish(job, url_error::make(url_error::kTimedOut, "The request timed out.", job->urlText));
+    }
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(nextWaitMilliseconds()), nullptr);
+  }
+}
+
+// Until libcurl's next timer or the nearest deadline of a load.
+long Loop::nextWaitMilliseconds() {
+  long wait = 60000;
+  long curlWait = -1;
+  curl_multi_timeout(multi_, &curlWait);
+  if (curlWait >= 0)
+    wait = std::min(wait, curlWait);
+  auto now = SteadyClock::now();
+  for (const auto& job : active_) {
+    auto due = std::min(job->deadline, job->lastActivity + job->idleTimeout);
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - now).count() + 1;
+    wait = std::min<long>(wait, std::max<long>(ms, 0));
+  }
+  return wait;
+}
+
+void Loop::startHop(std::shared_ptr<Job> job) {
+  Job& j = *job;
+  URLRequest& request = j.request;
+  j.urlText = request.url.absoluteString();
+  if (request.url.scheme() != "http" && request.url.scheme() != "https")
+    return finish(job, url_error::make(url_error::kUnsupportedURL, "unsupported URL", j.urlText));
+  if (request.requiresSecureTransport && !secureTransportAllows(request.url))
+    return finish(job, insecureTransportError(request.url, "needs a secure connection"));
+  if (j.cancelled)
+    return finish(job, url_error::make(url_error::kCancelled, "cancelled", j.urlText));
+
+  HTTPHeaders sent = request.headers;
+  if (request.httpShouldHandleCookies && !j.callerSetCookies) {
+    auto cookies = HTTPCookieStorage::shared().cookiesForURL(request.url);
+    HTTPHeaders cookieFields = HTTPCookie::requestHeaderFieldsWithCookies(cookies);
+    for (const auto& [k, v] : cookieFields.fields())
+      sent.set(k, v);
+  }
+  const std::string method = request.httpMethod.empty() ? std::string("GET") : request.httpMethod;
+  // A line break in a method, name or value would start a header of its own.
+  bool splits = !isToken(method);
+  for (const auto& [name, value] : sent.fields())
+    splits = splits || !isToken(name) || !isSafeFieldValue(value);
+  if (splits)
+    return finish(
+        job, url_error::make(url_error::kBadURL,
+                             "A header field or the method cannot be sent as given.", j.urlText));
+
+  CURL* easy = curl_easy_init();
+  if (!easy)
+    return finish(job, url_error::make(url_error::kUnknown, "cannot create an HTTP transfer"));
+  j.easy = easy;
+  j.response = HTTPURLResponse();
+  j.response.url = request.url;
+  j.headersDone = j.isRedirect = j.authChallenge = false;
+  j.lastUp = j.lastDown = 0;
+  j.abortError.reset();
+  j.lastActivity = SteadyClock::now();
+
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &j);
+  curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+  curl_easy_setopt(easy, CURLOPT_URL, j.urlText.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never a proxy from the environment
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
+  {
+    std::lock_guard lock(trustMutex());
+    j.trust = trustedCertificates();
+  }
+  if (!j.trust.empty()) {
+    curl_blob blob{j.trust.data(), j.trust.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  curl_easy_setopt(
+      easy, CURLOPT_CONNECTTIMEOUT_MS,
+      static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(j.idleTimeout).count()));
+  // libcurl inflates what the server compressed; the request's own
+  // Accept-Encoding (or none) is what goes on the wire.
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &j);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &hop);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &j);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &j);
 
-  const std::string& method = request.httpMethod.empty() ? std::string("GET") : request.httpMethod;
   bool sendsBody = method != "GET" && method != "HEAD";
   if (method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -258,6 +410,7 @@ std::optional<Error> runHop(const URLRequest& request,
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
   if (sendsBody && (method == "POST" || !request.httpBody.empty())) {
+    // The body stays in the job's request until the hop ends.
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.httpBody.size()));
     curl_easy_setopt(
@@ -265,125 +418,122 @@ std::optional<Error> runHop(const URLRequest& request,
         request.httpBody.empty() ? "" : reinterpret_cast<const char*>(request.httpBody.data()));
   }
 
-  CurlList headers;
-  for (const auto& [name, value] : request.headers.fields())
-    headers.add(value.empty() ? name + ";" : name + ": " + value);
-  headers.add("Expect:");  // no 100-continue round trip
+  j.headerList.clear();
+  for (const auto& [name, value] : sent.fields())
+    j.headerList.add(value.empty() ? name + ";" : name + ": " + value);
+  j.headerList.add("Expect:");  // no 100-continue round trip
+  if (!sent.contains("Accept-Encoding"))
+    j.headerList.add("Accept-Encoding:");
   // An empty body gets no made-up form content type.
-  if (request.httpBody.empty() && !request.headers.contains("Content-Type"))
-    headers.add("Content-Type:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+  if (request.httpBody.empty() && !sent.contains("Content-Type"))
+    j.headerList.add("Content-Type:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, j.headerList.list);
 
-  curl_multi_add_handle(multi, easy);
-  std::optional<Error> error;
-  int running = 1;
-  hop.lastActivity = SteadyClock::now();
-  while (true) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      error = url_error::make(url_error::kUnknown, "HTTP transfer failed", urlText);
-      break;
-    }
-    if (running == 0)
-      break;
-    if (cancelled.load()) {
-      error = url_error::make(url_error::kCancelled, "cancelled", urlText);
-      break;
-    }
-    std::chrono::duration<double> idle = SteadyClock::now() - hop.lastActivity;
-    if (idle.count() > timeout) {
-      error = url_error::make(url_error::kTimedOut, "The request timed out.", urlText);
-      break;
-    }
-    curl_multi_poll(multi, nullptr, 0, 10, nullptr);
-  }
-  if (!error) {
-    int left = 0;
-    CURLcode result = CURLE_OK;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-      if (msg->msg == CURLMSG_DONE)
-        result = msg->data.result;
-    if (hop.decodeFailed)
-      error =
-          url_error::make(url_error::kCannotDecodeContentData, "cannot decode raw data", urlText);
-    else if (result != CURLE_OK)
-      error = errorForCurl(result, urlText);
-    else if (!hop.headersDone)
-      hop.headersFinished();  // e.g. a HEAD answer whose header end was not reported
-  }
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
-  return error;
+  if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
+    return finish(job,
+                  url_error::make(url_error::kUnknown, "cannot start an HTTP transfer", j.urlText));
 }
 
-void storeCookies(const URLRequest& request, const HTTPURLResponse& response) {
-  if (!request.httpShouldHandleCookies)
+void Loop::endHop(Job& job) {
+  if (!job.easy)
     return;
-  auto cookies = HTTPCookie::cookiesWithResponseHeaderFields(response.headers, response.url);
-  if (!cookies.empty())
-    HTTPCookieStorage::shared().setCookies(cookies, response.url, request.url);
+  curl_multi_remove_handle(multi_, job.easy);
+  curl_easy_cleanup(job.easy);
+  job.easy = nullptr;
+  job.headerList.clear();
+}
+
+void Loop::finish(std::shared_ptr<Job> job, std::optional<Error> error) {
+  endHop(*job);
+  std::erase(active_, job);
+  // Dropping the events ends what they keep alive.
+  TransferEvents events = std::move(job->events);
+  job->events = TransferEvents();
+  if (events.onComplete)
+    events.onComplete(std::move(error));
+}
+
+void Loop::hopDone(std::shared_ptr<Job> job, CURLcode result) {
+  Job& j = *job;
+  if (j.abortError)
+    return finish(job, j.abortError);
+  if (result != CURLE_OK)
+    return finish(job, errorForCurl(result, j.urlText));
+  if (!j.headersDone &&
+      !j.headersFinished())  // e.g. a HEAD answer whose header end was not reported
+    return finish(job, j.abortError);
+  endHop(j);
+
+  URLRequest& request = j.request;
+  if (request.httpShouldHandleCookies) {
+    j.response.url = request.url;
+    auto cookies = HTTPCookie::cookiesWithResponseHeaderFields(j.response.headers, request.url);
+    if (!cookies.empty())
+      HTTPCookieStorage::shared().setCookies(cookies, request.url, request.url);
+  }
+  if (j.authChallenge)
+    return finish(job, url_error::make(url_error::kUserCancelledAuthentication,
+                                       "The operation couldn\u2019t be completed.", j.urlText));
+  if (!j.isRedirect)
+    return finish(job, std::nullopt);
+
+  if (++j.hopCount >= kMaxRedirects)
+    return finish(job, url_error::make(url_error::kHTTPTooManyRedirects, "too many HTTP redirects",
+                                       j.urlText));
+  auto next = URL::parse(*j.response.headers.value("Location"), request.url);
+  if (!next || (next->scheme() != "http" && next->scheme() != "https"))
+    return finish(job, url_error::make(url_error::kBadServerResponse,
+                                       "redirect to an unusable location", j.urlText));
+  int s = j.response.statusCode;
+  if ((s == 303 && request.httpMethod != "HEAD") ||
+      ((s == 301 || s == 302) && request.httpMethod == "POST")) {
+    request.httpMethod = "GET";
+    request.httpBody.clear();
+    request.headers.remove("Content-Type");
+    request.headers.remove("Content-Length");
+    request.headers.remove("Content-Encoding");
+  }
+  if (auto refusal = redirectRefusal(request, *next))
+    return finish(job, std::move(refusal));
+  if (next->origin() != request.url.origin()) {
+    // Credentials of one server are not handed to another.
+    request.headers.remove("Authorization");
+    if (j.callerSetCookies)
+      request.headers.remove("Cookie");
+    j.callerSetCookies = false;
+  }
+  request.url = *next;
+  startHop(job);
 }
 
 }  // namespace
 
-std::optional<Error> performNetworkTransfer(const URLRequest& original,
-                                            const TransferEvents& events,
-                                            const std::atomic<bool>& cancelled) {
-  initCurlOnce();
-  URLRequest request = original;
-  bool callerSetCookies = request.headers.contains("Cookie");
-  for (int hopCount = 0;; ++hopCount) {
-    if (request.url.scheme() != "http" && request.url.scheme() != "https")
-      return url_error::make(url_error::kUnsupportedURL, "unsupported URL",
-                             request.url.absoluteString());
-    if (request.requiresSecureTransport && !secureTransportAllows(request.url))
-      return insecureTransportError(request.url);
-    URLRequest sent = request;
-    if (request.httpShouldHandleCookies && !callerSetCookies) {
-      auto cookies = HTTPCookieStorage::shared().cookiesForURL(request.url);
-      HTTPHeaders cookieFields = HTTPCookie::requestHeaderFieldsWithCookies(cookies);
-      for (const auto& [k, v] : cookieFields.fields())
-        sent.headers.set(k, v);
-    }
-    Hop hop;
-    hop.events = &events;
-    hop.url = request.url;
-    hop.response.url = request.url;
-    if (auto error = runHop(sent, hop, cancelled))
-      return error;
-    storeCookies(request, hop.response);
-    if (hop.authChallenge)
-      return url_error::make(url_error::kUserCancelledAuthentication,
-                             "The operation couldn\u2019t be completed.",
-                             request.url.absoluteString());
-    if (!hop.isRedirect)
-      return std::nullopt;
+void setTrustedCertificatesForTesting(std::string pem) {
+  std::lock_guard lock(trustMutex());
+  trustedCertificates() = std::move(pem);
+}
 
-    if (hopCount + 1 >= kMaxRedirects)
-      return url_error::make(url_error::kHTTPTooManyRedirects, "too many HTTP redirects",
-                             request.url.absoluteString());
-    auto next = URL::parse(*hop.response.headers.value("Location"), request.url);
-    if (!next || (next->scheme() != "http" && next->scheme() != "https"))
-      return url_error::make(url_error::kBadServerResponse, "redirect to an unusable location",
-                             request.url.absoluteString());
-    int s = hop.response.statusCode;
-    if ((s == 303 && request.httpMethod != "HEAD") ||
-        ((s == 301 || s == 302) && request.httpMethod == "POST")) {
-      request.httpMethod = "GET";
-      request.httpBody.clear();
-      request.headers.remove("Content-Type");
-      request.headers.remove("Content-Length");
-      request.headers.remove("Content-Encoding");
-    }
-    if (next->origin() != request.url.origin()) {
-      // Credentials of one server are not handed to another.
-      request.headers.remove("Authorization");
-      if (callerSetCookies)
-        request.headers.remove("Cookie");
-      callerSetCookies = false;
-    }
-    request.url = *next;
-  }
+std::shared_ptr<Transfer> startNetworkTransfer(const URLRequest& request, TransferEvents events) {
+  auto job = std::make_shared<Job>(request, std::move(events));
+  Loop& loop = Loop::shared();
+  job->loop = &loop;
+  job->callerSetCookies = request.headers.contains("Cookie");
+  double idle = request.timeoutInterval > 0 ? request.timeoutInterval : URLRequest::kDefaultTimeout;
+  double total = request.totalTimeoutInterval > 0 ? request.totalTimeoutInterval
+                                                  : URLRequest::kDefaultTotalTimeout;
+  // Longer than any load may take, short enough for the clock's arithmetic.
+  constexpr double kLongest = 1e7;
+  idle = std::min(idle, kLongest);
+  total = std::min(total, kLongest);
+  auto now = SteadyClock::now();
+  job->idleTimeout =
+      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(idle));
+  job->deadline =
+      now + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(total));
+  job->lastActivity = now;
+  job->maximumLength = request.maximumResponseLength;
+  loop.submit(job);
+  return job;
 }
 
 }  // namespace platform::http_detail

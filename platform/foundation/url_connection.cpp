@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace platform {
 namespace {
@@ -41,6 +40,18 @@ struct URLConnection::State {
   // Serialises delivery against cancel() so nothing is delivered after it returns.
   std::recursive_mutex deliveryMutex;
   std::shared_ptr<URLConnectionDelegate> delegate;  // dropped at the end
+  std::mutex transferMutex;
+  std::shared_ptr<http_detail::Transfer> transfer;
+
+  void cancelTransfer() {
+    std::shared_ptr<http_detail::Transfer> t;
+    {
+      std::lock_guard lock(transferMutex);
+      t = transfer;
+    }
+    if (t)
+      t->cancel();
+  }
 };
 
 URLConnection::URLConnection(URLRequest request,
@@ -53,6 +64,7 @@ URLConnection::URLConnection(URLRequest request,
 
 URLConnection::~URLConnection() {
   state_->cancelled = true;
+  state_->cancelTransfer();
 }
 
 std::shared_ptr<URLConnection> URLConnection::create(
@@ -78,14 +90,16 @@ std::shared_ptr<URLConnection> URLConnection::create(URLRequest request,
 void URLConnection::start() {
   if (state_->started.exchange(true) || state_->cancelled)
     return;
-  auto self = std::static_pointer_cast<URLConnection>(shared_from_this());
-  std::thread([self] { self->run(); }).detach();
+  run();
 }
 
 void URLConnection::cancel() {
-  std::lock_guard lock(state_->deliveryMutex);
-  state_->cancelled = true;
-  state_->delegate.reset();
+  {
+    std::lock_guard lock(state_->deliveryMutex);
+    state_->cancelled = true;
+    state_->delegate.reset();
+  }
+  state_->cancelTransfer();
 }
 
 bool URLConnection::isFinished() const {
@@ -96,6 +110,7 @@ void URLConnection::run() {
   auto self = std::static_pointer_cast<URLConnection>(shared_from_this());
   auto state = state_;
   // Each event runs on the queue unless the connection was cancelled meanwhile.
+  // The transfer's events keep the connection alive until it completes.
   auto deliver = [self, state](std::function<void(URLConnectionDelegate&)> call, bool last) {
     state->queue->async([self, state, call = std::move(call), last] {
       std::shared_ptr<URLConnectionDelegate> delegate;
@@ -112,25 +127,33 @@ void URLConnection::run() {
   };
 
   http_detail::TransferEvents events;
-  events.onResponse = [&](const HTTPURLResponse& r) {
+  events.onResponse = [deliver, self](const HTTPURLResponse& r) {
     deliver([self, r](URLConnectionDelegate& d) { d.connectionDidReceiveResponse(*self, r); },
             false);
   };
-  events.onData = [&](const std::uint8_t* bytes, size_t n) {
+  events.onData = [deliver, self](const std::uint8_t* bytes, size_t n) {
     Data chunk(bytes, bytes + n);
     deliver([self, chunk = std::move(chunk)](
                 URLConnectionDelegate& d) { d.connectionDidReceiveData(*self, chunk); },
             false);
   };
-  auto error = http_detail::performTransfer(request_, events, state->cancelled);
+  events.onComplete = [deliver, self, state](std::optional<Error> error) {
+    if (state->cancelled)
+      return;
+    if (error)
+      deliver(
+          [self, e = *error](URLConnectionDelegate& d) { d.connectionDidFailWithError(*self, e); },
+          true);
+    else
+      deliver([self](URLConnectionDelegate& d) { d.connectionDidFinishLoading(*self); }, true);
+  };
+  auto transfer = http_detail::startTransfer(request_, std::move(events));
+  {
+    std::lock_guard lock(state->transferMutex);
+    state->transfer = transfer;
+  }
   if (state->cancelled)
-    return;
-  if (error)
-    deliver(
-        [self, e = *error](URLConnectionDelegate& d) { d.connectionDidFailWithError(*self, e); },
-        true);
-  else
-    deliver([self](URLConnectionDelegate& d) { d.connectionDidFinishLoading(*self); }, true);
+    transfer->cancel();
 }
 
 void URLConnection::sendAsynchronousRequest(URLRequest request,
@@ -138,13 +161,23 @@ void URLConnection::sendAsynchronousRequest(URLRequest request,
                                             std::function<void(Result<URLLoadResult>)> completion) {
   if (!queue)
     queue = DispatchQueue::main();
-  std::thread([request = std::move(request), queue, completion = std::move(completion)] {
-    auto result = std::make_shared<Result<URLLoadResult>>(sendSynchronousRequest(request));
+  auto loaded = std::make_shared<URLLoadResult>();
+  http_detail::TransferEvents events;
+  events.onResponse = [loaded](const HTTPURLResponse& r) { loaded->response = r; };
+  events.onData = [loaded](const std::uint8_t* bytes, size_t n) {
+    loaded->data.insert(loaded->data.end(), bytes, bytes + n);
+  };
+  events.onComplete = [loaded, queue,
+                       completion = std::move(completion)](std::optional<Error> error) {
+    auto result =
+        std::make_shared<Result<URLLoadResult>>(error ? Result<URLLoadResult>(std::move(*error))
+                                                      : Result<URLLoadResult>(std::move(*loaded)));
     queue->async([result, completion] {
       if (completion)
         completion(std::move(*result));
     });
-  }).detach();
+  };
+  http_detail::startTransfer(request, std::move(events));
 }
 
 }  // namespace platform

@@ -24,8 +24,8 @@ class URLConnectionDelegate {
   virtual void connectionDidFailWithError(URLConnection& connection, const Error& error) {}
 };
 
-// An asynchronous load (the phone's NSURLConnection). The transfer runs on a
-// worker thread; the delegate hears, in order on the given queue (a serial queue
+// An asynchronous load (the phone's NSURLConnection). The transfer runs on the
+// shared network thread; the delegate hears, in order on the given queue (a serial queue
 // or the main queue): one response, data chunks, then finish or failure. The
 // connection keeps itself and its delegate alive until then. cancel() may be
 // called from any thread; after it returns nothing more reaches the delegate
@@ -48,7 +48,7 @@ class URLConnection : public Object {
                                                DispatchQueuePtr queue = DispatchQueue::main(),
                                                bool startImmediately = true);
 
-  // Loads the whole answer on a worker thread and hands the result to completion
+  // Loads the whole answer on the network thread and hands the result to completion
   // on queue.
   static void sendAsynchronousRequest(URLRequest request,
                                       DispatchQueuePtr queue,

@@ -79,6 +79,8 @@ enum class URLRequestCachePolicy {
 // What to send: the phone's (mutable) URL request.
 struct URLRequest {
   static constexpr double kDefaultTimeout = 60.0;
+  static constexpr double kDefaultTotalTimeout = 600.0;
+  static constexpr std::uint64_t kDefaultMaximumResponseLength = 64ull << 20;
 
   URL url;
   std::string httpMethod = "GET";
@@ -86,6 +88,12 @@ struct URLRequest {
   Data httpBody;
   // Seconds without any progress before the load fails with kTimedOut.
   double timeoutInterval = kDefaultTimeout;
+  // Seconds for the whole load, redirects included, however steadily bytes
+  // arrive; past it the load fails with kTimedOut. Zero or less: the default.
+  double totalTimeoutInterval = kDefaultTotalTimeout;
+  // The largest body taken, in bytes, both as it arrives and once inflated;
+  // a larger one fails with kDataLengthExceedsMaximum.
+  std::uint64_t maximumResponseLength = kDefaultMaximumResponseLength;
   URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
   // Send cookies from, and store cookies into, the shared cookie storage.
   bool httpShouldHandleCookies = true;

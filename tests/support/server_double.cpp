@@ -4,13 +4,22 @@
 #include "platform/foundation/text.h"
 
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -165,7 +174,11 @@ Reply Reply::deflated(std::string body, std::string contentType) {
 }
 
 struct ServerDouble::Impl {
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> owned;
+  httplib::Server& server;
+  bool secure = false;
+
+  explicit Impl(std::unique_ptr<httplib::Server> s) : owned(std::move(s)), server(*owned) {}
   std::thread thread;
   int port = 0;
 
@@ -200,6 +213,7 @@ struct ServerDouble::Impl {
       r.query = req.target.substr(q + 1);
     for (const auto& [k, v] : req.headers)
       r.headers.add(k, v);
+    r.connection = req.remote_addr + ":" + std::to_string(req.remote_port);
     r.contentEncoding = r.headers.get("Content-Encoding");
     r.bodyWasCompressed = !r.contentEncoding.empty() &&
                           !platform::text::equalsIgnoringASCIICase(r.contentEncoding, "identity");
@@ -279,8 +293,69 @@ struct ServerDouble::Impl {
   }
 };
 
-ServerDouble::ServerDouble() : impl_(std::make_unique<Impl>()) {
+namespace {
+
+// A key and a self-signed certificate for 127.0.0.1, made once per test run.
+struct TestIdentity {
+  EVP_PKEY* key = nullptr;
+  X509* certificate = nullptr;
+  std::string pem;
+
+  TestIdentity() {
+    key = EVP_EC_gen("P-256");
+    certificate = X509_new();
+    if (!key || !certificate)
+      throw std::runtime_error("server double: cannot make a test certificate");
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 7 * 24 * 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, certificate, certificate, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(certificate, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    if (X509_sign(certificate, key, EVP_sha256()) == 0)
+      throw std::runtime_error("server double: cannot sign the test certificate");
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, certificate);
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio, &data);
+    pem.assign(data, static_cast<size_t>(size));
+    BIO_free(bio);
+  }
+};
+
+const TestIdentity& testIdentity() {
+  static const TestIdentity* identity = new TestIdentity();
+  return *identity;
+}
+
+std::unique_ptr<httplib::Server> makeServer(ServerDouble::Scheme scheme) {
+  if (scheme == ServerDouble::Scheme::Http)
+    return std::make_unique<httplib::Server>();
+  const TestIdentity& identity = testIdentity();
+  return std::make_unique<httplib::SSLServer>(identity.certificate, identity.key);
+}
+
+}  // namespace
+
+std::string ServerDouble::certificatePEM() {
+  return testIdentity().pem;
+}
+
+ServerDouble::ServerDouble(Scheme scheme) : impl_(std::make_unique<Impl>(makeServer(scheme))) {
   Impl* impl = impl_.get();
+  impl->secure = scheme == Scheme::Https;
   auto handler = [impl](const httplib::Request& req, httplib::Response& res) {
     impl->serve(req, res);
   };
@@ -300,6 +375,28 @@ ServerDouble::ServerDouble() : impl_(std::make_unique<Impl>()) {
     std::this_thread::yield();
 }
 
+namespace {
+
+// Ends the server's side of every connection to port. A client keeps its
+// connections alive, and the HTTP library would otherwise wait out its
+// keep-alive time (a second) on each before it lets the server stop.
+void shutDownConnectionsTo(int port) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_storage local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        local.ss_family != AF_INET ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+      continue;  // not a connected IPv4 socket (the listener has no peer)
+    if (ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port) == port)
+      shutdown(fd, SHUT_RDWR);
+  }
+}
+
+}  // namespace
+
 ServerDouble::~ServerDouble() {
   {
     std::lock_guard lock(impl_->mutex);
@@ -307,6 +404,7 @@ ServerDouble::~ServerDouble() {
     impl_->changed.notify_all();
   }
   impl_->server.stop();
+  shutDownConnectionsTo(impl_->port);
   if (impl_->thread.joinable())
     impl_->thread.join();
 }
@@ -316,7 +414,7 @@ int ServerDouble::port() const {
 }
 
 std::string ServerDouble::baseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port);
+  return (impl_->secure ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(impl_->port);
 }
 
 std::string ServerDouble::url(std::string_view path) const {
@@ -381,6 +479,14 @@ size_t ServerDouble::requestCount() const {
   return impl_->requests.size();
 }
 
+size_t ServerDouble::connectionCount() const {
+  std::lock_guard lock(impl_->mutex);
+  std::set<std::string> seen;
+  for (const auto& r : impl_->requests)
+    seen.insert(r.connection);
+  return seen.size();
+}
+
 RecordedRequest ServerDouble::lastRequest() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests.empty() ? RecordedRequest{} : impl_->requests.back();
@@ -405,6 +511,30 @@ std::string zlibCompress(std::string_view data) {
                 Z_DEFAULT_COMPRESSION) != Z_OK)
     throw std::runtime_error("zlib compression failed");
   out.resize(size);
+  return out;
+}
+
+std::string zlibBomb(size_t size) {
+  z_stream s{};
+  if (deflateInit(&s, Z_BEST_SPEED) != Z_OK)
+    throw std::runtime_error("zlib compression failed");
+  static const char zeros[1 << 16] = {};
+  std::string out;
+  char buf[1 << 14];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    size_t n = std::min(size, sizeof zeros);
+    size -= n;
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros));
+    s.avail_in = static_cast<uInt>(n);
+    do {
+      s.next_out = reinterpret_cast<Bytef*>(buf);
+      s.avail_out = sizeof buf;
+      rc = deflate(&s, size == 0 ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buf, sizeof buf - s.avail_out);
+    } while (s.avail_out == 0);
+  }
+  deflateEnd(&s);
   return out;
 }
 

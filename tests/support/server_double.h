@@ -40,6 +40,8 @@ struct RecordedRequest {
   std::string contentEncoding;
   // Order of arrival, from 0.
   size_t index = 0;
+  // The client's end of the connection it came on ("127.0.0.1:54321").
+  std::string connection;
 
   std::string header(std::string_view name) const { return headers.get(name); }
   bool hasHeader(std::string_view name) const { return headers.has(name); }
@@ -118,14 +120,19 @@ struct Reply {
 class ServerDouble {
  public:
   using Handler = std::function<Reply(const RecordedRequest&)>;
+  // Https serves with certificatePEM(), which clients must be told to trust.
+  enum class Scheme { Http, Https };
 
-  ServerDouble();
+  explicit ServerDouble(Scheme scheme = Scheme::Http);
   ~ServerDouble();
   ServerDouble(const ServerDouble&) = delete;
   ServerDouble& operator=(const ServerDouble&) = delete;
 
   int port() const;
-  // "http://127.0.0.1:<port>"
+  // The self-signed certificate (PEM) of every https double, for 127.0.0.1.
+  static std::string certificatePEM();
+
+  // "http://127.0.0.1:<port>" (or https)
   std::string baseUrl() const;
   // baseUrl() + path ("/login" -> "http://127.0.0.1:<port>/login").
   std::string url(std::string_view path) const;
@@ -148,6 +155,8 @@ class ServerDouble {
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requestsTo(std::string_view path) const;
   size_t requestCount() const;
+  // How many connections the recorded requests came on.
+  size_t connectionCount() const;
   // The newest request; an empty record when none arrived.
   RecordedRequest lastRequest() const;
   void clearRequests();
@@ -161,6 +170,9 @@ class ServerDouble {
 
 // zlib helpers for tests of compressed exchanges.
 std::string zlibCompress(std::string_view data);
+// A zlib stream that inflates to size zero bytes, made without holding them
+// (a small answer that grows huge once inflated).
+std::string zlibBomb(size_t size);
 // Inflates a zlib or gzip stream (or raw deflate); throws std::runtime_error on bad data.
 std::string zlibInflate(std::string_view data);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/cookie_storage.h"
@@ -18,6 +20,11 @@ namespace {
 using kv::test::Reply;
 using kv::test::ServerDouble;
 
+Reply deflateBomb(size_t inflatedSize) {
+  return Reply::bytes(kv::test::zlibBomb(inflatedSize), "application/json")
+      .header("Content-Encoding", "deflate");
+}
+
 URLRequest requestFor(const ServerDouble& server, std::string_view path, double timeout = 1.0) {
   URLRequest r(*URL::parse(server.url(path)));
   r.timeoutInterval = timeout;
@@ -28,6 +35,7 @@ class HTTPTest : public ::testing::Test {
  protected:
   void SetUp() override { HTTPCookieStorage::shared().removeAllCookies(); }
   void TearDown() override {
+    http_detail::setTrustedCertificatesForTesting({});
     HTTPCookieStorage::shared().removeAllCookies();
     HTTPCookieStorage::shared().setCookieAcceptPolicy(HTTPCookieAcceptPolicy::Always);
     RunLoop::main().runUntilIdle();
@@ -285,6 +293,230 @@ TEST_F(HTTPTest, SecureTransportRefusesFilesAndKeepsLoopbackHttp) {
   EXPECT_EQ(fine->bodyString(), "fine");
 }
 
+TEST_F(HTTPTest, HeaderFieldsThatWouldSplitTheRequestAreRefused) {
+  server_.on("*", "/h", Reply::text("sent"));
+  struct Case {
+    std::string method;
+    std::string name;
+    std::string value;
+  } cases[] = {
+      {"GET", "X-Note", "a\r\nX-Injected: 1"},
+      {"GET", "X-Note", "a\nX-Injected: 1"},
+      {"GET", "X-Note", "a\rb"},
+      {"GET", "X-Note", std::string("a\0b", 3)},
+      {"GET", "X-Note\r\nX-Injected", "1"},
+      {"GET", "X Note", "1"},
+      {"GET", "", "1"},
+      {"GET\r\nX-Injected: 1\r\nX", "X-Note", "1"},
+  };
+  for (const auto& c : cases) {
+    URLRequest r = requestFor(server_, "/h");
+    r.httpMethod = c.method;
+    r.setValue(c.value, c.name);
+    auto result = sendSynchronousRequest(r);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().code, url_error::kBadURL) << c.name;
+  }
+  EXPECT_EQ(server_.requestCount(), 0u);
+
+  URLRequest fine = requestFor(server_, "/h");
+  fine.setValue("tabs\tand \"quotes\" stay", "X-Note");
+  ASSERT_TRUE(sendSynchronousRequest(fine));
+  EXPECT_EQ(server_.lastRequest().header("X-Note"), "tabs\tand \"quotes\" stay");
+}
+
+TEST_F(HTTPTest, BodiesPastTheLimitFailBeforeAndAfterInflating) {
+  constexpr std::uint64_t kLimit = 1 << 20;
+  std::string big(2 * kLimit, 'z');
+  server_.get("/bomb", deflateBomb(16 * kLimit));
+  server_.get("/announced", Reply::bytes(big));
+  server_.get("/streamed", Reply::bytes(big).inChunks(64 * 1024));
+  server_.get("/at-limit", Reply::deflated(std::string(kLimit, 'a')));
+  for (const char* path : {"/bomb", "/announced", "/streamed"}) {
+    URLRequest r = requestFor(server_, path, 5.0);
+    r.maximumResponseLength = kLimit;
+    auto result = sendSynchronousRequest(r);
+    ASSERT_FALSE(result) << path << " gave " << result->data.size() << " bytes";
+    EXPECT_EQ(result.error().code, url_error::kDataLengthExceedsMaximum) << path;
+  }
+  URLRequest atLimit = requestFor(server_, "/at-limit", 5.0);
+  atLimit.maximumResponseLength = kLimit;
+  auto fits = sendSynchronousRequest(atLimit);
+  ASSERT_TRUE(fits) << fits.error().localizedDescription();
+  EXPECT_EQ(fits->data.size(), kLimit);
+
+  // A small answer that inflates past the default limit (64 MB) fails too.
+  server_.get("/large-bomb", deflateBomb(65 << 20));
+  auto defaultLimit = sendSynchronousRequest(requestFor(server_, "/large-bomb", 10.0));
+  ASSERT_FALSE(defaultLimit);
+  EXPECT_EQ(defaultLimit.error().code, url_error::kDataLengthExceedsMaximum);
+}
+
+TEST_F(HTTPTest, TotalDeadlineEndsAServerThatTrickles) {
+  // One byte every 50 ms: never idle for long, done only after 5 s.
+  server_.get("/trickle", Reply::text(std::string(100, 't')).inChunks(1, 0.05));
+  URLRequest r = requestFor(server_, "/trickle", 2.0);
+  r.totalTimeoutInterval = 0.3;
+  auto start = std::chrono::steady_clock::now();
+  auto result = sendSynchronousRequest(r);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, url_error::kTimedOut);
+  EXPECT_LT(took.count(), 3.0);
+}
+
+TEST_F(HTTPTest, SynchronousSendIsCancelledFromAnotherThread) {
+  server_.get("/slow", Reply::text("late").delay(5.0));
+  URLLoadCancellation cancellation;
+  std::thread canceller([&] {
+    if (server_.waitForRequests(1, 5.0))
+      cancellation.cancel();
+  });
+  auto start = std::chrono::steady_clock::now();
+  auto result = sendSynchronousRequest(requestFor(server_, "/slow", 10.0), cancellation);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, url_error::kCancelled);
+  EXPECT_LT(took.count(), 3.0);
+
+  // A token cancelled beforehand sends nothing.
+  auto again = sendSynchronousRequest(requestFor(server_, "/slow", 10.0), cancellation);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().code, url_error::kCancelled);
+  EXPECT_EQ(server_.requestCount(), 1u);
+}
+
+TEST_F(HTTPTest, URLLoadingRefusesFiles) {
+  kv::test::TempDir dir;
+  std::string path = (dir / "secret.txt").string();
+  FILE* f = fopen(path.c_str(), "w");
+  fputs("local", f);
+  fclose(f);
+  auto direct = sendSynchronousRequest(URLRequest(URL::fileURL(path)));
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error().code, url_error::kUnsupportedURL);
+
+  server_.get("/to-file", Reply::redirect(URL::fileURL(path).absoluteString()));
+  auto redirected = sendSynchronousRequest(requestFor(server_, "/to-file"));
+  ASSERT_FALSE(redirected);
+  EXPECT_EQ(redirected.error().code, url_error::kBadServerResponse);
+
+  auto rec = std::make_shared<std::optional<Error>>();
+  URLConnection::Handlers handlers;
+  handlers.onFailure = [rec](URLConnection&, const Error& e) { *rec = e; };
+  URLConnection::create(URLRequest(URL::fileURL(path)), handlers);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->has_value(); }, 5.0));
+  EXPECT_EQ((*rec)->code, url_error::kUnsupportedURL);
+}
+
+TEST(RedirectPolicyTest, NeverDowngradesNorCarriesABodyInTheClear) {
+  auto request = [](const char* url, const char* body, bool secure = false) {
+    URLRequest r(*URL::parse(url));
+    r.httpMethod = "POST";
+    r.setHTTPBody(body);
+    r.requiresSecureTransport = secure;
+    return r;
+  };
+  struct Case {
+    URLRequest from;
+    const char* to;
+    bool refused;
+  } cases[] = {
+      {request("https://a.example/login", ""), "http://a.example/", true},
+      {request("https://a.example/login", "pw=1"), "http://a.example/", true},
+      {request("https://a.example/login", "pw=1"), "https://b.example/", false},
+      {request("http://127.0.0.1:1/login", "pw=1"), "http://127.0.0.1:2/", true},
+      {request("http://127.0.0.1:1/login", "pw=1"), "http://127.0.0.1:1/next", false},
+      {request("http://127.0.0.1:1/login", ""), "http://127.0.0.1:2/", false},
+      {request("http://127.0.0.1:1/x", "", true), "http://api.example/", true},
+      {request("http://127.0.0.1:1/x", "", true), "https://api.example/", false},
+      {request("http://a.example/x", ""), "https://a.example/", false},
+  };
+  for (const auto& c : cases) {
+    auto refusal = http_detail::redirectRefusal(c.from, *URL::parse(c.to));
+    EXPECT_EQ(refusal.has_value(), c.refused) << c.from.url.absoluteString() << " -> " << c.to;
+    if (refusal) {
+      EXPECT_EQ(refusal->code, url_error::kAppTransportSecurityRequiresSecureConnection);
+    }
+  }
+}
+
+TEST_F(HTTPTest, RedirectDoesNotCarryABodyToAnotherServerInTheClear) {
+  ServerDouble other;
+  other.on("*", "/take", Reply::text("taken"));
+  server_.on("*", "/keep", Reply::redirect(other.url("/take"), 307));
+  server_.on("*", "/permanent", Reply::redirect(other.url("/take"), 308));
+  server_.on("*", "/found", Reply::redirect(other.url("/take"), 302));
+  for (const char* path : {"/keep", "/permanent"}) {
+    URLRequest post = requestFor(server_, path);
+    post.httpMethod = "POST";
+    post.setHTTPBody("password=secret");
+    auto r = sendSynchronousRequest(post);
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error().code, url_error::kAppTransportSecurityRequiresSecureConnection);
+  }
+  EXPECT_EQ(other.requestCount(), 0u);
+
+  // A 302 turns the POST into a GET without the body, which may go.
+  URLRequest post = requestFor(server_, "/found");
+  post.httpMethod = "POST";
+  post.setHTTPBody("password=secret");
+  auto r = sendSynchronousRequest(post);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->bodyString(), "taken");
+  EXPECT_EQ(other.lastRequest().method, "GET");
+  EXPECT_EQ(other.lastRequest().body, "");
+}
+
+TEST_F(HTTPTest, HttpsIsNeverRedirectedToHttp) {
+  ServerDouble secure(ServerDouble::Scheme::Https);
+  http_detail::setTrustedCertificatesForTesting(ServerDouble::certificatePEM());
+  secure.get("/hello", Reply::text("over TLS"));
+  secure.on("*", "/login", Reply::redirect(server_.url("/plain"), 307));
+  secure.on("*", "/moved", Reply::redirect(server_.url("/plain"), 301));
+  server_.on("*", "/plain", Reply::text("in the clear"));
+
+  auto hello = sendSynchronousRequest(URLRequest(*URL::parse(secure.url("/hello"))));
+  ASSERT_TRUE(hello) << hello.error().localizedDescription();
+  EXPECT_EQ(hello->bodyString(), "over TLS");
+  for (const char* path : {"/login", "/moved"}) {
+    URLRequest post(*URL::parse(secure.url(path)));
+    post.httpMethod = "POST";
+    post.setHTTPBody("password=secret");
+    URLRequest get(*URL::parse(secure.url(path)));
+    for (const URLRequest& r : {post, get}) {
+      auto result = sendSynchronousRequest(r);
+      ASSERT_FALSE(result) << path << " " << r.httpMethod;
+      EXPECT_EQ(result.error().code, url_error::kAppTransportSecurityRequiresSecureConnection);
+    }
+  }
+  EXPECT_EQ(server_.requestCount(), 0u);
+  EXPECT_EQ(secure.requestCount(), 5u);
+  EXPECT_EQ(secure.connectionCount(), 1u);  // TLS connections are kept and reused too
+}
+
+TEST_F(HTTPTest, ConnectionsAreKeptAliveAndReused) {
+  server_.on("*", "/again", Reply::json("{}"));
+  for (int i = 0; i < 3; ++i) {
+    URLRequest r = requestFor(server_, "/again");
+    if (i == 1) {
+      r.httpMethod = "POST";
+      r.setHTTPBody("x=1");
+    }
+    ASSERT_TRUE(sendSynchronousRequest(r));
+  }
+  std::atomic<int> done{0};
+  URLConnection::sendAsynchronousRequest(requestFor(server_, "/again"), DispatchQueue::main(),
+                                         [&](Result<URLLoadResult> r) {
+                                           EXPECT_TRUE(r);
+                                           ++done;
+                                         });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == 1; }, 5.0));
+  EXPECT_EQ(server_.requestCount(), 4u);
+  EXPECT_EQ(server_.connectionCount(), 1u);
+}
+
 struct Recorder : URLConnectionDelegate {
   std::vector<std::string> events;
   std::string body;
@@ -423,6 +655,7 @@ TEST(ServerDoubleTest, RoutesSequencesFallbackAndRecords) {
   ASSERT_TRUE(sendSynchronousRequest(requestFor(server, "/retry")));
   EXPECT_TRUE(server.lastRequest().json().isNull());
   EXPECT_EQ(kv::test::zlibInflate(kv::test::zlibCompress("round trip")), "round trip");
+  EXPECT_EQ(kv::test::zlibInflate(kv::test::zlibBomb(100000)), std::string(100000, '\0'));
   EXPECT_THROW(kv::test::zlibInflate("not zlib"), std::runtime_error);
 }
 

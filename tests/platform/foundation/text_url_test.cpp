@@ -220,6 +220,55 @@ TEST(CookieTest, ParsingFollowsTheCookieRules) {
   EXPECT_EQ(both[1].name, "b");
 }
 
+TEST(CookieTest, PublicSuffixesCannotBeCookieDomains) {
+  Date now(1700000000);
+  struct Case {
+    const char* url;
+    const char* header;
+    const char* domain;  // nullptr: refused
+  } cases[] = {
+      {"https://www.example.co.uk/", "id=1; Domain=co.uk", nullptr},
+      {"https://www.example.co.uk/", "id=1; Domain=.uk", nullptr},
+      {"https://www.example.com/", "id=1; Domain=com", nullptr},
+      {"https://shop.github.io/", "id=1; Domain=github.io", nullptr},
+      {"https://www.example.co.uk/", "id=1; Domain=example.co.uk", ".example.co.uk"},
+      {"https://a.b.example.com/", "id=1; Domain=example.com", ".example.com"},
+      {"https://co.uk/", "id=1", "co.uk"},  // host-only on the suffix itself
+  };
+  for (const auto& c : cases) {
+    auto cookie = HTTPCookie::parseSetCookie(c.header, *URL::parse(c.url), now);
+    ASSERT_EQ(cookie.has_value(), c.domain != nullptr) << c.url << " " << c.header;
+    if (cookie) {
+      EXPECT_EQ(cookie->domain, c.domain) << c.url << " " << c.header;
+    }
+  }
+}
+
+TEST(CookieTest, ExpiryDatesInTheFormsServersSend) {
+  auto url = *URL::parse("https://www.example.com/");
+  Date now(1700000000);
+  struct Case {
+    const char* expires;
+    std::optional<double> date;  // nullopt: a session cookie
+  } cases[] = {
+      {"Wed, 09 Jun 2021 10:18:14 GMT", 1623233894},
+      {"Wednesday, 09-Jun-21 10:18:14 GMT", 1623233894},
+      {"Wed Jun  9 10:18:14 2021", 1623233894},
+      {"Thu, 01 Jan 1970 00:00:00 GMT", 0},
+      {"Thu, 01 Jan 2099 00:00:00 GMT", 4070908800},
+      {"soon", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto cookie = HTTPCookie::parseSetCookie(std::string("s=1; Expires=") + c.expires, url, now);
+    ASSERT_TRUE(cookie) << c.expires;
+    if (c.date) {
+      EXPECT_EQ(cookie->expiresDate, Date(*c.date)) << c.expires;
+    } else {
+      EXPECT_TRUE(cookie->isSessionOnly()) << c.expires;
+    }
+  }
+}
+
 TEST(CookieTest, StorageMatchesDomainPathSecureAndExpiry) {
   HTTPCookieStorage jar;
   auto from = *URL::parse("https://www.example.com/");
