@@ -46,7 +46,10 @@ void printHelp() {
       "  --quit-after SECONDS   quit after SECONDS\n"
       "  --gpx FILE             replay FILE as the location source (default: a demo track)\n"
       "  --gpx-speed N          replay the GPX track N times faster\n"
-      "  --gpsd                 read locations from the system's GPS daemon\n"
+      "  --gpsd                 read locations from the system's GPS daemon");
+  if (!platform::gpsdSupported())
+    std::puts("                         (not in this build: it has no gpsd support)");
+  std::puts(
       "\n"
       "Environment:\n"
       "  KESTRAVON_APP_SECRET   the secret that signs every server request (setting\n"

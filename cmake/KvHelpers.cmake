@@ -14,15 +14,55 @@ function(kv_add_subdirectories)
   endforeach()
 endfunction()
 
+# kv_add_backend(NAME PACKAGE module SOURCES files... [ELSE files...])
+# A back end of the library that kv_add_library defines next in this folder, built
+# only when pkg-config finds `module` (and -DKV_WITH_<NAME>=OFF does not leave it
+# out): then its sources are compiled into the library, which links the module;
+# else the ELSE sources are (what stands in when the back end is missing).
+# KV_HAVE_<NAME> (ON/OFF, cached for the tests and the app) says whether it was;
+# the library's own sources see it as the macro KV_HAVE_<NAME> (1 or 0).
+function(kv_add_backend name)
+  cmake_parse_arguments(ARG "" "PACKAGE" "SOURCES;ELSE" ${ARGN})
+  option(KV_WITH_${name} "Build the ${name} back end when ${ARG_PACKAGE} is found" ON)
+  set(found OFF)
+  if(KV_WITH_${name})
+    pkg_check_modules(KV_${name} QUIET IMPORTED_TARGET ${ARG_PACKAGE})
+    if(KV_${name}_FOUND)
+      set(found ON)
+    endif()
+  endif()
+  message(STATUS "${name} back end (${ARG_PACKAGE}): ${found}")
+  set(KV_HAVE_${name} ${found} CACHE INTERNAL "")
+  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(TRANSFORM ARG_ELSE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set(KV_BACKENDS ${KV_BACKENDS} ${name} PARENT_SCOPE)
+  set(KV_BACKEND_${name}_SOURCES ${ARG_SOURCES} PARENT_SCOPE)
+  set(KV_BACKEND_${name}_ELSE ${ARG_ELSE} PARENT_SCOPE)
+endfunction()
+
 # kv_add_library(NAME [SOURCES files...] [PUBLIC libs...] [PRIVATE libs...])
 # A static library of the sources in the current folder (recursively) when no
 # SOURCES are given; the project root is the include root ("platform/foundation/value.h").
+# Sources of the folder's back ends (kv_add_backend) come in only when found.
 function(kv_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   endif()
+  set(definitions)
+  set(backend_libs)
+  foreach(backend IN LISTS KV_BACKENDS)
+    list(REMOVE_ITEM ARG_SOURCES ${KV_BACKEND_${backend}_SOURCES} ${KV_BACKEND_${backend}_ELSE})
+    if(KV_HAVE_${backend})
+      list(APPEND ARG_SOURCES ${KV_BACKEND_${backend}_SOURCES})
+      list(APPEND backend_libs PkgConfig::KV_${backend})
+      list(APPEND definitions KV_HAVE_${backend}=1)
+    else()
+      list(APPEND ARG_SOURCES ${KV_BACKEND_${backend}_ELSE})
+      list(APPEND definitions KV_HAVE_${backend}=0)
+    endif()
+  endforeach()
   if(NOT ARG_SOURCES)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -31,7 +71,8 @@ function(kv_add_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} ${backend_libs})
+  target_compile_definitions(${name} PRIVATE ${definitions})
 endfunction()
 
 # kv_add_test(NAME [SOURCES files...] LIBS libs...)

@@ -9,8 +9,8 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/location/gpx.h"
+#include "platform/location/location_gpx.h"
 #include "platform/location/location_manager.h"
-#include "platform/location/location_source.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/location/location_source.h"
+#include "platform/location/location_gpsd.h"
 
 #include <fcntl.h>
 #include <gps.h>

@@ -3,7 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/location/location_gpx.h"
 #include "platform/location/location_manager.h"
+#if KV_HAVE_GPSD
+#include "platform/location/location_gpsd.h"
+#endif
 
 namespace platform {
 namespace {
@@ -13,6 +17,10 @@ Error optionError(const std::string& text) {
 }
 
 }  // namespace
+
+bool gpsdSupported() {
+  return KV_HAVE_GPSD;
+}
 
 Result<LocationOptions> parseLocationOptions(const std::vector<std::string>& args) {
   LocationOptions options;
@@ -43,9 +51,14 @@ Result<LocationOptions> parseLocationOptions(const std::vector<std::string>& arg
 
 Result<std::shared_ptr<LocationSource>> makeLocationSource(const LocationOptions& options,
                                                            const std::filesystem::path& demoTrack) {
-  if (options.gpsd)
+  if (options.gpsd) {
+#if KV_HAVE_GPSD
     return std::shared_ptr<LocationSource>(
         std::make_shared<GpsdLocationSource>(options.gpsdHost, options.gpsdPort));
+#else
+    return optionError("this build has no gpsd support");
+#endif
+  }
   ReplayOptions replay;
   replay.speed = options.gpxSpeed;
   replay.loop = !options.gpxPath.has_value();

@@ -23,6 +23,9 @@ struct LocationOptions {
   std::string gpsdPort = "2947";
 };
 
+// Whether this build has the gpsd source (libgps was found when it was built).
+bool gpsdSupported();
+
 // Picks --gpx FILE, --gpx-speed N and --gpsd out of the arguments (argv without
 // the program name; other arguments are left to the caller). An error names a
 // missing value, a speed that is not a positive number, or --gpx with --gpsd.
@@ -30,7 +33,8 @@ Result<LocationOptions> parseLocationOptions(const std::vector<std::string>& arg
 
 // The source the options choose: the GPX file replayed at its speed; gpsd;
 // else the demo track (demoTrack, looping so a long run keeps moving). The
-// error names an unreadable or broken GPX file.
+// error names an unreadable or broken GPX file, or says that this build has no
+// gpsd support.
 Result<std::shared_ptr<LocationSource>> makeLocationSource(const LocationOptions& options,
                                                            const std::filesystem::path& demoTrack);
 

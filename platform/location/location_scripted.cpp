@@ -1,4 +1,4 @@
-#include "platform/location/location_source.h"
+#include "platform/location/location_scripted.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/location/gpx.h"
-#include "platform/location/location_source.h"
+#include "platform/location/location_gpx.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {

@@ -5,8 +5,9 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/location/location_gpsd.h"
 #include "platform/location/location_manager.h"
-#include "platform/location/location_source.h"
+#include "platform/location/location_options.h"
 #include "tests/support/fake_gpsd.h"
 
 namespace platform {
@@ -26,20 +27,20 @@ struct Recorder : LocationManagerDelegate {
 
 class GpsdSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    LocationServices::shared().reset();
-    daemon_.sendFix(fixAt(52.5200, 13.4050));
-    source_ = std::make_shared<GpsdLocationSource>("127.0.0.1", daemon_.port());
-    LocationServices::shared().setSource(source_);
-    manager_ = LocationManager::create();
-    manager_->setDelegate(recorder_);
-    manager_->requestAlwaysAuthorization();
-    manager_->startUpdatingLocation();
-  }
+  void SetUp() override { LocationServices::shared().reset(); }
   void TearDown() override {
     manager_.reset();
     LocationServices::shared().reset();
     RunLoop::main().runUntilIdle();
+  }
+
+  // Installs the source and starts an authorized manager with the recorder.
+  void startWith(std::shared_ptr<LocationSource> source) {
+    LocationServices::shared().setSource(std::move(source));
+    manager_ = LocationManager::create();
+    manager_->setDelegate(recorder_);
+    manager_->requestAlwaysAuthorization();
+    manager_->startUpdatingLocation();
   }
 
   static kv::test::FakeGpsd::Fix fixAt(double latitude, double longitude) {
@@ -59,13 +60,51 @@ class GpsdSourceTest : public ::testing::Test {
   }
 
   ScopedVirtualClock clock_{1700000000.0};
-  kv::test::FakeGpsd daemon_;
-  std::shared_ptr<GpsdLocationSource> source_;
   std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
   std::shared_ptr<LocationManager> manager_;
 };
 
-TEST_F(GpsdSourceTest, DeliversTheDaemonsFixes) {
+// With a fake daemon on a loopback port, sending a fix to every new watcher.
+class GpsdDaemonTest : public GpsdSourceTest {
+ protected:
+  void SetUp() override {
+    GpsdSourceTest::SetUp();
+    daemon_.sendFix(fixAt(52.5200, 13.4050));
+    source_ = std::make_shared<GpsdLocationSource>("127.0.0.1", daemon_.port());
+    startWith(source_);
+  }
+
+  kv::test::FakeGpsd daemon_;
+  std::shared_ptr<GpsdLocationSource> source_;
+};
+
+TEST_F(GpsdSourceTest, ReportsUnavailabilityCleanly) {
+  // Nothing listens on this loopback port.
+  auto source = std::make_shared<GpsdLocationSource>("127.0.0.1", "1");
+  Status started = source->start({});
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error().domain, kCLErrorDomain);
+  EXPECT_EQ(started.error().code, kCLErrorLocationUnknown);
+  EXPECT_NE(started.error().localizedDescription().find("gpsd is not reachable at 127.0.0.1:1"),
+            std::string::npos);
+  EXPECT_FALSE(source->isRunning());
+  source->stop();  // harmless when never started
+
+  startWith(source);
+  RunLoop::main().runUntilIdle();
+  ASSERT_EQ(recorder_->errors.size(), 1u);
+  EXPECT_EQ(recorder_->errors[0].code, kCLErrorLocationUnknown);
+}
+
+TEST_F(GpsdSourceTest, GpsdOptionInstallsTheDaemonSource) {
+  ASSERT_TRUE(gpsdSupported());
+  LocationOptions gpsd;
+  gpsd.gpsd = true;
+  ASSERT_TRUE(installLocationSource(gpsd, "unused.gpx").ok());
+  EXPECT_EQ(LocationServices::shared().source()->name(), "gpsd localhost:2947");
+}
+
+TEST_F(GpsdDaemonTest, DeliversTheDaemonsFixes) {
   ASSERT_TRUE(waitFor(1, 0));
   daemon_.sendFix(fixAt(52.5210, 13.4060));
   ASSERT_TRUE(waitFor(2, 0));
@@ -80,7 +119,7 @@ TEST_F(GpsdSourceTest, DeliversTheDaemonsFixes) {
   EXPECT_TRUE(source_->isConnected());
 }
 
-TEST_F(GpsdSourceTest, ReportsAnOutageAndReconnectsWithBackOffWhenTheDaemonIsBack) {
+TEST_F(GpsdDaemonTest, ReportsAnOutageAndReconnectsWithBackOffWhenTheDaemonIsBack) {
   ASSERT_TRUE(waitFor(1, 0));
   daemon_.goAway();
   ASSERT_TRUE(waitFor(1, 1));
@@ -113,7 +152,7 @@ TEST_F(GpsdSourceTest, ReportsAnOutageAndReconnectsWithBackOffWhenTheDaemonIsBac
   ASSERT_TRUE(waitFor(3, 2));
 }
 
-TEST_F(GpsdSourceTest, StoppingDuringAnOutageEndsTheRetries) {
+TEST_F(GpsdDaemonTest, StoppingDuringAnOutageEndsTheRetries) {
   ASSERT_TRUE(waitFor(1, 0));
   daemon_.dropClients();
   ASSERT_TRUE(waitFor(1, 1));

@@ -8,9 +8,10 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/location/location_gpx.h"
 #include "platform/location/location_manager.h"
 #include "platform/location/location_options.h"
-#include "platform/location/location_source.h"
+#include "platform/location/location_scripted.h"
 #include "platform/location/region.h"
 #include "tests/support/temp_dir.h"
 
@@ -360,24 +361,6 @@ TEST_F(LocationManagerTest, SourceFailuresReachTheDelegate) {
   EXPECT_EQ(recorder->errors.back().localizedDescription(), "signal lost");
 }
 
-TEST_F(LocationManagerTest, GpsdReportsUnavailabilityCleanly) {
-  // Nothing listens on this loopback port.
-  auto source = std::make_shared<GpsdLocationSource>("127.0.0.1", "1");
-  Status started = source->start({});
-  ASSERT_FALSE(started.ok());
-  EXPECT_EQ(started.error().domain, kCLErrorDomain);
-  EXPECT_EQ(started.error().code, kCLErrorLocationUnknown);
-  EXPECT_NE(started.error().localizedDescription().find("gpsd is not reachable at 127.0.0.1:1"),
-            std::string::npos);
-  EXPECT_FALSE(source->isRunning());
-  source->stop();  // harmless when never started
-
-  LocationServices::shared().setSource(source);
-  auto recorder = std::make_shared<Recorder>();
-  auto manager = startManager(recorder);
-  EXPECT_EQ(recorder->events.back(), "fail 0");
-}
-
 TEST_F(LocationManagerTest, LastLocationIsSharedAndManagersStopTheSourceWhenGone) {
   auto source = installGpx();
   auto recorder = std::make_shared<Recorder>();
@@ -471,11 +454,17 @@ TEST_F(LocationManagerTest, CommandLineOptionsChooseTheSource) {
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().localizedDescription().find("/nonexistent.gpx"), std::string::npos);
   EXPECT_EQ(LocationServices::shared().source(), nullptr);
+}
 
+TEST_F(LocationManagerTest, GpsdOptionSaysWhenTheBuildHasNoGpsd) {
+  if (gpsdSupported())
+    GTEST_SKIP() << "this build has gpsd (location_gpsd_test.cpp)";
   LocationOptions gpsd;
   gpsd.gpsd = true;
-  ASSERT_TRUE(installLocationSource(gpsd, demoTrack()).ok());
-  EXPECT_EQ(LocationServices::shared().source()->name(), "gpsd localhost:2947");
+  auto installed = installLocationSource(gpsd, demoTrack());
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error().localizedDescription(), "this build has no gpsd support");
+  EXPECT_EQ(LocationServices::shared().source(), nullptr);
 }
 
 TEST_F(LocationManagerTest, DemoTrackIsAPlausibleFiveKilometreLoop) {
