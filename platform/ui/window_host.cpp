@@ -2,7 +2,6 @@
 
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/context.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/render.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -67,40 +66,6 @@ const graphics::Bitmap& ScreenCompositor::bitmap() const {
     return impl_->composite->bitmap();
   static const graphics::Bitmap empty;
   return impl_->renderer ? impl_->renderer->bitmap() : empty;
-}
-
-namespace {
-
-class OffscreenHost : public WindowHost {
- public:
-  bool step() override {
-    RunLoop::main().runUntilIdle();
-    if (compositor_.render())
-      ++frames_;
-    return !stopped_;
-  }
-  void run() override {
-    stopped_ = false;
-    while (step()) {
-      auto& loop = RunLoop::main();
-      if (loop.pendingCount() == 0 && !AnimationEngine::shared().hasRunningAnimations())
-        loop.runUntil([&] { return stopped_ || loop.pendingCount() > 0; }, 0.05);
-    }
-  }
-  void stop() override { stopped_ = true; }
-  const graphics::Bitmap& frame() const override { return compositor_.bitmap(); }
-  int framesDrawn() const override { return frames_; }
-
- private:
-  ScreenCompositor compositor_;
-  bool stopped_ = false;
-  int frames_ = 0;
-};
-
-}  // namespace
-
-std::unique_ptr<WindowHost> WindowHost::createOffscreen() {
-  return std::make_unique<OffscreenHost>();
 }
 
 Status writeScreenshot(const std::string& path) {

@@ -1,0 +1,43 @@
+#include "platform/ui/window_host.h"
+
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/animation.h"
+
+namespace platform::ui {
+namespace {
+
+// Draws frames into memory only: tests and headless runs.
+
+class OffscreenHost : public WindowHost {
+ public:
+  bool step() override {
+    RunLoop::main().runUntilIdle();
+    if (compositor_.render())
+      ++frames_;
+    return !stopped_;
+  }
+  void run() override {
+    stopped_ = false;
+    while (step()) {
+      auto& loop = RunLoop::main();
+      if (loop.pendingCount() == 0 && !AnimationEngine::shared().hasRunningAnimations())
+        loop.runUntil([&] { return stopped_ || loop.pendingCount() > 0; }, 0.05);
+    }
+  }
+  void stop() override { stopped_ = true; }
+  const graphics::Bitmap& frame() const override { return compositor_.bitmap(); }
+  int framesDrawn() const override { return frames_; }
+
+ private:
+  ScreenCompositor compositor_;
+  bool stopped_ = false;
+  int frames_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowHost> WindowHost::createOffscreen() {
+  return std::make_unique<OffscreenHost>();
+}
+
+}  // namespace platform::ui
