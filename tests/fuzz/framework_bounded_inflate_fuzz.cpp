@@ -9,7 +9,7 @@
 int kvFuzz_framework_bounded_inflate(const std::uint8_t* data, std::size_t size) {
   if (size < 2)
     return 0;
-  const std::size_t limit = (static_cast<std::size_t>(data[0]) << 8 | data[1]) * 16;
+  const std::size_t limit = (static_cast<std::size_t>(data[0]) << 8 | data[1]) * 4;
   const std::uint8_t* stream = data + 2;
   const std::size_t length = size - 2;
   const auto inflated = dataWithCompressedBytes(stream, length, limit);
