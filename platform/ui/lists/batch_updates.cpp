@@ -44,12 +44,87 @@ bool addUnique(std::set<int>& set, int value) {
   return set.insert(value).second;
 }
 
+template <typename T>
+void append(std::vector<T>& to, const std::vector<T>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
 }  // namespace
 
 bool BatchUpdates::empty() const {
   return deletedSections.empty() && insertedSections.empty() && reloadedSections.empty() &&
          movedSections.empty() && deletedItems.empty() && insertedItems.empty() &&
          reloadedItems.empty() && movedItems.empty();
+}
+
+Status BatchUpdateQueue::close() {
+  if (depth_ == 0)
+    return Status::success();
+  if (--depth_ > 0)
+    return Status::success();
+  return applyPending();
+}
+
+void BatchUpdateQueue::clear() {
+  bool animated = pending_.animated;
+  pending_.clear();
+  pending_.animated = animated;
+}
+
+Status BatchUpdateQueue::add(const std::function<void(BatchUpdates&)>& change, bool animated) {
+  change(pending_);
+  pending_.animated = pending_.animated || animated;
+  if (depth_ > 0)
+    return Status::success();
+  return applyPending();
+}
+
+Status BatchUpdateQueue::applyPending() {
+  auto batch = std::move(pending_);
+  pending_.clear();
+  return apply_(std::move(batch));
+}
+
+Status BatchUpdateQueue::reloadItems(const std::vector<IndexPath>& paths, bool animated) {
+  return add([&](BatchUpdates& u) { append(u.reloadedItems, paths); }, animated);
+}
+
+Status BatchUpdateQueue::insertItems(const std::vector<IndexPath>& paths, bool animated) {
+  return add([&](BatchUpdates& u) { append(u.insertedItems, paths); }, animated);
+}
+
+Status BatchUpdateQueue::deleteItems(const std::vector<IndexPath>& paths, bool animated) {
+  return add([&](BatchUpdates& u) { append(u.deletedItems, paths); }, animated);
+}
+
+Status BatchUpdateQueue::moveItem(const IndexPath& from, const IndexPath& to, bool animated) {
+  return add([&](BatchUpdates& u) { u.movedItems.emplace_back(from, to); }, animated);
+}
+
+Status BatchUpdateQueue::reloadSections(const IndexSet& sections, bool animated) {
+  return add([&](BatchUpdates& u) { append(u.reloadedSections, sections); }, animated);
+}
+
+Status BatchUpdateQueue::insertSections(const IndexSet& sections, bool animated) {
+  return add([&](BatchUpdates& u) { append(u.insertedSections, sections); }, animated);
+}
+
+Status BatchUpdateQueue::deleteSections(const IndexSet& sections, bool animated) {
+  return add([&](BatchUpdates& u) { append(u.deletedSections, sections); }, animated);
+}
+
+Status BatchUpdateQueue::moveSection(int from, int to, bool animated) {
+  return add([&](BatchUpdates& u) { u.movedSections.emplace_back(from, to); }, animated);
+}
+
+std::vector<IndexPath> UpdateMapping::remap(const std::vector<IndexPath>& old) const {
+  std::vector<IndexPath> out;
+  for (const auto& p : old) {
+    IndexPath np = newIndexPath(p);
+    if (np.section >= 0)
+      out.push_back(np);
+  }
+  return out;
 }
 
 IndexPath UpdateMapping::newIndexPath(const IndexPath& old) const {

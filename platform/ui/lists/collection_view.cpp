@@ -15,7 +15,8 @@ std::string supplementaryKey(const std::string& kind, const std::string& id) {
 }  // namespace
 
 CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionViewLayout> layout)
-    : ScrollView(frame) {
+    : ScrollView(frame),
+      updates_([this](BatchUpdates batch) { return applyUpdates(std::move(batch)); }) {
   setCollectionViewLayout(std::move(layout));
   tap_ = std::make_shared<TapGestureRecognizer>();
   tap_->setCancelsTouchesInView(false);
@@ -189,21 +190,12 @@ void CollectionView::tile() {
   Rect visible = bounds();
   auto wanted = visible.isEmpty() ? std::vector<CollectionViewLayoutAttributes>{}
                                   : layout_->layoutAttributesForElementsInRect(visible);
-  std::map<Key, std::shared_ptr<CollectionReusableView>> next;
+  std::vector<Key> keys;
+  for (auto& a : wanted)
+    keys.push_back(Key{a.category, a.kind, a.indexPath});
   std::vector<const CollectionViewLayoutAttributes*> fresh;
-  for (auto& a : wanted) {
-    Key k{a.category, a.kind, a.indexPath};
-    auto it = visible_.find(k);
-    if (it != visible_.end()) {
-      next[k] = std::move(it->second);
-      visible_.erase(it);
-    } else {
-      fresh.push_back(&a);
-    }
-  }
-  for (auto& [k, v] : visible_)
-    enqueue(k, v);
-  visible_ = std::move(next);
+  for (size_t i : keepWanted(visible_, keys, [this](const Key&k, const auto&v) { enqueue(k, v); }))
+    fresh.push_back(&wanted[i]);
   for (auto& a : wanted) {
     Key k{a.category, a.kind, a.indexPath};
     if (auto it = visible_.find(k); it != visible_.end())
@@ -329,30 +321,16 @@ void CollectionView::reloadData() {
   dropAllVisible();
   selected_.clear();
   countsValid_ = false;
-  pending_.clear();
+  updates_.clear();
   layoutInvalidated();
-}
-
-Status CollectionView::single(const std::function<void(BatchUpdates&)>& add) {
-  add(pending_);
-  if (batchDepth_ > 0)
-    return Status::success();
-  auto updates = std::move(pending_);
-  pending_.clear();
-  return applyUpdates(std::move(updates));
 }
 
 Status CollectionView::performBatchUpdates(const std::function<void()>& updates,
                                            std::function<void(bool)> completion) {
-  ++batchDepth_;
+  updates_.open();
   if (updates)
     updates();
-  Status st;
-  if (--batchDepth_ == 0) {
-    auto batch = std::move(pending_);
-    pending_.clear();
-    st = applyUpdates(std::move(batch));
-  }
+  Status st = updates_.close();
   if (completion) {
     if (!st.ok()) {
       completion(false);
@@ -368,47 +346,35 @@ Status CollectionView::performBatchUpdates(const std::function<void()>& updates,
 }
 
 Status CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-  return single([&](BatchUpdates& u) {
-    u.reloadedItems.insert(u.reloadedItems.end(), paths.begin(), paths.end());
-  });
+  return updates_.reloadItems(paths);
 }
 
 Status CollectionView::reloadSections(const IndexSet& sections) {
-  return single([&](BatchUpdates& u) {
-    u.reloadedSections.insert(u.reloadedSections.end(), sections.begin(), sections.end());
-  });
+  return updates_.reloadSections(sections);
 }
 
 Status CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-  return single([&](BatchUpdates& u) {
-    u.insertedItems.insert(u.insertedItems.end(), paths.begin(), paths.end());
-  });
+  return updates_.insertItems(paths);
 }
 
 Status CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-  return single([&](BatchUpdates& u) {
-    u.deletedItems.insert(u.deletedItems.end(), paths.begin(), paths.end());
-  });
+  return updates_.deleteItems(paths);
 }
 
 Status CollectionView::moveItemAtIndexPath(const IndexPath& from, const IndexPath& to) {
-  return single([&](BatchUpdates& u) { u.movedItems.emplace_back(from, to); });
+  return updates_.moveItem(from, to);
 }
 
 Status CollectionView::insertSections(const IndexSet& sections) {
-  return single([&](BatchUpdates& u) {
-    u.insertedSections.insert(u.insertedSections.end(), sections.begin(), sections.end());
-  });
+  return updates_.insertSections(sections);
 }
 
 Status CollectionView::deleteSections(const IndexSet& sections) {
-  return single([&](BatchUpdates& u) {
-    u.deletedSections.insert(u.deletedSections.end(), sections.begin(), sections.end());
-  });
+  return updates_.deleteSections(sections);
 }
 
 Status CollectionView::moveSection(int from, int to) {
-  return single([&](BatchUpdates& u) { u.movedSections.emplace_back(from, to); });
+  return updates_.moveSection(from, to);
 }
 
 Status CollectionView::applyUpdates(BatchUpdates updates) {
@@ -438,13 +404,7 @@ Status CollectionView::applyUpdates(BatchUpdates updates) {
       kept[Key{k.category, k.kind, np}] = v;
   }
   visible_ = std::move(kept);
-  std::vector<IndexPath> selected;
-  for (auto& p : selected_) {
-    IndexPath np = mapping->newIndexPath(p);
-    if (np.section >= 0)
-      selected.push_back(np);
-  }
-  selected_ = std::move(selected);
+  selected_ = mapping->remap(selected_);
   layoutValid_ = false;
   tile();
   return Status::success();

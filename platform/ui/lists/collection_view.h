@@ -358,7 +358,6 @@ class CollectionView : public ScrollView {
   void enqueue(const Key& key, const std::shared_ptr<CollectionReusableView>& view);
   void dropAllVisible();
   std::shared_ptr<CollectionReusableView> makeView(const CollectionViewLayoutAttributes& a);
-  Status single(const std::function<void(BatchUpdates&)>& add);
   Status applyUpdates(BatchUpdates updates);
 
   std::shared_ptr<CollectionViewLayout> layout_;
@@ -373,8 +372,7 @@ class CollectionView : public ScrollView {
   std::vector<IndexPath> selected_;
   bool allowsSelection_ = true;
   bool allowsMultipleSelection_ = false;
-  int batchDepth_ = 0;
-  BatchUpdates pending_;
+  BatchUpdateQueue updates_;
   std::shared_ptr<TapGestureRecognizer> tap_;
   bool tiling_ = false;
 };

@@ -80,4 +80,28 @@ class ReusePool {
   std::map<std::string, std::vector<std::shared_ptr<V>>> pool_;
 };
 
+// Of the views a list shows by key, keeps those whose key is wanted and hands
+// every other one to recycle(key, view), while `shown` still holds the leftovers.
+// Returns the positions in `wanted` of the keys that had no view.
+template <typename Key, typename V, typename Recycle>
+std::vector<size_t> keepWanted(std::map<Key, V>& shown,
+                               const std::vector<Key>& wanted,
+                               Recycle recycle) {
+  std::map<Key, V> kept;
+  std::vector<size_t> missing;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    auto it = shown.find(wanted[i]);
+    if (it == shown.end()) {
+      missing.push_back(i);
+      continue;
+    }
+    kept[wanted[i]] = std::move(it->second);
+    shown.erase(it);
+  }
+  for (auto& [key, view] : shown)
+    recycle(key, view);
+  shown = std::move(kept);
+  return missing;
+}
+
 }  // namespace platform::ui

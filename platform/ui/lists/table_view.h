@@ -282,6 +282,9 @@ class TableView : public ScrollView {
     bool header = true;
   };
 
+  // Row animations of batch updates and the drop of a reordered row.
+  static constexpr double kUpdateAnimationDuration = 0.3;
+
   struct Reorder {
     IndexPath from;
     IndexPath target;
@@ -299,6 +302,8 @@ class TableView : public ScrollView {
 
   void invalidateModel();
   void ensureModel();
+  // The section's model (after building it), or nullptr when there is no such section.
+  const SectionInfo* sectionInfo(int section);
   void rebuildModel();
   std::optional<double> askedRowHeight(const IndexPath& p);
   bool measureRows(const std::vector<IndexPath>& rows);
@@ -318,9 +323,8 @@ class TableView : public ScrollView {
   void enqueueSupplementary(const std::shared_ptr<View>& view);
   void dropAllVisible();
   void applySeparator(TableViewCell& cell);
-  Status applyUpdates(BatchUpdates updates, bool animated);
+  Status applyUpdates(BatchUpdates updates);
   Point clampedOffsetForContent() const;
-  Status single(const std::function<void(BatchUpdates&)>& add, TableViewRowAnimation a);
   void selectWithDelegate(const IndexPath& p);
   void deselectWithDelegate(const IndexPath& p);
 
@@ -352,9 +356,7 @@ class TableView : public ScrollView {
   bool allowsMultipleSelection_ = false;
   bool allowsSelectionDuringEditing_ = false;
   bool editing_ = false;
-  int updateDepth_ = 0;
-  BatchUpdates pending_;
-  bool pendingAnimated_ = false;
+  BatchUpdateQueue updates_;
   std::optional<IndexPath> deleteConfirmation_;
   std::shared_ptr<TapGestureRecognizer> tap_;
   std::shared_ptr<SwipeGestureRecognizer> swipe_;
