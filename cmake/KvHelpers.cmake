@@ -40,6 +40,86 @@ function(kv_add_backend name)
   set(KV_BACKEND_${name}_ELSE ${ARG_ELSE} PARENT_SCOPE)
 endfunction()
 
+# Precompiled headers: the standard library, with GoogleTest and GoogleMock for test
+# code. Each library has its own (their private dependencies bring flags such as
+# -D_REENTRANT that a shared one would not match); test programs share one, and so
+# do benchmarks. A target whose options differ from its shared header fails loudly
+# (-Winvalid-pch) rather than silently compiling without it.
+set(KV_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex>
+  <optional> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility>
+  <variant> <vector>)
+
+# Compile options of test code (test programs and their support library): see the
+# top-level CMakeLists.txt for why tests build at -O1.
+set(KV_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+
+# Unity builds: a target's sources compile in batches, each batch one translation
+# unit, so the headers they share are parsed and their inline code generated once per
+# batch. Test files are small and many, so their batches are large; library batches
+# stay small so touching one file rebuilds little. Names at namespace scope (also in
+# anonymous namespaces) must be unique within a target.
+set(KV_UNITY_BATCH_LIBRARY 4 CACHE STRING "Sources per unity batch in libraries")
+set(KV_UNITY_BATCH_TEST 12 CACHE STRING "Sources per unity batch in test programs")
+
+function(_kv_pch_target name)
+  set(stub ${PROJECT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// Builds the shared precompiled header.\n")
+  endif()
+  add_library(${name} OBJECT ${stub})
+  target_link_libraries(${name} PRIVATE Threads::Threads)
+  target_precompile_headers(${name} PRIVATE ${KV_PCH_STD} ${ARGN})
+endfunction()
+
+# _kv_speedups(TARGET KIND): PCH and unity build of a target; KIND is library, test
+# or bench.
+function(_kv_speedups target kind)
+  if(KV_PCH)
+    if(kind STREQUAL "test")
+      if(NOT TARGET kv_pch_test)
+        _kv_pch_target(kv_pch_test <gtest/gtest.h> <gmock/gmock.h>)
+        target_link_libraries(kv_pch_test PRIVATE GTest::gtest GTest::gmock)
+        target_compile_options(kv_pch_test PRIVATE ${KV_TEST_COMPILE_OPTIONS})
+      endif()
+      target_precompile_headers(${target} REUSE_FROM kv_pch_test)
+    elseif(kind STREQUAL "bench")
+      if(NOT TARGET kv_pch_bench)
+        _kv_pch_target(kv_pch_bench <benchmark/benchmark.h>)
+        target_link_libraries(kv_pch_bench PRIVATE benchmark::benchmark)
+      endif()
+      target_precompile_headers(${target} REUSE_FROM kv_pch_bench)
+    else()
+      target_precompile_headers(${target} PRIVATE ${KV_PCH_STD})
+    endif()
+  endif()
+  if(KV_UNITY)
+    if(kind STREQUAL "test")
+      set(batch ${KV_UNITY_BATCH_TEST})
+    else()
+      set(batch ${KV_UNITY_BATCH_LIBRARY})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC takes a .cpp included into a batch for a header, and a class of it with
+      # a member of an anonymous-namespace type for an ODR hazard; it is not one.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+      # GCC 12 sees std::string::find read past a string it inlined from another
+      # file of the batch (a known false positive of its object-size tracking).
+      if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-stringop-overread)
+      endif()
+    endif()
+  endif()
+endfunction()
+
+# kv_test_code(TARGET): a target of test code (a test program or test support library).
+function(kv_test_code target)
+  target_compile_options(${target} PRIVATE ${KV_TEST_COMPILE_OPTIONS})
+  _kv_speedups(${target} test)
+endfunction()
+
 # kv_add_library(NAME [SOURCES files...] [PUBLIC libs...] [PRIVATE libs...])
 # A static library of the sources in the current folder (recursively) when no
 # SOURCES are given; the project root is the include root ("platform/foundation/value.h").
@@ -73,6 +153,7 @@ function(kv_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} ${backend_libs})
   target_compile_definitions(${name} PRIVATE ${definitions})
+  _kv_speedups(${name} library)
 endfunction()
 
 # kv_add_test(NAME [SOURCES files...] LIBS libs...)
@@ -91,6 +172,7 @@ function(kv_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_test_main)
+  kv_test_code(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_BINARY_DIR=${PROJECT_BINARY_DIR}")
@@ -107,4 +189,5 @@ function(kv_add_bench name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  _kv_speedups(${name} bench)
 endfunction()

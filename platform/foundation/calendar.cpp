@@ -55,9 +55,7 @@ void withCalendar(const Locale& locale,
   work(*it->second);
 }
 
-UDate toUDate(Date d) {
-  return d.secondsSince1970 * 1000.0;
-}
+using icu_bridge::toUDate;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/error_fwd.h"
 #include "platform/foundation/value.h"
 
 namespace platform {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/date.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/time_zone.h"
 
@@ -22,6 +23,10 @@ inline std::string toUTF8(const icu::UnicodeString& u) {
   std::string out;
   u.toUTF8String(out);
   return out;
+}
+
+inline UDate toUDate(Date d) {
+  return d.secondsSince1970 * 1000.0;
 }
 
 inline icu::Locale toICU(const Locale& locale) {

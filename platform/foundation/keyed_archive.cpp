@@ -19,7 +19,7 @@ constexpr const char* kClassKey = "$class";
 constexpr const char* kValuesKey = "$values";
 constexpr const char* kDictKey = "$dict";
 constexpr const char* kNullKey = "$null";
-constexpr int kMaxDepth = 256;
+constexpr int kMaxArchiveDepth = 256;
 
 struct Registration {
   std::string tag;
@@ -27,26 +27,26 @@ struct Registration {
   ArchiveClassRegistry::Decoder decoder;
 };
 
-struct Registry {
+struct ClassTable {
   std::shared_mutex mutex;
   std::unordered_map<std::type_index, std::shared_ptr<Registration>> byType;
   std::unordered_map<std::string, std::shared_ptr<Registration>> byTag;
 };
 
-Registry& registry() {
-  static Registry r;
+ClassTable& classTable() {
+  static ClassTable r;
   return r;
 }
 
 std::shared_ptr<Registration> registrationFor(const Object& object) {
-  auto& r = registry();
+  auto& r = classTable();
   std::shared_lock lock(r.mutex);
   auto it = r.byType.find(std::type_index(typeid(object)));
   return it == r.byType.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Registration> registrationFor(const std::string& tag) {
-  auto& r = registry();
+  auto& r = classTable();
   std::shared_lock lock(r.mutex);
   auto it = r.byTag.find(tag);
   return it == r.byTag.end() ? nullptr : it->second;
@@ -65,7 +65,7 @@ Error damaged(const std::string& why) {
 
 struct ArchiveCodec {
   static bool encode(const Value& v, int depth, Value& out, std::shared_ptr<Error>& error) {
-    if (depth > kMaxDepth) {
+    if (depth > kMaxArchiveDepth) {
       error = std::make_shared<Error>(archiveError("nesting too deep"));
       return false;
     }
@@ -124,7 +124,7 @@ struct ArchiveCodec {
   }
 
   static Value decode(const Value& v, int depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxArchiveDepth)
       return Value();
     if (v.isArray()) {
       Array items;
@@ -164,7 +164,7 @@ void ArchiveClassRegistry::registerClass(std::string tag,
                                          Decoder decoder) {
   auto reg =
       std::make_shared<Registration>(Registration{tag, std::move(encoder), std::move(decoder)});
-  auto& r = registry();
+  auto& r = classTable();
   std::unique_lock lock(r.mutex);
   r.byType.insert_or_assign(type, reg);
   r.byTag.insert_or_assign(std::move(tag), reg);

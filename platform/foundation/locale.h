@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/value.h"
+#include "platform/foundation/value_fwd.h"
 
 namespace platform {
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/object_fwd.h"
+
 namespace platform {
 
 // Root of every class with identity (modules, controllers, views, operations).
@@ -25,8 +27,6 @@ class Object : public std::enable_shared_from_this<Object> {
     return std::dynamic_pointer_cast<T>(self);
   }
 };
-
-using ObjectPtr = std::shared_ptr<Object>;
 
 // Demangled type name without namespace qualification ("platform::Value" -> "Value").
 std::string demangledTypeName(const char* mangled);

@@ -15,7 +15,7 @@ namespace {
 
 // Deeper nesting than this is refused: no real property list comes close, and
 // the conversion recurses.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxPlistDepth = 512;
 
 struct PlistDeleter {
   void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
@@ -35,8 +35,8 @@ Error corrupt(const std::string& why) {
 
 // Returns nullptr and sets error when the value has no plist form.
 plist_t toNode(const Value& v, int depth, Error& error) {
-  if (depth > kMaxDepth) {
-    error = invalidValue("nesting deeper than " + std::to_string(kMaxDepth));
+  if (depth > kMaxPlistDepth) {
+    error = invalidValue("nesting deeper than " + std::to_string(kMaxPlistDepth));
     return nullptr;
   }
   switch (v.type()) {
@@ -99,8 +99,8 @@ plist_t toNode(const Value& v, int depth, Error& error) {
 }
 
 bool fromNode(plist_t node, int depth, Value& out, Error& error) {
-  if (depth > kMaxDepth) {
-    error = corrupt("nesting deeper than " + std::to_string(kMaxDepth));
+  if (depth > kMaxPlistDepth) {
+    error = corrupt("nesting deeper than " + std::to_string(kMaxPlistDepth));
     return false;
   }
   switch (plist_get_node_type(node)) {

@@ -31,9 +31,7 @@ std::optional<TimeZone>& defaultOverride() {
   return z;
 }
 
-UDate toUDate(Date d) {
-  return d.secondsSince1970 * 1000.0;
-}
+using icu_bridge::toUDate;
 
 bool knownByICU(const std::string& id) {
   icu::UnicodeString canonical;

@@ -13,13 +13,9 @@
 
 #include "platform/foundation/date.h"
 #include "platform/foundation/object.h"
+#include "platform/foundation/value_fwd.h"
 
 namespace platform {
-
-class Value;
-using Data = std::vector<std::uint8_t>;
-using Array = std::vector<Value>;
-using Dictionary = std::map<std::string, Value, std::less<>>;
 
 // The dynamic value that crosses boundaries untyped: user defaults, property
 // lists, JSON, notification user info, server-side settings.

@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-const bool kRegistered = [] {
+const bool kHeadingRegistered = [] {
   HeadingObject::registerArchiveClass();
   return true;
 }();
@@ -56,7 +56,7 @@ void HeadingObject::encodeWithCoder(KeyedArchiver& coder) const {
 }
 
 std::shared_ptr<HeadingObject> HeadingObject::initWithCoder(const KeyedUnarchiver& coder) {
-  (void)kRegistered;
+  (void)kHeadingRegistered;
   if (!coder.containsValueForKey("magneticHeading"))
     return nullptr;
   location_internal::CoderReader in{coder};

@@ -56,10 +56,6 @@ double distance(Point a, Point b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-double now() {
-  return Clock::current().monotonic();
-}
-
 // Taps that follow each other (and the long press) wait at most this long.
 constexpr double kTapInterval = 0.35;
 constexpr double kTapSlop = 10;
@@ -268,7 +264,7 @@ void GestureRecognizer::applyState(S s, S from) {
           continue;
         if (auto v = t->view()) {
           Event e;
-          e.setTimestamp(now());
+          e.setTimestamp(Clock::current().monotonic());
           e.setAllTouches({t});
           v->touchesCancelled({t}, &e);
         }

@@ -23,10 +23,6 @@ std::vector<Window*>& registry() {
 Window* g_key = nullptr;
 bool g_layoutPosted = false;
 
-double now() {
-  return Clock::current().monotonic();
-}
-
 }  // namespace
 
 void View::scheduleLayoutPass() {
@@ -128,7 +124,7 @@ void Window::sendTouches(const TouchSet& touches, TouchPhase phase) {
   if (touches.empty())
     return;
   auto keep = sharedView();
-  double t = now();
+  double t = Clock::current().monotonic();
   if (phase == TouchPhase::Began &&
       platform::Application::sharedApplication()->isIgnoringInteractionEvents())
     return;

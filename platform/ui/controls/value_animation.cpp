@@ -5,7 +5,7 @@
 namespace platform::ui {
 
 namespace {
-constexpr double kFrame = 1.0 / 60;
+constexpr double kAnimationFrame = 1.0 / 60;
 }
 
 AnimatedNumber::~AnimatedNumber() {
@@ -44,7 +44,7 @@ void AnimatedNumber::animateTo(double value, double duration, std::function<void
   start_ = Clock::current().monotonic();
   duration_ = duration;
   // The timer dies with this object (stop() in the destructor), so `this` stays valid.
-  timer_ = RunLoop::main().scheduleTimer(kFrame, true, [this](Timer&) { frame(); });
+  timer_ = RunLoop::main().scheduleTimer(kAnimationFrame, true, [this](Timer&) { frame(); });
 }
 
 void AnimatedNumber::frame() {

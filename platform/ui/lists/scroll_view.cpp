@@ -18,7 +18,7 @@ double easeInOut(double t) {
   return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
 }
 
-double distance(Point a, Point b) {
+double pointDistance(Point a, Point b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
@@ -176,7 +176,7 @@ void ScrollView::handlePan(GestureRecognizer&) {
         d->scrollViewWillEndDraggingWithVelocity(*this, msVelocity, &target);
       }
       target = clampedOffset(target);
-      bool decelerate = distance(target, current) >= 0.5;
+      bool decelerate = pointDistance(target, current) >= 0.5;
       dragging_ = false;
       if (auto d = delegate())
         d->scrollViewDidEndDragging(*this, decelerate);
@@ -187,7 +187,7 @@ void ScrollView::handlePan(GestureRecognizer&) {
       if (auto d = delegate())
         d->scrollViewWillBeginDecelerating(*this);
       bool outside = clampedOffset(current) != current;
-      double dist = distance(target, current);
+      double dist = pointDistance(target, current);
       double duration = outside || pagingEnabled_
                             ? kBounceBackDuration
                             : std::clamp(tau * std::log(dist / 0.5 + 1) / 2, 0.1, 3.0);

@@ -13,7 +13,7 @@ namespace platform::ui {
 
 namespace {
 
-constexpr double kDeleteButtonWidth = 82;
+constexpr double kRowDeleteButtonWidth = 82;
 
 }  // namespace
 
@@ -268,7 +268,7 @@ void TableView::handleTapAt(Point contentPoint) {
     IndexPath p = *deleteConfirmation_;
     Rect r = rectForRowAtIndexPath(p);
     auto cell = cellForRowAtIndexPath(p);
-    bool onButton = r.contains(contentPoint) && contentPoint.x >= r.maxX() - kDeleteButtonWidth;
+    bool onButton = r.contains(contentPoint) && contentPoint.x >= r.maxX() - kRowDeleteButtonWidth;
     deleteConfirmation_.reset();
     if (cell)
       cell->setShowingDeleteConfirmation(false);

@@ -13,9 +13,10 @@ namespace {
 
 using test::bitmapOf;
 using test::hex;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
 using test::pixelNear;
-
-constexpr std::uint32_t kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00;
 
 std::shared_ptr<Context> imageContext(double w, double h, double scale = 1) {
   return Context::createImageContext(Size{w, h}, scale, false);

@@ -11,6 +11,8 @@
 
 namespace platform::graphics::test {
 
+inline constexpr std::uint32_t kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00;
+
 inline std::string hex(std::uint32_t p) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08x", p);

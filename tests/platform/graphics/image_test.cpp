@@ -16,9 +16,10 @@ namespace {
 
 using test::bitmapOf;
 using test::hex;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
 using test::pixelNear;
-
-constexpr std::uint32_t kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00;
 
 void writeFile(const std::filesystem::path& p, const Data& d) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), d.size());

@@ -13,7 +13,7 @@
 namespace platform {
 namespace {
 
-struct Recorder : LocationManagerDelegate {
+struct GpsdRecorder : LocationManagerDelegate {
   std::vector<Location> fixes;
   std::vector<Error> errors;
   void locationManagerDidUpdateLocations(LocationManager&,
@@ -60,7 +60,7 @@ class GpsdSourceTest : public ::testing::Test {
   }
 
   ScopedVirtualClock clock_{1700000000.0};
-  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::shared_ptr<GpsdRecorder> recorder_ = std::make_shared<GpsdRecorder>();
   std::shared_ptr<LocationManager> manager_;
 };
 

@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 constexpr double kStart = 1700000000.0;
-constexpr double kTrackStart = 1714550400.0;  // first point of small_track.gpx
+constexpr double kSmallTrackStart = 1714550400.0;  // first point of small_track.gpx
 
 std::filesystem::path smallTrack() {
   return kv::test::testDataDir() / "location" / "small_track.gpx";
@@ -157,7 +157,7 @@ TEST_F(LocationManagerTest, SpeedFactorAndOriginalTimes) {
   for (size_t i = 0; i < 7; ++i) {
     EXPECT_DOUBLE_EQ(recorder->wallTimes[i], kStart + offsets[i] / 2) << i;
     EXPECT_DOUBLE_EQ(recorder->fixes[i].timestamp.timeIntervalSince1970(),
-                     kTrackStart + offsets[i]);
+                     kSmallTrackStart + offsets[i]);
   }
 }
 

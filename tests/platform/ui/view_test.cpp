@@ -104,7 +104,7 @@ TEST_F(ViewTest, AutoresizingSharesSizeChangesAmongFlexibleParts) {
   }
 }
 
-class CountingView : public View {
+class SizedCountingView : public View {
  public:
   using View::View;
   int layouts = 0;
@@ -115,7 +115,7 @@ class CountingView : public View {
 TEST_F(ViewTest, LayoutRunsOnceInTheNextPassOrAtOnceWhenForced) {
   auto window = std::make_shared<Window>(Rect(0, 0, 100, 100));
   window->makeKeyAndVisible();
-  auto v = std::make_shared<CountingView>(Rect(0, 0, 10, 10));
+  auto v = std::make_shared<SizedCountingView>(Rect(0, 0, 10, 10));
   window->addSubview(v);
   test::drainRunLoop();
   EXPECT_EQ(v->layouts, 1);

@@ -21,7 +21,7 @@ std::vector<std::string>& events() {
 }
 
 // Logs every lifecycle call under its class name.
-class Recorder : public VXFrameworkModule {
+class RecordingModule : public VXFrameworkModule {
  public:
   void setFramework(const std::shared_ptr<VXFramework>& f) override {
     VXFrameworkModule::setFramework(f);
@@ -44,19 +44,19 @@ class Recorder : public VXFrameworkModule {
   std::shared_ptr<VXFrameworkDelegate> delegate;
 };
 
-class TestAModule : public Recorder {
+class TestAModule : public RecordingModule {
   VX_MODULE(TestAModule)
 };
 
-class TestCModule : public Recorder {
+class TestCModule : public RecordingModule {
   VX_MODULE(TestCModule)
 };
 
-class TestEngine : public Recorder {
+class TestEngine : public RecordingModule {
   VX_MODULE(TestEngine)
 };
 
-class TestBModule : public Recorder {
+class TestBModule : public RecordingModule {
   VX_MODULE(TestBModule,
             VX_DEPENDENCY(aModule),
             VX_DEPENDENCY(cModule),
@@ -75,7 +75,7 @@ class TestBModule : public Recorder {
   void setDelegate(const std::shared_ptr<VXFrameworkDelegate>& d) override {
     // Injection and registration have run by now.
     log(aModule && sharedModule().get() == this ? "wired" : "not-wired");
-    Recorder::setDelegate(d);
+    RecordingModule::setDelegate(d);
   }
   std::vector<std::string> optionalModules() const override { return {TestCModule::kClassName}; }
   static std::shared_ptr<TestCModule> placeholderC() {
@@ -89,12 +89,12 @@ class TestBModule : public Recorder {
   std::shared_ptr<TestEngine> networkEngine;
   std::shared_ptr<TestEngine> networkEngineHelper;  // name not injectable
   int countModule = 7;                              // scalar: skipped
-  std::shared_ptr<Recorder> baseTypedModule;        // base class: never matched
+  std::shared_ptr<RecordingModule> baseTypedModule;        // base class: never matched
   std::weak_ptr<TestAModule> weakAModule;
 };
 
 // A dependency that is not optional and not loaded keeps its init value.
-class TestDModule : public Recorder {
+class TestDModule : public RecordingModule {
   VX_MODULE(TestDModule, VX_DEPENDENCY(cModule))
 
  public:
@@ -103,7 +103,7 @@ class TestDModule : public Recorder {
 };
 
 // Declares a property inherited by TestDerivedModule, which must not be filled there.
-class TestBaseWithDependency : public Recorder {
+class TestBaseWithDependency : public RecordingModule {
   VX_MODULE(TestBaseWithDependency, VX_DEPENDENCY(aModule))
 
  public:
@@ -114,7 +114,7 @@ class TestDerivedModule : public TestBaseWithDependency {
   VX_MODULE(TestDerivedModule)
 };
 
-class RecordingDelegate : public VXFrameworkDelegate {
+class RecordingFrameworkDelegate : public VXFrameworkDelegate {
  public:
   void configureModule(const std::shared_ptr<VXFrameworkModule>& module) override {
     events().push_back(module->className() + ".configure");
@@ -132,7 +132,7 @@ class VXFrameworkTest : public testing::Test {
 
   kv::test::TempDir dir;
   std::shared_ptr<VXFramework> framework = makeFramework();
-  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<RecordingFrameworkDelegate> delegate = std::make_shared<RecordingFrameworkDelegate>();
 };
 
 TEST_F(VXFrameworkTest, InjectsOnlyEarlierModulesOfTheExactDeclaredClass) {
@@ -317,7 +317,7 @@ concept Listable = requires {
 TEST_F(VXFrameworkTest, ClassListsTakeOnlyClassesDeclaredAsModules) {
   static_assert(VXDeclaredModule<TestAModule>);
   static_assert(!VXDeclaredModule<UndeclaredModule>);
-  static_assert(!VXDeclaredModule<Recorder>);
+  static_assert(!VXDeclaredModule<RecordingModule>);
   static_assert(!Listable<TestAModule, UndeclaredModule>);
   static_assert(Listable<TestAModule, TestCModule>);
 }

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr double kT0 = 1700000000.0;
+constexpr double kPauseT0 = 1700000000.0;
 
 VXFilterDataPtr fix(double speed, double seconds) {
-  return VXFilterData::filterDataWithValue(speed, platform::Date(kT0 + seconds));
+  return VXFilterData::filterDataWithValue(speed, platform::Date(kPauseT0 + seconds));
 }
 
 // Configured as session recording configures its filter.

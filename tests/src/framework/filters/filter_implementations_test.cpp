@@ -8,14 +8,12 @@
 #include "src/framework/filters/filter_chain.h"
 #include "src/framework/filters/leveler_filter.h"
 #include "src/framework/filters/smoothing_filters.h"
+#include "tests/src/framework/filters/filter_samples.h"
 
 namespace {
 
-constexpr double kT0 = 1700000000.0;
-
-VXFilterDataPtr sample(double value, double seconds) {
-  return VXFilterData::filterDataWithValue(value, platform::Date(kT0 + seconds));
-}
+using filter_samples::kT0;
+using filter_samples::sample;
 
 double secondsOf(const VXFilterDataPtr& d) {
   return d->timestamp->secondsSince1970 - kT0;

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "src/framework/filters/filter_chain.h"
+#include "tests/src/framework/filters/filter_samples.h"
 
 namespace {
 
-VXFilterDataPtr sample(double value, double seconds) {
-  return VXFilterData::filterDataWithValue(value, platform::Date(1700000000.0 + seconds));
-}
+using filter_samples::sample;
 
 std::vector<double> times(const VXFilterDataArray& datas) {
   std::vector<double> out;

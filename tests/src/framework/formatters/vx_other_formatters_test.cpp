@@ -86,12 +86,12 @@ TEST_F(OtherFormattersTest, PlainClock) {
 }
 
 // Wednesday 2023-11-15 12:00 UTC.
-constexpr double kNow = 1700049600.0;
+constexpr double kFormatNow = 1700049600.0;
 
 TEST_F(OtherFormattersTest, RelativeDatesToday) {
-  platform::ScopedVirtualClock clock(kNow);
+  platform::ScopedVirtualClock clock(kFormatNow);
   VXRelativeDateFormatter f;
-  auto ago = [&](double seconds) { return f.stringForObjectValue(Date(kNow - seconds)); };
+  auto ago = [&](double seconds) { return f.stringForObjectValue(Date(kFormatNow - seconds)); };
   EXPECT_EQ(ago(30), "Right now");
   EXPECT_EQ(ago(60), "1 minute ago");
   EXPECT_EQ(ago(59 * 60), "59 minutes ago");
@@ -103,23 +103,23 @@ TEST_F(OtherFormattersTest, RelativeDatesToday) {
 }
 
 TEST_F(OtherFormattersTest, RelativeDatesOlderAndFuture) {
-  platform::ScopedVirtualClock clock(kNow);
+  platform::ScopedVirtualClock clock(kFormatNow);
   const double day = 86400;
   VXRelativeDateFormatter full;
   VXRelativeDateFormatter brief(platform::DateFormatter::Style::Short);
-  EXPECT_EQ(full.stringForObjectValue(Date(kNow - day)), "Yesterday");
-  EXPECT_EQ(full.stringForObjectValue(Date(kNow - 2 * day)), "2 days ago");
-  EXPECT_EQ(full.stringForObjectValue(Date(kNow - 3 * day)), "Sunday");
-  EXPECT_EQ(brief.stringForObjectValue(Date(kNow - 3 * day)), "Sun");
-  EXPECT_EQ(full.stringForObjectValue(Date(kNow - 14 * day)), "November 01");
-  EXPECT_EQ(brief.stringForObjectValue(Date(kNow - 14 * day)), "Nov 01");
-  EXPECT_EQ(full.stringForObjectValue(Date(kNow + day)), "November 16");
-  EXPECT_EQ(full.stringForObjectValue(Date(kNow - 400 * day)), "October 11, 2022");
+  EXPECT_EQ(full.stringForObjectValue(Date(kFormatNow - day)), "Yesterday");
+  EXPECT_EQ(full.stringForObjectValue(Date(kFormatNow - 2 * day)), "2 days ago");
+  EXPECT_EQ(full.stringForObjectValue(Date(kFormatNow - 3 * day)), "Sunday");
+  EXPECT_EQ(brief.stringForObjectValue(Date(kFormatNow - 3 * day)), "Sun");
+  EXPECT_EQ(full.stringForObjectValue(Date(kFormatNow - 14 * day)), "November 01");
+  EXPECT_EQ(brief.stringForObjectValue(Date(kFormatNow - 14 * day)), "Nov 01");
+  EXPECT_EQ(full.stringForObjectValue(Date(kFormatNow + day)), "November 16");
+  EXPECT_EQ(full.stringForObjectValue(Date(kFormatNow - 400 * day)), "October 11, 2022");
   useGerman();
   VXRelativeDateFormatter german;
-  EXPECT_EQ(german.stringForObjectValue(Date(kNow - day)), "Gestern");
-  EXPECT_EQ(german.stringForObjectValue(Date(kNow - 3 * day)), "Sonntag");
-  EXPECT_EQ(german.stringForObjectValue(Date(kNow - 14 * day)), "01. November");
+  EXPECT_EQ(german.stringForObjectValue(Date(kFormatNow - day)), "Gestern");
+  EXPECT_EQ(german.stringForObjectValue(Date(kFormatNow - 3 * day)), "Sonntag");
+  EXPECT_EQ(german.stringForObjectValue(Date(kFormatNow - 14 * day)), "01. November");
 }
 
 }  // namespace

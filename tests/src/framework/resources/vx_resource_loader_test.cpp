@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using kv::test::Reply;
 using platform::RunLoop;
 
-std::string text(const platform::Data& data) {
+std::string textOf(const platform::Data& data) {
   return std::string(data.begin(), data.end());
 }
 
@@ -47,7 +47,7 @@ class DataLoader : public VXResourceLoader {
     auto file = std::make_shared<VXFileURLLoadingOperation>(
         platform::URL::fileURL(VXResourceCachePathForURL(url_)));
     file->setCompletionBlockIfNotCanceled([this, file] {
-      result = text(*file->loadedData());
+      result = textOf(*file->loadedData());
       source = "file";
     });
     auto network = std::make_shared<VXURLLoadingOperation>(*platform::URL::parse(url_));
@@ -55,7 +55,7 @@ class DataLoader : public VXResourceLoader {
       setError(network->error());
       if (network->error())
         return;
-      result = text(*network->loadedData());
+      result = textOf(*network->loadedData());
       source = "network";
       cache_->setObject(url_, platform::Value(result));
       platform::writeFileAtomically(VXResourceCachePathForURL(url_), *network->loadedData());

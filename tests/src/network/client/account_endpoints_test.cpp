@@ -15,8 +15,6 @@
 namespace kv::test {
 namespace {
 
-constexpr const char* kBase = "/webapps/services";
-
 class AccountEndpointsTest : public ClientTest {
  protected:
   void SetUp() override {

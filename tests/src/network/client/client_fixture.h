@@ -20,6 +20,12 @@ namespace kv::test {
 inline constexpr const char* kTestSecret = "test-signing-value-0123456789";
 inline constexpr const char* kTestKey = "com.kestravon.ios.test";
 
+// Where the client's endpoints live on the server double, and an endpoint's full path.
+inline constexpr const char* kBase = "/webapps/services";
+inline std::string at(const std::string& path) {
+  return std::string(kBase) + path;
+}
+
 // What a request reported back.
 struct Outcome {
   std::atomic<int> successes{0};

@@ -17,12 +17,6 @@ namespace {
 
 using platform::Value;
 
-constexpr const char* kBase = "/webapps/services";
-
-std::string at(const std::string& path) {
-  return std::string(kBase) + path;
-}
-
 bool isEngineGone(const std::shared_ptr<VXNErrorResponse>& response) {
   const auto expected = VXServerOperation::engineGoneError();
   return response && response->httpStatusCode == 0 && response->error &&

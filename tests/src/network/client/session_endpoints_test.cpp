@@ -15,12 +15,6 @@
 namespace kv::test {
 namespace {
 
-constexpr const char* kBase = "/webapps/services";
-
-std::string at(const std::string& path) {
-  return std::string(kBase) + path;
-}
-
 VXNetworkSession sampleSession() {
   VXNetworkSession s;
   s.globalSessionId = 4711;
@@ -46,7 +40,7 @@ class SessionEndpointsTest : public ClientTest {
   }
 };
 
-struct BodyCase {
+struct SessionBodyCase {
   const char* name;
   const char* path;
   std::function<VXServerOperationPtr()> make;
@@ -78,7 +72,7 @@ TEST_F(SessionEndpointsTest, PathsAndBodies) {
   auto routed = sampleSession();
   routed.globalRouteId = "route-9";
 
-  const std::vector<BodyCase> cases = {
+  const std::vector<SessionBodyCase> cases = {
       {"details with GPS and heart rate", "/runsessions/v2/4711/details",
        [] {
          return std::make_shared<VXServerRequestSessionDetails>(4711, true, true, false, false,
