@@ -188,7 +188,8 @@ double SpringAnimation::springProgress(double p) const {
   // A damped oscillator settled (to within ~0.1 %) by the end of the duration.
   double zeta = std::clamp(damping_, 0.05, 1.0);
   double omega = 7.0 / zeta;  // natural frequency per unit time
-  double v = velocity_;
+  // The velocity is in distances per second; p runs over the whole duration.
+  double v = velocity_ * duration();
   double x;
   if (zeta < 1) {
     double wd = omega * std::sqrt(1 - zeta * zeta);
@@ -286,19 +287,76 @@ struct TxFrame {
   std::unique_ptr<CompletionGroup> group;
 };
 
+// The run-loop turn's implicit transaction and its commit.
+struct Implicit {
+  TxFrame frame;
+  bool posted = false;
+  bool committing = false;
+  bool again = false;  // asked to commit while committing
+  std::vector<std::weak_ptr<Object>> pendingLayers;
+  std::function<void()> layoutPass;
+};
+
 std::vector<TxFrame>& txStack() {
   static auto* s = new std::vector<TxFrame>();  // outlives every layer
   return *s;
+}
+
+Implicit& implicit() {
+  static auto* i = new Implicit();  // outlives every layer
+  return *i;
+}
+
+// The frame settings are read from and written to: the innermost explicit
+// transaction, else the turn's implicit one.
+TxFrame& currentFrame() {
+  if (!txStack().empty())
+    return txStack().back();
+  return implicit().frame;
+}
+
+TxFrame& writableFrame() {
+  if (txStack().empty())
+    Transaction::scheduleCommit();  // the settings last until the end of the turn
+  return currentFrame();
+}
+
+void commitImplicit() {
+  auto& im = implicit();
+  im.posted = false;
+  if (im.committing) {
+    // A nested turn of the run loop inside the commit: the outer one finishes.
+    im.again = true;
+    return;
+  }
+  im.committing = true;
+  for (int round = 0; round < 4; ++round) {
+    im.again = false;
+    if (im.layoutPass)
+      im.layoutPass();
+    if (!im.again)
+      break;
+  }
+  double now = Clock::current().monotonic();
+  auto pending = std::move(im.pendingLayers);
+  im.pendingLayers.clear();
+  for (auto& weak : pending)
+    if (auto layer = weak.lock())
+      static_cast<Layer*>(layer.get())->beginPendingAnimations(now);
+  auto group = std::move(im.frame.group);
+  im.frame = TxFrame{};
+  im.committing = false;
+  if (group)
+    group->close();
 }
 
 }  // namespace
 
 void Transaction::begin() {
   TxFrame f;
-  if (!txStack().empty()) {
-    f.duration = txStack().back().duration;
-    f.disableActions = txStack().back().disableActions;
-  }
+  const TxFrame& outer = currentFrame();
+  f.duration = outer.duration;
+  f.disableActions = outer.disableActions;
   txStack().push_back(std::move(f));
 }
 
@@ -311,39 +369,36 @@ void Transaction::commit() {
     group->close();
 }
 
-void Transaction::flush() {}
+void Transaction::flush() {
+  commitImplicit();
+}
 
 double Transaction::animationDuration() {
-  return txStack().empty() ? 0.25 : txStack().back().duration;
+  return currentFrame().duration;
 }
 
 void Transaction::setAnimationDuration(double d) {
-  if (!txStack().empty())
-    txStack().back().duration = d;
+  writableFrame().duration = d;
 }
 
 TimingFunction Transaction::animationTimingFunction() {
-  return txStack().empty() ? TimingFunction::named(kTimingDefault) : txStack().back().timing;
+  return currentFrame().timing;
 }
 
 void Transaction::setAnimationTimingFunction(TimingFunction f) {
-  if (!txStack().empty())
-    txStack().back().timing = f;
+  writableFrame().timing = f;
 }
 
 bool Transaction::disableActions() {
-  return !txStack().empty() && txStack().back().disableActions;
+  return currentFrame().disableActions;
 }
 
 void Transaction::setDisableActions(bool d) {
-  if (!txStack().empty())
-    txStack().back().disableActions = d;
+  writableFrame().disableActions = d;
 }
 
 void Transaction::setCompletionBlock(std::function<void()> block) {
-  if (txStack().empty())
-    return;
-  txStack().back().group = std::make_unique<CompletionGroup>([block = std::move(block)](bool) {
+  writableFrame().group = std::make_unique<CompletionGroup>([block = std::move(block)](bool) {
     if (block)
       block();
   });
@@ -357,6 +412,25 @@ void Transaction::noteAnimation(const std::shared_ptr<Animation>& animation) {
   for (auto& f : txStack())
     if (f.group)
       f.group->join(animation);
+  if (implicit().frame.group)
+    implicit().frame.group->join(animation);
+}
+
+void Transaction::notePendingAnimation(std::weak_ptr<Object> layer) {
+  implicit().pendingLayers.push_back(std::move(layer));
+  scheduleCommit();
+}
+
+void Transaction::scheduleCommit() {
+  auto& im = implicit();
+  if (im.posted)
+    return;
+  im.posted = true;
+  RunLoop::main().post(commitImplicit);
+}
+
+void Transaction::setLayoutPass(std::function<void()> pass) {
+  implicit().layoutPass = std::move(pass);
 }
 
 // --- engine ---
@@ -428,7 +502,7 @@ void AnimationEngine::schedule() {
     if (weak.expired())
       continue;
     for (auto& e : layer->animationEntries()) {
-      if (e.stopped)
+      if (e.stopped || e.pending)
         continue;
       next = std::min(next, e.animation->beginTime() > Clock::current().monotonic()
                                 ? e.animation->beginTime()

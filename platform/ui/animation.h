@@ -181,11 +181,15 @@ class CompletionGroup {
 
 // Groups property changes: duration and disabled actions for implicit
 // animations, and a completion that runs once every animation added while the
-// transaction was open has stopped. Transactions nest.
+// transaction was open has stopped. Transactions nest. Outside an explicit one,
+// changes belong to the run-loop turn's implicit transaction, which commits at
+// the end of the turn: the layout pass runs, then the animations added in the
+// turn begin, all at the commit's time, and its settings return to defaults.
 class Transaction {
  public:
   static void begin();
   static void commit();
+  // Commits the turn's implicit transaction now.
   static void flush();
   static double animationDuration();  // 0.25 by default
   static void setAnimationDuration(double d);
@@ -196,8 +200,15 @@ class Transaction {
   static void setCompletionBlock(std::function<void()> block);
   // True while an explicit transaction is open.
   static bool isOpen();
-  // Internal: an animation was added while a transaction is open.
+
+  // Internal: an animation was added; the layer's pending animations begin at
+  // the commit.
   static void noteAnimation(const std::shared_ptr<Animation>& animation);
+  static void notePendingAnimation(std::weak_ptr<Object> layer);
+  // Internal: makes sure the implicit transaction commits at the end of the turn.
+  static void scheduleCommit();
+  // Internal: the layout pass that runs first in every commit (the windows').
+  static void setLayoutPass(std::function<void()> pass);
 };
 
 // Drives animations on the main run loop: schedules a wake-up at the next end of

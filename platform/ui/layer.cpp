@@ -159,6 +159,19 @@ double now() {
   return Clock::current().monotonic();
 }
 
+// Properties that animate by themselves when changed on a layer in a tree.
+bool hasDefaultAction(const std::string& key) {
+  static const char* const kKeys[] = {
+      "bounds",      "position",        "anchorPoint",  "transform",    "zPosition",
+      "opacity",     "backgroundColor", "cornerRadius", "borderWidth",  "borderColor",
+      "shadowColor", "shadowOpacity",   "shadowOffset", "shadowRadius", "fillColor",
+      "strokeColor", "lineWidth",       "strokeStart",  "strokeEnd"};
+  for (const char* k : kKeys)
+    if (key == k)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 Rect rectForGravity(const std::string& g, Size s, const Rect& b) {
@@ -230,7 +243,7 @@ std::shared_ptr<Animation> Layer::actionForKey(const std::string& key, const Ani
     if (handled)
       return a;
   }
-  if (!Transaction::isOpen() || Transaction::disableActions() || !superlayer_)
+  if (!superlayer_ || Transaction::disableActions() || !hasDefaultAction(key))
     return nullptr;
   if (std::holds_alternative<std::monostate>(oldValue))
     return nullptr;
@@ -441,6 +454,41 @@ bool Layer::drawInContext(graphics::Context&) {
   return false;
 }
 
+// Layout.
+
+void Layer::markAncestorsForLayout() {
+  for (Layer* l = superlayer_; l; l = l->superlayer_)
+    l->subtreeNeedsLayout_ = true;
+  Transaction::scheduleCommit();
+}
+
+void Layer::setNeedsLayout() {
+  needsLayout_ = true;
+  markAncestorsForLayout();
+}
+
+void Layer::layoutIfNeeded() {
+  auto self = weak_from_this().lock();  // layout code may release this layer
+  if (needsLayout_ && !inLayout_) {
+    inLayout_ = true;
+    needsLayout_ = false;
+    layoutSublayers();
+    inLayout_ = false;
+  }
+  if (!subtreeNeedsLayout_)
+    return;
+  subtreeNeedsLayout_ = false;
+  auto subs = sublayers_;
+  for (auto& s : subs)
+    if (s->needsLayout_ || s->subtreeNeedsLayout_)
+      s->layoutIfNeeded();
+}
+
+void Layer::layoutSublayers() {
+  if (delegate_)
+    delegate_->layoutSublayersOfLayer(*this);
+}
+
 // The tree.
 
 void Layer::attach(std::shared_ptr<Layer> layer, size_t index) {
@@ -454,6 +502,8 @@ void Layer::attach(std::shared_ptr<Layer> layer, size_t index) {
   // Changes the subtree collected as a tree of its own are covered by drawing it whole here.
   layer->takeDirtyRect();
   layer->invalidate();
+  if (layer->needsLayout_ || layer->subtreeNeedsLayout_)
+    layer->markAncestorsForLayout();
 }
 
 void Layer::addSublayer(std::shared_ptr<Layer> layer) {
@@ -645,7 +695,7 @@ AnimValue Layer::presentationValueForKey(const std::string& key) const {
     if (kp.empty())
       continue;
     double p;
-    if (!e.animation->progressAt(t, p))
+    if (!e.animation->progressAt(timingTime(e, t), p))
       continue;
     if (kp == key) {
       v = e.animation->valueAt(p, v);
@@ -670,6 +720,9 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, std::string key) 
     key = "animation-" + std::to_string(++nextKey_);
   if (auto* t = dynamic_cast<Transition*>(animation.get()); t && !t->startImage())
     t->setStartImage(snapshotLayer(*this, graphics::mainScreenScale()));
+  // Without a begin time of its own it begins when this turn's transaction
+  // commits, so work later in the turn does not eat its start.
+  bool pending = animation->beginTime() == 0 && !weak_from_this().expired();
   if (animation->beginTime() == 0)
     animation->setBeginTime(now() + animation->timeOffsetDelay());
   for (size_t i = 0; i < animations_.size(); ++i) {
@@ -678,10 +731,31 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, std::string key) 
       break;
     }
   }
-  animations_.push_back({key, animation, false});
+  animations_.push_back({key, animation, false, pending});
   Transaction::noteAnimation(animation);
+  if (pending)
+    Transaction::notePendingAnimation(weak_from_this());
   invalidate();
   AnimationEngine::shared().layerChanged(this);
+}
+
+void Layer::beginPendingAnimations(double t) {
+  bool any = false;
+  for (auto& e : animations_) {
+    if (!e.pending)
+      continue;
+    e.pending = false;
+    e.animation->setBeginTime(t + e.animation->timeOffsetDelay());
+    any = true;
+  }
+  if (!any)
+    return;
+  invalidate();
+  AnimationEngine::shared().layerChanged(this);
+}
+
+double Layer::timingTime(const AnimationEntry& e, double t) {
+  return e.pending ? e.animation->beginTime() - e.animation->timeOffsetDelay() : t;
 }
 
 void Layer::stopAnimation(size_t index, bool finished) {
@@ -727,7 +801,7 @@ std::vector<std::string> Layer::animationKeys() const {
 void Layer::stepAnimations(double t, bool) {
   std::vector<std::shared_ptr<Animation>> started, done;
   for (auto& e : animations_) {
-    if (e.stopped)
+    if (e.stopped || e.pending)
       continue;
     if (e.animation->beginTime() <= t + 1e-9)
       started.push_back(e.animation);

@@ -35,6 +35,8 @@ class LayerDelegate {
     handled = false;
     return nullptr;
   }
+  // Lays out the layer's sublayers (a view lays out its subviews here).
+  virtual void layoutSublayersOfLayer(Layer& layer) {}
 };
 
 inline constexpr const char* kGravityResize = "resize";
@@ -126,6 +128,14 @@ class Layer : public Object {
   void setDelegate(LayerDelegate* d) { delegate_ = d; }
   LayerDelegate* delegate() const { return delegate_; }
 
+  // Layout: layoutSublayers runs in the layout pass at the end of the run-loop turn
+  // after setNeedsLayout, or now from layoutIfNeeded; sublayers follow, parents first.
+  void setNeedsLayout();
+  bool needsLayout() const { return needsLayout_; }
+  void layoutIfNeeded();
+  // The default asks the delegate.
+  virtual void layoutSublayers();
+
   // The tree.
   Layer* superlayer() const { return superlayer_; }
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
@@ -169,8 +179,10 @@ class Layer : public Object {
   std::vector<std::string> animationKeys() const;
   bool hasAnimations() const { return !animations_.empty(); }
 
-  // The action for a property change: the delegate's, else the implicit animation
-  // of an open transaction with a duration; nullptr for none.
+  // The action for a property change: the delegate's, else for a layer in a tree
+  // the implicit animation of an animatable property, with the duration and
+  // timing of the current transaction (the run-loop turn's when none is open),
+  // unless actions are disabled; nullptr for none.
   virtual std::shared_ptr<Animation> actionForKey(const std::string& key,
                                                   const AnimValue& oldValue);
 
@@ -189,7 +201,13 @@ class Layer : public Object {
     std::string key;
     std::shared_ptr<Animation> animation;
     bool stopped = false;
+    // Added in this run-loop turn: it begins when the turn's transaction commits.
+    bool pending = false;
   };
+  // Internal: the turn's transaction commits; pending animations begin at `now`.
+  void beginPendingAnimations(double now);
+  // The time at which an entry's timing is read: a pending one is at its start.
+  static double timingTime(const AnimationEntry& entry, double now);
   const std::vector<AnimationEntry>& animationEntries() const { return animations_; }
 
  protected:
@@ -222,6 +240,7 @@ class Layer : public Object {
  private:
   void attach(std::shared_ptr<Layer> layer, size_t index);
   void stopAnimation(size_t index, bool finished);
+  void markAncestorsForLayout();
 
   Rect bounds_;
   Point position_;
@@ -256,6 +275,9 @@ class Layer : public Object {
   Rect changeBefore_ = Rect::null();
   int changeDepth_ = 0;
   std::uint64_t nextKey_ = 0;
+  bool needsLayout_ = true;
+  bool subtreeNeedsLayout_ = false;  // a sublayer somewhere below needs layout
+  bool inLayout_ = false;
 };
 
 // A layer that draws a path: fill and stroke, even-odd rule, stroke start and end.

@@ -192,7 +192,7 @@ void drawTransitions(Context& ctx, Layer& l) {
   for (auto& e : l.animationEntries()) {
     auto* t = dynamic_cast<Transition*>(e.animation.get());
     double p;
-    if (!t || !t->startImage() || e.stopped || !t->progressAt(now, p))
+    if (!t || !t->startImage() || e.stopped || !t->progressAt(Layer::timingTime(e, now), p))
       continue;
     t->startImage()->drawInRect(ctx, l.bounds(), graphics::BlendMode::Normal, 1 - p);
   }

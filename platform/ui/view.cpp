@@ -395,27 +395,24 @@ View* View::viewWithTag(int tag) {
 void View::layoutSubviews() {}
 
 void View::setNeedsLayout() {
-  needsLayout_ = true;
-  scheduleLayoutPass();
+  layer_->setNeedsLayout();
 }
 
 void View::layoutIfNeeded() {
+  layer_->layoutIfNeeded();
+}
+
+void View::layoutSublayersOfLayer(Layer& layer) {
+  if (&layer != layer_.get())
+    return;
   auto self = weak_from_this().lock();  // layout code may release this view
-  if (needsLayout_ && !inLayout_) {
-    inLayout_ = true;
-    needsLayout_ = false;
-    if (controller_)
-      controller_->viewWillLayoutSubviews();
-    if (g_layoutEngineHook)
-      g_layoutEngineHook(*this);
-    layoutSubviews();
-    if (controller_)
-      controller_->viewDidLayoutSubviews();
-    inLayout_ = false;
-  }
-  auto subs = subviews_;
-  for (auto& s : subs)
-    s->layoutIfNeeded();
+  if (controller_)
+    controller_->viewWillLayoutSubviews();
+  if (g_layoutEngineHook)
+    g_layoutEngineHook(*this);
+  layoutSubviews();
+  if (controller_)
+    controller_->viewDidLayoutSubviews();
 }
 
 Size View::sizeThatFits(Size) const {

@@ -144,10 +144,12 @@ class View : public Responder, public LayerDelegate {
   virtual void willRemoveSubview(View* subview) {}
 
   // Layout: layoutSubviews runs in the next layout pass after setNeedsLayout, or
-  // now from layoutIfNeeded. Auto Layout attaches here.
+  // now from layoutIfNeeded. Auto Layout attaches here. The layer drives it:
+  // layoutSublayersOfLayer of the view's layer runs the controller's hooks, the
+  // layout engine and layoutSubviews.
   virtual void layoutSubviews();
   void setNeedsLayout();
-  bool needsLayout() const { return needsLayout_; }
+  bool needsLayout() const { return layer_->needsLayout(); }
   void layoutIfNeeded();
   virtual Size sizeThatFits(Size size) const;
   void sizeToFit();
@@ -235,6 +237,8 @@ class View : public Responder, public LayerDelegate {
                                             const std::string& key,
                                             const AnimValue& oldValue,
                                             bool& handled) override;
+  // Subclasses that override it call this first.
+  void layoutSublayersOfLayer(Layer& layer) override;
 
  protected:
   void resizeSubviews(Size oldSize);
@@ -259,8 +263,6 @@ class View : public Responder, public LayerDelegate {
   unsigned autoresizingMask_ = kAutoresizingNone;
   bool autoresizesSubviews_ = true;
   bool translatesMask_ = true;
-  bool needsLayout_ = true;
-  bool inLayout_ = false;
   int blockingAnimations_ = 0;
   std::string accessibilityIdentifier_;
 };

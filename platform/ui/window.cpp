@@ -7,6 +7,7 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/screen.h"
@@ -21,23 +22,22 @@ std::vector<Window*>& registry() {
 }
 
 Window* g_key = nullptr;
-bool g_layoutPosted = false;
 
 }  // namespace
 
 void View::scheduleLayoutPass() {
-  if (g_layoutPosted)
-    return;
-  g_layoutPosted = true;
-  RunLoop::main().post([] {
-    g_layoutPosted = false;
-    Window::layoutAllWindows();
-  });
+  Transaction::scheduleCommit();
 }
 
 Window::Window() : Window(Screen::mainScreen().bounds()) {}
 
 Window::Window(const Rect& frame) : View(frame) {
+  // The windows are laid out when the turn's transaction commits.
+  static const bool installed = [] {
+    Transaction::setLayoutPass([] { Window::layoutAllWindows(); });
+    return true;
+  }();
+  (void)installed;
   View::performWithoutAnimation([&] { setHidden(true); });
   registry().push_back(this);
 }

@@ -22,12 +22,12 @@ namespace {
 
 constexpr double kBrokenPriority = 999;
 
-// Priorities 1..999 as solver weights: each step up weighs about 2% more, so a
-// higher priority wins any trade-off between two wishes.
+// Each priority is a strength of its own in the solver, whose strengths are
+// strict: one wish at 501 outweighs any number at 500.
 double weightFor(double priority) {
   if (priority >= kLayoutPriorityRequired)
     return layout::strength::kRequired;
-  return std::pow(10.0, std::max(priority, 1.0) / 125.0);
+  return std::max(priority, 1.0);
 }
 
 std::string viewName(const View* v) {
@@ -38,6 +38,26 @@ std::string viewName(const View* v) {
   if (!v->accessibilityIdentifier().empty())
     o << "'" << v->accessibilityIdentifier() << "'";
   return o.str();
+}
+
+// The frame a view has before its transform: what layout reads and writes, so a
+// transformed view keeps the size layout gives it and turns or scales about its
+// centre, as on the phone.
+Rect layoutFrame(const View& v) {
+  if (v.transform().isIdentity())
+    return v.frame();
+  Rect b = v.bounds();
+  Point c = v.center();
+  Point a = v.layer()->anchorPoint();
+  return Rect(c.x - a.x * b.width(), c.y - a.y * b.height(), b.width(), b.height());
+}
+
+void setLayoutFrame(View& v, const Rect& f) {
+  if (v.transform().isIdentity())
+    return v.setFrame(f);
+  Point a = v.layer()->anchorPoint();
+  v.setBounds(Rect(v.bounds().origin, f.size));
+  v.setCenter(Point{f.minX() + a.x * f.width(), f.minY() + a.y * f.height()});
 }
 
 bool isHorizontal(LayoutAttribute a) {
@@ -118,7 +138,7 @@ struct LayoutEngine::Impl {
   }
 
   void addPins(View* v, ViewState& s) {
-    s.pinned = v->frame();
+    s.pinned = layoutFrame(*v);
     const Rect& f = s.pinned;
     const char* names[] = {"minX", "minY", "width", "height"};
     Variable vars[] = {s.x, s.y, s.w, s.h};
@@ -196,7 +216,7 @@ struct LayoutEngine::Impl {
         s.intrinsicDirty = true;
     }
     if (s.translates) {
-      Rect f = v->frame();
+      Rect f = layoutFrame(*v);
       if (f == s.pinned)
         return;
       s.pinned = f;
@@ -406,7 +426,7 @@ struct LayoutEngine::Impl {
       if (!view || !view->superview())
         continue;
       Rect want(s.x.value(), s.y.value(), s.w.value(), s.h.value());
-      if (want != view->frame())
+      if (want != layoutFrame(*view))
         view->superview()->setNeedsLayout();
     }
   }
@@ -551,7 +571,7 @@ Rect LayoutEngine::solvedFrame(View& view) {
   layoutPass(*(view.superview() ? view.superview() : &view));
   auto it = impl_->states.find(&view);
   if (it == impl_->states.end() || !it->second.participates || it->second.translates)
-    return view.frame();
+    return layoutFrame(view);
   auto& s = it->second;
   return Rect(s.x.value(), s.y.value(), s.w.value(), s.h.value());
 }
@@ -576,8 +596,8 @@ void LayoutEngine::layoutPass(View& view) {
       continue;
     auto& s = it->second;
     Rect want(s.x.value(), s.y.value(), s.w.value(), s.h.value());
-    if (want != sub->frame())
-      sub->setFrame(want);
+    if (want != layoutFrame(*sub))
+      setLayoutFrame(*sub, want);
   }
 }
 

@@ -202,6 +202,45 @@ struct EditInfo {
   bool stay = false;
 };
 
+// The objective as one row per strength, strongest first: any gain at a strength
+// outweighs every loss at the weaker ones, however many wishes share them.
+class Objective {
+ public:
+  Row& level(double strength) {
+    auto it = std::lower_bound(levels_.begin(), levels_.end(), strength,
+                               [](const auto& l, double s) { return l.first > s; });
+    if (it == levels_.end() || it->first != strength)
+      it = levels_.insert(it, {strength, Row()});
+    return it->second;
+  }
+  void substitute(Symbol s, const Row& row) {
+    for (auto& [strength, r] : levels_)
+      r.substitute(s, row);
+  }
+  void remove(Symbol s) {
+    for (auto& [strength, r] : levels_)
+      r.remove(s);
+  }
+  std::vector<Row*> rows() {
+    std::vector<Row*> out;
+    for (auto& [strength, r] : levels_)
+      out.push_back(&r);
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<double, Row>> levels_;
+};
+
+bool lexLess(const std::vector<double>& a, const std::vector<double>& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    double d = a[i] - b[i];
+    if (!nearZero(d))
+      return d < 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct Solver::Impl {
@@ -215,7 +254,7 @@ struct Solver::Impl {
   std::unordered_map<const void*, VarInfo> vars;
   std::unordered_map<const void*, EditInfo> edits;
   std::vector<Symbol> infeasible;
-  Row objective;
+  Objective objective;
   std::unique_ptr<Row> artificial;
   uint32_t nextId = 1;
 
@@ -273,7 +312,7 @@ struct Solver::Impl {
           tag.other = error;
           tag.otherCoefficient = -coeff;
           row.insert(error, -coeff);
-          objective.insert(error, weight);
+          objective.level(weight).insert(error, 1.0);
         }
         break;
       }
@@ -286,8 +325,8 @@ struct Solver::Impl {
           tag.otherCoefficient = 1;
           row.insert(plus, -1.0);
           row.insert(minus, 1.0);
-          objective.insert(plus, weight);
-          objective.insert(minus, weight);
+          objective.level(weight).insert(plus, 1.0);
+          objective.level(weight).insert(minus, 1.0);
         } else {
           Symbol dummy = make(Kind::kDummy);
           tag.marker = dummy;
@@ -338,14 +377,20 @@ struct Solver::Impl {
     rows.emplace(entering, std::move(row));
   }
 
-  // Primal simplex on an objective; false when it is unbounded.
-  bool optimize(Row& obj) {
+  // Primal simplex on an objective of rows, strongest first; false when it is
+  // unbounded. A symbol enters when its costs, read strongest first, fall.
+  bool optimize(const std::vector<Row*>& obj) {
     for (;;) {
       Symbol entering;
-      for (const auto& [s, c] : obj.cells()) {
-        if (s.kind != Kind::kDummy && c < 0) {
-          entering = s;
-          break;
+      for (size_t level = 0; level < obj.size() && !entering.valid(); ++level) {
+        for (const auto& [s, c] : obj[level]->cells()) {
+          if (s.kind == Kind::kDummy || c >= 0)
+            continue;
+          bool strongerZero = true;
+          for (size_t k = 0; k < level && strongerZero; ++k)
+            strongerZero = nearZero(obj[k]->coefficientFor(s));
+          if (strongerZero && (!entering.valid() || s.id < entering.id))
+            entering = s;
         }
       }
       if (!entering.valid())
@@ -370,6 +415,9 @@ struct Solver::Impl {
     }
   }
 
+  bool optimize(Row& single) { return optimize(std::vector<Row*>{&single}); }
+  bool optimizeObjective() { return optimize(objective.rows()); }
+
   // Dual simplex: restores feasibility after constants changed; false when a
   // row cannot be made feasible (the required constraints conflict).
   bool dualOptimize() {
@@ -380,11 +428,13 @@ struct Solver::Impl {
       if (it == rows.end() || nearZero(it->second.constant()) || it->second.constant() >= 0)
         continue;
       Symbol entering;
-      double best = std::numeric_limits<double>::max();
+      std::vector<Row*> levels = objective.rows();
+      std::vector<double> best, ratio(levels.size());
       for (const auto& [s, c] : it->second.cells()) {
         if (c > 0 && s.kind != Kind::kDummy) {
-          double ratio = objective.coefficientFor(s) / c;
-          if (ratio < best) {
+          for (size_t k = 0; k < levels.size(); ++k)
+            ratio[k] = levels[k]->coefficientFor(s) / c;
+          if (!entering.valid() || lexLess(ratio, best)) {
             best = ratio;
             entering = s;
           }
@@ -442,11 +492,12 @@ struct Solver::Impl {
     auto drop = [&](Symbol s) {
       if (s.kind != Kind::kError)
         return;
+      Row& level = objective.level(info.constraint.strength());
       auto it = rows.find(s);
       if (it != rows.end())
-        objective.insert(it->second, -info.constraint.strength());
+        level.insert(it->second, -1.0);
       else
-        objective.insert(s, -info.constraint.strength());
+        level.insert(s, -1.0);
     };
     drop(info.tag.marker);
     drop(info.tag.other);
@@ -504,7 +555,7 @@ struct Solver::Impl {
     }
     constraints.emplace(c.id(), ConstraintInfo{c, tag});
     retain(c);
-    optimize(objective);
+    optimizeObjective();
     return SolverStatus::kOk;
   }
 
@@ -545,7 +596,7 @@ struct Solver::Impl {
       objective.remove(info.tag.other);
     }
     release(info.constraint);
-    optimize(objective);
+    optimizeObjective();
     return SolverStatus::kOk;
   }
 

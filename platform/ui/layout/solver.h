@@ -67,7 +67,9 @@ Expression operator-(Expression a);
 
 enum class Relation { LessOrEqual, Equal, GreaterOrEqual };
 
-// Strengths order the wishes that cannot all hold; required ones always hold.
+// Strengths order the wishes that cannot all hold, strictly: a stronger wish
+// beats any number of weaker ones, wishes of one strength trade off evenly, and
+// required ones always hold.
 namespace strength {
 inline constexpr double kRequired = 1001001000.0;
 inline constexpr double kStrong = 1000000.0;

@@ -132,6 +132,21 @@ TEST_F(AnimationTest, SpringSettlesOnTheTarget) {
   EXPECT_DOUBLE_EQ(v->center().x, 100);
 }
 
+// The spring's initial velocity is in distances per second, whatever the
+// duration: a view flicked at 2 distances per second starts at 200 points per
+// second over a 100-point move.
+TEST_F(AnimationTest, SpringInitialVelocityIsPerSecond) {
+  for (double duration : {0.5, 2.0, 4.0}) {
+    SCOPED_TRACE(duration);
+    auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+    View::animateWithDuration(duration, 0, 1.0, 2.0, 0, [&] { v->setCenter(Point{105, 5}); });
+    advance(0.001);
+    double moved = v->layer()->presented<Point>("position", {}).x - 5;
+    EXPECT_NEAR(moved / 0.001, 200, 10);
+    advance(duration);
+  }
+}
+
 TEST_F(AnimationTest, BasicAnimationFillModeRemovalAndDelegate) {
   auto layer = Layer::layer();
   struct Delegate : AnimationDelegate {
@@ -169,21 +184,71 @@ TEST_F(AnimationTest, CustomPropertiesAndTransactions) {
   Transaction::begin();
   Transaction::setAnimationDuration(2);
   Transaction::setCompletionBlock([&] { completed = true; });
-  layer->setValueForKey("progress", 1.0);  // an implicit animation of the open transaction
+  layer->setOpacity(0.0);                  // an implicit animation with the transaction's duration
+  layer->setValueForKey("progress", 1.0);  // custom keys have no animation of their own
   Transaction::commit();
+  EXPECT_EQ(layer->animationKeys(), std::vector<std::string>{"opacity"});
+  EXPECT_DOUBLE_EQ(layer->presented<double>("progress", -1), 1);
   advance(1);
   EXPECT_FALSE(completed);
-  EXPECT_GT(layer->presented<double>("progress", -1), 0.1);
-  EXPECT_LT(layer->presented<double>("progress", -1), 0.9);
+  EXPECT_GT(layer->presented<double>("opacity", -1), 0.1);
+  EXPECT_LT(layer->presented<double>("opacity", -1), 0.9);
   advance(1);
   EXPECT_TRUE(completed);
+  // An explicit animation of a custom key shows between its ends.
+  auto a = BasicAnimation::animationWithKeyPath("progress");
+  a->setFromValue(0.0);
+  a->setToValue(1.0);
+  a->setDuration(1);
+  layer->addAnimation(a, "progress");
+  advance(0.5);
+  EXPECT_NEAR(layer->presented<double>("progress", -1), 0.5, 1e-9);
+  advance(0.5);
   Transaction::begin();
   Transaction::setDisableActions(true);
   layer->setOpacity(0.5);
   Transaction::commit();
   EXPECT_FALSE(layer->hasAnimations());
-  layer->setOpacity(0.2);  // no transaction open: no implicit animation here
+}
+
+// Layers of their own (not a view's) animate property changes by themselves,
+// in the run-loop turn's transaction: 0.25 s from the end of the turn.
+TEST_F(AnimationTest, StandaloneLayersAnimateChangesOutsideTransactions) {
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  auto layer = Layer::layer();
+  view->layer()->addSublayer(layer);
+  test::drainRunLoop();
+  double start = clock->monotonic();
+  layer->setOpacity(0.2);
+  view->setAlpha(0.5);  // a view's own layer does not
+  EXPECT_FALSE(view->layer()->hasAnimations());
+  auto a = layer->animationForKey("opacity");
+  ASSERT_TRUE(a);
+  EXPECT_NEAR(layer->presented<double>("opacity", -1), 1, 1e-9);
+  advance(0.125);
+  EXPECT_DOUBLE_EQ(a->beginTime(), start);
+  EXPECT_DOUBLE_EQ(a->duration(), 0.25);
+  EXPECT_GT(layer->presented<double>("opacity", -1), 0.2);
+  EXPECT_LT(layer->presented<double>("opacity", -1), 1);
+  advance(0.125);
   EXPECT_FALSE(layer->hasAnimations());
+
+  // Switched off for the rest of the turn, on again in the next one.
+  Transaction::setDisableActions(true);
+  layer->setOpacity(0.4);
+  layer->setPosition(Point{3, 3});
+  EXPECT_FALSE(layer->hasAnimations());
+  test::drainRunLoop();
+  EXPECT_FALSE(Transaction::disableActions());
+  layer->setOpacity(0.6);
+  EXPECT_TRUE(layer->hasAnimations());
+
+  // A layer outside any tree just takes the value; so do non-animatable properties.
+  auto loose = Layer::layer();
+  loose->setOpacity(0.1);
+  layer->setMasksToBounds(true);
+  EXPECT_FALSE(loose->hasAnimations());
+  EXPECT_FALSE(layer->animationForKey("masksToBounds"));
 }
 
 TEST_F(AnimationTest, AnimatingViewsIgnoreTouchesUnlessAllowed) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
@@ -92,6 +93,38 @@ TEST_F(Fixture, PushAndPopRunTheCallbacksInThePhonesOrder) {
     EXPECT_FALSE(b->isMovingFromParentViewController());
     window->setRootViewController(nullptr);
   }
+}
+
+// Animations begin when the run-loop turn that added them ends: a pushed screen
+// whose layout takes 0.3 s still slides in over the whole duration.
+TEST_F(Fixture, PushAnimationBeginsAfterTheBusyTurn) {
+  struct SlowScreen : ViewController {
+    std::function<void()> work;
+    void viewWillLayoutSubviews() override {
+      if (auto w = std::exchange(work, nullptr))
+        w();
+    }
+  };
+  auto nav = std::make_shared<NavigationController>(make("a"));
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  test::drainRunLoop();
+  auto slow = std::make_shared<SlowScreen>();
+  slow->work = [&] { clock.advance(0.3); };  // heavy work, as the clock sees it
+  double pushed = clock->monotonic();
+  nav->pushViewController(slow, true);
+  test::drainRunLoop();  // the end of the turn: layout, then the animations begin
+  double committed = clock->monotonic();
+  EXPECT_NEAR(committed - pushed, 0.3, 1e-9);
+  auto slide = slow->view()->layer()->animationForKey("position");
+  ASSERT_TRUE(slide);
+  EXPECT_DOUBLE_EQ(slide->beginTime(), committed);
+  // The first frame after the turn shows the screen at its start, off to the right.
+  double width = window->bounds().width();
+  EXPECT_NEAR(slow->view()->layer()->presented<Point>("position", {}).x, width * 1.5, 0.5);
+  settle();
+  EXPECT_EQ(nav->topViewController(), slow);
+  EXPECT_EQ(slow->view()->frame().minX(), 0);
 }
 
 TEST_F(Fixture, PopToRootAndDelegateHearWillAndDidShow) {

@@ -136,6 +136,45 @@ TEST_F(ViewTest, LayoutRunsOnceInTheNextPassOrAtOnceWhenForced) {
   EXPECT_EQ(v->bounds().size, (Size{42, 24}));
 }
 
+// Layers lay out too: a layer of its own runs layoutSublayers in the pass after
+// setNeedsLayout, and a view's layoutSublayersOfLayer runs its own layout
+// (layoutSubviews) before what a subclass adds.
+TEST_F(ViewTest, LayersLayOutAndViewsHookIntoTheirLayersLayout) {
+  struct CountingLayer : Layer {
+    int layouts = 0;
+    void layoutSublayers() override {
+      Layer::layoutSublayers();
+      ++layouts;
+    }
+  };
+  struct HookView : View {
+    using View::View;
+    std::vector<std::string> log;
+    void layoutSubviews() override { log.push_back("layoutSubviews"); }
+    void layoutSublayersOfLayer(Layer& layer) override {
+      View::layoutSublayersOfLayer(layer);
+      log.push_back("layoutSublayers:" + std::to_string(layer.sublayers().size()));
+    }
+  };
+  auto window = std::make_shared<Window>(Rect(0, 0, 100, 100));
+  auto v = std::make_shared<HookView>(Rect(0, 0, 50, 50));
+  auto bars = std::make_shared<CountingLayer>();
+  v->layer()->addSublayer(bars);
+  window->addSubview(v);
+  test::drainRunLoop();
+  EXPECT_EQ(v->log, (std::vector<std::string>{"layoutSubviews", "layoutSublayers:1"}));
+  EXPECT_EQ(bars->layouts, 1);
+  bars->setNeedsLayout();
+  EXPECT_TRUE(bars->needsLayout());
+  test::drainRunLoop();
+  EXPECT_EQ(bars->layouts, 2);
+  EXPECT_EQ(v->log.size(), 2u);  // the view's own layout did not run again
+  v->setNeedsLayout();
+  v->layoutIfNeeded();
+  EXPECT_EQ(v->log.size(), 4u);
+  EXPECT_EQ(bars->layouts, 2);
+}
+
 TEST_F(ViewTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
   auto root = make(0, 0, 300, 300);
   auto back = make(0, 0, 300, 300);

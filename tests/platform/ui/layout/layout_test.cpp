@@ -156,6 +156,90 @@ TEST_F(LayoutTest, SmallLayouts) {
   EXPECT_TRUE(conflicts.empty());
 }
 
+// Priorities are strict, as on the phone: one wish at 501 wins against any
+// number at 500, and a content priority one step higher wins likewise.
+TEST_F(LayoutTest, PrioritiesAreStrict) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<LayoutConstraintPtr>(View* a)> build;
+    double width;
+  };
+  auto wishes = [](View* a, double priority, std::vector<double> widths) {
+    std::vector<LayoutConstraintPtr> out;
+    for (double w : widths)
+      out.push_back(size(a, A::Width, Rel::Equal, w, priority));
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"one 501 against three 500s",
+       [&](View* a) {
+         auto out = wishes(a, 500, {200, 210, 190});
+         out.push_back(size(a, A::Width, Rel::Equal, 100, 501));
+         return out;
+       },
+       100},
+      {"a 501 minimum against five 500s",
+       [&](View* a) {
+         auto out = wishes(a, 500, {100, 100, 100, 100, 100});
+         out.insert(out.begin(), size(a, A::Width, Rel::GreaterThanOrEqual, 150, 501));
+         return out;
+       },
+       150},
+      {"hugging at 251 against two stretching wishes at 250",
+       [&](View* a) {
+         return wishes(a, 250, {200, 220});
+       },
+       60},
+      {"required over 999s",
+       [&](View* a) {
+         auto out = wishes(a, 999, {100, 100, 100});
+         out.push_back(size(a, A::Width, Rel::LessThanOrEqual, 50));
+         return out;
+       },
+       50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root = std::make_shared<CountingView>(Rect(0, 0, 320, 480));
+    auto a = child(root, std::make_shared<SizedView>(Size{60, 20}));
+    setContentHuggingPriority(*a, 251, LayoutConstraintAxis::Horizontal);
+    auto cs = c.build(a.get());
+    cs.push_back(make(a.get(), A::Left, Rel::Equal, root.get(), A::Left, 0));
+    cs.push_back(make(a.get(), A::Top, Rel::Equal, root.get(), A::Top, 0));
+    activate(cs);
+    root->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(a->frame().width(), c.width);
+    for (auto& k : active)
+      k->setActive(false);
+    active.clear();
+  }
+  EXPECT_TRUE(conflicts.empty());
+}
+
+// Layout gives a transformed view its size and centre (bounds and center), not a
+// frame: the transform then applies around the laid-out centre.
+TEST_F(LayoutTest, ConstrainedViewWithATransformGetsBoundsAndCenter) {
+  auto v = child(root);
+  v->setTransform(AffineTransform::makeScale(2, 2));
+  auto width = size(v.get(), A::Width, Rel::Equal, 100);
+  activate({make(v.get(), A::Left, Rel::Equal, root.get(), A::Left, 10),
+            make(v.get(), A::Top, Rel::Equal, root.get(), A::Top, 20), width,
+            size(v.get(), A::Height, Rel::Equal, 50)});
+  root->layoutIfNeeded();
+  EXPECT_EQ(v->bounds().size, (Size{100, 50}));
+  EXPECT_EQ(v->center(), (Point{60, 45}));
+  EXPECT_EQ(v->frame(), Rect(-40, -5, 200, 100));  // scaled about the centre
+  width->setConstant(80);
+  root->layoutIfNeeded();
+  EXPECT_EQ(v->bounds().size, (Size{80, 50}));
+  EXPECT_EQ(v->center(), (Point{50, 45}));
+  // Back to identity: the frame is the laid-out one; nothing asks for layout again.
+  v->setTransform(AffineTransform());
+  EXPECT_EQ(v->frame(), Rect(10, 20, 80, 50));
+  root->layoutIfNeeded();
+  EXPECT_FALSE(root->needsLayout());
+}
+
 TEST_F(LayoutTest, HuggingDecidesWhichLabelStretches) {
   auto left = child(root, std::make_shared<SizedView>(Size{60, 20}));
   auto right = child(root, std::make_shared<SizedView>(Size{80, 20}));

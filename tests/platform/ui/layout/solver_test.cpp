@@ -42,6 +42,38 @@ TEST_F(SolverTest, StrengthsDecideBetweenConflictingWishes) {
   EXPECT_NEAR(x.value(), 25, 1e-9);
 }
 
+// Strengths are strict: no number of weaker wishes outvotes a stronger one, and
+// the result does not depend on the order the wishes came in.
+TEST_F(SolverTest, OneStrongerWishOutweighsAnyNumberOfWeakerOnes) {
+  for (bool strongFirst : {true, false}) {
+    SCOPED_TRACE(strongFirst ? "stronger added first" : "stronger added last");
+    Solver s;
+    Variable x("x"), y("y");
+    std::vector<Constraint> weaker;
+    for (double v : {200.0, 210.0, 190.0, 205.0, 220.0})
+      weaker.emplace_back(x, R::Equal, v, 500);
+    // y is tied to x; its own wishes at 500 pull x up as well.
+    weaker.emplace_back(y, R::Equal, x + 10);
+    for (double v : {300.0, 310.0})
+      weaker.emplace_back(y, R::Equal, v, 500);
+    Constraint stronger(x, R::LessOrEqual, 100, 501);
+    if (strongFirst)
+      s.addConstraint(stronger);
+    for (auto& c : weaker)
+      ASSERT_EQ(s.addConstraint(c), SolverStatus::kOk);
+    if (!strongFirst)
+      s.addConstraint(stronger);
+    s.updateVariables();
+    EXPECT_NEAR(x.value(), 100, 1e-9);
+    EXPECT_NEAR(y.value(), 110, 1e-9);
+    // Gone: the 500s decide again (x's five wishes against y's two).
+    s.removeConstraint(stronger);
+    s.updateVariables();
+    EXPECT_GE(x.value(), 190 - 1e-9);
+    EXPECT_LE(x.value(), 220 + 1e-9);
+  }
+}
+
 TEST_F(SolverTest, UnsatisfiableRequiredIsRejectedAndLeavesTheRestIntact) {
   Solver s;
   Variable x("x"), y("y");
