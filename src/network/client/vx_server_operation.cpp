@@ -365,6 +365,9 @@ void VXServerOperation::dispatchAnswer(std::function<void(VXServerOperation&)> t
     engine->beginDelivery(self);
   callbackQueue()->async([self, task = std::move(task)] {
     task(*self);
+    // Answered: the callbacks go, so that a caller keeping the result (which names
+    // its request) does not keep itself through them.
+    self->clearCallbacks();
     if (auto engine = self->engine())
       engine->endDelivery(self.get());
   });

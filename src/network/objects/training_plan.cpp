@@ -1,6 +1,8 @@
 #include "src/network/objects/training_plan.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -316,7 +318,10 @@ std::vector<VXNetworkWorkoutItem> VXNTrainingPlanDetailsSuccessResponse::parseIn
       workout.cooldownLengthInSeconds = network::truncatedInt32(item.value * 0.001);
       workout.withCoolDown = true;
     } else if (!repeatCountTaken && element.contains("groupRepeatCount")) {
-      workout.repeatCount = item.groupRepeatCount - 1;
+      // Saturating: the smallest count has no predecessor.
+      workout.repeatCount = item.groupRepeatCount > std::numeric_limits<std::int32_t>::min()
+                                ? item.groupRepeatCount - 1
+                                : item.groupRepeatCount;
       repeatCountTaken = true;
     }
 

@@ -200,7 +200,8 @@ TEST_F(SessionEndpointsTest, EngineChoosesTheRequest) {
   });
   const auto details = server.lastRequest();
   EXPECT_EQ(at("/runsessions/v2/12/details"), details.path);
-  const auto& keys = details.json().asDictionary();
+  const platform::Value body = details.json();
+  const auto& keys = body.asDictionary();
   EXPECT_EQ(6u, keys.size());
   EXPECT_FALSE(keys.count("includeElevationTrace"));
 }

@@ -268,6 +268,10 @@ TEST(TrainingPlanDetailsTest, IntervalsAreSortedBySortOrder) {
 TEST(TrainingPlanDetailsTest, HugeDurationsSaturate) {
   auto workout = workoutWithIntervals(R"([{"intensityLevel": "warm_up", "duration": 1e300}])");
   EXPECT_EQ(workout.warmupLengthInSeconds, 2147483647);
+  // The smallest repeat count has nothing below it to count down to.
+  auto repeats =
+      workoutWithIntervals(R"([{"intensityLevel": "fast", "groupRepeatCount": -2147483648}])");
+  EXPECT_EQ(repeats.repeatCount, -2147483647 - 1);
 }
 
 class ScopedTimeZone {
