@@ -216,19 +216,33 @@ std::string bracketedFunctionName(std::string demangled) {
 
 std::string VXHelper::classNameInCallStackOnPosition(std::uint32_t position) {
   void* frames[128];
-  const int depth = ::backtrace(frames, 128);
+  int depth = ::backtrace(frames, 128);
+  // Position 0 is this function: drop frames of the stack walker itself (a
+  // sanitizer's interceptor), which lie outside the module holding this code.
+  void** stack = frames;
+  Dl_info self{};
+  if (::dladdr(reinterpret_cast<void*>(&VXHelper::classNameInCallStackOnPosition), &self)) {
+    int first = 0;
+    Dl_info frame{};
+    while (first < depth && !(::dladdr(frames[first], &frame) && frame.dli_fbase == self.dli_fbase))
+      ++first;
+    if (first < depth) {
+      stack += first;
+      depth -= first;
+    }
+  }
   if (position >= static_cast<std::uint32_t>(depth))
     return {};
   // Linux stack lines carry no class and method, only the symbol, and that only
   // for functions the executable exports (linked with -rdynamic).
   Dl_info info{};
-  if (::dladdr(frames[position], &info) && info.dli_sname) {
+  if (::dladdr(stack[position], &info) && info.dli_sname) {
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> demangled(
         abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), &std::free);
     return bracketedFunctionName(status == 0 && demangled ? demangled.get() : info.dli_sname);
   }
-  std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(&frames[position], 1),
+  std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(&stack[position], 1),
                                                        &std::free);
   return symbols ? std::string(symbols.get()[0]) : std::string();
 }
