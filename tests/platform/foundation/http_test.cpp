@@ -169,9 +169,11 @@ TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
     ServerDouble gone;
     closedPort = gone.port();
   }
+  ServerDouble untrusted(ServerDouble::Scheme::Https);
   struct Case {
     std::string url;
     std::int64_t code;
+    double timeout = 0.3;  // a TLS handshake gets longer: it may be slow under sanitizers
   } cases[] = {
       {server_.url("/slow"), url_error::kTimedOut},
       {server_.url("/dropped"), url_error::kNetworkConnectionLost},
@@ -181,11 +183,12 @@ TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
       {"ftp://127.0.0.1/file", url_error::kUnsupportedURL},
       // TLS is verified: a peer that does not speak it (or is not trusted) fails.
       {"https://127.0.0.1:" + std::to_string(server_.port()) + "/ok",
-       url_error::kSecureConnectionFailed},
+       url_error::kSecureConnectionFailed, 5.0},
+      {untrusted.url("/ok"), url_error::kServerCertificateUntrusted, 5.0},
   };
   for (const auto& c : cases) {
     URLRequest r(*URL::parse(c.url));
-    r.timeoutInterval = 0.3;
+    r.timeoutInterval = c.timeout;
     auto result = sendSynchronousRequest(r);
     ASSERT_FALSE(result) << c.url;
     EXPECT_EQ(result.error().domain, url_error::kDomain);
@@ -560,8 +563,8 @@ TEST_F(HTTPTest, AsyncConnectionReportsInOrderOnTheMainQueue) {
   EXPECT_TRUE(connection->isFinished());
 
   auto failing = std::make_shared<Recorder>();
-  URLConnection::create(requestFor(server_, "/slow-none", 0.2), failing);
   server_.get("/slow-none", Reply::text("x").delay(1.0));
+  URLConnection::create(requestFor(server_, "/slow-none", 0.2), failing);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return failing->done.load(); }, 5.0));
   EXPECT_EQ(failing->events, (std::vector<std::string>{"fail"}));
   EXPECT_EQ(failing->error->code, url_error::kTimedOut);
