@@ -276,7 +276,8 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     }
     // Indexes: declared ones, to-one keys (relationship lookups) and positions.
     std::set<std::string> indexed;
-    auto index = [&](const std::string& cols, const std::string& name) -> Status {
+    // A copy of the binding: clang before 16 cannot capture a structured binding.
+    auto index = [&, root = root](const std::string& cols, const std::string& name) -> Status {
       if (!indexed.insert(name).second)
         return {};
       return d.exec("CREATE INDEX IF NOT EXISTS " + q("Z_" + root->name() + "_" + name) + " ON " +
