@@ -288,7 +288,7 @@ struct TxFrame {
 };
 
 // The run-loop turn's implicit transaction and its commit.
-struct Implicit {
+struct ImplicitTransaction {
   TxFrame frame;
   bool posted = false;
   bool committing = false;
@@ -302,27 +302,27 @@ std::vector<TxFrame>& txStack() {
   return *s;
 }
 
-Implicit& implicit() {
-  static auto* i = new Implicit();  // outlives every layer
+ImplicitTransaction& implicitTransaction() {
+  static auto* i = new ImplicitTransaction();  // outlives every layer
   return *i;
 }
 
 // The frame settings are read from and written to: the innermost explicit
 // transaction, else the turn's implicit one.
-TxFrame& currentFrame() {
+TxFrame& currentTxFrame() {
   if (!txStack().empty())
     return txStack().back();
-  return implicit().frame;
+  return implicitTransaction().frame;
 }
 
-TxFrame& writableFrame() {
+TxFrame& writableTxFrame() {
   if (txStack().empty())
     Transaction::scheduleCommit();  // the settings last until the end of the turn
-  return currentFrame();
+  return currentTxFrame();
 }
 
 void commitImplicit() {
-  auto& im = implicit();
+  auto& im = implicitTransaction();
   im.posted = false;
   if (im.committing) {
     // A nested turn of the run loop inside the commit: the outer one finishes.
@@ -354,7 +354,7 @@ void commitImplicit() {
 
 void Transaction::begin() {
   TxFrame f;
-  const TxFrame& outer = currentFrame();
+  const TxFrame& outer = currentTxFrame();
   f.duration = outer.duration;
   f.disableActions = outer.disableActions;
   txStack().push_back(std::move(f));
@@ -374,31 +374,31 @@ void Transaction::flush() {
 }
 
 double Transaction::animationDuration() {
-  return currentFrame().duration;
+  return currentTxFrame().duration;
 }
 
 void Transaction::setAnimationDuration(double d) {
-  writableFrame().duration = d;
+  writableTxFrame().duration = d;
 }
 
 TimingFunction Transaction::animationTimingFunction() {
-  return currentFrame().timing;
+  return currentTxFrame().timing;
 }
 
 void Transaction::setAnimationTimingFunction(TimingFunction f) {
-  writableFrame().timing = f;
+  writableTxFrame().timing = f;
 }
 
 bool Transaction::disableActions() {
-  return currentFrame().disableActions;
+  return currentTxFrame().disableActions;
 }
 
 void Transaction::setDisableActions(bool d) {
-  writableFrame().disableActions = d;
+  writableTxFrame().disableActions = d;
 }
 
 void Transaction::setCompletionBlock(std::function<void()> block) {
-  writableFrame().group = std::make_unique<CompletionGroup>([block = std::move(block)](bool) {
+  writableTxFrame().group = std::make_unique<CompletionGroup>([block = std::move(block)](bool) {
     if (block)
       block();
   });
@@ -412,17 +412,17 @@ void Transaction::noteAnimation(const std::shared_ptr<Animation>& animation) {
   for (auto& f : txStack())
     if (f.group)
       f.group->join(animation);
-  if (implicit().frame.group)
-    implicit().frame.group->join(animation);
+  if (implicitTransaction().frame.group)
+    implicitTransaction().frame.group->join(animation);
 }
 
 void Transaction::notePendingAnimation(std::weak_ptr<Object> layer) {
-  implicit().pendingLayers.push_back(std::move(layer));
+  implicitTransaction().pendingLayers.push_back(std::move(layer));
   scheduleCommit();
 }
 
 void Transaction::scheduleCommit() {
-  auto& im = implicit();
+  auto& im = implicitTransaction();
   if (im.posted)
     return;
   im.posted = true;
@@ -430,7 +430,7 @@ void Transaction::scheduleCommit() {
 }
 
 void Transaction::setLayoutPass(std::function<void()> pass) {
-  implicit().layoutPass = std::move(pass);
+  implicitTransaction().layoutPass = std::move(pass);
 }
 
 // --- engine ---

@@ -3,6 +3,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -23,7 +24,34 @@ Window* Application::keyWindow() const {
 Rect Application::statusBarFrame() const {
   if (statusBarHidden_)
     return Rect();
-  return Rect(0, 0, Screen::mainScreen().bounds().width(), 20);
+  return Rect(0, 0, Screen::mainScreen().bounds().width(), StatusBar::kHeight);
+}
+
+std::shared_ptr<StatusBar> Application::statusBar() {
+  if (!statusBar_) {
+    statusBar_ = std::make_shared<StatusBar>(
+        Rect(0, 0, Screen::mainScreen().bounds().width(), StatusBar::kHeight));
+    statusBar_->setStyle(statusBarStyle_);
+    View::performWithoutAnimation([&] { statusBar_->setHidden(statusBarHidden_); });
+  }
+  return statusBar_;
+}
+
+void Application::setStatusBarStyle(StatusBarStyle s, bool) {
+  statusBarStyle_ = s;
+  if (statusBar_)
+    statusBar_->setStyle(s);
+}
+
+void Application::setStatusBarHidden(bool h, StatusBarAnimation) {
+  if (statusBarHidden_ == h)
+    return;
+  statusBarHidden_ = h;
+  if (statusBar_)
+    View::performWithoutAnimation([&] { statusBar_->setHidden(h); });
+  for (auto* w : Window::windows())
+    if (auto root = w->rootViewController(); root && root->isViewLoaded())
+      root->view()->setNeedsLayout();
 }
 
 ViewController* statusBarController(ViewController* root, bool forHidden) {
@@ -50,9 +78,9 @@ void Application::updateStatusBarAppearance() {
     return;
   ViewController* root = w->rootViewController().get();
   if (auto* c = statusBarController(root, false))
-    statusBarStyle_ = c->preferredStatusBarStyle();
+    setStatusBarStyle(c->preferredStatusBarStyle());
   if (auto* c = statusBarController(root, true))
-    statusBarHidden_ = c->prefersStatusBarHidden();
+    setStatusBarHidden(c->prefersStatusBarHidden());
 }
 
 Rect Application::keyboardFrame() const {

@@ -11,6 +11,7 @@
 namespace platform::ui {
 
 class Responder;
+class StatusBar;
 class Window;
 
 inline constexpr const char* kUIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
@@ -47,12 +48,13 @@ class Application {
   void setDelegateWindow(std::shared_ptr<Window> w) { delegateWindow_ = std::move(w); }
 
   StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
-  void setStatusBarStyle(StatusBarStyle s, bool animated = false) { statusBarStyle_ = s; }
+  void setStatusBarStyle(StatusBarStyle s, bool animated = false);
   bool isStatusBarHidden() const { return statusBarHidden_; }
-  void setStatusBarHidden(bool h, StatusBarAnimation = StatusBarAnimation::None) {
-    statusBarHidden_ = h;
-  }
+  // Showing or hiding it lays the windows out again (bars move under it).
+  void setStatusBarHidden(bool h, StatusBarAnimation = StatusBarAnimation::None);
   Rect statusBarFrame() const;
+  // The bar the screen compositor draws over the windows.
+  std::shared_ptr<StatusBar> statusBar();
   // Takes style and hidden flag from the key window's controllers (the top
   // presented one, then the child each names for the status bar).
   void updateStatusBarAppearance();
@@ -83,6 +85,7 @@ class Application {
   Application() = default;
   void postKeyboard(bool show);
   std::shared_ptr<Window> delegateWindow_;
+  std::shared_ptr<StatusBar> statusBar_;
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
   bool vcBasedStatusBar_ = true;

@@ -74,16 +74,44 @@ class NavigationItem : public Object {
   }
 };
 
-// A controller's entry in a tab bar.
+// A controller's entry in a tab bar: title, image (and the one shown while
+// selected), a badge. The bars showing it redraw when it changes.
 class TabBarItem : public Object {
  public:
   TabBarItem(std::string title = {}, std::shared_ptr<const Image> image = {}, int tag = 0)
-      : title(std::move(title)), image(std::move(image)), tag(tag) {}
-  std::string title;
-  std::shared_ptr<const Image> image;
-  std::shared_ptr<const Image> selectedImage;
-  int tag = 0;
-  std::string badgeValue;
+      : title_(std::move(title)), image_(std::move(image)), tag_(tag) {}
+  TabBarItem(std::string title,
+             std::shared_ptr<const Image> image,
+             std::shared_ptr<const Image> selectedImage)
+      : title_(std::move(title)), image_(std::move(image)), selected_(std::move(selectedImage)) {}
+
+  const std::string& title() const { return title_; }
+  void setTitle(std::string t);
+  const std::shared_ptr<const Image>& image() const { return image_; }
+  void setImage(std::shared_ptr<const Image> i);
+  // The image while selected; the plain image when none is set.
+  std::shared_ptr<const Image> selectedImage() const { return selected_ ? selected_ : image_; }
+  void setSelectedImage(std::shared_ptr<const Image> i);
+  int tag() const { return tag_; }
+  void setTag(int t) { tag_ = t; }
+  // Shown in a red badge at the image's corner; empty for none.
+  const std::string& badgeValue() const { return badge_; }
+  void setBadgeValue(std::string b);
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool e);
+
+  // Internal: a bar shows the item (held weakly; told of changes).
+  void addBar(const std::shared_ptr<View>& bar);
+
+ private:
+  void changed();
+  std::string title_;
+  std::shared_ptr<const Image> image_;
+  std::shared_ptr<const Image> selected_;
+  int tag_ = 0;
+  std::string badge_;
+  bool enabled_ = true;
+  std::vector<std::weak_ptr<View>> bars_;
 };
 
 }  // namespace platform::ui

@@ -53,7 +53,7 @@ Color Bar::barTintColor() const {
 
 void Bar::setBarTintColor(std::optional<Color> c) {
   barTint_ = c;
-  setNeedsDisplay();
+  setNeedsLayout();
 }
 
 Color Bar::itemTintColor() const {
@@ -75,16 +75,97 @@ bool Bar::isTranslucent() const {
   return resolved().translucent.value_or(true);
 }
 
+void Bar::setTranslucent(bool t) {
+  translucent_ = t;
+  setNeedsLayout();
+  // Containers lay their content out anew under (or below) the bar.
+  if (superview())
+    superview()->setNeedsLayout();
+}
+
 std::shared_ptr<const Image> Bar::backgroundImage() const {
   return background_ ? background_ : resolved().backgroundImage;
 }
 
+void Bar::setBackgroundImage(std::shared_ptr<const Image> i) {
+  background_ = std::move(i);
+  setNeedsLayout();
+}
+
+std::shared_ptr<const Image> Bar::shadowImage() const {
+  return shadow_ ? shadow_ : resolved().shadowImage;
+}
+
+void Bar::setShadowImage(std::shared_ptr<const Image> i) {
+  shadow_ = std::move(i);
+  setNeedsLayout();
+}
+
+Color Bar::backgroundColorShown() const {
+  Color c = barTintColor();
+  // Without the phone's blur a lighter see-through keeps content under the bar legible.
+  return isTranslucent() ? c.withAlphaComponent(c.alpha() * 0.92) : c;
+}
+
+namespace {
+
+// The part of a bar's background above the bar: the tint, or the top of the
+// background image laid over bar and extension together.
+class BarExtensionView : public View {
+ public:
+  BarExtensionView() { setUserInteractionEnabled(false); }
+  void setImage(std::shared_ptr<const Image> image, double fullHeight) {
+    image_ = std::move(image);
+    fullHeight_ = fullHeight;
+    setNeedsDisplay();
+  }
+  void drawRect(const Rect&) override {
+    auto ctx = graphics::currentContext();
+    if (ctx && image_)
+      image_->drawInRect(*ctx, Rect(0, 0, bounds().width(), fullHeight_));
+  }
+
+ private:
+  std::shared_ptr<const Image> image_;
+  double fullHeight_ = 0;
+};
+
+}  // namespace
+
+void Bar::layoutBackground(double extendUp, bool hairlineAtBottom) {
+  if (!hairlineView_) {
+    extensionView_ = std::make_shared<BarExtensionView>();
+    hairlineView_ = std::make_shared<View>();
+    hairlineView_->setUserInteractionEnabled(false);
+    insertSubviewAtIndex(extensionView_, 0);
+    insertSubviewAtIndex(hairlineView_, 1);
+  }
+  Rect b = bounds();
+  auto image = backgroundImage();
+  std::optional<Color> fill;
+  if (!image)
+    fill = backgroundColorShown();
+  if (image && (extendUp != extendUp_ || image != laidOutImage_))
+    setNeedsDisplay();
+  laidOutImage_ = image;
+  extendUp_ = extendUp;
+  setBackgroundColor(fill);
+  extensionView_->setFrame(Rect(b.minX(), b.minY() - extendUp, b.width(), extendUp));
+  extensionView_->setBackgroundColor(fill);
+  static_cast<BarExtensionView&>(*extensionView_).setImage(image, extendUp + b.height());
+  // The phone's hairline: half a point of faint black just outside the bar.
+  auto shadow = shadowImage();
+  double h = shadow ? shadow->size().height : 0.5;
+  hairlineView_->setFrame(Rect(b.minX(), hairlineAtBottom ? b.maxY() : b.minY() - h, b.width(), h));
+  hairlineView_->layer()->setContents(shadow);
+  hairlineView_->setBackgroundColor(shadow ? std::nullopt
+                                           : std::optional<Color>(Color::white(0, 0.3)));
+}
+
 void Bar::drawBackground(graphics::Context& ctx) const {
-  if (auto bg = backgroundImage()) {
-    bg->drawInRect(ctx, bounds());
-  } else {
-    ctx.setFillColor(barTintColor());
-    ctx.fillRect(bounds());
+  if (auto image = backgroundImage()) {
+    Rect b = bounds();
+    image->drawInRect(ctx, Rect(b.minX(), b.minY() - extendUp_, b.width(), b.height() + extendUp_));
   }
 }
 
@@ -137,11 +218,20 @@ Size NavigationBar::sizeThatFits(Size size) const {
   return Size{size.width, 44};
 }
 
+void NavigationBar::setTopAttachedHeight(double h) {
+  if (topAttached_ == h)
+    return;
+  topAttached_ = h;
+  setNeedsLayout();
+}
+
 void NavigationBar::layoutSubviews() {
+  layoutBackground(topAttached_, true);
   // The title view and custom item views are laid out in the bar: title centred,
   // left items from the leading edge, right items from the trailing edge.
   for (auto& s : std::vector<std::shared_ptr<View>>(subviews()))
-    s->removeFromSuperview();
+    if (!isBackgroundView(s.get()))
+      s->removeFromSuperview();
   auto top = topItem();
   if (!top)
     return;
@@ -251,6 +341,7 @@ void Toolbar::drawRect(const Rect&) {
 
 void Toolbar::layoutSubviews() {
   Bar::layoutSubviews();
+  layoutBackground(0, false);
   layoutToolbarItems(*this);
 }
 

@@ -44,7 +44,10 @@ class AppearanceProxies {
   std::map<std::string, BarAppearance> contained_;
 };
 
-// A bar: own values first, then the appearance proxies of its kind.
+// A bar: own values first, then the appearance proxies of its kind. Its
+// background is the background image, else the bar tint (let through a little
+// when the bar is translucent); it can reach above the bar (behind the status
+// bar) on a view of its own, and a hairline runs along the edge facing the content.
 class Bar : public View {
  public:
   using View::View;
@@ -55,19 +58,36 @@ class Bar : public View {
   Color itemTintColor() const;
   void setItemTintColor(std::optional<Color> c);
   bool isTranslucent() const;
-  void setTranslucent(bool t) { translucent_ = t; }
+  void setTranslucent(bool t);
   std::shared_ptr<const Image> backgroundImage() const;
-  void setBackgroundImage(std::shared_ptr<const Image> i) { background_ = std::move(i); }
+  void setBackgroundImage(std::shared_ptr<const Image> i);
+  std::shared_ptr<const Image> shadowImage() const;
+  void setShadowImage(std::shared_ptr<const Image> i);
+  // The colour the background shows: the bar tint, slightly see-through when translucent.
+  Color backgroundColorShown() const;
 
  protected:
   virtual const AppearanceProxies& proxies() const = 0;
-  // Fills the bounds with the background image or the bar tint.
-  void drawBackground(graphics::Context& ctx) const;
   BarAppearance resolved() const { return proxies().resolve(*this); }
+  // Lays out the background: it reaches `extendUp` points above the bar; the
+  // hairline runs along the bottom edge (or the top one).
+  void layoutBackground(double extendUp, bool hairlineAtBottom);
+  // Draws the background image (the tint is the layer's background colour).
+  void drawBackground(graphics::Context& ctx) const;
+  bool isBackgroundView(const View* v) const {
+    return v == extensionView_.get() || v == hairlineView_.get();
+  }
   std::optional<Color> barTint_;
   std::optional<Color> tint_;
   std::optional<bool> translucent_;
   std::shared_ptr<const Image> background_;
+  std::shared_ptr<const Image> shadow_;
+
+ private:
+  std::shared_ptr<View> extensionView_;
+  std::shared_ptr<View> hairlineView_;
+  double extendUp_ = 0;
+  std::shared_ptr<const Image> laidOutImage_;
 };
 
 // The bar over a navigation controller's content: title (or title view) of the
@@ -93,6 +113,11 @@ class NavigationBar : public Bar {
   // The title shown on the back button: the back item's back button title, else its title.
   std::string backButtonTitle() const;
 
+  // The height above the bar its background covers: the status bar's when the bar
+  // sits under it at the top of the screen (set by the navigation controller).
+  double topAttachedHeight() const { return topAttached_; }
+  void setTopAttachedHeight(double h);
+
   Size sizeThatFits(Size size) const override;
   void drawRect(const Rect& rect) override;
   void layoutSubviews() override;
@@ -101,6 +126,7 @@ class NavigationBar : public Bar {
   const AppearanceProxies& proxies() const override { return appearanceProxies(); }
 
  private:
+  double topAttached_ = 0;
   std::optional<graphics::TextAttributes> titleAttrs_;
   std::shared_ptr<const Image> backIndicator_;
   std::vector<std::shared_ptr<NavigationItem>> items_;

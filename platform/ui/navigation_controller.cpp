@@ -9,8 +9,8 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kBarHeight = 44;
-constexpr double kStatusBarHeight = 20;
+constexpr double kNavigationBarHeight = 44;
+constexpr double kToolbarHeight = 44;
 
 }  // namespace
 
@@ -39,8 +39,10 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
 
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
   if (!bar_) {
+    double top = Application::shared().statusBarFrame().maxY();
     bar_ = std::make_shared<NavigationBar>(
-        Rect(0, kStatusBarHeight, Screen::mainScreen().bounds().width(), kBarHeight));
+        Rect(0, top, Screen::mainScreen().bounds().width(), kNavigationBarHeight));
+    bar_->setTopAttachedHeight(top);
     bar_->setAutoresizingMask(kAutoresizingFlexibleWidth);
   }
   return bar_;
@@ -48,7 +50,8 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
 
 std::shared_ptr<Toolbar> NavigationController::toolbar() {
   if (!toolbar_) {
-    toolbar_ = std::make_shared<Toolbar>(Rect(0, 0, Screen::mainScreen().bounds().width(), 44));
+    toolbar_ = std::make_shared<Toolbar>(
+        Rect(0, 0, Screen::mainScreen().bounds().width(), kToolbarHeight));
     toolbar_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleTopMargin);
     toolbar_->setHidden(true);
   }
@@ -72,19 +75,36 @@ void NavigationController::loadView() {
 }
 
 Rect NavigationController::contentFrame() {
+  return contentFrameFor(topViewController().get());
+}
+
+Rect NavigationController::contentFrameFor(const ViewController* c) {
   Rect b = view()->bounds();
-  // Screens lay themselves out under the bar (the bar is not translucent in the app).
-  double top = barHidden_ ? 0 : (bar_->isTranslucent() ? 0 : kStatusBarHeight + kBarHeight);
-  double bottom = toolbarHidden_ ? 0 : 44;
-  return Rect(b.minX(), b.minY() + top, b.width(), b.height() - top - bottom);
+  double top = b.minY(), bottom = b.maxY();
+  if (!barHidden_ && !(c && c->extendsUnderBar(kRectEdgeTop, bar_->isTranslucent())))
+    top = bar_->frame().maxY();
+  if (!toolbarHidden_ && !(c && c->extendsUnderBar(kRectEdgeBottom, toolbar_->isTranslucent())))
+    bottom = std::min(bottom, toolbar_->frame().minY());
+  // Bottom bars of the containers above (a tab bar) over this controller's view.
+  double covered = bottomBarsLength();
+  if (covered > 0 && !(c && c->extendsUnderBar(kRectEdgeBottom, true)))
+    bottom = std::min(bottom, b.maxY() - covered);
+  return Rect(b.minX(), top, b.width(), std::max(0.0, bottom - top));
 }
 
 void NavigationController::viewDidLayoutSubviews() {
   Rect b = view()->bounds();
-  bar_->setFrame(Rect(0, kStatusBarHeight, b.width(), kBarHeight));
-  toolbar_->setFrame(Rect(0, b.height() - 44, b.width(), 44));
-  if (auto top = topViewController(); top && top->isViewLoaded() && !transitioning_)
-    top->view()->setFrame(contentFrame());
+  // The bar sits under the status bar and its background reaches up behind it.
+  double top = topBarsLength();
+  bar_->setFrame(Rect(b.minX(), b.minY() + top, b.width(), kNavigationBarHeight));
+  bar_->setTopAttachedHeight(top);
+  double bottom = b.maxY() - bottomBarsLength();
+  toolbar_->setFrame(Rect(b.minX(), bottom - kToolbarHeight, b.width(), kToolbarHeight));
+  auto topController = topViewController();
+  if (topController && topController->isViewLoaded() && !transitioning_)
+    topController->view()->setFrame(contentFrame());
+  if (topController)
+    topController->barsChanged();
 }
 
 void NavigationController::updateBar() {
@@ -103,14 +123,18 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
   barHidden_ = hidden;
   updateBar();
   if (isViewLoaded()) {
-    if (auto top = topViewController(); top && top->isViewLoaded())
+    if (auto top = topViewController(); top && top->isViewLoaded()) {
       top->view()->setFrame(contentFrame());
+      top->barsChanged();
+    }
   }
 }
 
 void NavigationController::setToolbarHidden(bool hidden, bool) {
   toolbarHidden_ = hidden;
   updateBar();
+  if (isViewLoaded())
+    view()->setNeedsLayout();
 }
 
 std::shared_ptr<ScreenEdgePanGestureRecognizer>
@@ -239,7 +263,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     if (to)
       to->beginAppearanceTransition(true, animate);
   }
-  Rect frame = contentFrame();
+  Rect frame = contentFrameFor(to.get());
   auto v = view();
   if (to) {
     auto tv = to->view();

@@ -63,6 +63,9 @@ class NavigationController : public ViewController {
   ViewController* childViewControllerForStatusBarHidden() const override;
   // The area the top controller's view fills.
   Rect contentFrame();
+  // The area a controller's view fills: under the bars on the edges where its
+  // extended layout reaches them, else between them.
+  Rect contentFrameFor(const ViewController* controller);
 
  private:
   // Shows `to` in place of `from` (either may be null); `popping` says which way.

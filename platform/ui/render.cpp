@@ -237,8 +237,12 @@ Status writePng(const graphics::Bitmap& bitmap, const std::string& path) {
 Renderer::Renderer(Size size, double scale)
     : size_(size), scale_(scale), ctx_(Context::createImageContext(size, scale, true)) {}
 
-bool Renderer::render(Layer& root) {
+bool Renderer::render(Layer& root, Layer* overlay) {
   Rect dirty = root.takeDirtyRect();
+  if (overlay) {
+    Rect over = overlay->takeDirtyRect();
+    dirty = dirty.isNull() ? over : over.isNull() ? dirty : dirty.unionWith(over);
+  }
   bool animating = AnimationEngine::shared().hasRunningAnimations();
   Rect all(0, 0, size_.width, size_.height);
   if (full_ || animating || wasAnimating_)
@@ -264,6 +268,8 @@ bool Renderer::render(Layer& root) {
   ctx_->setFillColor(Color::blackColor());
   ctx_->fillRect(dirty);
   renderLayer(*ctx_, root, true);
+  if (overlay)
+    renderLayer(*ctx_, *overlay, true);
   ctx_->restoreGState();
   lastDrawn_ = dirty;
   return true;

@@ -23,12 +23,13 @@ Status writePng(const graphics::Bitmap& bitmap, const std::string& path);
 
 // Keeps the picture of one layer tree (a window's) and redraws only what changed
 // since the last frame: the dirty area the tree collected, or everything while
-// animations run.
+// animations run. An overlay tree (the status bar) is drawn over it, its changes
+// counted too.
 class Renderer {
  public:
   Renderer(Size size, double scale);
   // Draws the tree's changes; false when nothing needed drawing.
-  bool render(Layer& root);
+  bool render(Layer& root, Layer* overlay = nullptr);
   void setNeedsFullRedraw() { full_ = true; }
   const graphics::Bitmap& bitmap() const { return ctx_->bitmap(); }
   std::shared_ptr<graphics::Context> context() const { return ctx_; }

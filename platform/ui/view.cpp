@@ -406,8 +406,10 @@ void View::layoutSublayersOfLayer(Layer& layer) {
   if (&layer != layer_.get())
     return;
   auto self = weak_from_this().lock();  // layout code may release this view
-  if (controller_)
+  if (controller_) {
+    controller_->updateBarInsets();
     controller_->viewWillLayoutSubviews();
+  }
   if (g_layoutEngineHook)
     g_layoutEngineHook(*this);
   layoutSubviews();

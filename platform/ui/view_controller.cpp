@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
@@ -22,7 +23,42 @@ bool usesContext(ModalPresentationStyle s) {
          s == ModalPresentationStyle::OverCurrentContext;
 }
 
+// A view's rectangle in the space of the root of its tree: the window's, which
+// is the screen's.
+Rect rectInTreeRoot(const View& v) {
+  return v.convertRectToView(v.bounds(), nullptr);
+}
+
+// The scroll view whose insets follow the bars: the view itself, else its first
+// subview (layout guides aside). A child controller's view is the child's to adjust.
+ScrollView* insetScrollView(View& view) {
+  if (auto* sv = dynamic_cast<ScrollView*>(&view))
+    return sv;
+  for (auto& s : view.subviews()) {
+    if (dynamic_cast<LayoutGuide*>(s.get()))
+      continue;
+    if (s->viewController())
+      return nullptr;
+    return dynamic_cast<ScrollView*>(s.get());
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+// --- layout guides ---
+
+LayoutGuide::LayoutGuide() {
+  View::performWithoutAnimation([&] { setHidden(true); });
+  setUserInteractionEnabled(false);
+}
+
+void LayoutGuide::setLength(double length, bool atBottom, const Rect& in) {
+  length_ = length;
+  Rect f(in.minX(), atBottom ? in.maxY() - length : in.minY(), 0, length);
+  if (frame() != f)
+    View::performWithoutAnimation([&] { setFrame(f); });
+}
 
 ViewController::ViewController(std::string nibName) : nibName_(std::move(nibName)) {}
 
@@ -69,6 +105,8 @@ void ViewController::loadView() {
 void ViewController::setTitle(std::string title) {
   title_ = std::move(title);
   navigationItem()->title = title_;
+  if (tabBarItem_)
+    tabBarItem_->setTitle(title_);
 }
 
 // --- appearance ---
@@ -326,6 +364,121 @@ void ViewController::dismissViewControllerAnimated(bool animated,
           view->setFrame(frame.offsetBy(0, frame.height()));
       },
       finish);
+}
+
+// --- bars over the view ---
+
+void ViewController::setEdgesForExtendedLayout(unsigned edges) {
+  extendedEdges_ = edges;
+  if (parent_ && parent_->isViewLoaded())
+    parent_->view()->setNeedsLayout();
+}
+
+void ViewController::setExtendedLayoutIncludesOpaqueBars(bool b) {
+  includesOpaqueBars_ = b;
+  if (parent_ && parent_->isViewLoaded())
+    parent_->view()->setNeedsLayout();
+}
+
+bool ViewController::extendsUnderBar(RectEdge edge, bool barTranslucent) const {
+  return (extendedEdges_ & edge) && (barTranslucent || includesOpaqueBars_);
+}
+
+void ViewController::setAutomaticallyAdjustsScrollViewInsets(bool a) {
+  adjustsInsets_ = a;
+  if (view_)
+    view_->setNeedsLayout();
+}
+
+std::shared_ptr<LayoutGuide> ViewController::topLayoutGuide() {
+  if (!topGuide_) {
+    topGuide_ = std::make_shared<LayoutGuide>();
+    auto v = view();
+    topGuide_->setLength(topBarsLength(), false, v->bounds());
+    v->insertSubviewAtIndex(topGuide_, 0);
+  }
+  return topGuide_;
+}
+
+std::shared_ptr<LayoutGuide> ViewController::bottomLayoutGuide() {
+  if (!bottomGuide_) {
+    bottomGuide_ = std::make_shared<LayoutGuide>();
+    auto v = view();
+    bottomGuide_->setLength(bottomBarsLength(), true, v->bounds());
+    v->insertSubviewAtIndex(bottomGuide_, 0);
+  }
+  return bottomGuide_;
+}
+
+double ViewController::topBarsLength() const {
+  if (!view_)
+    return 0;
+  Rect r = rectInTreeRoot(*view_);
+  double edge = Application::shared().statusBarFrame().maxY();
+  for (ViewController* p = parent_; p; p = p->parent_) {
+    auto* nav = dynamic_cast<NavigationController*>(p);
+    if (!nav || !nav->isViewLoaded() || nav->isNavigationBarHidden())
+      continue;
+    auto bar = nav->navigationBar();
+    if (bar->superview())
+      edge = std::max(edge, rectInTreeRoot(*bar).maxY());
+  }
+  return std::clamp(edge - r.minY(), 0.0, r.height());
+}
+
+double ViewController::bottomBarsLength() const {
+  if (!view_)
+    return 0;
+  Rect r = rectInTreeRoot(*view_);
+  double edge = r.maxY();
+  for (ViewController* p = parent_; p; p = p->parent_) {
+    if (!p->isViewLoaded())
+      continue;
+    std::shared_ptr<View> bar;
+    if (auto* nav = dynamic_cast<NavigationController*>(p); nav && !nav->isToolbarHidden())
+      bar = nav->toolbar();
+    else if (auto* tabs = dynamic_cast<TabBarController*>(p))
+      bar = tabs->tabBar();
+    if (bar && bar->superview() && !bar->isHidden())
+      edge = std::min(edge, rectInTreeRoot(*bar).minY());
+  }
+  return std::clamp(r.maxY() - edge, 0.0, r.height());
+}
+
+void ViewController::updateBarInsets() {
+  if (!view_)
+    return;
+  double top = topBarsLength(), bottom = bottomBarsLength();
+  lastTopBars_ = top;
+  lastBottomBars_ = bottom;
+  Rect b = view_->bounds();
+  if (topGuide_)
+    topGuide_->setLength(top, false, b);
+  if (bottomGuide_)
+    bottomGuide_->setLength(bottom, true, b);
+  ScrollView* sv = adjustsInsets_ ? insetScrollView(*view_) : nullptr;
+  if (!sv)
+    return;
+  // The part of each guide that lies over the scroll view.
+  Rect f = sv == view_.get() ? b : sv->frame();
+  double wantTop = std::max(0.0, b.minY() + top - f.minY());
+  double wantBottom = std::max(0.0, f.maxY() - (b.maxY() - bottom));
+  if (wantTop == appliedTop_ && wantBottom == appliedBottom_)
+    return;
+  EdgeInsets inset = sv->contentInset(), indicators = sv->scrollIndicatorInsets();
+  inset.top += wantTop - appliedTop_;
+  inset.bottom += wantBottom - appliedBottom_;
+  indicators.top += wantTop - appliedTop_;
+  indicators.bottom += wantBottom - appliedBottom_;
+  appliedTop_ = wantTop;
+  appliedBottom_ = wantBottom;
+  sv->setScrollIndicatorInsets(indicators);
+  sv->setContentInset(inset);
+}
+
+void ViewController::barsChanged() {
+  if (view_ && (topBarsLength() != lastTopBars_ || bottomBarsLength() != lastBottomBars_))
+    view_->setNeedsLayout();
 }
 
 // --- status bar, navigation ---

@@ -30,6 +30,31 @@ enum class ModalTransitionStyle { CoverVertical = 0, FlipHorizontal = 1, CrossDi
 
 enum class StatusBarStyle { Default = 0, LightContent = 1 };
 
+// Edges of a rectangle, with the phone's bit values.
+enum RectEdge : unsigned {
+  kRectEdgeNone = 0,
+  kRectEdgeTop = 1 << 0,
+  kRectEdgeLeft = 1 << 1,
+  kRectEdgeBottom = 1 << 2,
+  kRectEdgeRight = 1 << 3,
+  kRectEdgeAll = 15,
+};
+
+// A layout guide of a controller: an invisible view of no width along the top
+// (or bottom) of the controller's view, as long as the bars that cover the
+// view there. Constraints and visual formats name it like any view
+// ("V:[topLayoutGuide]-0-[info]").
+class LayoutGuide : public View {
+ public:
+  LayoutGuide();
+  double length() const { return length_; }
+  // Internal: the controller places it.
+  void setLength(double length, bool atBottom, const Rect& in);
+
+ private:
+  double length_ = 0;
+};
+
 // Where a controller is in its appearance cycle.
 enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 
@@ -117,8 +142,24 @@ class ViewController : public Responder {
   void setTabBarItem(std::shared_ptr<TabBarItem> item) { tabBarItem_ = std::move(item); }
   bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
   void setHidesBottomBarWhenPushed(bool h) { hidesBottomBar_ = h; }
+  // Extended layout: the container lays the view out under its translucent bars
+  // on these edges (all by default), and under opaque ones too when asked.
+  unsigned edgesForExtendedLayout() const { return extendedEdges_; }
+  void setEdgesForExtendedLayout(unsigned edges);
+  bool extendedLayoutIncludesOpaqueBars() const { return includesOpaqueBars_; }
+  void setExtendedLayoutIncludesOpaqueBars(bool b);
+  // True when the view goes under a bar on the edge, as these settings say.
+  bool extendsUnderBar(RectEdge edge, bool barTranslucent) const;
+  // The guides along the bottom of the top bars (status bar, navigation bar) and the
+  // top of the bottom bars (toolbar, tab bar) that cover the view; they join the
+  // view's subviews when first asked for.
+  std::shared_ptr<LayoutGuide> topLayoutGuide();
+  std::shared_ptr<LayoutGuide> bottomLayoutGuide();
+  // When the view (or its first subview) is a scroll view, its content and
+  // indicator insets grow by the guides' lengths, so content starts below the
+  // bars that cover it (on by default).
   bool automaticallyAdjustsScrollViewInsets() const { return adjustsInsets_; }
-  void setAutomaticallyAdjustsScrollViewInsets(bool a) { adjustsInsets_ = a; }
+  void setAutomaticallyAdjustsScrollViewInsets(bool a);
   Size preferredContentSize() const { return preferredContentSize_; }
   void setPreferredContentSize(Size s) { preferredContentSize_ = s; }
 
@@ -141,6 +182,15 @@ class ViewController : public Responder {
   // Internal: the view enters or leaves a shown window (before and after the move);
   // a child of an appeared container appears or disappears with it.
   void viewWindowChanged(bool entering, bool didPhase);
+  // Internal: before the view's layout: the guides' lengths from the bars over
+  // the view, and the scroll view's insets.
+  void updateBarInsets();
+  // Internal: containers call it when their bars moved; the view is laid out
+  // again when what covers it changed.
+  void barsChanged();
+  // The lengths of the top and bottom bars over the view now (in its coordinates).
+  double topBarsLength() const;
+  double bottomBarsLength() const;
   // The controller whose view hosts presentations for this one.
   ViewController* presentationContextController();
 
@@ -176,6 +226,14 @@ class ViewController : public Responder {
   std::shared_ptr<TabBarItem> tabBarItem_;
   bool hidesBottomBar_ = false;
   bool adjustsInsets_ = true;
+  unsigned extendedEdges_ = kRectEdgeAll;
+  bool includesOpaqueBars_ = false;
+  std::shared_ptr<LayoutGuide> topGuide_;
+  std::shared_ptr<LayoutGuide> bottomGuide_;
+  double appliedTop_ = 0;  // inset added to the scroll view for the bars
+  double appliedBottom_ = 0;
+  double lastTopBars_ = -1;  // bar lengths at the last layout
+  double lastBottomBars_ = -1;
   Size preferredContentSize_;
   std::weak_ptr<Storyboard> storyboard_;
   std::string sceneId_;

@@ -2,8 +2,10 @@
 
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/context.h"
+#include "platform/ui/application.h"
 #include "platform/ui/render.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -33,6 +35,12 @@ bool ScreenCompositor::render() {
     impl_->renderer = std::make_unique<Renderer>(size, screen.scale());
     impl_->lastSingle = nullptr;
   }
+  auto bar = Application::shared().statusBar();
+  Rect barFrame(0, 0, size.width, StatusBar::kHeight);
+  if (bar->frame() != barFrame)
+    bar->setFrame(barFrame);
+  bar->updateTime();
+  bar->layoutIfNeeded();
   auto windows = Window::windows();
   if (windows.size() <= 1) {
     Window* w = windows.empty() ? nullptr : windows.front();
@@ -42,9 +50,9 @@ bool ScreenCompositor::render() {
     impl_->usedComposite = false;
     if (!w) {
       auto empty = Layer::layer();
-      return impl_->renderer->render(*empty);
+      return impl_->renderer->render(*empty, bar->layer().get());
     }
-    return impl_->renderer->render(*w->layer());
+    return impl_->renderer->render(*w->layer(), bar->layer().get());
   }
   // Several windows: draw them all, bottom up.
   impl_->usedComposite = true;
@@ -54,10 +62,19 @@ bool ScreenCompositor::render() {
   auto& ctx = *impl_->composite;
   ctx.setFillColor(Color::blackColor());
   ctx.fillRect(Rect(0, 0, size.width, size.height));
+  // The status bar lies between the normal windows and those above its level.
+  bool barDrawn = false;
+  bar->layer()->takeDirtyRect();
   for (auto* w : windows) {
+    if (!barDrawn && w->windowLevel() >= kWindowLevelStatusBar) {
+      renderLayer(ctx, *bar->layer(), true);
+      barDrawn = true;
+    }
     w->layer()->takeDirtyRect();
     renderLayer(ctx, *w->layer(), true);
   }
+  if (!barDrawn)
+    renderLayer(ctx, *bar->layer(), true);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar.h"
 #include "tests/platform/ui/ui_test_util.h"
 
 namespace platform::ui {
@@ -18,6 +19,7 @@ struct AppearanceTest : test::UiTest {
   void TearDown() override {
     NavigationBar::appearanceProxies().reset();
     Toolbar::appearanceProxies().reset();
+    TabBar::appearanceProxies().reset();
     UiTest::TearDown();
   }
 };
@@ -79,7 +81,14 @@ TEST_F(AppearanceTest, BarDrawsWithTheProxyTint) {
   root->setTitle("Title");
   auto nav = std::make_shared<NavigationController>(root);
   auto image = nav->view()->snapshotImage(1);
-  EXPECT_EQ(image->bitmap().pixel(2, 30), graphics::argb(255, 255, 0, 0));  // in the bar
+  // Translucent (the default): the white content under the bar shows a little.
+  EXPECT_EQ(image->bitmap().pixel(2, 30), graphics::argb(255, 255, 20, 20));  // in the bar
+  EXPECT_EQ(image->bitmap().pixel(2, 5),
+            graphics::argb(255, 255, 20, 20));  // behind the status bar
+  NavigationBar::appearance().translucent = false;
+  auto opaque = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  image = opaque->view()->snapshotImage(1);
+  EXPECT_EQ(image->bitmap().pixel(2, 30), graphics::argb(255, 255, 0, 0));
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+// Bars over screens: where a controller's view goes under the navigation bar,
+// toolbar and tab bar, the layout guides, scroll view insets, the status bar.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/locale.h"
+#include "platform/foundation/time_zone.h"
+#include "platform/graphics/image_context.h"
+#include "platform/ui/application.h"
+#include "platform/ui/layout/layout_constraint.h"
+#include "platform/ui/lists/scroll_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_host.h"
+#include "tests/platform/ui/ui_test_util.h"
+
+namespace platform::ui {
+namespace {
+
+// A screen whose view is a scroll view, like a table screen.
+class ScrollingScreen : public ViewController {
+ public:
+  void loadView() override {
+    auto sv = std::make_shared<ScrollView>(Rect(0, 0, 375, 667));
+    sv->setContentSize(Size{375, 2000});
+    setView(sv);
+  }
+  ScrollView& scrollView() { return static_cast<ScrollView&>(*view()); }
+};
+
+struct BarsTest : test::UiTest {
+  std::shared_ptr<Window> window = std::make_shared<Window>();
+  void show(std::shared_ptr<ViewController> root) {
+    window->setRootViewController(std::move(root));
+    window->makeKeyAndVisible();
+    test::drainRunLoop();
+  }
+  void TearDown() override {
+    NavigationBar::appearanceProxies().reset();
+    Application::shared().setStatusBarHidden(false);
+    Application::shared().setStatusBarStyle(StatusBarStyle::Default);
+    UiTest::TearDown();
+  }
+};
+
+// The phone's rules: content goes under translucent bars on the edges its
+// extended layout names, under opaque ones only when it includes them, and the
+// layout guides measure what covers it.
+TEST_F(BarsTest, ContentGoesUnderTranslucentBarsAndBelowOpaqueOnes) {
+  struct Case {
+    const char* name;
+    bool translucent;
+    unsigned edges;
+    bool includesOpaque;
+    bool barHidden;
+    bool toolbar;
+    Rect frame;
+    double top, bottom;  // guide lengths
+  };
+  const Case cases[] = {
+      {"translucent bar", true, kRectEdgeAll, false, false, false, Rect(0, 0, 375, 667), 64, 0},
+      {"opaque bar", false, kRectEdgeAll, false, false, false, Rect(0, 64, 375, 603), 0, 0},
+      {"opaque bar, included", false, kRectEdgeAll, true, false, false, Rect(0, 0, 375, 667), 64,
+       0},
+      {"no extended top edge", true, kRectEdgeBottom, false, false, false, Rect(0, 64, 375, 603), 0,
+       0},
+      {"bar hidden: the status bar covers", true, kRectEdgeNone, false, true, false,
+       Rect(0, 0, 375, 667), 20, 0},
+      {"translucent toolbar", true, kRectEdgeAll, false, false, true, Rect(0, 0, 375, 667), 64, 44},
+      {"toolbar, top edge only", true, kRectEdgeTop, false, false, true, Rect(0, 0, 375, 623), 64,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = std::make_shared<ViewController>();
+    screen->setEdgesForExtendedLayout(c.edges);
+    screen->setExtendedLayoutIncludesOpaqueBars(c.includesOpaque);
+    auto nav = std::make_shared<NavigationController>(screen);
+    nav->navigationBar()->setTranslucent(c.translucent);
+    nav->setNavigationBarHidden(c.barHidden);
+    nav->setToolbarHidden(!c.toolbar);
+    show(nav);
+    EXPECT_EQ(screen->view()->frame(), c.frame);
+    EXPECT_EQ(screen->topLayoutGuide()->length(), c.top);
+    EXPECT_EQ(screen->bottomLayoutGuide()->length(), c.bottom);
+    EXPECT_EQ(nav->navigationBar()->frame(), Rect(0, 20, 375, 44));
+  }
+}
+
+TEST_F(BarsTest, ScrollViewInsetsFollowTheBarsThatCoverThem) {
+  auto screen = std::make_shared<ScrollingScreen>();
+  auto nav = std::make_shared<NavigationController>(screen);
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({nav});
+  show(tabs);
+  // Under the status bar, the navigation bar and the tab bar.
+  auto& sv = screen->scrollView();
+  EXPECT_EQ(sv.frame(), Rect(0, 0, 375, 667));
+  EXPECT_EQ(sv.contentInset(), (EdgeInsets{64, 0, 49, 0}));
+  EXPECT_EQ(sv.scrollIndicatorInsets(), (EdgeInsets{64, 0, 49, 0}));
+  EXPECT_EQ(sv.contentOffset(), (Point{0, -64}));  // the first content starts below the bar
+  EXPECT_EQ(sv.maximumContentOffset().y, 2000 + 49 - 667);
+
+  // Insets of its own stay; only the bars' share follows them.
+  sv.setContentInset(EdgeInsets{74, 0, 49, 0});
+  nav->setNavigationBarHidden(true);
+  test::drainRunLoop();
+  EXPECT_EQ(sv.contentInset(), (EdgeInsets{30, 0, 49, 0}));  // 10 of its own + the status bar
+  nav->setNavigationBarHidden(false);
+  test::drainRunLoop();
+  EXPECT_EQ(sv.contentInset(), (EdgeInsets{74, 0, 49, 0}));
+
+  // Switched off: the insets the screen set stay as they are.
+  auto plain = std::make_shared<ScrollingScreen>();
+  plain->setAutomaticallyAdjustsScrollViewInsets(false);
+  nav->pushViewController(plain, false);
+  test::drainRunLoop();
+  EXPECT_EQ(plain->scrollView().contentInset(), EdgeInsets{});
+}
+
+TEST_F(BarsTest, TheFirstSubviewScrollViewIsAdjustedToo) {
+  auto screen = std::make_shared<ViewController>();
+  auto list = std::make_shared<ScrollView>(Rect(0, 100, 375, 567));
+  list->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  list->setContentSize(Size{375, 1000});
+  screen->view()->addSubview(list);
+  screen->topLayoutGuide();  // a guide before it does not count as the first subview
+  show(std::make_shared<NavigationController>(screen));
+  // The bars end at 64; the list begins at 100: nothing of it is covered.
+  EXPECT_EQ(list->contentInset().top, 0);
+  list->setFrame(Rect(0, 30, 375, 637));
+  screen->view()->setNeedsLayout();
+  test::drainRunLoop();
+  EXPECT_EQ(list->contentInset().top, 34);
+}
+
+// Constraints and visual formats take the guides like views.
+TEST_F(BarsTest, LayoutGuidesPinViewsBelowAndAboveTheBars) {
+  for (bool translucent : {true, false}) {
+    SCOPED_TRACE(translucent ? "translucent" : "opaque");
+    auto screen = std::make_shared<ViewController>();
+    auto info = std::make_shared<View>();
+    info->setTranslatesAutoresizingMaskIntoConstraints(false);
+    screen->view()->addSubview(info);
+    std::map<std::string, std::shared_ptr<View>> views = {
+        {"info", info},
+        {"topLayoutGuide", screen->topLayoutGuide()},
+        {"bottomLayoutGuide", screen->bottomLayoutGuide()}};
+    std::vector<LayoutConstraintPtr> all;
+    for (const char* f : {"V:[topLayoutGuide]-0-[info]-0-[bottomLayoutGuide]", "H:|[info]|"}) {
+      auto cs = LayoutConstraint::constraintsWithVisualFormat(f, 0, {}, views);
+      ASSERT_TRUE(cs) << f;
+      all.insert(all.end(), cs->begin(), cs->end());
+    }
+    LayoutConstraint::activateConstraints(all);
+    auto nav = std::make_shared<NavigationController>(screen);
+    nav->navigationBar()->setTranslucent(translucent);
+    nav->setToolbarHidden(false);
+    show(nav);
+    // Below the bars wherever the view itself lies.
+    Rect inWindow = info->convertRectToView(info->bounds(), nullptr);
+    EXPECT_EQ(inWindow, Rect(0, 64, 375, 559));
+    LayoutConstraint::deactivateConstraints(all);
+  }
+}
+
+TEST_F(BarsTest, StatusBarStyleAndVisibilityComeFromTheScreens) {
+  struct Screen : ViewController {
+    StatusBarStyle style = StatusBarStyle::LightContent;
+    bool hidden = false;
+    StatusBarStyle preferredStatusBarStyle() const override { return style; }
+    bool prefersStatusBarHidden() const override { return hidden; }
+  };
+  auto screen = std::make_shared<Screen>();
+  auto nav = std::make_shared<NavigationController>(screen);
+  show(nav);
+  auto& app = Application::shared();
+  auto bar = app.statusBar();
+  EXPECT_EQ(app.statusBarStyle(), StatusBarStyle::LightContent);
+  EXPECT_EQ(bar->contentColor(), Color::whiteColor());
+  screen->style = StatusBarStyle::Default;
+  EXPECT_EQ(bar->style(), StatusBarStyle::LightContent);  // until the screen says so
+  screen->setNeedsStatusBarAppearanceUpdate();
+  EXPECT_EQ(bar->contentColor(), Color::blackColor());
+
+  // Hidden: no bar, and the navigation bar moves up to the top.
+  screen->hidden = true;
+  screen->setNeedsStatusBarAppearanceUpdate();
+  test::drainRunLoop();
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(app.statusBarFrame(), Rect());
+  EXPECT_EQ(nav->navigationBar()->frame(), Rect(0, 0, 375, 44));
+  EXPECT_EQ(screen->topLayoutGuide()->length(), 44);
+  screen->hidden = false;
+  screen->setNeedsStatusBarAppearanceUpdate();
+  test::drainRunLoop();
+  EXPECT_EQ(nav->navigationBar()->frame(), Rect(0, 20, 375, 44));
+}
+
+// The status bar is drawn over the screen: the time in the middle in the
+// locale's short form, redrawn when the minute changes, nothing else touched.
+TEST_F(BarsTest, StatusBarShowsTheTimeAndRedrawsEachMinute) {
+  ScopedCurrentLocale german("de_DE");
+  TimeZone::setDefault(TimeZone::gmt());
+  clock->setWallTime(1700000000);  // 22:13:20 UTC
+  auto screen = std::make_shared<ViewController>();
+  screen->view()->setBackgroundColor(Color::whiteColor());
+  show(screen);
+  auto bar = Application::shared().statusBar();
+  EXPECT_EQ(bar->timeText(), "22:13");
+  ScreenCompositor compositor;
+  compositor.render();
+  const auto& frame = compositor.bitmap();
+  // Dark ink in the middle of the top 20 points (the time), white below it.
+  int dark = 0;
+  for (int x = 330; x < 420; ++x)
+    for (int y = 0; y < 40; ++y)
+      dark += graphics::redOf(frame.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 40);
+  EXPECT_EQ(frame.pixel(375, 60), graphics::argb(255, 255, 255, 255));
+  EXPECT_FALSE(compositor.render());  // nothing changed
+  clock->setWallTime(1700000000 + 40);
+  EXPECT_TRUE(compositor.render());  // 22:14
+  EXPECT_EQ(bar->timeText(), "22:14");
+  TimeZone::setDefault(std::nullopt);
+}
+
+}  // namespace
+}  // namespace platform::ui
