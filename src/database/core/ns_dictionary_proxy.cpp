@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/foundation/dispatch_queue.h"
+
 using namespace platform;
 
 std::shared_ptr<NSDictionaryProxy> NSDictionaryProxy::copy() const {
@@ -49,4 +51,30 @@ std::string NSDictionaryProxy::description() const {
     text += v.isString() ? v.asString() : std::to_string(v.doubleValue());
   }
   return "NSDictonaryProxy: " + text + "}";
+}
+
+void NSDictionaryProxy::performBlock(std::function<void()> block) {
+  if (block)
+    DispatchQueue::main()->async(std::move(block));
+}
+
+void NSDictionaryProxy::performBlockAndWait(const std::function<void()>& block) {
+  if (block)
+    block();
+}
+
+void NSDictionaryProxy::performBlockWithCompletion(std::function<void()> block,
+                                                   std::function<void()> completion) {
+  DispatchQueue::main()->async([block = std::move(block), completion = std::move(completion)] {
+    if (block)
+      block();
+    if (completion)
+      completion();
+  });
+}
+
+void NSDictionaryProxy::saveInBackgroundWithCompletion(
+    std::function<void(bool success, std::optional<Error> error)> completion) {
+  if (completion)
+    DispatchQueue::main()->async([completion = std::move(completion)] { completion(true, {}); });
 }

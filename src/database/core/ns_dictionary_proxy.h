@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/error.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 
@@ -30,6 +32,25 @@ class NSDictionaryProxy : public platform::Object {
   static std::string keyForSetter(std::string_view selector);
 
   std::string description() const;
+
+  // What code that treats a proxy like a stored object may call. Nothing is ever stored: save
+  // and delete do nothing and there is no identifier or stored object.
+  // Runs the block later on the main queue.
+  void performBlock(std::function<void()> block);
+  // Runs the block at once on the calling thread.
+  void performBlockAndWait(const std::function<void()>& block);
+  // Later on the main queue: the block, then the completion when one is given.
+  void performBlockWithCompletion(std::function<void()> block, std::function<void()> completion);
+  std::shared_ptr<NSDictionaryProxy> copyObject() const { return copy(); }
+  std::shared_ptr<NSDictionaryProxy> transientCopy() const { return copy(); }
+  platform::Status save() { return {}; }
+  // Later on the main queue the completion, when given, hears success and no error.
+  void saveInBackgroundWithCompletion(
+      std::function<void(bool success, std::optional<platform::Error> error)> completion);
+  platform::Status deleteObject() { return {}; }
+  // Always none.
+  std::string objectId() const { return {}; }
+  std::nullptr_t persistentObject() const { return nullptr; }
 
  private:
   platform::Dictionary dictionary_;

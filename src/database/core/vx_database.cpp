@@ -12,6 +12,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "src/database/core/vx_database_models.h"
+#include "src/database/traces/vx_trace_file_system.h"
 #include "src/framework/logging/vx_logging_service.h"
 
 using namespace platform;
@@ -25,6 +26,8 @@ struct Registries {
   std::map<std::string, ManagedObjectContextPtr> roots;
   std::map<std::string, ManagedObjectContextPtr> mains;
   std::map<std::string, PersistentStoreCoordinatorPtr> coordinators;
+  // Why the store of a model could not be opened.
+  std::map<std::string, Error> storeErrors;
 };
 
 Registries& registries() {
@@ -76,14 +79,13 @@ std::string bundleName() {
   return "Kestravon";
 }
 
+// New objects take their permanent IDs before every save, in every context: the parent knows
+// them by those IDs, so a later fetch finds the same instance instead of making a second one.
 Status saveOne(const ManagedObjectContextPtr& context) {
-  auto vx = std::dynamic_pointer_cast<VXManagedObjectContext>(context);
-  if (vx && vx->obtainsPermanentIDsBeforeSaving()) {
-    auto inserted = context->insertedObjects();
-    if (!inserted.empty())
-      context->obtainPermanentIDsForObjects(inserted);
-  }
-  Status st = context->save();
+  auto inserted = context->insertedObjects();
+  Status st = inserted.empty() ? Status() : context->obtainPermanentIDsForObjects(inserted);
+  if (st)
+    st = context->save();
   if (!st)
     logError("Saving a context failed: " + st.error().localizedDescription());
   return st;
@@ -119,6 +121,16 @@ std::string missingStackMessage(const char* what, const std::string& className) 
 
 Status VXDatabase::setupDatabaseStackWithDatabaseClasses(
     const std::vector<const VXDatabaseClass*>& classes) {
+  bool startingUp = false;
+  {
+    std::lock_guard lock(registries().mutex);
+    startingUp = registries().coordinators.empty();
+  }
+  // At start-up (and after a reset), before anything is fetched or written.
+  if (startingUp) {
+    VXRegisterDatabaseObjectClasses();
+    VXTraceFileSystem::removeInterruptedWrites();
+  }
   Status result;
   for (const VXDatabaseClass* cls : classes) {
     if (!cls)
@@ -137,10 +149,12 @@ Status VXDatabase::setupDatabaseStackWithDatabaseClasses(
         sqliteDatabaseNameForCoreDataClass(cls->coreDataClassForPersistentObject()));
     Status added = coordinator->addPersistentStore(StoreType::SQLite, path);
     if (!added) {
-      // The file stays untouched; the model stays not set up so its use fails plainly.
+      // The file stays untouched. The model is set up all the same, without a store, so no
+      // later set-up opens another file for it; every fetch and lookup reports this error.
       logError("Cannot open the store " + path + ": " + added.error().localizedDescription());
       result = added;
-      continue;
+      std::lock_guard lock(registries().mutex);
+      registries().storeErrors[key] = added.error();
     }
     auto root = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
     root->setName("root:" + key);
@@ -189,6 +203,13 @@ void VXDatabase::reset() {
   registries().roots.clear();
   registries().mains.clear();
   registries().coordinators.clear();
+  registries().storeErrors.clear();
+}
+
+std::optional<Error> VXDatabase::storeErrorForKey(const std::string& key) {
+  std::lock_guard lock(registries().mutex);
+  auto it = registries().storeErrors.find(key);
+  return it == registries().storeErrors.end() ? std::nullopt : std::optional<Error>(it->second);
 }
 
 void VXDatabase::setShouldDeleteStoreOnModelMismatch(bool flag) {
@@ -279,7 +300,6 @@ Result<ManagedObjectContextPtr> VXDatabaseContexts::contextForCurrentThread(
   auto context = VXManagedObjectContext::create(ConcurrencyType::PrivateQueue);
   context->setName("thread:" + cls.managedObjectModelBaseFileName());
   context->setParentContext(main);
-  context->setObtainsPermanentIDsBeforeSaving(true);
   std::weak_ptr<ThreadContexts> weakDict = dict;
   context->registerForResetWithResetBlock([weakDict, key] {
     auto d = weakDict.lock();
@@ -306,7 +326,6 @@ VXManagedObjectContextPtr VXDatabaseContexts::newContextForCurrentThread(const V
     return nullptr;
   auto context = VXManagedObjectContext::create(ConcurrencyType::PrivateQueue);
   context->setParentContext(main);
-  context->setObtainsPermanentIDsBeforeSaving(true);
   if (observeMainContext)
     context->observeAndMergeChangesFrom(main);
   return context;

@@ -28,7 +28,8 @@ using VXSaveCompletion = std::function<void(bool success, std::optional<platform
 class VXDatabase {
  public:
   // Sets up every model named by the classes that is not set up yet. A store that cannot be
-  // opened leaves its model not set up and is reported; the other models are set up all the same.
+  // opened (damaged, foreign) is reported and left as it is; its model is set up without a store,
+  // so its fetches and lookups fail with that error and no other file is opened for it.
   static platform::Status setupDatabaseStackWithDatabaseClasses(
       const std::vector<const VXDatabaseClass*>& classes);
   // Resets every registered context and every per-thread context.
@@ -36,6 +37,8 @@ class VXDatabase {
   // cleanUp, then deletes every store file with its "-wal" and "-shm" companions and forgets
   // every model.
   static void reset();
+  // Why the store of a model could not be opened; nullopt when it is open (or not set up).
+  static std::optional<platform::Error> storeErrorForKey(const std::string& key);
   static void setShouldDeleteStoreOnModelMismatch(bool flag);
   static bool shouldDeleteStoreOnModelMismatch();
 

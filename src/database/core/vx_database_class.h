@@ -27,3 +27,7 @@ const VXDatabaseClass* VXDatabaseClassNamed(std::string_view className);
 
 // The 17 classes the app sets up at start-up, in the order that fixes the store file names.
 std::vector<const VXDatabaseClass*> VXDatabaseClassesUsed();
+
+// Makes the objects of every stored class instances of its own C++ class, for the finders, the
+// fetches and the deletion of listed children. Defined with the classes; the set-up calls it.
+void VXRegisterDatabaseObjectClasses();

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "src/database/core/vx_managed_object.h"
 
@@ -49,12 +50,14 @@ struct E {
 };
 
 // Entities named after their class are managed-object classes used without a wrapper; their
-// objects are made by the class registered for the name.
+// objects are made by the class registered for the name, or for the entity it extends.
 EntityDescription& add(ManagedObjectModel& m, const char* name, const char* parent = "") {
   auto& e = m.addEntity(name, parent);
   if (std::string_view(name).starts_with("VXDatabase")) {
-    std::string n = name;
-    e.setInstanceFactory([n] { return VXManagedObjectFactory(n)(); });
+    std::vector<std::string> names = {name};
+    if (*parent)
+      names.emplace_back(parent);
+    e.setInstanceFactory([names] { return VXManagedObjectFactory(names)(); });
   }
   return e;
 }
@@ -72,25 +75,34 @@ constexpr auto T = AttributeType::Transformable;
 void userModel(ManagedObjectModel& m) {
   E{add(m, "VXCoreDataUser")}
       .attr("globalId", I64, true)
-      .attrs(
-          {"activityLevel", "liquidUnitEnum", "loginTypeEnum", "temperatureUnitEnum", "weightUnit"},
-          Int)
-      .attrs({"birthday", "registeredAt"}, Dt)
+      .attrs({"activityLevel", "liquidUnitEnum", "loginTypeEnum", "temperatureUnitEnum",
+              "weightUnit", "rudovoContractStatus"},
+             Int)
+      .attrs({"birthday", "firstLogin", "registeredAt"}, Dt)
       .attrs({"rudovoId", "rudovoRefreshToken", "email", "facebookAccessToken", "firstName",
-              "imageURLString", "lastName", "password", "kestravonAccessToken"},
+              "imageURLString", "lastName", "password", "kestravonAccessToken",
+              "localyticsAccountType"},
              S)
-      .attrs({"firstLogin", "genderIsMale", "myFitnessPalConnected", "usesMetricSystem"}, B)
+      .attrs({"genderIsMale", "myFitnessPalConnected", "usesMetricSystem"}, B)
       .attrs({"heightInCm", "weight"}, F)
-      .childObjects()
-      .one("heartRate", "VXCoreDataUserHeartRate", "user", DeleteRule::Cascade)
+      .one("additionalInfo", "VXCoreDataUserAdditionalInfo", "user", DeleteRule::Cascade)
+      .one("heartRateInfo", "VXCoreDataUserHeartRateInfo", "user", DeleteRule::Cascade)
       .many("sportDevices", "VXDatabaseSportDevice", "user", false);
-  E{add(m, "VXCoreDataUserHeartRate")}
+  E{add(m, "VXCoreDataUserAdditionalInfo")}
+      .attr("stepLength", F)
+      .one("user", "VXCoreDataUser", "additionalInfo");
+  E{add(m, "VXCoreDataUserHeartRateInfo")}
       .attrs({"heartRateZoneBegin", "heartRateZone12", "heartRateZone23", "heartRateZone34",
               "heartRateZone45", "heartRateZoneEnd", "maxHeartRate", "restingHeartRate"},
              I32)
-      .one("user", "VXCoreDataUser", "heartRate");
+      .one("user", "VXCoreDataUser", "heartRateInfo");
   E{add(m, "VXDatabaseSportDevice")}
-      .attrs({"name", "deviceId", "vendor"}, S)
+      .attrs({"udid", "name", "vendor", "model", "version", "hardwareRevision", "softwareRevision",
+              "firmwareRevision"},
+             S)
+      .attr("familyEnum", Int)
+      .attr("masterToken", I64)
+      .attrs({"updatedAt", "deletedAt"}, Dt)
       .one("user", "VXCoreDataUser", "sportDevices");
 }
 
@@ -218,56 +230,81 @@ void liveTrackingModel(ManagedObjectModel& m) {
 void workoutModel(ManagedObjectModel& m) {
   E{add(m, "VXDatabaseWorkout")}
       .sessionObjectId()
-      .attrs({"type", "measurementSystem"}, Int)
+      .attrs({"workoutTypeEnum", "measurementSystemEnum"}, Int)
       .attr("isDefault", B)
       .attr("name", S)
       .childObjects()
-      .many("items", "VXDatabaseWorkoutItem", "workout", true)
+      .many("workoutItems", "VXDatabaseWorkoutItem", "workout", true)
       .one("trainingPlanWorkout", "VXDatabaseTrainingPlanWorkout", "workout");
   E{add(m, "VXDatabaseWorkoutItem")}
-      .attrs({"itemType", "intensity"}, Int)
+      .attrs({"itemTypeEnum", "intensityEnum"}, Int)
       .attr("value", D)
-      .one("workout", "VXDatabaseWorkout", "items")
+      .one("workout", "VXDatabaseWorkout", "workoutItems")
       .many("constraints", "VXDatabaseWorkoutItemConstraint", "workoutItem", false);
   E{add(m, "VXDatabaseWorkoutItemConstraint")}
-      .attr("type", Int)
+      .attr("constraintTypeEnum", Int)
       .attrs({"minValue", "maxValue"}, D)
       .one("workoutItem", "VXDatabaseWorkoutItem", "constraints");
-  E{add(m, "VXDatabaseTrainingPlanCategory")}.attr("name", S).many(
-      "trainingPlans", "VXDatabaseTrainingPlan", "category", false, DeleteRule::Nullify);
+  E{add(m, "VXDatabaseTrainingPlanCategory")}
+      .attr("categoryGlobalId", I64)
+      .attrs({"name", "imageRemoteUrl"}, S)
+      .attr("sortOrder", I32)
+      .many("plans", "VXDatabaseTrainingPlan", "category", false, DeleteRule::Nullify);
   E{add(m, "VXDatabaseTrainingPlan")}
       .attr("globalId", I64)
       .attr("name", S)
-      .one("category", "VXDatabaseTrainingPlanCategory", "trainingPlans")
-      .many("trainingDays", "VXDatabaseTrainingPlanDay", "trainingPlan", true)
-      .many("constraints", "VXDatabaseTrainingPlanWorkoutItemConstraint", "trainingPlan", false);
+      .one("category", "VXDatabaseTrainingPlanCategory", "plans");
   E{add(m, "VXDatabaseUserTrainingPlan", "VXDatabaseTrainingPlan")}
       .attr("userObjectId", S, true)
-      .attr("beginDate", Dt);
+      .attrs({"beginDate", "accomplishedAt"}, Dt)
+      .many("trainingDays", "VXDatabaseTrainingPlanDay", "trainingPlan", false)
+      .many("constraints", "VXDatabaseTrainingPlanWorkoutItemConstraint", "trainingPlan", false);
   E{add(m, "VXDatabaseTrainingPlanDay")}
-      .attr("dayNumber", I32)
-      .one("trainingPlan", "VXDatabaseTrainingPlan", "trainingDays")
+      .attrs({"scheduledAt", "accomplishedAt"}, Dt)
+      .attr("scheduledAtString", S)
+      .attrs({"dayNumber", "trainingDayNumber", "weekNumber"}, I32)
+      .attr("isLastTrainingDay", B)
+      .attr("referenceId", I64)
+      .one("trainingPlan", "VXDatabaseUserTrainingPlan", "trainingDays")
       .many("workouts", "VXDatabaseTrainingPlanWorkout", "trainingDay", true);
   E{add(m, "VXDatabaseTrainingPlanWorkout")}
+      .attr("name", S)
+      .attr("sportTypeId", Int)
+      .attrs({"workoutGlobalId", "workoutReferenceId", "globalSessionId"}, I64)
+      .attr("accomplishedAt", Dt)
       .one("trainingDay", "VXDatabaseTrainingPlanDay", "workouts")
       .one("workout", "VXDatabaseWorkout", "trainingPlanWorkout", DeleteRule::Cascade);
   E{add(m, "VXDatabaseTrainingPlanWorkoutItemConstraint")}
-      .attr("type", Int)
+      .attr("constraintTypeEnum", Int)
       .attrs({"minValue", "maxValue"}, D)
-      .one("trainingPlan", "VXDatabaseTrainingPlan", "constraints");
+      .attr("globalId", I64)
+      .one("trainingPlan", "VXDatabaseUserTrainingPlan", "constraints");
 }
 
 void routeModel(ManagedObjectModel& m) {
   E{add(m, "VXCoreDataRoute")}
-      .attr("globalRouteId", I64, true)
-      .attrs({"userObjectId", "createrUserId", "name", "notes", "encodedTrace", "tagKeys"}, S)
+      .attr("globalRouteId", S, true)
+      .attr("userObjectId", S, true)
+      .attrs({"name", "notes", "encodedTrace", "routeLocationTraceFilePath"}, S)
+      .attr("createrUserId", I64)
       .attrs({"updatedAt", "traceChangedAt", "createdAt", "bookmarkedAt", "ownedAt", "usedAt"}, Dt)
       .attrs({"routePrivate", "searchResult"}, B)
       .attrs({"minElevation", "maxElevation", "distance", "elevationGain", "elevationLoss",
-              "communityRating", "ownRating"},
-             F)
-      .attrs({"sportType", "ratingsCount"}, Int);
-  E{add(m, "VXCoreDataSessionRouteInfo")}.sessionObjectId().attr("globalRouteId", I64);
+              "sportType"},
+             I32)
+      .attrs({"startLocationLatitude", "startLocationLongitude", "endLocationLatitude",
+              "endLocationLongitude"},
+             D)
+      .attrs({"communityRating", "ownRating"}, F)
+      .attr("ratingsCount", Int)
+      .attr("tagKeys", T)
+      .attr("routeLocationTraceCount", I64)
+      .attr("routeLocationTraceAlreadyDecoded", Int)
+      .many("routeInfos", "VXCoreDataSessionRouteInfo", "route", false, DeleteRule::Nullify);
+  E{add(m, "VXCoreDataSessionRouteInfo")}
+      .sessionObjectId()
+      .attr("globalRouteId", S)
+      .one("route", "VXCoreDataRoute", "routeInfos");
   E{add(m, "VXCoreDataUserRouteInfo")}
       .attr("userObjectId", S, true)
       .attr("lastRouteSyncCompletedAt", Dt);
@@ -283,12 +320,13 @@ void sensorModel(ManagedObjectModel& m) {
 }
 
 void recordsModel(ManagedObjectModel& m) {
-  E{add(m, "VXDatabaseRecordsInfo")}.sessionObjectId().childObjects().many(
-      "records", "VXDatabaseRecord", "recordsInfo", false);
+  E{add(m, "VXDatabaseRecordsInfo")}.sessionObjectId().many("records", "VXDatabaseRecord",
+                                                            "recordsInfo", false);
   E{add(m, "VXDatabaseRecord")}
-      .attr("type", Int)
-      .attr("value", D)
-      .attr("unixTimestamp", I64)
+      .attr("typeEnum", Int)
+      .attr("name", S)
+      .attr("duration", D)
+      .attr("timestamp", Dt)
       .one("recordsInfo", "VXDatabaseRecordsInfo", "records");
 }
 

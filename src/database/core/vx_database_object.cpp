@@ -1,6 +1,8 @@
 #include "src/database/core/vx_database_object.h"
 
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
@@ -9,6 +11,41 @@
 
 using namespace platform;
 using namespace platform::coredata;
+
+namespace {
+
+struct WrapperFactories {
+  std::mutex mutex;
+  std::map<std::string, VXDatabaseObjectFactoryFn, std::less<>> byClass;
+};
+
+WrapperFactories& wrapperFactories() {
+  static auto* f = new WrapperFactories();
+  return *f;
+}
+
+}  // namespace
+
+void VXRegisterDatabaseObjectFactory(const std::string& className,
+                                     VXDatabaseObjectFactoryFn factory) {
+  std::lock_guard lock(wrapperFactories().mutex);
+  wrapperFactories().byClass[className] = std::move(factory);
+}
+
+VXDatabaseObjectPtr VXDatabaseObjectWithClassName(const std::string& className,
+                                                  ManagedObjectPtr object) {
+  VXDatabaseObjectFactoryFn factory;
+  {
+    std::lock_guard lock(wrapperFactories().mutex);
+    auto it = wrapperFactories().byClass.find(className);
+    if (it != wrapperFactories().byClass.end())
+      factory = it->second;
+  }
+  if (factory)
+    return factory(std::move(object));
+  const VXDatabaseClass* cls = VXDatabaseClassNamed(className);
+  return cls ? std::make_shared<VXDatabaseObject>(*cls, std::move(object)) : nullptr;
+}
 
 VXDatabaseObject::VXDatabaseObject(const VXDatabaseClass& cls, ManagedObjectPtr object)
     : cls_(&cls), object_(std::move(object)) {}
@@ -31,9 +68,11 @@ size_t VXDatabaseObject::hash() const {
 std::string VXDatabaseObject::description() const {
   if (proxy_)
     return proxy_->description();
-  return object_
-             ? "<" + object_->entity().name() + " " + object_->objectID().URIRepresentation() + ">"
-             : "(null)";
+  if (!object_)
+    return "(null)";
+  std::string uri;
+  onContextQueue([&] { uri = object_->objectID().URIRepresentation(); });
+  return "<" + object_->entity().name() + " " + uri + ">";
 }
 
 Value VXDatabaseObject::value(std::string_view property, std::string_view attribute) const {
@@ -115,7 +154,8 @@ void VXDatabaseObject::performBlockWithCompletion(std::function<void()> block,
 
 ManagedObjectPtr VXDatabaseObject::createStored(const VXDatabaseClass& cls,
                                                 ManagedObjectContextPtr context) {
-  return vxdb::insert(cls, vxdb::contextOrCurrent(cls, context));
+  auto target = vxdb::contextOrCurrent(cls, context);
+  return target ? vxdb::insert(cls, *target) : nullptr;
 }
 
 std::string VXDatabaseObject::resolveProperty(const VXDatabaseClass& cls,
@@ -149,7 +189,7 @@ Predicate VXDatabaseObject::translatePredicate(const VXDatabaseClass& cls,
   });
 }
 
-std::vector<ManagedObjectPtr> VXDatabaseObject::findStored(
+Result<std::vector<ManagedObjectPtr>> VXDatabaseObject::findStored(
     const VXDatabaseClass& cls,
     const std::optional<Predicate>& predicate,
     const std::string& sortProperty,
@@ -163,5 +203,5 @@ std::vector<ManagedObjectPtr> VXDatabaseObject::findStored(
     d.key = resolveProperty(cls, d.key);
     request.sortDescriptors.push_back(std::move(d));
   }
-  return vxdb::fetch(vxdb::contextOrCurrent(cls, context), request);
+  return vxdb::fetch(cls, context, request);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,12 +11,12 @@
 #include "platform/coredata/predicate.h"
 #include "platform/foundation/date.h"
 #include "src/database/core/ns_dictionary_proxy.h"
-#include "src/database/core/vx_database_record.h"
+#include "src/database/core/vx_persistent_record.h"
 
 // A typed view of one stored record (or, in transient mode, of an in-memory proxy that is never
 // stored). Subclasses add the typed properties; VXDatabaseObjectClass<T> adds the typed creators
 // and finders.
-class VXDatabaseObject : public platform::Object, public VXDatabaseRecord {
+class VXDatabaseObject : public platform::Object, public VXPersistentRecord {
  public:
   // Wraps the object (nullptr wraps nothing).
   VXDatabaseObject(const VXDatabaseClass& cls, platform::coredata::ManagedObjectPtr object);
@@ -61,7 +62,7 @@ class VXDatabaseObject : public platform::Object, public VXDatabaseRecord {
   static platform::coredata::ManagedObjectPtr createStored(
       const VXDatabaseClass& cls,
       platform::coredata::ManagedObjectContextPtr context);
-  static std::vector<platform::coredata::ManagedObjectPtr> findStored(
+  static platform::Result<std::vector<platform::coredata::ManagedObjectPtr>> findStored(
       const VXDatabaseClass& cls,
       const std::optional<platform::coredata::Predicate>& predicate,
       const std::string& sortProperty,
@@ -84,6 +85,15 @@ class VXDatabaseObject : public platform::Object, public VXDatabaseRecord {
 
 using VXDatabaseObjectPtr = std::shared_ptr<VXDatabaseObject>;
 
+// Which wrapper class wraps the stored objects of a class name; the set-up registers every class.
+using VXDatabaseObjectFactoryFn =
+    std::function<VXDatabaseObjectPtr(platform::coredata::ManagedObjectPtr)>;
+void VXRegisterDatabaseObjectFactory(const std::string& className,
+                                     VXDatabaseObjectFactoryFn factory);
+// A wrapper of the class's own type; a plain VXDatabaseObject for a class without one.
+VXDatabaseObjectPtr VXDatabaseObjectWithClassName(const std::string& className,
+                                                  platform::coredata::ManagedObjectPtr object);
+
 // Class operations of a wrapper class T, which names its class in T::kClassName and has the
 // two constructors of VXDatabaseObject (with the class first).
 template <typename T>
@@ -93,6 +103,12 @@ class VXDatabaseObjectClass : public VXDatabaseObject {
   using Ptr = std::shared_ptr<T>;
 
   static const VXDatabaseClass& databaseClassInfo() { return *VXDatabaseClassNamed(T::kClassName); }
+  // Makes the deletion of listed children reach T's own delete.
+  static void registerClass() {
+    VXRegisterDatabaseObjectFactory(T::kClassName, [](platform::coredata::ManagedObjectPtr o) {
+      return VXDatabaseObjectPtr(databaseObjectWithCoreDataObject(std::move(o)));
+    });
+  }
 
   static Ptr databaseObjectWithCoreDataObject(platform::coredata::ManagedObjectPtr object) {
     return std::make_shared<T>(databaseClassInfo(), std::move(object));
@@ -111,7 +127,7 @@ class VXDatabaseObjectClass : public VXDatabaseObject {
     auto stored = createStored(databaseClassInfo(), std::move(context));
     return stored ? databaseObjectWithCoreDataObject(stored) : nullptr;
   }
-  static Ptr createObjectWithParent(VXDatabaseRecord* parent) {
+  static Ptr createObjectWithParent(VXPersistentRecord* parent) {
     auto object = createObject();
     if (object && parent)
       parent->addChildObject(object.get());
@@ -120,8 +136,10 @@ class VXDatabaseObjectClass : public VXDatabaseObject {
   static Ptr createTransientObject() {
     return std::make_shared<T>(databaseClassInfo(), std::make_shared<NSDictionaryProxy>());
   }
+  // nullptr when the model is not set up.
   static platform::coredata::ManagedObjectContextPtr contextForCurrentThread() {
-    return vxdb::contextFor(databaseClassInfo());
+    auto context = vxdb::contextFor(databaseClassInfo());
+    return context ? *context : nullptr;
   }
   static VXManagedObjectContextPtr createNewContext() {
     return VXDatabaseContexts::newContextForCurrentThread(databaseClassInfo(), true);
@@ -130,33 +148,37 @@ class VXDatabaseObjectClass : public VXDatabaseObject {
     return VXDatabaseContexts::newContextForCurrentThread(databaseClassInfo(), false);
   }
 
-  static std::vector<Ptr> findAll() { return wrap(findStored(databaseClassInfo(), {}, {}, true)); }
-  static std::vector<Ptr> findAllSortedByProperty(const std::string& property, bool ascending) {
+  // The finders fail with the store's error (or the stack's, when the model is not set up);
+  // an empty result means there is no such record.
+  using Found = platform::Result<std::vector<Ptr>>;
+  static Found findAll() { return wrap(findStored(databaseClassInfo(), {}, {}, true)); }
+  static Found findAllSortedByProperty(const std::string& property, bool ascending) {
     return wrap(findStored(databaseClassInfo(), {}, property, ascending));
   }
-  static std::vector<Ptr> findAllByProperty(const std::string& property,
-                                            const platform::Value& value) {
+  static Found findAllByProperty(const std::string& property, const platform::Value& value) {
     auto p =
         platform::coredata::Predicate::comparison(platform::coredata::Expression::keyPath(property),
                                                   platform::coredata::Predicate::Operator::Equal,
                                                   platform::coredata::Expression::constant(value));
     return findAllByPredicate(p);
   }
-  static std::vector<Ptr> findAllByPredicate(const platform::coredata::Predicate& predicate) {
+  static Found findAllByPredicate(const platform::coredata::Predicate& predicate) {
     return wrap(findStored(databaseClassInfo(), predicate, {}, true));
   }
-  static std::vector<Ptr> findAllByPredicateSortedByProperty(
-      const platform::coredata::Predicate& predicate,
-      const std::string& property,
-      bool ascending) {
+  static Found findAllByPredicateSortedByProperty(const platform::coredata::Predicate& predicate,
+                                                  const std::string& property,
+                                                  bool ascending) {
     return wrap(findStored(databaseClassInfo(), predicate, property, ascending));
   }
-  // The wrapper of the record with the identifier, or nullptr (garbage, another model's
-  // record, a deleted record).
-  static Ptr findByObjectId(const std::string& objectId,
-                            platform::coredata::ManagedObjectContextPtr context = nullptr) {
+  // The wrapper of the record with the identifier; nullptr for garbage, another model's record
+  // or a deleted record; an error when the store cannot be read.
+  static platform::Result<Ptr> findByObjectId(
+      const std::string& objectId,
+      platform::coredata::ManagedObjectContextPtr context = nullptr) {
     auto found = vxdb::findStoredObject(databaseClassInfo(), objectId, std::move(context), true);
-    return found ? databaseObjectWithCoreDataObject(found) : nullptr;
+    if (!found)
+      return found.error();
+    return *found ? databaseObjectWithCoreDataObject(*found) : Ptr();
   }
 
   // A new unsaved record with the same values and the same related objects; a transient
@@ -180,7 +202,7 @@ class VXDatabaseObjectClass : public VXDatabaseObject {
     for (const auto& [property, attribute] : databaseClassInfo().propertyMapping)
       inverted[attribute] = property;
     for (const auto& [attribute, property] : inverted) {
-      platform::Value v = coreDataObject()->valueForKey(attribute);
+      platform::Value v = value(property, attribute);
       if (!v.isNull())
         copy->proxy()->setValueForKey(property, v);
     }
@@ -188,7 +210,10 @@ class VXDatabaseObjectClass : public VXDatabaseObject {
   }
 
  private:
-  static std::vector<Ptr> wrap(const std::vector<platform::coredata::ManagedObjectPtr>& objects) {
-    return databaseObjectsFromCoreDataObjects(objects);
+  static Found wrap(
+      const platform::Result<std::vector<platform::coredata::ManagedObjectPtr>>& found) {
+    if (!found)
+      return found.error();
+    return databaseObjectsFromCoreDataObjects(*found);
   }
 };

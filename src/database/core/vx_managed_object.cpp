@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/foundation/notification_center.h"
+#include "src/framework/logging/vx_logging_service.h"
 
 using namespace platform;
 using namespace platform::coredata;
@@ -28,14 +29,23 @@ void VXRegisterManagedObjectFactory(const std::string& entityName,
   factories().byEntity[entityName] = std::move(factory);
 }
 
-VXManagedObjectFactoryFn VXManagedObjectFactory(const std::string& entityName) {
+VXManagedObjectFactoryFn VXManagedObjectFactory(const std::vector<std::string>& entityAndParents) {
   {
     std::lock_guard lock(factories().mutex);
-    auto it = factories().byEntity.find(entityName);
-    if (it != factories().byEntity.end())
-      return it->second;
+    for (const auto& name : entityAndParents) {
+      auto it = factories().byEntity.find(name);
+      if (it != factories().byEntity.end())
+        return it->second;
+    }
   }
   return [] { return std::make_shared<VXManagedObject>(); };
+}
+
+void VXLogObjectOfAnotherClass(const char* className, const ManagedObjectPtr& object) {
+  if (auto log = VXLoggingService::sharedService())
+    log->log(VXLogFlagError, std::string("A fetch of ") + className + " found an object of " +
+                                 (object ? object->entity().name() : std::string("nothing")) +
+                                 " made without its class");
 }
 
 VXManagedObject::~VXManagedObject() = default;
@@ -62,6 +72,12 @@ void VXManagedObject::performBlockWithCompletion(std::function<void()> block,
     if (completion)
       completion();
   });
+}
+
+std::string VXManagedObject::stringOnQueue(std::string_view key) const {
+  Value v;
+  onContextQueue([&] { v = valueForKey(key); });
+  return v.isString() ? v.asString() : std::string();
 }
 
 void VXManagedObject::willTurnIntoFault() {

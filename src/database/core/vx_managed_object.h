@@ -8,11 +8,11 @@
 #include "platform/coredata/fetched_results_controller.h"
 #include "platform/coredata/managed_object.h"
 #include "src/database/core/ns_dictionary_proxy.h"
-#include "src/database/core/vx_database_record.h"
+#include "src/database/core/vx_persistent_record.h"
 
 // Base of the stored classes used without a wrapper (workouts, plans, records, devices,
 // story-run info). A faulted object stops following its parent's saves.
-class VXManagedObject : public platform::coredata::ManagedObject, public VXDatabaseRecord {
+class VXManagedObject : public platform::coredata::ManagedObject, public VXPersistentRecord {
  public:
   VXManagedObject() = default;
   ~VXManagedObject() override;
@@ -33,6 +33,8 @@ class VXManagedObject : public platform::coredata::ManagedObject, public VXDatab
 
  protected:
   void willTurnIntoFault() override;
+  // A string attribute read on the object's context queue; empty when unset.
+  std::string stringOnQueue(std::string_view key) const;
 };
 
 using VXManagedObjectPtr = std::shared_ptr<VXManagedObject>;
@@ -43,7 +45,11 @@ using VXManagedObjectFactoryFn =
     std::function<std::shared_ptr<platform::coredata::ManagedObject>()>;
 void VXRegisterManagedObjectFactory(const std::string& entityName,
                                     VXManagedObjectFactoryFn factory);
-VXManagedObjectFactoryFn VXManagedObjectFactory(const std::string& entityName);
+// The factory of the entity, else of the nearest entity it extends that has one.
+VXManagedObjectFactoryFn VXManagedObjectFactory(const std::vector<std::string>& entityAndParents);
+// A fetched object that is not of the class asked for is left out, and logged.
+void VXLogObjectOfAnotherClass(const char* className,
+                               const platform::coredata::ManagedObjectPtr& object);
 
 // Class operations of a managed-object class T (T::kClassName names it).
 template <typename T>
@@ -56,18 +62,20 @@ class VXManagedObjectClass : public VXManagedObject {
   using Delegate = std::weak_ptr<platform::coredata::FetchedResultsControllerDelegate>;
 
   static const VXDatabaseClass& databaseClassInfo() { return *VXDatabaseClassNamed(T::kClassName); }
-  // Makes fetched and inserted objects of the entity instances of T.
+  // Makes fetched and inserted objects of the entity instances of T; the set-up registers every
+  // class, so no finder meets an object made before its class was known.
   static void registerClass() {
     VXRegisterManagedObjectFactory(T::kClassName, [] { return std::make_shared<T>(); });
   }
 
+  // nullptr when the model is not set up.
   static Ptr createObject() { return createObjectInContext(nullptr); }
   static Ptr createObjectInContext(ContextPtr context) {
-    registerClass();
     const auto& cls = databaseClassInfo();
-    return std::dynamic_pointer_cast<T>(vxdb::insert(cls, vxdb::contextOrCurrent(cls, context)));
+    auto target = vxdb::contextOrCurrent(cls, context);
+    return target ? std::dynamic_pointer_cast<T>(vxdb::insert(cls, *target)) : nullptr;
   }
-  static Ptr createObjectWithParent(VXDatabaseRecord* parent) {
+  static Ptr createObjectWithParent(VXPersistentRecord* parent) {
     auto object = createObject();
     if (object && parent)
       parent->addChildObject(object.get());
@@ -76,7 +84,11 @@ class VXManagedObjectClass : public VXManagedObject {
   static NSDictionaryProxyPtr createTransientObject() {
     return std::make_shared<NSDictionaryProxy>();
   }
-  static ContextPtr contextForCurrentThread() { return vxdb::contextFor(databaseClassInfo()); }
+  // nullptr when the model is not set up.
+  static ContextPtr contextForCurrentThread() {
+    auto context = vxdb::contextFor(databaseClassInfo());
+    return context ? *context : nullptr;
+  }
   static VXManagedObjectContextPtr createNewContext() {
     return VXDatabaseContexts::newContextForCurrentThread(databaseClassInfo(), true);
   }
@@ -84,59 +96,66 @@ class VXManagedObjectClass : public VXManagedObject {
     return VXDatabaseContexts::newContextForCurrentThread(databaseClassInfo(), false);
   }
 
-  static std::vector<Ptr> findAll(ContextPtr context = nullptr) {
-    return find({}, {}, true, true, context);
-  }
-  static std::vector<Ptr> findAllSortedByProperty(const std::string& sortKeys,
-                                                  bool ascending,
-                                                  ContextPtr context = nullptr) {
+  // The finders fail with the store's error (or the stack's, when the model is not set up);
+  // an empty result means there is no such record.
+  using Found = platform::Result<std::vector<Ptr>>;
+  static Found findAll(ContextPtr context = nullptr) { return find({}, {}, true, true, context); }
+  static Found findAllSortedByProperty(const std::string& sortKeys,
+                                       bool ascending,
+                                       ContextPtr context = nullptr) {
     return find({}, sortKeys, ascending, true, context);
   }
-  static std::vector<Ptr> findAllByProperty(const std::string& attribute,
-                                            const platform::Value& value,
-                                            const std::string& sortKeys = {},
-                                            bool ascending = true,
-                                            ContextPtr context = nullptr) {
+  static Found findAllByProperty(const std::string& attribute,
+                                 const platform::Value& value,
+                                 const std::string& sortKeys = {},
+                                 bool ascending = true,
+                                 ContextPtr context = nullptr) {
     return find(equals(attribute, value), sortKeys, ascending, true, context);
   }
-  static std::vector<Ptr> findAllByPredicate(const Predicate& predicate,
-                                             const std::string& sortKeys = {},
-                                             bool ascending = true,
-                                             ContextPtr context = nullptr) {
+  static Found findAllByPredicate(const Predicate& predicate,
+                                  const std::string& sortKeys = {},
+                                  bool ascending = true,
+                                  ContextPtr context = nullptr) {
     return find(predicate, sortKeys, ascending, true, context);
   }
-  static std::vector<Ptr> findAllWithoutSubEntitiesByPredicate(const Predicate& predicate,
-                                                               const std::string& sortKeys,
-                                                               bool ascending,
-                                                               ContextPtr context = nullptr) {
+  static Found findAllWithoutSubEntitiesByPredicate(const Predicate& predicate,
+                                                    const std::string& sortKeys,
+                                                    bool ascending,
+                                                    ContextPtr context = nullptr) {
     return find(predicate, sortKeys, ascending, false, context);
   }
-  // Not loaded or checked: a deleted record's ID gives an object that cannot be used.
-  static Ptr findByObjectId(const std::string& objectId, ContextPtr context = nullptr) {
-    registerClass();
-    return std::dynamic_pointer_cast<T>(
-        vxdb::findStoredObject(databaseClassInfo(), objectId, std::move(context), false));
+  // Not loaded or checked: a deleted record's ID gives an object that cannot be used. nullptr
+  // for garbage or another model's record.
+  static platform::Result<Ptr> findByObjectId(const std::string& objectId,
+                                              ContextPtr context = nullptr) {
+    auto found = vxdb::findStoredObject(databaseClassInfo(), objectId, std::move(context), false);
+    if (!found)
+      return found.error();
+    return std::dynamic_pointer_cast<T>(*found);
   }
   // A results controller, already fetched, over the entity (and its sub-entities).
-  static Controller fetchAllByPredicate(const std::optional<Predicate>& predicate,
-                                        const std::string& sortKeys,
-                                        bool ascending,
-                                        const std::string& groupedBy = {},
-                                        Delegate delegate = {}) {
-    return controller(predicate, sortKeys, ascending, groupedBy, std::move(delegate), true);
-  }
-  static Controller fetchAllWithoutSubEntitiesByPredicate(const std::optional<Predicate>& predicate,
+  static platform::Result<Controller> fetchAllByPredicate(const std::optional<Predicate>& predicate,
                                                           const std::string& sortKeys,
                                                           bool ascending,
                                                           const std::string& groupedBy = {},
                                                           Delegate delegate = {}) {
+    return controller(predicate, sortKeys, ascending, groupedBy, std::move(delegate), true);
+  }
+  static platform::Result<Controller> fetchAllWithoutSubEntitiesByPredicate(
+      const std::optional<Predicate>& predicate,
+      const std::string& sortKeys,
+      bool ascending,
+      const std::string& groupedBy = {},
+      Delegate delegate = {}) {
     return controller(predicate, sortKeys, ascending, groupedBy, std::move(delegate), false);
   }
-  static size_t countOfEntities() { return countOfEntitiesWithPredicate(std::nullopt); }
-  static size_t countOfEntitiesWithPredicate(const std::optional<Predicate>& predicate,
-                                             ContextPtr context = nullptr) {
-    auto request = requestFor(predicate, {}, true, true);
-    return vxdb::count(vxdb::contextOrCurrent(databaseClassInfo(), context), request);
+  static platform::Result<size_t> countOfEntities() {
+    return countOfEntitiesWithPredicate(std::nullopt);
+  }
+  static platform::Result<size_t> countOfEntitiesWithPredicate(
+      const std::optional<Predicate>& predicate,
+      ContextPtr context = nullptr) {
+    return vxdb::count(databaseClassInfo(), context, requestFor(predicate, {}, true, true));
   }
 
   Ptr copyObject() { return copy(false); }
@@ -159,38 +178,45 @@ class VXManagedObjectClass : public VXManagedObject {
       request.sortDescriptors = platform::coredata::sortDescriptorsFromKeys(sortKeys, ascending);
     return request;
   }
-  static std::vector<Ptr> find(const std::optional<Predicate>& predicate,
-                               const std::string& sortKeys,
-                               bool ascending,
-                               bool subentities,
-                               ContextPtr context) {
-    registerClass();
-    auto objects = vxdb::fetch(vxdb::contextOrCurrent(databaseClassInfo(), context),
+  static Found find(const std::optional<Predicate>& predicate,
+                    const std::string& sortKeys,
+                    bool ascending,
+                    bool subentities,
+                    ContextPtr context) {
+    auto objects = vxdb::fetch(databaseClassInfo(), context,
                                requestFor(predicate, sortKeys, ascending, subentities));
+    if (!objects)
+      return objects.error();
     std::vector<Ptr> out;
-    for (auto& o : objects)
+    out.reserve(objects->size());
+    for (auto& o : *objects) {
       if (auto t = std::dynamic_pointer_cast<T>(o))
         out.push_back(std::move(t));
+      else
+        VXLogObjectOfAnotherClass(T::kClassName, o);
+    }
     return out;
   }
-  static Controller controller(const std::optional<Predicate>& predicate,
-                               const std::string& sortKeys,
-                               bool ascending,
-                               const std::string& groupedBy,
-                               Delegate delegate,
-                               bool subentities) {
-    registerClass();
-    auto context = contextForCurrentThread();
+  static platform::Result<Controller> controller(const std::optional<Predicate>& predicate,
+                                                 const std::string& sortKeys,
+                                                 bool ascending,
+                                                 const std::string& groupedBy,
+                                                 Delegate delegate,
+                                                 bool subentities) {
+    auto context = vxdb::contextFor(databaseClassInfo());
     if (!context)
-      return nullptr;
+      return context.error();
+    const auto& ctx = *context;
     auto frc = std::make_shared<platform::coredata::FetchedResultsController>(
-        requestFor(predicate, sortKeys, ascending, subentities), context, groupedBy);
+        requestFor(predicate, sortKeys, ascending, subentities), ctx, groupedBy);
     frc->setDelegate(std::move(delegate));
-    context->performBlockAndWait([&] { frc->performFetch(); });
+    platform::Status fetched;
+    ctx->performBlockAndWait([&] { fetched = frc->performFetch(); });
+    if (!fetched)
+      return fetched.error();
     return frc;
   }
   Ptr copy(bool deep) {
-    registerClass();
     return std::dynamic_pointer_cast<T>(
         vxdb::copyStoredObject(persistentObject(), contextForCurrentThread(), deep));
   }

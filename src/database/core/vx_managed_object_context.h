@@ -20,17 +20,12 @@ class VXManagedObjectContext : public platform::coredata::ManagedObjectContext {
   const std::function<void()>& resetBlock() const { return resetBlock_; }
   void setResetBlock(std::function<void()> block) { resetBlock_ = std::move(block); }
 
-  // Child contexts made by the stack give new objects their final IDs before each save.
-  bool obtainsPermanentIDsBeforeSaving() const { return obtainsPermanentIDs_; }
-  void setObtainsPermanentIDsBeforeSaving(bool flag) { obtainsPermanentIDs_ = flag; }
-
  private:
   // Runs on the posting thread; the reset itself runs on the context's queue.
   void resetSaveToCallFromAnyThread();
 
   std::function<void()> resetBlock_;
   platform::ObserverToken resetToken_;
-  bool obtainsPermanentIDs_ = false;
 };
 
 using VXManagedObjectContextPtr = std::shared_ptr<VXManagedObjectContext>;

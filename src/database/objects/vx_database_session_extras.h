@@ -41,8 +41,11 @@ class VXDatabaseRouteInfo : public VXDatabaseObjectClass<VXDatabaseRouteInfo> {
   void setSessionObjectId(const std::string& id) {
     setValue("sessionObjectId", platform::Value(id));
   }
-  std::int64_t globalRouteId() const { return int64Value("globalRouteId"); }
-  void setGlobalRouteId(std::int64_t id) { setValue("globalRouteId", platform::Value(id)); }
+  // The server's route identifier; it may name a route that is not stored here.
+  std::string globalRouteId() const { return stringValue("globalRouteId"); }
+  void setGlobalRouteId(const std::string& id) {
+    setValue("globalRouteId", id.empty() ? platform::Value() : platform::Value(id));
+  }
 };
 
 // Managed-object records keyed by a session: the attribute is read and written on the object's
@@ -50,10 +53,7 @@ class VXDatabaseRouteInfo : public VXDatabaseObjectClass<VXDatabaseRouteInfo> {
 template <typename T>
 class VXSessionManagedObject : public VXManagedObjectClass<T> {
  public:
-  std::string sessionObjectId() const {
-    platform::Value v = this->valueForKey("sessionObjectId");
-    return v.isString() ? v.asString() : std::string();
-  }
+  std::string sessionObjectId() const { return this->stringOnQueue("sessionObjectId"); }
   // An empty identifier clears it.
   void setSessionObjectId(const std::string& id) {
     this->performBlockAndWait([&] {
@@ -72,10 +72,7 @@ class VXDatabaseRecordsInfo : public VXSessionManagedObject<VXDatabaseRecordsInf
 class VXDatabaseStoryRunInfo : public VXSessionManagedObject<VXDatabaseStoryRunInfo> {
  public:
   static constexpr const char* kClassName = "VXDatabaseStoryRunInfo";
-  std::string storyRunKey() const {
-    platform::Value v = valueForKey("storyRunKey");
-    return v.isString() ? v.asString() : std::string();
-  }
+  std::string storyRunKey() const { return stringOnQueue("storyRunKey"); }
   void setStoryRunKey(const std::string& key) {
     performBlockAndWait([&] { setValue("storyRunKey", platform::Value(key)); });
   }
@@ -85,5 +82,9 @@ class VXDatabaseStoryRunInfo : public VXSessionManagedObject<VXDatabaseStoryRunI
 class VXDatabaseWorkout : public VXSessionManagedObject<VXDatabaseWorkout> {
  public:
   static constexpr const char* kClassName = "VXDatabaseWorkout";
-  bool belongsToTrainingPlan() const { return objectForKey("trainingPlanWorkout") != nullptr; }
+  bool belongsToTrainingPlan() const {
+    bool belongs = false;
+    onContextQueue([&] { belongs = objectForKey("trainingPlanWorkout") != nullptr; });
+    return belongs;
+  }
 };

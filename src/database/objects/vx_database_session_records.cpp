@@ -22,7 +22,9 @@ std::shared_ptr<T> VXDatabaseSession::infoLookup(bool listed, bool saveWhenCreat
     return cached;
   std::string id = objectId();
   auto found = T::findAllByProperty("sessionObjectId", platform::Value(id));
-  std::shared_ptr<T> record = found.empty() ? nullptr : found.back();
+  if (!found)
+    return nullptr;  // logged by the finder
+  std::shared_ptr<T> record = found->empty() ? nullptr : found->back();
   if (!record) {
     record = listed ? T::createObjectWithParent(this) : T::createObject();
     if (!record)
@@ -72,9 +74,12 @@ std::string VXDatabaseSession::description() const {
   return buf;
 }
 
-VXDatabaseSession::Ptr VXDatabaseSession::sessionWithGlobalId(std::int64_t globalId) {
+platform::Result<VXDatabaseSession::Ptr> VXDatabaseSession::sessionWithGlobalId(
+    std::int64_t globalId) {
   auto found = findAllByProperty("globalId", Value(globalId));
-  return found.empty() ? nullptr : found.front();
+  if (!found)
+    return found.error();
+  return found->empty() ? nullptr : found->front();
 }
 
 std::shared_ptr<VXDatabaseAdditionalSessionInfo> VXDatabaseSession::additionInfo() {
@@ -113,33 +118,41 @@ std::shared_ptr<VXDatabaseHeartRateInfo> VXDatabaseSession::heartRateInfo() {
   return infoLookup<VXDatabaseHeartRateInfo, true>(true, false);
 }
 
-std::shared_ptr<VXDatabaseWorkout> VXDatabaseSession::workout() {
+platform::Result<std::shared_ptr<VXDatabaseWorkout>> VXDatabaseSession::workout() {
   auto& slot = infoCache_[VXDatabaseWorkout::kClassName];
   if (auto cached = std::dynamic_pointer_cast<VXDatabaseWorkout>(slot))
     return cached;
   auto found = VXDatabaseWorkout::findAllByProperty("sessionObjectId", Value(objectId()));
-  if (found.empty())
-    return nullptr;
-  auto workout = found.back();
+  if (!found)
+    return found.error();
+  if (found->empty())
+    return std::shared_ptr<VXDatabaseWorkout>();
+  auto workout = found->back();
   workout->saveAlongSideDatabaseObject(this);
   slot = workout;
   return workout;
 }
 
-void VXDatabaseSession::setWorkout(const std::shared_ptr<VXDatabaseWorkout>& workout) {
-  if (auto old = this->workout()) {
-    removeChildObject(*old);
-    old->setSessionObjectId({});
-    (void)old->save();
+platform::Status VXDatabaseSession::setWorkout(const std::shared_ptr<VXDatabaseWorkout>& workout) {
+  auto old = this->workout();
+  if (!old)
+    return old.error();
+  if (*old) {
+    removeChildObject(**old);
+    (*old)->setSessionObjectId({});
+    platform::Status saved = (*old)->save();
     infoCache_.erase(VXDatabaseWorkout::kClassName);
+    if (!saved)
+      return saved;
   }
   if (!workout)
-    return;
+    return {};
   workout->setSessionObjectId(objectId());
   workout->saveAlongSideDatabaseObject(this);
   if (!workout->belongsToTrainingPlan())
     addChildObject(workout.get());
   infoCache_[VXDatabaseWorkout::kClassName] = workout;
+  return {};
 }
 
 std::string VXDatabaseSession::userObjectId() const {

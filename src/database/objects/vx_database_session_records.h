@@ -169,11 +169,13 @@ class VXDatabaseSession : public VXDatabaseObjectClass<VXDatabaseSession> {
     return coreDataObject();
   }
 
-  static Ptr sessionWithGlobalId(std::int64_t globalId);
+  // The first session with the server id; nullptr when none has it.
+  static platform::Result<Ptr> sessionWithGlobalId(std::int64_t globalId);
 
   // Info records, found (or created) in the calling thread's context by the session's identifier,
   // bound to this wrapper's saves and kept for its life. Created ones are listed as children
-  // (deleted with the session) except the additional info.
+  // (deleted with the session) except the additional info. nullptr when the records cannot be
+  // read (logged): nothing is created then, so a store error never makes a second record.
   std::shared_ptr<VXDatabaseAdditionalSessionInfo> additionInfo();
   std::shared_ptr<VXDatabaseLiveTrackingInfo> liveTrackingInfo();
   std::shared_ptr<VXDatabaseGeoImageInfo> geoImageInfo();
@@ -185,10 +187,11 @@ class VXDatabaseSession : public VXDatabaseObjectClass<VXDatabaseSession> {
   std::shared_ptr<VXDatabaseHeartRateInfo> heartRateInfo();
 
   // Never created here: nullptr when the session has none.
-  std::shared_ptr<VXDatabaseWorkout> workout();
+  platform::Result<std::shared_ptr<VXDatabaseWorkout>> workout();
   // Releases the old workout (its session identifier cleared and saved) and binds the new one;
-  // a workout of no training plan is listed, so it goes with the session.
-  void setWorkout(const std::shared_ptr<VXDatabaseWorkout>& workout);
+  // a workout of no training plan is listed, so it goes with the session. Nothing changes when
+  // the old workout cannot be looked up.
+  platform::Status setWorkout(const std::shared_ptr<VXDatabaseWorkout>& workout);
 
  private:
   // The last record of T for this session, or a new one (listed as a child, saved at once);

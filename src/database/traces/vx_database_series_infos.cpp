@@ -31,10 +31,14 @@ platform::Status firstFailure(std::initializer_list<platform::Status> steps) {
   return {};
 }
 
-// The sensor record named by the info's sensorHardwareInfoId; nullptr when unset or gone.
+// The sensor record named by the info's sensorHardwareInfoId; nullptr when unset, gone or
+// unreadable (logged by the finder).
 std::shared_ptr<VXDatabaseSensorHardwareInfo> sensorOf(const VXDatabaseObject& info) {
   const std::string id = info.stringValue("sensorHardwareInfoId");
-  return id.empty() ? nullptr : VXDatabaseSensorHardwareInfo::findByObjectId(id);
+  if (id.empty())
+    return nullptr;
+  auto found = VXDatabaseSensorHardwareInfo::findByObjectId(id);
+  return found ? *found : nullptr;
 }
 
 // Names the sensor in the info; it follows the info's saves and is deleted with it.
@@ -69,7 +73,7 @@ void VXDatabaseLocationInfo::addLocation(const std::shared_ptr<VXDatabaseLocatio
     setStartLocation(location);
   setLastLocation(location);
 }
-const std::vector<std::shared_ptr<VXDatabaseLocation>>& VXDatabaseLocationInfo::locations() {
+std::vector<std::shared_ptr<VXDatabaseLocation>> VXDatabaseLocationInfo::locations() {
   return locations_.rows();
 }
 std::uint64_t VXDatabaseLocationInfo::locationsCount() const {
@@ -121,7 +125,7 @@ void VXDatabaseLocationInfo::setLocationEncodedTrace(const std::string& text) {
 void VXDatabaseLocationInfo::addElevation(const std::shared_ptr<VXDatabaseElevation>& elevation) {
   elevations_.add(elevation);
 }
-const std::vector<std::shared_ptr<VXDatabaseElevation>>& VXDatabaseLocationInfo::elevations() {
+std::vector<std::shared_ptr<VXDatabaseElevation>> VXDatabaseLocationInfo::elevations() {
   return elevations_.rows();
 }
 std::uint64_t VXDatabaseLocationInfo::elevationsCount() const {
@@ -191,11 +195,19 @@ platform::Status VXDatabaseLocationInfo::clearTraceDataFromDatabase() {
       }
     });
   }
-  platform::Status location = locations_.clearRows([&](const auto& row) {
-    return std::find(ends.begin(), ends.end(), row->objectID()) != ends.end();
-  });
-  platform::Status elevation = elevations_.clearRows();
-  return firstFailure({location, elevation});
+  // One save for both series: a crash between two saves would leave elevation rows that
+  // nothing clears any more.
+  platform::Status location = locations_.checkRowsOnDisk();
+  platform::Status elevation = elevations_.checkRowsOnDisk();
+  if (location) {
+    locations_.deleteRows([&](const auto& row) {
+      return std::find(ends.begin(), ends.end(), row->objectID()) != ends.end();
+    });
+  }
+  if (elevation)
+    elevations_.deleteRows();
+  platform::Status saved = (location || elevation) ? save() : platform::Status();
+  return firstFailure({location, elevation, saved});
 }
 void VXDatabaseLocationInfo::deleteAllTraceFiles() {
   locations_.deleteFile(sessionObjectId());
@@ -240,7 +252,7 @@ void VXDatabaseSpeedInfo::setSensorHardwareInfo(
     const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor) {
   linkSensor(*this, sensor);
 }
-const std::vector<std::shared_ptr<VXDatabaseSpeed>>& VXDatabaseSpeedInfo::speeds() {
+std::vector<std::shared_ptr<VXDatabaseSpeed>> VXDatabaseSpeedInfo::speeds() {
   return speeds_.rows();
 }
 std::uint64_t VXDatabaseSpeedInfo::speedsCount() const {
@@ -300,7 +312,7 @@ void VXDatabaseHeartRateInfo::setSensorHardwareInfo(
     const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor) {
   linkSensor(*this, sensor);
 }
-const std::vector<std::shared_ptr<VXDatabaseHeartRate>>& VXDatabaseHeartRateInfo::heartRates() {
+std::vector<std::shared_ptr<VXDatabaseHeartRate>> VXDatabaseHeartRateInfo::heartRates() {
   return heartRates_.rows();
 }
 std::uint64_t VXDatabaseHeartRateInfo::heartRatesCount() const {

@@ -32,7 +32,7 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
   }
 
   void addLocation(const std::shared_ptr<VXDatabaseLocation>& location);
-  const std::vector<std::shared_ptr<VXDatabaseLocation>>& locations();
+  std::vector<std::shared_ptr<VXDatabaseLocation>> locations();
   std::uint64_t locationsCount() const;
   std::uint64_t locationTraceCount() const;
   // The first and the latest point; addLocation() sets them and they stay
@@ -64,7 +64,7 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
   }
 
   void addElevation(const std::shared_ptr<VXDatabaseElevation>& elevation);
-  const std::vector<std::shared_ptr<VXDatabaseElevation>>& elevations();
+  std::vector<std::shared_ptr<VXDatabaseElevation>> elevations();
   std::uint64_t elevationsCount() const;
   std::uint64_t elevationTraceCount() const;
 
@@ -89,7 +89,7 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
   // The start and the last point stay stored.
   platform::Status clearTraceDataFromDatabase();
   void deleteAllTraceFiles();
-  platform::Status deleteObject();
+  platform::Status deleteObject() override;
 
  private:
   std::shared_ptr<VXDatabaseLocation> endPoint(const char* relation,
@@ -137,7 +137,7 @@ class VXDatabaseSpeedInfo : public VXDatabaseObjectClass<VXDatabaseSpeedInfo> {
 
   // Raises maxSpeed when the point is faster.
   void addSpeed(const std::shared_ptr<VXDatabaseSpeed>& speed);
-  const std::vector<std::shared_ptr<VXDatabaseSpeed>>& speeds();
+  std::vector<std::shared_ptr<VXDatabaseSpeed>> speeds();
   std::uint64_t speedsCount() const;
   std::uint64_t speedTraceCount() const;
 
@@ -150,7 +150,7 @@ class VXDatabaseSpeedInfo : public VXDatabaseObjectClass<VXDatabaseSpeedInfo> {
                                                              std::uint64_t& count);
   platform::Status clearTraceDataFromDatabase();
   void deleteAllTraceFiles();
-  platform::Status deleteObject();
+  platform::Status deleteObject() override;
 
  private:
   std::weak_ptr<VXDatabaseSession> weakSession_;
@@ -204,7 +204,7 @@ class VXDatabaseHeartRateInfo : public VXDatabaseObjectClass<VXDatabaseHeartRate
 
   // Raises maxHeartRate when the point's rate is higher.
   void addHeartRate(const std::shared_ptr<VXDatabaseHeartRate>& heartRate);
-  const std::vector<std::shared_ptr<VXDatabaseHeartRate>>& heartRates();
+  std::vector<std::shared_ptr<VXDatabaseHeartRate>> heartRates();
   std::uint64_t heartRatesCount() const;
   std::uint64_t heartRateTraceCount() const;
 
@@ -217,7 +217,7 @@ class VXDatabaseHeartRateInfo : public VXDatabaseObjectClass<VXDatabaseHeartRate
                                                                       std::uint64_t& count);
   platform::Status clearTraceDataFromDatabase();
   void deleteAllTraceFiles();
-  platform::Status deleteObject();
+  platform::Status deleteObject() override;
 
  private:
   std::weak_ptr<VXDatabaseSession> weakSession_;

@@ -47,6 +47,6 @@ void VXDatabaseTrace::invalidate() {
 }
 
 VXTraceCache& sharedTraceCache() {
-  static VXTraceCache cache;
+  static VXTraceCache cache(kVXTraceCacheName);
   return cache;
 }

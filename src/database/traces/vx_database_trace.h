@@ -162,10 +162,17 @@ class VXDatabaseRouteLocationTrace : public VXDatabaseTypedTrace<VXTraceRouteLoc
   }
 };
 
-// The process-wide cache of loaded traces, "com.kestravon.cache.trace", without
+// The process-wide cache of loaded traces, named "com.kestravon.cache.trace", without
 // limits; keys are a session's object id followed by the kind's cache suffix.
 inline constexpr const char* kVXTraceCacheName = "com.kestravon.cache.trace";
-using VXTraceCache = platform::Cache<std::string, std::shared_ptr<VXDatabaseTrace>>;
+class VXTraceCache : public platform::Cache<std::string, std::shared_ptr<VXDatabaseTrace>> {
+ public:
+  explicit VXTraceCache(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
 VXTraceCache& sharedTraceCache();
 // The cache suffixes the trace loaders append to the session's object id.
 inline constexpr const char* kVXTraceCacheSuffixes[] = {"location", "elevation", "heartRate",

@@ -1,7 +1,15 @@
 #include "src/database/traces/vx_trace_file_system.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
@@ -46,4 +54,53 @@ platform::Status VXTraceFileSystem::removeTraceFileAtPath(const std::string& pat
   if (ec)
     target = platform::expandTilde(path);
   return platform::FileManager::defaultManager().removeItemAtPath(target.string());
+}
+
+namespace {
+
+// ".<md5>_<suffix>.bin.tmp-<pid>-..." as the atomic write names its temporary file; the pid, or
+// nullopt for any other name.
+std::optional<long> interruptedWriterOf(const std::string& name) {
+  constexpr std::string_view kMarker = ".bin.tmp-";
+  const size_t marker = name.find(kMarker);
+  if (name.size() < 35 || name[0] != '.' || marker == std::string::npos || name[33] != '_')
+    return std::nullopt;
+  for (size_t i = 1; i < 33; ++i) {
+    const char c = name[i];
+    if (!std::isdigit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f'))
+      return std::nullopt;
+  }
+  for (size_t i = 34; i < marker; ++i) {
+    const char c = name[i];
+    if (c != '_' && (c < 'a' || c > 'z'))
+      return std::nullopt;
+  }
+  const size_t pidStart = marker + kMarker.size();
+  size_t pidEnd = pidStart;
+  while (pidEnd < name.size() && std::isdigit(static_cast<unsigned char>(name[pidEnd])))
+    ++pidEnd;
+  if (pidEnd == pidStart || pidEnd - pidStart > 9 || pidEnd >= name.size() || name[pidEnd] != '-')
+    return std::nullopt;
+  return std::stol(name.substr(pidStart, pidEnd - pidStart));
+}
+
+// This process, or another one still running (a write of it may be under way).
+bool isRunning(pid_t pid) {
+  return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+void VXTraceFileSystem::removeInterruptedWrites() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = platform::applicationSupportDirectory();
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    auto writer = interruptedWriterOf(it->path().filename().string());
+    if (writer && !isRunning(static_cast<pid_t>(*writer)) && it->is_regular_file(ec))
+      leftovers.push_back(it->path());
+  }
+  for (const auto& path : leftovers)
+    fs::remove(path, ec);
 }

@@ -21,4 +21,7 @@ class VXTraceFileSystem {
   static platform::Result<platform::Data> readTraceDataFromFileAtPath(const std::string& path);
   // Removes the file the path leads to (links resolved, "~" expanded).
   static platform::Status removeTraceFileAtPath(const std::string& path);
+  // Removes what writes left behind when the app died before their rename: the temporary
+  // siblings of trace files. Those of a process still running are left alone.
+  static void removeInterruptedWrites();
 };

@@ -40,21 +40,12 @@ class VXTraceSeries {
   VXTraceSeries(VXDatabaseObject& owner, VXTraceSeriesAttributes attributes)
       : owner_(owner), attributes_(attributes) {}
 
-  // The rows in arrival order; read from the store once, then extended by add().
-  const Rows& rows() {
-    if (!rows_) {
-      std::vector<platform::coredata::ManagedObjectPtr> stored;
-      if (auto object = owner_.coreDataObject())
-        owner_.performBlockAndWait(
-            [&] { stored = object->objectsForKey(attributes_.rowsRelation); });
-      rows_ = Row::databaseObjectsFromCoreDataObjects(stored);
-    }
-    return *rows_;
-  }
+  // The rows in arrival order; read from the store once, then extended by add(). A copy, so
+  // clearing the rows never pulls it away from under a reader.
+  Rows rows() { return loadedRows(); }
 
   void add(const std::shared_ptr<Row>& row) {
-    rows();
-    rows_->push_back(row);
+    loadedRows().push_back(row);
     auto object = owner_.coreDataObject();
     if (object && row->coreDataObject())
       owner_.performBlockAndWait(
@@ -95,9 +86,10 @@ class VXTraceSeries {
 
   // Encodes the in-memory rows into the file; nothing to do without rows.
   platform::Status writeToDisk(const std::string& ownerObjectId) {
-    if (rows().empty())
+    const Rows& rows = loadedRows();
+    if (rows.empty())
       return {};
-    return storeTraceData(encode(*rows_), rows_->size(), ownerObjectId);
+    return storeTraceData(encode(rows), rows.size(), ownerObjectId);
   }
 
   // At most maxCount rows from startIndex on, evenly thinned and ending with
@@ -135,17 +127,18 @@ class VXTraceSeries {
     return std::move(*data);
   }
 
-  // Deletes the rows, but only when the file on disk holds every one of them:
-  // otherwise the rows are the only copy and stay, and the error says why.
-  // Rows that keep(row) accepts leave the series but stay stored.
-  platform::Status clearRows(
-      const std::function<bool(const platform::coredata::ManagedObjectPtr&)>& keep = {}) {
+  // Whether the rows may go: only when the file on disk holds every one of them; otherwise the
+  // rows are the only copy, and the error says why.
+  platform::Status checkRowsOnDisk() const {
     const std::uint64_t count = rowsCount();
-    if (count > 0) {
-      platform::Status onDisk = fileHoldsRows(count);
-      if (!onDisk)
-        return onDisk;
-    }
+    return count > 0 ? fileHoldsRows(count) : platform::Status();
+  }
+
+  // Deletes the rows from the owner's context without saving; the owner saves once for all
+  // its series, so a crash keeps either every series' rows or none. Rows that keep(row)
+  // accepts leave the series but stay stored.
+  void deleteRows(
+      const std::function<bool(const platform::coredata::ManagedObjectPtr&)>& keep = {}) {
     auto object = owner_.coreDataObject();
     auto context = owner_.managedObjectContext();
     if (object && context) {
@@ -158,6 +151,14 @@ class VXTraceSeries {
       });
     }
     rows_.reset();
+  }
+
+  // Deletes the rows once the file holds them, then saves.
+  platform::Status clearRows() {
+    platform::Status onDisk = checkRowsOnDisk();
+    if (!onDisk)
+      return onDisk;
+    deleteRows();
     return owner_.save();
   }
 
@@ -176,6 +177,17 @@ class VXTraceSeries {
   }
 
  private:
+  Rows& loadedRows() {
+    if (!rows_) {
+      std::vector<platform::coredata::ManagedObjectPtr> stored;
+      if (auto object = owner_.coreDataObject())
+        owner_.performBlockAndWait(
+            [&] { stored = object->objectsForKey(attributes_.rowsRelation); });
+      rows_ = Row::databaseObjectsFromCoreDataObjects(stored);
+    }
+    return *rows_;
+  }
+
   static platform::Data encode(const Rows& rows) {
     if constexpr (std::is_base_of_v<VXSessionLocationProtocol, Row>)
       return VXFTraceConverter::dataForGPSTrace(rows);

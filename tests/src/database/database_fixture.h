@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/foundation/app_home.h"
@@ -13,13 +16,25 @@
 
 namespace kv::test {
 
+// The value of a finder's result; a failure is reported and reads as empty.
+template <typename T>
+T found(platform::Result<T> result) {
+  EXPECT_TRUE(result.ok()) << (result ? "" : result.error().localizedDescription());
+  return result ? std::move(*result) : T();
+}
+
 // Every test starts from the full start-up stack over empty stores and resets it afterwards.
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
   }
-  void TearDown() override { VXDatabase::reset(); }
+  void TearDown() override {
+    VXDatabase::reset();
+    // Stores that could not be opened belong to no stack, so reset leaves them.
+    std::error_code ec;
+    std::filesystem::remove_all(storeFolder(), ec);
+  }
 
   static std::filesystem::path storeFolder() {
     return std::filesystem::path(platform::applicationSupportDirectory()) / "Kestravon";
@@ -34,6 +49,20 @@ class DatabaseTest : public ::testing::Test {
     });
     platform::RunLoop::main().runUntil([&] { return done; }, 20);
     t.join();
+  }
+
+  // Overwrites 8 KB of a store file after its first page, as a failing disk might.
+  static void damageStore(const std::string& fileName) {
+    std::fstream file(storeFolder() / fileName, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.is_open()) << fileName;
+    file.seekp(4096);
+    const std::string junk(8192, '\xA5');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    ASSERT_TRUE(file.good());
+  }
+  static std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
   }
 
   // Forgets the stack without deleting the files, as a restart of the app does.

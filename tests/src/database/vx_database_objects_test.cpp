@@ -4,11 +4,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
 #include "src/database/core/vx_managed_object.h"
 #include "src/database/core/vx_objects_from_range_helper.h"
 #include "src/database/core/vx_weak_pointer_object.h"
@@ -20,11 +22,6 @@ namespace {
 
 using namespace platform;
 using namespace platform::coredata;
-
-class TestWorkout : public VXManagedObjectClass<TestWorkout> {
- public:
-  static constexpr const char* kClassName = "VXDatabaseWorkout";
-};
 
 TEST(VXObjectsFromRangeHelper, ThinsFromTheLastObject) {
   auto rows = [](int n) {
@@ -76,6 +73,46 @@ TEST(NSDictionaryProxy, ForwardsSettersAndGetters) {
   EXPECT_EQ(proxy.valueForKey("a").intValue(), 1);
 }
 
+TEST(NSDictionaryProxy, AnswersTheStoredObjectCallsWithoutStoringAnything) {
+  auto proxy = std::make_shared<NSDictionaryProxy>();
+  proxy->setValueForKey("note", Value("kept"));
+  std::vector<std::string> ran;
+  bool onMain = true;
+  proxy->performBlock([&] {
+    ran.push_back("block");
+    onMain = onMain && isMainThread();
+  });
+  proxy->performBlockWithCompletion([&] { ran.push_back("second"); },
+                                    [&] { ran.push_back("completion"); });
+  proxy->performBlockWithCompletion([&] { ran.push_back("alone"); }, nullptr);
+  std::optional<bool> success;
+  bool error = true;
+  proxy->saveInBackgroundWithCompletion([&](bool ok, std::optional<Error> e) {
+    success = ok;
+    error = e.has_value();
+    ran.push_back("saved");
+  });
+  proxy->performBlockAndWait([&] { ran.push_back("now"); });
+  EXPECT_EQ(ran, (std::vector<std::string>{"now"}));  // the others wait for the main queue
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(ran,
+            (std::vector<std::string>{"now", "block", "second", "completion", "alone", "saved"}));
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(success, true);
+  EXPECT_FALSE(error);
+
+  EXPECT_TRUE(proxy->save());
+  EXPECT_TRUE(proxy->deleteObject());
+  EXPECT_EQ(proxy->valueForKey("note").asString(), "kept");
+  EXPECT_TRUE(proxy->objectId().empty());
+  EXPECT_EQ(proxy->persistentObject(), nullptr);
+  for (const auto& copy : {proxy->copyObject(), proxy->transientCopy()}) {
+    ASSERT_NE(copy, proxy);
+    copy->setValueForKey("note", Value("changed"));
+    EXPECT_EQ(proxy->valueForKey("note").asString(), "kept");
+  }
+}
+
 TEST(VXManagedObjectContext, RegisteringTwiceObservesOnceAndKeepsTheSecondBlock) {
   auto ctx = VXManagedObjectContext::create(ConcurrencyType::PrivateQueue);
   int first = 0, second = 0;
@@ -94,7 +131,7 @@ TEST_F(VXDatabaseObjects, WrapperEqualityFollowsTheStoredInstance) {
   EXPECT_TRUE(s->isEqual(*same));
   ASSERT_TRUE(s->save());
   std::shared_ptr<VXDatabaseSession> elsewhere;
-  onWorker([&] { elsewhere = VXDatabaseSession::findByObjectId(s->objectId()); });
+  onWorker([&] { elsewhere = found(VXDatabaseSession::findByObjectId(s->objectId())); });
   ASSERT_TRUE(elsewhere);
   EXPECT_FALSE(s->isEqual(*elsewhere));
   auto none = VXDatabaseSession::databaseObjectWithCoreDataObject(nullptr);
@@ -109,8 +146,9 @@ TEST_F(VXDatabaseObjects, PredicatesAreTranslatedByKeyPathNotByText) {
   ASSERT_TRUE(info->save());
   auto p = Predicate::parse("temperature > 20 AND note == %@", {Value("temperature")});
   ASSERT_TRUE(p);
-  EXPECT_EQ(VXDatabaseAdditionalSessionInfo::findAllByPredicate(*p).size(), 1u);
-  auto sorted = VXDatabaseAdditionalSessionInfo::findAllSortedByProperty("temperature", true);
+  EXPECT_EQ(found(VXDatabaseAdditionalSessionInfo::findAllByPredicate(*p)).size(), 1u);
+  auto sorted =
+      found(VXDatabaseAdditionalSessionInfo::findAllSortedByProperty("temperature", true));
   EXPECT_EQ(sorted.size(), 1u);
 }
 
@@ -144,9 +182,9 @@ TEST_F(VXDatabaseObjects, DeletingTheSessionDeletesListedChildrenOnly) {
   ASSERT_TRUE(children);
   EXPECT_EQ((*children)["VXDatabaseLiveTrackingInfo"].asArray().size(), 1u);
   ASSERT_TRUE(s->deleteObject());
-  EXPECT_EQ(VXDatabaseLiveTrackingInfo::findByObjectId(liveId), nullptr);
-  EXPECT_NE(VXDatabaseAdditionalSessionInfo::findByObjectId(extraId), nullptr);
-  EXPECT_EQ(VXDatabaseSession::findByObjectId(s->objectId()), nullptr);
+  EXPECT_EQ(found(VXDatabaseLiveTrackingInfo::findByObjectId(liveId)), nullptr);
+  EXPECT_NE(found(VXDatabaseAdditionalSessionInfo::findByObjectId(extraId)), nullptr);
+  EXPECT_EQ(found(VXDatabaseSession::findByObjectId(s->objectId())), nullptr);
 }
 
 TEST_F(VXDatabaseObjects, SessionPauseAndMarks) {
@@ -172,36 +210,38 @@ TEST_F(VXDatabaseObjects, SessionPauseAndMarks) {
   EXPECT_NE(s->description().find("Manual: yes"), std::string::npos);
   s->setGlobalId(77);
   ASSERT_TRUE(s->save());
-  EXPECT_NE(VXDatabaseSession::sessionWithGlobalId(77), nullptr);
-  EXPECT_EQ(VXDatabaseSession::sessionWithGlobalId(78), nullptr);
+  EXPECT_NE(found(VXDatabaseSession::sessionWithGlobalId(77)), nullptr);
+  EXPECT_EQ(found(VXDatabaseSession::sessionWithGlobalId(78)), nullptr);
 }
 
 TEST_F(VXDatabaseObjects, DeepCopyCopiesCascadedRelationshipsOnly) {
-  auto w = TestWorkout::createObject();
+  auto w = VXDatabaseWorkout::createObject();
   ASSERT_TRUE(w);
   auto ctx = w->managedObjectContext();
   for (int i = 0; i < 3; ++i)
-    w->addObject("items", ctx->insertNewObject("VXDatabaseWorkoutItem"));
+    w->addObject("workoutItems", ctx->insertNewObject("VXDatabaseWorkoutItem"));
   auto plan = ctx->insertNewObject("VXDatabaseTrainingPlanWorkout");
   ASSERT_TRUE(w->setObject("trainingPlanWorkout", plan));  // nullify rule
   auto deep = w->deepCopyObject();
   ASSERT_TRUE(deep);
-  EXPECT_EQ(deep->countForKey("items"), 3u);
-  EXPECT_EQ(w->countForKey("items"), 3u);
-  EXPECT_NE(deep->objectsForKey("items")[0], w->objectsForKey("items")[0]);
+  EXPECT_EQ(deep->countForKey("workoutItems"), 3u);
+  EXPECT_EQ(w->countForKey("workoutItems"), 3u);
+  EXPECT_NE(deep->objectsForKey("workoutItems")[0], w->objectsForKey("workoutItems")[0]);
   EXPECT_EQ(deep->objectForKey("trainingPlanWorkout"), nullptr);
   EXPECT_EQ(w->transientCopy(), nullptr);
   ASSERT_TRUE(w->save());
-  EXPECT_EQ(TestWorkout::countOfEntities(), 2u);
-  auto frc = TestWorkout::fetchAllByPredicate(std::nullopt, "name", true);
+  EXPECT_EQ(found(VXDatabaseWorkout::countOfEntities()), 2u);
+  auto frc = found(VXDatabaseWorkout::fetchAllByPredicate(std::nullopt, "name", true));
   ASSERT_TRUE(frc);
   EXPECT_EQ(frc->fetchedObjects().size(), 2u);
   auto userPlans = *Predicate::parse("TRUEPREDICATE");
-  EXPECT_EQ(TestWorkout::findAllWithoutSubEntitiesByPredicate(userPlans, "", true).size(), 2u);
+  EXPECT_EQ(
+      found(VXDatabaseWorkout::findAllWithoutSubEntitiesByPredicate(userPlans, "", true)).size(),
+      2u);
 }
 
 TEST_F(VXDatabaseObjects, ManagedObjectBlockThenCompletionOnItsContextQueue) {
-  auto w = TestWorkout::createObject();
+  auto w = VXDatabaseWorkout::createObject();
   ASSERT_TRUE(w);
   std::vector<std::string> ran;
   bool completionOnMain = false;
@@ -226,7 +266,7 @@ TEST_F(VXDatabaseObjects, ManagedObjectBlockThenCompletionOnItsContextQueue) {
 
   // A worker's context runs both on its own queue, never on the main thread.
   onWorker([&] {
-    auto mine = TestWorkout::createObject();
+    auto mine = VXDatabaseWorkout::createObject();
     ASSERT_TRUE(mine);
     std::mutex m;
     std::condition_variable cv;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/run_loop.h"
 #include "src/database/objects/vx_database_sensor_hardware_info.h"
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/database/traces/vx_database_series_infos.h"
 #include "tests/src/database/database_fixture.h"
 
 namespace kv::test {
@@ -27,7 +30,7 @@ bool listedIn(VXDatabaseSession& session, const std::string& className, const st
   return false;
 }
 
-bool savedToStore(VXDatabaseRecord& record) {
+bool savedToStore(VXPersistentRecord& record) {
   auto object = record.persistentManagedObject();
   return object && !object->isInserted() && !object->hasChanges();
 }
@@ -39,7 +42,7 @@ TEST_F(VXDatabaseSessionRecord, EveryLookupCreatesOnceBindsAndCaches) {
 
   struct Row {
     const char* className;
-    std::function<std::shared_ptr<VXDatabaseRecord>()> lookup;
+    std::function<std::shared_ptr<VXPersistentRecord>()> lookup;
     bool listed;
     bool savedAtOnce;
   };
@@ -75,19 +78,19 @@ TEST_F(VXDatabaseSessionRecord, EveryLookupCreatesOnceBindsAndCaches) {
     EXPECT_TRUE(savedToStore(*row.lookup())) << row.className;
 
   // Another wrapper of the same session finds the stored records instead of creating more.
-  auto again = VXDatabaseSession::findByObjectId(id);
+  auto again = found(VXDatabaseSession::findByObjectId(id));
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again->locationInfo(), session->locationInfo());
   EXPECT_TRUE(again->locationInfo()->isEqual(*session->locationInfo()));
   EXPECT_EQ(again->liveTrackingInfo()->numberOfFriends().intValue(), 3);
-  EXPECT_EQ(VXDatabaseLocationInfo::findAll().size(), 1u);
-  EXPECT_EQ(VXDatabaseRecordsInfo::findAll().size(), 1u);
+  EXPECT_EQ(found(VXDatabaseLocationInfo::findAll()).size(), 1u);
+  EXPECT_EQ(found(VXDatabaseRecordsInfo::findAll()).size(), 1u);
 }
 
 TEST_F(VXDatabaseSessionRecord, DeletingTheSessionKeepsTheAdditionalInfoAndAPlanWorkout) {
   auto session = VXDatabaseSession::createObject();
   session->additionInfo()->setNote("windy");
-  session->routeInfo()->setGlobalRouteId(42);
+  session->routeInfo()->setGlobalRouteId("r-42");
   session->storyRunInfo();
   auto planWorkout = VXDatabaseWorkout::createObject();
   auto planEntry = VXManagedObjectClass<VXDatabaseWorkout>::createObject();
@@ -95,43 +98,43 @@ TEST_F(VXDatabaseSessionRecord, DeletingTheSessionKeepsTheAdditionalInfoAndAPlan
   auto planContext = planWorkout->managedObjectContext();
   auto plan = planContext->insertNewObject("VXDatabaseTrainingPlanWorkout");
   ASSERT_TRUE(planWorkout->setObject("trainingPlanWorkout", plan));
-  session->setWorkout(planWorkout);
+  EXPECT_TRUE(session->setWorkout(planWorkout));
   EXPECT_FALSE(listedIn(*session, "VXDatabaseWorkout", planWorkout->objectId()));
   ASSERT_TRUE(session->save());
   const std::string sessionId = session->objectId();
 
   ASSERT_TRUE(session->deleteObject());
-  EXPECT_TRUE(VXDatabaseRouteInfo::findAll().empty());
-  EXPECT_TRUE(VXDatabaseStoryRunInfo::findAll().empty());
-  auto additional = VXDatabaseAdditionalSessionInfo::findAll();
+  EXPECT_TRUE(found(VXDatabaseRouteInfo::findAll()).empty());
+  EXPECT_TRUE(found(VXDatabaseStoryRunInfo::findAll()).empty());
+  auto additional = found(VXDatabaseAdditionalSessionInfo::findAll());
   ASSERT_EQ(additional.size(), 1u);
   EXPECT_EQ(additional[0]->note(), "windy");
-  auto workouts = VXDatabaseWorkout::findAllByProperty("sessionObjectId", Value(sessionId));
+  auto workouts = found(VXDatabaseWorkout::findAllByProperty("sessionObjectId", Value(sessionId)));
   EXPECT_EQ(workouts.size(), 1u);
 }
 
 TEST_F(VXDatabaseSessionRecord, ReplacingTheWorkoutReleasesTheOldOne) {
   auto session = VXDatabaseSession::createObject();
-  EXPECT_EQ(session->workout(), nullptr);
+  EXPECT_EQ(found(session->workout()), nullptr);
   auto first = VXDatabaseWorkout::createObject();
-  session->setWorkout(first);
-  EXPECT_EQ(session->workout(), first);
+  EXPECT_TRUE(session->setWorkout(first));
+  EXPECT_EQ(found(session->workout()), first);
   EXPECT_EQ(first->sessionObjectId(), session->objectId());
   EXPECT_TRUE(listedIn(*session, "VXDatabaseWorkout", first->objectId()));
   ASSERT_TRUE(session->save());
 
-  session->setWorkout(nullptr);
+  EXPECT_TRUE(session->setWorkout(nullptr));
   EXPECT_EQ(first->sessionObjectId(), "");
   EXPECT_TRUE(savedToStore(*first));
-  EXPECT_EQ(session->workout(), nullptr);
+  EXPECT_EQ(found(session->workout()), nullptr);
   EXPECT_FALSE(listedIn(*session, "VXDatabaseWorkout", first->objectId()));
 
   // A fresh wrapper finds a workout set through another one.
   auto second = VXDatabaseWorkout::createObject();
-  session->setWorkout(second);
+  EXPECT_TRUE(session->setWorkout(second));
   ASSERT_TRUE(session->save());
-  auto other = VXDatabaseSession::findByObjectId(session->objectId());
-  EXPECT_EQ(other->workout(), second);
+  auto other = found(VXDatabaseSession::findByObjectId(session->objectId()));
+  EXPECT_EQ(found(other->workout()), second);
 }
 
 TEST_F(VXDatabaseSessionRecord, SessionListKeepsSyncDatesAndMembersAcrossARestart) {
@@ -154,9 +157,9 @@ TEST_F(VXDatabaseSessionRecord, SessionListKeepsSyncDatesAndMembersAcrossARestar
 
   dropStack();
   ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
-  auto found = VXDatabaseSessionInfo::findAllByProperty("userId", Value("x-user://1"));
-  ASSERT_EQ(found.size(), 1u);
-  auto reopened = found[0];
+  auto lists = found(VXDatabaseSessionInfo::findAllByProperty("userId", Value("x-user://1")));
+  ASSERT_EQ(lists.size(), 1u);
+  auto reopened = lists[0];
   ASSERT_TRUE(reopened->lastLocalSyncDate());
   EXPECT_DOUBLE_EQ(reopened->lastLocalSyncDate()->timeIntervalSince1970(), 1'700'000'000.5);
   EXPECT_EQ(reopened->sessions().size(), 2u);
@@ -183,27 +186,28 @@ TEST_F(VXDatabaseSessionRecord, CommaListSortsByEachKeyInTurn) {
     info->setFeeling(e.feeling);
     info->setTemperature(Value(e.temperature));  // stored as temperatureInCelcius
   }
-  auto temperatures = [](const std::vector<VXDatabaseAdditionalSessionInfo::Ptr>& found) {
+  auto temperatures = [](const std::vector<VXDatabaseAdditionalSessionInfo::Ptr>& infos) {
     std::vector<double> out;
-    for (const auto& f : found)
+    for (const auto& f : infos)
       out.push_back(f->temperature().doubleValue());
     return out;
   };
-  EXPECT_EQ(temperatures(VXDatabaseAdditionalSessionInfo::findAllSortedByProperty(
-                "feeling, temperature", true)),
+  EXPECT_EQ(temperatures(found(VXDatabaseAdditionalSessionInfo::findAllSortedByProperty(
+                "feeling, temperature", true))),
             (std::vector<double>{20, 30, 5, 10}));
-  EXPECT_EQ(temperatures(VXDatabaseAdditionalSessionInfo::findAllSortedByProperty(
-                "feeling,temperature", false)),
+  EXPECT_EQ(temperatures(found(VXDatabaseAdditionalSessionInfo::findAllSortedByProperty(
+                "feeling,temperature", false))),
             (std::vector<double>{10, 5, 30, 20}));
 
   // Managed-object finders take the same lists.
   for (const char* name : {"b", "a", "c"}) {
     auto w = VXDatabaseWorkout::createObject();
-    w->setValue("type", Value(std::string(name) == "c" ? 1 : 2));
+    w->setValue("workoutTypeEnum", Value(std::string(name) == "c" ? 1 : 2));
     w->setValue("name", Value(name));
   }
   std::vector<std::string> names;
-  for (const auto& w : VXDatabaseWorkout::findAllSortedByProperty("type,name", true))
+  for (const auto& w :
+       found(VXDatabaseWorkout::findAllSortedByProperty("workoutTypeEnum,name", true)))
     names.push_back(w->valueForKey("name").asString());
   EXPECT_EQ(names, (std::vector<std::string>{"c", "a", "b"}));
 }
@@ -239,7 +243,7 @@ TEST_F(VXDatabaseSessionRecord, ResultsControllerWithSectionsTellsItsDelegate) {
     auto context = VXDatabaseWorkout::contextForCurrentThread();
     context->performBlockAndWait([&] {
       auto w = context->insertNewObject("VXDatabaseWorkout");
-      (void)w->setValue("type", Value(type));
+      (void)w->setValue("workoutTypeEnum", Value(type));
       (void)w->setValue("name", Value(name));
     });
   };
@@ -247,8 +251,8 @@ TEST_F(VXDatabaseSessionRecord, ResultsControllerWithSectionsTellsItsDelegate) {
   make(1, "easy");
   make(2, "hills");
   auto delegate = std::make_shared<RecordingDelegate>();
-  auto frc =
-      VXDatabaseWorkout::fetchAllByPredicate(std::nullopt, "type,name", true, "type", delegate);
+  auto frc = found(VXDatabaseWorkout::fetchAllByPredicate(std::nullopt, "workoutTypeEnum,name",
+                                                          true, "workoutTypeEnum", delegate));
   ASSERT_NE(frc, nullptr);
   ASSERT_EQ(frc->sections().size(), 2u);
   EXPECT_EQ(frc->sections()[0].name, "1");
@@ -316,7 +320,7 @@ TEST_F(VXDatabaseSessionRecord, BackgroundSaveWithErrorHandlerCallsTheCompletion
   EXPECT_FALSE(failed);
   dropStack();
   ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
-  EXPECT_NE(VXDatabaseSession::sessionWithGlobalId(77), nullptr);
+  EXPECT_NE(found(VXDatabaseSession::sessionWithGlobalId(77)), nullptr);
 }
 
 TEST_F(VXDatabaseSessionRecord, SensorDescriptionAndElevationRows) {
@@ -342,12 +346,103 @@ TEST_F(VXDatabaseSessionRecord, SensorDescriptionAndElevationRows) {
       e->setTileSetId(s.tileSet);
     e->setElevation(512.5f);
     ASSERT_TRUE(e->save());
-    auto back = VXDatabaseElevation::findByObjectId(e->objectId());
+    auto back = found(VXDatabaseElevation::findByObjectId(e->objectId()));
     EXPECT_EQ(back->sourceType(), s.source);
     EXPECT_EQ(back->tileSetId(), s.tileSet);
     EXPECT_FLOAT_EQ(back->persistentManagedObject()->valueForKey("elevationValue").floatValue(),
                     512.5f);
   }
+}
+
+TEST_F(VXDatabaseSessionRecord, DeletingASessionRemovesTheTraceFilesOfItsInfos) {
+  std::string id;
+  std::vector<std::string> files;
+  {
+    auto session = VXDatabaseSession::createObject();
+    id = session->objectId();
+    auto locations = session->locationInfo();
+    auto location = VXDatabaseLocation::createObject();
+    location->setLatitude(48.2f);
+    locations->addLocation(location);
+    auto elevation = VXDatabaseElevation::createObject();
+    elevation->setElevation(300.0f);
+    locations->addElevation(elevation);
+    auto speeds = session->speedInfo();
+    auto speed = VXDatabaseSpeed::createObject();
+    speed->setSpeed(3.0f);
+    speeds->addSpeed(speed);
+    auto heartRates = session->heartRateInfo();
+    auto heartRate = VXDatabaseHeartRate::createObject();
+    heartRate->setHeartRate(140);
+    heartRates->addHeartRate(heartRate);
+    ASSERT_TRUE(locations->writeTracesToDisk());
+    ASSERT_TRUE(speeds->writeSpeedTraceToDisk());
+    ASSERT_TRUE(heartRates->writeHeartRateTraceToDisk());
+    ASSERT_TRUE(session->save());
+    for (const auto& [record, attribute] : std::vector<std::pair<VXDatabaseObject*, const char*>>{
+             {locations.get(), "locationTraceFilePath"},
+             {locations.get(), "elevationTraceFilePath"},
+             {speeds.get(), "speedTraceFilePath"},
+             {heartRates.get(), "heartRateTraceFilePath"}}) {
+      files.push_back(platform::expandTilde(record->stringValue(attribute)));
+      ASSERT_TRUE(std::filesystem::exists(files.back())) << attribute;
+    }
+  }
+
+  // A wrapper that never looked at its infos: the listed children are found by class name.
+  auto session = found(VXDatabaseSession::findByObjectId(id));
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->deleteObject());
+  for (const auto& file : files)
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_TRUE(found(VXDatabaseLocationInfo::findAll()).empty());
+  EXPECT_TRUE(found(VXDatabaseSpeedInfo::findAll()).empty());
+  EXPECT_TRUE(found(VXDatabaseHeartRateInfo::findAll()).empty());
+}
+
+TEST_F(VXDatabaseSessionRecord, ALookupCreatesNothingWhenItsStoreCannotBeRead) {
+  std::string id;
+  {
+    auto session = VXDatabaseSession::createObject();
+    id = session->objectId();
+    ASSERT_NE(session->locationInfo(), nullptr);
+    ASSERT_TRUE(session->save());
+  }
+  auto coordinator = VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataLocationInfo");
+  const std::string path = coordinator->storePath();
+  coordinator->removePersistentStore();
+
+  auto session = found(VXDatabaseSession::findByObjectId(id));
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->locationInfo(), nullptr);
+  auto main = VXDatabase::managedObjectContextForKey("VXCoreDataLocationInfo");
+  EXPECT_TRUE(main->insertedObjects().empty());
+
+  // Once the store is back, the session still has exactly its one info.
+  ASSERT_TRUE(coordinator->addPersistentStore(platform::coredata::StoreType::SQLite, path));
+  ASSERT_TRUE(session->save());
+  EXPECT_NE(session->locationInfo(), nullptr);
+  EXPECT_EQ(found(VXDatabaseLocationInfo::findAll()).size(), 1u);
+}
+
+TEST_F(VXDatabaseSessionRecord, ALookupInADamagedStoreIsNoneAndLeavesTheFile) {
+  std::string id;
+  {
+    auto session = VXDatabaseSession::createObject();
+    id = session->objectId();
+    ASSERT_NE(session->speedInfo(), nullptr);
+    ASSERT_TRUE(session->save());
+  }
+  dropStack();
+  damageStore("VXCoreDataSpeedInfo.sqlite");
+  const std::string damaged = contentsOf(storeFolder() / "VXCoreDataSpeedInfo.sqlite");
+  EXPECT_FALSE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto session = found(VXDatabaseSession::findByObjectId(id));
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->speedInfo(), nullptr);
+  EXPECT_FALSE(VXDatabaseSpeedInfo::findAll());
+  ASSERT_TRUE(session->save());
+  EXPECT_EQ(contentsOf(storeFolder() / "VXCoreDataSpeedInfo.sqlite"), damaged);
 }
 
 }  // namespace

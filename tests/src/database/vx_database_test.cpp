@@ -3,9 +3,13 @@
 #include <atomic>
 #include <fstream>
 #include <set>
+#include <thread>
+
+#include <unistd.h>
 
 #include "platform/coredata/persistent_store_coordinator.h"
 #include "platform/foundation/notification_center.h"
+#include "src/database/objects/vx_database_session_records.h"
 #include "tests/src/database/database_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/watchdog.h"
@@ -72,8 +76,15 @@ TEST_F(VXDatabaseStack, StoreThatCannotBeOpenedIsAnErrorAndStaysUntouched) {
   std::ofstream(path) << "this is not a database, and it is long enough to be read as a header";
   auto st = VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed());
   EXPECT_FALSE(st);
-  EXPECT_EQ(VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataSession"), nullptr);
-  EXPECT_NE(VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataUser"), nullptr);
+  // Set up without a store, so that nothing opens another file for the model.
+  auto coordinator = VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataSession");
+  ASSERT_NE(coordinator, nullptr);
+  EXPECT_FALSE(coordinator->hasStore());
+  EXPECT_TRUE(VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataUser")->hasStore());
+  auto found = TestSession::findAll();
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error(), st.error());
+  EXPECT_EQ(TestSession::createObject(), nullptr);
   EXPECT_GT(std::filesystem::file_size(path), 10u);
   std::filesystem::remove(path);
 }
@@ -144,13 +155,13 @@ TEST_F(VXDatabaseStack, ObjectIdIsPermanentBeforeSaveAndSurvivesRestart) {
 
   dropStack();
   ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
-  auto again = TestSession::findByObjectId(id);
+  auto again = found(TestSession::findByObjectId(id));
   ASSERT_TRUE(again);
   EXPECT_FLOAT_EQ(again->floatValue("distance"), 1234.5f);
-  EXPECT_EQ(TestSession::findByObjectId("garbage"), nullptr);
+  EXPECT_EQ(found(TestSession::findByObjectId("garbage")), nullptr);
   auto other =
       *VXDatabaseContexts::contextForCurrentThread(*VXDatabaseClassNamed("VXDatabaseUser"));
-  EXPECT_EQ(TestSession::findByObjectId(id, other), nullptr);  // another model's store
+  EXPECT_EQ(found(TestSession::findByObjectId(id, other)), nullptr);  // another model's store
 }
 
 TEST_F(VXDatabaseStack, SaveFromWorkerThreadReachesTheStoreAndTheMainContext) {
@@ -176,7 +187,7 @@ TEST_F(VXDatabaseStack, SaveFromWorkerThreadReachesTheStoreAndTheMainContext) {
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0]->valueForKey("duration").intValue(), 777);
-  EXPECT_EQ(TestSession::findByObjectId(id)->int32Value("duration"), 777);
+  EXPECT_EQ(found(TestSession::findByObjectId(id))->int32Value("duration"), 777);
 }
 
 // The main thread fills a private child of the main context and saves it, waiting: each wait
@@ -215,9 +226,9 @@ TEST_F(VXDatabaseStack, MainThreadSavesAPrivateChildOfTheMainContextAndWaits) {
       EXPECT_TRUE(s->save());
     }
     EXPECT_FALSE(VXDatabase::rootManagedObjectContextForKey("VXCoreDataSession")->hasChanges());
-    auto found = TestSession::findByObjectId(id);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->int32Value("duration"), duration);
+    auto stored = found(TestSession::findByObjectId(id));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->int32Value("duration"), duration);
   }
 }
 
@@ -299,6 +310,167 @@ TEST_F(VXDatabaseStack, FailedSaveIsReportedAndPostsNothing) {
   RunLoop::main().runUntilIdle();
   EXPECT_TRUE(error);
   EXPECT_EQ(posted, 0);
+}
+
+TEST_F(VXDatabaseStack, ARecordSavedOnTheMainThreadIsOneInstanceForLaterFetches) {
+  auto session = VXDatabaseSession::createObject();
+  session->setDuration(10);
+  ASSERT_TRUE(session->save());
+
+  auto all = found(VXDatabaseSession::findAll());
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]->coreDataObject(), session->coreDataObject());
+  EXPECT_EQ(all[0]->objectId(), session->objectId());
+  // Changes through either wrapper are changes of the one record; none is lost.
+  all[0]->setDuration(20);
+  session->setCalories(300);
+  ASSERT_TRUE(session->save());
+  const std::string id = session->objectId();
+  dropStack();
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto stored = found(VXDatabaseSession::findByObjectId(id));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->duration(), 20);
+  EXPECT_EQ(stored->calories(), 300);
+  EXPECT_EQ(found(VXDatabaseSession::findAll()).size(), 1u);
+}
+
+TEST_F(VXDatabaseStack, FindersSeeObjectsMadeBeforeTheirClassWasFirstUsed) {
+  // A fresh process, in which nothing has used the class yet when the object is made.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto context = VXDatabaseStoryRunInfo::contextForCurrentThread();
+        ManagedObjectPtr made = context->insertNewObject("VXDatabaseStoryRunInfo");
+        auto all = VXDatabaseStoryRunInfo::findAll();
+        ::_exit(all && all->size() == 1 && (*all)[0] == made ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(VXDatabaseStack, ADamagedStoreIsAnErrorAndIsLeftAsItIs) {
+  auto session = VXDatabaseSession::createObject();
+  session->setGlobalId(5);
+  const std::string id = session->objectId();
+  ASSERT_TRUE(session->save());
+  ASSERT_TRUE(VXDatabaseWorkout::createObject()->save());
+  dropStack();
+  damageStore("VXCoreDataSession.sqlite");
+  damageStore("VXDatabaseWorkout.sqlite");
+  const std::string damaged = contentsOf(storeFolder() / "VXCoreDataSession.sqlite");
+
+  EXPECT_FALSE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  // Every lookup reports the failure: none of them may read as "there is no such record".
+  EXPECT_FALSE(VXDatabaseSession::sessionWithGlobalId(5));
+  EXPECT_FALSE(VXDatabaseSession::findByObjectId(id));
+  EXPECT_FALSE(VXDatabaseSession::findAll());
+  EXPECT_FALSE(VXDatabaseWorkout::findAll());
+  EXPECT_FALSE(VXDatabaseWorkout::countOfEntities());
+  EXPECT_FALSE(VXDatabaseWorkout::fetchAllByPredicate(std::nullopt, "name", true));
+  EXPECT_EQ(VXDatabaseSession::createObject(), nullptr);
+  // The other stores work, and the damaged file is as it was.
+  EXPECT_TRUE(VXDatabaseLocationInfo::findAll());
+  EXPECT_EQ(contentsOf(storeFolder() / "VXCoreDataSession.sqlite"), damaged);
+  // No other file was opened for the two models (the workout model's later classes would name
+  // one of their own).
+  size_t stores = 0;
+  for (const auto& e : std::filesystem::directory_iterator(storeFolder()))
+    stores += e.path().extension() == ".sqlite";
+  EXPECT_EQ(stores, 13u);
+}
+
+TEST_F(VXDatabaseStack, AStoreThatFailsAfterOpeningIsAnErrorNotAnEmptyResult) {
+  auto session = VXDatabaseSession::createObject();
+  session->setGlobalId(6);
+  const std::string id = session->objectId();
+  ASSERT_TRUE(session->save());
+  ASSERT_TRUE(VXDatabaseWorkout::createObject()->save());
+  VXDatabase::cleanUp();  // nothing loaded any more: lookups must read the store
+  for (const char* model : {"VXCoreDataSession", "VXCoreDataWorkout"})
+    VXDatabase::persistentStoreCoordinatorForKey(model)->removePersistentStore();
+
+  EXPECT_FALSE(VXDatabaseSession::findByObjectId(id));
+  EXPECT_FALSE(VXDatabaseSession::sessionWithGlobalId(6));
+  EXPECT_FALSE(VXDatabaseSession::findAll());
+  EXPECT_FALSE(VXDatabaseWorkout::findAll());
+  EXPECT_FALSE(VXDatabaseWorkout::countOfEntitiesWithPredicate(std::nullopt));
+  onWorker([&] { EXPECT_FALSE(VXDatabaseSession::findByObjectId(id)); });
+}
+
+TEST_F(VXDatabaseStack, ABoundRecordFollowsItsParentOnlyNotALaterObjectAtItsAddress) {
+  auto child = VXDatabaseAdditionalSessionInfo::createObject();
+  const void* parentAddress = nullptr;
+  {
+    auto parent = VXDatabaseSession::createObject();
+    child->saveAlongSideDatabaseObject(parent.get());
+    parentAddress = static_cast<const Object*>(parent.get());
+    child->setNote("bound");
+    ASSERT_TRUE(parent->save());
+    EXPECT_FALSE(child->coreDataObject()->hasChanges());  // saved along with its parent
+  }
+  // Whatever lives at the old address now is not the parent.
+  child->setNote("changed");
+  NotificationCenter::defaultCenter().post(kVXDatabaseObjectDidSaveNotification, parentAddress);
+  NotificationCenter::defaultCenter().post(kVXDatabaseObjectDidSaveInBackgroundNotification,
+                                           parentAddress);
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(child->coreDataObject()->hasChanges());
+
+  // Unbinding ends the following; binding again follows the new parent only.
+  auto first = VXDatabaseSession::createObject();
+  auto second = VXDatabaseSession::createObject();
+  child->saveAlongSideDatabaseObject(first.get());
+  child->saveAlongSideDatabaseObject(second.get());
+  ASSERT_TRUE(first->save());
+  EXPECT_TRUE(child->coreDataObject()->hasChanges());
+  ASSERT_TRUE(second->save());
+  EXPECT_FALSE(child->coreDataObject()->hasChanges());
+}
+
+TEST_F(VXDatabaseStack, ChildListAndIdentifiersAreReadOnTheContextQueueWhileSavesMerge) {
+  auto session = VXDatabaseSession::createObject();
+  ASSERT_TRUE(session->childObjects());  // stored, so the worker only reads it
+  ASSERT_TRUE(session->save());
+  const std::string id = session->objectId();
+  constexpr int kChildren = 40;
+  std::atomic<bool> started{false}, saved{false}, done{false};
+  size_t seen = 0;
+  auto listed = [](VXDatabaseSession& s) -> size_t {
+    auto children = s.childObjects();
+    return children && children->count("VXDatabaseLocationInfo")
+               ? children->at("VXDatabaseLocationInfo").asArray().size()
+               : 0;
+  };
+  std::thread worker([&] {
+    auto mine = found(VXDatabaseSession::findByObjectId(id));
+    if (mine) {
+      (void)mine->duration();  // loaded before the main thread starts changing it
+      started = true;
+      RunLoop::main().post([] {});
+      // Saves of the main context merge into this thread's context on its queue meanwhile.
+      while (!saved) {
+        for (int i = 0; i < 20; ++i)
+          (void)listed(*mine);
+        EXPECT_EQ(mine->objectId(), id);
+      }
+      // Queued after every merge, so it sees them all.
+      seen = listed(*mine);
+    }
+    started = true;
+    done = true;
+    RunLoop::main().post([] {});
+  });
+  // The worker's first fetch reads through the main context, on the main queue.
+  RunLoop::main().runUntil([&] { return started.load(); }, 20);
+  for (int i = 0; i < kChildren; ++i) {
+    session->addChildObjectWithObjectId("x-child://" + std::to_string(i), "VXDatabaseLocationInfo");
+    ASSERT_TRUE(session->save());
+    RunLoop::main().runUntilIdle();
+  }
+  saved = true;
+  RunLoop::main().runUntil([&] { return done.load(); }, 20);
+  worker.join();
+  EXPECT_EQ(seen, static_cast<size_t>(kChildren));
 }
 
 }  // namespace

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/notification_center.h"
 #include "src/database/objects/vx_database_sensor_hardware_info.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/encoding/md5.h"
 #include "tests/src/database/database_fixture.h"
 
 namespace {
+
+using kv::test::found;
 
 const std::string kSession = "x-coredata://ABC/VXCoreDataSession/p42";
 
@@ -48,7 +55,7 @@ class SeriesInfoTest : public kv::test::DatabaseTest {
   std::shared_ptr<Info> afterRestart(const std::string& id) {
     dropStack();
     EXPECT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
-    return Info::findByObjectId(id);
+    return found(Info::findByObjectId(id));
   }
   static std::string expandedPath(const std::string& path) { return platform::expandTilde(path); }
 };
@@ -266,11 +273,11 @@ TEST_F(SeriesInfoTest, EndsSurviveClearingAndARestartAndGoWithTheInfo) {
     return info->objectId();
   }();
   // Three middle rows are gone; the two ends stay stored.
-  EXPECT_EQ(VXDatabaseLocation::findAll().size(), 2u);
+  EXPECT_EQ(found(VXDatabaseLocation::findAll()).size(), 2u);
 
   dropStack();
   ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
-  auto info = VXDatabaseLocationInfo::findByObjectId(id);
+  auto info = found(VXDatabaseLocationInfo::findByObjectId(id));
   ASSERT_NE(info, nullptr);
   ASSERT_NE(info->startLocation(), nullptr);
   ASSERT_NE(info->lastLocation(), nullptr);
@@ -280,7 +287,7 @@ TEST_F(SeriesInfoTest, EndsSurviveClearingAndARestartAndGoWithTheInfo) {
   EXPECT_EQ(info->locationTraceCount(), 5u);
 
   ASSERT_TRUE(info->deleteObject());
-  EXPECT_TRUE(VXDatabaseLocation::findAll().empty());
+  EXPECT_TRUE(found(VXDatabaseLocation::findAll()).empty());
 }
 
 TEST_F(SeriesInfoTest, ASingleRowIsKeptByClearing) {
@@ -290,7 +297,7 @@ TEST_F(SeriesInfoTest, ASingleRowIsKeptByClearing) {
   ASSERT_TRUE(info->writeTracesToDisk());
   ASSERT_TRUE(info->clearTraceDataFromDatabase());
   EXPECT_EQ(info->locationsCount(), 0u);
-  ASSERT_EQ(VXDatabaseLocation::findAll().size(), 1u);
+  ASSERT_EQ(found(VXDatabaseLocation::findAll()).size(), 1u);
   EXPECT_EQ(info->startLocation(), info->lastLocation());
   EXPECT_EQ(info->lastLocation()->unixTimestamp(), 7000);
 }
@@ -311,7 +318,7 @@ TEST_F(SeriesInfoTest, LocationInfoValuesAreStored) {
   }();
   dropStack();
   ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
-  auto info = VXDatabaseLocationInfo::findByObjectId(id);
+  auto info = found(VXDatabaseLocationInfo::findByObjectId(id));
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->locationEncodedTrace(), "_p~iF~ps|U_ulLnnqC");
   EXPECT_EQ(info->elevationGain(), 312.5f);
@@ -440,14 +447,14 @@ void checkSensorLink(const std::shared_ptr<Info>& info) {
   ASSERT_TRUE(sensor->save());
   info->setSensorHardwareInfo(sensor);
   ASSERT_TRUE(info->save());
-  auto found = info->sensorHardwareInfo();
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->objectId(), sensor->objectId());
-  EXPECT_EQ(found->name(), "Strap 4");
+  auto linked = info->sensorHardwareInfo();
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(linked->objectId(), sensor->objectId());
+  EXPECT_EQ(linked->name(), "Strap 4");
 
   const std::string sensorId = sensor->objectId();
   ASSERT_TRUE(info->deleteObject());
-  EXPECT_EQ(VXDatabaseSensorHardwareInfo::findByObjectId(sensorId), nullptr);
+  EXPECT_EQ(found(VXDatabaseSensorHardwareInfo::findByObjectId(sensorId)), nullptr);
 }
 
 TEST_F(SeriesInfoTest, SensorIsLinkedAndDeletedWithItsInfo) {
@@ -543,6 +550,83 @@ TEST_F(SeriesInfoTest, TraceCountsAreUnsignedBeyondThirtyTwoBits) {
   EXPECT_EQ(back->speedTraceCount(), huge);
   back->deleteAllTraceFiles();
   EXPECT_EQ(back->speedTraceCount(), 0u);
+}
+
+TEST_F(SeriesInfoTest, AKillWhileClearingKeepsBothSeriesOrNeither) {
+  // The writer runs in a fresh process in this test's app home and dies right after the first
+  // save that clearing makes.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("KV_DATABASE_CRASH_HOME", platform::appHome().c_str(), 0);
+  const std::string home = std::getenv("KV_DATABASE_CRASH_HOME");
+  VXDatabase::reset();
+  EXPECT_EXIT(
+      {
+        VXDatabase::reset();
+        platform::setAppHome(home);
+        if (!VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()))
+          ::_exit(2);
+        auto info = makeInfo<VXDatabaseLocationInfo>();
+        for (int i = 0; i < 5; ++i) {
+          info->addLocation(location(i));
+          info->addElevation(VXDatabaseElevation::createObject());
+        }
+        if (!info->writeTracesToDisk())
+          ::_exit(3);
+        auto token = platform::NotificationCenter::defaultCenter().addObserver(
+            kVXDatabaseObjectDidSaveNotification, nullptr, [](const auto&) { ::_exit(0); });
+        (void)info->clearTraceDataFromDatabase();
+        ::_exit(4);
+      },
+      ::testing::ExitedWithCode(0), "");
+
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto infos = found(VXDatabaseLocationInfo::findAll());
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0]->locationsCount(), 0u);
+  EXPECT_EQ(infos[0]->elevationsCount(), 0u);
+  EXPECT_EQ(infos[0]->locationTraceCount(), 5u);
+  EXPECT_EQ(infos[0]->elevationTraceCount(), 5u);
+  ASSERT_NE(infos[0]->lastLocation(), nullptr);
+  EXPECT_EQ(infos[0]->lastLocation()->unixTimestamp(), 4000);
+}
+
+TEST_F(SeriesInfoTest, RowsHandedOutSurviveClearing) {
+  auto info = makeInfo<VXDatabaseHeartRateInfo>();
+  for (int i = 0; i < 3; ++i)
+    info->addHeartRate(heartRate(100 + i, i));
+  ASSERT_TRUE(info->writeHeartRateTraceToDisk());
+  const auto& rows = info->heartRates();
+  ASSERT_TRUE(info->clearTraceDataFromDatabase());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(rows[2], nullptr);
+  EXPECT_TRUE(info->heartRates().empty());
+}
+
+TEST_F(SeriesInfoTest, StartUpRemovesTheTemporaryFilesOfInterruptedWrites) {
+  VXDatabase::reset();
+  const std::filesystem::path folder = platform::applicationSupportDirectory();
+  std::filesystem::create_directories(folder);
+  const std::string trace =
+      VXTraceFileSystem::traceFilenameForSessionWithObjectId(kSession, "location_trace");
+  const std::string ownPid = std::to_string(::getpid());
+  // 999999999 is beyond every process id the kernel hands out.
+  const std::string interrupted = "." + trace + ".tmp-999999999-0-1f2e";
+  const std::vector<std::string> kept = {
+      trace,
+      "." + trace + ".tmp-" + ownPid + "-3-abc",  // a write of this process, under way
+      ".notes.txt.tmp-999999999-0-1f2e",          // not a trace file
+      "." + trace + ".tmp-999999999x",            // not the temporary-file form
+  };
+  for (const auto& name : kept)
+    std::ofstream(folder / name) << "x";
+  std::ofstream(folder / interrupted) << "half a trace";
+
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  EXPECT_FALSE(std::filesystem::exists(folder / interrupted));
+  for (const auto& name : kept)
+    EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+  for (const auto& name : kept)
+    std::filesystem::remove(folder / name);
 }
 
 }  // namespace

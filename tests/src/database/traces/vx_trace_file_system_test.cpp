@@ -77,6 +77,7 @@ TEST(VXDatabaseTraceTest, ReadsLazilyDecodesOnceAndSeesAReplacedFileAfterInvalid
   const std::string name = "holder_heartrate_trace.bin";
   const std::string path =
       platform::abbreviateWithTilde(platform::applicationSupportDirectory()) + "/" + name;
+  std::filesystem::remove(platform::expandTilde(path));  // left by an earlier run in this home
   auto trace = VXDatabaseTrace::withFilePath<VXDatabaseHeartRateTrace>(path, 3);
   ASSERT_NE(trace, nullptr);
   // Missing file: nothing, and the next read tries again.
@@ -118,6 +119,7 @@ TEST(VXDatabaseTraceTest, InMemoryTraceAndSharedCache) {
   trace->invalidate();  // bytes without a file stay
   EXPECT_TRUE(trace->traceData().has_value());
 
+  EXPECT_EQ(sharedTraceCache().name(), "com.kestravon.cache.trace");
   VXTraceCache& cache = sharedTraceCache();
   EXPECT_EQ(&cache, &sharedTraceCache());
   cache.setObject("session-1speed", trace);

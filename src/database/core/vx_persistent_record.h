@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -9,18 +10,20 @@
 #include "platform/coredata/managed_object.h"
 #include "platform/coredata/managed_object_context.h"
 #include "platform/foundation/error.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/object.h"
 #include "src/database/core/vx_database.h"
 #include "src/database/core/vx_database_class.h"
 
 // What wrappers and managed objects share: saving with the two notifications, deleting with the
-// listed children, identifiers, and binding a child record to a parent's saves.
-class VXDatabaseRecord {
+// listed children, identifiers, and binding a child record to a parent's saves. Stored objects
+// are read and written on their context's queue.
+class VXPersistentRecord {
  public:
-  VXDatabaseRecord() = default;
-  VXDatabaseRecord(const VXDatabaseRecord&) = delete;
-  VXDatabaseRecord& operator=(const VXDatabaseRecord&) = delete;
-  virtual ~VXDatabaseRecord();
+  VXPersistentRecord() = default;
+  VXPersistentRecord(const VXPersistentRecord&) = delete;
+  VXPersistentRecord& operator=(const VXPersistentRecord&) = delete;
+  virtual ~VXPersistentRecord();
 
   // The stored object; nullptr for a transient wrapper or a wrapper of nothing.
   virtual platform::coredata::ManagedObjectPtr persistentManagedObject() const = 0;
@@ -41,8 +44,9 @@ class VXDatabaseRecord {
   // the main queue. Nothing runs when nothing needed saving.
   void saveInBackgroundWithErrorHandler(std::function<void(const platform::Error&)> errorHandler,
                                         std::function<void()> completion);
-  // Deletes the stored object and the listed children, then saves.
-  platform::Status deleteObject();
+  // Deletes the stored object and the listed children (each by its own class, so a record that
+  // owns files removes them), then saves. When a child cannot be looked up nothing is deleted.
+  virtual platform::Status deleteObject();
 
   // The permanent object URI; a new object gets its permanent ID here. Empty without an object.
   std::string objectId();
@@ -52,46 +56,57 @@ class VXDatabaseRecord {
 
   // Child records. The child follows this record's saves; its identifier goes into the child
   // list when the entity has one.
-  void addChildObject(VXDatabaseRecord* child);
+  void addChildObject(VXPersistentRecord* child);
   // Follows the parent's saves (a null parent only stops following).
-  void saveAlongSideDatabaseObject(VXDatabaseRecord* parent);
+  void saveAlongSideDatabaseObject(VXPersistentRecord* parent);
   void addChildObjectWithObjectId(const std::string& objectId, const std::string& className);
-  void removeChildObject(VXDatabaseRecord& child);
+  void removeChildObject(VXPersistentRecord& child);
   // The child list (class name -> identifiers); nullopt when the entity keeps none.
   std::optional<platform::Dictionary> childObjects();
 
  protected:
   void removeSavingNotifications();
   bool supportsChildObjects() const;
+  // Runs the block on the stored object's context queue, or at once when it has no context.
+  void onContextQueue(const std::function<void()>& block) const;
 
  private:
-  void deleteChildObjects(const platform::Dictionary& children);
   void postDidSave(const char* name);
+
+  std::mutex bindingMutex_;
+  platform::ObserverToken didSaveToken_;
+  platform::ObserverToken didSaveInBackgroundToken_;
 };
 
 // Shared lookups of the finders, for the class's model in a context.
 namespace vxdb {
 
-// The calling thread's context of the class (logged and nullptr when the model is not set up).
-platform::coredata::ManagedObjectContextPtr contextFor(const VXDatabaseClass& cls);
-platform::coredata::ManagedObjectContextPtr contextOrCurrent(
+// The calling thread's context of the class; the internal-consistency error when the model is
+// not set up.
+platform::Result<platform::coredata::ManagedObjectContextPtr> contextFor(
+    const VXDatabaseClass& cls);
+// The given context, or the calling thread's when none is given.
+platform::Result<platform::coredata::ManagedObjectContextPtr> contextOrCurrent(
     const VXDatabaseClass& cls,
     const platform::coredata::ManagedObjectContextPtr& context);
 
-// The stored object of an identifier in the context (calling thread's when null). With
-// mustExist, a deleted record or a fault that cannot be loaded yields nullptr.
-platform::coredata::ManagedObjectPtr findStoredObject(
+// The stored object of an identifier in the context (calling thread's when null); nullptr when
+// the identifier names no record of the class's store. With mustExist, a record that is gone
+// gives nullptr too, and one that cannot be read an error.
+platform::Result<platform::coredata::ManagedObjectPtr> findStoredObject(
     const VXDatabaseClass& cls,
     const std::string& objectId,
     platform::coredata::ManagedObjectContextPtr context,
     bool mustExist);
 
-// Fetches with the context's queue held; an error gives an empty result.
-std::vector<platform::coredata::ManagedObjectPtr> fetch(
+// Fetches and counts on the context's queue (calling thread's context when null).
+platform::Result<std::vector<platform::coredata::ManagedObjectPtr>> fetch(
+    const VXDatabaseClass& cls,
     const platform::coredata::ManagedObjectContextPtr& context,
     const platform::coredata::FetchRequest& request);
-size_t count(const platform::coredata::ManagedObjectContextPtr& context,
-             const platform::coredata::FetchRequest& request);
+platform::Result<size_t> count(const VXDatabaseClass& cls,
+                               const platform::coredata::ManagedObjectContextPtr& context,
+                               const platform::coredata::FetchRequest& request);
 
 // A new object of the entity, inserted into the context.
 platform::coredata::ManagedObjectPtr insert(

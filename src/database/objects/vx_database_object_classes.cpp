@@ -1,0 +1,24 @@
+#include "src/database/core/vx_database_class.h"
+#include "src/database/objects/vx_database_sensor_hardware_info.h"
+#include "src/database/objects/vx_database_session_extras.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/traces/vx_database_series_infos.h"
+#include "src/database/traces/vx_database_trace_points.h"
+
+namespace {
+
+template <typename... Classes>
+void registerAll() {
+  (Classes::registerClass(), ...);
+}
+
+}  // namespace
+
+void VXRegisterDatabaseObjectClasses() {
+  registerAll<VXDatabaseSession, VXDatabaseSessionInfo, VXDatabaseAdditionalSessionInfo,
+              VXDatabaseLiveTrackingInfo, VXDatabaseGeoImageInfo, VXDatabaseRouteInfo,
+              VXDatabaseLocationInfo, VXDatabaseLocation, VXDatabaseElevation, VXDatabaseSpeedInfo,
+              VXDatabaseSpeed, VXDatabaseHeartRateInfo, VXDatabaseHeartRate,
+              VXDatabaseSensorHardwareInfo>();
+  registerAll<VXDatabaseWorkout, VXDatabaseRecordsInfo, VXDatabaseStoryRunInfo>();
+}
