@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "tests/src/network/client/client_fixture.h"
 
@@ -11,10 +12,10 @@ namespace {
 
 TEST_F(ClientTest, ServerSettingsAreWrittenIntoTheUserLayer) {
   auto s = VXSettings::settings();
-  s->setObject(true, "autoPauseEnabled");
-  s->setObject(15, "minGpsAccuracyEnter");
-  s->setObject(25, "minGpsAccuracyExit");
-  s->setObject(9, "liveTrackingUpdateInterval");
+  s->set(settings::autoPauseEnabled, true);
+  s->set(settings::minGpsAccuracyEnter, 15);
+  s->set(settings::minGpsAccuracyExit, 25);
+  s->set(settings::liveTrackingUpdateInterval, 9);
   s->set(settings::showRateDialog, true);
   server.get("/webapps/services/settings/apps", Reply::json(R"({
       "adRequestInterval": 45,
@@ -33,20 +34,20 @@ TEST_F(ClientTest, ServerSettingsAreWrittenIntoTheUserLayer) {
 
   EXPECT_EQ(45, s->get(settings::adRequestInterval));
   EXPECT_FALSE(s->get(settings::autoPauseAllowed));
-  EXPECT_FALSE(s->objectForKey("autoPauseEnabled").boolValue());
+  EXPECT_FALSE(s->get(settings::autoPauseEnabled));
   // Sub-fields the server left out keep their values.
-  EXPECT_EQ(15, s->objectForKey("minGpsAccuracyEnter").intValue());
-  EXPECT_EQ(25, s->objectForKey("minGpsAccuracyExit").intValue());
-  EXPECT_EQ(120, s->objectForKey("liveTrackingMaxNumberOfLocationsToSend").intValue());
-  EXPECT_EQ(9, s->objectForKey("liveTrackingUpdateInterval").intValue());
-  EXPECT_FLOAT_EQ(1.5f, s->objectForKey("flatGradeZoneBorderHigh").floatValue());
-  EXPECT_EQ(20, s->objectForKey("goodGPSAccuracy").intValue());
-  EXPECT_DOUBLE_EQ(179.0, s->objectForKey("maxGpsPositionAge").doubleValue());
-  EXPECT_EQ(900, s->objectForKey("weatherRefreshInterval").intValue());
-  EXPECT_TRUE(s->objectForKey("useKestravonElevationService").boolValue());
+  EXPECT_EQ(15, s->get(settings::minGpsAccuracyEnter));
+  EXPECT_EQ(25, s->get(settings::minGpsAccuracyExit));
+  EXPECT_EQ(120, s->get(settings::liveTrackingMaxNumberOfLocationsToSend));
+  EXPECT_EQ(9, s->get(settings::liveTrackingUpdateInterval));
+  EXPECT_FLOAT_EQ(1.5f, s->get(settings::flatGradeZoneBorderHigh));
+  EXPECT_EQ(20, s->get(settings::goodGPSAccuracy));
+  EXPECT_FLOAT_EQ(179.0f, s->get(settings::maxGpsPositionAge));
+  EXPECT_EQ(900, s->get(settings::weatherRefreshInterval));
+  EXPECT_TRUE(s->get(settings::useKestravonElevationService));
   // Fields the server did not send stay as they were.
   EXPECT_TRUE(s->get(settings::showRateDialog));
-  EXPECT_TRUE(s->objectForKey("gpsLostTimeout").isNull());
+  EXPECT_TRUE(s->objectForKey(settings::gpsLostTimeout.name()).isNull());
 }
 
 TEST_F(ClientTest, FailedServerSettingsChangeNothing) {
