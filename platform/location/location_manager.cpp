@@ -22,6 +22,12 @@ bool grants(AuthorizationStatus status) {
          status == AuthorizationStatus::kAuthorizedWhenInUse;
 }
 
+template <typename Source>
+void stopIfRunning(const std::shared_ptr<Source>& source) {
+  if (source && source->isRunning())
+    source->stop();
+}
+
 // Runs work with the manager's delegate on the next turn of the main run loop,
 // when both still exist then.
 template <typename Work>
@@ -246,16 +252,14 @@ bool LocationServices::authorized() const {
 }
 
 void LocationServices::setSource(std::shared_ptr<LocationSource> source) {
-  if (source_ && source_->isRunning())
-    source_->stop();
+  stopIfRunning(source_);
   source_ = std::move(source);
   ++generation_;
   updateSourceRunning();
 }
 
 void LocationServices::setHeadingSource(std::shared_ptr<HeadingSource> source) {
-  if (headingSource_ && headingSource_->isRunning())
-    headingSource_->stop();
+  stopIfRunning(headingSource_);
   headingSource_ = std::move(source);
   ++generation_;
   updateHeadingSourceRunning();
@@ -389,10 +393,8 @@ void LocationServices::deliverError(const Error& error, bool heading) {
 }
 
 void LocationServices::reset() {
-  if (source_ && source_->isRunning())
-    source_->stop();
-  if (headingSource_ && headingSource_->isRunning())
-    headingSource_->stop();
+  stopIfRunning(source_);
+  stopIfRunning(headingSource_);
   source_.reset();
   headingSource_.reset();
   ++generation_;
