@@ -17,10 +17,26 @@ std::string gHelvetica = "Nimbus Sans";
 PangoFontMap* gFontMap = nullptr;
 PangoContext* gMeasure = nullptr;
 
+// Helvetica Neue's vertical metrics in em (ascender, descender, line gap): the
+// phone puts the baseline and the next line there.
+constexpr double kPhoneAscender = 0.952, kPhoneDescender = 0.213, kPhoneLeading = 0.028;
+
+struct Metrics {
+  double ascent, descent, capHeight, xHeight;
+};
+
+// Measured metrics of the rendering face, cached per description (the font map's
+// faces change only through fonts::, which clears the cache).
+std::map<std::string, Metrics>& metricsCache() {
+  static std::map<std::string, Metrics> cache;
+  return cache;
+}
+
 void resetContexts() {
   if (gMeasure)
     g_object_unref(gMeasure);
   gMeasure = nullptr;
+  metricsCache().clear();
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -74,16 +90,12 @@ bool hasFamily(const std::string& family) {
   return found;
 }
 
-struct Metrics {
-  double ascent, descent, lineHeight, capHeight, xHeight;
-};
-
 double inkHeight(PangoFontDescription* desc, const char* text) {
   PangoLayout* layout = pango_layout_new(measureContext());
   pango_layout_set_font_description(layout, desc);
   pango_layout_set_text(layout, text, -1);
-  PangoRectangle ink, logical;
-  pango_layout_get_extents(layout, &ink, &logical);
+  PangoRectangle ink;
+  pango_layout_get_extents(layout, &ink, nullptr);
   g_object_unref(layout);
   return static_cast<double>(ink.height) / PANGO_SCALE;
 }
@@ -91,21 +103,23 @@ double inkHeight(PangoFontDescription* desc, const char* text) {
 Metrics metricsOf(const Font& font) {
   std::lock_guard lock(pangoMutex());
   PangoFontDescription* desc = describe(font);
+  char* key = pango_font_description_to_string(desc);
+  std::string k = key;
+  g_free(key);
+  auto& cache = metricsCache();
+  if (auto it = cache.find(k); it != cache.end()) {
+    pango_font_description_free(desc);
+    return it->second;
+  }
   Metrics m{};
   PangoFontMetrics* pm = pango_context_get_metrics(measureContext(), desc, nullptr);
   m.ascent = static_cast<double>(pango_font_metrics_get_ascent(pm)) / PANGO_SCALE;
   m.descent = static_cast<double>(pango_font_metrics_get_descent(pm)) / PANGO_SCALE;
   pango_font_metrics_unref(pm);
-  PangoLayout* layout = pango_layout_new(measureContext());
-  pango_layout_set_font_description(layout, desc);
-  pango_layout_set_text(layout, "X", -1);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  m.lineHeight = static_cast<double>(logical.height) / PANGO_SCALE;
-  g_object_unref(layout);
   m.capHeight = inkHeight(desc, "H");
   m.xHeight = inkHeight(desc, "x");
   pango_font_description_free(desc);
+  cache.emplace(std::move(k), m);
   return m;
 }
 
@@ -163,6 +177,7 @@ std::optional<Font> Font::fontWithName(const std::string& name, double size) {
   parseStyle(style, &f.weight_, &f.italic_);
   if (isHelveticaFamily(family)) {
     f.family_ = startsWith(lower(family), "helveticaneue") ? "Helvetica Neue" : family;
+    f.phoneMetrics_ = true;
     std::lock_guard lock(pangoMutex());
     f.renderFamily_ = gHelvetica;
     return f;
@@ -206,13 +221,16 @@ Font Font::fontWithSize(double size) const {
 }
 
 double Font::ascender() const {
-  return metricsOf(*this).ascent;
+  return phoneMetrics_ ? kPhoneAscender * size_ : metricsOf(*this).ascent;
 }
 double Font::descender() const {
-  return -metricsOf(*this).descent;
+  return phoneMetrics_ ? -kPhoneDescender * size_ : -metricsOf(*this).descent;
+}
+double Font::leading() const {
+  return phoneMetrics_ ? kPhoneLeading * size_ : 0;
 }
 double Font::lineHeight() const {
-  return metricsOf(*this).lineHeight;
+  return ascender() - descender() + leading();
 }
 double Font::capHeight() const {
   return metricsOf(*this).capHeight;

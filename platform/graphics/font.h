@@ -35,13 +35,16 @@ class Font {
   bool isItalic() const { return italic_; }
   Font fontWithSize(double size) const;
 
-  // Ascender above the baseline (positive), descender below it (negative).
+  // Ascender above the baseline (positive), descender below it (negative), and the
+  // gap below the descender. The Helvetica faces have the phone's, whatever face
+  // renders them, so that text takes the same lines as on the phone.
   double ascender() const;
   double descender() const;
-  double lineHeight() const;  // the advance of one line of text
+  double leading() const;
+  double lineHeight() const;  // ascender - descender + leading: one line of text
+  // Measured on the face that renders the font.
   double capHeight() const;
   double xHeight() const;
-  double leading() const { return 0; }
 
   // The family that renders the font (after mapping).
   const std::string& renderFamily() const { return renderFamily_; }
@@ -56,6 +59,7 @@ class Font {
   double size_ = 12;
   int weight_ = kRegular;
   bool italic_ = false;
+  bool phoneMetrics_ = false;
 };
 
 // Where fonts come from. By default the machine's fonts (fontconfig); tests switch to

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/graphics/cairo_util.h"
 #include "platform/graphics/pango_util.h"
@@ -52,18 +53,22 @@ void addRunAttributes(PangoAttrList* list, const TextAttributes& a, size_t start
 
 enum class Lines { Single, Wrapped };
 
-// A layout of the text; width/height < 0 mean unlimited. Caller holds the lock and
+Font defaultFont() {
+  return Font::systemFontOfSize(12);
+}
+
+ParagraphStyle paragraphOf(const AttributedString& text) {
+  return text.attributesAt(0).paragraphStyle.value_or(ParagraphStyle{});
+}
+
+// A layout of the text; a width < 0 means unlimited. Caller holds the lock and
 // unrefs the layout.
-PangoLayout* makeLayout(PangoContext* ctx,
-                        const AttributedString& text,
-                        double width,
-                        double height,
-                        Lines lines) {
+PangoLayout* makeLayout(PangoContext* ctx, const AttributedString& text, double width, Lines lines) {
   PangoLayout* layout = pango_layout_new(ctx);
   pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.length()));
   PangoAttrList* list = pango_attr_list_new();
   TextAttributes base;
-  base.font = Font::systemFontOfSize(12);
+  base.font = defaultFont();
   base.foregroundColor = Color::blackColor();
   addRunAttributes(list, base, 0, PANGO_ATTR_INDEX_TO_TEXT_END);
   for (const auto& run : text.runs())
@@ -71,8 +76,10 @@ PangoLayout* makeLayout(PangoContext* ctx,
   pango_layout_set_attributes(layout, list);
   pango_attr_list_unref(list);
 
-  TextAttributes first = text.attributesAt(0);
-  ParagraphStyle style = first.paragraphStyle.value_or(ParagraphStyle{});
+  ParagraphStyle style = paragraphOf(text);
+  // Clipped lines do not wrap: they run on past the edge, and the drawing aligns them.
+  if (style.lineBreakMode == LineBreakMode::Clip)
+    return layout;
   switch (style.alignment) {
     case TextAlignment::Center:
       pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
@@ -87,8 +94,6 @@ PangoLayout* makeLayout(PangoContext* ctx,
       pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
       break;
   }
-  if (style.lineSpacing > 0)
-    pango_layout_set_spacing(layout, static_cast<int>(style.lineSpacing * PANGO_SCALE));
   PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
   switch (style.lineBreakMode) {
     case LineBreakMode::TruncateHead:
@@ -104,47 +109,135 @@ PangoLayout* makeLayout(PangoContext* ctx,
       break;
   }
   if (width >= 0) {
+    if (lines == Lines::Single && ellipsize == PANGO_ELLIPSIZE_NONE)
+      return layout;  // one line that runs on
     pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap
                                       ? PANGO_WRAP_CHAR
                                       : PANGO_WRAP_WORD_CHAR);
     pango_layout_set_ellipsize(layout, ellipsize);
-    if (lines == Lines::Single)
-      pango_layout_set_height(layout, -1);  // one line per paragraph
-    else if (ellipsize != PANGO_ELLIPSIZE_NONE && height >= 0)
-      pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
-    if (lines == Lines::Single && ellipsize == PANGO_ELLIPSIZE_NONE)
-      pango_layout_set_width(layout, -1);  // clipped by the caller instead
+    // One line per paragraph, or as many as it takes (the caller limits them).
+    pango_layout_set_height(layout, lines == Lines::Single ? -1 : G_MAXINT);
   }
   return layout;
 }
 
-Rect logicalBounds(PangoLayout* layout) {
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  return Rect(0, 0, static_cast<double>(logical.width) / PANGO_SCALE,
-              static_cast<double>(logical.height) / PANGO_SCALE);
+// One laid-out line, in points from the layout's top left.
+struct LineBox {
+  PangoLayoutLine* line;  // owned by the layout
+  double x, width;
+  double top, bottom, baseline;
+  double pangoBottom;  // where Pango's own metrics end the line
+};
+
+// The lines with the fonts' line metrics: a line is as tall as the largest ascender
+// plus the largest descender and leading among its runs, the baseline sits an
+// ascender below its top, and the paragraph's line spacing comes between lines.
+std::vector<LineBox> lineBoxes(PangoLayout* layout, const AttributedString& text) {
+  double spacing = std::max(0.0, paragraphOf(text).lineSpacing);
+  auto fontAt = [&](size_t index) {
+    if (!text.string().empty())
+      index = std::min(index, text.length() - 1);
+    return text.attributesAt(index).font.value_or(defaultFont());
+  };
+  std::vector<LineBox> boxes;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    double above = 0, below = 0;
+    auto take = [&](const Font& f) {
+      above = std::max(above, f.ascender());
+      below = std::max(below, f.leading() - f.descender());
+    };
+    for (GSList* r = line->runs; r; r = r->next)
+      take(fontAt(static_cast<size_t>(static_cast<PangoLayoutRun*>(r->data)->item->offset)));
+    if (!line->runs)
+      take(fontAt(static_cast<size_t>(line->start_index)));
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    double top = boxes.empty() ? 0 : boxes.back().bottom + spacing;
+    boxes.push_back({line, static_cast<double>(logical.x) / PANGO_SCALE,
+                     static_cast<double>(logical.width) / PANGO_SCALE, top, top + above + below,
+                     top + above, static_cast<double>(logical.y + logical.height) / PANGO_SCALE});
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return boxes;
 }
 
+struct TextLayout {
+  PangoLayout* layout = nullptr;
+  std::vector<LineBox> lines;
+  Size size;
+  ~TextLayout() {
+    if (layout)
+      g_object_unref(layout);
+  }
+};
+
+// Lays the text out; with a height >= 0 only the lines that fit whole are kept
+// (always the first), the last of them truncated when the style asks for it.
+void layOut(TextLayout& out,
+            PangoContext* ctx,
+            const AttributedString& text,
+            Size size,
+            Lines lines) {
+  out.layout = makeLayout(ctx, text, size.width, lines);
+  out.lines = lineBoxes(out.layout, text);
+  if (lines == Lines::Wrapped && size.height >= 0) {
+    constexpr double kSlack = 1e-3;
+    size_t fit = 1;
+    while (fit < out.lines.size() && out.lines[fit].bottom <= size.height + kSlack)
+      ++fit;
+    if (fit < out.lines.size()) {
+      if (pango_layout_get_ellipsize(out.layout) != PANGO_ELLIPSIZE_NONE) {
+        // Pango ellipsizes to a height in its own line metrics: that of the kept lines.
+        double pangoHeight = out.lines[fit - 1].pangoBottom;
+        pango_layout_set_height(out.layout, static_cast<int>(std::ceil(pangoHeight * PANGO_SCALE)));
+        out.lines = lineBoxes(out.layout, text);
+      }
+      out.lines.resize(std::min(fit, out.lines.size()));
+    }
+  }
+  double width = 0;
+  for (const auto& b : out.lines)
+    width = std::max(width, b.width);
+  out.size = Size{width, out.lines.empty() ? 0 : out.lines.back().bottom};
+}
+
+double alignmentFactor(TextAlignment a) {
+  return a == TextAlignment::Center ? 0.5 : a == TextAlignment::Right ? 1.0 : 0.0;
+}
+
+// Glyphs may reach past their line box (accents over capitals): nothing is clipped
+// to it. Clipped lines stop at the rectangle's sides.
 Size drawLayout(Context& ctx, const AttributedString& text, const Rect& r, Lines lines) {
   std::lock_guard lock(pangoMutex());
   Size drawn;
-  bool clip = r.size.width >= 0 && r.size.height >= 0 && lines == Lines::Wrapped;
+  ParagraphStyle style = paragraphOf(text);
+  bool clipSides = style.lineBreakMode == LineBreakMode::Clip && r.size.width >= 0;
   drawWithOwnSource(ctx, [&](cairo_t* cr) {
     PangoContext* pc = pango_font_map_create_context(fontMap());
     pango_cairo_update_context(cr, pc);
     configureContext(pc);
-    PangoLayout* layout = makeLayout(pc, text, r.size.width, r.size.height, lines);
-    drawn = logicalBounds(layout).size;
-    cairo_save(cr);
-    if (clip) {
-      cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-      cairo_clip(cr);
+    {
+      TextLayout t;
+      layOut(t, pc, text, lines == Lines::Wrapped ? r.size : Size{r.size.width, -1}, lines);
+      drawn = t.size;
+      cairo_save(cr);
+      if (clipSides) {
+        constexpr double kTall = 1e6;
+        cairo_rectangle(cr, r.minX(), r.minY() - kTall, r.width(), r.height() + 2 * kTall);
+        cairo_clip(cr);
+      }
+      for (const LineBox& b : t.lines) {
+        double x = b.x;
+        if (clipSides && b.width < r.width())
+          x = (r.width() - b.width) * alignmentFactor(style.alignment);
+        cairo_move_to(cr, r.origin.x + x, r.origin.y + b.baseline);
+        pango_cairo_show_layout_line(cr, b.line);
+      }
+      cairo_restore(cr);
     }
-    cairo_move_to(cr, r.origin.x, r.origin.y);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
-    g_object_unref(layout);
     g_object_unref(pc);
   });
   return drawn;
@@ -206,11 +299,10 @@ Rect boundingRectWithSize(const AttributedString& text, Size size, unsigned opti
   std::lock_guard lock(pangoMutex());
   bool multiline = options & kStringDrawingUsesLineFragmentOrigin;
   double height = options & kStringDrawingTruncatesLastVisibleLine ? size.height : -1;
-  PangoLayout* layout = makeLayout(measureContext(), text, multiline ? size.width : -1, height,
-                                   multiline ? Lines::Wrapped : Lines::Single);
-  Rect r = logicalBounds(layout);
-  g_object_unref(layout);
-  return r;
+  TextLayout t;
+  layOut(t, measureContext(), text, Size{multiline ? size.width : -1, height},
+         multiline ? Lines::Wrapped : Lines::Single);
+  return Rect(Point{0, 0}, t.size);
 }
 
 Size drawAtPoint(Context& ctx, const std::string& text, Point p, const TextAttributes& attributes) {

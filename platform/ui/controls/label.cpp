@@ -194,16 +194,9 @@ void Label::drawTextInRect(const Rect& rect) {
   double h = std::min(s.height, rect.height());
   // Vertically centred; horizontally the paragraph alignment places each line.
   Rect r(rect.minX(), rect.midY() - h / 2, rect.width(), h);
-  AttributedString str = laidOutText(f);
-  if (lines_ == 1 && lineBreak_ != LineBreakMode::Clip && lineBreak_ != LineBreakMode::WordWrap &&
-      lineBreak_ != LineBreakMode::CharWrap) {
-    graphics::drawInRect(*ctx, str, r);
-    return;
-  }
-  ctx->saveGState();
-  ctx->clipToRect(r.intersection(rect));
-  graphics::drawInRect(*ctx, str, r);
-  ctx->restoreGState();
+  // The drawing keeps to whole lines within r; glyphs reaching above or below the
+  // line box (accents on capitals) are clipped only by the view.
+  graphics::drawInRect(*ctx, laidOutText(f), r);
 }
 
 void Label::drawRect(const Rect&) {

@@ -68,20 +68,23 @@ TEST_F(TextTest, FontNamesMapToTheHelveticaFamily) {
   EXPECT_EQ(font(10).fontWithSize(20).pointSize(), 20);
 }
 
+// The Helvetica faces keep the phone's line metrics whatever face renders them; the
+// ink heights are the rendering face's.
 TEST_F(TextTest, MetricsOfTheBundledFont) {
   Font f = font(20);
-  EXPECT_NEAR(f.ascender(), 14.580, 1e-3);
-  EXPECT_NEAR(f.descender(), -5.420, 1e-3);
-  EXPECT_NEAR(f.lineHeight(), 20.0, 1e-3);
+  EXPECT_NEAR(f.ascender(), 19.04, 1e-3);
+  EXPECT_NEAR(f.descender(), -4.26, 1e-3);
+  EXPECT_NEAR(f.leading(), 0.56, 1e-3);
+  EXPECT_NEAR(f.lineHeight(), 23.86, 1e-3);
   EXPECT_NEAR(f.capHeight(), 14.580, 1e-3);
   EXPECT_NEAR(f.xHeight(), 10.480, 1e-3);
-  EXPECT_NEAR(font(10).lineHeight(), 10.0, 1e-3);
+  EXPECT_NEAR(font(17).lineHeight(), 20.281, 1e-3);
 }
 
 TEST_F(TextTest, MeasuresSingleLinesAndWrappedRects) {
   Size s = sizeWithFont("Hello World", font(20));
   EXPECT_NEAR(s.width, 102.722, 1e-3);
-  EXPECT_NEAR(s.height, 20.0, 1e-3);
+  EXPECT_NEAR(s.height, 23.86, 1e-3);
   EXPECT_NEAR(sizeWithFont("Hello World", font(20, "HelveticaNeue-Bold")).width, 110.378, 1e-3);
   EXPECT_EQ(sizeWithFont("", font(20)).width, 0);
 
@@ -90,12 +93,12 @@ TEST_F(TextTest, MeasuresSingleLinesAndWrappedRects) {
   // Unlimited height: three words, each too wide to share a 70-point line.
   Rect wrapped = boundingRectWithSize("Hello World again", Size{70, 1e9},
                                       kStringDrawingUsesLineFragmentOrigin, attrs);
-  EXPECT_NEAR(wrapped.size.height, 60.0, 1e-3);
+  EXPECT_NEAR(wrapped.size.height, 3 * 23.86, 1e-3);
   EXPECT_LE(wrapped.size.width, 70.0);
   EXPECT_EQ(wrapped.origin, (Point{0, 0}));
   // Without the line-fragment option the text stays on one line.
   Rect single = boundingRectWithSize("Hello World again", Size{70, 1e9}, 0, attrs);
-  EXPECT_NEAR(single.size.height, 20.0, 1e-3);
+  EXPECT_NEAR(single.size.height, 23.86, 1e-3);
   EXPECT_GT(single.size.width, 70.0);
   // Line spacing adds between lines.
   ParagraphStyle spaced;
@@ -104,7 +107,7 @@ TEST_F(TextTest, MeasuresSingleLinesAndWrappedRects) {
   EXPECT_NEAR(boundingRectWithSize("Hello World again", Size{70, 1e9},
                                    kStringDrawingUsesLineFragmentOrigin, attrs)
                   .size.height,
-              68.0, 1e-3);
+              3 * 23.86 + 2 * 4, 1e-3);
 }
 
 TEST_F(TextTest, AttributedRangesSetFontsAndColours) {
@@ -121,7 +124,7 @@ TEST_F(TextTest, AttributedRangesSetFontsAndColours) {
   Size whole = boundingRectWithSize(text, Size{1e9, 1e9}, 0).size;
   double expected = sizeWithFont("12.3", font(20)).width + sizeWithFont(" km", font(10)).width;
   EXPECT_NEAR(whole.width, expected, 0.01);
-  EXPECT_NEAR(whole.height, 20.0, 1e-3);
+  EXPECT_NEAR(whole.height, 23.86, 1e-3);  // the larger font's line
 
   auto ctx = Context::createImageContext(Size{80, 24}, 1, false);
   drawAtPoint(*ctx, text, {0, 0});

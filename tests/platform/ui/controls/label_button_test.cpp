@@ -30,7 +30,7 @@ TEST_F(LabelTest, IntrinsicSizeFollowsTextFontAndLines) {
   label.setText("Hello world");
   Size one = label.intrinsicContentSize();
   EXPECT_GT(one.width, 60);
-  EXPECT_NEAR(one.height, 19, 3);  // one line of 17 points
+  EXPECT_EQ(one.height, 21);  // a 17-point line is 20.28 points tall, as on the phone
   label.setFont(Font::systemFontOfSize(34));
   EXPECT_NEAR(label.intrinsicContentSize().width, 2 * one.width, 4);
 
@@ -93,6 +93,37 @@ TEST_F(LabelTest, DrawsCentredText) {
   label->setTextAlignment(TextAlignment::Center);
   label->setTextColor(Color::rgba(0.1, 0.3, 0.8));
   EXPECT_TRUE(test::looksLike(*label, "label_centred.png"));
+}
+
+// Topmost row with ink (alpha over a quarter), or the height when none.
+int firstInkedRow(const graphics::Bitmap& b) {
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x)
+      if (graphics::alphaOf(b.pixel(x, y)) > 64)
+        return y;
+  return b.height();
+}
+
+// Accents over capitals reach above the cap height; a label exactly one line tall
+// still shows them whole.
+TEST_F(LabelTest, AccentsOverCapitalsAreDrawnWhole) {
+  auto draw = [](const char* text, Size size) {
+    auto label = std::make_shared<Label>(Rect(Point{}, size));
+    label->setText(text);
+    label->setFont(Font::systemFontOfSize(17));
+    return label;
+  };
+  auto accented = draw("\xC3\x9Cmlaut \xC3\x84pfel", Size{});  // "Ümlaut Äpfel"
+  accented->sizeToFit();
+  Size size = accented->frame().size;
+  EXPECT_EQ(size.height, 21);
+  auto picture = accented->snapshotImage(2);
+  auto plain = draw("Umlaut Apfel", size)->snapshotImage(2);
+  int accentTop = firstInkedRow(picture->bitmap());
+  int capTop = firstInkedRow(plain->bitmap());
+  EXPECT_GE(capTop - accentTop, 5) << "the dieresis rows are drawn";
+  EXPECT_GT(accentTop, 0) << "and nothing is cut off at the top";
+  EXPECT_TRUE(test::matchesReference(picture->bitmap(), "controls/label_accents.png", 6));
 }
 
 using ButtonTest = ControlsTest;
