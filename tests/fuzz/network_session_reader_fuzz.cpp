@@ -11,9 +11,9 @@ void exercise(const VXNetworkSession& session) {
   if (session.locationTraceData && session.locationTraceData->traceData) {
     const platform::Data& trace = *session.locationTraceData->traceData;
     auto locations = VXNetworkSession::decodeGPSTraceData(trace);
-    kv::fuzz::check(!locations.ok() || 4 + locations->size() * 38 <= trace.size() ||
-                        locations->empty(),
-                    "decoded more locations than the bytes hold");
+    kv::fuzz::check(
+        !locations.ok() || 4 + locations->size() * 38 <= trace.size() || locations->empty(),
+        "decoded more locations than the bytes hold");
   }
   // What the reader built must go back out as JSON, with the same trace bytes.
   platform::Value upload = VXSessionUploadHelper::dictionaryForSession(session);

@@ -5,8 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "src/network/objects/gamification.h"
 #include "src/network/objects/geolocation.h"
+#include "src/network/objects/leaderboard.h"
+#include "src/network/objects/leaderboard_cache.h"
+#include "src/network/objects/measurements.h"
+#include "src/network/objects/route.h"
 #include "src/network/objects/server_side_settings.h"
+#include "src/network/objects/social_media.h"
 #include "src/network/objects/sport_device.h"
 #include "src/network/objects/training_plan.h"
 #include "src/network/objects/user.h"
@@ -101,6 +107,125 @@ const char* const kKeys[] = {"userId",
                              "compatibleFirmwares",
                              "mandatory"};
 
+// Every key the route, gamification, leaderboard, measurement and post-content parsers
+// read, in their own bodies so that each body stays small.
+const char* const kMoreKeys[] = {"id",
+                                 "userId",
+                                 "createdAt",
+                                 "updatedAt",
+                                 "distance",
+                                 "latitude",
+                                 "longitude",
+                                 "name",
+                                 "description",
+                                 "date",
+                                 "type",
+                                 "duration",
+                                 "traceChangedAt",
+                                 "isPrivate",
+                                 "minAlt",
+                                 "maxAlt",
+                                 "sportTypeId",
+                                 "elevationGain",
+                                 "elevationLoss",
+                                 "endLatitude",
+                                 "endLongitude",
+                                 "rating",
+                                 "average",
+                                 "own",
+                                 "count",
+                                 "encodedTrace",
+                                 "additionalTagsArray",
+                                 "frequentedTagsArray",
+                                 "profileTagsArray",
+                                 "recommendedTagsArray",
+                                 "surfaceTagsArray",
+                                 "routes",
+                                 "routeDirectories",
+                                 "entries",
+                                 "routeId",
+                                 "deletedAt",
+                                 "totalCount",
+                                 "now",
+                                 "routeTrace",
+                                 "trace",
+                                 "version",
+                                 "traceUpdatedAt",
+                                 "badges",
+                                 "records",
+                                 "entityType",
+                                 "entityId",
+                                 "resourceType",
+                                 "resourceId",
+                                 "resourceTimestamp",
+                                 "resourceVersionCreated",
+                                 "content",
+                                 "state",
+                                 "contentName",
+                                 "categoryName",
+                                 "appPlatform",
+                                 "appBranch",
+                                 "appFeatureSet",
+                                 "subscriptionType",
+                                 "groupType",
+                                 "groupName",
+                                 "groupPriority",
+                                 "translations",
+                                 "title",
+                                 "fulfilledDescription",
+                                 "nonFulfilledDescription",
+                                 "stateAssetBaseUrls",
+                                 "awarded",
+                                 "visible",
+                                 "secret",
+                                 "hidden",
+                                 "currentState",
+                                 "fulfilled",
+                                 "fulfilledPercentage",
+                                 "stateReached",
+                                 "values",
+                                 "value",
+                                 "relatedResourceType",
+                                 "relatedResourceId",
+                                 "totalEntries",
+                                 "entryNumber",
+                                 "rank",
+                                 "score",
+                                 "isFriend",
+                                 "entryData",
+                                 "overallPoints",
+                                 "correct",
+                                 "incorrect",
+                                 "amountQuizzesPlayed",
+                                 "quizzesCanceled",
+                                 "maxRepetitions",
+                                 "repetitions",
+                                 "measureGroups",
+                                 "measures",
+                                 "heartRate",
+                                 "measurementType",
+                                 "feelingId",
+                                 "notes",
+                                 "temperature",
+                                 "measurementDuration",
+                                 "measuredAt",
+                                 "impedance",
+                                 "bmi",
+                                 "fatRatio",
+                                 "waterRatio",
+                                 "muscleRatio",
+                                 "boneRatio",
+                                 "bmr",
+                                 "amr",
+                                 "originType",
+                                 "generalShareMessage",
+                                 "twitter",
+                                 "facebook",
+                                 "gplus",
+                                 "message",
+                                 "url",
+                                 "post"};
+
 using Parser = std::function<void(std::int64_t, const Value&)>;
 
 std::vector<Parser> allParsers() {
@@ -128,15 +253,42 @@ std::vector<Parser> allParsers() {
   };
 }
 
+std::vector<Parser> moreParsers() {
+  return {
+      [](auto s, const Value& v) { VXNRouteSyncSuccessResponse r(s, v); },
+      [](auto s, const Value& v) { VXNRouteSearchSuccessResponse r(s, v); },
+      [](auto s, const Value& v) { VXNRouteTraceSuccessResponse r(s, v); },
+      [](auto s, const Value& v) { VXNRouteRatingSuccessResponse r(s, v); },
+      [](auto, const Value& v) { VXNetworkRoute::networkRouteFromResponseDictionary(v); },
+      [](auto s, const Value& v) { VXNetworkGamificationDataSuccessResponse r(s, v); },
+      [](auto s, const Value& v) {
+        VXNLeaderboardSuccessResponse r(s, v);
+        VXNLeaderboardCache cache(10);
+        if (r.leaderboardExerpt) {
+          cache.cache(*r.leaderboardExerpt);
+          cache.slotAtEntryNumber(1);
+        }
+      },
+      [](auto s, const Value& v) { VXNLeaderboardLandingPageSuccessResponse r(s, v); },
+      [](auto s, const Value& v) { VXNSyncHeartRateMeasurementsSuccessResponse r(s, v); },
+      [](auto s, const Value& v) { VXNUploadHeartRateMeasurementsSuccessResponse r(s, v); },
+      [](auto s, const Value& v) {
+        VXNetworkSyncAndUploadWeightMeasurementsSuccessResponse r(s, v);
+      },
+      [](auto s, const Value& v) { VXNSocialMediaPostContentSuccessResponse r(s, v); },
+  };
+}
+
 // A body whose every known key holds `leaf`, nested `depth` levels deep through
 // objects and lists.
-Value everyKey(const Value& leaf, int depth) {
+template <std::size_t N = std::size(kKeys)>
+Value everyKey(const Value& leaf, int depth, const char* const (&keys)[N] = kKeys) {
   Value dict = platform::Dictionary();
-  for (const char* key : kKeys) {
+  for (const char* key : keys) {
     if (depth == 0) {
       dict.set(key, leaf);
     } else {
-      Value inner = everyKey(leaf, depth - 1);
+      Value inner = everyKey(leaf, depth - 1, keys);
       dict.set(key, std::string(key).size() % 2 ? Value(platform::Array{inner, leaf}) : inner);
     }
   }
@@ -183,8 +335,13 @@ TEST(GarbageTest, ParsersSurviveEveryKindUnderEveryKey) {
       Value body = everyKey(leaf, depth);
       for (const auto& parse : parsers)
         parse(200, body);
+      Value more = everyKey(leaf, depth, kMoreKeys);
+      for (const auto& parse : moreParsers())
+        parse(200, more);
     }
     for (const auto& parse : parsers)
+      parse(200, leaf);
+    for (const auto& parse : moreParsers())
       parse(200, leaf);
     VXNTrainingPlanDetailsSuccessResponse::create(200, deepTrainingPlans(leaf));
   }
@@ -194,6 +351,8 @@ TEST(GarbageTest, Status204AndEmptyBodies) {
   for (std::int64_t status : {200, 201, 204, 299}) {
     for (const Value& body : {Value(), json("{}"), json("[]")}) {
       for (const auto& parse : allParsers())
+        parse(status, body);
+      for (const auto& parse : moreParsers())
         parse(status, body);
       VXNUsersMeSuccessResponse me(status, body);
       EXPECT_EQ(me.httpStatusCode, status);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/foundation/json.h"
+#include "src/framework/encoding/gps_trace_record.h"
 #include "src/network/objects/session.h"
 #include "src/network/objects/upload_payload.h"
-#include "src/framework/encoding/gps_trace_record.h"
 #include "tests/src/network/objects/json_fixture.h"
 
 namespace {
