@@ -219,6 +219,8 @@ struct ServerDouble::Impl {
                           !platform::text::equalsIgnoringASCIICase(r.contentEncoding, "identity");
     // The HTTP library inflates gzip and deflate bodies as it reads them.
     r.body = req.body;
+    for (const auto& [name, file] : req.files)
+      r.formFields.push_back({name, file.content_type, file.content});
     std::lock_guard lock(mutex);
     r.index = nextIndex++;
     requests.push_back(r);

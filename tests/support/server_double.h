@@ -34,7 +34,15 @@ struct RecordedRequest {
   std::string target;  // path and query as sent ("/a/b?x=1")
   HeaderList headers;
   // The body; inflated when it came with "Content-Encoding: deflate" (zlib) or gzip.
+  // Empty for multipart/form-data: the HTTP library parses it into formFields.
   std::string body;
+  // The fields of a multipart/form-data body as the HTTP library parsed it, by name.
+  struct FormField {
+    std::string name;
+    std::string contentType;
+    std::string content;
+  };
+  std::vector<FormField> formFields;
   // True when the body arrived compressed (see contentEncoding for how).
   bool bodyWasCompressed = false;
   std::string contentEncoding;

@@ -173,6 +173,11 @@ void VXNetworkEngine::addOperation(const VXServerOperationPtr& request,
   request->setCallbackQueue(callbackQueue ? std::move(callbackQueue) : callback_queue());
   request->setUserAuthenticationFailedBlock(userAuthenticationFailedBlock());
   request->setUserDataLoadedAfterReloginBlock(userDataLoadedAfterReloginBlock());
+  // Input the request cannot send is answered at once and never reaches the server.
+  if (const auto& refusal = request->inputRefusal()) {
+    request->deliverError(std::make_shared<VXNErrorResponse>(0, *refusal), false);
+    return;
+  }
   std::lock_guard lock(mutex_);
   queue_->addOperation(request);
 }

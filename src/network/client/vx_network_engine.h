@@ -13,10 +13,19 @@
 #include "platform/foundation/operation_queue.h"
 #include "src/framework/core/vx_framework_module.h"
 #include "src/network/client/vx_server_operation.h"
+#include "src/network/objects/gamification.h"
+#include "src/network/objects/geolocation.h"
+#include "src/network/objects/leaderboard.h"
+#include "src/network/objects/measurements.h"
 #include "src/network/objects/response.h"
+#include "src/network/objects/route.h"
+#include "src/network/objects/route_search_parameter.h"
 #include "src/network/objects/server_side_settings.h"
 #include "src/network/objects/session.h"
+#include "src/network/objects/social_media.h"
+#include "src/network/objects/sport_device.h"
 #include "src/network/objects/sync_results.h"
+#include "src/network/objects/training_plan.h"
 #include "src/network/objects/user.h"
 
 // The app's one client of the server: turns each call into a request on one
@@ -81,7 +90,8 @@ class VXNetworkEngine : public VXFrameworkModule {
   VXServerOperation::AuthenticationFailedBlock userAuthenticationFailedBlock() const;
   void setUserAuthenticationFailedBlock(VXServerOperation::AuthenticationFailedBlock block);
 
-  // Queueing.
+  // Queueing. A request that refuses its input (inputRefusal) is not queued: its
+  // error callback gets the refusal on the callback queue.
   void addOperation(const VXServerOperationPtr& request);
   void addOperation(const VXServerOperationPtr& request, platform::DispatchQueuePtr callbackQueue);
 
@@ -194,6 +204,230 @@ class VXNetworkEngine : public VXFrameworkModule {
   void endLiveTrackingSession(const VXNetworkSession& session,
                               Success<VXNEndLiveTrackingSuccessResponse> success,
                               ErrorBlock error);
+
+  // Photos: the upload logs in first when no access token is held. Callbacks on
+  // dispatchQueue (callback_queue() when null).
+  void uploadGeoImage(const VXNetworkGeoImage& geoImage,
+                      Success<VXNUploadAssetSuccessResponse> success,
+                      ErrorBlock error);
+  void uploadGeoImage(const VXNetworkGeoImage& geoImage,
+                      Success<VXNUploadAssetSuccessResponse> success,
+                      ErrorBlock error,
+                      platform::DispatchQueuePtr dispatchQueue);
+
+  // Routes and places. Route traces may wait behind every request of normal priority.
+  void routeSyncWithLastSyncCompletedAt(std::optional<platform::Date> lastSyncCompletedAt,
+                                        Success<VXNRouteSyncSuccessResponse> success,
+                                        ErrorBlock error);
+  void routeTraceWithQueuePriorityLow(const VXNetworkRoute& route,
+                                      Success<VXNRouteTraceSuccessResponse> success,
+                                      ErrorBlock error);
+  void routeTraceWithQueuePriorityNormal(const VXNetworkRoute& route,
+                                         Success<VXNRouteTraceSuccessResponse> success,
+                                         ErrorBlock error);
+  // The route's id and the user's id.
+  void rateRoute(const VXNetworkRoute& route,
+                 std::int32_t userRating,
+                 const VXNetworkUser& forUser,
+                 Success<VXNRouteRatingSuccessResponse> success,
+                 ErrorBlock error);
+  VXServerOperationPtr searchRoutes(const VXNetworkRoutesSearchParameter& parameter,
+                                    Success<VXNRouteSearchSuccessResponse> success,
+                                    ErrorBlock error);
+  void flagRoute(const std::string& routeId, Success<VXNSuccessResponse> success, ErrorBlock error);
+  void unflagRoute(const std::string& routeId,
+                   Success<VXNSuccessResponse> success,
+                   ErrorBlock error);
+  // Refused without a text or a language.
+  VXServerOperationPtr requestGeolocationNamesWithSearchText(
+      const std::string& searchText,
+      const std::string& searchLanguage,
+      Success<VXNGeolocationNamesSuccessResponse> success,
+      ErrorBlock error);
+  void requestIPLocationWithSuccess(Success<VXNIPLocationSuccessResponse> success,
+                                    ErrorBlock error);
+
+  // Gamification, measurements, leaderboards and training plans.
+  void syncGamificationDataWithLastUpdatedAt(
+      std::optional<platform::Date> lastUpdatedAt,
+      Success<VXNetworkGamificationDataSuccessResponse> success,
+      ErrorBlock error);
+  // Refused when a measurement lacks its date, value or type.
+  void uploadHeartRateMeasurements(const std::vector<VXNetworkHeartRateMeasurement>& measurements,
+                                   std::uint64_t forUserWithGlobalId,
+                                   Success<VXNUploadHeartRateMeasurementsSuccessResponse> success,
+                                   ErrorBlock error);
+  void syncHeartRateMeasurementsWithLastUpdatedAt(
+      std::optional<platform::Date> lastUpdatedAt,
+      const std::vector<std::int64_t>& measurementsServerIdsToBeDeleted,
+      Success<VXNSyncHeartRateMeasurementsSuccessResponse> success,
+      ErrorBlock error);
+  // Refused when a measurement that is not deleted lacks its time or weight.
+  void syncWeightMeasurementsAndUploadUnsyncedWeightMeasurementsWithLastUpdatedAt(
+      std::optional<platform::Date> lastUpdatedAt,
+      const std::vector<VXNetworkWeightMeasurement>& unsyncedMeasurements,
+      std::uint64_t forUserWithGlobalId,
+      Success<VXNetworkSyncAndUploadWeightMeasurementsSuccessResponse> success,
+      ErrorBlock error);
+  void leaderboardForRequest(const VXNLeaderboardRequest& request,
+                             Success<VXNLeaderboardSuccessResponse> success,
+                             ErrorBlock error);
+  void uploadLeaderboardEntryForRequest(const VXNUploadLeaderboardEntryRequest& request,
+                                        Success<VXNSuccessResponse> success,
+                                        ErrorBlock error);
+  void destroyCurrentUserFromLeaderboard(const std::string& leaderboard,
+                                         const std::string& ofApplication,
+                                         Success<VXNSuccessResponse> success,
+                                         ErrorBlock error);
+  void leaderboardLandingPageForRequest(const VXNLeaderboardLandingPageRequest& request,
+                                        Success<VXNLeaderboardLandingPageSuccessResponse> success,
+                                        ErrorBlock error);
+  void requestActiveTrainingPlansWithParameters(
+      const VXNActiveTrainingPlansRequestParameters& parameters,
+      Success<VXNTrainingPlanDetailsSuccessResponse> success,
+      ErrorBlock error);
+  void requestAvailableTrainingPlansWithSuccess(
+      Success<VXNTrainingPlanCategorySuccessResponse> success,
+      ErrorBlock error);
+
+  // Sport devices.
+  void addOrUpdateSportDevice(const VXNetworkSportDevice& sportDevice,
+                              const VXNetworkUser& user,
+                              Success<VXNSportDeviceSuccessResponse> success,
+                              ErrorBlock error);
+  void removeSportDevice(const VXNetworkSportDevice& sportDevice,
+                         const VXNetworkUser& user,
+                         Success<VXNSuccessResponse> success,
+                         ErrorBlock error);
+  void requestCompatibleFirmwaresForSportDevice(
+      const VXNetworkSportDevice& sportDevice,
+      Success<VXNSportDeviceCompatibleFirmwaresSuccessResponse> success,
+      ErrorBlock error);
+
+  // Post texts for sharing. The calls with a parameter ask for every network at once;
+  // the others for one network. Content without a post key is refused.
+  using FacebookSuccess = Success<VXNFacebookPostContentSuccessResponse>;
+  using TwitterSuccess = Success<VXNTwitterPostContentSuccessResponse>;
+  using AllNetworksSuccess = Success<VXNSocialMediaPostContentSuccessResponse>;
+  VXServerOperationPtr requestSocialPostContentForSportSession(
+      const VXNSocialMediaRequestParameter& parameter,
+      AllNetworksSuccess successBlock,
+      ErrorBlock errorBlock);
+  VXServerOperationPtr requestSocialPostContentForRoute(
+      const VXNSocialMediaRequestParameter& parameter,
+      AllNetworksSuccess successBlock,
+      ErrorBlock errorBlock);
+  VXServerOperationPtr requestSocialPostContentForStatistics(
+      const VXNSocialMediaRequestParameter& parameter,
+      AllNetworksSuccess successBlock,
+      ErrorBlock errorBlock);
+  VXServerOperationPtr requestSocialPostContentForStoryRun(
+      const VXNSocialMediaRequestParameter& parameter,
+      AllNetworksSuccess successBlock,
+      ErrorBlock errorBlock);
+  VXServerOperationPtr requestSocialPostContentForTrainingPlanBought(
+      const VXNSocialMediaRequestParameter& parameter,
+      AllNetworksSuccess successBlock,
+      ErrorBlock errorBlock);
+  void facebookPostContentForFitnessEvent(const VXNetworkAnyFitnessEvent& event,
+                                          const std::optional<std::string>& userMessage,
+                                          FacebookSuccess success,
+                                          ErrorBlock error);
+  void twitterPostContentForFitnessEvent(const VXNetworkAnyFitnessEvent& event,
+                                         TwitterSuccess success,
+                                         ErrorBlock error);
+  void googlePlusPostContentForFitnessEvent(
+      const VXNetworkAnyFitnessEvent& event,
+      Success<VXNGooglePlusPostContentSuccessResponse> success,
+      ErrorBlock error);
+  void facebookPostContentForHeartRateSummary(const VXNHeartRateMeasurementSocialMedia& summary,
+                                              const std::optional<std::string>& userMessage,
+                                              FacebookSuccess success,
+                                              ErrorBlock error);
+  void twitterPostContentForHeartRateSummary(const VXNHeartRateMeasurementSocialMedia& summary,
+                                             TwitterSuccess success,
+                                             ErrorBlock error);
+  void facebookPostContentForNubrevo(const VXNetworkNubrevo& quiz,
+                                     const std::optional<std::string>& userMessage,
+                                     FacebookSuccess success,
+                                     ErrorBlock error);
+  void facebookPostContentForNutritionHighscore(std::int64_t highscore,
+                                                const std::optional<std::string>& userMessage,
+                                                FacebookSuccess success,
+                                                ErrorBlock error);
+  void facebookPostContentForNutritionStatement(const std::optional<std::string>& statement,
+                                                const std::optional<std::string>& statementUrl,
+                                                const std::optional<std::string>& userMessage,
+                                                FacebookSuccess success,
+                                                ErrorBlock error);
+  void twitterPostContentForNubrevo(const VXNetworkNubrevo& quiz,
+                                    TwitterSuccess success,
+                                    ErrorBlock error);
+  void twitterPostContentForNutritionHighscore(std::int64_t highscore,
+                                               TwitterSuccess success,
+                                               ErrorBlock error);
+  void twitterPostContentForNutritionStatement(const std::optional<std::string>& statement,
+                                               const std::optional<std::string>& statementUrl,
+                                               TwitterSuccess success,
+                                               ErrorBlock error);
+  void facebookPostContentForZentakWorkoutCustom(const VXNZentakWorkoutCustom& workout,
+                                                 const std::optional<std::string>& userMessage,
+                                                 FacebookSuccess success,
+                                                 ErrorBlock error);
+  void facebookPostContentForZentakWorkoutTrainingPlan(
+      const VXNZentakWorkoutTrainingPlan& workout,
+      const std::optional<std::string>& userMessage,
+      FacebookSuccess success,
+      ErrorBlock error);
+  void facebookPostContentForZentakTipOfTheDay(const VXNZentakTipOfTheDay& tip,
+                                               const std::optional<std::string>& userMessage,
+                                               FacebookSuccess success,
+                                               ErrorBlock error);
+  void facebookPostContentForZentakPurchaseFullVersionWithUserMessage(
+      const std::optional<std::string>& userMessage,
+      FacebookSuccess success,
+      ErrorBlock error);
+  void twitterPostContentForZentakWorkoutCustom(const VXNZentakWorkoutCustom& workout,
+                                                const std::optional<std::string>& userMessage,
+                                                TwitterSuccess success,
+                                                ErrorBlock error);
+  void twitterPostContentForZentakWorkoutTrainingPlan(const VXNZentakWorkoutTrainingPlan& workout,
+                                                      const std::optional<std::string>& userMessage,
+                                                      TwitterSuccess success,
+                                                      ErrorBlock error);
+  void twitterPostContentForZentakTipOfTheDay(const VXNZentakTipOfTheDay& tip,
+                                              const std::optional<std::string>& userMessage,
+                                              TwitterSuccess success,
+                                              ErrorBlock error);
+  void twitterPostContentForZentakPurchaseFullVersionWithUserMessage(
+      const std::optional<std::string>& userMessage,
+      TwitterSuccess success,
+      ErrorBlock error);
+  void facebookPostContentForKavrelWorkoutCustom(const VXNZentakWorkoutCustom& workout,
+                                                 const std::optional<std::string>& userMessage,
+                                                 FacebookSuccess success,
+                                                 ErrorBlock error);
+  void facebookPostContentForKavrelWorkoutTrainingPlan(
+      const VXNZentakWorkoutTrainingPlan& workout,
+      const std::optional<std::string>& userMessage,
+      FacebookSuccess success,
+      ErrorBlock error);
+  void facebookPostContentForKavrelTipOfTheDay(const VXNZentakTipOfTheDay& tip,
+                                               const std::optional<std::string>& userMessage,
+                                               FacebookSuccess success,
+                                               ErrorBlock error);
+  void twitterPostContentForKavrelWorkoutCustom(const VXNZentakWorkoutCustom& workout,
+                                                const std::optional<std::string>& userMessage,
+                                                TwitterSuccess success,
+                                                ErrorBlock error);
+  void twitterPostContentForKavrelWorkoutTrainingPlan(const VXNZentakWorkoutTrainingPlan& workout,
+                                                      const std::optional<std::string>& userMessage,
+                                                      TwitterSuccess success,
+                                                      ErrorBlock error);
+  void twitterPostContentForKavrelTipOfTheDay(const VXNZentakTipOfTheDay& tip,
+                                              const std::optional<std::string>& userMessage,
+                                              TwitterSuccess success,
+                                              ErrorBlock error);
 
   // Session sync in pages. The uploads travel with the first page only. Every page
   // result reaches syncPageSuccess (may be null); setting its cancelSync stops the

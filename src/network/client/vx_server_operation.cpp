@@ -293,9 +293,8 @@ std::optional<platform::URLRequest> VXServerOperation::getNormalURLRequest() {
   std::string path = requestURL;
   // Escaped, so that no character of the token can end it or add a parameter.
   if (holdsAccessToken(user)) {
-    path = stringByAddingURLParameters(
-        path, platform::Dictionary{{stringByURLEncodingString("access_token"),
-                                    stringByURLEncodingString(*user->kestravonAccessToken)}});
+    path = urlStringByAddingQueryParameters(
+        path, platform::Dictionary{{"access_token", *user->kestravonAccessToken}});
   }
   return requestForPath(path, requestHttpMethod, requestHttpBody);
 }
@@ -343,6 +342,11 @@ void VXServerOperation::clearCallbacks() {
   errorBlock_ = nullptr;
   userDataLoadedAfterReloginBlock_ = nullptr;
   userAuthenticationFailedBlock_ = nullptr;
+}
+
+void VXServerOperation::refuseInput(const std::string& description) {
+  if (!inputRefusal_)
+    inputRefusal_ = platform::Error(VXNetworkErrorDomain, 0, description);
 }
 
 platform::Error VXServerOperation::engineGoneError() {

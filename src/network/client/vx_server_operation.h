@@ -111,6 +111,11 @@ class VXServerOperation : public platform::Operation {
   // Drops all four callbacks (before a cancel).
   void clearCallbacks();
 
+  // Why the request must not go out as built (input it cannot send); unset for a
+  // request that may be sent. The engine answers such a request with this error on
+  // its callback queue instead of queueing it.
+  const std::optional<platform::Error>& inputRefusal() const { return inputRefusal_; }
+
   // The process-wide cookie list used while the engine handles cookies itself.
   static std::vector<platform::HTTPCookie> sharedCookies();
   static void clearSharedCookies();
@@ -119,6 +124,9 @@ class VXServerOperation : public platform::Operation {
   void main() override;
   // Set by the requests whose server side needs a fresh login.
   bool alwaysPerformLoginFirst = false;
+
+  // Marks the request as refused: status 0, the network domain, code 0.
+  void refuseInput(const std::string& description);
 
   // Queues the user load after an automatic login.
   void loadUserDataForUserWithGlobalUserId(std::int64_t globalUserId);
@@ -150,6 +158,7 @@ class VXServerOperation : public platform::Operation {
   void dispatchAnswer(std::function<void(VXServerOperation&)> task);
 
   std::weak_ptr<VXNetworkEngine> engine_;
+  std::optional<platform::Error> inputRefusal_;
   std::atomic<bool> answered_{false};
   // The JSON text of the current try's body, for the log.
   std::string tryBodyText_;

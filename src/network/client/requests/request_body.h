@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,28 @@ inline std::int64_t wholeSecondMillis(platform::Date date) {
 }
 inline std::string wholeSecondMillisString(platform::Date date) {
   return std::to_string(wholeSecondMillis(date));
+}
+
+// Milliseconds since 1970 with the sub-second part, truncated toward zero; saturated
+// for dates beyond the 64-bit range.
+inline std::int64_t truncatedMillis(platform::Date date) {
+  const double ms = std::trunc(date.timeIntervalSince1970() * 1000.0);
+  if (std::isnan(ms))
+    return 0;
+  if (ms >= 9.2233720368547758e18)
+    return std::numeric_limits<std::int64_t>::max();
+  if (ms <= -9.2233720368547758e18)
+    return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(ms);
+}
+
+// A value seen as 32 bits, saturated to that range, and its "%d" text.
+inline std::int32_t saturatedInt32(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+inline std::string int32Text(std::int64_t value) {
+  return std::to_string(saturatedInt32(value));
 }
 
 // printf "%.<digits>f" text ("1.80" for 1.8 with two digits).

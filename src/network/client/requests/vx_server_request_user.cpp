@@ -1,12 +1,10 @@
 #include "src/network/client/requests/vx_server_request_user.h"
 
-#include <algorithm>
-#include <string_view>
 #include <utility>
 
 #include "platform/foundation/locale.h"
-#include "platform/foundation/uuid.h"
 #include "src/framework/helpers/helper.h"
+#include "src/network/client/requests/multipart_body.h"
 #include "src/network/client/requests/request_body.h"
 #include "src/network/objects/wire/wire_helpers.h"
 
@@ -92,12 +90,7 @@ VXServerRequestUploadUserAvatarImage::VXServerRequestUploadUserAvatarImage(
 
 std::string VXServerRequestUploadUserAvatarImage::boundaryForData(const platform::Data& data) {
   // A fixed boundary would end the part early in an image that happens to hold it.
-  for (;;) {
-    std::string boundary = "Boundary-" + platform::UUID().UUIDString();
-    auto found = std::search(data.begin(), data.end(), boundary.begin(), boundary.end());
-    if (found == data.end())
-      return boundary;
-  }
+  return multipart::boundaryNotIn({multipart::view(data)});
 }
 
 platform::Data VXServerRequestUploadUserAvatarImage::multipartBody(const platform::Data& image,
