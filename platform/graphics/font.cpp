@@ -32,11 +32,18 @@ std::map<std::string, Metrics>& metricsCache() {
   return cache;
 }
 
+// Which families the font map serves, cached until the font files change.
+std::map<std::string, bool>& familyCache() {
+  static std::map<std::string, bool> cache;
+  return cache;
+}
+
 void resetContexts() {
   if (gMeasure)
     g_object_unref(gMeasure);
   gMeasure = nullptr;
   metricsCache().clear();
+  familyCache().clear();
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -80,14 +87,49 @@ std::string lower(std::string s) {
 
 // Whether the font map can serve the family itself (not a fallback).
 bool hasFamily(const std::string& family) {
+  std::string key = lower(family);
+  auto& cache = familyCache();
+  if (auto it = cache.find(key); it != cache.end())
+    return it->second;
   PangoFontFamily** families = nullptr;
   int n = 0;
   pango_font_map_list_families(fontMap(), &families, &n);
   bool found = false;
   for (int i = 0; i < n && !found; ++i)
-    found = lower(pango_font_family_get_name(families[i])) == lower(family);
+    found = lower(pango_font_family_get_name(families[i])) == key;
   g_free(families);
+  cache.emplace(key, found);
   return found;
+}
+
+// The Helvetica Neue faces that Nimbus Sans lacks, by face suffix (italics drop
+// "Italic" first): condensed from Nimbus Sans Narrow where it has the weight, else
+// from Roboto Condensed; the light, thin and medium weights from Roboto.
+struct FaceMapping {
+  const char* suffix;
+  const char* family;
+  int weight;
+};
+constexpr FaceMapping kFaces[] = {
+    {"UltraLight", "Roboto", Font::kThin},
+    {"Thin", "Roboto", Font::kThin},
+    {"Light", "Roboto", Font::kLight},
+    {"Medium", "Roboto", Font::kMedium},
+    {"Condensed", "Nimbus Sans Narrow", Font::kRegular},
+    {"CondensedBold", "Nimbus Sans Narrow", Font::kBold},
+    {"CondensedBlack", "Nimbus Sans Narrow", Font::kBold},
+    {"LightCond", "Roboto Condensed", Font::kLight},
+    {"MediumCond", "Roboto Condensed", Font::kMedium},
+};
+
+const FaceMapping* faceFor(std::string style) {
+  for (const char* slant : {"Italic", "Oblique"})
+    if (auto at = style.find(slant); at != std::string::npos)
+      style.erase(at, std::string(slant).size());
+  for (const auto& face : kFaces)
+    if (style == face.suffix)
+      return &face;
+  return nullptr;
 }
 
 double inkHeight(PangoFontDescription* desc, const char* text) {
@@ -157,7 +199,7 @@ PangoContext* measureContext() {
 PangoFontDescription* describe(const Font& font) {
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, font.renderFamily().c_str());
-  pango_font_description_set_weight(desc, static_cast<PangoWeight>(font.weight()));
+  pango_font_description_set_weight(desc, static_cast<PangoWeight>(font.renderWeight()));
   pango_font_description_set_style(desc, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
   return desc;
@@ -178,20 +220,27 @@ std::optional<Font> Font::fontWithName(const std::string& name, double size) {
   if (isHelveticaFamily(family)) {
     f.family_ = startsWith(lower(family), "helveticaneue") ? "Helvetica Neue" : family;
     f.phoneMetrics_ = true;
+    f.renderWeight_ = f.weight_;
     std::lock_guard lock(pangoMutex());
     f.renderFamily_ = gHelvetica;
+    if (const FaceMapping* face = faceFor(style)) {
+      f.renderWeight_ = face->weight;
+      if (hasFamily(face->family))
+        f.renderFamily_ = face->family;
+    }
     return f;
   }
   std::lock_guard lock(pangoMutex());
   if (hasFamily(name)) {
     f.family_ = f.renderFamily_ = name;
-    f.weight_ = kRegular;
+    f.weight_ = f.renderWeight_ = kRegular;
     f.italic_ = false;
     return f;
   }
   if (!hasFamily(family))
     return std::nullopt;
   f.family_ = f.renderFamily_ = family;
+  f.renderWeight_ = f.weight_;
   return f;
 }
 

@@ -8,8 +8,11 @@
 namespace platform::graphics {
 
 // A font as the app names it ("HelveticaNeue-Bold", 17). The Helvetica families map
-// to an installed Helvetica-like family (Nimbus Sans); the system font is that family
-// too. Metrics are in points.
+// to an installed Helvetica-like family (Nimbus Sans), their condensed faces to
+// Nimbus Sans Narrow, and the weights and widths these lack (light, thin, medium,
+// light and medium condensed) to Roboto and Roboto Condensed; without those
+// families Nimbus Sans renders them. The system font is that family too. Metrics are
+// in points.
 class Font {
  public:
   enum Weight {
@@ -46,8 +49,9 @@ class Font {
   double capHeight() const;
   double xHeight() const;
 
-  // The family that renders the font (after mapping).
+  // The family and weight that render the font (after mapping).
   const std::string& renderFamily() const { return renderFamily_; }
+  int renderWeight() const { return renderWeight_; }
   bool operator==(const Font& o) const {
     return name_ == o.name_ && size_ == o.size_ && weight_ == o.weight_ && italic_ == o.italic_;
   }
@@ -58,6 +62,7 @@ class Font {
   std::string renderFamily_;
   double size_ = 12;
   int weight_ = kRegular;
+  int renderWeight_ = kRegular;
   bool italic_ = false;
   bool phoneMetrics_ = false;
 };

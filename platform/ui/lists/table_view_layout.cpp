@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/text.h"
+
 namespace platform::ui {
 
 // --- the model of sections and rows ---
@@ -228,13 +230,9 @@ std::shared_ptr<View> TableView::makeSupplementary(int section, bool header) {
   auto hf = dequeueReusableHeaderFooterViewWithIdentifier(id);
   if (!hf)
     hf = std::make_shared<TableViewHeaderFooterView>(id);
-  hf->textLabel()->setText(style_ == TableViewStyle::Grouped && header
-                               ? [&] {
-                                   std::string t = *title;
-                                   std::transform(t.begin(), t.end(), t.begin(), ::toupper);
-                                   return t;
-                                 }()
-                               : *title);
+  // Grouped headers are capitals; case mapping by code point, so "ä" becomes "Ä".
+  hf->textLabel()->setText(style_ == TableViewStyle::Grouped && header ? text::uppercased(*title)
+                                                                       : *title);
   if (style_ == TableViewStyle::Plain)
     hf->setBackgroundColor(Color::rgba(0.97, 0.97, 0.97));
   return hf;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_context.h"
 #include "tests/platform/graphics/graphics_test_util.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/bundled_fonts.h"
 
 namespace platform::graphics {
 namespace {
@@ -13,9 +18,8 @@ namespace {
 class TextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto dir = kv::test::testDataDir() / "graphics";
-    ASSERT_TRUE(fonts::useOnlyFontFiles(
-        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
+    ASSERT_TRUE(fonts::useOnlyFontFiles(kv::test::bundledFontFiles()))
+        << "scripts/install-deps installs the font packages";
   }
   static Font font(double size, const char* name = "HelveticaNeue") {
     return *Font::fontWithName(name, size);
@@ -44,19 +48,20 @@ TEST_F(TextTest, FontNamesMapToTheHelveticaFamily) {
     const char* name;
     int weight;
     bool italic;
-  } cases[] = {{"HelveticaNeue", Font::kRegular, false},
-               {"HelveticaNeue-Bold", Font::kBold, false},
-               {"HelveticaNeue-Light", Font::kLight, false},
-               {"HelveticaNeue-Medium", Font::kMedium, false},
-               {"HelveticaNeue-UltraLight", Font::kUltraLight, false},
-               {"HelveticaNeue-BoldItalic", Font::kBold, true},
-               {"Helvetica-Oblique", Font::kRegular, true},
-               {"Nimbus Sans", Font::kRegular, false}};
+    const char* family;  // that renders it
+  } cases[] = {{"HelveticaNeue", Font::kRegular, false, "Nimbus Sans"},
+               {"HelveticaNeue-Bold", Font::kBold, false, "Nimbus Sans"},
+               {"HelveticaNeue-Light", Font::kLight, false, "Roboto"},
+               {"HelveticaNeue-Medium", Font::kMedium, false, "Roboto"},
+               {"HelveticaNeue-UltraLight", Font::kUltraLight, false, "Roboto"},
+               {"HelveticaNeue-BoldItalic", Font::kBold, true, "Nimbus Sans"},
+               {"Helvetica-Oblique", Font::kRegular, true, "Nimbus Sans"},
+               {"Nimbus Sans", Font::kRegular, false, "Nimbus Sans"}};
   for (const auto& c : cases) {
     auto f = Font::fontWithName(c.name, 17);
     ASSERT_TRUE(f.has_value()) << c.name;
     EXPECT_EQ(f->fontName(), c.name);
-    EXPECT_EQ(f->renderFamily(), "Nimbus Sans");
+    EXPECT_EQ(f->renderFamily(), c.family) << c.name;
     EXPECT_EQ(f->weight(), c.weight) << c.name;
     EXPECT_EQ(f->isItalic(), c.italic) << c.name;
     EXPECT_EQ(f->pointSize(), 17);
@@ -79,6 +84,67 @@ TEST_F(TextTest, MetricsOfTheBundledFont) {
   EXPECT_NEAR(f.capHeight(), 14.580, 1e-3);
   EXPECT_NEAR(f.xHeight(), 10.480, 1e-3);
   EXPECT_NEAR(font(17).lineHeight(), 20.281, 1e-3);
+}
+
+// Ink across the stem of an "l" at 40 points, halfway up, in pixels: how dark a
+// face draws.
+double stemWidth(const Font& f) {
+  TextAttributes attrs;
+  attrs.font = f.fontWithSize(40);
+  auto ctx = Context::createImageContext(Size{40, 60}, 1, false);
+  drawAtPoint(*ctx, "l", {10, 0}, attrs);
+  const Bitmap& b = ctx->bitmap();
+  int row = static_cast<int>(attrs.font->ascender()) - 10;
+  double ink = 0;
+  for (int x = 0; x < b.width(); ++x)
+    ink += alphaOf(b.pixel(x, row)) / 255.0;
+  return ink;
+}
+
+// Each Helvetica face the style sheet names renders with a face of its own weight
+// and width, in the phone's line metrics: lighter faces draw thinner stems, the
+// condensed ones take less room than their regular-width weights.
+TEST_F(TextTest, HelveticaFacesHaveRealWeightsAndWidths) {
+  struct Case {
+    const char* name;
+    const char* family;
+    double width;  // of the sample at 17 points
+    double stem;   // at 40 points
+  } cases[] = {
+      {"HelveticaNeue-Thin", "Roboto", 145.502, 1.067},
+      {"HelveticaNeue-Light", "Roboto", 147.683, 2.333},
+      {"HelveticaNeue", "Nimbus Sans", 149.854, 3.353},
+      {"HelveticaNeue-Medium", "Roboto", 151.602, 4.753},
+      {"HelveticaNeue-Bold", "Nimbus Sans", 159.632, 5.588},
+      {"HelveticaNeue-LightCond", "Roboto Condensed", 130.253, 2.176},
+      {"HelveticaNeue-Condensed", "Nimbus Sans Narrow", 122.771, 2.871},
+      {"HelveticaNeue-MediumCond", "Roboto Condensed", 134.351, 4.722},
+      {"HelveticaNeue-CondensedBold", "Nimbus Sans Narrow", 130.830, 4.561},
+      {"HelveticaNeue-LightItalic", "Roboto", 143.476, 2.325},
+  };
+  std::map<std::string, double> stem, width;
+  for (const auto& c : cases) {
+    Font f = font(17, c.name);
+    EXPECT_EQ(f.renderFamily(), c.family) << c.name;
+    EXPECT_NEAR(f.lineHeight(), 20.281, 1e-3) << c.name;
+    width[c.name] = sizeWithFont("Kestravon 10:42 km", f).width;
+    stem[c.name] = stemWidth(f);
+    EXPECT_NEAR(width[c.name], c.width, 0.01) << c.name;
+    EXPECT_NEAR(stem[c.name], c.stem, 0.01) << c.name;
+  }
+  // Darker by weight, whichever family draws it.
+  const char* byWeight[] = {"HelveticaNeue-Thin", "HelveticaNeue-Light", "HelveticaNeue",
+                            "HelveticaNeue-Medium", "HelveticaNeue-Bold"};
+  for (size_t i = 1; i < std::size(byWeight); ++i)
+    EXPECT_GT(stem[byWeight[i]], stem[byWeight[i - 1]] + 0.5) << byWeight[i];
+  EXPECT_GT(stem["HelveticaNeue-MediumCond"], stem["HelveticaNeue-LightCond"] + 1);
+  EXPECT_GT(stem["HelveticaNeue-CondensedBold"], stem["HelveticaNeue-Condensed"] + 1);
+  // Narrower than the same weight at full width.
+  for (auto [cond, full] : {std::pair{"HelveticaNeue-LightCond", "HelveticaNeue-Light"},
+                            {"HelveticaNeue-Condensed", "HelveticaNeue"},
+                            {"HelveticaNeue-MediumCond", "HelveticaNeue-Medium"},
+                            {"HelveticaNeue-CondensedBold", "HelveticaNeue-Bold"}})
+    EXPECT_LT(width[cond], 0.9 * width[full]) << cond;
 }
 
 TEST_F(TextTest, MeasuresSingleLinesAndWrappedRects) {

@@ -17,7 +17,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "tests/platform/ui/ui_test_util.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/bundled_fonts.h"
 
 namespace platform::ui::test {
 namespace {
@@ -65,9 +65,8 @@ class Isolation : public ::testing::EmptyTestEventListener {
 
 class BundledFonts : public ::testing::Environment {
   void SetUp() override {
-    auto dir = kv::test::testDataDir() / "graphics";
-    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(
-        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
+    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(kv::test::bundledFontFiles()))
+        << "scripts/install-deps installs the font packages";
   }
 };
 

@@ -32,8 +32,9 @@ struct Rows : TableViewDataSource, TableViewDelegate {
     ++cellsBuilt;
     return cell;
   }
+  std::string headerPrefix = "Section ";
   std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override {
-    return "Section " + std::to_string(s);
+    return headerPrefix + std::to_string(s);
   }
   std::optional<double> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& p) override {
     auto it = heights.find(p);
@@ -139,6 +140,27 @@ TEST_F(TableViewTest, GeometryFollowsHeightsHeadersAndFooters) {
   ASSERT_TRUE(h);
   EXPECT_EQ(h->textLabel()->text(), "Section 1");
   EXPECT_EQ(header->frame(), Rect(0, 0, 320, 50));
+}
+
+// Grouped tables show their header titles in capitals, accented letters included;
+// plain tables keep them as given.
+TEST_F(TableViewTest, GroupedHeadersAreCapitalisedLetterByLetter) {
+  rows->headerPrefix = "Straßenläufe für Ältere – ähnliche ";
+  rows->sections = {numbered(2)};
+  auto grouped = std::make_shared<TableView>(Rect(0, 0, 320, 480), TableViewStyle::Grouped);
+  grouped->registerClassForCellReuseIdentifier<TableViewCell>("Cell");
+  window->addSubview(grouped);
+  for (auto* t : {table.get(), grouped.get()}) {
+    t->setDataSource(rows);
+    t->setSectionHeaderHeight(30);
+    t->reloadData();
+  }
+  auto header = [](TableView& t) {
+    auto h = std::dynamic_pointer_cast<TableViewHeaderFooterView>(t.headerViewForSection(0));
+    return h ? h->textLabel()->text() : "<none>";
+  };
+  EXPECT_EQ(header(*grouped), "STRASSENLÄUFE FÜR ÄLTERE – ÄHNLICHE 0");
+  EXPECT_EQ(header(*table), "Straßenläufe für Ältere – ähnliche 0");
 }
 
 TEST_F(TableViewTest, ValidBatchKeepsCellsOfSurvivingRows) {
