@@ -40,6 +40,14 @@ class Image : public Object {
   // Reads a file; a name ending in "@2x"/"@3x" gets that scale. For "name.png" the
   // "name@2x.png" (or @3x) file is preferred when the screen scale asks for it.
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
+  // The main bundle's image of that name: "name" is a PNG, "name.jpg" (or .png) names
+  // its type. Looked for at the bundle's top, in its language folders, then in its
+  // "images" folder, taking the @2x/@3x file nearest the screen's scale. Images are
+  // shared through a cache; a missing name gives nullptr and is logged once.
+  static std::shared_ptr<Image> imageNamed(const std::string& name);
+  // Empties that cache (a memory warning, or another main bundle); missing names
+  // are logged again.
+  static void clearNamedImageCache();
 
   Size size() const;  // in points, as oriented
   double scale() const { return scale_; }
