@@ -1,0 +1,1352 @@
+#include "resources/icons/icon_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <numbers>
+#include <tuple>
+#include <utility>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/path.h"
+
+namespace kv::icons {
+
+namespace {
+
+using platform::graphics::Color;
+using platform::graphics::Context;
+using platform::graphics::kGradientDrawsAfterEndLocation;
+using platform::graphics::kGradientDrawsBeforeStartLocation;
+using platform::graphics::LineCap;
+using platform::graphics::LineJoin;
+using platform::graphics::Path;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+
+constexpr double kPi = std::numbers::pi;
+
+// The house colours of the coloured icons.
+const Color kInk = Color::blackColor();
+const Color kBlue = Color::fromRgbHex(0x1e88e5);
+const Color kGreen = Color::fromRgbHex(0x43a047);
+const Color kRed = Color::fromRgbHex(0xe53935);
+const Color kYellow = Color::fromRgbHex(0xfdd835);
+const Color kOrange = Color::fromRgbHex(0xfb8c00);
+const Color kGrey = Color::fromRgbHex(0x9e9e9e);
+const Color kLight = Color::fromRgbHex(0xeeeeee);
+const Color kWhite = Color::whiteColor();
+
+// Drawing on a 24-unit grid whatever the icon's size, with 2-unit round strokes.
+class Pen {
+ public:
+  explicit Pen(Context& ctx, double units = 24) : ctx_(ctx) {
+    Size s = ctx.size();
+    double k = std::min(s.width, s.height) / units;
+    ctx.translateCTM((s.width - units * k) / 2, (s.height - units * k) / 2);
+    ctx.scaleCTM(k, k);
+    ctx.setLineWidth(2);
+    ctx.setLineCap(LineCap::Round);
+    ctx.setLineJoin(LineJoin::Round);
+    color(kInk);
+  }
+  Pen& color(const Color& c) {
+    ctx_.setStrokeColor(c);
+    ctx_.setFillColor(c);
+    return *this;
+  }
+  Pen& width(double w) {
+    ctx_.setLineWidth(w);
+    return *this;
+  }
+  void line(std::initializer_list<Point> pts) { stroke(polyline(pts, false)); }
+  void shape(std::initializer_list<Point> pts) { stroke(polyline(pts, true)); }
+  void fillShape(std::initializer_list<Point> pts) { ctx_.fill(polyline(pts, true)); }
+  void circle(Point c, double r) { ctx_.strokeEllipseInRect(Rect(c.x - r, c.y - r, 2 * r, 2 * r)); }
+  void dot(Point c, double r) { ctx_.fillEllipseInRect(Rect(c.x - r, c.y - r, 2 * r, 2 * r)); }
+  void box(const Rect& r, double radius = 2) { ctx_.stroke(Path::withRoundedRect(r, radius)); }
+  void fillBox(const Rect& r, double radius = 2) { ctx_.fill(Path::withRoundedRect(r, radius)); }
+  // Angles in degrees, clockwise from three o'clock (y points down).
+  void arc(Point c, double r, double from, double to) {
+    Path p;
+    p.addArc(c, r, from * kPi / 180, to * kPi / 180, false);
+    stroke(p);
+  }
+  void curve(Point a, Point c1, Point c2, Point b) {
+    Path p;
+    p.moveTo(a);
+    p.curveTo(c1, c2, b);
+    stroke(p);
+  }
+  void stroke(const Path& p) { ctx_.stroke(p); }
+  void fill(const Path& p) { ctx_.fill(p); }
+  Context& context() { return ctx_; }
+
+ private:
+  static Path polyline(std::initializer_list<Point> pts, bool closed) {
+    Path p;
+    bool first = true;
+    for (Point q : pts) {
+      if (first)
+        p.moveTo(q);
+      else
+        p.lineTo(q);
+      first = false;
+    }
+    if (closed)
+      p.closeSubpath();
+    return p;
+  }
+  Context& ctx_;
+};
+
+using Draw = std::function<void(Pen&)>;
+
+// What a name without a picture yet shows: a dashed grey frame crossed corner to
+// corner, unmistakably not artwork.
+void placeholder(Context& ctx) {
+  Size s = ctx.size();
+  double inset = 1;
+  Rect r(inset, inset, s.width - 2 * inset, s.height - 2 * inset);
+  ctx.setFillColor(Color::rgba(0.6, 0.6, 0.6, 0.15));
+  ctx.fill(Path::withRoundedRect(r, std::min(r.width(), r.height()) / 8));
+  ctx.setStrokeColor(Color::rgba(0.45, 0.45, 0.45, 1));
+  ctx.setLineWidth(1);
+  ctx.setLineDash(0, {3, 2});
+  ctx.stroke(Path::withRoundedRect(r, std::min(r.width(), r.height()) / 8));
+  ctx.setLineDash(0, {});
+  ctx.strokeLineSegments(
+      {r.origin, Point{r.maxX(), r.maxY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()}});
+}
+
+// Shared parts.
+void arrow(Pen& p, double angle) {  // pointing up, turned clockwise by angle degrees
+  Context& c = p.context();
+  c.saveGState();
+  c.translateCTM(12, 12);
+  c.rotateCTM(angle * kPi / 180);
+  c.translateCTM(-12, -12);
+  p.line({{12, 20}, {12, 4}});
+  p.line({{6, 10}, {12, 4}, {18, 10}});
+  c.restoreGState();
+}
+void chevron(Pen& p, double angle) {
+  Context& c = p.context();
+  c.saveGState();
+  c.translateCTM(12, 12);
+  c.rotateCTM(angle * kPi / 180);
+  c.translateCTM(-12, -12);
+  p.line({{10, 6}, {16, 12}, {10, 18}});
+  c.restoreGState();
+}
+void heart(Pen& p, bool filled = false) {
+  Path h;
+  h.moveTo({12, 20});
+  h.curveTo({4, 14}, {2, 10}, {3, 7.5});
+  h.curveTo({4.5, 3.5}, {10, 3}, {12, 7});
+  h.curveTo({14, 3}, {19.5, 3.5}, {21, 7.5});
+  h.curveTo({22, 10}, {20, 14}, {12, 20});
+  h.closeSubpath();
+  filled ? p.fill(h) : p.stroke(h);
+}
+void stopwatch(Pen& p) {
+  p.circle({12, 13.5}, 7.5);
+  p.line({{10, 3}, {14, 3}});
+  p.line({{12, 3}, {12, 6}});
+  p.line({{12, 13.5}, {12, 9.5}});
+}
+void person(Pen& p, Point at, double k = 1) {
+  p.circle({at.x, at.y - 4 * k}, 3.5 * k);
+  p.arc({at.x, at.y + 9 * k}, 7 * k, 180, 360);
+}
+void mountain(Pen& p) {
+  p.shape({{2, 19}, {9, 8}, {13, 14}, {16, 10}, {22, 19}});
+}
+void cloud(Pen& p, Point o, bool filled) {
+  Path c;
+  c.moveTo({o.x + 4, o.y + 12});
+  c.curveTo({o.x, o.y + 12}, {o.x, o.y + 6}, {o.x + 4.5, o.y + 6.5});
+  c.curveTo({o.x + 5, o.y + 1}, {o.x + 13, o.y + 1}, {o.x + 13.5, o.y + 5.5});
+  c.curveTo({o.x + 18, o.y + 5}, {o.x + 18.5, o.y + 12}, {o.x + 14, o.y + 12});
+  c.closeSubpath();
+  if (filled)
+    p.fill(c);
+  p.stroke(c);
+}
+void sun(Pen& p, Point c, double r) {
+  p.circle(c, r);
+  for (int i = 0; i < 8; ++i) {
+    double a = i * kPi / 4;
+    p.line({{c.x + std::cos(a) * (r + 2), c.y + std::sin(a) * (r + 2)},
+            {c.x + std::cos(a) * (r + 3.5), c.y + std::sin(a) * (r + 3.5)}});
+  }
+}
+void wheel(Pen& p, Point c) {
+  p.circle(c, 4);
+}
+void bicycle(Pen& p) {
+  wheel(p, {5.5, 16});
+  wheel(p, {18.5, 16});
+  p.width(1.6).line({{5.5, 16}, {9, 9}, {16, 9}, {18.5, 16}});
+  p.line({{9, 9}, {12, 16}, {16, 9}});
+  p.line({{8, 7}, {10.5, 7}});
+  p.line({{16, 9}, {15, 6}, {17.5, 6}});
+  p.width(2);
+}
+void skis(Pen& p) {
+  p.line({{2, 20}, {20, 14}});
+  p.line({{4, 22}, {22, 16}});
+}
+void runner(Pen& p) {
+  p.dot({14, 4}, 2.2);
+  p.line({{13, 8}, {10.5, 14}});
+  p.line({{13, 8}, {16.5, 11}, {19, 10}});
+  p.line({{13, 8}, {9, 9}, {7, 12}});
+  p.line({{10.5, 14}, {14, 17}, {13, 21}});
+  p.line({{10.5, 14}, {8, 18}, {4, 18}});
+}
+void walker(Pen& p) {
+  p.dot({12, 4}, 2.2);
+  p.line({{12, 8}, {11, 14}, {14, 21}});
+  p.line({{11, 14}, {8, 21}});
+  p.line({{12, 8}, {16, 12}});
+  p.line({{12, 8}, {8, 12}});
+}
+void face(Pen& p, int mood, bool multi) {
+  if (multi) {
+    p.color(mood <= 2 ? kGreen : mood == 3 ? kYellow : mood == 4 ? kOrange : kRed);
+    p.dot({12, 12}, 10);
+    p.color(kInk);
+  }
+  p.circle({12, 12}, 9);
+  p.dot({9, 10}, 1.2);
+  p.dot({15, 10}, 1.2);
+  switch (mood) {
+    case 1:
+      p.curve({7.5, 14}, {9, 18.5}, {15, 18.5}, {16.5, 14});
+      break;
+    case 2:
+      p.curve({8.5, 15}, {10, 17}, {14, 17}, {15.5, 15});
+      break;
+    case 3:
+      p.line({{8.5, 16}, {15.5, 16}});
+      break;
+    case 4:
+      p.curve({8.5, 17}, {10, 15}, {14, 15}, {15.5, 17});
+      break;
+    default:
+      p.curve({8, 18}, {9.5, 14}, {14.5, 14}, {16, 18});
+      p.width(1.2).line({{7, 6.5}, {10, 7.5}});
+      p.line({{17, 6.5}, {14, 7.5}});
+      p.width(2);
+      break;
+  }
+}
+void weather(Pen& p, int code, bool multi) {
+  switch (code) {
+    case 1:
+      p.color(multi ? kOrange : kInk);
+      sun(p, {12, 12}, 4.5);
+      break;
+    case 2:
+      p.color(multi ? kOrange : kInk);
+      sun(p, {9, 9}, 3.5);
+      p.color(multi ? kGrey : kInk);
+      cloud(p, {5, 8}, multi);
+      break;
+    case 3:
+      p.color(multi ? kGrey : kInk);
+      cloud(p, {3, 5}, multi);
+      break;
+    case 4:
+      p.color(multi ? kGrey : kInk);
+      cloud(p, {3, 2}, multi);
+      p.color(multi ? kBlue : kInk);
+      for (double x : {8.0, 12.0, 16.0})
+        p.line({{x, 17}, {x - 1.5, 21}});
+      break;
+    default:
+      p.color(multi ? kGrey : kInk);
+      cloud(p, {3, 2}, multi);
+      p.color(multi ? kBlue : kInk);
+      for (double x : {8.0, 12.0, 16.0})
+        p.dot({x, 19}, 1.4);
+      break;
+  }
+}
+void surface(Pen& p, int code, bool multi) {
+  p.color(multi ? (code == 5 ? kBlue : code == 2 ? kGreen : kGrey) : kInk);
+  switch (code) {
+    case 1:  // road
+      p.line({{7, 21}, {10, 3}});
+      p.line({{17, 21}, {14, 3}});
+      p.width(1.5).line({{12, 5}, {12, 8}});
+      p.line({{12, 11}, {12, 14}});
+      p.line({{12, 17}, {12, 20}});
+      break;
+    case 2:  // trail
+      p.curve({6, 21}, {20, 15}, {4, 9}, {16, 3});
+      p.dot({18, 18}, 1.3);
+      p.dot({5, 13}, 1.3);
+      break;
+    case 3:  // track
+      p.box(Rect(3, 6, 18, 12), 6);
+      p.box(Rect(7, 10, 10, 4), 2);
+      break;
+    case 4:  // off road
+      p.line({{2, 18}, {6, 13}, {9, 16}, {13, 9}, {17, 15}, {22, 18}});
+      p.dot({7, 20}, 1.2);
+      p.dot({16, 20}, 1.2);
+      break;
+    default:  // beach
+      p.curve({2, 12}, {6, 9}, {8, 15}, {12, 12});
+      p.curve({12, 12}, {16, 9}, {18, 15}, {22, 12});
+      p.curve({2, 18}, {6, 15}, {8, 21}, {12, 18});
+      p.curve({12, 18}, {16, 15}, {18, 21}, {22, 18});
+      break;
+  }
+}
+void pin(Pen& p, const Color& c) {
+  Path pin;
+  pin.moveTo({12, 22});
+  pin.curveTo({6, 15}, {4, 12}, {4, 9});
+  pin.addArc({12, 9}, 8, kPi, 2 * kPi, false);
+  pin.curveTo({20, 12}, {18, 15}, {12, 22});
+  pin.closeSubpath();
+  p.color(c).fill(pin);
+  p.color(kWhite).dot({12, 9}, 3);
+}
+void ring(Pen& p, const Color& fill, const Color& edge) {
+  p.color(fill).dot({12, 12}, 8);
+  p.color(edge).width(3).circle({12, 12}, 8);
+  p.width(2);
+}
+void flag(Pen& p, const std::string& code) {
+  Context& c = p.context();
+  Rect r(1, 5, 22, 14);
+  c.saveGState();
+  c.fill(Path::withRoundedRect(r, 0));
+  auto stripes = [&](std::initializer_list<Color> colors, bool vertical) {
+    int n = static_cast<int>(colors.size()), i = 0;
+    for (const Color& col : colors) {
+      c.setFillColor(col);
+      c.fillRect(vertical
+                     ? Rect(r.minX() + r.width() * i / n, r.minY(), r.width() / n, r.height())
+                     : Rect(r.minX(), r.minY() + r.height() * i / n, r.width(), r.height() / n));
+      ++i;
+    }
+  };
+  if (code == "de")
+    stripes({kInk, kRed, kYellow}, false);
+  else if (code == "fr")
+    stripes({Color::fromRgbHex(0x1e40aa), kWhite, kRed}, true);
+  else if (code == "it")
+    stripes({kGreen, kWhite, kRed}, true);
+  else if (code == "es") {
+    stripes({kRed, kYellow, kYellow, kRed}, false);
+  } else if (code == "ja") {
+    stripes({kWhite}, false);
+    p.color(kRed).dot({12, 12}, 4);
+  } else {  // en: a blue field with the crosses
+    stripes({Color::fromRgbHex(0x1e3a8a)}, false);
+    c.clipToRect(r);
+    p.color(kWhite).width(3.5).line({{1, 5}, {23, 19}});
+    p.line({{23, 5}, {1, 19}});
+    p.color(kRed).width(1.5).line({{1, 5}, {23, 19}});
+    p.line({{23, 5}, {1, 19}});
+    p.color(kWhite).width(5).line({{12, 5}, {12, 19}});
+    p.line({{1, 12}, {23, 12}});
+    p.color(kRed).width(3).line({{12, 5}, {12, 19}});
+    p.line({{1, 12}, {23, 12}});
+  }
+  c.restoreGState();
+  p.color(kGrey).width(0.5).box(r, 0);
+  p.width(2).color(kInk);
+}
+void sportType(Pen& p, int id) {
+  switch (id) {
+    case 1:
+      runner(p);
+      break;
+    case 2:
+      walker(p);
+      p.width(1.5).line({{16, 12}, {19, 22}});
+      p.line({{8, 12}, {5, 22}});
+      p.width(2);
+      break;
+    case 3:
+    case 22:
+      bicycle(p);
+      if (id == 22)
+        p.line({{8, 7}, {12, 6}});
+      break;
+    case 4:
+      bicycle(p);
+      p.width(1.5).line({{2, 4}, {6, 1.5}, {9, 4}});
+      p.width(2);
+      break;
+    case 6:  // inline skate
+      p.line({{8, 3}, {8, 14}, {19, 14}, {19, 11}, {13, 9}, {13, 3}});
+      for (double x : {8.5, 12.0, 15.5, 19.0})
+        p.circle({x, 18.5}, 1.8);
+      break;
+    case 7:  // hiking
+      mountain(p);
+      p.line({{9, 8}, {9, 3}, {13, 4.5}, {9, 6}});
+      break;
+    case 8:  // cross-country skiing
+      walker(p);
+      p.width(1.5).line({{2, 22}, {22, 22}});
+      p.line({{16, 12}, {20, 20}});
+      p.width(2);
+      break;
+    case 9:  // skiing
+      p.dot({15, 4}, 2.2);
+      p.line({{14, 8}, {11, 13}, {14, 17}});
+      p.line({{14, 8}, {18, 12}});
+      p.line({{11, 13}, {8, 16}});
+      skis(p);
+      break;
+    case 10:  // snowboarding
+      p.dot({12, 4}, 2.2);
+      p.line({{12, 8}, {12, 14}, {9, 18}});
+      p.line({{12, 14}, {15, 18}});
+      p.line({{6, 10}, {12, 8}, {18, 10}});
+      p.line({{4, 21}, {20, 17}});
+      break;
+    case 13:  // snowshoeing
+      p.shape({{4, 12}, {12, 6}, {20, 12}, {12, 18}});
+      p.width(1).line({{6, 10}, {18, 14}});
+      p.line({{6, 14}, {18, 10}});
+      p.line({{12, 6}, {12, 18}});
+      p.width(2);
+      break;
+    case 18:  // swimming
+      p.dot({7, 9}, 2.2);
+      p.line({{10, 12}, {16, 8}, {21, 10}});
+      p.curve({2, 17}, {5, 14}, {7, 20}, {12, 17});
+      p.curve({12, 17}, {15, 14}, {17, 20}, {22, 17});
+      break;
+    case 29:  // sailing
+      p.shape({{12, 3}, {12, 16}, {4, 16}});
+      p.shape({{14, 6}, {14, 16}, {20, 16}});
+      p.shape({{3, 18}, {21, 18}, {18, 21}, {6, 21}});
+      break;
+    case 53:  // back-country skiing
+      mountain(p);
+      p.width(1.5).line({{3, 23}, {21, 23}});
+      p.width(2);
+      break;
+    default:  // other: a figure in motion
+      p.circle({12, 12}, 9);
+      p.dot({12, 7}, 1.8);
+      p.line({{12, 10}, {12, 14}, {9, 18}});
+      p.line({{12, 14}, {15, 18}});
+      p.line({{8, 11}, {16, 11}});
+      break;
+  }
+}
+
+void gauge(Pen& p) {
+  p.arc({12, 15}, 9, 180, 360);
+  p.line({{3, 15}, {5, 15}});
+  p.line({{19, 15}, {21, 15}});
+  p.line({{12, 15}, {16.5, 9}});
+  p.dot({12, 15}, 1.6);
+}
+// The small sign of an average, a maximum or a minimum at the top right.
+void mark(Pen& p, char kind) {
+  p.width(1.6);
+  if (kind == 'a') {
+    p.circle({19.5, 4.5}, 2.8);
+    p.line({{16.5, 7.5}, {22.5, 1.5}});
+  } else if (kind == '+') {
+    p.line({{16.5, 6}, {19.5, 2.5}, {22.5, 6}});
+  } else {
+    p.line({{16.5, 2.5}, {19.5, 6}, {22.5, 2.5}});
+  }
+  p.width(2);
+}
+
+// The drawings by name.
+std::vector<std::pair<std::string, Draw>> drawings() {
+  std::vector<std::pair<std::string, Draw>> d = {
+      {"ic_arrow_up", [](Pen& p) { arrow(p, 0); }},
+      {"ic_arrow_right", [](Pen& p) { arrow(p, 90); }},
+      {"ic_arrow_down", [](Pen& p) { arrow(p, 180); }},
+      {"ic_arrow_left", [](Pen& p) { arrow(p, 270); }},
+      {"ic_checkmark",
+       [](Pen& p) {
+         p.line({{4, 12.5}, {9.5, 18}, {20, 6}});
+       }},
+      {"ic_circle",
+       [](Pen& p) {
+         p.circle({12, 12}, 8);
+       }},
+      {"ic_close_x",
+       [](Pen& p) {
+         p.line({{5, 5}, {19, 19}});
+         p.line({{19, 5}, {5, 19}});
+       }},
+      {"ic_plus",
+       [](Pen& p) {
+         p.line({{12, 4}, {12, 20}});
+         p.line({{4, 12}, {20, 12}});
+       }},
+      {"ic_detail_disclosure",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         chevron(p, 0);
+       }},
+      {"ic_info",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.dot({12, 7.5}, 1.3);
+         p.line({{12, 11}, {12, 17}});
+       }},
+      {"ic_alert",
+       [](Pen& p) {
+         p.shape({{12, 3}, {22, 20}, {2, 20}});
+         p.line({{12, 9}, {12, 14}});
+         p.dot({12, 17}, 1.2);
+       }},
+      {"ic_exclamation_mark",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.line({{12, 7}, {12, 13}});
+         p.dot({12, 16.5}, 1.2);
+       }},
+      {"ic_exclamation_mark_multi",
+       [](Pen& p) {
+         p.color(kRed).dot({12, 12}, 10);
+         p.color(kWhite).line({{12, 7}, {12, 13}});
+         p.dot({12, 16.5}, 1.3);
+       }},
+      {"ic_fail",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.line({{8.5, 8.5}, {15.5, 15.5}});
+         p.line({{15.5, 8.5}, {8.5, 15.5}});
+       }},
+      {"ic_clock",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.line({{12, 7}, {12, 12}, {15.5, 14}});
+       }},
+      {"ic_calendar",
+       [](Pen& p) {
+         p.box(Rect(3, 5, 18, 16));
+         p.line({{3, 10}, {21, 10}});
+         p.line({{8, 3}, {8, 7}});
+         p.line({{16, 3}, {16, 7}});
+       }},
+      {"ic_camera",
+       [](Pen& p) {
+         p.box(Rect(2, 7, 20, 13));
+         p.line({{8, 7}, {9.5, 4}, {14.5, 4}, {16, 7}});
+         p.circle({12, 13.5}, 3.5);
+       }},
+      {"ic_picture",
+       [](Pen& p) {
+         p.box(Rect(3, 4, 18, 16));
+         p.line({{3, 17}, {9, 11}, {14, 16}, {16, 14}, {21, 18}});
+         p.dot({16, 9}, 1.6);
+       }},
+      {"ic_add_photo_multi",
+       [](Pen& p) {
+         p.box(Rect(2, 5, 16, 14));
+         p.line({{2, 16}, {7, 11}, {11, 15}, {13, 13}, {18, 17}});
+         p.color(kGreen).dot({18, 6}, 5.5);
+         p.color(kWhite).width(1.6).line({{18, 3}, {18, 9}});
+         p.line({{15, 6}, {21, 6}});
+       }},
+      {"ic_map",
+       [](Pen& p) {
+         p.shape({{2, 6}, {8, 4}, {16, 6}, {22, 4}, {22, 18}, {16, 20}, {8, 18}, {2, 20}});
+         p.line({{8, 4}, {8, 18}});
+         p.line({{16, 6}, {16, 20}});
+       }},
+      {"ic_list",
+       [](Pen& p) {
+         for (double y : {6.0, 12.0, 18.0}) {
+           p.dot({4, y}, 1.3);
+           p.line({{8, y}, {21, y}});
+         }
+       }},
+      {"ic_drawer",
+       [](Pen& p) {
+         for (double y : {6.0, 12.0, 18.0})
+           p.line({{3, y}, {21, y}});
+       }},
+      {"ic_settings",
+       [](Pen& p) {
+         p.circle({12, 12}, 3);
+         p.circle({12, 12}, 7);
+         for (int i = 0; i < 8; ++i) {
+           double a = i * kPi / 4;
+           p.width(3).line({{12 + std::cos(a) * 7.5, 12 + std::sin(a) * 7.5},
+                            {12 + std::cos(a) * 10, 12 + std::sin(a) * 10}});
+         }
+         p.width(2);
+       }},
+      {"ic_friends",
+       [](Pen& p) {
+         person(p, {8.5, 11}, 0.85);
+         person(p, {16.5, 11}, 0.85);
+       }},
+      {"ic_user_male",
+       [](Pen& p) {
+         person(p, {12, 10});
+       }},
+      {"ic_male",
+       [](Pen& p) {
+         p.circle({10, 14}, 6);
+         p.line({{14.5, 9.5}, {20, 4}});
+         p.line({{14.5, 4}, {20, 4}, {20, 9.5}});
+       }},
+      {"ic_female",
+       [](Pen& p) {
+         p.circle({12, 9}, 6);
+         p.line({{12, 15}, {12, 22}});
+         p.line({{8.5, 18.5}, {15.5, 18.5}});
+       }},
+      {"ic_flag",
+       [](Pen& p) {
+         p.line({{5, 22}, {5, 3}});
+         p.shape({{5, 4}, {19, 4}, {16, 8.5}, {19, 13}, {5, 13}});
+       }},
+      {"ic_mail",
+       [](Pen& p) {
+         p.box(Rect(2, 5, 20, 14));
+         p.line({{2.5, 6}, {12, 13}, {21.5, 6}});
+       }},
+      {"ic_search",
+       [](Pen& p) {
+         p.circle({10, 10}, 6.5);
+         p.width(2.5).line({{15, 15}, {21, 21}});
+       }},
+      {"ic_share",
+       [](Pen& p) {
+         p.line({{8, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {16, 9}});
+         p.line({{12, 15}, {12, 3}});
+         p.line({{8, 7}, {12, 3}, {16, 7}});
+       }},
+      {"ic_trash",
+       [](Pen& p) {
+         p.line({{3, 6}, {21, 6}});
+         p.line({{9, 6}, {9, 3}, {15, 3}, {15, 6}});
+         p.shape({{5, 6}, {6.5, 21}, {17.5, 21}, {19, 6}});
+         p.line({{10, 10}, {10, 17}});
+         p.line({{14, 10}, {14, 17}});
+       }},
+      {"ic_pencil",
+       [](Pen& p) {
+         p.shape({{4, 20}, {5, 15}, {16, 4}, {20, 8}, {9, 19}});
+         p.line({{13.5, 6.5}, {17.5, 10.5}});
+       }},
+      {"ic_download",
+       [](Pen& p) {
+         p.line({{12, 3}, {12, 15}});
+         p.line({{7, 10}, {12, 15}, {17, 10}});
+         p.line({{3, 16}, {3, 21}, {21, 21}, {21, 16}});
+       }},
+      {"ic_music",
+       [](Pen& p) {
+         p.line({{9, 18}, {9, 4}, {19, 2}, {19, 16}});
+         p.dot({6.5, 18}, 3);
+         p.dot({16.5, 16}, 3);
+       }},
+      {"ic_music_album",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.circle({12, 12}, 2.5);
+       }},
+      {"ic_music_none",
+       [](Pen& p) {
+         p.line({{9, 18}, {9, 4}, {19, 2}, {19, 16}});
+         p.dot({6.5, 18}, 3);
+         p.dot({16.5, 16}, 3);
+         p.line({{3, 3}, {21, 21}});
+       }},
+      {"ic_music_playlist",
+       [](Pen& p) {
+         p.line({{3, 6}, {14, 6}});
+         p.line({{3, 11}, {14, 11}});
+         p.line({{3, 16}, {9, 16}});
+         p.line({{17, 18}, {17, 8}, {21, 7}});
+         p.dot({15, 18}, 2.5);
+       }},
+      {"ic_music_powersong",
+       [](Pen& p) {
+         p.fillShape({{14, 2}, {5, 14}, {11, 14}, {9, 22}, {19, 9}, {13, 9}});
+       }},
+      {"ic_music_stop", [](Pen& p) { p.fillBox(Rect(6, 6, 12, 12), 1.5); }},
+      {"ic_music_progress_indicator_blue.png",
+       [](Pen& p) {
+         p.color(kBlue).dot({12, 12}, 6);
+         p.color(kWhite).dot({12, 12}, 2);
+       }},
+      {"ic_sound_on",
+       [](Pen& p) {
+         p.fillShape({{3, 9}, {7, 9}, {12, 4}, {12, 20}, {7, 15}, {3, 15}});
+         p.arc({12, 12}, 4.5, -45, 45);
+         p.arc({12, 12}, 8.5, -45, 45);
+       }},
+      {"ic_sound_off",
+       [](Pen& p) {
+         p.fillShape({{3, 9}, {7, 9}, {12, 4}, {12, 20}, {7, 15}, {3, 15}});
+         p.line({{15, 9}, {21, 15}});
+         p.line({{21, 9}, {15, 15}});
+       }},
+      {"ic_statistics",
+       [](Pen& p) {
+         p.line({{3, 21}, {21, 21}});
+         p.width(3).line({{6, 18}, {6, 12}});
+         p.line({{12, 18}, {12, 5}});
+         p.line({{18, 18}, {18, 9}});
+         p.width(2);
+       }},
+      {"ic_routes",
+       [](Pen& p) {
+         p.circle({5, 19}, 2);
+         p.circle({19, 5}, 2);
+         p.curve({6.5, 17.5}, {20, 17}, {4, 7}, {17.5, 6});
+       }},
+      {"ic_colored_traces",
+       [](Pen& p) {
+         p.color(kGreen).curve({3, 19}, {6, 14}, {8, 13}, {11, 13});
+         p.color(kYellow).curve({11, 13}, {14, 13}, {15, 10}, {17, 8});
+         p.color(kRed).curve({17, 8}, {18, 7}, {20, 5}, {21, 4});
+       }},
+      {"ic_values_distance",
+       [](Pen& p) {
+         p.line({{3, 12}, {21, 12}});
+         p.line({{7, 8}, {3, 12}, {7, 16}});
+         p.line({{17, 8}, {21, 12}, {17, 16}});
+       }},
+      {"ic_values_duration", [](Pen& p) { stopwatch(p); }},
+      {"ic_values_time",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.line({{12, 6.5}, {12, 12}, {16, 12}});
+       }},
+      {"ic_values_pace",
+       [](Pen& p) {
+         stopwatch(p);
+         p.line({{1, 11}, {3, 11}});
+         p.line({{0.5, 15}, {3, 15}});
+       }},
+      {"ic_values_calories",
+       [](Pen& p) {
+         Path f;
+         f.moveTo({12, 22});
+         f.curveTo({5, 22}, {3, 15}, {8, 9});
+         f.curveTo({8, 12}, {10, 13}, {11, 13});
+         f.curveTo({9, 8}, {12, 4}, {14, 2});
+         f.curveTo({14, 7}, {21, 10}, {19, 17});
+         f.curveTo({18, 20.5}, {15, 22}, {12, 22});
+         f.closeSubpath();
+         p.stroke(f);
+       }},
+      {"ic_values_heartrate", [](Pen& p) { heart(p); }},
+      {"ic_values_speed", [](Pen& p) { gauge(p); }},
+      {"ic_values_elevation", [](Pen& p) { mountain(p); }},
+      {"ic_values_elevation_asc",
+       [](Pen& p) {
+         p.shape({{2, 21}, {8, 11}, {12, 16}, {15, 12}, {21, 21}});
+         p.line({{19, 10}, {19, 2}});
+         p.line({{16, 5}, {19, 2}, {22, 5}});
+       }},
+      {"ic_values_elevation_desc",
+       [](Pen& p) {
+         p.shape({{2, 21}, {8, 11}, {12, 16}, {15, 12}, {21, 21}});
+         p.line({{19, 2}, {19, 10}});
+         p.line({{16, 7}, {19, 10}, {22, 7}});
+       }},
+      {"ic_values_dehydration",
+       [](Pen& p) {
+         Path d;
+         d.moveTo({12, 3});
+         d.curveTo({16, 9}, {19, 12}, {19, 15});
+         d.curveTo({19, 19}, {16, 21.5}, {12, 21.5});
+         d.curveTo({8, 21.5}, {5, 19}, {5, 15});
+         d.curveTo({5, 12}, {8, 9}, {12, 3});
+         d.closeSubpath();
+         p.stroke(d);
+       }},
+      {"ic_values_more",
+       [](Pen& p) {
+         for (double x : {5.0, 12.0, 19.0})
+           p.dot({x, 12}, 2);
+       }},
+      {"ic_indoor",
+       [](Pen& p) {
+         p.shape({{3, 11}, {12, 3}, {21, 11}});
+         p.line({{5, 9.5}, {5, 21}, {19, 21}, {19, 9.5}});
+         p.shape({{10, 21}, {10, 15}, {14, 15}, {14, 21}});
+       }},
+      {"ic_outdoor",
+       [](Pen& p) {
+         sun(p, {16, 7}, 3);
+         mountain(p);
+       }},
+      {"ic_humidity",
+       [](Pen& p) {
+         Path d;
+         d.moveTo({12, 3});
+         d.curveTo({16, 9}, {19, 12}, {19, 15});
+         d.curveTo({19, 19}, {16, 21.5}, {12, 21.5});
+         d.curveTo({8, 21.5}, {5, 19}, {5, 15});
+         d.curveTo({5, 12}, {8, 9}, {12, 3});
+         d.closeSubpath();
+         p.stroke(d);
+         p.width(1.2).line({{9, 15}, {15, 15}});
+         p.width(2);
+       }},
+      {"ic_wind",
+       [](Pen& p) {
+         p.curve({2, 9}, {10, 9}, {14, 9}, {15, 6});
+         p.curve({2, 13}, {12, 13}, {19, 13}, {19, 9});
+         p.curve({2, 17}, {8, 17}, {13, 17}, {13, 20});
+       }},
+      {"ic_rating_star",
+       [](Pen& p) {
+         Path s;
+         for (int i = 0; i < 10; ++i) {
+           double a = -kPi / 2 + i * kPi / 5, r = i % 2 ? 4.2 : 10;
+           Point q{12 + r * std::cos(a), 12.8 + r * std::sin(a)};
+           i ? s.lineTo(q) : s.moveTo(q);
+         }
+         s.closeSubpath();
+         p.fill(s);
+       }},
+      {"ic_auto_pause",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.line({{10, 8}, {10, 16}});
+         p.line({{14, 8}, {14, 16}});
+       }},
+      {"ic_countdown",
+       [](Pen& p) {
+         p.arc({12, 12}, 9, -90, 180);
+         p.line({{3, 12}, {3, 8}});
+         p.line({{12, 8}, {12, 12}, {15, 15}});
+       }},
+      {"ic_connect_smartwatch",
+       [](Pen& p) {
+         p.box(Rect(6, 6, 12, 12), 3);
+         p.line({{9, 6}, {9.5, 2}, {14.5, 2}, {15, 6}});
+         p.line({{9, 18}, {9.5, 22}, {14.5, 22}, {15, 18}});
+       }},
+      {"ic_live_tracking",
+       [](Pen& p) {
+         p.dot({12, 12}, 2.5);
+         p.arc({12, 12}, 6, -45, 45);
+         p.arc({12, 12}, 6, 135, 225);
+         p.arc({12, 12}, 10, -40, 40);
+         p.arc({12, 12}, 10, 140, 220);
+       }},
+      {"ic_live_tracking_small",
+       [](Pen& p) {
+         p.dot({12, 12}, 3);
+         p.arc({12, 12}, 8, -50, 50);
+         p.arc({12, 12}, 8, 130, 230);
+       }},
+      {"ic_other_apps",
+       [](Pen& p) {
+         for (double x : {4.0, 14.0})
+           for (double y : {4.0, 14.0})
+             p.box(Rect(x, y, 6, 6), 1.5);
+       }},
+      {"ic_pace_table",
+       [](Pen& p) {
+         p.box(Rect(3, 4, 18, 16));
+         p.line({{3, 9}, {21, 9}});
+         p.line({{3, 14.5}, {21, 14.5}});
+         p.line({{10, 4}, {10, 20}});
+       }},
+      {"ic_partner_accounts",
+       [](Pen& p) {
+         p.circle({9, 12}, 5.5);
+         p.circle({15, 12}, 5.5);
+       }},
+      {"ic_password",
+       [](Pen& p) {
+         p.box(Rect(5, 11, 14, 10));
+         p.arc({12, 11}, 4.5, 180, 360);
+         p.dot({12, 16}, 1.5);
+       }},
+      {"ic_social_sharing",
+       [](Pen& p) {
+         p.circle({6, 12}, 2.5);
+         p.circle({18, 5}, 2.5);
+         p.circle({18, 19}, 2.5);
+         p.line({{8.2, 10.8}, {15.8, 6.2}});
+         p.line({{8.2, 13.2}, {15.8, 17.8}});
+       }},
+      {"ic_units",
+       [](Pen& p) {
+         p.box(Rect(2, 8, 20, 8), 1);
+         for (double x : {6.0, 10.0, 14.0, 18.0})
+           p.width(1.5).line({{x, 8}, {x, x == 10.0 || x == 18.0 ? 13.0 : 11.0}});
+         p.width(2);
+       }},
+      {"ic_voice_feedback",
+       [](Pen& p) {
+         p.box(Rect(9, 2, 6, 12), 3);
+         p.arc({12, 10}, 7, 0, 180);
+         p.line({{12, 17}, {12, 21}});
+       }},
+      {"ic_toggle",
+       [](Pen& p) {
+         p.box(Rect(2, 7, 20, 10), 5);
+         p.dot({17, 12}, 3);
+       }},
+      {"ic_workout_basic", [](Pen& p) { stopwatch(p); }},
+      {"ic_workout_distance_duration",
+       [](Pen& p) {
+         p.line({{4, 22}, {4, 3}});
+         p.shape({{4, 4}, {12, 4}, {10, 7}, {12, 10}, {4, 10}});
+         p.width(1.6).circle({16, 16}, 5.5);
+         p.line({{16, 13}, {16, 16}, {18, 17.5}});
+         p.width(2);
+       }},
+      {"ic_workout_goal",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.circle({12, 12}, 5);
+         p.dot({12, 12}, 1.5);
+       }},
+      {"ic_workout_interval_training",
+       [](Pen& p) {
+         p.line({{2, 16},
+                 {6, 16},
+                 {6, 6},
+                 {10, 6},
+                 {10, 16},
+                 {14, 16},
+                 {14, 6},
+                 {18, 6},
+                 {18, 16},
+                 {22, 16}});
+       }},
+      {"ic_workout_training_plan",
+       [](Pen& p) {
+         p.box(Rect(3, 5, 18, 16));
+         p.line({{3, 10}, {21, 10}});
+         p.line({{8, 3}, {8, 7}});
+         p.line({{16, 3}, {16, 7}});
+         p.line({{8, 15.5}, {11, 18}, {16, 13}});
+       }},
+      {"ic_trainingplan_default",
+       [](Pen& p) {
+         p.box(Rect(3, 5, 18, 16));
+         p.line({{3, 10}, {21, 10}});
+         for (double x : {7.5, 12.0, 16.5})
+           for (double y : {14.0, 18.0})
+             p.dot({x, y}, 1.1);
+       }},
+      {"ic_invite_check",
+       [](Pen& p) {
+         p.circle({12, 12}, 9);
+         p.line({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}});
+       }},
+      {"ic_invite_check_multi",
+       [](Pen& p) {
+         p.color(kGreen).dot({12, 12}, 10);
+         p.color(kWhite).line({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}});
+       }},
+      {"ic_invite_placeholder",
+       [](Pen& p) {
+         p.color(kLight).dot({12, 12}, 11);
+         p.color(kGrey);
+         person(p, {12, 11}, 0.9);
+       }},
+      {"ic_bubble_circle_multi",
+       [](Pen& p) {
+         p.color(kBlue).dot({12, 12}, 11);
+         p.color(kWhite).fillBox(Rect(6, 7, 12, 8), 3);
+         p.fillShape({{9, 14}, {8, 18}, {13, 14}});
+       }},
+      {"ic_map_current_position",
+       [](Pen& p) {
+         p.color(Color::rgba(0.12, 0.53, 0.9, 0.2)).dot({12, 12}, 11);
+         p.color(kWhite).dot({12, 12}, 6);
+         p.color(kBlue).dot({12, 12}, 4.5);
+       }},
+      {"ic_map_center_trace",
+       [](Pen& p) {
+         p.circle({12, 12}, 6);
+         for (auto [a, b] : {std::pair{Point{12, 2}, Point{12, 6}},
+                             {Point{12, 18}, Point{12, 22}},
+                             {Point{2, 12}, Point{6, 12}},
+                             {Point{18, 12}, Point{22, 12}}})
+           p.line({a, b});
+       }},
+      {"ic_map_dont_follow",
+       [](Pen& p) {
+         p.circle({12, 12}, 6);
+         p.line({{12, 2}, {12, 6}});
+         p.line({{12, 18}, {12, 22}});
+         p.line({{2, 12}, {6, 12}});
+         p.line({{18, 12}, {22, 12}});
+         p.line({{4, 4}, {20, 20}});
+       }},
+      {"ic_map_headup",
+       [](Pen& p) {
+         p.shape({{12, 2}, {19, 21}, {12, 16}, {5, 21}});
+       }},
+      {"ic_map_marker",
+       [](Pen& p) {
+         Path m;
+         m.moveTo({12, 22});
+         m.curveTo({6, 15}, {4, 12}, {4, 9});
+         m.addArc({12, 9}, 8, kPi, 2 * kPi, false);
+         m.curveTo({20, 12}, {18, 15}, {12, 22});
+         m.closeSubpath();
+         p.stroke(m);
+         p.circle({12, 9}, 2.5);
+       }},
+      {"ic_map_type",
+       [](Pen& p) {
+         p.shape({{12, 3}, {22, 8}, {12, 13}, {2, 8}});
+         p.line({{2, 12.5}, {12, 17.5}, {22, 12.5}});
+         p.line({{2, 17}, {12, 22}, {22, 17}});
+       }},
+      {"ic_map_pin_active_multi", [](Pen& p) { pin(p, kRed); }},
+      {"ic_map_pin_inactive_multi", [](Pen& p) { pin(p, kGrey); }},
+      {"ic_map_start_point_multi", [](Pen& p) { ring(p, kGreen, kWhite); }},
+      {"ic_map_end_point_multi", [](Pen& p) { ring(p, kRed, kWhite); }},
+      {"ic_map_distance_marker_multi", [](Pen& p) { ring(p, kWhite, kBlue); }},
+      {"ic_map_colored_trace_multi",
+       [](Pen& p) {
+         p.width(3);
+         p.color(kGreen).curve({3, 19}, {6, 14}, {8, 13}, {11, 13});
+         p.color(kYellow).curve({11, 13}, {14, 13}, {15, 10}, {17, 8});
+         p.color(kRed).curve({17, 8}, {18, 7}, {20, 5}, {21, 4});
+       }},
+      {"ic_overlay",
+       [](Pen& p) {
+         p.dot({12, 12}, 5);
+         p.color(kWhite).dot({12, 12}, 2);
+       }},
+      {"ic_overlay_avg",
+       [](Pen& p) {
+         p.circle({12, 12}, 6);
+         p.line({{5, 12}, {19, 12}});
+       }},
+      {"ic_overlay_max",
+       [](Pen& p) {
+         p.circle({12, 12}, 6);
+         p.line({{8.5, 13.5}, {12, 9.5}, {15.5, 13.5}});
+       }},
+      {"ic_play_video.png",
+       [](Pen& p) {
+         p.color(Color::rgba(0, 0, 0, 0.5)).dot({12, 12}, 11);
+         p.color(kWhite).fillShape({{9.5, 7}, {17.5, 12}, {9.5, 17}});
+       }},
+      {"notification_icon_close_normal",
+       [](Pen& p) {
+         p.color(kGrey).dot({12, 12}, 10);
+         p.color(kWhite).line({{8.5, 8.5}, {15.5, 15.5}});
+         p.line({{15.5, 8.5}, {8.5, 15.5}});
+       }},
+      {"img_gps_point",
+       [](Pen& p) {
+         p.color(kWhite).dot({12, 12}, 9);
+         p.color(kBlue).dot({12, 12}, 7);
+       }},
+  };
+  auto music = [](const std::string& name, std::function<void(Pen&)> f) {
+    return std::vector<std::pair<std::string, Draw>>{{name, f}, {name + "_big", f}};
+  };
+  for (auto& entry : {music("ic_music_play",
+                            [](Pen& p) {
+                              p.fillShape({{7, 4}, {20, 12}, {7, 20}});
+                            }),
+                      music("ic_music_pause",
+                            [](Pen& p) {
+                              p.fillBox(Rect(6, 4, 4, 16), 1);
+                              p.fillBox(Rect(14, 4, 4, 16), 1);
+                            }),
+                      music("ic_music_forward",
+                            [](Pen& p) {
+                              p.fillShape({{3, 6}, {12, 12}, {3, 18}});
+                              p.fillShape({{12, 6}, {21, 12}, {12, 18}});
+                            }),
+                      music("ic_music_rewind", [](Pen& p) {
+                        p.fillShape({{21, 6}, {12, 12}, {21, 18}});
+                        p.fillShape({{12, 6}, {3, 12}, {12, 18}});
+                      })}) {
+    d.insert(d.end(), entry.begin(), entry.end());
+  }
+  // Averages, maxima and minima: the value's icon with its sign.
+  using Base = void (*)(Pen&);
+  Base hearts = [](Pen& p) { heart(p); };
+  for (auto [name, base, kind] : {std::tuple{"ic_values_heartrate_avg", hearts, 'a'},
+                                  {"ic_values_heartrate_max", hearts, '+'},
+                                  {"ic_values_heartrate_min", hearts, '-'},
+                                  {"ic_values_speed_avg", Base{gauge}, 'a'},
+                                  {"ic_values_speed_max", Base{gauge}, '+'},
+                                  {"ic_values_pace_avg", Base{stopwatch}, 'a'}}) {
+    d.push_back({name, [base = base, kind = kind](Pen& p) {
+                   base(p);
+                   mark(p, kind);
+                 }});
+  }
+  for (int code = 1; code <= 5; ++code) {
+    for (bool multi : {false, true}) {
+      std::string suffix = std::to_string(code) + (multi ? "_multi" : "");
+      d.push_back({"ic_feeling_" + suffix, [=](Pen& p) { face(p, code, multi); }});
+      d.push_back({"ic_weather_" + suffix, [=](Pen& p) { weather(p, code, multi); }});
+      d.push_back({"ic_surface_" + suffix, [=](Pen& p) { surface(p, code, multi); }});
+    }
+  }
+  for (const char* code : {"de", "en", "es", "fr", "it", "ja"})
+    d.push_back({std::string("ic_flag_") + code + "_multi",
+                 [c = std::string(code)](Pen& p) { flag(p, c); }});
+  for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 18, 22, 29, 53})
+    d.push_back({"sportType" + std::to_string(id) + ".png", [id](Pen& p) { sportType(p, id); }});
+  return d;
+}
+
+// Names that have no picture yet and show the placeholder: third parties' marks,
+// devices, photographs and illustrations.
+const char* const kPlaceholders[] = {
+    "ic_cheers",
+    "ic_facebook",
+    "ic_gplus",
+    "ic_twitter",
+    "ic_grade",
+    "ic_muscle",
+    "ic_rabbit",
+    "ic_turtle",
+    "ic_kestravon",
+    "ic_kestravon_icon",
+    "ic_kestravon_logo",
+    "ic_storyrunning",
+    "ic_storyrunning_logo",
+    "ic_tarvo",
+    "kestravon-pebble-icon",
+    "myfitnesspal-logo",
+    "img_casio",
+    "img_hitoe",
+    "img_pebble",
+    "img_rudovo_button",
+    "img_rudovo_d",
+    "img_settings_ant_plus",
+    "img_settings_bluetooth",
+    "img_settings_btle",
+    "img_settings_casio_4_buttons",
+    "img_settings_facebook",
+    "img_settings_receiver",
+    "img_settings_twitter",
+    "img_sharing_whatsapp",
+    "img_startup_badge",
+    "img_friends",
+    "img_empty_session_list",
+    "img_error_internet_connection",
+    "img_error_routes",
+    "img_error_search",
+    "img_routes_completed",
+    "img_routes_created",
+    "img_routes_flagged",
+    "img_routes_notloggedin",
+    "img_volume_control",
+    "img_advantage_1.jpg",
+    "img_advantage_2.jpg",
+    "img_advantage_3.jpg",
+    "img_emotion_happy.jpg",
+    "img_emotion_running_red.jpg",
+    "img_error_alert.jpg",
+    "img_rating.jpg",
+    "img_storyrunning_info_1.jpg",
+    "img_storyrunning_info_2.jpg",
+    "img_storyrunning_info_3.jpg",
+    "img_storyrunning_info_4.jpg",
+    "img_storyrunning_info_5.jpg",
+    "img_tarvo_activate_in_lumeo.jpg",
+    "img_tarvo_bound.jpg",
+    "img_tarvo_start_with_tarvo.jpg",
+    "img_tour_01.jpg",
+    "img_tour_02.jpg",
+    "img_tour_03.jpg",
+};
+
+// Sizes in points of the images that are no 24-point icons.
+Size sizeOf(const std::string& name) {
+  auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
+  if (has("_big"))
+    return {35, 35};
+  if (has(".jpg") || has("img_error") || has("img_routes_") || has("img_empty") ||
+      has("img_startup") || has("img_friends"))
+    return {160, 120};
+  if (has("img_settings") || has("img_casio") || has("img_pebble") || has("img_hitoe") ||
+      has("img_rudovo") || has("_logo") || has("-logo"))
+    return {80, 80};
+  if (has("img_ptr_frame"))
+    return {30, 30};
+  return {24, 24};
+}
+
+// Pictures that are no line icons: backgrounds, fields, sliders, the pull-to-refresh
+// frames, the default avatars.
+void addFills(std::vector<Icon>& out) {
+  auto add = [&](std::string name, Size size, std::function<void(Context&)> draw) {
+    out.push_back({std::move(name), size, std::move(draw)});
+  };
+  auto gradient = [](Color top, Color bottom) {
+    return [=](Context& c) {
+      c.drawLinearGradient({{top, bottom}, {}}, {0, 0}, {0, c.size().height},
+                           kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
+    };
+  };
+  add("img_bg_sky.jpg", {320, 568},
+      gradient(Color::fromRgbHex(0x4a90d9), Color::fromRgbHex(0xbfdcf5)));
+  add("img_bg_back", {320, 568},
+      gradient(Color::fromRgbHex(0x2f3b45), Color::fromRgbHex(0x5b6b78)));
+  add("img_bg_front", {320, 200}, gradient(Color::rgba(1, 1, 1, 0), Color::rgba(1, 1, 1, 0.6)));
+  add("img_bg_light", {320, 568},
+      gradient(Color::fromRgbHex(0xfafafa), Color::fromRgbHex(0xe0e0e0)));
+  add("img_valley_blurred", {320, 568},
+      gradient(Color::fromRgbHex(0x6d8f6a), Color::fromRgbHex(0xc9d8c4)));
+  add("img_shineMask", {60, 60}, [](Context& c) {
+    c.drawLinearGradient(
+        {{Color::rgba(1, 1, 1, 0), Color::rgba(1, 1, 1, 1), Color::rgba(1, 1, 1, 0)}, {}}, {0, 0},
+        {60, 0}, 0);
+  });
+  add("music_trackBg.png", {30, 30}, [](Context& c) {
+    c.setFillColor(Color::rgba(0, 0, 0, 0.25));
+    c.fill(Path::withRoundedRect(Rect(0, 11, 30, 8), 4));
+  });
+  add("img_input_field", {30, 30}, [](Context& c) {
+    c.setFillColor(kWhite);
+    c.fill(Path::withRoundedRect(Rect(0.5, 0.5, 29, 29), 5));
+    c.setStrokeColor(Color::fromRgbHex(0xc7c7cc));
+    c.setLineWidth(1);
+    c.stroke(Path::withRoundedRect(Rect(0.5, 0.5, 29, 29), 5));
+  });
+  add("img_rangeslider_background", {20, 6}, [](Context& c) {
+    c.setFillColor(Color::fromRgbHex(0xd1d1d6));
+    c.fill(Path::withRoundedRect(Rect(0, 1, 20, 4), 2));
+  });
+  add("img_rangeslider_highlight", {20, 6}, [](Context& c) {
+    c.setFillColor(kBlue);
+    c.fill(Path::withRoundedRect(Rect(0, 1, 20, 4), 2));
+  });
+  add("img_rangeslider_handle", {28, 28}, [](Context& c) {
+    c.setFillColor(Color::rgba(0, 0, 0, 0.15));
+    c.fillEllipseInRect(Rect(1, 2, 26, 26));
+    c.setFillColor(kWhite);
+    c.fillEllipseInRect(Rect(1, 1, 26, 26));
+    c.setStrokeColor(Color::fromRgbHex(0xc7c7cc));
+    c.setLineWidth(0.5);
+    c.strokeEllipseInRect(Rect(1, 1, 26, 26));
+  });
+  add("img_transparent_navbar_button", {30, 30}, [](Context& c) {
+    c.setFillColor(Color::rgba(0, 0, 0, 0.3));
+    c.fill(Path::withRoundedRect(Rect(0, 0, 30, 30), 6));
+  });
+  add("img_transparent_navbar_back_button", {30, 30}, [](Context& c) {
+    c.setFillColor(Color::rgba(0, 0, 0, 0.3));
+    c.fill(Path::withRoundedRect(Rect(0, 0, 30, 30), 6));
+    Pen p(c, 30);
+    p.color(kWhite).line({{17, 8}, {11, 15}, {17, 22}});
+  });
+  for (auto [name, color] :
+       {std::pair{"img_default_user_male", kBlue}, {"img_default_user_female", kRed}}) {
+    add(name, {80, 80}, [c0 = color](Context& c) {
+      c.setFillColor(kLight);
+      c.fillEllipseInRect(Rect(0, 0, 80, 80));
+      c.saveGState();
+      c.addEllipseInRect(Rect(0, 0, 80, 80));
+      c.clip();
+      c.setFillColor(c0.withAlphaComponent(0.6));
+      c.fillEllipseInRect(Rect(26, 14, 28, 28));
+      c.fillEllipseInRect(Rect(12, 48, 56, 56));
+      c.restoreGState();
+    });
+  }
+  for (auto [name, draw] : std::initializer_list<std::pair<const char*, void (*)(Pen&)>>{
+           {"img_music_default",
+            [](Pen& p) {
+              p.color(kGrey).line({{9, 18}, {9, 4}, {19, 2}, {19, 16}});
+              p.dot({6.5, 18}, 3);
+              p.dot({16.5, 16}, 3);
+            }},
+           {"img_route_default",
+            [](Pen& p) {
+              p.color(kGrey).curve({3, 20}, {22, 18}, {2, 6}, {21, 4});
+            }},
+           {"img_trainingplan_noactive",
+            [](Pen& p) {
+              p.color(kGrey).box(Rect(3, 5, 18, 16));
+              p.line({{3, 10}, {21, 10}});
+            }},
+           {"img_sharing_mail",
+            [](Pen& p) {
+              p.box(Rect(2, 5, 20, 14));
+              p.line({{2.5, 6}, {12, 13}, {21.5, 6}});
+            }},
+           {"img_sharing_message", [](Pen& p) {
+              p.box(Rect(2, 4, 20, 13), 5);
+              p.shape({{7, 17}, {6, 21}, {11, 17}});
+            }}}) {
+    add(name, {80, 80}, [d = draw](Context& c) {
+      c.setFillColor(kLight);
+      c.fill(Path::withRoundedRect(Rect(0, 0, 80, 80), 10));
+      c.translateCTM(16, 16);
+      c.scaleCTM(2, 2);  // the 24-unit drawing fills the middle 48 points
+      Pen p(c, 24);
+      d(p);
+    });
+  }
+  // Pull to refresh: a ring that draws itself, turns, and closes into a check.
+  auto spinner = [](double from, double to, double check) {
+    return [=](Context& c) {
+      Pen p(c, 30);
+      p.color(kGrey).width(2.5).arc({15, 15}, 11, from, to);
+      if (check > 0) {
+        p.color(kGreen);
+        Point a{9, 15.5}, b{13.5, 20}, e{21, 10.5};
+        double t = std::min(check, 1.0);
+        Point m{a.x + (b.x - a.x) * std::min(1.0, 2 * t), a.y + (b.y - a.y) * std::min(1.0, 2 * t)};
+        if (t <= 0.5)
+          p.line({a, m});
+        else
+          p.line({a, b, {b.x + (e.x - b.x) * (2 * t - 1), b.y + (e.y - b.y) * (2 * t - 1)}});
+      }
+    };
+  };
+  for (int i = 1; i <= 20; ++i)
+    add("img_ptr_frame_start_" + std::to_string(i), {30, 30},
+        spinner(-90, -90 + 360.0 * i / 20 * 0.8, 0));
+  for (int i = 1; i <= 47; ++i) {
+    double start = -90 + 360.0 * i / 47;
+    add("img_ptr_frame_" + std::to_string(i), {30, 30}, spinner(start, start + 288, 0));
+  }
+  for (int i = 1; i <= 42; ++i)
+    add("img_ptr_frame_end_" + std::to_string(i), {30, 30},
+        spinner(-90, -90 + 288 + 72.0 * std::min(1.0, i / 14.0), std::max(0.0, (i - 14) / 28.0)));
+  add("LaunchImage", {320, 480}, gradient(kWhite, kLight));
+  add("LaunchImage-700-568h", {320, 568}, gradient(kWhite, kLight));
+}
+
+}  // namespace
+
+std::vector<Icon> iconSet() {
+  std::vector<Icon> out;
+  for (auto& [name, draw] : drawings()) {
+    out.push_back({name, sizeOf(name), [d = draw](Context& c) {
+                     Pen p(c);
+                     d(p);
+                   }});
+  }
+  addFills(out);
+  for (const char* name : kPlaceholders)
+    out.push_back({name, sizeOf(name), placeholder, true});
+  return out;
+}
+
+}  // namespace kv::icons
