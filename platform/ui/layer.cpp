@@ -253,11 +253,27 @@ std::shared_ptr<Animation> Layer::actionForKey(const std::string& key, const Ani
   return a;
 }
 
+namespace {
+AffineTransform toRootTransform(const Layer* l, bool pres);
+}  // namespace
+
 void Layer::markDirty(const Rect& rootRect) {
   if (rootRect.isNull() || rootRect.isEmpty())
     return;
+  // A change inside a layer with a shadow changes the shadow too.
+  Rect r = rootRect;
+  for (Layer* a = superlayer_; a; a = a->superlayer_) {
+    if (a->shadowOpacity_ <= 0 || a->hidden_)
+      continue;
+    AffineTransform toRoot = toRootTransform(a, false);
+    Rect local = toRoot.inverted().apply(r);
+    double blur = a->shadowRadius_ * 3 + 1;
+    local = local.unionWith(
+        local.offsetBy(a->shadowOffset_.width, a->shadowOffset_.height).insetBy(-blur, -blur));
+    r = toRoot.apply(local);
+  }
   Layer* root = rootLayer();
-  root->dirty_ = unite(root->dirty_, rootRect);
+  root->dirty_ = unite(root->dirty_, r);
 }
 
 Rect Layer::takeDirtyRect() {
@@ -272,21 +288,29 @@ void Layer::invalidate() {
 
 namespace {
 
-void accumulateBounds(const Layer& l, const AffineTransform& toRoot, bool pres, Rect& out) {
+// The box of a layer and of what it shows of its sublayers, in its own
+// coordinates; a shadow falls around all of it (it takes the whole group's shape).
+Rect ownSubtreeBox(const Layer& l, bool pres) {
   if (l.presented<double>("hidden", l.isHidden() ? 1 : 0) > 0.5)
-    return;
-  Rect own = l.drawingBounds();
+    return Rect::null();
   Rect b = pres ? l.presented<Rect>("bounds", l.bounds()) : l.bounds();
-  own = unite(own, b);
+  Rect own = unite(l.drawingBounds(), b);
+  Rect subs = Rect::null();
+  for (auto& s : l.sublayers()) {
+    Rect box = ownSubtreeBox(*s, pres);
+    if (!box.isNull())
+      subs = unite(subs, s->transformToSuperlayer(pres).apply(box));
+  }
+  if (!subs.isNull() && l.masksToBounds())
+    subs = subs.intersection(b);
+  own = unite(own, subs);
   double so = pres ? l.presented<double>("shadowOpacity", l.shadowOpacity()) : l.shadowOpacity();
   if (so > 0) {
-    double r = l.shadowRadius() * 2 + 1;
-    Rect sh = own.offsetBy(l.shadowOffset().width, l.shadowOffset().height).insetBy(-r, -r);
-    own = unite(own, sh);
+    double r = l.shadowRadius() * 3 + 1;  // the blur reaches three radii (three box passes)
+    Size o = pres ? l.presented<Size>("shadowOffset", l.shadowOffset()) : l.shadowOffset();
+    own = unite(own, own.offsetBy(o.width, o.height).insetBy(-r, -r));
   }
-  out = unite(out, toRoot.apply(own));
-  for (auto& s : l.sublayers())
-    accumulateBounds(*s, s->transformToSuperlayer(pres).concat(toRoot), pres, out);
+  return own;
 }
 
 AffineTransform toRootTransform(const Layer* l, bool pres) {
@@ -299,15 +323,12 @@ AffineTransform toRootTransform(const Layer* l, bool pres) {
 }  // namespace
 
 Rect Layer::subtreeBoundsInRoot(bool presentation) const {
-  Rect out = Rect::null();
-  accumulateBounds(*this, toRootTransform(this, presentation), presentation, out);
-  return out;
+  Rect box = ownSubtreeBox(*this, presentation);
+  return box.isNull() ? box : toRootTransform(this, presentation).apply(box);
 }
 
 Rect Layer::subtreeBounds(bool presentation) const {
-  Rect out = Rect::null();
-  accumulateBounds(*this, AffineTransform{}, presentation, out);
-  return out;
+  return ownSubtreeBox(*this, presentation);
 }
 
 // Geometry.
@@ -502,6 +523,9 @@ void Layer::attach(std::shared_ptr<Layer> layer, size_t index) {
   // Changes the subtree collected as a tree of its own are covered by drawing it whole here.
   layer->takeDirtyRect();
   layer->invalidate();
+  // A faded layer that stops being a leaf is drawn as a group from now on.
+  if (sublayers_.size() == 1 && opacity_ < 1)
+    invalidate();
   if (layer->needsLayout_ || layer->subtreeNeedsLayout_)
     layer->markAncestorsForLayout();
 }
@@ -553,6 +577,9 @@ void Layer::removeFromSuperlayer() {
   superlayer_ = nullptr;
   if (it != subs.end())
     subs.erase(it);
+  // A faded layer that becomes a leaf fades part by part from now on.
+  if (subs.empty() && parent->opacity_ < 1)
+    parent->invalidate();
 }
 
 Layer* Layer::rootLayer() {

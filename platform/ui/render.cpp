@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <typeinfo>
 
 #include "platform/foundation/clock.h"
 #include "platform/graphics/box_blur.h"
@@ -31,10 +32,12 @@ std::shared_ptr<Context> offscreenLike(Context& ctx, const Rect& area) {
   return off;
 }
 
-// Device pixels of ctx that drawing of `local` (user space) can touch.
-Rect deviceArea(Context& ctx, const Rect& local) {
-  Rect all(0, 0, ctx.pixelWidth(), ctx.pixelHeight());
-  Rect clip = ctx.getCTM().apply(ctx.clipBoundingBox());
+// Device pixels of ctx that drawing of `local` (user space) can touch; with a
+// margin, pixels that far outside the clip and the canvas are kept too (a blur
+// there reaches in).
+Rect deviceArea(Context& ctx, const Rect& local, double margin = 0) {
+  Rect all = Rect(0, 0, ctx.pixelWidth(), ctx.pixelHeight()).insetBy(-margin, -margin);
+  Rect clip = ctx.getCTM().apply(ctx.clipBoundingBox()).insetBy(-margin, -margin);
   Rect r = ctx.getCTM().apply(local).intersection(clip);
   if (r.isNull())
     return r;
@@ -42,12 +45,14 @@ Rect deviceArea(Context& ctx, const Rect& local) {
   return r;
 }
 
-// Draws device pixels onto ctx at a device offset.
-void compositeDevice(Context& ctx, const Bitmap& bm, double dx, double dy) {
+// Draws device pixels onto ctx at a device offset, faded by alpha.
+void compositeDevice(Context& ctx, const Bitmap& bm, double dx, double dy, double alpha = 1) {
   auto image = Image::withBitmap(bm, 1);
   ctx.saveGState();
   ctx.concatCTM(ctx.getCTM().inverted());
-  image->drawInRect(ctx, Rect(dx, dy, bm.width(), bm.height()));
+  Rect r(dx, dy, bm.width(), bm.height());
+  ctx.clipToRect(r);  // keeps the fade's work to the pixels drawn
+  image->drawInRect(ctx, r, graphics::BlendMode::Normal, alpha);
   ctx.restoreGState();
 }
 
@@ -67,7 +72,7 @@ void scalePixels(Bitmap& bm, const Bitmap* mask, double factor) {
   }
 }
 
-void drawContent(Context& ctx, Layer& l);
+void drawContent(Context& ctx, Layer& l, double alpha = 1);
 
 void drawShadow(Context& ctx, Layer& l, const Bitmap& content, const Rect& area, double opacity) {
   Color color = l.presented<Color>("shadowColor", l.shadowColor());
@@ -103,20 +108,33 @@ void drawShadow(Context& ctx, Layer& l, const Bitmap& content, const Rect& area,
   compositeDevice(ctx, sh, area.minX() + std::round(d.width), area.minY() + std::round(d.height));
 }
 
+// A plain layer without sublayers fades each of its parts (background, contents,
+// border) by itself, as the phone does: no picture of the group is needed.
+bool fadesPartByPart(const Layer& l) {
+  return typeid(l) == typeid(Layer) && l.sublayers().empty();
+}
+
 void drawLayerInSpace(Context& ctx, Layer& l) {
   double opacity = l.presented<double>("opacity", l.opacity());
   double shadow = l.presented<double>("shadowOpacity", l.shadowOpacity());
   bool group = opacity < 1 || l.mask() || shadow > 0;
   if (!group)
     return drawContent(ctx, l);
+  if (!l.mask() && shadow <= 0 && fadesPartByPart(l))
+    return drawContent(ctx, l, opacity);
   Rect local = l.subtreeBounds(true);
+  double margin = 0;
   if (shadow > 0) {
-    // The shadow comes from the content: leave room for its offset and blur.
+    // The shadow comes from the content: leave room for its offset and blur, and
+    // take in content beyond the clip whose shadow falls inside it.
     double r = l.shadowRadius() * 3 + 2;
     Size o = l.shadowOffset();
     local = local.unionWith(local.offsetBy(o.width, o.height)).insetBy(-r, -r);
+    Size d = ctx.getCTM().apply(o);
+    // Whole pixels, so the offscreen keeps the device's pixel grid.
+    margin = std::ceil(r * ctx.scale() + std::max(std::abs(d.width), std::abs(d.height)));
   }
-  Rect area = deviceArea(ctx, local);
+  Rect area = deviceArea(ctx, local, margin);
   if (area.isNull() || area.isEmpty())
     return;
   auto off = offscreenLike(ctx, area);
@@ -127,20 +145,22 @@ void drawLayerInSpace(Context& ctx, Layer& l) {
     renderLayer(*maskCtx, *mask, true);
     scalePixels(bm, &maskCtx->bitmap(), 1);
   }
-  if (opacity < 1)
-    scalePixels(bm, nullptr, opacity);
+  // The shadow takes the content's shape at full strength; both fade together.
   if (shadow > 0)
-    drawShadow(ctx, l, bm, area, shadow);
-  compositeDevice(ctx, bm, area.minX(), area.minY());
+    drawShadow(ctx, l, bm, area, shadow * opacity);
+  compositeDevice(ctx, bm, area.minX(), area.minY(), opacity);
 }
 
-void drawContent(Context& ctx, Layer& l) {
+void drawContent(Context& ctx, Layer& l, double alpha) {
   Rect b = l.presented<Rect>("bounds", l.bounds());
   double radius = l.presented<double>("cornerRadius", l.cornerRadius());
+  auto faded = [alpha](const Color& c) {
+    return alpha < 1 ? c.withAlphaComponent(c.alpha() * alpha) : c;
+  };
   if (auto bg = l.backgroundColor()) {
     Color c = l.presented<Color>("backgroundColor", *bg);
     if (c.alpha() > 0 || c.space() == Color::Space::Pattern) {
-      ctx.setFillColor(c);
+      ctx.setFillColor(faded(c));
       if (radius > 0)
         ctx.fill(boundsPath(b, radius));
       else
@@ -162,7 +182,15 @@ void drawContent(Context& ctx, Layer& l) {
     if (auto img = l.contents()) {
       double cs = l.contentsScale() > 0 ? l.contentsScale() : 1;
       Size natural{img->pixelWidth() / cs, img->pixelHeight() / cs};
-      img->drawInRect(ctx, rectForGravity(l.contentsGravity(), natural, b));
+      Rect r = rectForGravity(l.contentsGravity(), natural, b);
+      if (alpha < 1) {
+        ctx.saveGState();
+        ctx.clipToRect(r);  // keeps the fade's work to the picture
+        img->drawInRect(ctx, r, graphics::BlendMode::Normal, alpha);
+        ctx.restoreGState();
+      } else {
+        img->drawInRect(ctx, r);
+      }
     }
     ctx.saveGState();
     l.drawInContext(ctx);
@@ -177,7 +205,7 @@ void drawContent(Context& ctx, Layer& l) {
   double bw = l.presented<double>("borderWidth", l.borderWidth());
   if (bw > 0) {
     ctx.saveGState();
-    ctx.setStrokeColor(l.presented<Color>("borderColor", l.borderColor()));
+    ctx.setStrokeColor(faded(l.presented<Color>("borderColor", l.borderColor())));
     ctx.setLineWidth(bw);
     ctx.stroke(boundsPath(b.insetBy(bw / 2, bw / 2), std::max(0.0, radius - bw / 2)));
     ctx.restoreGState();
@@ -261,16 +289,34 @@ bool Renderer::render(Layer& root, Layer* overlay) {
   // Whole device pixels, so no half-covered edge pixel keeps a stale colour.
   Rect px(dirty.minX() * scale_, dirty.minY() * scale_, dirty.width() * scale_,
           dirty.height() * scale_);
-  px = px.integral();
+  px = px.integral().intersection(Rect(0, 0, ctx_->pixelWidth(), ctx_->pixelHeight()));
   dirty = Rect(px.minX() / scale_, px.minY() / scale_, px.width() / scale_, px.height() / scale_);
-  ctx_->saveGState();
-  ctx_->clipToRect(dirty);
-  ctx_->setFillColor(Color::blackColor());
-  ctx_->fillRect(dirty);
-  renderLayer(*ctx_, root, true);
-  if (overlay)
-    renderLayer(*ctx_, *overlay, true);
-  ctx_->restoreGState();
+  auto draw = [&](graphics::Context& ctx, const Rect& clip) {
+    ctx.saveGState();
+    ctx.clipToRect(clip);
+    ctx.setFillColor(Color::blackColor());
+    ctx.fillRect(clip);
+    renderLayer(ctx, root, true);
+    if (overlay)
+      renderLayer(ctx, *overlay, true);
+    ctx.restoreGState();
+  };
+  if (dirty == all) {
+    draw(*ctx_, all);
+  } else {
+    // Antialiased edges that cross a clip's border come out a level or two off
+    // there; drawn through a wider clip on the side, the area takes the values a
+    // whole frame would give it, whatever was drawn before.
+    if (!scratch_)
+      scratch_ = Context::createImageContext(size_, scale_, true);
+    double band = 2 / scale_;
+    draw(*scratch_, dirty.insetBy(-band, -band).intersection(all));
+    const auto& from = scratch_->bitmap();
+    auto& to = ctx_->mutableBitmap();
+    int x0 = static_cast<int>(px.minX()), w = static_cast<int>(px.width());
+    for (int y = static_cast<int>(px.minY()); y < static_cast<int>(px.maxY()); ++y)
+      std::copy_n(from.row(y) + x0, w, to.row(y) + x0);
+  }
   lastDrawn_ = dirty;
   return true;
 }

@@ -42,6 +42,7 @@ class Renderer {
   Size size_;
   double scale_;
   std::shared_ptr<graphics::Context> ctx_;
+  std::shared_ptr<graphics::Context> scratch_;  // where partial frames are drawn first
   bool full_ = true;
   bool wasAnimating_ = false;
   Rect lastDrawn_ = Rect::null();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/view.h"
@@ -176,6 +178,136 @@ TEST_F(RenderTest, ShadowFallsOutsideTheLayerWithItsOffset) {
   EXPECT_EQ(b.pixel(12, 12), argb(255, 0, 0, 255));      // the layer over it
   EXPECT_EQ(b.pixel(5, 5), argb(255, 255, 255, 255));    // before the offset
   EXPECT_EQ(b.pixel(31, 31), argb(255, 255, 255, 255));  // past the shadow
+}
+
+// The largest difference of one channel between two pixels.
+int channelDistance(std::uint32_t p, std::uint32_t q) {
+  int most = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    most = std::max(most, std::abs(static_cast<int>((p >> shift) & 0xff) -
+                                   static_cast<int>((q >> shift) & 0xff)));
+  return most;
+}
+
+// A leaf fades its background, its picture and its border one by one, as the
+// phone does without a group picture: the background shows through the picture.
+TEST_F(RenderTest, LeafAlphaFadesEachPartOnItsOwn) {
+  class Painted : public View {
+   public:
+    using View::View;
+    void drawRect(const Rect& r) override {
+      auto ctx = graphics::currentContext();
+      ctx->setFillColor(Color::blueColor());
+      ctx->fillRect(r);
+    }
+  };
+  auto root = scene();
+  auto leaf = std::make_shared<Painted>(Rect(0, 0, 20, 40));
+  leaf->setBackgroundColor(Color::redColor());
+  leaf->setAlpha(0.5);
+  root->addSubview(leaf);
+  // The same parts inside a parent that fades as a group.
+  auto group = std::make_shared<View>(Rect(20, 0, 20, 40));
+  group->setAlpha(0.5);
+  auto inner = std::make_shared<Painted>(Rect(0, 0, 20, 40));
+  inner->setBackgroundColor(Color::redColor());
+  group->addSubview(inner);
+  root->addSubview(group);
+  auto image = root->snapshotImage(1);
+  const auto& b = image->bitmap();
+  EXPECT_LE(channelDistance(b.pixel(10, 20), argb(255, 128, 64, 191)), 1);   // red, blue, each half
+  EXPECT_LE(channelDistance(b.pixel(30, 20), argb(255, 128, 128, 255)), 1);  // group: blue at half
+}
+
+std::string describe(int op) {
+  static const char* const kNames[] = {"move",   "resize",   "colour", "alpha",  "hide", "corner",
+                                       "rotate", "reparent", "front",  "shadow", "clip", "border"};
+  return kNames[op];
+}
+
+// Frames drawn by redrawing only what changed match frames drawn whole, through
+// random changes of a small tree.
+TEST_F(RenderTest, PartialRedrawsMatchFullRendersThroughRandomChanges) {
+  std::mt19937 rng(20141);
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  auto root = box(Rect(0, 0, 120, 90), Color::whiteColor());
+  std::vector<ViewPtr> views;
+  for (int i = 0; i < 10; ++i) {
+    auto v = box(Rect(uniform(0, 90), uniform(0, 60), uniform(8, 40), uniform(8, 40)),
+                 Color::rgba(uniform(0, 1), uniform(0, 1), uniform(0, 1)));
+    (i < 4 ? root : views[pick(views.size())])->addSubview(v);
+    views.push_back(v);
+  }
+  Renderer partial(Size{120, 90}, 2);
+  partial.render(*root->layer());
+  int partialFrames = 0;
+  for (int step = 0; step < 300; ++step) {
+    auto& v = views[pick(views.size())];
+    int op = static_cast<int>(pick(12));
+    switch (op) {
+      case 0:
+        v->setCenter(Point{uniform(-10, 130), uniform(-10, 100)});
+        break;
+      case 1:
+        v->setBounds(Rect(0, 0, uniform(2, 60), uniform(2, 60)));
+        break;
+      case 2:
+        v->setBackgroundColor(
+            Color::rgba(uniform(0, 1), uniform(0, 1), uniform(0, 1), uniform(0.3, 1)));
+        break;
+      case 3:
+        v->setAlpha(pick(3) == 0 ? 1 : uniform(0.2, 1));
+        break;
+      case 4:
+        v->setHidden(!v->isHidden());
+        break;
+      case 5:
+        v->layer()->setCornerRadius(uniform(0, 10));
+        break;
+      case 6:
+        v->setTransform(pick(3) == 0 ? AffineTransform()
+                                     : AffineTransform::makeRotation(uniform(-0.6, 0.6)));
+        break;
+      case 7: {
+        auto& parent = views[pick(views.size())];
+        if (!parent->isDescendantOfView(v.get()))
+          parent->addSubview(v);
+        else
+          root->addSubview(v);
+        break;
+      }
+      case 8:
+        if (v->superview())
+          v->superview()->bringSubviewToFront(v.get());
+        break;
+      case 9:
+        v->layer()->setShadowOpacity(pick(2) ? 0 : uniform(0.3, 1));
+        v->layer()->setShadowOffset(Size{uniform(-4, 4), uniform(-4, 4)});
+        break;
+      case 10:
+        v->setClipsToBounds(!v->clipsToBounds());
+        break;
+      case 11:
+        v->layer()->setBorderWidth(pick(2) ? 0 : uniform(0.5, 3));
+        break;
+    }
+    partial.render(*root->layer());
+    Rect drawn = partial.lastDrawnRect();
+    if (!drawn.isNull() && drawn != Rect(0, 0, 120, 90))
+      ++partialFrames;
+    Renderer whole(Size{120, 90}, 2);
+    whole.render(*root->layer());
+    const auto& a = partial.bitmap();
+    const auto& e = whole.bitmap();
+    for (int y = 0; y < e.height(); ++y)
+      for (int x = 0; x < e.width(); ++x)
+        ASSERT_LE(channelDistance(a.pixel(x, y), e.pixel(x, y)), 1)
+            << "step " << step << " (" << describe(op) << ") pixel " << x << "," << y;
+  }
+  EXPECT_GT(partialFrames, 50);  // many frames really were partial
 }
 
 }  // namespace
