@@ -42,6 +42,7 @@ class Touch : public Object {
   Point locationInWindow() const { return location_; }
   std::vector<std::weak_ptr<GestureRecognizer>>& mutableRecognizers() { return recognizers_; }
   bool deliversToView = true;  // false once a recognizer cancelled the view's touches
+  bool viewBegan = true;       // false while the view's touchesBegan is held back
 
  private:
   TouchPhase phase_ = TouchPhase::Began;

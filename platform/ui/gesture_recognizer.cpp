@@ -260,7 +260,7 @@ void GestureRecognizer::applyState(S s, S from) {
         if (!t->deliversToView)
           continue;
         t->deliversToView = false;
-        if (t->phase() == TouchPhase::Ended || t->phase() == TouchPhase::Cancelled)
+        if (t->phase() == TouchPhase::Ended || t->phase() == TouchPhase::Cancelled || !t->viewBegan)
           continue;
         if (auto v = t->view()) {
           Event e;

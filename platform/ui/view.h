@@ -189,6 +189,10 @@ class View : public Responder, public LayerDelegate {
   }
   // A recognizer on this view may start; false keeps it from beginning.
   virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) { return true; }
+  // Seconds a touch that begins in one of this view's descendants waits before
+  // the descendant sees it (0: at once). A touch whose view stopped receiving it
+  // meanwhile (a recognizer took it) never reaches the view.
+  virtual double delayForContentTouches() const { return 0; }
 
   // The controller whose view this is (set by the controller).
   ViewController* viewController() const { return controller_; }

@@ -146,6 +146,12 @@ void Window::sendTouches(const TouchSet& touches, TouchPhase phase) {
     View* hit = hitTest(convertPointFromView(p, nullptr), nullptr);
     std::shared_ptr<View> hitView = hit ? hit->sharedView() : nullptr;
     touch->setView(hitView);
+    double delay = 0;
+    for (View* v = hit ? hit->superview() : nullptr; v; v = v->superview())
+      delay = std::max(delay, v->delayForContentTouches());
+    touch->viewBegan = delay <= 0;
+    if (delay > 0)
+      holdTouchBegan(touch, delay);
     for (View* v = hit; v; v = v->superview()) {
       for (auto& r : v->gestureRecognizers()) {
         if (!r->wantsTouch(*touch))
@@ -204,6 +210,12 @@ void Window::sendTouches(const TouchSet& touches, TouchPhase phase) {
     auto v = touch->view();
     if (!v || !touch->deliversToView)
       continue;
+    if (!touch->viewBegan) {
+      // Held back: a touch that ends before its wait is over begins at once.
+      if (phase != TouchPhase::Ended)
+        continue;
+      beginHeldTouch(touch, event);
+    }
     if (!perView.count(v.get()))
       views.push_back(v);
     perView[v.get()].push_back(touch);
@@ -237,6 +249,28 @@ void Window::sendTouches(const TouchSet& touches, TouchPhase phase) {
     }
   }
   GestureRecognizer::endDispatch();
+}
+
+void Window::holdTouchBegan(const TouchPtr& touch, double delay) {
+  std::weak_ptr<Touch> weakTouch = touch;
+  std::weak_ptr<Window> weakSelf = std::static_pointer_cast<Window>(sharedView());
+  RunLoop::main().postAfter(delay, [weakTouch, weakSelf] {
+    auto t = weakTouch.lock();
+    auto self = weakSelf.lock();
+    if (!t || !self || t->viewBegan || !t->deliversToView || t->phase() == TouchPhase::Ended ||
+        t->phase() == TouchPhase::Cancelled)
+      return;
+    Event event;
+    event.setTimestamp(Clock::current().monotonic());
+    event.setAllTouches(self->active_);
+    self->beginHeldTouch(t, event);
+  });
+}
+
+void Window::beginHeldTouch(const TouchPtr& touch, const Event& event) {
+  touch->viewBegan = true;
+  if (auto v = touch->view())
+    v->touchesBegan({touch}, &event);
 }
 
 // --- synthesized touches ---

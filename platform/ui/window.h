@@ -49,6 +49,9 @@ class Window : public View {
 
  private:
   void visibilityChanged(bool visible);
+  // A view whose touches wait (see View::delayForContentTouches) gets touchesBegan later.
+  void holdTouchBegan(const TouchPtr& touch, double delay);
+  void beginHeldTouch(const TouchPtr& touch, const Event& event);
   double level_ = kWindowLevelNormal;
   std::shared_ptr<ViewController> root_;
   TouchSet active_;

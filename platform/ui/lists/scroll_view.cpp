@@ -5,6 +5,8 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/layer.h"
 
 namespace platform::ui {
 
@@ -13,6 +15,22 @@ namespace {
 constexpr double kAnimatedScrollDuration = 0.3;
 constexpr double kFrameInterval = 1.0 / 60.0;
 constexpr double kBounceBackDuration = 0.4;
+// Content touches wait this long for a drag to start.
+constexpr double kContentTouchDelay = 0.15;
+// Indicators: a thin rounded bar along the trailing and bottom edges.
+constexpr double kIndicatorThickness = 2.5;
+constexpr double kIndicatorMargin = 3;
+constexpr double kIndicatorMinLength = 7;
+constexpr double kIndicatorHideDelay = 0.5;
+
+// Changes the indicators' look at once, not through implicit animations.
+struct WithoutActions {
+  WithoutActions() {
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+  }
+  ~WithoutActions() { Transaction::commit(); }
+};
 
 double easeInOut(double t) {
   return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
@@ -35,6 +53,8 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
 ScrollView::~ScrollView() {
   if (timer_)
     timer_->invalidate();
+  if (indicatorTimer_)
+    indicatorTimer_->invalidate();
 }
 
 void ScrollView::setUp() {
@@ -46,6 +66,120 @@ void ScrollView::setUp() {
   pinch_ = std::make_shared<PinchGestureRecognizer>();
   pinch_->addTarget([this](GestureRecognizer& r) { handlePinch(r); });
   addGestureRecognizer(pinch_);
+  // Layers of their own, not subviews: content code that walks the subviews
+  // never meets them, and they stay above the content.
+  WithoutActions quiet;
+  for (auto& bar : indicators_) {
+    bar = Layer::layer();
+    bar->setBackgroundColor(Color::blackColor().withAlphaComponent(0.35));
+    bar->setCornerRadius(kIndicatorThickness / 2);
+    bar->setZPosition(1000);
+    bar->setOpacity(0);
+    layer()->addSublayer(bar);
+  }
+}
+
+double ScrollView::delayForContentTouches() const {
+  return delaysContentTouches_ && scrollEnabled_ ? kContentTouchDelay : 0;
+}
+
+void ScrollView::setScrollIndicatorInsets(const EdgeInsets& i) {
+  indicatorInsets_ = i;
+  updateIndicators();
+}
+
+void ScrollView::setShowsVerticalScrollIndicator(bool s) {
+  showsVertical_ = s;
+  updateIndicators();
+}
+
+void ScrollView::setShowsHorizontalScrollIndicator(bool s) {
+  showsHorizontal_ = s;
+  updateIndicators();
+}
+
+void ScrollView::updateIndicators() {
+  WithoutActions quiet;
+  Rect b = bounds();
+  Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  Point offset = contentOffset();
+  bool vertical = showsVertical_ && hi.y > lo.y;
+  bool horizontal = showsHorizontal_ && hi.x > lo.x;
+  // Where a bar runs, how long it is and where along its track: the visible
+  // share of the content, shortened by how far the content is pulled past an edge.
+  auto place = [](double trackStart, double trackLength, double visible, double content, double at,
+                  double min, double max) {
+    double length = trackLength * std::min(1.0, visible / std::max(content, 1.0));
+    double over = at < min ? min - at : at > max ? at - max : 0;
+    length = std::max(kIndicatorMinLength, length - over);
+    length = std::min(length, trackLength);
+    double f = max > min ? std::clamp((at - min) / (max - min), 0.0, 1.0) : 0;
+    return std::pair{trackStart + (trackLength - length) * f, length};
+  };
+  const EdgeInsets& in = indicatorInsets_;
+  double corner = vertical && horizontal ? kIndicatorThickness + kIndicatorMargin : 0;
+  indicators_[0]->setHidden(!vertical);
+  if (vertical) {
+    double start = in.top + kIndicatorMargin;
+    double track = b.height() - in.top - in.bottom - 2 * kIndicatorMargin - corner;
+    auto [y, length] =
+        place(start, track, b.height(),
+              contentSize_.height + contentInset_.top + contentInset_.bottom, offset.y, lo.y, hi.y);
+    indicators_[0]->setFrame(
+        Rect(b.minX() + b.width() - in.right - kIndicatorMargin - kIndicatorThickness, b.minY() + y,
+             kIndicatorThickness, length));
+  }
+  indicators_[1]->setHidden(!horizontal);
+  if (horizontal) {
+    double start = in.left + kIndicatorMargin;
+    double track = b.width() - in.left - in.right - 2 * kIndicatorMargin - corner;
+    auto [x, length] =
+        place(start, track, b.width(),
+              contentSize_.width + contentInset_.left + contentInset_.right, offset.x, lo.x, hi.x);
+    indicators_[1]->setFrame(Rect(
+        b.minX() + x, b.minY() + b.height() - in.bottom - kIndicatorMargin - kIndicatorThickness,
+        length, kIndicatorThickness));
+  }
+}
+
+void ScrollView::showIndicators() {
+  if (indicatorTimer_) {
+    indicatorTimer_->invalidate();
+    indicatorTimer_.reset();
+  }
+  updateIndicators();
+  if (indicatorsShown_)
+    return;
+  indicatorsShown_ = true;
+  WithoutActions quiet;
+  for (auto& bar : indicators_) {
+    bar->removeAllAnimations();
+    bar->setOpacity(1);
+  }
+}
+
+void ScrollView::hideIndicatorsSoon() {
+  if (!indicatorsShown_)
+    return;
+  if (indicatorTimer_)
+    indicatorTimer_->invalidate();
+  std::weak_ptr<View> weak = sharedView();
+  indicatorTimer_ = RunLoop::main().scheduleTimer(kIndicatorHideDelay, false, [weak](Timer&) {
+    auto v = weak.lock();
+    if (!v)
+      return;
+    auto* self = static_cast<ScrollView*>(v.get());
+    self->indicatorTimer_.reset();
+    self->indicatorsShown_ = false;
+    // A fade through the layers' own implicit animation.
+    for (auto& bar : self->indicators_)
+      bar->setOpacity(0);
+  });
+}
+
+void ScrollView::flashScrollIndicators() {
+  showIndicators();
+  hideIndicatorsSoon();
 }
 
 void ScrollView::setContentSize(Size s) {
@@ -53,6 +187,7 @@ void ScrollView::setContentSize(Size s) {
     return;
   contentSize_ = s;
   setNeedsLayout();
+  updateIndicators();
 }
 
 void ScrollView::setContentInset(const EdgeInsets& i) {
@@ -76,6 +211,7 @@ void ScrollView::setContentOffset(Point p) {
   b.origin = p;
   setBounds(b);
   setNeedsLayout();
+  updateIndicators();
   contentOffsetDidChange();
   notifyDidScroll();
 }
@@ -141,6 +277,7 @@ void ScrollView::handlePan(GestureRecognizer&) {
       stopScrolling();
       tracking_ = true;
       dragging_ = true;
+      showIndicators();
       dragStartOffset_ = contentOffset();
       if (auto d = delegate())
         d->scrollViewWillBeginDragging(*this);
@@ -182,6 +319,7 @@ void ScrollView::handlePan(GestureRecognizer&) {
         d->scrollViewDidEndDragging(*this, decelerate);
       if (!decelerate) {
         setContentOffset(target);
+        hideIndicatorsSoon();
         break;
       }
       if (auto d = delegate())
@@ -222,6 +360,7 @@ void ScrollView::glideTo(Point target, double duration, bool deceleration) {
   glide_->duration = duration;
   glide_->deceleration = deceleration;
   decelerating_ = deceleration;
+  showIndicators();
   if (timer_)
     timer_->invalidate();
   std::weak_ptr<View> weak = sharedView();
@@ -254,6 +393,7 @@ void ScrollView::finishGlide() {
   }
   setContentOffset(glide->to);
   decelerating_ = false;
+  hideIndicatorsSoon();
   auto d = delegate();
   if (!d)
     return;
@@ -266,6 +406,8 @@ void ScrollView::finishGlide() {
 }
 
 void ScrollView::stopScrolling() {
+  if (glide_ && !dragging_)
+    hideIndicatorsSoon();
   glide_.reset();
   decelerating_ = false;
   if (timer_) {

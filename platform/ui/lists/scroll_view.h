@@ -63,7 +63,7 @@ class ScrollView : public View {
   EdgeInsets contentInset() const { return contentInset_; }
   void setContentInset(const EdgeInsets& i);
   EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
-  void setScrollIndicatorInsets(const EdgeInsets& i) { indicatorInsets_ = i; }
+  void setScrollIndicatorInsets(const EdgeInsets& i);
 
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool e);
@@ -76,15 +76,25 @@ class ScrollView : public View {
   bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
   void setAlwaysBounceHorizontal(bool b) { alwaysBounceHorizontal_ = b; }
   bool showsVerticalScrollIndicator() const { return showsVertical_; }
-  void setShowsVerticalScrollIndicator(bool s) { showsVertical_ = s; }
+  void setShowsVerticalScrollIndicator(bool s);
   bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
-  void setShowsHorizontalScrollIndicator(bool s) { showsHorizontal_ = s; }
+  void setShowsHorizontalScrollIndicator(bool s);
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool s) { scrollsToTop_ = s; }
   double decelerationRate() const { return decelerationRate_; }
   void setDecelerationRate(double r) { decelerationRate_ = r; }
+  // Touches in the content reach it only after a short wait, so a drag can
+  // scroll without the content seeing the touch at all.
   bool delaysContentTouches() const { return delaysContentTouches_; }
   void setDelaysContentTouches(bool d) { delaysContentTouches_ = d; }
+  double delayForContentTouches() const override;
+
+  // The indicators show while the content moves by a drag, a glide or an
+  // animated scroll, and fade out shortly after it stops.
+  void flashScrollIndicators();
+  // The indicator layers, vertical and horizontal (to look at them).
+  const std::shared_ptr<Layer>& verticalScrollIndicator() const { return indicators_[0]; }
+  const std::shared_ptr<Layer>& horizontalScrollIndicator() const { return indicators_[1]; }
 
   bool isTracking() const { return tracking_; }
   bool isDragging() const { return dragging_; }
@@ -137,6 +147,9 @@ class ScrollView : public View {
   void glideStep();
   void finishGlide();
   std::shared_ptr<View> zoomView();
+  void updateIndicators();
+  void showIndicators();
+  void hideIndicatorsSoon();
   void applyZoom(double scale, Point anchorInZoomView, Point anchorOnScreen);
 
   std::weak_ptr<ScrollViewDelegate> delegate_;
@@ -178,6 +191,9 @@ class ScrollView : public View {
   std::unique_ptr<Glide> glide_;
   std::shared_ptr<Timer> timer_;
   bool pendingScrollToTopReport_ = false;
+  std::shared_ptr<Layer> indicators_[2];
+  bool indicatorsShown_ = false;
+  std::shared_ptr<Timer> indicatorTimer_;
 };
 
 using ScrollViewPtr = std::shared_ptr<ScrollView>;

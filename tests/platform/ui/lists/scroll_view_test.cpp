@@ -163,5 +163,114 @@ TEST_F(ScrollViewTest, ZoomScalesTheDelegatesViewWithinLimits) {
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
 }
 
+double shownOpacity(const Layer& bar) {
+  return bar.presented<double>("opacity", bar.opacity());
+}
+
+TEST_F(ScrollViewTest, IndicatorsShowWhileTheContentMovesAndFadeAfterwards) {
+  scroll->setScrollIndicatorInsets(EdgeInsets{64, 0, 0, 0});
+  auto& bar = *scroll->verticalScrollIndicator();
+  EXPECT_EQ(shownOpacity(bar), 0);
+  EXPECT_TRUE(scroll->horizontalScrollIndicator()->isHidden());  // nothing to scroll sideways
+
+  auto t = touch.down(Point{160, 400});
+  for (int i = 1; i <= 10; ++i) {
+    touch.wait(0.05);
+    touch.move(t, Point{160, 400.0 - 20 * i});
+  }
+  test::drainRunLoop();
+  ASSERT_NEAR(scroll->contentOffset().y, 200, 0.5);
+  EXPECT_EQ(shownOpacity(bar), 1);
+  // A thin bar at the trailing edge, in the content's coordinates; its length is
+  // the visible share of the track below the inset, its place the scrolled share.
+  double track = 480 - 64 - 6;
+  double length = track * 480 / 2000;
+  Rect f = bar.frame();
+  EXPECT_DOUBLE_EQ(f.minX(), 320 - 3 - 2.5);
+  EXPECT_DOUBLE_EQ(f.width(), 2.5);
+  EXPECT_NEAR(f.height(), length, 1e-9);
+  EXPECT_NEAR(f.minY(), 200 + 64 + 3 + (track - length) * 200 / (2000 - 480), 1e-9);
+  // Drawn above the content.
+  auto shot = window->snapshotImage(1);
+  auto px = shot->bitmap().pixel(316, static_cast<int>(f.midY() - 200));
+  EXPECT_LT(px & 0xff, 200u);
+
+  touch.wait(0.5);  // hold still: no glide
+  touch.move(t, Point{160, 200});
+  touch.up(t);
+  wait(0.45);
+  EXPECT_EQ(shownOpacity(bar), 1);  // still there right after the drag
+  wait(0.05);
+  wait(0.1);
+  EXPECT_GT(shownOpacity(bar), 0);  // fading
+  EXPECT_LT(shownOpacity(bar), 1);
+  wait(0.2);
+  EXPECT_EQ(shownOpacity(bar), 0);
+  EXPECT_FALSE(bar.hasAnimations());
+
+  // A flash shows them without moving anything; pulled past the top, the bar
+  // shortens.
+  scroll->flashScrollIndicators();
+  EXPECT_EQ(shownOpacity(bar), 1);
+  wait(0.5);
+  wait(0.3);
+  EXPECT_EQ(shownOpacity(bar), 0);
+  scroll->setContentOffset(Point{0, -50});
+  EXPECT_NEAR(bar.frame().height(), length - 50, 1e-9);
+  EXPECT_DOUBLE_EQ(bar.frame().minY(), -50 + 64 + 3);
+  scroll->setShowsVerticalScrollIndicator(false);
+  EXPECT_TRUE(bar.isHidden());
+}
+
+// Records what reaches a view inside the content.
+struct TouchLog : View {
+  using View::View;
+  std::vector<std::string> calls;
+  void touchesBegan(const TouchSet&, const Event*) override { calls.push_back("began"); }
+  void touchesEnded(const TouchSet&, const Event*) override { calls.push_back("ended"); }
+  void touchesCancelled(const TouchSet&, const Event*) override { calls.push_back("cancelled"); }
+};
+
+TEST_F(ScrollViewTest, ContentTouchesWaitForADragToStart) {
+  struct Case {
+    const char* name;
+    bool delays;
+    bool drag;         // the finger moves right away: the scroll view takes it
+    double holdFirst;  // seconds still before moving or lifting
+    std::vector<std::string> seenBeforeUp;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"quick tap", true, false, 0.05, {}, {"began", "ended"}},
+      {"long press", true, false, 0.3, {"began"}, {"began", "ended"}},
+      {"drag", true, true, 0.02, {}, {}},
+      {"drag after the wait", true, true, 0.3, {"began", "cancelled"}, {"began", "cancelled"}},
+      {"not delayed: tap", false, false, 0.05, {"began"}, {"began", "ended"}},
+      {"not delayed: drag", false, true, 0.02, {"began", "cancelled"}, {"began", "cancelled"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto content = std::make_shared<TouchLog>(Rect(0, 0, 320, 2000));
+    scroll->addSubview(content);
+    scroll->setDelaysContentTouches(c.delays);
+    auto t = touch.down(Point{160, 400});
+    wait(c.holdFirst);
+    if (c.drag) {
+      for (int i = 1; i <= 5; ++i) {
+        touch.wait(0.02);
+        touch.move(t, Point{160, 400.0 - 20 * i});
+      }
+    }
+    EXPECT_EQ(content->calls, c.seenBeforeUp);
+    touch.up(t);
+    wait(1);
+    EXPECT_EQ(content->calls, c.seen);
+    EXPECT_EQ(scroll->contentOffset().y != 0, c.drag);
+    content->removeFromSuperview();
+    scroll->stopScrolling();
+    scroll->setContentOffset(Point{0, 0});
+  }
+}
+
 }  // namespace
 }  // namespace platform::ui
