@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -431,6 +432,7 @@ void Layer::setContents(std::shared_ptr<const Image> image) {
   if (contents_ == image)
     return;
   contents_ = std::move(image);
+  clippedContents_ = Rect::null();
   invalidate();
 }
 void Layer::setContentsScale(double s) {
@@ -462,13 +464,30 @@ void Layer::displayIfNeeded() {
     contents_.reset();
     return;
   }
+  double scale = contentsScale_ > 0 ? contentsScale_ : 1;
+  double most = kMaxBitmapSide / scale;
+  Rect drawn = Rect::null();
+  if (size.width > most || size.height > most) {
+    drawn = Rect(bounds_.origin, Size{std::min(size.width, most), std::min(size.height, most)});
+    size = drawn.size;
+    if (!loggedOversize_) {
+      loggedOversize_ = true;
+      std::fprintf(stderr,
+                   "Layer of %.0f x %.0f px is larger than the largest bitmap (%d px a side); "
+                   "its drawing is clipped to %.0f x %.0f px\n",
+                   bounds_.width() * scale, bounds_.height() * scale, kMaxBitmapSide,
+                   size.width * scale, size.height * scale);
+    }
+  }
   auto ctx = graphics::Context::createImageContext(size, contentsScale_, opaque_);
   ctx->translateCTM(-bounds_.minX(), -bounds_.minY());
   graphics::pushContext(ctx);
   bool drew = delegate_->drawLayerInContext(*this, *ctx);
   graphics::popContext();
-  if (drew)
+  if (drew) {
     contents_ = ctx->makeImage();
+    clippedContents_ = drawn;
+  }
 }
 
 bool Layer::drawInContext(graphics::Context&) {

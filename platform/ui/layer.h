@@ -120,6 +120,13 @@ class Layer : public Object {
   void setContentsGravity(std::string g);
   void setNeedsDisplay();
   bool needsDisplay() const { return needsDisplay_; }
+  // The largest side of a drawn bitmap, in pixels. A layer drawn larger is
+  // clipped to it from its bounds' origin (logged once per layer): a tiled layer
+  // is the way to draw more.
+  static constexpr int kMaxBitmapSide = 16383;
+  // Where drawn contents cover only part of the bounds (clipped, see above);
+  // null when they cover all of it.
+  Rect clippedContentsRect() const { return clippedContents_; }
   void displayIfNeeded();
   // Draws the layer's own contents in bounds coordinates; false when it draws nothing.
   virtual bool drawInContext(graphics::Context& ctx);
@@ -263,6 +270,8 @@ class Layer : public Object {
   bool opaque_ = false;
   std::string name_;
   std::shared_ptr<const Image> contents_;
+  Rect clippedContents_ = Rect::null();
+  bool loggedOversize_ = false;
   double contentsScale_ = 1;
   std::string contentsGravity_ = kGravityResize;
   bool needsDisplay_ = false;

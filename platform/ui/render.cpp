@@ -182,7 +182,8 @@ void drawContent(Context& ctx, Layer& l, double alpha) {
     if (auto img = l.contents()) {
       double cs = l.contentsScale() > 0 ? l.contentsScale() : 1;
       Size natural{img->pixelWidth() / cs, img->pixelHeight() / cs};
-      Rect r = rectForGravity(l.contentsGravity(), natural, b);
+      Rect clipped = l.clippedContentsRect();
+      Rect r = clipped.isNull() ? rectForGravity(l.contentsGravity(), natural, b) : clipped;
       if (alpha < 1) {
         ctx.saveGState();
         ctx.clipToRect(r);  // keeps the fade's work to the picture

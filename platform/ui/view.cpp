@@ -465,7 +465,8 @@ bool View::drawLayerInContext(Layer&, graphics::Context& ctx) {
   if (nonDrawingTypes().count(typeid(*this)))
     return false;
   g_baseDrawRectCalled = false;
-  drawRect(bounds());
+  // The area the bitmap holds: all of the bounds unless the drawing is clipped.
+  drawRect(bounds().intersection(ctx.clipBoundingBox()));
   if (g_baseDrawRectCalled) {
     nonDrawingTypes().insert(typeid(*this));
     return false;

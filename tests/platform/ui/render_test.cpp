@@ -310,5 +310,43 @@ TEST_F(RenderTest, PartialRedrawsMatchFullRendersThroughRandomChanges) {
   EXPECT_GT(partialFrames, 50);  // many frames really were partial
 }
 
+// A drawing view wider than the largest bitmap draws the part that fits, from
+// its left edge, and says so once; the rest stays empty.
+TEST_F(RenderTest, DrawingPastTheLargestBitmapIsClippedAndLogged) {
+  class Wide : public View {
+   public:
+    using View::View;
+    std::vector<Rect> asked;
+    void drawRect(const Rect& r) override {
+      asked.push_back(r);
+      auto ctx = graphics::currentContext();
+      ctx->setFillColor(Color::blueColor());
+      ctx->fillRect(r);
+    }
+  };
+  auto root = box(Rect(0, 0, 100, 20), Color::whiteColor());
+  auto wide = std::make_shared<Wide>(Rect(0, 0, 9000, 20));
+  wide->layer()->setContentsScale(2);
+  root->addSubview(wide);
+  double most = Layer::kMaxBitmapSide / 2.0;  // 8191.5 points at scale 2
+  ::testing::internal::CaptureStderr();
+  Renderer renderer(Size{100, 20}, 2);
+  renderer.render(*root->layer());
+  EXPECT_EQ(renderer.bitmap().pixel(100, 20), argb(255, 0, 0, 255));  // the start draws
+  // Moved so the clip edge is on screen: blue up to it, nothing after.
+  wide->setFrame(Rect(50 - most, 0, 9000, 20));
+  wide->setNeedsDisplay();
+  renderer.render(*root->layer());
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(renderer.bitmap().pixel(98, 20), argb(255, 0, 0, 255));
+  EXPECT_EQ(renderer.bitmap().pixel(101, 20), argb(255, 255, 255, 255));
+  ASSERT_EQ(wide->asked.size(), 2u);
+  EXPECT_EQ(wide->asked[0], Rect(0, 0, most, 20));
+  EXPECT_EQ(wide->layer()->clippedContentsRect(), Rect(0, 0, most, 20));
+  EXPECT_EQ(log,
+            "Layer of 18000 x 40 px is larger than the largest bitmap (16383 px a side); its "
+            "drawing is clipped to 16383 x 40 px\n");
+}
+
 }  // namespace
 }  // namespace platform::ui
