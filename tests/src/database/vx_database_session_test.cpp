@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -400,29 +402,101 @@ TEST_F(VXDatabaseSessionRecord, DeletingASessionRemovesTheTraceFilesOfItsInfos) 
   EXPECT_TRUE(found(VXDatabaseHeartRateInfo::findAll()).empty());
 }
 
+// Runs one statement on a store file through a connection of its own, as another program would.
+void execOnStoreFile(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
 TEST_F(VXDatabaseSessionRecord, ALookupCreatesNothingWhenItsStoreCannotBeRead) {
-  std::string id;
+  using platform::coredata::PersistentStoreCoordinator;
+  struct Case {
+    const char* name;
+    std::function<void(PersistentStoreCoordinator&, const std::string& path)> fail;
+    std::function<void(PersistentStoreCoordinator&, const std::string& path)> mend;
+  };
+  const std::vector<Case> cases = {
+      {"store not open", [](auto& c, auto&) { c.removePersistentStore(); },
+       [](auto& c, auto& path) {
+         ASSERT_TRUE(c.addPersistentStore(platform::coredata::StoreType::SQLite, path));
+       }},
+      {"reads of the open store fail",
+       [](auto&, auto& path) {
+         execOnStoreFile(path, "ALTER TABLE VXCoreDataLocationInfo RENAME TO Unreadable");
+       },
+       [](auto&, auto& path) {
+         execOnStoreFile(path, "ALTER TABLE Unreadable RENAME TO VXCoreDataLocationInfo");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string id;
+    {
+      auto session = VXDatabaseSession::createObject();
+      id = session->objectId();
+      ASSERT_NE(session->locationInfo(), nullptr);
+      ASSERT_TRUE(session->save());
+    }
+    auto coordinator = VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataLocationInfo");
+    const std::string path = coordinator->storePath();
+    c.fail(*coordinator, path);
+
+    auto session = found(VXDatabaseSession::findByObjectId(id));
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->locationInfo(), nullptr);
+    EXPECT_FALSE(VXDatabaseLocationInfo::findAll());
+    auto main = VXDatabase::managedObjectContextForKey("VXCoreDataLocationInfo");
+    EXPECT_TRUE(main->insertedObjects().empty());
+
+    // Readable again, the session still has exactly its one info.
+    c.mend(*coordinator, path);
+    ASSERT_TRUE(session->save());
+    auto info = session->locationInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(found(VXDatabaseLocationInfo::findAllByProperty("sessionObjectId", Value(id))).size(),
+              1u);
+  }
+}
+
+TEST_F(VXDatabaseSessionRecord, ADeleteThatCannotReadAListedChildDeletesNothing) {
+  std::string id, file;
   {
     auto session = VXDatabaseSession::createObject();
     id = session->objectId();
-    ASSERT_NE(session->locationInfo(), nullptr);
+    auto speeds = session->speedInfo();
+    auto speed = VXDatabaseSpeed::createObject();
+    speed->setSpeed(3.0f);
+    speeds->addSpeed(speed);
+    ASSERT_TRUE(speeds->writeSpeedTraceToDisk());
     ASSERT_TRUE(session->save());
+    file = platform::expandTilde(speeds->stringValue("speedTraceFilePath"));
   }
-  auto coordinator = VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataLocationInfo");
-  const std::string path = coordinator->storePath();
-  coordinator->removePersistentStore();
+  const std::string path =
+      VXDatabase::persistentStoreCoordinatorForKey("VXCoreDataSpeedInfo")->storePath();
+  VXDatabase::cleanUp();  // nothing loaded any more: the child must be read from its store
+  execOnStoreFile(path, "ALTER TABLE VXCoreDataSpeedInfo RENAME TO Unreadable");
 
   auto session = found(VXDatabaseSession::findByObjectId(id));
   ASSERT_NE(session, nullptr);
-  EXPECT_EQ(session->locationInfo(), nullptr);
-  auto main = VXDatabase::managedObjectContextForKey("VXCoreDataLocationInfo");
-  EXPECT_TRUE(main->insertedObjects().empty());
+  EXPECT_FALSE(session->deleteObject());
+  VXDatabase::cleanUp();
+  EXPECT_NE(found(VXDatabaseSession::findByObjectId(id)), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(file));
 
-  // Once the store is back, the session still has exactly its one info.
-  ASSERT_TRUE(coordinator->addPersistentStore(platform::coredata::StoreType::SQLite, path));
-  ASSERT_TRUE(session->save());
-  EXPECT_NE(session->locationInfo(), nullptr);
-  EXPECT_EQ(found(VXDatabaseLocationInfo::findAll()).size(), 1u);
+  // Readable again, the delete goes through with the child and its file.
+  execOnStoreFile(path, "ALTER TABLE Unreadable RENAME TO VXCoreDataSpeedInfo");
+  session = found(VXDatabaseSession::findByObjectId(id));
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->deleteObject());
+  EXPECT_EQ(found(VXDatabaseSession::findByObjectId(id)), nullptr);
+  EXPECT_TRUE(found(VXDatabaseSpeedInfo::findAll()).empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(VXDatabaseSessionRecord, ALookupInADamagedStoreIsNoneAndLeavesTheFile) {
