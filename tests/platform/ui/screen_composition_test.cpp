@@ -66,6 +66,16 @@ TEST_F(ScreenCompositionTest, NavigationScreenWithATableUnderATranslucentBar) {
   compositor.render();
   EXPECT_TRUE(test::matchesReference(cropPoints(compositor.bitmap(), Rect(0, 0, 375, 120), 2),
                                      "composed_screen_scrolled_bar.png"));
+
+  // The scroll indicator runs along the trailing edge below the bar.
+  table.flashScrollIndicators();
+  test::drainRunLoop();
+  compositor.render();
+  Rect bar = table.verticalScrollIndicator()->frame().offsetBy(0, -150);
+  EXPECT_EQ(bar.minX(), 375 - 3 - 2.5);
+  EXPECT_GT(bar.minY(), 64 + 3);
+  EXPECT_TRUE(test::matchesReference(cropPoints(compositor.bitmap(), Rect(345, 150, 30, 310), 2),
+                                     "composed_screen_indicator.png"));
 }
 
 }  // namespace
