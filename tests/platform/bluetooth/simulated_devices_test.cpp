@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/bluetooth/central_manager.h"
+#include "platform/bluetooth/simulated_devices.h"
+#include "platform/bluetooth/tracker_framing.h"
+#include "platform/foundation/clock.h"
+#include "tests/platform/bluetooth/bluetooth_rig.h"
+
+namespace platform::test {
+namespace {
+
+// The app's side of the tracker link, kept minimal: framed writes with the
+// pause after every 50th packet, framed reads with the acknowledgement rule.
+class TrackerClient : public CentralManagerDelegate, public PeripheralDelegate {
+ public:
+  void centralManagerDidUpdateState(CentralManager& c) override {
+    if (c.state() == CentralManagerState::kPoweredOn)
+      c.scanForPeripheralsWithServices({ble::kTrackerService}, false);
+  }
+  void centralManagerDidDiscoverPeripheral(CentralManager& c,
+                                           const std::shared_ptr<Peripheral>& p,
+                                           const AdvertisementData& adv,
+                                           int) override {
+    advertisement = adv;
+    peripheral = p;
+    c.stopScan();
+    p->setDelegate(self);
+    c.connectPeripheral(p);
+  }
+  void centralManagerDidConnectPeripheral(CentralManager&,
+                                          const std::shared_ptr<Peripheral>& p) override {
+    p->discoverServices({ble::kTrackerService});
+  }
+  void peripheralDidDiscoverServices(Peripheral& p, const std::optional<Error>&) override {
+    p.discoverCharacteristics({}, p.services().at(0));
+  }
+  void peripheralDidDiscoverCharacteristicsForService(Peripheral& p,
+                                                      const std::shared_ptr<BluetoothService>& s,
+                                                      const std::optional<Error>&) override {
+    for (auto& c : s->characteristics()) {
+      if (c->UUID() == ble::kTrackerWrite)
+        write = c;
+      if (c->UUID() == ble::kTrackerNotify)
+        notify = c;
+    }
+    p.setNotifyValue(true, notify);
+  }
+  void peripheralDidUpdateNotificationStateForCharacteristic(
+      Peripheral&,
+      const std::shared_ptr<BluetoothCharacteristic>&,
+      const std::optional<Error>& e) override {
+    ready = !e;
+  }
+  void peripheralDidUpdateValueForCharacteristic(Peripheral& p,
+                                                 const std::shared_ptr<BluetoothCharacteristic>& c,
+                                                 const std::optional<Error>&) override {
+    const auto& packet = c->value();
+    if (pausedAt) {
+      pausedAt.reset();
+      sendFrom(nextPacket);
+      return;
+    }
+    bool zeros = std::all_of(packet.begin(), packet.end(), [](auto b) { return b == 0; });
+    if (swallow && zeros && assembler.isIdle()) {
+      swallow = false;
+      return;
+    }
+    auto step = assembler.add(packet);
+    if (step.acknowledge)
+      p.writeValue(trackerAcknowledgementPacket(), write,
+                   CharacteristicWriteType::kWithoutResponse);
+    if (step.message)
+      replies.push_back(*step.message);
+  }
+
+  void send(const BluetoothBytes& payload) {
+    outgoing = *trackerPackets(payload);
+    swallow = outgoing.size() % kTrackerPacketsPerAcknowledgement == 0;
+    sendFrom(0);
+  }
+  void sendFrom(size_t i) {
+    for (; i < outgoing.size(); ++i) {
+      peripheral->writeValue(outgoing[i], write, CharacteristicWriteType::kWithoutResponse);
+      if ((i + 1) % kTrackerPacketsPerAcknowledgement == 0 && i + 1 < outgoing.size()) {
+        pausedAt = i + 1;
+        nextPacket = i + 1;
+        return;
+      }
+    }
+  }
+
+  std::weak_ptr<TrackerClient> self;
+  AdvertisementData advertisement;
+  std::shared_ptr<Peripheral> peripheral;
+  std::shared_ptr<BluetoothCharacteristic> write, notify;
+  bool ready = false;
+  std::vector<BluetoothBytes> outgoing;
+  std::optional<size_t> pausedAt;
+  size_t nextPacket = 0;
+  bool swallow = false;
+  TrackerFrameAssembler assembler;
+  std::vector<BluetoothBytes> replies;
+};
+
+class SimulatedDevices : public ::testing::Test {
+ protected:
+  void pumpFor(double seconds) {
+    double end = Clock::current().monotonic() + seconds;
+    while (Clock::current().monotonic() < end)
+      rig_->pump(0.05);
+    RunLoop::main().runUntilIdle();
+  }
+  ScopedVirtualClock clock_;
+  std::unique_ptr<BluetoothRig> rig_ = makeSimulatedRig();
+};
+
+TEST_F(SimulatedDevices, TrackerCarriesFramedMessagesBothWays) {
+  SimulatedTracker::Options options;
+  options.bound = true;
+  auto tracker = SimulatedTracker::create(options);
+  rig_->add(tracker->peripheral());
+  std::vector<size_t> requests;
+  // The responder answers with the request reversed.
+  tracker->setResponder([&](const BluetoothBytes& payload, const SimulatedTracker::Reply& reply) {
+    requests.push_back(payload.size());
+    reply(BluetoothBytes(payload.rbegin(), payload.rend()));
+  });
+  auto client = std::make_shared<TrackerClient>();
+  client->self = client;
+  auto central = CentralManager::create(client);
+  pumpFor(2);
+  ASSERT_TRUE(client->ready);
+  EXPECT_EQ(hex(*client->advertisement.manufacturerData), "0100a1b2c3d4e5f6");
+
+  for (size_t n : {0, 18, 19, 998, 999, 2600}) {
+    SCOPED_TRACE(n);
+    BluetoothBytes payload(n);
+    for (size_t i = 0; i < n; ++i)
+      payload[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    client->replies.clear();
+    client->send(payload);
+    pumpFor(2);
+    ASSERT_EQ(client->replies.size(), 1u);
+    EXPECT_EQ(client->replies[0], BluetoothBytes(payload.rbegin(), payload.rend()));
+    EXPECT_TRUE(tracker->frameErrors().empty());
+  }
+  EXPECT_EQ(requests, (std::vector<size_t>{0, 18, 19, 998, 999, 2600}));
+}
+
+TEST_F(SimulatedDevices, TrackerLogsMalformedFramesAndKeepsServing) {
+  auto tracker = SimulatedTracker::create({});
+  rig_->add(tracker->peripheral());
+  int answered = 0;
+  tracker->setResponder([&](const BluetoothBytes&, const SimulatedTracker::Reply& reply) {
+    ++answered;
+    reply({0x01});
+  });
+  auto client = std::make_shared<TrackerClient>();
+  client->self = client;
+  auto central = CentralManager::create(client);
+  pumpFor(2);
+  ASSERT_TRUE(client->ready);
+  client->peripheral->writeValue({0x07}, client->write, CharacteristicWriteType::kWithoutResponse);
+  pumpFor(1);
+  ASSERT_EQ(tracker->frameErrors().size(), 1u);
+  client->send({0x42});
+  pumpFor(1);
+  EXPECT_EQ(answered, 1);
+  ASSERT_EQ(client->replies.size(), 1u);
+}
+
+struct Notifications : PeripheralDelegate, CentralManagerDelegate {
+  BluetoothUUID service, measurement;
+  std::vector<BluetoothBytes> values;
+  std::shared_ptr<Peripheral> peripheral;
+  std::weak_ptr<Notifications> self;
+  void centralManagerDidUpdateState(CentralManager& c) override {
+    c.scanForPeripheralsWithServices({service});
+  }
+  void centralManagerDidDiscoverPeripheral(CentralManager& c,
+                                           const std::shared_ptr<Peripheral>& p,
+                                           const AdvertisementData&,
+                                           int) override {
+    if (peripheral)
+      return;
+    peripheral = p;
+    p->setDelegate(self);
+    c.connectPeripheral(p);
+  }
+  void centralManagerDidConnectPeripheral(CentralManager&,
+                                          const std::shared_ptr<Peripheral>& p) override {
+    p->discoverServices({service});
+  }
+  void peripheralDidDiscoverServices(Peripheral& p, const std::optional<Error>&) override {
+    p.discoverCharacteristics({measurement}, p.services().at(0));
+  }
+  void peripheralDidDiscoverCharacteristicsForService(Peripheral& p,
+                                                      const std::shared_ptr<BluetoothService>& s,
+                                                      const std::optional<Error>&) override {
+    p.setNotifyValue(true, s->characteristics().at(0));
+  }
+  void peripheralDidUpdateValueForCharacteristic(Peripheral&,
+                                                 const std::shared_ptr<BluetoothCharacteristic>& c,
+                                                 const std::optional<Error>&) override {
+    values.push_back(c->value());
+  }
+};
+
+TEST_F(SimulatedDevices, SensorsNotifyOnceASecondInTheirProfileFormat) {
+  SimulatedHeartRateStrap::Options hrOptions;
+  hrOptions.sixteenBit = true;
+  auto strap = SimulatedHeartRateStrap::create(hrOptions);
+  strap->setHeartRate(120);  // two beats a second, RR 512/1024 s
+  auto bike = SimulatedBikeSensor::create();
+  bike->setSpeed(SimulatedBikeSensor::kWheelCircumference * 2);  // two wheel turns a second
+  bike->setCadence(60);
+  rig_->add(strap->peripheral());
+  rig_->add(bike->peripheral());
+
+  auto hr = std::make_shared<Notifications>();
+  hr->self = hr;
+  hr->service = ble::kHeartRateService;
+  hr->measurement = ble::kHeartRateMeasurement;
+  auto csc = std::make_shared<Notifications>();
+  csc->self = csc;
+  csc->service = ble::kCyclingSpeedAndCadenceService;
+  csc->measurement = ble::kCSCMeasurement;
+  auto c1 = CentralManager::create(hr);
+  auto c2 = CentralManager::create(csc);
+  pumpFor(3.5);
+  ASSERT_GE(hr->values.size(), 2u);
+  // flags 16-bit | contact | RR; 120 bpm; two RR intervals of 512.
+  EXPECT_EQ(hex(hr->values.back()), "17780000020002");
+  ASSERT_GE(csc->values.size(), 2u);
+  auto& a = csc->values[csc->values.size() - 2];
+  auto& b = csc->values.back();
+  ASSERT_EQ(b.size(), 11u);
+  EXPECT_EQ(b[0], 0x03);
+  auto u32 = [](const BluetoothBytes& v, size_t at) {
+    return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | static_cast<std::uint32_t>(v[at + 3]) << 24;
+  };
+  auto u16 = [](const BluetoothBytes& v, size_t at) { return v[at] | v[at + 1] << 8; };
+  EXPECT_EQ(u32(b, 1) - u32(a, 1), 2u);
+  EXPECT_EQ((u16(b, 5) - u16(a, 5)) & 0xFFFF, 1024);
+  EXPECT_EQ(u16(b, 7) - u16(a, 7), 1);
+}
+
+}  // namespace
+}  // namespace platform::test
