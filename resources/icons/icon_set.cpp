@@ -1330,7 +1330,11 @@ void addFills(std::vector<Icon>& out) {
     add("img_ptr_frame_end_" + std::to_string(i), {30, 30},
         spinner(-90, -90 + 288 + 72.0 * std::min(1.0, i / 14.0), std::max(0.0, (i - 14) / 28.0)));
   add("LaunchImage", {320, 480}, gradient(kWhite, kLight));
-  add("LaunchImage-700-568h", {320, 568}, gradient(kWhite, kLight));
+  for (auto [name, size] : {std::pair{"LaunchImage-700-568h", Size{320, 568}},
+                            {"LaunchImage-568h", Size{320, 568}},
+                            {"LaunchImage-800-667h", Size{375, 667}},
+                            {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
+    add(name, size, gradient(kWhite, kLight));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path out = argv[1];
+  // The folder holds only this set: pictures of names dropped since go with it.
   std::error_code ec;
+  fs::remove_all(out, ec);
   fs::create_directories(out, ec);
   for (const auto& icon : kv::icons::iconSet()) {
     fs::path name = icon.name;

@@ -238,6 +238,9 @@ TEST(IconSetTest, EveryNameTheScreensAskForHasAnImage) {
       "notification_icon_close_normal",
       "LaunchImage",
       "LaunchImage-700-568h",
+      "LaunchImage-568h",
+      "LaunchImage-800-667h",
+      "LaunchImage-800-Portrait-736h",
   };
   for (const char* name : fixed)
     EXPECT_TRUE(icons.count(name)) << name;
