@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,11 @@ struct AdRequest {
   std::optional<Location> location;
   std::optional<Date> birthday;
   Gender gender = Gender::Unknown;
+  // Additional parameters for one ad network, text to text.
+  std::map<std::string, std::string> networkExtras;
 
   static AdRequest request() { return {}; }
+  void registerAdNetworkExtras(std::map<std::string, std::string> extras) { networkExtras = std::move(extras); }
 };
 
 inline constexpr const char* kAdErrorDomain = "com.google.ads";

@@ -3,6 +3,7 @@
 #include "platform/analytics/event_log.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/screen.h"
 
 namespace platform::ads {
 namespace {
@@ -43,7 +44,13 @@ class InterstitialScreen : public ui::ViewController {
 
 }  // namespace
 
-AdBannerView::AdBannerView() : ui::View(ui::Rect(0, 0, kAdSizeBannerWidth, kAdSizeBannerHeight)) {}
+ui::Size fullWidthPortraitBannerSize() {
+  return {ui::Screen::mainScreen().bounds().width(), kAdSizeBannerHeight};
+}
+
+AdBannerView::AdBannerView() : AdBannerView(ui::Size{kAdSizeBannerWidth, kAdSizeBannerHeight}) {}
+
+AdBannerView::AdBannerView(const ui::Size& size) : ui::View(ui::Rect(ui::Point{0, 0}, size)) {}
 
 void AdBannerView::loadRequest(const AdRequest& request) {
   std::weak_ptr<AdBannerView> weak = sharedAs<AdBannerView>();

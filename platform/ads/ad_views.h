@@ -17,6 +17,8 @@ class AdInterstitial;
 // The standard banner size in points.
 inline constexpr double kAdSizeBannerWidth = 320;
 inline constexpr double kAdSizeBannerHeight = 50;
+// The full-width banner for portrait: the main screen's width, banner height.
+ui::Size fullWidthPortraitBannerSize();
 
 class AdBannerViewDelegate {
  public:
@@ -29,6 +31,7 @@ class AdBannerViewDelegate {
 class AdBannerView : public ui::View {
  public:
   AdBannerView();
+  explicit AdBannerView(const ui::Size& size);
   const std::string& adUnitID() const { return adUnitID_; }
   void setAdUnitID(std::string id) { adUnitID_ = std::move(id); }
   std::weak_ptr<ui::ViewController> rootViewController() const { return rootViewController_; }

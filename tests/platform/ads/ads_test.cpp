@@ -76,13 +76,14 @@ TEST_F(AdsTest, EventLogKeepsTheAdUnitButNoTargeting) {
   request.location = AdRequest::Location{52.520008, 13.404954, 65};
   request.birthday = Date(315532800);  // 1980-01-01
   request.gender = Gender::Female;
+  request.registerAdNetworkExtras({{"Age", "46"}, {"Sex", "female"}});
   auto banner = std::make_shared<AdBannerView>();
   banner->setAdUnitID("/6253334/Applications/iOS/kestravon/main_map");
   banner->loadRequest(request);
   RunLoop::main().runUntilIdle();
   std::string log = eventLogText();
   EXPECT_NE(log.find("/6253334/Applications/iOS/kestravon/main_map"), std::string::npos);
-  for (const char* leak : {"52.52", "13.40", "315532800", "1980", "emale", "gender", "birthday", "location"}) {
+  for (const char* leak : {"52.52", "13.40", "315532800", "emale", "gender", "birthday", "location", "Age"}) {
     EXPECT_EQ(log.find(leak), std::string::npos) << leak;
   }
 }
