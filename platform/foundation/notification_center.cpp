@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -13,11 +14,70 @@ struct ObserverToken::Entry {
   const void* owner = nullptr;
   NotificationCenter::Callback callback;
   std::atomic<bool> removed{false};
+  // Calls of the callback running now, on any thread.
+  std::atomic<int> running{0};
 };
 
+namespace {
+
+// The observers whose callbacks run on this thread now, innermost first.
+struct Calling {
+  const void* entry;
+  const Calling* outer;
+};
+thread_local const Calling* tlsCalling = nullptr;
+
+// Wakes removals waiting for calls on other threads to end.
+std::mutex& callsMutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+std::condition_variable& callsEnded() {
+  static auto* cv = new std::condition_variable();
+  return *cv;
+}
+
+}  // namespace
+
 struct NotificationCenter::Impl {
+  using Entry = ObserverToken::Entry;
+
   mutable std::mutex mutex;
-  std::vector<std::shared_ptr<ObserverToken::Entry>> entries;
+  std::vector<std::shared_ptr<Entry>> entries;
+
+  // Calls the entry's callback unless it was removed; a removal waits for the call to end.
+  static void call(Entry& e, const Notification& n) {
+    // Counted before the flag is read, so a removal either sees this call or is seen by it.
+    e.running.fetch_add(1);
+    if (!e.removed.load()) {
+      struct Frame : Calling {
+        explicit Frame(const void* entry) : Calling{entry, tlsCalling} { tlsCalling = this; }
+        ~Frame() { tlsCalling = outer; }
+      } frame(&e);
+      e.callback(n);
+    }
+    if (e.running.fetch_sub(1) == 1 && e.removed.load()) {
+      std::lock_guard lock(callsMutex());
+      callsEnded().notify_all();
+    }
+  }
+
+  // Marks entries removed and waits until no other thread runs their callbacks. Calls on
+  // this thread (a callback removing itself, or an observer it interrupted) are left to
+  // finish: waiting for them would never end.
+  static void removeAndWait(const std::vector<std::shared_ptr<Entry>>& removed) {
+    for (const auto& e : removed)
+      e->removed.store(true);
+    for (const auto& e : removed) {
+      int own = 0;
+      for (const Calling* c = tlsCalling; c; c = c->outer)
+        own += c->entry == e.get();
+      if (e->running.load() <= own)
+        continue;
+      std::unique_lock lock(callsMutex());
+      callsEnded().wait(lock, [&] { return e->running.load() <= own; });
+    }
+  }
 
   void add(std::shared_ptr<ObserverToken::Entry> entry) {
     std::lock_guard lock(mutex);
@@ -26,13 +86,15 @@ struct NotificationCenter::Impl {
 
   template <typename Pred>
   void removeIf(Pred pred) {
-    std::lock_guard lock(mutex);
-    auto it = std::remove_if(entries.begin(), entries.end(), [&](const auto& e) {
-      if (!pred(*e)) return false;
-      e->removed = true;
-      return true;
-    });
-    entries.erase(it, entries.end());
+    std::vector<std::shared_ptr<Entry>> removed;
+    {
+      std::lock_guard lock(mutex);
+      auto it = std::stable_partition(entries.begin(), entries.end(),
+                                      [&](const auto& e) { return !pred(*e); });
+      removed.assign(std::make_move_iterator(it), std::make_move_iterator(entries.end()));
+      entries.erase(it, entries.end());
+    }
+    removeAndWait(removed);
   }
 };
 
@@ -57,10 +119,11 @@ ObserverToken::~ObserverToken() {
 
 void ObserverToken::reset() {
   if (!entry_) return;
-  auto* entry = static_cast<Entry*>(entry_.get());
-  entry->removed = true;
+  auto entry = std::static_pointer_cast<Entry>(entry_);
   if (auto center = std::static_pointer_cast<NotificationCenter::Impl>(center_.lock())) {
-    center->removeIf([entry](const Entry& e) { return &e == entry; });
+    center->removeIf([&](const Entry& e) { return &e == entry.get(); });
+  } else {
+    NotificationCenter::Impl::removeAndWait({entry});
   }
   entry_.reset();
   center_.reset();
@@ -123,9 +186,8 @@ void NotificationCenter::post(const Notification& n) {
       }
     }
   }
-  for (const auto& e : matching) {
-    if (!e->removed.load()) e->callback(n);
-  }
+  for (const auto& e : matching)
+    Impl::call(*e, n);
 }
 
 void NotificationCenter::post(std::string name, std::shared_ptr<Object> object, Value userInfo) {

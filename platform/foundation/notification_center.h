@@ -43,7 +43,10 @@ class ObserverToken {
 
 // Synchronous delivery on the posting thread, in registration order. Observers
 // may add or remove observers (themselves included) during a post; a removed
-// observer is not called afterwards. Usable from any thread.
+// observer is not called afterwards. Usable from any thread: removal (token reset
+// or destruction, removeObserver) waits for calls of the observer running on other
+// threads, so once it returns the callback never runs again. A thread that removes
+// an observer must not hold a lock that observer's callback takes.
 class NotificationCenter {
  public:
   using Callback = std::function<void(const Notification&)>;

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "tests/support/watchdog.h"
 
 namespace platform {
 namespace {
@@ -92,6 +100,90 @@ TEST(NotificationCenter, ConcurrentPostsAndRegistrations) {
   }
   for (auto& t : threads) t.join();
   EXPECT_GE(received.load(), 2000);
+  EXPECT_EQ(center.observerCount(), 0u);
+}
+
+// Removing an observer on one thread waits for its call running on another, so what the
+// callback uses may be freed as soon as the removal returns.
+TEST(NotificationCenter, RemovalWaitsForACallRunningOnAnotherThread) {
+  struct Case {
+    const char* name;
+    bool byOwner;
+    std::function<void(NotificationCenter&, ObserverToken&, const void* owner)> remove;
+  };
+  const Case cases[] = {
+      {"token reset", false,
+       [](NotificationCenter&, ObserverToken& token, const void*) { token.reset(); }},
+      {"token destroyed", false,
+       [](NotificationCenter&, ObserverToken& token, const void*) {
+         ObserverToken moved = std::move(token);
+       }},
+      {"owner removal", true,
+       [](NotificationCenter& center, ObserverToken&, const void* owner) {
+         center.removeObserver(owner);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NotificationCenter center;
+    auto owned = std::make_unique<std::vector<int>>(64, 7);
+    const std::vector<int>* used = owned.get();  // what the observer's owner frees after removal
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool freed = false;
+    bool calledAfterFree = false;
+    int seen = 0;
+    std::promise<void> entered;
+    auto callback = [&](const Notification&) {
+      entered.set_value();
+      std::unique_lock lock(mutex);
+      // Gives a removal that does not wait the time to return and free.
+      cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return freed; });
+      calledAfterFree = freed;
+      seen = (*used)[32];
+    };
+    int owner = 0;
+    ObserverToken token;
+    if (c.byOwner)
+      center.addObserver(&owner, "tick", nullptr, callback);
+    else
+      token = center.addObserver("tick", nullptr, callback);
+    std::thread poster([&] { center.post("tick"); });
+    entered.get_future().wait();
+    c.remove(center, token, &owner);
+    {
+      std::lock_guard lock(mutex);
+      owned.reset();
+      freed = true;
+    }
+    cv.notify_all();
+    poster.join();
+    EXPECT_FALSE(calledAfterFree);
+    EXPECT_EQ(seen, 7);
+  }
+}
+
+// A callback may remove itself, and an observer whose call it interrupted on the same thread,
+// without waiting for either.
+TEST(NotificationCenter, RemovalFromInsideCallbacksOnTheSameThreadDoesNotWait) {
+  NotificationCenter center;
+  std::vector<std::string> calls;
+  ObserverToken outer, inner;
+  outer = center.addObserver("outer", nullptr, [&](const Notification&) {
+    calls.push_back("outer");
+    center.post("inner");
+    calls.push_back("outer after inner");
+  });
+  inner = center.addObserver("inner", nullptr, [&](const Notification&) {
+    calls.push_back("inner");
+    outer.reset();  // interrupted below us on this thread
+    inner.reset();  // ourselves
+  });
+  kv::test::Watchdog watchdog("removal from inside callbacks");
+  std::thread worker([&] { center.post("outer"); });
+  worker.join();
+  center.post("outer");
+  EXPECT_EQ(calls, (std::vector<std::string>{"outer", "inner", "outer after inner"}));
   EXPECT_EQ(center.observerCount(), 0u);
 }
 
