@@ -57,13 +57,14 @@ Clock& Clock::current() {
 }
 
 void Clock::setCurrent(std::shared_ptr<Clock> clock) {
-  std::lock_guard lock(clockMutex());
-  if (!clock) {
-    g_current.store(nullptr, std::memory_order_release);
-    return;
+  {
+    std::lock_guard lock(clockMutex());
+    if (clock)
+      installedClocks().push_back(clock);
+    g_current.store(clock.get(), std::memory_order_release);
   }
-  installedClocks().push_back(clock);
-  g_current.store(clock.get(), std::memory_order_release);
+  for (auto* source : sourcesSnapshot())
+    source->clockChanged();
 }
 
 double SystemClock::now() const {

@@ -74,6 +74,8 @@ class DeadlineSource {
   virtual double nextDeadline() const = 0;
   // Runs or hands off everything due at the current time.
   virtual void fireDue() = 0;
+  // Another clock was installed: deadlines are waited for anew.
+  virtual void clockChanged() {}
 
   static void registerSource(DeadlineSource* source);
   static void unregisterSource(DeadlineSource* source);

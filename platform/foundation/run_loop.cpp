@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -23,7 +24,8 @@ constexpr double kMinimumTimerInterval = 0.0001;
 }  // namespace
 
 bool isMainThread() {
-  return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+  thread_local const bool main = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+  return main;
 }
 
 struct Timer::Shared {
@@ -74,6 +76,8 @@ struct RunLoop::Impl : DeadlineSource {
   std::unordered_map<std::uint64_t, Key> byToken;
   std::uint64_t sequence = 0;
   bool stopRequested = false;
+  // Counts new deadlines and clock changes, so a wait for the earliest deadline starts over.
+  std::uint64_t deadlinesChanged = 0;
   std::atomic<bool> running{false};
   RunLoop* loop = nullptr;
 
@@ -84,6 +88,12 @@ struct RunLoop::Impl : DeadlineSource {
 
   void fireDue() override { loop->runUntilIdle(); }
 
+  void clockChanged() override {
+    std::lock_guard lock(mutex);
+    ++deadlinesChanged;
+    cv.notify_all();
+  }
+
   // Under lock.
   std::uint64_t insert(double deadline, Item item) {
     Key key{deadline, ++sequence};
@@ -91,18 +101,80 @@ struct RunLoop::Impl : DeadlineSource {
     byToken.emplace(key.second, key);
     auto token = key.second;
     delayed.emplace(key, std::move(item));
+    ++deadlinesChanged;
     cv.notify_all();
     return token;
   }
 
-  // Pops one due item (under lock); false when none.
-  bool popDue(double now, Item& out) {
-    if (delayed.empty() || delayed.begin()->first.first > now) return false;
-    auto it = delayed.begin();
-    out = std::move(it->second);
-    byToken.erase(out.token);
-    delayed.erase(it);
-    return true;
+  // Pops the first item due at now that was scheduled before the turn began (under lock);
+  // false when none. Items scheduled during the turn wait for the next one.
+  bool popDue(double now, std::uint64_t scheduledBy, Item& out) {
+    for (auto it = delayed.begin(); it != delayed.end() && it->first.first <= now; ++it) {
+      if (it->first.second > scheduledBy)
+        continue;
+      out = std::move(it->second);
+      byToken.erase(out.token);
+      delayed.erase(it);
+      return true;
+    }
+    return false;
+  }
+
+  // Runs a repeating or one-shot timer that is due. A repeating timer's next fire
+  // time comes after its callback: fires missed meanwhile are skipped, the timer
+  // keeps its phase, and other work runs before it fires again.
+  void fireTimer(const std::shared_ptr<Timer>& timer) {
+    if (!timer->isValid())
+      return;
+    timer->shared_->token = 0;  // not scheduled while its callback runs
+    const double scheduled = timer->fireTime();
+    timer->fire();
+    if (!timer->repeats() || !timer->isValid())
+      return;
+    const double interval = timer->interval();
+    const double now = Clock::current().monotonic();
+    double next = scheduled + interval;
+    if (next <= now)
+      next = scheduled + (std::floor((now - scheduled) / interval) + 1) * interval;
+    while (next <= now)
+      next += interval;
+    std::lock_guard lock(mutex);
+    Item again;
+    again.timer = timer;
+    timer->shared_->fireTime = next;
+    timer->shared_->token = insert(next, std::move(again));
+  }
+
+  // One turn of the loop: the work posted so far, then the delayed work and timers
+  // due when the turn began. Returns the number of items run.
+  size_t runTurn() {
+    size_t count = 0;
+    std::deque<RunLoop::Work> batch;
+    std::uint64_t scheduledBy;
+    {
+      std::lock_guard lock(mutex);
+      batch.swap(posted);
+      scheduledBy = sequence;
+    }
+    for (auto& work : batch) {
+      work();
+      ++count;
+    }
+    const double now = Clock::current().monotonic();
+    for (;;) {
+      Item item;
+      {
+        std::lock_guard lock(mutex);
+        if (!popDue(now, scheduledBy, item))
+          break;
+      }
+      ++count;
+      if (item.timer)
+        fireTimer(item.timer);
+      else if (item.work)
+        item.work();
+    }
+    return count;
   }
 };
 
@@ -179,49 +251,8 @@ void RunLoop::cancelPerforms(const void* owner, const std::string& key) {
 
 size_t RunLoop::runUntilIdle() {
   size_t count = 0;
-  for (;;) {
-    bool didWork = false;
-    std::deque<Work> batch;
-    {
-      std::lock_guard lock(impl_->mutex);
-      batch.swap(impl_->posted);
-    }
-    for (auto& work : batch) {
-      work();
-      ++count;
-      didWork = true;
-    }
-    for (;;) {
-      Impl::Item item;
-      double now = Clock::current().monotonic();
-      {
-        std::lock_guard lock(impl_->mutex);
-        if (!impl_->popDue(now, item)) break;
-      }
-      didWork = true;
-      ++count;
-      if (item.timer) {
-        auto& timer = *item.timer;
-        if (!timer.isValid()) continue;
-        if (timer.repeats()) {
-          // Reschedule before the callback so it may invalidate itself.
-          double next = timer.fireTime() + timer.interval();
-          if (next <= now) next = now + timer.interval();
-          std::lock_guard lock(impl_->mutex);
-          Impl::Item again;
-          again.timer = item.timer;
-          timer.shared_->fireTime = next;
-          timer.shared_->token = impl_->insert(next, std::move(again));
-        } else {
-          timer.shared_->token = 0;
-        }
-        timer.fire();
-      } else if (item.work) {
-        item.work();
-      }
-    }
-    if (!didWork) break;
-  }
+  while (size_t ran = impl_->runTurn())
+    count += ran;
   return count;
 }
 
@@ -243,7 +274,9 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
       wakeAt = std::min(wakeAt, timerAt);
     }
     if (steady_clock::now() >= realDeadline) return condition();
-    impl_->cv.wait_until(lock, wakeAt, [&] { return !impl_->posted.empty(); });
+    const auto seen = impl_->deadlinesChanged;
+    impl_->cv.wait_until(lock, wakeAt,
+                         [&] { return !impl_->posted.empty() || impl_->deadlinesChanged != seen; });
   }
 }
 
@@ -254,17 +287,21 @@ void RunLoop::run() {
   }
   impl_->running = true;
   for (;;) {
-    runUntilIdle();
+    size_t ran = impl_->runTurn();
     std::unique_lock lock(impl_->mutex);
     if (impl_->stopRequested) break;
-    if (!impl_->posted.empty()) continue;
+    if (ran > 0 || !impl_->posted.empty())
+      continue;
+    const auto seen = impl_->deadlinesChanged;
+    auto woken = [&] {
+      return !impl_->posted.empty() || impl_->stopRequested || impl_->deadlinesChanged != seen;
+    };
     Clock& clock = Clock::current();
     if (!clock.isVirtual() && !impl_->delayed.empty()) {
       double wait = impl_->delayed.begin()->first.first - clock.monotonic();
-      impl_->cv.wait_for(lock, std::chrono::duration<double>(std::max(0.0, wait)),
-                         [&] { return !impl_->posted.empty() || impl_->stopRequested; });
+      impl_->cv.wait_for(lock, std::chrono::duration<double>(std::max(0.0, wait)), woken);
     } else {
-      impl_->cv.wait(lock, [&] { return !impl_->posted.empty() || impl_->stopRequested; });
+      impl_->cv.wait(lock, woken);
     }
   }
   impl_->running = false;

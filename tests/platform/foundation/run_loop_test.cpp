@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "tests/support/watchdog.h"
 
 namespace platform {
 namespace {
@@ -120,6 +124,77 @@ TEST(RunLoopSystemClock, RunStopsFromATimerWithTheSystemClock) {
   });
   loop.run();
   EXPECT_EQ(ticks, 3);
+}
+
+// A clock whose time moves only when the code under test spends it.
+class SteppedClock final : public Clock {
+ public:
+  double now() const override { return 1700000000.0 + monotonic(); }
+  double monotonic() const override { return time_.load(); }
+  bool isVirtual() const override { return true; }
+  void spend(double seconds) { time_.store(time_.load() + seconds); }
+
+ private:
+  std::atomic<double> time_{1000.0};
+};
+
+// A repeating timer whose callback takes longer than its interval fires again at the first
+// tick of its own phase after the callback: the missed ticks are skipped, and work posted
+// meanwhile (stop() included) runs before the next fire.
+TEST(RunLoopSlowTimer, FiresAgainAfterItsCallbackAndLetsPostedWorkAndStopRun) {
+  auto clock = std::make_shared<SteppedClock>();
+  Clock::setCurrent(clock);
+  struct Restore {
+    ~Restore() {
+      Clock::setCurrent(nullptr);
+      RunLoop::main().runUntilIdle();
+    }
+  } restore;
+  auto& loop = RunLoop::main();
+  const double interval = 1.0 / 60;
+  const double start = clock->monotonic();
+  std::vector<std::string> events;
+  int fires = 0;
+  auto timer = loop.scheduleTimer(interval, true, [&](Timer& t) {
+    events.push_back("tick");
+    if (++fires > 100)
+      t.invalidate();     // a loop that never gets past the timer
+    clock->spend(0.040);  // 2.4 intervals
+    if (fires == 1)
+      loop.post([&] { events.push_back("posted"); });
+    if (fires == 2)
+      loop.post([&] {
+        events.push_back("stop");
+        loop.stop();
+      });
+  });
+  clock->spend(interval);
+  loop.runUntilIdle();
+  ASSERT_EQ(events, (std::vector<std::string>{"tick", "posted"}));
+  // Fired at the first tick, busy until 3.4 ticks: due again at the fourth.
+  EXPECT_NEAR(timer->fireTime(), start + 4 * interval, 1e-9);
+
+  clock->spend(timer->fireTime() - clock->monotonic() + 1e-9);
+  loop.run();
+  EXPECT_EQ(events, (std::vector<std::string>{"tick", "posted", "tick", "stop"}));
+  EXPECT_NEAR(timer->fireTime(), start + 7 * interval, 1e-9);
+  timer->invalidate();
+}
+
+// Work scheduled from another thread for before the deadline the loop sleeps towards runs on
+// time: the loop wakes and waits for the new earliest deadline.
+TEST(RunLoopSystemClock, AnEarlierDeadlineFromAnotherThreadWakesTheLoop) {
+  auto& loop = RunLoop::main();
+  auto far = loop.postAfter(600.0, [] {});
+  kv::test::Watchdog watchdog("a run loop sleeping towards a later deadline");
+  std::thread other([&] {
+    while (!loop.isRunning())
+      std::this_thread::yield();
+    loop.postAfter(0.001, [&] { loop.stop(); });
+  });
+  loop.run();
+  other.join();
+  loop.cancel(far);
 }
 
 }  // namespace
