@@ -1,6 +1,9 @@
 #include "platform/foundation/dispatch_queue.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -10,6 +13,8 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_checks.h"
+#include "platform/foundation/worker_pool.h"
 
 namespace platform {
 
@@ -49,9 +54,12 @@ struct CurrentScope {
   HeldQueue frame;
 };
 
-// Runs work on queue through enqueue(work, lent) and blocks until it has run. The work holds the
-// waiter's queues while it runs (the main thread always holds the main queue). The block keeps its
-// own reference to the latch, so the waiter may return while it is still unwinding.
+DispatchQueue* mainQueue();
+
+// Runs work on a queue through enqueue(block, lent) and blocks until it has run. The work holds
+// the waiter's queues while it runs (the main thread always holds the main queue). A pool worker
+// that waits lets another take its place. The block keeps its own reference to the latch, so the
+// waiter may return while it is still unwinding.
 template <typename Enqueue>
 void runAndWait(Enqueue&& enqueue, const DispatchQueue::Work& work) {
   struct Latch {
@@ -60,7 +68,7 @@ void runAndWait(Enqueue&& enqueue, const DispatchQueue::Work& work) {
     bool done = false;
   };
   auto latch = std::make_shared<Latch>();
-  const HeldQueue mainFrame{DispatchQueue::main().get(), tlsHeld, nullptr};
+  const HeldQueue mainFrame{mainQueue(), tlsHeld, nullptr};
   const HeldQueue* lent = isMainThread() ? &mainFrame : tlsHeld;
   enqueue(
       [latch, &work] {
@@ -70,6 +78,7 @@ void runAndWait(Enqueue&& enqueue, const DispatchQueue::Work& work) {
         latch->cv.notify_all();
       },
       lent);
+  WorkerPool::BlockingScope blocking;
   std::unique_lock lock(latch->mutex);
   latch->cv.wait(lock, [&] { return latch->done; });
 }
@@ -101,25 +110,11 @@ class MainQueue final : public DispatchQueue {
   }
 };
 
+// Runs its blocks one at a time, in order, on the shared worker pool. Pending blocks keep the
+// queue alive, so it is destroyed only once it is idle, and its destruction never waits.
 class SerialQueue final : public DispatchQueue {
  public:
-  explicit SerialQueue(std::string label)
-      : DispatchQueue(std::move(label)), state_(std::make_shared<State>()) {}
-
-  ~SerialQueue() override {
-    std::thread thread;
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->stopping = true;
-      state_->cv.notify_all();
-      thread = std::move(state_->thread);
-    }
-    if (thread.joinable()) {
-      // The last reference may drop inside one of our own blocks.
-      if (thread.get_id() == std::this_thread::get_id()) thread.detach();
-      else thread.join();
-    }
-  }
+  explicit SerialQueue(std::string label) : DispatchQueue(std::move(label)) {}
 
   void async(Work work) override { enqueue(std::move(work), nullptr); }
 
@@ -136,59 +131,62 @@ class SerialQueue final : public DispatchQueue {
   bool isSerial() const override { return true; }
 
  private:
+  // Blocks run in one pool task before the queue lets other queues' work in.
+  static constexpr int kBatch = 16;
+
   struct Item {
     Work work;
     const HeldQueue* lent = nullptr;
   };
-  struct State {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<Item> queue;
-    std::thread thread;
-    bool stopping = false;
-  };
 
   void enqueue(Work work, const HeldQueue* lent) {
-    std::lock_guard lock(state_->mutex);
-    state_->queue.push_back(Item{std::move(work), lent});
-    if (!state_->thread.joinable() && !state_->stopping) {
-      state_->thread = std::thread([state = state_, self = this] { loop(state, self); });
+    {
+      std::lock_guard lock(mutex_);
+      items_.push_back(Item{std::move(work), lent});
+      if (draining_)
+        return;
+      draining_ = true;
     }
-    state_->cv.notify_one();
+    submitDrain(std::static_pointer_cast<SerialQueue>(shared_from_this()));
   }
 
-  // Runs on the queue's thread; holds the state so it outlives the queue object.
-  static void loop(std::shared_ptr<State> state, DispatchQueue* self) {
-    for (;;) {
+  static void submitDrain(std::shared_ptr<SerialQueue> self) {
+    WorkerPool::shared().submit([self = std::move(self)] { self->drain(self); });
+  }
+
+  void drain(const std::shared_ptr<SerialQueue>& self) {
+    for (int n = 0; n < kBatch; ++n) {
       Item item;
       {
-        std::unique_lock lock(state->mutex);
-        state->cv.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
-        if (state->queue.empty()) return;  // stopping and drained
-        item = std::move(state->queue.front());
-        state->queue.pop_front();
+        std::lock_guard lock(mutex_);
+        if (items_.empty()) {
+          draining_ = false;
+          return;
+        }
+        item = std::move(items_.front());
+        items_.pop_front();
       }
-      CurrentScope scope(self, item.lent);
+      CurrentScope scope(this, item.lent);
       item.work();
     }
+    submitDrain(self);
   }
 
-  std::shared_ptr<State> state_;
+  std::mutex mutex_;
+  std::deque<Item> items_;
+  bool draining_ = false;  // a pool task runs or will run the blocks
 };
 
+// Runs blocks concurrently on the shared worker pool.
 class GlobalQueue final : public DispatchQueue {
  public:
-  GlobalQueue() : DispatchQueue("com.apple.root.default-qos") {
-    unsigned n = std::max(4u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i) {
-      std::thread([this] { loop(); }).detach();
-    }
-  }
+  GlobalQueue() : DispatchQueue("com.apple.root.default-qos") {}
 
   void async(Work work) override {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
-    cv_.notify_one();
+    WorkerPool::shared().submit([this, work = std::move(work)] {
+      CurrentScope scope(this);
+      work();
+    });
   }
 
   // A concurrent queue runs a sync block on the caller's thread.
@@ -199,29 +197,10 @@ class GlobalQueue final : public DispatchQueue {
 
   bool isCurrent() const override { return holds(this); }
   bool isSerial() const override { return false; }
-
- private:
-  void loop() {
-    for (;;) {
-      Work work;
-      {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return !queue_.empty(); });
-        work = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      CurrentScope scope(this);
-      work();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<Work> queue_;
 };
 
-// Delayed work for queues other than the main one. With the system clock a
-// thread waits for deadlines; with a virtual clock the clock's advance fires them.
+// Delayed work for queues other than the main one. With the system clock a thread sleeps until
+// the earliest deadline; with a virtual clock the clock's advance fires them.
 class DelayScheduler final : public DeadlineSource {
  public:
   static DelayScheduler& shared() {
@@ -231,9 +210,12 @@ class DelayScheduler final : public DeadlineSource {
 
   void add(double deadline, std::weak_ptr<DispatchQueue> queue, DispatchQueue::Work work) {
     std::lock_guard lock(mutex_);
+    bool earliest = items_.empty() || deadline < items_.begin()->first.first;
     items_.emplace(std::make_pair(deadline, ++sequence_), Entry{std::move(queue), std::move(work)});
-    if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
-    cv_.notify_all();
+    if (!thread_.joinable())
+      thread_ = std::thread([this] { loop(); });
+    else if (earliest)
+      cv_.notify_all();
   }
 
   double nextDeadline() const override {
@@ -252,8 +234,14 @@ class DelayScheduler final : public DeadlineSource {
       }
     }
     for (auto& entry : due) {
-      if (auto q = entry.queue.lock()) q->async(std::move(entry.work));
+      if (auto q = entry.queue.lock())
+        q->async(std::move(entry.work));
     }
+  }
+
+  void clockChanged() override {
+    std::lock_guard lock(mutex_);
+    cv_.notify_all();
   }
 
  private:
@@ -264,19 +252,25 @@ class DelayScheduler final : public DeadlineSource {
 
   DelayScheduler() { DeadlineSource::registerSource(this); }
 
+  // Sleeps until the earliest deadline of the system clock, or until an earlier one is added or
+  // the clock is replaced; never wakes otherwise.
   void loop() {
+    pthread_setname_np(pthread_self(), "kv-delayed");
+    std::unique_lock lock(mutex_);
     for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        Clock& clock = Clock::current();
-        if (items_.empty() || clock.isVirtual()) {
-          cv_.wait_for(lock, std::chrono::milliseconds(200));
-        } else {
-          double wait = items_.begin()->first.first - clock.monotonic();
-          if (wait > 0) cv_.wait_for(lock, std::chrono::duration<double>(std::min(wait, 0.2)));
-        }
+      Clock& clock = Clock::current();
+      if (items_.empty() || clock.isVirtual()) {
+        cv_.wait(lock);
+        continue;
       }
-      if (!Clock::current().isVirtual()) fireDue();
+      double wait = items_.begin()->first.first - clock.monotonic();
+      if (wait > 0) {
+        cv_.wait_for(lock, std::chrono::duration<double>(wait));
+        continue;
+      }
+      lock.unlock();
+      fireDue();
+      lock.lock();
     }
   }
 
@@ -286,6 +280,11 @@ class DelayScheduler final : public DeadlineSource {
   std::uint64_t sequence_ = 0;
   std::thread thread_;
 };
+
+DispatchQueue* mainQueue() {
+  static DispatchQueue* q = DispatchQueue::main().get();
+  return q;
+}
 
 }  // namespace
 
@@ -306,11 +305,11 @@ std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label) {
 DispatchQueue* DispatchQueue::current() {
   if (tlsHeld)
     return tlsHeld->queue;
-  return isMainThread() ? main().get() : nullptr;
+  return isMainThread() ? mainQueue() : nullptr;
 }
 
 void DispatchQueue::after(double seconds, Work work) {
-  if (this == main().get()) {
+  if (this == mainQueue()) {
     RunLoop::main().postAfter(seconds, [this, work = std::move(work)] {
       CurrentScope scope(this);
       work();
@@ -322,8 +321,14 @@ void DispatchQueue::after(double seconds, Work work) {
 }
 
 void runOnMainThread(std::function<void()> work) {
-  if (isMainThread()) work();
-  else DispatchQueue::main()->async(std::move(work));
+  if (isMainThread())
+    work();
+  else
+    DispatchQueue::main()->async(std::move(work));
+}
+
+bool isOnMainQueue() {
+  return isMainThread() || holds(mainQueue());
 }
 
 }  // namespace platform

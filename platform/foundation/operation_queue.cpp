@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/worker_pool.h"
 
 namespace platform {
 
@@ -20,22 +20,37 @@ struct Operation::State {
   std::string name;
   std::function<void()> completion;
   std::vector<std::weak_ptr<State>> dependencies;
-  // Called once when the operation finishes (queues re-check readiness).
-  std::vector<std::function<void()>> finishHooks;
+  // Operations that depend on this one: told when it finishes.
+  std::vector<std::weak_ptr<State>> dependents;
+  // The hooks of the queue holding the operation, called when it may have become ready
+  // (a dependency finished, it was cancelled) and when it finished. They hold weak
+  // references only.
+  std::vector<std::function<void()>> queueHooks;
+
+  // Tells the queue the operation may have become ready.
+  void readinessChanged() {
+    std::vector<std::function<void()>> hooks;
+    {
+      std::lock_guard lock(mutex);
+      if (finished)
+        return;
+      hooks = queueHooks;
+    }
+    for (auto& hook : hooks)
+      hook();
+  }
 };
 
 Operation::Operation() : state_(std::make_shared<State>()) {}
 Operation::~Operation() = default;
 
 void Operation::cancel() {
-  std::vector<std::function<void()>> hooks;
   {
     std::lock_guard lock(state_->mutex);
     if (state_->cancelled || state_->finished) return;
     state_->cancelled = true;
-    hooks = state_->finishHooks;  // a cancelled operation becomes ready
   }
-  for (auto& hook : hooks) hook();
+  state_->readinessChanged();  // a cancelled operation is ready
 }
 
 bool Operation::isCancelled() const {
@@ -85,19 +100,8 @@ void Operation::addDependency(const std::shared_ptr<Operation>& op) {
     std::lock_guard lock(state_->mutex);
     state_->dependencies.push_back(op->state_);
   }
-  // When the dependency finishes, whoever waits on this one re-checks.
-  std::weak_ptr<State> self = state_;
   std::lock_guard lock(op->state_->mutex);
-  op->state_->finishHooks.push_back([self] {
-    auto s = self.lock();
-    if (!s) return;
-    std::vector<std::function<void()>> hooks;
-    {
-      std::lock_guard l(s->mutex);
-      hooks = s->finishHooks;
-    }
-    for (auto& hook : hooks) hook();
-  });
+  op->state_->dependents.push_back(state_);
 }
 
 void Operation::setCompletionBlock(std::function<void()> block) {
@@ -132,20 +136,28 @@ void Operation::start() {
 void Operation::finish() {
   std::function<void()> completion;
   std::vector<std::function<void()>> hooks;
+  std::vector<std::weak_ptr<State>> dependents;
   {
     std::lock_guard lock(state_->mutex);
     if (state_->finished) return;
     state_->executing = false;
     state_->finished = true;
     completion = std::move(state_->completion);
-    hooks = std::move(state_->finishHooks);
+    hooks = std::move(state_->queueHooks);
+    dependents = std::move(state_->dependents);
     state_->cv.notify_all();
   }
   if (completion) completion();
   for (auto& hook : hooks) hook();
+  // Only the direct dependents: their own dependents wait for them to finish.
+  for (const auto& weak : dependents) {
+    if (auto dependent = weak.lock())
+      dependent->readinessChanged();
+  }
 }
 
 void Operation::waitUntilFinished() const {
+  WorkerPool::BlockingScope blocking;
   std::unique_lock lock(state_->mutex);
   state_->cv.wait(lock, [&] { return state_->finished; });
 }
@@ -192,15 +204,16 @@ struct OperationQueue::Impl : std::enable_shared_from_this<Impl> {
     if (isMain) {
       RunLoop::main().post([op] { op->start(); });
     } else {
-      std::thread([op] { op->start(); }).detach();
+      WorkerPool::shared().submit([op] { op->start(); });
     }
   }
 
-  void finished(Operation* op) {
+  // The operation with this state finished: it leaves the queue.
+  void finished(const Operation::State* state) {
     {
       std::lock_guard lock(mutex);
       auto it = std::find_if(operations.begin(), operations.end(),
-                             [op](const OperationPtr& o) { return o.get() == op; });
+                             [state](const OperationPtr& o) { return o->state_.get() == state; });
       if (it != operations.end()) {
         operations.erase(it);
         --running;
@@ -231,21 +244,25 @@ std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {
 void OperationQueue::addOperation(OperationPtr op) {
   if (!op) return;
   std::weak_ptr<Impl> weak = impl_;
-  Operation* raw = op.get();
+  std::weak_ptr<Operation::State> weakState = op->state_;
   {
     std::lock_guard lock(op->state_->mutex);
     if (op->state_->finished || op->state_->dispatched) return;
     // Readiness changes (dependency finished, cancel) and the end of the operation.
-    op->state_->finishHooks.push_back([weak, raw] {
-      if (auto impl = weak.lock()) {
-        bool done;
-        {
-          std::lock_guard l(raw->state_->mutex);
-          done = raw->state_->finished;
-        }
-        if (done) impl->finished(raw);
-        else impl->schedule();
+    op->state_->queueHooks.push_back([weak, weakState] {
+      auto impl = weak.lock();
+      auto state = weakState.lock();
+      if (!impl || !state)
+        return;
+      bool done;
+      {
+        std::lock_guard l(state->mutex);
+        done = state->finished;
       }
+      if (done)
+        impl->finished(state.get());
+      else
+        impl->schedule();
     });
   }
   {
@@ -314,6 +331,7 @@ void OperationQueue::waitUntilAllOperationsAreFinished() {
     RunLoop::main().runUntil([this] { return operationCount() == 0; }, 1e9);
     return;
   }
+  WorkerPool::BlockingScope blocking;
   std::unique_lock lock(impl_->mutex);
   impl_->idle.wait(lock, [&] { return impl_->operations.empty(); });
 }

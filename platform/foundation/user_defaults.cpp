@@ -1,7 +1,10 @@
 #include "platform/foundation/user_defaults.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <shared_mutex>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/bundle.h"
@@ -48,8 +51,43 @@ void UserDefaults::resetStandardUserDefaults() {
     old->synchronize();
 }
 
+struct UserDefaults::Store {
+  explicit Store(std::string file) : path(std::move(file)) {}
+
+  // Writes the values when they changed since the last write.
+  bool synchronize() {
+    std::lock_guard writeLock(writeMutex);
+    Value snapshot;
+    std::uint64_t current;
+    {
+      std::shared_lock lock(mutex);
+      if (generation == written)
+        return true;
+      snapshot = Value(values);
+      current = generation;
+    }
+    // The folder is not created here: at exit a test's removed home must stay removed.
+    if (!PropertyListSerialization::writePropertyListToFile(snapshot, path,
+                                                            PropertyListFormat::Binary)) {
+      return false;
+    }
+    std::unique_lock lock(mutex);
+    written = current;
+    return true;
+  }
+
+  const std::string path;
+  mutable std::shared_mutex mutex;
+  Dictionary values;
+  std::uint64_t generation = 0;  // bumped on every change
+  std::uint64_t written = 0;     // generation of the last successful write
+  std::mutex writeMutex;
+  std::atomic<bool> flushScheduled{false};
+};
+
 UserDefaults::UserDefaults(std::string path)
     : path_(std::move(path)),
+      store_(std::make_shared<Store>(path_)),
       writeQueue_(DispatchQueue::createSerial("com.kestravon.userdefaults")) {
   load();
 }
@@ -64,7 +102,7 @@ void UserDefaults::load() {
     return;
   auto stored = PropertyListSerialization::propertyListWithContentsOfFile(path_);
   if (stored.ok() && stored->isDictionary()) {
-    values_ = stored->asDictionary();
+    store_->values = stored->asDictionary();
     return;
   }
   // Keep a damaged file for inspection instead of overwriting it with the next write.
@@ -72,9 +110,9 @@ void UserDefaults::load() {
 }
 
 Value UserDefaults::objectForKey(std::string_view key) const {
-  std::shared_lock lock(mutex_);
-  auto it = values_.find(key);
-  if (it != values_.end())
+  std::shared_lock lock(store_->mutex);
+  auto it = store_->values.find(key);
+  if (it != store_->values.end())
     return it->second;
   auto reg = registered_.find(key);
   return reg != registered_.end() ? reg->second : Value();
@@ -88,9 +126,9 @@ bool UserDefaults::setObject(Value value, std::string_view key) {
   if (!PropertyListSerialization::propertyListIsValid(value))
     return false;
   {
-    std::unique_lock lock(mutex_);
-    values_.insert_or_assign(std::string(key), std::move(value));
-    ++generation_;
+    std::unique_lock lock(store_->mutex);
+    store_->values.insert_or_assign(std::string(key), std::move(value));
+    ++store_->generation;
   }
   changed();
   return true;
@@ -98,29 +136,22 @@ bool UserDefaults::setObject(Value value, std::string_view key) {
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
   {
-    std::unique_lock lock(mutex_);
-    auto it = values_.find(key);
-    if (it == values_.end())
+    std::unique_lock lock(store_->mutex);
+    auto it = store_->values.find(key);
+    if (it == store_->values.end())
       return;
-    values_.erase(it);
-    ++generation_;
+    store_->values.erase(it);
+    ++store_->generation;
   }
   changed();
 }
 
 void UserDefaults::changed() {
-  if (!flushScheduled_.exchange(true)) {
-    std::weak_ptr<Object> weak = weak_from_this();
-    if (!weak.expired()) {
-      writeQueue_->async([weak] {
-        if (auto self = std::static_pointer_cast<UserDefaults>(weak.lock())) {
-          self->flushScheduled_ = false;
-          self->synchronize();
-        }
-      });
-    } else {
-      flushScheduled_ = false;  // not shared: written at synchronize() or destruction
-    }
+  if (!store_->flushScheduled.exchange(true)) {
+    writeQueue_->async([store = store_] {
+      store->flushScheduled = false;
+      store->synchronize();
+    });
   }
   NotificationCenter::defaultCenter().post(kDidChangeNotification, static_cast<const void*>(this));
 }
@@ -200,15 +231,15 @@ void UserDefaults::setUnsignedLongLong(std::uint64_t value, std::string_view key
 }
 
 void UserDefaults::registerDefaults(const Dictionary& defaults) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(store_->mutex);
   for (const auto& [key, value] : defaults)
     registered_.insert_or_assign(key, value);
 }
 
 Dictionary UserDefaults::dictionaryRepresentation() const {
-  std::shared_lock lock(mutex_);
+  std::shared_lock lock(store_->mutex);
   Dictionary all = registered_;
-  for (const auto& [key, value] : values_)
+  for (const auto& [key, value] : store_->values)
     all.insert_or_assign(key, value);
   return all;
 }
@@ -218,24 +249,7 @@ void UserDefaults::waitForPendingWrites() {
 }
 
 bool UserDefaults::synchronize() {
-  std::lock_guard writeLock(writeMutex_);
-  Value snapshot;
-  std::uint64_t generation;
-  {
-    std::shared_lock lock(mutex_);
-    if (generation_ == written_)
-      return true;
-    snapshot = Value(values_);
-    generation = generation_;
-  }
-  // The folder is not created here: at exit a test's removed home must stay removed.
-  if (!PropertyListSerialization::writePropertyListToFile(snapshot, path_,
-                                                          PropertyListFormat::Binary)) {
-    return false;
-  }
-  std::unique_lock lock(mutex_);
-  written_ = generation;
-  return true;
+  return store_->synchronize();
 }
 
 }  // namespace platform

@@ -88,17 +88,16 @@ class UserDefaults : public Object {
   const std::string& path() const { return path_; }
 
  private:
+  // The values and their file, shared with the writes on the queue: a write in
+  // flight never keeps this object alive, so its last owner's release writes at once.
+  struct Store;
+
   void changed();
   void load();
 
   std::string path_;
-  mutable std::shared_mutex mutex_;
-  Dictionary values_;
-  Dictionary registered_;
-  std::uint64_t generation_ = 0;  // bumped on every change
-  std::uint64_t written_ = 0;     // generation of the last successful write
-  std::mutex writeMutex_;
-  std::atomic<bool> flushScheduled_{false};
+  std::shared_ptr<Store> store_;
+  Dictionary registered_;  // guarded by the store's mutex
   std::shared_ptr<DispatchQueue> writeQueue_;
 };
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -189,6 +192,73 @@ TEST(DispatchQueueNestedWait, OnlyTheWorkWaitedForHoldsTheWaitersQueues) {
   std::thread other([&] { main->sync([&] { onMain = isMainThread(); }); });
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return onMain.load(); }, 30));
   other.join();
+}
+
+// Destroying a serial queue never waits for its blocks: not when the main thread drops the last
+// reference while a block waits for the main queue, nor when that main-queue block drops it.
+TEST(DispatchQueueLifetime, DestroyingASerialQueueNeverWaitsForItsBlocks) {
+  struct Case {
+    const char* name;
+    bool dropInsideMainBlock;
+  };
+  const Case cases[] = {{"dropped on the main thread", false},
+                        {"dropped inside the main-queue block it waits for", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::test::Watchdog watchdog(c.name);
+    auto q = DispatchQueue::createSerial("test.lifetime");
+    std::weak_ptr<DispatchQueue> weak = q;
+    std::promise<void> started;
+    bool done = false;
+    q->async([&] {
+      started.set_value();
+      DispatchQueue::main()->sync([&] {
+        if (c.dropInsideMainBlock)
+          q.reset();
+      });
+      DispatchQueue::main()->async([&] { done = true; });
+    });
+    started.get_future().wait();
+    if (!c.dropInsideMainBlock)
+      q.reset();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 30));
+    while (!weak.expired())  // gone once its last block has ended
+      std::this_thread::yield();
+  }
+}
+
+namespace {
+// Voluntary context switches of the process's thread with the given name, -1 when there is none.
+long wakeUpsOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (!std::getline(comm, line) || line != name)
+      continue;
+    std::ifstream status(task.path() / "status");
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        return std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return -1;
+}
+}  // namespace
+
+// The delayed-work thread sleeps until the next deadline: one wake-up for a block a second
+// away, not one every fraction of a second.
+TEST(DispatchQueueAfter, TheDelayedWorkThreadSleepsUntilTheNextDeadline) {
+  auto q = DispatchQueue::createSerial("test.sleep");
+  std::promise<void> first;
+  q->after(0, [&] { first.set_value(); });  // starts the thread
+  first.get_future().wait();
+  long before = wakeUpsOfThread("kv-delayed");
+  ASSERT_GE(before, 0);
+  std::promise<void> ran;
+  q->after(1.0, [&] { ran.set_value(); });
+  ran.get_future().wait();
+  long wakeUps = wakeUpsOfThread("kv-delayed") - before;
+  EXPECT_LE(wakeUps, 3) << "woken " << wakeUps << " times for one deadline";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/run_loop.h"
@@ -128,6 +129,36 @@ TEST(OperationQueue, MainQueueRunsOnTheMainRunLoop) {
   queue->addOperation([&] { onMain = isMainThread(); });
   queue->waitUntilAllOperationsAreFinished();
   EXPECT_TRUE(onMain);
+}
+
+// An operation is released by its queue and its owner while the operation it depends on
+// finishes on another thread: finishing must touch only what is still alive. (Under the
+// address and thread sanitizers a dangling reference shows here.)
+TEST(OperationQueue, DependentReleasedWhileItsDependencyFinishes) {
+  auto queue = std::make_shared<OperationQueue>();
+  for (int i = 0; i < 300; ++i) {
+    auto dependency = std::make_shared<LaterOperation>();
+    auto dependent = BlockOperation::create([] {});
+    auto dependentOfDependent = BlockOperation::create([] {});
+    dependent->addDependency(dependency);
+    dependentOfDependent->addDependency(dependent);
+    queue->addOperation(dependency);
+    queue->addOperation(dependent);
+    queue->addOperation(dependentOfDependent);
+    dependency->started.get_future().wait();
+    std::promise<void> go;
+    auto goNow = go.get_future().share();
+    std::thread canceller([dependent = std::move(dependent), goNow]() mutable {
+      goNow.wait();
+      dependent->cancel();  // ready at once: it runs, leaves the queue and is released
+      dependent.reset();
+    });
+    go.set_value();
+    dependency->complete();
+    canceller.join();
+  }
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(queue->operationCount(), 0u);
 }
 
 }  // namespace

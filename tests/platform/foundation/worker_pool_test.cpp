@@ -1,0 +1,140 @@
+#include "platform/foundation/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/operation_queue.h"
+#include "tests/support/watchdog.h"
+
+namespace platform {
+namespace {
+
+pid_t threadId() {
+  return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// A gate the tasks wait at until the test opens it.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  void wait() {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return open; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    cv.notify_all();
+  }
+};
+
+TEST(WorkerPool, RunsNoMoreTasksAtOnceThanItsLimit) {
+  Gate gate;
+  std::atomic<int> running{0}, most{0}, started{0}, done{0};
+  {
+    WorkerPool pool(2, 4);
+    for (int i = 0; i < 6; ++i) {
+      pool.submit([&] {
+        int now = ++running;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        ++started;
+        gate.wait();
+        --running;
+        ++done;
+      });
+    }
+    while (started.load() < 2)
+      std::this_thread::yield();
+    gate.release();
+    while (done.load() < 6)
+      std::this_thread::yield();
+    EXPECT_LE(pool.threadCount(), 2u);
+  }
+  EXPECT_EQ(most.load(), 2);
+}
+
+// A worker that waits for another task of the pool lets one more thread start, so the
+// task it waits for runs even when every worker is busy.
+TEST(WorkerPool, AWorkerWaitingForPoolWorkLetsAnotherThreadStart) {
+  kv::test::Watchdog watchdog("a pool task waiting for another");
+  WorkerPool pool(1, 2);
+  std::promise<void> outerDone;
+  pool.submit([&] {
+    std::promise<void> inner;
+    pool.submit([&] { inner.set_value(); });
+    WorkerPool::BlockingScope blocking;
+    inner.get_future().wait();
+    outerDone.set_value();
+  });
+  outerDone.get_future().wait();
+  EXPECT_LE(pool.threadCount(), 2u);
+}
+
+// Serial queues, the global queue and operation queues run on the shared pool: however many
+// blocks and operations there are, they run on at most the pool's threads.
+TEST(WorkerPool, QueuesAndOperationsShareABoundedSetOfThreads) {
+  std::mutex mutex;
+  std::set<pid_t> threads;
+  auto note = [&] {
+    std::lock_guard lock(mutex);
+    threads.insert(threadId());
+  };
+  std::vector<DispatchQueuePtr> serials;
+  for (int i = 0; i < 100; ++i) {
+    serials.push_back(DispatchQueue::createSerial("test.bounded"));
+    serials.back()->async(note);
+  }
+  for (int i = 0; i < 200; ++i)
+    DispatchQueue::global()->async(note);
+  auto operations = std::make_shared<OperationQueue>();
+  for (int i = 0; i < 200; ++i)
+    operations->addOperation(note);
+  operations->waitUntilAllOperationsAreFinished();
+  for (auto& q : serials)
+    q->sync([] {});
+  std::promise<void> globalDone;
+  DispatchQueue::global()->async([&] { globalDone.set_value(); });
+  globalDone.get_future().wait();
+  std::lock_guard lock(mutex);
+  EXPECT_LE(threads.size(), WorkerPool::shared().maxThreads());
+}
+
+// Serial queues waiting on one another in a chain longer than the busy limit still finish:
+// each waiting worker lets another take its place.
+TEST(WorkerPool, ChainsOfWaitsLongerThanTheBusyLimitFinish) {
+  kv::test::Watchdog watchdog("a chain of serial queues waiting on each other");
+  const unsigned length = WorkerPool::shared().maxBusy() + 4;
+  std::vector<DispatchQueuePtr> chain;
+  for (unsigned i = 0; i < length; ++i)
+    chain.push_back(DispatchQueue::createSerial("test.chain"));
+  std::function<void(unsigned)> step = [&](unsigned i) {
+    if (i + 1 < chain.size())
+      chain[i + 1]->sync([&, i] { step(i + 1); });
+  };
+  std::promise<void> done;
+  chain[0]->async([&] {
+    step(0);
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+}  // namespace
+}  // namespace platform
