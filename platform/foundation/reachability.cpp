@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/worker_pool.h"
 
 namespace platform {
 
@@ -87,6 +88,9 @@ struct NetworkReachability::Watch {
   bool scheduled = false;
   std::optional<std::uint32_t> lastFlags;
   std::weak_ptr<NetworkReachability> owner;
+  // Host names: flags from the last lookup, and whether one runs now.
+  std::optional<std::uint32_t> lookedUp;
+  bool lookingUp = false;
 };
 
 namespace {
@@ -132,13 +136,83 @@ std::shared_ptr<NetworkReachability> NetworkReachability::createWithAddress(std:
   return r;
 }
 
-std::optional<std::uint32_t> NetworkReachability::flags() const {
+std::optional<std::uint32_t> NetworkReachability::evaluate(const Target& target) {
   FlagsProvider provider;
   {
     std::lock_guard lock(registry().mutex);
     provider = registry().provider;
   }
-  return provider ? provider(target_) : reachability_detail::systemFlags(target_);
+  return provider ? provider(target) : reachability_detail::systemFlags(target);
+}
+
+std::optional<std::uint32_t> NetworkReachability::flags() const {
+  if (target_.hostName.empty() || !isMainThread())
+    return lookedUp(evaluate(target_));
+  // A name lookup may take long: the main thread gets the last answer (none yet: not
+  // reachable) while a new lookup runs on a worker and reports changes to the callback.
+  lookUpInBackground();
+  std::lock_guard lock(watch_->mutex);
+  return watch_->lookedUp.value_or(0u);
+}
+
+std::optional<std::uint32_t> NetworkReachability::lookedUp(
+    std::optional<std::uint32_t> flags) const {
+  if (!target_.hostName.empty()) {
+    std::lock_guard lock(watch_->mutex);
+    watch_->lookedUp = flags;
+  }
+  return flags;
+}
+
+void NetworkReachability::lookUpInBackground() const {
+  {
+    std::lock_guard lock(watch_->mutex);
+    if (watch_->lookingUp)
+      return;
+    watch_->lookingUp = true;
+  }
+  WorkerPool::shared().submit([watch = watch_, target = target_] {
+    std::optional<std::uint32_t> flags;
+    {
+      WorkerPool::BlockingScope blocking;  // the lookup waits on the network
+      flags = evaluate(target);
+    }
+    std::shared_ptr<NetworkReachability> self;
+    {
+      std::lock_guard lock(watch->mutex);
+      watch->lookingUp = false;
+      watch->lookedUp = flags;
+      self = watch->owner.lock();
+    }
+    if (self)
+      self->deliverIfChanged(flags);
+  });
+}
+
+void NetworkReachability::deliverIfChanged(std::optional<std::uint32_t> now) {
+  {
+    std::lock_guard lock(watch_->mutex);
+    if (!watch_->scheduled || now == watch_->lastFlags)
+      return;
+    watch_->lastFlags = now;
+  }
+  std::weak_ptr<NetworkReachability> weak =
+      std::static_pointer_cast<NetworkReachability>(shared_from_this());
+  std::uint32_t value = now.value_or(0);
+  RunLoop::main().post([weak, value] {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    Callback callback;
+    {
+      std::lock_guard lock(self->watch_->mutex);
+      if (!self->watch_->scheduled)
+        return;
+      callback = self->watch_->callback;
+    }
+    if (callback)
+      callback(*self, value);
+  });
 }
 
 bool NetworkReachability::setCallback(Callback callback) {
@@ -148,14 +222,20 @@ bool NetworkReachability::setCallback(Callback callback) {
 }
 
 bool NetworkReachability::scheduleWithRunLoop(RunLoop&) {
-  auto initial = flags();
+  // On the main thread a host name starts from the last answer; its lookup reports later.
+  const bool inBackground = !target_.hostName.empty() && isMainThread();
+  std::optional<std::uint32_t> initial;
+  if (!inBackground)
+    initial = flags();
   {
     std::lock_guard lock(watch_->mutex);
     if (watch_->scheduled)
       return true;
     watch_->scheduled = true;
-    watch_->lastFlags = initial;
+    watch_->lastFlags = inBackground ? watch_->lookedUp.value_or(0u) : initial;
   }
+  if (inBackground)
+    lookUpInBackground();
   auto& reg = registry();
   std::lock_guard lock(reg.mutex);
   std::erase_if(reg.watchers, [](const auto& w) { return w.expired(); });
@@ -192,31 +272,8 @@ void NetworkReachability::notifyNetworkChanged() {
         live.push_back(std::move(r));
   }
   for (const auto& r : live) {
-    if (!r->isScheduled())
-      continue;
-    auto now = r->flags();
-    {
-      std::lock_guard lock(r->watch_->mutex);
-      if (now == r->watch_->lastFlags)
-        continue;
-      r->watch_->lastFlags = now;
-    }
-    std::weak_ptr<NetworkReachability> weak = r;
-    std::uint32_t value = now.value_or(0);
-    RunLoop::main().post([weak, value] {
-      auto self = weak.lock();
-      if (!self)
-        return;
-      Callback callback;
-      {
-        std::lock_guard lock(self->watch_->mutex);
-        if (!self->watch_->scheduled)
-          return;
-        callback = self->watch_->callback;
-      }
-      if (callback)
-        callback(*self, value);
-    });
+    if (r->isScheduled())
+      r->deliverIfChanged(r->flags());
   }
 }
 

@@ -79,7 +79,10 @@ class NetworkReachability : public Object {
   ~NetworkReachability() override;
 
   const Target& target() const { return target_; }
-  // Current flags; nullopt when they cannot be read.
+  // Current flags; nullopt when they cannot be read. A host name is never looked up
+  // on the main thread: there the answer is the last lookup's (0 before the first)
+  // while a new lookup runs on a worker, and a scheduled watcher's callback hears
+  // what it changed.
   std::optional<std::uint32_t> flags() const;
 
   bool setCallback(Callback callback);
@@ -98,6 +101,10 @@ class NetworkReachability : public Object {
 
  private:
   struct Watch;
+  static std::optional<std::uint32_t> evaluate(const Target& target);
+  std::optional<std::uint32_t> lookedUp(std::optional<std::uint32_t> flags) const;
+  void lookUpInBackground() const;
+  void deliverIfChanged(std::optional<std::uint32_t> now);
   Target target_;
   std::shared_ptr<Watch> watch_;
 };

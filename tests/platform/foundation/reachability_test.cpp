@@ -5,9 +5,11 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <future>
 #include <vector>
 
 #include "platform/foundation/run_loop.h"
+#include "tests/support/watchdog.h"
 
 namespace platform {
 namespace {
@@ -78,9 +80,41 @@ TEST(ReachabilityTest, TargetsAndTheRealLoopback) {
 
   auto loop = NetworkReachability::createWithAddress("127.0.0.1");
   EXPECT_EQ(loop->flags(), kLocal);
+  // Off the main thread a host name is looked up at once.
   auto localhost = NetworkReachability::createWithName("localhost");
-  ASSERT_TRUE(localhost->flags());
-  EXPECT_TRUE(*localhost->flags() & kReachabilityReachable);
+  auto flags = std::async(std::launch::async, [&] { return localhost->flags(); }).get();
+  ASSERT_TRUE(flags);
+  EXPECT_TRUE(*flags & kReachabilityReachable);
+}
+
+// Scheduling a host-name watcher on the main thread does not wait for the name lookup: the
+// lookup runs on a worker and its answer reaches the callback on the run loop.
+TEST(ReachabilityTest, HostNamesAreLookedUpOffTheMainThread) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<bool> lookedUpOnMain{false};
+  constexpr std::uint32_t kAnswer = kReachabilityReachable | kReachabilityIsWWAN;
+  NetworkReachability::setFlagsProviderForTesting(
+      [&](const NetworkReachability::Target&) -> std::optional<std::uint32_t> {
+        if (isMainThread())
+          lookedUpOnMain = true;
+        released.wait();  // a slow name server
+        return kAnswer;
+      });
+  auto watcher = NetworkReachability::createWithName("api.kestravon.invalid");
+  std::vector<std::uint32_t> heard;
+  watcher->setCallback([&](NetworkReachability&, std::uint32_t flags) { heard.push_back(flags); });
+  {
+    kv::test::Watchdog watchdog("scheduling a host-name watcher on the main thread");
+    ASSERT_TRUE(watcher->scheduleWithRunLoop(RunLoop::main()));
+    EXPECT_EQ(watcher->flags(), 0u) << "no answer yet";
+  }
+  release.set_value();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !heard.empty(); }, 30));
+  EXPECT_EQ(heard, std::vector<std::uint32_t>{kAnswer});
+  EXPECT_FALSE(lookedUpOnMain);
+  watcher->unscheduleFromRunLoop();
+  NetworkReachability::setFlagsProviderForTesting(nullptr);
 }
 
 TEST(ReachabilityTest, ScheduledWatchersHearChangesOnTheRunLoop) {
