@@ -63,6 +63,7 @@ void ManagedObjectContext::markChanged(ManagedObject& o, int dirtyIndex) {
 }
 
 ManagedObjectPtr ManagedObjectContext::insertNewObject(std::string_view entityName) {
+  checkQueue("ManagedObjectContext::insertNewObject");
   auto coordinator = persistentStoreCoordinator();
   if (!coordinator)
     return nullptr;
@@ -225,6 +226,7 @@ void ManagedObjectContext::removeMember(ManagedObject& owner,
 }
 
 void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
+  checkQueue("ManagedObjectContext::deleteObject");
   if (!object || object->context() != this || object->isDeleted())
     return;
   deleteRecursive(object);
@@ -266,6 +268,7 @@ void ManagedObjectContext::deleteRecursive(const ManagedObjectPtr& o) {
 }
 
 void ManagedObjectContext::reset() {
+  checkQueue("ManagedObjectContext::reset");
   for (auto& [id, w] : registry_) {
     auto o = w.lock();
     if (!o)

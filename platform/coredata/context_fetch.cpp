@@ -32,6 +32,7 @@ Status ManagedObjectContext::collectPending(
 
 Result<std::vector<ManagedObjectPtr>> ManagedObjectContext::fetchObjects(const FetchRequest& req,
                                                                          bool applyWindow) {
+  checkQueue("ManagedObjectContext fetch");
   auto coordinator = persistentStoreCoordinator();
   auto store = rootStore();
   if (!coordinator || !store) {

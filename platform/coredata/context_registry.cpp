@@ -42,6 +42,7 @@ ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& giv
 }
 
 ManagedObjectPtr ManagedObjectContext::objectWithID(const ManagedObjectID& id) {
+  checkQueue("ManagedObjectContext::objectWithID");
   if (id.isNull())
     return nullptr;
   return registerObject(id);

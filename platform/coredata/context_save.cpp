@@ -159,6 +159,7 @@ std::vector<double> assignOrders(const std::vector<double>& old) {
 }  // namespace
 
 Status ManagedObjectContext::save() {
+  checkQueue("ManagedObjectContext::save");
   processPendingChanges();
   auto changed = changedObjects();
   if (changed.empty()) {

@@ -1,6 +1,7 @@
 #include "platform/coredata/managed_object_context.h"
 
 #include "platform/coredata/detail/sqlite_store.h"
+#include "platform/foundation/thread_checks.h"
 
 namespace platform::coredata {
 
@@ -62,6 +63,11 @@ void ManagedObjectContext::runSync(const std::function<void()>& fn) {
   } else {
     queue_->sync(fn);
   }
+}
+
+void ManagedObjectContext::checkQueue(const char* call) const {
+  if (type_ == ConcurrencyType::MainQueue)
+    assertMainThread(call);
 }
 
 }  // namespace platform::coredata

@@ -122,6 +122,8 @@ class ManagedObjectContext : public Object {
   std::vector<std::optional<ManagedObjectID>> permanentIDsFor(
       const std::vector<ManagedObjectID>& ids);
   void runSync(const std::function<void()>& fn);
+  // A main-queue context belongs to the main thread (checked in debug and test builds).
+  void checkQueue(const char* call) const;
   Result<std::vector<detail::ToManyMember>> membersFor(const ManagedObjectID& owner,
                                                        const RelationshipDescription& r);
   ManagedObject::ToMany* loadToMany(ManagedObject& object, const RelationshipDescription& r);

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/thread_checks.h"
 #include "platform/graphics/box_blur.h"
 #include "platform/graphics/image_io.h"
 #include "platform/ui/animation.h"
@@ -267,6 +268,7 @@ Renderer::Renderer(Size size, double scale)
     : size_(size), scale_(scale), ctx_(Context::createImageContext(size, scale, true)) {}
 
 bool Renderer::render(Layer& root, Layer* overlay) {
+  platform::assertMainThread("Renderer::render");
   Rect dirty = root.takeDirtyRect();
   if (overlay) {
     Rect over = overlay->takeDirtyRect();

@@ -4,6 +4,7 @@
 #include <set>
 #include <typeindex>
 
+#include "platform/foundation/thread_checks.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
@@ -244,6 +245,7 @@ void View::setWindowHooks(Window* oldWindow, Window* newWindow, bool did) {
 }
 
 void View::attachSubview(std::shared_ptr<View> view, size_t index) {
+  platform::assertMainThread("View: adding a subview");
   if (!view || view.get() == this)
     return;
   Window* oldWindow = view->window();
@@ -325,6 +327,7 @@ void View::insertSubviewBelowSubview(std::shared_ptr<View> view, const View* sib
 }
 
 void View::removeFromSuperview() {
+  platform::assertMainThread("View::removeFromSuperview");
   View* parent = superview_;
   if (!parent)
     return;
@@ -395,10 +398,12 @@ View* View::viewWithTag(int tag) {
 void View::layoutSubviews() {}
 
 void View::setNeedsLayout() {
+  platform::assertMainThread("View::setNeedsLayout");
   layer_->setNeedsLayout();
 }
 
 void View::layoutIfNeeded() {
+  platform::assertMainThread("View::layoutIfNeeded");
   layer_->layoutIfNeeded();
 }
 
@@ -453,6 +458,7 @@ void View::drawRect(const Rect&) {
 }
 
 void View::setNeedsDisplay() {
+  platform::assertMainThread("View::setNeedsDisplay");
   nonDrawingTypes().erase(typeid(*this));
   layer_->setNeedsDisplay();
 }

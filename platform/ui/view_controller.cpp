@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/thread_checks.h"
 #include "platform/ui/application.h"
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -75,6 +76,7 @@ ViewController::~ViewController() {
 
 std::shared_ptr<View> ViewController::view() {
   if (!view_ && !loading_) {
+    platform::assertMainThread("ViewController: loading the view");
     loading_ = true;
     loadView();
     if (!view_)
@@ -186,6 +188,7 @@ void ViewController::viewWindowChanged(bool entering, bool didPhase) {
 // --- containment ---
 
 void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {
+  platform::assertMainThread("ViewController::addChildViewController");
   if (!child || child.get() == this || child->parent_ == this)
     return;
   if (child->parent_)
@@ -233,6 +236,7 @@ ViewController* ViewController::presentationContextController() {
 void ViewController::presentViewController(std::shared_ptr<ViewController> vc,
                                            bool animated,
                                            std::function<void()> completion) {
+  platform::assertMainThread("ViewController::presentViewController");
   if (!vc || vc->presenting_ || vc.get() == this)
     return;
   ViewController* ctx = this;
@@ -304,6 +308,7 @@ void ViewController::finishPresentation(std::shared_ptr<ViewController> vc,
 
 void ViewController::dismissViewControllerAnimated(bool animated,
                                                    std::function<void()> completion) {
+  platform::assertMainThread("ViewController::dismissViewControllerAnimated");
   ViewController* presenter = nullptr;
   std::shared_ptr<ViewController> target;
   if (presented_) {

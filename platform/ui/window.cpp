@@ -6,6 +6,7 @@
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/thread_checks.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -92,12 +93,14 @@ void Window::didAppearAsRoot() {
 }
 
 void Window::makeKeyAndVisible() {
+  platform::assertMainThread("Window::makeKeyAndVisible");
   View::performWithoutAnimation([&] { setHidden(false); });
   makeKeyWindow();
   didAppearAsRoot();
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  platform::assertMainThread("Window::setRootViewController");
   if (controller == root_)
     return;
   bool shown = !isHidden();
@@ -121,6 +124,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 }
 
 void Window::sendTouches(const TouchSet& touches, TouchPhase phase) {
+  platform::assertMainThread("Window::sendTouches");
   if (touches.empty())
     return;
   auto keep = sharedView();

@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 #include "platform/coredata/fetched_results_controller.h"
 #include "platform/coredata/managed_object_context.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/platform/coredata/test_model.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_checks.h"
 #include "tests/support/watchdog.h"
 
 namespace kv::test {
@@ -271,6 +274,21 @@ TEST_F(CoreDataContext, MainThreadWaitsOnAPrivateChildThatFiresFaultsAndSaves) {
   EXPECT_EQ(fetch(main_, "Session", "name == %@", {"from child"}).size(), 1u);
   ASSERT_TRUE(main_->save());
   EXPECT_EQ(rowsOnDisk("Session"), 2);
+}
+
+// A main-queue context belongs to the main thread: used from another thread it fails the test.
+TEST_F(CoreDataContext, MainQueueContextUsedFromAnotherThreadIsReported) {
+  kv::test::ThreadCheckCapture capture;
+  std::thread([&] { main_->insertNewObject("Session"); }).join();
+  EXPECT_EQ(capture.messages(),
+            std::vector<std::string>{
+                "ManagedObjectContext::insertNewObject was called off the main thread"});
+  // A private context used on its own queue, and the main context on the main thread, pass.
+  auto worker = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  worker->setParentContext(main_);
+  worker->performBlockAndWait([&] { worker->insertNewObject("Session"); });
+  main_->insertNewObject("Session");
+  EXPECT_EQ(capture.messages().size(), 1u);
 }
 
 TEST_F(CoreDataContext, SaveNotificationsMergeIntoAnotherContext) {

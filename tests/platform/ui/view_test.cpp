@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/ui/control.h"
 #include "platform/ui/window.h"
 #include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/thread_checks.h"
 
 namespace platform::ui {
 namespace {
@@ -16,6 +21,29 @@ using ControlTest = test::UiTest;
 
 ViewPtr make(double x, double y, double w, double h) {
   return std::make_shared<View>(Rect(x, y, w, h));
+}
+
+// The view hierarchy, layout and drawing belong to the main thread: a call from another thread
+// fails the test instead of racing with it.
+TEST_F(ViewTest, HierarchyAndLayoutCallsFromAnotherThreadAreReported) {
+  auto root = make(0, 0, 100, 100);
+  auto child = make(0, 0, 10, 10);
+  std::vector<std::string> reported;
+  {
+    kv::test::ThreadCheckCapture capture;
+    std::thread([&] {
+      root->addSubview(child);
+      root->layoutIfNeeded();
+    }).join();
+    reported = capture.messages();
+    child->removeFromSuperview();  // on the main thread
+    EXPECT_EQ(capture.messages().size(), reported.size());
+  }
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.front(), "View: adding a subview was called off the main thread");
+  EXPECT_NE(std::find(reported.begin(), reported.end(),
+                      "View::layoutIfNeeded was called off the main thread"),
+            reported.end());
 }
 
 TEST_F(ViewTest, FrameBoundsCenterAndTransformStayConsistent) {
