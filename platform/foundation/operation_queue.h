@@ -14,6 +14,11 @@ class OperationQueue;
 // A unit of work on an OperationQueue. Override main() for synchronous work;
 // asynchronous operations return true from isAsynchronous(), start their work in
 // main() and call finish() when done (from any thread).
+//
+// cancel() may be called from any thread, also while main() runs. A subclass whose
+// work can be aborted (a network send, a wait) overrides it, calls Operation::cancel()
+// first and then aborts the work in flight; main() still returns (or finish() is still
+// called) as usual, and isCancelled() is true from then on.
 class Operation : public Object {
  public:
   enum class Priority { VeryLow = -8, Low = -4, Normal = 0, High = 4, VeryHigh = 8 };
@@ -21,7 +26,7 @@ class Operation : public Object {
   Operation();
   ~Operation() override;
 
-  void cancel();
+  virtual void cancel();
   bool isCancelled() const;
   bool isExecuting() const;
   bool isFinished() const;

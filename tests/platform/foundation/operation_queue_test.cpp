@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -90,6 +91,57 @@ class LaterOperation : public Operation {
  protected:
   void main() override { started.set_value(); }
 };
+
+// Blocks in main() like a synchronous send until its cancel override aborts the wait.
+class AbortableOperation : public Operation {
+ public:
+  std::promise<void> started;
+  std::atomic<int> aborts{0};
+  std::atomic<bool> sawCancelled{false};
+
+  void cancel() override {
+    Operation::cancel();
+    ++aborts;
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+    cv_.notify_all();
+  }
+
+ protected:
+  void main() override {
+    started.set_value();
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return aborted_; });
+    sawCancelled = isCancelled();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool aborted_ = false;
+};
+
+// A subclass's cancel() reaches work in flight, whoever cancels: the operation itself or
+// its queue.
+TEST(OperationQueue, CancelOverrideAbortsTheWorkInFlight) {
+  for (bool byQueue : {false, true}) {
+    SCOPED_TRACE(byQueue ? "cancelAllOperations" : "cancel");
+    auto queue = std::make_shared<OperationQueue>();
+    auto op = std::make_shared<AbortableOperation>();
+    queue->addOperation(op);
+    op->started.get_future().wait();
+    EXPECT_TRUE(op->isExecuting());
+    if (byQueue)
+      queue->cancelAllOperations();
+    else
+      std::thread([op] { op->cancel(); }).join();
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(op->isFinished());
+    EXPECT_TRUE(op->isCancelled());
+    EXPECT_TRUE(op->sawCancelled);
+    EXPECT_EQ(op->aborts, 1);
+  }
+}
 
 TEST(OperationQueue, AsynchronousOperationStaysExecutingUntilFinished) {
   auto queue = std::make_shared<OperationQueue>();
