@@ -78,6 +78,10 @@ struct RunLoop::Impl : DeadlineSource {
   bool stopRequested = false;
   // Counts new deadlines and clock changes, so a wait for the earliest deadline starts over.
   std::uint64_t deadlinesChanged = 0;
+  // Counts wakeUp() calls (under the mutex), so a runUntil() checks its condition again.
+  std::uint64_t wakeUps = 0;
+  // runUntil() calls waiting for their condition now.
+  std::atomic<int> conditionWaiters{0};
   std::atomic<bool> running{false};
   RunLoop* loop = nullptr;
 
@@ -260,11 +264,22 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
   using namespace std::chrono;
   auto realDeadline = steady_clock::now() + duration_cast<steady_clock::duration>(
                                                 duration<double>(std::max(0.0, timeoutSeconds)));
+  impl_->conditionWaiters.fetch_add(1);
+  struct Waiting {
+    std::atomic<int>& count;
+    ~Waiting() { count.fetch_sub(1); }
+  } waiting{impl_->conditionWaiters};
   for (;;) {
+    std::uint64_t woken;
+    {
+      // Taken before the condition is read, so a wake-up after the read is not lost.
+      std::lock_guard lock(impl_->mutex);
+      woken = impl_->wakeUps;
+    }
     runUntilIdle();
     if (condition()) return true;
     std::unique_lock lock(impl_->mutex);
-    if (!impl_->posted.empty()) continue;
+    if (!impl_->posted.empty() || impl_->wakeUps != woken) continue;
     auto wakeAt = realDeadline;
     Clock& clock = Clock::current();
     if (!clock.isVirtual() && !impl_->delayed.empty()) {
@@ -275,9 +290,21 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
     }
     if (steady_clock::now() >= realDeadline) return condition();
     const auto seen = impl_->deadlinesChanged;
-    impl_->cv.wait_until(lock, wakeAt,
-                         [&] { return !impl_->posted.empty() || impl_->deadlinesChanged != seen; });
+    impl_->cv.wait_until(lock, wakeAt, [&] {
+      return !impl_->posted.empty() || impl_->deadlinesChanged != seen ||
+             impl_->wakeUps != woken;
+    });
   }
+}
+
+void RunLoop::wakeUp() {
+  std::lock_guard lock(impl_->mutex);
+  ++impl_->wakeUps;
+  impl_->cv.notify_all();
+}
+
+bool RunLoop::isWaitingForCondition() const {
+  return impl_->conditionWaiters.load() > 0;
 }
 
 void RunLoop::run() {

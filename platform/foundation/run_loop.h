@@ -65,8 +65,15 @@ class RunLoop {
   // Returns the number of items run.
   size_t runUntilIdle();
   // Runs the loop until condition() holds, waiting (real time) for posted work;
-  // false if timeoutSeconds of real time pass first.
+  // false if timeoutSeconds of real time pass first. The condition is checked again
+  // after posted work, due timers, wakeUp(), and whenever work on a dispatch or
+  // operation queue ends (state changed there is seen at once); a plain thread that
+  // changes what the condition reads calls wakeUp() or posts.
   bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0);
+  // Makes a runUntil() waiting on another thread check its condition again. Any thread.
+  void wakeUp();
+  // True while a runUntil() waits for its condition (cheap; for the queues' workers).
+  bool isWaitingForCondition() const;
   // Runs until stop(); with a system clock, timers fire on time.
   void run();
   void stop();

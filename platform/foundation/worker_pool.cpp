@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,6 +11,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/foundation/run_loop.h"
 
 namespace platform {
 
@@ -82,6 +85,11 @@ void WorkerPool::Impl::run() {
       lock.unlock();
       task();
       task = nullptr;  // its captures go before the lock is taken again
+      // The main thread may be waiting for what the task changed. The fence orders the task's
+      // writes before the check, as the waiter counts itself before it reads them.
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (RunLoop::main().isWaitingForCondition())
+        RunLoop::main().wakeUp();
       lock.lock();
       continue;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch_queue.h"
 #include "tests/support/watchdog.h"
 
 namespace platform {
@@ -195,6 +196,40 @@ TEST(RunLoopSystemClock, AnEarlierDeadlineFromAnotherThreadWakesTheLoop) {
   loop.run();
   other.join();
   loop.cancel(far);
+}
+
+// A wait for a condition hears about state changed off the main thread without a post: work
+// ending on a dispatch queue wakes it, and so does wakeUp() from a plain thread.
+TEST(RunLoopSystemClock, WaitForAConditionWakesWhenOtherThreadsChangeIt) {
+  auto queue = DispatchQueue::createSerial("waker");
+  for (bool onQueue : {true, false}) {
+    SCOPED_TRACE(onQueue ? "dispatch queue" : "thread calling wakeUp()");
+    kv::test::Watchdog watchdog("a wait for a condition changed on another thread");
+    std::atomic<int> checks{0};
+    std::atomic<bool> done{false};
+    auto change = [&] {
+      while (checks.load() == 0)  // the loop has looked once and found nothing
+        std::this_thread::yield();
+      done = true;
+    };
+    std::thread other;
+    if (onQueue) {
+      queue->async(change);
+    } else {
+      other = std::thread([&] {
+        change();
+        RunLoop::main().wakeUp();
+      });
+    }
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] {
+          ++checks;
+          return done.load();
+        },
+        3600.0));
+    if (other.joinable())
+      other.join();
+  }
 }
 
 }  // namespace
