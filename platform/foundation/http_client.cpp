@@ -6,6 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/foundation/worker_pool.h"
+
 namespace platform {
 
 void URLLoadCancellation::cancel() {
@@ -129,6 +131,7 @@ Result<URLLoadResult> sendSynchronousRequest(const URLRequest& request,
   if (!cancellation.setCancelHandler([transfer] { transfer->cancel(); }))
     transfer->cancel();
   {
+    WorkerPool::BlockingScope blocking;  // a pool worker waiting on the network lets another run
     std::unique_lock lock(outcome->mutex);
     outcome->finished.wait(lock, [&] { return outcome->done; });
   }
