@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -131,6 +133,40 @@ TEST_F(UserDefaultsTest, FailedWriteKeepsChangesPendingAndTheOldFile) {
   EXPECT_EQ(UserDefaults(path_).integerForKey("v"), 1);
   EXPECT_TRUE(defaults->synchronize());
   EXPECT_EQ(UserDefaults(path_).integerForKey("v"), 2);
+}
+
+// A background write in flight must not keep the object alive: its last owner's release
+// writes what changed after that write took its copy, before the release returns.
+TEST_F(UserDefaultsTest, LastReleaseWritesEverythingWhileABackgroundWriteRuns) {
+  struct RemoveHook {
+    ~RemoveHook() { setAtomicWriteRenameHookForTesting(nullptr); }
+  } removeHook;
+  const auto testThread = std::this_thread::get_id();
+  for (int i = 1; i <= 8; ++i) {
+    SCOPED_TRACE(i);
+    auto entered = std::make_shared<std::promise<void>>();
+    auto permit = std::make_shared<std::promise<void>>();
+    auto gated = std::make_shared<std::atomic<bool>>(false);
+    // Holds the first background write just before its rename.
+    setAtomicWriteRenameHookForTesting(
+        [=, permitted = permit->get_future().share()](const std::string&) {
+          if (std::this_thread::get_id() != testThread && !gated->exchange(true)) {
+            entered->set_value();
+            permitted.wait();
+          }
+          return true;
+        });
+    auto defaults = open();
+    defaults->setInteger(i, "first");
+    entered->get_future().wait();
+    defaults->setInteger(i, "second");
+    permit->set_value();
+    defaults.reset();
+    auto stored = PropertyListSerialization::propertyListWithContentsOfFile(path_);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ((*stored)["first"].integerValue(), i);
+    EXPECT_EQ((*stored)["second"].integerValue(), i);
+  }
 }
 
 TEST_F(UserDefaultsTest, ChangesAreWrittenInTheBackgroundAndNotified) {
