@@ -128,8 +128,9 @@ void LocalAttributionClient::setIsUpgrade(bool upgrade) {
   log_->append(kAttribution, "setIsUpgrade", Value::dictionary({{"upgrade", upgrade}}));
 }
 void LocalAttributionClient::reportAppOpen() { log_->append(kAttribution, "appOpen"); }
-void LocalAttributionClient::sendEvent(const std::string& name, const std::string& data) {
-  log_->append(kAttribution, "event", Value::dictionary({{"name", name}, {"data", data}}));
+void LocalAttributionClient::sendEvent(const std::string& name, const std::string&) {
+  // The data may be an attribution id taken from a deep link: left out.
+  log_->append(kAttribution, "event", Value::dictionary({{"name", name}}));
 }
 bool LocalAttributionClient::handleOpenURL(const std::string& url) {
   bool own = !scheme_.empty() && url.rfind(scheme_ + ":", 0) == 0;

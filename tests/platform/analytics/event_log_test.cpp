@@ -54,6 +54,7 @@ TEST_F(EventLogTest, KeysIdsAndTokensNeverReachTheFile) {
       {"usage key", [&] { usage.startSession(secret); }},
       {"attribution client id", [&] { attribution.setClientId(secret); }},
       {"attribution URL", [&] { attribution.handleOpenURL("ad.x://launch?ADXID=" + secret); }},
+      {"attribution event data", [&] { attribution.sendEvent("DeepLinkLaunch", secret); }},
       {"conversion ids", [&] { conversion.reportWithConversionID(secret, secret, "0", false); }},
       {"tracking id", [&] { web.trackerWithTrackingId(secret)->send(createScreenView()); }},
   };
