@@ -41,10 +41,12 @@ const Color kWhite = Color::whiteColor();
 // Drawing on a 24-unit grid whatever the icon's size, with 2-unit round strokes.
 class Pen {
  public:
-  explicit Pen(Context& ctx, double units = 24) : ctx_(ctx) {
-    Size s = ctx.size();
-    double k = std::min(s.width, s.height) / units;
-    ctx.translateCTM((s.width - units * k) / 2, (s.height - units * k) / 2);
+  explicit Pen(Context& ctx, double units = 24) : Pen(ctx, Rect(Point{0, 0}, ctx.size()), units) {}
+  // The grid fitted into area, centred.
+  Pen(Context& ctx, const Rect& area, double units) : ctx_(ctx) {
+    double k = std::min(area.width(), area.height()) / units;
+    ctx.translateCTM(area.minX() + (area.width() - units * k) / 2,
+                     area.minY() + (area.height() - units * k) / 2);
     ctx.scaleCTM(k, k);
     ctx.setLineWidth(2);
     ctx.setLineCap(LineCap::Round);
@@ -1052,6 +1054,52 @@ std::vector<std::pair<std::string, Draw>> drawings() {
          p.color(kWhite).line({{8.5, 8.5}, {15.5, 15.5}});
          p.line({{15.5, 8.5}, {8.5, 15.5}});
        }},
+      {"ic_rabbit",
+       [](Pen& p) {
+         p.circle({14, 16}, 5.5);
+         p.circle({7, 12}, 3);
+         Path ear;
+         ear.addEllipseInRect(Rect(4, 2, 2.6, 8));
+         ear.addEllipseInRect(Rect(8, 2.5, 2.6, 8));
+         p.stroke(ear);
+         p.dot({20.5, 15}, 1.5);
+       }},
+      {"ic_turtle",
+       [](Pen& p) {
+         p.arc({11, 16}, 8, 180, 360);
+         p.line({{3, 16}, {19, 16}});
+         p.circle({21, 13.5}, 2);
+         p.line({{6, 16}, {5.5, 19.5}});
+         p.line({{15, 16}, {15.5, 19.5}});
+       }},
+      {"ic_cheers",
+       [](Pen& p) {
+         p.shape({{3, 5}, {9, 4}, {10, 11}, {6, 13}});
+         p.line({{8, 12}, {9.5, 20}});
+         p.line({{7, 20.5}, {12, 19.5}});
+         p.shape({{21, 5}, {15, 4}, {14, 11}, {18, 13}});
+         p.line({{16, 12}, {14.5, 20}});
+         p.line({{17, 20.5}, {12, 19.5}});
+       }},
+      {"ic_grade",
+       [](Pen& p) {
+         p.circle({12, 9}, 6);
+         p.line({{8.5, 14}, {7, 22}, {10, 20.5}, {12, 22}, {14, 20.5}, {17, 22}, {15.5, 14}});
+         p.dot({12, 9}, 2);
+       }},
+      {"ic_muscle",
+       [](Pen& p) {
+         p.line({{7, 12}, {17, 12}});
+         p.fillBox(Rect(3, 7, 4, 10), 1);
+         p.fillBox(Rect(17, 7, 4, 10), 1);
+         p.line({{1.5, 12}, {3, 12}});
+         p.line({{21, 12}, {22.5, 12}});
+       }},
+      {"img_volume_control",
+       [](Pen& p) {
+         p.fillShape({{3, 9}, {7, 9}, {12, 4}, {12, 20}, {7, 15}, {3, 15}});
+         p.arc({12, 12}, 5, -45, 45);
+       }},
       {"img_gps_point",
        [](Pen& p) {
          p.color(kWhite).dot({12, 12}, 9);
@@ -1081,6 +1129,14 @@ std::vector<std::pair<std::string, Draw>> drawings() {
                       })}) {
     d.insert(d.end(), entry.begin(), entry.end());
   }
+  // Our own mark: a K of two strokes in a rounded square.
+  auto kestravon = [](Pen& p) {
+    p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
+    p.color(kWhite).width(2.6).line({{8, 5.5}, {8, 18.5}});
+    p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
+  };
+  for (const char* name : {"ic_kestravon", "ic_kestravon_icon", "ic_kestravon_logo"})
+    d.push_back({name, kestravon});
   // Averages, maxima and minima: the value's icon with its sign.
   using Base = void (*)(Pen&);
   Base hearts = [](Pen& p) { heart(p); };
@@ -1114,17 +1170,9 @@ std::vector<std::pair<std::string, Draw>> drawings() {
 // Names that have no picture yet and show the placeholder: third parties' marks,
 // devices, photographs and illustrations.
 const char* const kPlaceholders[] = {
-    "ic_cheers",
     "ic_facebook",
     "ic_gplus",
     "ic_twitter",
-    "ic_grade",
-    "ic_muscle",
-    "ic_rabbit",
-    "ic_turtle",
-    "ic_kestravon",
-    "ic_kestravon_icon",
-    "ic_kestravon_logo",
     "ic_storyrunning",
     "ic_storyrunning_logo",
     "ic_tarvo",
@@ -1143,17 +1191,6 @@ const char* const kPlaceholders[] = {
     "img_settings_receiver",
     "img_settings_twitter",
     "img_sharing_whatsapp",
-    "img_startup_badge",
-    "img_friends",
-    "img_empty_session_list",
-    "img_error_internet_connection",
-    "img_error_routes",
-    "img_error_search",
-    "img_routes_completed",
-    "img_routes_created",
-    "img_routes_flagged",
-    "img_routes_notloggedin",
-    "img_volume_control",
     "img_advantage_1.jpg",
     "img_advantage_2.jpg",
     "img_advantage_3.jpg",
@@ -1188,6 +1225,15 @@ Size sizeOf(const std::string& name) {
   if (has("img_ptr_frame"))
     return {30, 30};
   return {24, 24};
+}
+
+// A 24-unit drawing in the middle of a light rounded square.
+void tile(Context& c, void (*draw)(Pen&)) {
+  Size s = c.size();
+  c.setFillColor(kLight);
+  c.fill(Path::withRoundedRect(Rect(Point{0, 0}, s), s.width / 8));
+  Pen p(c, Rect(s.width / 5, s.height / 5, s.width * 3 / 5, s.height * 3 / 5), 24);
+  draw(p);
 }
 
 // Pictures that are no line icons: backgrounds, fields, sliders, the pull-to-refresh
@@ -1293,12 +1339,104 @@ void addFills(std::vector<Icon>& out) {
               p.box(Rect(2, 4, 20, 13), 5);
               p.shape({{7, 17}, {6, 21}, {11, 17}});
             }}}) {
-    add(name, {80, 80}, [d = draw](Context& c) {
+    add(name, {80, 80}, [d = draw](Context& c) { tile(c, d); });
+  }
+  for (auto [name, draw] : std::
+           initializer_list<std::pair<const char*, void (*)(Pen&)>>{{"img_friends",
+                                                                     [](Pen& p) {
+                                                                       person(p, {8.5, 11}, 0.85);
+                                                                       person(p, {16.5, 11}, 0.85);
+                                                                     }},
+                                                                    {"img_empty_session_list",
+                                                                     [](Pen& p) {
+                                                                       p.color(kGrey);
+                                                                       for (double y :
+                                                                            {6.0, 12.0, 18.0}) {
+                                                                         p.dot({4, y}, 1.3);
+                                                                         p.line({{8, y}, {20, y}});
+                                                                       }
+                                                                     }},
+                                                                    {"img_error_internet_"
+                                                                     "connection",
+                                                                     [](Pen& p) {
+                                                                       cloud(p, {3, 5}, false);
+                                                                       p.color(kRed).line(
+                                                                           {{3, 3}, {21, 21}});
+                                                                     }},
+                                                                    {"img_error_routes",
+                                                                     [](Pen& p) {
+                                                                       p.curve({4, 20}, {20, 18},
+                                                                               {4, 8}, {20, 4});
+                                                                       p.color(kRed).line(
+                                                                           {{14, 14}, {20, 20}});
+                                                                       p.line({{20, 14}, {14, 20}});
+                                                                     }},
+                                                                    {"img_error_search",
+                                                                     [](Pen& p) {
+                                                                       p.circle({10, 10}, 6.5);
+                                                                       p.width(2.5).line(
+                                                                           {{15, 15}, {21, 21}});
+                                                                       p.color(kRed).width(2).line(
+                                                                           {{7.5, 7.5},
+                                                                            {12.5, 12.5}});
+                                                                       p.line({{12.5, 7.5},
+                                                                               {7.5, 12.5}});
+                                                                     }},
+                                                                    {"img_routes_completed",
+                                                                     [](Pen& p) {
+                                                                       p.curve({3, 20}, {18, 18},
+                                                                               {3, 8}, {16, 5});
+                                                                       p.color(kGreen).line(
+                                                                           {{14, 17},
+                                                                            {17, 20},
+                                                                            {22, 14}});
+                                                                     }},
+                                                                    {"img_routes_created",
+                                                                     [](Pen& p) {
+                                                                       p.curve({3, 20}, {18, 18},
+                                                                               {3, 8}, {16, 5});
+                                                                       p.color(kBlue).line(
+                                                                           {{18, 13}, {18, 21}});
+                                                                       p.line({{14, 17}, {22, 17}});
+                                                                     }},
+                                                                    {"img_routes_flagged",
+                                                                     [](Pen& p) {
+                                                                       p.curve({3, 20}, {18, 18},
+                                                                               {3, 8}, {16, 5});
+                                                                       p.color(kOrange).line(
+                                                                           {{16, 22}, {16, 12}});
+                                                                       p.shape({{16, 12},
+                                                                                {22, 12},
+                                                                                {20, 14.5},
+                                                                                {22, 17},
+                                                                                {16, 17}});
+                                                                     }},
+                                                                    {"img_startup_badge",
+                                                                     [](Pen& p) {
+                                                                       p.color(kOrange).circle(
+                                                                           {12, 9}, 6);
+                                                                       p.line({{8.5, 14},
+                                                                               {7, 22},
+                                                                               {10, 20.5},
+                                                                               {12, 22},
+                                                                               {14, 20.5},
+                                                                               {17, 22},
+                                                                               {15.5, 14}});
+                                                                       p.dot({12, 9}, 2);
+                                                                     }},
+                                                                    {"img_routes_notloggedin",
+                                                                     [](Pen& p) {
+                                                                       p.curve({3, 20}, {18, 18},
+                                                                               {3, 8}, {16, 5});
+                                                                       p.color(kGrey).box(
+                                                                           Rect(14, 15, 8, 7), 1.5);
+                                                                       p.arc({18, 15}, 2.5, 180,
+                                                                             360);
+                                                                     }}}) {
+    add(name, {160, 120}, [d = draw](Context& c) {
       c.setFillColor(kLight);
-      c.fill(Path::withRoundedRect(Rect(0, 0, 80, 80), 10));
-      c.translateCTM(16, 16);
-      c.scaleCTM(2, 2);  // the 24-unit drawing fills the middle 48 points
-      Pen p(c, 24);
+      c.fill(Path::withRoundedRect(Rect(0, 0, 160, 120), 12));
+      Pen p(c, Rect(40, 20, 80, 80), 24);
       d(p);
     });
   }

@@ -279,7 +279,7 @@ TEST(IconSetTest, SingleColourIconsAreBlackInk) {
                   !icon.placeholder;
     if (tinted && icon.name != "ic_colored_traces" && icon.name != "ic_overlay" &&
         icon.name != "ic_invite_placeholder" && icon.name != "ic_play_video.png" &&
-        icon.name != "ic_map_current_position" &&
+        icon.name != "ic_map_current_position" && icon.name.rfind("ic_kestravon", 0) != 0 &&
         icon.name != "ic_music_progress_indicator_blue.png") {
       EXPECT_TRUE(black) << icon.name;
     }
@@ -305,9 +305,9 @@ TEST(IconSetTest, DrawnIconsLookAsBefore) {
   EXPECT_TRUE(platform::ui::test::matchesReference(sheet->bitmap(), "icon_set.png"));
   // One placeholder, as every name without a picture shows it.
   auto icons = byName();
-  EXPECT_TRUE(icons.at("ic_rabbit").placeholder);
-  EXPECT_TRUE(
-      platform::ui::test::matchesReference(render(icons.at("ic_rabbit")), "icon_placeholder.png"));
+  EXPECT_TRUE(icons.at("ic_facebook").placeholder);
+  EXPECT_TRUE(platform::ui::test::matchesReference(render(icons.at("ic_facebook")),
+                                                   "icon_placeholder.png"));
 }
 
 // The build renders the set into the bundle, where images are found by name at the
