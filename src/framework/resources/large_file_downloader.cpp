@@ -23,11 +23,7 @@ class LargeFileDownloader::WaitQueue final : public platform::DispatchQueue {
  public:
   WaitQueue() : DispatchQueue("LargeFileDownloader"), owner_(std::this_thread::get_id()) {}
 
-  void async(Work work) override {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(work));
-    cv_.notify_all();
-  }
+  void async(Work work) override { enqueue(std::move(work)); }
   void sync(Work work) override {
     if (isCurrent()) {
       work();
@@ -36,12 +32,14 @@ class LargeFileDownloader::WaitQueue final : public platform::DispatchQueue {
     std::mutex doneMutex;
     std::condition_variable doneCv;
     bool done = false;
-    async([&] {
-      work();
-      std::lock_guard lock(doneMutex);
-      done = true;
-      doneCv.notify_all();
-    });
+    // A closed queue runs nothing: waiting for it would never end.
+    if (!enqueue([&] {
+          work();
+          std::lock_guard lock(doneMutex);
+          done = true;
+          doneCv.notify_all();
+        }))
+      return;
     std::unique_lock lock(doneMutex);
     doneCv.wait(lock, [&] { return done; });
   }
@@ -52,6 +50,28 @@ class LargeFileDownloader::WaitQueue final : public platform::DispatchQueue {
     std::lock_guard lock(mutex_);
     woken_ = true;
     cv_.notify_all();
+  }
+
+  // Drops what is still queued and all that comes later. The connection's callbacks
+  // hold the connection, which holds this queue: kept, they would keep both.
+  void close() {
+    std::deque<Work> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      dropped.swap(items_);
+    }
+  }
+
+  // False when the queue is closed: nobody waits any more, and `work` is released
+  // on return.
+  bool enqueue(Work work) {
+    std::lock_guard lock(mutex_);
+    if (closed_)
+      return false;
+    items_.push_back(std::move(work));
+    cv_.notify_all();
+    return true;
   }
 
   void runUntil(const std::function<bool()>& done) {
@@ -76,6 +96,7 @@ class LargeFileDownloader::WaitQueue final : public platform::DispatchQueue {
   std::condition_variable cv_;
   std::deque<Work> items_;
   bool woken_ = false;
+  bool closed_ = false;
 };
 
 LargeFileDownloader::LargeFileDownloader(platform::URL url, std::string fileName)
@@ -133,10 +154,15 @@ void LargeFileDownloader::startDownloading() {
 
   // Only a cancel leaves a temporary file behind here.
   discardTemporaryFile();
-  std::lock_guard lock(mutex_);
-  if (connection_)
-    connection_->cancel();
-  waitQueue_.reset();
+  std::shared_ptr<WaitQueue> waitQueue;
+  {
+    std::lock_guard lock(mutex_);
+    if (connection_)
+      connection_->cancel();
+    waitQueue.swap(waitQueue_);
+  }
+  if (waitQueue)
+    waitQueue->close();
 }
 
 void LargeFileDownloader::cancel() {

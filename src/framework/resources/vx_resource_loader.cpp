@@ -106,11 +106,15 @@ void VXResourceLoader::_requestResourceWithLoader(
 }
 
 void VXResourceLoader::_finish() {
+  std::vector<std::shared_ptr<VXResourceLoadingOperation>> operations;
   {
     std::lock_guard lock(mutex_);
-    loadingOperations_.clear();
+    operations.swap(loadingOperations_);
     executing_ = false;
   }
+  // The operations after the one that ended never run; their finished blocks hold
+  // this loader, and a subclass that keeps them would never be freed.
+  _dropBlocksOfOperationsNotRunning(operations);
   auto queue = queueingDelegate()->callbackQueueForResourceLoader(*this);
   queue->async([loader = self()] {
     // Taken and cleared at once: a requester that joins from now on restarts the loader.
@@ -150,6 +154,17 @@ void VXResourceLoader::_cancelAllOperations() {
   }
   for (const auto& operation : operations)
     operation->cancel();
+  // Only the queued operation still ends (its finished block finishes the loader).
+  _dropBlocksOfOperationsNotRunning(operations);
+}
+
+void VXResourceLoader::_dropBlocksOfOperationsNotRunning(
+    const std::vector<std::shared_ptr<VXResourceLoadingOperation>>& operations) {
+  auto current = currentOperation();
+  for (const auto& operation : operations) {
+    if (operation != current)
+      operation->dropBlocks();
+  }
 }
 
 void VXResourceLoader::cancelForObject(VXResourceRequesterToken requester) {

@@ -100,6 +100,8 @@ class VXResourceLoader : public platform::Object, public VXResourceLoaderQueuein
  private:
   void _finish();
   void _cancelAllOperations();
+  void _dropBlocksOfOperationsNotRunning(
+      const std::vector<std::shared_ptr<VXResourceLoadingOperation>>& operations);
   void _requestResourceWithLoader(std::shared_ptr<VXResourceLoadingOperation> operation);
   std::shared_ptr<VXResourceLoadingOperation> _loadingOperationAfterLoadingOperation(
       const std::shared_ptr<VXResourceLoadingOperation>& operation) const;

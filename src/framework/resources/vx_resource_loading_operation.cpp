@@ -33,6 +33,20 @@ void VXResourceLoadingOperation::setFinishedBlock(Block block) {
   finishedBlock_ = std::move(block);
 }
 
+void VXResourceLoadingOperation::dropBlocks() {
+  Block ending, canceled, finished;
+  {
+    std::lock_guard lock(blocksMutex_);
+    ending = std::move(completionBlockIfNotCanceled_);
+    canceled = std::move(canceledBlock_);
+    finished = std::move(finishedBlock_);
+    completionBlockIfNotCanceled_ = nullptr;
+    canceledBlock_ = nullptr;
+    finishedBlock_ = nullptr;
+  }
+  // What the blocks captured is released here, outside the lock.
+}
+
 void VXResourceLoadingOperation::runEndBlocks() {
   Block ending, finished;
   {

@@ -39,6 +39,9 @@ class VXResourceLoadingOperation : public platform::Operation {
   void setCompletionBlockIfNotCanceled(Block block);
   void setCanceledBlock(Block block);
   void setFinishedBlock(Block block);
+  // Drops the blocks without running them: for an operation that will never run,
+  // whose blocks would otherwise keep what they captured (its loader) alive.
+  void dropBlocks();
 
  private:
   void runEndBlocks();

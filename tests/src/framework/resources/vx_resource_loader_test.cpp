@@ -131,6 +131,18 @@ TEST_F(VXResourceLoaderTest, SecondBlockOfOneRequesterReplacesTheFirst) {
   EXPECT_EQ(calls, std::vector<std::string>{"second:network:r"});
 }
 
+TEST_F(VXResourceLoaderTest, AFinishedLoaderIsFreedThoughItsLaterSourcesNeverRan) {
+  // The memory cache answers, so the disk and network operations never run.
+  cache_->setObject(server_.url("/cached"), platform::Value("cached"));
+  std::vector<std::string> calls;
+  std::weak_ptr<VXResourceLoader> loader =
+      request("/cached", VXNewResourceRequesterToken(), &calls, "a");
+  ASSERT_TRUE(waitUntilPoolIsEmpty());
+  EXPECT_EQ(calls, std::vector<std::string>{"a:memory:cached"});
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return loader.expired(); }, 5.0));
+  EXPECT_EQ(server_.requestCount(), 0u);
+}
+
 // Holds the server's answer until released, so a read is in progress.
 struct Gate {
   std::mutex mutex;
