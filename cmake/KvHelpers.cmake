@@ -52,8 +52,8 @@ set(KV_PCH_STD
   <variant> <vector>)
 
 # Compile options of test code (test programs and their support library): see the
-# top-level CMakeLists.txt for why tests build at -O1.
-set(KV_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+# top-level CMakeLists.txt for why tests build at -O0.
+set(KV_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
 
 # Unity builds: a target's sources compile in batches, each batch one translation
 # unit, so the headers they share are parsed and their inline code generated once per
