@@ -85,6 +85,19 @@ struct TransferEvents {
   std::function<void(const std::uint8_t* bytes, size_t length)> onData;
   // Once, last: nullopt on success.
   std::function<void(std::optional<Error>)> onComplete;
+  // Optional: offered each redirect before it is followed, with the answer that
+  // redirects and the request that would go next (method, body and headers as
+  // they would be sent; any scheme, so an app's own callback scheme is offered
+  // too). The load waits until decide(true) follows the redirect or
+  // decide(false) stops there; decide may be called once, from any thread, and
+  // the load's timeouts keep running meanwhile. A stopped load answers with the
+  // redirect's response (without its body). Redirects that would leave secure
+  // transport fail before they are offered; a followed redirect to a scheme
+  // other than http and https fails with kUnsupportedURL.
+  std::function<void(const HTTPURLResponse& redirect,
+                     const URLRequest& next,
+                     std::function<void(bool follow)> decide)>
+      onWillRedirect;
 };
 
 class Transfer {

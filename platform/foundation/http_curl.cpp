@@ -135,6 +135,12 @@ class Job final : public Transfer {
   curl_off_t lastUp = 0, lastDown = 0;
   std::optional<Error> abortError;  // why a callback stopped the hop
 
+  // A redirect offered to onWillRedirect and not yet decided.
+  bool awaitingRedirect = false;
+  URLRequest redirectedRequest;
+  bool redirectDropsCookies = false;
+  std::atomic<int> redirectDecision{0};  // 0 open, 1 follow, 2 stop; any thread
+
   // Returns false when the answer must not be taken (too large).
   bool headersFinished();
   bool rawLengthExceeded() {
@@ -260,6 +266,8 @@ class Loop {
   void run();
   void startHop(std::shared_ptr<Job> job);
   void hopDone(std::shared_ptr<Job> job, CURLcode result);
+  void redirectDecided(std::shared_ptr<Job> job);
+  void follow(std::shared_ptr<Job> job, URLRequest next, bool dropCookies);
   void endHop(Job& job);
   void finish(std::shared_ptr<Job> job, std::optional<Error> error);
   long nextWaitMilliseconds();
@@ -305,6 +313,10 @@ void Loop::run() {
     auto now = SteadyClock::now();
     auto snapshot = active_;
     for (const auto& job : snapshot) {
+      if (job->awaitingRedirect && job->redirectDecision != 0 && !job->cancelled) {
+        redirectDecided(job);
+        continue;
+      }
       if (job->cancelled)
         finish(job, url_error::make(url_error::kCancelled, "cancelled", job->urlText));
       else if (now >= job->deadline || now - job->lastActivity > job->idleTimeout)
@@ -481,28 +493,74 @@ void Loop::hopDone(std::shared_ptr<Job> job, CURLcode result) {
     return finish(job, url_error::make(url_error::kHTTPTooManyRedirects, "too many HTTP redirects",
                                        j.urlText));
   auto next = URL::parse(*j.response.headers.value("Location"), request.url);
-  if (!next || (next->scheme() != "http" && next->scheme() != "https"))
+  bool web = next && (next->scheme() == "http" || next->scheme() == "https");
+  // Only the hook may take a redirect to another scheme (an app's callback).
+  if (!next || (!web && !j.events.onWillRedirect))
     return finish(job, url_error::make(url_error::kBadServerResponse,
                                        "redirect to an unusable location", j.urlText));
+  URLRequest nextRequest = request;
   int s = j.response.statusCode;
   if ((s == 303 && request.httpMethod != "HEAD") ||
       ((s == 301 || s == 302) && request.httpMethod == "POST")) {
-    request.httpMethod = "GET";
-    request.httpBody.clear();
-    request.headers.remove("Content-Type");
-    request.headers.remove("Content-Length");
-    request.headers.remove("Content-Encoding");
+    nextRequest.httpMethod = "GET";
+    nextRequest.httpBody.clear();
+    nextRequest.headers.remove("Content-Type");
+    nextRequest.headers.remove("Content-Length");
+    nextRequest.headers.remove("Content-Encoding");
   }
-  if (auto refusal = redirectRefusal(request, *next))
-    return finish(job, std::move(refusal));
+  if (web) {
+    if (auto refusal = redirectRefusal(nextRequest, *next))
+      return finish(job, std::move(refusal));
+  }
+  bool dropCookies = false;
   if (next->origin() != request.url.origin()) {
     // Credentials of one server are not handed to another.
-    request.headers.remove("Authorization");
+    nextRequest.headers.remove("Authorization");
     if (j.callerSetCookies)
-      request.headers.remove("Cookie");
-    j.callerSetCookies = false;
+      nextRequest.headers.remove("Cookie");
+    dropCookies = true;
   }
-  request.url = *next;
+  nextRequest.url = *next;
+  if (!j.events.onWillRedirect)
+    return follow(job, std::move(nextRequest), dropCookies);
+
+  j.awaitingRedirect = true;
+  j.redirectedRequest = nextRequest;
+  j.redirectDropsCookies = dropCookies;
+  j.redirectDecision = 0;
+  j.response.url = request.url;
+  j.lastActivity = SteadyClock::now();
+  std::weak_ptr<Job> weak = job;
+  auto decide = [weak](bool follow) {
+    if (auto held = weak.lock()) {
+      int open = 0;
+      if (held->redirectDecision.compare_exchange_strong(open, follow ? 1 : 2) && held->loop)
+        held->loop->wake();
+    }
+  };
+  j.events.onWillRedirect(j.response, nextRequest, std::move(decide));
+}
+
+void Loop::redirectDecided(std::shared_ptr<Job> job) {
+  Job& j = *job;
+  j.awaitingRedirect = false;
+  if (j.redirectDecision == 2) {
+    // The redirect is the answer.
+    if (j.events.onResponse)
+      j.events.onResponse(j.response);
+    return finish(job, std::nullopt);
+  }
+  URLRequest next = std::move(j.redirectedRequest);
+  if (next.url.scheme() != "http" && next.url.scheme() != "https")
+    return finish(job, url_error::make(url_error::kUnsupportedURL, "unsupported URL",
+                                       next.url.absoluteString()));
+  follow(job, std::move(next), j.redirectDropsCookies);
+}
+
+void Loop::follow(std::shared_ptr<Job> job, URLRequest next, bool dropCookies) {
+  if (dropCookies)
+    job->callerSetCookies = false;
+  job->request = std::move(next);
   startHop(job);
 }
 

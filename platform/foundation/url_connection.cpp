@@ -83,8 +83,13 @@ std::shared_ptr<URLConnection> URLConnection::create(URLRequest request,
                                                      Handlers handlers,
                                                      DispatchQueuePtr queue,
                                                      bool startImmediately) {
-  return create(std::move(request), std::make_shared<HandlerDelegate>(std::move(handlers)),
-                std::move(queue), startImmediately);
+  auto redirects = std::move(handlers.onWillRedirect);
+  auto c = create(std::move(request), std::make_shared<HandlerDelegate>(std::move(handlers)),
+                  std::move(queue), false);
+  c->redirectHandler_ = std::move(redirects);
+  if (startImmediately)
+    c->start();
+  return c;
 }
 
 void URLConnection::start() {
@@ -147,6 +152,21 @@ void URLConnection::run() {
     else
       deliver([self](URLConnectionDelegate& d) { d.connectionDidFinishLoading(*self); }, true);
   };
+  if (redirectHandler_) {
+    events.onWillRedirect = [self, state, handler = redirectHandler_](
+                                const HTTPURLResponse& redirect, const URLRequest& next,
+                                std::function<void(bool)> decide) {
+      state->queue->async([self, state, handler, redirect, next, decide = std::move(decide)] {
+        bool follow = false;
+        {
+          std::lock_guard lock(state->deliveryMutex);
+          if (!state->cancelled && state->delegate)
+            follow = handler(*self, next, redirect);
+        }
+        decide(follow);
+      });
+    };
+  }
   auto transfer = http_detail::startTransfer(request_, std::move(events));
   {
     std::lock_guard lock(state->transferMutex);

@@ -37,6 +37,13 @@ class URLConnection : public Object {
     std::function<void(URLConnection&, const Data&)> onData;
     std::function<void(URLConnection&)> onFinish;
     std::function<void(URLConnection&, const Error&)> onFailure;
+    // Optional: asked on the queue before each redirect is followed, with the
+    // request that would go next and the redirect's response; false stops the
+    // load there, and the redirect's response is then the answer (see
+    // http_detail::TransferEvents::onWillRedirect). Without it redirects are
+    // followed.
+    std::function<bool(URLConnection&, const URLRequest& next, const HTTPURLResponse& redirect)>
+        onWillRedirect;
   };
 
   static std::shared_ptr<URLConnection> create(URLRequest request,
@@ -70,6 +77,7 @@ class URLConnection : public Object {
 
   URLRequest request_;
   std::shared_ptr<State> state_;
+  std::function<bool(URLConnection&, const URLRequest&, const HTTPURLResponse&)> redirectHandler_;
 };
 
 }  // namespace platform

@@ -126,6 +126,8 @@ void WebView::goForward() {
 void WebView::stopLoading() {
   ++generation_;  // answers of the stopped load are dropped
   loading_ = false;
+  if (auto connection = std::move(connection_))
+    connection->cancel();
 }
 
 void WebView::start(const Entry& entry, WebViewNavigationType type, bool push) {
@@ -157,17 +159,62 @@ void WebView::start(const Entry& entry, WebViewNavigationType type, bool push) {
     });
     return;
   }
-  URLConnection::sendAsynchronousRequest(
-      entry.request, DispatchQueue::main(), [weak, generation](Result<URLLoadResult> result) {
-        auto v = weak.lock();
-        if (!v)
-          return;
-        auto* web = static_cast<WebView*>(v.get());
-        if (result)
-          web->finished(generation, result->bodyString(), std::nullopt);
-        else
-          web->finished(generation, {}, result.error());
-      });
+  auto body = std::make_shared<std::string>();
+  auto refused = std::make_shared<std::optional<URL>>();
+  auto current = [weak, generation]() -> WebView* {
+    auto v = weak.lock();
+    auto* web = static_cast<WebView*>(v.get());
+    return web && web->generation_ == generation ? web : nullptr;
+  };
+  URLConnection::Handlers handlers;
+  handlers.onData = [body](URLConnection&, const Data& data) {
+    body->append(data.begin(), data.end());
+  };
+  handlers.onWillRedirect = [current, refused, generation](URLConnection&, const URLRequest& next,
+                                                           const HTTPURLResponse&) {
+    auto* web = current();
+    if (!web)
+      return false;
+    auto self = web->sharedView();
+    if (web->redirectOffered(generation, next))
+      return true;
+    *refused = next.url;
+    return false;
+  };
+  handlers.onFinish = [current, body, refused, generation](URLConnection&) {
+    auto* web = current();
+    if (!web)
+      return;
+    auto self = web->sharedView();
+    if (*refused) {
+      web->finished(
+          generation, {},
+          Error(kWebKitErrorDomain, kWebKitErrorFrameLoadInterrupted, "Frame load interrupted",
+                Value::dictionary(
+                    {{url_error::kFailingURLStringKey, (*refused)->absoluteString()}})));
+    } else {
+      web->finished(generation, std::move(*body), std::nullopt);
+    }
+  };
+  handlers.onFailure = [current, generation](URLConnection&, const Error& error) {
+    if (auto* web = current()) {
+      auto self = web->sharedView();
+      web->finished(generation, {}, error);
+    }
+  };
+  connection_ = URLConnection::create(entry.request, std::move(handlers), DispatchQueue::main());
+}
+
+bool WebView::redirectOffered(std::uint64_t generation, const URLRequest& next) {
+  if (auto d = delegate();
+      d && !d->webViewShouldStartLoadWithRequest(*this, next, WebViewNavigationType::Other))
+    return false;
+  // The delegate may have stopped this load or started another.
+  if (generation != generation_)
+    return false;
+  if (index_ >= 0)
+    history_[index_].request = next;
+  return true;
 }
 
 void WebView::finished(std::uint64_t generation, std::string body, std::optional<Error> error) {
@@ -175,6 +222,7 @@ void WebView::finished(std::uint64_t generation, std::string body, std::optional
     return;
   auto self = sharedView();
   loading_ = false;
+  connection_.reset();
   if (error) {
     if (auto d = delegate())
       d->webViewDidFailLoadWithError(*this, *error);

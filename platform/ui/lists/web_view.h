@@ -11,9 +11,17 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/view.h"
 
+namespace platform {
+class URLConnection;
+}
+
 namespace platform::ui {
 
 class WebView;
+
+// The failure a load reports when should-start refused one of its redirects.
+inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+inline constexpr std::int64_t kWebKitErrorFrameLoadInterrupted = 102;
 
 enum class WebViewNavigationType {
   LinkClicked = 0,
@@ -41,7 +49,9 @@ class WebViewDelegate {
 // history, but does not render HTML: it shows the page's title and address.
 // Script evaluation answers "document.title" only. Delegate calls arrive on
 // the main run loop: should-start (at once), did-start, then did-finish or
-// did-fail.
+// did-fail. Each redirect of a load is offered to should-start (navigation
+// type Other) before it is followed, whatever its scheme; a refused redirect
+// stops the load, which then fails with kWebKitErrorFrameLoadInterrupted.
 class WebView : public View {
  public:
   explicit WebView(const Rect& frame = Rect(0, 0, 320, 480));
@@ -77,6 +87,8 @@ class WebView : public View {
     std::optional<std::string> html;  // loaded from a string
   };
   void start(const Entry& entry, WebViewNavigationType type, bool push);
+  // A redirect of the current load: should-start decides; the page's request follows it.
+  bool redirectOffered(std::uint64_t generation, const URLRequest& next);
   void finished(std::uint64_t generation, std::string body, std::optional<Error> error);
 
   std::weak_ptr<WebViewDelegate> delegate_;
@@ -84,6 +96,7 @@ class WebView : public View {
   int index_ = -1;
   bool loading_ = false;
   std::uint64_t generation_ = 0;
+  std::shared_ptr<URLConnection> connection_;
   std::string source_;
   std::string title_;
   bool scalesPageToFit_ = false;
