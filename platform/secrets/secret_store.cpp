@@ -56,6 +56,19 @@ Status validateNames(std::string_view service, std::string_view account) {
   return validateName(account, "account");
 }
 
+Status validateEntry(std::string_view service,
+                     std::string_view account,
+                     const Data& secret,
+                     std::string_view label) {
+  if (auto ok = validateNames(service, account); !ok)
+    return ok;
+  if (!text::isValidUTF8(label))
+    return Error(kErrorDomain, kErrorInvalidName, "The label is not UTF-8 text.");
+  if (secret.size() > kMaximumSecretLength)
+    return Error(kErrorDomain, kErrorTooLarge, "The secret is too large.");
+  return {};
+}
+
 Status SecretStore::setSecretString(std::string_view service,
                                     std::string_view account,
                                     std::string_view secret,

@@ -71,6 +71,12 @@ class SecretStore {
 // Checks a service or account name.
 Status validateName(std::string_view name, const char* what);
 Status validateNames(std::string_view service, std::string_view account);
+// Checks what setSecret takes besides the bytes: both names, a UTF-8 label
+// (keyrings and the file keep it as text) and the secret's size.
+Status validateEntry(std::string_view service,
+                     std::string_view account,
+                     const Data& secret,
+                     std::string_view label);
 
 // The in-memory store of tests: nothing outlives the object.
 std::shared_ptr<SecretStore> makeMemorySecretStore();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -60,10 +61,8 @@ class FileStore final : public FileSecretStore {
                    std::string_view account,
                    const Data& secret,
                    std::string_view label) override {
-    if (auto ok = validateNames(service, account); !ok)
+    if (auto ok = validateEntry(service, account, secret, label); !ok)
       return ok;
-    if (secret.size() > kMaximumSecretLength)
-      return Error(kErrorDomain, kErrorTooLarge, "The secret is too large.");
     std::lock_guard lock(mutex_);
     if (auto ok = loadLocked(); !ok)
       return ok;
@@ -247,6 +246,9 @@ class FileStore final : public FileSecretStore {
     for (const auto& [key, item] : changed)
       list.push_back({key.first, key.second, item.label, item.secret});
     std::string text = serializeSecretsFile(list);
+    // Never replace a good file with an empty one.
+    if (text.empty())
+      return Error(kErrorDomain, kErrorStorage, "The secrets file cannot be written.");
 
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937_64 rng{std::random_device{}()};

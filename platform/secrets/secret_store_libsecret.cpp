@@ -3,6 +3,7 @@
 // so entries added with `secret-tool store ... service S account A` are found.
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -77,10 +78,8 @@ class KeyringStore final : public SecretStore {
                    std::string_view account,
                    const Data& secret,
                    std::string_view label) override {
-    if (auto ok = validateNames(service, account); !ok)
+    if (auto ok = validateEntry(service, account, secret, label); !ok)
       return ok;
-    if (secret.size() > kMaximumSecretLength)
-      return Error(kErrorDomain, kErrorTooLarge, "The secret is too large.");
     std::string s(service), a(account);
     std::string l = label.empty() ? s + " (" + a + ")" : std::string(label);
     Attributes attributes(s, &a);

@@ -13,11 +13,9 @@ class MemorySecretStore final : public SecretStore {
   Status setSecret(std::string_view service,
                    std::string_view account,
                    const Data& secret,
-                   std::string_view) override {
-    if (auto ok = validateNames(service, account); !ok)
+                   std::string_view label) override {
+    if (auto ok = validateEntry(service, account, secret, label); !ok)
       return ok;
-    if (secret.size() > kMaximumSecretLength)
-      return Error(kErrorDomain, kErrorTooLarge, "The secret is too large.");
     std::lock_guard lock(mutex_);
     items_[{std::string(service), std::string(account)}] = secret;
     return {};

@@ -132,6 +132,10 @@ TEST_P(SecretStoreBackendTest, RefusesBadNamesAndOversizedSecrets) {
     EXPECT_EQ(set.error().code, kErrorInvalidName);
     EXPECT_EQ(store_->secret(name, "account").error().code, kErrorInvalidName);
   }
+  auto badLabel = store_->setSecret(service_, "labelled", bytes("x"), "\xc3(");
+  ASSERT_FALSE(badLabel);
+  EXPECT_EQ(badLabel.error().code, kErrorInvalidName);
+  EXPECT_FALSE(store_->secret(service_, "labelled")->has_value());
   auto big = store_->setSecret(service_, "big", Data(kMaximumSecretLength + 1, 'x'));
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().code, kErrorTooLarge);
