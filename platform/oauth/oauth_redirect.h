@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading the address an authorization page redirects back to. Shared by the
+// OAuth 2 account store and the partner login kits.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/url.h"
+
+namespace platform::oauth {
+
+// Whether url is the redirect address itself: scheme, host, port (a default
+// port counts as given) and path all equal. A longer path, another port or
+// another scheme is a different address; query and fragment do not matter.
+bool isRedirectTo(const URL& url, const URL& redirect);
+
+// The parameters of a redirect: those of its query and of its fragment
+// (form-decoded). A bad escape or a name given twice is kErrorMalformedRedirect.
+Result<std::map<std::string, std::string>> redirectParameters(const URL& url);
+
+// The answer of an authorization that redirected to url (already matched by
+// isRedirectTo): its parameters when the state equals expectedState and the
+// answer holds valueKey ("code", "access_token"). Otherwise an error:
+// kErrorStateMismatch, kErrorAccessDenied (the provider's "error" and
+// "error_description" in the user info), kErrorNoAuthorizationCode or
+// kErrorMalformedRedirect.
+Result<std::map<std::string, std::string>> authorizationResponse(const URL& url,
+                                                                 std::string_view expectedState,
+                                                                 std::string_view valueKey = "code");
+
+// A new random state (32 hex digits).
+std::string randomState();
+
+}  // namespace platform::oauth
