@@ -220,7 +220,7 @@ struct ServerDouble::Impl {
     // The HTTP library inflates gzip and deflate bodies as it reads them.
     r.body = req.body;
     for (const auto& [name, file] : req.files)
-      r.formFields.push_back({name, file.content_type, file.content});
+      r.formFields.push_back({name, file.content_type, file.content, file.filename});
     std::lock_guard lock(mutex);
     r.index = nextIndex++;
     requests.push_back(r);

@@ -41,6 +41,7 @@ struct RecordedRequest {
     std::string name;
     std::string contentType;
     std::string content;
+    std::string filename;  // "" for a plain field
   };
   std::vector<FormField> formFields;
   // True when the body arrived compressed (see contentEncoding for how).

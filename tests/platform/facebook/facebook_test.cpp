@@ -1,0 +1,358 @@
+#include "platform/facebook/facebook.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/application.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/http_client.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/secrets/secret_store.h"
+#include "tests/support/server_double.h"
+
+namespace platform::facebook {
+namespace {
+
+using kv::test::RecordedRequest;
+using kv::test::Reply;
+using kv::test::ServerDouble;
+
+// Loads a page and gives back the address it redirected to, without following it.
+std::optional<URL> redirectOf(const URL& page) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::optional<URL> target;
+  bool done = false;
+  http_detail::TransferEvents events;
+  events.onWillRedirect = [&](const HTTPURLResponse&, const URLRequest& next,
+                              std::function<void(bool)> decide) {
+    {
+      std::lock_guard lock(mutex);
+      target = next.url;
+    }
+    decide(false);
+  };
+  events.onComplete = [&](std::optional<Error>) {
+    std::lock_guard lock(mutex);
+    done = true;
+    cv.notify_all();
+  };
+  http_detail::startTransfer(URLRequest(page), std::move(events));
+  std::unique_lock lock(mutex);
+  cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+  return target;
+}
+
+class FacebookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings::setDefaultAppID("12345");
+    Settings::setDefaultUrlSchemeSuffix("pro");
+    TokenCache::setSecretStoreForTesting(secrets_);
+    Session::setActiveSession(nullptr);
+    UserDefaults::standardUserDefaults()->setObject(server_.baseUrl(), kDialogBaseURLSettingKey);
+    UserDefaults::standardUserDefaults()->setObject(server_.baseUrl(), kGraphBaseURLSettingKey);
+    // The login page answers at once, as a user who agrees would.
+    server_.on("GET", "/dialog/oauth", [this](const RecordedRequest& r) {
+      loginPages.push_back(r);
+      return Reply::redirect(r.queryValue("redirect_uri") + "#" + loginAnswer +
+                             "&state=" + r.queryValue("state"));
+    });
+    // The browser: the page's redirect comes back as a URL the app is opened with.
+    Application::sharedApplication()->registerURLHandler("http", [](const std::string& url) {
+      auto back = redirectOf(*URL::parse(url));
+      if (auto session = Session::activeSession(); back && session)
+        session->handleOpenURL(*back);
+      return true;
+    });
+  }
+  void TearDown() override {
+    Application::sharedApplication()->unregisterURLHandler("http");
+    Session::setActiveSession(nullptr);
+    TokenCache::setSecretStoreForTesting(nullptr);
+    UserDefaults::standardUserDefaults()->removeObjectForKey(kDialogBaseURLSettingKey);
+    UserDefaults::standardUserDefaults()->removeObjectForKey(kGraphBaseURLSettingKey);
+  }
+
+  // Opens the active session for reading and waits for its first change.
+  std::pair<SessionState, std::optional<Error>> openForReading(std::vector<std::string> permissions,
+                                                               bool allowLoginUI = true) {
+    std::optional<std::pair<SessionState, std::optional<Error>>> heard;
+    Session::openActiveSessionWithReadPermissions(
+        std::move(permissions), allowLoginUI,
+        [&](const std::shared_ptr<Session>&, SessionState state, const std::optional<Error>& e) {
+          if (!heard)
+            heard.emplace(state, e);
+        });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return heard.has_value(); }));
+    return heard.value_or(std::make_pair(SessionState::Created, std::nullopt));
+  }
+
+  std::shared_ptr<secrets::SecretStore> secrets_ = secrets::makeMemorySecretStore();
+  ServerDouble server_;
+  std::string loginAnswer = "access_token=TOKEN-1&expires_in=3600&granted_scopes=email,public_profile";
+  std::vector<RecordedRequest> loginPages;
+};
+
+TEST_F(FacebookTest, LoginThroughTheBrowserOpensTheSessionAndCachesTheToken) {
+  auto [state, error] = openForReading({"email"});
+  EXPECT_EQ(state, SessionState::Open);
+  EXPECT_FALSE(error);
+  auto session = Session::activeSession();
+  EXPECT_EQ(session->accessToken(), "TOKEN-1");
+  EXPECT_EQ(session->permissions(), (std::vector<std::string>{"email", "public_profile"}));
+  ASSERT_EQ(loginPages.size(), 1u);
+  EXPECT_EQ(loginPages[0].queryValue("client_id"), "12345");
+  EXPECT_EQ(loginPages[0].queryValue("redirect_uri"), "fb12345pro://authorize");
+  EXPECT_EQ(loginPages[0].queryValue("scope"), "email");
+  // The token is in the secret store only.
+  auto cached = TokenCache::defaultCache().fetchTokenInformation();
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->accessToken, "TOKEN-1");
+  EXPECT_TRUE(secrets_->secretString("facebook.token", "12345")->has_value());
+}
+
+TEST_F(FacebookTest, TheLoginAnswerDecidesTheOutcome) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    SessionState state;
+    ErrorCategory category;  // Invalid: no error
+  };
+  const Case cases[] = {
+      {"token", "access_token=T&expires_in=60", SessionState::Open, ErrorCategory::Invalid},
+      {"cancelled", "error=access_denied&error_reason=user_denied", SessionState::ClosedLoginFailed,
+       ErrorCategory::UserCancelled},
+      {"no token", "expires_in=60", SessionState::ClosedLoginFailed,
+       ErrorCategory::AuthenticationReopenSession},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    loginAnswer = c.answer;
+    auto [state, error] = openForReading({"email"});
+    EXPECT_EQ(state, c.state);
+    if (c.category == ErrorCategory::Invalid) {
+      EXPECT_FALSE(error);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(ErrorUtility::errorCategoryForError(*error), c.category);
+    }
+    Session::activeSession()->closeAndClearTokenInformation();
+    RunLoop::main().runUntilIdle();
+  }
+}
+
+TEST_F(FacebookTest, AnAnswerForAnotherLoginOrAppIsNotTaken) {
+  auto session = std::make_shared<Session>(std::vector<std::string>{"email"});
+  Session::setActiveSession(session);
+  EXPECT_FALSE(session->handleOpenURL(*URL::parse("fb12345pro://authorize#access_token=X&state=1")))
+      << "no login is out";
+  EXPECT_FALSE(session->handleOpenURL(*URL::parse("fb999pro://authorize#access_token=X&state=1")));
+  EXPECT_FALSE(session->isOpen());
+}
+
+TEST_F(FacebookTest, ACachedTokenRestoresTheSessionUntilItExpires) {
+  ScopedVirtualClock clock(1'700'000'000.0);
+  AccessTokenData token{"CACHED", std::int64_t(1'700'000'000'000 + 60'000), std::nullopt, {"email"}};
+  ASSERT_TRUE(TokenCache::defaultCache().cacheTokenInformation(token));
+
+  auto [state, error] = openForReading({"email"}, false);
+  EXPECT_EQ(state, SessionState::Open);
+  EXPECT_EQ(Session::activeSession()->accessToken(), "CACHED");
+  EXPECT_TRUE(loginPages.empty());
+
+  clock.advance(61);
+  EXPECT_FALSE(TokenCache::defaultCache().fetchTokenInformation()) << "expired";
+  auto [later, laterError] = openForReading({"email"}, false);
+  EXPECT_EQ(later, SessionState::ClosedLoginFailed);
+  EXPECT_TRUE(loginPages.empty());
+}
+
+TEST_F(FacebookTest, CloseAndClearForgetsTheToken) {
+  openForReading({"email"});
+  Session::activeSession()->closeAndClearTokenInformation();
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(Session::activeSession()->isOpen());
+  EXPECT_EQ(Session::activeSession()->accessToken(), "");
+  EXPECT_FALSE(TokenCache::defaultCache().fetchTokenInformation());
+}
+
+TEST_F(FacebookTest, PublishPermissionsAskAgainWithTheAudience) {
+  openForReading({"email"});
+  loginAnswer = "access_token=TOKEN-2&expires_in=3600&granted_scopes=publish_actions";
+  std::optional<std::optional<Error>> heard;
+  Session::activeSession()->requestNewPublishPermissions(
+      {"publish_actions"}, DefaultAudience::Friends,
+      [&](const std::shared_ptr<Session>&, const std::optional<Error>& e) { heard = e; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return heard.has_value(); }));
+  EXPECT_FALSE(*heard);
+  ASSERT_EQ(loginPages.size(), 2u);
+  EXPECT_EQ(loginPages[1].queryValue("default_audience"), "friends");
+  EXPECT_EQ(loginPages[1].queryValue("auth_type"), "rerequest");
+  auto session = Session::activeSession();
+  EXPECT_EQ(session->state(), SessionState::OpenTokenExtended);
+  EXPECT_EQ(session->accessToken(), "TOKEN-2");
+  EXPECT_EQ(session->permissions(),
+            (std::vector<std::string>{"publish_actions", "email", "public_profile"}));
+}
+
+TEST(FacebookPermissionsTest, ReadAndPublishPermissionsAreTold) {
+  EXPECT_TRUE(areAllPermissionsReadPermissions({"email", "user_birthday", "public_profile"}));
+  EXPECT_FALSE(areAllPermissionsReadPermissions({"email", "publish_actions"}));
+  EXPECT_FALSE(isReadPermission("manage_pages"));
+}
+
+class GraphTest : public FacebookTest {
+ protected:
+  struct Answer {
+    bool done = false;
+    Value result;
+    std::optional<Error> error;
+  };
+  Answer graph(const std::string& path, Value parameters = {}, const std::string& method = "GET") {
+    Answer answer;
+    RequestConnection::startWithGraphPath(
+        path, parameters, method,
+        [&](const std::shared_ptr<RequestConnection>&, const Value& result,
+            const std::optional<Error>& error) {
+          answer.done = true;
+          answer.result = result;
+          answer.error = error;
+        });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return answer.done; }));
+    return answer;
+  }
+};
+
+TEST_F(GraphTest, ARequestCarriesTheSessionTokenAndGivesTheParsedAnswer) {
+  openForReading({"email"});
+  server_.get("/me", Reply::json(R"({"id":"42","picture":{"data":{"url":"http://x/p.jpg"}}})"));
+  auto answer = graph("me", Value::dictionary({{"fields", "picture.type(large)"}}));
+  ASSERT_FALSE(answer.error);
+  EXPECT_EQ(answer.result["picture"]["data"]["url"].asString(), "http://x/p.jpg");
+  auto sent = server_.requestsTo("/me").at(0);
+  EXPECT_EQ(sent.header("Authorization"), "OAuth TOKEN-1");
+  EXPECT_EQ(sent.queryValue("fields"), "picture.type(large)");
+  EXPECT_EQ(sent.target.find("TOKEN"), std::string::npos) << "the token stays out of the address";
+}
+
+TEST_F(GraphTest, FailuresCarryTheBodyStatusAndCategory) {
+  struct Case {
+    const char* what;
+    Reply reply;
+    ErrorCategory category;
+    bool notify;
+  };
+  const Case cases[] = {
+      {"190 expired", Reply::json(R"({"error":{"code":190,"error_subcode":463}})", 400),
+       ErrorCategory::AuthenticationReopenSession, false},
+      {"190/460 password changed", Reply::json(R"({"error":{"code":190,"error_subcode":460}})", 400),
+       ErrorCategory::AuthenticationReopenSession, true},
+      {"4 too many calls", Reply::json(R"({"error":{"code":4}})", 400), ErrorCategory::Throttling,
+       false},
+      {"10 permission", Reply::json(R"({"error":{"code":10}})", 403), ErrorCategory::Permissions,
+       true},
+      {"200 permission", Reply::json(R"({"error":{"code":200}})", 403), ErrorCategory::Permissions,
+       true},
+      {"HTTP 500", Reply::text("<html>down</html>", 500), ErrorCategory::Server, true},
+      {"not JSON", Reply::text("<html>ok</html>", 200), ErrorCategory::FacebookOther, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.get("/me", c.reply);
+    auto answer = graph("me");
+    ASSERT_TRUE(answer.error);
+    EXPECT_EQ(answer.error->domain, kErrorDomain);
+    EXPECT_EQ(answer.error->code, kErrorHTTPError);
+    EXPECT_EQ(answer.error->userInfo[kHTTPStatusCodeKey].integerValue(), c.reply.status);
+    EXPECT_EQ(answer.error->userInfo[kParsedJSONResponseKey]["code"].integerValue(), c.reply.status);
+    EXPECT_EQ(ErrorUtility::errorCategoryForError(*answer.error), c.category);
+    EXPECT_EQ(ErrorUtility::shouldNotifyUserForError(*answer.error), c.notify);
+    EXPECT_EQ(!ErrorUtility::userMessageForError(*answer.error).empty(), c.notify);
+  }
+  server_.get("/me", Reply::json(R"({"error":{"code":190,"error_subcode":460}})", 400));
+  auto answer = graph("me");
+  EXPECT_EQ(answer.error->userInfo[kParsedJSONResponseKey]["body"]["error"]["error_subcode"]
+                .integerValue(),
+            460);
+}
+
+TEST_F(GraphTest, AnImageGoesAsAMultipartPart) {
+  server_.post("/me/photos", Reply::json(R"({"id":"7"})"));
+  Data jpeg{0xff, 0xd8, 0x00, 0x0d, 0x0a, 0xff, 0xd9};
+  auto answer =
+      graph("me/photos", Value::dictionary({{"message", "Ran 10 km"}, {"source", jpeg}}), "POST");
+  ASSERT_FALSE(answer.error);
+  auto sent = server_.requestsTo("/me/photos").at(0);
+  std::string type = sent.header("Content-Type");
+  ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u);
+  ASSERT_EQ(sent.formFields.size(), 2u);
+  EXPECT_EQ(sent.formFields[0].name, "message");
+  EXPECT_EQ(sent.formFields[0].content, "Ran 10 km");
+  EXPECT_EQ(sent.formFields[1].name, "source");
+  EXPECT_EQ(sent.formFields[1].filename, "source");
+  EXPECT_EQ(sent.formFields[1].contentType, "application/octet-stream");
+  EXPECT_EQ(sent.formFields[1].content, std::string(jpeg.begin(), jpeg.end()));
+}
+
+TEST_F(GraphTest, APathCannotLeaveTheGraph) {
+  auto answer = graph("../admin");
+  ASSERT_TRUE(answer.error);
+  EXPECT_EQ(answer.error->code, kErrorInvalidOperation);
+  EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+TEST(WebDialogsTest, TheDialogEndsAtItsRedirectWithOrWithoutAQuery) {
+  std::optional<URL> shown;
+  WebDialogs::setPresenter([&](const URL& page) { shown = page; });
+  struct Case {
+    const char* what;
+    std::string redirect;
+    bool withURL;
+  };
+  const Case cases[] = {
+      {"sent", "fbconnect://success?request=99&to%5B0%5D=1001", true},
+      {"closed", "fbconnect://success", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<std::pair<WebDialogResult, std::optional<URL>>> heard;
+    WebDialogs::presentRequestsDialogModally(
+        "Join me", "Invite", Value::dictionary({{"to", "1001"}}),
+        [&](WebDialogResult r, const std::optional<URL>& url, const std::optional<Error>&) {
+          heard.emplace(r, url);
+        });
+    RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->path(), "/dialog/apprequests");
+    EXPECT_EQ(shown->queryValue("message"), "Join me");
+    EXPECT_EQ(shown->queryValue("to"), "1001");
+    EXPECT_FALSE(WebDialogs::answerDialogRedirect(*URL::parse("https://m.facebook.com/next")));
+    EXPECT_TRUE(WebDialogs::answerDialogRedirect(*URL::parse(c.redirect)));
+    RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->first, WebDialogResult::DialogCompleted);
+    EXPECT_EQ(heard->second.has_value(), c.withURL);
+  }
+  WebDialogs::setPresenter(nullptr);
+}
+
+TEST(InstallPublishingTest, AnInstallIsLoggedLocallyOncePerApp) {
+  Settings::publishInstall("777");
+  Settings::publishInstall("777");
+  std::ifstream log(std::filesystem::path(appHome()) / "Library" / "Facebook" / "installs.log");
+  std::string line;
+  int lines = 0;
+  while (std::getline(log, line))
+    lines += line.find("install 777") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
+}  // namespace
+}  // namespace platform::facebook
