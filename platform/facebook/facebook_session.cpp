@@ -183,7 +183,8 @@ bool Session::openActive(std::vector<std::string> permissions,
   auto session = std::make_shared<Session>(permissions);
   session->impl_->audience = audience;
   setActiveSession(session);
-  bool cached = session->state() == SessionState::CreatedTokenLoaded;
+  auto token = TokenCache::defaultCache().fetchTokenInformation(session->appID());
+  bool cached = token && covers(token->permissions, permissions);
   if (!cached && !allowLoginUI) {
     // Nothing to open with and no login wanted: the caller hears of it.
     session->bindOwner();
