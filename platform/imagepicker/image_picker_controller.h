@@ -1,0 +1,88 @@
+#pragma once
+
+// The image picker, a screen of our own: a grid of square thumbnails of the
+// library (or camera) folder under a bar with Cancel; with editing allowed, a
+// square crop editor follows the choice. The result holds the original image,
+// the edited one and the crop rectangle.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/value.h"
+#include "platform/graphics/geometry.h"
+#include "platform/imagepicker/photo_library.h"
+#include "platform/ui/navigation_controller.h"
+
+namespace platform::graphics {
+class Image;
+}
+
+namespace platform::imagepicker {
+
+enum class ImagePickerControllerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+
+// Keys of the result.
+inline constexpr const char* kImagePickerControllerMediaType = "UIImagePickerControllerMediaType";
+inline constexpr const char* kImagePickerControllerOriginalImage = "UIImagePickerControllerOriginalImage";
+inline constexpr const char* kImagePickerControllerEditedImage = "UIImagePickerControllerEditedImage";
+// {"x", "y", "width", "height"} in pixels of the original.
+inline constexpr const char* kImagePickerControllerCropRect = "UIImagePickerControllerCropRect";
+inline constexpr const char* kImagePickerControllerReferenceURL = "UIImagePickerControllerReferenceURL";
+
+class ImagePickerController;
+
+class ImagePickerControllerDelegate {
+ public:
+  virtual ~ImagePickerControllerDelegate() = default;
+  virtual void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&,
+                                                                  const Value& info) {}
+  virtual void imagePickerControllerDidCancel(ImagePickerController&) {}
+};
+
+class ImagePickerController : public ui::NavigationController {
+ public:
+  static bool isSourceTypeAvailable(ImagePickerControllerSourceType type);
+
+  ImagePickerController();
+  ~ImagePickerController() override;
+
+  ImagePickerControllerSourceType sourceType() const { return sourceType_; }
+  void setSourceType(ImagePickerControllerSourceType type);
+  bool allowsEditing() const { return allowsEditing_; }
+  void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
+  void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> delegate) {
+    pickerDelegate_ = std::move(delegate);
+  }
+
+  // What the grid shows (read when the source is set).
+  const std::vector<LibraryItem>& items() const { return items_; }
+  // A tap on a thumbnail: finishes, or opens the editor when editing is allowed.
+  // A picture that turns out damaged is dropped from the grid and nothing is picked.
+  void pickItemAtIndex(size_t index);
+  // The editor: the square to keep, in pixels of the original (clamped to it),
+  // then Choose.
+  void setCropRect(graphics::Rect rect);
+  graphics::Rect cropRect() const { return crop_; }
+  void choose();
+  void cancel();
+
+ private:
+  class Grid;
+  class Editor;
+  void reload();
+  void finish(const graphics::Bitmap& original, const LibraryItem& item);
+  ImagePickerControllerSourceType sourceType_ = ImagePickerControllerSourceType::PhotoLibrary;
+  bool allowsEditing_ = false;
+  std::weak_ptr<ImagePickerControllerDelegate> pickerDelegate_;
+  std::vector<LibraryItem> items_;
+  std::shared_ptr<Grid> grid_;
+  std::shared_ptr<Editor> editor_;
+  std::optional<graphics::Bitmap> editing_;
+  std::optional<LibraryItem> editingItem_;
+  graphics::Rect crop_;
+  bool finished_ = false;
+};
+
+}  // namespace platform::imagepicker

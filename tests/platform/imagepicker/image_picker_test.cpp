@@ -1,0 +1,212 @@
+#include "platform/imagepicker/image_picker_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_io.h"
+#include "platform/imagepicker/photo_library.h"
+#include "platform/ui/render.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_host.h"
+#include "tests/support/child_process.h"
+#include "tests/support/reference_image.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform::imagepicker {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture of four coloured quarters, so crops and thumbnails show where they came from.
+graphics::Bitmap quarters(int w, int h) {
+  graphics::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.setPixel(x, y, x < w / 2 ? (y < h / 2 ? 0xffd03020u : 0xff2060d0u)
+                                 : (y < h / 2 ? 0xff30a040u : 0xfff0c020u));
+  return b;
+}
+
+void writeBytes(const fs::path& p, const Data& d) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), long(d.size()));
+}
+
+::testing::AssertionResult matchesReference(const graphics::Bitmap& screen, const std::string& name) {
+  return kv::test::matchesReferenceImage(kv::test::belowStatusBar(screen), "imagepicker/" + name);
+}
+
+struct Recorder : ImagePickerControllerDelegate {
+  void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&,
+                                                          const Value& i) override {
+    info = i;
+    picked = true;
+  }
+  void imagePickerControllerDidCancel(ImagePickerController&) override { cancelled = true; }
+  Value info;
+  bool picked = false, cancelled = false;
+};
+
+class ImagePickerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto dir = kv::test::testDataDir() / "graphics";
+    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(
+        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
+  }
+  void SetUp() override {
+    fs::create_directories(library());
+    // The fixture: a JPEG, a PNG, a damaged JPEG, a link to a picture outside,
+    // a text file and a PNG that claims 20000 x 20000 pixels.
+    writeBytes(library() / "a_run.jpg", *graphics::encodeJpeg(quarters(400, 300), 0.9));
+    writeBytes(library() / "b_map.png", *graphics::encodePng(quarters(120, 200)));
+    Data damaged = *graphics::encodeJpeg(quarters(400, 300), 0.9);
+    // The headers are whole; the picture data is gone.
+    for (size_t i = 2; i + 1 < damaged.size(); ++i)
+      if (damaged[i] == 0xff && damaged[i + 1] == 0xda) {
+        damaged.resize(i);
+        break;
+      }
+    writeBytes(library() / "c_damaged.jpg", damaged);
+    writeBytes(dir_.path() / "outside.jpg", *graphics::encodeJpeg(quarters(50, 50), 0.9));
+    fs::create_symlink(dir_.path() / "outside.jpg", library() / "d_link_out.jpg");
+    std::ofstream(library() / "e_notes.txt") << "not a picture";
+    Data huge = *graphics::encodePng(quarters(2, 2));
+    for (int i : {16, 20}) {  // IHDR width and height
+      huge[i] = 0, huge[i + 1] = 0, huge[i + 2] = 0x4e, huge[i + 3] = 0x20;
+    }
+    writeBytes(library() / "f_huge.png", huge);
+    // Newest first: the run, then the map.
+    auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(library() / "a_run.jpg", now);
+    fs::last_write_time(library() / "b_map.png", now - std::chrono::hours(1));
+    UserDefaults::standardUserDefaults()->setObject(library().string(), kLibraryFolderSettingKey);
+  }
+  void TearDown() override {
+    UserDefaults::standardUserDefaults()->removeObjectForKey(kLibraryFolderSettingKey);
+    UserDefaults::standardUserDefaults()->removeObjectForKey(kCameraFolderSettingKey);
+    RunLoop::main().runUntilIdle();
+  }
+  fs::path library() const { return dir_.path() / "Pictures"; }
+
+  graphics::Bitmap render(std::shared_ptr<ui::ViewController> controller) {
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    RunLoop::main().runUntilIdle();
+    ui::ScreenCompositor compositor;
+    compositor.render();
+    graphics::Bitmap out = compositor.bitmap();
+    window->setHidden(true);
+    return out;
+  }
+
+  ScopedVirtualClock clock_;
+  kv::test::TempDir dir_{"kv-picker"};
+  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+};
+
+TEST_F(ImagePickerTest, TheGridShowsOnlyThePicturesOfTheFolder) {
+  auto picker = std::make_shared<ImagePickerController>();
+  std::vector<std::string> names;
+  for (const auto& item : picker->items())
+    names.push_back(fs::path(item.path).filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a_run.jpg", "b_map.png"}));
+  EXPECT_TRUE(matchesReference(render(picker), "picker_grid.png"));
+}
+
+TEST_F(ImagePickerTest, NoCameraUnlessACameraFolderIsSet) {
+  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::Camera));
+  EXPECT_TRUE(
+      ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::PhotoLibrary));
+  UserDefaults::standardUserDefaults()->setObject(library().string(), kCameraFolderSettingKey);
+  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::Camera));
+}
+
+TEST_F(ImagePickerTest, PickingWithoutEditingGivesTheOriginal) {
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->setDelegate(recorder_);
+  auto at = std::find_if(picker->items().begin(), picker->items().end(),
+                         [](const LibraryItem& i) { return i.path.ends_with("b_map.png"); });
+  picker->pickItemAtIndex(size_t(at - picker->items().begin()));
+  RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(recorder_->picked);
+  auto original = recorder_->info[kImagePickerControllerOriginalImage].asObjectOf<graphics::Image>();
+  ASSERT_TRUE(original);
+  EXPECT_EQ(original->pixelWidth(), 120);
+  EXPECT_FALSE(recorder_->info.contains(kImagePickerControllerEditedImage));
+}
+
+TEST_F(ImagePickerTest, TheEditorKeepsASquareCrop) {
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->setAllowsEditing(true);
+  picker->setDelegate(recorder_);
+  auto at = std::find_if(picker->items().begin(), picker->items().end(),
+                         [](const LibraryItem& i) { return i.path.ends_with("a_run.jpg"); });
+  picker->pickItemAtIndex(size_t(at - picker->items().begin()));
+  EXPECT_EQ(picker->cropRect(), graphics::Rect(50, 0, 300, 300)) << "the centre square first";
+  EXPECT_TRUE(matchesReference(render(picker), "picker_editor.png"));
+  // Wider than the picture and off its edge: clamped to a square inside it.
+  picker->setCropRect(graphics::Rect(300, 200, 500, 150));
+  EXPECT_EQ(picker->cropRect(), graphics::Rect(250, 150, 150, 150));
+  picker->choose();
+  RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(recorder_->picked);
+  auto edited = recorder_->info[kImagePickerControllerEditedImage].asObjectOf<graphics::Image>();
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->pixelWidth(), 150);
+  EXPECT_EQ(edited->pixelHeight(), 150);
+  EXPECT_EQ(recorder_->info[kImagePickerControllerCropRect]["width"].integerValue(), 150);
+  EXPECT_EQ(recorder_->info[kImagePickerControllerOriginalImage]
+                .asObjectOf<graphics::Image>()
+                ->pixelWidth(),
+            400);
+}
+
+TEST_F(ImagePickerTest, CancelIsReportedOnce) {
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->setDelegate(recorder_);
+  picker->cancel();
+  picker->pickItemAtIndex(0);
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(recorder_->cancelled);
+  EXPECT_FALSE(recorder_->picked);
+}
+
+TEST_F(ImagePickerTest, ASavedPictureCarriesItsLocationInANewFile) {
+  graphics::GpsMetadata gps;
+  gps.latitude = 48.2082;
+  gps.longitude = -16.3738;
+  auto first = saveImageToLibraryWithLocation(quarters(64, 48), gps, library().string());
+  auto second = saveImageToLibraryWithLocation(quarters(64, 48), gps, library().string());
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  auto read = kv::test::runProcess({"exiftool", "-n", "-s3", "-GPSLatitude", "-GPSLongitude", *first});
+  if (read.exitStatus < 0)
+    GTEST_SKIP() << "exiftool is not installed";
+  double lat = 0, lon = 0;
+  ASSERT_EQ(std::sscanf(read.output.c_str(), "%lf %lf", &lat, &lon), 2) << read.output;
+  EXPECT_NEAR(lat, 48.2082, 1e-4);
+  EXPECT_NEAR(lon, -16.3738, 1e-4);
+}
+
+TEST(ImageHeaderTest, SizesComeFromTheHeaderOnly) {
+  auto png = *graphics::encodePng(quarters(7, 5));
+  EXPECT_EQ(imageSizeFromHeader(png), std::make_pair(7, 5));
+  auto jpeg = *graphics::encodeJpeg(quarters(33, 21), 0.8);
+  EXPECT_EQ(imageSizeFromHeader(jpeg), std::make_pair(33, 21));
+  EXPECT_FALSE(imageSizeFromHeader(Data{'G', 'I', 'F', '8'}));
+  EXPECT_FALSE(imageSizeFromHeader(Data{0xff, 0xd8, 0xff, 0xe0, 0x00, 0x01}));
+  EXPECT_FALSE(imageSizeFromHeader(Data{}));
+}
+
+}  // namespace
+}  // namespace platform::imagepicker
