@@ -83,15 +83,16 @@ class FacebookTest : public ::testing::Test {
   // Opens the active session for reading and waits for its first change.
   std::pair<SessionState, std::optional<Error>> openForReading(std::vector<std::string> permissions,
                                                                bool allowLoginUI = true) {
-    std::optional<std::pair<SessionState, std::optional<Error>>> heard;
+    // The session keeps its handler for later changes: it must not point into this frame.
+    auto heard = std::make_shared<std::optional<std::pair<SessionState, std::optional<Error>>>>();
     Session::openActiveSessionWithReadPermissions(
         std::move(permissions), allowLoginUI,
-        [&](const std::shared_ptr<Session>&, SessionState state, const std::optional<Error>& e) {
-          if (!heard)
-            heard.emplace(state, e);
+        [heard](const std::shared_ptr<Session>&, SessionState state, const std::optional<Error>& e) {
+          if (!*heard)
+            heard->emplace(state, e);
         });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return heard.has_value(); }));
-    return heard.value_or(std::make_pair(SessionState::Created, std::nullopt));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return heard->has_value(); }));
+    return heard->value_or(std::make_pair(SessionState::Created, std::nullopt));
   }
 
   std::shared_ptr<secrets::SecretStore> secrets_ = secrets::makeMemorySecretStore();
