@@ -453,6 +453,10 @@ void Layer::setNeedsDisplay() {
   invalidate();
 }
 
+void Layer::setNeedsDisplayInRect(const Rect&) {
+  setNeedsDisplay();
+}
+
 void Layer::displayIfNeeded() {
   if (!needsDisplay_)
     return;

@@ -118,7 +118,10 @@ class Layer : public Object {
   void setContentsScale(double s);
   const std::string& contentsGravity() const { return contentsGravity_; }
   void setContentsGravity(std::string g);
-  void setNeedsDisplay();
+  virtual void setNeedsDisplay();
+  // Only the rectangle (bounds coordinates) changed; the whole layer redraws
+  // unless the layer keeps its drawing in parts.
+  virtual void setNeedsDisplayInRect(const Rect& rect);
   bool needsDisplay() const { return needsDisplay_; }
   // The largest side of a drawn bitmap, in pixels. A layer drawn larger is
   // clipped to it from its bounds' origin (logged once per layer): a tiled layer
@@ -132,7 +135,7 @@ class Layer : public Object {
   virtual bool drawInContext(graphics::Context& ctx);
   // Area its drawing may cover, in its own coordinates (bounds unless it draws outside).
   virtual Rect drawingBounds() const { return bounds_; }
-  void setDelegate(LayerDelegate* d) { delegate_ = d; }
+  virtual void setDelegate(LayerDelegate* d) { delegate_ = d; }
   LayerDelegate* delegate() const { return delegate_; }
 
   // Layout: layoutSublayers runs in the layout pass at the end of the run-loop turn

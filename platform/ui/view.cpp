@@ -463,8 +463,10 @@ void View::setNeedsDisplay() {
   layer_->setNeedsDisplay();
 }
 
-void View::setNeedsDisplayInRect(const Rect&) {
-  setNeedsDisplay();
+void View::setNeedsDisplayInRect(const Rect& r) {
+  platform::assertMainThread("View::setNeedsDisplayInRect");
+  nonDrawingTypes().erase(typeid(*this));
+  layer_->setNeedsDisplayInRect(r);
 }
 
 bool View::drawLayerInContext(Layer&, graphics::Context& ctx) {
