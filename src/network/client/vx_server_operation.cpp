@@ -479,6 +479,35 @@ void VXServerOperation::loadUserDataForUserWithGlobalUserId(std::int64_t globalU
 
 // --- the exchange ------------------------------------------------------------
 
+void VXServerOperation::cancel() {
+  platform::Operation::cancel();
+  std::shared_ptr<platform::URLLoadCancellation> send;
+  {
+    std::lock_guard lock(sendMutex_);
+    send = sendInFlight_;
+  }
+  if (send)
+    send->cancel();
+}
+
+platform::Result<platform::URLLoadResult> VXServerOperation::sendCancellably(
+    const platform::URLRequest& request) {
+  auto cancellation = std::make_shared<platform::URLLoadCancellation>();
+  {
+    std::lock_guard lock(sendMutex_);
+    sendInFlight_ = cancellation;
+  }
+  // A cancel that came before the token was published did not reach it.
+  if (isCancelled())
+    cancellation->cancel();
+  auto result = platform::sendSynchronousRequest(request, *cancellation);
+  {
+    std::lock_guard lock(sendMutex_);
+    sendInFlight_.reset();
+  }
+  return result;
+}
+
 void VXServerOperation::main() {
   auto engine = this->engine();
   if (!engine) {
@@ -529,7 +558,7 @@ void VXServerOperation::main() {
     const bool logging = engine->isLoggingEnabled();
     if (logging)
       logRequest(*request, tryBodyText_);
-    auto result = platform::sendSynchronousRequest(*request);
+    auto result = sendCancellably(*request);
     if (logging)
       logAnswer(*request, result);
     handleCookiesIfNeeded(result.ok() ? &result.value().response : nullptr);

@@ -12,6 +12,7 @@
 #include "platform/foundation/cookie_storage.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/error.h"
+#include "platform/foundation/http_client.h"
 #include "platform/foundation/operation_queue.h"
 #include "platform/foundation/url_request.h"
 #include "platform/foundation/value.h"
@@ -116,6 +117,10 @@ class VXServerOperation : public platform::Operation {
   // its callback queue instead of queueing it.
   const std::optional<platform::Error>& inputRefusal() const { return inputRefusal_; }
 
+  // Also aborts the send in flight: it ends at once with kCancelled, and the
+  // request finishes without a callback.
+  void cancel() override;
+
   // The process-wide cookie list used while the engine handles cookies itself.
   static std::vector<platform::HTTPCookie> sharedCookies();
   static void clearSharedCookies();
@@ -156,6 +161,8 @@ class VXServerOperation : public platform::Operation {
                     Delivery delivery = Delivery::Normal);
   bool claimAnswer() { return !answered_.exchange(true); }
   void dispatchAnswer(std::function<void(VXServerOperation&)> task);
+  // One try's exchange, which cancel() can abort while it waits for the answer.
+  platform::Result<platform::URLLoadResult> sendCancellably(const platform::URLRequest& request);
 
   std::weak_ptr<VXNetworkEngine> engine_;
   std::optional<platform::Error> inputRefusal_;
@@ -168,6 +175,9 @@ class VXServerOperation : public platform::Operation {
   ErrorBlock errorBlock_;
   UserLoadedBlock userDataLoadedAfterReloginBlock_;
   AuthenticationFailedBlock userAuthenticationFailedBlock_;
+  // The send in flight, for cancel(); null between sends.
+  std::mutex sendMutex_;
+  std::shared_ptr<platform::URLLoadCancellation> sendInFlight_;
 };
 
 using VXServerOperationPtr = std::shared_ptr<VXServerOperation>;

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,7 +142,7 @@ TEST_F(ClientTest, SyncWhoseEngineIsGoneEndsWithItsErrorCallback) {
         ++errors;
       },
       nullptr);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return errors > 0; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return errors > 0; }, 60.0));
   barrier();
   EXPECT_EQ(1, pages.load());
   EXPECT_EQ(0, finished.load());
@@ -169,6 +171,60 @@ TEST_F(ClientTest, CancelAfterTheAnswerStillSilencesTheRequest) {
     barrier();
     EXPECT_EQ(0, outcome->total());
     EXPECT_EQ(0, authFailures.load());
+  }
+}
+
+// How long the server holds the answer of a HeldRequest back (cut short when the
+// server stops), and the request's own time-outs: far past any wait in the tests.
+constexpr double kHold = 3600.0;
+// A generous limit for what ends within moments once its cause happened.
+constexpr double kPrompt = 60.0;
+
+// A request whose send nothing but a cancel ends early.
+class HeldRequest : public TestRequest {
+ public:
+  HeldRequest() : TestRequest("/held") {}
+  std::optional<platform::URLRequest> getURLRequestWithString(const std::string& url) override {
+    auto request = TestRequest::getURLRequestWithString(url);
+    if (request) {
+      request->timeoutInterval = kHold;
+      request->totalTimeoutInterval = kHold;
+    }
+    return request;
+  }
+};
+
+// A cancel ends the send that waits for its answer: the request finishes at once,
+// without a callback and without another try, and the next request runs.
+TEST_F(ClientTest, CancelEndsASendWaitingForItsAnswer) {
+  server.get(at("/held"), Reply::json("{}").delay(kHold));
+  server.get(at("/next"), Reply::json("{}"));
+  for (const bool byKind : {true, false}) {
+    SCOPED_TRACE(byKind ? "cancelled by kind" : "all cancelled");
+    server.clearRequests();
+    auto held = std::make_shared<HeldRequest>();
+    auto heldOutcome = send(held);
+    // Queued behind the held request; a cancel by kind leaves it queued.
+    std::shared_ptr<Outcome> next;
+    if (byKind)
+      next = send(std::make_shared<TestRequest>("/next"));
+    ASSERT_TRUE(server.waitForRequests(1, kPrompt));
+    ASSERT_EQ(at("/held"), server.requests().front().path);
+    EXPECT_EQ(0, next ? next->total() : 0);
+
+    if (byKind) {
+      engine->cancelAllRequestsOfKind<HeldRequest>();
+    } else {
+      engine->cancelAllRequests();
+      next = send(std::make_shared<TestRequest>("/next"));
+    }
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return held->isFinished() && next->total() > 0; }, kPrompt));
+    EXPECT_TRUE(held->isCancelled());
+    EXPECT_EQ(1, next->successes.load());
+    barrier();
+    EXPECT_EQ(0, heldOutcome->total());
+    EXPECT_EQ(1u, server.requestsTo(at("/held")).size());
   }
 }
 
