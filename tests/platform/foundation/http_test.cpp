@@ -25,7 +25,15 @@ Reply deflateBomb(size_t inflatedSize) {
       .header("Content-Encoding", "deflate");
 }
 
-URLRequest requestFor(const ServerDouble& server, std::string_view path, double timeout = 1.0) {
+// Time-outs and waits that only end a test gone wrong: each case ends by itself (an
+// answer, a closed connection, a cancel) long before them, however loaded the machine.
+constexpr double kGenerous = 60.0;
+// What a server holds back to outlast any such time-out (cut short when it stops).
+constexpr double kHeld = 3600.0;
+
+URLRequest requestFor(const ServerDouble& server,
+                      std::string_view path,
+                      double timeout = kGenerous) {
   URLRequest r(*URL::parse(server.url(path)));
   r.timeoutInterval = timeout;
   return r;
@@ -158,7 +166,7 @@ TEST_F(HTTPTest, FollowsRedirectsAndReportsTheFinalURL) {
 }
 
 TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
-  server_.get("/slow", Reply::text("late").delay(2.0));
+  server_.get("/slow", Reply::text("late").delay(kHeld));
   server_.get("/dropped", Reply::text("never").dropConnection());
   server_.get("/half", Reply::text(std::string(1000, 'h')).dropConnection(Reply::Drop::MidBody));
   server_.get("/auth", Reply::withStatus(401).header("WWW-Authenticate", "Basic realm=\"x\""));
@@ -173,9 +181,10 @@ TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
   struct Case {
     std::string url;
     std::int64_t code;
-    double timeout = 0.3;  // a TLS handshake gets longer: it may be slow under sanitizers
+    // Only the held answer waits for the time-out; every other case fails by itself.
+    double timeout = kGenerous;
   } cases[] = {
-      {server_.url("/slow"), url_error::kTimedOut},
+      {server_.url("/slow"), url_error::kTimedOut, 0.3},
       {server_.url("/dropped"), url_error::kNetworkConnectionLost},
       {server_.url("/half"), url_error::kNetworkConnectionLost},
       {server_.url("/auth"), url_error::kUserCancelledAuthentication},
@@ -183,8 +192,8 @@ TEST_F(HTTPTest, TransportFailuresAreErrorsWithURLCodes) {
       {"ftp://127.0.0.1/file", url_error::kUnsupportedURL},
       // TLS is verified: a peer that does not speak it (or is not trusted) fails.
       {"https://127.0.0.1:" + std::to_string(server_.port()) + "/ok",
-       url_error::kSecureConnectionFailed, 5.0},
-      {untrusted.url("/ok"), url_error::kServerCertificateUntrusted, 5.0},
+       url_error::kSecureConnectionFailed},
+      {untrusted.url("/ok"), url_error::kServerCertificateUntrusted},
   };
   for (const auto& c : cases) {
     URLRequest r(*URL::parse(c.url));
@@ -336,13 +345,13 @@ TEST_F(HTTPTest, BodiesPastTheLimitFailBeforeAndAfterInflating) {
   server_.get("/streamed", Reply::bytes(big).inChunks(64 * 1024));
   server_.get("/at-limit", Reply::deflated(std::string(kLimit, 'a')));
   for (const char* path : {"/bomb", "/announced", "/streamed"}) {
-    URLRequest r = requestFor(server_, path, 5.0);
+    URLRequest r = requestFor(server_, path);
     r.maximumResponseLength = kLimit;
     auto result = sendSynchronousRequest(r);
     ASSERT_FALSE(result) << path << " gave " << result->data.size() << " bytes";
     EXPECT_EQ(result.error().code, url_error::kDataLengthExceedsMaximum) << path;
   }
-  URLRequest atLimit = requestFor(server_, "/at-limit", 5.0);
+  URLRequest atLimit = requestFor(server_, "/at-limit");
   atLimit.maximumResponseLength = kLimit;
   auto fits = sendSynchronousRequest(atLimit);
   ASSERT_TRUE(fits) << fits.error().localizedDescription();
@@ -350,41 +359,41 @@ TEST_F(HTTPTest, BodiesPastTheLimitFailBeforeAndAfterInflating) {
 
   // A small answer that inflates past the default limit (64 MB) fails too.
   server_.get("/large-bomb", deflateBomb(65 << 20));
-  auto defaultLimit = sendSynchronousRequest(requestFor(server_, "/large-bomb", 10.0));
+  auto defaultLimit = sendSynchronousRequest(requestFor(server_, "/large-bomb"));
   ASSERT_FALSE(defaultLimit);
   EXPECT_EQ(defaultLimit.error().code, url_error::kDataLengthExceedsMaximum);
 }
 
 TEST_F(HTTPTest, TotalDeadlineEndsAServerThatTrickles) {
-  // One byte every 50 ms: never idle for long, done only after 5 s.
-  server_.get("/trickle", Reply::text(std::string(100, 't')).inChunks(1, 0.05));
-  URLRequest r = requestFor(server_, "/trickle", 2.0);
+  // One byte every 50 ms: never idle for long, done only after 100 s.
+  server_.get("/trickle", Reply::text(std::string(2000, 't')).inChunks(1, 0.05));
+  URLRequest r = requestFor(server_, "/trickle");
   r.totalTimeoutInterval = 0.3;
   auto start = std::chrono::steady_clock::now();
   auto result = sendSynchronousRequest(r);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, url_error::kTimedOut);
-  EXPECT_LT(took.count(), 3.0);
+  EXPECT_LT(took.count(), kGenerous);
 }
 
 TEST_F(HTTPTest, SynchronousSendIsCancelledFromAnotherThread) {
-  server_.get("/slow", Reply::text("late").delay(5.0));
+  server_.get("/slow", Reply::text("late").delay(kHeld));
   URLLoadCancellation cancellation;
   std::thread canceller([&] {
-    if (server_.waitForRequests(1, 5.0))
+    if (server_.waitForRequests(1, kGenerous))
       cancellation.cancel();
   });
   auto start = std::chrono::steady_clock::now();
-  auto result = sendSynchronousRequest(requestFor(server_, "/slow", 10.0), cancellation);
+  auto result = sendSynchronousRequest(requestFor(server_, "/slow", kHeld), cancellation);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   canceller.join();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, url_error::kCancelled);
-  EXPECT_LT(took.count(), 3.0);
+  EXPECT_LT(took.count(), kGenerous);
 
   // A token cancelled beforehand sends nothing.
-  auto again = sendSynchronousRequest(requestFor(server_, "/slow", 10.0), cancellation);
+  auto again = sendSynchronousRequest(requestFor(server_, "/slow", kHeld), cancellation);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().code, url_error::kCancelled);
   EXPECT_EQ(server_.requestCount(), 1u);
@@ -409,7 +418,7 @@ TEST_F(HTTPTest, URLLoadingRefusesFiles) {
   URLConnection::Handlers handlers;
   handlers.onFailure = [rec](URLConnection&, const Error& e) { *rec = e; };
   URLConnection::create(URLRequest(URL::fileURL(path)), handlers);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->has_value(); }, 5.0));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->has_value(); }, kGenerous));
   EXPECT_EQ((*rec)->code, url_error::kUnsupportedURL);
 }
 
@@ -515,7 +524,7 @@ TEST_F(HTTPTest, ConnectionsAreKeptAliveAndReused) {
                                            EXPECT_TRUE(r);
                                            ++done;
                                          });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == 1; }, 5.0));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == 1; }, kGenerous));
   EXPECT_EQ(server_.requestCount(), 4u);
   EXPECT_EQ(server_.connectionCount(), 1u);
 }
@@ -556,22 +565,23 @@ TEST_F(HTTPTest, AsyncConnectionReportsInOrderOnTheMainQueue) {
   server_.get("/chunks", Reply::text(text).inChunks(5, 0.01));
   auto rec = std::make_shared<Recorder>();
   auto connection = URLConnection::create(requestFor(server_, "/chunks"), rec);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->done.load(); }, 5.0));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->done.load(); }, kGenerous));
   EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "data", "finish"}));
   EXPECT_EQ(rec->body, text);
   EXPECT_EQ(rec->status, 200);
   EXPECT_TRUE(connection->isFinished());
 
   auto failing = std::make_shared<Recorder>();
-  server_.get("/slow-none", Reply::text("x").delay(1.0));
+  server_.get("/slow-none", Reply::text("x").delay(kHeld));
   URLConnection::create(requestFor(server_, "/slow-none", 0.2), failing);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return failing->done.load(); }, 5.0));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return failing->done.load(); }, kGenerous));
   EXPECT_EQ(failing->events, (std::vector<std::string>{"fail"}));
   EXPECT_EQ(failing->error->code, url_error::kTimedOut);
 }
 
 TEST_F(HTTPTest, CancelMidTransferStopsEveryCallback) {
-  server_.get("/stream", Reply::text(std::string(400, 's')).inChunks(10, 0.02));
+  // Slow enough that the cancel always comes long before the end.
+  server_.get("/stream", Reply::text(std::string(400, 's')).inChunks(10, 0.5));
   auto rec = std::make_shared<Recorder>();
   std::atomic<bool> cancelled{false};
   rec->onFirstData = [&](URLConnection& c) {
@@ -579,7 +589,7 @@ TEST_F(HTTPTest, CancelMidTransferStopsEveryCallback) {
     cancelled = true;
   };
   auto connection = URLConnection::create(requestFor(server_, "/stream"), rec);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return cancelled.load(); }, 5.0));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return cancelled.load(); }, kGenerous));
   // Give the worker time to notice; nothing may arrive afterwards.
   RunLoop::main().runUntil([] { return false; }, 0.2);
   EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "data"}));
@@ -601,7 +611,7 @@ TEST_F(HTTPTest, AsynchronousRequestDeliversTheWholeAnswer) {
   URLConnection::sendAsynchronousRequest(
       requestFor(server_, "/whole"), DispatchQueue::main(),
       [&](Result<URLLoadResult> r) { got.emplace(std::move(r)); });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 5.0));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, kGenerous));
   ASSERT_TRUE(*got);
   EXPECT_EQ((*got)->bodyString(), "[1,2]");
 }

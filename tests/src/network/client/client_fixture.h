@@ -88,14 +88,17 @@ class ClientTest : public ::testing::Test {
     return outcome;
   }
 
-  // Runs the main loop until every outcome has called back.
+  // Runs the main loop until every outcome has called back (the limit only ends a
+  // test that went wrong: a loaded machine may take seconds).
   static bool waitFor(const std::vector<std::shared_ptr<Outcome>>& outcomes) {
-    return platform::RunLoop::main().runUntil([&] {
-      for (const auto& o : outcomes)
-        if (o->total() == 0)
-          return false;
-      return true;
-    });
+    return platform::RunLoop::main().runUntil(
+        [&] {
+          for (const auto& o : outcomes)
+            if (o->total() == 0)
+              return false;
+          return true;
+        },
+        60.0);
   }
   // Requests run one at a time and call back in order, so once a request queued
   // last has called back, every earlier callback would have shown.

@@ -57,7 +57,7 @@ TEST_F(EngineConfigurationTest, TakesTheSettingsAndTheAppsEntries) {
   auto token = VXSettings::settings()->addObserverForSetting(
       settings::adRequestInterval, std::function<void()>([&] { written = true; }));
   retrieveAndSaveServerSettings(*engine);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return written.load(); }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return written.load(); }, 60.0));
   EXPECT_EQ(45, VXSettings::settings()->get(settings::adRequestInterval));
   const auto r = server.lastRequest();
   EXPECT_EQ(platform::sha1Hex("--" + key + "--" + kSecret + "--" + r.header("X-Date") + "--"),

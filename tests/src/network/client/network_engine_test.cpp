@@ -104,7 +104,7 @@ TEST_F(ClientTest, ServerSettingsCallParsesTheAnswer) {
   server.get("/webapps/services/settings/apps", Reply::json(R"({"adRequestInterval":30})"));
   std::shared_ptr<VXNSettingsSuccessResponse> result;
   engine->requestServerSettings([&](const auto& r) { result = r; }, nullptr);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return result != nullptr; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return result != nullptr; }, 60.0));
   EXPECT_EQ(30, result->settings.adRequestInterval.value_or(0));
 }
 

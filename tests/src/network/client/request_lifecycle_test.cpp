@@ -29,7 +29,8 @@ bool isEngineGone(const std::shared_ptr<VXNErrorResponse>& response) {
 // Waits in real time, without running the main loop, until the engine has no request
 // left: the last one has then handed its callback task to the main queue.
 bool waitUntilAnswered(VXNetworkEngine& engine) {
-  for (int i = 0; i < 500; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (engine.operationCount() == 0)
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

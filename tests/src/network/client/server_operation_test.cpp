@@ -261,7 +261,7 @@ TEST_F(ClientTest, AutomaticLoginComesFirstAndReloadsTheUser) {
 
   auto outcome = send(std::make_shared<TestRequest>("/sync", "GET", Value(), true));
   ASSERT_TRUE(waitFor({outcome}));
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return reloaded != nullptr; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return reloaded != nullptr; }, 60.0));
   EXPECT_EQ(1, outcome->successes);
 
   const auto requests = server.requests();
@@ -293,7 +293,7 @@ TEST_F(ClientTest, RejectedAutomaticLoginReportsAuthenticationFailure) {
   auto waiting = send(std::make_shared<TestRequest>("/sync"));
   engine->resumeNetworkRequests();
   ASSERT_TRUE(waitFor({outcome, waiting}));
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return authFailures > 0; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return authFailures > 0; }, 60.0));
   ASSERT_EQ(1, outcome->errors);
   EXPECT_EQ(402, outcome->error->httpStatusCode);
   EXPECT_EQ(1, waiting->errors);
@@ -361,7 +361,7 @@ TEST_F(ClientTest, CallbacksRunOnTheRequestedQueue) {
     called = true;
   });
   engine->addOperation(request, queue);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return called.load(); }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return called.load(); }, 60.0));
   EXPECT_TRUE(onQueue);
 }
 

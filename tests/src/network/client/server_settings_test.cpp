@@ -30,7 +30,7 @@ TEST_F(ClientTest, ServerSettingsAreWrittenIntoTheUserLayer) {
   auto token = s->addObserverForSetting(settings::adRequestInterval,
                                         std::function<void()>([&] { seen = true; }));
   retrieveAndSaveServerSettings(*engine);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return seen.load(); }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return seen.load(); }, 60.0));
 
   EXPECT_EQ(45, s->get(settings::adRequestInterval));
   EXPECT_FALSE(s->get(settings::autoPauseAllowed));

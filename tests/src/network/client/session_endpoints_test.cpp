@@ -350,7 +350,7 @@ class SessionSyncTest : public SessionEndpointsTest {
   }
 
   bool waitForSync(const std::shared_ptr<SyncRecord>& record) {
-    if (!platform::RunLoop::main().runUntil([&] { return record->done(); }))
+    if (!platform::RunLoop::main().runUntil([&] { return record->done(); }, 60.0))
       return false;
     barrier();  // nothing more arrives afterwards
     return true;
@@ -414,7 +414,7 @@ TEST_F(SessionSyncTest, V2CancelOfTheWaitingPageEndsSilently) {
       syncV2(nullptr, [this](VXNSyncSessionSuccessResponse&) { engine->suspendNetworkRequests(); });
   // Wait until the second page is queued behind the suspended queue.
   ASSERT_TRUE(platform::RunLoop::main().runUntil(
-      [&] { return record->pages == 1 && engine->operationCount() == 1; }));
+      [&] { return record->pages == 1 && engine->operationCount() == 1; }, 60.0));
   engine->cancelAllRequestsOfKind<VXServerRequestSyncV2Sessions>();
   engine->resumeNetworkRequests();
   barrier();
@@ -470,7 +470,7 @@ TEST_F(SessionSyncTest, V3FollowsTheServerCursor) {
       },
       nullptr,  // no finished callback: simply not called
       [record](const auto&) { ++record->errors; }, nullptr);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return record->pages == 3; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return record->pages == 3; }, 60.0));
   barrier();
   EXPECT_EQ(0, record->errors);
   EXPECT_EQ((std::vector<std::int64_t>{1400000000000, 1500000000000, 1600000000000}), cursors);
