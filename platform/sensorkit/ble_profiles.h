@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bluetooth/bluetooth_types.h"
+#include "platform/foundation/error.h"
+
+namespace platform {
+
+// Decoded Bluetooth LE fitness measurements, as the profiles lay them out.
+// Short or inconsistent values are errors (the flags promise fields the value
+// does not hold), never partial readings.
+struct HeartRateMeasurement {
+  std::uint16_t heartRate = 0;  // beats per minute
+  std::optional<bool> contactDetected;
+  std::optional<std::uint16_t> energyExpended;  // kJ
+  std::vector<std::uint16_t> rrIntervals;       // 1/1024 s each
+};
+Result<HeartRateMeasurement> decodeHeartRateMeasurement(const BluetoothBytes& value);
+
+struct CSCMeasurement {
+  std::optional<std::uint32_t> wheelRevolutions;
+  std::uint16_t wheelEventTime = 0;  // 1/1024 s, wraps
+  std::optional<std::uint16_t> crankRevolutions;
+  std::uint16_t crankEventTime = 0;  // 1/1024 s, wraps
+};
+Result<CSCMeasurement> decodeCSCMeasurement(const BluetoothBytes& value);
+
+struct RSCMeasurement {
+  std::uint16_t speed = 0;                     // 1/256 m/s
+  std::uint8_t cadence = 0;                    // per minute
+  std::optional<std::uint16_t> strideLength;   // 1/100 m
+  std::optional<std::uint32_t> totalDistance;  // 1/10 m
+  bool running = false;
+};
+Result<RSCMeasurement> decodeRSCMeasurement(const BluetoothBytes& value);
+
+// What the sensor kit reports per sensor type, the same for ANT+ and Bluetooth LE.
+struct HeartrateData {
+  std::uint8_t computedHeartrate = 0;
+  std::uint64_t accumBeatCount = 0;
+  std::uint16_t beatTime = 0;  // 1/1024 s of the last beat, wraps
+};
+struct BikeSpeedData {
+  std::uint64_t accumWheelRevolutions = 0;
+  double timestamp = 0;  // seconds of the last wheel event, counted from the first
+  std::uint16_t instantWheelRPM = 0;
+};
+struct BikeCadenceData {
+  std::uint64_t accumCrankRevolutions = 0;
+  double timestamp = 0;
+  std::uint8_t instantCrankRPM = 0;
+};
+struct FootpodData {
+  std::uint64_t accumStrideCount = 0;
+  double timestamp = 0;      // seconds of the reading (installed clock)
+  float accumDistance = 0;   // metres
+  float instantSpeed = 0;    // m/s
+  float instantCadence = 0;  // per minute
+};
+// Device information as the device sends it: raw bytes as text, NULs kept.
+struct BTLECommonData {
+  std::string manufacturerName;
+  std::string modelNumber;
+  std::string firmwareRevision;
+  std::string hardwareRevision;
+  std::string softwareRevision;
+};
+
+// Heart rate: one beat per RR interval, the beat time advanced by each; a
+// measurement without RR intervals counts one beat at its arrival time.
+class HeartRateAccumulator {
+ public:
+  HeartrateData add(const HeartRateMeasurement& m, double arrivalSeconds);
+
+ private:
+  HeartrateData data_;
+};
+
+// Wheel and crank counters widened across their wraps; rpm from the deltas.
+class CSCAccumulator {
+ public:
+  void add(const CSCMeasurement& m);
+  const std::optional<BikeSpeedData>& speed() const { return speed_; }
+  const std::optional<BikeCadenceData>& cadence() const { return cadence_; }
+
+ private:
+  struct Counter {
+    std::optional<std::uint32_t> lastRevs;
+    std::uint16_t lastTime = 0;
+    std::uint64_t revs = 0;
+    double seconds = 0;
+    double rpm = 0;
+    void add(std::uint32_t revs, std::uint16_t time, std::uint64_t wrap);
+  };
+  Counter wheel_, crank_;
+  std::optional<BikeSpeedData> speed_;
+  std::optional<BikeCadenceData> cadence_;
+};
+
+// Speed and cadence as sent; distance from the device's total (widened) or,
+// without one, integrated from speed; strides integrated from cadence.
+class RSCAccumulator {
+ public:
+  FootpodData add(const RSCMeasurement& m, double arrivalSeconds);
+
+ private:
+  std::optional<double> lastArrival_;
+  std::optional<std::uint32_t> lastTotal_;
+  double distance_ = 0;
+  double strides_ = 0;
+  double lastSpeed_ = 0;
+  double lastCadence_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sensorkit/ble_profiles.h"
+
+namespace platform {
+namespace {
+
+TEST(HeartRateMeasurementDecoding, Table) {
+  struct Case {
+    const char* name;
+    BluetoothBytes value;
+    std::uint16_t rate;
+    std::vector<std::uint16_t> rr;
+    std::optional<bool> contact;
+    std::optional<std::uint16_t> energy;
+  };
+  const Case cases[] = {
+      {"8-bit, nothing else", {0x00, 0x48}, 72, {}, std::nullopt, std::nullopt},
+      {"16-bit", {0x01, 0x2C, 0x01}, 300, {}, std::nullopt, std::nullopt},
+      {"contact detected", {0x06, 0x50}, 80, {}, true, std::nullopt},
+      {"contact lost", {0x04, 0x50}, 80, {}, false, std::nullopt},
+      {"energy then RR", {0x18, 0x3C, 0x10, 0x00, 0x00, 0x04}, 60, {1024}, std::nullopt, 16},
+      {"16-bit with two RR",
+       {0x17, 0x78, 0x00, 0x00, 0x02, 0x00, 0x02},
+       120,
+       {512, 512},
+       true,
+       std::nullopt},
+      {"RR flag without intervals", {0x10, 0x40}, 64, {}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = decodeHeartRateMeasurement(c.value);
+    ASSERT_TRUE(m.ok());
+    EXPECT_EQ(m->heartRate, c.rate);
+    EXPECT_EQ(m->rrIntervals, c.rr);
+    EXPECT_EQ(m->contactDetected, c.contact);
+    EXPECT_EQ(m->energyExpended, c.energy);
+  }
+}
+
+TEST(ProfileDecoding, ValuesShorterThanTheirFlagsAreErrors) {
+  const BluetoothBytes heartRate[] = {{}, {0x01, 0x48}, {0x08, 0x48, 0x01}, {0x10, 0x48, 0x00}};
+  for (const auto& v : heartRate)
+    EXPECT_FALSE(decodeHeartRateMeasurement(v).ok());
+  const BluetoothBytes csc[] = {
+      {}, {0x01, 1, 0, 0, 0, 0}, {0x02, 1, 0, 0}, {0x03, 1, 0, 0, 0, 0, 0, 1, 0, 0}};
+  for (const auto& v : csc)
+    EXPECT_FALSE(decodeCSCMeasurement(v).ok());
+  const BluetoothBytes rsc[] = {
+      {}, {0x00, 0x00, 0x01}, {0x01, 0, 1, 90, 5}, {0x02, 0, 1, 90, 1, 2, 3}};
+  for (const auto& v : rsc)
+    EXPECT_FALSE(decodeRSCMeasurement(v).ok());
+}
+
+TEST(HeartRateAccumulation, BeatsFromRRIntervalsOrOnePerNotification) {
+  struct Step {
+    HeartRateMeasurement m;
+    double arrival;
+    std::uint64_t beats;
+    std::uint16_t beatTime;
+  };
+  HeartRateAccumulator acc;
+  const Step steps[] = {
+      {{120, std::nullopt, std::nullopt, {512, 512}}, 1.0, 2, 1024},
+      {{120, std::nullopt, std::nullopt, {65000}},
+       2.0,
+       3,
+       static_cast<std::uint16_t>(1024 + 65000)},
+      // No RR: one beat, at the arrival time in 1/1024 s.
+      {{90, std::nullopt, std::nullopt, {}}, 10.0, 4, 10240},
+      {{300, std::nullopt, std::nullopt, {}}, 70.0, 5, static_cast<std::uint16_t>(70 * 1024)},
+  };
+  for (const auto& s : steps) {
+    auto d = acc.add(s.m, s.arrival);
+    EXPECT_EQ(d.accumBeatCount, s.beats);
+    EXPECT_EQ(d.beatTime, s.beatTime);
+  }
+  EXPECT_EQ(acc.add({300, std::nullopt, std::nullopt, {}}, 71).computedHeartrate, 255);
+}
+
+TEST(CSCAccumulation, CountersWidenAcrossWrapsAndRpmComesFromDeltas) {
+  struct Step {
+    CSCMeasurement m;
+    std::uint64_t wheel;
+    double wheelSeconds;
+    std::uint16_t wheelRpm;
+    std::uint64_t crank;
+    std::uint8_t crankRpm;
+  };
+  CSCAccumulator acc;
+  const Step steps[] = {
+      {{0xFFFFFFFE, 65000, 0xFFFE, 65000}, 0xFFFFFFFE, 0, 0, 0xFFFE, 0},
+      // Both counters and both times wrap: +3 wheel turns and +2 crank turns in 1 s.
+      {{0x00000001, static_cast<std::uint16_t>(65000 + 1024), 0x0000,
+        static_cast<std::uint16_t>(65000 + 1024)},
+       0xFFFFFFFEull + 3,
+       1.0,
+       180,
+       0xFFFEull + 2,
+       120},
+      // Nothing turned: rpm 0, counts kept.
+      {{0x00000001, static_cast<std::uint16_t>(65000 + 1024), 0x0000,
+        static_cast<std::uint16_t>(65000 + 1024)},
+       0xFFFFFFFEull + 3,
+       1.0,
+       0,
+       0xFFFEull + 2,
+       0},
+      // Half a second for 1 turn: 120 rpm.
+      {{0x00000002, static_cast<std::uint16_t>(65000 + 1536), 0x0001,
+        static_cast<std::uint16_t>(65000 + 1536)},
+       0xFFFFFFFEull + 4,
+       1.5,
+       120,
+       0xFFFEull + 3,
+       120},
+  };
+  for (const auto& s : steps) {
+    acc.add(s.m);
+    ASSERT_TRUE(acc.speed());
+    ASSERT_TRUE(acc.cadence());
+    EXPECT_EQ(acc.speed()->accumWheelRevolutions, s.wheel);
+    EXPECT_DOUBLE_EQ(acc.speed()->timestamp, s.wheelSeconds);
+    EXPECT_EQ(acc.speed()->instantWheelRPM, s.wheelRpm);
+    EXPECT_EQ(acc.cadence()->accumCrankRevolutions, s.crank);
+    EXPECT_EQ(acc.cadence()->instantCrankRPM, s.crankRpm);
+  }
+}
+
+TEST(CSCAccumulation, CrankOnlySensorHasNoSpeed) {
+  CSCAccumulator acc;
+  acc.add(*decodeCSCMeasurement({0x02, 0x05, 0x00, 0x00, 0x04}));
+  EXPECT_FALSE(acc.speed());
+  ASSERT_TRUE(acc.cadence());
+  EXPECT_EQ(acc.cadence()->accumCrankRevolutions, 5u);
+}
+
+TEST(RSCAccumulation, UnitsDistanceAndStrides) {
+  RSCAccumulator acc;
+  // 3 m/s (768/256), 90 per minute, total 100.0 m.
+  auto first = acc.add(*decodeRSCMeasurement({0x02, 0x00, 0x03, 90, 0xE8, 0x03, 0x00, 0x00}), 0);
+  EXPECT_FLOAT_EQ(first.instantSpeed, 3.0f);
+  EXPECT_FLOAT_EQ(first.instantCadence, 90.0f);
+  EXPECT_FLOAT_EQ(first.accumDistance, 100.0f);
+  EXPECT_EQ(first.accumStrideCount, 0u);
+  // 2 s later at the same cadence: 3 strides; total 106.0 m.
+  auto second = acc.add(*decodeRSCMeasurement({0x02, 0x00, 0x03, 90, 0x24, 0x04, 0x00, 0x00}), 2);
+  EXPECT_FLOAT_EQ(second.accumDistance, 106.0f);
+  EXPECT_EQ(second.accumStrideCount, 3u);
+  EXPECT_DOUBLE_EQ(second.timestamp, 2.0);
+
+  // Without a total, distance comes from speed.
+  RSCAccumulator bare;
+  bare.add(*decodeRSCMeasurement({0x00, 0x00, 0x02, 60}), 10);
+  auto d = bare.add(*decodeRSCMeasurement({0x00, 0x00, 0x02, 60}), 14);
+  EXPECT_FLOAT_EQ(d.accumDistance, 8.0f);
+  EXPECT_EQ(d.accumStrideCount, 4u);
+}
+
+}  // namespace
+}  // namespace platform
