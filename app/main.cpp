@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bluetooth/bluetooth_options.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/application.h"
 #include "platform/foundation/bundle.h"
@@ -49,6 +50,12 @@ void printHelp() {
       "  --gpsd                 read locations from the system's GPS daemon");
   if (!platform::gpsdSupported())
     std::puts("                         (not in this build: it has no gpsd support)");
+  std::puts(
+      "  --bluetooth bluez|none the Bluetooth radio: BlueZ on the system bus (default)\n"
+      "                         or none\n"
+      "  --bluetooth-adapter NAME  the BlueZ adapter to use (default: the first)\n"
+      "  --simulate-sensors     a simulated heart-rate strap, bike sensor and tracker\n"
+      "                         instead of the radio");
   std::puts(
       "\n"
       "Environment:\n"
@@ -95,7 +102,9 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       }
     } else if (arg == "--gpx" || arg == "--gpx-speed") {
       ++i;  // read by the location options
-    } else if (arg == "--gpsd") {
+    } else if (arg == "--gpsd" || arg == "--simulate-sensors") {
+    } else if (arg == "--bluetooth" || arg == "--bluetooth-adapter") {
+      ++i;  // read by the Bluetooth options
     } else {
       std::fprintf(stderr, "kestravon: unknown option %s (see --help)\n", arg.c_str());
       return false;
@@ -120,8 +129,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestravon: %s\n", location.error().localizedDescription().c_str());
     return 2;
   }
+  auto bluetooth = platform::parseBluetoothOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!bluetooth) {
+    std::fprintf(stderr, "kestravon: %s\n", bluetooth.error().localizedDescription().c_str());
+    return 2;
+  }
   if (!options.home.empty()) platform::setAppHome(options.home);
   platform::createAppFolders();
+  auto bluetoothRadio = platform::installBluetooth(*bluetooth);
 
   auto demoTrack = std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) /
                    "tracks" / "demo.gpx";

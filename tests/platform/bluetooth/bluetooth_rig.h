@@ -26,9 +26,13 @@ class BluetoothRig {
   // One step of progress: run what is ready; when nothing is, advance virtual
   // time by `step` (and, for D-Bus, wait a little real time for replies).
   virtual void pump(double step) = 0;
+  // Virtual seconds per pump that still keep the contract's timelines apart.
+  virtual double step() const { return 0.05; }
 };
 
 std::unique_ptr<BluetoothRig> makeSimulatedRig();
+// BlueZ's API on a private dbus-daemon, served by the fake BlueZ.
+std::unique_ptr<BluetoothRig> makeBlueZRig();
 
 // Records every central and peripheral callback as a line of text, and whether
 // each came on the central's queue.

@@ -82,7 +82,7 @@ class CentralContract : public ::testing::TestWithParam<Setup> {
         return false;
       if (!queue_->isCurrent())
         queue_->sync([] {});
-      rig_->pump(0.05);
+      rig_->pump(rig_->step());
     }
     drain();
     return true;
@@ -93,7 +93,7 @@ class CentralContract : public ::testing::TestWithParam<Setup> {
     while (Clock::current().monotonic() < end) {
       if (!queue_->isCurrent())
         queue_->sync([] {});
-      rig_->pump(0.05);
+      rig_->pump(rig_->step());
     }
     drain();
   }
@@ -373,7 +373,13 @@ TEST_P(CentralContract, NoCallbackAfterTheCentralIsGone) {
 INSTANTIATE_TEST_SUITE_P(Radios,
                          CentralContract,
                          ::testing::Values(Setup{"SimulatedMain", &makeSimulatedRig, false},
-                                           Setup{"SimulatedSerial", &makeSimulatedRig, true}),
+                                           Setup{"SimulatedSerial", &makeSimulatedRig, true}
+#if KV_HAVE_BLUEZ
+                                           ,
+                                           Setup{"BlueZMain", &makeBlueZRig, false},
+                                           Setup{"BlueZSerial", &makeBlueZRig, true}
+#endif
+                                           ),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

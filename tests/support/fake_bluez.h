@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/bluetooth/bluetooth_simulated.h"
+
+namespace kv::test {
+
+// A dbus-daemon of our own on a temporary socket, with the config from
+// tests/data/bluetooth; stopped with the object.
+class PrivateBus {
+ public:
+  PrivateBus();
+  ~PrivateBus();
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+  // Empty when the daemon could not be started.
+  const std::string& address() const { return address_; }
+
+ private:
+  int pid_ = -1;
+  std::string address_;
+};
+
+// BlueZ's D-Bus API (object manager, Adapter1 "hci0", Device1, GattService1,
+// GattCharacteristic1) served on a bus from the devices of a simulated radio:
+// what the radio's devices do, BlueZ reports.
+class FakeBlueZ {
+ public:
+  // Installs the radio first; the fake takes a link to it.
+  FakeBlueZ(const std::string& busAddress, std::shared_ptr<platform::SimulatedRadio> radio);
+  ~FakeBlueZ();
+  FakeBlueZ(const FakeBlueZ&) = delete;
+  FakeBlueZ& operator=(const FakeBlueZ&) = delete;
+  bool isRunning() const;
+  // Method calls it has answered (tests use it to wait on the bus).
+  int answered() const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace kv::test
