@@ -250,6 +250,8 @@ class SimulatedLink final : public BluetoothBackend {
         done(R(notConnected()));
         return;
       }
+      if (auto observe = d->requestObserver_)
+        observe();
       if (d->withholdAnswers_)
         return;
       auto weakRadio = radio.weak_from_this();

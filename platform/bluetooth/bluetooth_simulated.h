@@ -93,6 +93,11 @@ class SimulatedPeripheral : public Object {
   void setConnectionHandler(std::function<void(bool connected)> handler) {
     connectionHandler_ = std::move(handler);
   }
+  // Told of every GATT request as it reaches the device, before it is answered
+  // (scripts act on it: drop the link mid-request, notify once subscribed).
+  void setRequestObserver(std::function<void()> observer) {
+    requestObserver_ = std::move(observer);
+  }
   // Writes seen, in order (tests).
   const std::vector<std::pair<BluetoothUUID, BluetoothBytes>>& writes() const { return writes_; }
 
@@ -115,6 +120,7 @@ class SimulatedPeripheral : public Object {
   bool withholdAnswers_ = false;
   std::optional<Error> nextFailure_;
   std::function<void(bool)> connectionHandler_;
+  std::function<void()> requestObserver_;
   std::vector<std::pair<BluetoothUUID, BluetoothBytes>> writes_;
   std::weak_ptr<SimulatedRadio> radio_;
 };

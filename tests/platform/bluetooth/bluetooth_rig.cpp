@@ -45,10 +45,14 @@ std::unique_ptr<BluetoothRig> makeSimulatedRig() {
 }
 
 void Recorder::record(std::string line) {
-  std::lock_guard lock(mutex_);
-  if (!queue_->isCurrent())
-    ++offQueue_;
-  events_.push_back(std::move(line));
+  {
+    std::lock_guard lock(mutex_);
+    if (!queue_->isCurrent())
+      ++offQueue_;
+    events_.push_back(line);
+  }
+  if (onEvent)
+    onEvent(line);
 }
 
 std::vector<std::string> Recorder::events() const {

@@ -86,6 +86,8 @@ class Recorder : public CentralManagerDelegate, public PeripheralDelegate {
                              const std::optional<Error>& error) override;
 
   AdvertisementData lastAdvertisement;
+  // Called with each line after it is recorded, on the central's queue.
+  std::function<void(const std::string&)> onEvent;
 
  private:
   void record(std::string line);

@@ -178,6 +178,12 @@ std::shared_ptr<BluetoothCharacteristic> ch(Recorder& r, const char* uuid) {
   return r.characteristic(uuid);
 }
 
+// Drops the link half a second (virtual) after the device got the request, so
+// the request is under way whatever the bus's latency.
+void dropHalfASecondAfterTheRequest(SimulatedPeripheral& d) {
+  d.setRequestObserver([&d] { RunLoop::main().postAfter(0.5, [&d] { d.dropConnection(); }); });
+}
+
 const std::vector<OperationCase>& operationCases() {
   static const std::vector<OperationCase> cases = {
       {"read answers through did-update-value",
@@ -209,8 +215,8 @@ const std::vector<OperationCase>& operationCases() {
       {"disconnect mid-read fails the read before the disconnect",
        [](SimulatedPeripheral& d) { d.setResponseDelay(2.0); },
        [](Peripheral& p, Recorder& r, SimulatedPeripheral& d) {
+         dropHalfASecondAfterTheRequest(d);
          p.readValueForCharacteristic(ch(r, "FFF1"));
-         RunLoop::main().postAfter(0.5, [&d] { d.dropConnection(); });
        },
        {"update FFF1 error CBErrorDomain/6", "disconnect error CBErrorDomain/6"}},
       {"write with response",
@@ -237,8 +243,8 @@ const std::vector<OperationCase>& operationCases() {
       {"disconnect mid-write",
        [](SimulatedPeripheral& d) { d.setResponseDelay(2.0); },
        [](Peripheral& p, Recorder& r, SimulatedPeripheral& d) {
+         dropHalfASecondAfterTheRequest(d);
          p.writeValue({0x0C}, ch(r, "FFF2"), CharacteristicWriteType::kWithResponse);
-         RunLoop::main().postAfter(0.5, [&d] { d.dropConnection(); });
        },
        {"write FFF2 error CBErrorDomain/6", "disconnect error CBErrorDomain/6"}},
       {"notify on, then notifications come as value updates",
@@ -258,8 +264,8 @@ const std::vector<OperationCase>& operationCases() {
       {"disconnect mid-notify",
        [](SimulatedPeripheral& d) { d.setResponseDelay(2.0); },
        [](Peripheral& p, Recorder& r, SimulatedPeripheral& d) {
+         dropHalfASecondAfterTheRequest(d);
          p.setNotifyValue(true, ch(r, "FFF3"));
-         RunLoop::main().postAfter(0.5, [&d] { d.dropConnection(); });
        },
        {"notifying FFF3 off error CBErrorDomain/6", "disconnect error CBErrorDomain/6"}},
       {"read RSSI gives the last value",
@@ -269,19 +275,22 @@ const std::vector<OperationCase>& operationCases() {
       {"operations after a disconnect fail at once",
        nullptr,
        [](Peripheral& p, Recorder& r, SimulatedPeripheral& d) {
+         r.onEvent = [&p, &r](const std::string& e) {
+           if (e.rfind("disconnect", 0) == 0) {
+             p.readValueForCharacteristic(ch(r, "FFF1"));
+             p.discoverServices({});
+           }
+         };
          d.dropConnection();
-         RunLoop::main().postAfter(1.0, [&p, &r] {
-           p.readValueForCharacteristic(ch(r, "FFF1"));
-           p.discoverServices({});
-         });
        },
        {"disconnect error CBErrorDomain/6", "update FFF1 error CBErrorDomain/3",
         "services 0 error CBErrorDomain/3"}},
       {"the device vanishes from the radio mid-read",
        [](SimulatedPeripheral& d) { d.setResponseDelay(2.0); },
        [](Peripheral& p, Recorder& r, SimulatedPeripheral& d) {
+         d.setRequestObserver(
+             [&d] { RunLoop::main().postAfter(0.5, [&d] { d.setInRange(false); }); });
          p.readValueForCharacteristic(ch(r, "FFF1"));
-         RunLoop::main().postAfter(0.5, [&d] { d.setInRange(false); });
        },
        {"update FFF1 error CBErrorDomain/6", "disconnect error CBErrorDomain/6"}},
   };
