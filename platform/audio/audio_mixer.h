@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/pcm_data.h"
+
+namespace platform {
+
+class AudioSink;
+
+// One sound in the mix: decoded audio, a position and a gain. Owned by its player;
+// the mixer holds it weakly, so a player that goes away simply falls silent.
+class MixerSource {
+ public:
+  MixerSource(std::string label, std::shared_ptr<const PcmData> data);
+  const std::string& label() const { return label_; }
+  const PcmData& data() const { return *data_; }
+
+ private:
+  friend class AudioMixer;
+  std::string label_;
+  std::shared_ptr<const PcmData> data_;
+  double position = 0;  // source frames
+  float gain = 1;
+  bool playing = false;
+  bool ducked = false;  // counts as other audio: lowered while the session ducks others
+  std::function<void()> onFinished;  // posted to the main run loop
+};
+
+// A stretch of time a source sounded at one gain, in clock milliseconds.
+struct TimelineEntry {
+  std::string source;
+  std::int64_t startMillis = 0;
+  std::int64_t stopMillis = -1;  // -1 while it still sounds
+  float gain = 1;
+};
+
+// Mixes every playing source into 48 kHz stereo float for the one sink. The sink
+// pulls render(); state changes first bring the sink up to the present (sync), so
+// what the timeline records is exact to the frame.
+class AudioMixer {
+ public:
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kChannels = 2;
+
+  static AudioMixer& shared();
+
+  void setSink(std::shared_ptr<AudioSink> sink);
+  std::shared_ptr<AudioSink> sink() const;
+
+  // Gain of sources marked as other audio (the system music player): 1, 0.3 or 0.
+  void setOthersGain(float gain);
+  float othersGain() const;
+  // Master gain (the output volume when no sound server gives one).
+  void setMasterGain(float gain);
+
+  void add(const std::shared_ptr<MixerSource>& source);
+  void setPlaying(MixerSource& source, bool playing);
+  void setGain(MixerSource& source, float gain);
+  void setPosition(MixerSource& source, double frames);
+  void setDucked(MixerSource& source, bool ducked);
+  void setFinishedHandler(MixerSource& source, std::function<void()> handler);
+  double position(const MixerSource& source) const;
+  bool isPlaying(const MixerSource& source) const;
+  bool anyPlaying() const;
+  // Anything of the app's own playing (sources not marked as other audio).
+  bool anyAppPlaying() const;
+
+  // Fills `frames` frames of interleaved stereo; called by the sink. A null `out`
+  // only lets the time pass (nothing plays).
+  void render(float* out, std::size_t frames);
+
+  // The timeline of what sounded (recorded while recording is on).
+  void setRecordsTimeline(bool on, std::int64_t originMillis);
+  std::vector<TimelineEntry> timeline() const;
+  void clearTimeline();
+  std::int64_t renderedFrames() const;
+
+ private:
+  AudioMixer() = default;
+  void sync();
+  void openEntry(MixerSource& source);
+  void closeEntry(MixerSource& source, std::int64_t frame);
+  float effectiveGain(const MixerSource& source) const;
+  std::int64_t millisAt(std::int64_t frame) const;
+  void reopenAll();
+
+  mutable std::recursive_mutex mutex_;
+  std::shared_ptr<AudioSink> sink_;
+  std::vector<std::weak_ptr<MixerSource>> sources_;
+  float othersGain_ = 1;
+  float masterGain_ = 1;
+  std::int64_t rendered_ = 0;
+  bool recording_ = false;
+  std::int64_t originMillis_ = 0;
+  std::vector<TimelineEntry> timeline_;
+  std::vector<std::pair<const MixerSource*, std::size_t>> open_;  // source → timeline index
+};
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/error.h"
+
+namespace platform {
+
+inline constexpr const char* kAudioErrorDomain = "com.kestravon.platform.audio";
+
+enum class AudioError : std::int64_t {
+  kFileUnreadable = 1,  // missing, unreadable or empty
+  kUndecodable = 2,     // not an audio format libsndfile knows, or damaged
+  kAbsurdFormat = 3,    // rate or channel count no device could play
+  kBadArgument = 4,
+};
+
+// Decoded audio: interleaved float samples at the file's own rate and channels.
+struct PcmData {
+  int sampleRate = 0;
+  int channels = 0;
+  std::vector<float> samples;
+  std::int64_t frames() const {
+    return channels ? static_cast<std::int64_t>(samples.size()) / channels : 0;
+  }
+  // Whole milliseconds, rounded down.
+  std::int64_t durationMillis() const {
+    return sampleRate ? frames() * 1000 / sampleRate : 0;
+  }
+};
+
+// Decodes a whole file (WAV, FLAC, Ogg, MP3: whatever libsndfile reads). Errors name
+// the file.
+Result<std::shared_ptr<const PcmData>> decodeAudioFile(const std::filesystem::path& path);
+
+// Writes 16-bit PCM WAV (fixtures and tools); major format by extension:
+// .wav, .flac, .ogg, .mp3.
+Status writeAudioFile(const std::filesystem::path& path, const PcmData& data);
+
+}  // namespace platform
