@@ -1,0 +1,67 @@
+#include "tests/support/tile_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "platform/graphics/context.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/image_io.h"
+#include "platform/graphics/text.h"
+#include "platform/maps/map_geometry.h"
+
+namespace kv::test {
+
+using platform::graphics::Color;
+using platform::graphics::Rect;
+
+platform::Data generateTilePng(int z, int x, int y, int pixels) {
+  auto ctx =
+      platform::graphics::Context::createImageContext({double(pixels), double(pixels)}, 1, true);
+  double hue = std::fmod((x * 0.13 + y * 0.29 + z * 0.07), 1.0);
+  ctx->setFillColor(Color::hsba(hue, 0.25, 0.95));
+  ctx->fillRect(Rect(0, 0, pixels, pixels));
+  ctx->setStrokeColor(Color::white(0.5));
+  ctx->setLineWidth(1);
+  for (int i = 0; i < pixels; i += 64)
+    ctx->strokeRect(Rect(i + 0.5, 0.5, 64, pixels - 1));
+  for (int i = 0; i < pixels; i += 64)
+    ctx->strokeRect(Rect(0.5, i + 0.5, pixels - 1, 64));
+  platform::graphics::TextAttributes attributes;
+  attributes.font = platform::graphics::Font::boldSystemFontOfSize(pixels / 12.0);
+  attributes.foregroundColor = Color::white(0.2);
+  platform::graphics::drawAtPoint(*ctx, std::to_string(z) + "/" + std::to_string(x) + "/" +
+                                            std::to_string(y),
+                                  {8, 8}, attributes);
+  auto png = platform::graphics::encodePng(ctx->bitmap());
+  return png ? *png : platform::Data{};
+}
+
+std::string writeTilesAround(const std::filesystem::path& dir,
+                             const platform::CoordinateRegion& region,
+                             int minLevel,
+                             int maxLevel) {
+  platform::MapRect rect = platform::mapRectForCoordinateRegion(region);
+  for (int z = std::max(0, minLevel); z <= std::min(maxLevel, 22); ++z) {
+    if (platform::mapRectIsNull(rect))
+      break;
+    double tile = platform::kMapWorldSize / std::exp2(z);
+    long last = (1L << z) - 1;
+    long x0 = std::clamp(long(rect.minX() / tile), 0L, last);
+    long y0 = std::clamp(long(rect.minY() / tile), 0L, last);
+    long x1 = std::clamp(long(rect.maxX() / tile), x0, std::min(last, x0 + 63));
+    long y1 = std::clamp(long(rect.maxY() / tile), y0, std::min(last, y0 + 63));
+    for (long x = x0; x <= x1; ++x) {
+      auto folder = dir / std::to_string(z) / std::to_string(x);
+      std::filesystem::create_directories(folder);
+      for (long y = y0; y <= y1; ++y) {
+        auto png = generateTilePng(z, int(x), int(y));
+        std::ofstream out(folder / (std::to_string(y) + ".png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+      }
+    }
+  }
+  return "file://" + std::filesystem::absolute(dir).string() + "/{z}/{x}/{y}.png";
+}
+
+}  // namespace kv::test
