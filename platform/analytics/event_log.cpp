@@ -13,6 +13,7 @@
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/write_all.h"
 
 namespace platform::analytics {
 namespace {
@@ -44,17 +45,6 @@ nlohmann::json toJson(const Value& v) {
     default:
       return nullptr;  // data and object references are not logged
   }
-}
-
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url.h"
+#include "platform/foundation/write_all.h"
 
 namespace platform {
 namespace {
@@ -21,20 +22,6 @@ namespace {
 Error fileError(const std::string& what, const std::string& path, int code) {
   return Error(url_error::kDomain, url_error::kCannotWriteToFile,
                what + " " + path + ": " + std::strerror(code));
-}
-
-bool writeAll(int fd, const std::uint8_t* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Makes a rename in the folder of path durable.

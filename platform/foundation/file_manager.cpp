@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "platform/foundation/app_home.h"
+#include "platform/foundation/write_all.h"
 
 namespace fs = std::filesystem;
 
@@ -86,22 +87,6 @@ int syncFolderOf(const std::string& path) {
   int err = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return err == EINVAL ? 0 : err;  // a file system that cannot sync folders
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Fallback store of the backup flag for file systems without extended attributes.

@@ -1,5 +1,7 @@
 #include "platform/foundation/zip_archive.h"
 
+#include "platform/foundation/write_all.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,22 +107,11 @@ Status extractEntry(unzFile zip, const std::string& name, const fs::path& path, 
       break;
     }
     budget -= static_cast<std::uint64_t>(n);
-    const char* p = buffer.data();
-    std::size_t left = static_cast<std::size_t>(n);
-    while (left > 0) {
-      const ssize_t written = ::write(fd, p, left);
-      if (written < 0 && errno == EINTR)
-        continue;
-      if (written <= 0) {
-        status = zipArchiveError(ZipArchiveError::kWriteFailed,
-                          "Cannot write the entry " + zipEntryQuoted(name) + ": " + std::strerror(errno));
-        break;
-      }
-      p += written;
-      left -= static_cast<std::size_t>(written);
-    }
-    if (!status)
+    if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
+      status = zipArchiveError(ZipArchiveError::kWriteFailed,
+                        "Cannot write the entry " + zipEntryQuoted(name) + ": " + std::strerror(errno));
       break;
+    }
   }
   const int closeRc = unzCloseCurrentFile(zip);
   if (::close(fd) != 0 && status)

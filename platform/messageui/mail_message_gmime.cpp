@@ -9,6 +9,7 @@
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/uuid.h"
+#include "platform/foundation/write_all.h"
 #include "platform/messageui/mail_message.h"
 
 namespace platform::messageui {
@@ -135,20 +136,7 @@ Result<std::string> writeMailToOutbox(const MailDraft& draft, std::int64_t dateM
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     return Error(kErrorDomain, kErrorStorage, "The outbox cannot be written.");
-  const char* p = text->data();
-  size_t left = text->size();
-  bool ok = true;
-  while (left > 0 && ok) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR)
-      continue;
-    ok = n > 0;
-    if (ok) {
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
-  ok = ok && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, *text) && ::fsync(fd) == 0;
   ::close(fd);
   if (!ok) {
     ::unlink(path.c_str());

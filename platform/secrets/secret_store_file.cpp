@@ -15,6 +15,7 @@
 #include <random>
 
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/write_all.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/secrets/secrets_file_format.h"
 
@@ -35,22 +36,6 @@ Error storageError(int err, const std::string& path, bool writing) {
           writing ? "The secrets file cannot be written." : "The secrets file cannot be read.");
   e.withUnderlying(fileError(err, path, writing));
   return e;
-}
-
-bool writeAllBytes(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 class FileStore final : public FileSecretStore {
@@ -260,7 +245,7 @@ class FileStore final : public FileSecretStore {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
       return storageError(errno, temp, true);
-    bool written = writeAllBytes(fd, text) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
     int err = errno;
     ::close(fd);
     if (!written) {
