@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_output.h"
 #include "platform/bluetooth/bluetooth_options.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/application.h"
@@ -55,7 +56,8 @@ void printHelp() {
       "                         or none\n"
       "  --bluetooth-adapter NAME  the BlueZ adapter to use (default: the first)\n"
       "  --simulate-sensors     a simulated heart-rate strap, bike sensor and tracker\n"
-      "                         instead of the radio");
+      "                         instead of the radio\n"
+      "  --audio sdl|pulse|null sound output (default: SDL when a device opens, else none)");
   std::puts(
       "\n"
       "Environment:\n"
@@ -105,6 +107,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
     } else if (arg == "--gpsd" || arg == "--simulate-sensors") {
     } else if (arg == "--bluetooth" || arg == "--bluetooth-adapter") {
       ++i;  // read by the Bluetooth options
+    } else if (arg == "--audio") {
+      ++i;  // read by the audio options
     } else {
       std::fprintf(stderr, "kestravon: unknown option %s (see --help)\n", arg.c_str());
       return false;
@@ -134,9 +138,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestravon: %s\n", bluetooth.error().localizedDescription().c_str());
     return 2;
   }
+  auto audio = platform::parseAudioOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!audio) {
+    std::fprintf(stderr, "kestravon: %s\n", audio.error().localizedDescription().c_str());
+    return 2;
+  }
   if (!options.home.empty()) platform::setAppHome(options.home);
   platform::createAppFolders();
   auto bluetoothRadio = platform::installBluetooth(*bluetooth);
+  if (auto sink = platform::installAudioOutput(*audio); !sink) {
+    std::fprintf(stderr, "kestravon: %s\n", sink.error().localizedDescription().c_str());
+    return 1;
+  }
+  platform::installAudioInput();
 
   auto demoTrack = std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) /
                    "tracks" / "demo.gpx";

@@ -1,6 +1,7 @@
 #include "platform/audio/audio_input_queue.h"
 
 #include <deque>
+#include <utility>
 
 #include "platform/foundation/dispatch_queue.h"
 
@@ -169,14 +170,16 @@ std::int32_t AudioInputQueue::stop(bool immediate) {
 std::int32_t AudioInputQueue::dispose(bool immediate) {
   if (!*impl_->alive)
     return kAudioQueueNoErr;
+  bool wasRunning = false;
   {
     std::lock_guard lock(impl_->mutex);
-    if (impl_->running) {
-      impl_->running = false;
-      impl_->backend->stop(*this);
-    }
+    wasRunning = std::exchange(impl_->running, false);
     *impl_->alive = false;
   }
+  // Outside the lock: a device back end waits for its capture thread, which takes
+  // buffers under it.
+  if (wasRunning)
+    impl_->backend->stop(*this);
   // Wait for a callback in flight, unless this is that callback.
   if (!impl_->thread->isCurrent())
     impl_->thread->sync([] {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/audio/audio_sink.h"
 #include "platform/foundation/run_loop.h"
@@ -17,8 +18,14 @@ AudioMixer& AudioMixer::shared() {
 }
 
 void AudioMixer::setSink(std::shared_ptr<AudioSink> sink) {
-  std::lock_guard lock(mutex_);
-  sink_ = std::move(sink);
+  std::shared_ptr<AudioSink> old;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::exchange(sink_, std::move(sink));
+  }
+  // Closed outside the lock: a device sink waits for its callback, which may be
+  // waiting for the lock in render().
+  old.reset();
 }
 
 std::shared_ptr<AudioSink> AudioMixer::sink() const {

@@ -16,6 +16,7 @@ enum class AudioError : std::int64_t {
   kUndecodable = 2,     // not an audio format libsndfile knows, or damaged
   kAbsurdFormat = 3,    // rate or channel count no device could play
   kBadArgument = 4,
+  kNoDevice = 5,        // no sound output or input could be opened
 };
 
 // Decoded audio: interleaved float samples at the file's own rate and channels.

@@ -1,0 +1,61 @@
+#include "platform/audio/audio_output.h"
+
+#include "platform/audio/audio_input_queue.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/audio/audio_sink.h"
+#include "platform/audio/pcm_data.h"
+
+namespace platform {
+
+// Back ends built into this binary (SDL always; PulseAudio when found).
+Result<std::shared_ptr<AudioSink>> openSdlAudioSink(AudioMixer& mixer);
+
+Result<AudioOptions> parseAudioOptions(const std::vector<std::string>& args) {
+  AudioOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg != "--audio")
+      continue;
+    if (i + 1 >= args.size())
+      return Error(kAudioErrorDomain, static_cast<std::int64_t>(AudioError::kBadArgument),
+                   arg + " needs a value");
+    const std::string& value = args[++i];
+    if (value == "sdl" || value == "pulse" || value == "null") {
+      options.sink = value;
+    } else {
+      return Error(kAudioErrorDomain, static_cast<std::int64_t>(AudioError::kBadArgument),
+                   "--audio takes sdl, pulse or null, not " + value);
+    }
+  }
+  return options;
+}
+
+void installAudioInput() {
+  AudioInputQueue::setBackend(makeSdlCaptureBackend());
+}
+
+bool pulseAudioSupported() {
+  return false;
+}
+
+Result<std::string> installAudioOutput(const AudioOptions& options) {
+  auto& mixer = AudioMixer::shared();
+  if (options.sink == "null") {
+    mixer.setSink(makeNullAudioSink(mixer));
+    return std::string("null");
+  }
+  if (options.sink == "pulse")
+    return Error(kAudioErrorDomain, static_cast<std::int64_t>(AudioError::kBadArgument),
+                 "This build has no PulseAudio output");
+  auto sdl = openSdlAudioSink(mixer);
+  if (sdl) {
+    mixer.setSink(*sdl);
+    return std::string("sdl");
+  }
+  if (options.sink == "sdl")
+    return sdl.error();
+  mixer.setSink(makeNullAudioSink(mixer));  // no device: the sound goes nowhere, on time
+  return std::string("null");
+}
+
+}  // namespace platform

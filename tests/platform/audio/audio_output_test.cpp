@@ -1,0 +1,113 @@
+#include "platform/audio/audio_output.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/audio/audio_input_queue.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/audio/audio_sink.h"
+#include "platform/foundation/clock.h"
+
+namespace platform {
+namespace {
+
+// Waits (bounded) for a device thread to have done something.
+template <typename F>
+bool eventually(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(AudioOptionsTest, ReadsTheSinkAndNamesBadValues) {
+  auto options = parseAudioOptions({"--gpx", "x.gpx", "--audio", "null"});
+  ASSERT_TRUE(options.ok());
+  EXPECT_EQ(options->sink, "null");
+  auto bad = parseAudioOptions({"--audio", "alsa"});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().localizedDescription().find("alsa"), std::string::npos);
+  EXPECT_FALSE(parseAudioOptions({"--audio"}).ok());
+  EXPECT_EQ(parseAudioOptions({})->sink, "");
+}
+
+TEST(AudioOutputTest, SdlPullsTheMixOnItsOwnThreadAndNullNeedsNoDevice) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto& mixer = AudioMixer::shared();
+  auto sdl = installAudioOutput({"sdl"});
+  ASSERT_TRUE(sdl.ok()) << sdl.error().localizedDescription();
+  EXPECT_EQ(*sdl, "sdl");
+  EXPECT_EQ(mixer.sink()->name(), "sdl");
+  const auto before = mixer.renderedFrames();
+  EXPECT_TRUE(eventually([&] { return mixer.renderedFrames() > before; }));
+  // Replacing a device sink while its thread renders must not deadlock.
+  auto null = installAudioOutput({"null"});
+  ASSERT_TRUE(null.ok());
+  EXPECT_EQ(mixer.sink()->name(), "null");
+  mixer.setSink(nullptr);
+}
+
+TEST(AudioOutputTest, NoDeviceFallsBackToTheNullSinkUnlessSdlWasAskedFor) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto best = installAudioOutput({""});
+  ASSERT_TRUE(best.ok());
+  EXPECT_EQ(*best, "null");
+  auto sdl = installAudioOutput({"sdl"});
+  ASSERT_FALSE(sdl.ok());
+  EXPECT_EQ(sdl.error().code, static_cast<std::int64_t>(AudioError::kNoDevice));
+  AudioMixer::shared().setSink(nullptr);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+TEST(AudioInputSdlTest, CapturesWholeBuffersFromTheRecordingDevice) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ScopedVirtualClock clock;
+  AudioInputQueue::setBackend(makeSdlCaptureBackend());
+  AudioStreamBasicDescription format;
+  format.mSampleRate = 16000;
+  format.mFormatID = kAudioFormatLinearPCM;
+  format.mBitsPerChannel = 16;
+  format.mChannelsPerFrame = 1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::uint32_t> packets;
+  std::unique_ptr<AudioInputQueue> queue;
+  ASSERT_EQ(AudioInputQueue::newInput(
+                format,
+                [&](AudioInputQueue& q, AudioQueueBuffer* buffer, std::uint64_t,
+                    std::uint32_t count) {
+                  std::lock_guard lock(mutex);
+                  packets.push_back(count);
+                  if (packets.size() < 4) {
+                    EXPECT_EQ(q.enqueueBuffer(buffer), kAudioQueueNoErr);
+                  }
+                  changed.notify_all();
+                },
+                &queue),
+            kAudioQueueNoErr);
+  for (int i = 0; i < 2; ++i) {
+    AudioQueueBuffer* buffer = nullptr;
+    ASSERT_EQ(queue->allocateBuffer(1600 * 2, &buffer), kAudioQueueNoErr);  // 0.1 s
+    ASSERT_EQ(queue->enqueueBuffer(buffer), kAudioQueueNoErr);
+  }
+  ASSERT_EQ(queue->start(), kAudioQueueNoErr);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return packets.size() >= 4; }));
+    for (auto count : packets)
+      EXPECT_EQ(count, 1600u);
+  }
+  EXPECT_EQ(queue->stop(true), kAudioQueueNoErr);
+  EXPECT_EQ(queue->dispose(true), kAudioQueueNoErr);
+  AudioInputQueue::setBackend(nullptr);
+}
+
+}  // namespace
+}  // namespace platform
