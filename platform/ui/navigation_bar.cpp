@@ -14,7 +14,10 @@ void fill(std::optional<T>& into, const std::optional<T>& from) {
 }
 
 void merge(BarAppearance& into, const BarAppearance& from) {
-  fill(into.barTintColor, from.barTintColor);
+  if (!into.noBarTint)
+    fill(into.barTintColor, from.barTintColor);
+  if (!into.barTintColor && from.noBarTint)
+    into.noBarTint = true;
   fill(into.tintColor, from.tintColor);
   fill(into.titleTextAttributes, from.titleTextAttributes);
   fill(into.translucent, from.translucent);

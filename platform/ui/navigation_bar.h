@@ -21,6 +21,9 @@ struct BarAppearance {
   std::shared_ptr<const Image> backgroundImage;
   std::shared_ptr<const Image> shadowImage;
   std::optional<bool> translucent;
+  // Set on a contained proxy: bars there have no bar tint of their own (the
+  // plain default), whatever a less specific proxy says.
+  bool noBarTint = false;
 };
 
 // The appearance proxies of one bar kind: a general one and ones that apply only

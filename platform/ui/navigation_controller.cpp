@@ -1,6 +1,7 @@
 #include "platform/ui/navigation_controller.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
@@ -312,7 +313,28 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
       done);
 }
 
+namespace {
+std::atomic<int> gDefaultStatusBarStyle{-1};
+}  // namespace
+
+void NavigationController::setDefaultPreferredStatusBarStyle(std::optional<StatusBarStyle> style) {
+  gDefaultStatusBarStyle = style ? static_cast<int>(*style) : -1;
+}
+
+std::optional<StatusBarStyle> NavigationController::defaultPreferredStatusBarStyle() {
+  int s = gDefaultStatusBarStyle;
+  if (s < 0)
+    return std::nullopt;
+  return static_cast<StatusBarStyle>(s);
+}
+
+StatusBarStyle NavigationController::preferredStatusBarStyle() const {
+  return defaultPreferredStatusBarStyle().value_or(ViewController::preferredStatusBarStyle());
+}
+
 ViewController* NavigationController::childViewControllerForStatusBarStyle() const {
+  if (defaultPreferredStatusBarStyle())
+    return nullptr;
   return topViewController().get();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/gesture_recognizer.h"
@@ -59,6 +60,11 @@ class NavigationController : public ViewController {
 
   void loadView() override;
   void viewDidLayoutSubviews() override;
+  // While a class-wide style is set, every navigation controller answers it
+  // and no longer asks its top controller; nullopt restores the asking.
+  static void setDefaultPreferredStatusBarStyle(std::optional<StatusBarStyle> style);
+  static std::optional<StatusBarStyle> defaultPreferredStatusBarStyle();
+  StatusBarStyle preferredStatusBarStyle() const override;
   ViewController* childViewControllerForStatusBarStyle() const override;
   ViewController* childViewControllerForStatusBarHidden() const override;
   // The area the top controller's view fills.

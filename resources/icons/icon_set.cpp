@@ -1151,6 +1151,27 @@ std::vector<std::pair<std::string, Draw>> drawings() {
                    mark(p, kind);
                  }});
   }
+  // Statistic icons put together at run time: a base without its sign and the
+  // signs on their own, centred.
+  for (auto [name, base] : {std::pair{"ic_values_heartrate_overlay", hearts},
+                            {"ic_values_speed_overlay", Base{gauge}},
+                            {"ic_values_pace_overlay", Base{stopwatch}},
+                            {"ic_values_elevation_overlay", Base{mountain}}})
+    d.push_back({name, [base = base](Pen& p) { base(p); }});
+  d.push_back({"ic_overlay_min", [](Pen& p) {
+                 p.circle({12, 12}, 6);
+                 p.line({{8.5, 10.5}, {12, 14.5}, {15.5, 10.5}});
+               }});
+  d.push_back({"ic_overlay_asc", [](Pen& p) {
+                 p.circle({12, 12}, 6);
+                 p.line({{8.5, 15}, {15.5, 9}});
+                 p.line({{12, 9}, {15.5, 9}, {15.5, 12.5}});
+               }});
+  d.push_back({"ic_overlay_desc", [](Pen& p) {
+                 p.circle({12, 12}, 6);
+                 p.line({{8.5, 9}, {15.5, 15}});
+                 p.line({{12, 15}, {15.5, 15}, {15.5, 11.5}});
+               }});
   for (int code = 1; code <= 5; ++code) {
     for (bool multi : {false, true}) {
       std::string suffix = std::to_string(code) + (multi ? "_multi" : "");
@@ -1196,7 +1217,6 @@ const char* const kPlaceholders[] = {
     "img_advantage_3.jpg",
     "img_emotion_happy.jpg",
     "img_emotion_running_red.jpg",
-    "img_error_alert.jpg",
     "img_rating.jpg",
     "img_storyrunning_info_1.jpg",
     "img_storyrunning_info_2.jpg",
@@ -1257,6 +1277,23 @@ void addFills(std::vector<Icon>& out) {
       gradient(Color::fromRgbHex(0xfafafa), Color::fromRgbHex(0xe0e0e0)));
   add("img_valley_blurred", {320, 568},
       gradient(Color::fromRgbHex(0x6d8f6a), Color::fromRgbHex(0xc9d8c4)));
+  // The header of the network alert: a cloud struck through on a light field.
+  add("img_error_alert.jpg", {160, 120}, [](Context& c) {
+    c.setFillColor(kLight);
+    c.fillRect(Rect(0, 0, 160, 120));
+    Pen p(c, Rect(44, 24, 72, 72), 24);
+    p.color(kBlue);
+    cloud(p, {3, 5}, false);
+    p.color(kRed).line({{3, 3}, {21, 21}});
+  });
+  // A rounded frame made to be stretched by its cap insets.
+  add("box_stretch", {20, 20}, [](Context& c) {
+    c.setFillColor(kWhite);
+    c.fill(Path::withRoundedRect(Rect(0.5, 0.5, 19, 19), 4));
+    c.setStrokeColor(Color::fromRgbHex(0xccd0d0));
+    c.setLineWidth(1);
+    c.stroke(Path::withRoundedRect(Rect(0.5, 0.5, 19, 19), 4));
+  });
   add("img_shineMask", {60, 60}, [](Context& c) {
     c.drawLinearGradient(
         {{Color::rgba(1, 1, 1, 0), Color::rgba(1, 1, 1, 1), Color::rgba(1, 1, 1, 0)}, {}}, {0, 0},

@@ -10,7 +10,7 @@ std::vector<std::string> bundledFontFiles() {
   const std::string roboto = "/usr/share/fonts/truetype/roboto/unhinted/";
   return {
       (data / "NimbusSans-Regular.otf").string(), (data / "NimbusSans-Bold.otf").string(),
-      urw + "NimbusSansNarrow-Regular.otf",       urw + "NimbusSansNarrow-Bold.otf",
+      (data / "NimbusSansNarrow-Regular.otf").string(), urw + "NimbusSansNarrow-Bold.otf",
       roboto + "RobotoTTF/Roboto-Thin.ttf",       roboto + "RobotoTTF/Roboto-ThinItalic.ttf",
       roboto + "RobotoTTF/Roboto-Light.ttf",      roboto + "RobotoTTF/Roboto-LightItalic.ttf",
       roboto + "RobotoTTF/Roboto-Medium.ttf",     roboto + "RobotoTTF/Roboto-MediumItalic.ttf",

@@ -5,14 +5,10 @@
 // status bar is left out: its clock follows the machine's locale and zone.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "platform/graphics/image_io.h"
-#include "platform/ui/render.h"
-#include "tests/support/temp_dir.h"
+#include "platform/graphics/bitmap.h"
+#include "tests/support/reference_picture.h"
 
 namespace kv::test {
 
@@ -28,29 +24,10 @@ inline platform::graphics::Bitmap belowStatusBar(const platform::graphics::Bitma
 // Each channel within 3 levels: glyph edges differ a little between font builds.
 inline ::testing::AssertionResult matchesReferenceImage(const platform::graphics::Bitmap& actual,
                                                         const std::string& relativePath) {
-  std::string path = (testDataDir() / relativePath).string();
-  if (std::getenv("KV_UPDATE_REFERENCES"))
-    (void)platform::ui::writePng(actual, path);
-  std::ifstream in(path, std::ios::binary);
-  platform::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto decoded = platform::graphics::decodePng(data);
-  if (!decoded)
-    return ::testing::AssertionFailure() << "no reference " << path;
-  const auto& ref = decoded->bitmap;
-  if (ref.width() != actual.width() || ref.height() != actual.height())
-    return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height();
-  for (int y = 0; y < ref.height(); ++y)
-    for (int x = 0; x < ref.width(); ++x)
-      for (int s = 0; s < 32; s += 8) {
-        int a = (actual.pixel(x, y) >> s) & 0xff, e = (ref.pixel(x, y) >> s) & 0xff;
-        if (std::abs(a - e) > 3) {
-          std::string written = ::testing::TempDir() + "/" + std::to_string(std::hash<std::string>{}(path)) + ".png";
-          (void)platform::ui::writePng(actual, written);
-          return ::testing::AssertionFailure()
-                 << "pixel " << x << "," << y << " differs (actual written to " << written << ")";
-        }
-      }
-  return ::testing::AssertionSuccess();
+  auto slash = relativePath.rfind('/');
+  if (slash == std::string::npos)
+    return matchesReference(actual, "", relativePath, 3);
+  return matchesReference(actual, relativePath.substr(0, slash), relativePath.substr(slash + 1), 3);
 }
 
 }  // namespace kv::test

@@ -47,6 +47,39 @@ TEST_F(AppearanceTest, OwnValuesBeatContainedProxiesBeatTheGeneralOne) {
   EXPECT_NE(bar->barTintColor(), Color::redColor());
 }
 
+class BlurBox : public View {
+ public:
+  using View::View;
+  std::string className() const override { return "BlurBox"; }
+};
+
+TEST_F(AppearanceTest, AContainedProxyCanSayNoBarTint) {
+  Toolbar::appearance().barTintColor = Color::redColor();
+  Toolbar::appearanceWhenContainedIn("BlurBox").noBarTint = true;
+  auto box = std::make_shared<BlurBox>(Rect(0, 0, 100, 44));
+  auto inside = std::make_shared<Toolbar>(Rect(0, 0, 100, 44));
+  box->addSubview(inside);
+  auto outside = std::make_shared<Toolbar>(Rect(0, 0, 100, 44));
+  EXPECT_EQ(outside->barTintColor(), Color::redColor());
+  EXPECT_EQ(inside->barTintColor(), Color::white(0.97));
+  // The bar's own value still wins.
+  inside->setBarTintColor(Color::blueColor());
+  EXPECT_EQ(inside->barTintColor(), Color::blueColor());
+}
+
+TEST_F(AppearanceTest, AClassWideStatusBarStyleOfNavigationControllersBeatsTheirTopScreen) {
+  struct Dark : ViewController {
+    StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::Default; }
+  };
+  auto nav = std::make_shared<NavigationController>(std::make_shared<Dark>());
+  EXPECT_NE(nav->childViewControllerForStatusBarStyle(), nullptr);
+  NavigationController::setDefaultPreferredStatusBarStyle(StatusBarStyle::LightContent);
+  EXPECT_EQ(nav->childViewControllerForStatusBarStyle(), nullptr);
+  EXPECT_EQ(nav->preferredStatusBarStyle(), StatusBarStyle::LightContent);
+  NavigationController::setDefaultPreferredStatusBarStyle(std::nullopt);
+  EXPECT_EQ(nav->childViewControllerForStatusBarStyle(), nav->topViewController().get());
+}
+
 TEST_F(AppearanceTest, NavigationBarShowsTheStackItemsAndBackTitle) {
   auto a = std::make_shared<ViewController>();
   a->setTitle("Settings");

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/image_io.h"
 #include "platform/ui/render.h"
+#include "tests/support/reference_picture.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform::ui::test {
 
@@ -34,44 +32,14 @@ class UiTest : public ::testing::Test {
 };
 
 inline std::string dataPath(const std::string& name) {
-  const char* root = std::getenv("KV_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/tests/data/ui/" + name;
+  return (kv::test::testDataDir() / "ui" / name).string();
 }
 
-// Compares pixels with a reference PNG in tests/data/ui/, each channel within
-// `tolerance`. KV_UPDATE_REFERENCES=1 writes the reference instead.
+// Compares pixels with a reference PNG in tests/data/ui/ (tests/support).
 inline ::testing::AssertionResult matchesReference(const graphics::Bitmap& actual,
                                                    const std::string& name,
                                                    int tolerance = 3) {
-  std::string path = dataPath(name);
-  if (std::getenv("KV_UPDATE_REFERENCES")) {
-    auto st = writePng(actual, path);
-    if (!st)
-      return ::testing::AssertionFailure() << st.error().localizedDescription();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return ::testing::AssertionFailure() << "no reference " << path;
-  Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto decoded = graphics::decodePng(data);
-  if (!decoded)
-    return ::testing::AssertionFailure() << "unreadable reference " << path;
-  const auto& ref = decoded->bitmap;
-  if (ref.width() != actual.width() || ref.height() != actual.height())
-    return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height()
-                                         << " vs " << ref.width() << "x" << ref.height();
-  for (int y = 0; y < ref.height(); ++y)
-    for (int x = 0; x < ref.width(); ++x)
-      for (int s = 0; s < 32; s += 8) {
-        int a = (actual.pixel(x, y) >> s) & 0xff, e = (ref.pixel(x, y) >> s) & 0xff;
-        if (std::abs(a - e) > tolerance) {
-          writePng(actual, ::testing::TempDir() + "/" + name);
-          return ::testing::AssertionFailure()
-                 << "pixel " << x << "," << y << " differs (actual written to "
-                 << ::testing::TempDir() << name << ")";
-        }
-      }
-  return ::testing::AssertionSuccess();
+  return kv::test::matchesReference(actual, "ui", name, tolerance);
 }
 
 inline void drainRunLoop() {

@@ -26,9 +26,7 @@ class ControlsTest : public UiTest {
 
 // Picture of a view alone (scale 1) compared with tests/data/ui/controls/<name>.
 inline ::testing::AssertionResult looksLike(View& view, const std::string& name) {
-  view.layoutIfNeeded();
-  auto image = view.snapshotImage(1);
-  return matchesReference(image->bitmap(), "controls/" + name, 6);
+  return kv::test::looksLike(view, "ui/controls", name, 6, 1);
 }
 
 }  // namespace platform::ui::test
