@@ -34,6 +34,8 @@ void syncParentFolder(const std::string& path) {
   ::close(fd);
 }
 
+constexpr std::uint64_t kWritebackStep = 4u << 20;
+
 // One attempt's events, shared with the network thread.
 struct AttemptState {
   std::mutex mutex;
@@ -44,6 +46,7 @@ struct AttemptState {
   std::shared_ptr<http_detail::Transfer> transfer;
   HTTPURLResponse response;
   std::uint64_t bytes = 0;
+  std::uint64_t flushedUpTo = 0;  // network thread only
 
   // Ends the transfer with our own error (network thread).
   void refuse(Error e) {
@@ -221,7 +224,13 @@ bool S3ObjectRequest::runAttempt(bool mayRetry) {
       state->refuse(fileError("cannot write", temporary, errno));
       return;
     }
-    self->totalBytesRead_ += length;
+    // Starts writing back what arrived so far, so the final fsync has little left to wait for.
+    std::uint64_t written = self->totalBytesRead_ += length;
+    if (written - state->flushedUpTo >= kWritebackStep) {
+      ::sync_file_range(fd, static_cast<off_t>(state->flushedUpTo),
+                        static_cast<off_t>(written - state->flushedUpTo), SYNC_FILE_RANGE_WRITE);
+      state->flushedUpTo = written;
+    }
     self->postProgress();
   };
   events.onComplete = [state](std::optional<Error> error) {

@@ -33,7 +33,8 @@ std::string decoded(std::string_view s) {
 struct Route {
   std::string method;
   std::string path;
-  ServerDouble::Handler handler;
+  // Shared, so that answering never copies what the handler holds (a canned body).
+  std::shared_ptr<const ServerDouble::Handler> handler;
 
   bool matches(const RecordedRequest& r) const {
     if (method != "*" && !platform::text::equalsIgnoringASCIICase(method, r.method))
@@ -186,7 +187,7 @@ struct ServerDouble::Impl {
   mutable std::condition_variable changed;
   bool stopping = false;
   std::vector<Route> routes;
-  Handler fallback;
+  std::shared_ptr<const Handler> fallback;
   std::vector<RecordedRequest> requests;
   size_t nextIndex = 0;
 
@@ -229,7 +230,7 @@ struct ServerDouble::Impl {
   }
 
   Reply answer(const RecordedRequest& r) {
-    Handler handler;
+    std::shared_ptr<const Handler> handler;
     {
       std::lock_guard lock(mutex);
       for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
@@ -241,9 +242,9 @@ struct ServerDouble::Impl {
       if (!handler)
         handler = fallback;
     }
-    if (!handler)
+    if (!handler || !*handler)
       return Reply::text("not found", 404);
-    return handler(r);
+    return (*handler)(r);
   }
 
   void serve(const httplib::Request& req, httplib::Response& res) {
@@ -256,7 +257,8 @@ struct ServerDouble::Impl {
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers.items)
       res.set_header(k, v);
-    auto body = std::make_shared<std::string>(std::move(reply.body));
+    auto body = reply.sharedBody ? reply.sharedBody
+                                 : std::make_shared<const std::string>(std::move(reply.body));
     const std::string& type = reply.contentType;
     switch (reply.drop) {
       case Reply::Drop::AfterHeaders:
@@ -291,7 +293,16 @@ struct ServerDouble::Impl {
           });
       return;
     }
-    res.set_content(*body, type);
+    if (body->empty() || r.headers.has("Accept-Encoding")) {
+      res.set_content(*body, type);  // the library may compress it
+      return;
+    }
+    // Sent straight from the shared body: a large canned answer is not copied per request.
+    res.set_content_provider(body->size(), type,
+                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(body->data() + offset,
+                                                 std::min(length, body->size() - offset));
+                             });
   }
 };
 
@@ -429,11 +440,16 @@ std::string ServerDouble::url(std::string_view path) const {
 
 ServerDouble& ServerDouble::on(std::string method, std::string path, Handler handler) {
   std::lock_guard lock(impl_->mutex);
-  impl_->routes.push_back({std::move(method), std::move(path), std::move(handler)});
+  impl_->routes.push_back({std::move(method), std::move(path),
+                           std::make_shared<const Handler>(std::move(handler))});
   return *this;
 }
 
 ServerDouble& ServerDouble::on(std::string method, std::string path, Reply reply) {
+  // The body is shared by every answer instead of copied into each.
+  if (!reply.sharedBody)
+    reply.sharedBody = std::make_shared<const std::string>(std::move(reply.body));
+  reply.body.clear();
   return on(std::move(method), std::move(path),
             [reply = std::move(reply)](const RecordedRequest&) { return reply; });
 }
@@ -454,7 +470,7 @@ ServerDouble& ServerDouble::onSequence(std::string method,
 
 void ServerDouble::setFallback(Handler handler) {
   std::lock_guard lock(impl_->mutex);
-  impl_->fallback = std::move(handler);
+  impl_->fallback = std::make_shared<const Handler>(std::move(handler));
 }
 
 void ServerDouble::clearRoutes() {

@@ -84,6 +84,8 @@ struct Reply {
   size_t chunkSize = 4;
   double chunkDelaySeconds = 0;  // waits between chunks
   Drop drop = Drop::None;
+  // Sent instead of body when set: canned routes share one body among all their answers.
+  std::shared_ptr<const std::string> sharedBody;
 
   static Reply text(std::string body, int status = 200);
   static Reply json(std::string json, int status = 200);
