@@ -12,6 +12,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "src/database/core/vx_database_models.h"
+#include "src/database/core/vx_user_secrets.h"
 #include "src/database/traces/vx_trace_file_system.h"
 #include "src/framework/logging/vx_logging_service.h"
 
@@ -187,6 +188,9 @@ void VXDatabase::cleanUp() {
 
 void VXDatabase::reset() {
   cleanUp();
+  // The users go with the stores, and so do their secrets.
+  if (Status removed = VXUserSecrets::removeEveryUser(); !removed)
+    logError("Removing the users' secrets failed: " + removed.error().localizedDescription());
   std::vector<PersistentStoreCoordinatorPtr> coordinators;
   {
     std::lock_guard lock(registries().mutex);

@@ -27,18 +27,17 @@ const std::map<std::string, VXDatabaseClass, std::less<>>& allClasses() {
     auto managed = [&](const char* name, const char* model) {
       (*m)[name] = VXDatabaseClass{name, name, model, true, {}};
     };
-    wrapper(
-        "VXDatabaseUser", "VXCoreDataUser", "VXCoreDataUser",
-        concat(
-            same({"activityLevel", "birthday", "rudovoId", "rudovoRefreshToken", "email",
-                  "facebookAccessToken", "firstLogin", "registeredAt", "firstName", "genderIsMale",
-                  "globalId", "heightInCm", "imageURLString", "lastName"}),
-            concat(
-                {{"liquidUnit", "liquidUnitEnum"}, {"loginType", "loginTypeEnum"}},
-                concat(same({"myFitnessPalConnected", "password", "kestravonAccessToken"}),
-                       concat({{"temperatureUnit", "temperatureUnitEnum"}},
-                              concat(same({"usesMetricSystem"}),
-                                     concat({{"weightInKg", "weight"}}, same({"weightUnit"}))))))));
+    // The password and tokens are kept in the secret store, so no query can name them.
+    wrapper("VXDatabaseUser", "VXCoreDataUser", "VXCoreDataUser",
+            concat(same({"activityLevel", "birthday", "rudovoId", "email", "firstLogin",
+                         "registeredAt", "firstName", "genderIsMale", "globalId", "heightInCm",
+                         "imageURLString", "lastName"}),
+                   concat({{"liquidUnit", "liquidUnitEnum"}, {"loginType", "loginTypeEnum"}},
+                          concat(same({"myFitnessPalConnected"}),
+                                 concat({{"temperatureUnit", "temperatureUnitEnum"}},
+                                        concat(same({"usesMetricSystem"}),
+                                               concat({{"weightInKg", "weight"}},
+                                                      same({"weightUnit"}))))))));
     wrapper("VXDatabaseSession", "VXCoreDataSession", "VXCoreDataSession",
             same({"startUnixTimestamp", "endUnixTimestamp", "updatedUnixTimestamp",
                   "updatedOnServerUnixTimestamp", "duration", "distance", "globalId",

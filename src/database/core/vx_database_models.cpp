@@ -79,10 +79,10 @@ void userModel(ManagedObjectModel& m) {
               "weightUnit", "rudovoContractStatus"},
              Int)
       .attrs({"birthday", "firstLogin", "registeredAt"}, Dt)
-      .attrs({"rudovoId", "rudovoRefreshToken", "email", "facebookAccessToken", "firstName",
-              "imageURLString", "lastName", "password", "kestravonAccessToken",
-              "localyticsAccountType"},
-             S)
+      // No password or token: those are kept in the secret store.
+      .attrs(
+          {"rudovoId", "email", "firstName", "imageURLString", "lastName", "localyticsAccountType"},
+          S)
       .attrs({"genderIsMale", "myFitnessPalConnected", "usesMetricSystem"}, B)
       .attrs({"heightInCm", "weight"}, F)
       .one("additionalInfo", "VXCoreDataUserAdditionalInfo", "user", DeleteRule::Cascade)

@@ -80,6 +80,48 @@ std::string VXManagedObject::stringOnQueue(std::string_view key) const {
   return v.isString() ? v.asString() : std::string();
 }
 
+Value VXManagedObject::valueOnQueue(std::string_view key) const {
+  Value v;
+  onContextQueue([&] { v = valueForKey(key); });
+  return v;
+}
+
+void VXManagedObject::setValueOnQueue(std::string_view key, const Value& value) {
+  Status st;
+  onContextQueue([&] { st = setValue(key, value); });
+  if (!st) {
+    if (auto log = VXLoggingService::sharedService())
+      log->log(VXLogFlagError, "Cannot set " + std::string(key) + " of " + className() + ": " +
+                                   st.error().localizedDescription());
+  }
+}
+
+std::optional<double> VXManagedObject::numberOnQueue(std::string_view key) const {
+  Value v = valueOnQueue(key);
+  if (!v.isNumber())
+    return std::nullopt;
+  return v.doubleValue();
+}
+
+void VXManagedObject::setNumberOnQueue(std::string_view key, std::optional<double> number) {
+  setValueOnQueue(key, number ? Value(*number) : Value());
+}
+
+std::optional<platform::Date> VXManagedObject::dateOnQueue(std::string_view key) const {
+  Value v = valueOnQueue(key);
+  if (!v.isDate())
+    return std::nullopt;
+  return v.asDate();
+}
+
+void VXManagedObject::setDateOnQueue(std::string_view key, std::optional<platform::Date> date) {
+  setValueOnQueue(key, date ? Value(*date) : Value());
+}
+
+void VXManagedObject::setStringOnQueue(std::string_view key, const std::string& text) {
+  setValueOnQueue(key, text.empty() ? Value() : Value(text));
+}
+
 void VXManagedObject::willTurnIntoFault() {
   removeSavingNotifications();
 }

@@ -7,6 +7,7 @@
 
 #include "platform/coredata/fetched_results_controller.h"
 #include "platform/coredata/managed_object.h"
+#include "platform/foundation/date.h"
 #include "src/database/core/ns_dictionary_proxy.h"
 #include "src/database/core/vx_persistent_record.h"
 
@@ -35,6 +36,33 @@ class VXManagedObject : public platform::coredata::ManagedObject, public VXPersi
   void willTurnIntoFault() override;
   // A string attribute read on the object's context queue; empty when unset.
   std::string stringOnQueue(std::string_view key) const;
+  // Attributes read and written on the object's context queue; unset ones read null (0).
+  platform::Value valueOnQueue(std::string_view key) const;
+  void setValueOnQueue(std::string_view key, const platform::Value& value);
+  std::int64_t int64OnQueue(std::string_view key) const { return valueOnQueue(key).integerValue(); }
+  std::optional<double> numberOnQueue(std::string_view key) const;
+  void setNumberOnQueue(std::string_view key, std::optional<double> number);
+  std::optional<platform::Date> dateOnQueue(std::string_view key) const;
+  void setDateOnQueue(std::string_view key, std::optional<platform::Date> date);
+  // Empty text clears the attribute.
+  void setStringOnQueue(std::string_view key, const std::string& text);
+  // Related objects of one relationship, as class T (others left out).
+  template <typename T>
+  std::vector<std::shared_ptr<T>> relatedOnQueue(std::string_view relationship) const {
+    std::vector<platform::coredata::ManagedObjectPtr> objects;
+    onContextQueue([&] { objects = objectsForKey(relationship); });
+    std::vector<std::shared_ptr<T>> out;
+    for (auto& o : objects)
+      if (auto t = std::dynamic_pointer_cast<T>(o))
+        out.push_back(std::move(t));
+    return out;
+  }
+  template <typename T>
+  std::shared_ptr<T> relatedObjectOnQueue(std::string_view relationship) const {
+    platform::coredata::ManagedObjectPtr object;
+    onContextQueue([&] { object = objectForKey(relationship); });
+    return std::dynamic_pointer_cast<T>(object);
+  }
 };
 
 using VXManagedObjectPtr = std::shared_ptr<VXManagedObject>;

@@ -59,9 +59,11 @@ Status VXPersistentRecord::save() {
   if (!context)
     return {};
   Status st = VXDatabaseContexts::saveToPersistentStoreAndWait(context);
-  if (st)
-    postDidSave(kVXDatabaseObjectDidSaveNotification);
-  return st;
+  if (!st)
+    return st;
+  Status detached = saveDetachedValues();
+  postDidSave(kVXDatabaseObjectDidSaveNotification);
+  return detached;
 }
 
 void VXPersistentRecord::saveInBackgroundWithCompletion(VXSaveCompletion completion) {
@@ -71,6 +73,12 @@ void VXPersistentRecord::saveInBackgroundWithCompletion(VXSaveCompletion complet
   auto self = notificationObject();
   VXDatabaseContexts::saveToPersistentStore(
       context, [self, this, completion](bool ok, std::optional<Error> error) {
+        if (ok) {
+          if (Status detached = saveDetachedValues(); !detached) {
+            ok = false;
+            error = detached.error();
+          }
+        }
         if (completion)
           completion(ok, error);
         if (!error)
@@ -84,9 +92,16 @@ void VXPersistentRecord::saveInBackgroundWithErrorHandler(
   auto context = managedObjectContext();
   if (!context)
     return;
+  auto self = notificationObject();
   VXDatabaseContexts::saveToPersistentStore(
-      context, [errorHandler = std::move(errorHandler), completion = std::move(completion)](
-                   bool ok, std::optional<Error> error) {
+      context, [self, this, errorHandler = std::move(errorHandler),
+                completion = std::move(completion)](bool ok, std::optional<Error> error) {
+        if (ok) {
+          if (Status detached = saveDetachedValues(); !detached) {
+            ok = false;
+            error = detached.error();
+          }
+        }
         if (ok) {
           if (completion)
             completion();

@@ -67,6 +67,9 @@ class VXPersistentRecord {
  protected:
   void removeSavingNotifications();
   bool supportsChildObjects() const;
+  // Values a record keeps outside its store (the user's secrets), written once the store save
+  // succeeded; a failure is what the save reports.
+  virtual platform::Status saveDetachedValues() { return {}; }
   // Runs the block on the stored object's context queue, or at once when it has no context.
   void onContextQueue(const std::function<void()>& block) const;
 

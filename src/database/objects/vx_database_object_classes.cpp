@@ -2,6 +2,9 @@
 #include "src/database/objects/vx_database_sensor_hardware_info.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_sport_device.h"
+#include "src/database/objects/vx_database_training_plan.h"
+#include "src/database/objects/vx_database_user.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/database/traces/vx_database_trace_points.h"
 
@@ -20,5 +23,10 @@ void VXRegisterDatabaseObjectClasses() {
               VXDatabaseLocationInfo, VXDatabaseLocation, VXDatabaseElevation, VXDatabaseSpeedInfo,
               VXDatabaseSpeed, VXDatabaseHeartRateInfo, VXDatabaseHeartRate,
               VXDatabaseSensorHardwareInfo>();
-  registerAll<VXDatabaseWorkout, VXDatabaseRecordsInfo, VXDatabaseStoryRunInfo>();
+  registerAll<VXDatabaseUser, VXDatabaseUserRouteInfo, VXDatabaseRoute, VXDatabaseGeoImage>();
+  registerAll<VXDatabaseWorkout, VXDatabaseWorkoutItem, VXDatabaseWorkoutItemConstraint,
+              VXDatabaseTrainingPlanCategory, VXDatabaseTrainingPlan, VXDatabaseUserTrainingPlan,
+              VXDatabaseTrainingPlanDay, VXDatabaseTrainingPlanWorkout,
+              VXDatabaseTrainingPlanWorkoutItemConstraint, VXDatabaseRecordsInfo, VXDatabaseRecord,
+              VXDatabaseStoryRunInfo, VXDatabaseSportDevice>();
 }

@@ -11,8 +11,10 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/secrets/secret_store.h"
 #include "src/database/core/vx_database.h"
 #include "src/database/core/vx_database_object.h"
+#include "tests/support/recording_secret_store.h"
 
 namespace kv::test {
 
@@ -27,14 +29,19 @@ T found(platform::Result<T> result) {
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The users' secrets never reach the machine's keyring or a file.
+    platform::secrets::SecretStore::setShared(secrets);
     ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
   }
   void TearDown() override {
     VXDatabase::reset();
+    platform::secrets::SecretStore::setShared(nullptr);
     // Stores that could not be opened belong to no stack, so reset leaves them.
     std::error_code ec;
     std::filesystem::remove_all(storeFolder(), ec);
   }
+
+  std::shared_ptr<RecordingSecretStore> secrets = std::make_shared<RecordingSecretStore>();
 
   static std::filesystem::path storeFolder() {
     return std::filesystem::path(platform::applicationSupportDirectory()) / "Kestravon";
