@@ -37,6 +37,18 @@ struct PcmData {
 // the file.
 Result<std::shared_ptr<const PcmData>> decodeAudioFile(const std::filesystem::path& path);
 
+// What a file holds, read from its header only (indexing a music folder).
+struct AudioFileInfo {
+  int sampleRate = 0;
+  int channels = 0;
+  std::int64_t frames = 0;
+  std::int64_t durationMillis() const { return sampleRate ? frames * 1000 / sampleRate : 0; }
+};
+
+// Opens a file as decodeAudioFile does, with the same errors, but decodes nothing.
+// A file that holds no frames at all is an error too.
+Result<AudioFileInfo> probeAudioFile(const std::filesystem::path& path);
+
 // Writes 16-bit PCM WAV (fixtures and tools); major format by extension:
 // .wav, .flac, .ogg, .mp3.
 Status writeAudioFile(const std::filesystem::path& path, const PcmData& data);

@@ -22,16 +22,15 @@ constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 384000;
 constexpr sf_count_t kMaxFrames = sf_count_t(kMaxRate) * 60 * 60 * 3;  // three hours
 
-}  // namespace
-
-Result<std::shared_ptr<const PcmData>> decodeAudioFile(const std::filesystem::path& path) {
+// Opens the file and checks its format; the error names the file.
+Result<std::unique_ptr<SNDFILE, SndfileCloser>> openAudioFile(const std::filesystem::path& path,
+                                                              SF_INFO& info) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec)
     return audioFileError(AudioError::kFileUnreadable, path, "cannot be read: " + ec.message());
   if (size == 0)
     return audioFileError(AudioError::kFileUnreadable, path, "is empty");
-  SF_INFO info{};
   std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
   if (!file)
     return audioFileError(AudioError::kUndecodable, path,
@@ -41,6 +40,27 @@ Result<std::shared_ptr<const PcmData>> decodeAudioFile(const std::filesystem::pa
     return audioFileError(AudioError::kAbsurdFormat, path,
                           "has an unplayable format (" + std::to_string(info.samplerate) +
                               " Hz, " + std::to_string(info.channels) + " channels)");
+  return file;
+}
+
+}  // namespace
+
+Result<AudioFileInfo> probeAudioFile(const std::filesystem::path& path) {
+  SF_INFO info{};
+  auto file = openAudioFile(path, info);
+  if (!file)
+    return file.error();
+  if (info.frames == 0)
+    return audioFileError(AudioError::kUndecodable, path, "holds no audio");
+  return AudioFileInfo{info.samplerate, info.channels, info.frames};
+}
+
+Result<std::shared_ptr<const PcmData>> decodeAudioFile(const std::filesystem::path& path) {
+  SF_INFO info{};
+  auto opened = openAudioFile(path, info);
+  if (!opened)
+    return opened.error();
+  const auto& file = *opened;
   auto data = std::make_shared<PcmData>();
   data->sampleRate = info.samplerate;
   data->channels = info.channels;
