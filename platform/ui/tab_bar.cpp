@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/context.h"
+#include "platform/graphics/image_context.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text.h"

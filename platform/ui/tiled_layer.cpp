@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image_context.h"
+#include "platform/ui/settling.h"
 
 namespace platform::ui {
 
@@ -25,9 +26,11 @@ std::shared_ptr<TiledLayer> TiledLayer::layer() {
 
 TiledLayer::TiledLayer() : drawer_(std::make_shared<TiledLayerDrawer>()) {
   drawer_->layer = this;
+  settleToken_ = addPendingDrawingCheck([this] { return pending_ > 0; });
 }
 
 TiledLayer::~TiledLayer() {
+  removePendingDrawingCheck(settleToken_);
   std::unique_lock lock(drawer_->lock);
   drawer_->layer = nullptr;
   drawer_->delegate = nullptr;

@@ -83,6 +83,7 @@ class TiledLayer : public Layer {
   DispatchQueuePtr drawingQueue_;
   // Shared with the workers; setDelegate and the destructor wait for their draws.
   std::shared_ptr<TiledLayerDrawer> drawer_;
+  std::uint64_t settleToken_ = 0;  // screenshots wait for pending tiles
 };
 
 }  // namespace platform::ui

@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/render.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/settling.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/window.h"
 
@@ -88,6 +89,10 @@ const graphics::Bitmap& ScreenCompositor::bitmap() const {
 Status writeScreenshot(const std::string& path) {
   RunLoop::main().runUntilIdle();
   ScreenCompositor compositor;
+  compositor.render();
+  // Drawing the screen queues tiles; the picture waits for them.
+  waitForPendingDrawing(5.0);
+  RunLoop::main().runUntilIdle();
   compositor.render();
   return writePng(compositor.bitmap(), path);
 }

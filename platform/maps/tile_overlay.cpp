@@ -1,0 +1,148 @@
+#include "platform/maps/tile_overlay.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/foundation/http_client.h"
+#include "platform/foundation/worker_pool.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/image.h"
+#include "platform/maps/map_settings.h"
+#include "platform/maps/tile_loader.h"
+
+namespace platform::maps {
+namespace {
+
+thread_local URLLoadCancellation* t_cancellation = nullptr;
+
+}  // namespace
+
+URLLoadCancellation* currentTileCancellation() {
+  return t_cancellation;
+}
+
+TileCancellationScope::TileCancellationScope(URLLoadCancellation* cancellation)
+    : previous_(t_cancellation) {
+  t_cancellation = cancellation;
+}
+
+TileCancellationScope::~TileCancellationScope() {
+  t_cancellation = previous_;
+}
+
+TileOverlay::TileOverlay(std::string urlTemplate) : template_(std::move(urlTemplate)) {
+  if (template_.empty())
+    return;
+  auto parsed = TileURLTemplate::parse(template_);
+  if (parsed)
+    parsed_ = *parsed;
+  else
+    templateError_ = parsed.error();
+}
+
+void TileOverlay::setTileSize(Size size) {
+  if (size.width >= 1 && size.height >= 1)
+    tileSize_ = size;
+}
+
+Coordinate2D TileOverlay::coordinate() const {
+  return coordinateForMapPoint({kMapWorldSize / 2, kMapWorldSize / 2});
+}
+
+std::string TileOverlay::URLForTilePath(const TileOverlayPath& path) const {
+  return parsed_ ? parsed_->urlStringForPath(path, map_settings::apiKey()) : std::string();
+}
+
+void TileOverlay::loadTileAtPath(const TileOverlayPath& path, ResultHandler result) {
+  if (!parsed_) {
+    result(std::nullopt, templateError_.value_or(Error(map_error::kDomain, map_error::kUnknown,
+                                                       "The tile overlay has no URL template")));
+    return;
+  }
+  auto data = TileLoader::shared().load(*parsed_, path, currentTileCancellation());
+  if (data)
+    result(std::move(*data), std::nullopt);
+  else
+    result(std::nullopt, data.error());
+}
+
+TileOverlayRenderer::TileOverlayRenderer(std::shared_ptr<TileOverlay> overlay)
+    : OverlayRenderer(overlay), tileOverlay_(std::move(overlay)) {}
+
+namespace {
+
+// Waits for one tile's answer, which may come on any thread.
+std::optional<Data> fetchTile(TileOverlay& overlay, const TileOverlayPath& path) {
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::optional<Data> data;
+  };
+  auto answer = std::make_shared<Answer>();
+  overlay.loadTileAtPath(path, [answer](std::optional<Data> data, std::optional<Error>) {
+    std::lock_guard lock(answer->mutex);
+    if (answer->finished)
+      return;
+    answer->finished = true;
+    answer->data = std::move(data);
+    answer->done.notify_all();
+  });
+  std::unique_lock lock(answer->mutex);
+  if (!answer->finished) {
+    WorkerPool::BlockingScope waiting;
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration<double>(TileOverlayRenderer::kTileTimeout);
+    auto* cancellation = currentTileCancellation();
+    while (!answer->finished && std::chrono::steady_clock::now() < deadline &&
+           !(cancellation && cancellation->isCancelled()))
+      answer->done.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  answer->finished = true;  // a late answer is dropped
+  if (answer->data && answer->data->size() > TileLoader::kMaxTileBytes)
+    return std::nullopt;
+  return std::move(answer->data);
+}
+
+}  // namespace
+
+void TileOverlayRenderer::drawMapRect(const MapRect& mapRect,
+                                      double zoomScale,
+                                      graphics::Context& ctx) {
+  if (!tileOverlay_ || !(zoomScale > 0) || mapRectIsNull(mapRect))
+    return;
+  int level = int(std::lround(tileLevelForZoomScale(zoomScale)));
+  if (level < tileOverlay_->minimumZ())
+    return;
+  int z = std::clamp(std::min(level, tileOverlay_->maximumZ()), 0, 30);
+  double tile = kMapWorldSize / std::exp2(z);
+  long last = (1L << z) - 1;
+  long x0 = std::clamp(long(std::floor(mapRect.minX() / tile)), 0L, last);
+  long y0 = std::clamp(long(std::floor(mapRect.minY() / tile)), 0L, last);
+  long x1 = std::clamp(long(std::ceil(mapRect.maxX() / tile)) - 1, x0, last);
+  long y1 = std::clamp(long(std::ceil(mapRect.maxY() / tile)) - 1, y0, last);
+  // A map tile never spans more than a few overlay tiles; anything else is a
+  // caller's mistake and would load without end.
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16)
+    return;
+  ctx.setInterpolationQuality(graphics::InterpolationQuality::High);
+  for (long y = y0; y <= y1; ++y) {
+    for (long x = x0; x <= x1; ++x) {
+      auto* cancellation = currentTileCancellation();
+      if (cancellation && cancellation->isCancelled())
+        return;
+      TileOverlayPath path{x, y, z, ctx.scale()};
+      auto data = fetchTile(*tileOverlay_, path);
+      if (!data)
+        continue;
+      auto image = graphics::Image::decode(*data);
+      if (!image)
+        continue;
+      (*image)->drawInRect(ctx, rectForMapRect(mapRectMake(x * tile, y * tile, tile, tile)));
+    }
+  }
+}
+
+}  // namespace platform::maps
