@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics/font.h"
+#include "platform/graphics/image.h"
+#include "platform/maps/map_view.h"
+#include "platform/ui/controls/label.h"
+#include "tests/platform/maps/map_test_util.h"
+#include "tests/support/bundled_fonts.h"
+#include "tests/support/reference_image.h"
+#include "tests/support/server_double.h"
+#include "tests/support/tile_generator.h"
+
+namespace platform::maps::test {
+namespace {
+
+const Coordinate2D kCentre{47.3769, 8.5417};
+const CoordinateRegion kArea{kCentre, {0.012, 0.018}};
+
+// A loop through the middle of the area, as a recorded run would draw it.
+std::vector<Coordinate2D> loop() {
+  std::vector<Coordinate2D> points;
+  for (int i = 0; i <= 40; ++i) {
+    double a = i * 2 * M_PI / 40;
+    points.push_back({kCentre.latitude + 0.0035 * std::sin(a) + 0.0008 * std::sin(3 * a),
+                      kCentre.longitude + 0.0055 * std::cos(a)});
+  }
+  return points;
+}
+
+class MapPictureTest : public MapTest {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(kv::test::bundledFontFiles()));
+  }
+
+  // The map of the pictures: a trace, a start pin with its callout, an end pin.
+  std::shared_ptr<MapView> makeMap() {
+    auto map = std::make_shared<MapView>(Rect(0, 0, 300, 300));
+    map->setDelegate(delegate);
+    map->setRegion(kArea);
+    auto points = loop();
+    map->addOverlay(Polyline::polylineWithCoordinates(points));
+    auto start = std::make_shared<PointAnnotation>(points.front(), "Start");
+    start->setSubtitle("07:30");
+    map->addAnnotation(start);
+    map->addAnnotation(std::make_shared<PointAnnotation>(points[20], "Finish"));
+    map->viewForAnnotation(start)->setCanShowCallout(true);
+    map->selectAnnotation(start);
+    return map;
+  }
+
+  graphics::Bitmap picture(MapView& map) {
+    EXPECT_TRUE(map.waitForTiles(30));
+    return map.snapshotImage(2)->bitmap();
+  }
+
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+TEST_F(MapPictureTest, GeneratedTilesATraceAndAnnotations) {
+  kv::test::TempDir tiles;
+  map_settings::setBaseTemplateOverride(kv::test::writeTilesAround(tiles.path(), kArea, 14, 16));
+  UserDefaults::standardUserDefaults()->setObject(Value("Tiles: Kestravon test generator"),
+                                                  map_settings::kAttribution);
+  auto map = makeMap();
+  EXPECT_TRUE(kv::test::matchesReferenceImage(picture(*map), "maps/tiles_trace_annotations.png"));
+}
+
+TEST_F(MapPictureTest, WithoutTilesAPlainBackgroundUnderTheSameOverlay) {
+  auto map = makeMap();
+  EXPECT_TRUE(map->attributionLabel()->isHidden());
+  EXPECT_TRUE(kv::test::matchesReferenceImage(picture(*map), "maps/plain_trace_annotations.png"));
+  map->setMapType(kMapTypeSatellite);
+  EXPECT_TRUE(kv::test::matchesReferenceImage(picture(*map), "maps/plain_satellite.png"));
+}
+
+TEST_F(MapPictureTest, ATileOverlayFromTheServer) {
+  kv::test::ServerDouble server;
+  server.setFallback([](const kv::test::RecordedRequest& r) {
+    int z = 0, x = 0, y = 0;
+    if (std::sscanf(r.path.c_str(), "/tiles/%d/%d/%d.png", &z, &x, &y) != 3)
+      return kv::test::Reply::withStatus(404);
+    auto png = kv::test::generateTilePng(z, x, y);
+    return kv::test::Reply::bytes(std::string(png.begin(), png.end()), "image/png");
+  });
+  auto map = std::make_shared<MapView>(Rect(0, 0, 300, 300));
+  map->setDelegate(delegate);
+  map->setRegion(kArea);
+  auto overlay = std::make_shared<TileOverlay>(server.url("/tiles/{z}/{x}/{y}.png"));
+  map->addOverlay(overlay, OverlayLevel::AboveRoads);
+  map->rendererForOverlay(overlay)->setAlpha(0.7);
+  auto circle = Circle::circleWithCenterCoordinate(kCentre, 250);
+  auto ring = std::make_shared<CircleRenderer>(circle);
+  ring->setFillColor(graphics::Color::rgba(1, 0.5, 0, 0.3));
+  ring->setStrokeColor(graphics::Color::rgba(1, 0.5, 0));
+  ring->setLineWidth(3);
+  delegate->rendererFor = [&](const OverlayPtr& o) -> OverlayRendererPtr {
+    return o == circle ? ring : nullptr;
+  };
+  map->addOverlay(circle);
+  auto bitmap = picture(*map);
+  EXPECT_TRUE(kv::test::matchesReferenceImage(bitmap, "maps/tile_overlay_circle.png"));
+  // One request per tile, even when drawn again.
+  size_t requests = server.requestCount();
+  EXPECT_GE(requests, 4u);
+  map->rendererForOverlay(overlay)->setNeedsDisplay();
+  picture(*map);
+  EXPECT_EQ(server.requestCount(), requests);
+  for (auto& r : server.requests())
+    EXPECT_EQ(r.header("User-Agent"), map_settings::kUserAgent);
+}
+
+}  // namespace
+}  // namespace platform::maps::test
