@@ -62,7 +62,10 @@ void printHelp() {
       "\n"
       "Environment:\n"
       "  KESTRAVON_APP_SECRET   the secret that signs every server request (setting\n"
-      "                         serverAppSecret)");
+      "                         serverAppSecret)\n"
+      "  KESTRAVON_STORY_AUDIO_SECRET  the secret key of the story-audio bucket (setting\n"
+      "                         storyAudioSecretAccessKey; bucket and key id are the\n"
+      "                         settings storyAudioBucketName, storyAudioAccessKeyId)");
   // What the server client's configuration would refuse, with the settings as
   // start-up writes them.
   setDefaultSettings();

@@ -1,0 +1,113 @@
+#include "src/framework/appsettings/vx_service_identifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/user_defaults.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/settings/vx_settings.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class ServiceIdentifiersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { VXSettings::clearAll(); }
+  void TearDown() override {
+    VXSettings::clearAll();
+    platform::Bundle::setMainBundle(nullptr);
+  }
+};
+
+TEST_F(ServiceIdentifiersTest, DefaultsCarryEachEditionsProductionValues) {
+  setDefaultSettings();
+  struct Case {
+    bool full;
+    VXServiceIdentifiers expected;
+  } cases[] = {
+      {true,
+       {"a5c3e1f7b9d2a4c6e8f0b1d3a5c7e9f2", "MPQR2W4VX6Z8BDFH3JKL", "UA-70523864-2",
+        "ios.kestravon.pro", "a0b1c2d3e4f5a6b7c8d9e0f-1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d",
+        "420318675", "Pq7Rs8Tu9Vw0Xy1Za2B", "kestravonpro"}},
+      {false,
+       {"f2e9c7a5d3b1f0e8c6a4d2b9f7e5c3a1", "TNBV5C7XZ9ASDQWE2RMP", "UA-70523864-2",
+        "ios.kestravon.lite", "f9e8d7c6b5a4f3e2d1c0b9a-8f7e6d5c-4b3a-4f2e-9d1c-0b9a8f7e6d5c",
+        "420318675", "Hj3Kl4Mn5Op6Qr7St8U", "kestravonlite"}},
+  };
+  for (const auto& c : cases) {
+    auto got = serviceIdentifiersForEdition(c.full);
+    SCOPED_TRACE(c.full ? "full edition" : "basic edition");
+    EXPECT_EQ(got.crashReportingAppId, c.expected.crashReportingAppId);
+    EXPECT_EQ(got.flurryApiKey, c.expected.flurryApiKey);
+    EXPECT_EQ(got.googleAnalyticsTrackingId, c.expected.googleAnalyticsTrackingId);
+    EXPECT_EQ(got.googleAnalyticsAppName, c.expected.googleAnalyticsAppName);
+    EXPECT_EQ(got.localyticsAppKey, c.expected.localyticsAppKey);
+    EXPECT_EQ(got.conversionId, c.expected.conversionId);
+    EXPECT_EQ(got.conversionLabel, c.expected.conversionLabel);
+    EXPECT_EQ(got.facebookURLSchemeSuffix, c.expected.facebookURLSchemeSuffix);
+  }
+}
+
+TEST_F(ServiceIdentifiersTest, AUserSettingOverridesTheDefaultAndSurvivesTheNextLaunch) {
+  setDefaultSettings();
+  VXSettings::settings()->set(settings::flurryApiKeyFullEdition,
+                              std::string("OWNKEY0000000000000A"));
+  VXSettings::settings()->set(settings::conversionTrackingId, std::string("111"));
+  setDefaultSettings();  // the next launch writes the defaults again
+  auto full = serviceIdentifiersForEdition(true);
+  EXPECT_EQ(full.flurryApiKey, "OWNKEY0000000000000A");
+  EXPECT_EQ(full.conversionId, "111");
+  // Others keep their defaults; the basic edition's key is its own.
+  EXPECT_EQ(full.localyticsAppKey, "a0b1c2d3e4f5a6b7c8d9e0f-1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d");
+  EXPECT_EQ(serviceIdentifiersForEdition(false).flurryApiKey, "TNBV5C7XZ9ASDQWE2RMP");
+}
+
+TEST_F(ServiceIdentifiersTest, EditionFollowsTheBaseBundleIdentifier) {
+  struct Case {
+    const char* baseIdentifier;
+    bool full;
+  } cases[] = {{"com.kestravon.ios.pro", true}, {"com.kestravon.ios.lite", false}, {"", false}};
+  for (const auto& c : cases) {
+    kv::test::TempDir dir;
+    std::ofstream(dir / "Info.plist")
+        << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+        << "<key>baseBundleIdentifier</key><string>" << c.baseIdentifier << "</string>"
+        << "</dict></plist>";
+    platform::Bundle::setMainBundle(platform::Bundle::bundleWithPath(dir.path().string()));
+    EXPECT_EQ(isFullEditionBuild(), c.full) << c.baseIdentifier;
+  }
+}
+
+TEST_F(ServiceIdentifiersTest, StoryAudioBucketNeedsAllThreeValuesAndKeepsTheSecretOffDisk) {
+  {
+    kv::test::ScopedEnv env(kVXStoryAudioSecretEnvironmentVariable, nullptr);
+    setDefaultSettings();
+    EXPECT_FALSE(storyAudioStorage());
+  }
+  const char* secret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+  kv::test::ScopedEnv env(kVXStoryAudioSecretEnvironmentVariable, secret);
+  setDefaultSettings();
+  auto user = VXSettings::settings();
+  user->set(settings::storyAudioBucketName, std::string("stories-audio"));
+  EXPECT_FALSE(storyAudioStorage()) << "no access key id yet";
+  user->set(settings::storyAudioAccessKeyId, std::string("AKIAIOSFODNN7EXAMPLE"));
+  auto storage = storyAudioStorage();
+  ASSERT_TRUE(storage);
+  EXPECT_EQ(storage->bucketName, "stories-audio");
+  EXPECT_EQ(storage->accessKeyId, "AKIAIOSFODNN7EXAMPLE");
+  EXPECT_EQ(storage->secretAccessKey, secret);
+
+  // The user's settings file never holds the secret.
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  ASSERT_TRUE(defaults->synchronize());
+  std::ifstream file(platform::UserDefaults::standardDefaultsPath());
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("stories-audio"), std::string::npos);
+  EXPECT_EQ(text.find(secret), std::string::npos);
+}
+
+}  // namespace
