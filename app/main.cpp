@@ -16,6 +16,8 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/color.h"
 #include "platform/location/location_options.h"
+#include "platform/maps/map_settings.h"
+#include "platform/maps/tile_template.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -34,6 +36,7 @@ struct Options {
   bool headless = false;
   std::string screenshot;
   double quitAfter = -1;
+  std::string mapTiles;
 };
 
 void printHelp() {
@@ -48,7 +51,9 @@ void printHelp() {
       "  --quit-after SECONDS   quit after SECONDS\n"
       "  --gpx FILE             replay FILE as the location source (default: a demo track)\n"
       "  --gpx-speed N          replay the GPX track N times faster\n"
-      "  --gpsd                 read locations from the system's GPS daemon");
+      "  --gpsd                 read locations from the system's GPS daemon\n"
+      "  --map-tiles TEMPLATE   base map tiles for this run, e.g.\n"
+      "                         file:///path/{z}/{x}/{y}.png (https, http or file)");
   if (!platform::gpsdSupported())
     std::puts("                         (not in this build: it has no gpsd support)");
   std::puts(
@@ -105,6 +110,15 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
         std::fprintf(stderr, "kestravon: --quit-after needs a number of seconds\n");
         return false;
       }
+    } else if (arg == "--map-tiles") {
+      const char* v = value("--map-tiles");
+      if (!v) return false;
+      if (auto parsed = platform::maps::TileURLTemplate::parse(v); !parsed) {
+        std::fprintf(stderr, "kestravon: --map-tiles: %s\n",
+                     parsed.error().localizedDescription().c_str());
+        return false;
+      }
+      o.mapTiles = v;
     } else if (arg == "--gpx" || arg == "--gpx-speed") {
       ++i;  // read by the location options
     } else if (arg == "--gpsd" || arg == "--simulate-sensors") {
@@ -148,6 +162,7 @@ int main(int argc, char** argv) {
   }
   if (!options.home.empty()) platform::setAppHome(options.home);
   platform::createAppFolders();
+  platform::map_settings::setBaseTemplateOverride(options.mapTiles);
   auto bluetoothRadio = platform::installBluetooth(*bluetooth);
   if (auto sink = platform::installAudioOutput(*audio); !sink) {
     std::fprintf(stderr, "kestravon: %s\n", sink.error().localizedDescription().c_str());
