@@ -106,6 +106,14 @@ void AudioMixer::setPosition(MixerSource& source, double frames) {
   source.position = std::clamp(frames, 0.0, static_cast<double>(source.data().frames()));
 }
 
+void AudioMixer::setSpeed(MixerSource& source, double speed) {
+  std::lock_guard lock(mutex_);
+  if (!(speed > 0) || speed == source.speed)
+    return;
+  sync();
+  source.speed = speed;
+}
+
 void AudioMixer::setDucked(MixerSource& source, bool ducked) {
   std::lock_guard lock(mutex_);
   sync();
@@ -170,7 +178,7 @@ void AudioMixer::render(float* out, std::size_t frames) {
       const std::int64_t length = data.frames();
       const int channels = data.channels;
       const int right = channels > 1 ? 1 : 0;
-      const double step = static_cast<double>(data.sampleRate) / kSampleRate;
+      const double step = static_cast<double>(data.sampleRate) / kSampleRate * source->speed;
       const float gain = effectiveGain(*source) * masterGain_;
       const float* samples = data.samples.data();
       double position = source->position;

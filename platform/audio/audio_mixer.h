@@ -27,6 +27,7 @@ class MixerSource {
   std::shared_ptr<const PcmData> data_;
   double position = 0;  // source frames
   float gain = 1;
+  double speed = 1;  // playback rate, 1 normal
   bool playing = false;
   bool ducked = false;  // counts as other audio: lowered while the session ducks others
   std::function<void()> onFinished;  // posted to the main run loop
@@ -63,6 +64,8 @@ class AudioMixer {
   void setPlaying(MixerSource& source, bool playing);
   void setGain(MixerSource& source, float gain);
   void setPosition(MixerSource& source, double frames);
+  // Playback rate (1 normal); must be above 0.
+  void setSpeed(MixerSource& source, double speed);
   void setDucked(MixerSource& source, bool ducked);
   void setFinishedHandler(MixerSource& source, std::function<void()> handler);
   double position(const MixerSource& source) const;

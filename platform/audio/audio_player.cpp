@@ -16,27 +16,23 @@ Result<std::shared_ptr<AudioPlayer>> AudioPlayer::initWithContentsOfURL(const UR
     return data.error();
   std::shared_ptr<AudioPlayer> player(new AudioPlayer(url, *data));
   std::weak_ptr<AudioPlayer> weak = player;
-  player->interruption_ = NotificationCenter::defaultCenter().addObserver(
-      kAVAudioSessionInterruptionNotification, nullptr, [weak](const Notification& note) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        const auto type = note.userInfo[kAVAudioSessionInterruptionTypeKey].integerValue();
-        if (type == kAudioSessionInterruptionTypeBegan) {
-          if (!self->isPlaying())
-            return;
-          AudioMixer::shared().setPlaying(*self->source_, false);
-          self->interrupted_ = true;
-          if (auto delegate = self->delegate_.lock())
-            delegate->audioPlayerBeginInterruption(*self);
-        } else if (self->interrupted_) {
-          self->interrupted_ = false;
-          const auto options = static_cast<std::uint32_t>(
-              note.userInfo[kAVAudioSessionInterruptionOptionKey].integerValue());
-          if (auto delegate = self->delegate_.lock())
-            delegate->audioPlayerEndInterruption(*self, options);
-        }
-      });
+  player->interruption_ = observeAudioInterruptions([weak](bool began, std::uint32_t options) {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    if (began) {
+      if (!self->isPlaying())
+        return;
+      AudioMixer::shared().setPlaying(*self->source_, false);
+      self->interrupted_ = true;
+      if (auto delegate = self->delegate_.lock())
+        delegate->audioPlayerBeginInterruption(*self);
+    } else if (self->interrupted_) {
+      self->interrupted_ = false;
+      if (auto delegate = self->delegate_.lock())
+        delegate->audioPlayerEndInterruption(*self, options);
+    }
+  });
   return player;
 }
 

@@ -38,6 +38,17 @@ OtherAudioEffect otherAudioEffect(const std::string& category, std::uint32_t opt
   return OtherAudioEffect::kPause;
 }
 
+ObserverToken observeAudioInterruptions(std::function<void(bool, std::uint32_t)> handler) {
+  return NotificationCenter::defaultCenter().addObserver(
+      kAVAudioSessionInterruptionNotification, nullptr,
+      [handler = std::move(handler)](const Notification& note) {
+        const auto type = note.userInfo[kAVAudioSessionInterruptionTypeKey].integerValue();
+        const auto options = static_cast<std::uint32_t>(
+            note.userInfo[kAVAudioSessionInterruptionOptionKey].integerValue());
+        handler(type == kAudioSessionInterruptionTypeBegan, options);
+      });
+}
+
 AudioSession::AudioSession() = default;
 
 std::shared_ptr<AudioSession> AudioSession::sharedInstance() {

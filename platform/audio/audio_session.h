@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/object.h"
 
 namespace platform {
@@ -53,6 +54,11 @@ enum class OtherAudioEffect { kKeep, kDuck, kPause };
 // other audio while the app plays.
 OtherAudioEffect otherAudioEffect(const std::string& category, std::uint32_t options,
                                   bool active, bool appPlaying);
+
+// Calls handler for each interruption notification of the session: began, or
+// ended with its options. Players pause themselves through it.
+[[nodiscard]] ObserverToken observeAudioInterruptions(
+    std::function<void(bool began, std::uint32_t options)> handler);
 
 class AudioSessionDelegate {
  public:

@@ -17,6 +17,7 @@ enum class AudioError : std::int64_t {
   kAbsurdFormat = 3,    // rate or channel count no device could play
   kBadArgument = 4,
   kNoDevice = 5,        // no sound output or input could be opened
+  kDownloadFailed = 6,  // an address answered with an error status or too much
 };
 
 // Decoded audio: interleaved float samples at the file's own rate and channels.

@@ -10,6 +10,7 @@
 #include "platform/audio/audio_sink.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "tests/platform/audio/null_sink_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -17,17 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PcmData tone(int rate, int channels, double seconds) {
-  PcmData data;
-  data.sampleRate = rate;
-  data.channels = channels;
-  const auto frames = static_cast<std::size_t>(std::llround(rate * seconds));
-  data.samples.resize(frames * static_cast<std::size_t>(channels));
-  for (std::size_t i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c)
-      data.samples[i * channels + c] = 0.25f * std::sin(static_cast<float>(i) * 0.05f);
-  return data;
-}
+using testing_audio::tone;
 
 struct RecordingDelegate : AudioPlayerDelegate {
   std::vector<std::string> calls;
@@ -40,20 +31,8 @@ struct RecordingDelegate : AudioPlayerDelegate {
   }
 };
 
-class AudioPlayerTest : public testing::Test {
+class AudioPlayerTest : public testing_audio::NullSinkTest {
  protected:
-  void SetUp() override {
-    AudioSession::sharedInstance()->resetForTesting();
-    sink_ = makeNullAudioSink(AudioMixer::shared());
-    AudioMixer::shared().setSink(sink_);
-    AudioMixer::shared().clearTimeline();
-    origin_ = static_cast<std::int64_t>(std::llround(clock_->monotonic() * 1000));
-  }
-  void TearDown() override {
-    AudioMixer::shared().setSink(nullptr);
-    AudioSession::sharedInstance()->resetForTesting();
-  }
-
   std::shared_ptr<AudioPlayer> player(const std::string& name, const PcmData& data) {
     const fs::path path = dir_ / name;
     EXPECT_TRUE(writeAudioFile(path, data).ok());
@@ -63,29 +42,12 @@ class AudioPlayerTest : public testing::Test {
     return *made;
   }
 
-  void advance(double seconds) {
-    clock_.advance(seconds);
-    RunLoop::main().runUntilIdle();
-  }
-
-  // Timeline relative to the test's start: {source, start, stop, gain*10}.
-  std::vector<std::tuple<std::string, std::int64_t, std::int64_t, int>> timeline() const {
-    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, int>> out;
-    for (const auto& e : AudioMixer::shared().timeline())
-      out.emplace_back(e.source, e.startMillis - origin_,
-                       e.stopMillis < 0 ? -1 : e.stopMillis - origin_,
-                       static_cast<int>(std::lround(e.gain * 10)));
-    return out;
-  }
-
-  ScopedVirtualClock clock_;
   kv::test::TempDir dir_{"kv-audio"};
   std::shared_ptr<AudioSink> sink_;
   std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
   std::int64_t origin_ = 0;
 };
 
-using Entries = std::vector<std::tuple<std::string, std::int64_t, std::int64_t, int>>;
 
 TEST_F(AudioPlayerTest, PlaysToTheEndOnTheClockAndReportsOnce) {
   auto word = player("word.wav", tone(22050, 1, 1.0));
