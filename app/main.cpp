@@ -18,6 +18,7 @@
 #include "platform/location/location_options.h"
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_template.h"
+#include "platform/media/media_options.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -62,7 +63,9 @@ void printHelp() {
       "  --bluetooth-adapter NAME  the BlueZ adapter to use (default: the first)\n"
       "  --simulate-sensors     a simulated heart-rate strap, bike sensor and tracker\n"
       "                         instead of the radio\n"
-      "  --audio sdl|pulse|null sound output (default: SDL when a device opens, else none)");
+      "  --audio sdl|pulse|null sound output (default: SDL when a device opens, else none)\n"
+      "  --music-folder DIR     the music library's folder (default: the desktop's music\n"
+      "                         folder, XDG_MUSIC_DIR or ~/Music)");
   std::puts(
       "\n"
       "Environment:\n"
@@ -126,6 +129,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       ++i;  // read by the Bluetooth options
     } else if (arg == "--audio") {
       ++i;  // read by the audio options
+    } else if (arg == "--music-folder") {
+      ++i;  // read by the media options
     } else {
       std::fprintf(stderr, "kestravon: unknown option %s (see --help)\n", arg.c_str());
       return false;
@@ -160,9 +165,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestravon: %s\n", audio.error().localizedDescription().c_str());
     return 2;
   }
+  auto media = platform::parseMediaOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!media) {
+    std::fprintf(stderr, "kestravon: %s\n", media.error().localizedDescription().c_str());
+    return 2;
+  }
   if (!options.home.empty()) platform::setAppHome(options.home);
   platform::createAppFolders();
   platform::map_settings::setBaseTemplateOverride(options.mapTiles);
+  auto musicLibrary = platform::installMediaLibrary(*media);
   auto bluetoothRadio = platform::installBluetooth(*bluetooth);
   if (auto sink = platform::installAudioOutput(*audio); !sink) {
     std::fprintf(stderr, "kestravon: %s\n", sink.error().localizedDescription().c_str());
