@@ -1,0 +1,384 @@
+#include "src/database/loaders/vx_session_trace_loader.h"
+
+#include <limits>
+
+#include "platform/foundation/app_home.h"
+#include "src/database/loaders/vx_trace_loading_operations.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/framework/logging/vx_logging_service.h"
+#include "src/network/objects/session.h"
+#include "src/network/objects/sync_results.h"
+
+using platform::Data;
+using platform::Status;
+
+namespace {
+
+void logError(const std::string& text) {
+  if (auto log = VXLoggingService::sharedService())
+    log->log(VXLogFlagError, text);
+}
+
+// The record count a downloaded trace is stored with: the answer's, else the one its bytes
+// begin with.
+std::uint64_t countOf(const VXNetworkTraceData& trace) {
+  if (trace.traceCount && *trace.traceCount >= 0)
+    return static_cast<std::uint64_t>(*trace.traceCount);
+  const Data& bytes = *trace.traceData;
+  if (bytes.size() < 4)
+    return 0;
+  const std::int32_t n =
+      static_cast<std::int32_t>((std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+                                (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]));
+  return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+}
+
+std::int32_t clampCount(std::uint64_t count) {
+  return static_cast<std::int32_t>(
+      std::min<std::uint64_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The trace of the kind an answer carries; nullptr when it has no bytes of it.
+const VXNetworkTraceData* traceWithBytes(const VXTraceKindTraits& kind,
+                                         const VXNetworkSession& session) {
+  const VXNetworkTraceData* trace = kind.responseTrace(session);
+  return trace && trace->traceData && !trace->traceData->empty() ? trace : nullptr;
+}
+
+template <typename Trace>
+VXTraceKindTraits makeTraits(
+    const char* className,
+    const char* suffix,
+    std::uint64_t bit,
+    std::function<std::shared_ptr<VXDatabaseTrace>(VXDatabaseSession&)> stored,
+    std::function<bool(VXDatabaseSession&)> available,
+    std::function<const VXNetworkTraceData*(const VXNetworkSession&)> response,
+    std::function<Status(VXDatabaseSession&, const Data&, std::uint64_t)> write) {
+  VXTraceKindTraits t;
+  t.traceClassName = className;
+  t.cacheSuffix = suffix;
+  t.optionBit = bit;
+  t.storedTrace = std::move(stored);
+  t.availableOnServer = std::move(available);
+  t.responseTrace = std::move(response);
+  t.write = std::move(write);
+  t.fileTrace = [](const std::string& path, std::int32_t count) {
+    return std::static_pointer_cast<VXDatabaseTrace>(std::make_shared<Trace>(path, count));
+  };
+  t.dataTrace = [](Data data, std::int32_t count) {
+    return std::static_pointer_cast<VXDatabaseTrace>(
+        std::make_shared<Trace>(std::move(data), count));
+  };
+  return t;
+}
+
+// Writes into an info record of the session and saves it.
+template <typename Info>
+Status writeAndSave(const std::shared_ptr<Info>& info,
+                    Status (Info::*add)(const Data&, std::uint64_t),
+                    const Data& data,
+                    std::uint64_t count) {
+  if (!info)
+    return platform::Error("com.kestravon.database", 1, "The session's info record is missing");
+  Status written = ((*info).*add)(data, count);
+  if (!written)
+    return written;
+  return info->save();
+}
+
+}  // namespace
+
+const VXTraceKindTraits& VXTraceKindTraits::location() {
+  static const VXTraceKindTraits t = makeTraits<VXDatabaseLocationTrace>(
+      "VXDatabaseLocationTrace", "location", kVXTraceLoadLocation,
+      [](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
+        auto info = s.locationInfo();
+        return info ? info->locationTrace() : nullptr;
+      },
+      [](VXDatabaseSession& s) {
+        auto info = s.locationInfo();
+        return info && info->locationTraceAvailableOnServer();
+      },
+      [](const VXNetworkSession& n) -> const VXNetworkTraceData* {
+        return n.locationTraceData ? &*n.locationTraceData : nullptr;
+      },
+      [](VXDatabaseSession& s, const Data& d, std::uint64_t c) {
+        return writeAndSave(s.locationInfo(), &VXDatabaseLocationInfo::addLocationTraceData, d, c);
+      });
+  return t;
+}
+
+const VXTraceKindTraits& VXTraceKindTraits::elevation() {
+  static const VXTraceKindTraits t = makeTraits<VXDatabaseElevationTrace>(
+      "VXDatabaseElevationTrace", "elevation", kVXTraceLoadElevation,
+      [](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
+        auto info = s.locationInfo();
+        return info ? info->elevationTrace() : nullptr;
+      },
+      [](VXDatabaseSession& s) {
+        auto info = s.locationInfo();
+        return info && info->elevationTraceAvailableOnServer();
+      },
+      [](const VXNetworkSession& n) -> const VXNetworkTraceData* {
+        return n.elevationTraceData ? &*n.elevationTraceData : nullptr;
+      },
+      [](VXDatabaseSession& s, const Data& d, std::uint64_t c) {
+        return writeAndSave(s.locationInfo(), &VXDatabaseLocationInfo::addElevationTraceData, d, c);
+      });
+  return t;
+}
+
+const VXTraceKindTraits& VXTraceKindTraits::heartRate() {
+  static const VXTraceKindTraits t = makeTraits<VXDatabaseHeartRateTrace>(
+      "VXDatabaseHeartRateTrace", "heartRate", kVXTraceLoadHeartRate,
+      [](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
+        auto info = s.heartRateInfo();
+        return info ? info->heartRateTrace() : nullptr;
+      },
+      [](VXDatabaseSession& s) {
+        auto info = s.heartRateInfo();
+        return info && info->heartRateTraceAvailableOnServer();
+      },
+      [](const VXNetworkSession& n) -> const VXNetworkTraceData* {
+        return n.heartRateTraceData ? &*n.heartRateTraceData : nullptr;
+      },
+      [](VXDatabaseSession& s, const Data& d, std::uint64_t c) {
+        return writeAndSave(s.heartRateInfo(), &VXDatabaseHeartRateInfo::addHeartRateTraceData, d,
+                            c);
+      });
+  return t;
+}
+
+const VXTraceKindTraits& VXTraceKindTraits::speed() {
+  static const VXTraceKindTraits t = makeTraits<VXDatabaseSpeedTrace>(
+      "VXDatabaseSpeedTrace", "speed", kVXTraceLoadSpeed,
+      [](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
+        auto info = s.speedInfo();
+        return info ? info->speedTrace() : nullptr;
+      },
+      [](VXDatabaseSession& s) {
+        auto info = s.speedInfo();
+        return info && info->speedTraceAvailableOnServer();
+      },
+      [](const VXNetworkSession& n) -> const VXNetworkTraceData* {
+        return n.speedTraceData ? &*n.speedTraceData : nullptr;
+      },
+      [](VXDatabaseSession& s, const Data& d, std::uint64_t c) {
+        return writeAndSave(s.speedInfo(), &VXDatabaseSpeedInfo::addSpeedTraceData, d, c);
+      });
+  return t;
+}
+
+// The loader.
+
+std::string VXSessionTraceLoader::identifierForSessionObjectId(const std::string& objectId,
+                                                               const char* traceClassName) {
+  return traceClassName ? objectId + traceClassName : objectId;
+}
+
+void VXSessionTraceLoader::resetTraceCache() {
+  sharedTraceCache().removeAllObjects();
+}
+
+VXSessionTraceLoader::VXSessionTraceLoader(const std::shared_ptr<VXDatabaseSession>& session,
+                                           std::shared_ptr<VXNetworkEngine> networkEngine,
+                                           const VXTraceKindTraits* traits)
+    : VXSessionTraceLoader(session ? session->objectId() : std::string(),
+                           std::move(networkEngine),
+                           traits) {}
+
+VXSessionTraceLoader::VXSessionTraceLoader(std::string objectId,
+                                           std::shared_ptr<VXNetworkEngine> networkEngine,
+                                           const VXTraceKindTraits* traits)
+    : VXResourceLoader(
+          identifierForSessionObjectId(objectId, traits ? traits->traceClassName : nullptr)),
+      traits_(traits),
+      networkEngine_(std::move(networkEngine)),
+      sessionObjectId_(std::move(objectId)),
+      cacheName_(traits ? sessionObjectId_ + traits->cacheSuffix : sessionObjectId_) {}
+
+std::shared_ptr<VXDatabaseTrace> VXSessionTraceLoader::loadedTrace() const {
+  std::lock_guard lock(stateMutex_);
+  return loadedTrace_;
+}
+bool VXSessionTraceLoader::loadedFromDisk() const {
+  std::lock_guard lock(stateMutex_);
+  return loadedFromDisk_;
+}
+bool VXSessionTraceLoader::loadedFromMemory() const {
+  std::lock_guard lock(stateMutex_);
+  return loadedFromMemory_;
+}
+
+std::shared_ptr<VXDatabaseSession> VXSessionTraceLoader::sessionInCurrentContext() const {
+  if (sessionObjectId_.empty())
+    return nullptr;
+  auto found = VXDatabaseSession::findByObjectId(sessionObjectId_);
+  if (!found) {
+    logError("Cannot look up the session of a trace loader: " +
+             found.error().localizedDescription());
+    return nullptr;
+  }
+  return *found;
+}
+
+void VXSessionTraceLoader::addCacheLoadingOperation() {
+  auto op = std::make_shared<VXTraceCacheLoadingOperation>(cache(), cacheName_);
+  std::weak_ptr<VXSessionTraceLoader> weak = sharedAs<VXSessionTraceLoader>();
+  auto* raw = op.get();
+  op->setCompletionBlockIfNotCanceled([weak, raw] {
+    auto loader = weak.lock();
+    if (!loader)
+      return;
+    {
+      std::lock_guard lock(loader->stateMutex_);
+      loader->loadedFromMemory_ = true;
+    }
+    loader->_finishOperationWithDatabaseTrace(raw->cachedObject(), false, false);
+  });
+  _addLoadingOperation(op);
+}
+
+void VXSessionTraceLoader::addFileLoadingOperationFromFilePath(const std::string& path,
+                                                               std::int32_t traceCount) {
+  auto op = std::make_shared<VXTraceFileLoadingOperation>(path, traceCount, traits_->fileTrace);
+  std::weak_ptr<VXSessionTraceLoader> weak = sharedAs<VXSessionTraceLoader>();
+  auto* raw = op.get();
+  op->setCompletionBlockIfNotCanceled([weak, raw] {
+    auto loader = weak.lock();
+    if (!loader)
+      return;
+    {
+      std::lock_guard lock(loader->stateMutex_);
+      loader->loadedFromDisk_ = true;
+    }
+    loader->_finishOperationWithDatabaseTrace(raw->loadedTrace(), false, true);
+  });
+  _addLoadingOperation(op);
+}
+
+void VXSessionTraceLoader::addNetworkLoadingOperationForLoadOptions(
+    std::uint64_t options,
+    std::function<std::shared_ptr<VXDatabaseTrace>(const VXNetworkSession&)> convert) {
+  auto session = sessionInCurrentContext();
+  auto op = std::make_shared<VXTraceNetworkLoadingOperation>(networkEngine_,
+                                                             session ? session->globalId() : 0);
+  op->setSessionLoadOptions(options);
+  std::weak_ptr<VXSessionTraceLoader> weak = sharedAs<VXSessionTraceLoader>();
+  auto* raw = op.get();
+  op->setCompletionBlockIfNotCanceled([weak, raw, convert = std::move(convert)] {
+    auto loader = weak.lock();
+    if (!loader)
+      return;
+    if (auto failure = raw->errorResponse()) {
+      loader->setError(failure->error
+                           ? *failure->error
+                           : platform::Error(kVXResourceLoadingErrorDomain, failure->httpStatusCode,
+                                             "The session could not be loaded"));
+      return;
+    }
+    auto answer = std::dynamic_pointer_cast<VXNLoadSessionSuccessResponse>(raw->successResponse());
+    if (!answer || !answer->session)
+      return;  // nothing to take: no trace, no error
+    loader->_finishOperationWithDatabaseTrace(convert(*answer->session), true, true);
+  });
+  _addLoadingOperation(op);
+}
+
+void VXSessionTraceLoader::_finishOperationWithDatabaseTrace(
+    const std::shared_ptr<VXDatabaseTrace>& trace,
+    bool cacheOnDisk,
+    bool cacheInMemory) {
+  if (!trace)
+    return;
+  if (cacheOnDisk && traits_) {
+    auto session = sessionInCurrentContext();
+    auto bytes = trace->traceData();
+    if (session && bytes) {
+      const auto count = static_cast<std::uint64_t>(std::max(0, trace->traceCount()));
+      if (Status written = traits_->write(*session, *bytes, count); !written)
+        logError("A downloaded trace could not be stored: " +
+                 written.error().localizedDescription());
+    }
+  }
+  if (cacheInMemory)
+    cache().setObject(cacheName_, trace);
+  std::lock_guard lock(stateMutex_);
+  loadedTrace_ = trace;
+}
+
+void VXSessionTraceLoader::_start() {
+  if (traits_) {
+    addCacheLoadingOperation();
+    if (auto session = sessionInCurrentContext()) {
+      auto stored = traits_->storedTrace(*session);
+      if (stored && !stored->filePath().empty())
+        addFileLoadingOperationFromFilePath(platform::expandTilde(stored->filePath()),
+                                            stored->traceCount());
+      if (traits_->availableOnServer(*session)) {
+        const VXTraceKindTraits* kind = traits_;
+        addNetworkLoadingOperationForLoadOptions(
+            kind->optionBit,
+            [kind](const VXNetworkSession& answer) -> std::shared_ptr<VXDatabaseTrace> {
+              // An answer without this kind's trace gives none, and nothing is written.
+              const VXNetworkTraceData* trace = traceWithBytes(*kind, answer);
+              if (!trace)
+                return nullptr;
+              return kind->dataTrace(*trace->traceData, clampCount(countOf(*trace)));
+            });
+      }
+    }
+  }
+  VXResourceLoader::_start();
+}
+
+// All traces.
+
+std::vector<std::shared_ptr<VXDatabaseTrace>> VXAllTracesLoader::loadedTraces() const {
+  std::lock_guard lock(tracesMutex_);
+  return loadedTraces_;
+}
+
+void VXAllTracesLoader::_start() {
+  std::uint64_t options = 0;
+  if (auto session = sessionInCurrentContext()) {
+    for (const auto* kind : {&VXTraceKindTraits::speed(), &VXTraceKindTraits::heartRate(),
+                             &VXTraceKindTraits::elevation(), &VXTraceKindTraits::location()}) {
+      auto stored = kind->storedTrace(*session);
+      if ((!stored || stored->filePath().empty()) && kind->availableOnServer(*session))
+        options |= kind->optionBit;
+    }
+  }
+  if (options != 0) {
+    std::weak_ptr<VXAllTracesLoader> weak = sharedAs<VXAllTracesLoader>();
+    addNetworkLoadingOperationForLoadOptions(
+        options,
+        [weak, options](const VXNetworkSession& answer) -> std::shared_ptr<VXDatabaseTrace> {
+          auto loader = weak.lock();
+          auto session = loader ? loader->sessionInCurrentContext() : nullptr;
+          if (!session)
+            return nullptr;
+          std::vector<std::shared_ptr<VXDatabaseTrace>> collected;
+          for (const auto* kind : {&VXTraceKindTraits::elevation(), &VXTraceKindTraits::location(),
+                                   &VXTraceKindTraits::speed(), &VXTraceKindTraits::heartRate()}) {
+            if (!(options & kind->optionBit))
+              continue;
+            const VXNetworkTraceData* trace = traceWithBytes(*kind, answer);
+            if (!trace)
+              continue;
+            if (Status written = kind->write(*session, *trace->traceData, countOf(*trace));
+                !written) {
+              logError("A downloaded trace could not be stored: " +
+                       written.error().localizedDescription());
+              continue;
+            }
+            if (auto stored = kind->storedTrace(*session))
+              collected.push_back(std::move(stored));
+          }
+          std::lock_guard lock(loader->tracesMutex_);
+          loader->loadedTraces_ = std::move(collected);
+          return nullptr;
+        });
+  }
+  VXResourceLoader::_start();
+}
