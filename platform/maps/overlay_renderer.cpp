@@ -100,6 +100,45 @@ graphics::Path PolylineRenderer::createPath() {
   return path;
 }
 
+void PolylineRenderer::drawMapRect(const MapRect& mapRect,
+                                   double zoomScale,
+                                   graphics::Context& ctx) {
+  if (!polyline_ || polyline_->pointCount() < 2 || !(zoomScale > 0) || fillColor() ||
+      !strokeColor() || !(lineWidth() > 0)) {
+    OverlayPathRenderer::drawMapRect(mapRect, zoomScale, ctx);
+    return;
+  }
+  // A long trace meets a tile with few of its segments; stroking the others
+  // costs as much as drawing them.
+  double margin = lineWidth() / zoomScale;
+  MapRect area = mapRectInset(mapRect, -margin, -margin);
+  const auto& points = polyline_->points();
+  graphics::Path path;
+  bool open = false;
+  for (size_t i = 1; i < points.size(); ++i) {
+    MapPoint a = points[i - 1], b = points[i];
+    MapRect segment = mapRectMake(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x),
+                                  std::abs(a.y - b.y));
+    bool meets = segment.minX() <= area.maxX() && segment.maxX() >= area.minX() &&
+                 segment.minY() <= area.maxY() && segment.maxY() >= area.minY();
+    if (!meets) {
+      open = false;
+      continue;
+    }
+    if (!open)
+      path.moveTo(pointForMapPoint(a));
+    path.lineTo(pointForMapPoint(b));
+    open = true;
+  }
+  if (path.isEmpty())
+    return;
+  ctx.setStrokeColor(*strokeColor());
+  ctx.setLineWidth(lineWidth() / zoomScale);
+  ctx.setLineJoin(lineJoin());
+  ctx.setLineCap(lineCap());
+  ctx.stroke(path);
+}
+
 PolygonRenderer::PolygonRenderer(std::shared_ptr<Polygon> polygon)
     : OverlayPathRenderer(polygon), polygon_(std::move(polygon)) {}
 

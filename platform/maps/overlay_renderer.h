@@ -102,6 +102,8 @@ class PolylineRenderer : public OverlayPathRenderer {
  public:
   explicit PolylineRenderer(std::shared_ptr<Polyline> polyline);
   std::shared_ptr<Polyline> polyline() const { return polyline_; }
+  // Strokes only the runs of segments that reach into the tile.
+  void drawMapRect(const MapRect& mapRect, double zoomScale, graphics::Context& ctx) override;
 
  protected:
   graphics::Path createPath() override;
