@@ -12,8 +12,10 @@
 #include "platform/bluetooth/bluetooth_options.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/application.h"
+#include "platform/foundation/browser_opener.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/spawn_program.h"
 #include "platform/graphics/color.h"
 #include "platform/location/location_options.h"
 #include "platform/maps/map_settings.h"
@@ -189,9 +191,11 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<platform::ui::WindowHost> host;
+  bool desktop = false;
   if (!options.headless) {
     std::string why;
     host = platform::ui::WindowHost::createDesktop(&why);
+    desktop = host != nullptr;
     if (!host) std::fprintf(stderr, "kestravon: no window (%s), running headless\n", why.c_str());
   }
   if (!host) host = platform::ui::WindowHost::createOffscreen();
@@ -214,6 +218,9 @@ int main(int argc, char** argv) {
   });
 
   auto app = platform::Application::sharedApplication();
+  // Web pages (partner logins) open in the desktop's browser; headless there is none.
+  if (desktop && platform::programOnPath("xdg-open"))
+    platform::installBrowserOpener(*app, platform::makeXdgBrowserOpener());
   app->finishLaunching();
   // The window the app's screens are shown in.
   auto window = std::make_shared<platform::ui::Window>();

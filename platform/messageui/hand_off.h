@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/spawn_program.h"
+
 namespace platform::messageui {
 
-// Runs argv (found on the PATH, no shell) on a worker thread and hands its exit
-// status to done on the main queue (-1 when it could not start).
+// Runs argv (found on the PATH, no shell) and hands its exit status to done on
+// the main queue (-1 when it could not start).
 void runHandOff(std::vector<std::string> argv, std::function<void(int status)> done);
-
-// Whether a program is on the PATH.
-bool programOnPath(const std::string& name);
 
 }  // namespace platform::messageui
