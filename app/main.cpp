@@ -65,7 +65,7 @@ void printHelp() {
       "  --bluetooth-adapter NAME  the BlueZ adapter to use (default: the first)\n"
       "  --simulate-sensors     a simulated heart-rate strap, bike sensor and tracker\n"
       "                         instead of the radio\n"
-      "  --audio sdl|pulse|null sound output (default: SDL when a device opens, else none)\n"
+      "  --audio sdl|pulse|null sound output (default: PulseAudio, else SDL, else none)\n"
       "  --music-folder DIR     the music library's folder (default: the desktop's music\n"
       "                         folder, XDG_MUSIC_DIR or ~/Music)");
   std::puts(

@@ -59,6 +59,11 @@ void AudioMixer::setMasterGain(float gain) {
   masterGain_ = std::clamp(gain, 0.0f, 1.0f);
 }
 
+float AudioMixer::masterGain() const {
+  std::lock_guard lock(mutex_);
+  return masterGain_;
+}
+
 void AudioMixer::add(const std::shared_ptr<MixerSource>& source) {
   std::lock_guard lock(mutex_);
   std::erase_if(sources_, [](const auto& weak) { return weak.expired(); });

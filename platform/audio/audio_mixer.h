@@ -59,6 +59,7 @@ class AudioMixer {
   float othersGain() const;
   // Master gain (the output volume when no sound server gives one).
   void setMasterGain(float gain);
+  float masterGain() const;
 
   void add(const std::shared_ptr<MixerSource>& source);
   void setPlaying(MixerSource& source, bool playing);

@@ -9,6 +9,7 @@ namespace platform {
 
 // Back ends built into this binary (SDL always; PulseAudio when found).
 Result<std::shared_ptr<AudioSink>> openSdlAudioSink(AudioMixer& mixer);
+Result<std::shared_ptr<AudioSink>> openPulseAudioSink(AudioMixer& mixer);
 
 Result<AudioOptions> parseAudioOptions(const std::vector<std::string>& args) {
   AudioOptions options;
@@ -34,19 +35,21 @@ void installAudioInput() {
   AudioInputQueue::setBackend(makeSdlCaptureBackend());
 }
 
-bool pulseAudioSupported() {
-  return false;
-}
-
 Result<std::string> installAudioOutput(const AudioOptions& options) {
   auto& mixer = AudioMixer::shared();
   if (options.sink == "null") {
     mixer.setSink(makeNullAudioSink(mixer));
     return std::string("null");
   }
-  if (options.sink == "pulse")
-    return Error(kAudioErrorDomain, static_cast<std::int64_t>(AudioError::kBadArgument),
-                 "This build has no PulseAudio output");
+  if (options.sink.empty() || options.sink == "pulse") {
+    auto pulse = openPulseAudioSink(mixer);
+    if (pulse) {
+      mixer.setSink(*pulse);
+      return std::string("pulse");
+    }
+    if (options.sink == "pulse")
+      return pulse.error();
+  }
   auto sdl = openSdlAudioSink(mixer);
   if (sdl) {
     mixer.setSink(*sdl);

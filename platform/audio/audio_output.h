@@ -19,8 +19,8 @@ struct AudioOptions {
 // program name). An error names a missing value or an unknown sink.
 Result<AudioOptions> parseAudioOptions(const std::vector<std::string>& args);
 
-// Connects the mixer to the chosen sink. Without a name: SDL when a device opens,
-// else the null sink. A named sink that cannot open is an error naming it.
+// Connects the mixer to the chosen sink. Without a name: PulseAudio when built
+// and a server answers, else SDL when a device opens, else the null sink. A named sink that cannot open is an error naming it.
 // Returns the name of the sink in use.
 Result<std::string> installAudioOutput(const AudioOptions& options);
 

@@ -150,6 +150,22 @@ void AudioSession::deviceChangedOutputVolume(float volume) {
   forEachLive(volumeListeners_, [&](VolumeListener& listener) { listener(volume); });
 }
 
+void AudioSession::setOutputVolume(float volume) {
+  volume = std::clamp(volume, 0.0f, 1.0f);
+  if (auto control = volumeControl_.lock()) {
+    (*control)(volume);  // the server reports the change back
+    return;
+  }
+  AudioMixer::shared().setMasterGain(volume);
+  deviceChangedOutputVolume(volume);
+}
+
+void AudioSession::setOutputVolumeControl(std::weak_ptr<VolumeControl> control) {
+  volumeControl_ = std::move(control);
+  if (!volumeControl_.expired())
+    AudioMixer::shared().setMasterGain(1.0f);  // the server applies the volume
+}
+
 void AudioSession::deviceChangedOtherAudioPlaying(bool playing) {
   otherAudioPlaying_ = playing;
 }
@@ -204,7 +220,9 @@ void AudioSession::resetForTesting() {
   recordPermission_ = RecordPermission::kUndetermined;
   grantOnRequest_ = true;
   delegate_.reset();
+  volumeControl_.reset();
   lastEffect_ = OtherAudioEffect::kKeep;
+  AudioMixer::shared().setMasterGain(1.0f);
   AudioMixer::shared().setOthersGain(1.0f);
 }
 

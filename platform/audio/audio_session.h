@@ -109,6 +109,14 @@ class AudioSession : public Object {
   void deviceChangedOtherAudioPlaying(bool playing);
   void setRecordPermissionForTesting(RecordPermission permission, bool answerOnRequest);
 
+  // Changes the output volume (the volume view, the system music player): through
+  // the sound server when one controls it, else as the mixer's master gain.
+  void setOutputVolume(float volume);
+  // Installed by a sink whose server owns the volume; held weakly, so the mixer's
+  // gain serves again once the sink is gone.
+  using VolumeControl = std::function<void(float)>;
+  void setOutputVolumeControl(std::weak_ptr<VolumeControl> control);
+
   // Tells listeners of the output volume (the volume view, the system player).
   using VolumeListener = std::function<void(float)>;
   std::shared_ptr<void> addOutputVolumeListener(VolumeListener listener);
@@ -140,6 +148,7 @@ class AudioSession : public Object {
   RecordPermission recordPermission_ = RecordPermission::kUndetermined;
   bool grantOnRequest_ = true;
   std::weak_ptr<AudioSessionDelegate> delegate_;
+  std::weak_ptr<VolumeControl> volumeControl_;
   std::vector<std::weak_ptr<VolumeListener>> volumeListeners_;
   std::vector<std::weak_ptr<OthersListener>> othersListeners_;
   OtherAudioEffect lastEffect_ = OtherAudioEffect::kKeep;

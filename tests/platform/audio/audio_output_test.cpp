@@ -11,6 +11,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/foundation/clock.h"
+#include "tests/support/scoped_env.h"
 
 namespace platform {
 namespace {
@@ -56,6 +57,7 @@ TEST(AudioOutputTest, SdlPullsTheMixOnItsOwnThreadAndNullNeedsNoDevice) {
 
 TEST(AudioOutputTest, NoDeviceFallsBackToTheNullSinkUnlessSdlWasAskedFor) {
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  kv::test::ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/kestravon-test");
   auto best = installAudioOutput({""});
   ASSERT_TRUE(best.ok());
   EXPECT_EQ(*best, "null");
