@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/foundation/text.h"
 #include "platform/foundation/url.h"
 #include "platform/media/media_item.h"
 
@@ -18,31 +19,16 @@ namespace {
 
 constexpr int kMaxNesting = 8;
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-    s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-    s.remove_suffix(1);
-  return s;
-}
-
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 // "#EXTINF:123 tvg=x,Title" → 123 and "Title".
 void parseExtInf(std::string_view rest, M3UEntry& entry) {
   const auto comma = rest.find(',');
-  std::string_view head = rest.substr(0, comma);
   entry.title =
-      comma == std::string_view::npos ? std::string() : std::string(trim(rest.substr(comma + 1)));
-  head = trim(head);
+      comma == std::string_view::npos ? std::string() : text::trimmed(rest.substr(comma + 1));
+  const std::string head = text::trimmed(rest.substr(0, comma));
   std::int64_t seconds = 0;
   bool negative = false, digits = false;
   std::size_t i = 0;
@@ -110,7 +96,7 @@ class Resolver {
 
   void add(const fs::path& file, const std::string& location, int depth) {
     fs::path target;
-    if (startsWith(lower(location.substr(0, 7)), "file:")) {
+    if (startsWith(text::asciiLowercased(location.substr(0, 7)), "file:")) {
       auto url = URL::parse(location);
       if (!url || !url->isFileURL() || url->path().empty())
         return skip(file, location, "is not a local file");
@@ -149,25 +135,25 @@ class Resolver {
 
 }  // namespace
 
-M3UPlaylist parseM3U(std::string_view text) {
+M3UPlaylist parseM3U(std::string_view input) {
   M3UPlaylist out;
-  if (startsWith(text, "\xEF\xBB\xBF"))
-    text.remove_prefix(3);
+  if (startsWith(input, "\xEF\xBB\xBF"))
+    input.remove_prefix(3);
   M3UEntry pending;
   bool havePending = false;
-  while (!text.empty() && out.entries.size() < kMaxM3UEntries) {
-    const auto end = text.find_first_of("\r\n");
-    std::string_view line = trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  while (!input.empty() && out.entries.size() < kMaxM3UEntries) {
+    const auto end = input.find_first_of("\r\n");
+    const std::string line = text::trimmed(input.substr(0, end));
+    input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     if (line.empty())
       continue;
     if (line.front() == '#') {
       if (startsWith(line, "#EXTINF:")) {
         pending = {};
-        parseExtInf(line.substr(8), pending);
+        parseExtInf(std::string_view(line).substr(8), pending);
         havePending = true;
       } else if (startsWith(line, "#PLAYLIST:")) {
-        out.name = std::string(trim(line.substr(10)));
+        out.name = text::trimmed(std::string_view(line).substr(10));
       }
       continue;  // other directives and comments
     }
@@ -196,7 +182,7 @@ Result<ResolvedPlaylist> resolveM3UFile(const fs::path& file, const fs::path& fo
 }
 
 bool isM3UFile(const fs::path& path) {
-  const std::string ext = lower(path.extension().string());
+  const std::string ext = text::asciiLowercased(path.extension().string());
   return ext == ".m3u" || ext == ".m3u8";
 }
 

@@ -1,19 +1,17 @@
 #include "platform/media/media_query.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
+#include "platform/foundation/text.h"
 #include "platform/media/media_library.h"
 
 namespace platform {
 
 namespace {
 
-std::string folded(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+std::string folded(std::string_view s) {
+  return text::folded(s, text::kCaseInsensitive);
 }
 
 bool sameNumber(const Value& a, const Value& b) {
@@ -27,11 +25,20 @@ bool sameNumber(const Value& a, const Value& b) {
   return bits(a) == bits(b);
 }
 
-bool titleLess(const std::shared_ptr<MediaItem>& a, const std::shared_ptr<MediaItem>& b) {
-  const auto fa = folded(a->title()), fb = folded(b->title());
-  if (fa != fb)
-    return fa < fb;
-  return a->persistentID() < b->persistentID();
+// Sorted by case-folded title (then id, so the order is total).
+void sortByTitle(std::vector<std::shared_ptr<MediaItem>>& items) {
+  std::vector<std::pair<std::string, std::shared_ptr<MediaItem>>> keyed;
+  keyed.reserve(items.size());
+  for (auto& item : items)
+    keyed.emplace_back(folded(item->title()), std::move(item));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first)
+      return a.first < b.first;
+    return a.second->persistentID() < b.second->persistentID();
+  });
+  items.clear();
+  for (auto& entry : keyed)
+    items.push_back(std::move(entry.second));
 }
 
 }  // namespace
@@ -48,7 +55,7 @@ bool MediaPropertyPredicate::matches(const Value& actual) const {
   if (comparison_ == MediaPredicateComparison::kContains) {
     if (!actual.isString() || !value_.isString())
       return false;
-    return folded(actual.asString()).find(folded(value_.asString())) != std::string::npos;
+    return text::contains(actual.asString(), value_.asString(), text::kCaseInsensitive);
   }
   if (actual.isNumber() && value_.isNumber())
     return sameNumber(actual, value_);
@@ -134,7 +141,7 @@ std::vector<std::shared_ptr<MediaItem>> MediaQuery::items() const {
     if (itemPasses(*item))
       out.push_back(item);
   }
-  std::sort(out.begin(), out.end(), titleLess);
+  sortByTitle(out);
   return out;
 }
 

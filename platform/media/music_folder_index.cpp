@@ -10,6 +10,7 @@
 #include "platform/audio/pcm_data.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/text.h"
 #include "platform/media/m3u_playlist.h"
 #include "platform/media/tag_reader.h"
 
@@ -20,12 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kCacheVersion = 1;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // One music file as the cache keeps it: what identifies its version, and what was
 // read from it (or why it cannot be played).
@@ -174,7 +169,7 @@ bool isMusicFileName(const fs::path& path) {
   static const char* const kExtensions[] = {".wav", ".wave", ".flac", ".ogg", ".oga", ".mp3",
                                             ".aif", ".aiff", ".aifc", ".au",  ".caf", ".opus",
                                             ".m4a", ".aac",  ".wma",  ".w64", ".rf64"};
-  const std::string ext = lower(path.extension().string());
+  const std::string ext = text::asciiLowercased(path.extension().string());
   return std::any_of(std::begin(kExtensions), std::end(kExtensions),
                      [&](const char* e) { return ext == e; });
 }

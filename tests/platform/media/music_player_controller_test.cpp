@@ -10,6 +10,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/media/media_library.h"
 #include "platform/media/media_query.h"
+#include "tests/platform/audio/null_sink_fixture.h"
 #include "tests/platform/media/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,16 +18,11 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Entries = std::vector<std::tuple<std::string, std::int64_t, std::int64_t, int>>;
 
-class MusicPlayerTest : public testing::Test {
+class MusicPlayerTest : public testing_audio::NullSinkTest {
  protected:
   void SetUp() override {
-    AudioSession::sharedInstance()->resetForTesting();
-    sink_ = makeNullAudioSink(AudioMixer::shared());
-    AudioMixer::shared().setSink(sink_);
-    AudioMixer::shared().clearTimeline();
-    origin_ = static_cast<std::int64_t>(std::llround(clock_->monotonic() * 1000));
+    NullSinkTest::SetUp();
     player_->resetForTesting();
     fs::create_directories(music_);
     kv::test::writeTaggedSong(music_ / "a.wav", {.title = "A", .album = "X", .seconds = 1.0});
@@ -51,8 +47,7 @@ class MusicPlayerTest : public testing::Test {
   }
   void TearDown() override {
     player_->resetForTesting();
-    AudioMixer::shared().setSink(nullptr);
-    AudioSession::sharedInstance()->resetForTesting();
+    NullSinkTest::TearDown();
   }
 
   std::shared_ptr<MediaItemCollection> queue(std::vector<std::string> titles) {
@@ -65,34 +60,17 @@ class MusicPlayerTest : public testing::Test {
     return MediaItemCollection::collectionWithItems(std::move(items));
   }
 
-  void advance(double seconds) {
-    clock_.advance(seconds);
-    RunLoop::main().runUntilIdle();
-  }
-
-  Entries timeline() const {
-    Entries out;
-    for (const auto& e : AudioMixer::shared().timeline())
-      out.emplace_back(e.source, e.startMillis - origin_,
-                       e.stopMillis < 0 ? -1 : e.stopMillis - origin_,
-                       static_cast<int>(std::lround(e.gain * 10)));
-    return out;
-  }
-
   std::string title() const {
     auto item = player_->nowPlayingItem();
     return item ? item->title() : "none";
   }
 
-  ScopedVirtualClock clock_;
   kv::test::TempDir dir_{"kv-music"};
   fs::path music_ = dir_.path() / "Music";
-  std::shared_ptr<AudioSink> sink_;
   std::shared_ptr<MediaLibrary> library_;
   std::shared_ptr<MusicPlayerController> player_ = MusicPlayerController::systemMusicPlayer();
   std::vector<ObserverToken> observers_;
   std::vector<std::string> notes_;
-  std::int64_t origin_ = 0;
   int callerA_ = 0, callerB_ = 0;  // two callers, told apart by address
 };
 
@@ -104,10 +82,14 @@ TEST_F(MusicPlayerTest, BeginAndEndAreCountedPerCaller) {
   };
   const Step steps[] = {
       {&callerB_, false, false},  // ends what it never began: nothing to end
-      {&callerA_, true, true},   {&callerB_, false, true},  // the settings screen's stray end
-                                                            // silences nothing
-      {&callerA_, true, true},   {&callerA_, false, true},  {&callerB_, true, true},
-      {&callerA_, false, true},  {&callerB_, false, false},
+      {&callerA_, true, true},
+      {&callerB_, false, true},  // the settings screen's stray end
+                                 // silences nothing
+      {&callerA_, true, true},
+      {&callerA_, false, true},
+      {&callerB_, true, true},
+      {&callerA_, false, true},
+      {&callerB_, false, false},
   };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     if (steps[i].begin)
