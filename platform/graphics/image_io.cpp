@@ -248,7 +248,7 @@ Result<DecodedImage> decodePng(const Data& data) {
   return out;
 }
 
-Result<DecodedImage> decodeJpeg(const Data& data) {
+Result<DecodedImage> decodeJpeg(const Data& data, int minimumSide) {
   jpeg_decompress_struct cinfo{};
   JpegError err{};
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -272,6 +272,19 @@ Result<DecodedImage> decodeJpeg(const Data& data) {
     jpeg_destroy_decompress(&cinfo);
     return imageError(kImageErrorCorrupt, "JPEG: unsupported size");
   }
+  if (minimumSide > 0) {
+    for (unsigned denom : {8u, 4u, 2u}) {
+      if (cinfo.image_width / denom >= unsigned(minimumSide) &&
+          cinfo.image_height / denom >= unsigned(minimumSide)) {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denom;
+        // A thumbnail is scaled again afterwards: the quick transform is good enough.
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+        break;
+      }
+    }
+  }
   jpeg_start_decompress(&cinfo);
   out.bitmap = Bitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   row.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
@@ -289,11 +302,11 @@ Result<DecodedImage> decodeJpeg(const Data& data) {
   return out;
 }
 
-Result<DecodedImage> decodeImage(const Data& data) {
+Result<DecodedImage> decodeImage(const Data& data, int minimumSide) {
   if (isPng(data))
     return decodePng(data);
   if (isJpeg(data))
-    return decodeJpeg(data);
+    return decodeJpeg(data, minimumSide);
   return imageError(kImageErrorUnknownFormat, "not a PNG or JPEG image");
 }
 

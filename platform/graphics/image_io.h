@@ -22,8 +22,10 @@ struct DecodedImage {
 
 // Decoders and encoders; bitmaps are premultiplied ARGB8888.
 Result<DecodedImage> decodePng(const Data& data);
-Result<DecodedImage> decodeJpeg(const Data& data);
-Result<DecodedImage> decodeImage(const Data& data);  // by signature
+// With minimumSide > 0 a JPEG is decoded scaled down (1/2, 1/4 or 1/8, as far as
+// both sides stay at least minimumSide), which is far quicker for thumbnails.
+Result<DecodedImage> decodeJpeg(const Data& data, int minimumSide = 0);
+Result<DecodedImage> decodeImage(const Data& data, int minimumSide = 0);  // by signature
 Result<Data> encodePng(const Bitmap& bitmap);
 // Quality 0..1. Alpha is dropped (transparent pixels turn black).
 Result<Data> encodeJpeg(const Bitmap& bitmap, double quality);

@@ -1,6 +1,10 @@
 #include "platform/imagepicker/image_picker_controller.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/url.h"
@@ -8,6 +12,8 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/lists/scroll_view.h"
 
 namespace platform::imagepicker {
 
@@ -16,6 +22,9 @@ namespace {
 constexpr int kColumns = 4;
 constexpr double kGap = 1;
 constexpr double kScreenWidth = 375, kScreenHeight = 667, kTop = 64;
+constexpr int kThumbnailPixels = 186;  // a tile at scale 2
+// Thumbnails kept beyond each end of the rows on screen, for scrolling back.
+constexpr size_t kThumbnailsKeptAround = 56;
 
 graphics::Bitmap cropped(const graphics::Bitmap& image, const graphics::Rect& r) {
   int x0 = int(r.minX()), y0 = int(r.minY()), w = int(r.width()), h = int(r.height());
@@ -32,47 +41,125 @@ Value rectValue(const graphics::Rect& r) {
 
 }  // namespace
 
-// The thumbnails, four to a row, as many as fit on the screen.
-class ImagePickerController::Grid : public ui::ViewController {
+// The thumbnails, four to a row, in a scroll view. Only the rows on screen have
+// tiles; a tile shows a grey square until its thumbnail has arrived.
+class ImagePickerController::Grid : public ui::ViewController, public ui::ScrollViewDelegate {
  public:
+  // The picture at an index was tapped.
+  std::function<void(size_t index)> onTap;
+  // The rows on screen changed: the items [first, end) are shown.
+  std::function<void(size_t first, size_t end)> onVisibleRange;
+  // The thumbnail for an index, when loaded.
+  std::function<const graphics::Bitmap*(size_t index)> thumbnailAt;
+
   void loadView() override {
     auto root = std::make_shared<ui::View>(ui::Rect(0, 0, kScreenWidth, kScreenHeight));
     root->setBackgroundColor(ui::Color::whiteColor());
+    scroll_ =
+        std::make_shared<ui::ScrollView>(ui::Rect(0, kTop, kScreenWidth, kScreenHeight - kTop));
+    scroll_->setAlwaysBounceVertical(true);
+    scroll_->setDelegate(std::static_pointer_cast<Grid>(shared_from_this()));
+    std::weak_ptr<Grid> weak = std::static_pointer_cast<Grid>(shared_from_this());
+    scroll_->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& tap) {
+          if (auto self = weak.lock())
+            self->tapped(tap.locationInView(self->scroll_.get()));
+        }));
+    root->addSubview(scroll_);
     setView(root);
   }
 
-  void show(const std::vector<LibraryItem>& items, const std::vector<graphics::Bitmap>& thumbs) {
+  ui::ScrollView& scrollView() {
     loadViewIfNeeded();
-    for (auto& v : tiles_)
-      v->removeFromSuperview();
-    tiles_.clear();
-    double side = (kScreenWidth - kGap * (kColumns - 1)) / kColumns;
-    if (items.empty()) {
-      auto empty = std::make_shared<ui::Label>(ui::Rect(20, 280, kScreenWidth - 40, 40));
-      empty->setText("No Photos");
-      empty->setTextAlignment(graphics::TextAlignment::Center);
-      empty->setTextColor(ui::Color::grayColor());
-      view()->addSubview(empty);
-      tiles_.push_back(empty);
-      return;
-    }
-    for (size_t i = 0; i < thumbs.size(); ++i) {
-      double x = (i % kColumns) * (side + kGap), y = kTop + kGap + (i / kColumns) * (side + kGap);
-      auto tile = std::make_shared<ui::ImageView>(ui::Rect(x, y, side, side));
-      tile->setImage(graphics::Image::withBitmap(thumbs[i], 2));
-      view()->addSubview(tile);
-      tiles_.push_back(tile);
-    }
+    return *scroll_;
   }
 
-  static size_t visibleCount() {
-    double side = (kScreenWidth - kGap * (kColumns - 1)) / kColumns;
-    int rows = int((kScreenHeight - kTop) / (side + kGap)) + 1;
-    return size_t(rows * kColumns);
+  void show(size_t count) {
+    loadViewIfNeeded();
+    count_ = count;
+    for (auto& [index, tile] : tiles_)
+      tile->removeFromSuperview();
+    tiles_.clear();
+    if (empty_) {
+      empty_->removeFromSuperview();
+      empty_.reset();
+    }
+    if (count == 0) {
+      empty_ = std::make_shared<ui::Label>(ui::Rect(20, 280, kScreenWidth - 40, 40));
+      empty_->setText("No Photos");
+      empty_->setTextAlignment(graphics::TextAlignment::Center);
+      empty_->setTextColor(ui::Color::grayColor());
+      view()->addSubview(empty_);
+    }
+    size_t rows = (count + kColumns - 1) / kColumns;
+    scroll_->setContentSize(ui::Size(kScreenWidth, kGap + double(rows) * pitch()));
+    layoutTiles();
   }
+
+  // The thumbnail of an index arrived.
+  void refresh(size_t index) {
+    auto it = tiles_.find(index);
+    if (it == tiles_.end())
+      return;
+    if (const graphics::Bitmap* thumb = thumbnailAt ? thumbnailAt(index) : nullptr)
+      it->second->setImage(graphics::Image::withBitmap(*thumb, 2));
+  }
+
+  void scrollViewDidScroll(ui::ScrollView&) override { layoutTiles(); }
+
+  static double side() { return (kScreenWidth - kGap * (kColumns - 1)) / kColumns; }
+  static double pitch() { return side() + kGap; }
 
  private:
-  std::vector<std::shared_ptr<ui::View>> tiles_;
+  void layoutTiles() {
+    double top = scroll_->contentOffset().y, height = scroll_->bounds().size.height;
+    long firstRow = std::max(0L, long(std::floor(top / pitch())));
+    long endRow = std::max(0L, long(std::floor((top + height) / pitch())) + 1);
+    size_t first = std::min(count_, size_t(firstRow) * kColumns);
+    size_t end = std::min(count_, size_t(endRow) * kColumns);
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+      if (it->first < first || it->first >= end) {
+        it->second->removeFromSuperview();
+        it = tiles_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (size_t i = first; i < end; ++i) {
+      if (tiles_.count(i))
+        continue;
+      double x = double(i % kColumns) * pitch(), y = kGap + double(i / kColumns) * pitch();
+      auto tile = std::make_shared<ui::ImageView>(ui::Rect(x, y, side(), side()));
+      tile->setBackgroundColor(graphics::Color::white(0.9));
+      scroll_->addSubview(tile);
+      tiles_[i] = tile;
+      refresh(i);
+    }
+    if (onVisibleRange && (first != shownFirst_ || end != shownEnd_)) {
+      shownFirst_ = first;
+      shownEnd_ = end;
+      onVisibleRange(first, end);
+    }
+  }
+
+  void tapped(ui::Point p) {
+    if (p.x < 0 || p.y < kGap)
+      return;
+    size_t column = size_t(p.x / pitch()), row = size_t((p.y - kGap) / pitch());
+    // A tap in the gap between tiles picks nothing.
+    if (column >= size_t(kColumns) || p.x - double(column) * pitch() > side() ||
+        (p.y - kGap) - double(row) * pitch() > side())
+      return;
+    size_t index = row * kColumns + column;
+    if (index < count_ && onTap)
+      onTap(index);
+  }
+
+  std::shared_ptr<ui::ScrollView> scroll_;
+  std::shared_ptr<ui::Label> empty_;
+  std::map<size_t, std::shared_ptr<ui::ImageView>> tiles_;
+  size_t count_ = 0;
+  size_t shownFirst_ = SIZE_MAX, shownEnd_ = SIZE_MAX;
 };
 
 // The chosen picture fitted to the screen with the square it keeps outlined.
@@ -120,8 +207,19 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceTyp
 }
 
 ImagePickerController::ImagePickerController()
-    : grid_(std::make_shared<Grid>()), editor_(std::make_shared<Editor>()) {
+    : owner_(std::make_shared<ImagePickerController*>(this)),
+      grid_(std::make_shared<Grid>()),
+      editor_(std::make_shared<Editor>()) {
   setViewControllers({grid_}, false);
+  // The grid is owned by this controller, so it never outlives what these reach.
+  grid_->onTap = [this](size_t index) { pickItemAtIndex(index); };
+  grid_->onVisibleRange = [this](size_t first, size_t end) { loadThumbnails(first, end); };
+  grid_->thumbnailAt = [this](size_t index) -> const graphics::Bitmap* {
+    if (index >= items_.size())
+      return nullptr;
+    auto it = thumbnails_.find(items_[index].path);
+    return it == thumbnails_.end() ? nullptr : &it->second;
+  };
   grid_->setTitle("Photos");
   grid_->navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
       "Cancel", ui::BarButtonItemStyle::Plain, [this](ui::BarButtonItem&) { cancel(); }));
@@ -131,7 +229,9 @@ ImagePickerController::ImagePickerController()
   reload();
 }
 
-ImagePickerController::~ImagePickerController() = default;
+ImagePickerController::~ImagePickerController() {
+  *owner_ = nullptr;
+}
 
 void ImagePickerController::setSourceType(ImagePickerControllerSourceType type) {
   sourceType_ = type;
@@ -145,18 +245,62 @@ void ImagePickerController::reload() {
   auto listed = folder.empty() ? Result<std::vector<LibraryItem>>(std::vector<LibraryItem>())
                                : listLibrary(folder);
   items_ = listed ? std::move(*listed) : std::vector<LibraryItem>();
-  // Damaged pictures show up only when decoded: they leave the grid then.
-  std::vector<graphics::Bitmap> thumbs;
-  for (size_t i = 0; i < items_.size() && thumbs.size() < Grid::visibleCount();) {
-    auto picture = loadLibraryImage(items_[i]);
-    if (!picture) {
-      items_.erase(items_.begin() + long(i));
+  ++generation_;
+  thumbnails_.clear();
+  loading_.clear();
+  grid_->show(items_.size());
+}
+
+ui::ScrollView& ImagePickerController::gridScrollView() {
+  return grid_->scrollView();
+}
+
+size_t ImagePickerController::pendingThumbnails() const {
+  return loading_.size();
+}
+
+void ImagePickerController::loadThumbnails(size_t first, size_t end) {
+  // Thumbnails far from the screen are let go; those on it are decoded off the main thread.
+  size_t keepFirst = first > kThumbnailsKeptAround ? first - kThumbnailsKeptAround : 0;
+  size_t keepEnd = end + kThumbnailsKeptAround;
+  std::set<std::string> keep;
+  for (size_t i = keepFirst; i < std::min(keepEnd, items_.size()); ++i)
+    keep.insert(items_[i].path);
+  std::erase_if(thumbnails_, [&](const auto& entry) { return !keep.count(entry.first); });
+
+  for (size_t i = first; i < end && i < items_.size(); ++i) {
+    const LibraryItem& item = items_[i];
+    if (thumbnails_.count(item.path) || !loading_.insert(item.path).second)
       continue;
-    }
-    thumbs.push_back(thumbnail(*picture, 186));
-    ++i;
+    DispatchQueue::global()->async([owner = owner_, item, generation = generation_] {
+      auto thumb = loadLibraryThumbnail(item, kThumbnailPixels);
+      DispatchQueue::main()->async([owner, path = item.path, generation, thumb = std::move(thumb)] {
+        if (*owner)
+          (*owner)->thumbnailLoaded(path, generation, thumb);
+      });
+    });
   }
-  grid_->show(items_, thumbs);
+}
+
+void ImagePickerController::thumbnailLoaded(const std::string& path,
+                                            std::uint64_t generation,
+                                            const Result<graphics::Bitmap>& thumb) {
+  if (generation != generation_)
+    return;
+  loading_.erase(path);
+  auto at = std::find_if(items_.begin(), items_.end(),
+                         [&](const LibraryItem& i) { return i.path == path; });
+  if (at == items_.end())
+    return;
+  size_t index = size_t(at - items_.begin());
+  if (!thumb) {
+    // Damaged pictures show up only when decoded: they leave the grid then.
+    items_.erase(at);
+    grid_->show(items_.size());
+    return;
+  }
+  thumbnails_[path] = *thumb;
+  grid_->refresh(index);
 }
 
 void ImagePickerController::pickItemAtIndex(size_t index) {
@@ -166,6 +310,7 @@ void ImagePickerController::pickItemAtIndex(size_t index) {
   auto picture = loadLibraryImage(item);
   if (!picture) {
     items_.erase(items_.begin() + long(index));
+    grid_->show(items_.size());
     return;
   }
   if (!allowsEditing_)
@@ -198,11 +343,13 @@ void ImagePickerController::finish(const graphics::Bitmap& original, const Libra
   if (finished_)
     return;
   finished_ = true;
-  Value info = Value::dictionary({{kImagePickerControllerMediaType, "public.image"},
-                                  {kImagePickerControllerOriginalImage, graphics::Image::withBitmap(original)},
-                                  {kImagePickerControllerReferenceURL, URL::fileURL(item.path).absoluteString()}});
+  Value info = Value::dictionary(
+      {{kImagePickerControllerMediaType, "public.image"},
+       {kImagePickerControllerOriginalImage, graphics::Image::withBitmap(original)},
+       {kImagePickerControllerReferenceURL, URL::fileURL(item.path).absoluteString()}});
   if (allowsEditing_ && editing_) {
-    info.set(kImagePickerControllerEditedImage, graphics::Image::withBitmap(cropped(original, crop_)));
+    info.set(kImagePickerControllerEditedImage,
+             graphics::Image::withBitmap(cropped(original, crop_)));
     info.set(kImagePickerControllerCropRect, rectValue(crop_));
   }
   std::weak_ptr<ImagePickerController> weak =

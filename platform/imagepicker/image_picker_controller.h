@@ -5,8 +5,11 @@
 // square crop editor follows the choice. The result holds the original image,
 // the edited one and the crop rectangle.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,17 +22,24 @@ namespace platform::graphics {
 class Image;
 }
 
+namespace platform::ui {
+class ScrollView;
+}
+
 namespace platform::imagepicker {
 
 enum class ImagePickerControllerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 
 // Keys of the result.
 inline constexpr const char* kImagePickerControllerMediaType = "UIImagePickerControllerMediaType";
-inline constexpr const char* kImagePickerControllerOriginalImage = "UIImagePickerControllerOriginalImage";
-inline constexpr const char* kImagePickerControllerEditedImage = "UIImagePickerControllerEditedImage";
+inline constexpr const char* kImagePickerControllerOriginalImage =
+    "UIImagePickerControllerOriginalImage";
+inline constexpr const char* kImagePickerControllerEditedImage =
+    "UIImagePickerControllerEditedImage";
 // {"x", "y", "width", "height"} in pixels of the original.
 inline constexpr const char* kImagePickerControllerCropRect = "UIImagePickerControllerCropRect";
-inline constexpr const char* kImagePickerControllerReferenceURL = "UIImagePickerControllerReferenceURL";
+inline constexpr const char* kImagePickerControllerReferenceURL =
+    "UIImagePickerControllerReferenceURL";
 
 class ImagePickerController;
 
@@ -58,6 +68,10 @@ class ImagePickerController : public ui::NavigationController {
 
   // What the grid shows (read when the source is set).
   const std::vector<LibraryItem>& items() const { return items_; }
+  // Thumbnails of the rows on screen still being decoded on worker threads.
+  size_t pendingThumbnails() const;
+  // The grid's scroll view (a drag moves it; a tap on a thumbnail picks it).
+  ui::ScrollView& gridScrollView();
   // A tap on a thumbnail: finishes, or opens the editor when editing is allowed.
   // A picture that turns out damaged is dropped from the grid and nothing is picked.
   void pickItemAtIndex(size_t index);
@@ -72,11 +86,20 @@ class ImagePickerController : public ui::NavigationController {
   class Grid;
   class Editor;
   void reload();
+  void loadThumbnails(size_t first, size_t end);
+  void thumbnailLoaded(const std::string& path,
+                       std::uint64_t generation,
+                       const Result<graphics::Bitmap>& thumb);
   void finish(const graphics::Bitmap& original, const LibraryItem& item);
   ImagePickerControllerSourceType sourceType_ = ImagePickerControllerSourceType::PhotoLibrary;
   bool allowsEditing_ = false;
   std::weak_ptr<ImagePickerControllerDelegate> pickerDelegate_;
+  // Decodes finish on the main queue through this; the destructor clears it.
+  std::shared_ptr<ImagePickerController*> owner_;
   std::vector<LibraryItem> items_;
+  std::uint64_t generation_ = 0;  // a reload leaves the decodes under way behind
+  std::map<std::string, graphics::Bitmap> thumbnails_;  // by path
+  std::set<std::string> loading_;
   std::shared_ptr<Grid> grid_;
   std::shared_ptr<Editor> editor_;
   std::optional<graphics::Bitmap> editing_;

@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr size_t kFirstHeaderBytes = 16 * 1024;
 constexpr size_t kHeaderBytes = 256 * 1024;
 constexpr std::uintmax_t kMaximumFileSize = 256ull << 20;
 
@@ -25,26 +26,35 @@ std::string setting(const char* key) {
 }
 
 std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+         p[3];
 }
 
 Result<Data> readFile(const std::string& path, size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)
     return Error(kErrorDomain, kErrorNotAnImage, "The picture cannot be read.");
-  Data out;
-  std::uint8_t buf[65536];
+  // Read straight into a buffer of the file's size: growing one as bytes come in
+  // copies a large picture many times over.
+  struct stat st {};
+  size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 65536;
+  Data out(std::min(limit, expected));
+  size_t got = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
+    if (got == out.size()) {
+      if (out.size() >= limit)
+        break;
+      out.resize(std::min(limit, std::max<size_t>(out.size() * 2, 65536)));
+    }
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
       break;
-    out.insert(out.end(), buf, buf + n);
-    if (out.size() >= limit)
-      break;
+    got += size_t(n);
   }
   ::close(fd);
+  out.resize(got);
   return out;
 }
 
@@ -94,7 +104,8 @@ std::optional<std::pair<int, int>> imageSizeFromHeader(const Data& h) {
     size_t length = (size_t(h[i + 2]) << 8) | h[i + 3];
     if (length < 2)
       return std::nullopt;
-    bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    bool frame =
+        marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
     if (frame) {
       if (i + 9 > h.size())
         return std::nullopt;
@@ -125,10 +136,17 @@ Result<std::vector<LibraryItem>> listLibrary(const std::string& folder) {
     }
     if (!it->is_regular_file(ec) || it->file_size(ec) > kMaximumFileSize || ec)
       continue;
-    auto head = readFile(path.string(), kHeaderBytes);
+    // Most headers fit the first block; large metadata blocks need a longer look.
+    auto head = readFile(path.string(), kFirstHeaderBytes);
     if (!head)
       continue;
     auto size = imageSizeFromHeader(*head);
+    if (!size && head->size() == kFirstHeaderBytes) {
+      head = readFile(path.string(), kHeaderBytes);
+      if (!head)
+        continue;
+      size = imageSizeFromHeader(*head);
+    }
     if (!size || std::uint64_t(size->first) * std::uint64_t(size->second) > kMaximumPixels)
       continue;
     struct stat st {};
@@ -142,7 +160,9 @@ Result<std::vector<LibraryItem>> listLibrary(const std::string& folder) {
   return out;
 }
 
-Result<graphics::Bitmap> loadLibraryImage(const LibraryItem& item) {
+namespace {
+
+Result<graphics::Bitmap> decodeItem(const LibraryItem& item, int minimumSide) {
   if (std::uint64_t(item.width) * std::uint64_t(item.height) > kMaximumPixels)
     return Error(kErrorDomain, kErrorNotAnImage, "The picture is too large.");
   auto data = readFile(item.path, kMaximumFileSize);
@@ -151,10 +171,23 @@ Result<graphics::Bitmap> loadLibraryImage(const LibraryItem& item) {
   auto size = imageSizeFromHeader(*data);
   if (!size || std::uint64_t(size->first) * std::uint64_t(size->second) > kMaximumPixels)
     return Error(kErrorDomain, kErrorNotAnImage, "The file is not a usable picture.");
-  auto decoded = graphics::decodeImage(*data);
+  auto decoded = graphics::decodeImage(*data, minimumSide);
   if (!decoded)
     return Error(kErrorDomain, kErrorNotAnImage, "The picture is damaged.");
   return std::move(decoded->bitmap);
+}
+
+}  // namespace
+
+Result<graphics::Bitmap> loadLibraryImage(const LibraryItem& item) {
+  return decodeItem(item, 0);
+}
+
+Result<graphics::Bitmap> loadLibraryThumbnail(const LibraryItem& item, int side) {
+  auto picture = decodeItem(item, side);
+  if (!picture)
+    return picture.error();
+  return thumbnail(*picture, side);
 }
 
 graphics::Bitmap thumbnail(const graphics::Bitmap& image, int side) {
@@ -188,14 +221,17 @@ graphics::Bitmap thumbnail(const graphics::Bitmap& image, int side) {
 Result<std::string> saveImageToLibraryWithLocation(const graphics::Bitmap& image,
                                                    const std::optional<graphics::GpsMetadata>& gps,
                                                    const std::string& folder) {
-  auto jpeg = gps ? graphics::encodeJpegWithGps(image, 0.9, *gps) : graphics::encodeJpeg(image, 0.9);
+  auto jpeg =
+      gps ? graphics::encodeJpegWithGps(image, 0.9, *gps) : graphics::encodeJpeg(image, 0.9);
   if (!jpeg)
     return jpeg.error();
   std::error_code ec;
   fs::create_directories(folder, ec);
   long long stamp = static_cast<long long>(Clock::current().now());
   for (int n = 0; n < 10000; ++n) {
-    std::string path = (fs::path(folder) / ("IMG_" + std::to_string(stamp) + "_" + std::to_string(n) + ".jpg")).string();
+    std::string path =
+        (fs::path(folder) / ("IMG_" + std::to_string(stamp) + "_" + std::to_string(n) + ".jpg"))
+            .string();
     // O_EXCL: an existing picture is never replaced.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -19,7 +19,7 @@ namespace platform::imagepicker {
 
 inline constexpr const char* kErrorDomain = "platform.imagepicker";
 enum ErrorCode : std::int64_t {
-  kErrorNoFolder = 1,   // the folder is not there or cannot be read
+  kErrorNoFolder = 1,    // the folder is not there or cannot be read
   kErrorNotAnImage = 2,  // not a JPEG or PNG, damaged, or too large
   kErrorStorage = 3,     // the library cannot be written
 };
@@ -52,6 +52,9 @@ Result<graphics::Bitmap> loadLibraryImage(const LibraryItem& item);
 
 // A square thumbnail of side pixels (the picture's centre, scaled).
 graphics::Bitmap thumbnail(const graphics::Bitmap& image, int side);
+// The thumbnail of a library picture, decoded only as large as it needs (safe
+// on any thread); kErrorNotAnImage for a damaged one.
+Result<graphics::Bitmap> loadLibraryThumbnail(const LibraryItem& item, int side);
 
 // Saves the picture with its location into the library as a new, uniquely
 // named JPEG ("IMG_<time>_<n>.jpg"); returns its path.

@@ -8,11 +8,13 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/url.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_io.h"
 #include "platform/imagepicker/photo_library.h"
+#include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
@@ -30,8 +32,9 @@ graphics::Bitmap quarters(int w, int h) {
   graphics::Bitmap b(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.setPixel(x, y, x < w / 2 ? (y < h / 2 ? 0xffd03020u : 0xff2060d0u)
-                                 : (y < h / 2 ? 0xff30a040u : 0xfff0c020u));
+      b.setPixel(x, y,
+                 x < w / 2 ? (y < h / 2 ? 0xffd03020u : 0xff2060d0u)
+                           : (y < h / 2 ? 0xff30a040u : 0xfff0c020u));
   return b;
 }
 
@@ -39,7 +42,8 @@ void writeBytes(const fs::path& p, const Data& d) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), long(d.size()));
 }
 
-::testing::AssertionResult matchesReference(const graphics::Bitmap& screen, const std::string& name) {
+::testing::AssertionResult matchesReference(const graphics::Bitmap& screen,
+                                            const std::string& name) {
   return kv::test::matchesReferenceImage(kv::test::belowStatusBar(screen), "imagepicker/" + name);
 }
 
@@ -97,15 +101,47 @@ class ImagePickerTest : public ::testing::Test {
   fs::path library() const { return dir_.path() / "Pictures"; }
 
   graphics::Bitmap render(std::shared_ptr<ui::ViewController> controller) {
+    auto window = show(controller);
+    graphics::Bitmap out = snapshot();
+    window->setHidden(true);
+    return out;
+  }
+  std::shared_ptr<ui::Window> show(std::shared_ptr<ui::ViewController> controller) {
     auto window = std::make_shared<ui::Window>();
     window->setRootViewController(controller);
     window->makeKeyAndVisible();
     RunLoop::main().runUntilIdle();
+    return window;
+  }
+  static graphics::Bitmap snapshot() {
+    RunLoop::main().runUntilIdle();
     ui::ScreenCompositor compositor;
     compositor.render();
-    graphics::Bitmap out = compositor.bitmap();
-    window->setHidden(true);
-    return out;
+    return compositor.bitmap();
+  }
+  // Thumbnails are decoded on workers; the grid is complete once none is pending.
+  static void waitForThumbnails(ImagePickerController& picker) {
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker.pendingThumbnails() == 0; }, 20));
+    RunLoop::main().runUntilIdle();
+  }
+  // Numbered plain pictures, newest first by number, in a folder of their own.
+  void numberedLibrary(int count) {
+    fs::path folder = dir_.path() / "Many";
+    fs::create_directories(folder);
+    auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < count; ++i) {
+      graphics::Bitmap b(64, 64);
+      std::uint32_t colour = 0xff000000u | std::uint32_t((i * 53) % 256) << 16 |
+                             std::uint32_t((i * 97) % 256) << 8 | std::uint32_t(255 - i * 6);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+          b.setPixel(x, y, colour);
+      char name[32];
+      std::snprintf(name, sizeof name, "p%02d.png", i);
+      writeBytes(folder / name, *graphics::encodePng(b));
+      fs::last_write_time(folder / name, now - std::chrono::minutes(i));
+    }
+    UserDefaults::standardUserDefaults()->setObject(folder.string(), kLibraryFolderSettingKey);
   }
 
   ScopedVirtualClock clock_;
@@ -119,16 +155,80 @@ TEST_F(ImagePickerTest, TheGridShowsOnlyThePicturesOfTheFolder) {
   for (const auto& item : picker->items())
     names.push_back(fs::path(item.path).filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a_run.jpg", "b_map.png"}));
-  EXPECT_TRUE(matchesReference(render(picker), "picker_grid.png"));
+  EXPECT_EQ(names, (std::vector<std::string>{"a_run.jpg", "b_map.png", "c_damaged.jpg"}));
+  auto window = show(picker);
+  waitForThumbnails(*picker);
+  // The damaged JPEG leaves the grid once its thumbnail fails to decode.
+  std::vector<std::string> shown;
+  for (const auto& item : picker->items())
+    shown.push_back(fs::path(item.path).filename().string());
+  EXPECT_EQ(shown, (std::vector<std::string>{"a_run.jpg", "b_map.png"}));
+  EXPECT_TRUE(matchesReference(snapshot(), "picker_grid.png"));
+  window->setHidden(true);
+}
+
+TEST_F(ImagePickerTest, ADragScrollsTheGridAndATapPicksThePictureUnderIt) {
+  numberedLibrary(40);
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->setDelegate(recorder_);
+  auto window = show(picker);
+  waitForThumbnails(*picker);
+  ASSERT_EQ(picker->items().size(), 40u);
+  auto& scroll = picker->gridScrollView();
+  EXPECT_EQ(scroll.contentOffset().y, 0);
+
+  // A slow drag up by 200 points: the grid follows the finger, and no glide follows.
+  ui::TouchSynthesizer touch(*window);
+  auto finger = touch.down(ui::Point(180, 560));
+  for (int step = 1; step <= 10; ++step) {
+    touch.move(finger, ui::Point(180, 560 - 20 * step));
+    ui::TouchSynthesizer::wait(0.05);
+  }
+  ui::TouchSynthesizer::wait(0.5);
+  touch.up(finger);
+  RunLoop::main().runUntilIdle();
+  EXPECT_DOUBLE_EQ(scroll.contentOffset().y, 200);
+  EXPECT_FALSE(recorder_->picked) << "a drag picks nothing";
+  waitForThumbnails(*picker);
+  EXPECT_TRUE(matchesReference(snapshot(), "picker_grid_scrolled.png"));
+
+  // Row 2 (items 8 to 11) now starts 200 points higher: tap its third tile.
+  double pitch = (375.0 - 3) / 4 + 1;
+  double y = 64 + 1 + 2 * pitch + pitch / 2 - 200;
+  touch.tap(ui::Point(2 * pitch + pitch / 2, y));
+  RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(recorder_->picked);
+  EXPECT_EQ(recorder_->info[kImagePickerControllerReferenceURL].asString(),
+            URL::fileURL(picker->items()[10].path).absoluteString());
+  window->setHidden(true);
+}
+
+TEST_F(ImagePickerTest, ATapBetweenTilesOrBelowTheLastRowPicksNothing) {
+  numberedLibrary(8);
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->setDelegate(recorder_);
+  auto window = show(picker);
+  ui::TouchSynthesizer touch(*window);
+  double pitch = (375.0 - 3) / 4 + 1;
+  touch.tap(ui::Point(pitch - 0.5, 64 + 40));    // the gap after the first column
+  touch.tap(ui::Point(40, 64 + 1 + 3 * pitch));  // below the last row
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(recorder_->picked);
+  touch.tap(ui::Point(40, 64 + 40));
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(recorder_->picked);
+  waitForThumbnails(*picker);
+  window->setHidden(true);
 }
 
 TEST_F(ImagePickerTest, NoCameraUnlessACameraFolderIsSet) {
-  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::Camera));
+  EXPECT_FALSE(
+      ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::Camera));
   EXPECT_TRUE(
       ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::PhotoLibrary));
   UserDefaults::standardUserDefaults()->setObject(library().string(), kCameraFolderSettingKey);
-  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::Camera));
+  EXPECT_TRUE(
+      ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::Camera));
 }
 
 TEST_F(ImagePickerTest, PickingWithoutEditingGivesTheOriginal) {
@@ -139,7 +239,8 @@ TEST_F(ImagePickerTest, PickingWithoutEditingGivesTheOriginal) {
   picker->pickItemAtIndex(size_t(at - picker->items().begin()));
   RunLoop::main().runUntilIdle();
   ASSERT_TRUE(recorder_->picked);
-  auto original = recorder_->info[kImagePickerControllerOriginalImage].asObjectOf<graphics::Image>();
+  auto original =
+      recorder_->info[kImagePickerControllerOriginalImage].asObjectOf<graphics::Image>();
   ASSERT_TRUE(original);
   EXPECT_EQ(original->pixelWidth(), 120);
   EXPECT_FALSE(recorder_->info.contains(kImagePickerControllerEditedImage));
@@ -189,7 +290,8 @@ TEST_F(ImagePickerTest, ASavedPictureCarriesItsLocationInANewFile) {
   auto second = saveImageToLibraryWithLocation(quarters(64, 48), gps, library().string());
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
-  auto read = kv::test::runProcess({"exiftool", "-n", "-s3", "-GPSLatitude", "-GPSLongitude", *first});
+  auto read =
+      kv::test::runProcess({"exiftool", "-n", "-s3", "-GPSLatitude", "-GPSLongitude", *first});
   if (read.exitStatus < 0)
     GTEST_SKIP() << "exiftool is not installed";
   double lat = 0, lon = 0;
