@@ -203,4 +203,24 @@ double roadWidthAtZoomScale(double zoomScale) {
   return std::clamp(1 + level / 4, 2.0, 8.0) / zoomScale;
 }
 
+MapTileRange mapTilesInRect(const MapRect& rect, int level) {
+  MapTileRange range;
+  MapRect r = mapRectIntersection(rect, mapRectWorld());
+  if (level < 0 || level > 30 || mapRectIsNull(r) || mapRectIsEmpty(r) || !std::isfinite(r.minX()) ||
+      !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) || !std::isfinite(r.maxY()))
+    return range;
+  double size = kMapWorldSize / std::exp2(level);
+  long last = (1L << level) - 1;
+  range.minX = std::clamp(long(std::floor(r.minX() / size)), 0L, last);
+  range.minY = std::clamp(long(std::floor(r.minY() / size)), 0L, last);
+  range.maxX = std::clamp(long(std::ceil(r.maxX() / size)) - 1, range.minX, last);
+  range.maxY = std::clamp(long(std::ceil(r.maxY() / size)) - 1, range.minY, last);
+  return range;
+}
+
+MapRect mapRectForTile(int level, long x, long y) {
+  double size = kMapWorldSize / std::exp2(level);
+  return mapRectMake(x * size, y * size, size, size);
+}
+
 }  // namespace platform

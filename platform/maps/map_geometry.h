@@ -90,6 +90,17 @@ MapRect mapRectForCoordinateRegion(const CoordinateRegion& region);
 // The region centred on the rect's middle spanning its edges.
 CoordinateRegion coordinateRegionForMapRect(const MapRect& rect);
 
+// The columns and rows (inclusive) of a level's 256-point tiles that a rect
+// meets, within the world; empty for a null, empty or non-finite rect.
+struct MapTileRange {
+  long minX = 0, minY = 0, maxX = -1, maxY = -1;
+  bool empty() const { return maxX < minX || maxY < minY; }
+  long count() const { return empty() ? 0 : (maxX - minX + 1) * (maxY - minY + 1); }
+};
+MapTileRange mapTilesInRect(const MapRect& rect, int level);
+// The map rect of tile (x, y) of a level.
+MapRect mapRectForTile(int level, long x, long y);
+
 // Tile level L for a zoom scale z: L = 20 + log2(z), and back.
 double tileLevelForZoomScale(double zoomScale);
 double zoomScaleForTileLevel(double level);

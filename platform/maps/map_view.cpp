@@ -99,6 +99,67 @@ class CalloutView : public ui::View {
   std::string subtitle_;
 };
 
+// Two fingers turning: the angle between them since they came down.
+class RotationRecognizer : public ui::GestureRecognizer {
+ public:
+  using GestureRecognizer::GestureRecognizer;
+  double rotation() const { return rotation_; }
+
+  void touchesBegan(const ui::TouchSet& touches, const ui::Event& e) override {
+    GestureRecognizer::touchesBegan(touches, e);
+    if (numberOfTouches() == 2)
+      start_ = angle();
+  }
+  void touchesMoved(const ui::TouchSet& touches, const ui::Event& e) override {
+    GestureRecognizer::touchesMoved(touches, e);
+    if (numberOfTouches() < 2)
+      return;
+    rotation_ = std::remainder(angle() - start_, 2 * kPi);
+    if (state() == ui::GestureRecognizerState::Possible) {
+      if (std::abs(rotation_) > 0.1)
+        setState(ui::GestureRecognizerState::Began);
+    } else if (isActive()) {
+      setState(ui::GestureRecognizerState::Changed);
+    }
+  }
+  void touchesEnded(const ui::TouchSet& touches, const ui::Event& e) override {
+    GestureRecognizer::touchesEnded(touches, e);
+    if (isActive())
+      setState(ui::GestureRecognizerState::Ended);
+    else if (state() == ui::GestureRecognizerState::Possible && allTouchesUp())
+      setState(ui::GestureRecognizerState::Failed);
+  }
+  void touchesCancelled(const ui::TouchSet& touches, const ui::Event& e) override {
+    GestureRecognizer::touchesCancelled(touches, e);
+    setState(isActive() ? ui::GestureRecognizerState::Cancelled
+                        : ui::GestureRecognizerState::Failed);
+  }
+  void reset() override {
+    GestureRecognizer::reset();
+    rotation_ = start_ = 0;
+  }
+
+ private:
+  double angle() const {
+    Point a = locationOfTouch(0, nullptr), b = locationOfTouch(1, nullptr);
+    return std::atan2(b.y - a.y, b.x - a.x);
+  }
+  double start_ = 0;
+  double rotation_ = 0;
+};
+
+// Pinching and turning go together.
+class TogetherDelegate : public ui::GestureRecognizerDelegate {
+ public:
+  bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer& a,
+                                                      ui::GestureRecognizer& b) override {
+    auto twoFinger = [](ui::GestureRecognizer& g) {
+      return dynamic_cast<ui::PinchGestureRecognizer*>(&g) || dynamic_cast<RotationRecognizer*>(&g);
+    };
+    return twoFinger(a) && twoFinger(b);
+  }
+};
+
 }  // namespace
 
 // What a worker needs to draw a tile after the overlay may have left the map:
@@ -563,57 +624,79 @@ void MapView::installGestures() {
   });
   tap->requireGestureRecognizerToFail(doubleTap);
   pan->setMaximumNumberOfTouches(1);
+  auto rotation = std::make_shared<RotationRecognizer>([this, alive, phase](GestureRecognizer& g) {
+    if (alive.expired())
+      return;
+    auto& r = static_cast<RotationRecognizer&>(g);
+    int ph = phase(r.state());
+    if (ph == 0)
+      rotationGesture(0, 0);
+    rotationGesture(ph == 0 ? 1 : ph, r.rotation());
+  });
+  gestureDelegate_ = std::make_shared<TogetherDelegate>();
+  pinch->setDelegate(gestureDelegate_);
+  rotation->setDelegate(gestureDelegate_);
   for (std::shared_ptr<GestureRecognizer> g : {std::shared_ptr<GestureRecognizer>(pan),
                                                std::shared_ptr<GestureRecognizer>(pinch),
+                                               std::shared_ptr<GestureRecognizer>(rotation),
                                                std::shared_ptr<GestureRecognizer>(doubleTap),
                                                std::shared_ptr<GestureRecognizer>(tap)})
     addGestureRecognizer(g);
 }
 
-void MapView::panGesture(int phase, Point translation) {
-  if (!scrollEnabled_)
-    return;
+// A gesture reports will-change when it begins and did-change when it ends;
+// each step moves the camera from where it began.
+bool MapView::gestureStep(int phase, const std::function<void()>& move) {
   if (phase == 0) {
     if (animation_)
       finishAnimation(false);
     gestureChanges_ = 1;
     gestureCenter_ = center_;
+    gestureZoom_ = zoom_;
+    gestureHeading_ = heading_;
     reportWillChange(false);
-    return;
+    return true;
   }
   if (!gestureChanges_)
-    return;
-  if (std::isfinite(translation.x) && std::isfinite(translation.y)) {
-    Point d = rotate(translation, heading_);
-    applyCamera({gestureCenter_.x - d.x / zoom_, gestureCenter_.y - d.y / zoom_}, zoom_,
-                heading_);
-  }
+    return false;
+  move();
   if (phase == 2) {
     gestureChanges_ = 0;
     reportDidChange(false);
   }
+  return true;
+}
+
+void MapView::panGesture(int phase, Point translation) {
+  if (!scrollEnabled_)
+    return;
+  gestureStep(phase, [&] {
+    if (std::isfinite(translation.x) && std::isfinite(translation.y)) {
+      Point d = rotate(translation, heading_);
+      applyCamera({gestureCenter_.x - d.x / zoom_, gestureCenter_.y - d.y / zoom_}, zoom_,
+                  heading_);
+    }
+  });
 }
 
 void MapView::pinchGesture(int phase, double scale) {
   if (!zoomEnabled_)
     return;
-  if (phase == 0) {
-    if (animation_)
-      finishAnimation(false);
-    gestureChanges_ = 1;
-    gestureZoom_ = zoom_;
-    reportWillChange(false);
-    return;
-  }
-  if (!gestureChanges_)
-    return;
   // About the view's centre: the centre stays, the zoom follows the fingers.
-  if (std::isfinite(scale) && scale > 0)
-    applyCamera(center_, gestureZoom_ * scale, heading_);
-  if (phase == 2) {
-    gestureChanges_ = 0;
-    reportDidChange(false);
-  }
+  gestureStep(phase, [&] {
+    if (std::isfinite(scale) && scale > 0)
+      applyCamera(center_, gestureZoom_ * scale, heading_);
+  });
+}
+
+void MapView::rotationGesture(int phase, double radians) {
+  if (!rotateEnabled_)
+    return;
+  // The map turns with the fingers; the heading goes the other way.
+  gestureStep(phase, [&] {
+    if (std::isfinite(radians))
+      applyCamera(center_, zoom_, std::fmod(gestureHeading_ - radians * 180 / kPi + 720.0, 360.0));
+  });
 }
 
 void MapView::doubleTapAt(Point point) {
@@ -814,11 +897,8 @@ void MapView::invalidateSlot(std::uint64_t id, std::optional<MapRect> rect) {
   if (!slot)
     return;
   for (auto& [key, tile] : slot->tiles) {
-    if (rect) {
-      double size = kMapWorldSize / std::exp2(key.z);
-      if (!mapRectIntersectsRect(*rect, mapRectMake(key.x * size, key.y * size, size, size)))
-        continue;
-    }
+    if (rect && !mapRectIntersectsRect(*rect, mapRectForTile(key.z, key.x, key.y)))
+      continue;
     ++tile.version;
     tile.requested = false;
     if (tile.job)
@@ -844,17 +924,9 @@ int MapView::drawLevel() const {
 
 std::vector<MapView::TileKey> MapView::visibleTiles(int level) const {
   std::vector<TileKey> keys;
-  MapRect visible = mapRectIntersection(visibleMapRect(), mapRectWorld());
-  if (mapRectIsNull(visible) || mapRectIsEmpty(visible))
-    return keys;
-  double size = kMapWorldSize / std::exp2(level);
-  long last = (1L << level) - 1;
-  long x0 = std::clamp(long(std::floor(visible.minX() / size)), 0L, last);
-  long y0 = std::clamp(long(std::floor(visible.minY() / size)), 0L, last);
-  long x1 = std::clamp(long(std::ceil(visible.maxX() / size)) - 1, x0, last);
-  long y1 = std::clamp(long(std::ceil(visible.maxY() / size)) - 1, y0, last);
-  for (long y = y0; y <= y1; ++y)
-    for (long x = x0; x <= x1; ++x)
+  MapTileRange range = mapTilesInRect(visibleMapRect(), level);
+  for (long y = range.minY; y <= range.maxY; ++y)
+    for (long x = range.minX; x <= range.maxX; ++x)
       keys.push_back({level, x, y});
   return keys;
 }
@@ -865,9 +937,8 @@ bool MapView::requestVisibleTiles() {
   bool missing = false;
   for (Slot* slot : drawingOrder()) {
     MapRect bounds = slot->overlay ? slot->overlay->boundingMapRect() : mapRectWorld();
-    double size = kMapWorldSize / std::exp2(level);
     for (const TileKey& key : keys) {
-      if (!mapRectIntersectsRect(bounds, mapRectMake(key.x * size, key.y * size, size, size)))
+      if (!mapRectIntersectsRect(bounds, mapRectForTile(key.z, key.x, key.y)))
         continue;
       Tile& tile = slot->tiles[key];
       if (tile.drawnVersion == tile.version)
@@ -909,8 +980,7 @@ void MapView::queueTile(Slot& slot, TileKey key, Tile& tile) {
   loadingReported_ = false;
   double scale = ui::Screen::mainScreen().scale();
   unsigned version = tile.version;
-  double size = kMapWorldSize / std::exp2(key.z);
-  MapRect tileRect = mapRectMake(key.x * size, key.y * size, size, size);
+  MapRect tileRect = mapRectForTile(key.z, key.x, key.y);
   double zoom = zoomScaleForTileLevel(key.z);
   auto gate = slot.gate;
   auto renderer = slot.renderer;
@@ -998,6 +1068,16 @@ void MapView::drawRect(const Rect&) {
   ctx->setFillColor(backgroundForMapType(mapType_));
   ctx->fillRect(b);
   requestVisibleTiles();
+  if (pending_ == 0 && !loadingReported_) {
+    // Nothing to wait for (a plain map): loaded once drawn.
+    loadingReported_ = true;
+    std::weak_ptr<int> alive = alive_;
+    RunLoop::main().post([this, alive] {
+      if (!alive.expired())
+        if (auto d = delegate())
+          d->mapViewDidFinishLoadingMap(*this);
+    });
+  }
   int level = drawLevel();
   auto keys = visibleTiles(level);
   double scale = zoom_ / zoomScaleForTileLevel(level);  // screen points per tile point
@@ -1010,8 +1090,8 @@ void MapView::drawRect(const Rect&) {
       continue;
     for (const TileKey& key : keys) {
       auto it = slot->tiles.find(key);
-      double size = kMapWorldSize / std::exp2(key.z);
-      Rect rect((key.x * size - center_.x) * zoom_, (key.y * size - center_.y) * zoom_,
+      MapRect tile = mapRectForTile(key.z, key.x, key.y);
+      Rect rect((tile.minX() - center_.x) * zoom_, (tile.minY() - center_.y) * zoom_,
                 kMapTileSize * scale, kMapTileSize * scale);
       if (it != slot->tiles.end() && it->second.image) {
         it->second.image->drawInRect(*ctx, rect, graphics::BlendMode::Normal, alpha);
@@ -1020,8 +1100,8 @@ void MapView::drawRect(const Rect&) {
       // Until it comes, the enclosing tile of the level above stands in.
       auto parent = slot->tiles.find({key.z - 1, key.x / 2, key.y / 2});
       if (parent != slot->tiles.end() && parent->second.image) {
-        double psize = size * 2;
-        Rect prect((key.x / 2 * psize - center_.x) * zoom_, (key.y / 2 * psize - center_.y) * zoom_,
+        MapRect ptile = mapRectForTile(key.z - 1, key.x / 2, key.y / 2);
+        Rect prect((ptile.minX() - center_.x) * zoom_, (ptile.minY() - center_.y) * zoom_,
                    rect.width() * 2, rect.height() * 2);
         ctx->saveGState();
         ctx->clipToRect(rect);

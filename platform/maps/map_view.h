@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@ namespace platform {
 class Timer;
 }
 namespace platform::ui {
+class GestureRecognizerDelegate;
 class Label;
 }
 
@@ -164,6 +166,7 @@ class MapView : public ui::View {
   // Gesture steps, as the recognizers drive them (tests may call them).
   void panGesture(int phase, Point translation);  // phase: 0 began, 1 changed, 2 ended
   void pinchGesture(int phase, double scale);
+  void rotationGesture(int phase, double radians);  // only while rotateEnabled
   void doubleTapAt(Point point);
   void tapAt(Point point);
 
@@ -210,6 +213,7 @@ class MapView : public ui::View {
 
   void setUp();
   void installGestures();
+  bool gestureStep(int phase, const std::function<void()>& move);
   void changeCamera(MapPoint center, double zoom, double heading, bool animated);
   void applyCamera(MapPoint center, double zoom, double heading);
   void finishAnimation(bool jumpToEnd);
@@ -268,6 +272,8 @@ class MapView : public ui::View {
   int gestureChanges_ = 0;  // a gesture is under way
   MapPoint gestureCenter_;
   double gestureZoom_ = 0;
+  double gestureHeading_ = 0;
+  std::shared_ptr<ui::GestureRecognizerDelegate> gestureDelegate_;
 
   std::unique_ptr<Slot> base_;  // base tiles from a template setting
   std::vector<std::unique_ptr<Slot>> roads_;

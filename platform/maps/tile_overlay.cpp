@@ -117,19 +117,14 @@ void TileOverlayRenderer::drawMapRect(const MapRect& mapRect,
   if (level < tileOverlay_->minimumZ())
     return;
   int z = std::clamp(std::min(level, tileOverlay_->maximumZ()), 0, 30);
-  double tile = kMapWorldSize / std::exp2(z);
-  long last = (1L << z) - 1;
-  long x0 = std::clamp(long(std::floor(mapRect.minX() / tile)), 0L, last);
-  long y0 = std::clamp(long(std::floor(mapRect.minY() / tile)), 0L, last);
-  long x1 = std::clamp(long(std::ceil(mapRect.maxX() / tile)) - 1, x0, last);
-  long y1 = std::clamp(long(std::ceil(mapRect.maxY() / tile)) - 1, y0, last);
+  MapTileRange range = mapTilesInRect(mapRect, z);
   // A map tile never spans more than a few overlay tiles; anything else is a
   // caller's mistake and would load without end.
-  if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16)
+  if (range.empty() || range.count() > 16)
     return;
   ctx.setInterpolationQuality(graphics::InterpolationQuality::High);
-  for (long y = y0; y <= y1; ++y) {
-    for (long x = x0; x <= x1; ++x) {
+  for (long y = range.minY; y <= range.maxY; ++y) {
+    for (long x = range.minX; x <= range.maxX; ++x) {
       auto* cancellation = currentTileCancellation();
       if (cancellation && cancellation->isCancelled())
         return;
@@ -140,7 +135,7 @@ void TileOverlayRenderer::drawMapRect(const MapRect& mapRect,
       auto image = graphics::Image::decode(*data);
       if (!image)
         continue;
-      (*image)->drawInRect(ctx, rectForMapRect(mapRectMake(x * tile, y * tile, tile, tile)));
+      (*image)->drawInRect(ctx, rectForMapRect(mapRectForTile(z, x, y)));
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <shared_mutex>
 
 #include "platform/foundation/run_loop.h"
@@ -119,7 +120,9 @@ bool TiledLayer::drawInContext(graphics::Context& ctx) {
 
 bool TiledLayer::requestVisibleTiles() {
   bool missing = false;
+  std::set<TileKey> visible;
   forEachTileIn(visibleRect(), tileSize_, [&](TileKey key) {
+    visible.insert(key);
     Tile& tile = tiles_[key];
     if (tile.drawnVersion == tile.version)
       return;
@@ -127,7 +130,21 @@ bool TiledLayer::requestVisibleTiles() {
     if (!tile.requested)
       queueTile(key, tile);
   });
+  pruneTiles(visible);
   return missing;
+}
+
+void TiledLayer::pruneTiles(const std::set<TileKey>& visible) {
+  // Tiles that scrolled away are freed once more than a screenful is kept
+  // beyond the visible ones; those being drawn stay until they come back.
+  if (tiles_.size() <= visible.size() + std::max<size_t>(visible.size(), kSpareTiles))
+    return;
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    if (!visible.count(it->first) && !it->second.requested)
+      it = tiles_.erase(it);
+    else
+      ++it;
+  }
 }
 
 bool TiledLayer::waitForTiles(double timeoutSeconds) {

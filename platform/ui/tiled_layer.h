@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "platform/foundation/dispatch_queue.h"
@@ -71,7 +72,10 @@ class TiledLayer : public Layer {
     bool requested = false;     // a draw for `version` is queued
   };
 
+  // Tiles kept beyond the visible ones at least.
+  static constexpr size_t kSpareTiles = 16;
   Rect tileRect(TileKey key) const;
+  void pruneTiles(const std::set<TileKey>& visible);
   void queueTile(TileKey key, Tile& tile);
   void tileDrawn(TileKey key, unsigned version, std::shared_ptr<const Image> image);
 

@@ -43,18 +43,11 @@ std::string writeTilesAround(const std::filesystem::path& dir,
                              int maxLevel) {
   platform::MapRect rect = platform::mapRectForCoordinateRegion(region);
   for (int z = std::max(0, minLevel); z <= std::min(maxLevel, 22); ++z) {
-    if (platform::mapRectIsNull(rect))
-      break;
-    double tile = platform::kMapWorldSize / std::exp2(z);
-    long last = (1L << z) - 1;
-    long x0 = std::clamp(long(rect.minX() / tile), 0L, last);
-    long y0 = std::clamp(long(rect.minY() / tile), 0L, last);
-    long x1 = std::clamp(long(rect.maxX() / tile), x0, std::min(last, x0 + 63));
-    long y1 = std::clamp(long(rect.maxY() / tile), y0, std::min(last, y0 + 63));
-    for (long x = x0; x <= x1; ++x) {
+    platform::MapTileRange range = platform::mapTilesInRect(rect, z);
+    for (long x = range.minX; x <= std::min(range.maxX, range.minX + 63); ++x) {
       auto folder = dir / std::to_string(z) / std::to_string(x);
       std::filesystem::create_directories(folder);
-      for (long y = y0; y <= y1; ++y) {
+      for (long y = range.minY; y <= std::min(range.maxY, range.minY + 63); ++y) {
         auto png = generateTilePng(z, int(x), int(y));
         std::ofstream out(folder / (std::to_string(y) + ".png"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));

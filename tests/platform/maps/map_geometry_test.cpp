@@ -162,3 +162,34 @@ TEST(MapGeometryTest, ZoomScaleAndRoadWidth) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(MapTilesTest, TilesARectMeets) {
+  double size = kMapWorldSize / 8;  // level 3
+  struct Case {
+    MapRect rect;
+    long minX, minY, maxX, maxY;
+  } cases[] = {
+      {mapRectMake(0, 0, size, size), 0, 0, 0, 0},                        // exactly one
+      {mapRectMake(size * 1.5, size * 2.5, size, size), 1, 2, 2, 3},      // four
+      {mapRectMake(-size, -size, size * 20, size * 20), 0, 0, 7, 7},      // clamped to the world
+      {mapRectMake(size * 7.9, size * 7.9, size * 5, size * 5), 7, 7, 7, 7},
+  };
+  for (const auto& c : cases) {
+    MapTileRange r = mapTilesInRect(c.rect, 3);
+    EXPECT_EQ(r.minX, c.minX);
+    EXPECT_EQ(r.minY, c.minY);
+    EXPECT_EQ(r.maxX, c.maxX);
+    EXPECT_EQ(r.maxY, c.maxY);
+  }
+  EXPECT_TRUE(mapTilesInRect(mapRectNull(), 3).empty());
+  EXPECT_TRUE(mapTilesInRect(mapRectMake(NAN, 0, 1, 1), 3).empty());
+  EXPECT_TRUE(mapTilesInRect(mapRectMake(kMapWorldSize + 5, 0, 10, 10), 3).empty());
+  EXPECT_EQ(mapTilesInRect(mapRectWorld(), 3).count(), 64);
+  EXPECT_EQ(mapRectForTile(3, 2, 5), mapRectMake(2 * size, 5 * size, size, size));
+}
+
+}  // namespace
+}  // namespace platform

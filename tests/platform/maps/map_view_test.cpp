@@ -162,6 +162,19 @@ TEST_F(MapViewTest, PanAndPinchArithmetic) {
   EXPECT_NEAR(q.x, 300, 1e-6);
   EXPECT_NEAR(q.y, 120, 1e-6);
 
+  // Turning two fingers a quarter clockwise turns the map with them: north
+  // goes to the right, the heading to 270; not while rotation is off.
+  delegate->events.clear();
+  map->rotationGesture(0, 0);
+  map->rotationGesture(1, M_PI / 2);
+  map->rotationGesture(2, M_PI / 2);
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"will", "did"}));
+  EXPECT_NEAR(map->camera().heading, 270, 1e-9);
+  map->setRotateEnabled(false);
+  map->rotationGesture(0, 0);
+  map->rotationGesture(2, 1);
+  EXPECT_NEAR(map->camera().heading, 270, 1e-9);
+
   // Heading turns the map: the screen's top shows east at 90 degrees.
   map->setCamera({kZurich, 90});
   Coordinate2D top = map->convertPointToCoordinateFromView({200, 0}, map.get());

@@ -132,6 +132,20 @@ TEST_F(TiledLayerTest, InvalidationRedrawsOnlyIntersectingTiles) {
   EXPECT_EQ(delegate.takeDrawn(), (std::multiset<Tile>{{1, 2}, {2, 2}, {3, 2}}));
 }
 
+TEST_F(TiledLayerTest, FreesTilesThatScrolledAway) {
+  // Scrolling down the whole content keeps a bounded number of tiles.
+  for (int y = 0; y <= 850; y += 50) {
+    scroller->setBounds(Rect(150, y, 200, 150));
+    ASSERT_TRUE(tiled->waitForTiles());
+  }
+  EXPECT_LE(tiled->cachedTileCount(), 9u + 16u);
+  // Back at the top, the first rows are drawn again.
+  delegate.takeDrawn();
+  scroller->setBounds(Rect(150, 0, 200, 150));
+  ASSERT_TRUE(tiled->waitForTiles());
+  EXPECT_EQ(delegate.takeDrawn(), (std::multiset<Tile>{{1, 0}, {2, 0}, {3, 0}, {1, 1}, {2, 1}, {3, 1}}));
+}
+
 TEST_F(TiledLayerTest, DrawsSeveralTilesAtOnceAndDropsOutdatedOnes) {
   delegate.hold();
   tiled->requestVisibleTiles();
