@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/application.h"
@@ -87,7 +89,8 @@ class FacebookTest : public ::testing::Test {
     auto heard = std::make_shared<std::optional<std::pair<SessionState, std::optional<Error>>>>();
     Session::openActiveSessionWithReadPermissions(
         std::move(permissions), allowLoginUI,
-        [heard](const std::shared_ptr<Session>&, SessionState state, const std::optional<Error>& e) {
+        [heard](const std::shared_ptr<Session>&, SessionState state,
+                const std::optional<Error>& e) {
           if (!*heard)
             heard->emplace(state, e);
         });
@@ -97,7 +100,8 @@ class FacebookTest : public ::testing::Test {
 
   std::shared_ptr<secrets::SecretStore> secrets_ = secrets::makeMemorySecretStore();
   ServerDouble server_;
-  std::string loginAnswer = "access_token=TOKEN-1&expires_in=3600&granted_scopes=email,public_profile";
+  std::string loginAnswer =
+      "access_token=TOKEN-1&expires_in=3600&granted_scopes=email,public_profile";
   std::vector<RecordedRequest> loginPages;
 };
 
@@ -160,7 +164,8 @@ TEST_F(FacebookTest, AnAnswerForAnotherLoginOrAppIsNotTaken) {
 
 TEST_F(FacebookTest, ACachedTokenRestoresTheSessionUntilItExpires) {
   ScopedVirtualClock clock(1'700'000'000.0);
-  AccessTokenData token{"CACHED", std::int64_t(1'700'000'000'000 + 60'000), std::nullopt, {"email"}};
+  AccessTokenData token{
+      "CACHED", std::int64_t(1'700'000'000'000 + 60'000), std::nullopt, {"email"}};
   ASSERT_TRUE(TokenCache::defaultCache().cacheTokenInformation(token));
 
   auto [state, error] = openForReading({"email"}, false);
@@ -253,7 +258,8 @@ TEST_F(GraphTest, FailuresCarryTheBodyStatusAndCategory) {
   const Case cases[] = {
       {"190 expired", Reply::json(R"({"error":{"code":190,"error_subcode":463}})", 400),
        ErrorCategory::AuthenticationReopenSession, false},
-      {"190/460 password changed", Reply::json(R"({"error":{"code":190,"error_subcode":460}})", 400),
+      {"190/460 password changed",
+       Reply::json(R"({"error":{"code":190,"error_subcode":460}})", 400),
        ErrorCategory::AuthenticationReopenSession, true},
       {"4 too many calls", Reply::json(R"({"error":{"code":4}})", 400), ErrorCategory::Throttling,
        false},
@@ -272,7 +278,8 @@ TEST_F(GraphTest, FailuresCarryTheBodyStatusAndCategory) {
     EXPECT_EQ(answer.error->domain, kErrorDomain);
     EXPECT_EQ(answer.error->code, kErrorHTTPError);
     EXPECT_EQ(answer.error->userInfo[kHTTPStatusCodeKey].integerValue(), c.reply.status);
-    EXPECT_EQ(answer.error->userInfo[kParsedJSONResponseKey]["code"].integerValue(), c.reply.status);
+    EXPECT_EQ(answer.error->userInfo[kParsedJSONResponseKey]["code"].integerValue(),
+              c.reply.status);
     EXPECT_EQ(ErrorUtility::errorCategoryForError(*answer.error), c.category);
     EXPECT_EQ(ErrorUtility::shouldNotifyUserForError(*answer.error), c.notify);
     EXPECT_EQ(!ErrorUtility::userMessageForError(*answer.error).empty(), c.notify);
@@ -342,6 +349,44 @@ TEST(WebDialogsTest, TheDialogEndsAtItsRedirectWithOrWithoutAQuery) {
     EXPECT_EQ(heard->second.has_value(), c.withURL);
   }
   WebDialogs::setPresenter(nullptr);
+}
+
+TEST(LikeControlTest, TheDialogIsAvailableOnlyWhenTheHookSaysSo) {
+  // Without a hook the kit offers no like dialog.
+  LikeControl::setDialogAvailableHook({});
+  EXPECT_FALSE(LikeControl::dialogIsAvailable());
+
+  bool available = true;
+  int asked = 0;
+  LikeControl::setDialogAvailableHook([&] {
+    ++asked;
+    return available;
+  });
+  EXPECT_TRUE(LikeControl::dialogIsAvailable());
+  available = false;
+  EXPECT_FALSE(LikeControl::dialogIsAvailable());
+  EXPECT_EQ(asked, 2) << "asked each time, never cached";
+
+  // A hook may replace itself while it answers (it is called outside the kit's lock).
+  LikeControl::setDialogAvailableHook([] {
+    LikeControl::setDialogAvailableHook([] { return false; });
+    return true;
+  });
+  EXPECT_TRUE(LikeControl::dialogIsAvailable());
+  EXPECT_FALSE(LikeControl::dialogIsAvailable());
+
+  // Asked from worker threads while the hook changes.
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop)
+      (void)LikeControl::dialogIsAvailable();
+  });
+  for (int i = 0; i < 200; ++i)
+    LikeControl::setDialogAvailableHook([i] { return i % 2 == 0; });
+  stop = true;
+  reader.join();
+  EXPECT_FALSE(LikeControl::dialogIsAvailable()) << "the last hook answers for 199";
+  LikeControl::setDialogAvailableHook({});
 }
 
 TEST(InstallPublishingTest, AnInstallIsLoggedLocallyOncePerApp) {
