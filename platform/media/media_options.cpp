@@ -56,7 +56,10 @@ std::optional<fs::path> userDirsMusic(const fs::path& file) {
 fs::path xdgMusicFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const fs::path configHome = config && *config ? fs::path(config) : homeFolder() / ".config";
-  if (auto music = userDirsMusic(configHome / "user-dirs.dirs"))
+  // "$HOME/" is how xdg-user-dirs marks a folder the user turned off; indexing the
+  // whole home instead would be wrong and slow.
+  if (auto music = userDirsMusic(configHome / "user-dirs.dirs");
+      music && music->lexically_normal() != (homeFolder() / "").lexically_normal())
     return *music;
   return homeFolder() / "Music";
 }

@@ -34,6 +34,8 @@ TEST(MediaOptionsTest, TheDefaultIsTheDesktopsMusicFolder) {
                        "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                        "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
   EXPECT_EQ(xdgMusicFolder(), dir.path() / "Musik");
+  kv::test::writeBytes(dir.path() / ".config" / "user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/\"\n");
+  EXPECT_EQ(xdgMusicFolder(), dir.path() / "Music");  // turned off: not the whole home
   kv::test::ScopedEnv other("XDG_CONFIG_HOME", (dir.path() / "cfg").c_str());
   fs::create_directories(dir.path() / "cfg");
   kv::test::writeBytes(dir.path() / "cfg" / "user-dirs.dirs", "XDG_MUSIC_DIR=\"/data/songs\"\n");
