@@ -61,6 +61,25 @@ TEST(ImageCodecTest, JpegRoundTripIsCloseAndQualityMatters) {
   EXPECT_TRUE(pixelNear(clear->bitmap.pixel(4, 4), 0xff000000, 2));
 }
 
+TEST(ImageCodecTest, AScaledJpegDecodeKeepsBothSidesAtLeastTheMinimum) {
+  auto jpeg = *encodeJpeg(Bitmap(800, 600, kRed), 0.9);
+  struct Case {
+    int minimumSide, width, height;
+  } cases[] = {{0, 800, 600},   {60, 100, 75},  {75, 100, 75},   {76, 200, 150},
+               {150, 200, 150}, {151, 400, 300}, {301, 800, 600}, {5000, 800, 600}};
+  for (const auto& c : cases) {
+    auto decoded = decodeJpeg(jpeg, c.minimumSide);
+    ASSERT_TRUE(decoded.ok()) << c.minimumSide;
+    EXPECT_EQ(decoded->bitmap.width(), c.width) << c.minimumSide;
+    EXPECT_EQ(decoded->bitmap.height(), c.height) << c.minimumSide;
+    // Still the picture, only smaller.
+    std::uint32_t centre = decoded->bitmap.pixel(c.width / 2, c.height / 2);
+    EXPECT_GT((centre >> 16) & 0xff, 200u) << c.minimumSide;
+  }
+  // A PNG has no scaled decode: it comes back whole.
+  EXPECT_EQ(decodeImage(*encodePng(Bitmap(64, 48, kRed)), 10)->bitmap.width(), 64);
+}
+
 TEST(ImageCodecTest, BadDataGivesClearErrors) {
   auto png = *encodePng(Bitmap(4, 4, kRed));
   auto jpeg = *encodeJpeg(Bitmap(4, 4, kRed), 0.9);
