@@ -45,23 +45,40 @@ const VXNetworkTraceData* traceWithBytes(const VXTraceKindTraits& kind,
   return trace && trace->traceData && !trace->traceData->empty() ? trace : nullptr;
 }
 
-template <typename Trace>
-VXTraceKindTraits makeTraits(
-    const char* className,
-    const char* suffix,
-    std::uint64_t bit,
-    std::function<std::shared_ptr<VXDatabaseTrace>(VXDatabaseSession&)> stored,
-    std::function<bool(VXDatabaseSession&)> available,
-    std::function<const VXNetworkTraceData*(const VXNetworkSession&)> response,
-    std::function<Status(VXDatabaseSession&, const Data&, std::uint64_t)> write) {
+// A kind's traits from the session's info record, its trace accessor and server flag, the
+// answer's trace of the kind and the info's write operation.
+template <typename Trace, typename Info, typename Answer>
+VXTraceKindTraits makeTraits(const char* className,
+                             const char* suffix,
+                             std::uint64_t bit,
+                             std::shared_ptr<Info> (VXDatabaseSession::*info)(),
+                             std::shared_ptr<Trace> (Info::*stored)(),
+                             bool (Info::*available)() const,
+                             std::optional<Answer> VXNetworkSession::*answer,
+                             Status (Info::*add)(const Data&, std::uint64_t)) {
   VXTraceKindTraits t;
   t.traceClassName = className;
   t.cacheSuffix = suffix;
   t.optionBit = bit;
-  t.storedTrace = std::move(stored);
-  t.availableOnServer = std::move(available);
-  t.responseTrace = std::move(response);
-  t.write = std::move(write);
+  t.storedTrace = [=](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
+    auto record = (s.*info)();
+    return record ? ((*record).*stored)() : nullptr;
+  };
+  t.availableOnServer = [=](VXDatabaseSession& s) {
+    auto record = (s.*info)();
+    return record && ((*record).*available)();
+  };
+  t.responseTrace = [=](const VXNetworkSession& n) -> const VXNetworkTraceData* {
+    return (n.*answer) ? &*(n.*answer) : nullptr;
+  };
+  t.write = [=](VXDatabaseSession& s, const Data& data, std::uint64_t count) -> Status {
+    auto record = (s.*info)();
+    if (!record)
+      return platform::Error("com.kestravon.database", 1, "The session's info record is missing");
+    if (Status written = ((*record).*add)(data, count); !written)
+      return written;
+    return record->save();
+  };
   t.fileTrace = [](const std::string& path, std::int32_t count) {
     return std::static_pointer_cast<VXDatabaseTrace>(std::make_shared<Trace>(path, count));
   };
@@ -72,100 +89,40 @@ VXTraceKindTraits makeTraits(
   return t;
 }
 
-// Writes into an info record of the session and saves it.
-template <typename Info>
-Status writeAndSave(const std::shared_ptr<Info>& info,
-                    Status (Info::*add)(const Data&, std::uint64_t),
-                    const Data& data,
-                    std::uint64_t count) {
-  if (!info)
-    return platform::Error("com.kestravon.database", 1, "The session's info record is missing");
-  Status written = ((*info).*add)(data, count);
-  if (!written)
-    return written;
-  return info->save();
-}
-
 }  // namespace
 
 const VXTraceKindTraits& VXTraceKindTraits::location() {
-  static const VXTraceKindTraits t = makeTraits<VXDatabaseLocationTrace>(
-      "VXDatabaseLocationTrace", "location", kVXTraceLoadLocation,
-      [](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
-        auto info = s.locationInfo();
-        return info ? info->locationTrace() : nullptr;
-      },
-      [](VXDatabaseSession& s) {
-        auto info = s.locationInfo();
-        return info && info->locationTraceAvailableOnServer();
-      },
-      [](const VXNetworkSession& n) -> const VXNetworkTraceData* {
-        return n.locationTraceData ? &*n.locationTraceData : nullptr;
-      },
-      [](VXDatabaseSession& s, const Data& d, std::uint64_t c) {
-        return writeAndSave(s.locationInfo(), &VXDatabaseLocationInfo::addLocationTraceData, d, c);
-      });
+  static const VXTraceKindTraits t = makeTraits(
+      "VXDatabaseLocationTrace", "location", kVXTraceLoadLocation, &VXDatabaseSession::locationInfo,
+      &VXDatabaseLocationInfo::locationTrace,
+      &VXDatabaseLocationInfo::locationTraceAvailableOnServer, &VXNetworkSession::locationTraceData,
+      &VXDatabaseLocationInfo::addLocationTraceData);
   return t;
 }
 
 const VXTraceKindTraits& VXTraceKindTraits::elevation() {
-  static const VXTraceKindTraits t = makeTraits<VXDatabaseElevationTrace>(
+  static const VXTraceKindTraits t = makeTraits(
       "VXDatabaseElevationTrace", "elevation", kVXTraceLoadElevation,
-      [](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
-        auto info = s.locationInfo();
-        return info ? info->elevationTrace() : nullptr;
-      },
-      [](VXDatabaseSession& s) {
-        auto info = s.locationInfo();
-        return info && info->elevationTraceAvailableOnServer();
-      },
-      [](const VXNetworkSession& n) -> const VXNetworkTraceData* {
-        return n.elevationTraceData ? &*n.elevationTraceData : nullptr;
-      },
-      [](VXDatabaseSession& s, const Data& d, std::uint64_t c) {
-        return writeAndSave(s.locationInfo(), &VXDatabaseLocationInfo::addElevationTraceData, d, c);
-      });
+      &VXDatabaseSession::locationInfo, &VXDatabaseLocationInfo::elevationTrace,
+      &VXDatabaseLocationInfo::elevationTraceAvailableOnServer,
+      &VXNetworkSession::elevationTraceData, &VXDatabaseLocationInfo::addElevationTraceData);
   return t;
 }
 
 const VXTraceKindTraits& VXTraceKindTraits::heartRate() {
-  static const VXTraceKindTraits t = makeTraits<VXDatabaseHeartRateTrace>(
+  static const VXTraceKindTraits t = makeTraits(
       "VXDatabaseHeartRateTrace", "heartRate", kVXTraceLoadHeartRate,
-      [](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
-        auto info = s.heartRateInfo();
-        return info ? info->heartRateTrace() : nullptr;
-      },
-      [](VXDatabaseSession& s) {
-        auto info = s.heartRateInfo();
-        return info && info->heartRateTraceAvailableOnServer();
-      },
-      [](const VXNetworkSession& n) -> const VXNetworkTraceData* {
-        return n.heartRateTraceData ? &*n.heartRateTraceData : nullptr;
-      },
-      [](VXDatabaseSession& s, const Data& d, std::uint64_t c) {
-        return writeAndSave(s.heartRateInfo(), &VXDatabaseHeartRateInfo::addHeartRateTraceData, d,
-                            c);
-      });
+      &VXDatabaseSession::heartRateInfo, &VXDatabaseHeartRateInfo::heartRateTrace,
+      &VXDatabaseHeartRateInfo::heartRateTraceAvailableOnServer,
+      &VXNetworkSession::heartRateTraceData, &VXDatabaseHeartRateInfo::addHeartRateTraceData);
   return t;
 }
 
 const VXTraceKindTraits& VXTraceKindTraits::speed() {
-  static const VXTraceKindTraits t = makeTraits<VXDatabaseSpeedTrace>(
-      "VXDatabaseSpeedTrace", "speed", kVXTraceLoadSpeed,
-      [](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
-        auto info = s.speedInfo();
-        return info ? info->speedTrace() : nullptr;
-      },
-      [](VXDatabaseSession& s) {
-        auto info = s.speedInfo();
-        return info && info->speedTraceAvailableOnServer();
-      },
-      [](const VXNetworkSession& n) -> const VXNetworkTraceData* {
-        return n.speedTraceData ? &*n.speedTraceData : nullptr;
-      },
-      [](VXDatabaseSession& s, const Data& d, std::uint64_t c) {
-        return writeAndSave(s.speedInfo(), &VXDatabaseSpeedInfo::addSpeedTraceData, d, c);
-      });
+  static const VXTraceKindTraits t = makeTraits(
+      "VXDatabaseSpeedTrace", "speed", kVXTraceLoadSpeed, &VXDatabaseSession::speedInfo,
+      &VXDatabaseSpeedInfo::speedTrace, &VXDatabaseSpeedInfo::speedTraceAvailableOnServer,
+      &VXNetworkSession::speedTraceData, &VXDatabaseSpeedInfo::addSpeedTraceData);
   return t;
 }
 

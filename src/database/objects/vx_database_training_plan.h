@@ -167,18 +167,10 @@ class VXDatabaseTrainingPlanWorkout : public VXManagedObjectClass<VXDatabaseTrai
 
 // A limit attached to a started plan.
 class VXDatabaseTrainingPlanWorkoutItemConstraint
-    : public VXManagedObjectClass<VXDatabaseTrainingPlanWorkoutItemConstraint> {
+    : public VXConstraintObject<VXDatabaseTrainingPlanWorkoutItemConstraint> {
  public:
   static constexpr const char* kClassName = "VXDatabaseTrainingPlanWorkoutItemConstraint";
 
-  std::int64_t constraintType() const { return valueOnQueue("constraintTypeEnum").intValue(); }
-  void setConstraintType(std::int64_t v) {
-    setValueOnQueue("constraintTypeEnum", platform::Value(v));
-  }
-  std::optional<double> minValue() const { return numberOnQueue("minValue"); }
-  void setMinValue(std::optional<double> v) { setNumberOnQueue("minValue", v); }
-  std::optional<double> maxValue() const { return numberOnQueue("maxValue"); }
-  void setMaxValue(std::optional<double> v) { setNumberOnQueue("maxValue", v); }
   std::int64_t globalId() const { return int64OnQueue("globalId"); }
   void setGlobalId(std::int64_t v) { setValueOnQueue("globalId", platform::Value(v)); }
   std::shared_ptr<VXDatabaseUserTrainingPlan> trainingPlan() const {

@@ -108,22 +108,29 @@ class VXDatabaseWorkoutItem : public VXManagedObjectClass<VXDatabaseWorkoutItem>
   bool isShortWorkoutInterval() const;
 };
 
+// The type and bounds every stored limit has.
+template <typename T>
+class VXConstraintObject : public VXManagedObjectClass<T> {
+ public:
+  std::int64_t constraintType() const {
+    return this->valueOnQueue("constraintTypeEnum").intValue();
+  }
+  void setConstraintType(std::int64_t v) {
+    this->setValueOnQueue("constraintTypeEnum", platform::Value(v));
+  }
+  std::optional<double> minValue() const { return this->numberOnQueue("minValue"); }
+  void setMinValue(std::optional<double> v) { this->setNumberOnQueue("minValue", v); }
+  std::optional<double> maxValue() const { return this->numberOnQueue("maxValue"); }
+  void setMaxValue(std::optional<double> v) { this->setNumberOnQueue("maxValue", v); }
+};
+
 // A limit on a workout item: type 1 duration (ms); the classic import uses 3 for a speed range
 // in metres per second.
-class VXDatabaseWorkoutItemConstraint
-    : public VXManagedObjectClass<VXDatabaseWorkoutItemConstraint> {
+class VXDatabaseWorkoutItemConstraint : public VXConstraintObject<VXDatabaseWorkoutItemConstraint> {
  public:
   static constexpr const char* kClassName = "VXDatabaseWorkoutItemConstraint";
 
   static Ptr createConstraintWithType(std::int64_t type,
                                       std::optional<double> minValue = std::nullopt,
                                       std::optional<double> maxValue = std::nullopt);
-  std::int64_t constraintType() const { return valueOnQueue("constraintTypeEnum").intValue(); }
-  void setConstraintType(std::int64_t v) {
-    setValueOnQueue("constraintTypeEnum", platform::Value(v));
-  }
-  std::optional<double> minValue() const { return numberOnQueue("minValue"); }
-  void setMinValue(std::optional<double> v) { setNumberOnQueue("minValue", v); }
-  std::optional<double> maxValue() const { return numberOnQueue("maxValue"); }
-  void setMaxValue(std::optional<double> v) { setNumberOnQueue("maxValue", v); }
 };
