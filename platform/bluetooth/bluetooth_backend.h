@@ -71,6 +71,9 @@ class BluetoothBackend {
   // The last known RSSI; connected devices report the one of their last advertisement.
   virtual void readRSSI(const std::string& id, std::function<void(Result<int>)> done) = 0;
   virtual size_t maximumWriteLength(const std::string& id, bool withResponse) const = 0;
+  // Calls done (on any thread) once everything the radio had said before the
+  // call has been handed to the sink. Lets a test know the link is quiet.
+  virtual void flush(std::function<void()> done) { done(); }
 };
 
 using BluetoothBackendFactory = std::function<std::unique_ptr<BluetoothBackend>()>;

@@ -322,6 +322,15 @@ class BlueZBackend final : public BluetoothBackend {
     });
   }
 
+  // A round trip to BlueZ: its answer comes after every signal it sent before,
+  // and the bus thread handles them in order.
+  void flush(std::function<void()> done) override {
+    onBus([this, done] {
+      call("/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", nullptr,
+           [done](GVariant*, GError*) { done(); });
+    });
+  }
+
   size_t maximumWriteLength(const std::string& id, bool withResponse) const override {
     // Long writes are split by BlueZ; commands must fit one packet.
     return withResponse ? 512 : 20;

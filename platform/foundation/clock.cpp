@@ -107,13 +107,18 @@ void VirtualClock::setWallTime(double secondsSince1970) {
   state_->wallAtZero = secondsSince1970 - state_->monotonic;
 }
 
+double VirtualClock::nextDeadline() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (auto* source : sourcesSnapshot()) next = std::min(next, source->nextDeadline());
+  return next;
+}
+
 void VirtualClock::advance(double seconds) {
   const double target = monotonic() + std::max(0.0, seconds);
   // Work that is ready now runs at the current time, before time moves.
   for (auto* source : sourcesSnapshot()) source->fireDue();
   for (;;) {
-    double next = std::numeric_limits<double>::infinity();
-    for (auto* source : sourcesSnapshot()) next = std::min(next, source->nextDeadline());
+    double next = nextDeadline();
     if (next > target) break;
     set(next);
     for (auto* source : sourcesSnapshot()) source->fireDue();

@@ -41,6 +41,8 @@ class VirtualClock final : public Clock {
   bool isVirtual() const override { return true; }
 
   void advance(double seconds);
+  // Earliest deadline of any source (monotonic), +infinity when none.
+  double nextDeadline() const;
   // Sets the wall time without touching monotonic time or firing anything.
   void setWallTime(double secondsSince1970);
 

@@ -3,20 +3,20 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace kv::test {
 
@@ -31,15 +31,24 @@ PrivateBus::PrivateBus() {
   std::string configArg = "--config-file=" + config;
   std::string printArg = "--print-address=" + std::to_string(fds[1]);
   const char* argv[] = {"dbus-daemon", configArg.c_str(), "--nofork", printArg.c_str(), nullptr};
-  pid_t pid = -1;
-  // The daemon's own complaints (no right to raise its fd limit) are noise here.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  int spawned =
-      posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+  // The daemon goes with the test process, however that ends; its own
+  // complaints (no right to raise its fd limit) are noise here.
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+      _exit(127);
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    close(fds[0]);
+    execvp("dbus-daemon", const_cast<char**>(argv));
+    _exit(127);
+  }
+  if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
     return;
@@ -55,6 +64,11 @@ PrivateBus::PrivateBus() {
   auto end = line.find('\n');
   if (end != std::string::npos)
     address_ = line.substr(0, end);
+}
+
+const PrivateBus& PrivateBus::shared() {
+  static PrivateBus bus;
+  return bus;
 }
 
 PrivateBus::~PrivateBus() {
@@ -152,7 +166,7 @@ struct FakeBlueZ::Impl : std::enable_shared_from_this<Impl> {
   std::unique_ptr<BluetoothBackend> link;
   std::shared_ptr<platform::SimulatedRadio> radio;
   std::atomic<bool> running{false};
-  std::atomic<int> answered{0};
+  std::atomic<std::uint64_t> activity{0};
 
   ~Impl() {
     g_main_loop_unref(loop);
@@ -175,8 +189,10 @@ struct FakeBlueZ::Impl : std::enable_shared_from_this<Impl> {
     return [weak](std::function<void(Impl&)> f) {
       if (auto self = weak.lock())
         self->onBus([weak, f] {
-          if (auto s = weak.lock())
+          if (auto s = weak.lock()) {
+            ++s->activity;
             f(*s);
+          }
         });
     };
   }
@@ -270,11 +286,9 @@ struct FakeBlueZ::Impl : std::enable_shared_from_this<Impl> {
 
   void reply(GDBusMethodInvocation* inv, GVariant* value) {
     g_dbus_method_invocation_return_value(inv, value);
-    ++answered;
   }
   void fail(GDBusMethodInvocation* inv, const char* name, const std::string& message) {
     g_dbus_method_invocation_return_dbus_error(inv, name, message.c_str());
-    ++answered;
   }
 
   static void methodCall(GDBusConnection*,
@@ -285,7 +299,11 @@ struct FakeBlueZ::Impl : std::enable_shared_from_this<Impl> {
                          GVariant* params,
                          GDBusMethodInvocation* inv,
                          gpointer data) {
-    static_cast<Impl*>(data)->handle(path, iface, method, params, inv);
+    auto* self = static_cast<Impl*>(data);
+    // Listing objects changes nothing (it is how a central checks the bus is quiet).
+    if (std::string_view(method) != "GetManagedObjects")
+      ++self->activity;
+    self->handle(path, iface, method, params, inv);
   }
 
   void handle(std::string path,
@@ -553,12 +571,29 @@ struct FakeBlueZ::Impl : std::enable_shared_from_this<Impl> {
         false);
     exportObject("/", {"org.freedesktop.DBus.ObjectManager"});
     exportObject(kAdapterPath, {"org.bluez.Adapter1"});
+    // Taken without queueing: a fake that cannot own the name is not running.
     GVariant* owned = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.bluez", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-        &error);
-    if (owned)
+        g_variant_new("(su)", "org.bluez", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, &error);
+    guint32 result = 0;
+    if (owned) {
+      g_variant_get(owned, "(u)", &result);
       g_variant_unref(owned);
+    }
+    if (result != 1) {
+      std::fprintf(stderr, "fake BlueZ: org.bluez is not ours (%s)\n",
+                   error ? error->message : std::to_string(result).c_str());
+      g_clear_error(&error);
+      for (auto& [path, ids] : registrations)
+        for (auto id : ids)
+          g_dbus_connection_unregister_object(bus, id);
+      registrations.clear();
+      g_dbus_connection_close_sync(bus, nullptr, nullptr);
+      g_clear_object(&bus);
+      g_main_context_pop_thread_default(context);
+      return;
+    }
     g_clear_error(&error);
     g_main_context_pop_thread_default(context);
 
@@ -613,6 +648,14 @@ struct FakeBlueZ::Impl : std::enable_shared_from_this<Impl> {
         for (auto id : ids)
           g_dbus_connection_unregister_object(bus, id);
       registrations.clear();
+      // Given back before the connection closes, so the next fake on this bus
+      // can take it at once.
+      GVariant* released = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "ReleaseName", g_variant_new("(s)", "org.bluez"), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+          nullptr, nullptr);
+      if (released)
+        g_variant_unref(released);
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
       g_dbus_connection_close_sync(bus, nullptr, nullptr);
       g_object_unref(bus);
@@ -657,8 +700,19 @@ bool FakeBlueZ::isRunning() const {
   return impl_->running;
 }
 
-int FakeBlueZ::answered() const {
-  return impl_->answered;
+void FakeBlueZ::sync() {
+  if (!impl_->running)
+    return;
+  // Sources of one priority run in the order they were attached, so this runs
+  // after everything queued before it.
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  impl_->onBus([done] { done->set_value(); });
+  finished.wait();
+}
+
+std::uint64_t FakeBlueZ::activity() const {
+  return impl_->activity;
 }
 
 }  // namespace kv::test

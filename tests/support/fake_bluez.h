@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ class PrivateBus {
   PrivateBus& operator=(const PrivateBus&) = delete;
   // Empty when the daemon could not be started.
   const std::string& address() const { return address_; }
+  // One bus for the whole test program (a daemon takes a while to start); each
+  // fake BlueZ gives up its name when it stops, so the next one starts clean.
+  static const PrivateBus& shared();
 
  private:
   int pid_ = -1;
@@ -34,8 +38,11 @@ class FakeBlueZ {
   FakeBlueZ(const FakeBlueZ&) = delete;
   FakeBlueZ& operator=(const FakeBlueZ&) = delete;
   bool isRunning() const;
-  // Method calls it has answered (tests use it to wait on the bus).
-  int answered() const;
+  // Waits until the bus thread has done everything handed to it before the
+  // call (method calls received, events from the radio).
+  void sync();
+  // Grows with every method call and radio event the fake handles.
+  std::uint64_t activity() const;
 
  private:
   struct Impl;

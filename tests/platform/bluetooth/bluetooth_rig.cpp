@@ -44,7 +44,13 @@ std::unique_ptr<BluetoothRig> makeSimulatedRig() {
   return std::make_unique<SimulatedRig>();
 }
 
+std::atomic<std::uint64_t>& rigActivity() {
+  static std::atomic<std::uint64_t> activity{0};
+  return activity;
+}
+
 void Recorder::record(std::string line) {
+  ++rigActivity();
   {
     std::lock_guard lock(mutex_);
     if (!queue_->isCurrent())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,11 +26,17 @@ class BluetoothRig {
   virtual void add(const std::shared_ptr<SimulatedPeripheral>& device) = 0;
   virtual SimulatedRadio& radio() = 0;
   // One step of progress: run what is ready; when nothing is, advance virtual
-  // time by `step` (and, for D-Bus, wait a little real time for replies).
+  // time by `step`.
   virtual void pump(double step) = 0;
-  // Virtual seconds per pump that still keep the contract's timelines apart.
+  // A delegate queue whose work counts as under way until it has run.
+  virtual void watch(DispatchQueuePtr) {}
+  // Most virtual seconds one pump may move.
   virtual double step() const { return 0.05; }
 };
+
+// Grows with everything a rig's parts do (callbacks recorded, calls into a
+// back end, events out of it); a rig is quiet when it stops growing.
+std::atomic<std::uint64_t>& rigActivity();
 
 std::unique_ptr<BluetoothRig> makeSimulatedRig();
 // BlueZ's API on a private dbus-daemon, served by the fake BlueZ.

@@ -12,7 +12,7 @@ namespace platform::test {
 namespace {
 
 TEST(BlueZBackend, WithoutBluetoothdOrBusTheStateIsUnsupported) {
-  kv::test::PrivateBus bus;  // a bus where nobody owns org.bluez
+  auto& bus = kv::test::PrivateBus::shared();  // nobody owns org.bluez between tests
   ASSERT_FALSE(bus.address().empty());
   for (const std::string& address : {bus.address(), std::string("unix:path=/nonexistent/kv-bus")}) {
     SCOPED_TRACE(address);
@@ -30,7 +30,7 @@ TEST(BlueZBackend, WithoutBluetoothdOrBusTheStateIsUnsupported) {
 }
 
 TEST(BlueZBackend, AnAdapterThatIsNotThereIsUnsupported) {
-  kv::test::PrivateBus bus;
+  auto& bus = kv::test::PrivateBus::shared();
   auto radio = SimulatedRadio::install();
   kv::test::FakeBlueZ fake(bus.address(), radio);
   BluetoothServices::setBackendFactory([address = bus.address()] {

@@ -58,6 +58,7 @@ class CentralContract : public ::testing::TestWithParam<Setup> {
     rig_->add(device_);
     queue_ = GetParam().serialQueue ? DispatchQueue::createSerial("com.kestravon.test.central")
                                     : DispatchQueue::main();
+    rig_->watch(queue_);
     recorder_ = std::make_shared<Recorder>(queue_);
   }
   void TearDown() override {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "platform/foundation/cache.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/error.h"
 
 namespace platform {
@@ -48,6 +51,21 @@ TEST(Clock, VirtualClockMovesOnlyWhenTold) {
   EXPECT_EQ(Clock::current().nowMillis(), 1'600'000'001'500);
   clock->setWallTime(10.0);
   EXPECT_EQ(Clock::current().now(), 10.0);
+}
+
+TEST(Clock, NextDeadlineIsTheEarliestOfTheMainLoopAndTheQueues) {
+  ScopedVirtualClock clock;
+  double start = clock->monotonic();
+  EXPECT_EQ(clock->nextDeadline(), std::numeric_limits<double>::infinity());
+  auto queue = DispatchQueue::createSerial("com.kestravon.test.deadline");
+  queue->after(3.0, [] {});
+  auto token = RunLoop::main().postAfter(2.0, [] {});
+  EXPECT_DOUBLE_EQ(clock->nextDeadline(), start + 2.0);
+  RunLoop::main().cancel(token);
+  EXPECT_DOUBLE_EQ(clock->nextDeadline(), start + 3.0);
+  clock.advance(3.0);
+  queue->sync([] {});
+  EXPECT_EQ(clock->nextDeadline(), std::numeric_limits<double>::infinity());
 }
 
 TEST(Date, ReferenceDateAndDescription) {
