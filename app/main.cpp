@@ -21,10 +21,13 @@
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_template.h"
 #include "platform/media/media_options.h"
+#include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/network/client/vx_network_engine_configuration.h"
+#include "src/uikit/alert/vx_alert_view.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 
 namespace {
 
@@ -37,6 +40,7 @@ void onSignal(int sig) {
 struct Options {
   std::string home;
   bool headless = false;
+  bool showAlert = false;
   std::string screenshot;
   double quitAfter = -1;
   std::string mapTiles;
@@ -52,6 +56,7 @@ void printHelp() {
       "  --screenshot FILE      write the screen as a PNG file when quitting; without\n"
       "                         --quit-after the app quits once it has started\n"
       "  --quit-after SECONDS   quit after SECONDS\n"
+      "  --show-alert           show the themed network alert over the first screen\n"
       "  --gpx FILE             replay FILE as the location source (default: a demo track)\n"
       "  --gpx-speed N          replay the GPX track N times faster\n"
       "  --gpsd                 read locations from the system's GPS daemon\n"
@@ -102,6 +107,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       o.home = v;
     } else if (arg == "--headless") {
       o.headless = true;
+    } else if (arg == "--show-alert") {
+      o.showAlert = true;
     } else if (arg == "--screenshot") {
       const char* v = value("--screenshot");
       if (!v) return false;
@@ -226,6 +233,17 @@ int main(int argc, char** argv) {
   auto window = std::make_shared<platform::ui::Window>();
   window->setBackgroundColor(platform::graphics::Color::whiteColor());
   window->makeKeyAndVisible();
+  std::shared_ptr<VXAlertView> alert;
+  if (options.showAlert) {
+    // The app's theme, as the launch installs it, and one of its alerts.
+    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    VXStyleSheet::globalStyleSheet()->styleUIAppearances();
+    platform::ui::Application::shared().setDelegateWindow(window);
+    auto screen = std::make_shared<platform::ui::ViewController>();
+    screen->view()->setBackgroundColor(platform::graphics::Color::whiteColor());
+    window->setRootViewController(screen);
+    alert = VXAlertHelper::showNetworkUnavailableAlertWithDelegate({});
+  }
   app->becomeActive();
 
   std::printf("kestravon: running in %s (Ctrl-C to quit)\n", platform::appHome().c_str());
@@ -240,6 +258,8 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  alert.reset();
+  platform::ui::Application::shared().setDelegateWindow(nullptr);
   signalWatch->invalidate();
   app->terminate();
   loop.runUntilIdle();
