@@ -9,6 +9,7 @@
 #include "platform/graphics/box_blur.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
 #include "src/uikit/views/vx_small_views.h"
+#include "src/uikit/views/vx_text_view.h"
 #include "tests/src/uikit/uikit_test_util.h"
 
 namespace kv::test {
@@ -257,6 +258,46 @@ TEST_F(SmallViewsTest, StaticBlurShowsTheScreenBeneath) {
     for (int x = 0; x < 750; ++x)
       crop.setPixel(x, y, b.pixel(x, y));
   EXPECT_TRUE(matchesUikitReference(crop, "static_blur.png"));
+}
+
+
+TEST_F(SmallViewsTest, TextViewPlaceholderShowsWhileEmpty) {
+  auto holder = std::make_shared<platform::ui::ViewController>();
+  show(holder);
+  auto text = std::make_shared<VXTextView>(Rect(10, 10, 300, 80));
+  holder->view()->addSubview(text);
+  text->setPlaceholderText("How did it go?");
+  EXPECT_FALSE(text->shouldDrawPlaceholder());  // no colour yet
+  text->setPlaceholderText("How did it go?", Color::rgba(0.5, 0.5, 0.5),
+                           platform::graphics::Font::systemFontOfSize(15));
+  EXPECT_TRUE(text->shouldDrawPlaceholder());
+  window->layoutIfNeeded();
+  auto withPlaceholder = platform::ui::snapshotLayer(*text->layer(), 2)->bitmap();
+  EXPECT_TRUE(matchesUikitReference(withPlaceholder, "text_view_placeholder.png"));
+  ASSERT_TRUE(text->becomeFirstResponder());
+  text->insertText("G");
+  EXPECT_FALSE(text->shouldDrawPlaceholder());
+  text->deleteBackward();
+  EXPECT_TRUE(text->shouldDrawPlaceholder());
+  text->resignFirstResponder();
+  text->setText("Great");
+  EXPECT_FALSE(text->shouldDrawPlaceholder());
+}
+
+TEST_F(SmallViewsTest, BlurredBackgroundImageView) {
+  Bitmap b(40, 40, 0xff000000);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 20; x < 40; ++x)
+      b.setPixel(x, y, 0xffffffff);
+  auto image = Image::withBitmap(b, 2);
+  VXBlurredBackgroundImageView view(image);
+  EXPECT_EQ(view.baseImage(), image);
+  EXPECT_EQ(view.blurRadius(), 38);
+  ASSERT_TRUE(view.image());
+  EXPECT_NE(view.image(), image);
+  EXPECT_EQ(view.image()->size(), image->size());
+  view.setBaseImage(nullptr);
+  EXPECT_FALSE(view.image());
 }
 
 }  // namespace
