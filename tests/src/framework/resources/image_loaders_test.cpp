@@ -32,7 +32,10 @@ bool exists(const std::string& path) {
 
 class ImageLoaderTest : public testing::Test {
  protected:
-  void SetUp() override { VXImageLoader::resetImageCache(); }
+  void SetUp() override {
+    VXImageLoader::resetImageCache();
+    std::filesystem::remove_all(platform::cachesDirectory() + "/photos");
+  }
   void TearDown() override { VXImageLoader::resetImageCache(); }
   std::shared_ptr<VXImageLoader> load(std::shared_ptr<VXImageLoader> loader) {
     bool done = false;
@@ -150,6 +153,8 @@ TEST_F(ImageLoaderTest, TheMemoryCacheHasACountLimit) {
 class URLImageLoaderTest : public testing::Test {
  protected:
   void SetUp() override {
+    // A folder of its own, empty, for every test.
+    VXURLImageLoader::withRelativeCachePath("userImage")->clearCacheDirectory();
     loader_ = VXURLImageLoader::withRelativeCachePath("userImage");
     ASSERT_TRUE(loader_);
   }
@@ -241,6 +246,7 @@ TEST_F(URLImageLoaderTest, ACancelledRequestCallsNothingButTheImageIsKept) {
   bool called = false;
   auto op = loader_->loadImageWithURLString(url, [&](auto) { called = true; });
   ASSERT_TRUE(op);
+  ASSERT_TRUE(server_.waitForRequests(1, 10));  // the download is under way
   op->cancel();
   std::string path = loader_->imagePathFromURL(*platform::URL::parse(url));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return exists(path); }, 10));
