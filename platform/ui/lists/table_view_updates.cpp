@@ -182,7 +182,10 @@ Status TableView::applyUpdates(BatchUpdates updates) {
 // Called inside the update's animation block: new rows start where their
 // animation says and move to their place.
 void TableView::animateRowsIn(const RowAnimations& animations) {
-  for (auto& [p, cell] : visible_) {
+  for (auto& entry : visible_) {
+    // Named references, not structured bindings: clang before 16 cannot capture those.
+    const auto& p = entry.first;
+    auto& cell = entry.second;
     auto a = animations.inserted.find(p);
     auto sa = animations.insertedSections.find(p.section);
     auto how = a != animations.inserted.end()            ? a->second
@@ -208,7 +211,8 @@ void TableView::animateRowsOut(
     const std::vector<TableViewRowAnimation>& animations) {
   std::weak_ptr<View> weak = sharedView();
   for (size_t i = 0; i < cells.size(); ++i) {
-    auto [cell, p] = cells[i];
+    auto cell = cells[i].first;
+    auto p = cells[i].second;
     Rect r = cell->frame();
     RowMotion m = motionFor(animations[i], r);
     sendSubviewToBack(cell.get());
