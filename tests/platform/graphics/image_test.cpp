@@ -65,7 +65,7 @@ TEST(ImageCodecTest, AScaledJpegDecodeKeepsBothSidesAtLeastTheMinimum) {
   auto jpeg = *encodeJpeg(Bitmap(800, 600, kRed), 0.9);
   struct Case {
     int minimumSide, width, height;
-  } cases[] = {{0, 800, 600},   {60, 100, 75},  {75, 100, 75},   {76, 200, 150},
+  } cases[] = {{0, 800, 600},   {60, 100, 75},   {75, 100, 75},   {76, 200, 150},
                {150, 200, 150}, {151, 400, 300}, {301, 800, 600}, {5000, 800, 600}};
   for (const auto& c : cases) {
     auto decoded = decodeJpeg(jpeg, c.minimumSide);
