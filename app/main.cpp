@@ -21,6 +21,8 @@
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_template.h"
 #include "platform/media/media_options.h"
+#include "platform/sensorkit/hardware_connector.h"
+#include "platform/sensorkit/simulated_traffic.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
@@ -245,6 +247,11 @@ int main(int argc, char** argv) {
     alert = VXAlertHelper::showNetworkUnavailableAlertWithDelegate({});
   }
   app->becomeActive();
+  // Simulated sensors carry traffic through the sensor kit and the central.
+  std::shared_ptr<platform::SimulatedSensorTraffic> sensorTraffic;
+  if (bluetooth->simulateSensors)
+    sensorTraffic =
+        platform::SimulatedSensorTraffic::start(platform::HardwareConnector::sharedConnector());
 
   std::printf("kestravon: running in %s (Ctrl-C to quit)\n", platform::appHome().c_str());
   std::fflush(stdout);
@@ -261,6 +268,8 @@ int main(int argc, char** argv) {
   alert.reset();
   platform::ui::Application::shared().setDelegateWindow(nullptr);
   signalWatch->invalidate();
+  sensorTraffic.reset();
+  platform::HardwareConnector::setSharedConnector(nullptr);
   app->terminate();
   loop.runUntilIdle();
   std::printf("kestravon: stopped\n");

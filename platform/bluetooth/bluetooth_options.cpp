@@ -51,6 +51,13 @@ std::shared_ptr<void> installBluetooth(const BluetoothOptions& options) {
     sensors->bike = SimulatedBikeSensor::create();
     sensors->bike->setWandering(true, 11);
     sensors->tracker = SimulatedTracker::create({});
+    // Until the app's tracker layer installs its own, the tracker acknowledges
+    // what it was sent.
+    sensors->tracker->setResponder(
+        [](const BluetoothBytes& payload, const SimulatedTracker::Reply& reply) {
+          std::string text = "tracker got " + std::to_string(payload.size()) + " bytes";
+          reply(BluetoothBytes(text.begin(), text.end()));
+        });
     sensors->radio->add(sensors->strap->peripheral());
     sensors->radio->add(sensors->bike->peripheral());
     sensors->radio->add(sensors->tracker->peripheral());

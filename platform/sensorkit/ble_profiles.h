@@ -63,6 +63,7 @@ struct FootpodData {
 };
 // Device information as the device sends it: raw bytes as text, NULs kept.
 struct BTLECommonData {
+  std::string deviceName;  // the name the device advertises
   std::string manufacturerName;
   std::string modelNumber;
   std::string firmwareRevision;
