@@ -141,6 +141,13 @@ class BLESensorConnection final : public SensorConnection, public PeripheralDele
     finishEnd();
   }
 
+  // The radio is switched off: ends at once, without waiting for the central.
+  void abandon() {
+    disconnect();
+    if (!finished_)
+      finishEnd();
+  }
+
   void readSignal() {
     if (ready_ && peripheral_)
       peripheral_->readRSSI();
@@ -351,6 +358,9 @@ class BLESensorConnection final : public SensorConnection, public PeripheralDele
   }
 
   void finishEnd() {
+    if (finished_)
+      return;
+    finished_ = true;
     peripheral_.reset();
     setStatus(SensorConnectionStatus::kIdle);
     leave();
@@ -368,6 +378,7 @@ class BLESensorConnection final : public SensorConnection, public PeripheralDele
   bool ready_ = false;
   bool lost_ = false;
   bool ended_ = false;
+  bool finished_ = false;
   std::uint16_t feature_ = 0;
   HeartRateAccumulator heartrate_;
   CSCAccumulator csc_;
@@ -386,7 +397,7 @@ void BLESensorRadio::start() {
 
 void BLESensorRadio::stop() {
   for (auto& c : live())
-    c->disconnect();
+    c->abandon();
   central_.reset();
   scanning_ = false;
 }

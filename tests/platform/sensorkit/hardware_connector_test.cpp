@@ -200,6 +200,24 @@ TEST(HardwareConnector, DisconnectEndsTheConnectionAndResetPassesThroughTheReset
             (std::vector<std::string>{"state 14", "HeartRate 4", "state 10", "HeartRate 0"}));
 }
 
+TEST(HardwareConnector, SwitchingTheRadioOffEndsItsConnections) {
+  KitRig rig;
+  auto strap = SimulatedHeartRateStrap::create({});
+  rig.radio->add(strap->peripheral());
+  rig.connector->enableBTLE(true);
+  rig.pump(0.5);
+  auto c = rig.request(kSensorTypeHeartrate);
+  rig.pump(3);
+  ASSERT_EQ(c->connectionStatus(), SensorConnectionStatus::kConnected);
+  rig.recorder->events.clear();
+  rig.connector->enableBTLE(false);
+  rig.pump(1);
+  EXPECT_EQ(rig.recorder->events,
+            (std::vector<std::string>{"HeartRate 4", "HeartRate 0", "state 0"}));
+  EXPECT_TRUE(rig.connector->getSensorConnections(kSensorTypeNone).empty());
+  EXPECT_FALSE(strap->peripheral()->isConnected());
+}
+
 TEST(HardwareConnector, ASetUpThatFailsLetsTheDeviceGoAndKeepsLooking) {
   KitRig rig;
   auto strap = SimulatedHeartRateStrap::create({});
