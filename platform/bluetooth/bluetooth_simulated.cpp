@@ -44,7 +44,7 @@ void later(double seconds, std::function<void()> work) {
     RunLoop::main().post(std::move(work));
 }
 
-Error notConnected() {
+Error radioNotConnected() {
   return bluetoothError(kCBErrorNotConnected, "The device is not connected.");
 }
 
@@ -247,7 +247,7 @@ class SimulatedLink final : public BluetoothBackend {
                                                                   SimulatedRadio::LinkState& link) {
       auto d = radio.byId(id);
       if (!d || !link.connected.count(id)) {
-        done(R(notConnected()));
+        done(R(radioNotConnected()));
         return;
       }
       if (auto observe = d->requestObserver_)

@@ -36,7 +36,7 @@ SimulatedPeripheral::Characteristic notifying(BluetoothUUID uuid) {
   return c;
 }
 
-void later(double seconds, std::function<void()> work) {
+void deviceLater(double seconds, std::function<void()> work) {
   if (seconds > 0)
     RunLoop::main().postAfter(seconds, std::move(work));
   else
@@ -264,7 +264,7 @@ Status SimulatedTracker::received(const BluetoothBytes& packet) {
   if (waitingForPeer_) {
     // The app's pause packet after our 50th: its content does not matter.
     waitingForPeer_ = false;
-    later(options_.packetInterval, [weak = std::weak_ptr<bool>(alive_), this] {
+    deviceLater(options_.packetInterval, [weak = std::weak_ptr<bool>(alive_), this] {
       if (auto a = weak.lock(); a && *a)
         sendNext();
     });
@@ -308,7 +308,7 @@ void SimulatedTracker::send(const BluetoothBytes& payload) {
     outgoing_.push_back(std::move(p));
   if (!sending_) {
     sending_ = true;
-    later(0, [weak = std::weak_ptr<bool>(alive_), this] {
+    deviceLater(0, [weak = std::weak_ptr<bool>(alive_), this] {
       if (auto a = weak.lock(); a && *a)
         sendNext();
     });
@@ -337,7 +337,7 @@ void SimulatedTracker::sendNext() {
     waitingForPeer_ = true;
     return;
   }
-  later(options_.packetInterval, [weak = std::weak_ptr<bool>(alive_), this] {
+  deviceLater(options_.packetInterval, [weak = std::weak_ptr<bool>(alive_), this] {
     if (auto a = weak.lock(); a && *a)
       sendNext();
   });

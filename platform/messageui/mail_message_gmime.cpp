@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 

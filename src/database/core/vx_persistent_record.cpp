@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kChildObjectsKey = "childObjects";
 
-void logError(const std::string& text) {
+void logRecordError(const std::string& text) {
   if (auto log = VXLoggingService::sharedService())
     log->log(VXLogFlagError, text);
 }
@@ -153,7 +153,7 @@ std::string VXPersistentRecord::objectId() {
       if (auto context = object->managedObjectContext()) {
         Status st = context->obtainPermanentIDsForObjects({object});
         if (!st)
-          logError("No permanent identifier: " + st.error().localizedDescription());
+          logRecordError("No permanent identifier: " + st.error().localizedDescription());
       }
     }
     uri = object->objectID().URIRepresentation();
@@ -291,7 +291,7 @@ namespace vxdb {
 Result<ManagedObjectContextPtr> contextFor(const VXDatabaseClass& cls) {
   auto r = VXDatabaseContexts::contextForCurrentThread(cls);
   if (!r)
-    logError(r.error().localizedDescription());
+    logRecordError(r.error().localizedDescription());
   return r;
 }
 
@@ -360,7 +360,7 @@ Result<T> readStore(const VXDatabaseClass& cls,
   std::optional<Result<T>> out;
   ctx->performBlockAndWait([&] { out = read(*ctx); });
   if (!*out) {
-    logError(what + " failed: " + out->error().localizedDescription());
+    logRecordError(what + " failed: " + out->error().localizedDescription());
     if (auto opening = VXDatabase::storeErrorForKey(cls.modelName))
       return *opening;
   }
@@ -391,7 +391,7 @@ ManagedObjectPtr insert(const VXDatabaseClass& cls, const ManagedObjectContextPt
   // An object of a store that is not open could never be saved.
   auto coordinator = context->persistentStoreCoordinator();
   if (coordinator && !coordinator->hasStore()) {
-    logError("Cannot create " + cls.className + ": " + storeError(cls).localizedDescription());
+    logRecordError("Cannot create " + cls.className + ": " + storeError(cls).localizedDescription());
     return nullptr;
   }
   ManagedObjectPtr object;
