@@ -1,0 +1,201 @@
+#include "src/database/classic/vx_classic_migration_handler.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/calendar.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/user_defaults.h"
+#include "src/database/classic/vx_classic_migration_settings.h"
+#include "src/database/classic/vx_classic_migration_workers.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_user.h"
+#include "src/framework/settings/vx_settings.h"
+
+namespace {
+
+constexpr const char* kOldDatabaseFileName = "database.sqlite3";
+
+std::int64_t twoMonthsAgoMillis() {
+  const auto now = platform::Date(platform::Clock::current().now());
+  const auto then =
+      platform::Calendar::current().dateByAddingUnit(platform::kCalendarUnitMonth, -2, now);
+  return static_cast<std::int64_t>((then ? *then : now).timeIntervalSince1970() * 1000.0);
+}
+
+}  // namespace
+
+std::shared_ptr<VXClassicMigrationHandler> VXClassicMigrationHandler::create() {
+  return createWithWorkers(defaultWorkers());
+}
+
+std::shared_ptr<VXClassicMigrationHandler> VXClassicMigrationHandler::createWithWorkers(
+    std::vector<VXClassicMigrationWorkerClass> workers) {
+  return std::shared_ptr<VXClassicMigrationHandler>(
+      new VXClassicMigrationHandler(std::move(workers)));
+}
+
+VXClassicMigrationHandler::VXClassicMigrationHandler(
+    std::vector<VXClassicMigrationWorkerClass> workers)
+    : sessionsMigrationTimeStamp_(twoMonthsAgoMillis()), workers_(std::move(workers)) {}
+
+VXClassicMigrationHandler::~VXClassicMigrationHandler() {
+  closeConnection();
+}
+
+void VXClassicMigrationHandler::closeConnection() {
+  if (connection_)
+    sqlite3_close_v2(connection_);
+  connection_ = nullptr;
+}
+
+bool VXClassicMigrationHandler::shouldDoMigration() {
+  const auto version = VXSettings::settings()->get(settings::kestravonClassicMigrationVersion);
+  if (version.isNumber() && version.integerValue() == 1)
+    return false;
+  if (connection_)
+    return true;
+  connection_ = initializeOldDatabase();
+  return connection_ != nullptr;
+}
+
+sqlite3* VXClassicMigrationHandler::initializeOldDatabase() {
+  const auto path = std::filesystem::path(platform::documentsDirectory()) / kOldDatabaseFileName;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    return nullptr;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // SQLite opens lazily: a file that is not a database only fails at its first read, and
+  // that must fail here, before any store is emptied.
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    return db;
+  const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  sqlite3_close_v2(db);
+  char text[512];
+  std::snprintf(text, sizeof text, "Error opening database: %s", message.c_str());
+  errorOccuredWithError(
+      platform::Error(kVXClassicMigrationErrorDomain, VXClassicMigrationErrorOpenDatabase, text));
+  return nullptr;
+}
+
+platform::Error VXClassicMigrationHandler::errorWithCode(std::int64_t code,
+                                                         const char* format) const {
+  const char* message = connection_ ? sqlite3_errmsg(connection_) : "no database";
+  char text[512];
+  std::snprintf(text, sizeof text, format, message);
+  return platform::Error(kVXClassicMigrationErrorDomain, code, text);
+}
+
+void VXClassicMigrationHandler::errorOccuredWithError(const platform::Error& error) {
+  {
+    std::lock_guard lock(errorsMutex_);
+    workerErrors_.push_back(error);
+  }
+  std::weak_ptr<VXClassicMigrationHandler> weak = sharedAs<VXClassicMigrationHandler>();
+  platform::DispatchQueue::main()->async([weak, error] {
+    if (auto self = weak.lock())
+      if (auto d = self->delegate_)
+        d->databaseMigrationFailed(*self, error);
+  });
+}
+
+void VXClassicMigrationHandler::resetMigration() {
+  VXSettings::settings()->set(settings::kestravonClassicMigrationVersion, platform::Value());
+}
+
+bool VXClassicMigrationHandler::storesMayBeEmptied() const {
+  if (VXSettings::settings()->get(settings::classicImportRunning))
+    return true;  // an interrupted run: its partial data goes
+  const auto users = VXDatabaseUser::findAll();
+  const auto sessions = VXDatabaseSession::findAll();
+  return users && users->empty() && sessions && sessions->empty();
+}
+
+bool VXClassicMigrationHandler::migrateDatabase() {
+  if (!shouldDoMigration())
+    return false;
+  {
+    std::lock_guard lock(errorsMutex_);
+    workerErrors_.clear();
+  }
+  migrationInfo_ = platform::Value(platform::Dictionary{});
+
+  // Emptying the stores would throw away what was recorded after an earlier import.
+  if (!VXDatabase::managedObjectContextForKey(VXDatabaseUser::databaseClassInfo().modelName))
+    (void)VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed());
+  if (!storesMayBeEmptied()) {
+    errorOccuredWithError(platform::Error(
+        kVXClassicMigrationErrorDomain, VXClassicMigrationErrorStoresNotEmpty,
+        "The stores already hold data; the old database is not imported over them"));
+    return false;
+  }
+  VXSettings::settings()->set(settings::classicImportRunning, true);
+  platform::UserDefaults::standardUserDefaults()->synchronize();
+  VXDatabase::cleanUp();
+  VXDatabase::reset();
+  if (auto status = VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed());
+      !status) {
+    errorOccuredWithError(status.error());
+    return false;
+  }
+
+  std::vector<std::shared_ptr<VXClassicMigrationWorkerBase>> workers;
+  for (const auto& make : workers_)
+    workers.push_back(make(sharedAs<VXClassicMigrationHandler>()));
+  workerQueue_ = platform::DispatchQueue::createSerial("com.kestravon.iphone.database.migration");
+  auto self = sharedAs<VXClassicMigrationHandler>();
+  workerQueue_->async([self, workers] {
+    for (const auto& w : workers)
+      w->migrateDatabase(self->connection_);
+    platform::DispatchQueue::main()->async([self] { self->finishRun(); });
+  });
+  return true;
+}
+
+void VXClassicMigrationHandler::finishRun() {
+  // Done even with worker errors: a retry would empty the stores again.
+  auto s = VXSettings::settings();
+  s->set(settings::kestravonClassicMigrationVersion, platform::Value(1));
+  s->set(settings::isKestravonClassicUser, true);
+  s->set(settings::classicImportRunning, false);
+  platform::UserDefaults::standardUserDefaults()->synchronize();
+  closeConnection();
+  std::vector<platform::Error> errors;
+  {
+    std::lock_guard lock(errorsMutex_);
+    errors.swap(workerErrors_);
+  }
+  if (!delegate_)
+    return;
+  if (errors.empty()) {
+    delegate_->databaseMigrationSucceeded(*this);
+    return;
+  }
+  std::string text = "The import ended with errors:";
+  platform::Array list;
+  for (const auto& e : errors) {
+    text += "\n" + e.localizedDescription();
+    list.push_back(platform::Value(e.localizedDescription()));
+  }
+  platform::Dictionary info;
+  info["errors"] = platform::Value(std::move(list));
+  delegate_->databaseMigrationFailed(
+      *this, platform::Error(kVXClassicMigrationErrorDomain, VXClassicMigrationErrorWorkersFailed,
+                             text, platform::Value(std::move(info))));
+}
+
+std::vector<VXClassicMigrationWorkerClass> VXClassicMigrationHandler::defaultWorkers() {
+  return {
+      VXClassicMigrationWorker<VXClassicMigrationWorkerDBUpdateOldSqliteVersion>(),
+      VXClassicMigrationWorker<VXClassicMigrationWorkerSettings>(),
+      VXClassicMigrationWorker<VXClassicMigrationWorkerDBVoices>(),
+  };
+}

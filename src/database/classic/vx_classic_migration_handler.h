@@ -1,0 +1,116 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/object.h"
+#include "platform/foundation/value.h"
+
+struct sqlite3;
+
+namespace platform {
+class DispatchQueue;
+}
+
+class VXClassicMigrationHandler;
+
+inline constexpr const char* kVXClassicMigrationErrorDomain =
+    "com.kestravon.ios.kestravon.classicMigration";
+
+// Error codes of the import.
+enum VXClassicMigrationErrorCode : std::int64_t {
+  VXClassicMigrationErrorOpenDatabase = 1,
+  VXClassicMigrationErrorGeoImages = 2,
+  VXClassicMigrationErrorSessions = 3,
+  VXClassicMigrationErrorGPSData = 4,
+  VXClassicMigrationErrorHeartRateData = 5,
+  VXClassicMigrationErrorUsers = 6,
+  VXClassicMigrationErrorVoices = 7,
+  VXClassicMigrationErrorWorkouts = 8,
+  // The new stores hold data and no import was interrupted: nothing is wiped.
+  VXClassicMigrationErrorStoresNotEmpty = 9,
+  // The run ended, but some workers failed; the user info lists their errors.
+  VXClassicMigrationErrorWorkersFailed = 10,
+};
+
+inline constexpr const char* VXMigrationInfoDBUserIds = "VXMigrationInfoDBUserIds";
+inline constexpr const char* VXMigrationInfoDBWorkoutIds = "VXMigrationInfoDBWorkoutIds";
+inline constexpr const char* VXMigrationInfoDBSessionIds = "VXMigrationInfoDBSessionIds";
+inline constexpr const char* VXMigrationInfoDBLastLoggedInUser =
+    "VXMigrationInfoDBLastLoggedInUser";
+
+class VXClassicMigrationDelegate {
+ public:
+  virtual ~VXClassicMigrationDelegate() = default;
+  virtual void databaseMigrationSucceeded(VXClassicMigrationHandler& /*handler*/) {}
+  virtual void databaseMigrationFailed(VXClassicMigrationHandler& /*handler*/,
+                                       const platform::Error& /*error*/) {}
+  virtual void databaseMigration(VXClassicMigrationHandler& /*handler*/, float /*progress*/) {}
+};
+
+// One kind of data of the old file. Workers run one after another on the import's queue.
+class VXClassicMigrationWorkerBase : public platform::Object {
+ public:
+  explicit VXClassicMigrationWorkerBase(std::weak_ptr<VXClassicMigrationHandler> handler)
+      : handler_(std::move(handler)) {}
+  virtual void migrateDatabase(sqlite3* /*connection*/) {}
+
+ protected:
+  std::shared_ptr<VXClassicMigrationHandler> handler() const { return handler_.lock(); }
+
+ private:
+  std::weak_ptr<VXClassicMigrationHandler> handler_;
+};
+
+using VXClassicMigrationWorkerClass = std::function<std::shared_ptr<VXClassicMigrationWorkerBase>(
+    std::weak_ptr<VXClassicMigrationHandler>)>;
+
+class VXClassicMigrationHandler : public platform::Object {
+ public:
+  // The default worker list.
+  static std::shared_ptr<VXClassicMigrationHandler> create();
+  static std::shared_ptr<VXClassicMigrationHandler> createWithWorkers(
+      std::vector<VXClassicMigrationWorkerClass> workers);
+  static std::vector<VXClassicMigrationWorkerClass> defaultWorkers();
+  ~VXClassicMigrationHandler() override;
+
+  bool shouldDoMigration();
+  bool migrateDatabase();
+  // Reported to the delegate on the main queue; the run goes on.
+  void errorOccuredWithError(const platform::Error& error);
+  void resetMigration();
+  sqlite3* initializeOldDatabase();
+
+  std::shared_ptr<VXClassicMigrationDelegate> delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<VXClassicMigrationDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  // Touched by the workers on the import queue only, one at a time.
+  platform::Value& migrationInfo() { return migrationInfo_; }
+  sqlite3* databaseConnection() const { return connection_; }
+  // Unix milliseconds, two calendar months before the handler was created.
+  std::int64_t sessionsMigrationTimeStamp() const { return sessionsMigrationTimeStamp_; }
+  const std::vector<VXClassicMigrationWorkerClass>& migrationWorkers() const { return workers_; }
+
+  // An error with the connection's message in place of %s.
+  platform::Error errorWithCode(std::int64_t code, const char* format) const;
+
+ private:
+  explicit VXClassicMigrationHandler(std::vector<VXClassicMigrationWorkerClass> workers);
+  bool storesMayBeEmptied() const;
+  void finishRun();
+  void closeConnection();
+
+  std::shared_ptr<VXClassicMigrationDelegate> delegate_;
+  platform::Value migrationInfo_ = platform::Value(platform::Dictionary{});
+  sqlite3* connection_ = nullptr;
+  std::int64_t sessionsMigrationTimeStamp_ = 0;
+  std::vector<VXClassicMigrationWorkerClass> workers_;
+  std::shared_ptr<platform::DispatchQueue> workerQueue_;
+  std::mutex errorsMutex_;
+  std::vector<platform::Error> workerErrors_;
+};
