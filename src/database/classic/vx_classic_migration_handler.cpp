@@ -197,5 +197,6 @@ std::vector<VXClassicMigrationWorkerClass> VXClassicMigrationHandler::defaultWor
       VXClassicMigrationWorker<VXClassicMigrationWorkerDBUpdateOldSqliteVersion>(),
       VXClassicMigrationWorker<VXClassicMigrationWorkerSettings>(),
       VXClassicMigrationWorker<VXClassicMigrationWorkerDBVoices>(),
+      VXClassicMigrationWorker<VXClassicMigrationWorkerDBUser>(),
   };
 }

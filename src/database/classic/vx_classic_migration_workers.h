@@ -44,3 +44,10 @@ VXClassicMigrationWorkerClass VXClassicMigrationWorker() {
     return std::make_shared<Worker>(std::move(handler));
   };
 }
+
+// Users, their heart-rate zones and the logged-in user.
+class VXClassicMigrationWorkerDBUser : public VXClassicMigrationWorkerBase {
+ public:
+  using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
+  void migrateDatabase(sqlite3* connection) override;
+};
