@@ -491,6 +491,19 @@ std::shared_ptr<Image> Context::makeImage() const {
   return Image::withBitmap(bitmap(), impl_->scale);
 }
 
+std::shared_ptr<Image> Context::takeImage() {
+  cairo_surface_flush(impl_->surface);
+  // Cairo must let go of the pixels before the image owns them.
+  cairo_destroy(impl_->cr);
+  cairo_surface_destroy(impl_->surface);
+  auto image = Image::withBitmap(std::move(impl_->bitmap), impl_->scale);
+  impl_->bitmap = Bitmap();
+  impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+  impl_->cr = cairo_create(impl_->surface);
+  impl_->dirty = false;
+  return image;
+}
+
 void Context::saveGState() {
   impl_->stack.push_back(impl_->gs);
   cairo_save(impl_->cr);

@@ -84,6 +84,10 @@ class Context : public Object {
   Bitmap& mutableBitmap();  // for pixel code; drawing after a write sees the change
   // An image of the current pixels at the context's scale.
   std::shared_ptr<Image> makeImage() const;
+  // The same without copying the pixels: the image takes them over, and the
+  // context is spent (drawing afterwards goes nowhere). For a context made only
+  // to produce one image, which copying a large bitmap would slow down.
+  std::shared_ptr<Image> takeImage();
 
   // Graphics state.
   void saveGState();

@@ -1006,7 +1006,7 @@ void MapView::queueTile(Slot& slot, TileKey key, Tile& tile) {
     graphics::popContext();
     if (job->cancellation.isCancelled())
       return nullptr;
-    return ctx->makeImage();
+    return ctx->takeImage();
   };
   ++pending_;
   std::uint64_t id = slot.id;

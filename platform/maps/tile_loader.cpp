@@ -8,6 +8,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/worker_pool.h"
+#include "platform/graphics/image.h"
 #include "platform/graphics/image_io.h"
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_disk_cache.h"
@@ -48,10 +49,49 @@ TileDiskCache& TileLoader::diskCache() {
 }
 
 void TileLoader::reset() {
-  std::lock_guard lock(mutex_);
-  notFound_.clear();
-  cache_.reset();
-  cacheRoot_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    notFound_.clear();
+    cache_.reset();
+    cacheRoot_.clear();
+  }
+  std::lock_guard lock(decodedMutex_);
+  decoded_.clear();
+  decodedByURL_.clear();
+  decodedBytes_ = 0;
+}
+
+std::shared_ptr<const graphics::Image> TileLoader::decodedTile(const std::string& url) {
+  std::lock_guard lock(decodedMutex_);
+  auto it = decodedByURL_.find(url);
+  if (it == decodedByURL_.end())
+    return nullptr;
+  decoded_.splice(decoded_.begin(), decoded_, it->second);
+  return it->second->image;
+}
+
+void TileLoader::storeDecodedTile(const std::string& url,
+                                  std::shared_ptr<const graphics::Image> image) {
+  if (!image || url.empty())
+    return;
+  size_t bytes = size_t(image->pixelWidth()) * size_t(image->pixelHeight()) * 4;
+  if (bytes > kDecodedCacheBytes)
+    return;
+  std::lock_guard lock(decodedMutex_);
+  if (auto it = decodedByURL_.find(url); it != decodedByURL_.end()) {
+    decodedBytes_ -= it->second->bytes;
+    decoded_.erase(it->second);
+    decodedByURL_.erase(it);
+  }
+  decoded_.push_front({url, std::move(image), bytes});
+  decodedByURL_[url] = decoded_.begin();
+  decodedBytes_ += bytes;
+  while (decodedBytes_ > kDecodedCacheBytes) {
+    Decoded& last = decoded_.back();
+    decodedBytes_ -= last.bytes;
+    decodedByURL_.erase(last.url);
+    decoded_.pop_back();
+  }
 }
 
 bool TileLoader::rememberedMissing(const std::string& url) {

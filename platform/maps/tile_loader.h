@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,10 @@
 #include "platform/foundation/error.h"
 #include "platform/foundation/http_client.h"
 #include "platform/maps/tile_template.h"
+
+namespace platform::graphics {
+class Image;
+}
 
 namespace platform::maps {
 
@@ -34,7 +39,13 @@ class TileLoader {
 
   // The disk cache under Caches/MapTiles, with the limits from the settings.
   TileDiskCache& diskCache();
-  // Forgets remembered 404s and reopens the cache (tests: a new app home).
+  // Tiles decoded lately, by URL, so a map shown again or panned back does not
+  // decode them again; the least recently used go past kDecodedCacheBytes.
+  static constexpr size_t kDecodedCacheBytes = 48 << 20;
+  std::shared_ptr<const graphics::Image> decodedTile(const std::string& url);
+  void storeDecodedTile(const std::string& url, std::shared_ptr<const graphics::Image> image);
+
+  // Forgets remembered 404s and decoded tiles and reopens the cache (tests: a new app home).
   void reset();
   // Downloads started (tests: one request per tile).
   std::uint64_t downloads() const { return downloads_; }
@@ -55,6 +66,15 @@ class TileLoader {
   std::unique_ptr<TileDiskCache> cache_;
   std::string cacheRoot_;
   std::atomic<std::uint64_t> downloads_{0};
+  struct Decoded {
+    std::string url;
+    std::shared_ptr<const graphics::Image> image;
+    size_t bytes = 0;
+  };
+  std::mutex decodedMutex_;
+  std::list<Decoded> decoded_;  // most recently used first
+  std::map<std::string, std::list<Decoded>::iterator> decodedByURL_;
+  size_t decodedBytes_ = 0;
 };
 
 }  // namespace platform::maps

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <typeinfo>
 
 #include "platform/foundation/http_client.h"
 #include "platform/foundation/worker_pool.h"
@@ -123,19 +124,35 @@ void TileOverlayRenderer::drawMapRect(const MapRect& mapRect,
   if (range.empty() || range.count() > 16)
     return;
   ctx.setInterpolationQuality(graphics::InterpolationQuality::High);
+  const TileOverlay& overlay = *tileOverlay_;
+  bool plain = typeid(overlay) == typeid(TileOverlay);
   for (long y = range.minY; y <= range.maxY; ++y) {
     for (long x = range.minX; x <= range.maxX; ++x) {
       auto* cancellation = currentTileCancellation();
       if (cancellation && cancellation->isCancelled())
         return;
       TileOverlayPath path{x, y, z, ctx.scale()};
-      auto data = fetchTile(*tileOverlay_, path);
-      if (!data)
-        continue;
-      auto image = graphics::Image::decode(*data);
-      if (!image)
-        continue;
-      (*image)->drawInRect(ctx, rectForMapRect(mapRectForTile(z, x, y)));
+      // A plain overlay's downloaded tiles are its URLs' bodies, so decoded ones
+      // can be shared by URL; a subclass may load anything, and a tile file may
+      // be rewritten, so those are decoded each time.
+      std::string url = plain ? tileOverlay_->URLForTilePath(path) : std::string();
+      if (url.rfind("file:", 0) == 0)
+        url.clear();
+      std::shared_ptr<const graphics::Image> image;
+      if (!url.empty())
+        image = TileLoader::shared().decodedTile(url);
+      if (!image) {
+        auto data = fetchTile(*tileOverlay_, path);
+        if (!data)
+          continue;
+        auto decoded = graphics::Image::decode(*data);
+        if (!decoded)
+          continue;
+        image = std::move(*decoded);
+        if (!url.empty())
+          TileLoader::shared().storeDecodedTile(url, image);
+      }
+      image->drawInRect(ctx, rectForMapRect(mapRectForTile(z, x, y)));
     }
   }
 }

@@ -489,7 +489,7 @@ void Layer::displayIfNeeded() {
   bool drew = delegate_->drawLayerInContext(*this, *ctx);
   graphics::popContext();
   if (drew) {
-    contents_ = ctx->makeImage();
+    contents_ = ctx->takeImage();
     clippedContents_ = drawn;
   }
 }

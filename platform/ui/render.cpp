@@ -248,7 +248,7 @@ std::shared_ptr<Image> snapshotLayer(Layer& layer, double scale) {
   auto ctx = Context::createImageContext(b.size, scale, false);
   ctx->translateCTM(-b.minX(), -b.minY());
   renderLayer(*ctx, layer, false);
-  return ctx->makeImage();
+  return ctx->takeImage();
 }
 
 Status writePng(const graphics::Bitmap& bitmap, const std::string& path) {

@@ -179,7 +179,7 @@ void TiledLayer::queueTile(TileKey key, Tile& tile) {
     graphics::pushContext(ctx);
     bool drew = drawer->delegate->drawLayerInContext(*drawer->layer, *ctx);
     graphics::popContext();
-    return drew ? ctx->makeImage() : nullptr;
+    return drew ? ctx->takeImage() : nullptr;
   };
   if (drawsOnCallingThread_ || !drawer_->delegate) {
     tileDrawn(key, version, draw());

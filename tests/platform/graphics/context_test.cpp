@@ -33,6 +33,19 @@ TEST(ContextTest, ImageContextMapsPointsToPixelsTopDown) {
       EXPECT_EQ(b.pixel(x, y), (x >= 2 && x < 6 && y < 2) ? kRed : 0u) << x << "," << y;
 }
 
+TEST(ContextTest, TakenImageKeepsThePixelsAndSpendsTheContext) {
+  auto ctx = imageContext(4, 4, 2);
+  ctx->setFillColor(Color::redColor());
+  ctx->fillRect(Rect(1, 0, 2, 1));
+  Bitmap copied = ctx->makeImage()->bitmap();
+  auto taken = ctx->takeImage();
+  EXPECT_EQ(taken->bitmap(), copied);
+  EXPECT_EQ(taken->scale(), 2);
+  // Drawing on afterwards must not reach the image's pixels.
+  ctx->fillRect(Rect(0, 0, 4, 4));
+  EXPECT_EQ(taken->bitmap(), copied);
+}
+
 TEST(ContextTest, BitmapContextHasItsOriginAtTheBottomLeft) {
   auto ctx = Context::createBitmap(4, 4);
   ctx->setFillColor(Color::blueColor());

@@ -8,6 +8,7 @@
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/graphics/image.h"
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_disk_cache.h"
 #include "tests/support/server_double.h"
@@ -116,6 +117,27 @@ TEST_F(TileLoaderTest, ReadsFileTemplates) {
   // A file that is not an image is refused.
   std::ofstream(tiles.path() / "12/2145/1434.png") << "not a png";
   EXPECT_FALSE(TileLoader::shared().load(*parsed, {2145, 1434, 12, 1}));
+}
+
+TEST_F(TileLoaderTest, KeepsDecodedTilesBoundedAndForgetsThemOnReset) {
+  auto& loader = TileLoader::shared();
+  // 1024 x 1024 pixels: 4 MiB each.
+  auto big = graphics::Image::withBitmap(graphics::Bitmap(1024, 1024));
+  EXPECT_EQ(loader.decodedTile("https://t/0"), nullptr);
+  loader.storeDecodedTile("https://t/0", big);
+  EXPECT_EQ(loader.decodedTile("https://t/0"), big);
+  size_t fit = TileLoader::kDecodedCacheBytes / (4 << 20);
+  for (size_t i = 1; i <= fit; ++i) {
+    loader.storeDecodedTile("https://t/" + std::to_string(i), big);
+    if (i == 1) {
+      EXPECT_NE(loader.decodedTile("https://t/0"), nullptr);  // used: kept longer
+    }
+  }
+  EXPECT_NE(loader.decodedTile("https://t/0"), nullptr);
+  EXPECT_EQ(loader.decodedTile("https://t/1"), nullptr);  // least recently used
+  EXPECT_NE(loader.decodedTile("https://t/" + std::to_string(fit)), nullptr);
+  loader.reset();
+  EXPECT_EQ(loader.decodedTile("https://t/0"), nullptr);
 }
 
 TEST(TileDiskCacheTest, EvictsTheLeastRecentlyUsedAndExpires) {
