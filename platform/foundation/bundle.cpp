@@ -96,8 +96,13 @@ std::shared_ptr<Bundle> Bundle::mainBundle() {
 }
 
 void Bundle::setMainBundle(std::shared_ptr<Bundle> bundle) {
-  std::lock_guard lock(mainMutex());
-  mainSlot() = std::move(bundle);
+  {
+    std::lock_guard lock(mainMutex());
+    mainSlot() = std::move(bundle);
+  }
+  // The standard defaults' file is named after the main bundle: the next
+  // access opens the new bundle's file instead of writing on under the old name.
+  UserDefaults::resetStandardUserDefaults();
 }
 
 std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {

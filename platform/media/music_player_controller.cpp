@@ -491,7 +491,7 @@ float MusicPlayerController::volume() const {
 }
 
 void MusicPlayerController::setVolume(float volume) {
-  AudioSession::sharedInstance()->deviceChangedOutputVolume(volume);
+  AudioSession::sharedInstance()->setOutputVolume(volume);
 }
 
 // --- another app

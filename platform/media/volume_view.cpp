@@ -56,7 +56,7 @@ void VolumeView::setUp() {
   slider_->addTarget(
       [](ui::Control& sender, const ui::Event*) {
         auto& slider = static_cast<ui::Slider&>(sender);
-        AudioSession::sharedInstance()->deviceChangedOutputVolume(
+        AudioSession::sharedInstance()->setOutputVolume(
             static_cast<float>(slider.value()));
       },
       ui::kControlEventValueChanged);

@@ -180,6 +180,20 @@ TEST_F(BundleTest, PreferredLanguagesComeFromDefaultsElseTheEnvironment) {
   EXPECT_EQ(preferredLanguages(), (std::vector<std::string>{"en"}));
 }
 
+TEST_F(BundleTest, StandardDefaultsFollowTheMainBundle) {
+  auto before = UserDefaults::standardUserDefaults();
+  Bundle::setMainBundle(bundle_);
+  EXPECT_NE(UserDefaults::standardUserDefaults(), before);
+  EXPECT_EQ(fs::path(UserDefaults::standardDefaultsPath()).filename(), "com.example.test.plist");
+  UserDefaults::standardUserDefaults()->setObject(Value("kept"), "marker");
+  UserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(UserDefaults::standardUserDefaults()->objectForKey("marker"), Value("kept"));
+
+  Bundle::setMainBundle(nullptr);
+  EXPECT_TRUE(UserDefaults::standardUserDefaults()->objectForKey("marker").isNull())
+      << "the test bundle's values stay in its own file";
+}
+
 TEST_F(BundleTest, DamagedTableReadsAsMissingKeys) {
   write(home_ / "App.bundle/de.lproj/Broken.strings", "\"a\" = \"unterminated");
   EXPECT_EQ(bundle_->localizedStringForKey("a", "", "Broken"), "a");

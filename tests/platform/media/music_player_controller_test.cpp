@@ -290,6 +290,8 @@ TEST_F(MusicPlayerTest, VolumeIsTheSessionsOutputVolume) {
   player_->beginGeneratingPlaybackNotifications(&callerA_);
   player_->setVolume(0.4f);
   EXPECT_FLOAT_EQ(AudioSession::sharedInstance()->outputVolume(), 0.4f);
+  // Without a sound server owning the volume, the mix itself gets quieter.
+  EXPECT_FLOAT_EQ(AudioMixer::shared().masterGain(), 0.4f);
   AudioSession::sharedInstance()->deviceChangedOutputVolume(0.7f);
   EXPECT_FLOAT_EQ(player_->volume(), 0.7f);
   EXPECT_EQ(notes_, (std::vector<std::string>{"volume", "volume"}));

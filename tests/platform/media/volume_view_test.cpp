@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_session.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/render.h"
@@ -50,6 +51,7 @@ TEST_F(VolumeViewTest, TheSliderAndTheDeviceVolumeFollowEachOther) {
   view->volumeSlider()->setValue(0.75);
   view->volumeSlider()->sendActionsForControlEvents(ui::kControlEventValueChanged);
   EXPECT_FLOAT_EQ(session->outputVolume(), 0.75f);
+  EXPECT_FLOAT_EQ(AudioMixer::shared().masterGain(), 0.75f);
 
   // A view that is gone hears nothing more.
   view.reset();
