@@ -155,12 +155,15 @@ void LargeFileDownloader::startDownloading() {
   // Only a cancel leaves a temporary file behind here.
   discardTemporaryFile();
   std::shared_ptr<WaitQueue> waitQueue;
+  std::shared_ptr<platform::URLConnection> connection;
   {
     std::lock_guard lock(mutex_);
-    if (connection_)
-      connection_->cancel();
+    connection = connection_;
     waitQueue.swap(waitQueue_);
   }
+  // Cancelled outside our lock: the connection holds its own while it calls us.
+  if (connection)
+    connection->cancel();
   if (waitQueue)
     waitQueue->close();
 }
