@@ -212,7 +212,10 @@ TEST_F(SessionEndpointsTest, LiveBodiesShareOneShape) {
   auto session = sampleSession();
   session.calories.reset();
   session.globalSessionId = 0;  // not checked: "0" goes into the path
-  const std::int64_t before = platform::Date::now().millis();
+  // Truncated, as the body's time is: millis() rounds, so a start at x.9996 s
+  // would otherwise count as the next second.
+  const std::int64_t before = static_cast<std::int64_t>(
+      std::floor(platform::Date::now().timeIntervalSince1970() * 1000.0));
   // Built while the queue waits: the time is the creation time.
   engine->suspendNetworkRequests();
   auto update = std::make_shared<Outcome>();
