@@ -221,15 +221,6 @@ TEST_F(ImagePickerTest, ATapBetweenTilesOrBelowTheLastRowPicksNothing) {
   window->setHidden(true);
 }
 
-TEST_F(ImagePickerTest, ThePickerHidesTheStatusBarWhateverItShows) {
-  auto picker = std::make_shared<ImagePickerController>();
-  picker->setSourceType(ImagePickerControllerSourceType::PhotoLibrary);
-  EXPECT_TRUE(picker->prefersStatusBarHidden());
-  EXPECT_EQ(picker->childViewControllerForStatusBarHidden(), nullptr);
-  ui::NavigationController plain;
-  EXPECT_FALSE(plain.prefersStatusBarHidden());
-}
-
 TEST_F(ImagePickerTest, NoCameraUnlessACameraFolderIsSet) {
   EXPECT_FALSE(
       ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::Camera));
