@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Texts and small sums the concrete pickers share.
+std::string VXPickerLocalized(const std::string& key, const std::string& comment);
+std::string VXPickerDecimalSeparator();
+// "%02ld".
+std::string VXPickerTwoDigits(long value);
+// The nearest whole number, halves away from zero, NaN as 0.
+long VXPickerNearest(double value);
+// A row index from a long computation: negative rows become 0.
+int VXPickerRow(long row);
