@@ -84,6 +84,8 @@ void userModel(ManagedObjectModel& m) {
           {"rudovoId", "email", "firstName", "imageURLString", "lastName", "localyticsAccountType"},
           S)
       .attrs({"genderIsMale", "myFitnessPalConnected", "usesMetricSystem"}, B)
+      // A profile edit the server has not taken yet.
+      .attr("profileUploadPending", B)
       .attrs({"heightInCm", "weight"}, F)
       .one("additionalInfo", "VXCoreDataUserAdditionalInfo", "user", DeleteRule::Cascade)
       .one("heartRateInfo", "VXCoreDataUserHeartRateInfo", "user", DeleteRule::Cascade)
@@ -103,6 +105,8 @@ void userModel(ManagedObjectModel& m) {
       .attr("familyEnum", Int)
       .attr("masterToken", I64)
       .attrs({"updatedAt", "deletedAt"}, Dt)
+      // A change the server has not taken yet.
+      .attr("uploadPending", B)
       .one("user", "VXCoreDataUser", "sportDevices");
 }
 

@@ -65,4 +65,11 @@ class VXDatabaseSportDevice : public VXManagedObjectClass<VXDatabaseSportDevice>
   void setDeletedAt(std::optional<platform::Date> d) {
     setDateOnQueue("deletedAt", d);
   }
+  // A local change whose upload failed; sent again by the next device sync.
+  bool isUploadPending() const {
+    return valueOnQueue("uploadPending").boolValue();
+  }
+  void setUploadPending(bool pending) {
+    setValueOnQueue("uploadPending", platform::Value(pending));
+  }
 };

@@ -92,6 +92,9 @@ class VXDatabaseUser : public VXDatabaseObjectClass<VXDatabaseUser> {
   void setGenderIsMale(bool v) { setValue("genderIsMale", platform::Value(v)); }
   bool usesMetricSystem() const { return boolValue("usesMetricSystem"); }
   void setUsesMetricSystem(bool v) { setValue("usesMetricSystem", platform::Value(v)); }
+  // A profile edit whose upload failed; sent again before the server's profile is applied.
+  bool profileUploadPending() const { return boolValue("profileUploadPending"); }
+  void setProfileUploadPending(bool v) { setValue("profileUploadPending", platform::Value(v)); }
   bool myFitnessPalConnected() const { return boolValue("myFitnessPalConnected"); }
   void setMyFitnessPalConnected(bool v) { setValue("myFitnessPalConnected", platform::Value(v)); }
   // 0 kg, 1 lbs, 2 st.

@@ -31,8 +31,10 @@ VXNetworkUser::VXNetworkUser(const platform::Value& userData, const platform::Va
 
   firstname = network::stringFrom(get("firstName"));
   lastname = network::stringFrom(get("lastName"));
-  if (const auto* gender = get("gender"))
+  if (const auto* gender = get("gender")) {
     genderIsMale = gender->isString() && gender->asString() == "M";
+    answered.gender = gender->isString();
+  }
   birthday = network::timestampFrom(get("birthday"));
   registeredAt = network::timestampFrom(get("createdAt"));
   if (const auto* height = get("height"))
@@ -43,14 +45,22 @@ VXNetworkUser::VXNetworkUser(const platform::Value& userData, const platform::Va
     weightInKg = weight->floatValue();
   if (const auto* value = get("isDefaultWeight"))
     isDefaultWeight = value->boolValue();
-  if (const auto* unit = get("unit"))
+  if (const auto* unit = get("unit")) {
     usesMetricSystem = !unit->boolValue();
-  if (const auto* value = get("weightUnit"))
+    answered.unit = true;
+  }
+  if (const auto* value = get("weightUnit")) {
     weightUnit = unsignedFromInt32(*value);
-  if (const auto* value = get("temperatureUnit"))
+    answered.weightUnit = true;
+  }
+  if (const auto* value = get("temperatureUnit")) {
     temperatureUnit = unsignedFromInt32(*value);
-  if (const auto* value = get("liquidUnit"))
+    answered.temperatureUnit = true;
+  }
+  if (const auto* value = get("liquidUnit")) {
     liquidUnit = unsignedFromInt32(*value);
+    answered.liquidUnit = true;
+  }
   if (const auto* value = get("activityLevel"))
     activityLevel = value->intValue();
   if (const auto* value = get("isDefaultActivityLevel"))

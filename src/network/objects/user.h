@@ -60,6 +60,16 @@ struct VXNetworkUser : VXNetworkObject {
   std::optional<std::string> rudovoId;
   std::optional<std::string> rudovoRefreshToken;
   std::optional<std::int64_t> rudovoContractStatus;
+
+  // Which of the plain values above, that have no "absent" of their own, the parsed
+  // answer held; a thin answer must not read as female, imperial and kilograms.
+  struct Answered {
+    bool gender = false;
+    bool unit = false;
+    bool weightUnit = false;
+    bool temperatureUnit = false;
+    bool liquidUnit = false;
+  } answered;
 };
 
 // An in-app message delivered with the "me" payload.

@@ -14,6 +14,29 @@ VXNetworkUser user(const char* userData, const char* userSettings = "null") {
   return VXNetworkUser(json(userData), json(userSettings));
 }
 
+TEST(NetworkUserTest, TellsWhichPlainValuesTheAnswerHeld) {
+  struct Case {
+    const char* userData;
+    bool gender, unit, weightUnit, temperatureUnit, liquidUnit;
+  };
+  const Case cases[] = {
+      {R"({})", false, false, false, false, false},
+      {R"({"gender": null, "unit": null, "weightUnit": null})", false, false, false, false, false},
+      {R"({"gender": "F", "unit": 0, "weightUnit": 1, "temperatureUnit": 0, "liquidUnit": 1})",
+       true, true, true, true, true},
+      // A gender that is no text says nothing.
+      {R"({"gender": 7, "liquidUnit": "1"})", false, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    VXNetworkUser u = user(c.userData);
+    EXPECT_EQ(u.answered.gender, c.gender) << c.userData;
+    EXPECT_EQ(u.answered.unit, c.unit) << c.userData;
+    EXPECT_EQ(u.answered.weightUnit, c.weightUnit) << c.userData;
+    EXPECT_EQ(u.answered.temperatureUnit, c.temperatureUnit) << c.userData;
+    EXPECT_EQ(u.answered.liquidUnit, c.liquidUnit) << c.userData;
+  }
+}
+
 TEST(NetworkUserTest, ReadsTheFullProfile) {
   VXNetworkUser u = user(R"({
       "firstName": "Anna", "lastName": "Berg", "gender": "M", "birthday": 315532800000,
