@@ -1,0 +1,602 @@
+#include "src/session/vx_session_module.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/foundation/clock.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_user.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/core/vx_framework.h"
+#include "src/network/objects/session.h"
+#include "src/session/vx_session_log.h"
+#include "src/session/vx_session_pause.h"
+#include "src/session/vx_session_upload_conversion.h"
+
+namespace {
+
+// Posted by the user module whenever the current user changes; user object: the new user.
+constexpr const char* kUserChangedNotification = "kNotifyVXUserModuleUserChanged";
+
+std::int32_t saturatedSum(std::int32_t a, std::int64_t b) {
+  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+  if (sum > std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
+  if (sum < std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(sum);
+}
+
+platform::Value pauseObject(VXSessionPauseTrigger trigger) {
+  return platform::Value(std::make_shared<VXSessionPause>(trigger));
+}
+
+}  // namespace
+
+VXSessionModule::VXSessionModule() {
+  registerAutoSavedProperty("activeSessionObjectId", activeSessionObjectId_);
+  registerAutoSavedProperty("lastSessionSavedUnixTimeStampInSeconds",
+                            lastSessionSavedUnixTimeStampInSeconds_);
+  // The session's own classes; the stack skips models already set up.
+  if (auto status = VXDatabase::setupDatabaseStackWithDatabaseClasses(
+          {&VXDatabaseUser::databaseClassInfo(), &VXDatabaseSession::databaseClassInfo(),
+           &VXDatabaseAdditionalSessionInfo::databaseClassInfo()});
+      !status)
+    VXSessionLogError("the session store cannot be set up: " +
+                      status.error().localizedDescription());
+  notifications::addObserver(this, kUserChangedNotification, [this](const auto& n) {
+    notifiedUserChanged(notifications::userObject(n).template asObjectOf<VXDatabaseUser>());
+  });
+}
+
+VXSessionModule::~VXSessionModule() {
+  notifications::removeObserver(this);
+  if (durationUpdateTimer_)
+    durationUpdateTimer_->invalidate();
+  if (countdownTimer_)
+    countdownTimer_->invalidate();
+  removeAllTransformers();
+}
+
+double VXSessionModule::now() {
+  return platform::Clock::current().now();
+}
+
+std::int32_t VXSessionModule::millisBetween(double since, double until) {
+  const double ms = std::round((until - since) * 1000.0);
+  if (!(ms >= std::numeric_limits<std::int32_t>::min()))
+    return std::isnan(ms) ? 0 : std::numeric_limits<std::int32_t>::min();
+  if (ms > std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(ms);
+}
+
+std::shared_ptr<VXDatabaseUser> VXSessionModule::currentUser() const {
+  auto source = userModule_.lock();
+  return source ? source->currentUser() : nullptr;
+}
+
+std::optional<std::string> VXSessionModule::stringForState(VXSessionModuleState state) {
+  switch (state) {
+    case VXSessionModuleStateInactive:
+      return "Inactive";
+    case VXSessionModuleStateRunning:
+      return "Running";
+    case VXSessionModuleStatePaused:
+      return "Paused";
+    case VXSessionModuleStateOldSessionStillActive:
+      return "OldSessionStillActive";
+    case VXSessionModuleStateInCountdown:
+      return "VXSessionModuleStateInCountdown";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> VXSessionModule::stringForCurrentState() const {
+  return stringForState(currentState_);
+}
+
+std::string VXSessionModule::debugDescription() const {
+  return "Session > current state: " + stringForCurrentState().value_or("(null)") +
+         " - currentSession: " + (currentSession_ ? currentSession_->description() : "(null)");
+}
+
+void VXSessionModule::changeToState(VXSessionModuleState state) {
+  if (state == currentState_)
+    return;
+  currentState_ = state;
+  notifications::postNotificationName(kNotifySessionModuleStateChanged, platform::Value(state));
+}
+
+// MARK: Countdown
+
+void VXSessionModule::startCountdownWithParameter(
+    const std::shared_ptr<VXSessionStartParameters>& parameters) {
+  if (!parameters || !currentUser() || currentState_ != VXSessionModuleStateInactive)
+    return;
+  if (parameters->useCustomCountdownAlgorithm()) {
+    notifications::postNotificationName(kNotifySessionCountdownDidStart);
+    changeToState(VXSessionModuleStateInCountdown);
+    return;
+  }
+  if (parameters->countdownDuration() <= 0) {
+    startSessionWithParameters(parameters);
+    return;
+  }
+  changeToState(VXSessionModuleStateInCountdown);
+  notifications::postNotificationName(kNotifySessionCountdownDidStart);
+  sessionStartParameters_ = parameters;
+  remainingCountdownInSeconds_ = parameters->countdownDuration();
+  notifications::postNotificationName(kNotifySessionCountdownDurationChanged,
+                                      platform::Value(remainingCountdownInSeconds_));
+  invalidateCountdownTimer();
+  std::weak_ptr<VXSessionModule> weak = sharedAs<VXSessionModule>();
+  countdownTimer_ = platform::RunLoop::main().scheduleTimer(1.0, true, [weak](platform::Timer&) {
+    if (auto self = weak.lock())
+      self->countdownTimerTick();
+  });
+}
+
+void VXSessionModule::countdownTimerTick() {
+  remainingCountdownInSeconds_ = saturatedSum(remainingCountdownInSeconds_, -1);
+  notifications::postNotificationName(kNotifySessionCountdownDurationChanged,
+                                      platform::Value(remainingCountdownInSeconds_));
+  checkCountdownShouldStartSession();
+}
+
+void VXSessionModule::addCountdownDuration(std::int32_t seconds) {
+  remainingCountdownInSeconds_ = saturatedSum(remainingCountdownInSeconds_, seconds);
+  notifications::postNotificationName(kNotifySessionCountdownDurationChanged,
+                                      platform::Value(remainingCountdownInSeconds_));
+  checkCountdownShouldStartSession();
+}
+
+void VXSessionModule::checkCountdownShouldStartSession() {
+  if (remainingCountdownInSeconds_ > 0)
+    return;
+  remainingCountdownInSeconds_ = 0;
+  invalidateCountdownTimer();
+  notifications::postNotificationName(kNotifySessionCountdownDidStop);
+  startSessionWithParameters(sessionStartParameters_);
+}
+
+void VXSessionModule::cancelCountdownState() {
+  if (currentState_ != VXSessionModuleStateInCountdown)
+    return;
+  invalidateCountdownTimer();
+  remainingCountdownInSeconds_ = 0;
+  sessionStartParameters_.reset();
+  changeToState(VXSessionModuleStateInactive);
+}
+
+void VXSessionModule::invalidateCountdownTimer() {
+  if (countdownTimer_)
+    countdownTimer_->invalidate();
+  countdownTimer_.reset();
+}
+
+// MARK: Start
+
+void VXSessionModule::startSessionWithParameters(
+    const std::shared_ptr<VXSessionStartParameters>& parameters) {
+  if (!parameters || !currentUser() || currentState_ == VXSessionModuleStateRunning ||
+      currentSession_)
+    return;
+  invalidateCountdownTimer();
+  sessionStartParameters_ = parameters;
+  prepareSessionForWillStart(parameters);
+  if (!currentSession_)
+    return;
+  notifications::postNotificationName(kNotifySessionWillStart, platform::Value(parameters));
+  prepareSessionForDidStart();
+  notifications::postNotificationName(kNotifySessionDidStart, platform::Value(parameters));
+  saveSession();
+  saveStates();
+}
+
+void VXSessionModule::prepareSessionForWillStart(
+    const std::shared_ptr<VXSessionStartParameters>& parameters) {
+  auto session = VXDatabaseSession::createObject();
+  if (!session) {
+    VXSessionLogError("no session can be created: the store is not set up");
+    return;
+  }
+  session->setSportType(parameters->sportType());
+  if (auto status = session->save(); !status)
+    VXSessionLogError("saving the new session failed: " + status.error().localizedDescription());
+  if (auto user = currentUser()) {
+    if (auto info = user->sessionInfo())
+      info->addSession(*session);
+  }
+  currentSession_ = session;
+  activeSessionObjectId_ = session->objectId();
+}
+
+void VXSessionModule::prepareSessionForDidStart() {
+  sessionPausedByUIAtTimestamp_ = -1;
+  const double t = now();
+  const std::int64_t startMs = static_cast<std::int64_t>(std::floor(t)) * 1000;
+  currentSession_->setStartUnixTimestamp(startMs);
+  lastDurationTimerUpdate_ = static_cast<double>(startMs / 1000);
+  enableDurationTimer(true);
+  lastSessionSavedUnixTimeStampInSeconds_ = t;
+  changeToState(VXSessionModuleStateRunning);
+}
+
+// MARK: Duration
+
+void VXSessionModule::enableDurationTimer(bool enable) {
+  if (durationUpdateTimer_)
+    durationUpdateTimer_->invalidate();
+  durationUpdateTimer_.reset();
+  if (!enable)
+    return;
+  std::weak_ptr<VXSessionModule> weak = sharedAs<VXSessionModule>();
+  durationUpdateTimer_ =
+      platform::RunLoop::main().scheduleTimer(1.0, true, [weak](platform::Timer&) {
+        if (auto self = weak.lock())
+          self->updateDuration();
+      });
+}
+
+void VXSessionModule::updateDuration() {
+  if (!currentSession_)
+    return;
+  const double t = now();
+  std::int32_t duration = 0;
+  {
+    std::lock_guard lock(durationMutex_);
+    const std::int32_t delta = millisBetween(lastDurationTimerUpdate_, t);
+    if (delta >= 1)
+      currentSession_->setDuration(saturatedSum(currentSession_->duration(), delta));
+    lastDurationTimerUpdate_ = t;
+    duration = currentSession_->duration();
+  }
+  notifications::postNotificationName(kNotifySessionDurationUpdate, sharedAs<Object>(),
+                                      platform::Value(duration));
+  if (t - lastSessionSavedUnixTimeStampInSeconds_ > 5.0) {
+    lastSessionSavedUnixTimeStampInSeconds_ = t;
+    saveSession();
+    saveStates();
+  }
+}
+
+std::int32_t VXSessionModule::accurateSessionDuration() {
+  if (!currentSession_)
+    return 0;
+  std::lock_guard lock(durationMutex_);
+  const std::int32_t delta = millisBetween(lastDurationTimerUpdate_, now());
+  const std::int32_t duration = currentSession_->duration();
+  return delta > 0 ? saturatedSum(duration, delta) : duration;
+}
+
+// MARK: Pause and resume
+
+void VXSessionModule::incrementAutoPauseCount() {
+  if (sessionAutoPausedCount_ < 0)
+    sessionAutoPausedCount_ = 0;
+  if (sessionAutoPausedCount_ < std::numeric_limits<std::int32_t>::max())
+    ++sessionAutoPausedCount_;
+}
+
+void VXSessionModule::decrementAutoPauseCount() {
+  if (sessionAutoPausedCount_ > 0)
+    --sessionAutoPausedCount_;
+}
+
+bool VXSessionModule::pauseSessionByTrigger(VXSessionPauseTrigger trigger) {
+  if (currentState_ == VXSessionModuleStateInactive)
+    return false;
+  if (trigger == VXSessionPauseTriggerUser)
+    sessionPausedByUser_ = true;
+  else
+    incrementAutoPauseCount();
+  if (currentState_ == VXSessionModuleStateRunning) {
+    updateDuration();
+    notifications::postNotificationName(kNotifySessionWillPause, sharedAs<Object>(),
+                                        pauseObject(trigger));
+    enableDurationTimer(false);
+    changeToState(VXSessionModuleStatePaused);
+    if (trigger == VXSessionPauseTriggerUser)
+      sessionPausedByUIAtTimestamp_ = static_cast<std::int64_t>(lastDurationTimerUpdate_ * 1000.0);
+    notifications::postNotificationName(kNotifySessionDidPause, sharedAs<Object>(),
+                                        pauseObject(trigger));
+    return true;
+  }
+  if (isSessionAutoPaused() && trigger == VXSessionPauseTriggerUser) {
+    sessionPausedByUser_ = true;
+    sessionPausedByUIAtTimestamp_ = static_cast<std::int64_t>(lastDurationTimerUpdate_ * 1000.0);
+    return true;
+  }
+  return false;
+}
+
+bool VXSessionModule::resumeSessionByTrigger(VXSessionPauseTrigger trigger) {
+  if (currentState_ == VXSessionModuleStateInactive)
+    return false;
+  if (!sessionPausedByUser_ && !isSessionAutoPaused()) {
+    decrementAutoPauseCount();
+    return false;
+  }
+  if (sessionPausedByUser_ && trigger != VXSessionPauseTriggerUser) {
+    decrementAutoPauseCount();
+    return false;
+  }
+  const bool wasAutoPaused = isSessionAutoPaused();
+  if (trigger != VXSessionPauseTriggerUser) {
+    decrementAutoPauseCount();
+    if (wasAutoPaused && isSessionAutoPaused())
+      return false;
+  }
+  // Only a paused session resumes: a pause asked for during a countdown or before an old
+  // session is resumed must not start the clock without a running session.
+  if (currentState_ != VXSessionModuleStatePaused)
+    return false;
+  sessionPausedByUser_ = false;
+  notifications::postNotificationName(kNotifySessionWillResume, pauseObject(trigger));
+  enableDurationTimer(true);
+  lastDurationTimerUpdate_ = now();
+  sessionPausedByUIAtTimestamp_ = -1;
+  changeToState(VXSessionModuleStateRunning);
+  notifications::postNotificationName(kNotifySessionDidResume, pauseObject(trigger));
+  return true;
+}
+
+// MARK: Stop, delete, reset
+
+void VXSessionModule::stopSession() {
+  if (currentState_ == VXSessionModuleStateInactive || !currentSession_)
+    return;
+  auto session = currentSession_;
+  enableDurationTimer(false);
+  notifications::postNotificationName(kNotifySessionWillStop, sharedAs<Object>(),
+                                      platform::Value(session));
+  closeCurrentSession();
+  notifications::postNotificationName(kNotifySessionDidStop, sharedAs<Object>(),
+                                      platform::Value(session));
+  saveSession();
+  notifications::postNotificationName(kNotifySessionWillReset, sharedAs<Object>(),
+                                      platform::Value());
+  resetSession();
+  notifications::postNotificationName(kNotifySessionDidReset, sharedAs<Object>(),
+                                      platform::Value());
+  saveStates();
+}
+
+void VXSessionModule::closeCurrentSession() {
+  const VXSessionModuleState previous = currentState_;
+  changeToState(VXSessionModuleStateInactive);
+  const double endSecond =
+      sessionPausedByUIAtTimestamp_ == -1
+          ? std::ceil(now())
+          : std::ceil(static_cast<double>(sessionPausedByUIAtTimestamp_) / 1000.0);
+  const std::int64_t endMs = static_cast<std::int64_t>(endSecond) * 1000;
+  // Paused time never counts: an auto-pause's duration was counted up to its start, and a
+  // session restored from an earlier run has no start for its last slice.
+  const bool autoPausedOnly = previous == VXSessionModuleStatePaused && !sessionPausedByUser_;
+  const bool countsLastSlice = previous != VXSessionModuleStateOldSessionStillActive &&
+                               previous != VXSessionModuleStateInCountdown && !autoPausedOnly;
+  if (countsLastSlice) {
+    std::lock_guard lock(durationMutex_);
+    const std::int32_t delta =
+        millisBetween(lastDurationTimerUpdate_, static_cast<double>(endMs) / 1000.0);
+    if (delta >= 1)
+      currentSession_->setDuration(saturatedSum(currentSession_->duration(), delta));
+  }
+  lastDurationTimerUpdate_ = static_cast<double>(endMs) / 1000.0;
+  currentSession_->setEndUnixTimestamp(endMs);
+}
+
+void VXSessionModule::resetSession() {
+  enableDurationTimer(false);
+  sessionPausedByUIAtTimestamp_ = -1;
+  sessionAutoPausedCount_ = 0;
+  sessionPausedByUser_ = false;
+  currentSession_.reset();
+  activeSessionObjectId_.reset();
+  remainingCountdownInSeconds_ = 0;
+  sessionStartParameters_.reset();
+  changeToState(VXSessionModuleStateInactive);
+}
+
+void VXSessionModule::deleteSession() {
+  if (currentState_ == VXSessionModuleStateInactive || !currentSession_)
+    return;
+  auto session = currentSession_;
+  enableDurationTimer(false);
+  notifications::postNotificationName(kNotifySessionWillDelete, sharedAs<Object>(),
+                                      platform::Value(session));
+  if (auto status = session->deleteObject(); !status)
+    VXSessionLogError("deleting the session failed: " + status.error().localizedDescription());
+  currentSession_.reset();
+  activeSessionObjectId_.reset();
+  changeToState(VXSessionModuleStateInactive);
+  notifications::postNotificationName(kNotifySessionDidDelete, sharedAs<Object>(),
+                                      platform::Value());
+  notifications::postNotificationName(kNotifySessionWillReset, sharedAs<Object>(),
+                                      platform::Value());
+  resetSession();
+  notifications::postNotificationName(kNotifySessionDidReset, sharedAs<Object>(),
+                                      platform::Value());
+  saveStates();
+}
+
+void VXSessionModule::saveSession() {
+  if (!currentSession_)
+    return;
+  if (auto status = currentSession_->save(); !status)
+    VXSessionLogError("saving the session failed: " + status.error().localizedDescription());
+}
+
+void VXSessionModule::saveStates() {
+  auto fw = framework();
+  if (!fw)
+    fw = VXFramework::sharedFramework();
+  if (fw)
+    fw->saveStatesForAllModules();
+}
+
+// MARK: The session of an earlier run
+
+void VXSessionModule::loadState(const platform::Dictionary&) {
+  checkIfOldSessionIsStillActiveAndLoad();
+}
+
+void VXSessionModule::checkIfOldSessionIsStillActiveAndLoad() {
+  if (!isOldSessionStillActive())
+    return;
+  auto found = VXDatabaseSession::findByObjectId(*activeSessionObjectId_);
+  if (!found) {
+    // The store cannot be read: keep the id so the session is not lost for good.
+    VXSessionLogError("the open session cannot be looked up: " +
+                      found.error().localizedDescription());
+    return;
+  }
+  if (!*found) {
+    activeSessionObjectId_.reset();
+    return;
+  }
+  currentSession_ = *found;
+  if (auto user = currentUser()) {
+    if (auto info = user->sessionInfo())
+      info->addSession(*currentSession_);
+  }
+  changeToState(VXSessionModuleStateOldSessionStillActive);
+}
+
+void VXSessionModule::notifiedUserChanged(const std::shared_ptr<VXDatabaseUser>& user) {
+  if (currentState_ != VXSessionModuleStateOldSessionStillActive || !user || !currentSession_)
+    return;
+  if (auto info = user->sessionInfo())
+    info->addSession(*currentSession_);
+}
+
+void VXSessionModule::resumeOldSessionAddPauseAsDuration(bool addPause) {
+  auto user = currentUser();
+  if (!user || currentState_ != VXSessionModuleStateOldSessionStillActive || !currentSession_)
+    return;
+  if (auto info = user->sessionInfo())
+    info->addSession(*currentSession_);
+  const double t = now();
+  if (addPause) {
+    const double gap = std::trunc(t - lastSessionSavedUnixTimeStampInSeconds_);
+    // A clock that went back adds nothing rather than taking time away.
+    if (gap > 0)
+      currentSession_->setDuration(saturatedSum(
+          currentSession_->duration(), static_cast<std::int64_t>(std::min(gap, 1e12)) * 1000));
+  }
+  notifications::postNotificationName(kNotifySessionWillResumeOld, platform::Value(addPause));
+  lastDurationTimerUpdate_ = t;
+  enableDurationTimer(true);
+  sessionPausedByUIAtTimestamp_ = -1;
+  lastSessionSavedUnixTimeStampInSeconds_ = t;
+  changeToState(VXSessionModuleStateRunning);
+  notifications::postNotificationName(kNotifySessionDidResumeOld, platform::Value(addPause));
+}
+
+// MARK: Plausibility and configuration
+
+bool VXSessionModule::isCurrentSessionPlausible() {
+  if (!currentSession_)
+    return false;
+  auto validator = sessionValidator_.lock();
+  return validator ? validator->isSessionPlausible(currentSession_)
+                   : isSessionPlausible(currentSession_);
+}
+
+bool VXSessionModule::isSessionPlausible(const std::shared_ptr<VXDatabaseSession>& session) {
+  return session && isPlausibleOutdoorSession(*session);
+}
+
+bool VXSessionModule::checkForCorrectConfiguration() {
+  return userModule_.lock() != nullptr;
+}
+
+// MARK: Transformers
+
+void VXSessionModule::registerSessionTransformer(
+    const std::shared_ptr<VXSessionTransformationProtocol>& transformer) {
+  if (transformer)
+    transformers_.push_back(transformer);
+}
+
+void VXSessionModule::removeSessionTransformer(const VXSessionTransformationProtocol* transformer) {
+  std::erase_if(transformers_, [transformer](const auto& t) { return t.get() == transformer; });
+}
+
+void VXSessionModule::removeAllTransformers() {
+  transformers_.clear();
+}
+
+std::vector<std::shared_ptr<VXSessionTransformationProtocol>> VXSessionModule::transformers()
+    const {
+  return transformers_;
+}
+
+std::shared_ptr<VXNetworkSession> VXSessionModule::networkSessionForDatabaseSession(
+    const std::shared_ptr<VXDatabaseSession>& session) {
+  if (!session)
+    return nullptr;
+  auto network = networkObject(*session);
+  for (const auto& t : transformers())
+    t->writeDatabaseObject(session, *network);
+  return network;
+}
+
+std::shared_ptr<VXNetworkSession> VXSessionModule::networkSessionForDatabaseSession(
+    const std::shared_ptr<VXDatabaseSession>& session,
+    const std::optional<VXSessionTransformationOptions>& options) {
+  if (!options)
+    return networkSessionForDatabaseSession(session);
+  if (!session)
+    return nullptr;
+  auto network = networkObject(*session);
+  if (options->includeTraces) {
+    for (const auto& t : transformers())
+      t->writeDatabaseObject(session, *network, *options);
+  }
+  return network;
+}
+
+std::shared_ptr<VXDatabaseSession> VXSessionModule::databaseSessionForNetworkSession(
+    const std::shared_ptr<VXNetworkSession>& network) {
+  if (!network)
+    return nullptr;
+  auto session = databaseObject(*network);
+  if (!session)
+    return nullptr;
+  for (const auto& t : transformers())
+    t->writeNetworkObject(*network, session);
+  return session;
+}
+
+std::shared_ptr<VXDatabaseSession> VXSessionModule::updatedDatabaseSession(
+    const std::shared_ptr<VXDatabaseSession>& session,
+    const std::shared_ptr<VXNetworkSession>& network) {
+  if (!session || !network)
+    return nullptr;
+  updateBasicPropertiesFromNetworkObject(*session, *network);
+  for (const auto& t : transformers())
+    t->writeAdditionalInfoFromNetworkObject(*network, session);
+  return session;
+}
+
+std::vector<std::shared_ptr<VXNetworkSession>> VXSessionModule::networkSessionsForDatabaseSessions(
+    const std::vector<std::shared_ptr<VXDatabaseSession>>& sessions) {
+  std::vector<std::shared_ptr<VXNetworkSession>> result;
+  result.reserve(sessions.size());
+  for (const auto& session : sessions) {
+    if (!session)
+      continue;
+    std::shared_ptr<VXNetworkSession> network;
+    if (!session->isUploadedToServer() || session->shouldReUpload())
+      network = networkSessionForDatabaseSession(session);
+    else
+      network = networkSessionForDatabaseSession(session, VXSessionTransformationOptions{});
+    network->identifier = session->objectId();
+    result.push_back(std::move(network));
+  }
+  return result;
+}
