@@ -357,12 +357,7 @@ void VXSessionModule::stopSession() {
   notifications::postNotificationName(kNotifySessionDidStop, sharedAs<Object>(),
                                       platform::Value(session));
   saveSession();
-  notifications::postNotificationName(kNotifySessionWillReset, sharedAs<Object>(),
-                                      platform::Value());
-  resetSession();
-  notifications::postNotificationName(kNotifySessionDidReset, sharedAs<Object>(),
-                                      platform::Value());
-  saveStates();
+  resetAndSaveStates();
 }
 
 void VXSessionModule::closeCurrentSession() {
@@ -387,6 +382,15 @@ void VXSessionModule::closeCurrentSession() {
   }
   lastDurationTimerUpdate_ = static_cast<double>(endMs) / 1000.0;
   currentSession_->setEndUnixTimestamp(endMs);
+}
+
+void VXSessionModule::resetAndSaveStates() {
+  notifications::postNotificationName(kNotifySessionWillReset, sharedAs<Object>(),
+                                      platform::Value());
+  resetSession();
+  notifications::postNotificationName(kNotifySessionDidReset, sharedAs<Object>(),
+                                      platform::Value());
+  saveStates();
 }
 
 void VXSessionModule::resetSession() {
@@ -415,12 +419,7 @@ void VXSessionModule::deleteSession() {
   changeToState(VXSessionModuleStateInactive);
   notifications::postNotificationName(kNotifySessionDidDelete, sharedAs<Object>(),
                                       platform::Value());
-  notifications::postNotificationName(kNotifySessionWillReset, sharedAs<Object>(),
-                                      platform::Value());
-  resetSession();
-  notifications::postNotificationName(kNotifySessionDidReset, sharedAs<Object>(),
-                                      platform::Value());
-  saveStates();
+  resetAndSaveStates();
 }
 
 void VXSessionModule::saveSession() {

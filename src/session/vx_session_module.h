@@ -133,6 +133,8 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   void prepareSessionForDidStart();
   void closeCurrentSession();
   void resetSession();
+  // WillReset, the reset, DidReset, then the modules' states are saved.
+  void resetAndSaveStates();
   void saveStates();
   void saveSession();
   void invalidateCountdownTimer();
