@@ -74,6 +74,17 @@ class ImagePickerController::Grid : public ui::ViewController, public ui::Scroll
     return *scroll_;
   }
 
+  // The grid starts where the bars end: 20 points higher while the status bar is hidden.
+  void viewDidLayoutSubviews() override {
+    ui::Rect b = view()->bounds();
+    double top = topBarsLength();
+    ui::Rect area(b.minX(), b.minY() + top, b.width(), std::max(0.0, b.height() - top));
+    if (scroll_->frame() == area)
+      return;
+    scroll_->setFrame(area);
+    layoutTiles();
+  }
+
   void show(size_t count) {
     loadViewIfNeeded();
     count_ = count;
@@ -182,11 +193,26 @@ class ImagePickerController::Editor : public ui::ViewController {
   void show(const graphics::Bitmap& picture, const graphics::Rect& crop) {
     loadViewIfNeeded();
     image_->setImage(graphics::Image::withBitmap(picture, 1));
+    pictureSize_ = ui::Size(picture.width(), picture.height());
+    crop_ = crop;
+    place();
+  }
+
+  // The picture area starts where the bars end, which moves with the status bar.
+  void viewDidLayoutSubviews() override { place(); }
+
+ private:
+  void place() {
+    double top = topBarsLength();
+    double areaH = kScreenHeight - top;
+    image_->setFrame(ui::Rect(0, top, kScreenWidth, areaH));
+    if (pictureSize_.width <= 0 || pictureSize_.height <= 0)
+      return;
     // Where the picture lands when fitted, and the crop square on it.
-    double areaH = kScreenHeight - kTop;
-    double scale = std::min(kScreenWidth / picture.width(), areaH / picture.height());
-    double ox = (kScreenWidth - picture.width() * scale) / 2;
-    double oy = kTop + (areaH - picture.height() * scale) / 2;
+    const graphics::Rect& crop = crop_;
+    double scale = std::min(kScreenWidth / pictureSize_.width, areaH / pictureSize_.height);
+    double ox = (kScreenWidth - pictureSize_.width * scale) / 2;
+    double oy = top + (areaH - pictureSize_.height * scale) / 2;
     ui::Rect r(ox + crop.minX() * scale, oy + crop.minY() * scale, crop.width() * scale,
                crop.height() * scale);
     frame_[0]->setFrame(ui::Rect(r.minX(), r.minY(), r.width(), 1));
@@ -195,7 +221,8 @@ class ImagePickerController::Editor : public ui::ViewController {
     frame_[3]->setFrame(ui::Rect(r.maxX() - 1, r.minY(), 1, r.height()));
   }
 
- private:
+  ui::Size pictureSize_;
+  graphics::Rect crop_;
   std::shared_ptr<ui::ImageView> image_;
   std::shared_ptr<ui::View> frame_[4];
 };

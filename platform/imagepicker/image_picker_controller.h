@@ -58,6 +58,10 @@ class ImagePickerController : public ui::NavigationController {
   ImagePickerController();
   ~ImagePickerController() override;
 
+  // The picker is full screen: it hides the status bar itself, whatever screen it shows.
+  bool prefersStatusBarHidden() const override { return true; }
+  ui::ViewController* childViewControllerForStatusBarHidden() const override { return nullptr; }
+
   ImagePickerControllerSourceType sourceType() const { return sourceType_; }
   void setSourceType(ImagePickerControllerSourceType type);
   bool allowsEditing() const { return allowsEditing_; }

@@ -49,9 +49,12 @@ void Application::setStatusBarHidden(bool h, StatusBarAnimation) {
   statusBarHidden_ = h;
   if (statusBar_)
     View::performWithoutAnimation([&] { statusBar_->setHidden(h); });
+  // The root and whatever is presented over it lie under (or no longer under) the bar.
   for (auto* w : Window::windows())
-    if (auto root = w->rootViewController(); root && root->isViewLoaded())
-      root->view()->setNeedsLayout();
+    for (auto& v : w->subviews())
+      v->setNeedsLayout();
+  NotificationCenter::defaultCenter().post(kUIApplicationDidChangeStatusBarFrameNotification,
+                                           static_cast<const void*>(this));
 }
 
 ViewController* statusBarController(ViewController* root, bool forHidden) {

@@ -14,6 +14,9 @@ class Responder;
 class StatusBar;
 class Window;
 
+// Posted after the status bar was shown or hidden (the frame it covers changed).
+inline constexpr const char* kUIApplicationDidChangeStatusBarFrameNotification =
+    "UIApplicationDidChangeStatusBarFrameNotification";
 inline constexpr const char* kUIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* kUIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
 inline constexpr const char* kUIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";

@@ -40,13 +40,21 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
 
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
   if (!bar_) {
-    double top = Application::shared().statusBarFrame().maxY();
-    bar_ = std::make_shared<NavigationBar>(
-        Rect(0, top, Screen::mainScreen().bounds().width(), kNavigationBarHeight));
-    bar_->setTopAttachedHeight(top);
+    Rect frame = navigationBarFrame();
+    bar_ = std::make_shared<NavigationBar>(frame);
+    bar_->setTopAttachedHeight(frame.minY());
     bar_->setAutoresizingMask(kAutoresizingFlexibleWidth);
   }
   return bar_;
+}
+
+Rect NavigationController::navigationBarFrame() {
+  if (!isViewLoaded()) {
+    double top = Application::shared().statusBarFrame().maxY();
+    return Rect(0, top, Screen::mainScreen().bounds().width(), kNavigationBarHeight);
+  }
+  Rect b = view()->bounds();
+  return Rect(b.minX(), b.minY() + topBarsLength(), b.width(), kNavigationBarHeight);
 }
 
 std::shared_ptr<Toolbar> NavigationController::toolbar() {
@@ -66,6 +74,13 @@ void NavigationController::loadView() {
   v->addSubview(navigationBar());
   v->addSubview(toolbar());
   v->addGestureRecognizer(interactivePopGestureRecognizer());
+  // Showing or hiding the status bar moves the bar, wherever this controller sits.
+  std::weak_ptr<View> weakView = v;
+  statusBarObservation_ = NotificationCenter::defaultCenter().addObserver(
+      kUIApplicationDidChangeStatusBarFrameNotification, nullptr, [weakView](const Notification&) {
+        if (auto view = weakView.lock())
+          view->setNeedsLayout();
+      });
   if (auto top = topViewController()) {
     auto tv = top->view();
     tv->setFrame(contentFrame());
@@ -83,7 +98,7 @@ Rect NavigationController::contentFrameFor(const ViewController* c) {
   Rect b = view()->bounds();
   double top = b.minY(), bottom = b.maxY();
   if (!barHidden_ && !(c && c->extendsUnderBar(kRectEdgeTop, bar_->isTranslucent())))
-    top = bar_->frame().maxY();
+    top = navigationBarFrame().maxY();
   if (!toolbarHidden_ && !(c && c->extendsUnderBar(kRectEdgeBottom, toolbar_->isTranslucent())))
     bottom = std::min(bottom, toolbar_->frame().minY());
   // Bottom bars of the containers above (a tab bar) over this controller's view.
@@ -95,10 +110,11 @@ Rect NavigationController::contentFrameFor(const ViewController* c) {
 
 void NavigationController::viewDidLayoutSubviews() {
   Rect b = view()->bounds();
-  // The bar sits under the status bar and its background reaches up behind it.
-  double top = topBarsLength();
-  bar_->setFrame(Rect(b.minX(), b.minY() + top, b.width(), kNavigationBarHeight));
-  bar_->setTopAttachedHeight(top);
+  // The bar sits under the status bar and its background reaches up behind it;
+  // without a status bar it sits at the top, whole.
+  Rect barFrame = navigationBarFrame();
+  bar_->setFrame(barFrame);
+  bar_->setTopAttachedHeight(barFrame.minY() - b.minY());
   double bottom = b.maxY() - bottomBarsLength();
   toolbar_->setFrame(Rect(b.minX(), bottom - kToolbarHeight, b.width(), kToolbarHeight));
   auto topController = topViewController();

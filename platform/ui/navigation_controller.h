@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/view_controller.h"
@@ -81,6 +82,9 @@ class NavigationController : public ViewController {
                   bool animated,
                   std::vector<std::shared_ptr<ViewController>> removed);
   void updateBar();
+  // Where the bar belongs now: right below the status bar where that covers
+  // this controller's view, else at the top.
+  Rect navigationBarFrame();
   void handleEdgePan(PanGestureRecognizer& pan);
 
   std::vector<std::shared_ptr<ViewController>> stack_;
@@ -91,6 +95,7 @@ class NavigationController : public ViewController {
   bool barHidden_ = false;
   bool toolbarHidden_ = true;
   bool transitioning_ = false;
+  ObserverToken statusBarObservation_;
 };
 
 }  // namespace platform::ui

@@ -14,6 +14,7 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_io.h"
 #include "platform/imagepicker/photo_library.h"
+#include "platform/ui/application.h"
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
@@ -42,9 +43,10 @@ void writeBytes(const fs::path& p, const Data& d) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), long(d.size()));
 }
 
+// The whole screen: the picker hides the status bar, so no clock shows.
 ::testing::AssertionResult matchesReference(const graphics::Bitmap& screen,
                                             const std::string& name) {
-  return kv::test::matchesReferenceImage(kv::test::belowStatusBar(screen), "imagepicker/" + name);
+  return kv::test::matchesReferenceImage(screen, "imagepicker/" + name);
 }
 
 struct Recorder : ImagePickerControllerDelegate {
@@ -218,6 +220,32 @@ TEST_F(ImagePickerTest, ATapBetweenTilesOrBelowTheLastRowPicksNothing) {
   RunLoop::main().runUntilIdle();
   EXPECT_TRUE(recorder_->picked);
   waitForThumbnails(*picker);
+  window->setHidden(true);
+}
+
+TEST_F(ImagePickerTest, ThePickerHidesTheStatusBarWhateverItShows) {
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->setSourceType(ImagePickerControllerSourceType::PhotoLibrary);
+  EXPECT_TRUE(picker->prefersStatusBarHidden());
+  EXPECT_EQ(picker->childViewControllerForStatusBarHidden(), nullptr);
+  ui::NavigationController plain;
+  EXPECT_FALSE(plain.prefersStatusBarHidden());
+
+  // Presented over a screen: the status bar goes, the picker's bar moves to the
+  // very top, whole; dismissed, the status bar and the screen's bar come back.
+  auto& app = ui::Application::shared();
+  auto screen = std::make_shared<ui::ViewController>();
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  auto window = show(nav);
+  screen->presentViewController(picker, false, nullptr);
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(app.isStatusBarHidden());
+  EXPECT_EQ(picker->navigationBar()->frame(), graphics::Rect(0, 0, 375, 44));
+  EXPECT_EQ(picker->navigationBar()->topAttachedHeight(), 0);
+  picker->dismissViewControllerAnimated(false, nullptr);
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(app.isStatusBarHidden());
+  EXPECT_EQ(nav->navigationBar()->frame(), graphics::Rect(0, 20, 375, 44));
   window->setHidden(true);
 }
 

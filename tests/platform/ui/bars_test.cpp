@@ -198,6 +198,74 @@ TEST_F(BarsTest, StatusBarStyleAndVisibilityComeFromTheScreens) {
   EXPECT_EQ(nav->navigationBar()->frame(), Rect(0, 20, 375, 44));
 }
 
+// The navigation bar follows the status bar wherever its controller sits: as the
+// window's root, presented over it, inside a tab, and also when the bar was made
+// before the status bar changed.
+TEST_F(BarsTest, NavigationBarsFollowTheStatusBarWhereverTheyAre) {
+  struct Case {
+    const char* name;
+    bool hiddenAtCreation;
+    bool presented;
+    bool inTab;
+    bool contained = false;
+  };
+  const Case cases[] = {
+      {"root, made with the status bar shown", false, false, false},
+      {"root, made with the status bar hidden", true, false, false},
+      {"presented", false, true, false},
+      {"presented, made with the status bar hidden", true, true, false},
+      {"inside a tab", false, false, true},
+      {"inside a presented tab", false, true, true},
+      {"contained in a screen of its own", false, false, false, true},
+  };
+  auto& app = Application::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.setStatusBarHidden(c.hiddenAtCreation);
+    auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    auto bar = nav->navigationBar();
+    app.setStatusBarHidden(false);
+    std::shared_ptr<ViewController> shown = nav;
+    if (c.inTab) {
+      auto tabs = std::make_shared<TabBarController>();
+      tabs->setViewControllers({nav});
+      shown = tabs;
+    } else if (c.contained) {
+      auto parent = std::make_shared<ViewController>();
+      parent->addChildViewController(nav);
+      parent->view()->addSubview(nav->view());
+      nav->didMoveToParentViewController(parent.get());
+      shown = parent;
+    }
+    if (c.presented) {
+      auto root = std::make_shared<ViewController>();
+      show(root);
+      root->presentViewController(shown, false, nullptr);
+    } else {
+      show(shown);
+    }
+    test::drainRunLoop();
+    EXPECT_EQ(bar->frame(), Rect(0, 20, 375, 44));
+    EXPECT_EQ(bar->topAttachedHeight(), 20);
+    EXPECT_EQ(nav->topViewController()->view()->frame().minY(), 0);
+    EXPECT_EQ(nav->topViewController()->topLayoutGuide()->length(), 64);
+    // Hidden: the whole bar at the very top, nothing of it above the screen.
+    app.setStatusBarHidden(true);
+    test::drainRunLoop();
+    EXPECT_EQ(bar->frame(), Rect(0, 0, 375, 44));
+    EXPECT_EQ(bar->topAttachedHeight(), 0);
+    EXPECT_EQ(nav->topViewController()->topLayoutGuide()->length(), 44);
+    app.setStatusBarHidden(false);
+    test::drainRunLoop();
+    EXPECT_EQ(bar->frame(), Rect(0, 20, 375, 44));
+    EXPECT_EQ(bar->topAttachedHeight(), 20);
+    if (c.presented)
+      shown->dismissViewControllerAnimated(false, nullptr);
+    window->setRootViewController(nullptr);
+    test::drainRunLoop();
+  }
+}
+
 // The status bar is drawn over the screen: the time in the middle in the
 // locale's short form, redrawn when the minute changes, nothing else touched.
 TEST_F(BarsTest, StatusBarShowsTheTimeAndRedrawsEachMinute) {
