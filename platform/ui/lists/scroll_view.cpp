@@ -42,6 +42,76 @@ double pointDistance(Point a, Point b) {
 
 }  // namespace
 
+struct ScrollViewObserverEntry {
+  ScrollView::ContentOffsetObserver offset;
+  ScrollView::DragBeginObserver dragBegin;
+  ScrollView::DragEndObserver dragEnd;
+  bool removed = false;
+};
+
+// Reports walk a copy, so observers may add and remove observers meanwhile.
+struct ScrollViewObserverList {
+  std::vector<std::shared_ptr<ScrollViewObserverEntry>> entries;
+  std::vector<std::shared_ptr<ScrollViewObserverEntry>> snapshot() const { return entries; }
+};
+
+ScrollViewObserverToken::ScrollViewObserverToken(std::weak_ptr<ScrollViewObserverList> list,
+                                                 std::shared_ptr<ScrollViewObserverEntry> entry)
+    : list_(std::move(list)), entry_(std::move(entry)) {}
+
+ScrollViewObserverToken::ScrollViewObserverToken(ScrollViewObserverToken&& other) noexcept
+    : list_(std::move(other.list_)), entry_(std::move(other.entry_)) {}
+
+ScrollViewObserverToken& ScrollViewObserverToken::operator=(
+    ScrollViewObserverToken&& other) noexcept {
+  if (this != &other) {
+    reset();
+    list_ = std::move(other.list_);
+    entry_ = std::move(other.entry_);
+  }
+  return *this;
+}
+
+ScrollViewObserverToken::~ScrollViewObserverToken() {
+  reset();
+}
+
+void ScrollViewObserverToken::reset() {
+  if (!entry_)
+    return;
+  entry_->removed = true;
+  if (auto list = list_.lock())
+    std::erase(list->entries, entry_);
+  entry_.reset();
+  list_.reset();
+}
+
+bool ScrollViewObserverToken::active() const {
+  return entry_ && !list_.expired();
+}
+
+ScrollViewObserverToken ScrollView::addObserverEntry(
+    std::shared_ptr<ScrollViewObserverEntry> entry) {
+  if (!observers_)
+    observers_ = std::make_shared<ScrollViewObserverList>();
+  observers_->entries.push_back(entry);
+  return ScrollViewObserverToken(observers_, std::move(entry));
+}
+
+ScrollViewObserverToken ScrollView::addContentOffsetObserver(ContentOffsetObserver observer) {
+  auto entry = std::make_shared<ScrollViewObserverEntry>();
+  entry->offset = std::move(observer);
+  return addObserverEntry(std::move(entry));
+}
+
+ScrollViewObserverToken ScrollView::addDraggingObserver(DragBeginObserver willBegin,
+                                                        DragEndObserver didEnd) {
+  auto entry = std::make_shared<ScrollViewObserverEntry>();
+  entry->dragBegin = std::move(willBegin);
+  entry->dragEnd = std::move(didEnd);
+  return addObserverEntry(std::move(entry));
+}
+
 ScrollView::ScrollView() {
   setUp();
 }
@@ -208,12 +278,19 @@ void ScrollView::setContentOffset(Point p) {
   Rect b = bounds();
   if (b.origin == p)
     return;
+  Point old = b.origin;
   b.origin = p;
   setBounds(b);
   setNeedsLayout();
   updateIndicators();
   contentOffsetDidChange();
   notifyDidScroll();
+  if (observers_) {
+    auto self = sharedView();  // an observer may drop the last reference
+    for (auto& e : observers_->snapshot())
+      if (!e->removed && e->offset)
+        e->offset(*this, old, p);
+  }
 }
 
 void ScrollView::notifyDidScroll() {
@@ -281,6 +358,10 @@ void ScrollView::handlePan(GestureRecognizer&) {
       dragStartOffset_ = contentOffset();
       if (auto d = delegate())
         d->scrollViewWillBeginDragging(*this);
+      if (observers_)
+        for (auto& e : observers_->snapshot())
+          if (!e->removed && e->dragBegin)
+            e->dragBegin(*this);
       break;
     }
     case GestureRecognizerState::Changed: {
@@ -317,6 +398,10 @@ void ScrollView::handlePan(GestureRecognizer&) {
       dragging_ = false;
       if (auto d = delegate())
         d->scrollViewDidEndDragging(*this, decelerate);
+      if (observers_)
+        for (auto& e : observers_->snapshot())
+          if (!e->removed && e->dragEnd)
+            e->dragEnd(*this, decelerate);
       if (!decelerate) {
         setContentOffset(target);
         hideIndicatorsSoon();

@@ -37,6 +37,32 @@ class ScrollViewDelegate {
   virtual void scrollViewDidScrollToTop(ScrollView&) {}
 };
 
+struct ScrollViewObserverList;
+struct ScrollViewObserverEntry;
+
+// Keeps an observation of a scroll view. It ends when the token is reset or
+// destroyed, or with the scroll view (the token then does nothing). Move-only;
+// main thread only.
+class ScrollViewObserverToken {
+ public:
+  ScrollViewObserverToken() = default;
+  ScrollViewObserverToken(ScrollViewObserverToken&& other) noexcept;
+  ScrollViewObserverToken& operator=(ScrollViewObserverToken&& other) noexcept;
+  ScrollViewObserverToken(const ScrollViewObserverToken&) = delete;
+  ScrollViewObserverToken& operator=(const ScrollViewObserverToken&) = delete;
+  ~ScrollViewObserverToken();
+  void reset();
+  // False once reset or once the scroll view is gone.
+  bool active() const;
+
+ private:
+  friend class ScrollView;
+  ScrollViewObserverToken(std::weak_ptr<ScrollViewObserverList> list,
+                          std::shared_ptr<ScrollViewObserverEntry> entry);
+  std::weak_ptr<ScrollViewObserverList> list_;
+  std::shared_ptr<ScrollViewObserverEntry> entry_;
+};
+
 // Glide speeds: the fraction of velocity kept per millisecond.
 inline constexpr double kScrollViewDecelerationRateNormal = 0.998;
 inline constexpr double kScrollViewDecelerationRateFast = 0.99;
@@ -129,6 +155,19 @@ class ScrollView : public View {
 
   bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
 
+  // Observers of the offset and of dragging, next to the one delegate. They hear
+  // after the delegate, in the order they were added. An observer may change the
+  // offset (every observer hears that change at once, nested, before the outer
+  // report goes on) and add or remove observers, itself included; a removed
+  // observer is not called again.
+  using ContentOffsetObserver = std::function<void(ScrollView&, Point oldOffset, Point newOffset)>;
+  using DragBeginObserver = std::function<void(ScrollView&)>;
+  using DragEndObserver = std::function<void(ScrollView&, bool willDecelerate)>;
+  [[nodiscard]] ScrollViewObserverToken addContentOffsetObserver(ContentOffsetObserver observer);
+  // Either callback may be empty.
+  [[nodiscard]] ScrollViewObserverToken addDraggingObserver(DragBeginObserver willBegin,
+                                                            DragEndObserver didEnd);
+
  protected:
   // Runs after every change of the offset (subclasses lay out their tiles).
   virtual void contentOffsetDidChange() {}
@@ -136,6 +175,7 @@ class ScrollView : public View {
 
  private:
   void setUp();
+  ScrollViewObserverToken addObserverEntry(std::shared_ptr<ScrollViewObserverEntry> entry);
   void handlePan(GestureRecognizer& r);
   void handlePinch(GestureRecognizer& r);
   Point clampedOffset(Point p) const;
@@ -194,6 +234,7 @@ class ScrollView : public View {
   std::shared_ptr<Layer> indicators_[2];
   bool indicatorsShown_ = false;
   std::shared_ptr<Timer> indicatorTimer_;
+  std::shared_ptr<ScrollViewObserverList> observers_;
 };
 
 using ScrollViewPtr = std::shared_ptr<ScrollView>;

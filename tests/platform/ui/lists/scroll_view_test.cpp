@@ -274,3 +274,119 @@ TEST_F(ScrollViewTest, ContentTouchesWaitForADragToStart) {
 
 }  // namespace
 }  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+// Offset observers hear old and new offsets after the delegate; one that limits
+// the offset makes every observer hear the limited change at once, nested, and
+// then the outer change goes on.
+TEST_F(ScrollViewTest, OffsetObserversHearOldAndNewAndMayChangeTheOffsetAgain) {
+  std::vector<std::string> heard;
+  auto text = [](const char* who, Point a, Point b) {
+    return std::string(who) + " " + std::to_string(int(a.y)) + ">" + std::to_string(int(b.y));
+  };
+  auto limit = scroll->addContentOffsetObserver([&](ScrollView& sv, Point old, Point now) {
+    heard.push_back(text("limit", old, now));
+    if (now.y < -100)
+      sv.setContentOffset(Point{0, -100});
+  });
+  auto second = scroll->addContentOffsetObserver(
+      [&](ScrollView&, Point old, Point now) { heard.push_back(text("second", old, now)); });
+  scroll->setContentOffset(Point{0, 50});
+  scroll->setContentOffset(Point{0, 50});  // no change, no report
+  scroll->setContentOffset(Point{0, -150});
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"limit 0>50", "second 0>50", "limit 50>-150",
+                                      "limit -150>-100", "second -150>-100", "second 50>-150"}));
+  EXPECT_EQ(scroll->contentOffset().y, -100);
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"scroll"}));
+}
+
+// Observers that remove themselves or others while a report runs.
+TEST_F(ScrollViewTest, ObserversMayRemoveThemselvesAndOthersDuringAReport) {
+  std::vector<std::string> heard;
+  ScrollViewObserverToken first, second, third;
+  first = scroll->addContentOffsetObserver([&](ScrollView&, Point, Point) {
+    heard.push_back("first");
+    first.reset();  // itself
+    third.reset();  // one not yet called
+  });
+  second = scroll->addContentOffsetObserver([&](ScrollView&, Point, Point) {
+    heard.push_back("second");
+    // Added during a report: heard from the next report on.
+    if (!third.active())
+      third = scroll->addContentOffsetObserver(
+          [&](ScrollView&, Point, Point) { heard.push_back("late"); });
+  });
+  third = scroll->addContentOffsetObserver(
+      [&](ScrollView&, Point, Point) { heard.push_back("third"); });
+  scroll->setContentOffset(Point{0, 10});
+  EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(first.active());
+  heard.clear();
+  scroll->setContentOffset(Point{0, 20});
+  EXPECT_EQ(heard, (std::vector<std::string>{"second", "late"}));
+}
+
+// A token outliving its scroll view does nothing; a dropped token ends the observation.
+TEST_F(ScrollViewTest, ObservationsEndWithTheirTokenOrTheScrollView) {
+  int calls = 0;
+  auto other = std::make_shared<ScrollView>(Rect(0, 0, 100, 100));
+  auto token = other->addContentOffsetObserver([&](ScrollView&, Point, Point) { ++calls; });
+  other->setContentOffset(Point{0, 5});
+  EXPECT_EQ(calls, 1);
+  other.reset();
+  EXPECT_FALSE(token.active());
+  token.reset();  // harmless
+  {
+    auto dropped = scroll->addContentOffsetObserver([&](ScrollView&, Point, Point) { ++calls; });
+  }
+  scroll->setContentOffset(Point{0, 5});
+  EXPECT_EQ(calls, 1);
+  // Moved tokens keep the observation; the moved-from one ends nothing.
+  auto kept = scroll->addContentOffsetObserver([&](ScrollView&, Point, Point) { ++calls; });
+  ScrollViewObserverToken moved = std::move(kept);
+  kept.reset();
+  scroll->setContentOffset(Point{0, 6});
+  EXPECT_EQ(calls, 2);
+}
+
+// Drag observers hear the start of a drag and its end after the delegate, and
+// whether a glide follows.
+TEST_F(ScrollViewTest, DragObserversHearTheStartAndEndOfEachDrag) {
+  struct Order : ScrollLog {
+    std::vector<std::string>* shared = nullptr;
+    void scrollViewWillBeginDragging(ScrollView&) override { shared->push_back("delegate begin"); }
+    void scrollViewDidEndDragging(ScrollView&, bool) override { shared->push_back("delegate end"); }
+  };
+  std::vector<std::string> heard;
+  auto order = std::make_shared<Order>();
+  order->shared = &heard;
+  scroll->setDelegate(order);
+  auto token = scroll->addDraggingObserver(
+      [&](ScrollView& sv) { heard.push_back(sv.isDragging() ? "begin dragging" : "begin?"); },
+      [&](ScrollView&, bool decelerate) {
+        heard.push_back(decelerate ? "end, gliding" : "end, still");
+      });
+  auto onlyEnd =
+      scroll->addDraggingObserver(nullptr, [&](ScrollView&, bool) { heard.push_back("only end"); });
+  touch.drag(Point{160, 400}, Point{160, 200}, 10, 0.1);
+  wait(5);
+  EXPECT_EQ(heard, (std::vector<std::string>{"delegate begin", "begin dragging", "delegate end",
+                                             "end, gliding", "only end"}));
+  heard.clear();
+  token.reset();
+  auto t = touch.down(Point{160, 300});
+  for (int i = 1; i <= 5; ++i) {
+    touch.wait(0.05);
+    touch.move(t, Point{160, 300.0 + 10 * i});
+  }
+  touch.wait(0.5);
+  touch.up(t);
+  test::drainRunLoop();
+  EXPECT_EQ(heard, (std::vector<std::string>{"delegate begin", "delegate end", "only end"}));
+}
+
+}  // namespace
+}  // namespace platform::ui
