@@ -16,9 +16,6 @@
 
 namespace {
 
-// Posted by the user module whenever the current user changes; user object: the new user.
-constexpr const char* kUserChangedNotification = "kNotifyVXUserModuleUserChanged";
-
 std::int32_t saturatedSum(std::int32_t a, std::int64_t b) {
   const std::int64_t sum = static_cast<std::int64_t>(a) + b;
   if (sum > std::numeric_limits<std::int32_t>::max())
@@ -45,7 +42,7 @@ VXSessionModule::VXSessionModule() {
       !status)
     VXSessionLogError("the session store cannot be set up: " +
                       status.error().localizedDescription());
-  notifications::addObserver(this, kUserChangedNotification, [this](const auto& n) {
+  notifications::addObserver(this, kNotifyVXUserModuleUserChanged, [this](const auto& n) {
     notifiedUserChanged(notifications::userObject(n).template asObjectOf<VXDatabaseUser>());
   });
 }
@@ -73,7 +70,7 @@ std::int32_t VXSessionModule::millisBetween(double since, double until) {
 }
 
 std::shared_ptr<VXDatabaseUser> VXSessionModule::currentUser() const {
-  auto source = userModule_.lock();
+  auto source = userModule.lock();
   return source ? source->currentUser() : nullptr;
 }
 
@@ -510,7 +507,7 @@ bool VXSessionModule::isSessionPlausible(const std::shared_ptr<VXDatabaseSession
 }
 
 bool VXSessionModule::checkForCorrectConfiguration() {
-  return userModule_.lock() != nullptr;
+  return userModule.lock() != nullptr;
 }
 
 // MARK: Transformers

@@ -12,7 +12,7 @@
 #include "src/session/vx_session_constants.h"
 #include "src/session/vx_session_start_parameters.h"
 #include "src/session/vx_session_transformation.h"
-#include "src/session/vx_session_user_source.h"
+#include "src/user/vx_user_module.h"
 
 class VXDatabaseSession;
 class VXDatabaseUser;
@@ -28,7 +28,7 @@ class VXSessionValidator {
 // resume of a session an earlier run left open. Every step is posted synchronously on the
 // main thread in a fixed order; the duration grows on a one-second clock.
 class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
-  VX_MODULE(VXSessionModule)
+  VX_MODULE(VXSessionModule, VX_DEPENDENCY(userModule))
 
  public:
   VXSessionModule();
@@ -36,9 +36,8 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
 
   static std::shared_ptr<VXSessionModule> sharedInstance() { return sharedModule(); }
 
-  // Where the current user comes from; the module keeps a weak reference.
-  const std::weak_ptr<VXSessionUserSource>& userModule() const { return userModule_; }
-  void setUserModule(const std::shared_ptr<VXSessionUserSource>& source) { userModule_ = source; }
+  // The source of the current user; injected by the framework.
+  std::weak_ptr<VXUserModule> userModule;
 
   const std::shared_ptr<VXDatabaseSession>& currentSession() const { return currentSession_; }
   const std::shared_ptr<VXDatabaseSession>& curSession() const { return currentSession_; }
@@ -143,7 +142,6 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   static std::int32_t millisBetween(double since, double until);
   static double now();
 
-  std::weak_ptr<VXSessionUserSource> userModule_;
   std::weak_ptr<VXSessionValidator> sessionValidator_;
   std::shared_ptr<VXDatabaseSession> currentSession_;
   VXSessionModuleState currentState_ = VXSessionModuleStateInactive;

@@ -14,16 +14,10 @@
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/core/vx_framework.h"
 #include "src/session/vx_session_module.h"
-#include "src/session/vx_session_user_source.h"
+#include "src/user/vx_user_module.h"
 #include "tests/src/database/database_fixture.h"
 
 namespace kv::test {
-
-class FakeUserSource : public VXSessionUserSource {
- public:
-  std::shared_ptr<VXDatabaseUser> currentUser() override { return user; }
-  std::shared_ptr<VXDatabaseUser> user;
-};
 
 // Every session notification as a short line: the name without "kNotifySession", the state or
 // countdown number in brackets.
@@ -65,7 +59,6 @@ class SessionModuleTest : public DatabaseTest {
     user = VXDatabaseUser::createObject();
     ASSERT_TRUE(user);
     ASSERT_TRUE(user->save());
-    users->user = user;
     std::filesystem::remove(statePath());
     startFramework();
   }
@@ -76,8 +69,11 @@ class SessionModuleTest : public DatabaseTest {
 
   void startFramework() {
     framework = VXFramework::create(statePath());
+    users = std::make_shared<VXUserModule>();
+    users->setFramework(framework);
+    users->changeCurrentUserTo(loggedIn ? user : nullptr);
     module = std::make_shared<VXSessionModule>();
-    module->setUserModule(users);
+    module->userModule = users;
     module->setFramework(framework);
     extraModules(framework);
     framework->initializeFrameworkWithDelegate(nullptr, {}, modules());
@@ -88,9 +84,10 @@ class SessionModuleTest : public DatabaseTest {
       framework->shutdown();
     framework.reset();
     module.reset();
+    users.reset();
   }
   virtual void extraModules(const std::shared_ptr<VXFramework>&) {}
-  virtual VXFramework::ModuleList modules() { return {module}; }
+  virtual VXFramework::ModuleList modules() { return {users, module}; }
 
   std::string statePath() const {
     return (std::filesystem::path(platform::documentsDirectory()) / "states.plist").string();
@@ -104,7 +101,8 @@ class SessionModuleTest : public DatabaseTest {
   void start() { module->startSessionWithParameters(parameters()); }
 
   platform::ScopedVirtualClock clock{1700000000.0};
-  std::shared_ptr<FakeUserSource> users = std::make_shared<FakeUserSource>();
+  std::shared_ptr<VXUserModule> users;
+  bool loggedIn = true;
   std::shared_ptr<VXDatabaseUser> user;
   std::shared_ptr<VXFramework> framework;
   std::shared_ptr<VXSessionModule> module;

@@ -111,12 +111,12 @@ TEST_F(SessionStateMachineTest, TransitionsPostInTheTableOrder) {
        VXSessionModuleStateRunning},
       {"start while running", started, [](auto& t) { t.start(); }, {}, VXSessionModuleStateRunning},
       {"start without a user",
-       [](auto& t) { t.users->user.reset(); },
+       [](auto& t) { t.users->changeCurrentUserTo(nullptr); },
        [](auto& t) { t.start(); },
        {},
        VXSessionModuleStateInactive},
       {"countdown without a user",
-       [](auto& t) { t.users->user.reset(); },
+       [](auto& t) { t.users->changeCurrentUserTo(nullptr); },
        [](auto& t) { t.module->startCountdownWithParameter(t.parameters(3)); },
        {},
        VXSessionModuleStateInactive},
@@ -141,6 +141,7 @@ TEST_F(SessionStateMachineTest, TransitionsPostInTheTableOrder) {
     // Back to a clean module for the next scenario.
     module->cancelCountdownState();
     module->stopSession();
+    users->changeCurrentUserTo(user);
     recorder.take();
   }
 }
@@ -378,11 +379,20 @@ TEST_F(SessionRestoreTest, DeletedSessionIsForgotten) {
 
 TEST_F(SessionRestoreTest, ResumeNeedsAUser) {
   leaveSessionOpen();
-  users->user.reset();
+  loggedIn = false;
   startFramework();
   EXPECT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
   module->resumeOldSessionAddPauseAsDuration(true);
   EXPECT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
+  // A user who logs in now gets the open session.
+  auto other = VXDatabaseUser::createObject();
+  ASSERT_TRUE(other->save());
+  users->changeCurrentUserTo(other);
+  auto sessions = other->sessionInfo()->sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0]->objectId(), module->currentSession()->objectId());
+  module->resumeOldSessionAddPauseAsDuration(true);
+  EXPECT_EQ(module->currentState(), VXSessionModuleStateRunning);
 }
 
 TEST_F(SessionModuleTest, StateStrings) {
