@@ -110,8 +110,9 @@ bool TiledLayer::drawInContext(graphics::Context& ctx) {
     if (tile.drawnVersion != tile.version && !tile.requested)
       queueTile(key, tile);
     if (tile.image) {
-      // An outdated tile stays until its replacement is drawn.
-      tile.image->drawInRect(ctx, tileRect(key));
+      // An outdated tile stays until its replacement is drawn. A tile on the
+      // right or bottom edge holds only the part inside the bounds.
+      tile.image->drawInRect(ctx, tileRect(key).intersection(bounds()));
       drew = true;
     }
   });

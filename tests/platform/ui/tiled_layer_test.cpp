@@ -192,5 +192,31 @@ TEST_F(TiledLayerTest, DrawsOnTheCallingThreadWhenAsked) {
   EXPECT_FALSE(tiled->requestVisibleTiles());
 }
 
+// Draws a 10-point red square at (120, 20) of the layer.
+class SquareDelegate : public LayerDelegate {
+ public:
+  bool drawLayerInContext(Layer&, graphics::Context& ctx) override {
+    ctx.setFillColor(Color::rgba(1, 0, 0));
+    ctx.fillRect(Rect(120, 20, 10, 10));
+    return true;
+  }
+};
+
+TEST_F(TiledLayerTest, EdgeTilesKeepTheirScale) {
+  // The layer ends inside its second column and first row of tiles.
+  SquareDelegate square;
+  auto edge = TiledLayer::layer();
+  edge->setTileSize(Size{100, 100});
+  edge->setFrame(Rect(0, 0, 150, 50));
+  edge->setDrawsOnCallingThread(true);
+  edge->setDelegate(&square);
+  auto ctx = graphics::Context::createImageContext(Size{150, 50}, 1, false);
+  renderLayer(*ctx, *edge, false);
+  renderLayer(*ctx, *edge, false);  // the first pass queued the tiles
+  EXPECT_NE(ctx->bitmap().pixel(125, 25), 0u);
+  EXPECT_EQ(ctx->bitmap().pixel(140, 40), 0u);  // where a stretched tile put it
+  edge->setDelegate(nullptr);
+}
+
 }  // namespace
 }  // namespace platform::ui
