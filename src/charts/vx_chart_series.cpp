@@ -12,6 +12,26 @@ std::string VXChartSeriesValue::description() const {
   return buf;
 }
 
+std::optional<double> renderingValueForValue(const std::optional<double>& value,
+                                             unsigned contentType) {
+  float f = value ? static_cast<float>(*value) : 0.f;
+  if (contentType == kVXChartContentPace)
+    return static_cast<double>(f * 1000.f);
+  if (contentType == kVXChartContentSpeed)
+    return static_cast<double>(f * 3.6f);
+  return value;
+}
+
+std::optional<double> originValueForRenderingValue(const std::optional<double>& value,
+                                                   unsigned contentType) {
+  float f = value ? static_cast<float>(*value) : 0.f;
+  if (contentType == kVXChartContentPace)
+    return static_cast<double>(f / 1000.f);
+  if (contentType == kVXChartContentSpeed)
+    return static_cast<double>(f / 3.6f);
+  return value;
+}
+
 VXChartValueRange valueRangeOf(const VXChartValueList& values) {
   VXChartValueRange range;
   if (!values)

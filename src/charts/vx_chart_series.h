@@ -419,6 +419,14 @@ class VXChartPhaseSeries : public VXChartSeries {
   float initialMinPhaseHeight_ = 0;
 };
 
+// Source units to rendering units by content type: pace (s/m) to s/km, speed
+// (m/s) to km/h, in single precision; other types unchanged. A missing pace or
+// speed value renders as 0.
+std::optional<double> renderingValueForValue(const std::optional<double>& value,
+                                             unsigned contentType);
+std::optional<double> originValueForRenderingValue(const std::optional<double>& value,
+                                                   unsigned contentType);
+
 // Min and max over the values' float values (none reads as 0); {0, 0} for none.
 struct VXChartValueRange {
   float min = 0;
