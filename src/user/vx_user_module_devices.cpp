@@ -153,15 +153,19 @@ void VXUserModule::removeSportDevice(const DevicePtr& device,
       error(errorForErrorCode(VXUserModuleErrorNotLoggedIn));
     return;
   }
-  if (device && !device->isUploaded()) {
+  if (!isPlainDevice(device)) {
+    if (error)
+      error(errorForErrorCode(VXUserModuleErrorDeviceRemove));
+    return;
+  }
+  if (!device->isUploaded()) {
     user->removeSportDevice(device);
     saveOrLog(*user);
     if (completion)
       completion();
     return;
   }
-  auto network =
-      isPlainDevice(device) ? networkSportDeviceForDatabaseSportDevice(device) : std::nullopt;
+  auto network = networkSportDeviceForDatabaseSportDevice(device);
   auto owner = networkUserForDatabaseUser(user);
   auto e = engine();
   if (!network || !e) {
