@@ -25,3 +25,9 @@ inline std::shared_ptr<platform::ui::LayoutConstraint> vxFixed(platform::ui::Vie
       a, aa, platform::ui::LayoutRelation::Equal, nullptr,
       platform::ui::LayoutAttribute::NotAnAttribute, 1, constant);
 }
+
+// Sets the constant of a constraint held weakly (an outlet), when it is still there.
+inline void vxSetConstant(const std::weak_ptr<platform::ui::LayoutConstraint>& c, double value) {
+  if (auto s = c.lock())
+    s->setConstant(value);
+}
