@@ -26,6 +26,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
+#include "src/database/migration/vx_migration_handler.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/network/client/vx_network_engine_configuration.h"
 #include "src/uikit/alert/vx_alert_view.h"
@@ -183,6 +184,10 @@ int main(int argc, char** argv) {
   }
   if (!options.home.empty()) platform::setAppHome(options.home);
   platform::createAppFolders();
+  // The story module will bring its own remover; until then the data migration that drops the
+  // downloaded story catalogue still has to be able to run.
+  VXMigrationHandler::setStoryRunCatalogueRemover(
+      &VXMigrationHandler::removeDownloadedStoryRunCatalogue);
   platform::map_settings::setBaseTemplateOverride(options.mapTiles);
   auto musicLibrary = platform::installMediaLibrary(*media);
   auto bluetoothRadio = platform::installBluetooth(*bluetooth);

@@ -10,6 +10,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/notifications/local_notification_center.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/database/classic/vx_classic_migration_workers.h"
 #include "src/database/core/vx_database.h"
@@ -107,6 +108,34 @@ void VXClassicMigrationHandler::errorOccuredWithError(const platform::Error& err
   });
 }
 
+void VXClassicMigrationHandler::addToMigrationInfoObjectId(const char* map,
+                                                           const std::string& objectId,
+                                                           std::int64_t oldId) {
+  auto& ids = migrationInfo_.mutableDictionary()[map];
+  if (!ids.isDictionary())
+    ids = platform::Value(platform::Dictionary{});
+  ids.mutableDictionary()[std::to_string(oldId)] = platform::Value(objectId);
+}
+
+std::string VXClassicMigrationHandler::migratedObjectId(const char* map, std::int64_t oldId) const {
+  const auto& info = migrationInfo_.asDictionary();
+  const auto ids = info.find(map);
+  if (ids == info.end() || !ids->second.isDictionary())
+    return {};
+  const auto& byOldId = ids->second.asDictionary();
+  const auto it = byOldId.find(std::to_string(oldId));
+  return it != byOldId.end() && it->second.isString() ? it->second.asString() : std::string();
+}
+
+std::shared_ptr<VXDatabaseUser> VXClassicMigrationHandler::lastLoggedInUser() {
+  const auto& info = migrationInfo_.asDictionary();
+  const auto it = info.find(VXMigrationInfoDBLastLoggedInUser);
+  if (it == info.end() || !it->second.isString())
+    return nullptr;
+  auto user = VXDatabaseUser::findByObjectId(it->second.asString());
+  return user ? *user : nullptr;
+}
+
 void VXClassicMigrationHandler::resetMigration() {
   VXSettings::settings()->set(settings::kestravonClassicMigrationVersion, platform::Value());
 }
@@ -137,6 +166,8 @@ bool VXClassicMigrationHandler::migrateDatabase() {
         "The stores already hold data; the old database is not imported over them"));
     return false;
   }
+  // Reminders of the old installation's schedule would name data that is about to be replaced.
+  platform::LocalNotificationCenter::sharedCenter()->cancelAllLocalNotifications();
   VXSettings::settings()->set(settings::classicImportRunning, true);
   platform::UserDefaults::standardUserDefaults()->synchronize();
   VXDatabase::cleanUp();
@@ -198,5 +229,9 @@ std::vector<VXClassicMigrationWorkerClass> VXClassicMigrationHandler::defaultWor
       VXClassicMigrationWorker<VXClassicMigrationWorkerSettings>(),
       VXClassicMigrationWorker<VXClassicMigrationWorkerDBVoices>(),
       VXClassicMigrationWorker<VXClassicMigrationWorkerDBUser>(),
+      VXClassicMigrationWorker<VXClassicMigrationWorkerSocialNetworkCredentials>(),
+      VXClassicMigrationWorker<VXClassicMigrationWorkerDBWorkout>(),
+      VXClassicMigrationWorker<VXClassicMigrationWorkerDBSession>(),
+      VXClassicMigrationWorker<VXClassicMigrationWorkerDBGeoImage>(),
   };
 }

@@ -17,6 +17,7 @@ class DispatchQueue;
 }
 
 class VXClassicMigrationHandler;
+class VXDatabaseUser;
 
 inline constexpr const char* kVXClassicMigrationErrorDomain =
     "com.kestravon.ios.kestravon.classicMigration";
@@ -83,6 +84,8 @@ class VXClassicMigrationHandler : public platform::Object {
   // Reported to the delegate on the main queue; the run goes on.
   void errorOccuredWithError(const platform::Error& error);
   void resetMigration();
+  // The imported user who was logged in; nullptr when there is none.
+  std::shared_ptr<VXDatabaseUser> lastLoggedInUser();
   sqlite3* initializeOldDatabase();
 
   std::shared_ptr<VXClassicMigrationDelegate> delegate() const { return delegate_; }
@@ -91,6 +94,10 @@ class VXClassicMigrationHandler : public platform::Object {
   }
   // Touched by the workers on the import queue only, one at a time.
   platform::Value& migrationInfo() { return migrationInfo_; }
+  // One of the id maps of migrationInfo: old row id to the new record's objectId.
+  void addToMigrationInfoObjectId(const char* map, const std::string& objectId, std::int64_t oldId);
+  // Empty when the old row was not imported.
+  std::string migratedObjectId(const char* map, std::int64_t oldId) const;
   sqlite3* databaseConnection() const { return connection_; }
   // Unix milliseconds, two calendar months before the handler was created.
   std::int64_t sessionsMigrationTimeStamp() const { return sessionsMigrationTimeStamp_; }

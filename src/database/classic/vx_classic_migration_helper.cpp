@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -12,6 +14,19 @@ bool isNumeric(sqlite3_stmt* statement, int column) {
 }
 
 }  // namespace
+
+void VXClassicStatementFinalizer::operator()(sqlite3_stmt* statement) const {
+  sqlite3_finalize(statement);
+}
+
+VXClassicStatement VXClassicMigrationHelper::prepare(sqlite3* connection, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  return VXClassicStatement(statement);
+}
 
 std::optional<std::string> VXClassicMigrationHelper::fetchString(sqlite3_stmt* statement,
                                                                  int column) {
@@ -23,12 +38,39 @@ std::optional<std::string> VXClassicMigrationHelper::fetchString(sqlite3_stmt* s
 }
 
 std::int64_t VXClassicMigrationHelper::fetchInt64(sqlite3_stmt* statement, int column) {
-  return isNumeric(statement, column) ? sqlite3_column_int64(statement, column) : 0;
+  return fetchOptionalInt64(statement, column).value_or(0);
 }
 
 double VXClassicMigrationHelper::fetchDouble(sqlite3_stmt* statement, int column) {
+  return fetchOptionalDouble(statement, column).value_or(0.0);
+}
+
+std::optional<std::int64_t> VXClassicMigrationHelper::fetchOptionalInt64(sqlite3_stmt* statement,
+                                                                         int column) {
   if (!isNumeric(statement, column))
-    return 0.0;
+    return std::nullopt;
+  return sqlite3_column_int64(statement, column);
+}
+
+std::optional<double> VXClassicMigrationHelper::fetchOptionalDouble(sqlite3_stmt* statement,
+                                                                    int column) {
+  if (!isNumeric(statement, column))
+    return std::nullopt;
   const double v = sqlite3_column_double(statement, column);
-  return std::isfinite(v) ? v : 0.0;
+  if (!std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+std::int32_t VXClassicMigrationHelper::clampedInt32(double value) {
+  if (std::isnan(value))
+    return 0;
+  return static_cast<std::int32_t>(
+      std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                 static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+}
+
+std::int64_t VXClassicMigrationHelper::millisFromSeconds(double seconds) {
+  const double ms = std::trunc(seconds * 1000.0);
+  return std::isfinite(ms) && std::fabs(ms) < 9.2e18 ? static_cast<std::int64_t>(ms) : 0;
 }

@@ -85,16 +85,13 @@ void VXClassicMigrationWorkerDBUser::migrateDatabase(sqlite3* connection) {
       user->setRestingHeartRate(resting);
 
     const auto objectId = user->objectId();
-    auto& info = h->migrationInfo().mutableDictionary();
-    auto& ids = info[VXMigrationInfoDBUserIds];
-    if (!ids.isDictionary())
-      ids = platform::Value(platform::Dictionary{});
-    ids.mutableDictionary()[std::to_string(H::fetchInt64(stmt, 0))] = platform::Value(objectId);
+    h->addToMigrationInfoObjectId(VXMigrationInfoDBUserIds, objectId, H::fetchInt64(stmt, 0));
     if (auto status = user->save(); !status)
       continue;
 
     if (user->globalId() != 0 && loggedIn) {
-      info[VXMigrationInfoDBLastLoggedInUser] = platform::Value(objectId);
+      h->migrationInfo().mutableDictionary()[VXMigrationInfoDBLastLoggedInUser] =
+          platform::Value(objectId);
       platform::Dictionary state;
       state["lastLoggedInUserId"] = platform::Value(objectId);
       stateStorage.stateDictionary()["VXUserModule"] = platform::Value(std::move(state));

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "src/database/classic/vx_classic_migration_handler.h"
+
+struct sqlite3_stmt;
 
 // Brings the old file's schema and defaults keys up to version 36.
 class VXClassicMigrationWorkerDBUpdateOldSqliteVersion : public VXClassicMigrationWorkerBase {
@@ -50,4 +56,78 @@ class VXClassicMigrationWorkerDBUser : public VXClassicMigrationWorkerBase {
  public:
   using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
   void migrateDatabase(sqlite3* connection) override;
+};
+
+// The logged-in user's Facebook token into the secret store and the token cache; the old
+// Twitter credentials are dropped.
+class VXClassicMigrationWorkerSocialNetworkCredentials : public VXClassicMigrationWorkerBase {
+ public:
+  using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
+  void migrateDatabase(sqlite3* connection) override;
+};
+
+class VXDatabaseWorkout;
+
+// The workouts the user made (none from the server, no defaults).
+class VXClassicMigrationWorkerDBWorkout : public VXClassicMigrationWorkerBase {
+ public:
+  using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
+  void migrateDatabase(sqlite3* connection) override;
+
+ private:
+  std::shared_ptr<VXDatabaseWorkout> migrateWorkoutRow(sqlite3* connection, sqlite3_stmt* row);
+  // nullptr when the interval query fails (reported) or the workout has no intervals.
+  std::shared_ptr<VXDatabaseWorkout> migrateIntervalWorkout(sqlite3* connection, sqlite3_stmt* row);
+};
+
+class VXDatabaseSession;
+class VXDatabaseUser;
+
+// Sessions never uploaded and those of the last two months, with their GPS and heart-rate
+// traces, linked to the imported users and workouts.
+class VXClassicMigrationWorkerDBSession : public VXClassicMigrationWorkerBase {
+ public:
+  // Sessions are saved this many at a time.
+  static constexpr std::size_t kSaveBatchSize = 50;
+
+  using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
+  void migrateDatabase(sqlite3* connection) override;
+
+  // Old feeling -1..4 to the new scale; anything else is 0.
+  static std::int64_t feelingForOldFeeling(std::int64_t feeling);
+  // Rows of the session in the table; 0 for none, -1 when the count cannot be made.
+  static std::int64_t traceCountForTable(sqlite3* connection,
+                                         const char* table,
+                                         std::int64_t oldSessionId);
+
+ private:
+  // nullptr for a row that is skipped.
+  std::shared_ptr<VXDatabaseSession> migrateSessionRow(sqlite3* connection, sqlite3_stmt* row);
+  void migrateGPSTraceForSession(sqlite3* connection,
+                                 VXDatabaseSession& session,
+                                 std::int64_t oldSessionId);
+  void migrateHeartrateTraceForSession(sqlite3* connection,
+                                       VXDatabaseSession& session,
+                                       std::int64_t oldSessionId);
+  void linkWorkout(VXDatabaseSession& session, std::int64_t oldWorkoutId);
+  std::shared_ptr<VXDatabaseUser> userForOldId(std::int64_t oldUserId);
+  void writeMetrics(VXDatabaseSession& session,
+                    const std::shared_ptr<VXDatabaseUser>& user,
+                    std::optional<double> storedCalories);
+  void saveBatch(std::vector<std::shared_ptr<VXDatabaseSession>>& batch);
+
+  std::map<std::string, std::shared_ptr<VXDatabaseUser>> users_;
+  bool metricsMissingLogged_ = false;
+};
+
+// Session photos, for sessions that were imported.
+class VXClassicMigrationWorkerDBGeoImage : public VXClassicMigrationWorkerBase {
+ public:
+  using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
+  void migrateDatabase(sqlite3* connection) override;
+
+  // A name that stays inside the photo folder when joined to it: no separator, not "." or "..".
+  static bool isPlainFileName(const std::string& name);
+  // Documents/"images".
+  static std::string getImageDirectory();
 };

@@ -1,7 +1,9 @@
 #include "src/database/migration/vx_migration_handler.h"
 
+#include <filesystem>
 #include <mutex>
 
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/user_defaults.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/logging/vx_logging_service.h"
@@ -10,6 +12,7 @@
 namespace {
 
 constexpr const char* kOldLaunchCounterKey = "NumberOfAppLaunches";
+constexpr const char* kDownloadedStoryRunCatalogue = "storyrun_metadata.json";
 
 struct Remover {
   std::mutex mutex;
@@ -36,6 +39,12 @@ void VXMigrationHandler::setStoryRunCatalogueRemover(std::function<void()> remov
   auto& r = storyRunRemover();
   std::lock_guard lock(r.mutex);
   r.remove = std::move(remover);
+}
+
+void VXMigrationHandler::removeDownloadedStoryRunCatalogue() {
+  std::error_code ec;
+  std::filesystem::remove(
+      std::filesystem::path(platform::documentsDirectory()) / kDownloadedStoryRunCatalogue, ec);
 }
 
 void VXMigrationHandler::createMigrations() {

@@ -16,6 +16,9 @@ class VXMigrationHandler : public VXMigrationBaseHandler {
   // Removes the downloaded story-run catalogue; the story module supplies it at start-up.
   // Without it migration 1 fails (and is tried again at the next launch).
   static void setStoryRunCatalogueRemover(std::function<void()> remover);
+  // What start-up installs until the story module exists: deletes the catalogue copy older
+  // versions downloaded, Documents/"storyrun_metadata.json"; a missing file is fine.
+  static void removeDownloadedStoryRunCatalogue();
 
   int latestMigrationVersion() const override { return 2; }
   void createMigrations() override;

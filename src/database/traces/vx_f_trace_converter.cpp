@@ -15,7 +15,7 @@ namespace {
 constexpr float kKphPerMps = 3.6f;
 constexpr float kMpsPerKph = 1.0f / 3.6f;
 
-// Values beyond a field keep the low bits of the integer; NaN stores 0.
+// NaN stores 0.
 std::int64_t clampedToInt64(double value) {
   if (std::isnan(value))
     return 0;
@@ -29,8 +29,15 @@ std::int64_t rounded(double value) {
 std::int64_t truncated(double value) {
   return clampedToInt64(std::trunc(value));
 }
+// Values beyond a field's range store its nearest end, never their low bits (a heart rate of
+// 300 from a faulty strap would otherwise read as 44).
+template <typename Int>
+Int clampedTo(std::int64_t value) {
+  return static_cast<Int>(std::clamp<std::int64_t>(value, std::numeric_limits<Int>::min(),
+                                                   std::numeric_limits<Int>::max()));
+}
 std::uint8_t signalByte(float fraction) {
-  return static_cast<std::uint8_t>(rounded(static_cast<double>(fraction * 100.0f)));
+  return clampedTo<std::uint8_t>(rounded(static_cast<double>(fraction * 100.0f)));
 }
 
 const char* kindName(VXTraceKind kind) {
@@ -134,9 +141,9 @@ void VXFTraceConverter::appendLocationRecord(platform::Data& out,
   record.horizontalAccuracy = p.gpsHorizontalAccuracy();
   record.speedKmh = p.speed() * kKphPerMps;
   record.sessionDuration = p.sessionDuration();
-  record.sessionDistance = static_cast<std::int32_t>(rounded(p.sessionDistance()));
-  record.sessionElevationGain = static_cast<std::int16_t>(truncated(p.sessionElevationGain()));
-  record.sessionElevationLoss = static_cast<std::int16_t>(truncated(p.sessionElevationLoss()));
+  record.sessionDistance = clampedTo<std::int32_t>(rounded(p.sessionDistance()));
+  record.sessionElevationGain = clampedTo<std::int16_t>(truncated(p.sessionElevationGain()));
+  record.sessionElevationLoss = clampedTo<std::int16_t>(truncated(p.sessionElevationLoss()));
   record.appendTo(out);
 }
 
@@ -146,9 +153,9 @@ void VXFTraceConverter::appendElevationRecord(platform::Data& out,
   Converter::appendFloat(out, p.elevation());
   Converter::appendInt8(out, static_cast<std::int8_t>(p.sourceType()));
   Converter::appendInt(out, p.sessionDuration());
-  Converter::appendInt(out, static_cast<std::int32_t>(rounded(p.sessionDistance())));
-  Converter::appendShort(out, static_cast<std::int16_t>(rounded(p.sessionElevationGain())));
-  Converter::appendShort(out, static_cast<std::int16_t>(rounded(p.sessionElevationLoss())));
+  Converter::appendInt(out, clampedTo<std::int32_t>(rounded(p.sessionDistance())));
+  Converter::appendShort(out, clampedTo<std::int16_t>(rounded(p.sessionElevationGain())));
+  Converter::appendShort(out, clampedTo<std::int16_t>(rounded(p.sessionElevationLoss())));
 }
 
 void VXFTraceConverter::appendSpeedRecord(platform::Data& out, const VXSessionSpeedProtocol& p) {
@@ -157,16 +164,16 @@ void VXFTraceConverter::appendSpeedRecord(platform::Data& out, const VXSessionSp
   out.push_back(static_cast<std::uint8_t>(p.sourceType()));
   out.push_back(signalByte(p.signalStrength()));
   Converter::appendInt(out, p.sessionDuration());
-  Converter::appendInt(out, static_cast<std::int32_t>(rounded(p.sessionDistance())));
+  Converter::appendInt(out, clampedTo<std::int32_t>(rounded(p.sessionDistance())));
 }
 
 void VXFTraceConverter::appendHeartRateRecord(platform::Data& out,
                                               const VXSessionHeartRateProtocol& p) {
   Converter::appendLongLong(out, p.unixTimestamp());
-  out.push_back(static_cast<std::uint8_t>(p.heartRate()));
+  out.push_back(clampedTo<std::uint8_t>(p.heartRate()));
   out.push_back(signalByte(p.signalStrength()));
   Converter::appendInt(out, p.sessionDuration());
-  Converter::appendInt(out, static_cast<std::int32_t>(rounded(p.sessionDistance())));
+  Converter::appendInt(out, clampedTo<std::int32_t>(rounded(p.sessionDistance())));
 }
 
 void VXFTraceConverter::readLocationRecord(const std::uint8_t* r, VXSessionLocationProtocol& p) {

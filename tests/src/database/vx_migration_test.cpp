@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "src/database/migration/vx_migration_handler.h"
@@ -244,6 +247,34 @@ TEST_F(VXMigrationTest, AppMigrationsFromEachStartingPoint) {
     EXPECT_EQ(stored(), c.storedAfter) << c.what;
     EXPECT_EQ(delegate->events.empty() ? "" : delegate->events.back(), c.last) << c.what;
   }
+}
+
+// What start-up installs: the catalogue copy goes, so the update's first launch ends with
+// both migrations done and none is tried again.
+TEST_F(VXMigrationTest, StartUpRemoverDeletesTheDownloadedCatalogueCopy) {
+  const auto documents = std::filesystem::path(platform::documentsDirectory());
+  const auto copy = documents / "storyrun_metadata.json";
+  const auto other = documents / "storyrun_other.json";
+  for (bool fileThere : {true, false}) {
+    SCOPED_TRACE(fileThere ? "with the copy" : "without it");
+    VXSettings::clearAll();
+    delegate->events.clear();
+    VXSettings::settings()->set(settings::numberOfAppLaunches, 4);
+    storeVersion(0);
+    if (fileThere)
+      std::ofstream(copy) << "{}";
+    std::ofstream(other) << "{}";
+    VXMigrationHandler::setStoryRunCatalogueRemover(
+        &VXMigrationHandler::removeDownloadedStoryRunCatalogue);
+    auto handler = VXMigrationBaseHandler::create<VXMigrationHandler>();
+    runToEnd(*handler);
+    EXPECT_EQ(delegate->events.back(), "succeeded");
+    EXPECT_EQ(stored(), 2);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_FALSE(handler->migrationNeeded());
+  }
+  std::filesystem::remove(other);
 }
 
 TEST_F(VXMigrationTest, OldLaunchCounterMovesIntoTheSettings) {

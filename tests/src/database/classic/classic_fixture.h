@@ -85,6 +85,16 @@ class ClassicImportTest : public DatabaseTest {
     return rows;
   }
   static bool prepares(const std::string& sql) { return query(sql + " LIMIT 0").empty(); }
+  // Runs statements that return no rows on the old file.
+  static void exec(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(oldDatabasePath().c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+  }
 
   // Runs the handler to its end on the main loop.
   void runToEnd(const std::shared_ptr<VXClassicMigrationHandler>& handler,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/property_list.h"
+#include "platform/notifications/local_notification_center.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/database/classic/vx_classic_migration_workers.h"
 #include "src/database/objects/vx_database_user.h"
@@ -154,6 +156,30 @@ TEST_F(ClassicImportTest, VoicesWorkerWritesTheVoiceListOfDownloadedVoices) {
   EXPECT_TRUE(d.at("400").asDictionary().at("isAvailableLocally").boolValue());
   EXPECT_EQ(d.at("500").asDictionary().at("version").integerValue(), 4);
   EXPECT_FALSE(d.at("500").asDictionary().at("isAvailableLocally").boolValue());
+}
+
+// Step 2 of a run cancels what the old installation scheduled; a refused run keeps it.
+TEST_F(ClassicImportTest, ARunCancelsScheduledLocalNotifications) {
+  platform::LocalNotificationCenter::resetSharedCenter();
+  auto center = platform::LocalNotificationCenter::sharedCenter();
+  auto schedule = [&] {
+    auto reminder = std::make_shared<platform::LocalNotification>();
+    reminder->setFireDate(platform::Date(platform::Clock::current().now() + 86400));
+    reminder->setAlertBody("Training day");
+    center->scheduleLocalNotification(reminder);
+  };
+  loadFixture("classic_v36.sql");
+  schedule();
+  auto user = VXDatabaseUser::createObject();
+  ASSERT_TRUE(user->save());
+  runToEnd(VXClassicMigrationHandler::createWithWorkers({}), false);  // refused: error 9
+  EXPECT_EQ(center->scheduledLocalNotifications().size(), 1u);
+
+  ASSERT_TRUE(user->deleteObject());
+  delegate->errors.clear();
+  runToEnd(VXClassicMigrationHandler::createWithWorkers({}));
+  EXPECT_TRUE(center->scheduledLocalNotifications().empty());
+  platform::LocalNotificationCenter::resetSharedCenter();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "src/database/traces/vx_trace_objects.h"
 #include "src/framework/encoding/converter.h"
 
@@ -291,4 +293,31 @@ TEST(VXTraceObjectsTest, CopiesAreIndependent) {
   EXPECT_EQ(p->latitude(), 48.5f);
   p->save();
   EXPECT_EQ(p->latitude(), 48.5f);
+}
+
+TEST(VXFTraceConverterTest, ValuesPastAFieldAreClampedNotCutToTheirLowBits) {
+  auto h = VXTraceHeartRate::createObject();
+  h->setHeartRate(300);
+  h->setSignalStrength(3.0f);
+  h->setSessionDistance(3e9f);
+  auto low = VXTraceHeartRate::createObject();
+  low->setHeartRate(-5);
+  low->setSignalStrength(-1.0f);
+  low->setSessionDistance(-3e9f);
+  std::vector<std::shared_ptr<VXTraceHeartRate>> rates{h, low};
+  Data data = VXFTraceConverter::dataForHeartRateTrace(rates);
+  EXPECT_EQ(data[4 + 8], 255);
+  EXPECT_EQ(data[4 + 9], 255);
+  EXPECT_EQ(Converter::intAt(data.data() + 4 + 14), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(data[4 + 18 + 8], 0);
+  EXPECT_EQ(data[4 + 18 + 9], 0);
+  EXPECT_EQ(Converter::intAt(data.data() + 4 + 18 + 14), std::numeric_limits<std::int32_t>::min());
+
+  auto p = sampleLocation();
+  p->setSessionElevationGain(40000.0f);
+  p->setSessionElevationLoss(-40000.0f);
+  std::vector<std::shared_ptr<VXTraceLocation>> points{p};
+  data = VXFTraceConverter::dataForGPSTrace(points);
+  EXPECT_EQ(Converter::shortAt(data.data() + 4 + 34), 32767);
+  EXPECT_EQ(Converter::shortAt(data.data() + 4 + 36), -32768);
 }
