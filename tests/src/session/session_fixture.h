@@ -88,6 +88,15 @@ class SessionModuleTest : public DatabaseTest {
   }
   virtual void extraModules(const std::shared_ptr<VXFramework>&) {}
   virtual VXFramework::ModuleList modules() { return {users, module}; }
+  // The notifications of these names as they come, by name.
+  std::vector<platform::ObserverToken> record(std::vector<std::string>& into,
+                                              std::initializer_list<const char*> names) {
+    std::vector<platform::ObserverToken> tokens;
+    for (const char* name : names)
+      tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+          name, nullptr, [&into, name](const platform::Notification&) { into.push_back(name); }));
+    return tokens;
+  }
 
   std::string statePath() const {
     return (std::filesystem::path(platform::documentsDirectory()) / "states.plist").string();

@@ -1,0 +1,12 @@
+#include "src/sensors/vx_sensor.h"
+
+#include <cmath>
+
+std::optional<std::int64_t> VXSensor::accumWheelRevolutions() const {
+  auto it = additionalSensorValues_.find("accumWheelRevolutions");
+  if (it == additionalSensorValues_.end() || !it->second.isNumber())
+    return std::nullopt;
+  if (it->second.isReal() && !std::isfinite(it->second.doubleValue()))
+    return std::nullopt;
+  return it->second.integerValue();
+}
