@@ -271,6 +271,11 @@ std::optional<Path> VXChartTiledSeriesView::pathForSeriesWithSize(Size size,
     return path;
   }
   const float width = static_cast<float>(size.width);
+  // The walk reaches a line width past the tile on both sides, so the joins
+  // and caps near its edges are those of the whole line and tiles drawn apart
+  // meet without seams.
+  const double margin = std::max(1.0, lineWidth_);
+  const Rect walk(tile.minX() - margin, tile.minY(), tile.width() + 2 * margin, tile.height());
   return tilePath(
       values->size(),
       [&](size_t i) {
@@ -278,7 +283,7 @@ std::optional<Path> VXChartTiledSeriesView::pathForSeriesWithSize(Size size,
         float x = width * (static_cast<float>(v.positionValue) - minP) / span;
         return Point{x, yOf(v)};
       },
-      tile);
+      walk);
 }
 
 std::optional<std::pair<double, double>> VXChartTiledSeriesView::valuesOfSeriesAtX(int x) {
