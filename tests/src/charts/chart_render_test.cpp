@@ -7,6 +7,7 @@
 #include "src/charts/vx_chart.h"
 #include "src/charts/vx_chart_rendering_engine.h"
 #include "src/charts/vx_chart_tiled_series_view.h"
+#include "src/charts/vx_pie_chart.h"
 #include "tests/src/charts/chart_fakes.h"
 #include "tests/src/charts/chart_test_util.h"
 
@@ -77,6 +78,40 @@ TEST_F(ChartRenderTest, LineWithZonesSegmentsAndAxis) {
     }());
   chart->setXAxis(axis);
   EXPECT_TRUE(matchesChartReference(picture(), "line_zones_segments_axis.png"));
+}
+
+class ZoneShares : public VXPieChartDataSource {
+ public:
+  std::uint64_t numberOfSlicesInPieChart(VXPieChart&) override { return 6; }
+  double pieChartValueForSliceAtIndex(VXPieChart&, std::uint64_t i) override {
+    static const double shares[] = {5, 12, 30, 28, 15, 10};
+    return shares[i];
+  }
+  std::optional<Color> pieChartColorForSliceAtIndex(VXPieChart&, std::uint64_t i) override {
+    static const Color colors[] = {Color::rgba(0.6, 0.6, 0.6), Color::rgba(0.3, 0.6, 1),
+                                   Color::rgba(0.3, 0.8, 0.4), Color::rgba(1, 0.8, 0.2),
+                                   Color::rgba(1, 0.5, 0.2),   Color::rgba(0.9, 0.2, 0.2)};
+    return colors[i];
+  }
+};
+
+TEST_F(ChartRenderTest, PieRingWithTheLargestZoneAtTheBottom) {
+  // As the heart-rate page shows its zones.
+  auto shares = std::make_shared<ZoneShares>();
+  auto pie = VXPieChart::pieChartWithFrame(Rect(0, 0, 120, 120));
+  pie->setBackgroundColor(Color::rgba(0.1, 0.11, 0.14));
+  pie->setDataSource(shares);
+  pie->setStrokeWidth(15);
+  pie->setSelectedOffsetRadius(6);
+  pie->setPieRadius(pie->pieRadius() - 6);
+  pie->setSelectedSliceAngle(180);
+  pie->setAnimationSpeed(1);
+  pie->selectSliceAtIndex(2);
+  pie->reloadData();
+  settle();
+  EXPECT_EQ(pie->selectedSliceIndex(), 2);
+  pie->layoutIfNeeded();
+  EXPECT_TRUE(matchesChartReference(pie->snapshotImage(2)->bitmap(), "pie_ring.png"));
 }
 
 }  // namespace
