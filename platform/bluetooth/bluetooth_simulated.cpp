@@ -367,6 +367,11 @@ void SimulatedPeripheral::dropConnection() {
         bluetoothError(kCBErrorConnectionTimeout, "The connection has timed out unexpectedly."));
 }
 
+void SimulatedPeripheral::closeConnection() {
+  if (auto radio = radio_.lock())
+    radio->disconnectAll(sharedAs<SimulatedPeripheral>(), std::nullopt);
+}
+
 bool SimulatedPeripheral::isConnected() const {
   auto radio = radio_.lock();
   if (!radio)

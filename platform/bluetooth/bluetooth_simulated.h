@@ -78,6 +78,8 @@ class SimulatedPeripheral : public Object {
   void failNextOperation(Error error) { nextFailure_ = std::move(error); }
   // The link drops (a supervision time-out) but the device stays in range.
   void dropConnection();
+  // The device ends the link itself; the central learns of it without an error.
+  void closeConnection();
 
   bool isConnected() const;
   // Sends a notification to every central that subscribed to it.

@@ -230,6 +230,9 @@ void YBTCentral::centralManagerDidDiscoverPeripheral(
     h->centralDidDiscoverPeripheral(*this, peripheral, advertisementData, RSSI);
   if (connectingPeripherals_.count(peripheral) || connectedPeripherals_.count(peripheral))
     return;
+  // A link still being torn down is connected anew only once its disconnect is in.
+  if (peripheral->state() != platform::PeripheralState::kDisconnected)
+    return;
   bool connect = true;
   if (h) {
     auto answer = h->centralShouldConnectToPeripheralWithIdentifier(

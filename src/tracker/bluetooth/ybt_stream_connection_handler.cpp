@@ -281,9 +281,11 @@ void VXBluetoothStreamConnectionOperation::timedOut() {
     finish();
     return;
   }
+  // The answer is settled first (it is delivered later, on the main queue), so the
+  // handler's reaction to the time-out cannot turn it into a cancellation.
+  deliver(std::nullopt, error);
   if (auto handler = connectionHandler_.lock())
     handler->operationDidTimeOut(*this, error);
-  deliver(std::nullopt, error);
 }
 
 void VXBluetoothStreamConnectionOperation::cancel() {
