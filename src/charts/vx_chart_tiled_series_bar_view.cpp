@@ -361,7 +361,10 @@ bool VXChartTiledSeriesBarView::gestureRecognizerShouldRequireFailureOf(GestureR
       deselectBarAtPositionValue(selectedPositionValue_);
     selectedPositionValue_ = position;
     selectBarAtPositionValue(position, kVXChartAnnotationTouch);
-    return true;
+    // The bar's tap goes ahead without waiting for the chart's own, so it is
+    // recognized and reports the selection (a waiting tap would fail once the
+    // chart's tap is recognized).
+    return false;
   }
   // A miss: above a short bar, between bars or outside them.
   deselectAndReport();
