@@ -95,6 +95,12 @@ void YBTCentral::start() {
   if (pendingRelease_) {
     platform::RunLoop::main().cancel(*pendingRelease_);
     pendingRelease_.reset();
+    // The kept manager reports no new state: scan as a fresh one would.
+    std::weak_ptr<YBTCentral> weak = sharedAs<YBTCentral>();
+    platform::RunLoop::main().post([weak] {
+      if (auto self = weak.lock())
+        self->startScan();
+    });
   }
   if (manager_)
     return;
