@@ -29,7 +29,8 @@ VXAutoPauseModule::VXAutoPauseModule()
   minimumHorizontalGPSAccuracyToDetectAutopause_ = current->get(settings::minGpsAccuracyEnter);
   setup();
   settingsTokens_.push_back(current->addObserverForSetting(
-      settings::autoPauseEnabled, std::function<void(bool)>([this](bool e) { setAutoPauseEnabled(e); })));
+      settings::autoPauseEnabled,
+      std::function<void(bool)>([this](bool e) { setAutoPauseEnabled(e); })));
   settingsTokens_.push_back(current->addObserverForSetting(
       settings::minGpsAccuracyEnter, std::function<void(std::int32_t)>([this](std::int32_t v) {
         minimumHorizontalGPSAccuracyToDetectAutopause_ = v;
