@@ -12,6 +12,27 @@ const VXChartValueList& emptyList() {
   return empty;
 }
 
+// The samples whose value passes; the very list when all do (nothing changed,
+// so nothing is copied).
+template <typename Keep>
+VXChartValueList keepWhere(const VXChartValueList& input, Keep keep) {
+  if (!input)
+    return emptyList();
+  const auto& in = *input;
+  size_t first = 0;
+  while (first < in.size() && keep(in[first].floatValue()))
+    ++first;
+  if (first == in.size())
+    return input;
+  VXChartValues out;
+  out.reserve(in.size() - 1);
+  out.insert(out.end(), in.begin(), in.begin() + static_cast<std::ptrdiff_t>(first));
+  for (size_t i = first + 1; i < in.size(); ++i)
+    if (keep(in[i].floatValue()))
+      out.push_back(in[i]);
+  return makeValueList(std::move(out));
+}
+
 // Values sorted ascending as floats (none reads as 0).
 std::vector<float> sortedFloatValues(const VXChartValues& values) {
   std::vector<float> sorted;
@@ -123,12 +144,7 @@ VXChartValueList VXChartFilterIgnoredValue::process(const VXChartValueList& inpu
   if (!input)
     return emptyList();
   float ignored = ignoredValue_ ? static_cast<float>(*ignoredValue_) : 0.f;
-  VXChartValues out;
-  out.reserve(input->size());
-  for (const auto& v : *input)
-    if (v.floatValue() != ignored)
-      out.push_back(v);
-  return makeValueList(std::move(out));
+  return keepWhere(input, [ignored](float f) { return f != ignored; });
 }
 
 // --- min-max ---
@@ -145,16 +161,7 @@ std::shared_ptr<VXChartFilterMinMaxValue> VXChartFilterMinMaxValue::filterWithMi
 VXChartValueList VXChartFilterMinMaxValue::keepBetween(const VXChartValueList& input,
                                                        float min,
                                                        float max) {
-  if (!input)
-    return emptyList();
-  VXChartValues out;
-  out.reserve(input->size());
-  for (const auto& v : *input) {
-    float f = v.floatValue();
-    if (min <= f && f <= max)
-      out.push_back(v);
-  }
-  return makeValueList(std::move(out));
+  return keepWhere(input, [min, max](float f) { return min <= f && f <= max; });
 }
 
 VXChartValueList VXChartFilterMinMaxValue::process(const VXChartValueList& input) const {

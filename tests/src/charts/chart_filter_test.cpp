@@ -36,7 +36,7 @@ TEST(ChartFilterTest, CutsAsDocumented) {
       {"iqr 5/0 on 100", VXChartFilterInterquartileRange::filterWithPercentCutOffTop(5, 0),
        distinct(100), 95, false},
       {"iqr 5/0 on 19", VXChartFilterInterquartileRange::filterWithPercentCutOffTop(5, 0),
-       distinct(19), 19, false},
+       distinct(19), 19, true},  // nothing cut: nothing copied
       {"iqr 60/40", VXChartFilterInterquartileRange::filterWithPercentCutOffTop(60, 40),
        distinct(30), 30, true},
       {"percent 90 on 100", VXChartFilterPercentRange::filterWithPercentRange(90), distinct(100),
@@ -51,6 +51,8 @@ TEST(ChartFilterTest, CutsAsDocumented) {
        distinct(10), 10, true},
       {"min-max 29..241", VXChartFilterMinMaxValue::filterWithMinValue(29, 241),
        samples({28, 29, 241, 242, kNaN}), 2, false},
+      {"ignored 0, none there", VXChartFilterIgnoredValue::filterWithIgnoredValue(0.0),
+       samples({1, 2}), 2, true},
       {"ignored 0", VXChartFilterIgnoredValue::filterWithIgnoredValue(0.0),
        samples({0, 1, kNaN, 0, 2}), 3, false},
   };
