@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,13 +192,13 @@ TEST_F(UserModuleLifeTest, AfterLoginAndLogoutNoSecretIsInAnyFileOrLeftInTheSecr
 TEST_F(UserModuleLifeTest, ANewUserFromAnotherThreadBecomesCurrentOnTheMainThread) {
   auto user = formUser(VXLoginTypeEmail, "worker@example.com", "pw-123456");
   user->setGlobalId(99);
-  bool returned = false;
+  std::atomic<bool> returned{false};
   std::thread worker([&] {
     module->changeCurrentUserToNewUser(user);
     returned = true;
     platform::RunLoop::main().wakeUp();
   });
-  ASSERT_TRUE(waitFor([&] { return returned; }));
+  ASSERT_TRUE(waitFor([&] { return returned.load(); }));
   worker.join();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].onMainThread);
