@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "platform/foundation/app_home.h"
+#include "platform/foundation/time_zone.h"
 #include "src/database/core/vx_user_secrets.h"
 #include "src/network/client/vx_server_operation.h"
 #include "tests/src/user/user_module_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace kv::test {
 namespace {
@@ -162,6 +164,27 @@ TEST_F(UserModuleLifeTest, TwoAnonymousStartsReuseOneLocalRecord) {
   EXPECT_TRUE(first->genderIsMale());
   EXPECT_EQ(first->loginType(), VXLoginTypeUndefined);
   ASSERT_TRUE(first->birthday());
+}
+
+TEST_F(UserModuleLifeTest, TheDefaultUserTurnsTwelveTomorrowInTimeZoneIndependentDays) {
+  struct Case {
+    double now;
+    double birthday;
+  };
+  // 2023-11-14 23:13 at GMT+1 -> 2011-11-15; 2023-01-31 13:00 at GMT+1 -> 2011-02-01.
+  const Case cases[] = {{1700000000, 1321315200}, {1675166400, 1296518400}};
+  {
+    ScopedEnv zone("TZ", "Etc/GMT-1");
+    platform::TimeZone::resetSystemTimeZone();
+    for (const auto& c : cases) {
+      clock->setWallTime(c.now);
+      auto user = module->defaultUser();
+      EXPECT_TRUE(user->isTransient());
+      EXPECT_EQ(user->birthday(), platform::Date(c.birthday)) << c.now;
+      EXPECT_EQ(user->globalId(), 0u);
+    }
+  }
+  platform::TimeZone::resetSystemTimeZone();
 }
 
 TEST_F(UserModuleLifeTest, AfterLoginAndLogoutNoSecretIsInAnyFileOrLeftInTheSecretStore) {
