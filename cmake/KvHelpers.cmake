@@ -191,3 +191,17 @@ function(kv_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
   _kv_speedups(${name} bench)
 endfunction()
+
+# kv_tool_inputs(VAR TOOL LIBS...): what a build step that runs the program TOOL
+# (named in its COMMAND, which builds TOOL first) depends on: TOOL's own objects and
+# the archives of LIBS, the libraries whose code decides what it writes. A DEPENDS on
+# TOOL itself would rerun the step whenever TOOL relinks, and it relinks with every
+# change to Foundation: rendering the icons and the demo tiles then took longer than
+# rebuilding the rest.
+function(kv_tool_inputs var tool)
+  set(inputs $<TARGET_OBJECTS:${tool}>)
+  foreach(lib IN LISTS ARGN)
+    list(APPEND inputs $<TARGET_FILE:${lib}>)
+  endforeach()
+  set(${var} ${inputs} PARENT_SCOPE)
+endfunction()
