@@ -41,10 +41,11 @@ function(kv_add_backend name)
 endfunction()
 
 # Precompiled headers: the standard library, with GoogleTest and GoogleMock for test
-# code. Each library has its own (their private dependencies bring flags such as
-# -D_REENTRANT that a shared one would not match); test programs share one, and so
-# do benchmarks. A target whose options differ from its shared header fails loudly
-# (-Winvalid-pch) rather than silently compiling without it.
+# code. Test programs share one, and so do benchmarks. Libraries share one per set of
+# compile flags (_kv_share_library_pchs): most have the same, while a few get flags
+# such as -D_REENTRANT or -pthread from their pkg-config dependencies, which a header
+# built without them would not match. A target whose options differ from its shared
+# header fails loudly (-Winvalid-pch) rather than silently compiling without it.
 set(KV_PCH_STD
   <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
   <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex>
@@ -69,9 +70,103 @@ function(_kv_pch_target name)
     file(WRITE ${stub} "// Builds the shared precompiled header.\n")
   endif()
   add_library(${name} OBJECT ${stub})
-  target_link_libraries(${name} PRIVATE Threads::Threads)
   target_precompile_headers(${name} PRIVATE ${KV_PCH_STD} ${ARGN})
 endfunction()
+
+# _kv_library_pch_flags(TARGET): records the flags of TARGET that its precompiled
+# header must match: its own compile options and definitions, and those its linked
+# targets pass on. Runs at the end of the library's folder, where the imported targets
+# of its dependencies (pkg-config's, which are local to a folder) are visible. Of the
+# macros, only reserved names (_REENTRANT, _GLIBCXX_DEBUG, ...) count: the headers of
+# the standard library look at no others, and GCC accepts a header built without a
+# macro it never mentions.
+function(_kv_library_pch_flags target)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  foreach(var options definitions queue)
+    if(NOT ${var})
+      set(${var})
+    endif()
+  endforeach()
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen OR item MATCHES "^\\$<LINK_ONLY:")
+      continue()  # a private dependency of a dependency: linked, not compiled against
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^\\$<")
+      list(APPEND options ${item})  # cannot follow it: let it keep the library apart
+    elseif(TARGET ${item})
+      foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS LINK_LIBRARIES)
+        get_target_property(value ${item} INTERFACE_${property})
+        if(value)
+          if(property STREQUAL "COMPILE_OPTIONS")
+            list(APPEND options ${value})
+          elseif(property STREQUAL "COMPILE_DEFINITIONS")
+            list(APPEND definitions ${value})
+          else()
+            list(APPEND queue ${value})
+          endif()
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES options)
+  set(reserved)
+  foreach(definition IN LISTS definitions)
+    # A definition under a condition, $<$<CONFIG:Debug>:NAME>, by the name it defines.
+    string(REGEX REPLACE "^(\\$<.*:)?-D" "" name "${definition}")
+    string(REGEX REPLACE "^\\$<.*:" "" name "${name}")
+    if(name MATCHES "^_")
+      list(APPEND reserved ${definition})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES reserved)
+  set(definitions ${reserved})
+  set_property(GLOBAL APPEND PROPERTY KV_PCH_LIBRARIES ${target})
+  set_property(GLOBAL PROPERTY KV_PCH_OPTIONS_${target} "${options}")
+  set_property(GLOBAL PROPERTY KV_PCH_DEFINITIONS_${target} "${definitions}")
+endfunction()
+
+# _kv_share_library_pchs(): at the end of the project, one precompiled header for each
+# set of libraries with the same flags; a library alone with its flags builds its own.
+function(_kv_share_library_pchs)
+  get_property(libraries GLOBAL PROPERTY KV_PCH_LIBRARIES)
+  set(groups)
+  foreach(library IN LISTS libraries)
+    get_property(options GLOBAL PROPERTY KV_PCH_OPTIONS_${library})
+    get_property(definitions GLOBAL PROPERTY KV_PCH_DEFINITIONS_${library})
+    string(MD5 group "${options}|${definitions}")
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+    endif()
+    list(APPEND members_${group} ${library})
+  endforeach()
+  set(index 0)
+  foreach(group IN LISTS groups)
+    list(LENGTH members_${group} count)
+    list(GET members_${group} 0 first)
+    if(count EQUAL 1)
+      target_precompile_headers(${first} PRIVATE ${KV_PCH_STD})
+      continue()
+    endif()
+    math(EXPR index "${index} + 1")
+    set(pch kv_pch_library${index})
+    _kv_pch_target(${pch})
+    get_property(options GLOBAL PROPERTY KV_PCH_OPTIONS_${first})
+    get_property(definitions GLOBAL PROPERTY KV_PCH_DEFINITIONS_${first})
+    target_compile_options(${pch} PRIVATE ${options})
+    target_compile_definitions(${pch} PRIVATE ${definitions})
+    foreach(library IN LISTS members_${group})
+      target_precompile_headers(${library} REUSE_FROM ${pch})
+    endforeach()
+  endforeach()
+endfunction()
+if(KV_PCH)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _kv_share_library_pchs)
+endif()
 
 # _kv_speedups(TARGET KIND): PCH and unity build of a target; KIND is library, test
 # or bench.
@@ -80,18 +175,20 @@ function(_kv_speedups target kind)
     if(kind STREQUAL "test")
       if(NOT TARGET kv_pch_test)
         _kv_pch_target(kv_pch_test <gtest/gtest.h> <gmock/gmock.h>)
-        target_link_libraries(kv_pch_test PRIVATE GTest::gtest GTest::gmock)
+        target_link_libraries(kv_pch_test PRIVATE Threads::Threads GTest::gtest GTest::gmock)
         target_compile_options(kv_pch_test PRIVATE ${KV_TEST_COMPILE_OPTIONS})
       endif()
       target_precompile_headers(${target} REUSE_FROM kv_pch_test)
     elseif(kind STREQUAL "bench")
       if(NOT TARGET kv_pch_bench)
         _kv_pch_target(kv_pch_bench <benchmark/benchmark.h>)
-        target_link_libraries(kv_pch_bench PRIVATE benchmark::benchmark)
+        target_link_libraries(kv_pch_bench PRIVATE Threads::Threads benchmark::benchmark)
       endif()
       target_precompile_headers(${target} REUSE_FROM kv_pch_bench)
     else()
-      target_precompile_headers(${target} PRIVATE ${KV_PCH_STD})
+      # Grouped once the folder has set all of the library's options.
+      # (A deferred call expands its arguments when it runs: EVAL fixes the name now.)
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL _kv_library_pch_flags [[${target}]])")
     endif()
   endif()
   if(KV_UNITY)
