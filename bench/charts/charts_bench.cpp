@@ -84,41 +84,45 @@ void BM_FullUpdateThreeSessions(benchmark::State& state) {
 }
 BENCHMARK(BM_FullUpdateThreeSessions)->Unit(benchmark::kMillisecond);
 
-// One 256 x 256 tile at scale 2 of a 10,800-point line over `width` points.
+// A 10,800-point line over `width` points, 256 high, and its middle tile.
+struct LineTileSetup {
+  explicit LineTileSetup(double width)
+      : width(width), tile(std::floor(width / 2 / 256) * 256, 0, 256, 256) {
+    auto s = line(0, session(140, 25));
+    s->setRenderedValues(s->values());
+    series = s;
+    view = VXChartTiledSeriesView::viewForSeries(s, {width, 256});
+    view->positionValuesUpdated();
+  }
+  double width;
+  Rect tile;
+  VXChartSeriesPtr series;
+  VXChartTiledSeriesViewPtr view;
+};
+
+// One 256 x 256 tile at scale 2, drawn as the tiled layer draws it.
 void BM_LineTile(benchmark::State& state) {
-  const double width = static_cast<double>(state.range(0));
-  auto s = line(0, session(140, 25));
-  s->setRenderedValues(s->values());
-  auto view = VXChartTiledSeriesView::viewForSeries(s, {width, 256});
-  view->positionValuesUpdated();
-  const Rect tile(std::floor(width / 2 / 256) * 256, 0, 256, 256);
+  LineTileSetup setup(static_cast<double>(state.range(0)));
   for (auto _ : state) {
-    auto ctx = platform::graphics::Context::createImageContext(tile.size, 2, false);
-    ctx->translateCTM(-tile.minX(), 0);
-    ctx->clipToRect(tile);
+    auto ctx = platform::graphics::Context::createImageContext(setup.tile.size, 2, false);
+    ctx->translateCTM(-setup.tile.minX(), 0);
+    ctx->clipToRect(setup.tile);
     platform::graphics::pushContext(ctx);
-    view->drawRect(tile);
+    setup.view->drawRect(setup.tile);
     platform::graphics::popContext();
     benchmark::DoNotOptimize(ctx->bitmap().pixel(0, 0));
   }
 }
-// A long chart (about 40 points per tile) and the whole line in one tile.
-BENCHMARK(BM_LineTile)->Arg(1600 * 4)->Arg(256)->Unit(benchmark::kMillisecond);
+// About 64, 432 and all 10,800 points in the tile.
+BENCHMARK(BM_LineTile)->Arg(43200)->Arg(6400)->Arg(256)->Unit(benchmark::kMillisecond);
 
 // The tile's stretch of path alone (the walk from the first value and the mapping).
 void BM_LineTilePath(benchmark::State& state) {
-  const double width = static_cast<double>(state.range(0));
-  auto s = line(0, session(140, 25));
-  s->setRenderedValues(s->values());
-  auto view = VXChartTiledSeriesView::viewForSeries(s, {width, 256});
-  view->positionValuesUpdated();
-  const Rect tile(std::floor(width / 2 / 256) * 256, 0, 256, 256);
-  for (auto _ : state) {
-    auto path = view->pathForSeriesWithSize({width, 256}, tile);
-    benchmark::DoNotOptimize(path);
-  }
+  LineTileSetup setup(static_cast<double>(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(setup.view->pathForSeriesWithSize({setup.width, 256}, setup.tile));
 }
-BENCHMARK(BM_LineTilePath)->Arg(1600 * 4)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineTilePath)->Arg(43200)->Arg(6400)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 // The empty tile: its bitmap and context, what every tile costs before drawing.
 void BM_EmptyTile(benchmark::State& state) {

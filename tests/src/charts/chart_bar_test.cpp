@@ -198,6 +198,14 @@ TEST_F(ChartBarTest, PhasesSpanUntilTheNextValue) {
   EXPECT_EQ(view->phaseLayers().objectAtIndex(1)->frame(), Rect(100, 100, 200, 100));
   EXPECT_EQ(view->phaseLayers().objectAtIndex(2)->frame(), Rect(300, 50, 100, 150));
   EXPECT_EQ(view->phaseLayers().objectAtIndex(2)->backgroundColor(), Color::blueColor());
+  // Fading is no animation a phase runs: it takes its height at once.
+  s->setAnimation(VXChartSeriesAnimation::animationOfType(1, 0.5));
+  s->setInitialMinPhaseHeight(4);
+  chart->updateChart();
+  view = std::dynamic_pointer_cast<VXChartTiledSeriesPhaseView>(engine().seriesViews().at(0));
+  chart->layoutIfNeeded();
+  view->layoutIfNeeded();
+  EXPECT_EQ(view->phaseLayers().objectAtIndex(1)->frame(), Rect(100, 100, 200, 100));
   EXPECT_EQ(view->phaseLayerForRect(Rect(150, 20, 1, 1), false), nullptr);
   EXPECT_EQ(view->phaseLayerForRect(Rect(150, 20, 1, 1), true),
             view->phaseLayers().objectAtIndex(1));
