@@ -360,6 +360,42 @@ TEST_F(TarvoServiceTest, AnotherTrackersTokenDropsTheLinkBeforeAnythingPersonalI
   EXPECT_EQ(mismatches.size(), 1u);
 }
 
+TEST_F(TarvoServiceTest, BluetoothOffAndOnAgainReconnects) {
+  ASSERT_TRUE(connect());
+  radio->setState(platform::CentralManagerState::kPoweredOff);
+  pump(0.5);
+  EXPECT_FALSE(service->isTarvoReady());
+  EXPECT_EQ(service->currentlyConnectedDevice()->state(), kVXDeviceStateDisconnected);
+  std::optional<platform::Error> error;
+  service->vibrate({}, [&](auto& e) { error = e; });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 1);
+  radio->setState(platform::CentralManagerState::kPoweredOn);
+  ASSERT_TRUE(pumpUntil([&] { return service->isTarvoReady(); }, 10));
+}
+
+TEST_F(TarvoServiceTest, BusyWhileCommandsRunOnlyOnceConnected) {
+  service->startWithHardwareDeviceId(std::string(kTrackerId));
+  bool sawCountDuringSequence = false;
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        if (service->busyCount() > 0) {
+          sawCountDuringSequence = true;
+          EXPECT_FALSE(service->isBusy());
+        }
+        return service->isTarvoReady();
+      },
+      10));
+  EXPECT_TRUE(sawCountDuringSequence);
+  script.answers[4] = {TrackerScript::Bytes(10, 1), 0.5};
+  bool done = false;
+  service->getUser([&](auto&, auto&) { done = true; });
+  EXPECT_TRUE(service->isBusy());
+  ASSERT_TRUE(pumpUntil([&] { return done; }, 3));
+  EXPECT_FALSE(service->isBusy());
+  EXPECT_EQ(service->busyCount(), 0);
+}
+
 TEST_F(TarvoServiceTest, StopEndsInStateZeroAfterTheDisconnect) {
   ASSERT_TRUE(connect());
   service->stop();

@@ -50,7 +50,11 @@ class RecordingServiceHandler : public YBTCentralServiceHandling {
     ++disconnects;
     return std::nullopt;
   }
+  void scanningForPeripheralsTimedOut() override {
+    timeOuts.push_back(platform::Clock::current().monotonic());
+  }
   int handOvers = 0, connects = 0, disconnects = 0;
+  std::vector<double> timeOuts;
   std::shared_ptr<KeepingHandler> handler;
 };
 
@@ -227,6 +231,30 @@ TEST_F(YBTCentralTest, DeviceInformationThatNeverArrivesReconnectsTheService) {
   ASSERT_TRUE(pumpUntil([&] { return service->isTarvoReady(); }, 10));
   EXPECT_EQ(script.commands(), (std::vector<int>{2, 6, 56}));
   service->stop();
+  pump(1);
+}
+
+TEST_F(YBTCentralTest, ScanTimeOutFiresEveryPeriodWithoutAdvertisements) {
+  radio->remove(tracker->peripheral());
+  auto handler = std::make_shared<RecordingServiceHandler>();
+  auto central = trackerCentral(handler);
+  central->start();
+  pump(0.1);
+  double start = platform::Clock::current().monotonic();
+  pump(45);
+  ASSERT_EQ(handler->timeOuts.size(), 2u);
+  EXPECT_NEAR(handler->timeOuts[0] - start, 20.0, 0.2);
+  EXPECT_NEAR(handler->timeOuts[1] - handler->timeOuts[0], 20.0, 0.05);
+  // Advertisements keep restarting it.
+  auto handler2 = std::make_shared<RecordingServiceHandler>();
+  central->stop();
+  radio->add(tracker->peripheral());
+  auto other = YBTCentral::create(handler2);
+  other->addDiscoveredService(platform::ble::kTrackerService);
+  other->start();
+  pump(45);
+  EXPECT_TRUE(handler2->timeOuts.empty());
+  other->stop();
   pump(1);
 }
 
