@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/image.h"
+#include "platform/graphics/text.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/units/vx_unit_converter.h"
@@ -132,6 +133,23 @@ TEST_F(PickersTest, WidthAndAlignment) {
   EXPECT_EQ(row->textAlignment(), platform::graphics::TextAlignment::Right);
   // One wheel: the unit label starts 10 points right of half the wheel's width.
   EXPECT_DOUBLE_EQ(wheels.rightDescLabel()->frame().minX(), 160 + 25 + 10);
+
+  // Two wheels: the left label ends 10 points before the widest average, the
+  // right one starts 10 points after the widest maximum.
+  auto hr = make<VXHeartRatePickerView>();
+  auto& hw = *hr->pickerView();
+  auto valueFont = VXStyleSheet::globalStyleSheet()->pickerValueFont()->font();
+  auto rowRect = [&](int c) {
+    auto view = hw.viewForRow(selected(*hr, c), c);
+    return view->convertRectToView(view->bounds(), &hw);
+  };
+  EXPECT_NEAR(hw.leftDescLabel()->frame().maxX(),
+              rowRect(0).maxX() - platform::graphics::sizeWithFont("228", valueFont).width - 10,
+              0.01);
+  EXPECT_NEAR(hw.rightDescLabel()->frame().minX(),
+              rowRect(2).minX() + platform::graphics::sizeWithFont("229", valueFont).width + 10,
+              0.01);
+  EXPECT_NEAR(hw.leftDescLabel()->center().y, hw.bounds().midY(), 0.5);
 
   auto d = make<VXDurationPickerView>();
   d->setType(1);
