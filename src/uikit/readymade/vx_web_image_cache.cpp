@@ -5,11 +5,11 @@
 #include "src/framework/resources/vx_url_image_loader.h"
 
 std::shared_ptr<VXWebImageCache> VXWebImageCache::sharedCache() {
-  static std::shared_ptr<VXWebImageCache> shared = [] {
-    auto loader = VXURLImageLoader::withRelativeCachePath("WebImageCache");
-    return std::make_shared<VXWebImageCache>(std::move(loader));
-  }();
-  return shared;
+  // Kept to the end of the process: its loader's workers must not be torn down
+  // while other static objects go.
+  static const auto* shared = new std::shared_ptr<VXWebImageCache>(
+      std::make_shared<VXWebImageCache>(VXURLImageLoader::withRelativeCachePath("WebImageCache")));
+  return *shared;
 }
 
 VXWebImageCache::VXWebImageCache(std::shared_ptr<VXURLImageLoader> loader)

@@ -597,6 +597,20 @@ TEST_F(WebImageCacheTest, AReusedViewNeverShowsItsOldImage) {
   EXPECT_EQ(colourOf(*view), 0xff0000ffu);
 }
 
+TEST_F(WebImageCacheTest, TheSharedCacheLivesUnderCaches) {
+  auto shared = VXWebImageCache::sharedCache();
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared, VXWebImageCache::sharedCache());
+  auto view = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 8, 8));
+  Loaded loaded;
+  shared->removeImageForURL(server.url("/a.png"));
+  shared->setImageWithURL(view, server.url("/a.png"), placeholder, record(loaded));
+  wait(loaded);
+  EXPECT_TRUE(loaded.image);
+  shared->removeImageForURL(server.url("/a.png"));
+  shared->removeImageForURL("not a url");
+}
+
 TEST_F(WebImageCacheTest, AViewThatIsGoneIsLeftAlone) {
   Loaded loaded;
   {
