@@ -79,7 +79,7 @@ void VXClassicMigrationWorkerDBGeoImage::migrateDatabase(sqlite3* connection) {
     image->setFileSize(H::clampedInt32(H::fetchDouble(row, kFileSize)));
     image->setUnixTimestamp(H::millisFromSeconds(H::fetchDouble(row, kTimestamp)));
     image->setSessionDuration(H::clampedInt32(H::fetchDouble(row, kDuration)));
-    image->setSessionDistance(static_cast<float>(H::fetchDouble(row, kDistance)));
+    image->setSessionDistance(H::fetchFloat(row, kDistance));
     image->setLocation(
         platform::Location(H::fetchDouble(row, kLatitude), H::fetchDouble(row, kLongitude)));
     image->setGlobalGeoImageId(H::fetchInt64(row, kGlobalImageId));

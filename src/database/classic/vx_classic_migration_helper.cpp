@@ -45,6 +45,17 @@ double VXClassicMigrationHelper::fetchDouble(sqlite3_stmt* statement, int column
   return fetchOptionalDouble(statement, column).value_or(0.0);
 }
 
+float VXClassicMigrationHelper::fetchFloat(sqlite3_stmt* statement, int column) {
+  return clampedFloat(fetchDouble(statement, column));
+}
+
+float VXClassicMigrationHelper::clampedFloat(double value) {
+  if (std::isnan(value))
+    return 0;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(value, -kMax, kMax));
+}
+
 std::optional<std::int64_t> VXClassicMigrationHelper::fetchOptionalInt64(sqlite3_stmt* statement,
                                                                          int column) {
   if (!isNumeric(statement, column))

@@ -23,7 +23,7 @@ void writeCount(platform::Data& trace, std::int32_t count) {
   std::copy(bytes.begin(), bytes.end(), trace.begin());
 }
 
-// The rows of one session in one trace table, read by `read` into `trace` after its count.
+// The rows of one session in one trace table, read by `read` into the trace after its count.
 // nullopt when the query cannot be prepared.
 template <typename Read>
 std::optional<std::int32_t> readTraceRows(sqlite3* connection,
@@ -31,8 +31,9 @@ std::optional<std::int32_t> readTraceRows(sqlite3* connection,
                                           std::int64_t oldSessionId,
                                           std::int64_t expected,
                                           std::size_t recordSize,
-                                          platform::Data& trace,
+                                          VXClassicOldTrace& out,
                                           Read read) {
+  platform::Data& trace = out.data;
   auto rows = H::prepare(connection, sql);
   if (!rows)
     return std::nullopt;
@@ -43,10 +44,11 @@ std::optional<std::int32_t> readTraceRows(sqlite3* connection,
   trace.reserve(4 + static_cast<std::size_t>(std::min(expected, kMaxReserved)) * recordSize);
   trace.resize(4);
   std::int32_t count = 0;
+  out.count = 0;
   while (count < std::numeric_limits<std::int32_t>::max() &&
          sqlite3_step(rows.get()) == SQLITE_ROW) {
     read(rows.get());
-    ++count;
+    out.count = ++count;
   }
   writeCount(trace, count);
   return count;
@@ -69,38 +71,36 @@ std::int64_t VXClassicMigrationWorkerDBSession::traceCountForTable(sqlite3* conn
   return H::fetchInt64(count.get(), 0);
 }
 
-void VXClassicMigrationWorkerDBSession::migrateGPSTraceForSession(sqlite3* connection,
-                                                                  VXDatabaseSession& session,
-                                                                  std::int64_t oldSessionId) {
-  auto h = handler();
+std::optional<VXClassicOldTrace> VXClassicMigrationWorkerDBSession::gpsTraceForOldSession(
+    sqlite3* connection,
+    std::int64_t oldSessionId) {
+  VXClassicOldTrace trace;
   const auto expected = traceCountForTable(connection, "gps_data", oldSessionId);
-  if (!h || expected <= 0)
-    return;
-  platform::Data trace;
+  if (expected <= 0)
+    return trace;
   VXTraceLocation point;
-  bool first = true;
-  float startLatitude = 0, startLongitude = 0;
   auto read = [&](sqlite3_stmt* row) {
-    point.setLongitude(static_cast<float>(H::fetchDouble(row, 0)));
-    point.setLatitude(static_cast<float>(H::fetchDouble(row, 1)));
-    point.setElevation(static_cast<float>(H::fetchDouble(row, 2)));
-    point.setSessionDistance(static_cast<float>(H::fetchDouble(row, 4)));
+    point.setLongitude(H::fetchFloat(row, 0));
+    point.setLatitude(H::fetchFloat(row, 1));
+    point.setElevation(H::fetchFloat(row, 2));
+    point.setSessionDistance(H::fetchFloat(row, 4));
     point.setSessionDuration(H::clampedInt32(H::fetchDouble(row, 5)));
-    point.setSpeed(static_cast<float>(H::fetchDouble(row, 6)));
-    point.setSessionElevationGain(static_cast<float>(H::fetchDouble(row, 7)));
-    point.setSessionElevationLoss(static_cast<float>(H::fetchDouble(row, 8)));
+    point.setSpeed(H::fetchFloat(row, 6));
+    point.setSessionElevationGain(H::fetchFloat(row, 7));
+    point.setSessionElevationLoss(H::fetchFloat(row, 8));
     point.setUnixTimestamp(H::fetchInt64(row, 10));
     // A missing accuracy is an unknown one.
-    point.setGpsHorizontalAccuracy(static_cast<float>(
+    point.setGpsHorizontalAccuracy(H::clampedFloat(
         H::fetchOptionalDouble(row, 11).value_or(VXGPSTraceRecord::kInvalidAccuracy)));
-    point.setGpsVerticalAccuracy(static_cast<float>(
+    point.setGpsVerticalAccuracy(H::clampedFloat(
         H::fetchOptionalDouble(row, 12).value_or(VXGPSTraceRecord::kInvalidAccuracy)));
-    VXFTraceConverter::appendLocationRecord(trace, point);
-    if (first) {
-      startLatitude = point.latitude();
-      startLongitude = point.longitude();
-      first = false;
+    VXFTraceConverter::appendLocationRecord(trace.data, point);
+    if (trace.count == 0) {
+      trace.firstLatitude = point.latitude();
+      trace.firstLongitude = point.longitude();
     }
+    trace.lastLatitude = point.latitude();
+    trace.lastLongitude = point.longitude();
   };
   const auto count = readTraceRows(
       connection,
@@ -108,15 +108,54 @@ void VXClassicMigrationWorkerDBSession::migrateGPSTraceForSession(sqlite3* conne
       "speedInMeterPerSecond, upward_in_meter, downward_in_meter, gps_unix_timestamp,"
       "unix_timestamp, h_accuracy, v_accuracy FROM gps_data WHERE session_id = ?",
       oldSessionId, expected, VXTraceRecordSize(VXTraceKind::Location), trace, read);
-  if (!count) {
+  if (!count)
+    return std::nullopt;
+  return trace;
+}
+
+std::optional<VXClassicOldTrace> VXClassicMigrationWorkerDBSession::heartRateTraceForOldSession(
+    sqlite3* connection,
+    std::int64_t oldSessionId) {
+  VXClassicOldTrace trace;
+  const auto expected = traceCountForTable(connection, "heartrate", oldSessionId);
+  if (expected <= 0)
+    return trace;
+  VXTraceHeartRate point;
+  auto read = [&](sqlite3_stmt* row) {
+    point.setUnixTimestamp(H::millisFromSeconds(H::fetchDouble(row, 0)));
+    point.setHeartRate(H::clampedInt32(H::fetchDouble(row, 1)));
+    point.setSignalStrength(H::fetchFloat(row, 2));
+    point.setSessionDuration(H::clampedInt32(H::fetchDouble(row, 3)));
+    point.setSessionDistance(H::fetchFloat(row, 4));
+    VXFTraceConverter::appendHeartRateRecord(trace.data, point);
+  };
+  const auto count = readTraceRows(
+      connection,
+      "SELECT timestamp, heartrate, signal_strength, duration, distance FROM heartrate WHERE "
+      "session_id = ?",
+      oldSessionId, expected, VXTraceRecordSize(VXTraceKind::HeartRate), trace, read);
+  if (!count)
+    return std::nullopt;
+  return trace;
+}
+
+void VXClassicMigrationWorkerDBSession::migrateGPSTraceForSession(sqlite3* connection,
+                                                                  VXDatabaseSession& session,
+                                                                  std::int64_t oldSessionId) {
+  auto h = handler();
+  if (!h)
+    return;
+  const auto trace = gpsTraceForOldSession(connection, oldSessionId);
+  if (!trace) {
     h->errorOccuredWithError(
         h->errorWithCode(VXClassicMigrationErrorGPSData, "Error selecting gps_data: %s"));
     return;
   }
-  auto info = session.locationInfo();
-  if (!info || *count == 0)
+  auto info = trace->count > 0 ? session.locationInfo() : nullptr;
+  if (!info)
     return;
-  if (auto stored = info->addLocationTraceData(trace, static_cast<std::uint64_t>(*count));
+  if (auto stored =
+          info->addLocationTraceData(trace->data, static_cast<std::uint64_t>(trace->count));
       !stored) {
     h->errorOccuredWithError(stored.error());
     return;
@@ -125,10 +164,10 @@ void VXClassicMigrationWorkerDBSession::migrateGPSTraceForSession(sqlite3* conne
   auto last = VXDatabaseLocation::createObject();
   if (!start || !last)
     return;
-  start->setLatitude(startLatitude);
-  start->setLongitude(startLongitude);
-  last->setLatitude(point.latitude());
-  last->setLongitude(point.longitude());
+  start->setLatitude(trace->firstLatitude);
+  start->setLongitude(trace->firstLongitude);
+  last->setLatitude(trace->lastLatitude);
+  last->setLongitude(trace->lastLongitude);
   info->setStartLocation(start);
   info->setLastLocation(last);
 }
@@ -137,32 +176,19 @@ void VXClassicMigrationWorkerDBSession::migrateHeartrateTraceForSession(sqlite3*
                                                                         VXDatabaseSession& session,
                                                                         std::int64_t oldSessionId) {
   auto h = handler();
-  const auto expected = traceCountForTable(connection, "heartrate", oldSessionId);
-  if (!h || expected <= 0)
+  if (!h)
     return;
-  platform::Data trace;
-  VXTraceHeartRate point;
-  auto read = [&](sqlite3_stmt* row) {
-    point.setUnixTimestamp(H::millisFromSeconds(H::fetchDouble(row, 0)));
-    point.setHeartRate(H::clampedInt32(H::fetchDouble(row, 1)));
-    point.setSignalStrength(static_cast<float>(H::fetchDouble(row, 2)));
-    point.setSessionDuration(H::clampedInt32(H::fetchDouble(row, 3)));
-    point.setSessionDistance(static_cast<float>(H::fetchDouble(row, 4)));
-    VXFTraceConverter::appendHeartRateRecord(trace, point);
-  };
-  const auto count = readTraceRows(
-      connection,
-      "SELECT timestamp, heartrate, signal_strength, duration, distance FROM heartrate WHERE "
-      "session_id = ?",
-      oldSessionId, expected, VXTraceRecordSize(VXTraceKind::HeartRate), trace, read);
-  if (!count) {
+  const auto trace = heartRateTraceForOldSession(connection, oldSessionId);
+  if (!trace) {
     h->errorOccuredWithError(h->errorWithCode(VXClassicMigrationErrorHeartRateData,
                                               "Error selecting heartrate_data: %s"));
     return;
   }
-  auto info = session.heartRateInfo();
-  if (!info || *count == 0)
+  auto info = trace->count > 0 ? session.heartRateInfo() : nullptr;
+  if (!info)
     return;
-  if (auto stored = info->addHeartRateTraceData(trace, static_cast<std::uint64_t>(*count)); !stored)
+  if (auto stored =
+          info->addHeartRateTraceData(trace->data, static_cast<std::uint64_t>(trace->count));
+      !stored)
     h->errorOccuredWithError(stored.error());
 }

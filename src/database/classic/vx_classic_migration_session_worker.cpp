@@ -168,15 +168,15 @@ std::shared_ptr<VXDatabaseSession> VXClassicMigrationWorkerDBSession::migrateSes
   }
   session->setSportType(H::fetchInt64(row, kSportType));
   session->setGlobalId(std::max<std::int64_t>(0, H::fetchInt64(row, kGlobalId)));
-  session->setDistance(static_cast<float>(H::fetchDouble(row, kDistance)));
+  session->setDistance(H::fetchFloat(row, kDistance));
   session->setDuration(H::clampedInt32(static_cast<double>(H::fetchInt64(row, kDuration))));
   session->setManuallyEntered(H::fetchInt64(row, kManuallyEntered) == 1);
 
   if (auto speed = session->speedInfo())
-    speed->setMaxSpeed(static_cast<float>(H::fetchDouble(row, kMaxSpeed)));
+    speed->setMaxSpeed(H::fetchFloat(row, kMaxSpeed));
   if (auto location = session->locationInfo()) {
-    location->setElevationGain(static_cast<float>(H::fetchDouble(row, kUpward)));
-    location->setElevationLoss(static_cast<float>(H::fetchDouble(row, kDownward)));
+    location->setElevationGain(H::fetchFloat(row, kUpward));
+    location->setElevationLoss(H::fetchFloat(row, kDownward));
   }
   if (auto info = session->additionInfo()) {
     const auto temperature = H::fetchOptionalDouble(row, kTemperature);
@@ -191,8 +191,8 @@ std::shared_ptr<VXDatabaseSession> VXClassicMigrationWorkerDBSession::migrateSes
   if (auto live = session->liveTrackingInfo())
     live->setLiveTrackingEnabled(platform::Value(H::fetchInt64(row, kLiveTracking) == 1));
   if (auto heartRate = session->heartRateInfo()) {
-    if (const double avg = H::fetchDouble(row, kAvgHeartRate); avg > 0)
-      heartRate->setAvgHeartRate(static_cast<float>(avg));
+    if (const float avg = H::fetchFloat(row, kAvgHeartRate); avg > 0)
+      heartRate->setAvgHeartRate(avg);
     if (const double max = H::fetchDouble(row, kMaxHeartRate); max >= 1)
       heartRate->setMaxHeartRate(H::clampedInt32(std::trunc(max)));
     heartRate->setHeartRateZoneBegin(H::clampedInt32(H::fetchDouble(row, kZoneBegin)));

@@ -54,8 +54,8 @@ void VXClassicMigrationWorkerDBUser::migrateDatabase(sqlite3* connection) {
     // Goes to the secret store, never into the user's store.
     if (auto v = H::fetchString(stmt, 5))
       user->setPassword(*v);
-    user->setWeightInKg(static_cast<float>(H::fetchDouble(stmt, 6)));
-    user->setHeightInCm(static_cast<float>(H::fetchDouble(stmt, 7)));
+    user->setWeightInKg(H::fetchFloat(stmt, 6));
+    user->setHeightInCm(H::fetchFloat(stmt, 7));
     user->setGenderIsMale(H::fetchInt64(stmt, 8) == 1);
     if (auto v = H::fetchString(stmt, 9))
       user->setFirstName(*v);

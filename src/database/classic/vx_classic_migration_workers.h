@@ -83,6 +83,14 @@ class VXClassicMigrationWorkerDBWorkout : public VXClassicMigrationWorkerBase {
 class VXDatabaseSession;
 class VXDatabaseUser;
 
+// One trace built from an old trace table: the record count, then the records.
+struct VXClassicOldTrace {
+  platform::Data data;
+  std::int32_t count = 0;
+  // Of the first and the last GPS row.
+  float firstLatitude = 0, firstLongitude = 0, lastLatitude = 0, lastLongitude = 0;
+};
+
 // Sessions never uploaded and those of the last two months, with their GPS and heart-rate
 // traces, linked to the imported users and workouts.
 class VXClassicMigrationWorkerDBSession : public VXClassicMigrationWorkerBase {
@@ -99,6 +107,12 @@ class VXClassicMigrationWorkerDBSession : public VXClassicMigrationWorkerBase {
   static std::int64_t traceCountForTable(sqlite3* connection,
                                          const char* table,
                                          std::int64_t oldSessionId);
+  // The session's rows of gps_data and heartrate in the trace files' layouts, values past a
+  // field clamped; a count of 0 without rows, nullopt when the rows cannot be selected.
+  static std::optional<VXClassicOldTrace> gpsTraceForOldSession(sqlite3* connection,
+                                                                std::int64_t oldSessionId);
+  static std::optional<VXClassicOldTrace> heartRateTraceForOldSession(sqlite3* connection,
+                                                                      std::int64_t oldSessionId);
 
  private:
   // nullptr for a row that is skipped.

@@ -81,7 +81,7 @@ std::shared_ptr<VXDatabaseWorkout> VXClassicMigrationWorkerDBWorkout::migrateWor
       // Seconds per kilometre.
       if (time == 0)
         return nullptr;
-      return VXDatabaseWorkout::createPaceWorkoutWithSpeed(static_cast<float>(1000.0 / time));
+      return VXDatabaseWorkout::createPaceWorkoutWithSpeed(H::clampedFloat(1000.0 / time));
     case kDistance:
       if (distance == 0)
         return nullptr;
@@ -127,7 +127,7 @@ std::shared_ptr<VXDatabaseWorkout> VXClassicMigrationWorkerDBWorkout::migrateInt
   }
   sqlite3_bind_int64(intervals.get(), 1, H::fetchInt64(row, kWorkoutId));
   while (sqlite3_step(intervals.get()) == SQLITE_ROW) {
-    const auto value = static_cast<float>(H::fetchDouble(intervals.get(), 2));
+    const float value = H::fetchFloat(intervals.get(), 2);
     if (value == 0)
       continue;
     const auto intensity = H::fetchInt64(intervals.get(), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/foundation/clock.h"
 #include "src/database/classic/vx_classic_migration_workers.h"
@@ -338,6 +339,48 @@ TEST_F(ClassicSessionImportTest, ManySessionsAllReachTheStoresAcrossBatches) {
       ++withTrace;
   }
   EXPECT_EQ(withTrace, 120);
+}
+
+// Numbers no field can hold end at the field's nearest end; nothing is cut to its low bits.
+TEST_F(ClassicSessionImportTest, AbsurdNumbersAreClampedToTheirFields) {
+  loadFixture("classic_v36.sql");
+  exec("DELETE FROM session_data; DELETE FROM gps_data; DELETE FROM heartrate;");
+  exec("INSERT INTO session_data (session_id, global_session_id, start_timestamp, end_timestamp, "
+       "distance, duration, max_speed, temperature, max_heart_rate, kCal) VALUES (1, 0, "
+       "1388534400000, 1388538000000, 1e300, 1e20, -1e300, 1e300, 1e12, 1e15)");
+  exec("INSERT INTO gps_data (session_id, longitude, latitude, altitude, distanceInMeter, "
+       "session_timestamp, speedInMeterPerSecond, upward_in_meter, downward_in_meter, "
+       "unix_timestamp, h_accuracy, v_accuracy) VALUES (1, 1e300, -1e300, 'x', 1e300, -1e300, "
+       "1e300, 1e6, -1e6, 'y', 1e300, NULL)");
+  exec("INSERT INTO heartrate (session_id, timestamp, heartrate, signal_strength, duration, "
+       "distance) VALUES (1, 1e300, -1e300, 1e300, 1e300, -1e300)");
+  handler = VXClassicMigrationHandler::createWithWorkers(
+      {VXClassicMigrationWorker<VXClassicMigrationWorkerDBSession>()});
+  runToEnd(handler);
+  EXPECT_TRUE(delegate->errors.empty());
+  auto s = sessionStartingAt(1388534400000);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->duration(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(s->distance(), std::numeric_limits<float>::max());
+  EXPECT_EQ(s->calories(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(s->heartRateInfo()->maxHeartRate(), std::numeric_limits<std::int32_t>::max());
+  auto gps = s->locationInfo()->locationTrace()->locations();
+  ASSERT_TRUE(gps && gps->size() == 1u);
+  const auto& p = *gps->front();
+  EXPECT_EQ(p.longitude(), std::numeric_limits<float>::max());
+  EXPECT_EQ(p.elevation(), 0.0f);
+  EXPECT_EQ(p.unixTimestamp(), 0);
+  EXPECT_EQ(p.sessionDistance(), static_cast<float>(std::numeric_limits<std::int32_t>::max()));
+  EXPECT_EQ(p.sessionDuration(), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(p.sessionElevationGain(), 32767.0f);
+  EXPECT_EQ(p.sessionElevationLoss(), -32768.0f);
+  EXPECT_EQ(p.gpsHorizontalAccuracy(), 254.0f);
+  EXPECT_EQ(p.gpsVerticalAccuracy(), -1.0f);  // none
+  auto beats = s->heartRateInfo()->heartRateTrace()->heartRates();
+  ASSERT_TRUE(beats && beats->size() == 1u);
+  EXPECT_EQ(beats->front()->unixTimestamp(), 0);
+  EXPECT_EQ(beats->front()->heartRate(), 0);
+  EXPECT_EQ(beats->front()->signalStrength(), 2.55f);
 }
 
 TEST_F(ClassicSessionImportTest, WithoutMetricsCaloriesComeOnlyFromTheOldFile) {
