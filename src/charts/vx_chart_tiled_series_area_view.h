@@ -12,6 +12,7 @@ class VXChartTiledSeriesAreaView : public VXChartTiledSeriesView {
   static std::shared_ptr<VXChartTiledSeriesAreaView> viewForSeries(const VXChartSeriesPtr& series,
                                                                    Size size);
   VXChartTiledSeriesAreaView();
+  ~VXChartTiledSeriesAreaView() override { stopTileDrawing(); }
 
   // The boundaries follow the line, so they are computed once the position
   // bounds are set.

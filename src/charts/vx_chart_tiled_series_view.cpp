@@ -54,6 +54,16 @@ std::shared_ptr<VXChartTiledSeriesView> VXChartTiledSeriesView::viewForSeries(
 VXChartTiledSeriesView::VXChartTiledSeriesView(std::shared_ptr<platform::ui::Layer> layer)
     : View(Rect(), std::move(layer)) {}
 
+VXChartTiledSeriesView::~VXChartTiledSeriesView() {
+  stopTileDrawing();
+}
+
+void VXChartTiledSeriesView::stopTileDrawing() {
+  // The tiled layer waits for the draws in flight when its delegate goes.
+  if (layer()->delegate())
+    layer()->setDelegate(nullptr);
+}
+
 void VXChartTiledSeriesView::configure(const VXChartSeriesPtr& series,
                                        Size size,
                                        bool elevationRule) {

@@ -41,6 +41,8 @@ class VXChartTiledSeriesView : public platform::ui::View {
   using Rect = platform::graphics::Rect;
   using Size = platform::graphics::Size;
 
+  ~VXChartTiledSeriesView() override;
+
   // The view for the series' type (nullptr for an unknown type, or none to draw).
   static std::shared_ptr<VXChartTiledSeriesView> viewForSeries(const VXChartSeriesPtr& series,
                                                                Size size);
@@ -84,6 +86,9 @@ class VXChartTiledSeriesView : public platform::ui::View {
 
  protected:
   explicit VXChartTiledSeriesView(std::shared_ptr<platform::ui::Layer> layer);
+  // Waits for tiles being drawn and draws no more. The class that is made calls
+  // it first in its destructor, before any of its members go.
+  void stopTileDrawing();
   // The base factory steps: series, clear background, value scale, frame, level.
   void configure(const VXChartSeriesPtr& series, Size size, bool elevationRule = false);
   // The drawing height: the frame's, less a filled series' bottom inset.
@@ -142,6 +147,7 @@ class VXChartTiledSeriesLineView : public VXChartTiledSeriesView {
   static std::shared_ptr<VXChartTiledSeriesLineView> viewForSeries(const VXChartSeriesPtr& series,
                                                                    Size size);
   VXChartTiledSeriesLineView();
+  ~VXChartTiledSeriesLineView() override { stopTileDrawing(); }
   void drawRect(const Rect& rect) override;
 };
 
@@ -151,6 +157,7 @@ class VXChartTiledSeriesDashedLineView : public VXChartTiledSeriesView {
       const VXChartSeriesPtr& series,
       Size size);
   VXChartTiledSeriesDashedLineView();
+  ~VXChartTiledSeriesDashedLineView() override { stopTileDrawing(); }
   void drawRect(const Rect& rect) override;
 };
 
@@ -160,6 +167,7 @@ class VXChartTiledSeriesFilledLineView : public VXChartTiledSeriesView {
       const VXChartSeriesPtr& series,
       Size size);
   VXChartTiledSeriesFilledLineView();
+  ~VXChartTiledSeriesFilledLineView() override { stopTileDrawing(); }
   void drawRect(const Rect& rect) override;
 
  protected:
@@ -178,5 +186,6 @@ class VXChartTiledSeriesColoredLineView : public VXChartTiledSeriesView {
       const VXChartSeriesPtr& series,
       Size size);
   VXChartTiledSeriesColoredLineView();
+  ~VXChartTiledSeriesColoredLineView() override { stopTileDrawing(); }
   void drawRect(const Rect& rect) override;
 };
