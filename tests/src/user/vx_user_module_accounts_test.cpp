@@ -337,8 +337,11 @@ TEST_F(UserAccountsTest, ProfileUploadSendsTheEditThenAnnouncesIt) {
   EXPECT_EQ(report.user, user);
   EXPECT_EQ(user->firstName(), "Annika");
   EXPECT_FALSE(user->profileUploadPending());
-  const auto body = server.requestsTo(api("/users/7")).back().json();
-  EXPECT_EQ(body["firstName"], "Annika");
+  const auto upload = server.requestsTo(api("/users/7")).back();
+  EXPECT_EQ(upload.json()["firstName"], "Annika");
+  // The profile travels without the password or the token.
+  EXPECT_EQ(upload.body.find("secret-pw-1"), std::string::npos);
+  EXPECT_EQ(upload.body.find("tok-7"), std::string::npos);
   // The change is announced after the success block, from the main queue.
   EXPECT_EQ(seenAtSuccess, 0u);
   platform::RunLoop::main().runUntilIdle();
