@@ -33,21 +33,27 @@ VXChartValueList keepWhere(const VXChartValueList& input, Keep keep) {
   return makeValueList(std::move(out));
 }
 
-// Values sorted ascending as floats (none reads as 0).
-std::vector<float> sortedFloatValues(const VXChartValues& values) {
-  std::vector<float> sorted;
-  sorted.reserve(values.size());
-  for (const auto& v : values)
-    sorted.push_back(v.floatValue());
-  std::sort(sorted.begin(), sorted.end(), [](float a, float b) {
-    // NaN sorts last so the comparison stays a strict weak order.
+// The values of two ranks (0 the smallest) in ascending order as floats (none
+// reads as 0, NaN last), found by selection rather than a full sort.
+std::pair<float, float> valuesOfRank(const VXChartValues& values, size_t low, size_t high) {
+  std::vector<float> v;
+  v.reserve(values.size());
+  for (const auto& x : values)
+    v.push_back(x.floatValue());
+  auto less = [](float a, float b) {
+    // NaN last, so the comparison stays a strict weak order.
     if (std::isnan(a))
       return false;
     if (std::isnan(b))
       return true;
     return a < b;
-  });
-  return sorted;
+  };
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(high), v.end(), less);
+  float hi = v[high];
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(low),
+                   v.begin() + static_cast<std::ptrdiff_t>(high), less);
+  float lo = low < high ? v[low] : hi;
+  return {lo, hi};
 }
 
 }  // namespace
@@ -182,8 +188,7 @@ VXChartFilterInterquartileRange::filterWithPercentCutOffTop(int top, int bottom)
 VXChartValueList VXChartFilterInterquartileRange::process(const VXChartValueList& input) const {
   if (!input || input->empty() || top_ + bottom_ >= 100)
     return input;
-  auto sorted = sortedFloatValues(*input);
-  const auto n = static_cast<std::int64_t>(sorted.size());
+  const auto n = static_cast<std::int64_t>(input->size());
   float fn = static_cast<float>(n);
   std::int64_t topIndex =
       n - (static_cast<std::int64_t>(std::floor(fn * (static_cast<float>(top_) / 100.f))) + 1);
@@ -192,8 +197,11 @@ VXChartValueList VXChartFilterInterquartileRange::process(const VXChartValueList
   // Percentages set directly may point outside the list.
   topIndex = std::clamp<std::int64_t>(topIndex, 0, n - 1);
   bottomIndex = std::clamp<std::int64_t>(bottomIndex, 0, n - 1);
-  return VXChartFilterMinMaxValue::keepBetween(input, sorted[static_cast<size_t>(bottomIndex)],
-                                               sorted[static_cast<size_t>(topIndex)]);
+  if (bottomIndex > topIndex)
+    std::swap(bottomIndex, topIndex);
+  auto [lo, hi] =
+      valuesOfRank(*input, static_cast<size_t>(bottomIndex), static_cast<size_t>(topIndex));
+  return VXChartFilterMinMaxValue::keepBetween(input, lo, hi);
 }
 
 // --- percent range ---
@@ -215,9 +223,8 @@ VXChartValueList VXChartFilterPercentRange::process(const VXChartValueList& inpu
   auto k = static_cast<std::int64_t>(std::ceil(c / 2.f));
   if (2 * k >= n)
     return input;
-  auto sorted = sortedFloatValues(*input);
-  return VXChartFilterMinMaxValue::keepBetween(input, sorted[static_cast<size_t>(k)],
-                                               sorted[static_cast<size_t>(n - k - 1)]);
+  auto [lo, hi] = valuesOfRank(*input, static_cast<size_t>(k), static_cast<size_t>(n - k - 1));
+  return VXChartFilterMinMaxValue::keepBetween(input, lo, hi);
 }
 
 // --- pixel per value ---
