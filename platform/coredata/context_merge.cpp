@@ -116,8 +116,11 @@ void ManagedObjectContext::processPendingChanges() {
     return;
   auto toArray = [](std::vector<ManagedObjectPtr>& v) {
     platform::Array a;
+    a.reserve(v.size());
+    // Built in place: moving a temporary Value here made GCC 12 warn of an
+    // uninitialised read in std::variant's move (a false positive) once inlined.
     for (auto& o : v)
-      a.push_back(Value(std::move(o)));
+      a.emplace_back(std::move(o));
     v.clear();
     return Value(std::move(a));
   };

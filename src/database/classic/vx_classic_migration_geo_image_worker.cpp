@@ -18,13 +18,13 @@ enum GeoImageColumn {
   kHeight = 3,
   kFileSize = 4,
   kTimestamp = 5,
-  kDuration = 6,
-  kDistance = 7,
+  kSessionDuration = 6,
+  kSessionDistance = 7,
   kLongitude = 8,
   kLatitude = 9,
   kGlobalImageId = 11,
   kFileName = 12,
-  kSessionId = 13,
+  kImageSessionId = 13,
 };
 
 }  // namespace
@@ -56,7 +56,7 @@ void VXClassicMigrationWorkerDBGeoImage::migrateDatabase(sqlite3* connection) {
   while (sqlite3_step(rows.get()) == SQLITE_ROW) {
     auto* row = rows.get();
     const std::string sessionId =
-        h->migratedObjectId(VXMigrationInfoDBSessionIds, H::fetchInt64(row, kSessionId));
+        h->migratedObjectId(VXMigrationInfoDBSessionIds, H::fetchInt64(row, kImageSessionId));
     if (sessionId.empty())
       continue;
     // The name comes from the old file: joined to the photo folder it must stay there.
@@ -78,8 +78,8 @@ void VXClassicMigrationWorkerDBGeoImage::migrateDatabase(sqlite3* connection) {
     image->setImageHeight(H::clampedInt32(H::fetchDouble(row, kHeight)));
     image->setFileSize(H::clampedInt32(H::fetchDouble(row, kFileSize)));
     image->setUnixTimestamp(H::millisFromSeconds(H::fetchDouble(row, kTimestamp)));
-    image->setSessionDuration(H::clampedInt32(H::fetchDouble(row, kDuration)));
-    image->setSessionDistance(H::fetchFloat(row, kDistance));
+    image->setSessionDuration(H::clampedInt32(H::fetchDouble(row, kSessionDuration)));
+    image->setSessionDistance(H::fetchFloat(row, kSessionDistance));
     image->setLocation(
         platform::Location(H::fetchDouble(row, kLatitude), H::fetchDouble(row, kLongitude)));
     image->setGlobalGeoImageId(H::fetchInt64(row, kGlobalImageId));
