@@ -386,8 +386,10 @@ void VXNetworkEngine::disconnectFromRudovoSuccess(Success<VXNLoginV2SuccessRespo
 
 void VXNetworkEngine::logoutWithSuccess(Success<VXNSuccessResponse> success, ErrorBlock error) {
   cancelAllRequests();
-  queueRequest<VXNSuccessResponse>(std::make_shared<VXServerRequestLogout>(), std::move(success),
-                                   std::move(error));
+  const auto leaving = user();
+  queueRequest<VXNSuccessResponse>(std::make_shared<VXServerRequestLogout>(
+                                       leaving ? leaving->kestravonAccessToken : std::nullopt),
+                                   std::move(success), std::move(error));
 }
 
 void VXNetworkEngine::resetPasswordOfUserWithEmail(const std::string& email,

@@ -146,7 +146,9 @@ TEST_F(UserModuleLifeTest, NotificationsAndEngineUserFollowLoginAnonymousStartAn
   EXPECT_EQ((*kept)->kestravonAccessToken(), "");
   EXPECT_TRUE(server.waitForRequests(1));
   barrier();
-  EXPECT_EQ(server.requestsTo(api("/auth/logout")).size(), 1u);
+  ASSERT_EQ(server.requestsTo(api("/auth/logout")).size(), 1u);
+  // The server ends the session of the token the user leaves.
+  EXPECT_EQ(server.requestsTo(api("/auth/logout"))[0].queryValue("access_token"), "tok-7");
 }
 
 TEST_F(UserModuleLifeTest, TwoAnonymousStartsReuseOneLocalRecord) {

@@ -239,5 +239,15 @@ VXServerRequestResetPassword::VXServerRequestResetPassword(const std::string& em
     : VXServerOperation("/auth/resetPassword", "POST", platform::Dictionary{{"email", email}}),
       email_(email) {}
 
-VXServerRequestLogout::VXServerRequestLogout()
-    : VXServerOperation("/auth/logout", "POST", platform::Value()) {}
+VXServerRequestLogout::VXServerRequestLogout(std::optional<std::string> accessToken)
+    : VXServerOperation("/auth/logout", "POST", platform::Value()),
+      accessToken_(std::move(accessToken)) {}
+
+std::optional<platform::URLRequest> VXServerRequestLogout::getNormalURLRequest() {
+  auto request = VXServerOperation::getNormalURLRequest();
+  if (request && accessToken_ && !accessToken_->empty() &&
+      !request->url.queryValue("access_token")) {
+    request->url = request->url.appendingQueryItems({{"access_token", *accessToken_}});
+  }
+  return request;
+}

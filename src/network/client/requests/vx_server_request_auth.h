@@ -109,5 +109,11 @@ class VXServerRequestResetPassword : public VXServerOperation {
 // POST /auth/logout.
 class VXServerRequestLogout : public VXServerOperation {
  public:
-  VXServerRequestLogout();
+  // accessToken: the session to end, taken when the logout is asked for; the user may have
+  // left the engine by the time the request runs.
+  explicit VXServerRequestLogout(std::optional<std::string> accessToken = std::nullopt);
+  std::optional<platform::URLRequest> getNormalURLRequest() override;
+
+ private:
+  std::optional<std::string> accessToken_;
 };

@@ -485,6 +485,20 @@ TEST_F(AccountEndpointsTest, ErrorStatuses) {
   }
 }
 
+TEST_F(AccountEndpointsTest, LogoutEndsTheSessionOfTheTokenHeldWhenAsked) {
+  engine->setUser(emailUser(true));
+  engine->suspendNetworkRequests();
+  auto outcome = call("POST", "/auth/logout", Reply::json("{}"), [&](auto o) {
+    engine->logoutWithSuccess(successInto<VXNSuccessResponse>(o), errorInto(o));
+    // The app forgets the user at once, before the request runs.
+    engine->setUser(std::nullopt);
+    engine->resumeNetworkRequests();
+  });
+  EXPECT_EQ(outcome->successes, 1);
+  EXPECT_EQ(server.lastRequest().queryValue("access_token"), "tok123");
+  EXPECT_EQ(server.lastRequest().queryItems().size(), 1u);
+}
+
 TEST_F(AccountEndpointsTest, MyFitnessPalDisconnectHasAResultOnlyFor200) {
   for (int status : {200, 204, 201}) {
     SCOPED_TRACE(status);
