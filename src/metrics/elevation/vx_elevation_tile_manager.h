@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "platform/foundation/object.h"
+#include "src/metrics/elevation/vx_elevation_tile.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+class VXElevationTileData;
+
+// The on-device cache of terrain tiles ("elevationTileCache.sqlite3" in Caches) and the
+// height of a position from it. Lookups may come from any thread; every use of the
+// database holds one lock. Writes use a connection of their own.
+class VXElevationTileManager : public platform::Object {
+ public:
+  static constexpr float kNoValue = -32768.0f;
+
+  // The cache at databasePath() unless another file is given.
+  explicit VXElevationTileManager(std::string path = {});
+  ~VXElevationTileManager() override;
+
+  static std::string databasePath();
+  const std::string& path() const { return path_; }
+
+  std::shared_ptr<const VXElevationTileSet> bestElevationTileSetForLatitude(double latitude,
+                                                                            double longitude) const;
+  // Interpolated height in metres, kNoValue when the cache cannot tell.
+  float elevationForLatitude(double latitude,
+                             double longitude,
+                             const std::shared_ptr<const VXElevationTileSet>& set);
+  float elevationForTile(const VXElevationTile& tile);
+  // The one sample at the tile's whole-numbered indices.
+  float elevationFromDBForTile(const VXElevationTile& tile);
+
+  // True when the cache holds the tile or a placeholder for it.
+  bool isTileAvailable(int tileX, int tileY, const std::shared_ptr<const VXElevationTileSet>& set);
+  // Stores the file's bytes as the tile; without a file, a placeholder. Nothing is stored
+  // when any step fails.
+  bool saveFile(const std::optional<std::string>& filePath, const VXElevationTile& tile);
+  bool savePlaceholderIntoDBAsTile(const VXElevationTile& tile);
+  // Removes rows whose body is not a whole tile; placeholders stay.
+  void deleteAllInvalidElevationTiles();
+
+ private:
+  struct CachedTile {
+    std::shared_ptr<const VXElevationTileData> data;  // null for a placeholder
+  };
+  using Key = std::tuple<int, int, int>;
+
+  sqlite3* openDatabaseConnection() const;
+  bool ensureDatabaseExists();
+  void openReadingConnection();
+  void closeReadingConnection();
+  // The cached tile under the lock: nullopt when the cache has no row for it.
+  std::optional<CachedTile> tileLocked(int setId, int x, int y);
+  bool insertTile(const VXElevationTile& tile, const std::string* bytes);
+
+  std::string path_;
+  std::shared_ptr<const VXElevationTileSet> tileSet_;
+  std::mutex lock_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* lookup_ = nullptr;
+  // Tiles read lately; rows are only ever added, so an entry stays true until a delete.
+  std::map<Key, CachedTile> memory_;
+};
