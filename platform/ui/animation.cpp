@@ -29,7 +29,11 @@ TimingFunction TimingFunction::named(const std::string& name) {
 }
 
 double TimingFunction::evaluate(double t) const {
-  t = std::clamp(t, 0.0, 1.0);
+  // The curve starts at 0 and ends at 1 exactly (the bisection below only comes close).
+  if (t <= 0)
+    return 0;
+  if (t >= 1)
+    return 1;
   auto bez = [](double a, double b, double s) {
     double u = 1 - s;
     return 3 * u * u * s * a + 3 * u * s * s * b + s * s * s;

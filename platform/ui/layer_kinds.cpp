@@ -160,6 +160,8 @@ AnimValue ShapeLayer::valueForKey(const std::string& key) const {
     return strokeStart_;
   if (key == "strokeEnd")
     return strokeEnd_;
+  if (key == "path")
+    return path_.value_or(Path());
   return Layer::valueForKey(key);
 }
 
@@ -174,6 +176,11 @@ void ShapeLayer::setValueForKey(const std::string& key, const AnimValue& v) {
     return setStrokeStart(valueOr<double>(v, strokeStart_));
   if (key == "strokeEnd")
     return setStrokeEnd(valueOr<double>(v, strokeEnd_));
+  if (key == "path") {
+    if (auto* p = std::get_if<Path>(&v))
+      return setPath(*p);
+    return setPath(std::nullopt);
+  }
   Layer::setValueForKey(key, v);
 }
 
@@ -181,23 +188,27 @@ Rect ShapeLayer::drawingBounds() const {
   if (!path_ || path_->isEmpty())
     return bounds();
   double w = lineWidth_ * 2 + 1;
-  return path_->boundingBox().insetBy(-w, -w).unionWith(bounds());
+  // A running "path" animation may draw outside the model path.
+  Rect box = path_->boundingBox().unionWith(presented<Path>("path", *path_).boundingBox());
+  return box.insetBy(-w, -w).unionWith(bounds());
 }
 
 bool ShapeLayer::drawInContext(graphics::Context& ctx) {
   if (!path_ || path_->isEmpty())
     return false;
+  // The path as an animation of "path" shows it now.
+  const Path shown = presented<Path>("path", *path_);
   auto fill =
       fillColor_ ? std::optional<Color>(presented<Color>("fillColor", *fillColor_)) : std::nullopt;
   if (fill && fill->alpha() > 0) {
     ctx.setFillColor(*fill);
-    ctx.fill(*path_, fillRule_);
+    ctx.fill(shown, fillRule_);
   }
   double width = presented<double>("lineWidth", lineWidth_);
   if (strokeColor_ && width > 0) {
     double s = presented<double>("strokeStart", strokeStart_);
     double e = presented<double>("strokeEnd", strokeEnd_);
-    Path stroked = trimPath(*path_, s, e);
+    Path stroked = trimPath(shown, s, e);
     if (!stroked.isEmpty()) {
       ctx.saveGState();
       ctx.setStrokeColor(presented<Color>("strokeColor", *strokeColor_));

@@ -12,6 +12,42 @@ Color lerpColor(const Color& a, const Color& b, double t) {
   return Color::rgba(lerp(x.r, y.r, t), lerp(x.g, y.g, t), lerp(x.b, y.b, t), lerp(x.a, y.a, t));
 }
 
+// Point by point along paths of the same elements; `b` otherwise.
+Path lerpPath(const Path& a, const Path& b, double t) {
+  const auto& ea = a.elements();
+  const auto& eb = b.elements();
+  if (ea.size() != eb.size())
+    return b;
+  for (size_t i = 0; i < ea.size(); ++i)
+    if (ea[i].type != eb[i].type)
+      return b;
+  Path out;
+  for (size_t i = 0; i < ea.size(); ++i) {
+    Point p[3];
+    for (int k = 0; k < 3; ++k)
+      p[k] = Point{lerp(ea[i].points[k].x, eb[i].points[k].x, t),
+                   lerp(ea[i].points[k].y, eb[i].points[k].y, t)};
+    switch (ea[i].type) {
+      case Path::ElementType::MoveTo:
+        out.moveTo(p[0]);
+        break;
+      case Path::ElementType::LineTo:
+        out.lineTo(p[0]);
+        break;
+      case Path::ElementType::QuadCurveTo:
+        out.quadCurveTo(p[0], p[1]);
+        break;
+      case Path::ElementType::CurveTo:
+        out.curveTo(p[0], p[1], p[2]);
+        break;
+      case Path::ElementType::Close:
+        out.closeSubpath();
+        break;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 AnimValue interpolate(const AnimValue& from, const AnimValue& to, double t) {
@@ -39,6 +75,8 @@ AnimValue interpolate(const AnimValue& from, const AnimValue& to, double t) {
     return AffineTransform{lerp(a->a, b.a, t), lerp(a->b, b.b, t),   lerp(a->c, b.c, t),
                            lerp(a->d, b.d, t), lerp(a->tx, b.tx, t), lerp(a->ty, b.ty, t)};
   }
+  if (auto* a = std::get_if<Path>(&from))
+    return lerpPath(*a, std::get<Path>(to), t);
   return to;
 }
 

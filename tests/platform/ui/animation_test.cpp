@@ -5,6 +5,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/layer.h"
+#include "platform/ui/render.h"
 #include "platform/ui/view.h"
 #include "tests/platform/ui/ui_test_util.h"
 
@@ -173,6 +174,49 @@ TEST_F(AnimationTest, BasicAnimationFillModeRemovalAndDelegate) {
   EXPECT_TRUE(layer->animationForKey("grow"));  // kept, holding the end value
   EXPECT_NEAR(layer->presented<double>("transform.scale", 0), 2, 1e-9);
   EXPECT_DOUBLE_EQ(layer->transform().a, 1);  // the model never changed
+}
+
+// A shape's path moves point by point between paths of the same elements and
+// is drawn as it is now, also outside the layer's bounds; other paths jump.
+TEST_F(AnimationTest, ShapePathsAnimatePointByPoint) {
+  auto triangle = [](double tipY) {
+    Path p;
+    p.moveTo({0, 20});
+    p.lineTo({40, 20});
+    p.lineTo({20, tipY});
+    p.closeSubpath();
+    return p;
+  };
+  auto shape = ShapeLayer::layer();
+  shape->setBounds(Rect(0, 0, 40, 20));
+  shape->setPath(triangle(20));
+  shape->setFillColor(Color::redColor());
+  auto a = BasicAnimation::animationWithKeyPath("path");
+  a->setFromValue(triangle(20));
+  a->setToValue(triangle(30));
+  a->setDuration(1);
+  a->setFillMode(FillMode::Forwards);
+  a->setRemovedOnCompletion(false);
+  shape->addAnimation(a, "open");
+  advance(0.5);
+  Path half = shape->presented<Path>("path", Path());
+  ASSERT_EQ(half.elements().size(), 4u);
+  EXPECT_NEAR(half.elements()[2].points[0].y, 25, 1e-9);
+  advance(1);
+  EXPECT_NEAR(shape->presented<Path>("path", Path()).elements()[2].points[0].y, 30, 1e-9);
+  EXPECT_GE(shape->drawingBounds().maxY(), 30);
+  // Drawn: the tip below the bounds is red.
+  auto host = Layer::layer();
+  host->setBounds(Rect(0, 0, 40, 40));
+  host->addSublayer(shape);
+  shape->setPosition({20, 10});
+  advance(1);  // the implicit move of the position
+  auto picture = snapshotLayer(*host, 1)->bitmap();
+  EXPECT_EQ(picture.pixel(20, 26), graphics::argb(255, 255, 0, 0));
+  // A path of other elements is not blended: it shows the end at once.
+  Path other = Path::withRect(Rect(0, 0, 5, 5));
+  EXPECT_EQ(std::get<Path>(interpolate(triangle(20), other, 0.3)).elements().size(),
+            other.elements().size());
 }
 
 TEST_F(AnimationTest, CustomPropertiesAndTransactions) {
