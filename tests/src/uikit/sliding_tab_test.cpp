@@ -358,3 +358,29 @@ TEST_F(SlidingTabTest, StripPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A swipe past a third of the page turns it; the index follows the shown page
+// and the delegate hears the tab, then its index.
+TEST_F(SlidingTabTest, ASwipeTurnsThePageAndIsReported) {
+  show(tabs);
+  tabs->updateUsingBlock([&](VXSlidingTabViewController& c) {
+    for (int i = 0; i < 3; ++i)
+      c.addSlidingTab(all[size_t(i)], false);
+  });
+  settle();
+  tabs->pageViewController()->finishDrag(-200, 0);
+  settle();
+  EXPECT_EQ(shown(), "B");
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(listener->heard, (std::vector<std::string>{"tab B (current 1)", "index 1"}));
+  listener->heard.clear();
+  tabs->pageViewController()->finishDrag(200, 0);
+  settle();
+  EXPECT_EQ(shown(), "A");
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(listener->heard, (std::vector<std::string>{"tab A (current 0)", "index 0"}));
+}
+
+}  // namespace
