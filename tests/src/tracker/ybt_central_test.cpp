@@ -10,7 +10,9 @@
 #include "platform/foundation/run_loop.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
+#include "platform/foundation/dispatch_queue.h"
 #include "src/tracker/bluetooth/vx_bluetooth_device_discovery_service.h"
+#include "src/tracker/bluetooth/vx_bluetooth_helper.h"
 #include "src/tracker/bluetooth/ybt_central.h"
 #include "src/tracker/bluetooth/ybt_stream_connection_handler.h"
 #include "src/tracker/tarvo/vx_tarvo_connection_handler.h"
@@ -278,6 +280,33 @@ TEST_F(YBTCentralTest, DiscoveryListsEachTrackerOnceWithItsNewestSignal) {
   EXPECT_FALSE(tracker->peripheral()->isConnected());
   discovery->stop();
   pump(1);
+}
+
+}  // namespace
+
+namespace {
+
+class StateWatcher : public platform::CentralManagerDelegate {
+ public:
+  void centralManagerDidUpdateState(platform::CentralManager& central) override {
+    onQueue = platform::DispatchQueue::current() && platform::DispatchQueue::current()->label() ==
+                                                         VXBluetoothHelper::kCentralQueueName;
+    ++updates;
+  }
+  std::atomic<bool> onQueue{false};
+  std::atomic<int> updates{0};
+};
+
+TEST(VXBluetoothHelperTest, StateWatchersReportOnTheirOwnSerialQueue) {
+  auto radio = platform::SimulatedRadio::install();
+  auto watcher = std::make_shared<StateWatcher>();
+  auto manager = VXBluetoothHelper::cbCentralInstanceWithDelegate(watcher);
+  EXPECT_EQ(manager->queue()->label(), VXBluetoothHelper::kCentralQueueName);
+  EXPECT_TRUE(manager->queue()->isSerial());
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return watcher->updates > 0; }, 5.0));
+  EXPECT_TRUE(watcher->onQueue);
+  EXPECT_EQ(manager->state(), platform::CentralManagerState::kPoweredOn);
+  manager.reset();
 }
 
 }  // namespace
