@@ -37,6 +37,19 @@ void VXTarvoBaseClient::sendRequestWritePacketDelay(const VXTarvoBuffer& request
   sendRequest(request, writePacketDelay, 0, kDefaultTimeout, std::move(completion));
 }
 
+void VXTarvoBaseClient::sendRequestReadPacketDelay(const VXTarvoBuffer& request,
+                                                   double readPacketDelay,
+                                                   ResponseCompletion completion) {
+  sendRequest(request, 0, readPacketDelay, kDefaultTimeout, std::move(completion));
+}
+
+void VXTarvoBaseClient::sendRequestWritePacketDelayReadPacketDelay(const VXTarvoBuffer& request,
+                                                                   double writePacketDelay,
+                                                                   double readPacketDelay,
+                                                                   ResponseCompletion completion) {
+  sendRequest(request, writePacketDelay, readPacketDelay, kDefaultTimeout, std::move(completion));
+}
+
 void VXTarvoBaseClient::sendRequest(const VXTarvoBuffer& request,
                                     double writePacketDelay,
                                     double,

@@ -41,6 +41,13 @@ class VXTarvoBaseClient : public platform::Object {
                                    double writePacketDelay,
                                    ResponseCompletion completion);
   // The read-packet delay has no effect: the write delay paces both directions.
+  void sendRequestReadPacketDelay(const VXTarvoBuffer& request,
+                                  double readPacketDelay,
+                                  ResponseCompletion completion);
+  void sendRequestWritePacketDelayReadPacketDelay(const VXTarvoBuffer& request,
+                                                  double writePacketDelay,
+                                                  double readPacketDelay,
+                                                  ResponseCompletion completion);
   void sendRequest(const VXTarvoBuffer& request,
                    double writePacketDelay,
                    double readPacketDelay,

@@ -1,5 +1,6 @@
 #include "src/tracker/tarvo/vx_tarvo_connection_handler.h"
 
+#include "src/tracker/bluetooth/vx_bluetooth_device_discovery_service.h"
 #include "src/tracker/tarvo/vx_tarvo_service.h"
 
 VXTarvoConnectionHandler::VXTarvoConnectionHandler(std::weak_ptr<VXTarvoService> service)
@@ -34,3 +35,9 @@ void VXTarvoConnectionHandler::operationDidTimeOut(VXBluetoothStreamConnectionOp
   if (auto service = service_.lock())
     service->handleCommandDidTimeOut(error);
 }
+
+VXTarvoFirmwareUpdateConnectionHandler::VXTarvoFirmwareUpdateConnectionHandler()
+    : YBTStreamConnectionHandler(
+          platform::BluetoothUUID::withString(kTarvoFirmwareUpdateServiceUUID),
+          platform::BluetoothUUID::withString(kTarvoFirmwareUpdateControlPointUUID),
+          platform::BluetoothUUID::withString(kTarvoFirmwareUpdatePacketUUID)) {}

@@ -32,3 +32,11 @@ class VXTarvoConnectionHandler : public VXQueuedStreamConnectionHandler {
   std::function<void()> disconnectDeviceBlock_;
   bool streamStarted_ = false;
 };
+
+// The handler of a tracker in its boot loader: prepares the link and leaves it
+// to the firmware update (the disconnect callback is not kept).
+class VXTarvoFirmwareUpdateConnectionHandler : public YBTStreamConnectionHandler {
+ public:
+  VXTarvoFirmwareUpdateConnectionHandler();
+  void startStream(std::function<void()>) override {}
+};

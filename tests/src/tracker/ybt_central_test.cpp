@@ -297,6 +297,23 @@ class StateWatcher : public platform::CentralManagerDelegate {
   std::atomic<int> updates{0};
 };
 
+TEST(VXTarvoConnectionHandlersTest, OnlyTheBaseHandlerDisconnectsWhenTheStreamStarts) {
+  bool disconnected = false;
+  YBTStreamConnectionHandler base(BluetoothUUID::from16(0x180D), BluetoothUUID::from16(0x2A37),
+                                  BluetoothUUID::from16(0x2A39));
+  base.startStream([&] { disconnected = true; });
+  EXPECT_TRUE(disconnected);
+  disconnected = false;
+  auto firmware = std::make_shared<VXTarvoFirmwareUpdateConnectionHandler>();
+  firmware->startStream([&] { disconnected = true; });
+  auto tracker = std::make_shared<VXTarvoConnectionHandler>(std::weak_ptr<VXTarvoService>());
+  tracker->finishCommunication();  // nothing kept yet: nothing happens
+  tracker->startStream([&] { disconnected = true; });
+  EXPECT_FALSE(disconnected);
+  tracker->finishCommunication();
+  EXPECT_TRUE(disconnected);
+}
+
 TEST(VXBluetoothHelperTest, StateWatchersReportOnTheirOwnSerialQueue) {
   auto radio = platform::SimulatedRadio::install();
   auto watcher = std::make_shared<StateWatcher>();
