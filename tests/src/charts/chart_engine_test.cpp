@@ -247,6 +247,36 @@ TEST_F(ChartEngineTest, ZonePositionsAndBandsCopiedPerView) {
   EXPECT_TRUE(after == before);
 }
 
+TEST_F(ChartEngineTest, ZoneHighlightAnimationsAndTheModel) {
+  auto zone = VXChartColorZone::colorZoneWithMinValue(0.0, 150.0, Color::rgba(0, 0, 1));
+  zone->setColorHighlight(Color::white(1, 0.2));
+  auto plain = VXChartColorZone::colorZoneWithMinValue(150.0, 200.0, Color::rgba(1, 0, 0));
+  chart->setColorZones({zone, plain});
+  chart->layoutIfNeeded();
+  chart->highlightColorZoneAtIndex(0);
+  auto layers = engine().colorZonesContainerLayer()->sublayers();
+  EXPECT_EQ(layers[0]->backgroundColor(), zone->colorHighlight());
+  chart->highlightColorZoneAtIndex(1);  // no highlight colour: selected, unchanged
+  EXPECT_EQ(engine().selectedColorZoneIndex(), 1);
+  EXPECT_EQ(layers[0]->backgroundColor(), Color::clearColor());
+  chart->highlightColorZoneAtIndex(2);  // no such zone
+  EXPECT_EQ(engine().selectedColorZoneIndex(), 1);
+  chart->unhighlightCurrentlySelectedColorZone();
+  EXPECT_FALSE(engine().selectedColorZoneIndex());
+
+  auto s = lineSeries(5, samples({1, 2}));
+  auto grow = VXChartSeriesAnimation::animationOfType(2, 0.3);
+  chart->animation(grow, s, true);
+  EXPECT_EQ(s->animation(), grow);
+  chart->animation(grow, s, false);
+  EXPECT_FALSE(s->animation());
+  model->addSeries(s);
+  EXPECT_EQ(model->series().size(), 2u);  // listed twice
+  model->removeSeries(s);
+  EXPECT_TRUE(model->series().empty());
+  VXChartModel().removeSeries(s);
+}
+
 TEST_F(ChartEngineTest, TapSelectsTheSegmentUnderTheFinger) {
   auto window = std::make_shared<platform::ui::Window>(Rect(0, 0, 320, 200));
   window->addSubview(chart);
