@@ -5,6 +5,7 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
 #include "platform/location/heading.h"
+#include "src/database/core/vx_database.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/helper.h"
@@ -42,6 +43,12 @@ std::int32_t roundedMetres(float metres) {
 VXGPSModule::VXGPSModule()
     : speedCalculator_(std::make_unique<VXSpeedCalculator>()),
       gpsAccuracyController_(std::make_shared<VXGPSAccuracyController>()) {
+  if (auto status = VXDatabase::setupDatabaseStackWithDatabaseClasses(
+          {&VXDatabaseLocationInfo::databaseClassInfo(),
+           &VXDatabaseSpeedInfo::databaseClassInfo()});
+      !status)
+    VXSessionLogError("the location store cannot be set up: " +
+                      status.error().localizedDescription());
   const auto defaults = VXSettings::defaults();
   defaults->set(settings::maxValidGPSAccuracy, 163);
   defaults->set(settings::goodGPSAccuracy, 80);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/foundation/clock.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/objects/vx_database_sensor_hardware_info.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
@@ -18,6 +20,11 @@ constexpr std::uint64_t kMaxWheelRevolutionsPerSample = 49;
 }  // namespace
 
 VXSpeedModule::VXSpeedModule() {
+  if (auto status = VXDatabase::setupDatabaseStackWithDatabaseClasses(
+          {&VXDatabaseSpeedInfo::databaseClassInfo(), &VXDatabaseSpeed::databaseClassInfo(),
+           &VXDatabaseSensorHardwareInfo::databaseClassInfo()});
+      !status)
+    VXSessionLogError("the speed store cannot be set up: " + status.error().localizedDescription());
   VXSettings::defaults()->set(settings::wheelCircumferenceInMeter, 2.1f);
   notifications::addObserver(
       this, kNotifyNewDataForSensor, [this](const platform::Notification& n) {
