@@ -8,18 +8,22 @@
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/elevation/vx_elevation_module.h"
+#include "src/metrics/elevation/vx_elevation_tile_service.h"
 #include "tests/support/elevation_tile_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-// One stored fix after another along a track over cached tiles: the tile lookup with its
-// four samples and the smoothing, as the GPS module asks for every accepted fix.
+// One stored fix after another along a track over cached tiles: the nine availability checks
+// of the neighbourhood, the four samples and the smoothing, as for every accepted fix.
 void BM_ElevationForStoredFix(benchmark::State& state) {
   kv::test::TempDir home("kv-bench-home");
   platform::setAppHome(home.path().string());
   VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed());
   VXSettings::settings()->set(settings::maxValidGpsVerticalAccuracy, 160);
+  // Every tile is cached; should one be missing, its download goes nowhere.
+  VXSettings::settings()->set(settings::elevationTileServiceBaseURL,
+                              std::optional<std::string>("http://127.0.0.1:9"));
   auto module = std::make_shared<VXElevationModule>();
   const auto hill = kv::test::elevationHill(60, 60, 300, 50);
   for (int x = 0; x < 3; ++x) {

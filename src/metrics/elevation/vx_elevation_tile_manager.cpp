@@ -8,8 +8,12 @@
 #include <iterator>
 
 #include "platform/foundation/app_home.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/operation_queue.h"
+#include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/metrics/elevation/vx_elevation_tile_data.h"
+#include "src/metrics/elevation/vx_elevation_tile_download_operation.h"
 
 namespace {
 
@@ -34,7 +38,10 @@ bool isValid(float value) {
 
 VXElevationTileManager::VXElevationTileManager(std::string path)
     : path_(path.empty() ? databasePath() : std::move(path)),
+      downloadQueue_(std::make_shared<platform::OperationQueue>()),
       tileSet_(VXElevationTileSet::srtm3()) {
+  downloadQueue_->setMaxConcurrentOperationCount(1);
+  downloadQueue_->setName("Elevation tile downloads");
   std::lock_guard<std::mutex> guard(lock_);
   openReadingConnection();
   if (db_ && !ensureDatabaseExists()) {
@@ -57,6 +64,7 @@ VXElevationTileManager::VXElevationTileManager(std::string path)
 }
 
 VXElevationTileManager::~VXElevationTileManager() {
+  downloadQueue_->cancelAllOperations();
   std::lock_guard<std::mutex> guard(lock_);
   closeReadingConnection();
 }
@@ -258,4 +266,53 @@ void VXElevationTileManager::deleteAllInvalidElevationTiles() {
   memory_.clear();
   if (db_)
     sqlite3_exec(db_, "DELETE FROM tiles WHERE length(tile) <> 3200", nullptr, nullptr, nullptr);
+}
+
+void VXElevationTileManager::ensureTilesAreAvailableForLatitude(double latitude, double longitude) {
+  if (auto reachability = VXInternetReachabilityModule::sharedModule();
+      reachability && !reachability->isInternetReachable())
+    return;
+  const double until = disabledUntilDate_.load();
+  if (until != 0) {
+    if (until > platform::Clock::current().now())
+      return;
+    disabledUntilDate_.store(0);
+  }
+  auto set = bestElevationTileSetForLatitude(latitude, longitude);
+  const VXElevationTile centre = set->tileForLatitude(latitude, longitude);
+  const int x = centre.x, y = centre.y;
+  const auto high = static_cast<int>(platform::Operation::Priority::High);
+  const auto normal = static_cast<int>(platform::Operation::Priority::Normal);
+  ensureTileWithX(x, y, set, high);
+  for (auto [dx, dy] :
+       {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1}})
+    ensureTileWithX(x + dx, y + dy, set, normal);
+}
+
+void VXElevationTileManager::ensureTileWithX(int x,
+                                             int y,
+                                             const std::shared_ptr<const VXElevationTileSet>& set,
+                                             int priority) {
+  if (isTileAvailable(x, y, set))
+    return;
+  scheduleTileForDownloading(VXElevationTile(set, x, y), priority);
+}
+
+void VXElevationTileManager::scheduleTileForDownloading(const VXElevationTile& tile, int priority) {
+  for (const auto& queued : downloadQueue_->operations()) {
+    auto download = std::dynamic_pointer_cast<VXElevationTileDownloadOperation>(queued);
+    if (download && !download->isCancelled() && download->tile().isEqualToTile(tile))
+      return;
+  }
+  auto self = sharedAs<VXElevationTileManager>();
+  if (!self)
+    return;
+  auto operation = std::make_shared<VXElevationTileDownloadOperation>(tile, self);
+  operation->setQueuePriority(static_cast<platform::Operation::Priority>(priority));
+  downloadQueue_->addOperation(operation);
+}
+
+void VXElevationTileManager::downloadOfTileFailed() {
+  disabledUntilDate_.store(platform::Clock::current().now() + kPauseAfterFailure);
+  downloadQueue_->cancelAllOperations();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,10 @@
 
 #include "platform/foundation/object.h"
 #include "src/metrics/elevation/vx_elevation_tile.h"
+
+namespace platform {
+class OperationQueue;
+}  // namespace platform
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,6 +52,23 @@ class VXElevationTileManager : public platform::Object {
   // Removes rows whose body is not a whole tile; placeholders stay.
   void deleteAllInvalidElevationTiles();
 
+  // Queues the download of the tile under the position and of its eight neighbours, those
+  // neither cached nor queued; the centre first. Nothing while downloads are paused or the
+  // internet is out of reach.
+  void ensureTilesAreAvailableForLatitude(double latitude, double longitude);
+  void ensureTileWithX(int x,
+                       int y,
+                       const std::shared_ptr<const VXElevationTileSet>& set,
+                       int priority);
+  void scheduleTileForDownloading(const VXElevationTile& tile, int priority);
+  // A download went wrong: no new ones for 180 s, and the queued ones are dropped.
+  void downloadOfTileFailed();
+  static constexpr double kPauseAfterFailure = 180.0;
+  // Seconds since 1970; 0 when downloads are not paused.
+  double disabledUntilDate() const { return disabledUntilDate_.load(); }
+  void setDisabledUntilDate(double seconds) { disabledUntilDate_.store(seconds); }
+  const std::shared_ptr<platform::OperationQueue>& downloadQueue() const { return downloadQueue_; }
+
  private:
   struct CachedTile {
     std::shared_ptr<const VXElevationTileData> data;  // null for a placeholder
@@ -62,6 +84,9 @@ class VXElevationTileManager : public platform::Object {
   bool insertTile(const VXElevationTile& tile, const std::string* bytes);
 
   std::string path_;
+  std::shared_ptr<platform::OperationQueue> downloadQueue_;
+  // Written by the download thread, read by the scheduling one.
+  std::atomic<double> disabledUntilDate_{0};
   std::shared_ptr<const VXElevationTileSet> tileSet_;
   std::mutex lock_;
   sqlite3* db_ = nullptr;
