@@ -269,6 +269,9 @@ void VXElevationTileManager::deleteAllInvalidElevationTiles() {
 }
 
 void VXElevationTileManager::ensureTilesAreAvailableForLatitude(double latitude, double longitude) {
+  // A position off the globe must not fetch the tiles around 0, 0.
+  if (!(std::fabs(latitude) <= 90) || !(std::fabs(longitude) <= 180))
+    return;
   if (auto reachability = VXInternetReachabilityModule::sharedModule();
       reachability && !reachability->isInternetReachable())
     return;

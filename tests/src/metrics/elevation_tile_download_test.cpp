@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -20,7 +21,8 @@ class ElevationTileDownloadTest : public ElevationTileFixture {
  protected:
   void SetUp() override {
     ElevationTileFixture::SetUp();
-    VXSettings::settings()->set(settings::elevationTileServiceBaseURL, std::optional<std::string>(server.baseUrl()));
+    VXSettings::settings()->set(settings::elevationTileServiceBaseURL,
+                                std::optional<std::string>(server.baseUrl()));
     server.on("GET", "/srtm3/*", [this](const RecordedRequest& request) {
       int x = 0, y = 0;
       std::sscanf(request.path.c_str(), "/srtm3/%d/%d", &x, &y);
@@ -39,7 +41,8 @@ class ElevationTileDownloadTest : public ElevationTileFixture {
     });
   }
   void TearDown() override {
-    VXSettings::settings()->set(settings::elevationTileServiceBaseURL, std::optional<std::string>());
+    VXSettings::settings()->set(settings::elevationTileServiceBaseURL,
+                                std::optional<std::string>());
   }
 
   // Tiles queued, in the order the queue will run them (priority, then arrival).
@@ -77,6 +80,8 @@ TEST_F(ElevationTileDownloadTest, QueuesTheNeighbourhoodCentreFirstWithoutDuplic
                                                 "/srtm3/0/1", "/srtm3/1/0", "/srtm3/2/2",
                                                 "/srtm3/2/0", "/srtm3/0/0", "/srtm3/0/2"}));
   ensureAt(50, 60);
+  manager->ensureTilesAreAvailableForLatitude(std::nan(""), 0);
+  manager->ensureTilesAreAvailableForLatitude(0, 1e300);
   EXPECT_EQ(queued().size(), 9u);
   ensureAt(85, 45);  // tile (2, 1): only the column x = 3 is new
   EXPECT_EQ(queued().size(), 12u);
@@ -147,7 +152,8 @@ TEST(ElevationTileService, PlainHttpOnlyToThisMachine) {
                                          {"http://[::1]:8080", true},
                                          {"ftp://127.0.0.1", false},
                                          {"not a url", false}}) {
-    VXSettings::settings()->set(settings::elevationTileServiceBaseURL, std::optional<std::string>(c.setting));
+    VXSettings::settings()->set(settings::elevationTileServiceBaseURL,
+                                std::optional<std::string>(c.setting));
     EXPECT_EQ(VXElevationTileServiceBaseURL().has_value(), c.allowed) << c.setting;
   }
   VXSettings::settings()->set(settings::elevationTileServiceBaseURL, std::optional<std::string>());
