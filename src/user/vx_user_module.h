@@ -40,7 +40,8 @@ enum VXLoginType : std::uint64_t {
 };
 
 // Codes of VXUserModuleErrorDomain. Where the server answered, the error carries the
-// VXNErrorResponse under "userObject".
+// VXNErrorResponse under "userObject"; a failed profile upload (12) carries the server's error
+// as its underlying error instead.
 enum VXUserModuleErrorCode : std::int64_t {
   VXUserModuleErrorNoCredentials = 0,              // login: no user or no usable credentials
   VXUserModuleErrorEmailLoginPaymentRequired = 1,  // e-mail login: status 402
