@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/foundation/clock.h"
 #include "src/framework/helpers/helper.h"
 #include "src/metrics/elevation/vx_elevation_tile_manager.h"
 #include "src/metrics/elevation/vx_elevation_tile_service.h"
@@ -31,6 +32,11 @@ void VXElevationTileDownloadOperation::cancel() {
 void VXElevationTileDownloadOperation::main() {
   if (isCancelled())
     return;
+  // Queued while another download was failing: the pause holds for it too.
+  auto manager = tileManager_.lock();
+  if (!manager || manager->disabledUntilDate() > platform::Clock::current().now())
+    return;
+  manager.reset();
   startDownloading();
 }
 

@@ -117,6 +117,7 @@ TEST_F(ElevationTileDownloadTest, ABrokenAnswerPausesDownloadsFor180Seconds) {
     x += 10;  // a fresh neighbourhood each time
     *c.broken = std::to_string(x) + "/1";
     server.clearRequests();
+    manager->downloadQueue()->setSuspended(true);
     ensureAt(x * 40 + 5, 45);
     runDownloads();
     EXPECT_DOUBLE_EQ(manager->disabledUntilDate(), platform::Clock::current().now() + 180);
