@@ -1,6 +1,7 @@
 #include "platform/ui/view.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <typeindex>
 
@@ -36,9 +37,30 @@ thread_local bool g_baseDrawRectCalled = false;
 std::function<void(View&)> g_intrinsicObserver;
 std::function<void(View&)> g_layoutEngineHook;
 
-// Types whose drawRect turned out not to be overridden.
-std::set<std::type_index>& nonDrawingTypes() {
-  static auto* s = new std::set<std::type_index>();  // views may die during exit
+// Types whose drawRect turned out not to be overridden. Tiled layers draw on
+// worker threads while the main thread marks types as drawing again, hence the lock.
+class NonDrawingTypes {
+ public:
+  size_t count(std::type_index t) const {
+    std::lock_guard lock(mutex_);
+    return types_.count(t);
+  }
+  void insert(std::type_index t) {
+    std::lock_guard lock(mutex_);
+    types_.insert(t);
+  }
+  void erase(std::type_index t) {
+    std::lock_guard lock(mutex_);
+    types_.erase(t);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::type_index> types_;
+};
+
+NonDrawingTypes& nonDrawingTypes() {
+  static auto* s = new NonDrawingTypes();  // views may die during exit
   return *s;
 }
 
