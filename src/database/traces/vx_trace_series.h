@@ -143,8 +143,12 @@ class VXTraceSeries {
     auto context = owner_.managedObjectContext();
     if (object && context) {
       owner_.performBlockAndWait([&] {
-        for (const auto& row : object->objectsForKey(attributes_.rowsRelation)) {
-          object->removeObject(attributes_.rowsRelation, row);
+        const auto stored = object->objectsForKey(attributes_.rowsRelation);
+        // Detached from the back: the relation looks its members up from the end, so this
+        // stays linear where front-first removal was quadratic in the rows of a long session.
+        for (auto row = stored.rbegin(); row != stored.rend(); ++row)
+          object->removeObject(attributes_.rowsRelation, *row);
+        for (const auto& row : stored) {
           if (!keep || !keep(row))
             context->deleteObject(row);
         }
