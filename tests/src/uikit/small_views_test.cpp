@@ -7,6 +7,7 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/graphics/box_blur.h"
+#include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "src/uikit/views/vx_text_view.h"
