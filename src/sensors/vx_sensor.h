@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
+#include "src/sensors/vx_sensor_hardware_info.h"
 
 // Posted on the main queue with the sensor as user object whenever it delivers a value.
 inline constexpr const char* kNotifyNewDataForSensor = "kNotifyNewDataForSensor";
@@ -36,6 +38,11 @@ class VXSensor : public platform::Object {
   }
   // The accumulated wheel revolutions; nullopt when the sensor reports none.
   std::optional<std::int64_t> accumWheelRevolutions() const;
+  // nullptr until the source knows the hardware.
+  const std::shared_ptr<VXSensorHardwareInfo>& hardwareInfo() const { return hardwareInfo_; }
+  void setHardwareInfo(std::shared_ptr<VXSensorHardwareInfo> info) {
+    hardwareInfo_ = std::move(info);
+  }
 
  private:
   std::uint64_t sensorType_ = VXSensorTypeHeartRate;
@@ -43,4 +50,5 @@ class VXSensor : public platform::Object {
   float currentSensorValue_ = 0;
   float signalStrength_ = 0;
   platform::Dictionary additionalSensorValues_;
+  std::shared_ptr<VXSensorHardwareInfo> hardwareInfo_;
 };

@@ -29,4 +29,24 @@ class FakeSpeedSensor {
   std::shared_ptr<VXSensor> sensor = std::make_shared<VXSensor>();
 };
 
+// A heart-rate strap that posts its readings (beats per minute) and status as the sensor
+// subsystem does.
+class FakeHeartRateSensor {
+ public:
+  FakeHeartRateSensor() { sensor->setSensorType(VXSensorTypeHeartRate); }
+
+  void setStatus(std::uint64_t status) {
+    sensor->setSensorStatus(status);
+    notifications::postNotificationName(kNotifySensorStatusChangedForSensor,
+                                        platform::Value(sensor));
+  }
+  void read(float bpm, float signal = 0.9f) {
+    sensor->setCurrentSensorValue(bpm);
+    sensor->setSignalStrength(signal);
+    notifications::postNotificationName(kNotifyNewDataForSensor, platform::Value(sensor));
+  }
+
+  std::shared_ptr<VXSensor> sensor = std::make_shared<VXSensor>();
+};
+
 }  // namespace kv::test
