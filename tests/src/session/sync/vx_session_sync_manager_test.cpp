@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/device.h"
+#include "src/analytics/vx_adx_handler.h"
+#include "src/routes/vx_route_sync_service.h"
+#include "src/session/sync/vx_session_sync_manager.h"
+#include "tests/src/session/sync_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class RecordingAttribution : public VXAdXHandler {
+ public:
+  void sendEvent(const std::string& event) override { events.push_back(event); }
+  std::vector<std::string> events;
+};
+
+class RecordingRouteSync : public VXRouteSyncService {
+ public:
+  void syncRoutesForCurrentUser() override { ++syncs; }
+  int syncs = 0;
+};
+
+class SessionSyncManagerTest : public SessionSyncTest {
+ public:
+  void SetUp() override {
+    SessionSyncTest::SetUp();
+    savedDevice = platform::Device::currentDevice()->info();
+    VXAdXHandler::setDefaultHandler(attribution);
+    VXRouteSyncService::setSharedRouteSync(routes);
+  }
+  void TearDown() override {
+    manager.reset();
+    VXAdXHandler::setDefaultHandler(nullptr);
+    VXRouteSyncService::setSharedRouteSync(nullptr);
+    platform::Device::currentDevice()->setInfo(savedDevice);
+    SessionSyncTest::TearDown();
+  }
+  platform::DeviceInfo savedDevice;
+  std::shared_ptr<RecordingAttribution> attribution = std::make_shared<RecordingAttribution>();
+  std::shared_ptr<RecordingRouteSync> routes = std::make_shared<RecordingRouteSync>();
+  std::shared_ptr<VXSessionSyncManager> manager;
+};
+
+TEST(SessionSyncManagerPageSize, SmallPagesOnTheOldestDevices) {
+  for (unsigned type = 0; type <= 30; ++type) {
+    const bool small = (type >= 5 && type <= 8) || (type >= 15 && type <= 20);
+    EXPECT_EQ(VXSessionSyncManager::syncPageSizeForPlatformType(type), small ? 50u : 100u) << type;
+  }
+}
+
+TEST_F(SessionSyncManagerTest, ConfiguresTheModuleByDevice) {
+  struct Case {
+    const char* model;
+    std::uint64_t pageSize;
+  };
+  for (const Case& c : {Case{"iPhone3,1", 50}, Case{"iPad2,1", 50}, Case{"iPhone7,2", 100}}) {
+    auto info = savedDevice;
+    info.modelIdentifier = c.model;
+    platform::Device::currentDevice()->setInfo(info);
+    auto m = VXSessionSyncManager::initWithSyncModule(sync);
+    EXPECT_EQ(sync->syncPageSize(), c.pageSize) << c.model;
+    EXPECT_EQ(sync->minimumSyncTimeoutInHours(), 12.0);
+  }
+}
+
+TEST_F(SessionSyncManagerTest, UploadsAreAttributedAndRoutesSyncOnce) {
+  manager = VXSessionSyncManager::initWithSyncModule(sync);
+  storedSession(1400000000000);
+  storedSession(1400010000000);
+  ASSERT_TRUE(runSync());
+  delegate->take();
+  EXPECT_EQ(attribution->events,
+            (std::vector<std::string>{"sportsession_uploaded", "sportsession_uploaded"}));
+  EXPECT_EQ(routes->syncs, 1);
+  EXPECT_FALSE(manager->startRouteSyncAfterFirstSessionSyncFinished());
+  ASSERT_TRUE(runSync());
+  EXPECT_EQ(routes->syncs, 1);
+
+  // Without the services nothing breaks.
+  VXAdXHandler::setDefaultHandler(nullptr);
+  storedSession(1400020000000);
+  delegate->take();
+  ASSERT_TRUE(runSync());
+  EXPECT_EQ(attribution->events.size(), 2u);
+}
+
+TEST_F(SessionSyncManagerTest, LoginStartsAndLogoutStopsTheSync) {
+  manager = VXSessionSyncManager::initWithSyncModule(sync);
+  fake.setAnswer([&](const platform::Value&) {
+    platform::DispatchQueue::main()->sync([&] {
+      users->changeCurrentUserTo(nullptr);
+      // A login while the stopped sync still runs is refused by the module.
+      users->changeCurrentUserTo(user);
+      EXPECT_TRUE(sync->cancelSync());
+    });
+    return Reply::json(R"({"sessions":[],"syncedUntil":1600000000000})");
+  });
+  users->changeCurrentUserTo(user);
+  EXPECT_TRUE(sync->isSyncing());
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(delegate->take(), (std::vector<std::string>{"begin", "cancelled"}));
+  fake.setAnswer(nullptr);
+  users->changeCurrentUserTo(user);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(delegate->take().back(), "finished");
+  manager.reset();
+  EXPECT_EQ(routes->syncs, 1);
+}
+
+}  // namespace
+}  // namespace kv::test
