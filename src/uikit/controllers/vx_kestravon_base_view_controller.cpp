@@ -21,7 +21,7 @@ void VXKestravonBaseViewController::viewDidAppear(bool animated) {
     if (auto tracker = VXGoogleAnalyticsTracker::sharedInstance())
       tracker->trackScreenView(*name);
     if (!inTransition() && !hasAlreadyAppeared_)
-      if (auto engine = VXRuleEngine::defaultEngine())
+      if (auto engine = VXRuleEngine::reporting())
         engine->reportScreen(*name);
   }
   hasAlreadyAppeared_ = true;
