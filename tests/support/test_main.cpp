@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -10,9 +11,18 @@
 // Every test process runs against its own throw-away app home so no test can
 // touch a real user's data.
 int main(int argc, char** argv) {
+  // A death test's child runs this program again and usually dies before it could remove a home
+  // of its own, so it keeps the parent's.
+  bool deathTestChild = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0) deathTestChild = true;
+  }
   testing::InitGoogleTest(&argc, argv);
-  kv::test::TempDir home("kv-home");
-  setenv("KESTRAVON_HOME", home.path().c_str(), 1);
+  std::optional<kv::test::TempDir> home;
+  if (!deathTestChild || !std::getenv("KESTRAVON_HOME")) {
+    home.emplace("kv-home");
+    setenv("KESTRAVON_HOME", home->path().c_str(), 1);
+  }
   // A main-thread call from another thread fails the running test.
   kv::test::failTestsOnThreadChecks();
   return RUN_ALL_TESTS();
