@@ -1,0 +1,94 @@
+#include "src/rules/pullnotifications/vx_pull_notification_module.h"
+
+#include <mutex>
+
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/user/vx_user_module.h"
+
+using namespace platform;
+
+namespace {
+
+struct PullModuleSlot {
+  std::mutex mutex;
+  std::shared_ptr<VXPullNotificationModule> module;
+};
+
+PullModuleSlot& pullModuleSlot() {
+  static PullModuleSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<VXPullNotificationModule> VXPullNotificationModule::sharedModule() {
+  auto& slot = pullModuleSlot();
+  std::lock_guard lock(slot.mutex);
+  return slot.module;
+}
+
+bool VXPullNotificationModule::setSharedModule(const std::shared_ptr<VXFrameworkModule>& instance) {
+  auto& slot = pullModuleSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.module = std::dynamic_pointer_cast<VXPullNotificationModule>(instance);
+  return true;
+}
+
+bool VXPullNotificationModule::setSharedInstance(
+    const std::shared_ptr<VXFrameworkModule>& instance) {
+  return setSharedModule(instance);
+}
+
+std::shared_ptr<VXPullNotificationModule> VXPullNotificationModule::create() {
+  VXPullNotification::registerForArchiving();
+  auto module = std::shared_ptr<VXPullNotificationModule>(new VXPullNotificationModule());
+  module->registerNotifications();
+  return module;
+}
+
+VXPullNotificationModule::~VXPullNotificationModule() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void VXPullNotificationModule::registerNotifications() {
+  std::weak_ptr<VXPullNotificationModule> weak = sharedAs<VXPullNotificationModule>();
+  NotificationCenter::defaultCenter().addObserver(
+      this, kNotifyVXUserModuleMeResponseReceived, nullptr,
+      [weak](const Notification& notification) {
+        if (auto self = weak.lock())
+          self->meResponseReceived(notification);
+      });
+}
+
+void VXPullNotificationModule::meResponseReceived(const Notification& notification) {
+  auto box = notifications::userObject(notification).asObjectOf<VXUserModuleMeBox>();
+  if (!box || !box->networkMe.notifications || box->networkMe.notifications->empty())
+    return;
+  auto message = VXPullNotification::initWithNetworkNotification(box->networkMe.notifications->back());
+  VXRuleEngine::defaultEngine()->reportEvent(kVXPullNotificationModuleNotificationReceived,
+                                             Value(message));
+}
+
+void VXPullNotificationModule::showPullNotificationFromEventDictionary(
+    const Dictionary& eventDictionary,
+    const std::weak_ptr<VXPullNotificationModuleDelegate>& delegate) {
+  std::shared_ptr<VXPullNotification> notification;
+  if (auto it = eventDictionary.find(kVXPullNotificationModuleNotificationReceived);
+      it != eventDictionary.end())
+    notification = it->second.asObjectOf<VXPullNotification>();
+  if (notification && !notification->notificationUrl.empty()) {
+    if (!viewController_)
+      viewController_ = std::make_shared<VXPullNotificationViewController>();
+    viewController_->showNotification(notification, delegate);
+    return;
+  }
+  if (auto d = delegate.lock())
+    d->failedToLoadPullNotification(notification);
+}
+
+void VXPullNotificationModule::shutdownModule() {
+  if (viewController_)
+    viewController_->cancel();
+  viewController_.reset();
+}
