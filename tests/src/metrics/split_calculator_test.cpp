@@ -156,6 +156,7 @@ TEST(SplitCalculator, EqualTimesOrDistancesNeverMakeNaNSplitPoints) {
 }
 
 TEST(SplitCalculator, PostsTheRunningSplitAndNewSplits) {
+  platform::RunLoop::main().runUntilIdle();  // nothing left over from other tests
   std::vector<std::string> posted;
   std::vector<platform::ObserverToken> tokens;
   for (const char* name : {kSplitCalculatorCurrentSplitUpdated, kSplitCalculatorNewSplitAvailable})

@@ -121,12 +121,12 @@ TEST(SplitModel, StandingSplitsHaveNoFastestOrSlowest) {
 
 TEST(SplitModel, NewSplitsArePostedInOrderAfterTheCall) {
   std::vector<int> posted;
+  auto model = std::make_shared<VXSplitCalculatorModel>(0, 100.0f);
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      kSplitCalculatorNewSplitAvailable, nullptr, [&posted](const platform::Notification& n) {
+      kSplitCalculatorNewSplitAvailable, model.get(), [&posted](const platform::Notification& n) {
         posted.push_back(static_cast<int>(
             notifications::userObject(n).asObjectOf<VXSplitItem>()->overallDistance));
       });
-  auto model = std::make_shared<VXSplitCalculatorModel>(0, 100.0f);
   model->enableNotifications = true;
   auto a = split(100, 30000), b = split(100, 30000);
   a->overallDistance = 100;
