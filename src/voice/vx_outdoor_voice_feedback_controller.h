@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/foundation/run_loop.h"
+#include "src/metrics/heartrate/vx_heart_rate_module.h"
 #include "src/session/vx_session_aware_object.h"
-#include "src/voice/vx_heart_rate_source.h"
 #include "src/voice/vx_voice_feedback_module.h"
 
 class VXDatabaseSession;
@@ -17,7 +17,9 @@ class VXSettings;
 // beep per kilometre or mile, and the summary of a finished session. It only composes
 // sentences; the voice-feedback module speaks them.
 class VXOutdoorVoiceFeedbackController : public VXSessionAwareObject {
-  VX_MODULE(VXOutdoorVoiceFeedbackController, VX_DEPENDENCY(vfbModule))
+  VX_MODULE(VXOutdoorVoiceFeedbackController,
+            VX_DEPENDENCY(vfbModule),
+            VX_DEPENDENCY(heartrateModule))
 
  public:
   VXOutdoorVoiceFeedbackController();
@@ -27,8 +29,7 @@ class VXOutdoorVoiceFeedbackController : public VXSessionAwareObject {
   }
 
   std::weak_ptr<VXVoiceFeedbackModule> vfbModule;
-  // The heart-rate module, reached through what the coach needs of it.
-  std::weak_ptr<VXCurrentHeartRateSource> heartrateModule;
+  std::weak_ptr<VXHeartRateModule> heartrateModule;
 
   std::shared_ptr<VXSettings> settings() const;
   void playSessionSummaryForSession(const std::shared_ptr<VXDatabaseSession>& session);

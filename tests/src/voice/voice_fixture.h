@@ -76,11 +76,13 @@ class NotificationLog {
 // Sound through the null sink on the virtual clock, a fresh settings store, the audio
 // session and voice-feedback modules as the framework makes them, and a test voice pack
 // (voice 400, "en2") of short tones unpacked into Documents.
-class VoiceTest : public ::testing::Test {
+class VoiceRig {
  protected:
+  virtual ~VoiceRig() = default;
+  virtual platform::ScopedVirtualClock& voiceClock() = 0;
   using Entries = std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>;
 
-  void SetUp() override {
+  void setUpVoice() {
     VXSettings::clearAll();
     std::error_code ignored;
     fs::remove(documents() / "voices.plist", ignored);
@@ -90,10 +92,10 @@ class VoiceTest : public ::testing::Test {
     sink_ = platform::makeNullAudioSink(platform::AudioMixer::shared());
     platform::AudioMixer::shared().setSink(sink_);
     platform::AudioMixer::shared().clearTimeline();
-    origin_ = static_cast<std::int64_t>(std::llround(clock_->monotonic() * 1000));
+    origin_ = static_cast<std::int64_t>(std::llround(voiceClock()->monotonic() * 1000));
   }
 
-  void TearDown() override {
+  void tearDownVoice() {
     if (vfb) {
       vfb->cancelSayOperations();
       settle();
@@ -196,7 +198,7 @@ class VoiceTest : public ::testing::Test {
     const int steps = static_cast<int>(std::llround(seconds * 100));
     for (int i = 0; i < steps; ++i) {
       settle();
-      clock_.advance(0.01);
+      voiceClock().advance(0.01);
       platform::RunLoop::main().runUntilIdle();
     }
     settle();
@@ -222,12 +224,19 @@ class VoiceTest : public ::testing::Test {
     return out;
   }
 
-  platform::ScopedVirtualClock clock_;
   std::shared_ptr<platform::AudioSink> sink_;
   std::int64_t origin_ = 0;
   std::shared_ptr<VXAudioSessionModule> audio;
   std::shared_ptr<VXVoiceFeedbackModule> vfb;
   std::shared_ptr<VXMusicPlayerModule> music;
+};
+
+class VoiceTest : public ::testing::Test, public VoiceRig {
+ protected:
+  void SetUp() override { setUpVoice(); }
+  void TearDown() override { tearDownVoice(); }
+  platform::ScopedVirtualClock& voiceClock() override { return clock_; }
+  platform::ScopedVirtualClock clock_;
 };
 
 }  // namespace kv::test
