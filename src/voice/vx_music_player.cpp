@@ -303,6 +303,12 @@ void VXMusicPlayer::setMediaItem(const std::shared_ptr<platform::MediaItem>& ite
     avPlayer_->replaceCurrentItemWithPlayerItem(nullptr);
     return;
   }
+  // The song's item is kept while it is loaded: decoding it again would only give the same
+  // audio at the same place.
+  const auto& current = avPlayer_->currentItem();
+  if (current && current->url() == *item->assetURL() &&
+      current->status() != platform::PlayerStatus::kFailed)
+    return;
   avPlayer_->replaceCurrentItemWithPlayerItem(
       platform::PlayerItem::playerItemWithURL(*item->assetURL()));
   if (time > 0)

@@ -89,6 +89,8 @@ class VoiceRig {
     fs::remove_all(documents() / "vfb", ignored);
     platform::AudioSession::sharedInstance()->resetForTesting();
     platform::MusicPlayerController::systemMusicPlayer()->resetForTesting();
+    // The wrappers live for the process; they ask the fresh player for notifications again.
+    VXMusicPlayer::resetForTesting();
     sink_ = platform::makeNullAudioSink(platform::AudioMixer::shared());
     platform::AudioMixer::shared().setSink(sink_);
     platform::AudioMixer::shared().clearTimeline();
