@@ -133,7 +133,12 @@ VXCacheLoadingOperation::VXCacheLoadingOperation(std::shared_ptr<VXResourceCache
     : cache_(std::move(cache)), key_(std::move(key)) {}
 
 bool VXCacheLoadingOperation::isResourceAvailable() {
-  return cache_ && cache_->objectForKey(key_).has_value();
+  auto object = cache_ ? cache_->objectForKey(key_) : std::nullopt;
+  if (!object)
+    return false;
+  // Kept: a cache with a count limit may drop the entry before the operation runs.
+  setCachedObject(std::move(*object));
+  return true;
 }
 
 platform::Value VXCacheLoadingOperation::cachedObject() const {
@@ -147,6 +152,8 @@ void VXCacheLoadingOperation::setCachedObject(platform::Value object) {
 }
 
 void VXCacheLoadingOperation::main() {
+  if (!cachedObject().isNull())
+    return;
   auto object = cache_ ? cache_->objectForKey(key_) : std::nullopt;
   setCachedObject(object ? std::move(*object) : platform::Value());
 }

@@ -303,4 +303,19 @@ TEST(VXTimeoutTest, StepsOfATenthAndTheIdentifier) {
   VXTimeoutOperation::setSleepForTesting(nullptr);
 }
 
+TEST(VXCacheLoadingOperationTest, KeepsWhatTheCheckFoundWhenTheEntryIsDropped) {
+  auto cache = std::make_shared<VXResourceCache>(1);
+  cache->setObject("a", platform::Value("first"));
+  auto op = std::make_shared<VXCacheLoadingOperation>(cache, "a");
+  ASSERT_TRUE(op->isResourceAvailable());
+  // A newer entry pushes the checked one out of a cache of one before the operation runs.
+  cache->setObject("b", platform::Value("second"));
+  ASSERT_FALSE(cache->objectForKey("a"));
+  auto queue = std::make_shared<platform::OperationQueue>();
+  queue->addOperation(op);
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(op->cachedObject().stringValue(), "first");
+  EXPECT_FALSE(std::make_shared<VXCacheLoadingOperation>(cache, "a")->isResourceAvailable());
+}
+
 }  // namespace
