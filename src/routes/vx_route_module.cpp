@@ -173,6 +173,7 @@ bool VXRouteModule::checkForCorrectConfiguration() {
 
 void VXRouteModule::frameworkDidFinishStartup() {
   registerSelfAsTransformer();
+  VXRouteSyncService::setSharedRouteSync(sharedAs<VXRouteModule>());
 }
 
 void VXRouteModule::shutdownModule() {

@@ -16,6 +16,7 @@
 #include "src/framework/common/vx_keyed_mutable_array.h"
 #include "src/framework/resources/vx_resource_loader_pool.h"
 #include "src/network/client/vx_network_engine.h"
+#include "src/routes/vx_route_sync_service.h"
 #include "src/routes/vx_routes_search_parameter.h"
 #include "src/session/vx_session_aware_object.h"
 #include "src/session/vx_session_start_parameters.h"
@@ -64,7 +65,7 @@ enum VXRouteSyncStatus : int {
 // routes, loads route traces for the maps and links the route chosen for a session to it.
 // Public calls and callbacks are on the main thread; sync answers are applied on the routes
 // queue.
-class VXRouteModule : public VXSessionAwareObject {
+class VXRouteModule : public VXSessionAwareObject, public VXRouteSyncService {
   VX_MODULE(VXRouteModule, VX_DEPENDENCY(networkEngine), VX_DEPENDENCY(userModule))
 
  public:
@@ -106,8 +107,9 @@ class VXRouteModule : public VXSessionAwareObject {
   std::optional<std::vector<RoutePtr>> ownedRoutesForCurrentUser();
   std::optional<std::vector<RoutePtr>> usedRoutesForCurrentUser();
 
-  // Sync: one at a time, for a logged-in user only.
-  void syncRoutesForCurrentUser();
+  // Sync: one at a time, for a logged-in user only. The module is the shared route sync from
+  // the end of the start-up on.
+  void syncRoutesForCurrentUser() override;
   bool isSyncing() const { return isSyncing_; }
   platform::Date lastTimeRouteSyncFinished() const { return lastTimeRouteSyncFinished_; }
   // Writes a sync answer into the stores of the user with that object id, in the calling
