@@ -1,6 +1,7 @@
 // The route module's life, route lists and the route sync.
 #include "src/routes/vx_route_module.h"
 
+#include <map>
 #include <utility>
 
 #include "platform/coredata/predicate.h"
@@ -52,22 +53,57 @@ void setRoleDate(VXDatabaseRoute& route, int status, std::optional<Date> date) {
   }
 }
 
-// New and changed routes of the answer; returns the object ids whose trace is to be fetched.
-std::set<std::string> saveNewOrUpdateRoutes(VXDatabaseUser& user,
-                                            const std::vector<std::shared_ptr<VXNetworkRoute>>& routes) {
-  std::set<std::string> queued;
+// The user's stored routes by server id, read once per sync: one query per route of a large
+// answer would cost more than the writes.
+using RoutesById = std::map<std::string, std::shared_ptr<VXDatabaseRoute>, std::less<>>;
+
+std::optional<RoutesById> routesOfUser(VXDatabaseUser& user) {
+  auto all = user.routes();
+  if (!all) {
+    logRouteSyncError("Cannot read the user's routes: " + all.error().localizedDescription());
+    return std::nullopt;
+  }
+  RoutesById byId;
+  for (const auto& route : *all) {
+    const std::string id = route->globalRouteId();
+    if (!id.empty())
+      byId.emplace(id, route);
+  }
+  return byId;
+}
+
+// The session links that name a route by its id, read once per sync.
+std::multimap<std::string, std::shared_ptr<VXDatabaseRouteInfo>> routeLinksById() {
+  std::multimap<std::string, std::shared_ptr<VXDatabaseRouteInfo>> byId;
+  auto predicate = platform::coredata::Predicate::parse("globalRouteId != nil");
+  auto links = predicate ? VXDatabaseRouteInfo::findAllByPredicate(*predicate)
+                         : VXDatabaseRouteInfo::Found(std::vector<std::shared_ptr<VXDatabaseRouteInfo>>());
+  if (!links) {
+    logRouteSyncError("Cannot read the session route links: " + links.error().localizedDescription());
+    return byId;
+  }
+  for (const auto& link : *links)
+    byId.emplace(link->globalRouteId(), link);
+  return byId;
+}
+
+// New and changed routes of the answer; returns the routes whose trace is to be fetched (their
+// object ids are read once they are saved: a new object's permanent id costs a store write of
+// its own before).
+std::vector<std::shared_ptr<VXDatabaseRoute>> saveNewOrUpdateRoutes(
+    VXDatabaseUser& user,
+    RoutesById& stored,
+    const std::vector<std::shared_ptr<VXNetworkRoute>>& routes) {
+  std::vector<std::shared_ptr<VXDatabaseRoute>> queued;
+  std::optional<std::multimap<std::string, std::shared_ptr<VXDatabaseRouteInfo>>> links;
   for (const auto& network : routes) {
     // A route without an id can be neither found nor asked for again.
     if (!network || !network->globalRouteId || network->globalRouteId->empty())
       continue;
     const std::string& id = *network->globalRouteId;
-    auto found = user.routeWithGlobalRouteId(id);
-    if (!found) {
-      logRouteSyncError("Cannot look up a synced route: " + found.error().localizedDescription());
-      continue;
-    }
-    std::shared_ptr<VXDatabaseRoute> route = *found;
-    if (route) {
+    auto it = stored.find(id);
+    if (it != stored.end()) {
+      auto& route = it->second;
       // Only a later trace on both sides counts as a change.
       const bool traceChanged = route->traceChangedAt() && network->traceChangedAt &&
                                 network->traceChangedAt->timeIntervalSince1970() -
@@ -78,31 +114,31 @@ std::set<std::string> saveNewOrUpdateRoutes(VXDatabaseUser& user,
         route->deleteAllTraceFiles();
         // The memory cache would answer with the old trace otherwise.
         sharedRouteTraceCache()->removeObject(VXRoutesTraceLoader::identifierForGlobalRouteId(id));
-        queued.insert(route->objectId());
+        queued.push_back(route);
       }
       updatePropertiesFromNetworkObject(*route, *network);
-    } else {
-      route = VXDatabaseRoute::createObject();
-      if (!route)
-        continue;
-      user.addRoute(*route);
-      updatePropertiesFromNetworkObject(*route, *network);
-      // Sessions that followed the route before it was stored here get it now.
-      auto links = VXDatabaseRouteInfo::findAllByProperty("globalRouteId", Value(id));
-      if (links) {
-        for (const auto& link : *links) {
-          link->setRoute(route);
-          link->setGlobalRouteId(id);
-        }
-      }
-      queued.insert(route->objectId());
+      continue;
     }
+    auto route = VXDatabaseRoute::createObject();
+    if (!route)
+      continue;
+    user.addRoute(*route);
+    updatePropertiesFromNetworkObject(*route, *network);
+    // Sessions that followed the route before it was stored here get it now.
+    if (!links)
+      links = routeLinksById();
+    auto [from, to] = links->equal_range(id);
+    for (auto link = from; link != to; ++link) {
+      link->second->setRoute(route);
+      link->second->setGlobalRouteId(id);
+    }
+    stored.emplace(id, route);
+    queued.push_back(route);
   }
-  queued.erase(std::string());
   return queued;
 }
 
-void updateRouteTypeStatus(VXDatabaseUser& user,
+void updateRouteTypeStatus(RoutesById& stored,
                            int status,
                            const std::vector<VXNetworkRouteDirectoriesEntry>& entries) {
   for (const auto& entry : entries) {
@@ -111,10 +147,10 @@ void updateRouteTypeStatus(VXDatabaseUser& user,
     // An entry without any date says nothing about the role.
     if (!entry.createdAt && !entry.deletedAt)
       continue;
-    auto found = user.routeWithGlobalRouteId(*entry.globalRouteId);
-    if (!found || !*found)
+    auto it = stored.find(*entry.globalRouteId);
+    if (it == stored.end())
       continue;
-    auto& route = **found;
+    auto& route = *it->second;
     if (secondsOf(entry.deletedAt) > secondsOf(entry.createdAt))
       setRoleDate(route, status, std::nullopt);
     else if (entry.createdAt)
@@ -122,10 +158,11 @@ void updateRouteTypeStatus(VXDatabaseUser& user,
   }
 }
 
+// A route whose search-result flag was never set is no search result either.
 void removeRoutesFromStorageIfNeeded(const std::string& userObjectId) {
   auto predicate = platform::coredata::Predicate::parse(
-      "bookmarkedAt == nil AND ownedAt == nil AND usedAt == nil AND searchResult == NO AND "
-      "userObjectId == %@",
+      "bookmarkedAt == nil AND ownedAt == nil AND usedAt == nil AND "
+      "(searchResult == NO OR searchResult == nil) AND userObjectId == %@",
       {Value(userObjectId)});
   if (!predicate) {
     logRouteSyncError("The route removal query does not parse");
@@ -297,28 +334,44 @@ std::set<std::string> VXRouteModule::applyRouteSyncResponse(
     logRouteSyncError("The user of a route sync is gone");
     return {};
   }
+  // Once the sync is not wanted any more (its user logged out) nothing more is written, and
+  // what it changed unsaved is dropped, so no later save of this thread stores it.
+  auto stopped = [&stillWanted] {
+    if (stillWanted())
+      return false;
+    if (auto context = VXDatabaseRoute::contextForCurrentThread())
+      context->performBlockAndWait([&context] { context->rollback(); });
+    return true;
+  };
   VXDatabaseUser& user = **found;
-  std::set<std::string> queued;
+  auto stored = routesOfUser(user);
+  if (!stored)
+    return {};
+  std::vector<std::shared_ptr<VXDatabaseRoute>> toFetch;
   if (response.routes)
-    queued = saveNewOrUpdateRoutes(user, *response.routes);
-  if (!stillWanted())
+    toFetch = saveNewOrUpdateRoutes(user, *stored, *response.routes);
+  if (stopped())
     return {};
   if (auto st = saveRouteContext(); !st)
     logRouteSyncError("Cannot save the synced routes: " + st.error().localizedDescription());
+  std::set<std::string> queued;
+  for (const auto& route : toFetch)
+    queued.insert(route->objectId());
+  queued.erase(std::string());
   const std::pair<int, const std::optional<std::vector<VXNetworkRouteDirectoriesEntry>>*>
       directories[] = {{VXRouteSyncStatusBookmarked, &response.bookmarkedRouteEntries},
                        {VXRouteSyncStatusOwned, &response.ownedRouteEntries},
                        {VXRouteSyncStatusUsed, &response.usedRouteEntries}};
   for (const auto& [status, entries] : directories) {
     if (*entries)
-      updateRouteTypeStatus(user, status, **entries);
+      updateRouteTypeStatus(*stored, status, **entries);
   }
-  if (!stillWanted())
+  if (stopped())
     return {};
   // Saved here, before the removal query reads the roles.
   if (auto st = saveRouteContext(); !st)
     logRouteSyncError("Cannot save the route roles: " + st.error().localizedDescription());
-  if (!stillWanted())
+  if (stopped())
     return {};
   removeRoutesFromStorageIfNeeded(userObjectId);
   return queued;
