@@ -68,9 +68,10 @@ platform::Value syncAnswer(int count) {
       {{"now", 1700000000000LL},
        {"routes", routes},
        {"routeDirectories",
-        platform::Array{platform::Value::dictionary({{"name", "bookmarked"}, {"entries", bookmarked}}),
-                        platform::Value::dictionary({{"name", "owned"}, {"entries", owned}}),
-                        platform::Value::dictionary({{"name", "used"}, {"entries", used}})}}});
+        platform::Array{
+            platform::Value::dictionary({{"name", "bookmarked"}, {"entries", bookmarked}}),
+            platform::Value::dictionary({{"name", "owned"}, {"entries", owned}}),
+            platform::Value::dictionary({{"name", "used"}, {"entries", used}})}}});
 }
 
 void BM_ApplyRouteSyncAnswerOf500Routes(benchmark::State& state) {
@@ -97,7 +98,8 @@ void BM_SortRoutesByDistanceToStart(benchmark::State& state) {
     auto route = VXDatabaseRoute::createTransientObject();
     route->setGlobalRouteId(std::to_string(i));
     // Scattered over about 50 km around the position.
-    route->setStartLocation({52.3 + ((i * 7919) % 4000) / 10000.0, 13.2 + ((i * 104729) % 4000) / 10000.0});
+    route->setStartLocation(
+        {52.3 + ((i * 7919) % 4000) / 10000.0, 13.2 + ((i * 104729) % 4000) / 10000.0});
     routes.push_back(route);
   }
   const platform::Location position(52.5, 13.4);

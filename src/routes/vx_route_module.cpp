@@ -76,10 +76,12 @@ std::optional<RoutesById> routesOfUser(VXDatabaseUser& user) {
 std::multimap<std::string, std::shared_ptr<VXDatabaseRouteInfo>> routeLinksById() {
   std::multimap<std::string, std::shared_ptr<VXDatabaseRouteInfo>> byId;
   auto predicate = platform::coredata::Predicate::parse("globalRouteId != nil");
-  auto links = predicate ? VXDatabaseRouteInfo::findAllByPredicate(*predicate)
-                         : VXDatabaseRouteInfo::Found(std::vector<std::shared_ptr<VXDatabaseRouteInfo>>());
+  auto links =
+      predicate ? VXDatabaseRouteInfo::findAllByPredicate(*predicate)
+                : VXDatabaseRouteInfo::Found(std::vector<std::shared_ptr<VXDatabaseRouteInfo>>());
   if (!links) {
-    logRouteSyncError("Cannot read the session route links: " + links.error().localizedDescription());
+    logRouteSyncError("Cannot read the session route links: " +
+                      links.error().localizedDescription());
     return byId;
   }
   for (const auto& link : *links)
@@ -184,15 +186,13 @@ void removeRoutesFromStorageIfNeeded(const std::string& userObjectId) {
 VXRouteModule::VXRouteModule()
     : routesDispatchQueue_(platform::DispatchQueue::createSerial(kRoutesDispatchQueueLabel)),
       loaderPool_(std::make_shared<VXResourceLoaderPool>()) {
-  notifications::addObserver(this, kNotifyVXUserModuleUserLoggedOut,
-                             [this](const platform::Notification&) {
-                               userLoggedOutNotificationReceived();
-                             });
+  notifications::addObserver(
+      this, kNotifyVXUserModuleUserLoggedOut,
+      [this](const platform::Notification&) { userLoggedOutNotificationReceived(); });
   if (VXHelper::isBackgroundSupported()) {
-    notifications::addObserver(this, platform::kUIApplicationWillEnterForegroundNotification,
-                               [this](const platform::Notification&) {
-                                 applicationWillEnterForeground();
-                               });
+    notifications::addObserver(
+        this, platform::kUIApplicationWillEnterForegroundNotification,
+        [this](const platform::Notification&) { applicationWillEnterForeground(); });
   }
 }
 

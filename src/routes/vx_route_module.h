@@ -115,10 +115,9 @@ class VXRouteModule : public VXSessionAwareObject, public VXRouteSyncService {
   // Writes a sync answer into the stores of the user with that object id, in the calling
   // thread's contexts, and returns the object ids of the stored routes whose trace is to be
   // fetched. Stops writing as soon as stillWanted answers false.
-  static std::set<std::string> applyRouteSyncResponse(
-      const VXNRouteSyncSuccessResponse& response,
-      const std::string& userObjectId,
-      const std::function<bool()>& stillWanted);
+  static std::set<std::string> applyRouteSyncResponse(const VXNRouteSyncSuccessResponse& response,
+                                                      const std::string& userObjectId,
+                                                      const std::function<bool()>& stillWanted);
 
   // What the observed notifications run.
   void userLoggedOutNotificationReceived();
@@ -190,6 +189,7 @@ class VXRouteModule : public VXSessionAwareObject, public VXRouteSyncService {
   VXServerOperationPtr performNetworkSearchRequest(SearchCompletion completion, ErrorBlock error);
   void applySearchPage(const VXNRouteSearchSuccessResponse& response,
                        const SearchCompletion& completion);
+  void changeFlagOfRoute(const RoutePtr& route, bool flag, RouteBlock completed, ErrorBlock error);
   void postRoutesDataChanged(const RoutePtr& route);
   void cancelRouteRequests();
 

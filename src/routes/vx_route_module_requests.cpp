@@ -167,8 +167,9 @@ void VXRouteModule::applySearchPage(const VXNRouteSearchSuccessResponse& respons
     }
   }
   totalSearchResultCount_ = std::max<std::int32_t>(0, response.totalCount.value_or(0));
-  maxPageCount_ = pagesFor(totalSearchResultCount_,
-                           currentSearchParameters_ ? currentSearchParameters_->resultsPerPage : 10);
+  maxPageCount_ =
+      pagesFor(totalSearchResultCount_,
+               currentSearchParameters_ ? currentSearchParameters_->resultsPerPage : 10);
   if (completion)
     completion(totalSearchResultCount_, totalSearchResults_, newRoutes);
 }
@@ -196,8 +197,8 @@ void VXRouteModule::rateRoute(const RoutePtr& route,
   std::weak_ptr<VXRouteModule> weakSelf = sharedAs<VXRouteModule>();
   engine->rateRoute(
       networkObject(*route), rating, engine->user().value_or(VXNetworkUser()),
-      [weakSelf, route, newServerRatingsReceived](
-          const std::shared_ptr<VXNRouteRatingSuccessResponse>& response) {
+      [weakSelf, route,
+       newServerRatingsReceived](const std::shared_ptr<VXNRouteRatingSuccessResponse>& response) {
         auto self = weakSelf.lock();
         if (!self || !response)
           return;
@@ -237,35 +238,17 @@ void VXRouteModule::rateRoute(const RoutePtr& route,
 }
 
 void VXRouteModule::flagRoute(const RoutePtr& route, RouteBlock completed, ErrorBlock error) {
-  if (!route)
-    return;
-  auto engine = this->engine();
-  if (route->globalRouteId().empty() || !engine) {
-    if (error)
-      error(routeModuleError(VXRouteModuleErrorNoRouteId));
-    return;
-  }
-  std::weak_ptr<VXRouteModule> weakSelf = sharedAs<VXRouteModule>();
-  engine->flagRoute(
-      route->globalRouteId(),
-      [weakSelf, route, completed](const std::shared_ptr<VXNSuccessResponse>&) {
-        auto self = weakSelf.lock();
-        if (!self)
-          return;
-        route->setBookmarkedAt(Date::now());
-        saveRoute(*route);
-        self->postRoutesDataChanged(route);
-        self->syncRoutesForCurrentUser();
-        if (completed)
-          completed(route);
-      },
-      [error](const std::shared_ptr<VXNErrorResponse>& response) {
-        if (error)
-          error(errorOfResponse(response));
-      });
+  changeFlagOfRoute(route, true, std::move(completed), std::move(error));
 }
 
 void VXRouteModule::unflagRoute(const RoutePtr& route, RouteBlock completed, ErrorBlock error) {
+  changeFlagOfRoute(route, false, std::move(completed), std::move(error));
+}
+
+void VXRouteModule::changeFlagOfRoute(const RoutePtr& route,
+                                      bool flag,
+                                      RouteBlock completed,
+                                      ErrorBlock error) {
   if (!route)
     return;
   auto engine = this->engine();
@@ -275,22 +258,28 @@ void VXRouteModule::unflagRoute(const RoutePtr& route, RouteBlock completed, Err
     return;
   }
   std::weak_ptr<VXRouteModule> weakSelf = sharedAs<VXRouteModule>();
-  engine->unflagRoute(
-      route->globalRouteId(),
-      [weakSelf, route, completed](const std::shared_ptr<VXNSuccessResponse>&) {
-        auto self = weakSelf.lock();
-        if (!self)
-          return;
-        route->setBookmarkedAt(std::nullopt);
-        saveRoute(*route);
-        self->postRoutesDataChanged(route);
-        if (completed)
-          completed(route);
-      },
-      [error](const std::shared_ptr<VXNErrorResponse>& response) {
-        if (error)
-          error(errorOfResponse(response));
-      });
+  auto success = [weakSelf, route, flag, completed](const std::shared_ptr<VXNSuccessResponse>&) {
+    auto self = weakSelf.lock();
+    if (!self)
+      return;
+    route->setBookmarkedAt(flag ? std::optional<Date>(Date::now()) : std::nullopt);
+    saveRoute(*route);
+    self->postRoutesDataChanged(route);
+    // A flagged route is stored through the sync; an unflagged one leaves with the next one
+    // when no other role keeps it.
+    if (flag)
+      self->syncRoutesForCurrentUser();
+    if (completed)
+      completed(route);
+  };
+  auto failure = [error](const std::shared_ptr<VXNErrorResponse>& response) {
+    if (error)
+      error(errorOfResponse(response));
+  };
+  if (flag)
+    engine->flagRoute(route->globalRouteId(), std::move(success), std::move(failure));
+  else
+    engine->unflagRoute(route->globalRouteId(), std::move(success), std::move(failure));
 }
 
 // MARK: Static map

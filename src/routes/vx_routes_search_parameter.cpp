@@ -93,8 +93,8 @@ VXRoutesSearchParameter VXRoutesSearchParameter::initWithCoder(
   p.startPoint = flagOr(coder, "startPoint", d.startPoint);
   p.throughPoint = flagOr(coder, "throughPoint", d.throughPoint);
   p.endPoint = flagOr(coder, "endPoint", d.endPoint);
-  p.junction = coder.containsValueForKey("junction") ? coder.decodeStringForKey("junction")
-                                                     : d.junction;
+  p.junction =
+      coder.containsValueForKey("junction") ? coder.decodeStringForKey("junction") : d.junction;
   return p;
 }
 

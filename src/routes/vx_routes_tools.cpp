@@ -29,8 +29,8 @@ std::vector<VXRoutesTools::RoutePtr> VXRoutesTools::sortedRoutesArrayByDistanceT
     double distance = std::numeric_limits<double>::infinity();
     if (route) {
       const auto start = route->startLocation();
-      const double d = platform::Location(start.latitude, start.longitude)
-                           .distanceFromLocation(*position);
+      const double d =
+          platform::Location(start.latitude, start.longitude).distanceFromLocation(*position);
       if (!std::isnan(d))
         distance = d;
     }

@@ -108,15 +108,10 @@ void VXRoutesTraceLoader::addMemoryStep() {
   std::weak_ptr<VXRoutesTraceLoader> weak = sharedAs<VXRoutesTraceLoader>();
   auto* raw = step.get();
   step->setCompletionBlockIfNotCanceled([weak, raw] {
-    auto loader = weak.lock();
-    if (!loader)
-      return;
-    {
-      std::lock_guard lock(loader->stateMutex_);
-      loader->loadedFromMemory_ = true;
-    }
-    loader->_finishOperationWithLocationTrace(
-        raw->cachedObject().asObjectOf<VXDatabaseRouteLocationTrace>(), false, false);
+    if (auto loader = weak.lock())
+      loader->finishWithLocalTrace(&VXRoutesTraceLoader::loadedFromMemory_,
+                                   raw->cachedObject().asObjectOf<VXDatabaseRouteLocationTrace>(),
+                                   false);
   });
   _addLoadingOperation(step);
 }
@@ -134,18 +129,25 @@ void VXRoutesTraceLoader::addFileStep() {
   std::weak_ptr<VXRoutesTraceLoader> weak = sharedAs<VXRoutesTraceLoader>();
   auto* raw = step.get();
   step->setCompletionBlockIfNotCanceled([weak, raw] {
-    auto loader = weak.lock();
-    if (!loader)
-      return;
-    {
-      std::lock_guard lock(loader->stateMutex_);
-      loader->loadedFromDisk_ = true;
-    }
-    loader->_finishOperationWithLocationTrace(
-        std::dynamic_pointer_cast<VXDatabaseRouteLocationTrace>(raw->loadedTrace()), false,
-        loader->useMemoryCache_);
+    // Read from the file: kept in memory, never written back.
+    if (auto loader = weak.lock())
+      loader->finishWithLocalTrace(
+          &VXRoutesTraceLoader::loadedFromDisk_,
+          std::dynamic_pointer_cast<VXDatabaseRouteLocationTrace>(raw->loadedTrace()),
+          loader->useMemoryCache_);
   });
   _addLoadingOperation(step);
+}
+
+void VXRoutesTraceLoader::finishWithLocalTrace(
+    bool VXRoutesTraceLoader::*source,
+    const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace,
+    bool cacheInMemory) {
+  {
+    std::lock_guard lock(stateMutex_);
+    this->*source = true;
+  }
+  _finishOperationWithLocationTrace(trace, false, cacheInMemory);
 }
 
 void VXRoutesTraceLoader::addServerStep() {
@@ -161,10 +163,10 @@ void VXRoutesTraceLoader::addServerStep() {
 
 void VXRoutesTraceLoader::finishWithServerAnswer(const VXRouteTraceNetworkLoadingOperation& step) {
   if (auto failure = step.errorResponse()) {
-    setError(failure->error ? *failure->error
-                            : platform::Error(kVXResourceLoadingErrorDomain,
-                                              failure->httpStatusCode,
-                                              "The route trace could not be loaded"));
+    setError(failure->error
+                 ? *failure->error
+                 : platform::Error(kVXResourceLoadingErrorDomain, failure->httpStatusCode,
+                                   "The route trace could not be loaded"));
     return;
   }
   auto answer = std::dynamic_pointer_cast<VXNRouteTraceSuccessResponse>(step.successResponse());
@@ -178,8 +180,8 @@ void VXRoutesTraceLoader::finishWithServerAnswer(const VXRouteTraceNetworkLoadin
     return;
   }
   if (answer->count && *answer->count != *records) {
-    setError(damagedTraceError("its count is " + std::to_string(*answer->count) + ", its bytes hold " +
-                               std::to_string(*records) + " points"));
+    setError(damagedTraceError("its count is " + std::to_string(*answer->count) +
+                               ", its bytes hold " + std::to_string(*records) + " points"));
     return;
   }
   auto trace = std::make_shared<VXDatabaseRouteLocationTrace>(*answer->gpsTraceData, *records);

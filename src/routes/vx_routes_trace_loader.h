@@ -91,6 +91,10 @@ class VXRoutesTraceLoader : public VXResourceLoader {
   void addMemoryStep();
   void addFileStep();
   void addServerStep();
+  // The memory or file step's trace; source names the flag that says where it came from.
+  void finishWithLocalTrace(bool VXRoutesTraceLoader::*source,
+                            const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace,
+                            bool cacheInMemory);
   void finishWithServerAnswer(const VXRouteTraceNetworkLoadingOperation& step);
   void _finishOperationWithLocationTrace(const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace,
                                          bool cacheOnDisk,

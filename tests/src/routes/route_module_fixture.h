@@ -113,8 +113,8 @@ class RouteModuleTest : public SessionModuleTest {
   // Runs a sync to its end and says whether it finished (not failed).
   bool syncAndWait() {
     std::vector<std::string> seen;
-    auto tokens = record(seen, {kNotifyRouteSyncForCurrentUserFinished,
-                                kNotifyRouteSyncForCurrentUserFailed});
+    auto tokens = record(
+        seen, {kNotifyRouteSyncForCurrentUserFinished, kNotifyRouteSyncForCurrentUserFailed});
     routes->syncRoutesForCurrentUser();
     EXPECT_TRUE(waitFor([&] { return !seen.empty(); }));
     platform::RunLoop::main().runUntilIdle();
@@ -122,9 +122,9 @@ class RouteModuleTest : public SessionModuleTest {
   }
 
   // A route of the user, stored.
-  std::shared_ptr<VXDatabaseRoute> storedRoute(const std::string& id,
-                                               std::optional<platform::Date> bookmarkedAt =
-                                                   platform::Date(1500000000)) {
+  std::shared_ptr<VXDatabaseRoute> storedRoute(
+      const std::string& id,
+      std::optional<platform::Date> bookmarkedAt = platform::Date(1500000000)) {
     auto route = VXDatabaseRoute::createObject();
     route->setGlobalRouteId(id);
     route->setName("Route " + id);

@@ -28,7 +28,8 @@ std::vector<std::string> range(int from, int to, const std::string& prefix = "s"
   return ids;
 }
 
-std::string searchAnswer(int total, const std::vector<std::string>& ids,
+std::string searchAnswer(int total,
+                         const std::vector<std::string>& ids,
                          const std::string& name = "Route") {
   std::string routes;
   for (const auto& id : ids)
@@ -46,7 +47,8 @@ class RouteSearchTest : public RouteModuleTest {
   void serveCatalogue(int total = 25) {
     server.on("POST", routesApi("/routes/search"), [total](const RecordedRequest& r) {
       const int page = std::stoi(r.json()["page"].stringValue());
-      return Reply::json(searchAnswer(total, range((page - 1) * 10 + 1, std::min(total, page * 10))));
+      return Reply::json(
+          searchAnswer(total, range((page - 1) * 10 + 1, std::min(total, page * 10))));
     });
   }
   VXRouteModule::SearchCompletion into(Page& page) {
@@ -67,9 +69,8 @@ class RouteSearchTest : public RouteModuleTest {
   }
   Page more() {
     Page page;
-    routes->loadMoreSearchResults(into(page), [](const platform::Error& e) {
-      ADD_FAILURE() << e.localizedDescription();
-    });
+    routes->loadMoreSearchResults(
+        into(page), [](const platform::Error& e) { ADD_FAILURE() << e.localizedDescription(); });
     EXPECT_TRUE(waitFor([&] { return page.total >= 0; }));
     return page;
   }
@@ -155,9 +156,8 @@ TEST_F(RouteSearchTest, ErrorsWithoutASearch) {
   EXPECT_EQ(nothing.code, VXRouteModuleErrorNoRunningSearch);
 
   server.post(routesApi("/routes/search"), Reply::json("{}", 500));
-  auto failed = expectError([&](auto error) {
-    routes->searchRoutes(VXRoutesSearchParameter(), nullptr, error);
-  });
+  auto failed = expectError(
+      [&](auto error) { routes->searchRoutes(VXRoutesSearchParameter(), nullptr, error); });
   EXPECT_NE(failed.domain, VXRouteModuleErrorDomain);
 }
 
@@ -168,7 +168,8 @@ TEST_F(RouteSearchTest, ANewSearchDropsThePagesOfTheOldOne) {
       return Reply::json(searchAnswer(2, {"new1", "new2"}));
     const int page = std::stoi(body["page"].stringValue());
     // The old search's pages take a while.
-    return Reply::json(searchAnswer(30, range(page * 10 - 9, page * 10))).delay(page == 1 ? 0 : 0.3);
+    return Reply::json(searchAnswer(30, range(page * 10 - 9, page * 10)))
+        .delay(page == 1 ? 0 : 0.3);
   });
   search();
   std::vector<std::string> called;
@@ -188,13 +189,13 @@ TEST_F(RouteSearchTest, ANewSearchDropsThePagesOfTheOldOne) {
 }
 
 TEST_F(RouteSearchTest, ANewSearchCancelsTheRunningFirstPage) {
-  server.onSequence("POST", routesApi("/routes/search"),
-                    {Reply::json(searchAnswer(3, {"old"})).delay(0.3),
-                     Reply::json(searchAnswer(1, {"new"}))});
+  server.onSequence(
+      "POST", routesApi("/routes/search"),
+      {Reply::json(searchAnswer(3, {"old"})).delay(0.3), Reply::json(searchAnswer(1, {"new"}))});
   bool oldCalled = false;
-  routes->searchRoutes(VXRoutesSearchParameter(), [&](auto, const auto&, const auto&) {
-    oldCalled = true;
-  }, nullptr);
+  routes->searchRoutes(
+      VXRoutesSearchParameter(), [&](auto, const auto&, const auto&) { oldCalled = true; },
+      nullptr);
   ASSERT_TRUE(server.waitForRequests(1, 10));
   Page fresh = search();
   EXPECT_EQ(fresh.all, (std::vector<std::string>{"new"}));
@@ -211,7 +212,8 @@ TEST_F(RouteSearchTest, RatingAStoredRoute) {
   std::vector<std::string> changed;
   auto tokens = record(changed, {kNotifyRoutesDataChanged});
   VXRouteModule::RoutePtr answered;
-  routes->rateRoute(route, 4, [&](const auto& r) { answered = r; }, nullptr);
+  routes->rateRoute(
+      route, 4, [&](const auto& r) { answered = r; }, nullptr);
   // Recorded at once.
   EXPECT_EQ(route->ownRating(), 4.0);
   ASSERT_TRUE(waitFor([&] { return answered != nullptr; }));
@@ -228,8 +230,8 @@ TEST_F(RouteSearchTest, RatingAStoredRoute) {
   // The same rating again sends nothing and answers nothing.
   server.clearRequests();
   bool again = false;
-  routes->rateRoute(route, 4, [&](const auto&) { again = true; },
-                    [&](const auto&) { again = true; });
+  routes->rateRoute(
+      route, 4, [&](const auto&) { again = true; }, [&](const auto&) { again = true; });
   platform::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(again);
   EXPECT_EQ(server.requestCount(), 0u);
@@ -239,15 +241,16 @@ TEST_F(RouteSearchTest, AFailedRatingRestoresTheOldOneSoItCanBeSentAgain) {
   auto route = storedRoute("r1");
   route->setOwnRating(2);
   ASSERT_TRUE(route->save());
-  server.onSequence("POST", routesApi("/routes/r1/ratings"),
-                    {Reply::json("{}", 503),
-                     Reply::json(R"({"rating": {"average": 5, "count": 1, "own": 5}})")});
+  server.onSequence(
+      "POST", routesApi("/routes/r1/ratings"),
+      {Reply::json("{}", 503), Reply::json(R"({"rating": {"average": 5, "count": 1, "own": 5}})")});
   auto failed = expectError([&](auto error) { routes->rateRoute(route, 5, nullptr, error); });
   EXPECT_EQ(route->ownRating(), 2.0);
   EXPECT_EQ(userRoute("r1")->ownRating(), 2.0);
 
   bool sent = false;
-  routes->rateRoute(route, 5, [&](const auto&) { sent = true; }, nullptr);
+  routes->rateRoute(
+      route, 5, [&](const auto&) { sent = true; }, nullptr);
   ASSERT_TRUE(waitFor([&] { return sent; }));
   EXPECT_EQ(server.requestsTo(routesApi("/routes/r1/ratings")).size(), 2u);
 }
@@ -259,7 +262,8 @@ TEST_F(RouteSearchTest, RatingASearchResultUpdatesTheUsersCopy) {
   server.post(routesApi("/routes/r1/ratings"),
               Reply::json(R"({"rating": {"average": 4.5, "count": 3, "own": 5}})"));
   bool done = false;
-  routes->rateRoute(result, 5, [&](const auto&) { done = true; }, nullptr);
+  routes->rateRoute(
+      result, 5, [&](const auto&) { done = true; }, nullptr);
   ASSERT_TRUE(waitFor([&] { return done; }));
   EXPECT_EQ(result->communityRating(), 4.5);
   auto stored = userRoute("r1");
@@ -274,9 +278,11 @@ TEST_F(RouteSearchTest, FlagAndUnflag) {
   server.post(routesApi("/routes/r1/unflag"), Reply::json("{}"));
   server.post(routesApi("/routes/sync"), Reply::withStatus(204));
   std::vector<std::string> changed;
-  auto tokens = record(changed, {kNotifyRoutesDataChanged, kNotifyRouteSyncForCurrentUserWillStart});
+  auto tokens =
+      record(changed, {kNotifyRoutesDataChanged, kNotifyRouteSyncForCurrentUserWillStart});
   VXRouteModule::RoutePtr flagged;
-  routes->flagRoute(route, [&](const auto& r) { flagged = r; }, nullptr);
+  routes->flagRoute(
+      route, [&](const auto& r) { flagged = r; }, nullptr);
   ASSERT_TRUE(waitFor([&] { return flagged != nullptr; }));
   EXPECT_EQ(userRoute("r1")->bookmarkedAt(), Date(clock->now()));
   // A flag syncs: the server lists the route for the user now.
@@ -286,7 +292,8 @@ TEST_F(RouteSearchTest, FlagAndUnflag) {
 
   changed.clear();
   VXRouteModule::RoutePtr unflagged;
-  routes->unflagRoute(route, [&](const auto& r) { unflagged = r; }, nullptr);
+  routes->unflagRoute(
+      route, [&](const auto& r) { unflagged = r; }, nullptr);
   ASSERT_TRUE(waitFor([&] { return unflagged != nullptr; }));
   EXPECT_FALSE(userRoute("r1")->bookmarkedAt());
   EXPECT_EQ(changed, (std::vector<std::string>{kNotifyRoutesDataChanged}));

@@ -14,7 +14,8 @@ using platform::Date;
 std::string directory(const std::string& name, const std::string& entries) {
   return R"({"name": ")" + name + R"(", "entries": [)" + entries + "]}";
 }
-std::string entry(const std::string& id, std::optional<double> created,
+std::string entry(const std::string& id,
+                  std::optional<double> created,
                   std::optional<double> deleted = std::nullopt) {
   std::string text = R"({"routeId": ")" + id + R"(")";
   if (created)
@@ -52,12 +53,12 @@ TEST_F(RouteSyncTest, AnEmptyAnswerKeepsTheRoutesAndTheSentDate) {
   storedRoute("r1");
   user->setLastRouteSyncCompletedAt(Date(1650000000));
   ASSERT_TRUE(user->save());
-  for (const Reply& reply : {Reply::withStatus(204),
-                             Reply::json(R"({"now": 1700000500000, "routes": []})")}) {
+  for (const Reply& reply :
+       {Reply::withStatus(204), Reply::json(R"({"now": 1700000500000, "routes": []})")}) {
     server.post(routesApi("/routes/sync"), reply);
     std::vector<std::string> seen;
-    auto tokens = record(seen, {kNotifyRouteSyncForCurrentUserWillStart,
-                                kNotifyRouteSyncForCurrentUserFinished});
+    auto tokens = record(
+        seen, {kNotifyRouteSyncForCurrentUserWillStart, kNotifyRouteSyncForCurrentUserFinished});
     ASSERT_TRUE(syncAndWait());
     EXPECT_EQ(seen, (std::vector<std::string>{kNotifyRouteSyncForCurrentUserWillStart,
                                               kNotifyRouteSyncForCurrentUserFinished}));
@@ -212,8 +213,7 @@ class OtherModuleRequest : public VXServerOperation {
 };
 
 TEST_F(RouteSyncTest, LogoutDuringTheRequestDropsTheAnswerAndSparesOtherRequests) {
-  answerSync(routeJson("r9", "Never stored"),
-             directory("bookmarked", entry("r9", 1600000000)));
+  answerSync(routeJson("r9", "Never stored"), directory("bookmarked", entry("r9", 1600000000)));
   server.on("POST", routesApi("/routes/sync"),
             Reply::json(R"({"now": 1700000500000, "routes": [)" + routeJson("r9", "Never stored") +
                         R"(], "routeDirectories": [)" +
@@ -221,8 +221,8 @@ TEST_F(RouteSyncTest, LogoutDuringTheRequestDropsTheAnswerAndSparesOtherRequests
                 .delay(0.3));
   server.get(routesApi("/other"), Reply::json("{}"));
   std::vector<std::string> seen;
-  auto tokens = record(seen, {kNotifyRouteSyncForCurrentUserFinished,
-                              kNotifyRouteSyncForCurrentUserFailed});
+  auto tokens =
+      record(seen, {kNotifyRouteSyncForCurrentUserFinished, kNotifyRouteSyncForCurrentUserFailed});
   routes->syncRoutesForCurrentUser();
   bool otherAnswered = false;
   engine->queueRequest<VXNSuccessResponse>(
@@ -238,15 +238,14 @@ TEST_F(RouteSyncTest, LogoutDuringTheRequestDropsTheAnswerAndSparesOtherRequests
 }
 
 TEST_F(RouteSyncTest, AnAnswerAppliedAfterLogoutWritesNothing) {
-  VXNRouteSyncSuccessResponse answer(
-      200, platform::Value::dictionary({{"now", 1700000500000LL}}));
+  VXNRouteSyncSuccessResponse answer(200, platform::Value::dictionary({{"now", 1700000500000LL}}));
   auto route = std::make_shared<VXNetworkRoute>();
   route->globalRouteId = "r8";
   answer.routes = std::vector<std::shared_ptr<VXNetworkRoute>>{route};
   int asked = 0;
   // Still wanted for the first look only: the user logs out while the routes are written.
-  auto queued = VXRouteModule::applyRouteSyncResponse(answer, user->objectId(),
-                                                      [&] { return ++asked == 1; });
+  auto queued =
+      VXRouteModule::applyRouteSyncResponse(answer, user->objectId(), [&] { return ++asked == 1; });
   EXPECT_TRUE(queued.empty());
   EXPECT_FALSE(userRoute("r8"));
   // Nothing unsaved is left behind for a later save to store.

@@ -67,8 +67,8 @@ TEST_F(RoutesToolsTest, RoutesAtOneDistanceKeepTheirOrder) {
   std::vector<std::shared_ptr<VXDatabaseRoute>> routes;
   for (int i = 0; i < 40; ++i)
     routes.push_back(routeAt(std::to_string(i), i % 2 == 0 ? 300 : 100));
-  const auto sorted = VXRoutesTools::sortedRoutesArrayByDistanceToStart(
-      routes, platform::Location(52.5, 13.4));
+  const auto sorted =
+      VXRoutesTools::sortedRoutesArrayByDistanceToStart(routes, platform::Location(52.5, 13.4));
   std::vector<std::string> expected;
   for (int i = 1; i < 40; i += 2)
     expected.push_back(std::to_string(i));

@@ -88,7 +88,8 @@ TEST_F(RoutesTraceLoaderTest, ServerTraceIsWrittenWhereTheSwitchesSay) {
     EXPECT_EQ(written, c.stored && c.disk);
     if (written) {
       EXPECT_EQ(again->routeLocationTraceCount(), 5u);
-      EXPECT_TRUE(std::filesystem::exists(platform::expandTilde(again->routeLocationTraceFilePath())));
+      EXPECT_TRUE(
+          std::filesystem::exists(platform::expandTilde(again->routeLocationTraceFilePath())));
     }
     ASSERT_TRUE(route->deleteObject());
   }
@@ -184,7 +185,8 @@ TEST_F(RoutesTraceLoaderTest, TwoRequestsForOneRouteAskOnceAndAreBothAnswered) {
   auto route = storedRoute("r1");
   std::vector<std::string> answered;
   routes->loadGPSTraceForRoute(
-      route, [&](const auto& trace) { answered.push_back("first " + std::to_string(points(trace))); },
+      route,
+      [&](const auto& trace) { answered.push_back("first " + std::to_string(points(trace))); },
       [&](const platform::Error&) { answered.push_back("first failed"); });
   routes->loadGPSTraceForRoute(
       route,
@@ -237,9 +239,9 @@ TEST_F(RoutesTraceLoaderTest, RouteIdsStayOnePathSegment) {
   ASSERT_TRUE(waitFor([&] { return answers == 4; }));
   std::sort(targets.begin(), targets.end());
   const std::string base = routesApi("/routes/a%2Fb%20c%3Fd");
-  EXPECT_EQ(targets, (std::vector<std::string>{"GET " + base + "/trace", "POST " + base + "/flag",
-                                               "POST " + base + "/ratings",
-                                               "POST " + base + "/unflag"}));
+  EXPECT_EQ(targets,
+            (std::vector<std::string>{"GET " + base + "/trace", "POST " + base + "/flag",
+                                      "POST " + base + "/ratings", "POST " + base + "/unflag"}));
 }
 
 }  // namespace
