@@ -29,7 +29,9 @@ class VXDatabaseRecord : public VXManagedObjectClass<VXDatabaseRecord> {
   // "fastestKm" … "fastest100k"; empty for another type.
   static std::string nameForType(std::uint64_t type);
 
+  // 0 also for a record without a type (a server name outside the table); see hasType().
   std::uint64_t type() const { return valueOnQueue("typeEnum").unsignedLongLongValue(); }
+  bool hasType() const { return !valueOnQueue("typeEnum").isNull(); }
   // Stores the type and, for types 0..9, its name; another type keeps the name.
   void setType(std::uint64_t type);
   std::string name() const { return stringOnQueue("name"); }
