@@ -28,6 +28,7 @@
 #include "platform/ui/window_host.h"
 #include "src/database/migration/vx_migration_handler.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/network/client/vx_network_engine_configuration.h"
 #include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -188,6 +189,8 @@ int main(int argc, char** argv) {
   // downloaded story catalogue still has to be able to run.
   VXMigrationHandler::setStoryRunCatalogueRemover(
       &VXMigrationHandler::removeDownloadedStoryRunCatalogue);
+  // The import of an old installation's sessions estimates calories and fluid loss with these.
+  VXMetricsSessionCalculator::install();
   platform::map_settings::setBaseTemplateOverride(options.mapTiles);
   auto musicLibrary = platform::installMediaLibrary(*media);
   auto bluetoothRadio = platform::installBluetooth(*bluetooth);

@@ -14,7 +14,6 @@ enum class Rule {
   PolyA,
   PolyB,
   Exp,
-  ExpSinglePrecisionProduct,
   ExpShifted,
   Linear,    // a f + b
   Constant,  // a
@@ -33,14 +32,14 @@ struct SportType {
   const char* key;      // display key; nullptr: "Unknown"
   const char* comment;  // nullptr: the key
   Rule rule;
-  float a = 0;
-  float b = 0;
+  double a = 0;
+  double b = 0;
 };
 
-constexpr float kBySkiing = 0.0153f;
-constexpr float kBySkiingOffset = 0.0619f;
-constexpr float kSkating = 0.0116734f;
-constexpr float kWalkingPerMinute = 6.044444f;
+constexpr double kBySkiing = 0.0153;
+constexpr double kBySkiingOffset = 0.0619;
+constexpr double kSkating = 0.0116734;
+constexpr double kWalkingPerMinute = 6.044444;
 
 // clang-format off
 constexpr SportType kCatalogue[] = {
@@ -49,77 +48,77 @@ constexpr SportType kCatalogue[] = {
     {3, "Cycling", "Cycling", "Activity Cycling", Rule::Exp},
     {4, "Mountain Biking", "Mountain Biking", "Activity Mountain Biking", Rule::MountainBiking},
     {5, "Other", "Other", "Activity Other", Rule::PolyA},
-    {6, "Inline Skating", "Inline Skating", "Activity Skating", Rule::Linear, kSkating, 0.04f},
-    {7, "Hiking", "Hiking", "Activity Hiking", Rule::Constant, 0.07f},
+    {6, "Inline Skating", "Inline Skating", "Activity Skating", Rule::Linear, kSkating, 0.04},
+    {7, "Hiking", "Hiking", "Activity Hiking", Rule::Constant, 0.07},
     {8, "Cross-Country Skiing", "Cross-Country Skiing", nullptr, Rule::Linear, kBySkiing, kBySkiingOffset},
-    {9, "Skiing", "Skiing", nullptr, Rule::Constant, 0.106f},
-    {10, "Snowboarding", "Snowboarding", nullptr, Rule::Constant, 0.106f},
+    {9, "Skiing", "Skiing", nullptr, Rule::Constant, 0.106},
+    {10, "Snowboarding", "Snowboarding", nullptr, Rule::Constant, 0.106},
     {11, "Motorbiking", "Motorbiking", nullptr, Rule::ByGender},
     {12, "Driving", "Driving", nullptr, Rule::ByGender},
-    {13, "Snowshoeing", "Snowshoeing", nullptr, Rule::Constant, 0.166f},
+    {13, "Snowshoeing", "Snowshoeing", nullptr, Rule::Constant, 0.166},
     {14, "Treadmill", "Treadmill", nullptr, Rule::PolyB},
     {15, "Ergometer", "Ergometer", nullptr, Rule::Exp},
     {16, "Elliptical", "Elliptical", nullptr, Rule::PolyBTimes09},
-    {17, "Rowing", "Rowing", nullptr, Rule::Linear, 0.0329f, 0.0338f},
+    {17, "Rowing", "Rowing", nullptr, Rule::Linear, 0.0329, 0.0338},
     {18, "Swimming", "Swimming", nullptr, Rule::Swimming},
     {19, "Walking", "Walking", "Activity Walking", Rule::PerMinute, kWalkingPerMinute},
-    {20, "Riding", "Riding", nullptr, Rule::PerMinute, 13.68888f},
-    {21, "Golfing", "Golfing", nullptr, Rule::PerMinute, 8.622222f},
+    {20, "Riding", "Riding", nullptr, Rule::PerMinute, 13.68888},
+    {21, "Golfing", "Golfing", nullptr, Rule::PerMinute, 8.622222},
     {22, "Road Biking", "Road Biking", "Activity Road Biking", Rule::RoadBiking},
-    {23, "Tennis", "Tennis", nullptr, Rule::Constant, 0.1151f},
-    {24, "Badminton", "Badminton", nullptr, Rule::Constant, 0.1151f},
-    {25, "Squash", "Squash", nullptr, Rule::Constant, 0.152f},
-    {26, "Yoga", "Yoga", nullptr, Rule::Constant, 0.0578f},
-    {27, "Aerobics", "Aerobics", nullptr, Rule::Constant, 0.1154f},
-    {28, "Martial Arts", "Martial Arts", nullptr, Rule::Constant, 0.108f},
-    {29, "Sailing", "Sailing", nullptr, Rule::Constant, 0.0467f},
-    {30, "Windsurfing", "Windsurfing", nullptr, Rule::Constant, 0.0507f},
-    {31, "Pilates", "Pilates", nullptr, Rule::Constant, 0.0542f},
-    {32, "Rock Climbing", "Rock Climbing", nullptr, Rule::Constant, 0.183f},
-    {33, "Frisbee", "Frisbee", nullptr, Rule::Constant, 0.053f},
-    {34, "Strength Training", "Strength Training", nullptr, Rule::Constant, 0.0926f},
-    {35, "Volleyball", "Volleyball", nullptr, Rule::Constant, 0.0588f},
-    {36, "Handbiking", "Handbiking", nullptr, Rule::ExpSinglePrecisionProduct},
+    {23, "Tennis", "Tennis", nullptr, Rule::Constant, 0.1151},
+    {24, "Badminton", "Badminton", nullptr, Rule::Constant, 0.1151},
+    {25, "Squash", "Squash", nullptr, Rule::Constant, 0.152},
+    {26, "Yoga", "Yoga", nullptr, Rule::Constant, 0.0578},
+    {27, "Aerobics", "Aerobics", nullptr, Rule::Constant, 0.1154},
+    {28, "Martial Arts", "Martial Arts", nullptr, Rule::Constant, 0.108},
+    {29, "Sailing", "Sailing", nullptr, Rule::Constant, 0.0467},
+    {30, "Windsurfing", "Windsurfing", nullptr, Rule::Constant, 0.0507},
+    {31, "Pilates", "Pilates", nullptr, Rule::Constant, 0.0542},
+    {32, "Rock Climbing", "Rock Climbing", nullptr, Rule::Constant, 0.183},
+    {33, "Frisbee", "Frisbee", nullptr, Rule::Constant, 0.053},
+    {34, "Strength Training", "Strength Training", nullptr, Rule::Constant, 0.0926},
+    {35, "Volleyball", "Volleyball", nullptr, Rule::Constant, 0.0588},
+    {36, "Handbiking", "Handbiking", nullptr, Rule::Exp},
     {37, "Cross Skating", "Cross Skating", nullptr, Rule::Linear, kBySkiing, kBySkiingOffset},
-    {38, "Soccer", "Soccer", nullptr, Rule::Constant, 0.1402f},
+    {38, "Soccer", "Soccer", nullptr, Rule::Constant, 0.1402},
     {39, "Smovey Walking", "Smovey Walking", nullptr, Rule::PolyATimes11},
-    {40, "Smovey Gym", "Smovey Gym", nullptr, Rule::Constant, 0.1154f},
+    {40, "Smovey Gym", "Smovey Gym", nullptr, Rule::Constant, 0.1154},
     {41, "Skike", "Skike", nullptr, Rule::Linear, kBySkiing, kBySkiingOffset},
-    {42, "Surfing", "Surfing", nullptr, Rule::Constant, 0.0507f},
-    {43, "Kite Surfing", "Kite Surfing", nullptr, Rule::Constant, 0.106f},
-    {44, "Kayaking", "Kayaking", nullptr, Rule::Constant, 0.0992f},
-    {45, "Basketball", "Basketball", nullptr, Rule::Constant, 0.194f},
-    {46, "Spinning", "Spinning", nullptr, Rule::Constant, 0.1168f},
-    {47, "Paragliding", "Paragliding", nullptr, Rule::Constant, 0.0467f},
-    {48, "Wakeboarding", "Wakeboarding", nullptr, Rule::Constant, 0.1058f},
+    {42, "Surfing", "Surfing", nullptr, Rule::Constant, 0.0507},
+    {43, "Kite Surfing", "Kite Surfing", nullptr, Rule::Constant, 0.106},
+    {44, "Kayaking", "Kayaking", nullptr, Rule::Constant, 0.0992},
+    {45, "Basketball", "Basketball", nullptr, Rule::Constant, 0.194},
+    {46, "Spinning", "Spinning", nullptr, Rule::Constant, 0.1168},
+    {47, "Paragliding", "Paragliding", nullptr, Rule::Constant, 0.0467},
+    {48, "Wakeboarding", "Wakeboarding", nullptr, Rule::Constant, 0.1058},
     {49, "Freecrossen", "Freecrossen", nullptr, Rule::ExpShifted},
-    {50, "Diving", "Diving", nullptr, Rule::Constant, 0.15067f},
-    {51, "Table Tennis", "Table Tennis", nullptr, Rule::Constant, 0.070667f},
-    {52, "Handball", "Handball", nullptr, Rule::Constant, 0.1719f},
+    {50, "Diving", "Diving", nullptr, Rule::Constant, 0.15067},
+    {51, "Table Tennis", "Table Tennis", nullptr, Rule::Constant, 0.070667},
+    {52, "Handball", "Handball", nullptr, Rule::Constant, 0.1719},
     {53, "Back-Country Skiing", "Back-Country Skiing", nullptr, Rule::Linear, kBySkiing, kBySkiingOffset},
-    {54, "Ice Skating", "Ice Skating", nullptr, Rule::Linear, kSkating, 0.04f},
-    {55, "Sledding", "Sledding", "Sport type Sledding", Rule::Constant, 0.1168f},
-    {56, "Snowman Building", "Snowman Building", "Sport type snowman building", Rule::Constant, 0.1336f},
-    {57, "Snowball Fight", "Snowball Fight", "Sport type snowball fight", Rule::Constant, 0.2098f},
+    {54, "Ice Skating", "Ice Skating", nullptr, Rule::Linear, kSkating, 0.04},
+    {55, "Sledding", "Sledding", "Sport type Sledding", Rule::Constant, 0.1168},
+    {56, "Snowman Building", "Snowman Building", "Sport type snowman building", Rule::Constant, 0.1336},
+    {57, "Snowball Fight", "Snowball Fight", "Sport type snowball fight", Rule::Constant, 0.2098},
     {58, "Curling", "Curling", nullptr, Rule::PerMinute, kWalkingPerMinute},
     {59, "Ice Stock", "Ice Stock", "Sport type ice stock", Rule::PerMinute, kWalkingPerMinute},
     {60, "Biathlon", "Biathlon", nullptr, Rule::Linear, kBySkiing, kBySkiingOffset},
-    {61, "Kite Skiing", "Kite Skiing", nullptr, Rule::Constant, 0.106f},
-    {62, "Speed Skiing", "Speed Skiing", nullptr, Rule::Constant, 0.106f},
+    {61, "Kite Skiing", "Kite Skiing", nullptr, Rule::Constant, 0.106},
+    {62, "Speed Skiing", "Speed Skiing", nullptr, Rule::Constant, 0.106},
     {63, "Push-Ups", nullptr, nullptr, Rule::PolyA},
     {64, "Sit-Ups", nullptr, nullptr, Rule::PolyA},
     {65, "Squats", nullptr, nullptr, Rule::PolyA},
     {66, "Pull-Ups", nullptr, nullptr, Rule::PolyA},
-    {67, "American Football", "American Football", nullptr, Rule::Constant, 0.1342f},
-    {68, "Baseball", "Baseball", nullptr, Rule::Constant, 0.08598f},
-    {69, "Crossfit", "Crossfit", nullptr, Rule::Constant, 0.0926f},
-    {70, "Dancing", "Dancing", nullptr, Rule::Constant, 0.08378f},
-    {71, "Ice Hockey", "Ice Hockey", nullptr, Rule::Constant, 0.11464f},
-    {72, "Skateboarding", "Skateboarding", nullptr, Rule::Constant, 0.084f},
-    {73, "Zumba", "Zumba", nullptr, Rule::Constant, 0.08378f},
-    {74, "Gymnastics", "Gymnastics", nullptr, Rule::Constant, 0.06667f},
-    {75, "Rugby", "Rugby", nullptr, Rule::Constant, 0.16755f},
-    {76, "Standup Paddling", "Standup Paddling", nullptr, Rule::Constant, 0.0992f},
+    {67, "American Football", "American Football", nullptr, Rule::Constant, 0.1342},
+    {68, "Baseball", "Baseball", nullptr, Rule::Constant, 0.08598},
+    {69, "Crossfit", "Crossfit", nullptr, Rule::Constant, 0.0926},
+    {70, "Dancing", "Dancing", nullptr, Rule::Constant, 0.08378},
+    {71, "Ice Hockey", "Ice Hockey", nullptr, Rule::Constant, 0.11464},
+    {72, "Skateboarding", "Skateboarding", nullptr, Rule::Constant, 0.084},
+    {73, "Zumba", "Zumba", nullptr, Rule::Constant, 0.08378},
+    {74, "Gymnastics", "Gymnastics", nullptr, Rule::Constant, 0.06667},
+    {75, "Rugby", "Rugby", nullptr, Rule::Constant, 0.16755},
+    {76, "Standup Paddling", "Standup Paddling", nullptr, Rule::Constant, 0.0992},
     {77, "Zentak", nullptr, nullptr, Rule::PolyA},
     {78, "Kavrel Training", nullptr, nullptr, Rule::PolyA},
     {1234, "Ask", "Ask", nullptr, Rule::PolyA},
@@ -161,12 +160,12 @@ bool contains(const std::vector<std::int64_t>& list, std::int64_t id) {
                      [id](std::int64_t entry) { return static_cast<std::int32_t>(entry) == id; });
 }
 
-float polyA(float f) {
-  return (f * 0.008f) * f + f * (-0.0301f) + 0.0822f;
+double polyA(double mph) {
+  return 0.008 * mph * mph - 0.0301 * mph + 0.0822;
 }
 
-float polyB(float f) {
-  return (f * 0.0024f) * f + f * (-0.0104f) + 0.1408f;
+double polyB(double mph) {
+  return 0.0024 * mph * mph - 0.0104 * mph + 0.1408;
 }
 
 }  // namespace
@@ -262,56 +261,64 @@ float VXSportTypesHelper::kCalForAvgSpeedInMeterPerSeconds(float v,
                                                            float w,
                                                            std::int64_t sportType,
                                                            bool isMale) {
-  const float f = VXUnitConverter::mpsToMph(v);
+  // Whatever the inputs, the estimate is a number: NaN, infinite or out-of-range results are 0.
+  auto finiteOrZero = [](float kcal) { return std::isfinite(kcal) ? kcal : 0.0f; };
+  const double mph = VXUnitConverter::mpsToMph(v);
   // Ids outside the catalogue's range use the Other rule, whatever their entry.
   const SportType& type = (sportType >= 1 && sportType <= 76) ? lookup(sportType) : kUnknown;
-  float g = 0;
+  double g = 0;
   switch (type.rule) {
     case Rule::PolyA:
-      g = polyA(f);
+      g = polyA(mph);
       break;
     case Rule::PolyB:
-      g = polyB(f);
+      g = polyB(mph);
       break;
     case Rule::Exp:
-      g = static_cast<float>(0.0207 * std::exp(0.125 * static_cast<double>(f)));
-      break;
-    case Rule::ExpSinglePrecisionProduct:
-      g = static_cast<float>(std::exp(0.125 * static_cast<double>(f))) * 0.0207f;
+      g = 0.0207 * std::exp(0.125 * mph);
       break;
     case Rule::ExpShifted:
-      g = static_cast<float>(std::exp(0.125 * (static_cast<double>(f) + 3.7282))) * 0.0207f;
+      g = 0.0207 * std::exp(0.125 * (mph + 3.7282));
       break;
     case Rule::Linear:
-      g = type.a * f + type.b;
+      g = type.a * mph + type.b;
       break;
     case Rule::Constant:
       g = type.a;
       break;
     case Rule::PolyBTimes09:
-      g = 0.9f * polyB(f);
+      g = 0.9 * polyB(mph);
       break;
     case Rule::PolyATimes11:
-      g = 1.1f * polyA(f);
+      g = 1.1 * polyA(mph);
       break;
     case Rule::ByGender:
-      g = isMale ? 0.0166667f : 0.015000029f;
+      g = isMale ? 0.0166667 : 0.01500003;
       break;
     case Rule::Swimming:
-      g = v > 0 ? v * 65.6168f * 0.0037f - 0.0006f : 0.232f;
+      g = v > 0 ? static_cast<double>(v * 65.6168f) * 0.0037 - 0.0006 : 0.232;
       break;
     case Rule::PerMinute:
-      return w * type.a / 100.0f * t / 60.0f;
+      return finiteOrZero(w * static_cast<float>(type.a) / 100.0f * t / 60.0f);
     case Rule::MountainBiking:
-      return (1.025f * v) *
-             ((0.3258626f * v) * v + (w + 14.0f) * 9.81f * 0.044585653f + 0.099920094f * v) * t /
-             921.0f;
-    case Rule::RoadBiking:
-      return (1.03f * v) * ((0.43857762f * v) * v + (w + 8.0f) * 9.81f * 0.005f + 0.1f * v) * t /
-             921.0f;
+    case Rule::RoadBiking: {
+      const double speed = v;
+      const double power = type.rule == Rule::MountainBiking
+                               ? 1.025 * speed *
+                                     (0.3258625978010848 * speed * speed +
+                                      (static_cast<double>(w) + 14) * 9.81 * 0.04458565408587456 +
+                                      0.09992009587217894 * speed)
+                               : 1.03 * speed *
+                                     (0.4385776184647723 * speed * speed +
+                                      (static_cast<double>(w) + 8) * 9.81 * 0.005 + 0.1 * speed);
+      if (!(std::abs(power) <= std::numeric_limits<float>::max()))
+        return 0;
+      return finiteOrZero(static_cast<float>(power) * t / 921.0f);
+    }
   }
-  float kcal = ((t * 0.0166667f) * g) * w;
-  if (kcal < 0 || kcal == std::numeric_limits<float>::infinity())
+  const double kcal = static_cast<double>(w) * (static_cast<double>(t) * 0.0166667 * g);
+  // Beyond the float range counts as infinite.
+  if (!(kcal >= 0) || kcal > std::numeric_limits<float>::max())
     return 0;
-  return kcal;
+  return static_cast<float>(kcal);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -152,26 +153,37 @@ TEST(SportTypesCaloriesTest, RatesClampAtZeroButFormulasDoNot) {
   EXPECT_LT(H::kCalForAvgSpeedInMeterPerSeconds(3, -60, 70, 22, true), 0.0f);
 }
 
-// Cycling holds the whole exponential rate in double precision before rounding
-// to single; handbiking rounds the power first and multiplies in single
-// precision. The two differ in the last bit at some speeds, and each id must
-// keep its own rounding there.
-TEST(SportTypesCaloriesTest, CyclingAndHandbikingRoundTheirRatesDifferently) {
+// Rates and the product with time and weight are taken in double precision and narrowed to
+// float once, so cycling and handbiking, which share a formula, agree to the last bit.
+TEST(SportTypesCaloriesTest, RatesAreTakenInDoublePrecision) {
   const float t = 3600, w = 70;
-  int speedsThatTellThemApart = 0;
   for (int step = 1; step <= 200; ++step) {
     const float v = static_cast<float>(step) * 0.1f;
-    const double power = std::exp(0.125 * static_cast<double>(VXUnitConverter::mpsToMph(v)));
-    const float cycling = static_cast<float>(0.0207 * power);
-    const float handbiking = static_cast<float>(power) * 0.0207f;
-    const float cyclingKcal = ((t * 0.0166667f) * cycling) * w;
-    const float handbikingKcal = ((t * 0.0166667f) * handbiking) * w;
-    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(v, t, w, 3, true), cyclingKcal) << v;
-    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(v, t, w, 36, true), handbikingKcal) << v;
-    if (cyclingKcal != handbikingKcal)
-      ++speedsThatTellThemApart;
+    const double mph = VXUnitConverter::mpsToMph(v);
+    const float cycling =
+        static_cast<float>(70.0 * (3600.0 * 0.0166667 * (0.0207 * std::exp(0.125 * mph))));
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(v, t, w, 3, true), cycling) << v;
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(v, t, w, 36, true), cycling) << v;
+    const float running = static_cast<float>(
+        70.0 * (3600.0 * 0.0166667 * (0.0024 * mph * mph - 0.0104 * mph + 0.1408)));
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(v, t, w, 1, true), running) << v;
   }
-  EXPECT_GT(speedsThatTellThemApart, 10);
+}
+
+TEST(SportTypesCaloriesTest, InputsWithoutANumberGiveNoCalories) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (std::int64_t id : {1, 3, 4, 18, 19, 22, 9}) {
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(3, nan, 70, id, true), 0.0f) << id;
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(3, 3600, nan, id, true), 0.0f) << id;
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(3, inf, 70, id, true), 0.0f) << id;
+  }
+  // Where the speed counts, a speed that is no number gives none; elsewhere it is ignored.
+  for (std::int64_t id : {1, 3, 4, 22}) {
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(nan, 3600, 70, id, true), 0.0f) << id;
+    EXPECT_EQ(H::kCalForAvgSpeedInMeterPerSeconds(inf, 3600, 70, id, true), 0.0f) << id;
+  }
+  EXPECT_NEAR(H::kCalForAvgSpeedInMeterPerSeconds(nan, 3600, 70, 19, true), 253.87f, 0.01f);
 }
 
 TEST(SportTypesCaloriesTest, ExponentialRulesAndFactors) {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "src/metrics/calories/vx_calories_module.h"
+#include "src/session/vx_session_aware_object.h"
+
+class VXDatabaseSession;
+
+// Stores the fluid-loss estimate as a session's dehydration when it stops, fills it in for
+// sessions the sync brought without one, and carries it to and from the server as the extended
+// data "dehydrationVolume". Main thread, except the transformer calls (the caller's thread).
+class VXHydrationModule : public VXSessionAwareObject {
+  VX_MODULE(VXHydrationModule, VX_DEPENDENCY(caloriesModule))
+
+ public:
+  static constexpr const char* kDehydrationVolumeKey = "dehydrationVolume";
+
+  VXHydrationModule();
+  ~VXHydrationModule() override;
+
+  // Created first, so the session's final calories are set when this module reads them.
+  std::weak_ptr<VXCaloriesModule> caloriesModule;
+
+  void frameworkDidFinishStartup() override;
+
+  // Sets the session's dehydration from its sport type, calories, duration, weather and highest
+  // elevation; none when it cannot be estimated. Does not save.
+  void updateDehydrationForSession(const std::shared_ptr<VXDatabaseSession>& session);
+  // The sync calls this after it stored a session from the server: a session without a
+  // dehydration gets one and is saved.
+  void syncModuleDidUpdateSessionWithIdentifier(const std::string& objectId);
+  // The highest elevation sample of the session with a value; none without one.
+  static std::optional<float> maxElevationOfSession(VXDatabaseSession& session);
+
+  void writeDatabaseObject(const std::shared_ptr<VXDatabaseSession>& database,
+                           VXNetworkSession& network) override;
+  void writeNetworkObject(const VXNetworkSession& network,
+                          const std::shared_ptr<VXDatabaseSession>& database) override;
+
+  void sessionWillStop(const platform::Notification& n) override;
+};
