@@ -33,11 +33,19 @@ VXHydrationModule::VXHydrationModule() {
                       status.error().localizedDescription());
 }
 
-VXHydrationModule::~VXHydrationModule() = default;
+VXHydrationModule::~VXHydrationModule() {
+  if (auto sync = syncModule.lock())
+    sync->removeDelegate(this);
+}
 
 void VXHydrationModule::frameworkDidFinishStartup() {
   removeSelfAsTransformer();
   registerSelfAsTransformer();
+  if (auto sync = syncModule.lock()) {
+    // Registered exactly once, also when start-up runs again.
+    sync->removeDelegate(this);
+    sync->addDelegate(sharedAs<VXHydrationModule>());
+  }
 }
 
 std::optional<float> VXHydrationModule::maxElevationOfSession(VXDatabaseSession& session) {
@@ -78,7 +86,12 @@ void VXHydrationModule::updateDehydrationForSession(
   session->setDehydration(volume ? platform::Value(*volume) : platform::Value());
 }
 
-void VXHydrationModule::syncModuleDidUpdateSessionWithIdentifier(const std::string& objectId) {
+void VXHydrationModule::syncModuleDidUpdateSessionWithIdentifier(VXSessionSyncModule&,
+                                                                 const std::string& objectId) {
+  fillDehydrationOfSessionWithIdentifier(objectId);
+}
+
+void VXHydrationModule::fillDehydrationOfSessionWithIdentifier(const std::string& objectId) {
   auto found = VXDatabaseSession::findByObjectId(objectId);
   if (!found) {
     VXSessionLogError("the synced session cannot be read: " + found.error().localizedDescription());

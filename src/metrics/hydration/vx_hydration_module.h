@@ -5,6 +5,7 @@
 #include <string>
 
 #include "src/metrics/calories/vx_calories_module.h"
+#include "src/session/sync/vx_session_sync_module.h"
 #include "src/session/vx_session_aware_object.h"
 
 class VXDatabaseSession;
@@ -12,8 +13,8 @@ class VXDatabaseSession;
 // Stores the fluid-loss estimate as a session's dehydration when it stops, fills it in for
 // sessions the sync brought without one, and carries it to and from the server as the extended
 // data "dehydrationVolume". Main thread, except the transformer calls (the caller's thread).
-class VXHydrationModule : public VXSessionAwareObject {
-  VX_MODULE(VXHydrationModule, VX_DEPENDENCY(caloriesModule))
+class VXHydrationModule : public VXSessionAwareObject, public VXSessionSyncModuleDelegate {
+  VX_MODULE(VXHydrationModule, VX_DEPENDENCY(caloriesModule), VX_DEPENDENCY(syncModule))
 
  public:
   static constexpr const char* kDehydrationVolumeKey = "dehydrationVolume";
@@ -23,15 +24,19 @@ class VXHydrationModule : public VXSessionAwareObject {
 
   // Created first, so the session's final calories are set when this module reads them.
   std::weak_ptr<VXCaloriesModule> caloriesModule;
+  // Tells this module about every session it stored from the server.
+  std::weak_ptr<VXSessionSyncModule> syncModule;
 
   void frameworkDidFinishStartup() override;
 
   // Sets the session's dehydration from its sport type, calories, duration, weather and highest
   // elevation; none when it cannot be estimated. Does not save.
   void updateDehydrationForSession(const std::shared_ptr<VXDatabaseSession>& session);
-  // The sync calls this after it stored a session from the server: a session without a
-  // dehydration gets one and is saved.
-  void syncModuleDidUpdateSessionWithIdentifier(const std::string& objectId);
+  // After the sync stored a session from the server: a session without a dehydration gets one
+  // and is saved.
+  void syncModuleDidUpdateSessionWithIdentifier(VXSessionSyncModule& sync,
+                                                const std::string& objectId) override;
+  void fillDehydrationOfSessionWithIdentifier(const std::string& objectId);
   // The highest elevation sample of the session with a value; none without one.
   static std::optional<float> maxElevationOfSession(VXDatabaseSession& session);
 

@@ -16,6 +16,7 @@
 #include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/network/objects/session.h"
 #include "tests/src/session/session_fixture.h"
+#include "tests/src/session/sync_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -333,17 +334,59 @@ TEST_F(SessionMetricsTest, SyncedSessionsWithoutDehydrationGetOne) {
   synced->additionInfo()->setTemperature(platform::Value(20));
   synced->additionInfo()->setHumidityInPercent(platform::Value(50));
   ASSERT_TRUE(synced->save());
-  hydration->syncModuleDidUpdateSessionWithIdentifier(synced->objectId());
+  hydration->fillDehydrationOfSessionWithIdentifier(synced->objectId());
   auto reread = found(VXDatabaseSession::findByObjectId(synced->objectId()));
   ASSERT_TRUE(reread);
   EXPECT_NEAR(reread->dehydration().doubleValue(), 883.67, 0.005);
   // One the server sent stays.
   reread->setDehydration(platform::Value(700));
   ASSERT_TRUE(reread->save());
-  hydration->syncModuleDidUpdateSessionWithIdentifier(synced->objectId());
+  hydration->fillDehydrationOfSessionWithIdentifier(synced->objectId());
   EXPECT_EQ(found(VXDatabaseSession::findByObjectId(synced->objectId()))->dehydration(),
             platform::Value(700));
-  hydration->syncModuleDidUpdateSessionWithIdentifier("not an id");
+  hydration->fillDehydrationOfSessionWithIdentifier("not an id");
+}
+
+// A sync that stores sessions from the server with the hydration module among its delegates.
+class HydrationSyncTest : public SessionSyncTest {
+ public:
+  void SetUp() override {
+    SessionSyncTest::SetUp();
+    hydration->setSessionModule(module);
+    hydration->syncModule = sync;
+    hydration->frameworkDidFinishStartup();
+    hydration->frameworkDidFinishStartup();  // still one registration
+  }
+  void TearDown() override {
+    hydration.reset();
+    SessionSyncTest::TearDown();
+  }
+  std::shared_ptr<VXHydrationModule> hydration = std::make_shared<VXHydrationModule>();
+};
+
+TEST_F(HydrationSyncTest, SessionsFromTheServerGetADehydrationAfterTheSync) {
+  fake.setAnswer([](const platform::Value&) {
+    return Reply::json(
+        R"({"sessions":[)"
+        R"({"id":601,"startTime":1500000000000,"endTime":1500003600000,"duration":3600000,)"
+        R"("calories":600,"sportTypeId":1},)"
+        R"({"id":602,"startTime":1500100000000,"endTime":1500103600000,"duration":3600000,)"
+        R"("calories":600,"sportTypeId":1,"extData":{"dehydrationVolume":512}}],)"
+        R"("syncedUntil":1600000000000})");
+  });
+  ASSERT_TRUE(runSync());
+  std::map<std::int64_t, platform::Value> dehydration;
+  for (const auto& call : delegate->take()) {
+    if (!call.starts_with("updated "))
+      continue;
+    auto session = reload(call.substr(8));
+    ASSERT_TRUE(session);
+    dehydration[session->globalId()] = session->dehydration();
+  }
+  ASSERT_EQ(dehydration.size(), 2u);
+  // No weather from the server: 19 °C and 40 %.
+  EXPECT_NEAR(dehydration[601].doubleValue(), 843.27, 0.005);
+  EXPECT_EQ(dehydration[602], platform::Value(512));
 }
 
 }  // namespace
