@@ -5,8 +5,10 @@
 #include "platform/location/location_manager.h"
 #include "platform/location/location_scripted.h"
 #include "src/session/vx_gps_module.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "tests/src/database/database_fixture.h"
+#include "tests/support/reference_picture.h"
 
 namespace kv::test {
 namespace {
@@ -78,8 +80,9 @@ TEST_F(RoutesToolsTest, RoutesAtOneDistanceKeepTheirOrder) {
 }
 
 TEST_F(RoutesToolsTest, SportTypeIconsInTheTintColour) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const auto tint = sheet->tintColor().value_or(platform::graphics::Color::blackColor());
+  auto sheet = std::make_shared<VXKestravonStyleSheet>();
+  VXStyleSheet::setGlobalStyleSheet(sheet);
+  const auto tint = sheet->tintColor().value();
   auto icon = VXRoutesTools::coloredImageForRouteSportType(1);
   ASSERT_TRUE(icon);
   int opaque = 0;
@@ -95,10 +98,12 @@ TEST_F(RoutesToolsTest, SportTypeIconsInTheTintColour) {
   }
   EXPECT_GT(opaque, 0);
 
-  auto small = VXRoutesTools::smallImageForRouteSportType(1);
+  auto small = VXRoutesTools::smallImageForRouteSportType(3);
   ASSERT_TRUE(small);
   EXPECT_DOUBLE_EQ(small->size().width, 25);
   EXPECT_DOUBLE_EQ(small->size().height, 25);
+  EXPECT_EQ(small->pixelWidth(), 50);  // the app's scale
+  EXPECT_TRUE(matchesReference(small->bitmap(), "routes", "sport_type_3_small.png", 3));
 
   // No sport type: the fallback icon, tinted like the others.
   auto none = VXRoutesTools::coloredImageForRouteSportType(-1);
@@ -108,6 +113,8 @@ TEST_F(RoutesToolsTest, SportTypeIconsInTheTintColour) {
   EXPECT_TRUE(std::equal(none->bitmap().data(),
                          none->bitmap().data() + none->pixelWidth() * none->pixelHeight(),
                          other->bitmap().data()));
+  EXPECT_FALSE(VXRoutesTools::coloredImageForRouteSportType(1234));
+  VXStyleSheet::setGlobalStyleSheet(nullptr);
 }
 
 }  // namespace
