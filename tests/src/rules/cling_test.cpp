@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/window.h"
+#include "src/rules/hints/vx_cling.h"
+#include "src/uikit/image/vx_image_extensions.h"
+#include "tests/src/uikit/uikit_test_util.h"
+#include "tests/support/reference_picture.h"
+
+namespace kv::test {
+namespace {
+
+using platform::graphics::Color;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+
+struct ClingDelegate : VXClingDelegate {
+  std::vector<std::string> calls;
+  void clingDidCompleteWithGestures(VXCling&, const VXClingRecognizers& gestures) override {
+    calls.push_back("completed:" + std::to_string(gestures.size()));
+  }
+  void clingDismissedWithoutCompletingGestures(VXCling&, const VXClingRecognizers& gestures) override {
+    calls.push_back("dismissed:" + std::to_string(gestures.size()));
+  }
+};
+
+// A screen with a coloured list under the coach mark.
+class ClingTest : public UikitTest {
+ protected:
+  void SetUp() override {
+    UikitTest::SetUp();
+    auto root = std::make_shared<platform::ui::ViewController>();
+    show(root);
+    screen = root->view();
+    screen->setBackgroundColor(Color::rgba(0.95, 0.95, 0.97));
+    const Color colours[] = {Color::rgba(0.0, 0.38, 0.71), Color::rgba(0.2, 0.7, 0.3),
+                             Color::rgba(0.9, 0.5, 0.1)};
+    for (int i = 0; i < 3; ++i) {
+      auto row = std::make_shared<platform::ui::View>(Rect(20, 380 + i * 70, 335, 56));
+      row->setBackgroundColor(colours[i]);
+      screen->addSubview(row);
+    }
+  }
+  platform::ui::View* hit(Point p) { return window->hitTest(p, nullptr); }
+
+  std::shared_ptr<platform::ui::View> screen;
+  std::shared_ptr<ClingDelegate> delegate = std::make_shared<ClingDelegate>();
+};
+
+TEST_F(ClingTest, ADarkClingBlocksAllButTheBandAndItsCloseButton) {
+  auto cling = VXCling::initWithEnclosingRect({20, 380, 335, 56}, "Swipe to switch",
+                                              "Swipe the value left to see the next one.", nullptr, 0.7);
+  cling->clingDelegate = delegate;
+  cling->setSwipeGestureAtStartPosition({250, 28}, {-1, 0}, 150, 0.6, true, Color::whiteColor());
+  cling->startCling();
+  settle(2);
+  EXPECT_EQ(hit({100, 400}), screen->subviews()[0].get()) << "inside the band";
+  EXPECT_EQ(hit({5, 400}), screen.get()) << "the band is open over the whole width";
+  EXPECT_EQ(hit({100, 200}), cling->userInteractionSubviewTop().get());
+  EXPECT_EQ(hit({100, 600}), cling->userInteractionSubviewBottom().get());
+  Rect button = cling->closeButton()->frame();
+  EXPECT_EQ(hit({button.midX(), button.midY()}), cling->closeButton().get());
+  // The headline and icon start at x 36 without an icon.
+  EXPECT_EQ(cling->headlineLabel()->frame().minX(), 36);
+  EXPECT_LT(cling->messageLabel()->frame().maxY(), 380);
+}
+
+TEST_F(ClingTest, ABandAtTheTopMovesTextAndCloseButtonBelowIt) {
+  auto cling = VXCling::initWithEnclosingRect({0, 10, 375, 60}, "Headline", "Message text", nullptr,
+                                              0.7);
+  cling->clingDelegate = delegate;
+  cling->setTapGestureAtPosition({180, 30}, 0.5, 0, Color::whiteColor(), {60, 60});
+  cling->startCling();
+  settle(2);
+  EXPECT_EQ(cling->headlineLabel()->frame().minY(), 70 + 24);
+  EXPECT_GT(cling->closeMark()->frame().minY(), 70);
+  Rect inBottom = cling->closeButton()->frame();
+  Point centre{inBottom.midX(), inBottom.midY() + cling->userInteractionSubviewBottom()->frame().minY()};
+  EXPECT_EQ(hit(centre), cling->closeButton().get());
+  platform::ui::TouchSynthesizer(*window).tap(centre);
+  settle(0.1);
+  EXPECT_EQ(delegate->calls, std::vector<std::string>{"dismissed:1"});
+  settle(1);
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"dismissed:1", "completed:1"}));
+  EXPECT_EQ(cling->superview(), nullptr);
+  EXPECT_EQ(cling->userInteractionSubviewTop(), nullptr);
+}
+
+TEST_F(ClingTest, ALightClingLetsTheFirstOutsideTouchThroughAndEndsOnce) {
+  auto cling = VXCling::initLightClingWithEnclosingRect({20, 380, 335, 56}, "Tap to change the value");
+  cling->clingDelegate = delegate;
+  cling->setTapGestureAtPosition({160, 28}, 0.5, 0, Color::whiteColor(), {60, 60});
+  cling->startCling();
+  settle(2);
+  EXPECT_EQ(hit({100, 100}), screen.get());
+  EXPECT_EQ(hit({100, 100}), screen.get());  // hit tested again for the same touch
+  settle(1);
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"dismissed:1", "completed:1"}));
+}
+
+TEST_F(ClingTest, TheDemonstrationStopsForGoodInItsPause) {
+  auto cling = VXCling::initWithEnclosingRect({20, 380, 335, 56}, "H", "M", nullptr, 0.7);
+  cling->setTapGestureAtPosition({160, 28}, 0.5, 0, Color::whiteColor(), {60, 60});
+  auto demo = cling->currentGesture();
+  // Entrance 0.7 + 0.5 s, appear 0.2 s, press ~0.175 s, release 0.5 s: then the pause.
+  cling->startCling();
+  clock.advance(0.7 + 0.5 + 0.2 + 0.1);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(demo->hasRunningTimer());
+  clock.advance(0.1 + 0.5 + 0.3);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(demo->hasRunningTimer()) << "in the pause";
+  demo->stopAnimation();
+  settle(10);
+  EXPECT_FALSE(demo->hasRunningTimer());
+  EXPECT_EQ(demo->alpha(), 0) << "no new cycle";
+
+  // Stopped within the first 0.2 s.
+  demo->startAnimation();
+  clock.advance(0.1);
+  demo->stopAnimation();
+  settle(10);
+  EXPECT_FALSE(demo->hasRunningTimer());
+  EXPECT_EQ(demo->actPointSize().width, 60);
+}
+
+TEST_F(ClingTest, SwipeDirectionsNormaliseAndOnlyLongEnoughSwipesComplete) {
+  auto cling = VXCling::initWithEnclosingRect({20, 380, 335, 56}, "H", "M", nullptr, 0.7);
+  cling->clingDelegate = delegate;
+  auto recognizers =
+      cling->setSwipeGestureAtStartPosition({250, 28}, {0.3, -2}, 100, 0.6, true, Color::whiteColor());
+  auto swipe = std::dynamic_pointer_cast<VXClingGestureSwipe>(cling->currentGesture());
+  ASSERT_TRUE(swipe);
+  EXPECT_EQ(swipe->direction().x, 1);
+  EXPECT_EQ(swipe->direction().y, -1);
+  EXPECT_TRUE(swipe->directionIsHorizontal());
+  EXPECT_EQ(swipe->directionMultiplier(), 1);
+  ASSERT_EQ(recognizers.size(), 2u);
+  for (auto& r : recognizers)
+    screen->addGestureRecognizer(r);
+  cling->startCling();
+  settle(1.5);
+  platform::ui::TouchSynthesizer touches(*window);
+  touches.drag({100, 400}, {140, 400});  // 40 < half of 100
+  touches.drag({200, 400}, {100, 400});  // the other way
+  settle(0.2);
+  EXPECT_TRUE(delegate->calls.empty());
+  touches.drag({100, 400}, {180, 400});  // the pan begins a few points in
+  settle(1);
+  EXPECT_EQ(delegate->calls, std::vector<std::string>{"completed:2"});
+
+  auto still = VXCling::initWithEnclosingRect({20, 380, 335, 56}, "H", "M", nullptr, 0.7);
+  still->setSwipeGestureAtStartPosition({250, 28}, {0, 0}, 100, 0.6, false, Color::whiteColor());
+  auto frozen = std::dynamic_pointer_cast<VXClingGestureSwipe>(still->currentGesture());
+  EXPECT_EQ(frozen->directionMultiplier(), 0);
+  still->startCling();
+  settle(5);
+  EXPECT_EQ(frozen->actPointOrigin().x, 250) << "the finger never moves";
+  still->stopCling();
+  settle(1);
+}
+
+TEST_F(ClingTest, ADarkClingLooksAsDrawn) {
+  auto pace = platform::graphics::Image::imageNamed("ic_values_pace");
+  ASSERT_TRUE(pace);
+  auto icon = colorWith(*pace, Color::whiteColor());  // screens pass white icons
+  auto cling = VXCling::initWithEnclosingRect({20, 450, 335, 56}, "Your pace at a glance",
+                                              "Swipe the value to the left to see your average pace.",
+                                              icon, 0.7);
+  cling->setSwipeGestureAtStartPosition({250, 28}, {-1, 0}, 150, 0.6, true, Color::whiteColor());
+  settle(0.5);
+  EXPECT_TRUE(matchesReference(picture(), "rules", "cling_dark.png", 6));
+}
+
+}  // namespace
+}  // namespace kv::test
