@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/foundation/value.h"
+#include "platform/graphics/image.h"
+#include "platform/ui/view_controller.h"
+#include "src/database/objects/vx_database_user.h"
+
+// The object that receives the results of the login coordinator (the application delegate or
+// the root controller). The two first calls are required; every optional call returns whether
+// the strategy handled it (false: "not implemented").
+class VXLoginStrategy {
+ public:
+  using UserPtr = std::shared_ptr<VXDatabaseUser>;
+  virtual ~VXLoginStrategy() = default;
+
+  virtual void loginDidFinishWithUser(const UserPtr& user) = 0;
+  // The app's launch count, a number.
+  virtual platform::Value loginNumberOfTimesAppStarted() = 0;
+
+  virtual bool loginDidUpdateUser(const UserPtr& user) { return false; }
+  virtual bool loginDidStartUserImageUploadForUser(const UserPtr& user) { return false; }
+  virtual bool loginDidStartUserImageUploadForUserWithImage(
+      const UserPtr& user,
+      const std::shared_ptr<platform::graphics::Image>& image) {
+    return false;
+  }
+  virtual bool loginDidFinishUserImageUploadForUser(const UserPtr& user) { return false; }
+  virtual bool loginWasUnsuccessfulWithLoginType(std::uint64_t loginType) { return false; }
+  virtual bool loginDidFinishOnboardingTour() { return false; }
+  virtual std::optional<platform::ui::StatusBarStyle> loginPreferredStatusBarStyle() {
+    return std::nullopt;
+  }
+};

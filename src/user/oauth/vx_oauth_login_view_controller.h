@@ -1,0 +1,94 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/value.h"
+#include "platform/oauth/oauth2.h"
+#include "platform/ui/lists/web_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/view_controller.h"
+#include "src/user/oauth/vx_oauth_configuration.h"
+
+// Hears how a web login ended. Every call arrives on the main thread. The optional calls
+// return false when the delegate does not handle them.
+class VXOAuthLoginDelegate {
+ public:
+  virtual ~VXOAuthLoginDelegate() = default;
+  // The access token is handed over for completeness; keep only what is needed.
+  virtual void oauthLoginDidReceiveAccessToken(const std::string& accessToken,
+                                               const std::string& refreshToken) = 0;
+  virtual void oauthLoginDidFailReceivingAccess(const platform::Error& error) = 0;
+  virtual void oauthLoginDidReceiveAdditionalData(const platform::Value& data) {}
+  // error is none when the answer was not JSON.
+  virtual void oauthLoginDidFailReceivingAdditionalData(
+      const std::optional<platform::Error>& error) {}
+  virtual bool oauthLoginViewControllerRequestDismiss() { return false; }
+};
+
+// A login page of an outside identity provider in a web view: catches the redirect to the
+// callback address, lets the OAuth 2 client exchange the code for tokens, hands them to the
+// delegate and, when configured, fetches the provider's profile with the new token.
+class VXOAuthLoginViewController : public platform::ui::ViewController,
+                                   public platform::ui::WebViewDelegate {
+ public:
+  static constexpr const char* kNibName = "VXOAuthLoginViewController";
+  // The script that fits the page to a web view narrower than its window.
+  static std::string viewportScriptForWidth(unsigned long width);
+
+  // A navigation controller around a new login screen; the caller presents it.
+  static std::shared_ptr<platform::ui::NavigationController>
+  oauthLoginNavigationControllerForConfiguration(const VXOAuthConfiguration& configuration,
+                                                 std::weak_ptr<VXOAuthLoginDelegate> delegate);
+  static std::shared_ptr<VXOAuthLoginViewController> create();
+
+  VXOAuthLoginViewController();
+  ~VXOAuthLoginViewController() override;
+  std::string className() const override { return "VXOAuthLoginViewController"; }
+
+  VXOAuthConfiguration configuration;
+  std::weak_ptr<VXOAuthLoginDelegate> delegate;
+  // Outlets.
+  std::weak_ptr<platform::ui::WebView> webView;
+  std::weak_ptr<platform::ui::View> loadingView;
+  std::shared_ptr<platform::oauth::ResourceRequest> userDataRequest;
+
+  void checkConfig() {}
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void localizeUI();
+  void loadLoginWebsite();
+  void registerNotifications();
+  void requestFinishedNotification(const platform::Notification& notification);
+  void requestFailedNotification(const platform::Notification& notification);
+  void requestUserData();
+  void onCancelButtonTapped();
+
+  bool webViewShouldStartLoadWithRequest(platform::ui::WebView& webView,
+                                         const platform::URLRequest& request,
+                                         platform::ui::WebViewNavigationType type) override;
+  void webViewDidStartLoad(platform::ui::WebView& webView) override;
+  void webViewDidFinishLoad(platform::ui::WebView& webView) override;
+  void webViewDidFailLoadWithError(platform::ui::WebView& webView,
+                                   const platform::Error& error) override;
+
+  // Whether the busy overlay shows.
+  bool isLoadingViewVisible() const;
+  // The script run on the page the last time it was fitted (tests).
+  const std::string& lastViewportScript() const { return lastViewportScript_; }
+
+ private:
+  static void registerNib();
+  std::shared_ptr<platform::oauth::AccountStore> store() const;
+  void setLoadingViewVisible(bool visible);
+  std::optional<platform::oauth::Account> newestAccount() const;
+  void forgetAccount();
+
+  std::vector<platform::ObserverToken> observers_;
+  std::string lastViewportScript_;
+  // A login of this screen is waiting for its tokens.
+  bool awaitingTokens_ = false;
+};
