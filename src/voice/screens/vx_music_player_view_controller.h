@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/media/media_item.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/controls/value_controls.h"
+#include "platform/ui/navigation_controller.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+#include "src/uikit/views/vx_small_views.h"
+#include "src/voice/screens/vx_music_picker_view_controller.h"
+
+// The slim progress slider of the music page: a 7-point track, a 2-point thumb.
+class VXMusicProgressSlider : public platform::ui::Slider {
+ public:
+  explicit VXMusicProgressSlider(const platform::graphics::Rect& frame = {});
+  std::string className() const override { return "VXMusicProgressSlider"; }
+  void initializeUI();
+  platform::graphics::Rect trackRectForBounds(
+      const platform::graphics::Rect& bounds) const override;
+};
+
+// The music page of the running session: artwork over a blurred background, title, artist,
+// times, a progress slider, play/pause, previous and next (a long press seeks), and the music
+// choice. Everything goes through the music player module.
+class VXMusicPlayerViewController : public VXKestravonBaseViewController,
+                                    public VXMusicPickerDelegate {
+ public:
+  enum ArtworkMode { kArtworkNext = 1, kArtworkPrevious = 2 };
+
+  VXMusicPlayerViewController();
+  ~VXMusicPlayerViewController() override;
+  std::string className() const override { return "VXMusicPlayerViewController"; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  // Actions.
+  void playPauseMusic();
+  void nextSong();
+  void prevSong();
+  void seekButtonTouchedDown(platform::ui::Button& button);
+  void stopSeeking();
+  void progressSliderValueChanged();
+  void showMusicLibrary();
+  void musicPickerDidCancel();
+
+  void seekForward();
+  void seekBackward();
+  void stopSeekingTimer();
+  void startTimer();
+  void stopPlayTimer();
+  void updateMusicDetails();
+  void setupSliderBySong(const std::shared_ptr<platform::MediaItem>& song);
+  void updateMusicProgress();
+  void setPlayPauseImages();
+  void checkMusicSelection();
+  void animateArtworkTo(const std::shared_ptr<platform::MediaItem>& song, ArtworkMode mode);
+  void registerNotifications();
+
+  void musicPickerDidFinishWithMusicCollection(
+      VXMusicPickerViewController& picker,
+      const std::shared_ptr<platform::MediaItemCollection>& collection,
+      const platform::Value& selectedId,
+      std::uint64_t option,
+      bool shuffleEnabled) override;
+
+  bool isSeekingInProgress() const { return isSeekingInProgress_; }
+  bool hasPlayTimer() const { return playTimer_ != nullptr; }
+  bool hasSeekTimer() const { return seekTimer_ != nullptr; }
+  bool isEmptyState() const;
+  const std::shared_ptr<platform::ui::NavigationController>& musicNavigationController() const {
+    return musicNavigationController_;
+  }
+
+  std::shared_ptr<platform::ui::ImageView> artworkBackgroundImg;
+  std::shared_ptr<platform::ui::ImageView> artWorkImg;
+  std::shared_ptr<platform::ui::Label> trackTitleLabel;
+  std::shared_ptr<platform::ui::Label> artistNameLabel;
+  std::shared_ptr<platform::ui::Label> currentTimeLabel;
+  std::shared_ptr<platform::ui::Label> endTimeLabel;
+  std::shared_ptr<VXMusicProgressSlider> progressSlider;
+  std::shared_ptr<platform::ui::Button> playPauseButton;
+  std::shared_ptr<platform::ui::Button> prevSongButton;
+  std::shared_ptr<platform::ui::Button> nextSongButton;
+  std::shared_ptr<platform::ui::Button> musicLibraryButton;
+  std::shared_ptr<VXHairlineView> hairlineView;
+  std::shared_ptr<platform::ui::Button> invisibleLibraryButton;
+
+ private:
+  void styleUI();
+  void showArtwork(const std::shared_ptr<platform::MediaItem>& song);
+
+  std::shared_ptr<const platform::graphics::Image> playImage_;
+  std::shared_ptr<const platform::graphics::Image> pauseImage_;
+  std::shared_ptr<platform::Timer> playTimer_;
+  std::shared_ptr<platform::Timer> seekTimer_;
+  bool isSeekingInProgress_ = false;
+  bool updateUILock_ = false;
+  platform::graphics::Size laidOutSize_;
+  std::shared_ptr<platform::ui::NavigationController> musicNavigationController_;
+  std::vector<platform::ObserverToken> tokens_;
+  VXSettingsObserverToken collectionToken_;
+};
