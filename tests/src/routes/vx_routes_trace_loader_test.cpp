@@ -244,5 +244,21 @@ TEST_F(RoutesTraceLoaderTest, RouteIdsStayOnePathSegment) {
                                       "POST " + base + "/ratings", "POST " + base + "/unflag"}));
 }
 
+TEST_F(RoutesTraceLoaderTest, TheEngineRefusesRouteCallsWithoutId) {
+  int refused = 0;
+  auto fail = [&](const std::shared_ptr<VXNErrorResponse>& e) {
+    EXPECT_TRUE(e && e->error);
+    ++refused;
+  };
+  auto never = [](const auto&) { ADD_FAILURE() << "answered without a request"; };
+  engine->routeTraceWithQueuePriorityNormal(VXNetworkRoute(), never, fail);
+  engine->routeTraceWithQueuePriorityLow(VXNetworkRoute(), never, fail);
+  engine->flagRoute("", never, fail);
+  engine->unflagRoute("", never, fail);
+  engine->rateRoute(VXNetworkRoute(), 3, VXNetworkUser(), never, fail);
+  ASSERT_TRUE(waitFor([&] { return refused == 5; }));
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -11,6 +11,8 @@ std::string routePath(const std::string& routeId, const char* suffix) {
   return "/routes/" + request_body::pathComponent(routeId) + suffix;
 }
 
+constexpr const char* kNoRouteId = "A route request needs the route's id.";
+
 }  // namespace
 
 VXServerRequestRouteSync::VXServerRequestRouteSync(
@@ -28,7 +30,11 @@ VXServerRequestRouteTrace::VXServerRequestRouteTrace(VXNetworkRoute route)
     : VXServerOperation(routePath(route.globalRouteId.value_or(""), "/trace"),
                         "GET",
                         platform::Value()),
-      requestingRoute(std::move(route)) {}
+      requestingRoute(std::move(route)) {
+  // "/routes//trace" names no route.
+  if (requestingRoute.globalRouteId.value_or("").empty())
+    refuseInput(kNoRouteId);
+}
 
 std::shared_ptr<VXNSuccessResponse> VXServerRequestRouteTrace::successResponseForHTTPStatusCode(
     std::int64_t httpStatusCode,
@@ -77,16 +83,23 @@ VXServerRequestRateRoute::VXServerRequestRateRoute(const std::string& routeId,
     : VXTypedServerRequest(routePath(routeId, "/ratings"),
                            "POST",
                            platform::Dictionary{{"userId", std::to_string(userId)},
-                                                {"rating", std::to_string(userRating)}}) {}
+                                                {"rating", std::to_string(userRating)}}) {
+  if (routeId.empty())
+    refuseInput(kNoRouteId);
+}
 
 VXServerRequestFlagRoute::VXServerRequestFlagRoute(std::string id) : routeId(std::move(id)) {
   requestURL = routePath(routeId, "/flag");
   requestHttpMethod = "POST";
+  if (routeId.empty())
+    refuseInput(kNoRouteId);
 }
 
 VXServerRequestUnflagRoute::VXServerRequestUnflagRoute(std::string id) : routeId(std::move(id)) {
   requestURL = routePath(routeId, "/unflag");
   requestHttpMethod = "POST";
+  if (routeId.empty())
+    refuseInput(kNoRouteId);
 }
 
 VXServerRequestGeolocationNames::VXServerRequestGeolocationNames(const std::string& searchText,
