@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/application.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -202,6 +203,12 @@ std::optional<VXNSessionSyncUploads> VXSessionSyncModule::sessionUploadsForUser(
   return uploads;
 }
 
+std::optional<VXNSessionSyncUploads> VXSessionSyncModule::sessionUploadsForUserWithIdentifier(
+    const std::string& userId) {
+  auto user = syncUser(userId);
+  return user ? sessionUploadsForUser(*user) : std::nullopt;
+}
+
 size_t VXSessionSyncModule::sessionUploadsLeftForUser(VXDatabaseUser& user) const {
   if (!enableUpload_)
     return 0;
@@ -311,18 +318,26 @@ void VXSessionSyncModule::handleSessionSyncResponse(const VXNSyncV3SessionSucces
     }
   }
 
-  auto handle = [&](const VXNetworkSession& n, bool invalid) {
-    const auto serverId = static_cast<std::int64_t>(n.globalSessionId);
+  // First every entry changes its session; then the page is saved once (the first save takes
+  // every change to the store) and reported in the page's order.
+  struct Applied {
     std::shared_ptr<VXDatabaseSession> local;
-    if (n.identifier && !n.identifier->empty()) {
+    SyncOutcome outcome;
+    std::int64_t serverId;
+  };
+  std::vector<Applied> applied;
+  auto handle = [&](const std::shared_ptr<VXNetworkSession>& n, bool invalid) {
+    const auto serverId = static_cast<std::int64_t>(n->globalSessionId);
+    std::shared_ptr<VXDatabaseSession> local;
+    if (n->identifier && !n->identifier->empty()) {
       // The echoed identifier counts only for a session of this user that the server may own.
-      auto found = VXDatabaseSession::findByObjectId(*n.identifier);
+      auto found = VXDatabaseSession::findByObjectId(*n->identifier);
       if (found && *found && (*found)->userObjectId() == userId &&
           ((*found)->globalId() == 0 || (*found)->globalId() == serverId)) {
         local = *found;
       } else {
-        VXSessionLogError("sync: ignoring the identifier " + *n.identifier + " of server session " +
-                          std::to_string(serverId));
+        VXSessionLogError("sync: ignoring the identifier " + *n->identifier +
+                          " of server session " + std::to_string(serverId));
       }
     }
     if (!local && serverId != 0) {
@@ -336,20 +351,22 @@ void VXSessionSyncModule::handleSessionSyncResponse(const VXNSyncV3SessionSucces
       if (invalid) {
         local->setInvalid(true);
         outcome = SyncOutcome::Invalid;
-      } else if (n.deletedOnServerAt > 0) {
+      } else if (n->deletedOnServerAt > 0) {
         outcome = SyncOutcome::Deleted;
         local->setUpdatedUnixTimestamp(0);
+        if (serverId != 0)
+          known.erase(serverId);
       } else {
-        module->updatedDatabaseSession(local, std::make_shared<VXNetworkSession>(n));
+        module->updatedDatabaseSession(local, n);
         outcome = hadServerId ? SyncOutcome::Updated : SyncOutcome::Uploaded;
         local->setUpdatedUnixTimestamp(0);
       }
     } else {
       // A session without a server id would come back as a never-uploaded one and be
       // uploaded again as a copy.
-      if (n.deletedOnServerAt != 0 || invalid || serverId <= 0)
+      if (n->deletedOnServerAt != 0 || invalid || serverId <= 0)
         return;
-      local = module->databaseSessionForNetworkSession(std::make_shared<VXNetworkSession>(n));
+      local = module->databaseSessionForNetworkSession(n);
       if (!local)
         return;
       info->addSession(*local);
@@ -357,6 +374,17 @@ void VXSessionSyncModule::handleSessionSyncResponse(const VXNSyncV3SessionSucces
       outcome = SyncOutcome::Updated;
     }
     local->setShouldReUpload(false);
+    applied.push_back({local, outcome, serverId});
+  };
+
+  for (const auto& n : page.sessions)
+    if (n)
+      handle(n, false);
+  for (const auto& n : page.invalidSessions)
+    if (n)
+      handle(n, true);
+
+  for (const auto& [local, outcome, serverId] : applied) {
     if (auto saved = local->save(); !saved)
       VXSessionLogError("sync: saving a session failed: " + saved.error().localizedDescription());
     const std::string id = local->objectId();
@@ -382,22 +410,13 @@ void VXSessionSyncModule::handleSessionSyncResponse(const VXNSyncV3SessionSucces
         });
         info->removeSession(*local);
         (void)info->save();
-        if (serverId != 0)
-          known.erase(serverId);
         (void)local->deleteObject();
         post([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
           d.syncModuleDidDeleteSessionWithIdentifier(m, id);
         });
         break;
     }
-  };
-
-  for (const auto& n : page.sessions)
-    if (n)
-      handle(*n, false);
-  for (const auto& n : page.invalidSessions)
-    if (n)
-      handle(*n, true);
+  }
 }
 
 void VXSessionSyncModule::handleSyncFinished(const std::string& userId) {

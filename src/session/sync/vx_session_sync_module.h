@@ -106,6 +106,13 @@ class VXSessionSyncModule : public VXFrameworkModule {
   // What the will-enter-foreground observer runs.
   void applicationWillEnterForeground();
 
+  // Steps of a pass, run on the sync queue (public for measurement): the uploads of the user's
+  // next pass (nothing with uploads off), and the application of one server page.
+  std::optional<VXNSessionSyncUploads> sessionUploadsForUserWithIdentifier(
+      const std::string& userId);
+  void handleSessionSyncResponse(const VXNSyncV3SessionSuccessResponse& page,
+                                 const std::string& userId);
+
  private:
   using Call = std::function<void(VXSessionSyncModuleDelegate&, VXSessionSyncModule&)>;
   struct PageOutcome;
@@ -119,8 +126,6 @@ class VXSessionSyncModule : public VXFrameworkModule {
   size_t sessionUploadsLeftForUser(VXDatabaseUser& user) const;
   void handlePage(const std::shared_ptr<VXNSyncV3SessionSuccessResponse>& page,
                   const std::string& userId);
-  void handleSessionSyncResponse(const VXNSyncV3SessionSuccessResponse& page,
-                                 const std::string& userId);
   void handleSyncFinished(const std::string& userId);
   void handleSyncError(const std::shared_ptr<VXNErrorResponse>& error);
   void endSyncWithError(platform::Error error);
