@@ -37,10 +37,11 @@ enum class SyncOutcome { Invalid, Deleted, Updated, Uploaded };
 VXSessionSyncModule::VXSessionSyncModule()
     : queue_(platform::DispatchQueue::createSerial(kQueueLabel)) {
   // Observed from creation on, so a sync that an observer registered later (the manager)
-  // starts on the same change is not stopped right away.
+  // starts on the same change is not stopped right away. The stopped sync ends at once: a
+  // logout drops the server client's queued requests, whose answers would never come.
   platform::NotificationCenter::defaultCenter().addObserver(
       this, kNotifyVXUserModuleUserChanged, nullptr,
-      [this](const platform::Notification&) { stopSync(); });
+      [this](const platform::Notification&) { abandonRunningSync(); });
 }
 
 VXSessionSyncModule::~VXSessionSyncModule() {
@@ -86,14 +87,21 @@ void VXSessionSyncModule::startSync() {
   const std::string userId = user ? user->objectId() : std::string();
   if (userId.empty())
     return;
-  bool expected = false;
-  if (!syncing_.compare_exchange_strong(expected, true))
-    return;
-  post(
-      [](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) { d.syncModuleWillBeginSync(m); });
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(reportMutex_);
+    bool expected = false;
+    if (!syncing_.compare_exchange_strong(expected, true))
+      return;
+    cancelSync_ = false;
+    generation = ++generation_;
+    post([](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+      d.syncModuleWillBeginSync(m);
+    });
+  }
   auto weak = weakSelf();
-  queue_->async([weak, userId] {
-    if (auto self = weak.lock())
+  queue_->async([weak, userId, generation] {
+    if (auto self = weak.lock(); self && self->enterHandler(generation))
       self->continueSyncForUserWithIdentifier(userId);
   });
 }
@@ -132,6 +140,39 @@ void VXSessionSyncModule::applicationWillEnterForeground() {
 
 void VXSessionSyncModule::stopSync() {
   cancelSync_ = syncing_.load();
+}
+
+void VXSessionSyncModule::abandonRunningSync() {
+  std::lock_guard lock(reportMutex_);
+  if (!syncing_)
+    return;
+  ++generation_;
+  syncing_ = false;
+  cancelSync_ = false;
+  post(
+      [](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) { d.syncModuleDidCancelSync(m); });
+}
+
+bool VXSessionSyncModule::enterHandler(std::uint64_t generation) {
+  handlerGeneration_ = generation;
+  std::lock_guard lock(reportMutex_);
+  return generation == generation_;
+}
+
+void VXSessionSyncModule::report(Call call) {
+  std::lock_guard lock(reportMutex_);
+  if (handlerGeneration_ == generation_)
+    post(std::move(call));
+}
+
+void VXSessionSyncModule::endSync(Call call) {
+  std::lock_guard lock(reportMutex_);
+  if (handlerGeneration_ != generation_)
+    return;
+  cancelSync_ = false;
+  syncing_ = false;
+  if (call)
+    post(std::move(call));
 }
 
 std::optional<platform::Date> VXSessionSyncModule::lastLocalSyncDate() const {
@@ -231,11 +272,9 @@ void VXSessionSyncModule::continueSyncForUserWithIdentifier(const std::string& u
   uploadsLeftAtPassStart_ = sessionUploadsLeftForUser(*user);
   auto uploads = sessionUploadsForUser(*user);
   if (cancelSync_) {
-    post([](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+    endSync([](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
       d.syncModuleDidCancelSync(m);
     });
-    cancelSync_ = false;
-    syncing_ = false;
     return;
   }
   auto engine = networkEngine.lock();
@@ -244,28 +283,32 @@ void VXSessionSyncModule::continueSyncForUserWithIdentifier(const std::string& u
     return;
   }
   auto weak = weakSelf();
+  const std::uint64_t generation = handlerGeneration_;
   engine->syncSessionsWithLastUpdatedTimestamp(
       millisOf(lastServerSyncDate()), includeTraces_ ? kTraceOptionsAll : 0,
       uploads ? &*uploads : nullptr, static_cast<std::int64_t>(syncPageSize_.load()),
-      [weak, userId](const std::shared_ptr<VXNSyncV3SessionSuccessResponse>& page) {
-        if (auto self = weak.lock())
+      [weak, userId, generation](const std::shared_ptr<VXNSyncV3SessionSuccessResponse>& page) {
+        auto self = weak.lock();
+        if (!self)
+          return;
+        if (self->enterHandler(generation))
           self->handlePage(page, userId);
+        else if (page)
+          page->cancelSync = true;  // an abandoned sync asks for no more pages
       },
-      [weak, userId] {
-        if (auto self = weak.lock())
+      [weak, userId, generation] {
+        if (auto self = weak.lock(); self && self->enterHandler(generation))
           self->handleSyncFinished(userId);
       },
-      [weak](const std::shared_ptr<VXNErrorResponse>& error) {
-        if (auto self = weak.lock())
+      [weak, generation](const std::shared_ptr<VXNErrorResponse>& error) {
+        if (auto self = weak.lock(); self && self->enterHandler(generation))
           self->handleSyncError(error);
       },
       queue_);
 }
 
 void VXSessionSyncModule::endSyncWithError(platform::Error error) {
-  cancelSync_ = false;
-  syncing_ = false;
-  post([error = std::move(error)](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+  endSync([error = std::move(error)](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
     d.syncModuleDidFailWithError(m, error);
   });
 }
@@ -282,14 +325,14 @@ void VXSessionSyncModule::handlePage(const std::shared_ptr<VXNSyncV3SessionSucce
     }
     handleSessionSyncResponse(*page, userId);
     if (!cancelSync_) {
-      post([](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+      report([](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
         d.syncModuleDidFinishPageSync(m);
       });
       return;
     }
   }
   page->cancelSync = true;
-  post(
+  report(
       [](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) { d.syncModuleDidCancelSync(m); });
 }
 
@@ -390,28 +433,28 @@ void VXSessionSyncModule::handleSessionSyncResponse(const VXNSyncV3SessionSucces
     const std::string id = local->objectId();
     switch (outcome) {
       case SyncOutcome::Uploaded:
-        post([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+        report([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
           d.syncModuleDidUploadSessionWithIdentifier(m, id);
         });
         break;
       case SyncOutcome::Updated:
-        post([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+        report([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
           d.syncModuleDidUpdateSessionWithIdentifier(m, id);
         });
         break;
       case SyncOutcome::Invalid:
-        post([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+        report([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
           d.syncModuleCouldNotUploadInvalidSessionWithIdentifier(m, id);
         });
         break;
       case SyncOutcome::Deleted:
-        post([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+        report([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
           d.syncModuleWillDeleteSessionWithIdentifier(m, id);
         });
         info->removeSession(*local);
         (void)info->save();
         (void)local->deleteObject();
-        post([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+        report([id](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
           d.syncModuleDidDeleteSessionWithIdentifier(m, id);
         });
         break;
@@ -421,8 +464,7 @@ void VXSessionSyncModule::handleSessionSyncResponse(const VXNSyncV3SessionSucces
 
 void VXSessionSyncModule::handleSyncFinished(const std::string& userId) {
   if (cancelSync_) {
-    cancelSync_ = false;
-    syncing_ = false;
+    endSync(nullptr);
     return;
   }
   auto user = syncUser(userId);
@@ -446,22 +488,18 @@ void VXSessionSyncModule::handleSyncFinished(const std::string& userId) {
   if (left > 0)
     VXSessionLogError("sync: the server confirmed none of " + std::to_string(left) +
                       " uploads; stopping");
-  cancelSync_ = false;
-  syncing_ = false;
-  post(
+  endSync(
       [](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) { d.syncModuleDidFinishSync(m); });
 }
 
 void VXSessionSyncModule::handleSyncError(const std::shared_ptr<VXNErrorResponse>& error) {
-  syncing_ = false;
   if (cancelSync_) {
-    cancelSync_ = false;
+    endSync(nullptr);
     return;
   }
-  cancelSync_ = false;
   platform::Error reported =
       error && error->error ? *error->error : syncError(0, "The sync request failed");
-  post([reported](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
+  endSync([reported](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
     d.syncModuleDidFailWithError(m, reported);
   });
 }

@@ -118,6 +118,15 @@ class VXSessionSyncModule : public VXFrameworkModule {
   struct PageOutcome;
 
   void post(Call call);
+  // Ends the running sync at once for a user change (delegates hear it cancelled); whatever
+  // its requests still answer is ignored.
+  void abandonRunningSync();
+  // Sync queue: marks the running handler's sync; false when that sync was abandoned.
+  bool enterHandler(std::uint64_t generation);
+  // Posts unless the running handler's sync was abandoned.
+  void report(Call call);
+  // Ends the running handler's sync (not an abandoned one) and posts the call, if any.
+  void endSync(Call call);
   std::weak_ptr<VXSessionSyncModule> weakSelf();
 
   // Sync queue.
@@ -145,6 +154,11 @@ class VXSessionSyncModule : public VXFrameworkModule {
   std::vector<std::weak_ptr<VXSessionSyncModuleDelegate>> delegates_;
 
   platform::DispatchQueuePtr queue_;
+  // Each sync's number; a user change abandons the running one. Guarded by reportMutex_.
+  std::mutex reportMutex_;
+  std::uint64_t generation_ = 0;
+  // The sync whose handler runs on the sync queue. Sync queue only.
+  std::uint64_t handlerGeneration_ = 0;
   // Uploads left when the running pass started; a pass that confirms none of them ends the
   // sync instead of offering the same sessions again and again. Sync queue only.
   size_t uploadsLeftAtPassStart_ = 0;

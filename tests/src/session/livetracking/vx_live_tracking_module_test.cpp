@@ -106,10 +106,14 @@ TEST_F(LiveTrackingTest, StartErrorIsRetriedAtEveryTick) {
   EXPECT_EQ(live->state(), VXLiveTrackingModule::kStateStarting);
   EXPECT_TRUE(module->currentSession()->liveTrackingInfo()->liveTrackingEnabled().boolValue());
   ASSERT_TRUE(waitForState(VXLiveTrackingModule::kStateStartFailed));
+  // The failed start armed the timer; the retry's failure arms it anew.
+  const auto firstTimer = live->updateLocationTimer();
+  ASSERT_TRUE(firstTimer);
   tick();
   ASSERT_TRUE(waitForRequests("/runsessions/startSession", 2));
   ASSERT_TRUE(platform::RunLoop::main().runUntil(
-      [&] { return live->updateLocationTimer() && server.requestCount() == 2; }, 60));
+      [&] { return live->updateLocationTimer() != firstTimer; }, 60));
+  EXPECT_EQ(live->state(), VXLiveTrackingModule::kStateStartFailed);
   tick();
   ASSERT_TRUE(waitForState(VXLiveTrackingModule::kStateTracking));
   const auto starts = server.requestsTo(syncPath("/runsessions/startSession"));

@@ -91,24 +91,35 @@ TEST_F(SessionSyncManagerTest, UploadsAreAttributedAndRoutesSyncOnce) {
 TEST_F(SessionSyncManagerTest, LoginStartsAndLogoutStopsTheSync) {
   manager = VXSessionSyncManager::initWithSyncModule(sync);
   fake.setAnswer([&](const platform::Value&) {
-    platform::DispatchQueue::main()->sync([&] {
-      users->changeCurrentUserTo(nullptr);
-      // A login while the stopped sync still runs is refused by the module.
-      users->changeCurrentUserTo(user);
-      EXPECT_TRUE(sync->cancelSync());
-    });
-    return Reply::json(R"({"sessions":[],"syncedUntil":1600000000000})");
+    // The logout drops the client's queued requests; the sync ends all the same.
+    platform::DispatchQueue::main()->sync([&] { users->changeCurrentUserTo(nullptr); });
+    return Reply::json(R"({"sessions":[{"id":1}],"syncedUntil":1600000000000})");
   });
   users->changeCurrentUserTo(user);
   EXPECT_TRUE(sync->isSyncing());
   ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(delegate->take(), (std::vector<std::string>{"begin", "cancelled"}));
+  EXPECT_FALSE(sync->isSyncing());
   fake.setAnswer(nullptr);
   users->changeCurrentUserTo(user);
+  EXPECT_TRUE(sync->isSyncing());
   ASSERT_TRUE(waitForEnd());
-  EXPECT_EQ(delegate->take().back(), "finished");
-  manager.reset();
+  EXPECT_EQ(delegate->take(), (std::vector<std::string>{"begin", "page", "finished"}));
+  // The answer of the abandoned sync was not applied.
+  EXPECT_TRUE(user->sessionInfo()->sessions().empty());
   EXPECT_EQ(routes->syncs, 1);
+}
+
+TEST_F(SessionSyncManagerTest, ALogoutThatDropsTheRequestsStillEndsTheSync) {
+  manager = VXSessionSyncManager::initWithSyncModule(sync);
+  server.on("POST", syncPath("/runsessions/v3/sync"), Reply::json(R"({"sessions":[]})").delay(0.5));
+  users->changeCurrentUserTo(user);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return server.requestCount() > 0; }, 60));
+  engine->cancelAllRequests();
+  users->changeCurrentUserTo(nullptr);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(delegate->take(), (std::vector<std::string>{"begin", "cancelled"}));
+  EXPECT_FALSE(sync->isSyncing());
 }
 
 }  // namespace

@@ -452,6 +452,7 @@ TEST_F(SessionSyncTest, UserChangeStopsTheSyncAndLoggedOutUsersDoNotSync) {
   });
   ASSERT_TRUE(runSync());
   EXPECT_EQ(delegate->take(), (std::vector<std::string>{"begin", "cancelled"}));
+  EXPECT_TRUE(user->sessionInfo()->sessions().empty());
   sync->startSync();
   EXPECT_FALSE(sync->isSyncing());
   EXPECT_TRUE(delegate->calls.empty());
