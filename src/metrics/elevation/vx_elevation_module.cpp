@@ -47,6 +47,8 @@ std::shared_ptr<VXElevationCalculatorProtocol> VXElevationModule::elevationCalcu
 float VXElevationModule::tileElevation(double latitude, double longitude, int* tileSetId) {
   if (!tileManager_)
     return kUndefinedElevation;
+  // The tiles around every position evaluated are fetched for the positions to come.
+  tileManager_->ensureTilesAreAvailableForLatitude(latitude, longitude);
   auto set = tileManager_->bestElevationTileSetForLatitude(latitude, longitude);
   if (tileSetId)
     *tileSetId = set ? set->tileSetId() : 0;

@@ -59,8 +59,13 @@ class ElevationModuleTest : public ElevationTileFixture {
     VXSettings::settings()->set(settings::elevationServiceCanyonThreshold, 5.0f);
     module = std::make_shared<VXElevationModule>();
     module->setTileManager(manager);
+    // Missing tiles are asked for, but these tests never fetch them.
+    manager->downloadQueue()->setSuspended(true);
   }
-  void TearDown() override { database.TearDown(); }
+  void TearDown() override {
+    manager->downloadQueue()->cancelAllOperations();
+    database.TearDown();
+  }
 
   // A stored location at a global tile sample, with a GPS altitude.
   float fixAt(double gx, double gy, double altitude, double verticalAccuracy = 10) {
