@@ -73,7 +73,7 @@ void VXClingGestureBase::stopAnimation() {
   RunLoop::main().cancelPerforms(this);
 }
 
-void VXClingGestureBase::repeatEvery10ms(void (VXClingGestureBase::*step)()) {
+void VXClingGestureBase::repeatEvery10ms(std::function<void(VXClingGestureBase&)> step) {
   if (gestureTimer_)
     gestureTimer_->invalidate();
   std::weak_ptr<VXClingGestureBase> weak = sharedAs<VXClingGestureBase>();
@@ -83,14 +83,14 @@ void VXClingGestureBase::repeatEvery10ms(void (VXClingGestureBase::*step)()) {
       timer.invalidate();
       return;
     }
-    ((*self).*step)();
+    step(*self);
   });
 }
 
 void VXClingGestureBase::startTimer() {
   if (stopped_)
     return;
-  repeatEvery10ms(&VXClingGestureBase::animateTap);
+  repeatEvery10ms([](VXClingGestureBase& g) { g.animateTap(); });
 }
 
 void VXClingGestureBase::animateTap() {
@@ -109,7 +109,7 @@ void VXClingGestureBase::startRelease() {
   if (gestureTimer_)
     gestureTimer_->invalidate();
   releaseMode_ = true;
-  repeatEvery10ms(&VXClingGestureBase::animateRelease);
+  repeatEvery10ms([](VXClingGestureBase& g) { g.animateRelease(); });
   std::weak_ptr<VXClingGestureBase> weak = sharedAs<VXClingGestureBase>();
   View::animateWithDuration(
       0.5,
@@ -177,15 +177,7 @@ void VXClingGestureSwipe::resetCycle() {
 }
 
 void VXClingGestureSwipe::pressFinished() {
-  std::weak_ptr<VXClingGestureSwipe> weak = sharedAs<VXClingGestureSwipe>();
-  if (gestureTimer_)
-    gestureTimer_->invalidate();
-  gestureTimer_ = RunLoop::main().scheduleTimer(0.01, true, [weak](Timer& timer) {
-    if (auto self = weak.lock())
-      self->animateGesture();
-    else
-      timer.invalidate();
-  });
+  repeatEvery10ms([](VXClingGestureBase& g) { static_cast<VXClingGestureSwipe&>(g).animateGesture(); });
 }
 
 void VXClingGestureSwipe::animateGesture() {
@@ -319,13 +311,7 @@ void VXClingGestureTap::pressFinished() {
     startRelease();
     return;
   }
-  std::weak_ptr<VXClingGestureTap> weak = sharedAs<VXClingGestureTap>();
-  gestureTimer_ = RunLoop::main().scheduleTimer(0.01, true, [weak](Timer& timer) {
-    if (auto self = weak.lock())
-      self->animateLongPress();
-    else
-      timer.invalidate();
-  });
+  repeatEvery10ms([](VXClingGestureBase& g) { static_cast<VXClingGestureTap&>(g).animateLongPress(); });
 }
 
 void VXClingGestureTap::animateLongPress() {

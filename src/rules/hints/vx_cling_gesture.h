@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,7 +43,7 @@ class VXClingGestureBase : public platform::ui::View,
  protected:
   VXClingGestureBase() = default;
   void startTimer();
-  void repeatEvery10ms(void (VXClingGestureBase::*step)());
+  void repeatEvery10ms(std::function<void(VXClingGestureBase&)> step);
   void animateTap();
   void startRelease();
   void animateRelease();

@@ -1,48 +1,17 @@
 #include "src/rules/pullnotifications/vx_pull_notification_module.h"
 
-#include <mutex>
-
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/user/vx_user_module.h"
 
 using namespace platform;
 
-namespace {
-
-struct PullModuleSlot {
-  std::mutex mutex;
-  std::shared_ptr<VXPullNotificationModule> module;
-};
-
-PullModuleSlot& pullModuleSlot() {
-  static PullModuleSlot slot;
-  return slot;
-}
-
-}  // namespace
-
-std::shared_ptr<VXPullNotificationModule> VXPullNotificationModule::sharedModule() {
-  auto& slot = pullModuleSlot();
-  std::lock_guard lock(slot.mutex);
-  return slot.module;
-}
-
-bool VXPullNotificationModule::setSharedModule(const std::shared_ptr<VXFrameworkModule>& instance) {
-  auto& slot = pullModuleSlot();
-  std::lock_guard lock(slot.mutex);
-  slot.module = std::dynamic_pointer_cast<VXPullNotificationModule>(instance);
-  return true;
-}
-
-bool VXPullNotificationModule::setSharedInstance(
-    const std::shared_ptr<VXFrameworkModule>& instance) {
-  return setSharedModule(instance);
+VXPullNotificationModule::VXPullNotificationModule() {
+  VXPullNotification::registerForArchiving();
 }
 
 std::shared_ptr<VXPullNotificationModule> VXPullNotificationModule::create() {
-  VXPullNotification::registerForArchiving();
-  auto module = std::shared_ptr<VXPullNotificationModule>(new VXPullNotificationModule());
+  auto module = std::make_shared<VXPullNotificationModule>();
   module->registerNotifications();
   return module;
 }
@@ -52,6 +21,7 @@ VXPullNotificationModule::~VXPullNotificationModule() {
 }
 
 void VXPullNotificationModule::registerNotifications() {
+  NotificationCenter::defaultCenter().removeObserver(this);
   std::weak_ptr<VXPullNotificationModule> weak = sharedAs<VXPullNotificationModule>();
   NotificationCenter::defaultCenter().addObserver(
       this, kNotifyVXUserModuleMeResponseReceived, nullptr,

@@ -11,13 +11,16 @@
 // kVXPullNotificationModuleNotificationReceived (with the answer's last
 // message) and shows a message when a rule asks for it.
 class VXPullNotificationModule : public VXFrameworkModule {
+  VX_MODULE(VXPullNotificationModule)
+
  public:
-  static std::shared_ptr<VXPullNotificationModule> sharedModule();
+  VXPullNotificationModule();
+  // A module that already observes the profile answers (outside the framework).
   static std::shared_ptr<VXPullNotificationModule> create();
-  bool setSharedModule(const std::shared_ptr<VXFrameworkModule>& instance) override;
-  bool setSharedInstance(const std::shared_ptr<VXFrameworkModule>& instance) override;
   ~VXPullNotificationModule() override;
 
+  // The framework calls this once the module is created.
+  void initializeAfterDelegateHaveBeenSet() override { registerNotifications(); }
   void registerNotifications();
   void meResponseReceived(const platform::Notification& notification);
   // The event dictionary of the rule's satisfied callback.
@@ -29,6 +32,5 @@ class VXPullNotificationModule : public VXFrameworkModule {
   std::shared_ptr<VXPullNotificationViewController> viewController() const { return viewController_; }
 
  private:
-  VXPullNotificationModule() = default;
   std::shared_ptr<VXPullNotificationViewController> viewController_;
 };
