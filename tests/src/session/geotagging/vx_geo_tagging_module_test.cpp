@@ -309,6 +309,34 @@ TEST_F(GeoTaggingTest, SessionPhotoCarriesWhereAndWhenItWasTaken) {
   EXPECT_NEAR(photos[0]->location()->coordinate.longitude, 8.0, 1e-9);
 }
 
+TEST_F(GeoTaggingTest, PhotosAreWrittenOnAGlobalQueue) {
+  std::shared_ptr<VXDatabaseGeoImage> made;
+  bool called = false;
+  geotagging::createFromImage(
+      picture(30, 20),
+      [&](const std::shared_ptr<VXDatabaseGeoImage>& p) {
+        called = platform::isMainThread();
+        made = p;
+      },
+      nullptr);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return made != nullptr; }, 60));
+  EXPECT_TRUE(called);
+  EXPECT_EQ(made->imageWidth(), 30);
+  const std::string first = made->filePath();
+
+  // A picture downloaded later gets a file of its own.
+  geotagging::saveDownloadedImage(made->objectId(), picture(12, 8));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] {
+        auto again = VXDatabaseGeoImage::findByObjectId(made->objectId());
+        return again && *again && (*again)->imageWidth() == 12;
+      },
+      60));
+  auto again = VXDatabaseGeoImage::findByObjectId(made->objectId()).value();
+  EXPECT_NE(again->filePath(), first);
+  EXPECT_TRUE(std::filesystem::exists(platform::expandTilde(again->filePath())));
+}
+
 TEST_F(GeoTaggingTest, NoFolderNoPhotoAndNoRecord) {
   const auto folder = std::filesystem::path(platform::applicationSupportDirectory()) / "images";
   std::filesystem::remove_all(folder);

@@ -223,6 +223,29 @@ TEST_F(LiveTrackingTest, StopEndsTheLiveSessionOnlyWithAServerId) {
   EXPECT_GT(session->updatedUnixTimestamp(), 0);
 }
 
+TEST_F(LiveTrackingTest, ResumeStartsAgainWithoutAServerIdAndTracksWithOne) {
+  server.post(syncPath("/runsessions/startSession"), Reply::withStatus(500));
+  startLive();
+  ASSERT_TRUE(waitForState(VXLiveTrackingModule::kStateStartFailed));
+  module->pauseSessionByTrigger(VXSessionPauseTriggerUser);
+  server.post(syncPath("/runsessions/startSession"),
+              Reply::jsonValue(platform::Value::dictionary({{"runSessionId", kLiveId}})));
+  module->resumeSessionByTrigger(VXSessionPauseTriggerUser);
+  EXPECT_EQ(live->state(), VXLiveTrackingModule::kStateStarting);
+  ASSERT_TRUE(waitForState(VXLiveTrackingModule::kStateTracking));
+  EXPECT_EQ(server.requestsTo(syncPath("/runsessions/startSession"))
+                .back()
+                .json()["requestRetry"]
+                .stringValue(),
+            "true");
+  module->pauseSessionByTrigger(VXSessionPauseTriggerUser);
+  live->disableTimer();
+  module->resumeSessionByTrigger(VXSessionPauseTriggerUser);
+  EXPECT_EQ(live->state(), VXLiveTrackingModule::kStateTracking);
+  EXPECT_TRUE(live->updateLocationTimer());
+  EXPECT_EQ(server.requestsTo(syncPath("/runsessions/startSession")).size(), 2u);
+}
+
 TEST_F(LiveTrackingTest, NoLiveTrackingWithoutALoggedInUserOrTheChoice) {
   startLive(false);
   platform::RunLoop::main().runUntilIdle();

@@ -444,6 +444,16 @@ TEST_F(SessionSyncTest, ForegroundSyncAfterTheMinimumTime) {
   EXPECT_EQ(fake.bodies().size(), 2u);
 }
 
+TEST_F(SessionSyncTest, DelayedStartWaitsOnTheClock) {
+  sync->startSyncAfterDelay(5);
+  clock.advance(4.9);
+  EXPECT_FALSE(sync->isSyncing());
+  clock.advance(0.2);
+  EXPECT_TRUE(sync->isSyncing());
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(delegate->take().back(), "finished");
+}
+
 TEST_F(SessionSyncTest, UserChangeStopsTheSyncAndLoggedOutUsersDoNotSync) {
   fake.setAnswer([&](const platform::Value&) {
     platform::DispatchQueue::main()->sync([&] { users->changeCurrentUserTo(nullptr); });
