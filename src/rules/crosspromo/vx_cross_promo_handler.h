@@ -65,6 +65,25 @@ class VXCrossPromoHandler : public platform::Object {
       std::shared_ptr<platform::ui::BarButtonItem> drawerBarButtonItem,
       std::string utmParameters,
       std::weak_ptr<VXCrossPromoTableViewControllerDelegate> delegate);
+  std::shared_ptr<VXCrossPromoTableViewController> crossPromoViewControllerWithPresentationStyle(
+      unsigned style,
+      std::string utmParameters,
+      std::weak_ptr<VXCrossPromoTableViewControllerDelegate> delegate) {
+    return crossPromoViewControllerWithPresentationStyle(style, nullptr, std::move(utmParameters),
+                                                         std::move(delegate));
+  }
+  // Always the drawer style, the item becoming the left bar button item.
+  std::shared_ptr<VXCrossPromoTableViewController>
+  crossPromoViewControllerWithPresentationStyleLeftBarButtonItem(
+      unsigned style,
+      std::shared_ptr<platform::ui::BarButtonItem> leftBarButtonItem,
+      std::string utmParameters,
+      std::weak_ptr<VXCrossPromoTableViewControllerDelegate> delegate) {
+    (void)style;
+    return crossPromoViewControllerWithPresentationStyle(VXCrossPromoPresentationStyleDrawer,
+                                                         std::move(leftBarButtonItem),
+                                                         std::move(utmParameters), std::move(delegate));
+  }
   void getAllApps();
   std::string getAllAppsURLString() const;
   void openUrlWithSuffix(const std::string& suffix, const std::string& utmParameters);

@@ -133,6 +133,26 @@ TEST_F(CrossPromoTest, TheAffiliateTokenIsASetting) {
   EXPECT_EQ(app->openedURLs().back(), posted.front());
 }
 
+TEST_F(CrossPromoTest, AnAppsWebPageOpensWithItsCampaignParameters) {
+  std::vector<platform::Value> posted;
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, kNotifyCrossPromoExternalLinkWillOpen, nullptr,
+      [&](const platform::Notification& n) { posted.push_back(n.userInfo); });
+  auto app = platform::Application::sharedApplication();
+  VXCrossPromoHandler::sharedInstance()->openUrlWithSuffix("kestravon-bike/pro",
+                                                           "?utm_source=kestravon.lite");
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0]["screenName"].stringValue(), "Cross Promo Screen to Store");
+  const std::string url = posted[0]["url"].stringValue();
+  EXPECT_EQ(url.rfind("https://", 0), 0u);
+  EXPECT_NE(url.find("/apps/iphone/kestravon-bike/pro?utm_source=kestravon.lite"), std::string::npos);
+  EXPECT_EQ(app->openedURLs().back(), url);
+  auto drawer = VXCrossPromoHandler::sharedInstance()->crossPromoViewControllerWithPresentationStyleLeftBarButtonItem(
+      VXCrossPromoPresentationStylePush, std::make_shared<platform::ui::BarButtonItem>(), "", {});
+  EXPECT_EQ(drawer->presentationStyle(), VXCrossPromoPresentationStyleDrawer);
+}
+
 TEST_F(CrossPromoTest, FootersThankOrEncourageByTheNumberOfApps) {
   struct Case {
     size_t apps;
