@@ -273,7 +273,17 @@ void VXRecordsCalculator::setRecord(const std::shared_ptr<VXDatabaseRecord>& rec
                                     std::int64_t startMillis) {
   record->setDuration(static_cast<double>(duration));
   record->setTimestamp(platform::Date::fromMillis(startMillis));
-  (void)record->save();
+  unsaved_ = true;
+}
+
+void VXRecordsCalculator::saveChangedRecords(bool inBackground) {
+  if (!unsaved_ || !session_)
+    return;
+  unsaved_ = false;
+  if (inBackground)
+    session_->saveInBackground();
+  else
+    (void)session_->save();
 }
 
 void VXRecordsCalculator::calculateRecordsWithNewSplit(const VXSplitItem& split,
@@ -326,6 +336,9 @@ void VXRecordsCalculator::calculateRecordsWithNewSplit(const VXSplitItem& split,
         setRecord(record, window, windowStartMillis(leaving, series()));
     }
   }
+  // One save per split, off the main thread; a whole pass saves once at its end.
+  if (!batching_)
+    saveChangedRecords(true);
 }
 
 void VXRecordsCalculator::resetRecoveringSplits(bool recovering) {
@@ -347,11 +360,14 @@ void VXRecordsCalculator::resetRecoveringSplits(bool recovering) {
 void VXRecordsCalculator::calculateRecords() {
   reset();
   checkAndSetCalculatableRecords();
+  batching_ = true;
   for (float distance : {kRecordsSplitDistanceKm, kRecordsSplitDistanceMi}) {
     const auto items = *splitItemsForSplitDistance(distance);
     for (const auto& item : items)
       calculateRecordsWithNewSplit(*item, distance);
   }
+  batching_ = false;
+  saveChangedRecords(false);
 }
 
 void VXRecordsCalculator::calculateAndSaveRecords() {

@@ -99,6 +99,7 @@ class VXRecordsCalculator : public platform::Object {
   void setRecord(const std::shared_ptr<VXDatabaseRecord>& record,
                  std::int64_t duration,
                  std::int64_t startMillis);
+  void saveChangedRecords(bool inBackground);
 
   std::shared_ptr<VXSplitCalculator> kmSplitCalculator_;
   std::shared_ptr<VXSplitCalculator> miSplitCalculator_;
@@ -109,4 +110,6 @@ class VXRecordsCalculator : public platform::Object {
   std::vector<std::uint64_t> finishedRecordTypes_;
   // Rows already looked up; a record row is never replaced while a calculator runs.
   std::map<std::uint64_t, std::shared_ptr<VXDatabaseRecord>> records_;
+  bool batching_ = false;
+  bool unsaved_ = false;
 };

@@ -126,8 +126,12 @@ class WeatherModuleTest : public SessionModuleTest {
 TEST_F(WeatherModuleTest, RequestShapeAndRefreshRule) {
   fixAt(kBerlinLat, kBerlinLon);
   ASSERT_EQ(requests(), 1u);
-  const auto sent = server.requests().back();
+  RecordedRequest sent;
+  for (const auto& r : server.requests())
+    if (r.path.starts_with("/api/"))
+      sent = r;
   EXPECT_EQ(sent.path, "/api/0123abcd/conditions/q/52.520000,13.405000.json");
+  EXPECT_EQ(sent.headers.get("Accept-Language"), "en-us");
   ASSERT_TRUE(weather->weatherForecast() && weather->weatherForecast()->currentWeather);
   EXPECT_EQ(weather->weatherForecast()->currentWeather->tempInCelsius, 8);
   EXPECT_FALSE(weather->isListeningForGPSUpdates());  // a weather stops the listening
