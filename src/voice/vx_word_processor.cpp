@@ -162,6 +162,43 @@ void VXFVoiceFeedbackWordProcessorBaseStrategy::appendAll(AudioCommandList& out,
   out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
+bool VXFVoiceFeedbackWordProcessorBaseStrategy::appendThousands(
+    AudioCommandList& out,
+    std::int32_t& n,
+    const std::vector<std::string>& oneThousand,
+    const std::optional<std::string>& nextWord,
+    std::int32_t gender,
+    bool* skipNextWord) {
+  if (n < 1000)
+    return false;
+  if (n >= 2000) {
+    appendAll(out, processNumber(std::to_string(n / 1000), nextWord, gender, skipNextWord));
+    appendWord(out, "thousand");
+  } else {
+    for (const auto& word : oneThousand)
+      appendWord(out, word);
+  }
+  n %= 1000;
+  return true;
+}
+
+bool VXFVoiceFeedbackWordProcessorBaseStrategy::appendHundreds(
+    AudioCommandList& out,
+    std::int32_t& n,
+    const std::vector<std::string>& oneHundred) {
+  if (n < 100)
+    return false;
+  if (n >= 200) {
+    appendNumber(out, n / 100);
+    appendWord(out, "hundred");
+  } else {
+    for (const auto& word : oneHundred)
+      appendWord(out, word);
+  }
+  n %= 100;
+  return true;
+}
+
 AudioCommandList VXFVoiceFeedbackWordProcessorBaseStrategy::digitByDigit(
     const VXNumberToken& number) {
   AudioCommandList out;
@@ -181,19 +218,8 @@ AudioCommandList VXFVoiceFeedbackWordProcessorEnglishStrategy::processNumber(
   const auto number = VXNumberToken::parse(token);
   std::int32_t n = number.integer;
   AudioCommandList out;
-  bool said = false;
-  if (n >= 1000) {
-    appendAll(out, processNumber(std::to_string(n / 1000), nextWord, gender, skip));
-    appendWord(out, "thousand");
-    said = true;
-    n %= 1000;
-  }
-  if (n >= 100) {
-    appendNumber(out, n / 100);
-    appendWord(out, "hundred");
-    said = true;
-    n %= 100;
-  }
+  bool said = appendThousands(out, n, {"1", "thousand"}, nextWord, gender, skip);
+  said = appendHundreds(out, n, {"1", "hundred"}) || said;
   if (n > 0)
     appendNumber(out, n);
   else if (!said)
@@ -212,29 +238,8 @@ AudioCommandList VXFVoiceFeedbackWordProcessorGermanStrategy::processNumber(
   const auto number = VXNumberToken::parse(token);
   std::int32_t n = number.integer;
   AudioCommandList out;
-  bool said = false;
-  if (n >= 2000) {
-    appendAll(out, processNumber(std::to_string(n / 1000), nextWord, 0, skip));
-    appendWord(out, "thousand");
-  } else if (n >= 1000) {
-    appendWord(out, "ein");
-    appendWord(out, "thousand");
-  }
-  if (n >= 1000) {
-    said = true;
-    n %= 1000;
-  }
-  if (n >= 200) {
-    appendNumber(out, n / 100);
-    appendWord(out, "hundred");
-  } else if (n >= 100) {
-    appendWord(out, "ein");
-    appendWord(out, "hundred");
-  }
-  if (n >= 100) {
-    said = true;
-    n %= 100;
-  }
+  bool said = appendThousands(out, n, {"ein", "thousand"}, nextWord, 0, skip);
+  said = appendHundreds(out, n, {"ein", "hundred"}) || said;
   if (n == 0) {
     if (!said)
       appendWord(out, "0");
@@ -257,27 +262,8 @@ AudioCommandList VXFVoiceFeedbackWordProcessorItalianStrategy::processNumber(
   const auto number = VXNumberToken::parse(token);
   std::int32_t n = number.integer;
   AudioCommandList out;
-  bool said = false;
-  if (n >= 2000) {
-    appendAll(out, processNumber(std::to_string(n / 1000), nextWord, 0, skip));
-    appendWord(out, "thousand");
-  } else if (n >= 1000) {
-    appendWord(out, "mille");
-  }
-  if (n >= 1000) {
-    said = true;
-    n %= 1000;
-  }
-  if (n >= 200) {
-    appendNumber(out, n / 100);
-    appendWord(out, "hundred");
-  } else if (n >= 100) {
-    appendWord(out, "hundred");
-  }
-  if (n >= 100) {
-    said = true;
-    n %= 100;
-  }
+  bool said = appendThousands(out, n, {"mille"}, nextWord, 0, skip);
+  said = appendHundreds(out, n, {"hundred"}) || said;
   if (n > 0)
     appendNumber(out, n);
   else if (!said)
@@ -305,27 +291,8 @@ AudioCommandList VXFVoiceFeedbackWordProcessorFrenchStrategy::processNumber(
   const auto number = VXNumberToken::parse(token);
   std::int32_t n = number.integer;
   AudioCommandList out;
-  bool said = false;
-  if (n >= 2000) {
-    appendAll(out, processNumber(std::to_string(n / 1000), nextWord, gender, skip));
-    appendWord(out, "thousand");
-  } else if (n >= 1000) {
-    appendWord(out, "thousand");
-  }
-  if (n >= 1000) {
-    said = true;
-    n %= 1000;
-  }
-  if (n >= 200) {
-    appendNumber(out, n / 100);
-    appendWord(out, "hundred");
-  } else if (n >= 100) {
-    appendWord(out, "hundred");
-  }
-  if (n >= 100) {
-    said = true;
-    n %= 100;
-  }
+  bool said = appendThousands(out, n, {"thousand"}, nextWord, gender, skip);
+  said = appendHundreds(out, n, {"hundred"}) || said;
   if (n == 0) {
     if (!said)
       appendWord(out, "0");
@@ -350,17 +317,7 @@ AudioCommandList VXFVoiceFeedbackWordProcessorSpanishStrategy::processNumber(
   const auto number = VXNumberToken::parse(token);
   std::int32_t n = number.integer;
   AudioCommandList out;
-  bool said = false;
-  if (n >= 2000) {
-    appendAll(out, processNumber(std::to_string(n / 1000), nextWord, gender, skip));
-    appendWord(out, "thousand");
-  } else if (n >= 1000) {
-    appendWord(out, "thousand");
-  }
-  if (n >= 1000) {
-    said = true;
-    n %= 1000;
-  }
+  bool said = appendThousands(out, n, {"thousand"}, nextWord, gender, skip);
   if (n >= 100) {
     const auto h = static_cast<std::int32_t>(std::floor(static_cast<float>(n) / 100.0f));
     if (h == 1) {

@@ -54,6 +54,19 @@ class VXFVoiceFeedbackWordProcessorBaseStrategy : public platform::Object {
   static void appendWord(AudioCommandList& out, std::string word);
   static void appendNumber(AudioCommandList& out, std::int64_t number);
   static void appendAll(AudioCommandList& out, AudioCommandList more);
+  // The thousands step: from 2000 on the words of n / 1000 (this language's own rules, with
+  // the gender given) and "thousand"; from 1000 to 1999 the words given. n keeps the rest.
+  // True when something was said.
+  bool appendThousands(AudioCommandList& out,
+                       std::int32_t& n,
+                       const std::vector<std::string>& oneThousand,
+                       const std::optional<std::string>& nextWord,
+                       std::int32_t gender,
+                       bool* skipNextWord);
+  // The hundreds step: from 200 on the digit and "hundred"; from 100 to 199 the words given.
+  static bool appendHundreds(AudioCommandList& out,
+                             std::int32_t& n,
+                             const std::vector<std::string>& oneHundred);
   // The words of a number of 32 bits or more, digit by digit.
   static AudioCommandList digitByDigit(const VXNumberToken& number);
 

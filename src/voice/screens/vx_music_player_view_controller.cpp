@@ -451,17 +451,7 @@ void VXMusicPlayerViewController::musicPickerDidFinishWithMusicCollection(
     const platform::Value& selectedId,
     std::uint64_t option,
     bool shuffleEnabled) {
-  auto store = VXSettings::settings();
-  auto music = playerModule();
-  store->set(settings::musicPlayerShuffleModeOn, shuffleEnabled);
-  if (music)
-    music->setShuffleMode(shuffleEnabled ? 2 : 1);
-  if (collection) {
-    store->set(settings::collectionType, platform::Value(static_cast<std::uint64_t>(option)));
-    store->set(settings::selectedCollectionId, selectedId);
-    if (music)
-      music->setQueueWithItemCollection(collection);
-  }
+  vxMusicStoreCollectionChoice(collection, selectedId, option, shuffleEnabled);
   if (picker.presentingViewController())
     picker.presentingViewController()->dismissViewControllerAnimated(true);
 }

@@ -3,7 +3,10 @@
 #include "platform/graphics/context.h"
 #include "platform/ui/screen.h"
 #include "src/framework/localization/vx_localization.h"
+#include "src/framework/settings/vx_settings.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/voice/vx_music_player_module.h"
+#include "src/voice/vx_voice_settings.h"
 
 std::string vxMusicLocalized(const std::string& key, const std::string& comment) {
   auto localization = VXLocalization::sharedLocalization();
@@ -29,4 +32,21 @@ std::shared_ptr<platform::graphics::Image> vxMusicFilledImage(platform::graphics
   context->setFillColor(c);
   context->fillRect({0, 0, size.width, size.height});
   return context->makeImage();
+}
+
+void vxMusicStoreCollectionChoice(const std::shared_ptr<platform::MediaItemCollection>& collection,
+                                  const platform::Value& selectedId,
+                                  std::uint64_t option,
+                                  bool shuffleEnabled) {
+  auto store = VXSettings::settings();
+  auto music = VXMusicPlayerModule::sharedModule();
+  store->set(settings::musicPlayerShuffleModeOn, shuffleEnabled);
+  if (music)
+    music->setShuffleMode(shuffleEnabled ? 2 : 1);
+  if (!collection)
+    return;
+  store->set(settings::collectionType, platform::Value(static_cast<std::uint64_t>(option)));
+  store->set(settings::selectedCollectionId, selectedId);
+  if (music)
+    music->setQueueWithItemCollection(collection);
 }

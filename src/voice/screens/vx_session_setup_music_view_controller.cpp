@@ -357,16 +357,8 @@ void VXSessionSetupMusicViewController::musicPickerDidFinishWithMusicCollection(
     const platform::Value& selectedId,
     std::uint64_t option,
     bool shuffleEnabled) {
-  auto store = VXSettings::settings();
-  auto music = musicModule();
-  store->set(settings::musicPlayerShuffleModeOn, shuffleEnabled);
-  if (music)
-    music->setShuffleMode(shuffleEnabled ? 2 : 1);
+  vxMusicStoreCollectionChoice(collection, selectedId, option, shuffleEnabled);
   if (collection) {
-    store->set(settings::collectionType, platform::Value(static_cast<std::uint64_t>(option)));
-    store->set(settings::selectedCollectionId, selectedId);
-    if (music)
-      music->setQueueWithItemCollection(collection);
     clearStoryRunChoice();
     if (isModal())
       reloadRowLater(platform::ui::IndexPath::forRow(kRowPlaylist, 0));
