@@ -1,6 +1,7 @@
 #include "platform/coredata/managed_object_context.h"
 
 #include "platform/coredata/detail/sqlite_store.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_checks.h"
 
 namespace platform::coredata {
@@ -52,8 +53,17 @@ void ManagedObjectContext::performBlockAndWait(const std::function<void()>& bloc
   runSync([&] {
     ++performDepth_;
     block();
-    if (--performDepth_ == 0)
+    if (--performDepth_ > 0)
+      return;
+    // On the main thread a main-queue context reports once at the end of the event, as it does
+    // for changes made outside a block: a recording changes several objects per fix, and one
+    // notification per change cost more than the changes.
+    if (type_ == ConcurrencyType::MainQueue && isMainThread()) {
+      if (!pending_[0].empty() || !pending_[1].empty() || !pending_[2].empty())
+        scheduleProcessing();
+    } else {
       processPendingChanges();
+    }
   });
 }
 

@@ -333,12 +333,28 @@ TEST_F(CoreDataContext, ObjectsDidChangeIsPostedAtTheEndOfTheEvent) {
         ++posts;
         last = n.userInfo;
       });
+  // Changes made straight and inside blocks on the main thread all go into one report.
   auto a = main_->insertNewObject("Session");
-  auto b = main_->insertNewObject("Session");
+  main_->performBlockAndWait([&] { main_->insertNewObject("Session"); });
+  main_->performBlockAndWait([&] { ASSERT_TRUE(a->setValue("name", Value("renamed"))); });
   EXPECT_EQ(posts, 0);
   RunLoop::main().runUntilIdle();
   EXPECT_EQ(posts, 1);
   EXPECT_EQ(last[kInsertedObjectsKey].count(), 2u);
+  // A block that changes nothing schedules nothing.
+  main_->performBlockAndWait([] {});
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(posts, 1);
+
+  // A private context has no event to wait for: it reports when the block ends.
+  auto worker = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  worker->setParentContext(main_);
+  int workerPosts = 0;
+  auto workerToken = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(worker.get()),
+      [&](const Notification&) { ++workerPosts; });
+  worker->performBlockAndWait([&] { worker->insertNewObject("Session"); });
+  EXPECT_EQ(workerPosts, 1);
 }
 
 TEST_F(CoreDataContext, FetchesIncludeOrExcludeSubEntities) {
