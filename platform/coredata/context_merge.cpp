@@ -133,7 +133,7 @@ void ManagedObjectContext::processPendingChanges() {
   }
   NotificationCenter::defaultCenter().post(kManagedObjectContextObjectsDidChangeNotification,
                                            std::static_pointer_cast<Object>(shared_from_this()),
-                                           info);
+                                           std::move(info));
 }
 
 void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(const Notification& n) {

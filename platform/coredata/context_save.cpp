@@ -341,8 +341,9 @@ void ManagedObjectContext::postDidSave(const std::shared_ptr<ChangeSet>& cs,
                                        const std::vector<ManagedObjectPtr>& deleted) {
   auto toArray = [](const std::vector<ManagedObjectPtr>& v) {
     platform::Array a;
+    a.reserve(v.size());
     for (const auto& o : v)
-      a.push_back(Value(o));
+      a.emplace_back(o);
     return Value(std::move(a));
   };
   Value info;
@@ -352,7 +353,7 @@ void ManagedObjectContext::postDidSave(const std::shared_ptr<ChangeSet>& cs,
   info.set(detail::kChangesKey, Value(std::static_pointer_cast<Object>(cs)));
   NotificationCenter::defaultCenter().post(kManagedObjectContextDidSaveNotification,
                                            std::static_pointer_cast<Object>(shared_from_this()),
-                                           info);
+                                           std::move(info));
 }
 
 Status ManagedObjectContext::obtainPermanentIDsForObjects(
