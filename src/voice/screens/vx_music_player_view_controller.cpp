@@ -554,6 +554,8 @@ void VXMusicPlayerViewController::animateArtworkTo(const std::shared_ptr<platfor
   const auto backgroundFrame = artworkBackgroundImg->frame();
   const auto artworkFrame = artWorkImg->frame();
   const double direction = mode == kArtworkNext ? 1 : -1;
+  // The slide shows the valley for a song without artwork; the artwork view then settles on
+  // the default cover.
   const std::string placeholderArtwork = empty ? "img_music_default" : "img_valley_blurred";
 
   auto newBackground = std::make_shared<platform::ui::ImageView>(backgroundFrame);
@@ -600,10 +602,10 @@ void VXMusicPlayerViewController::animateArtworkTo(const std::shared_ptr<platfor
               newArtwork->setCenter(
                   {newArtwork->center().x + direction * artworkWidth, newArtwork->center().y});
             },
-            [weak, newArtwork, oldArtwork, placeholder, placeholderArtwork, song](bool) {
+            [weak, newArtwork, oldArtwork, placeholder, song](bool) {
               if (auto self = weak.lock()) {
                 self->artWorkImg->setImage(
-                    placeholder ? vxMusicPlainImage(placeholderArtwork)
+                    placeholder ? vxMusicPlainImage("img_music_default")
                                 : artworkImage(song, self->artWorkImg->frame().size));
                 self->artWorkImg->setAlpha(1);
               }
