@@ -1,6 +1,7 @@
 #include "src/maps/mapkit/map_kit_trace_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <shared_mutex>
 
@@ -8,6 +9,36 @@
 #include "src/maps/mapkit/map_kit_trace_style.h"
 
 namespace gfx = platform::graphics;
+
+namespace {
+
+// The outline of a line from the origin to `end` stroked `halfWidth` to each
+// side with round caps, as one plain polygon (a stadium).
+gfx::Path roundCappedSegmentOutline(gfx::Point end, double halfWidth) {
+  constexpr int kCapSteps = 8;
+  double length = std::hypot(end.x, end.y);
+  double ux = length > 0 ? end.x / length : 1, uy = length > 0 ? end.y / length : 0;
+  double nx = -uy, ny = ux;
+  gfx::Path path;
+  path.moveTo({nx * halfWidth, ny * halfWidth});
+  path.lineTo({end.x + nx * halfWidth, end.y + ny * halfWidth});
+  // Around the end from +n through +u to -n, then around the start back.
+  auto cap = [&](gfx::Point c, double fromX, double fromY, double viaX, double viaY) {
+    for (int i = 1; i <= kCapSteps; ++i) {
+      double a = M_PI * i / kCapSteps;
+      double x = std::cos(a) * fromX + std::sin(a) * viaX;
+      double y = std::cos(a) * fromY + std::sin(a) * viaY;
+      path.lineTo({c.x + x * halfWidth, c.y + y * halfWidth});
+    }
+  };
+  cap(end, nx, ny, ux, uy);
+  path.lineTo({-nx * halfWidth, -ny * halfWidth});
+  cap({0, 0}, -nx, -ny, -ux, -uy);
+  path.closeSubpath();
+  return path;
+}
+
+}  // namespace
 
 bool mapKitSegmentMeetsRect(double ax,
                             double ay,
@@ -132,22 +163,26 @@ void MapKitColoredTraceView::drawMapRect(const platform::MapRect& mapRect,
     gfx::Color fromColor = trace.colorForIndexLocked(a.index);
     gfx::Color toColor = trace.colorForIndexLocked(b.index);
     ctx.saveGState();
-    ctx.beginPath();
-    ctx.moveToPoint(from);
-    ctx.addLineToPoint(to);
-    ctx.setLineWidth(width);
-    ctx.setLineCap(gfx::LineCap::Round);
     if (fromColor == toColor) {
       // One colour: the gradient would paint the same as a plain stroke.
+      ctx.beginPath();
+      ctx.moveToPoint(from);
+      ctx.addLineToPoint(to);
+      ctx.setLineWidth(width);
+      ctx.setLineCap(gfx::LineCap::Round);
       ctx.setStrokeColor(fromColor);
       ctx.strokePath();
     } else {
-      ctx.setLineJoin(gfx::LineJoin::Miter);
-      ctx.setMiterLimit(0);
-      ctx.replacePathWithStrokedPath();
+      // Gradients are drawn in screen points from the segment's start: the
+      // renderer's own coordinates are too large for the gradient arithmetic.
+      ctx.translateCTM(from.x, from.y);
+      ctx.scaleCTM(1 / zoomScale, 1 / zoomScale);
+      gfx::Point end{(to.x - from.x) * zoomScale, (to.y - from.y) * zoomScale};
+      ctx.beginPath();
+      ctx.addPath(roundCappedSegmentOutline(end, width * zoomScale / 2));
       ctx.clip();
       ctx.drawLinearGradient(
-          gfx::Gradient{{fromColor, toColor}, {0, 1}}, from, to,
+          gfx::Gradient{{fromColor, toColor}, {0, 1}}, {0, 0}, end,
           gfx::kGradientDrawsBeforeStartLocation | gfx::kGradientDrawsAfterEndLocation);
     }
     ctx.restoreGState();

@@ -175,3 +175,48 @@ TEST(MapKitTraceTest, DrawingWhileAppending) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws the view's tile around its first point into a 64 x 64 pixel bitmap.
+std::shared_ptr<gfx::Context> drawTile(MapKitTraceView& view, double zoom) {
+  auto ctx = gfx::Context::createImageContext({64, 64}, 1, false);
+  platform::MapPoint p = platform::mapPointForCoordinate(kStart);
+  platform::MapRect tile =
+      platform::mapRectMake(p.x - 32 / zoom, p.y - 32 / zoom, 64 / zoom, 64 / zoom);
+  ctx->scaleCTM(zoom, zoom);
+  gfx::Point o = view.pointForMapPoint(tile.origin);
+  ctx->translateCTM(-o.x, -o.y);
+  view.drawMapRect(tile, zoom, *ctx);
+  return ctx;
+}
+
+TEST(MapKitTraceTest, ColoredSegmentsBlendBetweenTheirPointsColours) {
+  auto trace = std::make_shared<MapKitColoredTrace>(kStart, "c");
+  // Three points: the middle one 2 screen points from the first at zoom 1/4.
+  platform::MapPoint p = platform::mapPointForCoordinate(kStart);
+  trace->addCoordinate(platform::coordinateForMapPoint({p.x + 8, p.y}), 1);
+  trace->addCoordinate(platform::coordinateForMapPoint({p.x + 100, p.y}), 2);
+  trace->setColors(std::make_shared<std::vector<gfx::Color>>(
+      std::vector{gfx::Color::redColor(), gfx::Color::redColor(), gfx::Color::blueColor()}));
+  MapKitColoredTraceView view(trace);
+  auto ctx = drawTile(view, 0.25);
+  const auto& bitmap = ctx->bitmap();
+  auto rgba = [&](int x, int y) {
+    std::uint32_t px = bitmap.pixel(x, y);
+    return std::array<int, 3>{int(px >> 16 & 255), int(px >> 8 & 255), int(px & 255)};
+  };
+  auto start = rgba(33, 32), mid = rgba(45, 32), end = rgba(56, 32);
+  EXPECT_GT(start[0], 200);
+  EXPECT_LT(start[2], 60);
+  EXPECT_GT(mid[0], 60);  // a blend of red and blue
+  EXPECT_GT(mid[2], 60);
+  EXPECT_GT(end[2], 200);
+  EXPECT_LT(end[0], 60);
+
+  MapKitTraceView plain(trace);
+  auto plainCtx = drawTile(plain, 0.25);
+  EXPECT_NE(plainCtx->bitmap().pixel(45, 32), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,525 @@
+#include "src/maps/controller/vx_map_view_controller.h"
+
+#include <algorithm>
+
+#include "platform/ui/controls/button.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/screen.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/traces/vx_database_series_infos.h"
+#include "src/database/traces/vx_database_trace.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/maps/coloredtraces/vx_map_colored_trace_range_views.h"
+#include "src/maps/coloredtraces/vx_u_map_colored_trace_calculator.h"
+#include "src/maps/vx_map_view_settings.h"
+#include "src/metrics/splits/vx_split_calculator.h"
+#include "src/metrics/splits/vx_split_calculator_model.h"
+#include "src/session/vx_gps_notifications.h"
+#include "src/session/vx_session_module.h"
+#include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_small_views.h"
+
+namespace gfx = platform::graphics;
+namespace ui = platform::ui;
+
+namespace {
+
+gfx::Color styleColor(std::optional<gfx::Color> (VXStyleSheetCommon::*value)() const,
+                      gfx::Color fallback) {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  return (static_cast<const VXStyleSheetCommon&>(*sheet).*value)().value_or(fallback);
+}
+
+// A trace on the session detail and route maps is drawn this much wider.
+constexpr float kDetailLineWidth = 1.4f;
+
+}  // namespace
+
+std::shared_ptr<VXMapViewController> VXMapViewController::initForUsage(int usage) {
+  return std::make_shared<VXMapViewController>(usage);
+}
+
+std::shared_ptr<VXMapViewController> VXMapViewController::initForUsage(
+    int usage,
+    const platform::Location& location) {
+  auto controller = initForUsage(usage);
+  controller->initialLocation_ = location;
+  return controller;
+}
+
+std::shared_ptr<VXMapViewController> VXMapViewController::initForUsage(int usage,
+                                                                       const VXUMapRegion& region) {
+  auto controller = initForUsage(usage);
+  controller->initialRegion_ = region;
+  return controller;
+}
+
+VXMapViewController::VXMapViewController(int usage) : mapUsage_(usage) {
+  VXSettings::defaults()->set(settings::currentColoredTraceType, kVXDefaultColoredTraceType);
+  auto s = VXSettings::settings();
+  mapType_ = s->get(settings::currentMapSourceType);
+  coloredTraceType_ = s->get(settings::currentColoredTraceType);
+  activeTraceColor_ = styleColor(&VXStyleSheetCommon::colorBlue, gfx::Color::blueColor());
+  inactiveTraceColor_ = styleColor(&VXStyleSheetCommon::colorGreyDark, gfx::Color::darkGrayColor());
+}
+
+VXMapViewController::~VXMapViewController() {
+  gpsValidToken_.reset();
+  gpsInvalidToken_.reset();
+}
+
+void VXMapViewController::loadView() {
+  gfx::Rect screen = ui::Screen::mainScreen().bounds();
+  auto root = std::make_shared<ui::View>(screen);
+  root->setClipsToBounds(true);
+  mapView_ = std::make_shared<VXUMapView>(screen);
+  root->addSubview(mapView_);
+
+  rangeIndicator_ = std::make_shared<VXMapColoredTraceRangeIndicatorView>(gfx::Rect());
+  root->addSubview(rangeIndicator_);
+  statusBarBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
+  root->addSubview(statusBarBlurView_);
+  shrinkMapButton_ = std::make_shared<ui::Button>();
+  root->addSubview(shrinkMapButton_);
+  customBottomViewContainer_ = std::make_shared<ui::View>(gfx::Rect());
+  customBottomViewContainer_->setClipsToBounds(true);
+  root->addSubview(customBottomViewContainer_);
+
+  mapDetailOptionsContainerView_ = std::make_shared<ui::View>(gfx::Rect());
+  mapDetailOptionsContainerView_->setClipsToBounds(true);
+  mapDetailOptionsBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
+  mapDetailOptionsContainerView_->addSubview(mapDetailOptionsBlurView_);
+  for (size_t i = 0; i < kListButtonCount; ++i) {
+    auto button = std::make_shared<ui::Button>();
+    mapDetailOptionsContainerView_->addSubview(button);
+    if (i + 1 < kListButtonCount)
+      mapDetailOptionsContainerView_->addSubview(std::make_shared<VXHairlineView>(gfx::Rect()));
+  }
+  root->addSubview(mapDetailOptionsContainerView_);
+
+  mapOptionsContainerView_ = std::make_shared<ui::View>(gfx::Rect());
+  mapOptionsBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
+  mapOptionsContainerView_->addSubview(mapOptionsBlurView_);
+  for (auto& button : mapOptionButtons_) {
+    button = std::make_shared<ui::Button>();
+    mapOptionsContainerView_->addSubview(button);
+  }
+  root->addSubview(mapOptionsContainerView_);
+  setView(root);
+  setRangeIndicatorHidden(true);
+}
+
+void VXMapViewController::viewDidLayoutSubviews() {
+  auto root = view();
+  gfx::Rect b = root->bounds();
+  double w = b.size.width, h = b.size.height;
+  mapView_->setFrame(b);
+  rangeIndicator_->setFrame({0, 20, w, 44});
+  statusBarBlurView_->setFrame({0, 0, w, 20});
+  shrinkMapButton_->setFrame({w - 44 - 5, shrinkMapButtonTop_, 44, 44});
+  mapOptionsContainerView_->setFrame(
+      {0, h - kOptionBarHeight - mapOptionsBottom_, w, kOptionBarHeight});
+  mapOptionsBlurView_->setFrame({0, 0, w, kOptionBarHeight});
+  double x = 0;
+  for (const auto& button : mapOptionButtons_) {
+    button->setFrame({x, 0, buttonWidth_, kOptionBarHeight});
+    x += buttonWidth_;
+  }
+  double panelBottom = mapOptionsContainerView_->frame().origin.y;
+  mapDetailOptionsContainerView_->setFrame(
+      {0, panelBottom - mapDetailOptionsHeight_, w, mapDetailOptionsHeight_});
+  mapDetailOptionsBlurView_->setFrame({0, 0, w, std::max(mapDetailOptionsHeight_, 0.0)});
+  double y = 0;
+  for (const auto& sub : mapDetailOptionsContainerView_->subviews()) {
+    if (sub == mapDetailOptionsBlurView_)
+      continue;
+    if (std::dynamic_pointer_cast<ui::Button>(sub)) {
+      sub->setFrame({0, y, w, kOptionRowHeight});
+      y += kOptionRowHeight;
+    } else {
+      sub->setFrame({15, y - 0.5, w - 15, 1});
+    }
+  }
+  customBottomViewContainer_->setFrame(
+      {0, h - customBottomBottom_ - customBottomHeight_, w, customBottomHeight_});
+  if (customBottomView_)
+    customBottomView_->setFrame({0, 0, w, customBottomHeight_});
+}
+
+ui::StatusBarStyle VXMapViewController::preferredStatusBarStyle() const {
+  return coloredTraceShown_ ? ui::StatusBarStyle::LightContent : ui::StatusBarStyle::Default;
+}
+
+void VXMapViewController::layoutNow(bool animated,
+                                    double duration,
+                                    std::function<void(bool)> completion) {
+  auto root = view();
+  if (animated) {
+    ui::View::animateWithDuration(
+        duration,
+        [root] {
+          root->setNeedsLayout();
+          root->layoutIfNeeded();
+        },
+        std::move(completion));
+  } else {
+    root->setNeedsLayout();
+    root->layoutIfNeeded();
+    if (completion)
+      completion(true);
+  }
+}
+
+void VXMapViewController::viewDidLoad() {
+  statusBarBlurView_->setHidden(true);
+  setupShrinkButton();
+  setupMapOptions();
+  setupMapView();
+  registerNotifications();
+}
+
+void VXMapViewController::setupShrinkButton() {
+  shrinkMapButton_->setHidden(true);
+  std::weak_ptr<VXMapViewController> weak = sharedAs<VXMapViewController>();
+  shrinkMapButton_->addTarget(
+      [weak](ui::Control& sender, const ui::Event*) {
+        if (auto self = weak.lock())
+          self->shrinkMapButtonTapped(static_cast<ui::Button&>(sender));
+      },
+      ui::kControlEventTouchUpInside);
+}
+
+void VXMapViewController::setupMapView() {
+  mapView_->setDelegate(
+      std::static_pointer_cast<VXUMapViewDelegate>(sharedAs<VXMapViewController>()));
+  mapView_->setClipsToBounds(true);
+  if (initialLocation_)
+    mapView_->setInitialLocation(initialLocation_);
+  if (initialRegion_)
+    mapView_->setInitialRegion(*initialRegion_);
+  if (!mapView_->changeMapSourceType(mapType_))
+    mapView_->changeMapSourceType(0);
+  switch (mapUsage_) {
+    case kVXMapUsageLiveSession:
+      mapView_->setMapZoomState(kVXUMapZoomStateFollow);
+      mapView_->setUpdateTraceWithNewLocations(true);
+      mapView_->setShowUserLocation(true);
+      break;
+    case kVXMapUsageSessionDetail:
+      mapView_->setMapZoomState(kVXUMapZoomStateFree);
+      mapView_->setUpdateTraceWithNewLocations(false);
+      mapView_->setShowUserLocation(false);
+      break;
+    case kVXMapUsageRouteDetail:
+      mapView_->setMapZoomState(kVXUMapZoomStateFree);
+      mapView_->setUpdateTraceWithNewLocations(false);
+      mapView_->setShowUserLocation(true);
+      break;
+    default:
+      mapView_->setMapZoomState(kVXUMapZoomStateFree);
+      mapView_->setShowUserLocation(false);
+      break;
+  }
+  std::weak_ptr<VXMapViewController> weak = sharedAs<VXMapViewController>();
+  gestureRecognizer_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+    if (auto self = weak.lock())
+      self->didTapMap();
+  });
+}
+
+void VXMapViewController::registerNotifications() {
+  std::weak_ptr<VXMapViewController> weak = sharedAs<VXMapViewController>();
+  gpsValidToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyGpsDataValid, nullptr, [weak](const platform::Notification& n) {
+        if (auto self = weak.lock())
+          self->notifyNewVXDatabaseLocation(n);
+      });
+  gpsInvalidToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyGpsDataInvalid, nullptr, [weak](const platform::Notification& n) {
+        if (auto self = weak.lock())
+          self->notifyGpsDataInvalid(n);
+      });
+}
+
+bool VXMapViewController::tapRecognizerAttached() const {
+  if (!mapView_ || !gestureRecognizer_)
+    return false;
+  const auto& all = mapView_->gestureRecognizers();
+  return std::find(all.begin(), all.end(), gestureRecognizer_) != all.end();
+}
+
+void VXMapViewController::addTraceForSession(const std::shared_ptr<VXDatabaseSession>& session) {
+  addTraceForSession(session, nullptr);
+}
+
+void VXMapViewController::addTraceForSession(
+    const std::shared_ptr<VXDatabaseSession>& session,
+    const std::shared_ptr<VXSplitCalculator>& splitCalculator) {
+  session_ = session;
+  splitCalculator_ = splitCalculator;
+  if (!session)
+    return;
+  auto locations = std::make_shared<VXUMapLocationArray>();
+  bool heartRates = false;
+  auto info = session->locationInfo();
+  if (mapUsage_ == kVXMapUsageLiveSession) {
+    if (info)
+      for (const auto& l : info->locations())
+        locations->push_back(l);
+  } else if (info) {
+    if (auto trace = info->locationTrace()) {
+      if (auto decoded = trace->locations())
+        for (const auto& l : *decoded)
+          locations->push_back(l);
+    }
+  }
+  if (auto heart = session->heartRateInfo()) {
+    auto trace = heart->heartRateTrace();
+    heartRates = trace && trace->traceCount() >= 1;
+  }
+  addTraceForLocations(locations, splitCalculator ? splitCalculator->model() : nullptr,
+                       VXColoredTraceSessionValues::fromSession(*session), heartRates);
+}
+
+void VXMapViewController::addTraceForLocations(
+    const VXUMapLocationArrayPtr& locations,
+    const std::shared_ptr<VXSplitCalculatorModel>& splits,
+    const VXColoredTraceSessionValues& session,
+    bool heartRateAvailable) {
+  loadViewIfNeeded();
+  splitModel_ = splits;
+  sessionValues_ = session;
+  bool gps = locations && !locations->empty();
+  if (gps) {
+    if (!heartRateAvailable)
+      std::erase(supportedColoredtracesTypes_, int(kVXColoredTraceHeartRate));
+  } else {
+    supportedColoredtracesTypes_ = {0};
+    coloredTraceListSet_ = true;
+    coloredTraceType_ = 0;
+    mapView_->setColoredTraceType(0);
+  }
+  bool offered = coloredTraceListSet_ &&
+                 std::find(supportedColoredtracesTypes_.begin(), supportedColoredtracesTypes_.end(),
+                           coloredTraceType_) != supportedColoredtracesTypes_.end();
+  if (!offered)
+    coloredTraceType_ = kVXDefaultColoredTraceType;
+
+  auto trace = std::make_shared<VXUMapTraceModel>();
+  trace->setShowStartMarker(true);
+  trace->setSimpleTraceColor(activeTraceColor_);
+  auto markers = VXSettings::settings()->get(settings::mapMarkersEnabled);
+  if (mapUsage_ == kVXMapUsageSessionDetail) {
+    trace->setShowEndMarker(true);
+    trace->setShowDistanceMarkers(markers);
+    trace->setLineWidthModifier(kDetailLineWidth);
+    trace->setLocationArray(locations);
+    if (splits) {
+      coloredTraceAllowed_ = !splits->splitItems.empty();
+      trace->setShowColoredTrace(coloredTraceType_ != 0 && coloredTraceAllowed_);
+      trace->setSplitCalculatorModel(splits);
+      trace->setColoredTraceCalculator(
+          std::make_shared<VXUMapColoredTraceCalculator>(session, trace));
+    }
+    mapView_->setSessionTrace(trace);
+    if (trace->showColoredTrace())
+      mapView_->setColoredTraceType(coloredTraceType_);
+    mapView_->zoomToFitAnimated(false);
+  } else if (mapUsage_ == kVXMapUsageLiveSession) {
+    trace->setShowEndMarker(false);
+    trace->setShowDistanceMarkers(markers);
+    trace->setShowColoredTrace(splits != nullptr);
+    trace->setLocationArray(locations);
+    mapView_->setSessionTrace(trace);
+    mapView_->zoomToFitAnimated(true);
+  }
+  updateLegalHintPosition();
+  mapView_->setShowDistanceMarkers(markers);
+  if (splits && coloredTraceType_ != 0) {
+    coloredTraceShown_ = true;
+    updateRangeIndicatorLabels();
+  }
+}
+
+VXUMapTraceModelPtr VXMapViewController::addRouteTraceWithLocations(
+    const VXUMapLocationArray& locations,
+    gfx::Color color) {
+  loadViewIfNeeded();
+  auto trace = std::make_shared<VXUMapTraceModel>();
+  trace->setShowStartMarker(false);
+  trace->setShowEndMarker(false);
+  trace->setShowDistanceMarkers(mapView_->model()->sessionTrace
+                                    ? false
+                                    : VXSettings::settings()->get(settings::mapMarkersEnabled));
+  trace->setHighlightedTraceColor(color);
+  trace->setHighlighted(true);
+  trace->setLineWidthModifier(kDetailLineWidth);
+  trace->setLocationArray(std::make_shared<VXUMapLocationArray>(locations));
+  mapView_->addTrace(trace);
+  return trace;
+}
+
+void VXMapViewController::removeTrace(const VXUMapTraceModelPtr& trace) {
+  if (mapView_)
+    mapView_->removeTrace(trace);
+}
+
+void VXMapViewController::showTraceLocations(const VXUMapLocationArrayPtr& locations) {
+  loadViewIfNeeded();
+  auto trace = std::make_shared<VXUMapTraceModel>();
+  trace->setShowStartMarker(true);
+  trace->setShowEndMarker(true);
+  trace->setShowColoredTrace(false);
+  trace->setShowDistanceMarkers(false);
+  trace->setSimpleTraceColor(activeTraceColor_);
+  trace->setLocationArray(locations);
+  mapView_->setSessionTrace(trace);
+  mapView_->zoomToFitAnimated(true);
+}
+
+void VXMapViewController::resetMap() {
+  if (mapView_)
+    mapView_->resetMap();
+}
+
+void VXMapViewController::zoomToLocation(const platform::Location& location) {
+  if (mapView_)
+    mapView_->zoomToLocation(location);
+}
+
+void VXMapViewController::setVerticalPaddingMultiplier(std::optional<float> multiplier) {
+  if (mapView_)
+    mapView_->setVerticalPaddingMultiplier(multiplier);
+}
+
+void VXMapViewController::setMapLocked(bool locked) {
+  mapLocked_ = locked;
+  if (mapView_)
+    mapView_->setMapLocked(locked);
+}
+
+void VXMapViewController::setFullscreen(bool fullscreen) {
+  loadViewIfNeeded();
+  fullscreen_ = fullscreen;
+  if (fullscreen) {
+    statusBarBlurView_->setHidden(false);
+    if (mapUsage_ == kVXMapUsageRouteDetail)
+      mapView_->setShowDistanceMarkers(VXSettings::settings()->get(settings::mapMarkersEnabled));
+    mapView_->zoomToFitAnimated(false);
+    prepareMapOptionViews();
+    showMapOptionsAnimated(true);
+  } else {
+    if (mapUsage_ == kVXMapUsageRouteDetail) {
+      mapView_->setShowDistanceMarkers(false);
+      mapView_->zoomToFitAnimated(false);
+    }
+    hideMapDetailOptionsAnimated(false);
+    hideMapOptionsAnimated(false);
+  }
+  updateLegalHintPosition();
+}
+
+void VXMapViewController::prepareForShrinkMap() {
+  hideMapDetailOptionsAnimated(false);
+}
+
+void VXMapViewController::shrinkMapButtonTapped(ui::Button&) {
+  shrinkMapButton_->setHidden(true);
+  statusBarBlurView_->setHidden(true);
+  hideMapDetailOptionsAnimated(false);
+  hideMapOptionsAnimated(false);
+  if (auto d = delegate())
+    d->mapViewControllerDismissedFullScreen(*this);
+}
+
+void VXMapViewController::setCustomBottomView(std::shared_ptr<ui::View> view) {
+  loadViewIfNeeded();
+  if (customBottomView_)
+    customBottomView_->removeFromSuperview();
+  customBottomView_ = std::move(view);
+  if (customBottomView_)
+    customBottomViewContainer_->addSubview(customBottomView_);
+}
+
+void VXMapViewController::slideInCustomBottomView(bool animated) {
+  customBottomHeight_ = customBottomView_ ? customBottomView_->frame().size.height : 0;
+  customBottomBottom_ = mapOptionsContainerView_->bounds().size.height;
+  layoutNow(animated, 0.5);
+}
+
+void VXMapViewController::slideOutCustomBottomView(bool animated) {
+  customBottomHeight_ = customBottomView_ ? customBottomView_->frame().size.height : 0;
+  customBottomBottom_ = 0;
+  layoutNow(animated, 0.5);
+}
+
+void VXMapViewController::updateLegalHintPosition() {
+  if (!mapView_)
+    return;
+  switch (mapUsage_) {
+    case kVXMapUsageLiveSession:
+      mapView_->positionLegalHintAt(3, 5, 60);
+      break;
+    case kVXMapUsageRouteDetail:
+      mapView_->positionLegalHintAt(1, 5, fullscreen_ ? 22 : 60);
+      break;
+    default:
+      mapView_->positionLegalHintAt(1, 5, fullscreen_ ? 22 : 100);
+      break;
+  }
+}
+
+platform::maps::AnnotationViewPtr VXMapViewController::mapViewViewForAnnotation(
+    VXUMapView& mapView,
+    const std::shared_ptr<platform::maps::Annotation>& annotation) {
+  auto view = std::make_shared<platform::maps::AnnotationView>(annotation, "");
+  auto marker = std::dynamic_pointer_cast<VXUMapAnnotation>(annotation);
+  if (!marker)
+    return view;
+  marker->setAnchorPoint({0.5, 1.0});
+  if (!marker->content())
+    return view;
+  switch (marker->type()) {
+    case kVXUMapAnnotationStart:
+    case kVXUMapAnnotationEnd: {
+      auto image = gfx::Image::imageNamed(marker->type() == kVXUMapAnnotationStart
+                                              ? "ic_map_start_point_multi"
+                                              : "ic_map_end_point_multi");
+      if (image)
+        view->setImage(resizedImageWithSize(*image, {12, 12}));
+      view->layer()->setZPosition(1.0);
+      break;
+    }
+    case kVXUMapAnnotationDistance:
+      mapView.createDefaultDistanceMarkerForAnnotation(marker, *view);
+      break;
+    default:
+      break;
+  }
+  return view;
+}
+
+void VXMapViewController::mapViewRegionDidChange(VXUMapView&, const VXUMapRegion&) {
+  updateLegalHintPosition();
+}
+
+void VXMapViewController::mapViewCompassVisibilityChanged(VXUMapView&, bool visible) {
+  shrinkMapButtonTop_ = visible ? 55 : 20;
+  if (!shrinkMapButton_->isHidden())
+    layoutNow(true, kAnimationDuration);
+}
+
+void VXMapViewController::notifyNewVXDatabaseLocation(const platform::Notification& n) {
+  auto location = notifications::userObject(n).asObjectOf<VXSessionLocationProtocol>();
+  if (location && mapView_)
+    mapView_->locationUpdated(location);
+}
+
+void VXMapViewController::notifyGpsDataInvalid(const platform::Notification&) {
+  auto sessions = VXSessionModule::sharedModule();
+  if (sessions && sessions->sessionIsActive())
+    return;
+  if (mapUsage_ == kVXMapUsageLiveSession && mapView_)
+    mapView_->zoomToFitAnimated(true);
+}

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/graphics/font.h"
+#include "platform/location/gpx.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/screen.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/maps/coloredtraces/vx_map_colored_trace_range_views.h"
+#include "src/maps/coloredtraces/vx_u_map_colored_trace_calculator.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
+#include "src/maps/vx_map_view_settings.h"
+#include "src/metrics/splits/vx_split_calculations.h"
+#include "src/metrics/splits/vx_split_calculator.h"
+#include "src/metrics/splits/vx_split_calculator_model.h"
+#include "src/session/vx_gps_notifications.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/src/maps/maps_test_util.h"
+#include "tests/support/bundled_fonts.h"
+#include "tests/support/reference_image.h"
+#include "tests/support/tile_generator.h"
+
+namespace {
+
+namespace gfx = platform::graphics;
+namespace ui = platform::ui;
+
+// The demo track as a recorded session: locations with distance and time.
+VXUMapLocationArrayPtr demoRun() {
+  auto track = platform::readGpxFile(kv::test::testDataDir().parent_path().parent_path() /
+                                     "resources/tracks/demo.gpx");
+  auto out = std::make_shared<VXUMapLocationArray>();
+  if (!track)
+    return out;
+  double distance = 0;
+  for (size_t i = 0; i < track->points.size(); ++i) {
+    const auto& p = track->points[i];
+    if (i > 0)
+      distance += track->points[i - 1].distanceFromLocation(p);
+    auto l = VXTraceLocation::createObject();
+    l->setLatitude(float(p.coordinate.latitude));
+    l->setLongitude(float(p.coordinate.longitude));
+    l->setElevation(float(p.altitude));
+    l->setSessionDistance(float(distance));
+    l->setSessionDuration(std::int32_t(track->offsetOf(i) * 1000));
+    l->setSpeed(float(std::max(p.speed, 0.0)));
+    out->push_back(l);
+  }
+  return out;
+}
+
+std::shared_ptr<VXSplitCalculatorModel> splitsOf(const VXUMapLocationArray& run) {
+  auto calculator = std::make_shared<VXSplitCalculator>(1000.0f, VXSplitTypeDistance);
+  calculator->addCalculations({VXSplitCalculationClass::of<VXSpeedAndPaceSplitCalculation>(),
+                               VXSplitCalculationClass::of<VXElevationSplitCalculation>()});
+  for (size_t i = 0; i < run.size(); ++i)
+    calculator->calculateSplitWithNewLocation(run[i], std::int64_t(i), i + 1 == run.size());
+  return calculator->model();
+}
+
+class MapScreenTest : public maps_test::MapsTest {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(gfx::fonts::useOnlyFontFiles(kv::test::bundledFontFiles()));
+  }
+  MapScreenTest() {
+    ui::Screen::mainScreen().setSize({320, 480});
+    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+  }
+  ~MapScreenTest() override { VXStyleSheet::setGlobalStyleSheet(nullptr); }
+
+  std::shared_ptr<VXMapViewController> screen(int usage) {
+    auto c = VXMapViewController::initForUsage(usage);
+    c->loadViewIfNeeded();
+    c->view()->setFrame({0, 0, 320, 480});
+    c->view()->layoutIfNeeded();
+    return c;
+  }
+  platform::maps::MapView& mapOf(VXMapViewController& c) {
+    return *dynamic_cast<VXUMapKitMapViewStrategy&>(*c.mapView()->currentMapViewStrategy())
+                .mapKitMapView();
+  }
+  ui::Button& listButton(VXMapViewController& c, size_t i) {
+    return *VXMapViewController::optionButtonsForView(*c.mapDetailOptionsContainerView())[i];
+  }
+  ui::Button& barButton(VXMapViewController& c, int tag) {
+    for (const auto& b : c.mapOptionButtons())
+      if (b->tag() == tag)
+        return *b;
+    throw std::runtime_error("no button");
+  }
+  void settle(VXMapViewController& c) {
+    clock.advance(1);
+    EXPECT_TRUE(mapOf(c).waitForTiles(30));
+    c.view()->layoutIfNeeded();
+  }
+
+  VXColoredTraceSessionValues session{2.9f, 150, 165};
+};
+
+TEST_F(MapScreenTest, SessionDetailRendersTheColoredTraceMarkersAndLegend) {
+  kv::test::TempDir tiles;
+  platform::CoordinateRegion area{{52.514, 13.362}, {0.03, 0.05}};
+  platform::map_settings::setBaseTemplateOverride(
+      kv::test::writeTilesAround(tiles.path(), area, 13, 15));
+  VXSettings::settings()->set(settings::mapMarkersEnabled, true);
+  auto run = demoRun();
+  ASSERT_GT(run->size(), 800u);
+  auto splits = splitsOf(*run);
+  ASSERT_GE(splits->splitItems.size(), 4u);
+
+  auto c = screen(kVXMapUsageSessionDetail);
+  c->addTraceForLocations(run, splits, session, true);
+  EXPECT_EQ(c->coloredTraceType(), 2);  // the built-in default: pace
+  EXPECT_TRUE(c->coloredTraceShown());
+  auto trace = c->mapView()->model()->sessionTrace;
+  ASSERT_TRUE(trace);
+  EXPECT_TRUE(trace->showColoredTrace());
+  ASSERT_TRUE(trace->coloredTraceColorArray());
+  EXPECT_EQ(trace->coloredTraceColorArray()->size(), run->size());
+  c->setFullscreen(true);
+  clock.advance(1);
+  EXPECT_FALSE(c->rangeIndicator()->isHidden());
+  EXPECT_EQ(c->rangeIndicator()->coloredTraceTypeLabel()->text(), "Pace");
+  settle(*c);
+  EXPECT_TRUE(kv::test::matchesReferenceImage(c->view()->snapshotImage(2)->bitmap(),
+                                              "maps/session_detail_colored_trace.png"));
+}
+
+TEST_F(MapScreenTest, OptionPanelInBothSchemes) {
+  auto run = demoRun();
+  auto splits = splitsOf(*run);
+  auto c = screen(kVXMapUsageSessionDetail);
+  VXSettings::settings()->set(settings::currentColoredTraceType, 0);
+  c = screen(kVXMapUsageSessionDetail);
+  c->addTraceForLocations(run, splits, session, false);
+  EXPECT_EQ(c->supportedColoredtracesTypes(), (std::vector<int>{0, 1, 2, 3, 4}));  // no heart rate
+  EXPECT_FALSE(c->coloredTraceShown());
+  c->setFullscreen(true);
+  clock.advance(1);
+  EXPECT_TRUE(c->mapOptionsShown());
+  EXPECT_EQ(c->mapOptionsBottomConstant(), 0);
+  c->coloredTraceButtonTapped(barButton(*c, kVXMapOptionColoredTrace));
+  clock.advance(1);
+  EXPECT_TRUE(c->mapDetailOptionsShown());
+  EXPECT_EQ(c->mapDetailOptionsHeightConstant(), 5 * 44);
+  EXPECT_TRUE(c->tapRecognizerAttached());
+  EXPECT_TRUE(listButton(*c, 0).isSelected());
+  settle(*c);
+  EXPECT_TRUE(kv::test::matchesReferenceImage(c->view()->snapshotImage(2)->bitmap(),
+                                              "maps/map_options_light.png"));
+
+  // Speed: the trace colours, the dark scheme and the legend come.
+  c->coloredTraceOptionButtonTapped(listButton(*c, 1));
+  clock.advance(1);
+  EXPECT_EQ(c->coloredTraceType(), 1);
+  EXPECT_EQ(VXSettings::settings()->get(settings::currentColoredTraceType), 1);
+  EXPECT_TRUE(c->coloredTraceShown());
+  EXPECT_FALSE(c->rangeIndicator()->isHidden());
+  EXPECT_FALSE(c->mapDetailOptionsShown());
+  EXPECT_FALSE(c->tapRecognizerAttached());
+  EXPECT_EQ(c->preferredStatusBarStyle(), ui::StatusBarStyle::LightContent);
+  c->coloredTraceButtonTapped(barButton(*c, kVXMapOptionColoredTrace));
+  settle(*c);
+  EXPECT_TRUE(kv::test::matchesReferenceImage(c->view()->snapshotImage(2)->bitmap(),
+                                              "maps/map_options_dark.png"));
+
+  // Switching lists while open: collapse, refill, reopen.
+  c->mapTypeButtonTapped(barButton(*c, kVXMapOptionMapType));
+  EXPECT_FALSE(barButton(*c, kVXMapOptionColoredTrace).isSelected());
+  clock.advance(1);
+  EXPECT_EQ(c->activeMapDetailOption(), 1);
+  EXPECT_TRUE(barButton(*c, kVXMapOptionMapType).isSelected());
+  EXPECT_EQ(c->mapDetailOptionsHeightConstant(), 4 * 44);
+
+  // Back to no colored trace: plain, light, no legend.
+  c->coloredTraceButtonTapped(barButton(*c, kVXMapOptionColoredTrace));
+  clock.advance(1);
+  c->coloredTraceOptionButtonTapped(listButton(*c, 0));
+  EXPECT_FALSE(c->coloredTraceShown());
+  EXPECT_TRUE(c->rangeIndicator()->isHidden());
+  EXPECT_FALSE(c->mapView()->model()->sessionTrace->showColoredTrace());
+}
+
+TEST_F(MapScreenTest, MapTypeChoicesAreStoredAndAnnounced) {
+  auto c = screen(kVXMapUsageRouteDetail);
+  auto other = std::make_shared<VXUMapView>(gfx::Rect(0, 0, 200, 200));
+  auto otherScreen = std::make_shared<maps_test::RecordingMapDelegate>();
+  other->setDelegate(otherScreen);
+  ASSERT_TRUE(other->changeMapSourceType(0));
+  int posted = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyMapSourceTypeChanged, nullptr, [&](const platform::Notification&) { ++posted; });
+  c->setFullscreen(true);
+  c->mapTypeButtonTapped(barButton(*c, kVXMapOptionMapType));
+  clock.advance(1);
+  c->mapTypeOptionButtonTapped(listButton(*c, 0));  // the type in use
+  EXPECT_EQ(posted, 0);
+  c->mapTypeButtonTapped(barButton(*c, kVXMapOptionMapType));
+  clock.advance(1);
+  ASSERT_EQ(listButton(*c, 3).tag(), 4);
+  c->mapTypeOptionButtonTapped(listButton(*c, 1));  // satellite
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(VXSettings::settings()->get(settings::currentMapSourceType), 1);
+  EXPECT_EQ(c->mapView()->mapSourceType(), 1);
+  EXPECT_EQ(other->mapSourceType(), 1);
+
+  // A stored type the map refuses leaves it on the standard map.
+  VXSettings::settings()->set(settings::currentMapSourceType, 3);
+  auto refused = screen(kVXMapUsageRouteDetail);
+  EXPECT_EQ(refused->mapType(), 3);
+  EXPECT_EQ(refused->mapView()->mapSourceType(), 0);
+}
+
+TEST_F(MapScreenTest, ZoomStateAndMarkerButtons) {
+  auto c = screen(kVXMapUsageLiveSession);
+  EXPECT_EQ(c->mapView()->mapZoomState(), 1);
+  VXSettings::settings()->set(settings::currentMapZoomState, platform::Value(0));
+  auto& heading = barButton(*c, kVXMapOptionZoomState);
+  for (int expected : {1, 2, 0, 1}) {
+    c->headingButtonTapped(heading);
+    EXPECT_EQ(c->mapView()->mapZoomState(), expected);
+    EXPECT_EQ(VXSettings::settings()->get(settings::currentMapZoomState).intValue(), expected);
+    EXPECT_TRUE(heading.imageForState(ui::kControlStateNormal));
+  }
+  EXPECT_FALSE(c->imageForMapZoomState(3));
+  auto& markers = barButton(*c, kVXMapOptionDistanceMarkers);
+  c->markerButtonTapped(markers);
+  EXPECT_TRUE(markers.isSelected());
+  EXPECT_TRUE(VXSettings::settings()->get(settings::mapMarkersEnabled));
+  c->markerButtonTapped(markers);
+  EXPECT_FALSE(VXSettings::settings()->get(settings::mapMarkersEnabled));
+}
+
+TEST_F(MapScreenTest, LiveMapFollowsStoredFixes) {
+  auto c = screen(kVXMapUsageLiveSession);
+  auto run = demoRun();
+  auto start = std::make_shared<VXUMapLocationArray>(run->begin(), run->begin() + 1);
+  c->addTraceForLocations(start, nullptr, session, false);
+  auto trace = c->mapView()->model()->sessionTrace;
+  ASSERT_TRUE(trace);
+  EXPECT_TRUE(trace->startMarker());
+  EXPECT_TRUE(trace->endMarker()->hidden());
+  for (size_t i = 1; i < 200; ++i)
+    notifications::postNotificationName(
+        kNotifyGpsDataValid,
+        platform::Value(std::dynamic_pointer_cast<platform::Object>((*run)[i])));
+  notifications::postNotificationName(kNotifyGpsDataValid);  // no location: ignored
+  EXPECT_EQ(trace->locationCount(), 200u);
+  auto overlay = dynamic_cast<VXUMapKitMapViewStrategy&>(*c->mapView()->currentMapViewStrategy())
+                     .traceForModelId(trace->modelId());
+  ASSERT_TRUE(overlay);
+  EXPECT_GT(overlay->pointCount(), 150u);
+
+  // The composite icons are 100 x 100 pixels.
+  auto icon = c->imageForColoredTraceType(0, gfx::Color::whiteColor());
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->bitmap().width(), 100);
+  EXPECT_TRUE(c->imageForColoredTraceType(6, gfx::Color::whiteColor()));
+  EXPECT_EQ(VXMapViewController::localizedTitleForColoredTraceType(6), "Cadence");
+  EXPECT_FALSE(VXMapViewController::localizedTitleForColoredTraceType(7));
+}
+
+TEST_F(MapScreenTest, ValueRangeViewLayout) {
+  VXUValueRangeView view({0, 0, 200, 50});
+  EXPECT_EQ(view.frame().size.height, 30);
+  view.setLeftText("5:00");
+  view.setRightText("7:30");
+  view.setCenterText("PACE");
+  view.setIconImage(gfx::Image::imageNamed("ic_values_pace"));
+  auto first = view.iconImageView();
+  view.setIconImage(gfx::Image::imageNamed("ic_values_speed"));
+  EXPECT_EQ(first->superview(), nullptr);
+  view.layoutIfNeeded();
+  EXPECT_EQ(view.leftTextLabel()->frame().origin.x, 10);
+  EXPECT_GE(view.centeredTextLabel()->frame().origin.y, 8);
+  EXPECT_EQ(view.iconImageView()->frame().size.width, view.iconImageView()->frame().size.height);
+  auto bitmap = view.snapshotImage(2)->bitmap();
+  EXPECT_EQ(bitmap.pixel(10, 1), gfx::Color::blackColor().premultipliedArgb());  // the black line
+}
+
+}  // namespace
