@@ -5,10 +5,13 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/graphics/font.h"
 #include "platform/location/gpx.h"
+#include "platform/location/location_gpx.h"
+#include "platform/location/location_manager.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/screen.h"
 #include "src/framework/common/vx_notification_helpers.h"
+#include "src/maps/coloredtraces/vx_colored_traces_helper.h"
 #include "src/maps/coloredtraces/vx_map_colored_trace_range_views.h"
 #include "src/maps/coloredtraces/vx_u_map_colored_trace_calculator.h"
 #include "src/maps/controller/vx_map_view_controller.h"
@@ -281,6 +284,143 @@ TEST_F(MapScreenTest, ValueRangeViewLayout) {
   EXPECT_EQ(view.iconImageView()->frame().size.width, view.iconImageView()->frame().size.height);
   auto bitmap = view.snapshotImage(2)->bitmap();
   EXPECT_EQ(bitmap.pixel(10, 1), gfx::Color::blackColor().premultipliedArgb());  // the black line
+}
+
+}  // namespace
+
+namespace {
+
+// Turns each replayed fix into a stored session location, as the GPS module does.
+class StoringGps : public platform::LocationManagerDelegate {
+ public:
+  void locationManagerDidUpdateLocations(platform::LocationManager&,
+                                         const std::vector<platform::Location>& fixes) override {
+    for (const auto& fix : fixes) {
+      if (last)
+        distance += last->distanceFromLocation(fix);
+      last = fix;
+      auto l = VXTraceLocation::createObject();
+      l->setLatitude(float(fix.coordinate.latitude));
+      l->setLongitude(float(fix.coordinate.longitude));
+      l->setSessionDistance(float(distance));
+      notifications::postNotificationName(
+          kNotifyGpsDataValid, platform::Value(std::dynamic_pointer_cast<platform::Object>(l)));
+    }
+  }
+  std::optional<platform::Location> last;
+  double distance = 0;
+};
+
+TEST_F(MapScreenTest, LiveMapFollowsAReplayedTrack) {
+  auto source = platform::GpxLocationSource::open(
+      kv::test::testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx");
+  ASSERT_TRUE(source);
+  platform::LocationServices::shared().setSource(*source);
+  auto c = screen(kVXMapUsageLiveSession);
+  auto gps = platform::LocationManager::create();
+  auto storing = std::make_shared<StoringGps>();
+  gps->setDelegate(storing);
+  gps->startUpdatingLocation();
+  clock.advance(0.1);
+  c->addTraceForLocations(std::make_shared<VXUMapLocationArray>(), nullptr, session, false);
+  auto trace = c->mapView()->model()->sessionTrace;
+  ASSERT_TRUE(trace);
+  for (int second = 0; second < 240; ++second)
+    clock.advance(1);
+  ASSERT_TRUE(storing->last);
+  EXPECT_GT(trace->locationCount(), 100u);
+  // Following: the map is centred on the newest position.
+  auto centre = mapOf(*c).centerCoordinate();
+  EXPECT_NEAR(centre.latitude, storing->last->coordinate.latitude, 0.0005);
+  EXPECT_NEAR(centre.longitude, storing->last->coordinate.longitude, 0.0005);
+  EXPECT_EQ(trace->endMarker()->coordinate().latitude, float(storing->last->coordinate.latitude));
+  gps->stopUpdatingLocation();
+}
+
+TEST_F(MapScreenTest, ColoredTraceChoicesFollowTheSession) {
+  auto run = demoRun();
+  auto splits = splitsOf(*run);
+  // A stored heart-rate choice for a session without heart rates falls back to pace.
+  VXSettings::settings()->set(settings::currentColoredTraceType, 5);
+  auto c = screen(kVXMapUsageSessionDetail);
+  c->addTraceForLocations(run, splits, session, false);
+  EXPECT_EQ(c->coloredTraceType(), 2);
+  // Without GPS samples only the plain trace is offered.
+  auto none = screen(kVXMapUsageSessionDetail);
+  none->addTraceForLocations(std::make_shared<VXUMapLocationArray>(), splits, session, true);
+  EXPECT_EQ(none->supportedColoredtracesTypes(), (std::vector<int>{0}));
+  // Type 0: a plain trace in the active colour, no legend.
+  VXSettings::settings()->set(settings::currentColoredTraceType, 0);
+  auto plain = screen(kVXMapUsageSessionDetail);
+  plain->addTraceForLocations(run, splits, session, true);
+  EXPECT_FALSE(plain->coloredTraceShown());
+  EXPECT_TRUE(plain->rangeIndicator()->isHidden());
+  EXPECT_EQ(plain->mapView()->model()->sessionTrace->simpleTraceColor(), plain->activeTraceColor());
+
+  // A route added beside a session trace gets no distance markers.
+  VXSettings::settings()->set(settings::mapMarkersEnabled, true);
+  auto route = plain->addRouteTraceWithLocations(*run, gfx::Color::redColor());
+  EXPECT_FALSE(route->showDistanceMarkers());
+  EXPECT_TRUE(route->highlighted());
+  EXPECT_TRUE(route->startMarker()->hidden());
+}
+
+TEST_F(MapScreenTest, CompassAndBottomView) {
+  auto c = screen(kVXMapUsageLiveSession);
+  c->mapViewCompassVisibilityChanged(*c->mapView(), true);
+  EXPECT_EQ(c->shrinkMapButtonTopConstant(), 55);
+  c->mapViewCompassVisibilityChanged(*c->mapView(), false);
+  EXPECT_EQ(c->shrinkMapButtonTopConstant(), 20);
+
+  auto bottom = std::make_shared<ui::View>(gfx::Rect(0, 0, 320, 70));
+  c->setCustomBottomView(bottom);
+  EXPECT_EQ(bottom->superview(), c->customBottomViewContainer().get());
+  c->slideInCustomBottomView(false);
+  EXPECT_EQ(c->customBottomViewContainerHeightConstant(), 70);
+  EXPECT_EQ(c->customBottomViewContainerBottomConstant(), 50);
+  c->slideOutCustomBottomView(true);
+  clock.advance(1);
+  EXPECT_EQ(c->customBottomViewContainerHeightConstant(), 70);
+  EXPECT_EQ(c->customBottomViewContainerBottomConstant(), 0);
+}
+
+TEST_F(MapScreenTest, BoundTextsAndNames) {
+  auto splits = std::make_shared<VXSplitCalculatorModel>(0, 1000.0f);
+  splits->minElevation = 30;
+  splits->maxElevation = 60;
+  EXPECT_EQ(
+      VXColoredTracesHelper::stringForMinValueFromSplitCalculatorModel(*splits, session, 4, true),
+      "0%");
+  EXPECT_EQ(
+      VXColoredTracesHelper::stringForMaxValueFromSplitCalculatorModel(*splits, session, 4, true),
+      "± 20%");
+  EXPECT_EQ(
+      VXColoredTracesHelper::maxValueFromSplitCalculatorModel(*splits, session, 3).floatValue(),
+      130.0f);
+  EXPECT_TRUE(
+      VXColoredTracesHelper::minValueFromSplitCalculatorModel(*splits, session, 0).isNull());
+  EXPECT_EQ(
+      VXColoredTracesHelper::minValueFromSplitCalculatorModel(*splits, session, 6).integerValue(),
+      0);
+  EXPECT_EQ(VXColoredTracesHelper::stringForTrackDisplayOptions(5), "HEART RATE");
+  EXPECT_FALSE(VXColoredTracesHelper::stringForTrackDisplayOptions(0));
+  EXPECT_EQ(VXColoredTracesHelper::stringForTrackDisplayOptions(9), "");
+}
+
+TEST_F(MapScreenTest, UnitsChangeRebuildsMarkers) {
+  auto c = screen(kVXMapUsageSessionDetail);
+  auto run = demoRun();
+  c->showTraceLocations(run);
+  auto trace = c->mapView()->model()->sessionTrace;
+  auto count = [&] {
+    return std::count_if(trace->annotations().begin(), trace->annotations().end(),
+                         [](const auto& a) { return a->type() == kVXUMapAnnotationDistance; });
+  };
+  EXPECT_EQ(count(), 5);
+  VXSettings::settings()->set(settings::isMetric, false);
+  EXPECT_EQ(count(), 3);
+  EXPECT_TRUE(trace->startMarker());
+  EXPECT_TRUE(trace->endMarker());
 }
 
 }  // namespace
