@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/location/location_scripted.h"
 #include "platform/ui/controls/label.h"
@@ -302,6 +303,28 @@ TEST_F(MapViewTest, ReachabilityHint) {
   EXPECT_EQ(view->internetNotReachableView(), delegate->customHint);
   EXPECT_EQ(delegate->customHint->frame(), platform::graphics::Rect(1, 2, 3, 4));
   module->setSharedInstance(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class MapCreationTest : public maps_test::MapsTest {};
+
+TEST_F(MapCreationTest, NoMapIsMadeInTheBackground) {
+  auto app = platform::Application::sharedApplication();
+  app->enterBackground();
+  platform::RunLoop::main().runUntilIdle();
+  auto strategy = VXUMapKitMapViewStrategy::create(0, {0, 0, 320, 480});
+  EXPECT_FALSE(strategy->mapKitMapView());
+  EXPECT_FALSE(strategy->changeMapSourceType(1));
+  EXPECT_EQ(strategy->metersPerPixel(), 0.0f);
+  EXPECT_FALSE(strategy->mapView());  // asked in the background: made on return
+  app->enterForeground();
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(strategy->mapKitMapView());
+  EXPECT_EQ(strategy->mapKitMapView()->frame(), platform::graphics::Rect(0, 0, 320, 480));
+  EXPECT_TRUE(strategy->changeMapSourceType(1));
 }
 
 }  // namespace
