@@ -22,11 +22,16 @@ const RudovoSettingSource kRudovoSources[] = {
     {settings::rudovoOAuthCallbackURL, kVXRudovoCallbackURLEnvironmentVariable},
 };
 
+// The setting, else what the build's environment supplies for it.
 std::optional<std::string> rudovoSetting(const VXSettingsKey<std::optional<std::string>>& key) {
   auto value = VXSettings::settings()->get(key);
-  if (!value || value->empty())
-    return std::nullopt;
-  return value;
+  if (value && !value->empty())
+    return value;
+  for (const auto& source : kRudovoSources)
+    if (source.key.name() == key.name())
+      if (const char* env = std::getenv(source.environmentVariable); env && *env)
+        return std::string(env);
+  return std::nullopt;
 }
 
 // An address the login may use: HTTPS, or a loopback address (the tests' server doubles).

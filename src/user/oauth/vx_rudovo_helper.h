@@ -35,7 +35,7 @@ inline constexpr const char* kVXRudovoLocalizationTable = "rudovo";
 class VXRudovoHelper {
  public:
   // Writes what the environment supplies into the defaults layer (values set in the user layer
-  // win). The app calls it at launch, next to its own defaults.
+  // win). A value neither set nor registered is still read from the environment when used.
   static void registerDefaults();
   // A new configuration of the carrier's web login; none when the client or one of its
   // addresses is missing, and then the carrier login is not offered.

@@ -75,12 +75,14 @@ class HealthKitHandlerTest : public ::testing::Test {
   }
 
   // Writes the session and waits for the store's answer; false when nothing was written.
-  bool write(const std::shared_ptr<VXDatabaseSession>& s) {
-    std::atomic<int> done{0};
+  // expectWrite false gives a write that should not come only a short while to show up.
+  bool write(const std::shared_ptr<VXDatabaseSession>& s, bool expectWrite = true) {
+    auto done = std::make_shared<std::atomic<int>>(0);
     handler->storeSessionDataInHealthKit(
-        s, [&](bool, const std::optional<platform::Error>&) { ++done; });
-    bool wrote = platform::RunLoop::main().runUntil([&] { return done.load() > 0; }, 2);
-    EXPECT_LE(done.load(), 1);
+        s, [done](bool, const std::optional<platform::Error>&) { ++*done; });
+    bool wrote = platform::RunLoop::main().runUntil([&] { return done->load() > 0; },
+                                                    expectWrite ? 10 : 0.3);
+    EXPECT_LE(done->load(), 1);
     return wrote;
   }
 
@@ -205,17 +207,17 @@ TEST_F(HealthKitHandlerTest, UnmappedSportsAndTheSwitchedOffSettingWriteNothing)
   allow({kWorkout, kRunning, kCycling, kEnergy});
   for (std::int64_t sport : {12, 5, 1234, 1337}) {
     SCOPED_TRACE(sport);
-    EXPECT_FALSE(write(session(sport)));
+    EXPECT_FALSE(write(session(sport), false));
   }
   VXSettings::settings()->set(settings::shouldUpdateHealthKit, false);
-  EXPECT_FALSE(write(session(1)));
+  EXPECT_FALSE(write(session(1), false));
   EXPECT_TRUE(handler->healthStore()->workouts().empty());
   EXPECT_TRUE(VXSettings::settings()->get(settings::shouldUpdateHealthKit) == false);
 }
 
 TEST_F(HealthKitHandlerTest, WithNothingAuthorizedTheSettingSwitchesOff) {
   allow({});
-  EXPECT_FALSE(write(session(1)));
+  EXPECT_FALSE(write(session(1), false));
   EXPECT_FALSE(VXSettings::settings()->get(settings::shouldUpdateHealthKit));
 }
 

@@ -25,14 +25,17 @@ class FacebookLoginTest : public LoginControllerTest {
     int calls = 0;
     std::optional<std::string> message;
   };
-  Outcome run() {
+  // Runs one attempt until it reported, finished, showed the form or done() holds.
+  Outcome run(std::function<bool()> done = {}) {
     Outcome o;
     controller->loginViaFacebookWithCompletionBlock([&o](const std::optional<std::string>& m) {
       ++o.calls;
       o.message = m;
     });
-    waitSettled(
-        [&] { return o.calls > 0 || !strategy->finished.empty() || !screens->forms.empty(); });
+    waitSettled([&] {
+      return o.calls > 0 || !strategy->finished.empty() || !screens->forms.empty() ||
+             (done && done());
+    });
     barrier();
     settle();
     return o;
@@ -261,7 +264,7 @@ TEST_F(FacebookLoginTest, ANewUserIsRegisteredFromTheProfileAndAskedForTheRest) 
 TEST_F(FacebookLoginTest, AnExistingUserLogsInWithTheToken) {
   server.post(api("/auth/checkUserExist"), Reply::json(R"({"exists": true})"));
   server.post(api("/auth/loginFb"), Reply::json(R"({"userId": 8, "accessToken": "tok-8"})"));
-  auto o = run();
+  auto o = run([&] { return module->isCurrentUserLoggedIn(); });
   EXPECT_EQ(o.calls, 0);
   ASSERT_TRUE(module->isCurrentUserLoggedIn());
   EXPECT_EQ(tracker->events.back().action, "login.other_session");

@@ -310,3 +310,27 @@ TEST_F(LoginControllerTest, TheTourReachesTheStartScreenOnlyWithAServerEngine) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+TEST_F(LoginControllerTest, LogoutClosesTheFacebookSessionOfAFacebookUser) {
+  server.post(api("/auth/loginFb"), Reply::json(R"({"userId": 8, "accessToken": "tok-8"})"));
+  server.post(api("/auth/logout"), Reply::json("{}"));
+  bool done = false;
+  module->loginUser(
+      formUser(VXLoginTypeFacebook, "", "", "fb-1"), [&](const auto&) { done = true; },
+      [&](const auto&) { done = true; });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  controller->logout();
+  EXPECT_EQ(social->sessionsClosed, 1);
+  EXPECT_FALSE(module->isCurrentUserLoggedIn());
+  ASSERT_TRUE(controller->user());
+  EXPECT_TRUE(controller->user()->isLocalUser());
+  emailLogin();
+  controller->logout();
+  EXPECT_EQ(social->sessionsClosed, 1);
+}
+
+}  // namespace
+}  // namespace kv::test
