@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/graphics/font.h"
 #include "platform/ui/application.h"
@@ -47,6 +48,7 @@ class PartnerScreenTest : public PartnersTest {
   }
   void SetUp() override {
     PartnersTest::SetUp();
+    makeLogos();
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
     screen = VXPartnerAccountsViewController::create();
     nav = std::make_shared<platform::ui::NavigationController>(screen);
@@ -68,8 +70,25 @@ class PartnerScreenTest : public PartnersTest {
     settle();
     window.reset();
     VXStyleSheet::setGlobalStyleSheet(nullptr);
+    platform::Bundle::setMainBundle(nullptr);
+    platform::graphics::Image::clearNamedImageCache();
     PartnersTest::TearDown();
   }
+  // The partners' logos in the app bundle: a wide one and a square one, drawn at scale 2.
+  void makeLogos() {
+    auto logo = [&](const std::string& name, int w, int h, std::uint32_t fill, std::uint32_t mark) {
+      platform::graphics::Bitmap bitmap(w * 2, h * 2, fill);
+      for (int y = h / 2; y < h * 3 / 2; ++y)
+        for (int x = h / 2; x < h * 3 / 2; ++x)
+          bitmap.setPixel(x, y, mark);
+      ASSERT_TRUE(platform::ui::writePng(bitmap, (bundleDir.path() / (name + "@2x.png")).string()));
+    };
+    logo("myfitnesspal-logo", 90, 24, 0xff0a66c2, 0xffffffff);
+    logo("img_rudovo_d", 28, 28, 0xffcc0033, 0xffffffff);
+    platform::Bundle::setMainBundle(platform::Bundle::bundleWithPath(bundleDir.path().string()));
+    platform::graphics::Image::clearNamedImageCache();
+  }
+  TempDir bundleDir{"kv-partner-bundle"};
   void settle() {
     auto& loop = platform::RunLoop::main();
     loop.runUntilIdle();
