@@ -5,6 +5,7 @@
 #include <string>
 
 #include "src/metrics/calories/vx_calories_module.h"
+#include "src/metrics/weather/vx_weather_module.h"
 #include "src/session/sync/vx_session_sync_module.h"
 #include "src/session/vx_session_aware_object.h"
 
@@ -14,7 +15,10 @@ class VXDatabaseSession;
 // sessions the sync brought without one, and carries it to and from the server as the extended
 // data "dehydrationVolume". Main thread, except the transformer calls (the caller's thread).
 class VXHydrationModule : public VXSessionAwareObject, public VXSessionSyncModuleDelegate {
-  VX_MODULE(VXHydrationModule, VX_DEPENDENCY(caloriesModule), VX_DEPENDENCY(syncModule))
+  VX_MODULE(VXHydrationModule,
+            VX_DEPENDENCY(caloriesModule),
+            VX_DEPENDENCY(weatherModule),
+            VX_DEPENDENCY(syncModule))
 
  public:
   static constexpr const char* kDehydrationVolumeKey = "dehydrationVolume";
@@ -22,8 +26,10 @@ class VXHydrationModule : public VXSessionAwareObject, public VXSessionSyncModul
   VXHydrationModule();
   ~VXHydrationModule() override;
 
-  // Created first, so the session's final calories are set when this module reads them.
+  // Created first, so the session's final calories and weather are set when this module
+  // reads them at the stop.
   std::weak_ptr<VXCaloriesModule> caloriesModule;
+  std::weak_ptr<VXWeatherModule> weatherModule;
   // Tells this module about every session it stored from the server.
   std::weak_ptr<VXSessionSyncModule> syncModule;
 
