@@ -306,5 +306,41 @@ TEST_F(HeartRateModuleTest, TransformerTakesAverageAndMaximumFromTheServer) {
   }
 }
 
+TEST_F(HeartRateModuleTest, ZonesFollowTheUserAndAreStoredWithThem) {
+  user->setMaxHeartRate(190);
+  user->setRestingHeartRate(60);
+  const VXHeartRateZones expected{125, 138, 151, 164, 177, 190};
+  EXPECT_EQ(heartRate->updateHeartRateZonesForCurrentUser(), expected);
+  EXPECT_EQ(heartRate->zones(), expected);
+  EXPECT_EQ(found(VXDatabaseUser::findByObjectId(user->objectId()))->heartRateZones(), expected);
+  // A user change brings that user's zones; a logout clears them.
+  users->changeCurrentUserTo(nullptr);
+  EXPECT_EQ(heartRate->zones(), VXHeartRateZones{});
+  users->changeCurrentUserTo(user);
+  EXPECT_EQ(heartRate->zones(), expected);
+}
+
+TEST_F(HeartRateModuleTest, UploadCarriesTheTraceWithAverageAndMaximum) {
+  start();
+  const auto session = module->currentSession();
+  readAt(5, 140);
+  readAt(10.5, 160);
+  clock.advance(3);
+  VXNetworkSession live;
+  VXSessionTransformationOptions options;
+  options.heartRateRange = {0, 10};
+  heartRate->writeDatabaseObject(session, live, options);
+  ASSERT_TRUE(live.heartRateTraceData);
+  EXPECT_EQ(live.heartRateTraceData->traceCount, 2);
+  module->stopSession();
+  VXNetworkSession upload;
+  heartRate->writeDatabaseObject(session, upload);
+  ASSERT_TRUE(upload.heartRateTraceData);
+  EXPECT_EQ(upload.heartRateTraceData->traceCount, 3);
+  EXPECT_FLOAT_EQ(*upload.heartRateTraceData->max, 160);
+  EXPECT_FLOAT_EQ(*upload.heartRateTraceData->avg,
+                  std::round((140.0f * 5000 + 160.0f * 8000) / 13000));
+}
+
 }  // namespace
 }  // namespace kv::test
