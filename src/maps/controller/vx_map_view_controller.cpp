@@ -4,6 +4,7 @@
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
@@ -70,44 +71,65 @@ VXMapViewController::~VXMapViewController() {
 }
 
 void VXMapViewController::loadView() {
+  // The screen's nib, built in code and registered under its name.
+  auto& nibs = ui::NibRegistry::shared();
+  if (!nibs.hasNib(kNibName))
+    nibs.registerNib(kNibName, &VXMapViewController::buildNib);
+  auto nib = nibs.loadNib(kNibName, sharedAs<VXMapViewController>());
+  setView(nib ? nib->view : std::make_shared<ui::View>(ui::Screen::mainScreen().bounds()));
+  setRangeIndicatorHidden(true);
+}
+
+ui::NibContents VXMapViewController::buildNib(const std::shared_ptr<platform::Object>& owner) {
+  auto self = std::dynamic_pointer_cast<VXMapViewController>(owner);
   gfx::Rect screen = ui::Screen::mainScreen().bounds();
   auto root = std::make_shared<ui::View>(screen);
+  ui::NibContents nib;
+  nib.view = root;
+  if (!self)
+    return nib;
+  VXMapViewController& c = *self;
   root->setClipsToBounds(true);
-  mapView_ = std::make_shared<VXUMapView>(screen);
-  root->addSubview(mapView_);
+  c.mapView_ = std::make_shared<VXUMapView>(screen);
+  root->addSubview(c.mapView_);
 
-  rangeIndicator_ = std::make_shared<VXMapColoredTraceRangeIndicatorView>(gfx::Rect());
-  root->addSubview(rangeIndicator_);
-  statusBarBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
-  root->addSubview(statusBarBlurView_);
-  shrinkMapButton_ = std::make_shared<ui::Button>();
-  root->addSubview(shrinkMapButton_);
-  customBottomViewContainer_ = std::make_shared<ui::View>(gfx::Rect());
-  customBottomViewContainer_->setClipsToBounds(true);
-  root->addSubview(customBottomViewContainer_);
+  c.rangeIndicator_ = std::make_shared<VXMapColoredTraceRangeIndicatorView>(gfx::Rect());
+  root->addSubview(c.rangeIndicator_);
+  c.statusBarBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
+  root->addSubview(c.statusBarBlurView_);
+  c.shrinkMapButton_ = std::make_shared<ui::Button>();
+  root->addSubview(c.shrinkMapButton_);
+  c.customBottomViewContainer_ = std::make_shared<ui::View>(gfx::Rect());
+  c.customBottomViewContainer_->setClipsToBounds(true);
+  root->addSubview(c.customBottomViewContainer_);
 
-  mapDetailOptionsContainerView_ = std::make_shared<ui::View>(gfx::Rect());
-  mapDetailOptionsContainerView_->setClipsToBounds(true);
-  mapDetailOptionsBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
-  mapDetailOptionsContainerView_->addSubview(mapDetailOptionsBlurView_);
+  c.mapDetailOptionsContainerView_ = std::make_shared<ui::View>(gfx::Rect());
+  c.mapDetailOptionsContainerView_->setClipsToBounds(true);
+  c.mapDetailOptionsBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
+  c.mapDetailOptionsContainerView_->addSubview(c.mapDetailOptionsBlurView_);
   for (size_t i = 0; i < kListButtonCount; ++i) {
-    auto button = std::make_shared<ui::Button>();
-    mapDetailOptionsContainerView_->addSubview(button);
+    c.mapDetailOptionsContainerView_->addSubview(std::make_shared<ui::Button>());
     if (i + 1 < kListButtonCount)
-      mapDetailOptionsContainerView_->addSubview(std::make_shared<VXHairlineView>(gfx::Rect()));
+      c.mapDetailOptionsContainerView_->addSubview(std::make_shared<VXHairlineView>(gfx::Rect()));
   }
-  root->addSubview(mapDetailOptionsContainerView_);
+  root->addSubview(c.mapDetailOptionsContainerView_);
 
-  mapOptionsContainerView_ = std::make_shared<ui::View>(gfx::Rect());
-  mapOptionsBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
-  mapOptionsContainerView_->addSubview(mapOptionsBlurView_);
-  for (auto& button : mapOptionButtons_) {
+  c.mapOptionsContainerView_ = std::make_shared<ui::View>(gfx::Rect());
+  c.mapOptionsBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
+  c.mapOptionsContainerView_->addSubview(c.mapOptionsBlurView_);
+  for (auto& button : c.mapOptionButtons_) {
     button = std::make_shared<ui::Button>();
-    mapOptionsContainerView_->addSubview(button);
+    c.mapOptionsContainerView_->addSubview(button);
   }
-  root->addSubview(mapOptionsContainerView_);
-  setView(root);
-  setRangeIndicatorHidden(true);
+  root->addSubview(c.mapOptionsContainerView_);
+  nib.outlets = {{"mapView", c.mapView_},
+                 {"rangeIndicator", c.rangeIndicator_},
+                 {"mapOptionsContainerView", c.mapOptionsContainerView_},
+                 {"mapDetailOptionsContainerView", c.mapDetailOptionsContainerView_},
+                 {"shrinkMapButton", c.shrinkMapButton_},
+                 {"statusBarBlurView", c.statusBarBlurView_},
+                 {"customBottomViewContainer", c.customBottomViewContainer_}};
+  return nib;
 }
 
 void VXMapViewController::viewDidLayoutSubviews() {

@@ -15,6 +15,7 @@
 #include "src/maps/vx_u_map_view.h"
 
 namespace platform::ui {
+struct NibContents;
 class Button;
 class GestureRecognizer;
 }  // namespace platform::ui
@@ -70,6 +71,7 @@ class VXMapViewController : public platform::ui::ViewController, public VXUMapVi
   std::shared_ptr<VXMapViewControllerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<VXMapViewControllerDelegate> d) { delegate_ = std::move(d); }
 
+  static constexpr const char* kNibName = "VXMapViewController";
   void loadView() override;
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
@@ -196,6 +198,7 @@ class VXMapViewController : public platform::ui::ViewController, public VXUMapVi
   bool tapRecognizerAttached() const;
 
  private:
+  static platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owner);
   void setupMapView();
   void registerNotifications();
   void setupShrinkButton();

@@ -9,6 +9,7 @@
 #include "platform/location/location_manager.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/maps/coloredtraces/vx_colored_traces_helper.h"
@@ -367,6 +368,9 @@ TEST_F(MapScreenTest, ColoredTraceChoicesFollowTheSession) {
 
 TEST_F(MapScreenTest, CompassAndBottomView) {
   auto c = screen(kVXMapUsageLiveSession);
+  auto nib = ui::NibRegistry::shared().loadNib("VXMapViewController");
+  ASSERT_TRUE(nib);  // the screen's nib, registered when first loaded
+  EXPECT_TRUE(nib->view);
   c->mapViewCompassVisibilityChanged(*c->mapView(), true);
   EXPECT_EQ(c->shrinkMapButtonTopConstant(), 55);
   c->mapViewCompassVisibilityChanged(*c->mapView(), false);
