@@ -420,6 +420,11 @@ void VXUMapView::zoomToFitLastPosition() {
 
 void VXUMapView::updateTracesAndAnnotations() {
   float metersPerPoint = metersPerPixel();
+  // Without a map or a width there is no zoom to thin or merge for.
+  if (!(metersPerPoint > 0)) {
+    updateInternetNotReachableStatus();
+    return;
+  }
   if (auto session = model_->sessionTrace) {
     session->updateWithMetersPerPixel(metersPerPoint);
     size_t splits = session->coloredTraceSplitItems().size();

@@ -99,6 +99,17 @@ TEST_F(MapViewTest, MetersPerPointWithoutMapOrWidthIsZero) {
   auto narrow = makeView(0, 0);
   ASSERT_TRUE(narrow->changeMapSourceType(0));
   EXPECT_EQ(narrow->metersPerPixel(), 0.0f);
+  // Zoom updates skip a map without width: markers stay as they were.
+  auto trace = std::make_shared<VXUMapTraceModel>();
+  trace->setShowDistanceMarkers(true);
+  trace->setLocationArray(maps_test::runNorth(301, 10));
+  auto markers = trace->annotations();
+  markers[2]->setViewWidth(30);  // the first distance marker
+  trace->updateAnnotationsWithMetersPerPixel(100);
+  ASSERT_TRUE(markers.back()->hidden());  // thinned: only every tenth shows
+  narrow->setSessionTrace(trace);
+  narrow->updateTracesAndAnnotations();
+  EXPECT_TRUE(markers.back()->hidden());
   auto view = makeView();
   EXPECT_EQ(view->metersPerPixel(), 0.0f);  // no strategy yet
   ASSERT_TRUE(view->changeMapSourceType(0));
