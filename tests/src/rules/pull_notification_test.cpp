@@ -126,6 +126,24 @@ TEST_F(PullNotificationTest, TheLastMessageOfAnAnswerBecomesTheEvent) {
   EXPECT_EQ(stored->notificationType, 1);
 }
 
+TEST_F(PullNotificationTest, AModuleTheFrameworkCreatedListensOnceSetUp) {
+  module->shutdownModule();
+  module = std::make_shared<VXPullNotificationModule>();
+  VXNetworkMe me;
+  me.notifications = {networkNotification(1, "https://a/1")};
+  auto post = [&] {
+    notifications::postNotificationName(kNotifyVXUserModuleMeResponseReceived,
+                                        Value(std::make_shared<VXUserModuleMeBox>(me)));
+    settle();
+  };
+  post();
+  EXPECT_EQ(engine->hitCountOfEvent(kVXPullNotificationModuleNotificationReceived), 0);
+  module->initializeAfterDelegateHaveBeenSet();
+  module->registerNotifications();  // a second registration does not count twice
+  post();
+  EXPECT_EQ(engine->hitCountOfEvent(kVXPullNotificationModuleNotificationReceived), 1);
+}
+
 TEST_F(PullNotificationTest, TheArchiveKeepsEveryFieldAcrossARelaunch) {
   auto n = VXPullNotification::initWithNetworkNotification(networkNotification(1, "https://a/x"));
   report(kVXPullNotificationModuleNotificationReceived, Value(n));
