@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/screen.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_layout_helpers.h"
 #include "src/uikit/views/vx_small_views.h"
 
 using namespace platform;
@@ -35,23 +37,87 @@ std::shared_ptr<VXFeatureItemView> VXFeatureItemView::initWithFeatureDetailItem(
   return view;
 }
 
+NibContents VXFeatureItemView::buildNib(const std::shared_ptr<Object>& owner) {
+  // One page: illustration (or icon badge) high up, title, text and button
+  // stacked from the bottom so short and long texts end at the same line.
+  auto self = std::dynamic_pointer_cast<VXFeatureItemView>(owner);
+  NibContents nib;
+  nib.view = std::make_shared<View>(Rect(0, 0, 375, 667));
+  if (!self)
+    return nib;
+  auto& v = *self;
+  View* root = nib.view.get();
+  root->setTranslatesAutoresizingMaskIntoConstraints(false);
+  v.contentView = nib.view;
+  v.featureImageView = std::make_shared<ImageView>();
+  v.featureImageView->setContentMode(ContentMode::ScaleAspectFit);
+  v.iconContainerView = std::make_shared<View>();
+  v.titleLabel = std::make_shared<Label>();
+  v.titleLabel->setNumberOfLines(0);
+  v.titleLabel->setTextAlignment(TextAlignment::Center);
+  v.descriptionLabel = std::make_shared<Label>();
+  v.descriptionLabel->setNumberOfLines(0);
+  v.descriptionLabel->setTextAlignment(TextAlignment::Center);
+  v.featureActionButton = Button::buttonWithType(ButtonType::Custom);
+  for (auto& sub :
+       std::vector<std::shared_ptr<View>>{v.featureImageView, v.iconContainerView, v.titleLabel,
+                                          v.descriptionLabel, v.featureActionButton}) {
+    sub->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(sub);
+  }
+  using A = LayoutAttribute;
+  View* image = v.featureImageView.get();
+  View* icon = v.iconContainerView.get();
+  View* title = v.titleLabel.get();
+  View* text = v.descriptionLabel.get();
+  View* button = v.featureActionButton.get();
+  addConstraints(*root, {
+                            vxPin(button, A::Leading, root, A::Leading, 24),
+                            vxPin(button, A::Trailing, root, A::Trailing, -24),
+                            vxPin(button, A::Bottom, root, A::Bottom, -64),
+                            vxFixed(button, A::Height, 46),
+                            vxPin(text, A::Leading, root, A::Leading, 24),
+                            vxPin(text, A::Trailing, root, A::Trailing, -24),
+                            vxPin(text, A::Bottom, button, A::Top, -16),
+                            vxFixed(text, A::Height, 72),
+                            vxPin(title, A::Leading, root, A::Leading, 24),
+                            vxPin(title, A::Trailing, root, A::Trailing, -24),
+                            vxPin(title, A::Bottom, text, A::Top, -8),
+                            vxFixed(title, A::Height, 40),
+                            vxPin(image, A::Leading, root, A::Leading, 24),
+                            vxPin(image, A::Trailing, root, A::Trailing, -24),
+                            vxPin(image, A::Top, root, A::Top, 90),
+                            vxPin(image, A::Bottom, title, A::Top, -16),
+                            vxPin(icon, A::CenterX, root, A::CenterX),
+                            vxPin(icon, A::CenterY, image, A::CenterY),
+                            vxFixed(icon, A::Width, 108),
+                            vxFixed(icon, A::Height, 108),
+                        });
+  nib.outlets = {{"contentView", v.contentView},
+                 {"titleLabel", v.titleLabel},
+                 {"descriptionLabel", v.descriptionLabel},
+                 {"featureImageView", v.featureImageView},
+                 {"featureActionButton", v.featureActionButton},
+                 {"iconContainerView", v.iconContainerView}};
+  return nib;
+}
+
 void VXFeatureItemView::initializeUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
-  titleLabel = std::make_shared<Label>();
-  descriptionLabel = std::make_shared<Label>();
-  featureImageView = std::make_shared<ImageView>();
-  iconContainerView = std::make_shared<View>();
-  featureActionButton = Button::buttonWithType(ButtonType::Custom);
-  for (auto& v : std::vector<std::shared_ptr<View>>{featureImageView, iconContainerView, titleLabel,
-                                                    descriptionLabel, featureActionButton})
-    addSubview(v);
+  auto& nibs = NibRegistry::shared();
+  if (!nibs.hasNib(kNibName))
+    nibs.registerNib(kNibName, &VXFeatureItemView::buildNib);
+  auto nib = nibs.loadNib(kNibName, sharedAs<VXFeatureItemView>());
+  if (!nib || !contentView)
+    return;
+  addSubview(contentView);
+  std::map<std::string, std::shared_ptr<View>> views{{"_contentView", contentView}};
+  for (const char* format : {"H:|-(0)-[_contentView]-(0)-|", "V:|-(0)-[_contentView]-(0)-|"})
+    if (auto c = LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
+      addConstraints(*this, *c);
 
   setStyleSheetFont(*titleLabel, sheet->featurePresentationTitleFont());
   setStyleSheetFont(*descriptionLabel, sheet->featurePresentationDescriptionFont());
-  titleLabel->setNumberOfLines(0);
-  descriptionLabel->setNumberOfLines(0);
-  titleLabel->setTextAlignment(TextAlignment::Center);
-  descriptionLabel->setTextAlignment(TextAlignment::Center);
   if (detailItem->tintColor) {
     titleLabel->setTextColor(*detailItem->tintColor);
     descriptionLabel->setTextColor(*detailItem->tintColor);
@@ -93,17 +159,6 @@ void VXFeatureItemView::initializeUI() {
   } else {
     featureActionButton->setHidden(true);
   }
-}
-
-void VXFeatureItemView::layoutSubviews() {
-  View::layoutSubviews();
-  auto b = bounds();
-  double pad = 24;
-  iconContainerView->setFrame(Rect((b.width() - 108) / 2, 110, 108, 108));
-  featureImageView->setFrame(Rect(pad, 110, b.width() - 2 * pad, b.height() * 0.35));
-  titleLabel->setFrame(Rect(pad, b.height() * 0.55, b.width() - 2 * pad, 48));
-  descriptionLabel->setFrame(Rect(pad, b.height() * 0.55 + 56, b.width() - 2 * pad, 90));
-  featureActionButton->setFrame(Rect(pad, b.height() - 110, b.width() - 2 * pad, 46));
 }
 
 void VXFeatureItemView::actionButtonTouched() {
@@ -158,32 +213,63 @@ StatusBarStyle VXFeatureDetailViewController::preferredStatusBarStyle() const {
 }
 
 void VXFeatureDetailViewController::loadView() {
+  auto& nibs = NibRegistry::shared();
+  if (!nibs.hasNib(kNibName))
+    nibs.registerNib(kNibName, &VXFeatureDetailViewController::buildNib);
+  auto nib = nibs.loadNib(kNibName, sharedAs<VXFeatureDetailViewController>());
+  setView(nib ? nib->view : std::make_shared<View>(Screen::mainScreen().bounds()));
+}
+
+NibContents VXFeatureDetailViewController::buildNib(const std::shared_ptr<Object>& owner) {
   auto screen = Screen::mainScreen().bounds();
-  auto root = std::make_shared<View>(screen);
+  NibContents nib;
+  nib.view = std::make_shared<View>(screen);
+  auto self = std::dynamic_pointer_cast<VXFeatureDetailViewController>(owner);
+  if (!self)
+    return nib;
+  auto& c = *self;
+  const double w = screen.width(), h = screen.height();
+  const unsigned fill = kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight;
+  auto root = nib.view;
+  root->setAutoresizingMask(fill);
   root->setBackgroundColor(Color::blackColor());
-  firstImageView_ = std::make_shared<ImageView>(screen);
-  secondImageView_ = std::make_shared<ImageView>(screen);
-  secondImageView_->setAlpha(0);
-  scrollView_ = std::make_shared<ScrollView>(screen);
-  scrollView_->setPagingEnabled(true);
-  headlineLabel_ = std::make_shared<Label>(Rect(20, 30, screen.width() - 40, 36));
-  headlineLabel_->setTextAlignment(TextAlignment::Center);
-  closeImageView_ = std::make_shared<ImageView>(Rect(screen.width() - 44, 32, 24, 24));
-  closeButton_ = Button::buttonWithType(ButtonType::Custom);
-  closeButton_->setFrame(Rect(screen.width() - 56, 20, 48, 48));
-  std::weak_ptr<VXFeatureDetailViewController> weak = sharedAs<VXFeatureDetailViewController>();
-  closeButton_->addTarget(
+  c.firstImageView_ = std::make_shared<ImageView>(screen);
+  c.firstImageView_->setContentMode(ContentMode::ScaleAspectFill);
+  c.secondImageView_ = std::make_shared<ImageView>(screen);
+  c.secondImageView_->setContentMode(ContentMode::ScaleAspectFill);
+  c.secondImageView_->setAlpha(0);
+  c.scrollView_ = std::make_shared<ScrollView>(screen);
+  c.scrollView_->setPagingEnabled(true);
+  c.scrollView_->setShowsHorizontalScrollIndicator(false);
+  for (auto& v :
+       std::vector<std::shared_ptr<View>>{c.firstImageView_, c.secondImageView_, c.scrollView_})
+    v->setAutoresizingMask(fill);
+  c.headlineLabel_ = std::make_shared<Label>(Rect(56, 28, w - 112, 32));
+  c.headlineLabel_->setTextAlignment(TextAlignment::Center);
+  c.headlineLabel_->setAutoresizingMask(kAutoresizingFlexibleWidth);
+  c.closeImageView_ = std::make_shared<ImageView>(Rect(w - 40, 32, 24, 24));
+  c.closeImageView_->setContentMode(ContentMode::ScaleAspectFit);
+  c.closeImageView_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin);
+  c.closeButton_ = Button::buttonWithType(ButtonType::Custom);
+  c.closeButton_->setFrame(Rect(w - 56, 16, 56, 56));
+  c.closeButton_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin);
+  std::weak_ptr<VXFeatureDetailViewController> weak = self;
+  c.closeButton_->addTarget(
       [weak](Control&, const Event*) {
-        if (auto self = weak.lock())
-          self->touchDoneButton();
+        if (auto s = weak.lock())
+          s->touchDoneButton();
       },
       kControlEventTouchUpInside);
-  pageControl_ = std::make_shared<PageControl>(Rect(0, screen.height() - 40, screen.width(), 20));
-  for (auto& v : std::vector<std::shared_ptr<View>>{firstImageView_, secondImageView_, scrollView_,
-                                                    headlineLabel_, closeImageView_, closeButton_,
-                                                    pageControl_})
+  c.pageControl_ = std::make_shared<PageControl>(Rect(0, h - 40, w, 20));
+  c.pageControl_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleTopMargin);
+  for (auto& v : std::vector<std::shared_ptr<View>>{
+           c.firstImageView_, c.secondImageView_, c.scrollView_, c.headlineLabel_,
+           c.closeImageView_, c.closeButton_, c.pageControl_})
     root->addSubview(v);
-  setView(root);
+  nib.outlets = {{"scrollView", c.scrollView_},         {"pageControl", c.pageControl_},
+                 {"firstImageView", c.firstImageView_}, {"secondImageView", c.secondImageView_},
+                 {"headlineLabel", c.headlineLabel_},   {"closeImageView", c.closeImageView_}};
+  return nib;
 }
 
 void VXFeatureDetailViewController::viewDidLoad() {
@@ -262,7 +348,10 @@ void VXFeatureDetailViewController::initializeScrollView() {
   for (size_t i = 0; i < featureItems_.size(); ++i) {
     auto page = VXFeatureItemView::initWithFeatureDetailItem(featureItems_[i]);
     page->delegate = sharedAs<VXFeatureDetailViewController>();
+    // Placed by frame: our layout relates a scroll view's edges to its frame,
+    // not to its content area, so edge constraints would stack the pages.
     page->setFrame(Rect(static_cast<double>(i) * size.width, 0, size.width, size.height));
+    page->setAutoresizingMask(kAutoresizingFlexibleHeight);
     scrollView_->addSubview(page);
     pageViews_.push_back(page);
   }
@@ -302,7 +391,8 @@ void VXFeatureDetailViewController::scrollViewDidScroll(ScrollView& scrollView) 
     headlineLabel_->setTextColor(*text);
     setCloseIconColor(*text);
   }
-  scrollView_->setBackgroundColor(colorByMixingColor(backgroundColorOf(R), backgroundColorOf(L), f));
+  scrollView_->setBackgroundColor(
+      colorByMixingColor(backgroundColorOf(R), backgroundColorOf(L), f));
 
   int nearest = static_cast<int>(std::round(p));
   nearest = std::clamp(nearest, 0, n - 1);

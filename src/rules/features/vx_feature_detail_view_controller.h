@@ -12,6 +12,7 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/lists/scroll_view.h"
+#include "platform/ui/nib_registry.h"
 #include "src/rules/features/vx_feature_detail_item.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
@@ -46,15 +47,17 @@ class VXFeatureItemView : public platform::ui::View {
 
   std::weak_ptr<VXFeatureDetailItemDelegate> delegate;
   std::shared_ptr<VXFeatureDetailItem> detailItem;
+  std::shared_ptr<platform::ui::View> contentView;
   std::shared_ptr<platform::ui::Label> titleLabel;
   std::shared_ptr<platform::ui::Label> descriptionLabel;
   std::shared_ptr<platform::ui::ImageView> featureImageView;
   std::shared_ptr<platform::ui::Button> featureActionButton;
   std::shared_ptr<platform::ui::View> iconContainerView;
 
-  void layoutSubviews() override;
+  static constexpr const char* kNibName = "VXFeatureItemView";
 
  private:
+  static platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owner);
   void initializeUI();
 };
 
@@ -67,6 +70,8 @@ class VXFeatureDetailViewController : public VXViewController,
   static std::shared_ptr<VXFeatureDetailViewController> create(
       std::vector<std::shared_ptr<VXFeatureDetailItem>> items,
       std::string headline);
+
+  static constexpr const char* kNibName = "VXFeatureDetailViewController";
 
   std::weak_ptr<VXFeatureDetailViewControllerDelegate> delegate;
 
@@ -87,7 +92,9 @@ class VXFeatureDetailViewController : public VXViewController,
   void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
   void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
 
-  const std::vector<std::shared_ptr<VXFeatureDetailItem>>& featureItems() const { return featureItems_; }
+  const std::vector<std::shared_ptr<VXFeatureDetailItem>>& featureItems() const {
+    return featureItems_;
+  }
   int currentIndex() const { return currentIndex_; }
   std::shared_ptr<platform::ui::ScrollView> scrollView() const { return scrollView_; }
   std::shared_ptr<platform::ui::Label> headlineLabel() const { return headlineLabel_; }
@@ -99,6 +106,7 @@ class VXFeatureDetailViewController : public VXViewController,
 
  private:
   VXFeatureDetailViewController() = default;
+  static platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owner);
   void initializeUI();
   void initializeScrollView();
   platform::graphics::Color textColorOf(const VXFeatureDetailItem& item) const;
