@@ -202,6 +202,19 @@ TEST_F(WeatherModuleTest, FailuresWaitBeforeTheNextTry) {
   }
 }
 
+TEST_F(WeatherModuleTest, ASilentServiceTimesOutAfterFiveSeconds) {
+  server.get("/api/0123abcd/conditions/q/*",
+             platform_reply(observation(R"("icon": "clear")")).delay(6));
+  notifications::postNotificationName(kNotifyGpsUnfiltered,
+                                      platform::Value(std::make_shared<platform::LocationObject>(
+                                          platform::Location(kBerlinLat, kBerlinLon))));
+  ASSERT_TRUE(weather->weatherRequestIsRunning());
+  platform::RunLoop::main().runUntil([this] { return !weather->weatherRequestIsRunning(); }, 20);
+  EXPECT_FALSE(weather->weatherRequestIsRunning());
+  EXPECT_FALSE(weather->weatherForecast().has_value());
+  EXPECT_GT(weather->retryNotBefore(), 0);
+}
+
 TEST_F(WeatherModuleTest, TheWaitDoublesUntilAnAnswer) {
   Reply error = platform_reply("{}");
   error.status = 500;
