@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // What the shared screens send to web analytics: a view of a named screen, on
@@ -13,7 +15,8 @@ class VXScreenViewTracking {
 };
 
 // The web-analytics tracker the app registered, if any. Until one is, screen
-// views go nowhere.
+// views go nowhere. startWithTrackingId creates the web tracker and registers it
+// here and as the shared event tracker (vx_analytics_event_tracking.h).
 class VXGoogleAnalyticsTracker {
  public:
   static std::shared_ptr<VXScreenViewTracking> sharedInstance() {
@@ -24,6 +27,16 @@ class VXGoogleAnalyticsTracker {
     std::lock_guard lock(slot().mutex);
     slot().tracker = std::move(tracker);
   }
+
+  // Class-method front of the web-analytics client (all through its default
+  // tracker, the first one created). Main thread only.
+  static void startWithTrackingId(const std::string& trackingId, const std::string& appName);
+  static void setAppName(const std::string& appName);
+  static void trackScreenView(const std::string& screenName);
+  static void trackEventWithCategory(const std::string& category,
+                                     const std::string& action,
+                                     const std::optional<std::string>& label,
+                                     const std::optional<std::int64_t>& value);
 
  private:
   struct Slot {
