@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/core/vx_headless_recorder.h"
 #include "platform/audio/audio_output.h"
 #include "platform/bluetooth/bluetooth_options.h"
 #include "platform/foundation/app_home.h"
@@ -48,6 +50,8 @@ struct Options {
   std::string screenshot;
   double quitAfter = -1;
   std::string mapTiles;
+  std::string server;
+  bool gpxSpeedMax = false;
 };
 
 void printHelp() {
@@ -56,13 +60,18 @@ void printHelp() {
       "  --help                 show this help\n"
       "  --home DIR             use DIR as the app home (default $KESTRAVON_HOME,\n"
       "                         else $XDG_DATA_HOME/kestravon, else ~/.local/share/kestravon)\n"
-      "  --headless             run without a window (the default when there is no display)\n"
+      "  --headless             record one session from the GPX track without a window,\n"
+      "                         print its summary and quit (with --screenshot: run the\n"
+      "                         screens without a window)\n"
       "  --screenshot FILE      write the screen as a PNG file when quitting; without\n"
       "                         --quit-after the app quits once it has started\n"
       "  --quit-after SECONDS   quit after SECONDS\n"
       "  --show-alert           show the themed network alert over the first screen\n"
       "  --gpx FILE             replay FILE as the location source (default: a demo track)\n"
-      "  --gpx-speed N          replay the GPX track N times faster\n"
+      "  --gpx-speed N|max      replay the GPX track N times faster; max (headless): as\n"
+      "                         fast as the app can, on its own clock\n"
+      "  --server URL           the maker's server, web site, terrain tiles and weather\n"
+      "                         under URL (https; plain http only on this machine)\n"
       "  --gpsd                 read locations from the system's GPS daemon\n"
       "  --map-tiles TEMPLATE   base map tiles for this run, e.g.\n"
       "                         file:///path/{z}/{x}/{y}.png (https, http or file)");
@@ -135,6 +144,13 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
         return false;
       }
       o.mapTiles = v;
+    } else if (arg == "--server") {
+      const char* v = value("--server");
+      if (!v) return false;
+      o.server = v;
+    } else if (arg == "--gpx-speed" && i + 1 < argc && std::string(argv[i + 1]) == "max") {
+      o.gpxSpeedMax = true;
+      ++i;
     } else if (arg == "--gpx" || arg == "--gpx-speed") {
       ++i;  // read by the location options
     } else if (arg == "--gpsd" || arg == "--simulate-sensors") {
@@ -163,9 +179,40 @@ int main(int argc, char** argv) {
     printHelp();
     return 0;
   }
-  auto location = platform::parseLocationOptions(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // "max" is the recorder's own speed; the location options know numbers only.
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "--gpx-speed" && args[i + 1] == "max") {
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      break;
+    }
+  }
+  auto location = platform::parseLocationOptions(args);
   if (!location) {
     std::fprintf(stderr, "kestravon: %s\n", location.error().localizedDescription().c_str());
+    return 2;
+  }
+  if (options.headless && options.screenshot.empty() && !options.showAlert) {
+    if (location->gpsd) {
+      std::fprintf(stderr, "kestravon: --headless records a GPX track, not --gpsd\n");
+      return 2;
+    }
+    if (!options.home.empty()) platform::setAppHome(options.home);
+    platform::installAudioOutput(platform::AudioOptions{"null"});
+    VXHeadlessOptions headless;
+    headless.gpxPath = location->gpxPath;
+    headless.maxSpeed = options.gpxSpeedMax;
+    headless.speed = location->gpxSpeed;
+    headless.quitAfter = options.quitAfter;
+    headless.server = options.server;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    auto demo = std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) /
+                platform::kDemoTrackResource;
+    return VXRunHeadlessRecording(headless, demo, std::cout, std::cerr, &g_quitSignal);
+  }
+  if (options.gpxSpeedMax) {
+    std::fprintf(stderr, "kestravon: --gpx-speed max needs --headless\n");
     return 2;
   }
   auto bluetooth = platform::parseBluetoothOptions(std::vector<std::string>(argv + 1, argv + argc));

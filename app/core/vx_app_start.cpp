@@ -1,0 +1,81 @@
+#include "app/core/vx_app_start.h"
+
+#include "app/core/vx_framework_manager.h"
+#include "platform/foundation/http_client.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/url.h"
+#include "src/database/classic/vx_classic_migration_handler.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/migration/vx_migration_handler.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
+#include "src/framework/core/vx_framework.h"
+#include "src/framework/logging/vx_logging_service.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/metrics/elevation/vx_elevation_tile_service.h"
+#include "src/metrics/vx_metrics_session_calculator.h"
+#include "src/metrics/weather/vx_weather_settings.h"
+
+namespace {
+
+std::string withoutTrailingSlash(std::string text) {
+  while (!text.empty() && text.back() == '/')
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+platform::Status VXApplyServerAddress(const std::string& base) {
+  auto url = platform::URL::parse(base);
+  if (!url || !platform::secureTransportAllows(*url))
+    return platform::Error("com.kestravon.app", 1,
+                           "--server needs an https address (plain http only on this machine), "
+                           "not \"" +
+                               base + "\"");
+  const std::string root = withoutTrailingSlash(base);
+  auto store = VXSettings::settings();
+  store->set(settings::enterpriseServer, root + "/webapps/services");
+  store->set(settings::kestravonWebsiteURLString, root + "/");
+  store->set(settings::elevationTileServiceBaseURL, root);
+  store->set(settings::weatherServiceBaseURL, root + "/weather");
+  return platform::Status::success();
+}
+
+platform::Status VXStartApp(const VXAppStartOptions& options) {
+  setDefaultSettings();
+  setServiceIdentifierDefaults();
+  if (!options.server.empty()) {
+    if (auto applied = VXApplyServerAddress(options.server); !applied)
+      return applied;
+  }
+  // The story module will bring its own remover; until then the data migration that drops the
+  // downloaded story catalogue still has to be able to run.
+  VXMigrationHandler::setStoryRunCatalogueRemover(
+      &VXMigrationHandler::removeDownloadedStoryRunCatalogue);
+  // The import of an old installation's sessions estimates calories and fluid loss with these.
+  VXMetricsSessionCalculator::install();
+  VXMigrationHandler::migrateNumberOfAppLaunchesSetting();
+
+  if (auto stack = VXFrameworkManager::setupDatabase(); !stack)
+    return stack;
+
+  auto migrations = VXMigrationHandler::create<VXMigrationHandler>();
+  if (migrations->migrationNeeded()) {
+    migrations->migrate();
+    platform::RunLoop::main().runUntil([&] { return migrations->isMigrationDone(); }, 60.0);
+  }
+  auto classic = VXClassicMigrationHandler::create();
+  if (classic && classic->shouldDoMigration() && !classic->migrateDatabase())
+    VXLoggingService::sharedService()->logWarningWithFormat(
+        "the import of the old installation's data did not finish; it is tried again at the "
+        "next start");
+  return platform::Status::success();
+}
+
+void VXStopApp() {
+  if (auto framework = VXFramework::sharedFramework(); framework && framework->isInitialized())
+    framework->shutdown();
+  platform::RunLoop::main().runUntilIdle();
+  VXDatabase::reset();
+}

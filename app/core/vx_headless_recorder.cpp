@@ -1,0 +1,311 @@
+#include "app/core/vx_headless_recorder.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <ostream>
+#include <thread>
+
+#include "app/core/vx_app_start.h"
+#include "app/core/vx_framework_manager.h"
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/property_list.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/location/gpx.h"
+#include "platform/location/location_gpx.h"
+#include "platform/location/location_manager.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/traces/vx_database_series_infos.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/core/vx_framework.h"
+#include "src/framework/core/vx_framework_state_storage.h"
+#include "src/framework/formatters/vx_measurement_formatters.h"
+#include "src/framework/formatters/vx_other_formatters.h"
+#include "src/framework/logging/vx_logging_service.h"
+#include "src/metrics/splits/vx_split_calculator.h"
+#include "src/metrics/splits/vx_split_calculator_model.h"
+#include "src/metrics/splits/vx_split_calculations.h"
+#include "src/metrics/splits/vx_split_calculator_module.h"
+#include "src/metrics/splits/vx_split_item.h"
+#include "src/session/vx_session_constants.h"
+#include "src/session/vx_session_module.h"
+#include "src/session/vx_session_start_parameters.h"
+#include "src/user/vx_user_module.h"
+
+namespace {
+
+constexpr double kSummarySplitMetres = 1000.0;
+
+// Keeps the replay position with the module states: the container saves every module when the
+// session saves (every 5 s), so the position always matches the stored session.
+class VXHeadlessRecorderModule : public VXFrameworkModule {
+  VX_MODULE(VXHeadlessRecorderModule)
+ public:
+  std::function<void(platform::Dictionary&)> onSave;
+  void saveState(platform::Dictionary& state) override {
+    if (onSave)
+      onSave(state);
+  }
+};
+
+struct ResumePoint {
+  std::uint64_t delivered = 0;  // fixes of the track already played
+  double time = 0;              // app time of the save
+};
+
+// The position saved with the module states; nullopt without one. A damaged file is left to
+// the container, which starts without states.
+std::optional<ResumePoint> readResumePoint(const std::string& statesPath) {
+  std::error_code ec;
+  if (!std::filesystem::exists(statesPath, ec))
+    return std::nullopt;
+  auto plist = platform::PropertyListSerialization::propertyListWithContentsOfFile(statesPath);
+  if (!plist || !plist->isDictionary()) {
+    VXLoggingService::sharedService()->logWarningWithFormat(
+        "ignoring the damaged module states %s", statesPath.c_str());
+    return std::nullopt;
+  }
+  const auto& entry = (*plist)[VXHeadlessRecorderModule::kClassName];
+  if (!entry.isDictionary())
+    return std::nullopt;
+  const auto& delivered = entry["delivered"];
+  const auto& time = entry["time"];
+  if (!delivered.isNumber() || !time.isNumber() || delivered.integerValue() < 0 ||
+      !std::isfinite(time.doubleValue())) {
+    VXLoggingService::sharedService()->logWarningWithFormat(
+        "ignoring a damaged replay position in %s", statesPath.c_str());
+    return std::nullopt;
+  }
+  return ResumePoint{static_cast<std::uint64_t>(delivered.integerValue()), time.doubleValue()};
+}
+
+bool homeWritable(std::string* why) {
+  const auto probe = std::filesystem::path(platform::documentsDirectory()) / ".write-check";
+  auto written = platform::writeFileAtomically(probe.string(), std::string_view("ok"));
+  if (!written) {
+    *why = written.error().localizedDescription();
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::remove(probe, ec);
+  return true;
+}
+
+std::string formatted(VXNumberFormatterBase& formatter, const platform::Value& value) {
+  return formatter.stringForObjectValue(value).value_or("-");
+}
+
+// The summary of the stored session, through the app's formatters.
+void printSummary(std::ostream& out,
+                  const VXDatabaseSession& session,
+                  const std::shared_ptr<VXSplitCalculatorModel>& splits) {
+  const platform::Locale locale("en_US");
+  VXDistanceFormatter distance(2, true, locale, true);
+  VXDurationFormatter duration(0, true, locale, false);
+  VXPaceFormatter pace(0, true, locale, true);
+  VXElevationFormatter elevation(0, true, locale, true);
+  VXCaloriesFormatter calories(0, true, locale, true);
+  const float metres = session.distance();
+  const std::int32_t seconds = session.duration() / 1000;
+  const double secondsPerMetre = metres > 0 ? seconds / static_cast<double>(metres) : 0.0;
+  auto info = const_cast<VXDatabaseSession&>(session).locationInfo();
+  out << "distance: " << formatted(distance, platform::Value(metres)) << "\n";
+  out << "duration: " << formatted(duration, platform::Value(seconds)) << "\n";
+  out << "pace: " << formatted(pace, platform::Value(secondsPerMetre)) << "\n";
+  out << "elevation gain: "
+      << formatted(elevation, platform::Value(info ? info->elevationGain() : 0.0f)) << "\n";
+  out << "calories: " << formatted(calories, platform::Value(session.calories())) << "\n";
+  if (!splits)
+    return;
+  int n = 0;
+  for (const auto& item : splits->splitItems) {
+    if (!item || item->splitDistance < kSummarySplitMetres - 0.5)
+      continue;
+    out << "split " << ++n << ": "
+        << formatted(duration, platform::Value(item->splitDuration / 1000)) << ", "
+        << formatted(pace, platform::Value(item->pace)) << "\n";
+  }
+}
+
+// The stored session's kilometre splits, whatever split the live screens use.
+std::shared_ptr<VXSplitCalculatorModel> kilometreSplits(
+    const std::shared_ptr<VXDatabaseSession>& session) {
+  auto calculator =
+      std::make_shared<VXSplitCalculator>(static_cast<float>(kSummarySplitMetres), VXSplitTypeDistance);
+  calculator->setEnableNotifications(false);
+  calculator->addCalculations({VXSplitCalculationClass::of<VXSpeedAndPaceSplitCalculation>()});
+  calculator->calculateSplitsForSession(session);
+  return calculator->model();
+}
+
+// The live calculator's model, whose completed splits are reported as they come.
+std::shared_ptr<VXSplitCalculatorModel> liveSplitModel() {
+  auto module = VXSplitCalculatorModule::sharedModule();
+  auto calculator = module ? module->calculator() : nullptr;
+  return calculator ? calculator->model() : nullptr;
+}
+
+}  // namespace
+
+int VXRunHeadlessRecording(const VXHeadlessOptions& options,
+                           const std::filesystem::path& demoTrack,
+                           std::ostream& out,
+                           std::ostream& err,
+                           const std::atomic<int>* quitSignal) {
+  // The track first: a file that cannot be replayed stores nothing.
+  const auto path = options.gpxPath.value_or(demoTrack);
+  auto track = platform::readGpxFile(path);
+  if (!track) {
+    err << "kestravon: " << track.error().localizedDescription() << "\n";
+    return kVXHeadlessExitBadInput;
+  }
+  if (!track->timed) {
+    err << "kestravon: " << path.string()
+        << ": the track has no times, so it cannot be recorded\n";
+    return kVXHeadlessExitBadInput;
+  }
+  if (track->points.size() < 2) {
+    err << "kestravon: " << path.string()
+        << ": the track has a single point, a recording needs at least two\n";
+    return kVXHeadlessExitBadInput;
+  }
+
+  platform::createAppFolders();
+  if (std::string why; !homeWritable(&why)) {
+    err << "kestravon: the app home " << platform::appHome() << " cannot be written: " << why
+        << "\n";
+    return kVXHeadlessExitFailure;
+  }
+  const std::string statesPath =
+      (std::filesystem::path(platform::documentsDirectory()) / VXFrameworkStateStorage::kStatesFileName).string();
+  auto resume = readResumePoint(statesPath);
+
+  // App time: virtual, so the replay runs as fast as asked with real-time results. It starts at
+  // the later of the real time and the last save, so a resumed session never goes back.
+  const double realNow = platform::SystemClock().now();
+  auto clock = std::make_shared<platform::VirtualClock>(
+      resume ? std::max(realNow, resume->time) : realNow);
+  platform::Clock::setCurrent(clock);
+
+  VXAppStartOptions start;
+  start.server = options.server;
+  if (auto started = VXStartApp(start); !started) {
+    err << "kestravon: " << started.error().localizedDescription() << "\n";
+    platform::Clock::setCurrent(nullptr);
+    return kVXHeadlessExitFailure;
+  }
+
+  // The replay, from the saved position when a killed run left a session open.
+  const std::uint64_t skipped =
+      resume ? std::min<std::uint64_t>(resume->delivered, track->points.size() - 1) : 0;
+  platform::GpxTrack rest = *track;
+  rest.points.erase(rest.points.begin(), rest.points.begin() + static_cast<long>(skipped));
+  platform::ReplayOptions replay;
+  replay.speed = 1.0;  // the app clock itself runs at the asked speed
+  auto source = std::make_shared<platform::GpxLocationSource>(rest, replay, path.string());
+  platform::LocationServices::shared().setSource(source);
+
+  auto recorder = std::make_shared<VXHeadlessRecorderModule>();
+  recorder->onSave = [source, skipped, clock](platform::Dictionary& state) {
+    state["delivered"] = platform::Value(static_cast<std::int64_t>(skipped + source->deliveredCount()));
+    state["time"] = platform::Value(clock->now());
+  };
+  VXFrameworkManager::sharedInstance()->setupFrameworkWithModuleClasses(
+      VXFrameworkManager::moduleClassesUsed(), {recorder});
+
+  auto users = VXUserModule::sharedModule();
+  auto sessions = VXSessionModule::sharedModule();
+  if (!users || !sessions) {
+    err << "kestravon: the session modules did not start\n";
+    VXStopApp();
+    platform::Clock::setCurrent(nullptr);
+    return kVXHeadlessExitFailure;
+  }
+  if (!users->currentUser())
+    users->loginAnonymously();
+
+  int completedSplits = 0;
+  auto splitToken = platform::NotificationCenter::defaultCenter().addObserver(
+      kSplitCalculatorNewSplitAvailable, nullptr, [&](const platform::Notification& n) {
+        auto item = notifications::userObject(n).asObjectOf<VXSplitItem>();
+        auto live = liveSplitModel();
+        if (!item || !live || n.object != live)
+          return;
+        const platform::Locale locale("en_US");
+        VXDistanceFormatter distance(2, true, locale, true);
+        VXDurationFormatter duration(0, true, locale, false);
+        out << "split " << ++completedSplits << " done at "
+            << formatted(distance, platform::Value(item->overallDistance)) << " after "
+            << formatted(duration, platform::Value(item->overallDuration / 1000)) << "\n";
+        out.flush();
+      });
+
+  if (sessions->currentState() == VXSessionModuleStateOldSessionStillActive) {
+    out << "resuming the session left open, from fix " << skipped << "\n";
+    sessions->resumeOldSessionAddPauseAsDuration(false);
+  } else {
+    auto parameters = std::make_shared<VXSessionStartParameters>();
+    parameters->setSportType(1);
+    parameters->setCountdownDuration(0);
+    sessions->startSessionWithParameters(parameters);
+  }
+  out.flush();
+
+  // Whenever the main loop is idle the clock jumps to the next deadline; at a numeric speed it
+  // first waits the real time that deadline is away.
+  auto& loop = platform::RunLoop::main();
+  const double startedAt = clock->monotonic();
+  const auto realStart = std::chrono::steady_clock::now();
+  while (true) {
+    loop.runUntilIdle();
+    if (source->finished() || (quitSignal && quitSignal->load() != 0))
+      break;
+    if (options.quitAfter >= 0 && clock->monotonic() - startedAt >= options.quitAfter)
+      break;
+    double next = clock->nextDeadline();
+    if (!std::isfinite(next))
+      break;
+    if (options.quitAfter >= 0)
+      next = std::min(next, startedAt + options.quitAfter);
+    if (!options.maxSpeed) {
+      const double realDue = (next - startedAt) / options.speed;
+      const auto due = realStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(realDue));
+      while (std::chrono::steady_clock::now() < due) {
+        if (quitSignal && quitSignal->load() != 0)
+          break;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(due - std::chrono::steady_clock::now(),
+                                                          std::chrono::milliseconds(100)));
+      }
+      if (quitSignal && quitSignal->load() != 0)
+        break;
+    }
+    clock->advance(std::max(0.0, next - clock->monotonic()));
+  }
+
+  auto session = sessions->currentSession();
+  sessions->stopSession();
+  loop.runUntilIdle();
+  auto splits = session ? kilometreSplits(session) : nullptr;
+  splitToken.reset();
+  recorder->onSave = nullptr;
+
+  int status = kVXHeadlessExitOK;
+  if (session) {
+    printSummary(out, *session, splits);
+  } else {
+    err << "kestravon: no session was recorded\n";
+    status = kVXHeadlessExitFailure;
+  }
+  out.flush();
+  VXStopApp();
+  platform::LocationServices::shared().reset();
+  platform::Clock::setCurrent(nullptr);
+  return status;
+}

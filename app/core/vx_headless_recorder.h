@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+// What `kestravon --headless` records.
+struct VXHeadlessOptions {
+  std::optional<std::filesystem::path> gpxPath;  // nullopt: the demo track
+  bool maxSpeed = false;                         // --gpx-speed max
+  double speed = 1.0;                            // --gpx-speed N
+  double quitAfter = -1;                         // app seconds; < 0: at the track's end
+  std::string server;                            // --server URL, empty: the settings' addresses
+};
+
+// Exit codes of a headless run.
+inline constexpr int kVXHeadlessExitOK = 0;
+inline constexpr int kVXHeadlessExitFailure = 1;   // the app home or the store failed
+inline constexpr int kVXHeadlessExitBadInput = 2;  // a GPX that cannot be replayed
+
+
+// Starts the app without a window, records one session from the track and prints progress and
+// the summary to out, errors to err. A session left open by a killed run is resumed and the
+// replay goes on from where it was saved. quitSignal, when set non-zero (SIGTERM), stops the
+// session as the track's end would. The app home must be set before.
+int VXRunHeadlessRecording(const VXHeadlessOptions& options,
+                           const std::filesystem::path& demoTrack,
+                           std::ostream& out,
+                           std::ostream& err,
+                           const std::atomic<int>* quitSignal = nullptr);
