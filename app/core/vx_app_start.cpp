@@ -77,5 +77,6 @@ void VXStopApp() {
   if (auto framework = VXFramework::sharedFramework(); framework && framework->isInitialized())
     framework->shutdown();
   platform::RunLoop::main().runUntilIdle();
-  VXDatabase::reset();
+  // Closes the stores; reset() would delete them.
+  VXDatabase::cleanUp();
 }

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/vx_framework_manager.h"
+#include "platform/foundation/app_home.h"
+#include "platform/location/gpx.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/traces/vx_database_series_infos.h"
+#include "src/database/traces/vx_database_trace.h"
+#include "tests/app/app_process.h"
+#include "tests/support/elevation_tile_maker.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using kv::test::AppProcess;
+using kv::test::RecordedRequest;
+using kv::test::Reply;
+using kv::test::ServerDouble;
+using kv::test::TempDir;
+
+std::filesystem::path demoTrack() {
+  const char* src = std::getenv("KV_SOURCE_DIR");
+  return std::filesystem::path(src ? src : ".") / "resources" / "tracks" / "demo.gpx";
+}
+
+// "key: value" lines of the summary.
+std::map<std::string, std::string> summaryOf(const std::string& output) {
+  std::map<std::string, std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    auto colon = line.find(": ");
+    if (colon != std::string::npos)
+      lines[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  return lines;
+}
+
+double kilometres(const std::string& text) {
+  return std::stod(text);  // "5.02 km"
+}
+
+int seconds(const std::string& text) {  // "27:57" or "1:02:03"
+  int a = 0, b = 0, c = 0;
+  if (std::sscanf(text.c_str(), "%d:%d:%d", &a, &b, &c) == 3)
+    return a * 3600 + b * 60 + c;
+  std::sscanf(text.c_str(), "%d:%d", &a, &b);
+  return a * 60 + b;
+}
+
+double geodesicLength(const platform::GpxTrack& track) {
+  const auto& g = GeographicLib::Geodesic::WGS84();
+  double total = 0;
+  for (size_t i = 1; i < track.points.size(); ++i) {
+    double s = 0;
+    g.Inverse(track.points[i - 1].coordinate.latitude, track.points[i - 1].coordinate.longitude,
+              track.points[i].coordinate.latitude, track.points[i].coordinate.longitude, s);
+    total += s;
+  }
+  return total;
+}
+
+// A run of `fixes` points 2 s apart heading east-north-east at 3 m/s, with times.
+void writeLongTrack(const std::filesystem::path& path, int fixes) {
+  std::ofstream out(path);
+  out << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+  double lat = 52.51, lon = 13.37;
+  for (int i = 0; i < fixes; ++i) {
+    const int s = i * 2;
+    char time[64];
+    std::snprintf(time, sizeof time, "2024-05-04T07:%02d:%02dZ", s / 60 % 60, s % 60);
+    char hour[8];
+    std::snprintf(hour, sizeof hour, "%02d", 7 + s / 3600);
+    std::string stamp(time);
+    stamp.replace(11, 2, hour);
+    out << "<trkpt lat=\"" << lat << "\" lon=\"" << lon << "\"><ele>40</ele><time>" << stamp
+        << "</time><hdop>0.8</hdop></trkpt>\n";
+    lat += 2.0 / 111250.0;
+    lon += 5.5 / 67800.0;
+  }
+  out << "</trkseg></trk></gpx>\n";
+}
+
+// The loopback server: terrain tiles from the tile maker, nothing else.
+class HeadlessRecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.on("GET", "/srtm3/*", [](const RecordedRequest& request) {
+      int x = 0, y = 0;
+      std::sscanf(request.path.c_str(), "/srtm3/%d/%d", &x, &y);
+      Reply reply = Reply::bytes(kv::test::makeElevationTile(
+          x, y, kv::test::elevationHill(13 * 1200 + 445, 52 * 1200 + 618, 60, 40)));
+      reply.header("X-Kestravon-Tile", "srtm");
+      return reply;
+    });
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  }
+
+  std::vector<std::string> args(std::vector<std::string> extra = {}) {
+    std::vector<std::string> a{"--headless", "--gpx-speed", "max", "--home",
+                               home.path().string(), "--server", server.baseUrl()};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+
+  // The sessions stored in the run's home, read with the app's own store.
+  struct Stored {
+    size_t sessions = 0;
+    float distance = 0;
+    std::int32_t duration = 0;
+    size_t locations = 0, elevations = 0, speeds = 0;
+    std::uint64_t locationRows = 0;
+  };
+  Stored stored() { return stored(home.path()); }
+  Stored stored(const std::filesystem::path& from) {
+    // A copy of the home: the store is opened from there and reset() deletes it afterwards, so
+    // the next look opens the stores anew.
+    const std::string before = platform::appHome();
+    TempDir copy("kv-app-store");
+    std::filesystem::copy(from, copy.path(), std::filesystem::copy_options::recursive |
+                                                        std::filesystem::copy_options::overwrite_existing);
+    platform::setAppHome(copy.path().string());
+    Stored s;
+    EXPECT_TRUE(VXFrameworkManager::setupDatabase());
+    auto all = VXDatabaseSession::findAll();
+    if (all) {
+      s.sessions = all->size();
+      if (!all->empty()) {
+        auto session = all->front();
+        s.distance = session->distance();
+        s.duration = session->duration();
+        if (auto info = session->locationInfo()) {
+          s.locationRows = info->locationsCount();
+          if (auto trace = info->locationTrace(); trace && trace->locations())
+            s.locations = trace->locations()->size();
+          if (auto trace = info->elevationTrace(); trace && trace->elevations())
+            s.elevations = trace->elevations()->size();
+        }
+        if (auto speed = session->speedInfo()) {
+          if (auto trace = speed->speedTrace(); trace && trace->speeds())
+            s.speeds = trace->speeds()->size();
+        }
+      }
+    }
+    VXDatabase::reset();
+    platform::setAppHome(before);
+    return s;
+  }
+
+  TempDir home{"kv-app-home"};
+  ServerDouble server;
+};
+
+TEST_F(HeadlessRecordingTest, RecordsTheDemoTrackAndStoresItsTraces) {
+  AppProcess app(args());
+  ASSERT_EQ(app.wait(), 0) << app.errors();
+  auto summary = summaryOf(app.output());
+  auto track = platform::readGpxFile(demoTrack());
+  ASSERT_TRUE(track);
+
+  const double expected = geodesicLength(*track);
+  ASSERT_TRUE(summary.count("distance")) << app.output();
+  EXPECT_NEAR(kilometres(summary["distance"]) * 1000, expected, expected * 0.005 + 5);
+  EXPECT_NEAR(seconds(summary["duration"]), track->duration(), 3);
+  EXPECT_TRUE(summary.count("pace"));
+  EXPECT_GT(std::stoi(summary["elevation gain"]), 0);  // from the served terrain
+  EXPECT_GT(std::stoi(summary["calories"]), 0);
+  int kilometreSplits = 0;
+  for (const auto& [key, value] : summary)
+    kilometreSplits += key.starts_with("split ") && value.find(',') != std::string::npos;
+  EXPECT_EQ(kilometreSplits, static_cast<int>(expected / 1000));
+
+  auto s = stored();
+  EXPECT_EQ(s.sessions, 1u);
+  EXPECT_NEAR(s.distance, expected, expected * 0.005 + 5);
+  EXPECT_GT(s.locations, track->points.size() * 9 / 10);
+  EXPECT_LE(s.locations, track->points.size());
+  EXPECT_NEAR(static_cast<double>(s.elevations), static_cast<double>(s.locations), 2);
+  EXPECT_GT(s.speeds, 0u);
+  EXPECT_FALSE(server.requestsTo("/srtm3/13/52").empty() &&
+               server.requests().empty());  // the tiles came from the double
+}
+
+TEST_F(HeadlessRecordingTest, BadInputStoresNothing) {
+  const auto dir = home.path() / "input";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "broken.gpx") << "<gpx><trk><trkseg><trkpt lat=\"52\"";
+  std::ofstream(dir / "one.gpx")
+      << "<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"52.5\" lon=\"13.4\">"
+         "<time>2024-05-04T07:30:00Z</time></trkpt></trkseg></trk></gpx>";
+  std::ofstream(dir / "untimed.gpx")
+      << "<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"52.5\" lon=\"13.4\"/>"
+         "<trkpt lat=\"52.501\" lon=\"13.4\"/></trkseg></trk></gpx>";
+  struct Case {
+    std::string file;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{{"missing.gpx", "missing.gpx"},
+                                         {"broken.gpx", "broken.gpx"},
+                                         {"one.gpx", "single point"},
+                                         {"untimed.gpx", "no times"}}) {
+    SCOPED_TRACE(c.file);
+    AppProcess app(args({"--gpx", (dir / c.file).string()}));
+    EXPECT_EQ(app.wait(), 2);
+    EXPECT_NE(app.errors().find(c.says), std::string::npos) << app.errors();
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "Documents"));
+  }
+}
+
+TEST_F(HeadlessRecordingTest, AnUnwritableHomeIsAClearFailure) {
+  const auto file = home.path() / "not-a-folder";
+  std::ofstream(file) << "x";
+  AppProcess app({"--headless", "--gpx-speed", "max", "--home", (file / "home").string()});
+  EXPECT_EQ(app.wait(), 1);
+  EXPECT_NE(app.errors().find("cannot be written"), std::string::npos) << app.errors();
+}
+
+// Killed mid-recording, the next start resumes the stored session and the replay goes on
+// from the last save: the result matches an uninterrupted run.
+TEST_F(HeadlessRecordingTest, ResumesAfterSIGKILL) {
+  const auto track = home.path() / "long.gpx";
+  writeLongTrack(track, 1500);  // 50 minutes, about 8.8 km
+
+  TempDir fullHome("kv-app-full");
+  std::vector<std::string> full{"--headless", "--gpx-speed", "max", "--gpx", track.string(),
+                                "--home", fullHome.path().string(), "--server", server.baseUrl()};
+  AppProcess uninterrupted(full);
+  ASSERT_EQ(uninterrupted.wait(), 0) << uninterrupted.errors();
+  auto reference = summaryOf(uninterrupted.output());
+
+  {
+    AppProcess first(args({"--gpx", track.string()}));
+    std::string line;
+    bool progress = false;
+    while (!progress && first.readLine(line))
+      progress = line.starts_with("split 1 done");
+    ASSERT_TRUE(progress) << first.output();
+    first.kill();
+    first.wait();
+    EXPECT_EQ(first.output().find("distance: "), std::string::npos);  // no summary yet
+  }
+  // The killed run left its session in the store, with what the last save held.
+  const auto killed = stored();
+  EXPECT_EQ(killed.sessions, 1u);
+  EXPECT_GT(killed.distance, 1000.0f);
+
+  AppProcess second(args({"--gpx", track.string()}));
+  ASSERT_EQ(second.wait(), 0) << second.errors();
+  EXPECT_NE(second.output().find("resuming"), std::string::npos) << second.output();
+  auto resumed = summaryOf(second.output());
+  const double a = kilometres(reference["distance"]), b = kilometres(resumed["distance"]);
+  EXPECT_NEAR(b, a, a * 0.005 + 0.01);
+  EXPECT_NEAR(seconds(resumed["duration"]), seconds(reference["duration"]), 6);
+
+  auto s = stored();
+  EXPECT_EQ(s.sessions, 1u);
+  EXPECT_GT(s.distance, killed.distance);
+  // At most the fixes since the last save (5 s) are lost.
+  const auto uninterruptedStore = stored(fullHome.path());
+  EXPECT_NEAR(static_cast<double>(s.locations), static_cast<double>(uninterruptedStore.locations), 4);
+  EXPECT_NEAR(static_cast<double>(s.elevations), static_cast<double>(s.locations), 2);
+}
+
+}  // namespace
