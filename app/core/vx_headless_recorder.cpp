@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <ostream>
@@ -150,6 +151,25 @@ std::shared_ptr<VXSplitCalculatorModel> liveSplitModel() {
   return calculator ? calculator->model() : nullptr;
 }
 
+// Wall and process CPU time since construction.
+class PhaseTimer {
+ public:
+  PhaseTimer() { reset(); }
+  void reset() {
+    wall_ = std::chrono::steady_clock::now();
+    cpu_ = std::clock();
+  }
+  void take(double& wall, double& cpu) {
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
+    cpu = static_cast<double>(std::clock() - cpu_) / CLOCKS_PER_SEC;
+    reset();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_;
+  std::clock_t cpu_;
+};
+
 }  // namespace
 
 int VXRunHeadlessRecording(const VXHeadlessOptions& options,
@@ -157,6 +177,9 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
                            std::ostream& out,
                            std::ostream& err,
                            const std::atomic<int>* quitSignal) {
+  PhaseTimer phase;
+  VXHeadlessTimings ignored;
+  VXHeadlessTimings& timings = options.timings ? *options.timings : ignored;
   // The track first: a file that cannot be replayed stores nothing.
   const auto path = options.gpxPath.value_or(demoTrack);
   auto track = platform::readGpxFile(path);
@@ -255,6 +278,7 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
     sessions->startSessionWithParameters(parameters);
   }
   out.flush();
+  phase.take(timings.startupWall, timings.startupCpu);
 
   // Whenever the main loop is idle the clock jumps to the next deadline; at a numeric speed it
   // first waits the real time that deadline is away.
@@ -289,9 +313,12 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
     clock->advance(std::max(0.0, next - clock->monotonic()));
   }
 
+  timings.fixes = source->deliveredCount();
+  phase.take(timings.replayWall, timings.replayCpu);
   auto session = sessions->currentSession();
   sessions->stopSession();
   loop.runUntilIdle();
+  phase.take(timings.stopWall, timings.stopCpu);
   auto splits = session ? kilometreSplits(session) : nullptr;
   splitToken.reset();
   recorder->onSave = nullptr;

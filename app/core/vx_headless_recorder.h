@@ -1,10 +1,19 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
+
+// Where a headless run spent its time (benchmarks): wall and process CPU seconds per phase.
+struct VXHeadlessTimings {
+  double startupWall = 0, startupCpu = 0;  // process start-up through the modules' start
+  double replayWall = 0, replayCpu = 0;    // the session from its start to the track's end
+  double stopWall = 0, stopCpu = 0;        // the stop: rows into trace files, states saved
+  std::uint64_t fixes = 0;                 // fixes the replay delivered
+};
 
 // What `kestravon --headless` records.
 struct VXHeadlessOptions {
@@ -13,6 +22,7 @@ struct VXHeadlessOptions {
   double speed = 1.0;                            // --gpx-speed N
   double quitAfter = -1;                         // app seconds; < 0: at the track's end
   std::string server;                            // --server URL, empty: the settings' addresses
+  VXHeadlessTimings* timings = nullptr;          // filled when given
 };
 
 // Exit codes of a headless run.
