@@ -2,6 +2,7 @@
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/user_defaults.h"
+#include "src/analytics/buckets/vx_localytics_helper.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/framework/reachability/vx_reachability.h"
 #include "src/framework/settings/vx_settings.h"
@@ -36,16 +37,6 @@ constexpr TableRow kScreenClassTable[] = {
 std::map<std::string, VXLocalyticsHandler::HandlerFactory>& factories() {
   static std::map<std::string, VXLocalyticsHandler::HandlerFactory> map;
   return map;
-}
-
-std::optional<std::string> loginTypeName(const std::string& loginKey) {
-  if (loginKey == "facebook")
-    return "Facebook";
-  if (loginKey == "kestravon")
-    return "Email";
-  if (loginKey == "rudovo")
-    return "Rudovo";
-  return std::nullopt;
 }
 
 std::string reachabilityLabel() {
@@ -170,7 +161,7 @@ void VXLocalyticsHandler::loginRegisterWithLoginType(const std::string& type,
                                                      bool successful,
                                                      const std::string& failureReason) {
   platform::Value attributes = platform::Value::dictionary({
-      {"Was Successful", successful ? "Yes" : "No"},
+      {"Was Successful", VXLocalyticsHelper::yesNoString(successful)},
       {"Reason for Login Failed", successful ? std::string("Sign-In Successful") : failureReason},
       {"Internet Connection", reachabilityLabel()},
   });
@@ -223,7 +214,7 @@ void VXLocalyticsHandler::loginResult(const platform::Notification& note,
     return;
   // A login key without a label leaves "Type of Sign-in" out.
   std::string type;
-  if (auto label = loginTypeName(key.stringValue()))
+  if (auto label = VXLocalyticsHelper::loginTypeNameForLoginKey(key.stringValue()))
     type = registration ? "Register via " + *label : *label;
   if (success) {
     loginRegisterWithLoginType(type, true, "");
