@@ -162,6 +162,8 @@ struct Context::Impl {
   }
 
   // A8 coverage of `shape` over the device box, times the mask clip and alpha.
+  // The surface's device offset already puts it at the box: use it as a source or
+  // mask at 0, 0 (adding the box origin again would shift it).
   cairo_surface_t* coverage(const IntRect& box, const DrawFn& shape, bool applyMaskAndAlpha) {
     cairo_surface_t* a8 =
         cairo_image_surface_create(CAIRO_FORMAT_A8, box.x1 - box.x0, box.y1 - box.y0);
@@ -175,7 +177,7 @@ struct Context::Impl {
       cairo_identity_matrix(c);
       cairo_set_operator(c, CAIRO_OPERATOR_DEST_IN);
       if (gs.mask) {
-        cairo_set_source_surface(c, gs.mask->a8, gs.mask->x, gs.mask->y);
+        cairo_set_source_surface(c, gs.mask->a8, 0, 0);
         cairo_paint(c);
       }
       if (gs.alpha < 1) {
@@ -226,7 +228,7 @@ struct Context::Impl {
       cairo_set_operator(cr, op);
       source(cr);
       cairo_identity_matrix(cr);
-      cairo_mask_surface(cr, cov, box.x0, box.y0);
+      cairo_mask_surface(cr, cov, 0, 0);
     } else {
       // The operator changes pixels outside the shape too; work on a copy of the box
       // and take only the covered part back.
@@ -243,9 +245,9 @@ struct Context::Impl {
       cairo_paint(rc);
       cairo_destroy(rc);
       cairo_identity_matrix(cr);
-      cairo_set_source_surface(cr, result, box.x0, box.y0);
+      cairo_set_source_surface(cr, result, 0, 0);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_mask_surface(cr, cov, box.x0, box.y0);
+      cairo_mask_surface(cr, cov, 0, 0);
       cairo_surface_destroy(result);
     }
     cairo_surface_destroy(cov);
@@ -336,7 +338,7 @@ struct Context::Impl {
       if (gs.mask) {
         cairo_t* c = cairo_create(mask->a8);
         cairo_set_operator(c, CAIRO_OPERATOR_DEST_IN);
-        cairo_set_source_surface(c, gs.mask->a8, gs.mask->x, gs.mask->y);
+        cairo_set_source_surface(c, gs.mask->a8, 0, 0);
         cairo_paint(c);
         cairo_destroy(c);
       }

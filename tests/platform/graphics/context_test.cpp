@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_context.h"
@@ -301,6 +306,134 @@ TEST(ContextTest, StrokedOutlineClipsAGradientSegment) {
   direct->fill(line.strokedOutline(style));
   EXPECT_EQ(direct->bitmap().pixel(5, 2), kRed);
   EXPECT_EQ(direct->bitmap().pixel(5, 4), 0u);
+}
+
+// A line of a few points stroked with its settings, under a transform of user space.
+struct StrokeCase {
+  const char* name;
+  std::vector<Point> points;
+  double width;
+  LineCap cap;
+  LineJoin join;
+  AffineTransform ctm;
+};
+
+const StrokeCase kStrokeCases[] = {
+    {"straight", {{6, 6}, {26, 18}}, 3, LineCap::Butt, LineJoin::Bevel, {}},
+    {"bent", {{4, 4}, {16, 20}, {28, 6}}, 3, LineCap::Round, LineJoin::Round, {}},
+    // A map tile: translated and scaled, the line partly outside.
+    {"tile",
+     {{20, 20}, {30, 29}, {40, 23}, {44, 8}},
+     1.5,
+     LineCap::Round,
+     LineJoin::Round,
+     AffineTransform{1.5, 0, 0, 1.5, -27, -25}},
+};
+
+std::shared_ptr<Context> strokeCaseContext(const StrokeCase& c) {
+  auto ctx = imageContext(32, 24, 2);
+  ctx->concatCTM(c.ctm);
+  ctx->setLineWidth(c.width);
+  ctx->setLineCap(c.cap);
+  ctx->setLineJoin(c.join);
+  ctx->addLines(c.points);
+  return ctx;
+}
+
+TEST(ContextTest, GradientThroughAStrokeOutlineClipCoversExactlyTheStroke) {
+  for (const auto& c : kStrokeCases) {
+    SCOPED_TRACE(c.name);
+    auto clipped = strokeCaseContext(c);
+    clipped->replacePathWithStrokedPath();
+    clipped->clip();
+    clipped->drawLinearGradient({{Color::redColor(), Color::blueColor()}, {}}, c.points.front(),
+                                c.points.back(),
+                                kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
+    auto stroked = strokeCaseContext(c);
+    stroked->strokePath();
+
+    // Same coverage as the stroke itself, pixel for pixel.
+    int covered = 0, differing = 0;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        int want = stroked->bitmap().pixel(x, y) >> 24;
+        int got = clipped->bitmap().pixel(x, y) >> 24;
+        covered += want == 0xff;
+        if (std::abs(got - want) > 2 && ++differing <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": alpha " << got << " vs " << want;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(covered, 100);
+
+    // The gradient runs along user space: red at the start, blue at the end (a
+    // point in from each, so that a butt end samples inside).
+    AffineTransform m = clipped->getCTM();
+    auto inward = [](Point p, Point toward) {
+      double len = std::hypot(toward.x - p.x, toward.y - p.y);
+      return Point{p.x + (toward.x - p.x) / len, p.y + (toward.y - p.y) / len};
+    };
+    const auto& pts = c.points;
+    for (auto [pt, color] : {std::pair{inward(pts[0], pts[1]), kRed},
+                             std::pair{inward(pts.back(), pts[pts.size() - 2]), kBlue}}) {
+      Point d = m.apply(pt);
+      int x = static_cast<int>(d.x), y = static_cast<int>(d.y);
+      if (x >= 0 && x < 64 && y >= 0 && y < 48) {
+        EXPECT_TRUE(pixelNear(clipped->bitmap().pixel(x, y), color, 40)) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ContextTest, GradientWithoutExtensionPaintsTheStrokeBetweenItsEnds) {
+  // A round-capped track segment in a map tile; the gradient spans its ends.
+  const StrokeCase& c = kStrokeCases[2];
+  auto ctx = strokeCaseContext(c);
+  ctx->replacePathWithStrokedPath();
+  ctx->clip();
+  ctx->drawLinearGradient({{Color::greenColor(), Color::greenColor()}, {}}, {20, 0}, {44, 0}, 0);
+  AffineTransform m = ctx->getCTM();
+  Point mid = m.apply(Point{30, 29});  // the bend, well inside the stroke
+  EXPECT_EQ(hex(ctx->bitmap().pixel(int(mid.x), int(mid.y))), hex(kGreen));
+  Point off = m.apply(Point{30, 25});  // beside the line
+  EXPECT_EQ(ctx->bitmap().pixel(int(off.x), int(off.y)), 0u);
+  // Before the start the gradient does not paint, even inside the round cap.
+  Point cap = m.apply(Point{19.5, 19.8});
+  EXPECT_EQ(ctx->bitmap().pixel(int(cap.x), int(cap.y)), 0u);
+}
+
+TEST(ContextTest, SoftClipsAndUnboundedModesLandWhereTheirShapesAre) {
+  // Two stroke outlines as clips away from the origin: only their crossing paints.
+  auto ctx = imageContext(20, 20);
+  ctx->setLineWidth(2);
+  ctx->moveToPoint({4, 12});
+  ctx->addLineToPoint({18, 12});
+  ctx->replacePathWithStrokedPath();
+  ctx->clip();
+  ctx->moveToPoint({12, 6});
+  ctx->addLineToPoint({12, 18});
+  ctx->replacePathWithStrokedPath();
+  ctx->clip();
+  ctx->fillRect(Rect(0, 0, 20, 20));
+  int painted = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      painted += ctx->bitmap().pixel(x, y) != 0;
+  EXPECT_EQ(painted, 4);
+  for (int y : {11, 12})
+    for (int x : {11, 12})
+      EXPECT_EQ(hex(ctx->bitmap().pixel(x, y)), hex(0xff000000)) << x << "," << y;
+
+  // A mode that changes pixels outside its shape still only touches the rectangle.
+  auto tint = imageContext(10, 10);
+  tint->fillRect(Rect(0, 0, 10, 10));
+  tint->setBlendMode(BlendMode::SourceIn);
+  tint->setFillColor(Color::redColor());
+  tint->fillRect(Rect(5, 6, 2, 2));
+  EXPECT_EQ(hex(tint->bitmap().pixel(5, 6)), hex(kRed));
+  EXPECT_EQ(hex(tint->bitmap().pixel(6, 7)), hex(kRed));
+  EXPECT_EQ(hex(tint->bitmap().pixel(7, 8)), hex(0xff000000));
+  EXPECT_EQ(hex(tint->bitmap().pixel(4, 5)), hex(0xff000000));
 }
 
 TEST(ContextTest, ArcsAndRoundedRects) {
