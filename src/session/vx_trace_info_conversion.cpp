@@ -38,7 +38,7 @@ void fillFromTrace(VXNetworkTraceData& out,
   if (current)
     out.traceCount = clampedCount(current->traceCount());
   if (data && !data->empty())
-    out.traceData = *data;
+    out.traceData = std::move(*data);
 }
 
 void fillFromRange(VXNetworkTraceData& out,

@@ -8,25 +8,38 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 }
 
 std::string base64EncodingWithLineLength(const platform::Data& data, std::uint32_t lineLength) {
-  std::string out;
   const size_t groups = (data.size() + 2) / 3;
-  out.reserve(groups * 4 + (lineLength ? groups * 4 / lineLength + 1 : 0));
-  size_t lineCount = 0;
-  for (size_t i = 0; i < data.size(); i += 3) {
-    const size_t have = std::min<size_t>(3, data.size() - i);
-    const std::uint32_t b0 = data[i];
-    const std::uint32_t b1 = have > 1 ? data[i + 1] : 0;
-    const std::uint32_t b2 = have > 2 ? data[i + 2] : 0;
-    const std::uint32_t triple = (b0 << 16) | (b1 << 8) | b2;
-    out += kAlphabet[(triple >> 18) & 0x3f];
-    out += kAlphabet[(triple >> 12) & 0x3f];
-    out += have > 1 ? kAlphabet[(triple >> 6) & 0x3f] : '=';
-    out += have > 2 ? kAlphabet[triple & 0x3f] : '=';
-    lineCount += 4;
-    if (lineLength > 0 && lineCount >= lineLength) {
-      out += '\n';
-      lineCount = 0;
+  // A line holds lineLength rounded up to whole groups.
+  const size_t groupsPerLine = lineLength ? (lineLength + 3) / 4 : 0;
+  const size_t lineFeeds = groupsPerLine ? groups / groupsPerLine : 0;
+  std::string out(groups * 4 + lineFeeds, '\0');
+  char* o = out.data();
+  const std::uint8_t* in = data.data();
+  const size_t whole = data.size() / 3;
+  size_t inLine = 0;
+  for (size_t g = 0; g < whole; ++g, in += 3) {
+    const std::uint32_t triple = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    o[0] = kAlphabet[(triple >> 18) & 0x3f];
+    o[1] = kAlphabet[(triple >> 12) & 0x3f];
+    o[2] = kAlphabet[(triple >> 6) & 0x3f];
+    o[3] = kAlphabet[triple & 0x3f];
+    o += 4;
+    if (groupsPerLine && ++inLine == groupsPerLine) {
+      *o++ = '\n';
+      inLine = 0;
     }
+  }
+  if (const size_t rest = data.size() - whole * 3; rest > 0) {
+    const std::uint32_t b0 = in[0];
+    const std::uint32_t b1 = rest > 1 ? in[1] : 0;
+    const std::uint32_t triple = (b0 << 16) | (b1 << 8);
+    o[0] = kAlphabet[(triple >> 18) & 0x3f];
+    o[1] = kAlphabet[(triple >> 12) & 0x3f];
+    o[2] = rest > 1 ? kAlphabet[(triple >> 6) & 0x3f] : '=';
+    o[3] = '=';
+    o += 4;
+    if (groupsPerLine && ++inLine == groupsPerLine)
+      *o++ = '\n';
   }
   return out;
 }

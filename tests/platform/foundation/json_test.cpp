@@ -86,6 +86,64 @@ TEST(JSON, CompactUtf8Output) {
   EXPECT_NE(pretty->find('\n'), std::string::npos);
 }
 
+TEST(JSON, NumbersAndEscapesKeepTheirWrittenForm) {
+  // The forms servers and stored files have always received.
+  struct Case {
+    Value value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.1, "[0.1]"},
+      {1.0, "[1.0]"},
+      {-0.0, "[-0.0]"},
+      {100.0, "[100.0]"},
+      {1e14, "[100000000000000.0]"},
+      {1e15, "[1e+15]"},
+      {1e20, "[1e+20]"},
+      {1e-5, "[1e-05]"},
+      {0.0001, "[0.0001]"},
+      {-2.5e-7, "[-2.5e-07]"},
+      {5e-324, "[5e-324]"},
+      {1.7976931348623157e308, "[1.7976931348623157e+308]"},
+      {std::numeric_limits<std::int64_t>::min(), "[-9223372036854775808]"},
+      {std::numeric_limits<std::uint64_t>::max(), "[18446744073709551615]"},
+      {"a\x01\x1f\x7f\"\\/\b\f\n\r\t", "[\"a\\u0001\\u001f\x7f\\\"\\\\/\\b\\f\\n\\r\\t\"]"},
+      {Value::dictionary({{"\n", Value::array({})}, {"a", Value::dictionary({})}}),
+       "[{\"\\n\":[],\"a\":{}}]"},
+  };
+  for (const auto& c : cases) {
+    auto text = JSONSerialization::dataWithJSONObject(Value::array({c.value}));
+    ASSERT_TRUE(text.ok()) << c.text;
+    EXPECT_EQ(*text, c.text);
+    auto back = JSONSerialization::JSONObjectWithData(*text);
+    ASSERT_TRUE(back.ok()) << c.text;
+    EXPECT_EQ((*back)[0], c.value) << c.text;
+  }
+}
+
+TEST(JSON, ReadsEscapesSurrogatesAndEdgeForms) {
+  struct Case {
+    std::string text;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"[\"\\ud83d\\ude00\\u0000\\/\\u00e9\"]", Value::array({std::string("😀\0/é", 8)})},
+      {"\xEF\xBB\xBF[1]", Value::array({1})},
+      {" \t\r\n{\"a\" : 1 , \"a\":2}\n", Value::dictionary({{"a", 2}})},
+      {"[-0, -0.0, 1E+2, 1e-400]", Value::array({0, -0.0, 100.0, 0.0})},
+  };
+  for (const auto& c : cases) {
+    auto v = JSONSerialization::JSONObjectWithData(c.text);
+    ASSERT_TRUE(v.ok()) << c.text << ": " << v.error().localizedDescription();
+    EXPECT_EQ(*v, c.expected) << c.text;
+  }
+  for (const char* bad :
+       {"[\"\\ud83d\"]", "[\"\\ude00\"]", "[\"\\x\"]", "[01]", "[1.]", "[.5]", "[-]", "[1e]",
+        "[\"\x01\"]", "[\"\xed\xa0\x80\"]", "[1e400]", "[nul]", "{\"a\"}", "{1:2}"}) {
+    EXPECT_FALSE(JSONSerialization::JSONObjectWithData(std::string_view(bad)).ok()) << bad;
+  }
+}
+
 TEST(JSON, MalformedInputGivesAnErrorWithItsPosition) {
   struct Case {
     const char* text;
