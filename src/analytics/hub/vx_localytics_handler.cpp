@@ -60,6 +60,7 @@ std::shared_ptr<VXLocalyticsHandler> VXLocalyticsHandler::sharedHandler() {
 
 std::shared_ptr<VXLocalyticsHandler> VXLocalyticsHandler::create() {
   auto hub = std::make_shared<VXLocalyticsHandler>();
+  hub->externalLinkEventHandler_ = VXLocalyticsExternalLinkEventHandler::create();
   hub->observe();
   return hub;
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 #include "src/analytics/hub/vx_localytics_events_handler_protocol.h"
+#include "src/analytics/hub/vx_localytics_external_link_event_handler.h"
 #include "src/framework/settings/vx_settings_key.h"
 
 // Posted by screens that are not built here; the hub tags an extra screen for each.
@@ -96,6 +97,7 @@ class VXLocalyticsHandler : public platform::Object {
   void extraScreen(const platform::Notification& note);
 
   std::map<std::string, Handler> currentEventsHandlers_;
+  std::shared_ptr<VXLocalyticsExternalLinkEventHandler> externalLinkEventHandler_;
   std::function<bool()> sessionIsActive_;
   std::function<std::optional<std::string>()> launchURLSource_;
   std::function<void(bool)> customDimensionsUpdater_;
