@@ -16,6 +16,28 @@ using platform::graphics::Color;
 
 namespace {
 
+// Bars created from now on: dark on white while the store sheet shows, the
+// app's own look afterwards.
+void setNavigationBarLook(bool storeSheet) {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  auto& look = NavigationBar::appearance();
+  auto font = sheet->navBarFont();
+  graphics::TextAttributes title;
+  if (font)
+    title.font = font->font();
+  if (storeSheet) {
+    look.tintColor = sheet->colorBlack().value_or(Color::blackColor());
+    look.barTintColor = sheet->colorWhite().value_or(Color::whiteColor());
+    title.foregroundColor = sheet->colorBlack().value_or(Color::blackColor());
+  } else {
+    look.tintColor = Color::whiteColor();
+    look.barTintColor = sheet->tintColor();
+    if (font)
+      title.foregroundColor = font->fontColor();
+  }
+  look.titleTextAttributes = title;
+}
+
 std::shared_ptr<graphics::Image> tintedResized(const std::string& name,
                                                const Color& color,
                                                std::optional<graphics::Size> size) {
@@ -34,14 +56,33 @@ std::shared_ptr<graphics::Image> tintedResized(const std::string& name,
 
 VXCrossPromoTableViewCell::VXCrossPromoTableViewCell(platform::ui::TableViewCellStyle style,
                                                      std::string reuseIdentifier)
-    : TableViewCell(style, std::move(reuseIdentifier)) {
+    : TableViewCell(style, std::move(reuseIdentifier)) {}
+
+void VXCrossPromoTableViewCell::registerNib() {
+  auto& nibs = NibRegistry::shared();
+  if (nibs.hasNib(kNibName))
+    return;
+  nibs.registerNib(kNibName, [](const std::shared_ptr<Object>&) {
+    auto cell = std::make_shared<VXCrossPromoTableViewCell>();
+    cell->setFrame(Rect(0, 0, 375, 60));
+    cell->appIconImageView = std::make_shared<ImageView>();
+    cell->appNameLabel = std::make_shared<Label>();
+    cell->downloadButton = Button::buttonWithType(ButtonType::Custom);
+    cell->contentView()->addSubview(cell->appIconImageView);
+    cell->contentView()->addSubview(cell->appNameLabel);
+    cell->contentView()->addSubview(cell->downloadButton);
+    NibContents nib;
+    nib.view = cell;
+    nib.outlets = {{"appIconImageView", cell->appIconImageView},
+                   {"appNameLabel", cell->appNameLabel},
+                   {"downloadButton", cell->downloadButton}};
+    return nib;
+  });
+}
+
+void VXCrossPromoTableViewCell::awakeFromNib() {
+  TableViewCell::awakeFromNib();
   auto sheet = VXStyleSheet::globalStyleSheet();
-  appIconImageView = std::make_shared<ImageView>();
-  appNameLabel = std::make_shared<Label>();
-  downloadButton = Button::buttonWithType(ButtonType::Custom);
-  contentView()->addSubview(appIconImageView);
-  contentView()->addSubview(appNameLabel);
-  contentView()->addSubview(downloadButton);
   downloadButton->setImage(
       tintedResized("ic_download", Color::whiteColor(), sheet->crossPromoDownloadIconSize()),
       kControlStateNormal);
@@ -49,6 +90,8 @@ VXCrossPromoTableViewCell::VXCrossPromoTableViewCell(platform::ui::TableViewCell
   sheet->styleSmallButton(*downloadButton, true);
   if (auto green = sheet->colorGreenLight())
     downloadButton->setBackgroundColor(*green);
+  if (auto label = downloadButton->titleLabel())
+    label->setAdjustsFontSizeToFitWidth(true);
   downloadButton->setUserInteractionEnabled(false);
   setStyleSheetFont(*appNameLabel, sheet->crossPromoAppNameFont());
 }
@@ -103,34 +146,70 @@ double VXCrossPromoTableViewController::footerHeightForAppCount(size_t count) {
 }
 
 void VXCrossPromoTableViewController::loadView() {
+  auto& nibs = NibRegistry::shared();
+  if (!nibs.hasNib(kNibName))
+    nibs.registerNib(kNibName, &VXCrossPromoTableViewController::buildNib);
+  auto nib = nibs.loadNib(kNibName, sharedAs<VXCrossPromoTableViewController>());
+  setView(nib ? nib->view : std::make_shared<View>(Screen::mainScreen().bounds()));
+}
+
+NibContents VXCrossPromoTableViewController::buildNib(const std::shared_ptr<Object>& owner) {
+  // Headline under the bar, the list below it (tall enough for every row and
+  // the footer, it does not scroll), the faint logo at the bottom behind the
+  // "Get all" button.
   auto screen = Screen::mainScreen().bounds();
-  auto root = std::make_shared<View>(screen);
-  root->setBackgroundColor(VXStyleSheet::globalStyleSheet()->tintColor().value_or(Color::blackColor()));
-  logoImageView_ = std::make_shared<ImageView>(Rect(0, screen.height() - 160, screen.width(), 120));
-  headlineLabel_ = std::make_shared<Label>(Rect(20, 70, screen.width() - 40, 30));
-  tableView_ = std::make_shared<TableView>(Rect(0, 120, screen.width(), screen.height() - 180));
-  getAllAppsButton_ = Button::buttonWithType(ButtonType::Custom);
-  getAllAppsButton_->setFrame(Rect((screen.width() - 120) / 2, screen.height() - 56, 120, 36));
-  closeImageView_ = std::make_shared<ImageView>(Rect(screen.width() - 40, 30, 19, 19));
-  closeButton_ = Button::buttonWithType(ButtonType::Custom);
-  closeButton_->setFrame(Rect(screen.width() - 56, 16, 48, 48));
-  std::weak_ptr<VXCrossPromoTableViewController> weak = sharedAs<VXCrossPromoTableViewController>();
-  closeButton_->addTarget(
+  NibContents nib;
+  nib.view = std::make_shared<View>(screen);
+  auto self = std::dynamic_pointer_cast<VXCrossPromoTableViewController>(owner);
+  if (!self)
+    return nib;
+  auto& c = *self;
+  const double w = screen.width(), h = screen.height();
+  auto root = nib.view;
+  root->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  root->setBackgroundColor(
+      VXStyleSheet::globalStyleSheet()->tintColor().value_or(Color::blackColor()));
+  c.logoImageView_ = std::make_shared<ImageView>(Rect(40, h - 190, w - 80, 100));
+  c.logoImageView_->setContentMode(ContentMode::ScaleAspectFit);
+  c.logoImageView_->setAutoresizingMask(kAutoresizingFlexibleWidth |
+                                        kAutoresizingFlexibleTopMargin);
+  c.headlineLabel_ = std::make_shared<Label>(Rect(20, 76, w - 40, 30));
+  c.headlineLabel_->setAutoresizingMask(kAutoresizingFlexibleWidth);
+  c.tableView_ = std::make_shared<TableView>(Rect(0, 124, w, h - 204));
+  c.tableView_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  c.getAllAppsButton_ = Button::buttonWithType(ButtonType::Custom);
+  c.getAllAppsButton_->setFrame(Rect((w - 140) / 2, h - 64, 140, 40));
+  c.getAllAppsButton_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin |
+                                           kAutoresizingFlexibleRightMargin |
+                                           kAutoresizingFlexibleTopMargin);
+  c.getAllAppsButton_->setTitleEdgeInsets({0, 8, 0, 0});
+  c.closeImageView_ = std::make_shared<ImageView>(Rect(w - 40, 30, 19, 19));
+  c.closeImageView_->setContentMode(ContentMode::ScaleAspectFit);
+  c.closeImageView_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin);
+  c.closeButton_ = Button::buttonWithType(ButtonType::Custom);
+  c.closeButton_->setFrame(Rect(w - 56, 16, 48, 48));
+  c.closeButton_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin);
+  std::weak_ptr<VXCrossPromoTableViewController> weak = self;
+  c.closeButton_->addTarget(
       [weak](Control&, const Event*) {
-        if (auto self = weak.lock())
-          self->closeButtonPressed();
+        if (auto s = weak.lock())
+          s->closeButtonPressed();
       },
       kControlEventTouchUpInside);
-  getAllAppsButton_->addTarget(
+  c.getAllAppsButton_->addTarget(
       [weak](Control&, const Event*) {
-        if (auto self = weak.lock())
-          self->getAllAppsButtonPressed();
+        if (auto s = weak.lock())
+          s->getAllAppsButtonPressed();
       },
       kControlEventTouchUpInside);
-  for (auto& v : std::vector<std::shared_ptr<View>>{logoImageView_, headlineLabel_, tableView_,
-                                                    getAllAppsButton_, closeImageView_, closeButton_})
+  for (auto& v :
+       std::vector<std::shared_ptr<View>>{c.logoImageView_, c.headlineLabel_, c.tableView_,
+                                          c.getAllAppsButton_, c.closeImageView_, c.closeButton_})
     root->addSubview(v);
-  setView(root);
+  nib.outlets = {{"headlineLabel", c.headlineLabel_}, {"getAllAppsButton", c.getAllAppsButton_},
+                 {"closeButton", c.closeButton_},     {"closeImageView", c.closeImageView_},
+                 {"tableView", c.tableView_},         {"logoImageView", c.logoImageView_}};
+  return nib;
 }
 
 std::shared_ptr<BarButtonItem> VXCrossPromoTableViewController::makeGetAllBarItem() {
@@ -155,8 +234,9 @@ std::shared_ptr<BarButtonItem> VXCrossPromoTableViewController::makeGetAllBarIte
 
 void VXCrossPromoTableViewController::setupUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
-  tableView_->registerClassForCellReuseIdentifier<VXCrossPromoTableViewCell>(
-      kVXCrossPromoCellReuseIdentifier);
+  VXCrossPromoTableViewCell::registerNib();
+  tableView_->registerNibForCellReuseIdentifier(VXCrossPromoTableViewCell::kNibName,
+                                                kVXCrossPromoCellReuseIdentifier);
   setStyleSheetFont(*headlineLabel_, sheet->crossPromoHeadlineFont());
   headlineLabel_->setText(vxLocalized("Get more Kestravon Apps now"));
   headlineLabel_->setTextAlignment(TextAlignment::Center);
@@ -174,15 +254,22 @@ void VXCrossPromoTableViewController::setupUI() {
         kControlStateNormal);
     setStyleSheetFont(*getAllAppsButton_, sheet->crossPromoDownloadTitleFont());
     getAllAppsButton_->setTitle(
-        vxLocalized("Get all", "Get all (used to download all advertised apps)"), kControlStateNormal);
+        vxLocalized("Get all", "Get all (used to download all advertised apps)"),
+        kControlStateNormal);
   } else {
     navigationItem()->setRightBarButtonItem(makeGetAllBarItem());
     if (presentationStyle_ == VXCrossPromoPresentationStyleDrawer && drawerBarButtonItem_)
       navigationItem()->setLeftBarButtonItem(drawerBarButtonItem_);
   }
   if (presentationStyle_ == VXCrossPromoPresentationStylePush) {
-    if (auto* nav = navigationController())
-      savedTranslucency_ = nav->navigationBar()->isTranslucent();
+    if (auto* nav = navigationController()) {
+      auto bar = nav->navigationBar();
+      navBarShadowImage_ = bar->shadowImage();
+      navBarTranslucency_ = bar->isTranslucent();
+      navBarBkgdColor_ = nav->view()->backgroundColor();
+      navBarTitleView_ = nav->navigationItem()->titleView;
+      bar->setBarTintColor(Color::whiteColor());
+    }
   }
   VXCrossPromoHandler::sharedInstance()->trackGoogleAnalyticsEventWithAction("show");
   googleAnalyticsEventShownApps_.assign(apps_.size(), false);
@@ -204,8 +291,14 @@ void VXCrossPromoTableViewController::viewDidLoad() {
 void VXCrossPromoTableViewController::viewWillAppear(bool animated) {
   VXViewController::viewWillAppear(animated);
   if (presentationStyle_ == VXCrossPromoPresentationStylePush) {
-    if (auto* nav = navigationController())
-      nav->navigationBar()->setTranslucent(true);
+    if (auto* nav = navigationController()) {
+      // Transparent: the list's own background shows under the bar.
+      auto bar = nav->navigationBar();
+      bar->setBackgroundImage(graphics::Image::withBitmap(graphics::Bitmap()));
+      bar->setShadowImage(graphics::Image::withBitmap(graphics::Bitmap()));
+      bar->setTranslucent(true);
+      nav->view()->setBackgroundColor(Color::clearColor());
+    }
   }
   if (auto d = delegate_.lock())
     d->crossPromoViewControllerWillPresentWithPresentationStyle(presentationStyle_);
@@ -213,13 +306,24 @@ void VXCrossPromoTableViewController::viewWillAppear(bool animated) {
 
 void VXCrossPromoTableViewController::viewWillDisappear(bool animated) {
   if (presentationStyle_ == VXCrossPromoPresentationStylePush) {
-    if (auto* nav = navigationController())
-      nav->navigationBar()->setTranslucent(savedTranslucency_);
+    restoreNavigationBar();
     if (isMovingFromParentViewController())
       if (auto d = delegate_.lock())
         d->crossPromoViewControllerWillDismissWithPresentationStyle(presentationStyle_);
   }
   VXViewController::viewWillDisappear(animated);
+}
+
+void VXCrossPromoTableViewController::restoreNavigationBar() {
+  auto* nav = navigationController();
+  if (!nav)
+    return;
+  auto bar = nav->navigationBar();
+  bar->setBackgroundImage(nullptr);
+  bar->setShadowImage(navBarShadowImage_.lock());
+  bar->setTranslucent(navBarTranslucency_);
+  nav->view()->setBackgroundColor(navBarBkgdColor_);
+  nav->navigationItem()->titleView = navBarTitleView_.lock();
 }
 
 void VXCrossPromoTableViewController::viewDidDisappear(bool animated) {
@@ -260,7 +364,8 @@ std::shared_ptr<TableViewCell> VXCrossPromoTableViewController::tableViewCellFor
   const auto& app = apps_[row];
   cell->setTitle(app->appTitle);
   auto icon = graphics::Image::imageNamed(app->appIconUrl);
-  auto size = VXStyleSheet::globalStyleSheet()->crossPromoAppIconSize().value_or(graphics::Size{45, 45});
+  auto size =
+      VXStyleSheet::globalStyleSheet()->crossPromoAppIconSize().value_or(graphics::Size{45, 45});
   cell->setAppIcon(icon ? resizedImageWithSize(*icon, size) : nullptr);
   cell->setDownloadButtonTitle(vxLocalized("Download"));
   cell->setBackgroundColor(Color::clearColor());
@@ -274,7 +379,7 @@ std::shared_ptr<TableViewCell> VXCrossPromoTableViewController::tableViewCellFor
 }
 
 std::optional<double> VXCrossPromoTableViewController::tableViewHeightForFooterInSection(TableView&,
-                                                                                          int) {
+                                                                                         int) {
   return footerHeightForAppCount(apps_.size());
 }
 
@@ -293,7 +398,7 @@ std::shared_ptr<View> VXCrossPromoTableViewController::tableViewViewForFooterInS
 }
 
 void VXCrossPromoTableViewController::tableViewDidSelectRowAtIndexPath(TableView&,
-                                                                      const IndexPath& indexPath) {
+                                                                       const IndexPath& indexPath) {
   auto row = static_cast<size_t>(indexPath.row);
   if (row >= apps_.size())
     return;
@@ -304,17 +409,18 @@ void VXCrossPromoTableViewController::tableViewDidSelectRowAtIndexPath(TableView
     d->crossPromoViewControllerDidPressDownloadWithApp(*this, app);
   NotificationCenter::defaultCenter().post(
       kNotifyCrossPromoExternalLinkWillOpen, static_cast<const void*>(this),
-      Value::dictionary(
-          {{"screenName", kCrossPromoExternalLinkScreenName}, {"url", "AppStore: " + app->appTitle}}));
+      Value::dictionary({{"screenName", kCrossPromoExternalLinkScreenName},
+                         {"url", "AppStore: " + app->appTitle}}));
   openAppStoreWithAppId(app->appId);
 }
 
 void VXCrossPromoTableViewController::openAppStoreWithAppId(const std::string& appId) {
   auto token = VXSettings::settings()->get(settings::crossPromoAffiliateToken).value_or("");
-  Value parameters = Value::dictionary({{ads::kStoreProductParameterITunesItemIdentifier, appId},
-                                        {ads::kStoreProductParameterAffiliateToken, token},
-                                        {ads::kStoreProductParameterCampaignToken,
-                                         callingAppName_ + ".crosspromo"}});
+  Value parameters = Value::dictionary(
+      {{ads::kStoreProductParameterITunesItemIdentifier, appId},
+       {ads::kStoreProductParameterAffiliateToken, token},
+       {ads::kStoreProductParameterCampaignToken, callingAppName_ + ".crosspromo"}});
+  setNavigationBarLook(true);
   storeSheet_ = std::make_shared<ads::StoreProductViewController>();
   storeSheet_->setDelegate(sharedAs<VXCrossPromoTableViewController>());
   storeSheet_->loadProductWithParameters(parameters, [](bool, std::optional<Error> error) {
@@ -322,7 +428,7 @@ void VXCrossPromoTableViewController::openAppStoreWithAppId(const std::string& a
       logWarning("Error " + error->localizedDescription() + " with User Info " +
                  error->userInfo.debugDescription() + ".");
   });
-  presentViewController(storeSheet_, true);
+  presentViewController(storeSheet_, true, [] { setNavigationBarLook(false); });
 }
 
 void VXCrossPromoTableViewController::productViewControllerDidFinish(

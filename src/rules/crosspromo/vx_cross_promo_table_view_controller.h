@@ -12,6 +12,7 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/lists/table_view.h"
 #include "platform/ui/lists/table_view_cell.h"
+#include "platform/ui/nib_registry.h"
 #include "src/rules/crosspromo/vx_cross_promo_handler.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
@@ -37,7 +38,12 @@ class VXCrossPromoTableViewCell : public platform::ui::TableViewCell {
   void setAppIcon(std::shared_ptr<const platform::graphics::Image> icon);
   void setTitle(const std::string& title);
   void setDownloadButtonTitle(const std::string& title);
+  void awakeFromNib() override;
   void layoutSubviews() override;
+
+  static constexpr const char* kNibName = "VXCrossPromoTableViewCell";
+  // Registers the cell's nib under its name, once.
+  static void registerNib();
 
   std::shared_ptr<platform::ui::ImageView> appIconImageView;
   std::shared_ptr<platform::ui::Label> appNameLabel;
@@ -51,6 +57,8 @@ class VXCrossPromoTableViewController : public VXViewController,
                                         public platform::ui::TableViewDelegate,
                                         public platform::ads::StoreProductViewControllerDelegate {
  public:
+  static constexpr const char* kNibName = "VXCrossPromoTableViewController";
+
   static std::shared_ptr<VXCrossPromoTableViewController> create(
       std::vector<std::shared_ptr<VXDownloadableAppItem>> apps,
       unsigned presentationStyle,
@@ -62,7 +70,8 @@ class VXCrossPromoTableViewController : public VXViewController,
   void closeButtonPressed();
   void getAllAppsButtonPressed();
   void openAppStoreWithAppId(const std::string& appId);
-  void productViewControllerDidFinish(platform::ads::StoreProductViewController& controller) override;
+  void productViewControllerDidFinish(
+      platform::ads::StoreProductViewController& controller) override;
   platform::ui::StatusBarStyle preferredStatusBarStyle() const override {
     return platform::ui::StatusBarStyle::LightContent;
   }
@@ -97,11 +106,15 @@ class VXCrossPromoTableViewController : public VXViewController,
   std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
   std::shared_ptr<platform::ui::Label> headlineLabel() const { return headlineLabel_; }
   std::shared_ptr<platform::ui::Button> getAllAppsButton() const { return getAllAppsButton_; }
-  std::shared_ptr<platform::ads::StoreProductViewController> storeSheet() const { return storeSheet_; }
+  std::shared_ptr<platform::ads::StoreProductViewController> storeSheet() const {
+    return storeSheet_;
+  }
 
  private:
   VXCrossPromoTableViewController() = default;
+  static platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owner);
   void setupUI();
+  void restoreNavigationBar();
   std::shared_ptr<platform::ui::BarButtonItem> makeGetAllBarItem();
 
   std::weak_ptr<VXCrossPromoTableViewControllerDelegate> delegate_;
@@ -118,5 +131,9 @@ class VXCrossPromoTableViewController : public VXViewController,
   std::shared_ptr<platform::ui::ImageView> closeImageView_;
   std::shared_ptr<platform::ui::ImageView> logoImageView_;
   std::shared_ptr<platform::ads::StoreProductViewController> storeSheet_;
-  bool savedTranslucency_ = false;
+  // The pushing navigation controller's bar look, put back when the list leaves.
+  bool navBarTranslucency_ = false;
+  std::weak_ptr<const platform::graphics::Image> navBarShadowImage_;
+  std::optional<platform::graphics::Color> navBarBkgdColor_;
+  std::weak_ptr<platform::ui::View> navBarTitleView_;
 };
