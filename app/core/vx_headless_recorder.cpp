@@ -223,19 +223,16 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
     return kVXHeadlessExitFailure;
   }
 
-  // The replay, from the saved position when a killed run left a session open.
-  const std::uint64_t skipped =
-      resume ? std::min<std::uint64_t>(resume->delivered, track->points.size() - 1) : 0;
-  platform::GpxTrack rest = *track;
-  rest.points.erase(rest.points.begin(), rest.points.begin() + static_cast<long>(skipped));
-  platform::ReplayOptions replay;
-  replay.speed = 1.0;  // the app clock itself runs at the asked speed
-  auto source = std::make_shared<platform::GpxLocationSource>(rest, replay, path.string());
-  platform::LocationServices::shared().setSource(source);
-
+  // The replay position goes with the module states; the source is made once the session
+  // module has said whether it resumes.
+  std::shared_ptr<platform::GpxLocationSource> source;
+  std::uint64_t skipped = 0;
   auto recorder = std::make_shared<VXHeadlessRecorderModule>();
-  recorder->onSave = [source, skipped, clock](platform::Dictionary& state) {
-    state["delivered"] = platform::Value(static_cast<std::int64_t>(skipped + source->deliveredCount()));
+  recorder->onSave = [&source, &skipped, clock](platform::Dictionary& state) {
+    if (!source)
+      return;
+    state["delivered"] =
+        platform::Value(static_cast<std::int64_t>(skipped + source->deliveredCount()));
     state["time"] = platform::Value(clock->now());
   };
   VXFrameworkManager::sharedInstance()->setupFrameworkWithModuleClasses(
@@ -245,6 +242,7 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   auto sessions = VXSessionModule::sharedModule();
   if (!users || !sessions) {
     err << "kestravon: the session modules did not start\n";
+    recorder->onSave = nullptr;
     VXStopApp();
     platform::Clock::setCurrent(nullptr);
     return kVXHeadlessExitFailure;
@@ -268,7 +266,19 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
         out.flush();
       });
 
-  if (sessions->currentState() == VXSessionModuleStateOldSessionStillActive) {
+  // A saved position counts only for the session it was saved with.
+  const bool resuming = sessions->currentState() == VXSessionModuleStateOldSessionStillActive;
+  skipped = resuming && resume
+                ? std::min<std::uint64_t>(resume->delivered, track->points.size() - 1)
+                : 0;
+  platform::GpxTrack rest = *track;
+  rest.points.erase(rest.points.begin(), rest.points.begin() + static_cast<long>(skipped));
+  platform::ReplayOptions replay;
+  replay.speed = 1.0;  // the app clock itself runs at the asked speed
+  source = std::make_shared<platform::GpxLocationSource>(rest, replay, path.string());
+  platform::LocationServices::shared().setSource(source);
+
+  if (resuming) {
     out << "resuming the session left open, from fix " << skipped << "\n";
     sessions->resumeOldSessionAddPauseAsDuration(false);
   } else {
@@ -316,12 +326,13 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   timings.fixes = source->deliveredCount();
   phase.take(timings.replayWall, timings.replayCpu);
   auto session = sessions->currentSession();
+  // The stop's save drops the position: the next run starts a new session from the start.
+  recorder->onSave = nullptr;
   sessions->stopSession();
   loop.runUntilIdle();
   phase.take(timings.stopWall, timings.stopCpu);
   auto splits = session ? kilometreSplits(session) : nullptr;
   splitToken.reset();
-  recorder->onSave = nullptr;
 
   int status = kVXHeadlessExitOK;
   if (session) {
