@@ -18,6 +18,7 @@
 #include "src/database/classic/vx_classic_migration_handler.h"
 #include "src/database/core/vx_database.h"
 #include "src/framework/settings/vx_settings.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -87,19 +88,6 @@ bool writeOldDatabase(const std::string& path) {
   return ok;
 }
 
-// VmHWM of this process in kilobytes; the peak restarts at resetPeak().
-long peakResidentKB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::stol(line.substr(6));
-  return -1;
-}
-void resetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void BM_ClassicImportOfTwoYears(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -116,16 +104,16 @@ void BM_ClassicImportOfTwoYears(benchmark::State& state) {
     auto done = std::make_shared<Done>();
     auto handler = VXClassicMigrationHandler::create();
     handler->setDelegate(done);
-    resetPeak();
-    const long before = peakResidentKB();
+    kv::test::resetPeakResident();
+    const long before = kv::test::peakResidentKB();
     state.ResumeTiming();
 
     handler->migrateDatabase();
     RunLoop::main().runUntil([&] { return done->finished; }, 600);
 
     state.PauseTiming();
-    state.counters["peak_MB"] = peakResidentKB() / 1024.0;
-    state.counters["peak_rise_MB"] = (peakResidentKB() - before) / 1024.0;
+    state.counters["peak_MB"] = kv::test::peakResidentKB() / 1024.0;
+    state.counters["peak_rise_MB"] = (kv::test::peakResidentKB() - before) / 1024.0;
     if (!done->finished || done->failed)
       state.SkipWithError("the import did not end well");
     handler.reset();

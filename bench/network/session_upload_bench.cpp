@@ -9,21 +9,11 @@
 #include "src/network/objects/sync_results.h"
 #include "src/network/objects/upload_payload.h"
 #include "src/framework/encoding/gps_trace_record.h"
+#include "tests/support/trace_bytes.h"
 
 namespace {
 
 constexpr int kPoints = 5400;  // three hours, one fix every two seconds
-
-platform::Data records(int count, std::size_t size) {
-  platform::Data data(4 + count * size);
-  data[0] = static_cast<std::uint8_t>(count >> 24);
-  data[1] = static_cast<std::uint8_t>(count >> 16);
-  data[2] = static_cast<std::uint8_t>(count >> 8);
-  data[3] = static_cast<std::uint8_t>(count);
-  for (std::size_t i = 4; i < data.size(); ++i)
-    data[i] = static_cast<std::uint8_t>(i * 31);
-  return data;
-}
 
 VXNetworkSession threeHourSession() {
   std::vector<VXGPSTraceRecord> fixes(kPoints);
@@ -47,11 +37,11 @@ VXNetworkSession threeHourSession() {
   s.locationTraceData->traceData = encodeGPSTrace(fixes);
   s.locationTraceData->traceCount = kPoints;
   s.elevationTraceData.emplace();
-  s.elevationTraceData->traceData = records(kPoints, 25);
+  s.elevationTraceData->traceData = kv::test::traceBytes(kPoints, 25);
   s.speedTraceData.emplace();
-  s.speedTraceData->traceData = records(kPoints, 22);
+  s.speedTraceData->traceData = kv::test::traceBytes(kPoints, 22);
   s.heartRateTraceData.emplace();
-  s.heartRateTraceData->traceData = records(kPoints, 18);
+  s.heartRateTraceData->traceData = kv::test::traceBytes(kPoints, 18);
   return s;
 }
 

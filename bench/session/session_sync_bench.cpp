@@ -33,25 +33,15 @@
 #include "tests/support/fake_elevation_module.h"
 #include "tests/support/recording_secret_store.h"
 #include "tests/support/server_double.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trace_bytes.h"
 
 namespace {
 
 constexpr int kSessions = 100;
 constexpr int kPoints = 1800;  // one hour, a fix every 2 s
 constexpr std::int64_t kStart = 1700000000000;
-
-// A trace of count records of size bytes after the big-endian count.
-platform::Data records(int count, std::size_t size) {
-  platform::Data data(4 + count * size);
-  data[0] = static_cast<std::uint8_t>(count >> 24);
-  data[1] = static_cast<std::uint8_t>(count >> 16);
-  data[2] = static_cast<std::uint8_t>(count >> 8);
-  data[3] = static_cast<std::uint8_t>(count);
-  for (std::size_t i = 4; i < data.size(); ++i)
-    data[i] = static_cast<std::uint8_t>(i * 31);
-  return data;
-}
 
 platform::Data gpsTrace(std::int64_t start) {
   std::vector<VXGPSTraceRecord> fixes(kPoints);
@@ -65,20 +55,6 @@ platform::Data gpsTrace(std::int64_t start) {
     fixes[i].sessionDistance = i * 6;
   }
   return encodeGPSTrace(fixes);
-}
-
-// VmHWM of this process in kilobytes; the peak restarts at resetPeak().
-long peakResidentKB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::stol(line.substr(6));
-  return -1;
-}
-void resetPeak() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double millisSince(std::chrono::steady_clock::time_point start) {
@@ -125,8 +101,8 @@ class SyncSetup {
       user->sessionInfo()->addSession(*s);
       auto locations = s->locationInfo();
       (void)locations->addLocationTraceData(gpsTrace(start), kPoints);
-      (void)locations->addElevationTraceData(records(kPoints, 25), kPoints);
-      (void)s->speedInfo()->addSpeedTraceData(records(kPoints, 22), kPoints);
+      (void)locations->addElevationTraceData(kv::test::traceBytes(kPoints, 25), kPoints);
+      (void)s->speedInfo()->addSpeedTraceData(kv::test::traceBytes(kPoints, 22), kPoints);
       (void)s->save();
     }
     sync = std::make_shared<VXSessionSyncModule>();
@@ -178,8 +154,8 @@ void BM_SyncPassOf100HourSessions(benchmark::State& state) {
     state.PauseTiming();
     SyncSetup setup;
     const std::string userId = setup.user->objectId();
-    resetPeak();
-    const long before = peakResidentKB();
+    kv::test::resetPeakResident();
+    const long before = kv::test::peakResidentKB();
     state.ResumeTiming();
 
     // The pass's uploads into the request body.
@@ -206,7 +182,7 @@ void BM_SyncPassOf100HourSessions(benchmark::State& state) {
     const double applyMs = millisSince(start);
 
     state.PauseTiming();
-    const long peak = peakResidentKB();
+    const long peak = kv::test::peakResidentKB();
     state.counters["convert_ms"] = convertMs;
     state.counters["uploads_ms"] = uploadsMs;
     state.counters["apply_ms"] = applyMs;
