@@ -37,7 +37,11 @@ void saveServerSideSettings(const VXNetworkServerSideSettings& s) {
   writeKey(out, settings::goodGPSAccuracy, s.goodGpsAccuracy);
   writeKey(out, settings::goodGpsModuleQuality, s.goodGpsModuleQuality);
   writeKey(out, settings::gpsLostTimeout, s.gpsLostTimeout);
-  writeKey(out, settings::hrmDongleNoiseThreshold, s.hrmDongleNoiseThreshold);
+  // A threshold of 0 or less makes every sample a pulse, one above the 16-bit range none:
+  // such a value keeps the one the receiver uses now.
+  if (s.hrmDongleNoiseThreshold && *s.hrmDongleNoiseThreshold > 0 &&
+      *s.hrmDongleNoiseThreshold <= 32767)
+    writeKey(out, settings::hrmDongleNoiseThreshold, s.hrmDongleNoiseThreshold);
   writeKey(out, settings::invalidSpeedGuardInterval, s.invalidSpeedGuardInterval);
   if (s.liveTracking) {
     writeKey(out, settings::liveTrackingMaxNumberOfLocationsToSend,

@@ -1,0 +1,232 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "src/framework/appsettings/vx_shared_settings.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/sensors/receiver/vx_dongle_connection.h"
+#include "src/sensors/receiver/vx_dongle_decoder.h"
+
+namespace {
+
+constexpr double kCodeTolerance = 0.003;
+constexpr double kPairingCodeEnd = 0.073;
+constexpr double kPairingTimeLimit = 15.0;
+constexpr std::uint64_t kNoBeatMillis = 10001;
+constexpr std::uint64_t kNoValidRateMillis = 20001;
+constexpr std::size_t kMinRates = 6;
+constexpr std::size_t kMaxRates = 10;
+constexpr std::size_t kPairingWindow = 9;
+constexpr double kRows[4] = {0.05, 0.06, 0.07, 0.04};
+constexpr double kColumns[4] = {0.08, 0.10, 0.12, 0.14};
+
+bool near(double value, double target) {
+  return std::fabs(value - target) <= kCodeTolerance;
+}
+
+}  // namespace
+
+double VXDongleConnection::rowCodeWidth(int strapId) {
+  if (strapId >= 0 && strapId <= 15)
+    return kRows[strapId / 4];
+  return 0.07;
+}
+
+double VXDongleConnection::columnCodeWidth(int strapId) {
+  if (strapId >= 0 && strapId <= 15)
+    return kColumns[strapId % 4];
+  return 0.08;
+}
+
+int VXDongleConnection::codeForIntervals(const std::vector<double>& intervals) {
+  if (intervals.size() < 2)
+    return -1;
+  const double row = intervals[intervals.size() - 1];
+  const double column = intervals[intervals.size() - 2];
+  int id = -1;
+  for (int r = 0; r < 4 && id < 0; ++r) {
+    if (near(row, kRows[r]))
+      id = 4 * r;
+  }
+  if (id < 0)
+    return -1;
+  for (int c = 0; c < 4; ++c) {
+    if (near(column, kColumns[c]))
+      return id + c;
+  }
+  return -1;
+}
+
+void VXDongleConnection::Decoder::readThreshold() {
+  const std::int32_t value = VXSettings::settings()->get(settings::hrmDongleNoiseThreshold);
+  if (value > 0 && value <= 32767)
+    threshold = value;
+}
+
+bool VXDongleConnection::Decoder::skipDeadTime(std::uint32_t n) {
+  if (samplesToSkip >= static_cast<std::int64_t>(n)) {
+    samplesToSkip -= static_cast<int>(n);
+    // The skipped buffer is audio time all the same.
+    seconds += static_cast<float>(n / kSampleRate);
+    return false;
+  }
+  if (samplesToSkip < 0)
+    samplesToSkip = 0;
+  return true;
+}
+
+void VXDongleConnection::Decoder::appendCode(double interval) {
+  if (code.size() >= kMaxCodeIntervals)
+    code.erase(code.begin());
+  code.push_back(interval);
+}
+
+void VXDongleConnection::Decoder::processHeartrate(const std::int16_t* s, std::uint32_t n,
+                                                   std::uint64_t T, std::vector<Event>& events) {
+  if (T >= previousSampledTime && T - previousSampledTime >= kNoBeatMillis) {
+    heartRateArray.clear();
+    pulsePerMinute = 0;
+    heartRate = 0;
+    events.push_back({Event::kHeartBeat, 0, {}});
+  }
+  if (skipDeadTime(n)) {
+    readThreshold();
+    const int deadTime = strapId == -1 ? kDeadTimeUncoded : kDeadTimeCoded;
+    const double rowWidth = rowCodeWidth(strapId);
+    const int limit = static_cast<int>(n);
+    for (int i = samplesToSkip; i < limit; ++i) {
+      samplesToSkip = 0;
+      if (std::abs(static_cast<int>(s[i])) < threshold)
+        continue;
+      i += deadTime;
+      samplesToSkip = i - limit;
+      const double t = i / kSampleRate + seconds;
+      if (strapId == -1) {
+        previousSampledTime = T;
+        updateHeartRate(T, t);
+      } else {
+        const double d = t - lastCodeTime;
+        lastCodeTime = t;
+        appendCode(d);
+        if (std::fabs(d - rowWidth) < kCodeTolerance && code.size() >= 2) {
+          if (compareColumnCode()) {
+            updateHeartRate(T, t);
+            previousSampledTime = T;
+          }
+          code.clear();
+        }
+      }
+    }
+    seconds += static_cast<float>(n / kSampleRate);
+  }
+  if (heartRate >= 30 && heartRate <= 240)
+    events.push_back({Event::kHeartBeat, heartRate, {}});
+}
+
+bool VXDongleConnection::Decoder::compareColumnCode() const {
+  if (code.size() < 3)
+    return false;
+  const double column = columnCodeWidth(strapId);
+  double sum = 0;
+  // The oldest interval is the gap since the previous beat and never counts.
+  for (std::size_t j = code.size() - 1; j-- > 1;) {
+    sum += code[j];
+    if (near(sum, column))
+      return true;
+    if (sum > column + kCodeTolerance)
+      return false;
+  }
+  return false;
+}
+
+void VXDongleConnection::Decoder::updateHeartRate(std::uint64_t T, double t) {
+  const double v = t - lastHRTime;
+  if (v > 0.25) {
+    pulsePerMinute = static_cast<float>(60.0 / v);
+    lastHRTime = t;
+  }
+  if (heartRateIsValid()) {
+    heartRateArray.push_back(pulsePerMinute);
+    lastValidHRTime = T;
+  } else if (T >= lastValidHRTime && T - lastValidHRTime >= kNoValidRateMillis) {
+    heartRateArray.clear();
+    heartRate = 0;
+  }
+  if (heartRateArray.size() < kMinRates)
+    return;
+  if (heartRateArray.size() > kMaxRates)
+    heartRateArray.erase(heartRateArray.begin());
+  double sum = 0;
+  for (float rate : heartRateArray)
+    sum += rate;
+  heartRate = static_cast<int>(std::round(sum / static_cast<double>(heartRateArray.size())));
+}
+
+bool VXDongleConnection::Decoder::heartRateIsValid() const {
+  if (!(pulsePerMinute > 30 && pulsePerMinute < 240))
+    return false;
+  return heartRate < 29 || std::fabs(pulsePerMinute - static_cast<float>(heartRate)) <= 30;
+}
+
+void VXDongleConnection::Decoder::processPairing(const std::int16_t* s, std::uint32_t n,
+                                                 std::uint64_t T, std::vector<Event>& events) {
+  if (seconds > kPairingTimeLimit) {
+    isPairingActive = false;
+    events.push_back({Event::kPairingFinished, 0, {-1}});
+    return;
+  }
+  if (!skipDeadTime(n))
+    return;
+  readThreshold();
+  const int limit = static_cast<int>(n);
+  for (int i = samplesToSkip; i < limit; ++i) {
+    samplesToSkip = 0;
+    if (std::abs(static_cast<int>(s[i])) < threshold)
+      continue;
+    previousSampledTime = T;
+    i += kDeadTimeCoded;
+    samplesToSkip = i - limit;
+    const double t = i / kSampleRate + seconds;
+    const double d = t - lastCodeTime;
+    appendCode(d);
+    if (d < kPairingCodeEnd && code.size() >= 2) {
+      strapId = codeForIntervals(code);
+      if (strapId != -1) {
+        detectedIdArray.push_back(strapId);
+        if (detectedIdArray.size() >= kPairingWindow) {
+          if (detectedIdArray[0] == detectedIdArray[1] &&
+              detectedIdArray[1] == detectedIdArray[2]) {
+            isPairingActive = false;
+            events.push_back({Event::kPairingFinished, 0, sortStrapIds()});
+            return;
+          }
+          detectedIdArray.erase(detectedIdArray.begin());
+        }
+      }
+      code.clear();
+    }
+    lastCodeTime = t;
+  }
+  seconds += static_cast<float>(n / kSampleRate);
+}
+
+std::vector<int> VXDongleConnection::Decoder::sortStrapIds() const {
+  std::vector<StrapIdProbability> counters;
+  for (int id = 0; id <= 16; ++id)
+    counters.emplace_back(id);
+  for (int id : detectedIdArray) {
+    if (id >= 0 && id <= 16)
+      counters[static_cast<std::size_t>(id)].incrementProbability();
+  }
+  // Equal counts keep the lower id first.
+  std::stable_sort(counters.begin(), counters.end(),
+                   [](const StrapIdProbability& a, const StrapIdProbability& b) {
+                     return a.probability > b.probability;
+                   });
+  std::vector<int> ids;
+  for (const auto& counter : counters) {
+    if (counter.probability > 0)
+      ids.push_back(counter.strapId);
+  }
+  return ids;
+}

@@ -1,0 +1,297 @@
+#include "src/sensors/receiver/vx_dongle_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/framework/appsettings/vx_shared_settings.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/network/client/vx_server_settings.h"
+#include "src/network/objects/server_side_settings.h"
+#include "tests/support/hrm_pulse_generator.h"
+
+namespace {
+
+using kv::test::HrmPulseTrain;
+
+class RecordingDelegate : public VXDongleConnectionDelegate {
+ public:
+  void heartBeat(int beats) override {
+    std::lock_guard lock(mutex);
+    beatsReported.push_back(beats);
+  }
+  void pairingFinished(const std::vector<int>& ids) override {
+    std::lock_guard lock(mutex);
+    pairings.push_back(ids);
+  }
+  void dongleStatusChangedToConnected(bool connected) override { routeChanges.push_back(connected); }
+
+  std::mutex mutex;
+  std::vector<int> beatsReported;
+  std::vector<std::vector<int>> pairings;
+  std::vector<bool> routeChanges;
+};
+
+class DongleDecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VXSettings::clearAll();
+    connection = std::make_shared<VXDongleConnection>();
+    delegate = std::make_shared<RecordingDelegate>();
+    connection->setDelegate(delegate);
+  }
+  void TearDown() override { VXSettings::clearAll(); }
+
+  void feed(const std::vector<std::int16_t>& line, std::uint32_t bufferSamples = 44100) {
+    kv::test::feedHrmBuffers(line, bufferSamples,
+                             [&](const std::int16_t* s, std::uint32_t n, std::uint64_t t) {
+                               connection->processData(s, n, t);
+                             });
+  }
+
+  std::shared_ptr<VXDongleConnection> connection;
+  std::shared_ptr<RecordingDelegate> delegate;
+};
+
+struct DecodeCase {
+  std::string name;
+  HrmPulseTrain train;
+  double seconds;
+  int strapId;         // the strap selected before decoding
+  bool pairing;        // a pairing run instead of heart-rate decoding
+  std::uint32_t bufferSamples;
+  int heartRate;       // the decoder's rate at the end
+  std::vector<std::vector<int>> pairings;
+  std::int16_t noise = 0;
+  std::int16_t amplitude = 20000;
+};
+
+std::vector<DecodeCase> decodeCases() {
+  std::vector<DecodeCase> cases;
+  // Uncoded: the first pulse 2.5 s in gives a rate below 30, the next six give 75.
+  cases.push_back({"uncoded 75 from the seventh pulse", HrmPulseTrain().uncoded(2.5, 0.8, 7), 9,
+                   -1, false, 44100, 75, {}});
+  cases.push_back({"uncoded six pulses give no rate yet", HrmPulseTrain().uncoded(2.5, 0.8, 6), 8,
+                   -1, false, 44100, 0, {}});
+  // Buffers of 0.1 s lie wholly inside the 0.24 s dead time: the clock must still move.
+  cases.push_back({"uncoded over buffers shorter than the dead time",
+                   HrmPulseTrain().uncoded(2.5, 0.8, 12), 13, -1, false, 4410, 75, {}});
+  // Pulses in the last dead time of a buffer carry the skip into the next one.
+  cases.push_back({"uncoded pulses at buffer ends", HrmPulseTrain().uncoded(1.9, 1.0, 10), 12, -1,
+                   false, 44100, 60, {}});
+  {
+    HrmPulseTrain train;
+    train.uncoded(2.5, 0.8, 10);
+    for (int b = 0; b < 10; ++b)
+      train.pulseAtSeconds(2.5 + b * 0.8 + 0.2);  // inside the dead time: never seen
+    cases.push_back({"uncoded second pulse 0.2 s later is not seen", train, 11, -1, false, 44100,
+                     75, {}});
+  }
+  cases.push_back({"coded strap 6", HrmPulseTrain().coded(6, 2.5, 1.0, 9), 11, 6, false, 44100,
+                   60, {}});
+  cases.push_back({"coded strap 6, column split by noise", HrmPulseTrain().coded(6, 2.5, 1.0, 9, 0.05),
+                   11, 6, false, 44100, 60, {}});
+  cases.push_back({"coded strap 6 does not hear strap 5", HrmPulseTrain().coded(5, 2.5, 1.0, 9), 11,
+                   6, false, 44100, 0, {}});
+  cases.push_back({"coded strap 12, shortest row", HrmPulseTrain().coded(12, 2.5, 0.75, 12), 11.5, 12,
+                   false, 44100, 80, {}});
+  cases.push_back({"coded strap 3 over short buffers", HrmPulseTrain().coded(3, 2.5, 1.0, 9), 11, 3,
+                   false, 1000, 60, {}});
+  cases.push_back({"pairing strap 9", HrmPulseTrain().coded(9, 1.5, 1.0, 12), 14, -1, true, 44100,
+                   0, {{9}}});
+  cases.push_back({"pairing an uncoded strap times out", HrmPulseTrain().uncoded(1.0, 0.8, 22), 18,
+                   -1, true, 44100, 0, {{-1}}});
+  {
+    HrmPulseTrain train;
+    train.coded(4, 1.5, 1.0, 1).coded(3, 2.5, 1.0, 10);
+    cases.push_back({"pairing drops an odd oldest id", train, 14, -1, true, 44100, 0, {{3}}});
+  }
+  {
+    HrmPulseTrain train;
+    train.coded(3, 1.5, 1.0, 3).coded(4, 4.5, 1.0, 8);
+    cases.push_back({"pairing result sorted by count", train, 14, -1, true, 44100, 0, {{4, 3}}});
+  }
+  // Saturated noise is a pulse at the end of every dead time (0.24 s, too short for a rate), so
+  // every second one reads as a beat 0.48 s after the last: a steady 125.
+  cases.push_back({"full-scale noise, uncoded", HrmPulseTrain(), 12, -1, false, 44100, 125, {},
+                   32767});
+  cases.push_back({"full-scale noise, coded", HrmPulseTrain(), 12, 6, false, 44100, 0, {}, 32767});
+  cases.push_back({"full-scale noise, pairing", HrmPulseTrain(), 18, -1, true, 44100, 0, {{-1}},
+                   32767});
+  return cases;
+}
+
+TEST_F(DongleDecoderTest, PulseTrainsDecodeAsTheStrapSends) {
+  for (auto& c : decodeCases()) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    connection->connectToId(c.strapId);
+    if (c.pairing)
+      connection->pair();
+    feed(c.train.render(c.seconds, c.amplitude, c.noise), c.bufferSamples);
+    EXPECT_EQ(connection->heartRate(), c.heartRate);
+    EXPECT_EQ(delegate->pairings, c.pairings);
+    if (c.heartRate > 0) {
+      ASSERT_FALSE(delegate->beatsReported.empty());
+      EXPECT_EQ(delegate->beatsReported.back(), c.heartRate);
+    }
+    if (c.pairing) {
+      EXPECT_FALSE(connection->isPairing());
+    }
+  }
+}
+
+TEST_F(DongleDecoderTest, ReportsTheAverageOncePerBuffer) {
+  connection->connectToId(-1);
+  feed(HrmPulseTrain().uncoded(2.5, 0.8, 12).render(11));
+  // The seventh pulse (7.3 s) completes six rates; from that buffer on every buffer reports.
+  const std::vector<int> expected = {75, 75, 75, 75};
+  ASSERT_GE(delegate->beatsReported.size(), expected.size());
+  EXPECT_EQ(std::vector<int>(delegate->beatsReported.begin(), delegate->beatsReported.begin() + 4),
+            expected);
+  EXPECT_EQ(delegate->beatsReported.size(), 4u);  // buffers 8 to 11
+}
+
+TEST_F(DongleDecoderTest, RatesFarFromTheAverageAreRejected) {
+  // A first pulse 2.5 s in (its rate from the start is below 30), seven beats at 70 per minute
+  // (37,800 samples apart), one at 110 (more than 30 away: rejected), one at 100 (accepted).
+  HrmPulseTrain train;
+  std::int64_t at = kv::test::hrmSamples(2.5);
+  train.pulseAt(at);
+  for (int b = 0; b < 7; ++b)
+    train.pulseAt(at += 37800);
+  const std::int64_t last70 = at;
+  train.pulseAt(at += kv::test::hrmSamples(60.0 / 110));
+  const std::int64_t at110 = at;
+  train.pulseAt(at += kv::test::hrmSamples(0.6));
+  const auto line = train.render(static_cast<double>(at) / kv::test::kHrmRate + 1.5);
+  const struct {
+    std::int64_t end;
+    int heartRate;
+  } steps[] = {{last70 + 4410, 70}, {at110 + 4410, 70}, {static_cast<std::int64_t>(line.size()), 74}};
+  for (const auto& step : steps) {
+    SetUp();
+    connection->connectToId(-1);
+    feed(std::vector<std::int16_t>(line.begin(), line.begin() + step.end));
+    // With 100 in the window: (7 × 70 + 100) / 8 = 73.75.
+    EXPECT_EQ(connection->heartRate(), step.heartRate) << step.end;
+  }
+}
+
+TEST_F(DongleDecoderTest, AverageRoundsHalvesAwayFromZero) {
+  // Rates 70, 70, 70, 71, 71, 71 (71 from 37,267 samples: 71.001) average 70.5.
+  HrmPulseTrain train;
+  std::int64_t at = kv::test::hrmSamples(2.5);
+  train.pulseAt(at);
+  for (std::int64_t step : {37800, 37800, 37800, 37267, 37267, 37267})
+    train.pulseAt(at += step);
+  connection->connectToId(-1);
+  feed(train.render(static_cast<double>(at) / kv::test::kHrmRate + 1.2));
+  EXPECT_EQ(connection->heartRate(), 71);
+}
+
+TEST_F(DongleDecoderTest, TenSecondsWithoutABeatReportZeroEveryBuffer) {
+  connection->connectToId(-1);
+  feed(HrmPulseTrain().uncoded(2.5, 0.8, 8).render(21));
+  ASSERT_FALSE(delegate->beatsReported.empty());
+  // Last beat at 8.1 s: the rate is reported until 10 s later, then 0 on every buffer.
+  EXPECT_EQ(delegate->beatsReported.back(), 0);
+  EXPECT_EQ(connection->heartRate(), 0);
+  const auto zeros = std::count(delegate->beatsReported.begin(), delegate->beatsReported.end(), 0);
+  EXPECT_GE(zeros, 2);
+}
+
+TEST_F(DongleDecoderTest, EmptyAndMissingBuffersAreHarmless) {
+  connection->connectToId(-1);
+  connection->processData(nullptr, 0, 1000);
+  connection->processData(nullptr, 44100, 2000);
+  const std::int16_t one[1] = {32767};
+  connection->processData(one, 1, 3000);
+  connection->processData(one, 0, 4000);
+  const std::int16_t lowest[3] = {-32768, -32768, -32768};
+  connection->processData(lowest, 3, 5000);
+  EXPECT_EQ(connection->heartRate(), 0);
+}
+
+TEST_F(DongleDecoderTest, ThresholdOutOfRangeKeepsThePreviousOne) {
+  // Pulses of 6,000 are below the default 10,000; a stored 0 (every sample a pulse) or
+  // 40,000 (none) is ignored, while 5,000 lets them through.
+  const auto line = HrmPulseTrain().uncoded(2.5, 0.8, 10).render(11, 6000);
+  for (int bad : {0, -5, 40000}) {
+    SCOPED_TRACE(bad);
+    SetUp();
+    VXSettings::settings()->set(settings::hrmDongleNoiseThreshold, bad);
+    connection->connectToId(-1);
+    feed(line);
+    EXPECT_EQ(connection->heartRate(), 0);
+  }
+  SetUp();
+  VXSettings::settings()->set(settings::hrmDongleNoiseThreshold, 5000);
+  connection->connectToId(-1);
+  feed(line);
+  EXPECT_EQ(connection->heartRate(), 75);
+}
+
+TEST_F(DongleDecoderTest, ServerThresholdOutsideTheSampleRangeIsNotStored) {
+  VXSettings::settings()->set(settings::hrmDongleNoiseThreshold, 8000);
+  for (int bad : {0, -1, 32768}) {
+    VXNetworkServerSideSettings s;
+    s.hrmDongleNoiseThreshold = bad;
+    saveServerSideSettings(s);
+    EXPECT_EQ(VXSettings::settings()->get(settings::hrmDongleNoiseThreshold), 8000) << bad;
+  }
+  VXNetworkServerSideSettings s;
+  s.hrmDongleNoiseThreshold = 32767;
+  saveServerSideSettings(s);
+  EXPECT_EQ(VXSettings::settings()->get(settings::hrmDongleNoiseThreshold), 32767);
+}
+
+TEST_F(DongleDecoderTest, StrapCodeTable) {
+  for (int id = 0; id < 16; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(VXDongleConnection::codeForIntervals(
+                  {1.0, kv::test::hrmColumnSeconds(id), kv::test::hrmRowSeconds(id)}),
+              id);
+    EXPECT_EQ(VXDongleConnection::codeForIntervals(
+                  {kv::test::hrmColumnSeconds(id) + 0.0029, kv::test::hrmRowSeconds(id) - 0.0029}),
+              id);
+  }
+  EXPECT_EQ(VXDongleConnection::codeForIntervals({0.12}), -1);
+  EXPECT_EQ(VXDongleConnection::codeForIntervals({0.09, 0.05}), -1);
+  EXPECT_EQ(VXDongleConnection::codeForIntervals({0.12, 0.055}), -1);
+  EXPECT_DOUBLE_EQ(VXDongleConnection::rowCodeWidth(-1), 0.07);
+  EXPECT_DOUBLE_EQ(VXDongleConnection::rowCodeWidth(16), 0.07);
+  EXPECT_DOUBLE_EQ(VXDongleConnection::columnCodeWidth(-1), 0.08);
+  EXPECT_DOUBLE_EQ(VXDongleConnection::columnCodeWidth(14), 0.12);
+}
+
+// The main thread selects straps and pairs while the audio thread decodes: commands land
+// between buffers, never inside one (run under the thread sanitizer).
+TEST_F(DongleDecoderTest, CommandsFromAnotherThreadLandBetweenBuffers) {
+  const auto line = HrmPulseTrain().coded(6, 1.5, 1.0, 30).render(31, 20000, 300);
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (int round = 0; round < 3; ++round)
+      feed(line, 4410);
+    done = true;
+  });
+  int n = 0;
+  while (!done) {
+    connection->connectToId(n % 2 ? 6 : 5);
+    if (n % 7 == 0)
+      connection->pair();
+    connection->setStrapId(6);
+    ++n;
+    std::this_thread::yield();
+  }
+  audio.join();
+  connection->connectToId(6);
+  EXPECT_EQ(connection->strapId(), 6);
+}
+
+}  // namespace
