@@ -1,5 +1,7 @@
 #include "platform/ui/navigation_bar.h"
 
+#include <algorithm>
+
 #include "platform/graphics/image_context.h"
 #include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/view_controller.h"
@@ -232,37 +234,44 @@ void NavigationBar::layoutSubviews() {
   layoutBackground(topAttached_, true);
   // The title view and custom item views are laid out in the bar: title centred,
   // left items from the leading edge, right items from the trailing edge.
-  for (auto& s : std::vector<std::shared_ptr<View>>(subviews()))
-    if (!isBackgroundView(s.get()))
+  std::vector<std::pair<std::shared_ptr<View>, Rect>> placed;
+  if (auto top = topItem()) {
+    Rect b = bounds();
+    if (top->titleView) {
+      Size s = top->titleView->bounds().size;
+      placed.emplace_back(top->titleView,
+                          Rect(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height));
+    }
+    double x = 8;
+    for (auto& item : top->leftBarButtonItems) {
+      if (!item->customView)
+        continue;
+      Size s = item->customView->bounds().size;
+      placed.emplace_back(item->customView, Rect(x, b.midY() - s.height / 2, s.width, s.height));
+      x += s.width + 8;
+    }
+    x = b.maxX() - 8;
+    for (auto& item : top->rightBarButtonItems) {
+      if (!item->customView)
+        continue;
+      Size s = item->customView->bounds().size;
+      x -= s.width;
+      placed.emplace_back(item->customView, Rect(x, b.midY() - s.height / 2, s.width, s.height));
+      x -= 8;
+    }
+  }
+  // Views that stay are left in place: taking one out and back in re-tints it, and
+  // a re-tinted control marks the bar for layout again, so the bar would never settle.
+  for (auto& s : std::vector<std::shared_ptr<View>>(subviews())) {
+    bool stays =
+        std::any_of(placed.begin(), placed.end(), [&](const auto& p) { return p.first == s; });
+    if (!stays && !isBackgroundView(s.get()))
       s->removeFromSuperview();
-  auto top = topItem();
-  if (!top)
-    return;
-  Rect b = bounds();
-  if (top->titleView) {
-    Size s = top->titleView->bounds().size;
-    top->titleView->setFrame(
-        Rect(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height));
-    addSubview(top->titleView);
   }
-  double x = 8;
-  for (auto& item : top->leftBarButtonItems) {
-    if (!item->customView)
-      continue;
-    Size s = item->customView->bounds().size;
-    item->customView->setFrame(Rect(x, b.midY() - s.height / 2, s.width, s.height));
-    addSubview(item->customView);
-    x += s.width + 8;
-  }
-  x = b.maxX() - 8;
-  for (auto& item : top->rightBarButtonItems) {
-    if (!item->customView)
-      continue;
-    Size s = item->customView->bounds().size;
-    x -= s.width;
-    item->customView->setFrame(Rect(x, b.midY() - s.height / 2, s.width, s.height));
-    addSubview(item->customView);
-    x -= 8;
+  for (auto& [view, frame] : placed) {
+    view->setFrame(frame);
+    if (view->superview() != this)
+      addSubview(view);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "platform/foundation/time_zone.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls/bar_button_items.h"
+#include "platform/ui/controls/button.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -133,6 +135,48 @@ TEST_F(BarsTest, TheFirstSubviewScrollViewIsAdjustedToo) {
   screen->view()->setNeedsLayout();
   test::drainRunLoop();
   EXPECT_EQ(list->contentInset().top, 34);
+}
+
+// A button in a bar settles after a push: laying the bar out again must not
+// mark it for layout anew, or the window relays out on every turn.
+TEST_F(BarsTest, BarItemViewsSettleAfterAPush) {
+  // Counts its layouts; past a runaway it leaves the bar so the test ends.
+  struct CountingButton : Button {
+    int layouts = 0;
+    std::shared_ptr<NavigationItem> item;
+    void layoutSubviews() override {
+      Button::layoutSubviews();
+      if (++layouts > 50 && item) {
+        item->rightBarButtonItems.clear();
+        item->leftBarButtonItems.clear();
+      }
+    }
+  };
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left ? "left item" : "right item");
+    auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    show(nav);
+    auto pushed = std::make_shared<ViewController>();
+    auto button = std::make_shared<CountingButton>();
+    button->setTitle("Get all apps", kControlStateNormal);
+    button->sizeToFit();
+    button->item = pushed->navigationItem();
+    auto item = BarButtonItem::withCustomView(button);
+    (left ? button->item->leftBarButtonItems : button->item->rightBarButtonItems) = {item};
+    nav->pushViewController(pushed, false);
+    test::drainRunLoop();
+    EXPECT_LE(button->layouts, 3);
+    EXPECT_EQ(button->superview(), nav->navigationBar().get());
+    EXPECT_EQ(RunLoop::main().pendingCount(), 0u);
+    // Another pass with nothing changed leaves the button alone.
+    int before = button->layouts;
+    nav->navigationBar()->setNeedsLayout();
+    test::drainRunLoop();
+    EXPECT_EQ(button->layouts, before);
+    EXPECT_EQ(button->superview(), nav->navigationBar().get());
+    window->setRootViewController(nullptr);
+    test::drainRunLoop();
+  }
 }
 
 // Constraints and visual formats take the guides like views.
