@@ -76,6 +76,10 @@ void VXDatabaseLocationInfo::addLocation(const std::shared_ptr<VXDatabaseLocatio
 std::vector<std::shared_ptr<VXDatabaseLocation>> VXDatabaseLocationInfo::locations() {
   return locations_.rows();
 }
+std::vector<std::shared_ptr<VXDatabaseLocation>> VXDatabaseLocationInfo::locationsFrom(
+    std::size_t first) {
+  return locations_.rowsFrom(first);
+}
 std::uint64_t VXDatabaseLocationInfo::locationsCount() const {
   return locations_.rowsCount();
 }

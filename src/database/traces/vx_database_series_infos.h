@@ -33,6 +33,8 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
 
   void addLocation(const std::shared_ptr<VXDatabaseLocation>& location);
   std::vector<std::shared_ptr<VXDatabaseLocation>> locations();
+  // The locations from index first on.
+  std::vector<std::shared_ptr<VXDatabaseLocation>> locationsFrom(std::size_t first);
   std::uint64_t locationsCount() const;
   std::uint64_t locationTraceCount() const;
   // The first and the latest point; addLocation() sets them and they stay

@@ -43,6 +43,14 @@ class VXTraceSeries {
   // The rows in arrival order; read from the store once, then extended by add(). A copy, so
   // clearing the rows never pulls it away from under a reader.
   Rows rows() { return loadedRows(); }
+  // The rows from index first on (none when first is past the end), for readers that keep
+  // what they already took.
+  Rows rowsFrom(std::size_t first) {
+    const Rows& all = loadedRows();
+    if (first >= all.size())
+      return {};
+    return Rows(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+  }
 
   void add(const std::shared_ptr<Row>& row) {
     loadedRows().push_back(row);

@@ -85,6 +85,9 @@ void VXGradeModule::setCurrentRateOfClimbNumber(platform::Value number) {
 
 void VXGradeModule::reset() {
   cursor_ = 0;
+  stored_.clear();
+  storedRows_ = 0;
+  lastStored_.reset();
   setCurrentGradeNumber({});
   setCurrentRateOfClimbNumber({});
 }
@@ -94,22 +97,43 @@ void VXGradeModule::sessionDidReset(const platform::Notification& n) {
   reset();
 }
 
-std::vector<VXGradeLocation> VXGradeModule::storedLocations() {
-  std::vector<VXGradeLocation> stored;
+const std::vector<VXGradeLocation>& VXGradeModule::storedLocations() {
   auto session = currentSession();
   auto info = session ? session->locationInfo() : nullptr;
-  if (!info)
-    return stored;
-  for (const auto& location : info->locations())
-    if (location)
-      stored.push_back(VXGradeLocation::from(*location));
-  return stored;
+  if (!info) {
+    stored_.clear();
+    storedRows_ = 0;
+    lastStored_.reset();
+    return stored_;
+  }
+  // The list only grows while the session records: take the rows after the last one taken,
+  // starting at that one to see that it is still in its place.
+  auto rows = info->locationsFrom(storedRows_ == 0 ? 0 : storedRows_ - 1);
+  auto begin = rows.begin();
+  if (storedRows_ > 0) {
+    if (rows.empty() || rows.front() != lastStored_.lock()) {
+      stored_.clear();
+      storedRows_ = 0;
+      rows = info->locations();
+      begin = rows.begin();
+    } else {
+      ++begin;
+    }
+  }
+  for (auto it = begin; it != rows.end(); ++it) {
+    if (*it)
+      stored_.push_back(VXGradeLocation::from(**it));
+    ++storedRows_;
+  }
+  if (!rows.empty())
+    lastStored_ = rows.back();
+  return stored_;
 }
 
 void VXGradeModule::sessionDidResumeOld(const platform::Notification& n) {
   VXSessionAwareObject::sessionDidResumeOld(n);
   auto session = currentSession();
-  const auto stored = storedLocations();
+  const auto& stored = storedLocations();
   if (session && !stored.empty())
     calculateCurrentGradeWithNewLocation(stored.back(), stored, session->duration());
 }

@@ -79,8 +79,14 @@ class VXGradeModule : public VXSessionAwareObject {
  private:
   void notifiedNewValidGpsLocation(const platform::Notification& n);
   void notifiedSessionDurationUpdate(const platform::Notification& n);
-  std::vector<VXGradeLocation> storedLocations();
+  const std::vector<VXGradeLocation>& storedLocations();
 
+  // The session's stored locations converted so far; a location's fields are read through its
+  // context, so each is converted once. lastStored_ is the row behind the last entry: when it
+  // is no longer where it was, the list changed and is converted anew.
+  std::vector<VXGradeLocation> stored_;
+  std::size_t storedRows_ = 0;
+  std::weak_ptr<VXDatabaseLocation> lastStored_;
   platform::Value currentGradeNumber_;
   platform::Value currentRateOfClimbNumber_;
   int cursor_ = 0;
