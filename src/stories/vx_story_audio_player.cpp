@@ -1,0 +1,36 @@
+#include "src/stories/vx_story_audio_player.h"
+
+namespace {
+
+class PlatformStoryAudioPlayer : public VXStoryAudioPlayer {
+ public:
+  explicit PlatformStoryAudioPlayer(const std::string& path)
+      : player_(platform::Player::playerWithURL(platform::URL::fileURL(path))) {}
+
+  platform::PlayerStatus status() const override { return player_->status(); }
+  void setStatusObserver(std::function<void(platform::PlayerStatus)> observer) override {
+    token_ = player_->addStatusObserver(std::move(observer));
+  }
+  void play() override { player_->play(); }
+  void pause() override { player_->pause(); }
+  bool isPlaying() const override { return player_->rate() > 0; }
+  platform::MediaTime currentTime() const override { return player_->currentTime(); }
+  platform::MediaTime duration() const override {
+    auto item = player_->currentItem();
+    return item ? item->duration() : platform::MediaTime::indefinite();
+  }
+  void seekToTime(const platform::MediaTime& time,
+                  std::function<void(bool finished)> completion) override {
+    player_->seekToTime(time, std::move(completion));
+  }
+
+ private:
+  std::shared_ptr<platform::Player> player_;
+  std::shared_ptr<void> token_;
+};
+
+}  // namespace
+
+std::shared_ptr<VXStoryAudioPlayer> makePlatformStoryAudioPlayer(const std::string& path) {
+  return std::make_shared<PlatformStoryAudioPlayer>(path);
+}

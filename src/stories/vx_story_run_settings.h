@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "src/framework/settings/vx_settings_key.h"
+
+// Deployment values of story runs. The access key pair is never logged or shown; without a
+// secret a download fails with a clear error.
+namespace settings {
+// Where the catalogue is refreshed from ("https://host", no trailing slash).
+VX_SETTING(std::optional<std::string>, storyRunCatalogueHost);
+// The story-audio bucket: its address, its name (part of the signed resource) and the key pair.
+VX_SETTING(std::optional<std::string>, storyRunAudioBucketHost);
+VX_SETTING(std::optional<std::string>, storyRunAudioBucket);
+VX_SETTING(std::optional<std::string>, storyRunAudioAccessKeyId);
+VX_SETTING(std::optional<std::string>, storyRunAudioSecretAccessKey);
+// 40 lower-case hex characters mixed into every object folder name.
+VX_SETTING(std::optional<std::string>, storyRunObjectKeySalt);
+// Base of the public preview objects; the bucket host when unset.
+VX_SETTING(std::optional<std::string>, storyRunPreviewBaseURL);
+// Page of a trailer video; "%@" is replaced by the video id.
+VX_SETTING(std::optional<std::string>, storyRunTrailerURLFormat);
+}  // namespace settings
+
+// The value of a string setting, else its built-in default.
+std::string storyRunSetting(const VXSettingsKey<std::optional<std::string>>& key);

@@ -1,0 +1,25 @@
+#pragma once
+
+// Notifications of the story-running module. Downloads: object the story, user object the
+// request (progress: the fraction). Playback: object the module.
+inline constexpr const char* kNotifyStoryRunDownloadDidStart =
+    "kNotifyVXStoryRunningModuleDownloadDidStart";
+inline constexpr const char* kNotifyStoryRunDownloadDidProgress =
+    "kNotifyVXStoryRunningModuleDownloadDidProgress";
+inline constexpr const char* kNotifyStoryRunDownloadDidFinish =
+    "kNotifyVXStoryRunningModuleDownloadDidFinish";
+inline constexpr const char* kNotifyStoryRunDownloadDidFail =
+    "kNotifyVXStoryRunningModuleDownloadDidFail";
+inline constexpr const char* kNotifyStoryRunDownloadDidCancel =
+    "kNotifyVXStoryRunningModuleDownloadDidCancel";
+// User object: file size minus content length (unsigned 64-bit).
+inline constexpr const char* kNotifyStoryRunDownloadFileSizeIncorrect =
+    "kNotifyVXStoryRunningModuleDownloadFileSizeIncorrect";
+// User object: the size of the deleted file.
+inline constexpr const char* kNotifyStoryRunMigrationCorruptAudioFiles =
+    "kNotifyVXStoryRunningModuleMigrationCorruptAudioFiles";
+// User object: the position in seconds.
+inline constexpr const char* kNotifyStoryRunAudioDurationDidUpdate =
+    "kNotifyVXStoryRunningModuleAudioDurationDidUpdate";
+inline constexpr const char* kNotifyStoryRunDidFinish =
+    "kNotifyVXStoryRunningModuleStoryRunDidFinish";
