@@ -63,8 +63,10 @@ Status AudioSession::setCategory(const std::string& category, std::uint32_t opti
   category_ = category;
   options_ = options;
   if (changed) {
+    // Recording takes the headset's microphone when one is plugged in, else the built-in one.
+    const bool headset = std::find(outputs_.begin(), outputs_.end(), "HeadsetInOut") != outputs_.end();
     inputs_ = category_ == kAVAudioSessionCategoryPlayAndRecord
-                  ? std::vector<std::string>{"MicrophoneWired"}
+                  ? std::vector<std::string>{headset ? "HeadsetInOut" : "MicrophoneBuiltIn"}
                   : std::vector<std::string>{};
     NotificationCenter::defaultCenter().post(
         kAVAudioSessionRouteChangeNotification, sharedInstance(),

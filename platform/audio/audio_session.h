@@ -87,7 +87,7 @@ class AudioSession : public Object {
   std::int64_t inputNumberOfChannels() const;
 
   // Port types of the current route ("Speaker", "Headphone", "HeadsetInOut",
-  // "MicrophoneWired").
+  // "MicrophoneBuiltIn", "MicrophoneWired" for a microphone in the jack).
   std::vector<std::string> currentRouteOutputs() const { return outputs_; }
   std::vector<std::string> currentRouteInputs() const { return inputs_; }
 

@@ -42,6 +42,9 @@ std::vector<std::string> PulseSessionBridge::inputsFor(const std::string& inputP
     return {};
   if (isHeadset(inputPort))
     return {"HeadsetInOut"};
+  // A microphone in the jack (the heart-rate receiver is one) is wired; the laptop's own is not.
+  if (mentions(inputPort, "internal"))
+    return {"MicrophoneBuiltIn"};
   return {"MicrophoneWired"};
 }
 

@@ -126,6 +126,7 @@ void VXDongleConnection::processData(const std::int16_t* samples, std::uint32_t 
   }
   drainCommandsIfIdle();
   deliver(events);
+  ++buffersProcessed_;
 }
 
 void VXDongleConnection::deliver(std::vector<Event>& events) {

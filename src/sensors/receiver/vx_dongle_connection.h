@@ -82,6 +82,8 @@ class VXDongleConnection : public platform::Object {
   // Decoder state as the audio thread last left it; tests read it between buffers.
   int heartRate() const { return heartRateMirror_.load(); }
   double seconds() const;
+  // Buffers handed to processData so far (their beats already passed to the delegate).
+  std::uint64_t buffersProcessed() const { return buffersProcessed_.load(); }
 
  private:
   struct Decoder;
@@ -116,6 +118,7 @@ class VXDongleConnection : public platform::Object {
   std::atomic<bool> isDongleConnected_{false};
   std::atomic<int> strapIdMirror_{-1};
   std::atomic<int> heartRateMirror_{0};
+  std::atomic<std::uint64_t> buffersProcessed_{0};
 
   mutable std::mutex delegateMutex_;
   std::weak_ptr<VXDongleConnectionDelegate> delegate_;

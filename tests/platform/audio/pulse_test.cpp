@@ -39,9 +39,10 @@ TEST(PulseSessionBridgeTest, ServerPortsBecomeThePhonesRouteNames) {
     Ports inputs;
   } cases[] = {
       {"analog-output-speaker", "", {"Speaker"}, {}},
-      {"analog-output-lineout", "analog-input-internal-mic", {"Speaker"}, {"MicrophoneWired"}},
+      {"analog-output-lineout", "analog-input-internal-mic", {"Speaker"}, {"MicrophoneBuiltIn"}},
+      {"analog-output-speaker", "analog-input-mic", {"Speaker"}, {"MicrophoneWired"}},
       {"", "", {"Speaker"}, {}},  // a sink without ports (a null or network sink)
-      {"analog-output-headphones", "analog-input-internal-mic", {"Headphone"}, {"MicrophoneWired"}},
+      {"analog-output-headphones", "analog-input-internal-mic", {"Headphone"}, {"MicrophoneBuiltIn"}},
       {"analog-output-headphones", "analog-input-headset-mic", {"HeadsetInOut"}, {"HeadsetInOut"}},
       {"headset-output", "headset-input", {"HeadsetInOut"}, {"HeadsetInOut"}},
       {"Analog-Output-Headphones", "", {"Headphone"}, {}},
