@@ -8,6 +8,8 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/layout/layout_constraint.h"
+#include "platform/ui/nib_registry.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
 class VXBlurredBackgroundImageView;
@@ -15,6 +17,7 @@ class VXBlurredBackgroundImageView;
 // A card advertising the Tarvo tracker; its host gives the button's action.
 class VXSettingsTarvoUpsellingViewController : public VXKestravonBaseViewController {
  public:
+  static constexpr const char* kNibName = "VXSettingsTarvoUpsellingViewController";
   static std::shared_ptr<VXSettingsTarvoUpsellingViewController> newInstance();
   void setButtonAction(std::function<void()> action) { buttonAction_ = std::move(action); }
   void onActionButtonTapped();
@@ -27,12 +30,11 @@ class VXSettingsTarvoUpsellingViewController : public VXKestravonBaseViewControl
   std::shared_ptr<platform::ui::Label> detailLabel;
   std::shared_ptr<platform::ui::Button> actionButton;
   std::shared_ptr<platform::ui::ImageView> backgroundImageView;
-  std::shared_ptr<platform::ui::ImageView> tarvoImageView;
-  // The layout values the nib's constraints held.
-  double tarvoImageViewHeight = 180;
-  double actionButtonBottom = 20;
+  std::shared_ptr<platform::ui::LayoutConstraint> tarvoImageViewHeightConstraint;
+  std::shared_ptr<platform::ui::LayoutConstraint> actionButtonBottomConstraint;
 
  private:
+  static platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owner);
   void styleUI();
   void localizeUI();
   std::function<void()> buttonAction_;
@@ -41,6 +43,7 @@ class VXSettingsTarvoUpsellingViewController : public VXKestravonBaseViewControl
 // A card advertising heart-rate gear, with optional content from its host.
 class VXHeartRateUpsellingViewController : public VXKestravonBaseViewController {
  public:
+  static constexpr const char* kNibName = "VXHeartRateUpsellingViewController";
   static std::shared_ptr<VXHeartRateUpsellingViewController> newInstance();
   void setButtonAction(std::function<void()> action) { buttonAction_ = std::move(action); }
   void onActionButtonTapped();
@@ -60,11 +63,14 @@ class VXHeartRateUpsellingViewController : public VXKestravonBaseViewController 
   std::shared_ptr<platform::ui::Label> headlineLabel;
   std::shared_ptr<platform::ui::Label> detailLabel;
   std::shared_ptr<platform::ui::Button> actionButton;
-  platform::ui::Size imageSize;  // the picture's natural size, as the nib's constraints took it
+  std::shared_ptr<platform::ui::LayoutConstraint> imageHeightConstraint;
+  std::shared_ptr<platform::ui::LayoutConstraint> imageWidthConstraint;
 
  private:
+  static platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owner);
   void setupBackground();
   void styleUI();
   void localizeUI();
   std::function<void()> buttonAction_;
+  double backgroundWidth_ = -1;  // the width the background picture was made for
 };

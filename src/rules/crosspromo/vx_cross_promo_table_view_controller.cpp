@@ -2,6 +2,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
@@ -9,6 +10,7 @@
 #include "src/framework/units/vx_text_format.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_layout_helpers.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -48,6 +50,19 @@ std::shared_ptr<graphics::Image> tintedResized(const std::string& name,
   if (tinted && size)
     tinted = resizedImageWithSize(*tinted, *size);
   return tinted;
+}
+
+// Widened by the insets that move title and image apart, which fitting leaves out.
+double widthWithInsets(const Button& button, double fitted) {
+  auto t = button.titleEdgeInsets(), i = button.imageEdgeInsets();
+  return fitted + t.left + t.right + i.left + i.right;
+}
+
+// No background, no hairline, see-through: the screen's colour shows under the bar.
+void makeTransparent(NavigationBar& bar) {
+  bar.setBackgroundImage(graphics::Image::withBitmap(graphics::Bitmap()));
+  bar.setShadowImage(graphics::Image::withBitmap(graphics::Bitmap()));
+  bar.setTranslucent(true);
 }
 
 }  // namespace
@@ -178,11 +193,12 @@ NibContents VXCrossPromoTableViewController::buildNib(const std::shared_ptr<Obje
   c.tableView_ = std::make_shared<TableView>(Rect(0, 124, w, h - 204));
   c.tableView_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
   c.getAllAppsButton_ = Button::buttonWithType(ButtonType::Custom);
-  c.getAllAppsButton_->setFrame(Rect((w - 140) / 2, h - 64, 140, 40));
-  c.getAllAppsButton_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin |
-                                           kAutoresizingFlexibleRightMargin |
-                                           kAutoresizingFlexibleTopMargin);
+  c.getAllAppsButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
   c.getAllAppsButton_->setTitleEdgeInsets({0, 8, 0, 0});
+  c.customNavBar_ = std::make_shared<NavigationBar>();
+  c.customNavBar_->setFrame(Rect(0, 20, w, 44));
+  c.customNavBar_->setAutoresizingMask(kAutoresizingFlexibleWidth);
+  c.customNavBar_->setItems({std::make_shared<NavigationItem>()});
   c.closeImageView_ = std::make_shared<ImageView>(Rect(w - 40, 30, 19, 19));
   c.closeImageView_->setContentMode(ContentMode::ScaleAspectFit);
   c.closeImageView_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin);
@@ -202,13 +218,22 @@ NibContents VXCrossPromoTableViewController::buildNib(const std::shared_ptr<Obje
           s->getAllAppsButtonPressed();
       },
       kControlEventTouchUpInside);
-  for (auto& v :
-       std::vector<std::shared_ptr<View>>{c.logoImageView_, c.headlineLabel_, c.tableView_,
-                                          c.getAllAppsButton_, c.closeImageView_, c.closeButton_})
+  for (auto& v : std::vector<std::shared_ptr<View>>{
+           c.logoImageView_, c.headlineLabel_, c.tableView_, c.getAllAppsButton_, c.closeImageView_,
+           c.closeButton_, c.customNavBar_})
     root->addSubview(v);
-  nib.outlets = {{"headlineLabel", c.headlineLabel_}, {"getAllAppsButton", c.getAllAppsButton_},
-                 {"closeButton", c.closeButton_},     {"closeImageView", c.closeImageView_},
-                 {"tableView", c.tableView_},         {"logoImageView", c.logoImageView_}};
+  auto* button = c.getAllAppsButton_.get();
+  auto width = vxFixed(button, LayoutAttribute::Width, 140);
+  LayoutConstraint::activateConstraints(
+      {vxPin(button, LayoutAttribute::CenterX, root.get(), LayoutAttribute::CenterX),
+       vxPin(root.get(), LayoutAttribute::Bottom, button, LayoutAttribute::Bottom, 24),
+       vxFixed(button, LayoutAttribute::Height, 40), width});
+  c.getAllAppsButtonWidthConstraint_ = width;
+  nib.outlets = {
+      {"headlineLabel", c.headlineLabel_},        {"getAllAppsButton", c.getAllAppsButton_},
+      {"getAllAppsButtonWidthConstraint", width}, {"closeButton", c.closeButton_},
+      {"closeImageView", c.closeImageView_},      {"tableView", c.tableView_},
+      {"logoImageView", c.logoImageView_},        {"customNavBar", c.customNavBar_}};
   return nib;
 }
 
@@ -220,7 +245,10 @@ std::shared_ptr<BarButtonItem> VXCrossPromoTableViewController::makeGetAllBarIte
       kControlStateNormal);
   button->setTitle(vxLocalized("Get all", "Get all (used to download all advertised apps)"),
                    kControlStateNormal);
+  button->setAdjustsImageWhenHighlighted(false);
   setStyleSheetFont(*button, sheet->crossPromoDownloadTitleFont());
+  button->setTitleEdgeInsets(getAllAppsButton_->titleEdgeInsets());
+  button->setImageEdgeInsets(getAllAppsButton_->imageEdgeInsets());
   std::weak_ptr<VXCrossPromoTableViewController> weak = sharedAs<VXCrossPromoTableViewController>();
   button->addTarget(
       [weak](Control&, const Event*) {
@@ -229,6 +257,8 @@ std::shared_ptr<BarButtonItem> VXCrossPromoTableViewController::makeGetAllBarIte
       },
       kControlEventTouchUpInside);
   button->sizeToFit();
+  Rect f = button->frame();
+  button->setFrame(Rect(f.origin, Size{widthWithInsets(*button, f.width()), f.height()}));
   return BarButtonItem::withCustomView(button);
 }
 
@@ -246,6 +276,8 @@ void VXCrossPromoTableViewController::setupUI() {
   closeButton_->setEnabled(modal);
   closeButton_->setHidden(!modal);
   getAllAppsButton_->setHidden(!modal);
+  bool drawer = presentationStyle_ == VXCrossPromoPresentationStyleDrawer;
+  customNavBar_->setHidden(!drawer);
   if (modal) {
     closeImageView_->setImage(
         tintedResized("ic_close_x", Color::whiteColor(), sheet->crossPromoCloseIconSize()));
@@ -256,10 +288,18 @@ void VXCrossPromoTableViewController::setupUI() {
     getAllAppsButton_->setTitle(
         vxLocalized("Get all", "Get all (used to download all advertised apps)"),
         kControlStateNormal);
+    Size fitted = getAllAppsButton_->sizeThatFits(getAllAppsButton_->bounds().size);
+    vxSetConstant(getAllAppsButtonWidthConstraint_,
+                  widthWithInsets(*getAllAppsButton_, fitted.width));
+  } else if (drawer) {
+    auto top = customNavBar_->topItem();
+    top->title.clear();
+    top->setRightBarButtonItem(makeGetAllBarItem());
+    if (drawerBarButtonItem_)
+      top->setLeftBarButtonItem(drawerBarButtonItem_);
+    customNavBar_->setItems(customNavBar_->items());
   } else {
     navigationItem()->setRightBarButtonItem(makeGetAllBarItem());
-    if (presentationStyle_ == VXCrossPromoPresentationStyleDrawer && drawerBarButtonItem_)
-      navigationItem()->setLeftBarButtonItem(drawerBarButtonItem_);
   }
   if (presentationStyle_ == VXCrossPromoPresentationStylePush) {
     if (auto* nav = navigationController()) {
@@ -290,15 +330,15 @@ void VXCrossPromoTableViewController::viewDidLoad() {
 
 void VXCrossPromoTableViewController::viewWillAppear(bool animated) {
   VXViewController::viewWillAppear(animated);
-  if (presentationStyle_ == VXCrossPromoPresentationStylePush) {
-    if (auto* nav = navigationController()) {
-      // Transparent: the list's own background shows under the bar.
-      auto bar = nav->navigationBar();
-      bar->setBackgroundImage(graphics::Image::withBitmap(graphics::Bitmap()));
-      bar->setShadowImage(graphics::Image::withBitmap(graphics::Bitmap()));
-      bar->setTranslucent(true);
+  // Transparent bars: the list's own background shows under them.
+  auto* nav = navigationController();
+  if (presentationStyle_ == VXCrossPromoPresentationStyleDrawer) {
+    makeTransparent(*customNavBar_);
+    if (nav)
       nav->view()->setBackgroundColor(Color::clearColor());
-    }
+  } else if (presentationStyle_ == VXCrossPromoPresentationStylePush && nav) {
+    makeTransparent(*nav->navigationBar());
+    nav->view()->setBackgroundColor(Color::clearColor());
   }
   if (auto d = delegate_.lock())
     d->crossPromoViewControllerWillPresentWithPresentationStyle(presentationStyle_);

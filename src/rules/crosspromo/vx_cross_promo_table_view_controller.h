@@ -10,8 +10,10 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/lists/table_view.h"
 #include "platform/ui/lists/table_view_cell.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/nib_registry.h"
 #include "src/rules/crosspromo/vx_cross_promo_handler.h"
 #include "src/uikit/controllers/vx_view_controller.h"
@@ -106,6 +108,10 @@ class VXCrossPromoTableViewController : public VXViewController,
   std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
   std::shared_ptr<platform::ui::Label> headlineLabel() const { return headlineLabel_; }
   std::shared_ptr<platform::ui::Button> getAllAppsButton() const { return getAllAppsButton_; }
+  std::shared_ptr<platform::ui::LayoutConstraint> getAllAppsButtonWidthConstraint() const {
+    return getAllAppsButtonWidthConstraint_.lock();
+  }
+  std::shared_ptr<platform::ui::NavigationBar> customNavBar() const { return customNavBar_; }
   std::shared_ptr<platform::ads::StoreProductViewController> storeSheet() const {
     return storeSheet_;
   }
@@ -130,6 +136,8 @@ class VXCrossPromoTableViewController : public VXViewController,
   std::shared_ptr<platform::ui::Button> closeButton_;
   std::shared_ptr<platform::ui::ImageView> closeImageView_;
   std::shared_ptr<platform::ui::ImageView> logoImageView_;
+  std::shared_ptr<platform::ui::NavigationBar> customNavBar_;
+  std::weak_ptr<platform::ui::LayoutConstraint> getAllAppsButtonWidthConstraint_;
   std::shared_ptr<platform::ads::StoreProductViewController> storeSheet_;
   // The pushing navigation controller's bar look, put back when the list leaves.
   bool navBarTranslucency_ = false;

@@ -4,11 +4,14 @@
 
 #include "platform/graphics/path.h"
 #include "platform/ui/layer.h"
+#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/window.h"
 #include "src/framework/helpers/helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
+#include "src/uikit/views/vx_layout_helpers.h"
+#include "src/uikit/views/vx_small_views.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -83,7 +86,8 @@ std::shared_ptr<VXCling> VXCling::initWithEnclosingRect(const Rect& rect,
   return cling;
 }
 
-std::shared_ptr<VXCling> VXCling::initLightClingWithEnclosingRect(const Rect& rect, std::string text) {
+std::shared_ptr<VXCling> VXCling::initLightClingWithEnclosingRect(const Rect& rect,
+                                                                  std::string text) {
   auto cling = make(rect, 1);
   cling->headline_ = std::move(text);
   cling->setupInteractionViews();
@@ -120,7 +124,8 @@ void VXCling::setupInteractionViews() {
 }
 
 std::shared_ptr<View> VXCling::maskedFullView(std::shared_ptr<View> view) const {
-  view->layer()->setMask(enclosingMask(Rect(0, 0, frame().width(), frame().height()), enclosingRect_));
+  view->layer()->setMask(
+      enclosingMask(Rect(0, 0, frame().width(), frame().height()), enclosingRect_));
   return view;
 }
 
@@ -160,8 +165,8 @@ void VXCling::setupDarkLayout() {
   headlineLabel_->setFrame(Rect(iconW + 36, headlineY, hs.width, hs.height));
   addSubview(headlineLabel_);
 
-  iconView_ = std::make_shared<ImageView>(
-      Rect(24, headlineY + hs.height / 2 - iconH / 2, iconW, iconW));
+  iconView_ =
+      std::make_shared<ImageView>(Rect(24, headlineY + hs.height / 2 - iconH / 2, iconW, iconW));
   iconView_->setContentMode(ContentMode::ScaleAspectFit);
   iconView_->setImage(icon_);
   addSubview(iconView_);
@@ -200,8 +205,8 @@ void VXCling::setupDarkLayout() {
   if (button.maxY() > top_->frame().maxY() || button.minY() < 0) {
     double y = enclosingRect_.maxY() + 32;
     mark = Rect(mark.minX(), y, mark.width(), mark.height());
-    button = Rect(mark.minX() - mark.width() / 2, mark.minY() - mark.height() / 2,
-                  2 * mark.width(), 2 * mark.height());
+    button = Rect(mark.minX() - mark.width() / 2, mark.minY() - mark.height() / 2, 2 * mark.width(),
+                  2 * mark.height());
     holder = bottom_;
     closeMark_->setFrame(mark);
   }
@@ -215,27 +220,57 @@ void VXCling::setupDarkLayout() {
 void VXCling::setupLightLayout() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   double padding = sheet->minimumPadding().value_or(12);
-  Rect b(0, 0, frame().width(), frame().height());
-  headlineLabel_ = std::make_shared<Label>();
-  setStyleSheetFont(*headlineLabel_, sheet->clingHeadlineFont());
-  headlineLabel_->setNumberOfLines(0);
-  headlineLabel_->setTextAlignment(TextAlignment::Center);
-  headlineLabel_->setText(headline_);
-  Size hs = fitted(*headlineLabel_, b.width() - 2 * padding);
-  double stripHeight = std::max(kLightStripMinHeight, hs.height + 2 * padding);
+  double w = frame().width(), h = frame().height();
+  auto self = sharedAs<VXCling>();
   blurView_ = std::make_shared<VXDynamicBlurView>(
-      Rect(0, b.height() - stripHeight, b.width(), stripHeight));
+      Rect(0, h - kLightStripMinHeight, w, kLightStripMinHeight));
   blurView_->setBlurRadius(25);
   blurView_->setDynamic(false);
   blurView_->setBlurredView(VXHelper::appRootWindow());
   blurView_->setBlurTintColor(sheet->clingBlurTintColor().value_or(Color::blackColor()));
+  blurView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   addSubview(blurView_);
-  auto line = std::make_shared<View>(Rect(0, 0, b.width(), 1));
+  std::vector<LayoutConstraintPtr> strip;
+  auto format = [&](const char* f, const std::map<std::string, std::shared_ptr<View>>& views) {
+    auto made = LayoutConstraint::constraintsWithVisualFormat(
+        f, 0, {{"minBlurViewHeight", kLightStripMinHeight}}, views);
+    if (made)
+      strip.insert(strip.end(), made->begin(), made->end());
+  };
+  format("H:|[_blurView]|", {{"_blurView", blurView_}});
+  format("V:[_blurView(>=minBlurViewHeight)]", {{"_blurView", blurView_}});
+  blurViewBottomConstraint_ =
+      vxPin(this, LayoutAttribute::Bottom, blurView_.get(), LayoutAttribute::Bottom);
+  strip.push_back(blurViewBottomConstraint_);
+  addConstraints(*this, strip);
+
+  auto line = std::make_shared<VXHairlineView>(Rect(0, 0, blurView_->frame().width(), 1));
   line->setBackgroundColor(sheet->clingBlurBorderColor().value_or(Color::blackColor()));
+  line->setTranslatesAutoresizingMaskIntoConstraints(false);
   blurView_->addSubview(line);
-  headlineLabel_->setFrame(Rect(padding, b.height() - stripHeight + padding, b.width() - 2 * padding,
-                                stripHeight - 2 * padding));
+  std::vector<LayoutConstraintPtr> lineConstraints;
+  for (const char* f : {"H:|[topLine]|", "V:|[topLine(==1)]"})
+    if (auto made = LayoutConstraint::constraintsWithVisualFormat(f, 0, {}, {{"topLine", line}}))
+      lineConstraints.insert(lineConstraints.end(), made->begin(), made->end());
+  addConstraints(*blurView_, lineConstraints);
+
+  Rect blur = blurView_->frame();
+  Rect label(padding, padding, blur.width() - 2 * padding, blur.height() - 2 * padding);
+  headlineLabel_ = std::make_shared<Label>(label);
+  setStyleSheetFont(*headlineLabel_, sheet->clingHeadlineFont());
+  headlineLabel_->setNumberOfLines(0);
+  headlineLabel_->setPreferredMaxLayoutWidth(label.width());
+  headlineLabel_->setTextAlignment(TextAlignment::Center);
+  headlineLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  headlineLabel_->setText(headline_);
   addSubview(headlineLabel_);
+  // The strip wraps the headline: full width, at least 70 high, growing with the text.
+  View* b = blurView_.get();
+  View* l = headlineLabel_.get();
+  addConstraints(*this, {vxPin(b, LayoutAttribute::Width, l, LayoutAttribute::Width, 2 * padding),
+                         vxPin(b, LayoutAttribute::Height, l, LayoutAttribute::Height, 2 * padding),
+                         vxPin(b, LayoutAttribute::CenterX, l, LayoutAttribute::CenterX),
+                         vxPin(b, LayoutAttribute::CenterY, l, LayoutAttribute::CenterY)});
 }
 
 bool VXCling::useDynamicBlur() const {
@@ -255,8 +290,8 @@ VXClingRecognizers VXCling::setSwipeGestureAtStartPosition(Point start,
                                                            bool tailVisible,
                                                            Color color) {
   resetCurrentGesture();
-  auto swipe = VXClingGestureSwipe::initWithStartPosition(start, swipeLength, swipeDuration, direction,
-                                                          tailVisible, color, sharedAs<VXCling>());
+  auto swipe = VXClingGestureSwipe::initWithStartPosition(
+      start, swipeLength, swipeDuration, direction, tailVisible, color, sharedAs<VXCling>());
   swipe->delegate = sharedAs<VXCling>();
   swipe->setFrame(enclosingRect_);
   currentGesture_ = swipe;
@@ -299,23 +334,22 @@ void VXCling::startCling() {
       if (self->currentGesture_)
         self->currentGesture_->startAnimation();
   };
-  setHidden(false);
   if (type_ == 1) {
-    Rect strip = blurView_->frame();
-    Rect label = headlineLabel_->frame();
-    double shift = frame().height() - strip.minY();
-    blurView_->setFrame(Rect(strip.minX(), strip.minY() + shift, strip.width(), strip.height()));
-    headlineLabel_->setFrame(Rect(label.minX(), label.minY() + shift, label.width(), label.height()));
+    // The strip starts just below the bottom edge and slides up into view.
+    layoutIfNeeded();
+    blurViewBottomConstraint_->setConstant(-blurView_->frame().height());
+    setHidden(false);
+    layoutIfNeeded();
+    blurViewBottomConstraint_->setConstant(0);
     View::animateWithDuration(
         0.5, kEntranceDelay, kAnimationOptionAllowUserInteraction,
-        [weak, strip, label] {
-          if (auto self = weak.lock()) {
-            self->blurView_->setFrame(strip);
-            self->headlineLabel_->setFrame(label);
-          }
+        [weak] {
+          if (auto self = weak.lock())
+            self->layoutIfNeeded();
         },
         start);
   } else {
+    setHidden(false);
     setAlpha(0);
     View::animateWithDuration(
         0.5, kEntranceDelay, kAnimationOptionAllowUserInteraction,

@@ -12,6 +12,9 @@
 #include "src/rules/hints/vx_cling_gesture.h"
 
 class VXDynamicBlurView;
+namespace platform::ui {
+class LayoutConstraint;
+}
 class VXCling;
 class VXUserInteractionView;
 
@@ -54,11 +57,12 @@ class VXCling : public platform::ui::View,
                 public VXClingGestureDelegate,
                 public VXUserInteractionViewDelegate {
  public:
-  static std::shared_ptr<VXCling> initWithEnclosingRect(const platform::ui::Rect& rect,
-                                                        std::string headlineText,
-                                                        std::string messageText,
-                                                        std::shared_ptr<platform::graphics::Image> icon,
-                                                        double darkenBackgroundAlpha);
+  static std::shared_ptr<VXCling> initWithEnclosingRect(
+      const platform::ui::Rect& rect,
+      std::string headlineText,
+      std::string messageText,
+      std::shared_ptr<platform::graphics::Image> icon,
+      double darkenBackgroundAlpha);
   static std::shared_ptr<VXCling> initLightClingWithEnclosingRect(const platform::ui::Rect& rect,
                                                                   std::string text);
 
@@ -94,13 +98,18 @@ class VXCling : public platform::ui::View,
   std::shared_ptr<platform::ui::Label> headlineLabel() const { return headlineLabel_; }
   std::shared_ptr<platform::ui::Label> messageLabel() const { return messageLabel_; }
   std::shared_ptr<VXDynamicBlurView> blurView() const { return blurView_; }
+  // Light type: the strip's bottom edge against the cling's.
+  std::shared_ptr<platform::ui::LayoutConstraint> blurViewBottomConstraint() const {
+    return blurViewBottomConstraint_;
+  }
 
  private:
   static std::shared_ptr<VXCling> make(const platform::ui::Rect& rect, unsigned type);
   void setupInteractionViews();
   void setupDarkLayout();
   void setupLightLayout();
-  std::shared_ptr<platform::ui::View> maskedFullView(std::shared_ptr<platform::ui::View> view) const;
+  std::shared_ptr<platform::ui::View> maskedFullView(
+      std::shared_ptr<platform::ui::View> view) const;
   void finishSetup();
 
   unsigned type_ = 0;
@@ -112,6 +121,7 @@ class VXCling : public platform::ui::View,
   std::shared_ptr<VXClingGestureBase> currentGesture_;
   std::shared_ptr<platform::ui::GestureRecognizer> gesture_;
   std::shared_ptr<VXDynamicBlurView> blurView_;
+  std::shared_ptr<platform::ui::LayoutConstraint> blurViewBottomConstraint_;
   std::shared_ptr<VXUserInteractionView> top_;
   std::shared_ptr<VXUserInteractionView> bottom_;
   std::shared_ptr<platform::ui::Label> headlineLabel_;

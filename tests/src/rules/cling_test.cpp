@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/window.h"
 #include "src/rules/hints/vx_cling.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -18,7 +19,8 @@ struct ClingDelegate : VXClingDelegate {
   void clingDidCompleteWithGestures(VXCling&, const VXClingRecognizers& gestures) override {
     calls.push_back("completed:" + std::to_string(gestures.size()));
   }
-  void clingDismissedWithoutCompletingGestures(VXCling&, const VXClingRecognizers& gestures) override {
+  void clingDismissedWithoutCompletingGestures(VXCling&,
+                                               const VXClingRecognizers& gestures) override {
     calls.push_back("dismissed:" + std::to_string(gestures.size()));
   }
 };
@@ -47,8 +49,9 @@ class ClingTest : public UikitTest {
 };
 
 TEST_F(ClingTest, ADarkClingBlocksAllButTheBandAndItsCloseButton) {
-  auto cling = VXCling::initWithEnclosingRect({20, 380, 335, 56}, "Swipe to switch",
-                                              "Swipe the value left to see the next one.", nullptr, 0.7);
+  auto cling =
+      VXCling::initWithEnclosingRect({20, 380, 335, 56}, "Swipe to switch",
+                                     "Swipe the value left to see the next one.", nullptr, 0.7);
   cling->clingDelegate = delegate;
   cling->setSwipeGestureAtStartPosition({250, 28}, {-1, 0}, 150, 0.6, true, Color::whiteColor());
   cling->startCling();
@@ -65,8 +68,8 @@ TEST_F(ClingTest, ADarkClingBlocksAllButTheBandAndItsCloseButton) {
 }
 
 TEST_F(ClingTest, ABandAtTheTopMovesTextAndCloseButtonBelowIt) {
-  auto cling = VXCling::initWithEnclosingRect({0, 10, 375, 60}, "Headline", "Message text", nullptr,
-                                              0.7);
+  auto cling =
+      VXCling::initWithEnclosingRect({0, 10, 375, 60}, "Headline", "Message text", nullptr, 0.7);
   cling->clingDelegate = delegate;
   cling->setTapGestureAtPosition({180, 30}, 0.5, 0, Color::whiteColor(), {60, 60});
   cling->startCling();
@@ -74,7 +77,8 @@ TEST_F(ClingTest, ABandAtTheTopMovesTextAndCloseButtonBelowIt) {
   EXPECT_EQ(cling->headlineLabel()->frame().minY(), 70 + 24);
   EXPECT_GT(cling->closeMark()->frame().minY(), 70);
   Rect inBottom = cling->closeButton()->frame();
-  Point centre{inBottom.midX(), inBottom.midY() + cling->userInteractionSubviewBottom()->frame().minY()};
+  Point centre{inBottom.midX(),
+               inBottom.midY() + cling->userInteractionSubviewBottom()->frame().minY()};
   EXPECT_EQ(hit(centre), cling->closeButton().get());
   platform::ui::TouchSynthesizer(*window).tap(centre);
   settle(0.1);
@@ -86,7 +90,8 @@ TEST_F(ClingTest, ABandAtTheTopMovesTextAndCloseButtonBelowIt) {
 }
 
 TEST_F(ClingTest, ALightClingLetsTheFirstOutsideTouchThroughAndEndsOnce) {
-  auto cling = VXCling::initLightClingWithEnclosingRect({20, 380, 335, 56}, "Tap to change the value");
+  auto cling =
+      VXCling::initLightClingWithEnclosingRect({20, 380, 335, 56}, "Tap to change the value");
   cling->clingDelegate = delegate;
   cling->setTapGestureAtPosition({160, 28}, 0.5, 0, Color::whiteColor(), {60, 60});
   cling->startCling();
@@ -126,8 +131,8 @@ TEST_F(ClingTest, TheDemonstrationStopsForGoodInItsPause) {
 TEST_F(ClingTest, SwipeDirectionsNormaliseAndOnlyLongEnoughSwipesComplete) {
   auto cling = VXCling::initWithEnclosingRect({20, 380, 335, 56}, "H", "M", nullptr, 0.7);
   cling->clingDelegate = delegate;
-  auto recognizers =
-      cling->setSwipeGestureAtStartPosition({250, 28}, {0.3, -2}, 100, 0.6, true, Color::whiteColor());
+  auto recognizers = cling->setSwipeGestureAtStartPosition({250, 28}, {0.3, -2}, 100, 0.6, true,
+                                                           Color::whiteColor());
   auto swipe = std::dynamic_pointer_cast<VXClingGestureSwipe>(cling->currentGesture());
   ASSERT_TRUE(swipe);
   EXPECT_EQ(swipe->direction().x, 1);
@@ -159,13 +164,75 @@ TEST_F(ClingTest, SwipeDirectionsNormaliseAndOnlyLongEnoughSwipesComplete) {
   settle(1);
 }
 
+// The light strip hangs from the bottom by its constraint: first just below the
+// edge, then after the entrance delay it slides up by the constraint's constant.
+TEST_F(ClingTest, ALightClingSlidesItsStripUpFromTheBottom) {
+  auto cling =
+      VXCling::initLightClingWithEnclosingRect({20, 380, 335, 56}, "Tap to change the value");
+  auto bottom = cling->blurViewBottomConstraint();
+  ASSERT_TRUE(bottom);
+  EXPECT_TRUE(bottom->isActive());
+  cling->setTapGestureAtPosition({160, 28}, 0.5, 0, Color::whiteColor(), {60, 60});
+  cling->startCling();
+  auto strip = cling->blurView();
+  // The strip's top edge as shown now.
+  auto shownTop = [&] {
+    return strip->layer()->presented<Point>("position", strip->center()).y -
+           strip->frame().height() / 2;
+  };
+  EXPECT_EQ(bottom->constant(), 0);
+  EXPECT_EQ(strip->frame(), Rect(0, 597, 375, 70));
+  // Shown below the edge until the delay is over, then on its way up.
+  clock.advance(0.6);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(shownTop(), 667);
+  clock.advance(0.1 + 0.25);
+  platform::RunLoop::main().runUntilIdle();
+  double halfway = shownTop();
+  EXPECT_GT(halfway, 597);
+  EXPECT_LT(halfway, 667);
+  settle(1);
+  EXPECT_EQ(shownTop(), 597);
+  // The headline sits in the strip, padded by 12 all round.
+  Rect label = cling->headlineLabel()->frame();
+  EXPECT_EQ(label.width(), 375 - 24);
+  EXPECT_DOUBLE_EQ(label.midY(), strip->frame().midY());
+  EXPECT_EQ(strip->subviews().front()->frame(), Rect(0, 0, 375, 1)) << "the top line";
+  cling->stopCling();
+  settle(1);
+
+  // A long headline makes the strip taller than its 70 points.
+  auto tall = VXCling::initLightClingWithEnclosingRect(
+      {20, 380, 335, 56},
+      "Tap the value to change what it shows. Each tap brings the next value, and after the "
+      "last one the first comes back again.");
+  tall->startCling();
+  settle(2);
+  EXPECT_GT(tall->blurView()->frame().height(), 70);
+  EXPECT_EQ(tall->blurView()->frame().maxY(), 667);
+  EXPECT_DOUBLE_EQ(tall->blurView()->frame().height(),
+                   tall->headlineLabel()->frame().height() + 24);
+  tall->stopCling();
+  settle(1);
+}
+
+TEST_F(ClingTest, ALightClingLooksAsDrawn) {
+  auto cling = VXCling::initLightClingWithEnclosingRect({20, 450, 335, 56},
+                                                        "Tap the value to see the next one");
+  cling->setTapGestureAtPosition({160, 28}, 0.5, 0, Color::whiteColor(), {60, 60});
+  cling->startCling();
+  settle(1.3);  // the strip is up; the demonstration has not begun
+  EXPECT_TRUE(matchesReference(picture(), "rules", "cling_light.png", 6));
+  cling->stopCling();
+}
+
 TEST_F(ClingTest, ADarkClingLooksAsDrawn) {
   auto pace = platform::graphics::Image::imageNamed("ic_values_pace");
   ASSERT_TRUE(pace);
   auto icon = colorWith(*pace, Color::whiteColor());  // screens pass white icons
-  auto cling = VXCling::initWithEnclosingRect({20, 450, 335, 56}, "Your pace at a glance",
-                                              "Swipe the value to the left to see your average pace.",
-                                              icon, 0.7);
+  auto cling = VXCling::initWithEnclosingRect(
+      {20, 450, 335, 56}, "Your pace at a glance",
+      "Swipe the value to the left to see your average pace.", icon, 0.7);
   cling->setSwipeGestureAtStartPosition({250, 28}, {-1, 0}, 150, 0.6, true, Color::whiteColor());
   settle(0.5);
   EXPECT_TRUE(matchesReference(picture(), "rules", "cling_dark.png", 6));

@@ -4,13 +4,17 @@
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/url_request.h"
+#include "platform/graphics/font.h"
 #include "platform/ui/application.h"
+#include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/network/objects/user.h"
 #include "src/rules/pullnotifications/vx_pull_notification_module.h"
 #include "src/user/vx_user_module.h"
 #include "tests/src/rules/rule_engine_fixture.h"
+#include "tests/support/bundled_fonts.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/server_double.h"
 
 namespace kv::test {
@@ -24,7 +28,8 @@ struct RecordingPullDelegate : VXPullNotificationModuleDelegate {
   std::vector<std::string> calls;
   std::shared_ptr<VXPullNotification> last;
   bool respondsToAppLinkForScreen() const override { return answersScreenLinks; }
-  void appLinkForScreen(const std::string& path, const std::shared_ptr<VXPullNotification>& n) override {
+  void appLinkForScreen(const std::string& path,
+                        const std::shared_ptr<VXPullNotification>& n) override {
     calls.push_back("screen:" + path);
     last = n;
   }
@@ -42,7 +47,9 @@ struct RecordingPullDelegate : VXPullNotificationModuleDelegate {
   }
 };
 
-VXNetworkNotification networkNotification(std::int32_t type, std::string url, std::string title = "t") {
+VXNetworkNotification networkNotification(std::int32_t type,
+                                          std::string url,
+                                          std::string title = "t") {
   VXNetworkNotification n;
   n.notificationType = type;
   n.notificationUrl = std::move(url);
@@ -83,12 +90,23 @@ class PullNotificationTest : public RuleEngineTest {
       clock.advance(seconds);
     platform::RunLoop::main().runUntilIdle();
   }
-  std::shared_ptr<VXPullNotificationViewController> show(const std::shared_ptr<VXPullNotification>& n) {
+  std::shared_ptr<VXPullNotificationViewController> show(
+      const std::shared_ptr<VXPullNotification>& n) {
     platform::Dictionary dict;
     if (n)
       dict[kVXPullNotificationModuleNotificationReceived] = Value(n);
     module->showPullNotificationFromEventDictionary(dict, delegate);
     return module->viewController();
+  }
+  // A web message served by the loopback server, shown and loaded.
+  std::shared_ptr<VXPullNotificationViewController> showLoadedPage(ServerDouble& server) {
+    server.get("/message",
+               Reply::text("<html><title>News</title></html>").withContentType("text/html"));
+    auto vc = show(VXPullNotification::initWithNetworkNotification(
+        networkNotification(1, server.url("/message"))));
+    platform::RunLoop::main().runUntil([&] { return vc->pullNotificationIsLoaded(); }, 10);
+    settle(1);
+    return vc;
   }
   bool tap(const std::string& link) {
     auto vc = module->viewController();
@@ -101,7 +119,8 @@ class PullNotificationTest : public RuleEngineTest {
   std::shared_ptr<VXPullNotificationModule> module;
   std::shared_ptr<RecordingPullDelegate> delegate = std::make_shared<RecordingPullDelegate>();
   std::shared_ptr<platform::ui::Window> window = std::make_shared<platform::ui::Window>();
-  std::shared_ptr<platform::ui::ViewController> root = std::make_shared<platform::ui::ViewController>();
+  std::shared_ptr<platform::ui::ViewController> root =
+      std::make_shared<platform::ui::ViewController>();
 };
 
 TEST_F(PullNotificationTest, TheLastMessageOfAnAnswerBecomesTheEvent) {
@@ -172,11 +191,14 @@ TEST_F(PullNotificationTest, AnUndecodableStoredMessageFailsToLoad) {
         module->showPullNotificationFromEventDictionary(objects, delegate);
       }));
   // The message arrives before the main screen has appeared.
-  report(kVXPullNotificationModuleNotificationReceived,
-         Value(VXPullNotification::initWithNetworkNotification(networkNotification(1, "https://a"))));
+  report(
+      kVXPullNotificationModuleNotificationReceived,
+      Value(VXPullNotification::initWithNetworkNotification(networkNotification(1, "https://a"))));
   ASSERT_EQ(delegate->calls, std::vector<std::string>{});
-  auto row = engine->eventStore()->eventForIdentifier(kVXPullNotificationModuleNotificationReceived);
-  ASSERT_TRUE(row->setValue("object", Value(platform::Data{'b', 'p', 'l', 'i', 's', 't', 0, 1, 2})));
+  auto row =
+      engine->eventStore()->eventForIdentifier(kVXPullNotificationModuleNotificationReceived);
+  ASSERT_TRUE(
+      row->setValue("object", Value(platform::Data{'b', 'p', 'l', 'i', 's', 't', 0, 1, 2})));
   engine->eventStore()->saveContext();
   relaunch();
   engine->addRule(VXScreenEventHitRule::screenEventHitRuleWithName(
@@ -212,11 +234,8 @@ TEST_F(PullNotificationTest, OnlyWebMessagesWithWebAddressesLoad) {
 
 TEST_F(PullNotificationTest, ALoadedPageIsPresentedOncePerLoad) {
   ServerDouble server;
-  server.get("/message", Reply::text("<html><title>News</title></html>").withContentType("text/html"));
-  auto vc = show(VXPullNotification::initWithNetworkNotification(
-      networkNotification(1, server.url("/message"))));
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return vc->pullNotificationIsLoaded(); }, 10));
-  settle(1);
+  auto vc = showLoadedPage(server);
+  ASSERT_TRUE(vc->pullNotificationIsLoaded());
   EXPECT_EQ(root->presentedViewController(), vc);
   vc->webViewDidFinishLoad(*vc->webView());  // a second finish of the same load
   settle(1);
@@ -227,6 +246,27 @@ TEST_F(PullNotificationTest, ALoadedPageIsPresentedOncePerLoad) {
   settle(1);
   EXPECT_EQ(root->presentedViewController(), nullptr);
   EXPECT_EQ(delegate->calls, std::vector<std::string>{"closed"});
+}
+
+// The page covers the whole screen, status bar hidden, the close control a
+// 50-point square in the top right corner.
+TEST_F(PullNotificationTest, AShownMessageLooksAsDrawn) {
+  ASSERT_TRUE(platform::graphics::fonts::useOnlyFontFiles(bundledFontFiles()));
+  ServerDouble server;
+  auto vc = showLoadedPage(server);
+  ASSERT_TRUE(vc->pullNotificationIsLoaded());
+  ASSERT_EQ(root->presentedViewController(), vc);
+  EXPECT_TRUE(platform::ui::Application::shared().isStatusBarHidden());
+  EXPECT_EQ(vc->webView()->frame(), vc->view()->bounds());
+  EXPECT_EQ(vc->closeButton()->frame(), platform::ui::Rect(375 - 50, 0, 50, 50));
+  // The same page under a fixed address, so the picture does not depend on the port.
+  vc->webView()->loadHTMLString("<html><title>What's new in your app</title></html>",
+                                platform::URL::parse("https://www.kestravon.com/messages/17"));
+  settle(1);
+  window->layoutIfNeeded();
+  auto picture = platform::ui::snapshotLayer(*window->layer(), 2)->bitmap();
+  EXPECT_TRUE(matchesReference(picture, "rules", "pull_notification.png", 6));
+  EXPECT_EQ(root->presentedViewController(), vc) << "presented once";
 }
 
 TEST_F(PullNotificationTest, TappedLinksGoToTheAppTheSystemOrNowhere) {
@@ -274,7 +314,8 @@ TEST_F(PullNotificationTest, TappedLinksGoToTheAppTheSystemOrNowhere) {
   platform::URLRequest page;
   page.url = *platform::URL::parse("https://a");
   auto vc = module->viewController();
-  EXPECT_TRUE(vc->webViewShouldStartLoadWithRequest(*vc->webView(), page, WebViewNavigationType::Other));
+  EXPECT_TRUE(
+      vc->webViewShouldStartLoadWithRequest(*vc->webView(), page, WebViewNavigationType::Other));
 }
 
 }  // namespace
