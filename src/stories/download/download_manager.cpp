@@ -118,7 +118,9 @@ void DownloadManager::download(const std::shared_ptr<DownloadRequest>& request) 
   std::weak_ptr<DownloadRequest> weak = request;
   platform::RunLoop::main().post([weak] {
     auto r = weak.lock();
-    if (!r)
+    auto t = r ? r->httpRequest() : nullptr;
+    // A download cancelled before its start was announced stays quiet.
+    if (!r || (t && t->isCancelled()))
       return;
     platform::NotificationCenter::defaultCenter().post(kDownloadDidStartNotification, r);
     if (auto d = r->delegate())

@@ -55,9 +55,9 @@ inline std::string catalogueJSON(const std::vector<std::string>& stories) {
 
 // A fresh app home state for story runs: no catalogue copy, no audio, settings pointing at a
 // server double on 127.0.0.1 that answers the catalogue and checks signed audio requests.
-class StoryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+class StoryEnvironment {
+ public:
+  void setUpStories() {
     VXSettings::clearAll();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
     std::error_code ec;
@@ -72,7 +72,7 @@ class StoryTest : public ::testing::Test {
     s->set(settings::storyRunObjectKeySalt, std::string(kTestSalt));
     serveCatalogue(catalogueJSON({storyJSON("story_run_adventure_1", 1)}));
   }
-  void TearDown() override {
+  void tearDownStories() {
     // Work still queued for the main thread runs while the test's objects exist.
     platform::RunLoop::main().runUntilIdle();
     VXSettings::clearAll();
@@ -111,8 +111,8 @@ class StoryTest : public ::testing::Test {
   }
 
   // Notifications of these names as "name" entries, in order.
-  std::vector<platform::ObserverToken> record(std::vector<std::string>& into,
-                                              std::initializer_list<const char*> names) {
+  std::vector<platform::ObserverToken> recordNames(std::vector<std::string>& into,
+                                                   std::initializer_list<const char*> names) {
     std::vector<platform::ObserverToken> tokens;
     for (const char* name : names)
       tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
@@ -121,6 +121,12 @@ class StoryTest : public ::testing::Test {
   }
 
   ServerDouble server;
+};
+
+class StoryTest : public ::testing::Test, public StoryEnvironment {
+ protected:
+  void SetUp() override { setUpStories(); }
+  void TearDown() override { tearDownStories(); }
 };
 
 }  // namespace kv::test

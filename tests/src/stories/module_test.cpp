@@ -1,0 +1,217 @@
+#include "platform/foundation/property_list.h"
+#include "src/database/objects/vx_database_session_extras.h"
+#include "src/network/objects/session.h"
+#include "tests/src/stories/story_module_fixture.h"
+
+namespace kv::test {
+namespace {
+
+constexpr std::uintmax_t kAdventureSize = 54975320;
+
+class StoryRunningModuleTest : public StoryModuleTest {
+ protected:
+  std::shared_ptr<const std::string> audio = std::make_shared<const std::string>(30000, 'm');
+};
+
+TEST_F(StoryRunningModuleTest, BuildsTheListAndItsFolders) {
+  ASSERT_EQ(stories->stories().count(), 4u);
+  EXPECT_EQ(stories->stories().objectAtIndex(0)->storyRunKey, "story_run_adventure_1");
+  for (const auto& s : stories->stories()) {
+    EXPECT_EQ(s->baseLocalAudioFilePath, (audioFolder() / s->storyRunKey).string());
+    EXPECT_TRUE(std::filesystem::is_directory(s->baseLocalAudioFilePath));
+  }
+  EXPECT_TRUE(platform::FileManager::defaultManager().isExcludedFromBackup(audioFolder()));
+  EXPECT_EQ(VXStoryRunningModule::sharedModule(), stories);
+}
+
+TEST_F(StoryRunningModuleTest, StateRoundTripSkipsForeignAndHostileRecords) {
+  auto fantasy = story("story_run_fantasy_1");
+  fantasy->selectedLanguage = 1;
+  placeAudio(fantasy);
+  fantasy->selectedLanguageItem()->lastDuration = 612.5f;
+  story("story_run_travel_1")->languageItem(0)->lastDuration = 3;
+
+  platform::Dictionary state;
+  stories->saveState(state);
+  ASSERT_EQ(state["storyRuns"].count(), 4u);
+  // Records the catalogue does not have, or that are not records, are passed over.
+  auto& records = state["storyRuns"].mutableArray();
+  records.push_back(platform::Value::dictionary({{"storyRunKey", "gone_story"}}));
+  records.push_back(platform::Value::dictionary(
+      {{"storyRunKey", "../../x"}, {"selectedLanguage", 1}}));
+  records.push_back(platform::Value("junk"));
+  records.insert(records.begin(), platform::Value::dictionary(
+                                      {{"storyRunKey", "story_run_travel_1"},
+                                       {"selectedLanguage", 9},
+                                       {"items", platform::Value::array({7, platform::Value::dictionary({{"language", "en"}})})}}));
+
+  shutdownFramework();
+  startFramework();
+  settle();
+  stories->loadState(state);
+  auto restored = story("story_run_fantasy_1");
+  EXPECT_EQ(restored->selectedLanguage, 1u);
+  EXPECT_TRUE(restored->isDownloaded());
+  EXPECT_FLOAT_EQ(restored->selectedLanguageItem()->lastDuration, 612.5f);
+  EXPECT_FALSE(restored->languageItem(0)->isDownloaded());
+  EXPECT_FLOAT_EQ(story("story_run_travel_1")->languageItem(0)->lastDuration, 3);
+  EXPECT_EQ(story("story_run_travel_1")->selectedLanguage, 0u);
+  EXPECT_FALSE(std::filesystem::exists(audioFolder().parent_path().parent_path() / "x"));
+}
+
+TEST_F(StoryRunningModuleTest, StateSurvivesARestartThroughTheStateFile) {
+  auto fantasy = story("story_run_fantasy_1");
+  fantasy->selectedLanguage = 1;
+  stories->saveStoryRunStates();
+  shutdownFramework();
+  startFramework();
+  settle();
+  EXPECT_EQ(story("story_run_fantasy_1")->selectedLanguage, 1u);
+  EXPECT_EQ(stories->didCheckForCorruptAudioFiles(), true);
+}
+
+TEST_F(StoryRunningModuleTest, CorruptAudioOfTheFirstStoriesIsDeletedOnce) {
+  auto adventure = story("story_run_adventure_1");
+  auto fantasy = story("story_run_fantasy_1");
+  auto travel = story("story_run_travel_1");
+  placeAudio(adventure, kAdventureSize);
+  placeAudio(fantasy, 4096);
+  travel->selectedLanguage = 1;
+  placeAudio(travel, 10);
+  std::vector<platform::Value> sizes;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyStoryRunMigrationCorruptAudioFiles, nullptr,
+      [&](const platform::Notification& n) { sizes.push_back(notifications::userObject(n)); });
+
+  stories->setValueForKeyPath("didCheckForCorruptAudioFiles", platform::Value());
+  stories->frameworkDidFinishStartup();
+  EXPECT_TRUE(adventure->isDownloaded());
+  EXPECT_FALSE(fantasy->isDownloaded());
+  EXPECT_FALSE(std::filesystem::exists(fantasy->selectedLanguageItem()->localAudioFilePath()));
+  EXPECT_FALSE(travel->isDownloaded());
+  EXPECT_EQ(sizes, (std::vector<platform::Value>{platform::Value(4096ull), platform::Value(10ull)}));
+
+  placeAudio(fantasy, 4096);
+  stories->frameworkDidFinishStartup();
+  EXPECT_TRUE(fantasy->isDownloaded());
+  EXPECT_EQ(sizes.size(), 2u);
+}
+
+TEST_F(StoryRunningModuleTest, SessionTransformerCarriesTheKey) {
+  start();
+  auto session = module->currentSession();
+  ASSERT_TRUE(session);
+
+  VXNetworkSession network;
+  network.extendedData = platform::Dictionary{{"other", platform::Value(1)}};
+  stories->writeDatabaseObject(session, network);
+  EXPECT_EQ(network.extendedData->size(), 1u);  // no key, nothing written
+
+  session->storyRunInfo()->setStoryRunKey("story_run_travel_1");
+  stories->writeDatabaseObject(session, network);
+  EXPECT_EQ((*network.extendedData)["other"], platform::Value(1));
+  EXPECT_EQ((*network.extendedData)["storyRunning"],
+            platform::Value::dictionary({{"storyRunKey", "story_run_travel_1"}}));
+
+  struct Case {
+    platform::Value extended;
+    std::string expected;
+  } cases[] = {
+      {platform::Value::dictionary({{"other", 1}}), "story_run_travel_1"},
+      {platform::Value::dictionary({{"storyRunning", "x"}}), "story_run_travel_1"},
+      {platform::Value::dictionary(
+           {{"storyRunning", platform::Value::dictionary({{"storyRunKey", "../../etc"}})}}),
+       "story_run_travel_1"},
+      {platform::Value::dictionary(
+           {{"storyRunning", platform::Value::dictionary({{"storyRunKey", "story_run_fantasy_1"}})}}),
+       "story_run_fantasy_1"},
+  };
+  for (const auto& c : cases) {
+    VXNetworkSession incoming;
+    incoming.extendedData = c.extended.asDictionary();
+    stories->writeNetworkObject(incoming, session);
+    EXPECT_EQ(session->storyRunInfo()->storyRunKey(), c.expected) << c.extended.debugDescription();
+  }
+}
+
+class StoryDownloadTest : public StoryRunningModuleTest {
+ protected:
+  std::vector<std::string> events;
+  std::vector<platform::ObserverToken> tokens = recordNames(
+      events, {kNotifyStoryRunDownloadDidStart, kNotifyStoryRunDownloadDidFinish,
+               kNotifyStoryRunDownloadDidFail, kNotifyStoryRunDownloadDidCancel,
+               kNotifyStoryRunDownloadFileSizeIncorrect});
+
+  bool waitForEnd() {
+    return platform::RunLoop::main().runUntil(
+        [&] {
+          return !events.empty() && events.back() != kNotifyStoryRunDownloadDidStart &&
+                 events.back() != kNotifyStoryRunDownloadFileSizeIncorrect;
+        },
+        20);
+  }
+};
+
+TEST_F(StoryDownloadTest, DownloadsTheSelectedLanguageOnce) {
+  auto adventure = story();
+  auto item = adventure->selectedLanguageItem();
+  serveAudio(item->downloadUrl(), audio);
+  int progressCount = 0;
+  auto progress = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyStoryRunDownloadDidProgress, adventure.get(),
+      [&](const platform::Notification&) { ++progressCount; });
+  stories->downloadStoryRun(adventure);
+  stories->downloadStoryRun(adventure);
+  EXPECT_TRUE(adventure->isDownloading);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(events, (std::vector<std::string>{kNotifyStoryRunDownloadDidStart,
+                                              kNotifyStoryRunDownloadDidFinish}));
+  EXPECT_GT(progressCount, 0);
+  EXPECT_TRUE(adventure->isDownloaded());
+  EXPECT_FALSE(adventure->isDownloading);
+  EXPECT_FALSE(stories->hasDownloadRequestForStoryRun(adventure->storyRunKey));
+  EXPECT_EQ(server.requestsTo("/" + item->downloadUrl()).size(), 1u);
+  EXPECT_TRUE(readAll(item->localAudioFilePath()) == *audio);
+  // Saved: a restart still knows it.
+  shutdownFramework();
+  startFramework();
+  settle();
+  EXPECT_TRUE(story()->isDownloaded());
+}
+
+TEST_F(StoryDownloadTest, FailuresAndCancelsLeaveNothingBehind) {
+  auto adventure = story();
+  auto item = adventure->selectedLanguageItem();
+  server.get("/" + item->downloadUrl(), Reply::text("<Error>AccessDenied</Error>", 403));
+  stories->downloadStoryRun(adventure);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(events.back(), kNotifyStoryRunDownloadDidFail);
+  EXPECT_FALSE(adventure->isDownloading);
+  EXPECT_FALSE(std::filesystem::exists(item->localAudioFilePath()));
+  EXPECT_FALSE(std::filesystem::exists(item->temporaryAudioDownloadFilePath()));
+
+  events.clear();
+  serveAudio(item->downloadUrl(), audio, [](Reply& r) { r.delay(0.3); });
+  stories->downloadStoryRun(adventure);
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(server.waitForRequests(3));
+  stories->cancelStoryRunDownload(adventure);
+  EXPECT_EQ(events.back(), kNotifyStoryRunDownloadDidCancel);
+  EXPECT_FALSE(stories->hasDownloadRequestForStoryRun(adventure->storyRunKey));
+  platform::RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(events.back(), kNotifyStoryRunDownloadDidCancel);
+  EXPECT_FALSE(std::filesystem::exists(item->localAudioFilePath()));
+  EXPECT_FALSE(adventure->isDownloaded());
+}
+
+TEST_F(StoryDownloadTest, AStoryWithoutTheSelectedLanguageIsNotDownloaded) {
+  auto adventure = story();
+  adventure->selectedLanguage = 5;
+  stories->downloadStoryRun(adventure);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(adventure->isDownloading);
+}
+
+}  // namespace
+}  // namespace kv::test
