@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/vx_app_delegate.h"
+#include "app/core/vx_app_start.h"
 #include "app/core/vx_headless_recorder.h"
 #include "platform/audio/audio_output.h"
 #include "platform/bluetooth/bluetooth_options.h"
@@ -285,21 +287,28 @@ int main(int argc, char** argv) {
   // Web pages (partner logins) open in the desktop's browser; headless there is none.
   if (desktop && platform::programOnPath("xdg-open"))
     platform::installBrowserOpener(*app, platform::makeXdgBrowserOpener());
+  if (!options.server.empty()) {
+    if (auto applied = VXApplyServerAddress(options.server); !applied) {
+      std::fprintf(stderr, "kestravon: %s\n", applied.error().localizedDescription().c_str());
+      return 2;
+    }
+  }
+  // The delegate brings the app up: window, theme, store, modules.
+  auto delegate = std::make_shared<VXAppDelegate>();
+  app->setDelegate(delegate);
   app->finishLaunching();
-  // The window the app's screens are shown in.
-  auto window = std::make_shared<platform::ui::Window>();
-  window->setBackgroundColor(platform::graphics::Color::whiteColor());
-  window->makeKeyAndVisible();
   std::shared_ptr<VXAlertView> alert;
   if (options.showAlert) {
-    // The app's theme, as the launch installs it, and one of its alerts.
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
-    VXStyleSheet::globalStyleSheet()->styleUIAppearances();
-    platform::ui::Application::shared().setDelegateWindow(window);
-    auto screen = std::make_shared<platform::ui::ViewController>();
-    screen->view()->setBackgroundColor(platform::graphics::Color::whiteColor());
-    window->setRootViewController(screen);
-    alert = VXAlertHelper::showNetworkUnavailableAlertWithDelegate({});
+    // One of the app's alerts over a plain screen, once the launch has made the window.
+    loop.post([&] {
+      auto window = delegate->window();
+      if (!window)
+        return;
+      auto screen = std::make_shared<platform::ui::ViewController>();
+      screen->view()->setBackgroundColor(platform::graphics::Color::whiteColor());
+      window->setRootViewController(screen);
+      alert = VXAlertHelper::showNetworkUnavailableAlertWithDelegate({});
+    });
   }
   app->becomeActive();
   // Simulated sensors carry traffic through the sensor kit and the central.
@@ -327,6 +336,7 @@ int main(int argc, char** argv) {
   platform::HardwareConnector::setSharedConnector(nullptr);
   app->terminate();
   loop.runUntilIdle();
+  VXStopApp();
   std::printf("kestravon: stopped\n");
   return status;
 }

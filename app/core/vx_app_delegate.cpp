@@ -1,0 +1,695 @@
+#include "app/core/vx_app_delegate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "app/core/vx_framework_manager.h"
+#include "platform/analytics/analytics_clients.h"
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/date.h"
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/url.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/ui/application.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+#include "src/analytics/attribution/vx_adx_attribution_handler.h"
+#include "src/analytics/hub/vx_localytics_handler.h"
+#include "src/analytics/vx_adx_handler.h"
+#include "src/analytics/vx_screen_trackers.h"
+#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
+#include "src/database/migration/vx_migration_handler.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/helpers/app_configuration.h"
+#include "src/framework/helpers/tools.h"
+#include "src/framework/localization/vx_localization.h"
+#include "src/framework/logging/vx_logging_service.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/network/client/vx_network_engine.h"
+#include "src/network/client/vx_server_settings.h"
+#include "src/network/objects/user.h"
+#include "src/rules/crosspromo/vx_cross_promo_handler.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rule_logger.h"
+#include "src/rules/localnotifications/vx_local_notification_manager.h"
+#include "src/rules/pullnotifications/vx_pull_notification.h"
+#include "src/session/sync/vx_session_sync_manager.h"
+#include "src/session/sync/vx_session_sync_module.h"
+#include "src/session/vx_gps_notifications.h"
+#include "src/shell/vx_app_shell.h"
+#include "src/tracker/bluetooth/vx_bluetooth_helper.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/user/health/vx_health_kit_handler.h"
+#include "src/user/login/vx_login_controller.h"
+#include "src/user/partners/vx_my_fitness_pal_handler.h"
+#include "src/user/vx_user_module.h"
+#include "src/workouts/vx_default_workouts.h"
+
+namespace {
+
+// The order the cross-promotion list offers the maker's other apps in.
+const std::vector<std::uint32_t> kCrossPromotedApps = {1,  24, 3,  5,  7,  23, 9,  11,
+                                                       13, 15, 2,  4,  6,  8,  17, 19,
+                                                       21, 10, 12, 14, 16, 18, 20, 22};
+
+std::string localized(const std::string& text) {
+  return VXLocalization::sharedLocalization()->localizedStringWithKey(text, text);
+}
+
+// The query's "name=value" items, split as the configuration link expects: items of other
+// shapes are skipped, values taken as they stand.
+std::vector<std::pair<std::string, std::string>> queryItems(const std::string& query) {
+  std::vector<std::pair<std::string, std::string>> items;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos)
+      end = query.size();
+    const std::string item = query.substr(start, end - start);
+    const size_t equals = item.find('=');
+    if (equals != std::string::npos && item.find('=', equals + 1) == std::string::npos)
+      items.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+    start = end + 1;
+  }
+  return items;
+}
+
+// A configuration address must be an https URL with a host.
+bool acceptableConfigurationAddress(const std::string& text) {
+  auto url = platform::URL::parse(text);
+  return url && url->scheme() == "https" && !url->host().empty();
+}
+
+}  // namespace
+
+VXAppDelegate::VXAppDelegate() = default;
+
+VXAppDelegate::~VXAppDelegate() {
+  notifications::removeObserver(this, kNotifyGpsUserDeniedLocationAccess);
+  if (disableIdleTimer_)
+    disableIdleTimer_->invalidate();
+}
+
+void VXAppDelegate::step(const std::string& name) {
+  if (stepObserver_)
+    stepObserver_(name);
+}
+
+void VXAppDelegate::notAvailable(const std::string& what) {
+  step(what + " (not available)");
+  VXLoggingService::sharedService()->logInfoWithFormat("%s is not part of this build",
+                                                      what.c_str());
+}
+
+bool VXAppDelegate::runningFromStore() const {
+  if (runningFromStore_)
+    return *runningFromStore_;
+  return platform::CrashReporter::isAppStoreEnvironment();
+}
+
+// --- launch --------------------------------------------------------------------------------
+
+bool VXAppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application&,
+                                                             const platform::Value& options) {
+  step("setLoggingLevel");
+  VXLoggingService::sharedService()->setLoggingLevel(kLaunchLoggingLevel);
+  firstLaunch_ = true;
+  launchOptions_ = options;
+  setupTechnicalTrackingNetworks();
+  setupWindow();
+  setupDisableIdleTimer();
+  step("setDefaultSettings");
+  setDefaultSettings(runningFromStore());
+  step("migrateNumberOfAppLaunchesSetting");
+  VXMigrationHandler::migrateNumberOfAppLaunchesSetting();
+  trackAppLaunch();
+  step("styleSheet");
+  auto sheet = std::make_shared<VXKestravonStyleSheet>();
+  VXStyleSheet::setGlobalStyleSheet(sheet);
+  sheet->styleUIAppearances();
+
+  step("createMigrationHandlers");
+  auto self = sharedAs<VXAppDelegate>();
+  classicMigrationHandler_ = VXClassicMigrationHandler::create();
+  if (classicMigrationHandler_)
+    classicMigrationHandler_->setDelegate(self);
+  migrationHandler_ = VXMigrationHandler::create<VXMigrationHandler>();
+  migrationHandler_->setDelegate(self);
+  if (classicMigrationHandler_ && classicMigrationHandler_->shouldDoMigration())
+    migrationDone_ = false;
+  else
+    migrationDone_ = !migrationHandler_->migrationNeeded();
+
+  std::weak_ptr<VXAppDelegate> weak = self;
+  platform::DispatchQueue::main()->async([weak] {
+    if (auto delegate = weak.lock())
+      delegate->startUpTask();
+  });
+  return true;
+}
+
+void VXAppDelegate::setupTechnicalTrackingNetworks() {
+  step("setupTechnicalTrackingNetworks");
+  auto reporter = crashReporter_ ? crashReporter_ : platform::CrashReporter::sharedManager();
+  crashReporter_ = reporter;
+  const auto ids = serviceIdentifiersForEdition(isFullEditionBuild());
+  reporter->configureWithIdentifier(ids.crashReportingAppId, ids.crashReportingAppId,
+                                    sharedAs<VXAppDelegate>());
+  reporter->setAutoSendReports(true);
+  if (!reporter->isStarted())
+    reporter->startManager();
+  // A crash right after the start keeps the screen log for its report.
+  if (!didCrashInLastSessionOnStartup())
+    (void)VXRuleLogger::sharedInstance()->clearLogfile();
+}
+
+bool VXAppDelegate::didCrashInLastSessionOnStartup() const {
+  if (!crashReporter_ || !crashReporter_->didCrashInLastSession())
+    return false;
+  const double offset = crashReporter_->timeintervalCrashInLastSessionOccurred();
+  return offset >= 0 && offset < kStartupCrashSeconds;
+}
+
+void VXAppDelegate::setupWindow() {
+  step("setupWindow");
+  window_ = std::make_shared<platform::ui::Window>(platform::ui::Screen::mainScreen().bounds());
+  auto shell = VXAppShell::sharedShell();
+  startupViewController_ = shell ? shell->startupViewController() : nullptr;
+  // Without the shell the placeholder is a plain screen.
+  if (!startupViewController_)
+    startupViewController_ = std::make_shared<platform::ui::ViewController>();
+  startupViewController_->view()->setFrame(window_->bounds());
+  window_->setRootViewController(startupViewController_);
+  platform::ui::Application::shared().setDelegateWindow(window_);
+  window_->makeKeyAndVisible();
+}
+
+void VXAppDelegate::setupDisableIdleTimer() {
+  step("setupDisableIdleTimer");
+  if (disableIdleTimer_)
+    disableIdleTimer_->invalidate();
+  std::weak_ptr<VXAppDelegate> weak = sharedAs<VXAppDelegate>();
+  disableIdleTimer_ = platform::RunLoop::main().scheduleTimer(
+      kIdleTimerKeeperInterval, true, [weak](platform::Timer&) {
+        if (auto delegate = weak.lock())
+          delegate->disableApplicationIdleTimer();
+      });
+}
+
+void VXAppDelegate::disableApplicationIdleTimer() {
+  // Off and on again: the system restarts its countdown only on a change.
+  auto app = platform::Application::sharedApplication();
+  app->setIdleTimerDisabled(false);
+  app->setIdleTimerDisabled(true);
+}
+
+void VXAppDelegate::trackAppLaunch() {
+  step("trackAppLaunch");
+  auto store = VXSettings::settings();
+  store->set(settings::numberOfAppLaunches, store->get(settings::numberOfAppLaunches) + 1);
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  if (defaults->objectForKey(kVXFirstLaunchDateDefaultsKey).isNull()) {
+    std::optional<platform::Date> date;
+    const auto classic =
+        (std::filesystem::path(platform::documentsDirectory()) / kVXClassicDatabaseFileName)
+            .string();
+    auto& files = platform::FileManager::defaultManager();
+    if (files.fileExistsAtPath(classic)) {
+      if (auto attributes = files.attributesOfItemAtPath(classic); attributes.ok())
+        date = attributes.value().creationDate;
+    }
+    if (date) {
+      defaults->setObject(platform::Value(*date), kVXFirstLaunchDateDefaultsKey);
+      defaults->setBool(true, kVXUpdatedFromKestravonVersionBelow40DefaultsKey);
+    } else {
+      defaults->setObject(platform::Value(platform::Date::now()), kVXFirstLaunchDateDefaultsKey);
+    }
+    defaults->synchronize();
+  }
+}
+
+// --- start-up task, import and migrations ---------------------------------------------------
+
+void VXAppDelegate::startUpTask() {
+  step("startUpTask");
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  tourVisibleCurrentAppLaunch_ = !defaults->boolForKey(kVXTourAlreadyShownDefaultsKey);
+  if (classicMigrationHandler_ && classicMigrationHandler_->shouldDoMigration()) {
+    migratedFromClassicThisStartup_ = true;
+    migrationHandler_->markForInitialMigration();
+    showTourForType(1);
+    step("migrateDatabase");
+    if (!classicMigrationHandler_->migrateDatabase()) {
+      // Nothing started: no callback will come, so start-up goes on here.
+      databaseMigrationFailed(*classicMigrationHandler_,
+                              platform::Error("com.kestravon.app", 1,
+                                              "The import of the old installation did not start"));
+    }
+    return;
+  }
+  migratedFromClassicThisStartup_ = false;
+  if (!migrationHandler_->migrationNeeded()) {
+    migrationDone_ = true;
+    appStartUp();
+  } else {
+    step("migrate");
+    migrationHandler_->migrate();
+  }
+}
+
+void VXAppDelegate::databaseMigrationSucceeded(VXClassicMigrationHandler&) {
+  step("databaseMigrationSucceeded");
+  if (migrationHandler_ && migrationHandler_->migrationNeeded()) {
+    step("migrate");
+    migrationHandler_->migrate();
+  } else {
+    continueAppStartupAfterClassicMigration();
+  }
+}
+
+void VXAppDelegate::databaseMigrationFailed(VXClassicMigrationHandler& handler,
+                                            const platform::Error& error) {
+  step("databaseMigrationFailed");
+  migrationError_ = error;
+  databaseMigrationSucceeded(handler);
+}
+
+void VXAppDelegate::migrationsDidSucceed(const std::vector<VXMigrationPtr>&) {
+  step("migrationsDidFinish");
+  if (migratedFromClassicThisStartup_) {
+    continueAppStartupAfterClassicMigration();
+  } else {
+    migrationDone_ = true;
+    appStartUp();
+  }
+}
+
+void VXAppDelegate::migrationsDidFailWithError(const platform::Error& error) {
+  VXLoggingService::sharedService()->logWarningWithFormat(
+      "a data migration failed: %s", error.localizedDescription().c_str());
+  migrationsDidSucceed({});
+}
+
+void VXAppDelegate::continueAppStartupAfterClassicMigration() {
+  step("continueAppStartupAfterClassicMigration");
+  appStartUp();
+  migrationDone_ = true;
+  if (loginController_)
+    loginController_->setNetworkEngine(VXNetworkEngine::defaultEngine());
+  if (platform::UserDefaults::standardUserDefaults()->boolForKey(kVXTourAlreadyShownDefaultsKey))
+    goIntoAppOrToLoginPage();
+}
+
+// --- appStartUp -----------------------------------------------------------------------------
+
+void VXAppDelegate::appStartUp() {
+  if (appStartUpDone_)
+    return;
+  appStartUpDone_ = true;
+  step("appStartUp");
+  if (classicMigrationHandler_)
+    classicMigrationHandler_->setDelegate(nullptr);
+  if (migrationHandler_)
+    migrationHandler_->setDelegate({});
+  classicMigrationHandler_.reset();
+  migrationHandler_.reset();
+
+  setupBusinessTrackingNetworks();
+  step("bluetoothHelper");
+  VXBluetoothHelper::sharedInstance();
+
+  step("setupDatabase");
+  if (auto stack = VXFrameworkManager::setupDatabase(); !stack)
+    VXLoggingService::sharedService()->logErrorWithFormat(
+        "the store did not open: %s", stack.error().localizedDescription().c_str());
+  step("initializeFramework");
+  VXFrameworkManager::sharedInstance()->initializeFramework();
+
+  step("resourceLoaderPool");
+  if (auto engine = VXNetworkEngine::sharedModule())
+    VXNetworkEngineResourceLoaderPool::initializeWithNetworkEngine(engine);
+  step("retrieveAndSaveServerSettings");
+  retrieveAndSaveServerSettings();
+  setupAppConfig();
+  setupLogin();
+
+  step("myFitnessPalHandler");
+  myFitnessPalHandler_ = VXMyFitnessPalHandler::create();
+  step("syncManager");
+  if (auto sync = VXSessionSyncModule::sharedModule())
+    syncManager_ = VXSessionSyncManager::initWithSyncModule(sync);
+  setupCrossPromoHandler();
+  createDefaultWorkouts();
+  notAvailable("tracker viewer handler");
+  if (VXHealthKitHandler::isHealthKitAllowed()) {
+    step("healthKitHandler");
+    VXHealthKitHandler::sharedInstance();
+  }
+  notAvailable("share handler");
+  if (!VXAppShell::sharedShell())
+    notAvailable("root controller");
+  setupRuleEngine();
+  step("localNotificationManager");
+  VXLocalNotificationManager::sharedInstance();
+  if (migrationDone_)
+    showDrawerAndStartupSection();
+  registerNotifications();
+
+  step("trackAppLaunchWithOptions");
+  if (auto hub = VXLocalyticsHandler::sharedHandler()) {
+    hub->updateCustomDimensions();
+    hub->trackAppLaunchWithOptions(launchOptions_);
+  }
+}
+
+void VXAppDelegate::setupBusinessTrackingNetworks() {
+  step("setupBusinessTrackingNetworks");
+  const auto ids = serviceIdentifiersForEdition(isFullEditionBuild());
+  if (auto usage = platform::analytics::Services::usageEventClient()) {
+    usage->startSession(ids.flurryApiKey);
+    usage->setSecureTransportEnabled(true);
+    usage->setSessionReportOnCloseEnabled(false);
+  }
+  VXGoogleAnalyticsTracker::startWithTrackingId(ids.googleAnalyticsTrackingId,
+                                                ids.googleAnalyticsAppName);
+  VXGoogleAnalyticsScreenTracker::defaultTracker()->startScreenTracking();
+  if (auto hub = VXLocalyticsHandler::sharedHandler())
+    hub->startTracking(ids.localyticsAppKey);
+  VXLocalyticsScreenTracker::defaultTracker()->startScreenTracking();
+  if (auto ping = platform::analytics::Services::conversionPing())
+    ping->reportWithConversionID(ids.conversionId, ids.conversionLabel, "0", false);
+  if (migrationError_) {
+    // Reported once; the analytics helper that files it is not part of this build yet.
+    VXLoggingService::sharedService()->logWarningWithFormat(
+        "the import of the old installation failed: %s",
+        migrationError_->localizedDescription().c_str());
+    notAvailable("migration error report");
+    migrationError_.reset();
+  }
+  reportAdXAppOpen();
+}
+
+void VXAppDelegate::reportAdXAppOpen() {
+  step("reportAdXAppOpen");
+  VXAdXAttributionHandler::enableTracking(true);
+  if (auto handler = std::dynamic_pointer_cast<VXAdXAttributionHandler>(
+          VXAdXHandler::defaultHandler()))
+    handler->reportAppOpen();
+}
+
+void VXAppDelegate::setupAppConfig() {
+  step("setupAppConfig");
+  VXAppConfiguration::sharedInstance()->setUtmSource(Tools::systemAppName());
+}
+
+void VXAppDelegate::setupLogin() {
+  // The social login's Facebook options come with the sharing subsystem.
+  notAvailable("social login options");
+}
+
+void VXAppDelegate::setupCrossPromoHandler() {
+  step("setupCrossPromoHandler");
+  VXCrossPromoHandler::sharedInstance()->setupWithApps(kCrossPromotedApps, 5,
+                                                       Tools::systemAppName());
+}
+
+void VXAppDelegate::createDefaultWorkouts() {
+  auto store = VXSettings::settings();
+  if (store->get(settings::hasCreatedDefaultWorkouts))
+    return;
+  auto creator = VXDefaultWorkouts::creator();
+  if (!creator) {
+    // Not marked done: the workouts are made at the first start that has the engine.
+    notAvailable("default workouts");
+    return;
+  }
+  step("createDefaultWorkouts");
+  creator();
+  store->set(settings::hasCreatedDefaultWorkouts, true);
+}
+
+void VXAppDelegate::setupRuleEngine() {
+  step("setupRuleEngine");
+  VXRuleEngine::defaultEngine()->setLoggingEnabled(true);
+}
+
+void VXAppDelegate::showDrawerAndStartupSection() {
+  auto shell = VXAppShell::sharedShell();
+  if (!shell) {
+    notAvailable("start-up section");
+    return;
+  }
+  step("openStartupSection");
+  if (auto drawer = shell->drawerViewController(); drawer && window_)
+    window_->setRootViewController(drawer);
+  shell->openAppSection(VXAppSectionStartup, false);
+}
+
+void VXAppDelegate::registerNotifications() {
+  step("registerNotifications");
+  notifications::removeObserver(this, kNotifyGpsUserDeniedLocationAccess);
+  std::weak_ptr<VXAppDelegate> weak = sharedAs<VXAppDelegate>();
+  notifications::addObserver(this, kNotifyGpsUserDeniedLocationAccess,
+                             [weak](const platform::Notification&) {
+                               if (auto delegate = weak.lock())
+                                 delegate->notifyGpsUserDeniedLocationAccess();
+                             });
+}
+
+// --- routing and login ----------------------------------------------------------------------
+
+void VXAppDelegate::goIntoAppOrToLoginPage() {
+  step("goIntoAppOrToLoginPage");
+  auto users = VXUserModule::sharedModule();
+  const bool loggedIn = users && users->isCurrentUserLoggedIn();
+  if (migrationDone_ &&
+      platform::UserDefaults::standardUserDefaults()->boolForKey(kVXTourAlreadyShownDefaultsKey) &&
+      loggedIn) {
+    showDrawerAndStartupSection();
+    return;
+  }
+  auto shell = VXAppShell::sharedShell();
+  if (!shell) {
+    notAvailable("login pages");
+    return;
+  }
+  loginController();
+  shell->scrollToLoginPage(true);
+}
+
+void VXAppDelegate::showTourForType(int tourType) {
+  step("showTourForType " + std::to_string(tourType));
+  auto shell = VXAppShell::sharedShell();
+  if (!shell) {
+    notAvailable("tour");
+    return;
+  }
+  if (migrationDone_) {
+    shell->openAppSection(VXAppSectionLogin, true);
+    return;
+  }
+  std::function<void()> finished;
+  if (tourType == 1) {
+    std::weak_ptr<VXAppDelegate> weak = sharedAs<VXAppDelegate>();
+    finished = [weak] {
+      if (auto delegate = weak.lock())
+        delegate->existingUserDidFinishTour();
+    };
+  }
+  shell->showTour(tourType, std::move(finished));
+}
+
+void VXAppDelegate::existingUserDidFinishTour() {
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  defaults->setBool(true, kVXTourAlreadyShownDefaultsKey);
+  defaults->synchronize();
+  goIntoAppOrToLoginPage();
+}
+
+std::shared_ptr<VXLoginController> VXAppDelegate::loginController() {
+  if (!loginController_) {
+    loginController_ = VXLoginController::create();
+    loginController_->setStrategy(sharedAs<VXAppDelegate>());
+    if (migrationDone_)
+      loginController_->setNetworkEngine(VXNetworkEngine::defaultEngine());
+    loginController_->setRequiredAdditionalInfo(
+        {kVXLoginAdditionalInfoHeight, kVXLoginAdditionalInfoWeight});
+    if (platform::Locale::current().countryCode() == "JP")
+      loginController_->enableRudovoLogin();
+  }
+  return loginController_;
+}
+
+void VXAppDelegate::loginDidFinishWithUser(const UserPtr& user) {
+  step("loginDidFinishWithUser");
+  if (auto shell = VXAppShell::sharedShell()) {
+    auto drawer = shell->drawerViewController();
+    if (drawer && window_ && window_->rootViewController() != drawer)
+      window_->setRootViewController(drawer);
+    shell->loginDidFinishWithUser(user);
+  }
+  loginController_.reset();
+}
+
+platform::Value VXAppDelegate::loginNumberOfTimesAppStarted() {
+  return platform::Value(VXSettings::settings()->get(settings::numberOfAppLaunches));
+}
+
+bool VXAppDelegate::loginDidFinishOnboardingTour() {
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  defaults->setBool(true, kVXTourAlreadyShownDefaultsKey);
+  defaults->synchronize();
+  return true;
+}
+
+// --- crash report, alerts, foreground -------------------------------------------------------
+
+std::string VXAppDelegate::applicationLogForCrashReporter(platform::CrashReporter&) {
+  const auto languages = platform::Locale::preferredLanguages();
+  const auto locale = platform::Locale::current();
+  const std::string country = locale.countryCode();
+  auto logger = VXRuleLogger::sharedInstance();
+  std::string text = "User Language: " + (languages.empty() ? std::string() : languages.front()) +
+                     "\nUser Country: " + locale.displayNameForCountry(country) + " (" + country +
+                     ")\n\nScreen log:\n" + logger->stringFromLogfile();
+  (void)logger->clearLogfile();
+  return text;
+}
+
+void VXAppDelegate::notifyGpsUserDeniedLocationAccess() {
+  step("locationDeniedAlert");
+  locationAlert_ = platform::ui::AlertView::create(
+      localized("Location Service Disabled"),
+      localized("If you want to track your runs and rides, please go to Settings > Kestravon > "
+                "Privacy > Location Services and allow Kestravon to always use your location "
+                "service."),
+      sharedAs<VXAppDelegate>(), localized("OK"));
+  VXOverlayManager::sharedInstance()->registerOverlay(locationAlert_);
+  locationAlert_->show();
+}
+
+void VXAppDelegate::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert,
+                                                  int buttonIndex) {
+  auto self = alert.sharedAs<platform::ui::AlertView>();
+  VXOverlayManager::sharedInstance()->unregisterOverlay(self);
+  if (self && self == configurationNotice_) {
+    configurationNotice_.reset();
+    auto pending = std::move(pendingConfiguration_);
+    pendingConfiguration_.reset();
+    if (buttonIndex != alert.firstOtherButtonIndex() || !pending)
+      return;
+    // The server client already configured keeps its address until the next start.
+    auto store = VXSettings::settings();
+    if (pending->server)
+      store->set(settings::enterpriseServer, *pending->server);
+    if (pending->website)
+      store->set(settings::kestravonWebsiteURLString, *pending->website);
+  } else if (self && self == locationAlert_) {
+    locationAlert_.reset();
+  }
+}
+
+void VXAppDelegate::applicationWillEnterForeground(platform::Application&) {
+  step("applicationWillEnterForeground");
+  reportAdXAppOpen();
+  if (auto adx = VXAdXHandler::defaultHandler())
+    adx->sendEvent("app_opened");
+  setupDisableIdleTimer();
+}
+
+// --- URLs -----------------------------------------------------------------------------------
+
+bool VXAppDelegate::applicationOpenURL(platform::Application&,
+                                       const std::string& url,
+                                       const std::string&,
+                                       const platform::Value&) {
+  if (!migrationDone_)
+    return false;
+  bool taken = false;
+  if (!runningFromStore())
+    taken = handleMagicLinkLaunchWithURL(url, !firstLaunch_);
+  if (auto shell = VXAppShell::sharedShell(); shell && shell->handleMagicLinkURL(url)) {
+    notifications::postNotificationName(kNotifyMagicLinkComponentsAdded);
+    return true;
+  }
+  auto parsed = platform::URL::parse(url);
+  if (parsed && myFitnessPalHandler_ && myFitnessPalHandler_->handleOpenURL(*parsed))
+    return true;
+  if (auto adx = std::dynamic_pointer_cast<VXAdXAttributionHandler>(
+          VXAdXHandler::defaultHandler());
+      adx && adx->handleOpenUrl(url))
+    return true;
+  if (auto sessions = platform::analytics::Services::sessionClient();
+      sessions && sessions->handleOpenURL(url))
+    return true;
+  if (!taken && !runningFromStore())
+    taken = handlePullNotificationTestWithURL(url);
+  return taken;
+}
+
+bool VXAppDelegate::handleMagicLinkLaunchWithURL(const std::string& url, bool) {
+  auto parsed = platform::URL::parse(url);
+  if (!parsed || !parsed->query())
+    return false;
+  PendingConfiguration pending;
+  for (const auto& [name, value] : queryItems(*parsed->query())) {
+    if (name == "appwsBaseUrl")
+      pending.server = value;
+    else if (name == "webBaseUrl")
+      pending.website = value;
+  }
+  if (!pending.server && !pending.website)
+    return false;
+  // Addresses the app would send the user's data to: https only, and only with the user's
+  // consent.
+  for (const auto* address : {&pending.server, &pending.website}) {
+    if (*address && !acceptableConfigurationAddress(**address)) {
+      VXLoggingService::sharedService()->logWarningWithFormat(
+          "ignoring a configuration link with an address that is not https");
+      return false;
+    }
+  }
+  step("configurationNotice");
+  if (configurationNotice_) {
+    VXOverlayManager::sharedInstance()->unregisterOverlay(configurationNotice_);
+    configurationNotice_->dismissWithClickedButtonIndex(configurationNotice_->cancelButtonIndex(),
+                                                        false);
+  }
+  pendingConfiguration_ = pending;
+  configurationNotice_ = platform::ui::AlertView::create(
+      localized(kConfigurationNoticeTitle), localized(kConfigurationNoticeMessage),
+      sharedAs<VXAppDelegate>(), localized("Cancel"), {localized("OK")});
+  VXOverlayManager::sharedInstance()->registerOverlay(configurationNotice_);
+  configurationNotice_->show();
+  return true;
+}
+
+bool VXAppDelegate::handlePullNotificationTestWithURL(const std::string& url) {
+  auto parsed = platform::URL::parse(url);
+  auto bundle = platform::Bundle::mainBundle();
+  if (!parsed || !bundle || !parsed->query())
+    return false;
+  std::string identifier = bundle->bundleIdentifier();
+  std::transform(identifier.begin(), identifier.end(), identifier.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string& query = *parsed->query();
+  if (parsed->scheme() != identifier || query.rfind("url=", 0) != 0)
+    return false;
+  VXNetworkNotification notification;
+  notification.notificationUrl = query.substr(4);
+  notification.notificationTitle = std::string("pullnotificationtest");
+  notification.notificationType = 1;
+  step("pullNotificationTest");
+  VXRuleEngine::defaultEngine()->reportEvent(
+      kVXPullNotificationModuleNotificationReceived,
+      platform::Value(VXPullNotification::initWithNetworkNotification(notification)));
+  return true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/ui/view_controller.h"
+
+class VXDatabaseUser;
+
+// App sections the start-up opens.
+inline constexpr int VXAppSectionLogin = 0;
+inline constexpr int VXAppSectionStartup = 7;
+
+// Posted after the magic-link helper took an opened URL (no object).
+inline constexpr const char* kNotifyMagicLinkComponentsAdded = "kNotifyMagicLinkComponentsAdded";
+
+// What the application delegate needs of the app shell: the start-up placeholder, the root
+// controller's drawer and its sections, the tour and the magic links. The shell registers its
+// implementation here; until it does, sharedShell() is null and the delegate reports each of
+// these steps as not available.
+class VXAppShell {
+ public:
+  virtual ~VXAppShell() = default;
+  // The placeholder root shown until start-up is done.
+  virtual std::shared_ptr<platform::ui::ViewController> startupViewController() = 0;
+  // The root controller's drawer, made the window's root.
+  virtual std::shared_ptr<platform::ui::ViewController> drawerViewController() = 0;
+  virtual void openAppSection(int section, bool animated) = 0;
+  virtual void loginDidFinishWithUser(const std::shared_ptr<VXDatabaseUser>& user) = 0;
+  // The onboarding tour (type 1: the what-is-new page of a previous installation's user) over
+  // the placeholder; finished calls back when its button was tapped.
+  virtual void showTour(int tourType, std::function<void()> finished) = 0;
+  // The login pages, scrolled to the login page.
+  virtual void scrollToLoginPage(bool animated) = 0;
+  // true when the URL was a magic link the helper took.
+  virtual bool handleMagicLinkURL(const std::string& url) = 0;
+
+  static std::shared_ptr<VXAppShell> sharedShell() {
+    std::lock_guard lock(slot().mutex);
+    return slot().shell;
+  }
+  static void setSharedShell(std::shared_ptr<VXAppShell> shell) {
+    std::lock_guard lock(slot().mutex);
+    slot().shell = std::move(shell);
+  }
+
+ private:
+  struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<VXAppShell> shell;
+  };
+  static Slot& slot() {
+    static Slot s;
+    return s;
+  }
+};

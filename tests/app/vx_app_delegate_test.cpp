@@ -1,0 +1,313 @@
+#include "app/core/vx_app_delegate.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/core/vx_app_start.h"
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/application.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/ui/window.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/session/vx_gps_notifications.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/user/login/vx_login_controller.h"
+#include "tests/support/recording_secret_store.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// The app in a fresh home against the loopback server, on the virtual clock.
+class AppDelegateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::secrets::SecretStore::setShared(std::make_shared<kv::test::RecordingSecretStore>());
+    server.setFallback(
+        [](const kv::test::RecordedRequest&) { return kv::test::Reply::withStatus(404); });
+    platform::setAppHome((dir.path() / "home").string());
+    platform::createAppFolders();
+    VXSettings::clearAll();
+    platform::UserDefaults::resetStandardUserDefaults();
+    platform::Clock::setCurrent(clock);
+    ASSERT_TRUE(VXApplyServerAddress(server.baseUrl()));
+    delegate->setCrashReporter(std::make_shared<platform::CrashReporter>(
+        (dir.path() / "crash").string()));
+    delegate->setRunningFromStore(false);
+    delegate->setStepObserver([this](const std::string& name) { steps.push_back(name); });
+  }
+  void TearDown() override {
+    delegate.reset();
+    VXStopApp();
+    platform::RunLoop::main().runUntilIdle();
+    VXSettings::clearAll();
+    platform::UserDefaults::resetStandardUserDefaults();
+    platform::Clock::setCurrent(nullptr);
+    platform::setAppHome({});
+    platform::secrets::SecretStore::setShared(nullptr);
+  }
+
+  // Launch, then the queued start-up task and whatever the import and migrations report.
+  void launch() {
+    platform::Application app;
+    delegate->applicationDidFinishLaunchingWithOptions(app, platform::Value());
+    platform::RunLoop::main().runUntil([&] { return delegate->appStartUpDone(); }, 60.0);
+    platform::RunLoop::main().runUntilIdle();
+  }
+  bool ran(const std::string& name) const {
+    return std::find(steps.begin(), steps.end(), name) != steps.end();
+  }
+  std::vector<std::string> without(const std::vector<std::string>& skip) const {
+    std::vector<std::string> kept;
+    for (const auto& s : steps)
+      if (std::find(skip.begin(), skip.end(), s) == skip.end())
+        kept.push_back(s);
+    return kept;
+  }
+  static std::shared_ptr<platform::UserDefaults> defaults() {
+    return platform::UserDefaults::standardUserDefaults();
+  }
+
+  kv::test::TempDir dir{"kv-app-delegate"};
+  kv::test::ServerDouble server;
+  std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>(1.7e9);
+  std::shared_ptr<VXAppDelegate> delegate = std::make_shared<VXAppDelegate>();
+  std::vector<std::string> steps;
+};
+
+TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
+  launch();
+  const std::vector<std::string> expected{
+      "setLoggingLevel",
+      "setupTechnicalTrackingNetworks",
+      "setupWindow",
+      "setupDisableIdleTimer",
+      "setDefaultSettings",
+      "migrateNumberOfAppLaunchesSetting",
+      "trackAppLaunch",
+      "styleSheet",
+      "createMigrationHandlers",
+      "startUpTask",
+      "appStartUp",
+      "setupBusinessTrackingNetworks",
+      "reportAdXAppOpen",
+      "bluetoothHelper",
+      "setupDatabase",
+      "initializeFramework",
+      "resourceLoaderPool",
+      "retrieveAndSaveServerSettings",
+      "setupAppConfig",
+      "social login options (not available)",
+      "myFitnessPalHandler",
+      "syncManager",
+      "setupCrossPromoHandler",
+      "default workouts (not available)",
+      "tracker viewer handler (not available)",
+      "share handler (not available)",
+      "root controller (not available)",
+      "setupRuleEngine",
+      "localNotificationManager",
+      "start-up section (not available)",
+      "registerNotifications",
+      "trackAppLaunchWithOptions"};
+  EXPECT_EQ(without({"healthKitHandler"}), expected);
+  EXPECT_TRUE(delegate->migrationDone());
+  EXPECT_FALSE(delegate->migratedFromClassicThisStartup());
+  EXPECT_TRUE(delegate->tourVisibleCurrentAppLaunch());
+  EXPECT_EQ(VXSettings::settings()->get(settings::numberOfAppLaunches), 1);
+  EXPECT_TRUE(defaults()->objectForKey(kVXFirstLaunchDateDefaultsKey).isDate());
+  EXPECT_FALSE(defaults()->boolForKey(kVXUpdatedFromKestravonVersionBelow40DefaultsKey));
+  // Workouts not made yet: the next start with the engine makes them.
+  EXPECT_FALSE(VXSettings::settings()->get(settings::hasCreatedDefaultWorkouts));
+  ASSERT_NE(delegate->window(), nullptr);
+  EXPECT_NE(delegate->window()->rootViewController(), nullptr);
+  EXPECT_NE(VXStyleSheet::globalStyleSheet(), nullptr);
+  EXPECT_TRUE(VXRuleEngine::defaultEngine()->loggingEnabled());
+
+  // appStartUp runs once however often it is asked.
+  steps.clear();
+  delegate->appStartUp();
+  EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(AppDelegateTest, IdleTimerKeeperSwitchesTheIdleTimerOffEvery45Seconds) {
+  launch();
+  auto app = platform::Application::sharedApplication();
+  app->setIdleTimerDisabled(false);
+  clock->advance(44.0);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(app->isIdleTimerDisabled());
+  clock->advance(1.0);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(app->isIdleTimerDisabled());
+
+  // Back in front: one keeper, scheduled anew.
+  auto before = delegate->disableIdleTimer();
+  platform::Application application;
+  delegate->applicationWillEnterForeground(application);
+  EXPECT_NE(delegate->disableIdleTimer(), before);
+  EXPECT_FALSE(before->isValid());
+}
+
+TEST_F(AppDelegateTest, DueMigrationsRunBeforeStartUp) {
+  // An installation that launched before and never migrated.
+  VXSettings::settings()->set(settings::numberOfAppLaunches, 4);
+  launch();
+  const auto migrate = std::find(steps.begin(), steps.end(), "migrate");
+  const auto finished = std::find(steps.begin(), steps.end(), "migrationsDidFinish");
+  const auto startUp = std::find(steps.begin(), steps.end(), "appStartUp");
+  ASSERT_NE(migrate, steps.end());
+  EXPECT_LT(migrate, finished);
+  EXPECT_LT(finished, startUp);
+  EXPECT_TRUE(delegate->migrationDone());
+  EXPECT_EQ(VXSettings::settings()->get(settings::numberOfAppLaunches), 5);
+}
+
+TEST_F(AppDelegateTest, PreviousGenerationDatabaseIsImportedAndDatesTheFirstLaunch) {
+  const auto old = std::filesystem::path(platform::documentsDirectory()) / "database.sqlite3";
+  {
+    std::ifstream file(kv::test::testDataDir() / "classic" / "classic_v36.sql");
+    ASSERT_TRUE(file.is_open());
+    const std::string sql(std::istreambuf_iterator<char>(file), {});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(old.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  launch();
+  EXPECT_TRUE(delegate->migratedFromClassicThisStartup());
+  const auto tour = std::find(steps.begin(), steps.end(), "showTourForType 1");
+  const auto import = std::find(steps.begin(), steps.end(), "migrateDatabase");
+  const auto cont =
+      std::find(steps.begin(), steps.end(), "continueAppStartupAfterClassicMigration");
+  const auto startUp = std::find(steps.begin(), steps.end(), "appStartUp");
+  ASSERT_NE(cont, steps.end());
+  EXPECT_LT(tour, import);
+  EXPECT_LT(import, cont);
+  EXPECT_LT(cont, startUp);
+  EXPECT_TRUE(delegate->migrationDone());
+  EXPECT_TRUE(defaults()->boolForKey(kVXUpdatedFromKestravonVersionBelow40DefaultsKey));
+  const auto firstLaunch = defaults()->objectForKey(kVXFirstLaunchDateDefaultsKey);
+  ASSERT_TRUE(firstLaunch.isDate());
+  // The file's date, not the (virtual) time of this launch.
+  EXPECT_LT(std::abs(firstLaunch.asDate().secondsSince1970 - 1.7e9), 1e9);
+  EXPECT_NE(firstLaunch.asDate().secondsSince1970, 1.7e9);
+}
+
+// What one opened URL does after start-up, in a build from the store or not.
+struct URLCase {
+  const char* name;
+  std::string url;
+  bool fromStore;
+  bool taken;
+  bool notice;         // the configuration notice asks the user
+  bool pullReported;   // a test pull notification was reported
+};
+
+TEST_F(AppDelegateTest, URLChain) {
+  launch();
+  const std::string scheme = "com.kestravon.ios.pro";
+  const std::vector<URLCase> cases{
+      {"configuration link", "kestravon://config?appwsBaseUrl=https://a.example/ws&webBaseUrl="
+                             "https://a.example/&junk",
+       false, true, true, false},
+      {"configuration link in a store build",
+       "kestravon://config?appwsBaseUrl=https://a.example/ws", true, false, false, false},
+      {"configuration link with plain http", "kestravon://config?appwsBaseUrl=http://a.example/",
+       false, false, false, false},
+      {"configuration link with another scheme",
+       "kestravon://config?webBaseUrl=javascript:alert(1)", false, false, false, false},
+      {"pull-notification test link", scheme + "://test?url=https://p.example/n?x=1", false, true,
+       false, true},
+      {"pull-notification test link in a store build", scheme + "://test?url=https://p.example/n",
+       true, false, false, false},
+      {"pull-notification link of another scheme", "other://test?url=https://p.example/n", false,
+       false, false, false},
+      {"query not starting with url=", scheme + "://test?u=https://p.example/n", false, false,
+       false, false},
+      {"nothing takes it", "https://example.com/page", false, false, false, false},
+  };
+  auto engine = VXRuleEngine::defaultEngine();
+  platform::Application app;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    delegate->setRunningFromStore(c.fromStore);
+    const auto pullsBefore = engine->hitCountOfEvent(kVXPullNotificationModuleNotificationReceived);
+    EXPECT_EQ(delegate->applicationOpenURL(app, c.url, "", platform::Value()), c.taken);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate->configurationNotice() != nullptr, c.notice);
+    EXPECT_EQ(engine->hitCountOfEvent(kVXPullNotificationModuleNotificationReceived) > pullsBefore,
+              c.pullReported);
+    if (auto notice = delegate->configurationNotice())
+      notice->tapButtonAtIndex(notice->cancelButtonIndex());
+  }
+  // Cancelled notices changed nothing.
+  EXPECT_EQ(VXSettings::settings()->get(settings::enterpriseServer),
+            server.baseUrl() + "/webapps/services");
+}
+
+TEST_F(AppDelegateTest, ConfigurationLinkAppliesOnlyWhenTheUserConfirms) {
+  launch();
+  platform::Application app;
+  ASSERT_TRUE(delegate->applicationOpenURL(
+      app, "kestravon://c?appwsBaseUrl=https://a.example/ws&webBaseUrl=https://www.a.example/",
+      "", platform::Value()));
+  auto notice = delegate->configurationNotice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->title(), VXAppDelegate::kConfigurationNoticeTitle);
+  EXPECT_EQ(notice->message(), VXAppDelegate::kConfigurationNoticeMessage);
+  EXPECT_NE(VXSettings::settings()->get(settings::enterpriseServer), "https://a.example/ws");
+  notice->tapButtonAtIndex(notice->firstOtherButtonIndex());
+  EXPECT_EQ(VXSettings::settings()->get(settings::enterpriseServer), "https://a.example/ws");
+  EXPECT_EQ(VXSettings::settings()->get(settings::kestravonWebsiteURLString),
+            "https://www.a.example/");
+  EXPECT_EQ(delegate->configurationNotice(), nullptr);
+}
+
+TEST_F(AppDelegateTest, URLsBeforeStartUpIsDoneAreDropped) {
+  platform::Application app;
+  EXPECT_FALSE(delegate->applicationOpenURL(app, "kestravon://c?appwsBaseUrl=https://a.example/",
+                                            "", platform::Value()));
+  EXPECT_EQ(delegate->configurationNotice(), nullptr);
+}
+
+TEST_F(AppDelegateTest, DeniedLocationAccessShowsTheAlertUntilTapped) {
+  launch();
+  platform::NotificationCenter::defaultCenter().post(kNotifyGpsUserDeniedLocationAccess);
+  platform::RunLoop::main().runUntilIdle();
+  auto alert = delegate->locationAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "Location Service Disabled");
+  EXPECT_NE(alert->message().find("Settings > Kestravon > Privacy > Location Services"),
+            std::string::npos);
+  EXPECT_EQ(alert->numberOfButtons(), 1);
+  EXPECT_TRUE(alert->isVisible());
+  alert->tapButtonAtIndex(0);
+  EXPECT_EQ(delegate->locationAlert(), nullptr);
+}
+
+TEST_F(AppDelegateTest, LoginStrategyAnswersTheLaunchCountAndMarksTheTour) {
+  launch();
+  EXPECT_EQ(delegate->loginNumberOfTimesAppStarted().integerValue(), 1);
+  EXPECT_FALSE(defaults()->boolForKey(kVXTourAlreadyShownDefaultsKey));
+  EXPECT_TRUE(delegate->loginDidFinishOnboardingTour());
+  EXPECT_TRUE(defaults()->boolForKey(kVXTourAlreadyShownDefaultsKey));
+  auto login = delegate->loginController();
+  EXPECT_EQ(login, delegate->loginController());
+  EXPECT_EQ(login->strategy().get(), static_cast<VXLoginStrategy*>(delegate.get()));
+}
+
+}  // namespace
