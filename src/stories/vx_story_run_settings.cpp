@@ -10,9 +10,10 @@ std::string builtInDefault(std::string_view name) {
     return "https://static.kestravon.com";
   if (name == settings::storyRunAudioBucket.name())
     return "kestravon-storyrunning";
-  if (name == settings::storyRunAudioBucketHost.name() ||
-      name == settings::storyRunPreviewBaseURL.name())
-    return "https://kestravon-storyrunning.s3.amazonaws.com";
+  if (name == settings::storyRunAudioBucketRegion.name())
+    return "eu-west-1";
+  if (name == settings::storyRunAudioBucketHost.name())
+    return "https://s3.eu-west-1.amazonaws.com";
   if (name == settings::storyRunObjectKeySalt.name())
     return "3f1c9a7be25d40c8a6e1f0b79d2c4e583a6f1b0d";
   if (name == settings::storyRunTrailerURLFormat.name())
@@ -26,7 +27,9 @@ std::string storyRunSetting(const VXSettingsKey<std::optional<std::string>>& key
   auto value = VXSettings::settings()->get(key);
   if (value && !value->empty())
     return *value;
+  // Previews are public objects of the same bucket.
   if (key.name() == settings::storyRunPreviewBaseURL.name())
-    return storyRunSetting(settings::storyRunAudioBucketHost);
+    return storyRunSetting(settings::storyRunAudioBucketHost) + "/" +
+           storyRunSetting(settings::storyRunAudioBucket);
   return builtInDefault(key.name());
 }

@@ -10,9 +10,11 @@
 namespace settings {
 // Where the catalogue is refreshed from ("https://host", no trailing slash).
 VX_SETTING(std::optional<std::string>, storyRunCatalogueHost);
-// The story-audio bucket: its address, its name (part of the signed resource) and the key pair.
+// The storage service ("https://host"; objects at "<host>/<bucket>/<key>"), the story-audio
+// bucket, its region and the key pair.
 VX_SETTING(std::optional<std::string>, storyRunAudioBucketHost);
 VX_SETTING(std::optional<std::string>, storyRunAudioBucket);
+VX_SETTING(std::optional<std::string>, storyRunAudioBucketRegion);
 VX_SETTING(std::optional<std::string>, storyRunAudioAccessKeyId);
 VX_SETTING(std::optional<std::string>, storyRunAudioSecretAccessKey);
 // 40 lower-case hex characters mixed into every object folder name.

@@ -52,7 +52,8 @@ VXStoryRunningModule::VXStoryRunningModule() : playerFactory_(makePlatformStoryA
       storyRunSetting(settings::storyRunAudioBucket),
       storyRunSetting(settings::storyRunAudioAccessKeyId),
       storyRunSetting(settings::storyRunAudioSecretAccessKey));
-  downloadManager_->bucketHost = storyRunSetting(settings::storyRunAudioBucketHost);
+  downloadManager_->baseAddress = storyRunSetting(settings::storyRunAudioBucketHost);
+  downloadManager_->region = storyRunSetting(settings::storyRunAudioBucketRegion);
   registerAutoSavedProperty("didCheckForCorruptAudioFiles", didCheckForCorruptAudioFiles_);
   notifications::addObserver(this, kNotifyAudioSessionEndInterruption,
                              [this](const platform::Notification&) {

@@ -4,11 +4,9 @@
 #include <mutex>
 
 #include "platform/foundation/application.h"
-#include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "src/stories/catalogue/vx_story_run_catalogue.h"
-#include "src/stories/download/s3_request_signing.h"
 
 namespace {
 
@@ -32,12 +30,11 @@ void applyIndicator(bool visible) {
 
 // Operation.
 
-DownloadOperation::DownloadOperation(std::shared_ptr<DownloadRequest> request,
-                                     std::shared_ptr<DownloadManager> delegate)
-    : request_(std::move(request)), delegate_(delegate) {}
+DownloadOperation::DownloadOperation(std::shared_ptr<DownloadRequest> request)
+    : request_(std::move(request)) {}
 
 void DownloadOperation::main() {
-  if (!httpRequest_ || httpRequest_->isCancelled() || isCancelled())
+  if (!httpRequest_ || isCancelled())
     return;
   DownloadManager::showNetworkActivityIndicator();
   httpRequest_->startSynchronous();
@@ -47,7 +44,7 @@ void DownloadOperation::main() {
 void DownloadOperation::cancel() {
   platform::Operation::cancel();
   if (httpRequest_)
-    httpRequest_->cancel();
+    httpRequest_->clearDelegatesAndCancel();
 }
 
 // Manager.
@@ -103,30 +100,41 @@ void DownloadManager::download(const std::shared_ptr<DownloadRequest>& request) 
   if (request->temporaryDownloadFileName.empty())
     request->temporaryDownloadFileName = request->localFileName + ".download";
   auto operation = downloadOperationForRequest(request);
-  if (!operation || !operation->httpRequest())
+  if (!operation)
     return;
   auto transfer = operation->httpRequest();
-  transfer->setDelegate(sharedAs<DownloadManager>());
-  transfer->destinationPath = request->localFileName;
-  transfer->temporaryPath = request->temporaryDownloadFileName;
-  transfer->timeoutSeconds = static_cast<double>(request->timeoutSeconds);
-  transfer->timeoutRetries = request->timeoutRetries;
-  transfer->maximumLength = request->maximumFileSize;
-  transfer->userInfo = platform::Value::dictionary({{"downloadRequest", request}});
-  request->setHttpRequest(transfer);
+  if (transfer) {
+    auto self = sharedAs<DownloadManager>();
+    transfer->setDelegate(std::static_pointer_cast<platform::S3RequestDelegate>(self));
+    transfer->setDownloadProgressDelegate(
+        std::static_pointer_cast<platform::S3ProgressDelegate>(self));
+    transfer->setDownloadDestinationPath(request->localFileName);
+    transfer->setTemporaryFileDownloadPath(request->temporaryDownloadFileName);
+    transfer->setTimeOutSeconds(static_cast<double>(request->timeoutSeconds));
+    transfer->setNumberOfTimesToRetryOnTimeout(static_cast<int>(request->timeoutRetries));
+    transfer->setUserInfo(platform::Value::dictionary({{"downloadRequest", request}}));
+    request->setHttpRequest(transfer);
+  }
   // The start is queued for the main thread before the transfer can report anything.
   std::weak_ptr<DownloadRequest> weak = request;
-  platform::RunLoop::main().post([weak] {
+  std::weak_ptr<DownloadManager> weakSelf = sharedAs<DownloadManager>();
+  auto configurationError = operation->configurationError();
+  platform::RunLoop::main().post([weak, weakSelf, configurationError] {
     auto r = weak.lock();
-    auto t = r ? r->httpRequest() : nullptr;
     // A download cancelled before its start was announced stays quiet.
-    if (!r || (t && t->isCancelled()))
+    if (!r || r->hasEnded())
       return;
     platform::NotificationCenter::defaultCenter().post(kDownloadDidStartNotification, r);
     if (auto d = r->delegate())
       d->downloadDidStart(r);
+    if (configurationError && !r->hasEnded()) {
+      r->error = configurationError;
+      if (auto self = weakSelf.lock())
+        self->reportFailure(r);
+    }
   });
-  queue_->addOperation(operation);
+  if (!operation->configurationError())
+    queue_->addOperation(operation);
 }
 
 void DownloadManager::cancelAllRequests() {
@@ -134,38 +142,50 @@ void DownloadManager::cancelAllRequests() {
 }
 
 std::shared_ptr<DownloadRequest> DownloadManager::requestOf(
-    const std::shared_ptr<DownloadTransfer>& t) {
-  return t->userInfo["downloadRequest"].asObjectOf<DownloadRequest>();
+    const platform::S3ObjectRequest& transfer) {
+  return transfer.userInfo()["downloadRequest"].asObjectOf<DownloadRequest>();
 }
 
-void DownloadManager::transferDidReceiveResponseHeaders(
-    const std::shared_ptr<DownloadTransfer>& t) {
-  platform::NotificationCenter::defaultCenter().post(kDownloadDidStartNotification, t);
-  auto request = requestOf(t);
-  if (auto d = request ? request->delegate() : nullptr)
+void DownloadManager::requestDidReceiveResponseHeaders(platform::S3ObjectRequest& transfer) {
+  auto request = requestOf(transfer);
+  if (!request || request->hasEnded())
+    return;
+  platform::NotificationCenter::defaultCenter().post(kDownloadDidStartNotification, request);
+  if (auto d = request->delegate())
     d->downloadDidReceiveDownloadSize(request);
 }
 
-void DownloadManager::transferDidReceiveBytes(const std::shared_ptr<DownloadTransfer>& t) {
-  auto request = requestOf(t);
-  auto d = request ? request->delegate() : nullptr;
+void DownloadManager::requestDidReceiveBytes(platform::S3ObjectRequest& transfer,
+                                             std::uint64_t total) {
+  auto request = requestOf(transfer);
+  if (!request || request->hasEnded())
+    return;
+  if (total > request->maximumFileSize) {
+    // A body that never ends must not fill the disk.
+    transfer.clearDelegatesAndCancel();
+    request->error = platform::Error(kVXStoryRunErrorDomain, 5,
+                                     "The story audio is larger than any story can be.");
+    reportFailure(request);
+    return;
+  }
+  // A transfer started again after a time-out counts from zero again.
+  request->lastTotalBytesRead = total;
+  auto d = request->delegate();
   if (!d)
     return;
-  // A transfer taken up from the start counts again from zero.
-  const std::uint64_t total = t->totalBytesRead();
-  request->lastTotalBytesRead = total;
-  const std::uint64_t length = t->contentLength();
+  const std::uint64_t length = transfer.contentLength();
   const float fraction =
       length == 0 ? 0.0f : static_cast<float>(total) / static_cast<float>(length);
   d->downloadDidProgress(request, fraction);
 }
 
-void DownloadManager::transferDidFinish(const std::shared_ptr<DownloadTransfer>& t) {
-  auto request = requestOf(t);
-  if (!request)
+void DownloadManager::requestFinished(platform::S3ObjectRequest& transfer) {
+  auto request = requestOf(transfer);
+  if (!request || request->hasEnded())
     return;
-  request->httpStatus = t->responseStatusCode();
-  request->responseContentLength = t->contentLength();
+  request->markEnded();
+  request->httpStatus = transfer.responseStatusCode();
+  request->responseContentLength = transfer.contentLength();
   const bool ok = request->httpStatus == 200;
   platform::NotificationCenter::defaultCenter().post(
       ok ? kDownloadDidFinishNotification : kDownloadDidFailNotification, request);
@@ -177,12 +197,17 @@ void DownloadManager::transferDidFinish(const std::shared_ptr<DownloadTransfer>&
   }
 }
 
-void DownloadManager::transferDidFail(const std::shared_ptr<DownloadTransfer>& t) {
-  auto request = requestOf(t);
-  if (!request)
+void DownloadManager::requestFailed(platform::S3ObjectRequest& transfer) {
+  auto request = requestOf(transfer);
+  if (!request || request->hasEnded())
     return;
-  request->httpStatus = t->responseStatusCode();
-  request->error = t->error();
+  request->httpStatus = transfer.responseStatusCode();
+  request->error = transfer.error();
+  reportFailure(request);
+}
+
+void DownloadManager::reportFailure(const std::shared_ptr<DownloadRequest>& request) {
+  request->markEnded();
   platform::NotificationCenter::defaultCenter().post(kDownloadDidFailNotification, request);
   if (auto d = request->delegate())
     d->downloadDidFail(request);
@@ -199,40 +224,24 @@ S3DownloadManager::S3DownloadManager(std::string bucket,
 
 std::shared_ptr<DownloadOperation> S3DownloadManager::downloadOperationForRequest(
     const std::shared_ptr<DownloadRequest>& request) {
-  return std::make_shared<S3DownloadOperation>(request, sharedAs<DownloadManager>(), bucketHost,
-                                               bucket_, request->remoteFileName, accessKey_,
-                                               secretAccessKey_);
+  platform::S3Configuration configuration;
+  configuration.baseAddress = baseAddress;
+  configuration.region = region;
+  configuration.credentials = {accessKey_, secretAccessKey_};
+  return std::make_shared<S3DownloadOperation>(request, bucket_, request->remoteFileName,
+                                               std::move(configuration));
 }
 
 S3DownloadOperation::S3DownloadOperation(std::shared_ptr<DownloadRequest> request,
-                                         std::shared_ptr<DownloadManager> delegate,
-                                         std::string bucketHost,
                                          std::string bucket,
                                          std::string key,
-                                         std::string accessKey,
-                                         std::string secretAccessKey)
-    : DownloadOperation(std::move(request), std::move(delegate)),
-      bucket_(std::move(bucket)),
-      key_(std::move(key)) {
-  while (!bucketHost.empty() && bucketHost.back() == '/')
-    bucketHost.pop_back();
-  httpRequest_ = std::make_shared<DownloadTransfer>(
-      [host = std::move(bucketHost), bucket = bucket_, key = key_, keyId = std::move(accessKey),
-       secret = std::move(secretAccessKey)]() -> platform::Result<platform::URLRequest> {
-        if (keyId.empty() || secret.empty())
-          return platform::Error(kVXStoryRunErrorDomain, 6,
-                                 "Story audio cannot be downloaded: no storage access key is set.");
-        auto url = platform::URL::parse(host + "/" + key);
-        if (!url)
-          return platform::Error(kVXStoryRunErrorDomain, 7,
-                                 "Story audio cannot be downloaded: the storage address is not valid.");
-        platform::URLRequest request(*url);
-        request.requiresSecureTransport = true;
-        const std::string date = S3RequestSignature::httpDate(platform::Clock::current().now());
-        request.setValue(date, "Date");
-        request.setValue(
-            S3RequestSignature::authorizationHeader(keyId, secret, "GET", date, bucket, key),
-            "Authorization");
-        return request;
-      });
+                                         platform::S3Configuration configuration)
+    : DownloadOperation(std::move(request)), bucket_(std::move(bucket)), key_(std::move(key)) {
+  if (configuration.credentials.accessKeyId.empty() ||
+      configuration.credentials.secretAccessKey.empty()) {
+    configurationError_ = platform::Error(
+        kVXStoryRunErrorDomain, 6, "Story audio cannot be downloaded: no storage access key is set.");
+    return;
+  }
+  httpRequest_ = platform::S3ObjectRequest::requestWithBucket(bucket_, key_, std::move(configuration));
 }

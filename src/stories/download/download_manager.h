@@ -2,12 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/cloudstorage/s3_object_request.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/operation_queue.h"
 #include "src/stories/download/download_request.h"
-#include "src/stories/download/download_transfer.h"
 
 inline constexpr const char* kDownloadDidStartNotification = "DownloadDidStartNotification";
 inline constexpr const char* kDownloadDidFinishNotification = "DownloadDidFinishNotification";
@@ -18,27 +19,30 @@ class DownloadManager;
 // Runs one transfer on the queue's thread.
 class DownloadOperation : public platform::Operation {
  public:
-  DownloadOperation(std::shared_ptr<DownloadRequest> request,
-                    std::shared_ptr<DownloadManager> delegate);
+  explicit DownloadOperation(std::shared_ptr<DownloadRequest> request);
   std::string className() const override { return "DownloadOperation"; }
 
   const std::shared_ptr<DownloadRequest>& request() const { return request_; }
-  const std::shared_ptr<DownloadTransfer>& httpRequest() const { return httpRequest_; }
+  const std::shared_ptr<platform::S3ObjectRequest>& httpRequest() const { return httpRequest_; }
+  // Why the transfer cannot be made at all (no key pair); reported as a failure.
+  const std::optional<platform::Error>& configurationError() const { return configurationError_; }
 
   void main() override;
   void cancel() override;
 
  protected:
-  std::shared_ptr<DownloadTransfer> httpRequest_;
+  std::shared_ptr<platform::S3ObjectRequest> httpRequest_;
+  std::optional<platform::Error> configurationError_;
 
  private:
   std::shared_ptr<DownloadRequest> request_;
-  std::weak_ptr<DownloadManager> delegate_;
 };
 
 // A queue of downloads, one at a time, that reports each to its request's delegate. Main
 // thread. The network activity indicator shows while a transfer runs.
-class DownloadManager : public platform::Object, public DownloadTransferDelegate {
+class DownloadManager : public platform::Object,
+                        public platform::S3RequestDelegate,
+                        public platform::S3ProgressDelegate {
  public:
   DownloadManager();
   ~DownloadManager() override;
@@ -56,17 +60,19 @@ class DownloadManager : public platform::Object, public DownloadTransferDelegate
   std::string downloadFolder;
 
   // Transfer callbacks.
-  void transferDidReceiveResponseHeaders(const std::shared_ptr<DownloadTransfer>&) override;
-  void transferDidReceiveBytes(const std::shared_ptr<DownloadTransfer>&) override;
-  void transferDidFinish(const std::shared_ptr<DownloadTransfer>&) override;
-  void transferDidFail(const std::shared_ptr<DownloadTransfer>&) override;
+  void requestDidReceiveResponseHeaders(platform::S3ObjectRequest& transfer) override;
+  void requestFinished(platform::S3ObjectRequest& transfer) override;
+  void requestFailed(platform::S3ObjectRequest& transfer) override;
+  void requestDidReceiveBytes(platform::S3ObjectRequest& transfer,
+                              std::uint64_t totalBytesRead) override;
 
   // Shown and hidden in pairs by the running operations.
   static void showNetworkActivityIndicator();
   static void hideNetworkActivityIndicator();
 
  private:
-  static std::shared_ptr<DownloadRequest> requestOf(const std::shared_ptr<DownloadTransfer>& t);
+  static std::shared_ptr<DownloadRequest> requestOf(const platform::S3ObjectRequest& transfer);
+  void reportFailure(const std::shared_ptr<DownloadRequest>& request);
 
   std::shared_ptr<platform::OperationQueue> queue_;
   std::int64_t maxConcurrent_ = 1;
@@ -82,8 +88,9 @@ class S3DownloadManager : public DownloadManager {
 
   const std::string& bucket() const { return bucket_; }
   const std::string& accessKey() const { return accessKey_; }
-  // Address of the bucket ("https://host"); objects are at "<host>/<key>".
-  std::string bucketHost;
+  // Where the storage service is ("https://host") and the bucket's region.
+  std::string baseAddress = "https://s3.amazonaws.com";
+  std::string region = "us-east-1";
 
  private:
   std::string bucket_;
@@ -95,12 +102,9 @@ class S3DownloadManager : public DownloadManager {
 class S3DownloadOperation : public DownloadOperation {
  public:
   S3DownloadOperation(std::shared_ptr<DownloadRequest> request,
-                      std::shared_ptr<DownloadManager> delegate,
-                      std::string bucketHost,
                       std::string bucket,
                       std::string key,
-                      std::string accessKey,
-                      std::string secretAccessKey);
+                      platform::S3Configuration configuration);
   std::string className() const override { return "S3DownloadOperation"; }
   const std::string& bucket() const { return bucket_; }
   const std::string& key() const { return key_; }

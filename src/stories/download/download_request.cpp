@@ -1,13 +1,13 @@
 #include "src/stories/download/download_request.h"
 
-#include "src/stories/download/download_transfer.h"
+#include "platform/cloudstorage/s3_object_request.h"
 
 void DownloadRequest::cancelDownload() {
-  auto transfer = httpRequest();
-  // A transfer that has ended has reported its outcome already.
-  if (!transfer || transfer->hasEnded())
+  if (ended_)
     return;
-  transfer->clearDelegatesAndCancel();
+  ended_ = true;
+  if (auto transfer = httpRequest())
+    transfer->clearDelegatesAndCancel();
   if (auto d = delegate())
     d->downloadDidCancel(sharedAs<DownloadRequest>());
 }

@@ -9,8 +9,10 @@
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 
+namespace platform {
+class S3ObjectRequest;
+}
 class DownloadRequest;
-class DownloadTransfer;
 
 // Receives a download's events, on the main thread. Every call is optional.
 class DownloadDelegate {
@@ -40,28 +42,32 @@ class DownloadRequest : public platform::Object {
   std::string temporaryDownloadFileName;
   // Seconds without progress before a transfer times out.
   std::int64_t timeoutSeconds = 20;
-  // How often a timed-out or dropped transfer is taken up again.
+  // How often a timed-out transfer is started again.
   std::int64_t timeoutRetries = 6;
   // A body that grows beyond this fails.
   std::uint64_t maximumFileSize = kDefaultMaximumFileSize;
   std::optional<platform::Error> error;
   // Status of the response, set when the transfer ends.
   std::int64_t httpStatus = 0;
-  // Length of the whole file as the response announced it; 0 when it did not.
+  // Length of the file as the response announced it; 0 when it did not.
   std::uint64_t responseContentLength = 0;
   platform::Value userInfo;
   std::uint64_t lastTotalBytesRead = 0;
 
   std::shared_ptr<DownloadDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<DownloadDelegate>& delegate) { delegate_ = delegate; }
-  std::shared_ptr<DownloadTransfer> httpRequest() const { return httpRequest_.lock(); }
-  void setHttpRequest(const std::shared_ptr<DownloadTransfer>& t) { httpRequest_ = t; }
+  std::shared_ptr<platform::S3ObjectRequest> httpRequest() const { return httpRequest_.lock(); }
+  void setHttpRequest(const std::shared_ptr<platform::S3ObjectRequest>& r) { httpRequest_ = r; }
+  // The download reported its end (finished, failed or cancelled).
+  bool hasEnded() const { return ended_; }
+  void markEnded() { ended_ = true; }
 
-  // Stops the transfer without further callbacks and reports downloadDidCancel. A request
-  // whose transfer has already ended reports nothing.
+  // Stops the transfer without further callbacks and reports downloadDidCancel. A download
+  // that has already ended reports nothing.
   void cancelDownload();
 
  private:
   std::weak_ptr<DownloadDelegate> delegate_;
-  std::weak_ptr<DownloadTransfer> httpRequest_;
+  std::weak_ptr<platform::S3ObjectRequest> httpRequest_;
+  bool ended_ = false;
 };

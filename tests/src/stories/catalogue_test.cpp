@@ -27,9 +27,9 @@ TEST_F(CatalogueTest, DerivedNamesOfAStoryAndItsLanguages) {
     std::string file, key, preview;
   } cases[] = {
       {0, "story_run_fantasy_1_en.mp3", digest + "/story_run_fantasy_1_en.mp3",
-       server.baseUrl() + "/" + digest + "/story_run_fantasy_1_preview_en.mp3"},
+       server.baseUrl() + "/story-bucket/" + digest + "/story_run_fantasy_1_preview_en.mp3"},
       {1, "story_run_fantasy_1_de.mp3", digest + "/story_run_fantasy_1_de.mp3",
-       server.baseUrl() + "/" + digest + "/story_run_fantasy_1_preview_de.mp3"},
+       server.baseUrl() + "/story-bucket/" + digest + "/story_run_fantasy_1_preview_de.mp3"},
   };
   for (const auto& c : cases) {
     auto item = story->languageItem(c.language);

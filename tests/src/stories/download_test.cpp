@@ -49,7 +49,8 @@ class DownloadTest : public StoryTest {
 
   std::shared_ptr<S3DownloadManager> makeManager(const std::string& secret) {
     auto m = std::make_shared<S3DownloadManager>(kTestBucket, kTestKeyId, secret);
-    m->bucketHost = server.baseUrl();
+    m->baseAddress = server.baseUrl();
+    m->region = kTestRegion;
     return m;
   }
 
@@ -79,15 +80,6 @@ class DownloadTest : public StoryTest {
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 
-TEST_F(DownloadTest, SignedRequestMatchesTheDocumentedExample) {
-  // The storage service's own example of a signed GET.
-  EXPECT_EQ(S3RequestSignature::authorizationHeader(
-                "AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "GET",
-                "Tue, 27 Mar 2007 19:36:42 +0000", "johnsmith", "photos/puppy.jpg"),
-            "AWS AKIAIOSFODNN7EXAMPLE:bWq2s1WEIj+Ydj0vQ697zp+IXMU=");
-  EXPECT_EQ(S3RequestSignature::httpDate(1175024202), "Tue, 27 Mar 2007 19:36:42 +0000");
-}
-
 TEST_F(DownloadTest, StreamsTheBodyToTheFileWithProgress) {
   auto audio = body(200000);
   serveAudio("abc/story_en.mp3", audio);
@@ -105,15 +97,15 @@ TEST_F(DownloadTest, StreamsTheBodyToTheFileWithProgress) {
   EXPECT_FALSE(std::filesystem::exists(r->temporaryDownloadFileName));
   ASSERT_FALSE(delegate->progress.empty());
   EXPECT_FLOAT_EQ(delegate->progress.back(), 1.0f);
-  auto sent = server.requestsTo("/abc/story_en.mp3");
+  auto sent = server.requestsTo(objectPath("abc/story_en.mp3"));
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].header("Authorization").rfind(std::string("AWS ") + kTestKeyId + ":", 0), 0u);
+  EXPECT_EQ(sent[0].header("Authorization").find(kTestSecret), std::string::npos);
 }
 
 TEST_F(DownloadTest, RefusedAnswersFailAndLeaveNoFile) {
   auto audio = body(1000);
   serveAudio("k.mp3", audio);
-  server.get("/missing.mp3", Reply::text("<Error><Code>NoSuchKey</Code></Error>", 404));
+  server.get(objectPath("missing.mp3"), Reply::text("<Error><Code>NoSuchKey</Code></Error>", 404));
   struct Case {
     std::shared_ptr<S3DownloadManager> manager;
     std::string key;
@@ -158,8 +150,8 @@ TEST_F(DownloadTest, OneAtATimeInQueueOrder) {
   runUntilEnded(second);
   auto sent = server.requests();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].path, "/first.mp3");
-  EXPECT_EQ(sent[1].path, "/second.mp3");
+  EXPECT_EQ(sent[0].path, objectPath("first.mp3"));
+  EXPECT_EQ(sent[1].path, objectPath("second.mp3"));
   auto finishFirst = std::find(delegate->events.begin(), delegate->events.end(), "finish first.mp3");
   auto sizeSecond = std::find(delegate->events.begin(), delegate->events.end(), "size second.mp3");
   EXPECT_LT(finishFirst, sizeSecond);
@@ -178,65 +170,45 @@ TEST_F(DownloadTest, ChunkedBodyWithoutLengthIsTakenWhole) {
     EXPECT_EQ(p, 0.0f);
 }
 
-TEST_F(DownloadTest, ADroppedBodyResumesWithARange) {
+TEST_F(DownloadTest, BrokenAndEndlessBodiesFailWithoutAFile) {
   auto audio = body(40000);
-  int calls = 0;
-  serveAudio("drop.mp3", audio, [&calls](Reply& reply) {
-    if (calls++ == 0)
-      reply.dropConnection(Reply::Drop::MidBody);
-  });
-  auto r = request("drop.mp3");
-  manager->download(r);
-  runUntilEnded(r);
-  EXPECT_EQ(delegate->events.back(), "finish drop.mp3")
-      << (r->error ? r->error->localizedDescription() : "");
-  EXPECT_TRUE(readAll(r->localFileName) == *audio) << readAll(r->localFileName).size();
-  auto sent = server.requestsTo("/drop.mp3");
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].header("Range"), "bytes=20000-");
-}
-
-TEST_F(DownloadTest, AServerThatIgnoresTheRangeStartsOverWithoutCancelling) {
-  auto audio = body(40000);
-  int calls = 0;
-  server.on("GET", "/restart.mp3", [&calls, audio](const RecordedRequest&) {
-    // Chunked answers are not sliced by the HTTP library: the range is ignored.
-    Reply reply = Reply::bytes(*audio, "audio/mpeg");
-    if (calls++ == 0)
-      reply.dropConnection(Reply::Drop::MidBody);
-    else
-      reply.inChunks(4096);
-    return reply;
-  });
-  auto r = request("restart.mp3");
-  manager->download(r);
-  runUntilEnded(r);
-  // The byte count went back to zero: the transfer started over and still finished.
-  EXPECT_EQ(delegate->events.back(), "finish restart.mp3");
-  EXPECT_TRUE(readAll(r->localFileName) == *audio);
-  EXPECT_EQ(r->lastTotalBytesRead, audio->size());
-}
-
-TEST_F(DownloadTest, RetriesEndAndEndlessBodiesStop) {
-  auto audio = body(40000);
-  serveAudio("always-drops.mp3", audio,
-             [](Reply& reply) { reply.dropConnection(Reply::Drop::AfterHeaders); });
-  auto dropped = request("always-drops.mp3");
-  dropped->timeoutRetries = 2;
+  serveAudio("drop.mp3", audio, [](Reply& reply) { reply.dropConnection(Reply::Drop::MidBody); });
+  auto dropped = request("drop.mp3");
   manager->download(dropped);
   runUntilEnded(dropped);
-  EXPECT_EQ(delegate->events.back(), "fail always-drops.mp3");
+  EXPECT_EQ(delegate->events.back(), "fail drop.mp3");
   ASSERT_TRUE(dropped->error);
-  EXPECT_EQ(server.requestsTo("/always-drops.mp3").size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(dropped->localFileName));
+  EXPECT_FALSE(std::filesystem::exists(dropped->temporaryDownloadFileName));
 
-  server.get("/endless.mp3", Reply::bytes(std::string(100000, 'x')).inChunks(8192));
+  server.get(objectPath("endless.mp3"), Reply::bytes(std::string(100000, 'x')).inChunks(8192));
   auto endless = request("endless.mp3");
   endless->maximumFileSize = 30000;
   manager->download(endless);
   runUntilEnded(endless);
   EXPECT_EQ(delegate->events.back(), "fail endless.mp3");
-  EXPECT_FALSE(std::filesystem::exists(endless->localFileName));
-  EXPECT_FALSE(std::filesystem::exists(endless->temporaryDownloadFileName));
+  ASSERT_TRUE(endless->error);
+  EXPECT_EQ(endless->error->code, 5);
+  platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(delegate->events.back(), "fail endless.mp3");
+}
+
+TEST_F(DownloadTest, ATimeoutAfterDataStartsOverWithoutCancelling) {
+  auto audio = body(40000);
+  int calls = 0;
+  serveAudio("stall.mp3", audio, [&calls](Reply& reply) {
+    if (calls++ == 0)
+      reply.inChunks(16384, 1.5);  // stalls after the first chunk
+  });
+  auto r = request("stall.mp3");
+  r->timeoutSeconds = 1;
+  manager->download(r);
+  runUntilEnded(r);
+  // The byte count went back to zero: the transfer started over and still finished.
+  EXPECT_EQ(delegate->events.back(), "finish stall.mp3");
+  EXPECT_TRUE(readAll(r->localFileName) == *audio);
+  EXPECT_EQ(r->lastTotalBytesRead, audio->size());
+  EXPECT_EQ(server.requestsTo(objectPath("stall.mp3")).size(), 2u);
 }
 
 TEST_F(DownloadTest, ATimeoutBeforeDataIsRetried) {
@@ -251,7 +223,7 @@ TEST_F(DownloadTest, ATimeoutBeforeDataIsRetried) {
   manager->download(r);
   runUntilEnded(r);
   EXPECT_EQ(delegate->events.back(), "finish slow.mp3");
-  EXPECT_EQ(server.requestsTo("/slow.mp3").size(), 2u);
+  EXPECT_EQ(server.requestsTo(objectPath("slow.mp3")).size(), 2u);
 }
 
 TEST_F(DownloadTest, CancelStopsQuietlyAndNothingAfterTheEnd) {
@@ -271,7 +243,7 @@ TEST_F(DownloadTest, CancelStopsQuietlyAndNothingAfterTheEnd) {
   const auto events = delegate->events;
   platform::RunLoop::main().runUntil([] { return false; }, 0.6);
   EXPECT_EQ(delegate->events, events);
-  EXPECT_EQ(server.requestsTo("/queued.mp3").size(), 0u);
+  EXPECT_EQ(server.requestsTo(objectPath("queued.mp3")).size(), 0u);
   EXPECT_FALSE(std::filesystem::exists(running->localFileName));
 
   auto done = request("done.mp3");

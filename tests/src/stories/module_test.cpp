@@ -170,7 +170,7 @@ TEST_F(StoryDownloadTest, DownloadsTheSelectedLanguageOnce) {
   EXPECT_TRUE(adventure->isDownloaded());
   EXPECT_FALSE(adventure->isDownloading);
   EXPECT_FALSE(stories->hasDownloadRequestForStoryRun(adventure->storyRunKey));
-  EXPECT_EQ(server.requestsTo("/" + item->downloadUrl()).size(), 1u);
+  EXPECT_EQ(server.requestsTo(objectPath(item->downloadUrl())).size(), 1u);
   EXPECT_TRUE(readAll(item->localAudioFilePath()) == *audio);
   // Saved: a restart still knows it.
   shutdownFramework();
@@ -182,7 +182,7 @@ TEST_F(StoryDownloadTest, DownloadsTheSelectedLanguageOnce) {
 TEST_F(StoryDownloadTest, FailuresAndCancelsLeaveNothingBehind) {
   auto adventure = story();
   auto item = adventure->selectedLanguageItem();
-  server.get("/" + item->downloadUrl(), Reply::text("<Error>AccessDenied</Error>", 403));
+  server.get(objectPath(item->downloadUrl()), Reply::text("<Error>AccessDenied</Error>", 403));
   stories->downloadStoryRun(adventure);
   ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(events.back(), kNotifyStoryRunDownloadDidFail);

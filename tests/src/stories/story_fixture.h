@@ -17,7 +17,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/stories/catalogue/vx_story_run_data_importer.h"
 #include "src/stories/catalogue/vx_story_run_json_downloader.h"
-#include "src/stories/download/s3_request_signing.h"
+#include "platform/cloudstorage/s3_signature.h"
 #include "src/stories/vx_story_run_settings.h"
 #include "tests/support/server_double.h"
 
@@ -26,6 +26,7 @@ namespace kv::test {
 inline constexpr const char* kTestBucket = "story-bucket";
 inline constexpr const char* kTestKeyId = "AKIAIOSFODNN7EXAMPLE";
 inline constexpr const char* kTestSecret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+inline constexpr const char* kTestRegion = "eu-west-1";
 inline constexpr const char* kTestSalt = "0123456789abcdef0123456789abcdef01234567";
 
 inline std::string readAll(const std::filesystem::path& path) {
@@ -67,6 +68,7 @@ class StoryEnvironment {
     s->set(settings::storyRunCatalogueHost, server.baseUrl());
     s->set(settings::storyRunAudioBucketHost, server.baseUrl());
     s->set(settings::storyRunAudioBucket, std::string(kTestBucket));
+    s->set(settings::storyRunAudioBucketRegion, std::string(kTestRegion));
     s->set(settings::storyRunAudioAccessKeyId, std::string(kTestKeyId));
     s->set(settings::storyRunAudioSecretAccessKey, std::string(kTestSecret));
     s->set(settings::storyRunObjectKeySalt, std::string(kTestSalt));
@@ -89,25 +91,34 @@ class StoryEnvironment {
     server.get(VXStoryRunDataImporter::kCataloguePath, Reply::json(json, status));
   }
 
-  // Answers GET /<key> with body when the request carries a valid signature, else 403 with
-  // the storage service's error document.
+  // Answers GET /<bucket>/<key> with body when the request carries a valid signature, else
+  // 403 with the storage service's error document.
   void serveAudio(const std::string& key, std::shared_ptr<const std::string> body,
                   std::function<void(Reply&)> shape = {}) {
-    server.on("GET", "/" + key, [body, key, shape](const RecordedRequest& r) {
-      const std::string expected = S3RequestSignature::authorizationHeader(
-          kTestKeyId, kTestSecret, "GET", r.header("Date"), kTestBucket, key);
-      if (r.header("Authorization") != expected) {
+    server.on("GET", objectPath(key), [body, shape](const RecordedRequest& r) {
+      platform::S3SigningInput input;
+      input.path = r.path;
+      input.payloadHash = r.header("x-amz-content-sha256");
+      input.amzDate = r.header("x-amz-date");
+      input.region = kTestRegion;
+      input.headers = {{"host", r.header("Host")},
+                       {"x-amz-content-sha256", input.payloadHash},
+                       {"x-amz-date", input.amzDate}};
+      if (r.header("Authorization") !=
+          platform::s3AuthorizationHeader(input, {kTestKeyId, kTestSecret})) {
         auto reply = Reply::text("<Error><Code>SignatureDoesNotMatch</Code></Error>", 403);
         reply.contentType = "application/xml";
         return reply;
       }
-      // The HTTP library answers a "Range" with 206 and the slice itself.
       Reply reply = Reply::bytes("", "audio/mpeg");
       reply.sharedBody = body;
       if (shape)
         shape(reply);
       return reply;
     });
+  }
+  static std::string objectPath(const std::string& key) {
+    return std::string("/") + kTestBucket + "/" + key;
   }
 
   // Notifications of these names as "name" entries, in order.
