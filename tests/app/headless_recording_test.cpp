@@ -274,4 +274,68 @@ TEST_F(HeadlessRecordingTest, ResumesAfterSIGKILL) {
   EXPECT_NEAR(static_cast<double>(s.elevations), static_cast<double>(s.locations), 2);
 }
 
+// A module-state file that cannot be read is left aside with a log line; the recording starts
+// anew and the sessions already stored stay as they were.
+TEST_F(HeadlessRecordingTest, ADamagedStateFileIsIgnoredAndTheStoreKept) {
+  {
+    AppProcess first(args());
+    ASSERT_EQ(first.wait(), 0) << first.errors();
+  }
+  const auto before = stored();
+  ASSERT_EQ(before.sessions, 1u);
+  const auto states = home.path() / "Documents" / "VXFrameworkStates.plist";
+  ASSERT_TRUE(std::filesystem::exists(states));
+  std::ofstream(states, std::ios::trunc) << "<?xml version=\"1.0\"?><plist><dict><key>VX";
+
+  AppProcess second(args());
+  ASSERT_EQ(second.wait(), 0) << second.errors();
+  EXPECT_NE(second.errors().find("damaged"), std::string::npos) << second.errors();
+  EXPECT_EQ(second.output().find("resuming"), std::string::npos);
+  EXPECT_NE(second.output().find("distance: "), std::string::npos);
+  const auto after = stored();
+  EXPECT_EQ(after.sessions, 2u);
+}
+
+// The saved state names a session that is no longer in the store: the app starts from state 0
+// and records a new session from the start of the track.
+TEST_F(HeadlessRecordingTest, AStateNamingADeletedSessionStartsANewOne) {
+  const auto track = home.path() / "long.gpx";
+  writeLongTrack(track, 900);
+  {
+    AppProcess first(args({"--gpx", track.string()}));
+    std::string line;
+    bool progress = false;
+    while (!progress && first.readLine(line))
+      progress = line.starts_with("split 1 done");
+    ASSERT_TRUE(progress) << first.output();
+    first.kill();
+    first.wait();
+  }
+  {
+    // Delete the left-open session from the store itself.
+    const std::string previous = platform::appHome();
+    platform::setAppHome(home.path().string());
+    ASSERT_TRUE(VXFrameworkManager::setupDatabase());
+    auto all = VXDatabaseSession::findAll();
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 1u);
+    ASSERT_TRUE(all->front()->deleteObject());
+    VXDatabase::cleanUp();
+    platform::setAppHome(previous);
+  }
+  ASSERT_EQ(stored().sessions, 0u);
+
+  AppProcess second(args({"--gpx", track.string()}));
+  ASSERT_EQ(second.wait(), 0) << second.errors();
+  EXPECT_EQ(second.output().find("resuming"), std::string::npos) << second.output();
+  auto summary = summaryOf(second.output());
+  ASSERT_TRUE(summary.count("distance")) << second.output();
+  const auto s = stored();
+  EXPECT_EQ(s.sessions, 1u);
+  // The whole track, from its first fix.
+  auto gpx = platform::readGpxFile(track);
+  ASSERT_TRUE(gpx);
+  EXPECT_NEAR(seconds(summary["duration"]), gpx->duration(), 3);
+}
+
 }  // namespace

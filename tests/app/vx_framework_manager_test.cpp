@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/bundle.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/splits/vx_split_calculator_module.h"
+#include "src/network/client/vx_network_engine.h"
 #include "src/routes/vx_route_module.h"
 #include "src/voice/vx_music_player_module.h"
 #include "src/voice/vx_voice_feedback_module.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -110,6 +114,45 @@ TEST(FrameworkManagerTest, ConfiguresModulesWithTheAppsValues) {
   ASSERT_FALSE(voices.empty());
   for (const auto& voice : voices)
     EXPECT_EQ(voice->currentMaxVersion(), 4);
+}
+
+// The server client of each edition: the edition's key and client id from the bundle, its
+// feature set, logging (redacted) and compression on.
+TEST(FrameworkManagerTest, ConfiguresTheServerClientPerEdition) {
+  struct Case {
+    const char* baseIdentifier;
+    const char* uid;
+    std::uint64_t featureSet;
+  } cases[] = {{"com.kestravon.ios.pro", "uid-full", 1}, {"com.kestravon.ios.lite", "uid-basic", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.baseIdentifier);
+    kv::test::TempDir dir;
+    std::ofstream(dir / "Info.plist")
+        << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+        << "<key>baseBundleIdentifier</key><string>" << c.baseIdentifier << "</string>"
+        << "<key>CFBundleShortVersionString</key><string>6.2</string>"
+        << "<key>VXServiceIdentifiers</key><dict>"
+        << "<key>serverAppUidFullEdition</key><string>uid-full</string>"
+        << "<key>serverAppUidBasicEdition</key><string>uid-basic</string>"
+        << "</dict></dict></plist>";
+    platform::Bundle::setMainBundle(platform::Bundle::bundleWithPath(dir.path().string()));
+    VXSettings::clearAll();
+    setDefaultSettings();
+    VXSettings::settings()->set(settings::serverAppSecret, std::string("s3cret"));
+    VXSettings::settings()->set(settings::enterpriseServer,
+                                std::string("https://api.example/webapps/services"));
+    auto engine = std::make_shared<VXNetworkEngine>();
+    VXFrameworkManager::sharedInstance()->configureModule(engine);
+    EXPECT_EQ(engine->appKey(), c.baseIdentifier);
+    EXPECT_EQ(engine->appUid(), c.uid);
+    EXPECT_EQ(engine->appFeatureSet(), c.featureSet);
+    EXPECT_EQ(engine->appVersion(), "6.2");
+    EXPECT_EQ(engine->serverDomain(), "https://api.example/webapps/services");
+    EXPECT_TRUE(engine->isLoggingEnabled());
+    EXPECT_TRUE(engine->isDeflateCompressionEnabled());
+  }
+  platform::Bundle::setMainBundle(nullptr);
+  VXSettings::clearAll();
 }
 
 }  // namespace

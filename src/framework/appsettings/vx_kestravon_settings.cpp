@@ -44,11 +44,7 @@ void setDefaultSettings(bool runningFromStore) {
   defaults->set(settings::localNotificationsEnabled, true);
   defaults->set(settings::numberOfAppLaunches, 0);
 
-  // The server's OAuth client ids of the two editions.
-  defaults->set(settings::serverAppUidFullEdition,
-                std::string("Q8c0e2a4f6b8d0c2e4a6f8b0d2c4e6a8f0b2d4c6e8a0f2b4d6c8e0a2f4b6d8c0"));
-  defaults->set(settings::serverAppUidBasicEdition,
-                std::string("W6e4c2a0f8d6b4e2c0a8f6d4b2e0c8a6f4d2b0e8c6a4f2d0b8e6c4a2f0d8c7e5"));
+  // The service identifiers and the server's client ids of the two editions.
   setServiceIdentifierDefaults();
   // The signing secret is build configuration, handed over in the environment.
   if (const char* secret = std::getenv(kVXAppSecretEnvironmentVariable); secret && *secret)

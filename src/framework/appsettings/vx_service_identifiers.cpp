@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/bundle.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
 
 namespace {
@@ -15,19 +16,26 @@ std::string valueOf(const VXSettings& store, const VXSettingsKey<std::optional<s
 
 void setServiceIdentifierDefaults() {
   auto d = VXSettings::appDefaults();
-  d->set(settings::crashReportingAppIdFullEdition, std::string("a5c3e1f7b9d2a4c6e8f0b1d3a5c7e9f2"));
-  d->set(settings::crashReportingAppIdBasicEdition,
-         std::string("f2e9c7a5d3b1f0e8c6a4d2b9f7e5c3a1"));
-  d->set(settings::flurryApiKeyFullEdition, std::string("MPQR2W4VX6Z8BDFH3JKL"));
-  d->set(settings::flurryApiKeyBasicEdition, std::string("TNBV5C7XZ9ASDQWE2RMP"));
-  d->set(settings::googleAnalyticsTrackingId, std::string("UA-70523864-2"));
-  d->set(settings::localyticsAppKeyFullEdition,
-         std::string("a0b1c2d3e4f5a6b7c8d9e0f-1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"));
-  d->set(settings::localyticsAppKeyBasicEdition,
-         std::string("f9e8d7c6b5a4f3e2d1c0b9a-8f7e6d5c-4b3a-4f2e-9d1c-0b9a8f7e6d5c"));
-  d->set(settings::conversionTrackingId, std::string("420318675"));
-  d->set(settings::conversionTrackingLabelFullEdition, std::string("Pq7Rs8Tu9Vw0Xy1Za2B"));
-  d->set(settings::conversionTrackingLabelBasicEdition, std::string("Hj3Kl4Mn5Op6Qr7St8U"));
+  // The identifiers are build configuration: the bundle's information entry
+  // kVXServiceIdentifiersInfoKey names them by setting. One the bundle lacks stays unset.
+  platform::Value entries;
+  if (auto bundle = platform::Bundle::mainBundle())
+    entries = bundle->objectForInfoDictionaryKey(kVXServiceIdentifiersInfoKey);
+  for (const auto* key :
+       {&settings::crashReportingAppIdFullEdition, &settings::crashReportingAppIdBasicEdition,
+        &settings::flurryApiKeyFullEdition, &settings::flurryApiKeyBasicEdition,
+        &settings::googleAnalyticsTrackingId, &settings::localyticsAppKeyFullEdition,
+        &settings::localyticsAppKeyBasicEdition, &settings::conversionTrackingId,
+        &settings::conversionTrackingLabelFullEdition,
+        &settings::conversionTrackingLabelBasicEdition, &settings::serverAppUidFullEdition,
+        &settings::serverAppUidBasicEdition}) {
+    static const platform::Value kNone;
+    const platform::Value& value = entries.isDictionary() ? entries[key->name()] : kNone;
+    if (value.isString() && !value.asString().empty())
+      d->set(*key, value.asString());
+    else
+      d->remove(*key);
+  }
   if (const char* secret = std::getenv(kVXStoryAudioSecretEnvironmentVariable); secret && *secret)
     d->set(settings::storyAudioSecretAccessKey, std::string(secret));
 }

@@ -8,7 +8,7 @@
 // Identifiers of the outside services the app reports to (crash reporting,
 // usage analytics, conversion tracking) and the story-audio bucket. They are
 // settings so that a build or a user can point them elsewhere; the app defaults
-// carry the production values.
+// take the values the bundle's information entries carry.
 namespace settings {
 VX_SETTING(std::optional<std::string>, crashReportingAppIdFullEdition);
 VX_SETTING(std::optional<std::string>, crashReportingAppIdBasicEdition);
@@ -28,6 +28,10 @@ VX_SETTING(std::optional<std::string>, storyAudioBucketName);
 VX_SETTING(std::optional<std::string>, storyAudioAccessKeyId);
 VX_SETTING(std::optional<std::string>, storyAudioSecretAccessKey);
 }  // namespace settings
+
+// The bundle's information entry (a dictionary by setting name) that carries the service
+// identifiers and the server's client ids of both editions.
+inline constexpr const char* kVXServiceIdentifiersInfoKey = "VXServiceIdentifiers";
 
 // Environment variable that supplies the story-audio bucket's secret key.
 inline constexpr const char* kVXStoryAudioSecretEnvironmentVariable =
@@ -51,8 +55,8 @@ struct VXStoryAudioStorage {
   std::string secretAccessKey;
 };
 
-// Writes the production identifiers (and the bucket secret from the
-// environment, when set) into the app defaults.
+// Writes the identifiers of the bundle's information entry (and the bucket
+// secret from the environment, when set) into the app defaults.
 void setServiceIdentifierDefaults();
 // The identifiers of the full (YES) or basic edition, from the settings; an
 // identifier without a value is empty.

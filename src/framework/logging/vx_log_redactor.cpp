@@ -62,8 +62,8 @@ bool VXLogRedactor::isSecretName(std::string_view name) {
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  static constexpr std::array<std::string_view, 7> kWords = {
-      "password", "passwd", "token", "secret", "authorization", "apikey", "api_key"};
+  static constexpr std::array<std::string_view, 8> kWords = {
+      "password", "passwd", "token", "secret", "authorization", "apikey", "api_key", "signature"};
   return std::any_of(kWords.begin(), kWords.end(),
                      [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }

@@ -8,7 +8,7 @@
 // ("password=..."), header lines ("X-Auth-Token: ..."), JSON ("access_token":
 // "...") and value descriptions (secret = "..."). A name counts as secret when
 // it contains "password", "passwd", "token", "secret", "authorization",
-// "apikey" or "api_key" in any case. The network code passes URLs, headers
+// "apikey", "api_key" or "signature" in any case. The network code passes URLs, headers
 // and bodies through it before logging them.
 class VXLogRedactor {
  public:

@@ -82,6 +82,36 @@ TEST_F(ServiceIdentifiersTest, EditionFollowsTheBaseBundleIdentifier) {
   }
 }
 
+TEST_F(ServiceIdentifiersTest, IdentifiersComeFromTheBundlesInformationEntry) {
+  kv::test::TempDir dir;
+  std::ofstream(dir / "Info.plist")
+      << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+      << "<key>VXServiceIdentifiers</key><dict>"
+      << "<key>flurryApiKeyFullEdition</key><string>BUILDKEY00000000000F</string>"
+      << "<key>conversionTrackingLabelBasicEdition</key><string>BUILDLABEL</string>"
+      << "<key>serverAppUidFullEdition</key><string>build-uid</string>"
+      << "<key>localyticsAppKeyFullEdition</key><string></string>"
+      << "</dict></dict></plist>";
+  platform::Bundle::setMainBundle(platform::Bundle::bundleWithPath(dir.path().string()));
+  setDefaultSettings();
+  EXPECT_EQ(serviceIdentifiersForEdition(true).flurryApiKey, "BUILDKEY00000000000F");
+  EXPECT_EQ(serviceIdentifiersForEdition(false).conversionLabel, "BUILDLABEL");
+  EXPECT_EQ(VXSettings::settings()->get(settings::serverAppUidFullEdition), "build-uid");
+  // What the entry lacks, or leaves empty, has no value: nothing falls back to a key in code.
+  EXPECT_EQ(serviceIdentifiersForEdition(true).localyticsAppKey, "");
+  EXPECT_EQ(serviceIdentifiersForEdition(true).crashReportingAppId, "");
+  EXPECT_FALSE(VXSettings::settings()->get(settings::serverAppUidBasicEdition));
+
+  // A bundle without the entry leaves every identifier unset.
+  kv::test::TempDir bare;
+  std::ofstream(bare / "Info.plist")
+      << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict></dict></plist>)";
+  platform::Bundle::setMainBundle(platform::Bundle::bundleWithPath(bare.path().string()));
+  setDefaultSettings();
+  EXPECT_EQ(serviceIdentifiersForEdition(true).flurryApiKey, "");
+  EXPECT_FALSE(VXSettings::settings()->get(settings::serverAppUidFullEdition));
+}
+
 TEST_F(ServiceIdentifiersTest, StoryAudioBucketNeedsAllThreeValuesAndKeepsTheSecretOffDisk) {
   {
     kv::test::ScopedEnv env(kVXStoryAudioSecretEnvironmentVariable, nullptr);

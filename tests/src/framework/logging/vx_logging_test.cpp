@@ -41,6 +41,9 @@ TEST(VXLogRedactorTest, MasksSecretValuesInEveryShape) {
       {R"({ secret = "x y"; name = "z"; })", R"({ secret = "***"; name = "z"; })"},
       {"https://ann:pw@example.com/x", "https://ann:***@example.com/x"},
       {"PASSWORD=abc", "PASSWORD=***"},
+      {"POST /oauth?oauth_signature=a%2Bb&oauth_nonce=1",
+       "POST /oauth?oauth_signature=***&oauth_nonce=1"},
+      {R"({"signature":"c2ln","n":1})", R"({"signature":"***","n":1})"},
       {"the password is set; token count 3", "the password is set; token count 3"},
       {"nothing secret here=ok", "nothing secret here=ok"},
   };
