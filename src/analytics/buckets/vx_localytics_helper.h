@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/value.h"
+#include "src/analytics/vx_analytics_sources.h"
 
 // Fixed English labels for analytics attributes; nullopt where a value has none.
 class VXLocalyticsHelper {
@@ -23,4 +25,23 @@ class VXLocalyticsHelper {
   static std::optional<std::string> routesListTypeNameForType(std::uint64_t type);
   // English weekday name of the date in the local time zone.
   static std::string getDayOfTheWeek(platform::Date date);
+  // "Accomplished", else "Active" while valid, else "Expired".
+  static std::string statusStringForTrainingPlan(const VXAnalyticsTrainingPlan& plan);
+  // Whole months between the dates in the local calendar (days dropped); 0 when
+  // the end is not later.
+  static std::int64_t numberOfMonthBetweenStartDate(platform::Date startDate,
+                                                    platform::Date endDate);
+  // The story title's English text from the app bundle's "en" table, the key
+  // itself when that table lacks it; nullopt without an English table.
+  static std::optional<std::string> storyRunNameForStoryRunTitleKey(const std::string& titleKey);
+};
+
+// The common attributes of one recorded session, written into a dictionary.
+class VXLocalyticsSessionHelper {
+ public:
+  VXLocalyticsSessionHelper() = delete;
+  static void fillDictionaryWithBasicSessionAttributes(platform::Value& dict,
+                                                       const VXAnalyticsSession& session);
+  static void fillDictionaryWithRemainingAttributes(platform::Value& dict,
+                                                    const VXAnalyticsSession& session);
 };

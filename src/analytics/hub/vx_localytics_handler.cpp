@@ -53,13 +53,31 @@ std::string reachabilityLabel() {
 
 }  // namespace
 
-std::shared_ptr<VXLocalyticsHandler> VXLocalyticsHandler::sharedHandler() {
-  static const auto hub = create();
+namespace {
+std::shared_ptr<VXLocalyticsHandler>& sharedHub() {
+  static std::shared_ptr<VXLocalyticsHandler> hub;
   return hub;
+}
+}  // namespace
+
+std::shared_ptr<VXLocalyticsHandler> VXLocalyticsHandler::sharedHandler() {
+  if (!sharedHub())
+    sharedHub() = create();
+  return sharedHub();
+}
+
+void VXLocalyticsHandler::setSharedHandler(std::shared_ptr<VXLocalyticsHandler> hub) {
+  sharedHub() = std::move(hub);
 }
 
 std::shared_ptr<VXLocalyticsHandler> VXLocalyticsHandler::create() {
   auto hub = std::make_shared<VXLocalyticsHandler>();
+  hub->customDimensionsHandler_ = std::make_shared<VXLocalyticsCustomDimensionsHandler>();
+  std::weak_ptr<VXLocalyticsCustomDimensionsHandler> dimensions = hub->customDimensionsHandler_;
+  hub->customDimensionsUpdater_ = [dimensions](bool useDefaults) {
+    if (auto handler = dimensions.lock())
+      handler->updateCustomDimensionsUsingDefaultValues(useDefaults);
+  };
   hub->externalLinkEventHandler_ = VXLocalyticsExternalLinkEventHandler::create();
   hub->observe();
   return hub;

@@ -10,6 +10,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
+#include "src/analytics/hub/vx_localytics_custom_dimensions_handler.h"
 #include "src/analytics/hub/vx_localytics_events_handler_protocol.h"
 #include "src/analytics/hub/vx_localytics_external_link_event_handler.h"
 #include "src/framework/settings/vx_settings_key.h"
@@ -45,7 +46,10 @@ class VXLocalyticsHandler : public platform::Object {
   using Handler = std::shared_ptr<VXLocalyticsEventsHandlerProtocol>;
   using HandlerFactory = std::function<Handler()>;
 
+  // Made on the first call; setSharedHandler(nullptr) lets the next call make a
+  // new one (tests).
   static std::shared_ptr<VXLocalyticsHandler> sharedHandler();
+  static void setSharedHandler(std::shared_ptr<VXLocalyticsHandler> hub);
   // A hub that observes from now on (sharedHandler makes one; tests make their own).
   static std::shared_ptr<VXLocalyticsHandler> create();
 
@@ -64,6 +68,7 @@ class VXLocalyticsHandler : public platform::Object {
     launchURLSource_ = std::move(query);
   }
   // What writes the custom dimensions: with defaults (true) or current values.
+  // The hub's own custom-dimensions handler unless replaced.
   void setCustomDimensionsUpdater(std::function<void(bool useDefaults)> updater) {
     customDimensionsUpdater_ = std::move(updater);
   }
@@ -84,6 +89,10 @@ class VXLocalyticsHandler : public platform::Object {
   Handler currentEventsHandler(const std::string& className) const;
   size_t currentEventsHandlerCount() const { return currentEventsHandlers_.size(); }
 
+  const std::shared_ptr<VXLocalyticsCustomDimensionsHandler>& customDimensionsHandler() const {
+    return customDimensionsHandler_;
+  }
+
   static std::string loginFailureReason(std::int64_t code);
   static std::string registrationFailureReason(std::int64_t code);
 
@@ -97,6 +106,7 @@ class VXLocalyticsHandler : public platform::Object {
   void extraScreen(const platform::Notification& note);
 
   std::map<std::string, Handler> currentEventsHandlers_;
+  std::shared_ptr<VXLocalyticsCustomDimensionsHandler> customDimensionsHandler_;
   std::shared_ptr<VXLocalyticsExternalLinkEventHandler> externalLinkEventHandler_;
   std::function<bool()> sessionIsActive_;
   std::function<std::optional<std::string>()> launchURLSource_;

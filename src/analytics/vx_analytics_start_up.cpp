@@ -1,0 +1,51 @@
+#include "src/analytics/vx_analytics_start_up.h"
+
+#include "src/analytics/attribution/vx_adx_attribution_handler.h"
+#include "src/analytics/google/vx_google_analytics_helper.h"
+#include "src/analytics/hub/vx_localytics_handler.h"
+#include "src/analytics/vx_screen_trackers.h"
+#include "src/analytics/vx_screen_view_tracking.h"
+
+namespace {
+
+void reportAdXAppOpen() {
+  // Configured once; later opens report through the same handler.
+  if (!std::dynamic_pointer_cast<VXAdXAttributionHandler>(VXAdXHandler::defaultHandler()))
+    VXAdXAttributionHandler::enableTracking(true);
+  if (auto handler = VXAdXHandler::defaultHandler())
+    if (auto attribution = std::dynamic_pointer_cast<VXAdXAttributionHandler>(handler))
+      attribution->reportAppOpen();
+}
+
+}  // namespace
+
+void VXAnalyticsStartUp::startTracking(const Configuration& configuration,
+                                       VXAnalyticsSources sources) {
+  VXAnalyticsSources::setShared(std::move(sources));
+  VXGoogleAnalyticsTracker::startWithTrackingId(configuration.googleAnalyticsTrackingId,
+                                                configuration.googleAnalyticsAppName);
+  auto helper = VXGoogleAnalyticsHelper::sharedInstance();
+  VXGoogleAnalyticsScreenTracker::defaultTracker()->startScreenTracking();
+  auto hub = VXLocalyticsHandler::sharedHandler();
+  hub->setSessionIsActive(
+      [] { return analytics_sources::ask(VXAnalyticsSources::shared().sessionIsActive); });
+  hub->setLaunchURLSource(configuration.launchURLSource);
+  hub->startTracking(configuration.localyticsAppKey);
+  VXLocalyticsScreenTracker::defaultTracker()->startScreenTracking();
+  if (configuration.migrationError)
+    helper->reportMigrationError(*configuration.migrationError);
+  reportAdXAppOpen();
+}
+
+void VXAnalyticsStartUp::finishStartUp(const platform::Value& launchOptions) {
+  VXGoogleAnalyticsHelper::sharedInstance()->updateCustomDimensions();
+  auto hub = VXLocalyticsHandler::sharedHandler();
+  hub->updateCustomDimensions();
+  hub->trackAppLaunchWithOptions(launchOptions);
+}
+
+void VXAnalyticsStartUp::applicationWillEnterForeground() {
+  reportAdXAppOpen();
+  if (auto handler = VXAdXHandler::defaultHandler())
+    handler->sendEvent("app_opened");
+}
