@@ -54,8 +54,6 @@ inline constexpr const char* kNotifyStoryRunViewControllerWillDisappear =
     "kNotifyStoryRunViewControllerWillDisappear";
 inline constexpr const char* kNotifyStoryRunViewControllerDidDisappear =
     "kNotifyStoryRunViewControllerDidDisappear";
-inline constexpr const char* kNotifyVXStoryRunningModuleDownloadDidFinish =
-    "kNotifyVXStoryRunningModuleDownloadDidFinish";
 inline constexpr const char* kNotifyTrainigPlanUserDetailViewedWithObject =
     "kNotifyTrainigPlanUserDetailViewedWithObject";
 inline constexpr const char* kNotifyIntervalDetailShownWithOptions =

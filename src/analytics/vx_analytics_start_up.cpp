@@ -26,6 +26,7 @@ void VXAnalyticsStartUp::startTracking(const Configuration& configuration,
                                                 configuration.googleAnalyticsAppName);
   auto helper = VXGoogleAnalyticsHelper::sharedInstance();
   VXGoogleAnalyticsScreenTracker::defaultTracker()->startScreenTracking();
+  VXLocalyticsHandler::registerDefaultEventsHandlerClasses();
   auto hub = VXLocalyticsHandler::sharedHandler();
   hub->setSessionIsActive(
       [] { return analytics_sources::ask(VXAnalyticsSources::shared().sessionIsActive); });

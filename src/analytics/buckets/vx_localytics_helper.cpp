@@ -148,8 +148,10 @@ std::optional<std::string> sessionLabel(std::int64_t index, const char* const (&
   return labels[index];
 }
 
+}  // namespace
+
 // "(null)" for an absent number, as the attribute has always read.
-std::string plainText(const platform::Value& value) {
+std::string VXLocalyticsHelper::plainText(const platform::Value& value) {
   if (value.isNull())
     return "(null)";
   if (value.isString())
@@ -158,8 +160,6 @@ std::string plainText(const platform::Value& value) {
     return std::to_string(value.intValue());
   return formatted("%g", value.doubleValue());
 }
-
-}  // namespace
 
 void VXLocalyticsSessionHelper::fillDictionaryWithBasicSessionAttributes(
     platform::Value& dict,
@@ -197,7 +197,7 @@ void VXLocalyticsSessionHelper::fillDictionaryWithRemainingAttributes(
   // Without the additional record every field reads as 0 and absent.
   if (auto label = sessionLabel(session.weather, kWeather))
     dict.set("Weather", *label);
-  dict.set("Temperature", plainText(session.temperature));
+  dict.set("Temperature", VXLocalyticsHelper::plainText(session.temperature));
   if (auto label = sessionLabel(session.feeling, kMoods))
     dict.set("Mood", *label);
   if (auto label = sessionLabel(session.surface, kSurfaces))

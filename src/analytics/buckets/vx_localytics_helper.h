@@ -25,6 +25,8 @@ class VXLocalyticsHelper {
   static std::optional<std::string> routesListTypeNameForType(std::uint64_t type);
   // English weekday name of the date in the local time zone.
   static std::string getDayOfTheWeek(platform::Date date);
+  // A stored number in its plain text form; "(null)" when absent.
+  static std::string plainText(const platform::Value& value);
   // "Accomplished", else "Active" while valid, else "Expired".
   static std::string statusStringForTrainingPlan(const VXAnalyticsTrainingPlan& plan);
   // Whole months between the dates in the local calendar (days dropped); 0 when

@@ -16,6 +16,7 @@ class VXLocalyticsEventsHandler : public VXLocalyticsEventsHandlerProtocol {
   static std::shared_ptr<T> make(Args&&... args) {
     auto handler = std::make_shared<T>(std::forward<Args>(args)...);
     handler->registerApplicationNotifications();
+    static_cast<VXLocalyticsEventsHandler&>(*handler).setUp();
     return handler;
   }
 
@@ -30,6 +31,10 @@ class VXLocalyticsEventsHandler : public VXLocalyticsEventsHandlerProtocol {
   void registerApplicationNotifications();
 
   static const VXLocalyticsBucketHelper& bucketHelper();
+
+ protected:
+  // Runs once the handler is shared, for what needs a weak reference to it.
+  virtual void setUp() {}
 
  private:
   double startTime_ = 0;

@@ -4,6 +4,9 @@
 #include "platform/foundation/user_defaults.h"
 #include "src/analytics/buckets/vx_localytics_helper.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
+#include "src/analytics/summaries/vx_localytics_app_session_summary_event_handler.h"
+#include "src/analytics/summaries/vx_localytics_session_aware_events_handler.h"
+#include "src/analytics/vx_analytics_sources.h"
 #include "src/framework/reachability/vx_reachability.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
@@ -72,12 +75,14 @@ void VXLocalyticsHandler::setSharedHandler(std::shared_ptr<VXLocalyticsHandler> 
 
 std::shared_ptr<VXLocalyticsHandler> VXLocalyticsHandler::create() {
   auto hub = std::make_shared<VXLocalyticsHandler>();
+  hub->sessionHandler_ = VXLocalyticsSessionAwareEventsHandler::create();
   hub->customDimensionsHandler_ = std::make_shared<VXLocalyticsCustomDimensionsHandler>();
   std::weak_ptr<VXLocalyticsCustomDimensionsHandler> dimensions = hub->customDimensionsHandler_;
   hub->customDimensionsUpdater_ = [dimensions](bool useDefaults) {
     if (auto handler = dimensions.lock())
       handler->updateCustomDimensionsUsingDefaultValues(useDefaults);
   };
+  hub->appSessionSummaryEventHandler_ = VXLocalyticsAppSessionSummaryEventHandler::create();
   hub->externalLinkEventHandler_ = VXLocalyticsExternalLinkEventHandler::create();
   hub->observe();
   return hub;
@@ -295,7 +300,10 @@ void VXLocalyticsHandler::screenFinished(const platform::Notification& note) {
 }
 
 void VXLocalyticsHandler::didEnterBackground() {
-  if (!(sessionIsActive_ && sessionIsActive_()))
+  const bool active = sessionIsActive_
+                          ? sessionIsActive_()
+                          : analytics_sources::ask(VXAnalyticsSources::shared().sessionIsActive);
+  if (!active)
     VXLocalyticsTracker::stopLocalyticsTracking();
 }
 

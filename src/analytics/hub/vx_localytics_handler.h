@@ -13,6 +13,9 @@
 #include "src/analytics/hub/vx_localytics_custom_dimensions_handler.h"
 #include "src/analytics/hub/vx_localytics_events_handler_protocol.h"
 #include "src/analytics/hub/vx_localytics_external_link_event_handler.h"
+
+class VXLocalyticsSessionAwareEventsHandler;
+class VXLocalyticsAppSessionSummaryEventHandler;
 #include "src/framework/settings/vx_settings_key.h"
 
 // Posted by screens that are not built here; the hub tags an extra screen for each.
@@ -57,11 +60,13 @@ class VXLocalyticsHandler : public platform::Object {
   // handler class has no factory gets no handler.
   static void registerEventsHandlerClass(const std::string& handlerClassName,
                                          HandlerFactory factory);
+  // Registers the app's thirteen summary handler classes (replacing others).
+  static void registerDefaultEventsHandlerClasses();
   // The events handler class of a screen class (exact name), or nullopt.
   static std::optional<std::string> eventsHandlerClassForScreenClass(const std::string& className);
 
-  // Whether a sport session is active; start-up supplies the session module's
-  // answer. Without it no session counts as active.
+  // Whether a sport session is active; without it the shared sources answer
+  // (and without those no session counts as active).
   void setSessionIsActive(std::function<bool()> query) { sessionIsActive_ = std::move(query); }
   // The magic-link parameter "lauchURLSource" of the launch, supplied by start-up.
   void setLaunchURLSource(std::function<std::optional<std::string>()> query) {
@@ -92,6 +97,13 @@ class VXLocalyticsHandler : public platform::Object {
   const std::shared_ptr<VXLocalyticsCustomDimensionsHandler>& customDimensionsHandler() const {
     return customDimensionsHandler_;
   }
+  const std::shared_ptr<VXLocalyticsSessionAwareEventsHandler>& sessionHandler() const {
+    return sessionHandler_;
+  }
+  const std::shared_ptr<VXLocalyticsAppSessionSummaryEventHandler>& appSessionSummaryEventHandler()
+      const {
+    return appSessionSummaryEventHandler_;
+  }
 
   static std::string loginFailureReason(std::int64_t code);
   static std::string registrationFailureReason(std::int64_t code);
@@ -107,6 +119,8 @@ class VXLocalyticsHandler : public platform::Object {
 
   std::map<std::string, Handler> currentEventsHandlers_;
   std::shared_ptr<VXLocalyticsCustomDimensionsHandler> customDimensionsHandler_;
+  std::shared_ptr<VXLocalyticsSessionAwareEventsHandler> sessionHandler_;
+  std::shared_ptr<VXLocalyticsAppSessionSummaryEventHandler> appSessionSummaryEventHandler_;
   std::shared_ptr<VXLocalyticsExternalLinkEventHandler> externalLinkEventHandler_;
   std::function<bool()> sessionIsActive_;
   std::function<std::optional<std::string>()> launchURLSource_;

@@ -101,7 +101,8 @@ TEST_F(StartUpTest, SessionSourceKeepsAnalyticsOpenInTheBackground) {
   EXPECT_TRUE(session().empty());
   active = false;
   post(platform::kUIApplicationDidEnterBackgroundNotification);
-  EXPECT_EQ(session(), (std::vector<std::string>{"close", "upload"}));
+  EXPECT_EQ(session(),
+            (std::vector<std::string>{"event:Session Summary", "upload", "close", "upload"}));
 }
 
 TEST_F(StartUpTest, ForegroundReportsTheOpenThroughTheSameAttributionHandler) {

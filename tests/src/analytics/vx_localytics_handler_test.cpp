@@ -2,6 +2,7 @@
 
 #include "platform/foundation/application.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
+#include "src/analytics/vx_analytics_sources.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/user/login/vx_login_controller.h"
@@ -111,7 +112,9 @@ TEST_F(HubTest, FinishOfAHandlerThatDropsItselfIsSafe) {
 
 TEST_F(HubTest, BackgroundClosesOnlyWithoutASportSession) {
   bool active = true;
-  hub->setSessionIsActive([&] { return active; });
+  VXAnalyticsSources sources;
+  sources.sessionIsActive = [&] { return active; };
+  VXAnalyticsSources::setShared(std::move(sources));
   post(platform::kUIApplicationDidEnterBackgroundNotification);
   EXPECT_TRUE(session().empty());
   post(platform::kUIApplicationWillEnterForegroundNotification);
@@ -119,7 +122,10 @@ TEST_F(HubTest, BackgroundClosesOnlyWithoutASportSession) {
   active = false;
   fake.clear();
   post(platform::kUIApplicationDidEnterBackgroundNotification);
-  EXPECT_EQ(session(), (std::vector<std::string>{"close", "upload"}));
+  // The use of the app ends with its summary, then the session closes.
+  EXPECT_EQ(session(),
+            (std::vector<std::string>{"event:Session Summary", "upload", "close", "upload"}));
+  VXAnalyticsSources::setShared({});
 }
 
 TEST_F(HubTest, StartWritesDefaultDimensionsOnlyOnce) {
