@@ -46,6 +46,8 @@ std::shared_ptr<Label> wrappingLabel(View& parent, TextAlignment alignment) {
   label->setNumberOfLines(0);
   label->setLineBreakMode(LineBreakMode::WordWrap);
   label->setTextAlignment(alignment);
+  // Wraps within the narrowest card (a 320-point screen less the margins).
+  label->setPreferredMaxLayoutWidth(280);
   return label;
 }
 
@@ -177,12 +179,13 @@ NibContents VXHeartRateSearchView::buildNib(const std::shared_ptr<platform::Obje
   // Rings from the largest (drawn first, behind) to the smallest around the heart.
   const double ringSizes[4] = {64, 92, 120, 148};
   std::shared_ptr<ImageView> rings[4];
-  auto ringImage = imageNamed("ic_circle", Color::rgba(0.93, 0.25, 0.25, 0.35));
+  const Color ringColor = styleColor(sheet()->colorRed()).withAlphaComponent(0.45);
   std::vector<LayoutConstraintPtr> constraints;
   for (int r = 3; r >= 0; --r) {
     rings[r] = added(root, std::make_shared<ImageView>());
-    rings[r]->setImage(ringImage);
-    rings[r]->setContentMode(ContentMode::ScaleToFill);
+    rings[r]->layer()->setCornerRadius(ringSizes[r] / 2);
+    rings[r]->layer()->setBorderWidth(2);
+    rings[r]->layer()->setBorderColor(ringColor);
     constraints.push_back(vxPin(rings[r].get(), A::CenterX, &root, A::CenterX));
     constraints.push_back(vxPin(rings[r].get(), A::CenterY, &root, A::Top, 100));
     constraints.push_back(vxFixed(rings[r].get(), A::Width, ringSizes[r]));
