@@ -11,7 +11,7 @@
 #include "src/routes/vx_route_module.h"
 #include "src/routes/vx_route_notifications.h"
 #include "src/routes/vx_routes_tools.h"
-#include "src/uikit/controllers/vx_ui_common_helper.h"
+#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/user/vx_user_module.h"

@@ -8,9 +8,6 @@
 
 // The three screen notifications; each carries a freshly built user info.
 inline constexpr const char* kNotifyVXViewControllerDidAppear = "kNotifiyVXViewControllerDidAppear";
-// Posted by a screen that is not a VXViewController when it is shown; the user object is its
-// analytics screen name.
-inline constexpr const char* kNotifyViewControllerDidAppear = "kNotifiyViewControllerDidAppear";
 inline constexpr const char* kNotifyVXViewControllerDidDisappear =
     "kNotifyVXViewControllerDidDisappear";
 inline constexpr const char* kNotifyVXViewControllerFinished = "kNotifyVXViewControllerFinished";
