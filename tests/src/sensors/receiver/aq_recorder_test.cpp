@@ -1,5 +1,7 @@
 #include "src/sensors/receiver/aq_recorder.h"
 
+#include "src/sensors/receiver/vx_dongle_connection.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -88,6 +90,33 @@ TEST_F(AQRecorderTest, FailuresArePrintedAndLeaveTheRecorderStopped) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Error: couldn't get input channel count (-66681)\n");
   EXPECT_FALSE(recorder.IsRunning());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AQRecorderTest, RouteNamesAndTheReceiver) {
+  using Ports = std::vector<std::string>;
+  const struct {
+    Ports outputs, inputs;
+    const char* name;
+    bool receiver;
+  } cases[] = {
+      {{"HeadsetInOut"}, {"HeadsetInOut"}, "HeadsetInOut", true},
+      {{"Headphone"}, {"MicrophoneWired"}, "HeadsetInOut", true},
+      {{"Headphone"}, {"MicrophoneBuiltIn"}, "Headphone", true},
+      {{"Speaker"}, {"MicrophoneWired"}, "MicrophoneWired", true},  // the receiver alone
+      {{"Speaker"}, {"MicrophoneBuiltIn"}, "Speaker", false},
+      {{}, {}, "", false},
+  };
+  auto session = platform::AudioSession::sharedInstance();
+  for (const auto& c : cases) {
+    session->deviceChangedRoute(c.outputs, c.inputs,
+                                platform::AudioRouteChangeReason::kNewDeviceAvailable);
+    EXPECT_EQ(currentAudioRouteName(), c.name);
+    EXPECT_EQ(dongleConnected(), c.receiver) << c.name;
+  }
 }
 
 }  // namespace
