@@ -305,5 +305,19 @@ TEST_F(ScreenSummariesTest, HistoryDetailAndNewsfeed) {
   EXPECT_EQ(fake.summary("session").back(), "upload");
 }
 
+TEST_F(ScreenSummariesTest, TerminatingWithThreeScreensOpenSendsEachOnceEvenAsManualEntryLeaves) {
+  for (const char* screen : {"VXHistoryViewController", "VXManualActivityViewController",
+                             "VXSettingsMainViewController"})
+    appear(screen);
+  ASSERT_EQ(hub->currentEventsHandlerCount(), 3u);
+  post(platform::kUIApplicationWillTerminateNotification);
+  EXPECT_EQ(hub->currentEventsHandlerCount(), 0u);
+  for (const char* name : {"History Summary", "Manual Entry Summary", "Settings Summary"})
+    EXPECT_EQ(eventsNamed(name).size(), 1u) << name;
+  const auto calls = fake.summary("session");
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "close");
+}
+
 }  // namespace
 }  // namespace kv::test
