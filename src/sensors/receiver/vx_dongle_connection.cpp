@@ -144,6 +144,7 @@ void VXDongleConnection::deliver(std::vector<Event>& events) {
 }
 
 void VXDongleConnection::startListening() {
+  wantsListening_ = true;
   {
     std::lock_guard lock(recorderMutex_);
     if (!recorder_) {
@@ -168,7 +169,8 @@ void VXDongleConnection::startListening() {
       std::static_pointer_cast<VXDongleConnection>(shared_from_this());
   platform::DispatchQueue::main()->async([weak] {
     auto self = weak.lock();
-    if (!self)
+    // A stop that came before this turn of the main queue wins.
+    if (!self || !self->wantsListening_)
       return;
     if (auto module = VXAudioSessionModule::sharedModule())
       module->setActive();
@@ -193,6 +195,7 @@ void VXDongleConnection::startRecorder() {
 }
 
 void VXDongleConnection::stopListening() {
+  wantsListening_ = false;
   unregisterNotifications();
   routeListener_.reset();
   {

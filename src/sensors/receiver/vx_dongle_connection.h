@@ -114,6 +114,7 @@ class VXDongleConnection : public platform::Object {
   std::vector<Command> commands_;
   std::atomic<bool> commandsPending_{false};
 
+  std::atomic<bool> wantsListening_{false};
   std::atomic<bool> isPairingActive_{false};
   std::atomic<bool> isDongleConnected_{false};
   std::atomic<int> strapIdMirror_{-1};

@@ -90,6 +90,17 @@ TEST_F(ReceiverListenerTest, StatusFollowsRecorderRouteAndPairing) {
   EXPECT_EQ(status(), 0u);
 }
 
+// Switched on and off again before the main queue ran the start: nothing records.
+TEST_F(ReceiverListenerTest, StopBeforeTheStartRanWins) {
+  listener = VXKestravonSensorListener::create(connection);
+  listener->startListening();
+  VXSettings::settings()->set(kEnabled, true);
+  VXSettings::settings()->set(kEnabled, false);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(connection->isListening());
+  EXPECT_EQ(status(), 0u);
+}
+
 TEST_F(ReceiverListenerTest, PairingResultIsStoredOnTheMainThreadAndSelected) {
   start(true);
   plugHeadset();
