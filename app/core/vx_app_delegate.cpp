@@ -18,10 +18,9 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "src/analytics/attribution/vx_adx_attribution_handler.h"
-#include "src/analytics/hub/vx_localytics_handler.h"
 #include "src/analytics/vx_adx_handler.h"
-#include "src/analytics/vx_screen_trackers.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/analytics/vx_analytics_sources.h"
+#include "src/analytics/vx_analytics_start_up.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/migration/vx_migration_handler.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -43,6 +42,8 @@
 #include "src/session/sync/vx_session_sync_manager.h"
 #include "src/session/sync/vx_session_sync_module.h"
 #include "src/session/vx_gps_notifications.h"
+#include "src/session/vx_session_constants.h"
+#include "src/session/vx_session_module.h"
 #include "src/shell/vx_app_shell.h"
 #include "src/tracker/bluetooth/vx_bluetooth_helper.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
@@ -364,10 +365,7 @@ void VXAppDelegate::appStartUp() {
   registerNotifications();
 
   step("trackAppLaunchWithOptions");
-  if (auto hub = VXLocalyticsHandler::sharedHandler()) {
-    hub->updateCustomDimensions();
-    hub->trackAppLaunchWithOptions(launchOptions_);
-  }
+  VXAnalyticsStartUp::finishStartUp(launchOptions_);
 }
 
 void VXAppDelegate::setupBusinessTrackingNetworks() {
@@ -378,31 +376,24 @@ void VXAppDelegate::setupBusinessTrackingNetworks() {
     usage->setSecureTransportEnabled(true);
     usage->setSessionReportOnCloseEnabled(false);
   }
-  VXGoogleAnalyticsTracker::startWithTrackingId(ids.googleAnalyticsTrackingId,
-                                                ids.googleAnalyticsAppName);
-  VXGoogleAnalyticsScreenTracker::defaultTracker()->startScreenTracking();
-  if (auto hub = VXLocalyticsHandler::sharedHandler())
-    hub->startTracking(ids.localyticsAppKey);
-  VXLocalyticsScreenTracker::defaultTracker()->startScreenTracking();
+  VXAnalyticsStartUp::Configuration configuration;
+  configuration.googleAnalyticsTrackingId = ids.googleAnalyticsTrackingId;
+  configuration.googleAnalyticsAppName = ids.googleAnalyticsAppName;
+  configuration.localyticsAppKey = ids.localyticsAppKey;
+  configuration.migrationError = migrationError_;
+  migrationError_.reset();
+  auto sources = VXAnalyticsSources::defaults();
+  sources.sessionIsActive = [] {
+    auto sessions = VXSessionModule::sharedModule();
+    if (!sessions)
+      return false;
+    const auto state = sessions->currentState();
+    return state == VXSessionModuleStateRunning || state == VXSessionModuleStatePaused;
+  };
+  // Web tracker, hub, their screen trackers, the migration error and the attribution open.
+  VXAnalyticsStartUp::startTracking(configuration, std::move(sources));
   if (auto ping = platform::analytics::Services::conversionPing())
     ping->reportWithConversionID(ids.conversionId, ids.conversionLabel, "0", false);
-  if (migrationError_) {
-    // Reported once; the analytics helper that files it is not part of this build yet.
-    VXLoggingService::sharedService()->logWarningWithFormat(
-        "the import of the old installation failed: %s",
-        migrationError_->localizedDescription().c_str());
-    notAvailable("migration error report");
-    migrationError_.reset();
-  }
-  reportAdXAppOpen();
-}
-
-void VXAppDelegate::reportAdXAppOpen() {
-  step("reportAdXAppOpen");
-  VXAdXAttributionHandler::enableTracking(true);
-  if (auto handler = std::dynamic_pointer_cast<VXAdXAttributionHandler>(
-          VXAdXHandler::defaultHandler()))
-    handler->reportAppOpen();
 }
 
 void VXAppDelegate::setupAppConfig() {
@@ -599,9 +590,7 @@ void VXAppDelegate::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert
 
 void VXAppDelegate::applicationWillEnterForeground(platform::Application&) {
   step("applicationWillEnterForeground");
-  reportAdXAppOpen();
-  if (auto adx = VXAdXHandler::defaultHandler())
-    adx->sendEvent("app_opened");
+  VXAnalyticsStartUp::applicationWillEnterForeground();
   setupDisableIdleTimer();
 }
 

@@ -114,7 +114,6 @@ class VXAppDelegate : public platform::Object,
   void setupCrossPromoHandler();
   void setupRuleEngine();
   void createDefaultWorkouts();
-  void reportAdXAppOpen();
   void registerNotifications();
   void notifyGpsUserDeniedLocationAccess();
   // true when the URL was a configuration link whose notice now asks the user; the new

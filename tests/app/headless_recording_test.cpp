@@ -160,6 +160,17 @@ class HeadlessRecordingTest : public ::testing::Test {
     return s;
   }
 
+  // SIGKILL once the first live split was reported, mid-recording.
+  static void killAfterFirstSplit(AppProcess& app) {
+    std::string line;
+    bool progress = false;
+    while (!progress && app.readLine(line))
+      progress = line.starts_with("split 1 done");
+    ASSERT_TRUE(progress) << app.output();
+    app.kill();
+    app.wait();
+  }
+
   TempDir home{"kv-app-home"};
   ServerDouble server;
 };
@@ -243,13 +254,7 @@ TEST_F(HeadlessRecordingTest, ResumesAfterSIGKILL) {
 
   {
     AppProcess first(args({"--gpx", track.string()}));
-    std::string line;
-    bool progress = false;
-    while (!progress && first.readLine(line))
-      progress = line.starts_with("split 1 done");
-    ASSERT_TRUE(progress) << first.output();
-    first.kill();
-    first.wait();
+    killAfterFirstSplit(first);
     EXPECT_EQ(first.output().find("distance: "), std::string::npos);  // no summary yet
   }
   // The killed run left its session in the store, with what the last save held.
@@ -303,13 +308,7 @@ TEST_F(HeadlessRecordingTest, AStateNamingADeletedSessionStartsANewOne) {
   writeLongTrack(track, 900);
   {
     AppProcess first(args({"--gpx", track.string()}));
-    std::string line;
-    bool progress = false;
-    while (!progress && first.readLine(line))
-      progress = line.starts_with("split 1 done");
-    ASSERT_TRUE(progress) << first.output();
-    first.kill();
-    first.wait();
+    killAfterFirstSplit(first);
   }
   {
     // Delete the left-open session from the store itself.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/vx_app_start.h"
+#include "platform/analytics/analytics_fake.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
@@ -19,7 +20,9 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/ui/window.h"
+#include "src/analytics/vx_adx_handler.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/session/vx_gps_notifications.h"
@@ -103,7 +106,6 @@ TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
       "startUpTask",
       "appStartUp",
       "setupBusinessTrackingNetworks",
-      "reportAdXAppOpen",
       "bluetoothHelper",
       "setupDatabase",
       "initializeFramework",
@@ -141,6 +143,37 @@ TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
   steps.clear();
   delegate->appStartUp();
   EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(AppDelegateTest, AnalyticsStartWithTheEditionsIdentifiersAndHearTheForeground) {
+  platform::analytics::FakeAnalytics fake;
+  fake.install();
+  // The attribution handler keeps the client it was made with: a fresh one for the fake.
+  VXAdXHandler::setDefaultHandler(nullptr);
+  launch();
+  const auto ids = serviceIdentifiersForEdition(isFullEditionBuild());
+  std::vector<std::string> calls;
+  for (const auto& call : fake.calls()) {
+    if (call.client == "usage" && call.call == "startSession") {
+      EXPECT_EQ(call.fields["key"].asString(), ids.flurryApiKey);
+    }
+    calls.push_back(call.client + "." + call.call);
+  }
+  auto at = [&](const std::string& name) {
+    return std::find(calls.begin(), calls.end(), name) - calls.begin();
+  };
+  ASSERT_LT(at("usage.startSession"), static_cast<long>(calls.size()));
+  ASSERT_LT(at("attribution.appOpen"), static_cast<long>(calls.size()));
+  ASSERT_LT(at("conversion.report"), static_cast<long>(calls.size()));
+  EXPECT_LT(at("usage.startSession"), at("attribution.appOpen"));
+
+  fake.clear();
+  platform::Application application;
+  delegate->applicationWillEnterForeground(application);
+  EXPECT_EQ(fake.summary("attribution"),
+            (std::vector<std::string>{"appOpen", "event:app_opened"}));
+  VXAdXHandler::setDefaultHandler(nullptr);
+  platform::analytics::Services::reset();
 }
 
 TEST_F(AppDelegateTest, IdleTimerKeeperSwitchesTheIdleTimerOffEvery45Seconds) {
