@@ -37,6 +37,7 @@
 #include "src/voice/vx_outdoor_voice_feedback_controller.h"
 #include "src/voice/vx_voice.h"
 #include "src/voice/vx_voice_feedback_module.h"
+#include "src/workouts/vx_workout_module.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ const std::vector<VXModuleTableEntry>& VXFrameworkManager::moduleClassTable() {
       {"VXWeatherModule", &VXWeatherModule::moduleClass()},
       {"VXSmartWatchModule", nullptr},
       {"VXSessionSyncModule", &VXSessionSyncModule::moduleClass()},
-      {"VXWorkoutModule", nullptr},
+      {"VXWorkoutModule", &VXWorkoutModule::moduleClass()},
       {"VXRouteModule", &VXRouteModule::moduleClass()},
       {"VXGeoTaggingModule", &VXGeoTaggingModule::moduleClass()},
       {"VXLiveTrackingModule", &VXLiveTrackingModule::moduleClass()},

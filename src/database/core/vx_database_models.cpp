@@ -237,12 +237,17 @@ void workoutModel(ManagedObjectModel& m) {
       .attrs({"workoutTypeEnum", "measurementSystemEnum"}, Int)
       .attr("isDefault", B)
       .attr("name", S)
+      .attr("sortOrder", I32)
+      .attrs({"titleLocalizationKey", "descriptionLocalizationKey", "customTitle",
+              "customDescription"},
+             S)
       .childObjects()
       .many("workoutItems", "VXDatabaseWorkoutItem", "workout", true)
       .one("trainingPlanWorkout", "VXDatabaseTrainingPlanWorkout", "workout");
   E{add(m, "VXDatabaseWorkoutItem")}
       .attrs({"itemTypeEnum", "intensityEnum"}, Int)
       .attr("value", D)
+      .attrs({"sortOrder", "groupNumber", "groupRepeatCount"}, I32)
       .one("workout", "VXDatabaseWorkout", "workoutItems")
       .many("constraints", "VXDatabaseWorkoutItemConstraint", "workoutItem", false);
   E{add(m, "VXDatabaseWorkoutItemConstraint")}
@@ -257,10 +262,15 @@ void workoutModel(ManagedObjectModel& m) {
   E{add(m, "VXDatabaseTrainingPlan")}
       .attr("globalId", I64)
       .attr("name", S)
+      .attr("productId", I64)
+      .attrs({"authorName", "descriptionText", "descriptionUrl"}, S)
+      .attrs({"sortOrder", "sportTypeId", "sumTrainingDays", "sumTrainingWeeks"}, I32)
       .one("category", "VXDatabaseTrainingPlanCategory", "plans");
   E{add(m, "VXDatabaseUserTrainingPlan", "VXDatabaseTrainingPlan")}
       .attr("userObjectId", S, true)
-      .attrs({"beginDate", "accomplishedAt"}, Dt)
+      .attrs({"beginDate", "accomplishedAt", "endDate", "validTo"}, Dt)
+      .attr("referenceId", I64)
+      .attrs({"startedAtString", "validToString"}, S)
       .many("trainingDays", "VXDatabaseTrainingPlanDay", "trainingPlan", false)
       .many("constraints", "VXDatabaseTrainingPlanWorkoutItemConstraint", "trainingPlan", false);
   E{add(m, "VXDatabaseTrainingPlanDay")}

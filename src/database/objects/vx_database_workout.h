@@ -48,6 +48,21 @@ class VXDatabaseWorkout : public VXSessionManagedObject<VXDatabaseWorkout> {
   bool isDefault() const { return valueOnQueue("isDefault").boolValue(); }
   void setIsDefault(bool v) { setValueOnQueue("isDefault", platform::Value(v)); }
   bool belongsToTrainingPlan() const;
+  std::int64_t sortOrder() const { return int64OnQueue("sortOrder"); }
+  void setSortOrder(std::int64_t v) { setValueOnQueue("sortOrder", platform::Value(v)); }
+  // Texts of the workout lists; empty when unset.
+  std::string titleLocalizationKey() const { return stringOnQueue("titleLocalizationKey"); }
+  void setTitleLocalizationKey(const std::string& v) { setStringOnQueue("titleLocalizationKey", v); }
+  std::string descriptionLocalizationKey() const {
+    return stringOnQueue("descriptionLocalizationKey");
+  }
+  void setDescriptionLocalizationKey(const std::string& v) {
+    setStringOnQueue("descriptionLocalizationKey", v);
+  }
+  std::string customTitle() const { return stringOnQueue("customTitle"); }
+  void setCustomTitle(const std::string& v) { setStringOnQueue("customTitle", v); }
+  std::string customDescription() const { return stringOnQueue("customDescription"); }
+  void setCustomDescription(const std::string& v) { setStringOnQueue("customDescription", v); }
 
   // Sums of the items' values: distance items (types 0 and 2), duration items (type 1), and the
   // duration items of warm-up and cool-down.
@@ -93,6 +108,15 @@ class VXDatabaseWorkoutItem : public VXManagedObjectClass<VXDatabaseWorkoutItem>
   // Metres, milliseconds or the target of the workout type.
   std::optional<double> value() const { return numberOnQueue("value"); }
   void setValue(std::optional<double> v) { setNumberOnQueue("value", v); }
+  // Position in a plan's item group, the group and how often a plan repeats it.
+  std::int64_t sortOrder() const { return int64OnQueue("sortOrder"); }
+  void setSortOrder(std::int64_t v) { setValueOnQueue("sortOrder", platform::Value(v)); }
+  std::int64_t groupNumber() const { return int64OnQueue("groupNumber"); }
+  void setGroupNumber(std::int64_t v) { setValueOnQueue("groupNumber", platform::Value(v)); }
+  std::int64_t groupRepeatCount() const { return int64OnQueue("groupRepeatCount"); }
+  void setGroupRepeatCount(std::int64_t v) {
+    setValueOnQueue("groupRepeatCount", platform::Value(v));
+  }
   // The constraint type of any one constraint; 0 without constraints, where setting it does
   // nothing.
   std::int64_t intensityLevel() const;
