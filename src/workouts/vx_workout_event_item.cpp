@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/framework/units/vx_unit_converter.h"
 
 std::shared_ptr<VXWorkoutEventItem> VXWorkoutEventItem::durationWorkoutEventItem() {
   auto event = std::make_shared<VXWorkoutEventItem>();
@@ -32,12 +33,11 @@ bool VXWorkoutEventItem::isEventReached(const VXDatabaseSession* session) const 
 std::string VXWorkoutEventItem::description() const {
   char buffer[256];
   if (baseType == 1) {
-    const int seconds = duration / 1000;
     std::snprintf(buffer, sizeof buffer,
-                  "WK > VXWorkoutEventItem ((%d, %d, %d, %d) duration = %02d:%02d, vfbString = %s)",
+                  "WK > VXWorkoutEventItem ((%d, %d, %d, %d) duration = %s, vfbString = %s)",
                   shouldActivateAudioSession, shouldDeactivateAudioSession,
                   shouldLockVFBQueueForHighPriorityVFB, shouldUnlockVFBQueueForHighPriorityVFB,
-                  seconds / 60, seconds % 60, vfbString.c_str());
+                  VXUnitConverter::mmssStringFromDuration(duration).c_str(), vfbString.c_str());
   } else {
     std::snprintf(
         buffer, sizeof buffer,

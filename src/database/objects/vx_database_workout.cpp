@@ -20,11 +20,11 @@ VXDatabaseWorkout::Ptr VXDatabaseWorkout::createWorkoutForType(std::int64_t type
   auto workout = createWorkoutForType(type);
   if (!workout)
     return nullptr;
-  auto item = VXDatabaseWorkoutItem::createObject();
+  // A goal's item has no intensity: its start is not announced as an interval.
+  auto item = VXDatabaseWorkoutItem::createWorkoutItemForType(
+      workoutItemTypeForWorkoutType(workout->workoutType()), targetValue);
   if (!item)
     return workout;
-  item->setValue(targetValue);
-  item->setItemType(workoutItemTypeForWorkoutType(workout->workoutType()));
   workout->addWorkoutItem(item);
   return workout;
 }

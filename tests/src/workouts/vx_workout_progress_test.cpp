@@ -173,7 +173,7 @@ TEST_F(WorkoutTest, WorkoutWithoutItemsEndsWithoutSuccess) {
   startWith(empty);
   EXPECT_TRUE(progress()->isWorkoutDone());
   EXPECT_FALSE(progress()->isWorkoutSuccess());
-  EXPECT_EQ(recorder.take("done"), (std::vector<std::string>{"done(0)"}));
+  EXPECT_NE(std::find(started.begin(), started.end(), "done(0)"), started.end());
 }
 
 TEST_F(WorkoutTest, IntervalItemsOfOtherKindsAndOfValueZeroPass) {

@@ -12,6 +12,7 @@
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/framework/units/vx_unit_settings.h"
 #include "src/voice/vx_audio_session_module.h"
 #include "src/voice/vx_voice_notifications.h"
 #include "src/workouts/vx_workout_module.h"
@@ -70,6 +71,7 @@ class WorkoutTest : public SessionModuleTest {
   void SetUp() override {
     VXSettings::clearAll();
     VXSettings::settings()->set(settings::vfbEnabled, true);
+    VXSettings::settings()->set(settings::isMetric, true);
     SessionModuleTest::SetUp();
   }
   void TearDown() override {
@@ -81,8 +83,10 @@ class WorkoutTest : public SessionModuleTest {
     workouts = std::make_shared<VXWorkoutModule>();
     workouts->setFramework(fw);
     audio = std::make_shared<VXAudioSessionModule>();
+    // Ready-made modules are not injected.
+    workouts->audioSessionModule = audio;
   }
-  VXFramework::ModuleList modules() override { return {users, module, workouts, audio}; }
+  VXFramework::ModuleList modules() override { return {users, module, audio, workouts}; }
   void restart() {
     shutdownFramework();
     workouts.reset();
@@ -96,6 +100,7 @@ class WorkoutTest : public SessionModuleTest {
     p->setValue(kStartKeySelectedWorkout, workout);
     module->startSessionWithParameters(p);
     platform::RunLoop::main().runUntilIdle();
+    started = recorder.take();
   }
   std::shared_ptr<VXDatabaseSession> session() { return module->currentSession(); }
   // One scripted tick at these session values.
@@ -125,6 +130,8 @@ class WorkoutTest : public SessionModuleTest {
   std::shared_ptr<VXWorkoutModule> workouts;
   std::shared_ptr<VXAudioSessionModule> audio;
   WorkoutRecorder recorder;
+  // What the start posted.
+  std::vector<std::string> started;
 };
 
 }  // namespace kv::test
