@@ -49,6 +49,27 @@ class VXTrainingPlanBase : public VXManagedObjectClass<T> {
   void setCategory(const std::shared_ptr<VXDatabaseTrainingPlanCategory>& category) {
     this->onContextQueue([&] { (void)this->setObject("category", category); });
   }
+  // Catalogue fields, copied into a started plan.
+  std::int64_t productId() const { return this->int64OnQueue("productId"); }
+  void setProductId(std::int64_t v) { this->setValueOnQueue("productId", platform::Value(v)); }
+  std::string authorName() const { return this->stringOnQueue("authorName"); }
+  void setAuthorName(const std::string& v) { this->setStringOnQueue("authorName", v); }
+  std::string descriptionText() const { return this->stringOnQueue("descriptionText"); }
+  void setDescriptionText(const std::string& v) { this->setStringOnQueue("descriptionText", v); }
+  std::string descriptionUrl() const { return this->stringOnQueue("descriptionUrl"); }
+  void setDescriptionUrl(const std::string& v) { this->setStringOnQueue("descriptionUrl", v); }
+  std::int64_t sortOrder() const { return this->int64OnQueue("sortOrder"); }
+  void setSortOrder(std::int64_t v) { this->setValueOnQueue("sortOrder", platform::Value(v)); }
+  std::int64_t sportTypeId() const { return this->int64OnQueue("sportTypeId"); }
+  void setSportTypeId(std::int64_t v) { this->setValueOnQueue("sportTypeId", platform::Value(v)); }
+  std::int64_t sumTrainingDays() const { return this->int64OnQueue("sumTrainingDays"); }
+  void setSumTrainingDays(std::int64_t v) {
+    this->setValueOnQueue("sumTrainingDays", platform::Value(v));
+  }
+  std::int64_t sumTrainingWeeks() const { return this->int64OnQueue("sumTrainingWeeks"); }
+  void setSumTrainingWeeks(std::int64_t v) {
+    this->setValueOnQueue("sumTrainingWeeks", platform::Value(v));
+  }
 };
 
 // A plan of the catalogue.
@@ -78,6 +99,16 @@ class VXDatabaseUserTrainingPlan : public VXDatabaseTrainingPlan {
   void setBeginDate(std::optional<platform::Date> d) { setDateOnQueue("beginDate", d); }
   std::optional<platform::Date> accomplishedAt() const { return dateOnQueue("accomplishedAt"); }
   void setAccomplishedAt(std::optional<platform::Date> d) { setDateOnQueue("accomplishedAt", d); }
+  std::int64_t referenceId() const { return int64OnQueue("referenceId"); }
+  void setReferenceId(std::int64_t v) { setValueOnQueue("referenceId", platform::Value(v)); }
+  std::string startedAtString() const { return stringOnQueue("startedAtString"); }
+  void setStartedAtString(const std::string& v) { setStringOnQueue("startedAtString", v); }
+  std::string validToString() const { return stringOnQueue("validToString"); }
+  void setValidToString(const std::string& v) { setStringOnQueue("validToString", v); }
+  std::optional<platform::Date> endDate() const { return dateOnQueue("endDate"); }
+  void setEndDate(std::optional<platform::Date> d) { setDateOnQueue("endDate", d); }
+  std::optional<platform::Date> validTo() const { return dateOnQueue("validTo"); }
+  void setValidTo(std::optional<platform::Date> d) { setDateOnQueue("validTo", d); }
   // Finished after the 1970 epoch.
   bool alreadyAccomplished() const;
   std::vector<std::shared_ptr<VXDatabaseTrainingPlanDay>> trainingDays() const;

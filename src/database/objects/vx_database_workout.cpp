@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "src/database/objects/vx_database_training_plan.h"
+
 using platform::Value;
 
 // Workouts.
@@ -43,6 +45,10 @@ VXDatabaseWorkout::Ptr VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDi
 
 std::int64_t VXDatabaseWorkout::workoutItemTypeForWorkoutType(std::int64_t type) {
   return type == -1 || type == 100 || type == 200 ? -1 : type;
+}
+
+std::shared_ptr<VXDatabaseTrainingPlanWorkout> VXDatabaseWorkout::trainingPlanWorkout() const {
+  return relatedObjectOnQueue<VXDatabaseTrainingPlanWorkout>("trainingPlanWorkout");
 }
 
 bool VXDatabaseWorkout::belongsToTrainingPlan() const {

@@ -8,6 +8,7 @@
 
 #include "src/database/objects/vx_session_managed_object.h"
 
+class VXDatabaseTrainingPlanWorkout;
 class VXDatabaseWorkoutItem;
 class VXDatabaseWorkoutItemConstraint;
 
@@ -48,6 +49,8 @@ class VXDatabaseWorkout : public VXSessionManagedObject<VXDatabaseWorkout> {
   bool isDefault() const { return valueOnQueue("isDefault").boolValue(); }
   void setIsDefault(bool v) { setValueOnQueue("isDefault", platform::Value(v)); }
   bool belongsToTrainingPlan() const;
+  // The plan workout it runs for; nullptr for a workout of no plan.
+  std::shared_ptr<VXDatabaseTrainingPlanWorkout> trainingPlanWorkout() const;
   std::int64_t sortOrder() const { return int64OnQueue("sortOrder"); }
   void setSortOrder(std::int64_t v) { setValueOnQueue("sortOrder", platform::Value(v)); }
   // Texts of the workout lists; empty when unset.

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "src/database/objects/vx_database_training_plan.h"
+#include "src/database/objects/vx_database_user.h"
+#include "src/database/objects/vx_database_workout.h"
+#include "src/network/client/vx_network_engine.h"
+#include "src/workouts/vx_training_plan_helper.h"
+#include "src/workouts/vx_training_plan_module.h"
+#include "src/workouts/vx_training_plan_objects_transformer.h"
+#include "tests/src/session/session_fixture.h"
+#include "tests/support/server_double.h"
+
+namespace kv::test {
+namespace {
+
+constexpr const char* kBase = "/webapps/services";
+constexpr const char* kCataloguePath = "/webapps/services/products/list/trainingplans/category";
+constexpr const char* kDetailsPath = "/webapps/services/users/me/trainingplans/details";
+
+const char* kCatalogue = R"({"categorizedTrainingPlans":[
+  {"categoryId":1,"categoryName":"Running","imageURL":"http://x/{image_width}.png","sortOrder":2,
+   "trainingPlans":[{"id":7,"name":"10K","author":"Coach","sortOrder":1,"sumTrainingWeeks":16},
+                    {"id":8,"name":"Half","sortOrder":0}]},
+  {"categoryId":2,"categoryName":"Walking","sortOrder":1,"trainingPlans":[{"id":9,"name":"Walk"}]}
+]})";
+
+// Group 0 (A fast 400 m with both constraints, B slow minute) three times, then group 1 (C).
+std::string details(const std::string& name = "10K", const std::string& activities = "[]") {
+  return R"({"trainingPlans":[{"id":7,"referenceId":70,"name":")" + name +
+         R"(","author":"Coach","startedAt":"2014-03-30","validTo":"2099-01-01",
+    "sumTrainingWeeks":16,"sumTrainingDays":2,"categoryId":1,
+    "intervalConstraints":[{"id":1,"type":"pace","min":300000,"max":360000},
+                           {"id":2,"type":"heart","min":100,"max":150},
+                           {"id":3,"type":"pace","max":330000}],
+    "days":[{"referenceId":700,"trainingDayNumber":1,"dayNumber":1,"weekNumber":1,
+             "scheduledAt":"2014-03-30","activities":[{"id":5,"referenceId":7000,"name":"Run",
+      "intervals":[
+        {"id":1,"sortOrder":0,"groupNumber":0,"groupRepeatCount":3,"intensityLevel":"fast",
+         "distance":400,"intervalConstraintIds":[1,2]},
+        {"id":3,"sortOrder":0,"groupNumber":1,"groupRepeatCount":1,"intensityLevel":"cool_down",
+         "duration":300000,"intervalConstraintIds":[3]},
+        {"id":2,"sortOrder":1,"groupNumber":0,"groupRepeatCount":3,"intensityLevel":"sprint",
+         "duration":60000}]}]},
+            {"referenceId":701,"trainingDayNumber":2,"dayNumber":3,"weekNumber":1,
+             "scheduledAt":"2014-04-01","activities":[{"id":6,"referenceId":7001,"name":"Last",
+      "intervals":[{"id":9,"sortOrder":0,"groupNumber":0,"intensityLevel":"slow","distance":1000}]}]}]}],
+  "trainingActivities":)" + activities + "}";
+}
+
+class TrainingPlanTest : public SessionModuleTest {
+ public:
+  void SetUp() override {
+    SessionModuleTest::SetUp();
+    engine = std::make_shared<VXNetworkEngine>();
+    engine->setServerDomain(server.url(kBase));
+    engine->setAppKey(std::string("com.kestravon.ios.test"));
+    engine->setAppSecret(std::string("test-signing-value-0123456789"));
+    engine->setAppVersion(std::string("6.2"));
+    VXNetworkUser networkUser;
+    networkUser.loginType = VXNetworkUser::kLoginTypeEmail;
+    networkUser.email = "runner@example.com";
+    networkUser.kestravonAccessToken = "tok123";
+    engine->setUser(networkUser);
+    plans = std::make_shared<VXTrainingPlanModule>();
+    plans->networkEngine = engine;
+    plans->userModule = users;
+    plans->setSessionModule(module);
+    for (const char* name :
+         {kNotifyVXTrainingPlanModuleShopTrainingPlanSyncWillBegin,
+          kNotifyVXTrainingPlanModuleShopTrainingPlanSyncDidFinish,
+          kNotifyVXTrainingPlanModuleShopTrainingPlanSyncDidFail,
+          kNotifyVXTrainingPlanModuleUserTrainingPlanSyncWillBegin,
+          kNotifyVXTrainingPlanModuleUserTrainingPlanSyncDidFinish,
+          kNotifyVXTrainingPlanModuleUserTrainingPlanSyncDidFail}) {
+      tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+          name, nullptr, [this, name](const platform::Notification&) {
+            std::string n = name;
+            events.push_back(n.substr(std::string("kNotifyVXTrainingPlanModule").size()));
+          }));
+    }
+  }
+  void TearDown() override {
+    engine->cancelAllRequests();
+    if (plans)
+      plans->waitForQueue();
+    tokens.clear();
+    plans.reset();
+    SessionModuleTest::TearDown();
+  }
+  // Runs the main loop until a sync ended (finished or failed) the given number of times.
+  void waitForEnds(size_t count) {
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] {
+          size_t ends = 0;
+          for (const auto& e : events)
+            ends += e.find("DidFinish") != std::string::npos || e.find("DidFail") != std::string::npos;
+          return ends >= count;
+        },
+        20));
+    plans->waitForQueue();
+    platform::RunLoop::main().runUntilIdle();
+  }
+  std::vector<std::string> take() { return std::exchange(events, {}); }
+
+  ServerDouble server;
+  std::shared_ptr<VXNetworkEngine> engine;
+  std::shared_ptr<VXTrainingPlanModule> plans;
+  std::vector<std::string> events;
+  std::vector<platform::ObserverToken> tokens;
+};
+
+TEST_F(TrainingPlanTest, CatalogueSyncStoresCategoriesOnceAndUpdatesThem) {
+  server.post(kCataloguePath, Reply::json(kCatalogue));
+  plans->requestShopTrainingPlans();
+  plans->requestShopTrainingPlans();
+  waitForEnds(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"ShopTrainingPlanSyncWillBegin",
+                                              "ShopTrainingPlanSyncDidFinish"}));
+  EXPECT_EQ(server.requestsTo(kCataloguePath).size(), 1u);
+  auto categories = plans->findAllShopCategories();
+  ASSERT_EQ(categories.size(), 2u);
+  EXPECT_EQ(categories[0]->name(), "Walking");
+  auto running = plans->fetchShopTrainingPlansForCategoryId(1);
+  ASSERT_EQ(running.size(), 2u);
+  EXPECT_EQ(running[0]->name(), "Half");
+  EXPECT_EQ(running[1]->authorName(), "Coach");
+  plans->requestShopTrainingPlans();
+  waitForEnds(1);
+  EXPECT_EQ(plans->findAllShopCategories().size(), 2u);
+  EXPECT_EQ(found(VXDatabaseTrainingPlan::findAll()).size(), 3u);
+  EXPECT_FALSE(plans->categoriesAreSyncing());
+}
+
+TEST_F(TrainingPlanTest, UserPlanSyncWithoutCatalogueSyncsTheCatalogueFirst) {
+  server.post(kCataloguePath, Reply::json(kCatalogue));
+  server.post(kDetailsPath, Reply::json(details()));
+  plans->requestUserTrainingPlans();
+  waitForEnds(2);
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        "ShopTrainingPlanSyncWillBegin", "ShopTrainingPlanSyncDidFinish",
+                        "UserTrainingPlanSyncWillBegin", "UserTrainingPlanSyncDidFinish"}));
+  auto plan = plans->userTrainingPlanForReferenceId(70);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->userObjectId(), user->objectId());
+  EXPECT_EQ(plan->name(), "10K");
+  ASSERT_TRUE(plan->category());
+  EXPECT_EQ(plan->category()->categoryGlobalId(), 1);
+  // The day is kept at noon local time, also on a daylight-saving day.
+  ASSERT_TRUE(plan->beginDate());
+  const auto begin = static_cast<std::time_t>(plan->beginDate()->timeIntervalSince1970());
+  std::tm tm{};
+  localtime_r(&begin, &tm);
+  EXPECT_EQ(tm.tm_hour, 12);
+  EXPECT_EQ(tm.tm_mday, 30);
+  EXPECT_EQ(VXTrainingPlanHelper::formattedStringFromDate(*plan->endDate()), "2014-07-20");
+  // The catalogue plan of the same product is a plan of its own.
+  auto shop = plans->shopTrainingPlanForProductId(7);
+  ASSERT_TRUE(shop);
+  EXPECT_NE(shop->objectId(), plan->objectId());
+  EXPECT_EQ(plans->findAllActiveTrainingPlans().size(), 1u);
+}
+
+TEST_F(TrainingPlanTest, RepeatedGroupsAreStoredAsCopiesAndFoldBack) {
+  server.post(kCataloguePath, Reply::json(kCatalogue));
+  server.post(kDetailsPath, Reply::json(details()));
+  plans->requestUserTrainingPlans();
+  waitForEnds(2);
+  auto planWorkout = found(VXDatabaseTrainingPlanWorkout::findAllByProperty(
+                               "workoutReferenceId", platform::Value(std::int64_t{7000})))
+                         .at(0);
+  auto workout = planWorkout->workout();
+  ASSERT_TRUE(workout);
+  EXPECT_EQ(workout->workoutType(), 100);
+  EXPECT_EQ(workout->customTitle(), "Run");
+  auto items = workout->workoutItems();
+  std::vector<std::string> shape;
+  for (const auto& item : items)
+    shape.push_back(std::to_string(item->groupNumber()) + ":" + std::to_string(item->sortOrder()) +
+                    ":" + std::to_string(item->intensity()));
+  EXPECT_EQ(shape, (std::vector<std::string>{"0:0:2", "0:1:-1", "0:0:2", "0:1:-1", "0:0:2",
+                                             "0:1:-1", "1:0:4"}));
+  // The pace bound is kept in seconds per metre; the unknown kind is not attached; a missing
+  // bound stays missing.
+  for (size_t i : {0u, 2u, 4u}) {
+    auto constraints = items[i]->constraints();
+    ASSERT_EQ(constraints.size(), 1u) << i;
+    EXPECT_EQ(constraints[0]->constraintType(), 2);
+    EXPECT_NEAR(*constraints[0]->minValue(), 0.3, 1e-6);
+    EXPECT_NEAR(*constraints[0]->maxValue(), 0.36, 1e-6);
+  }
+  auto cooldown = items[6]->constraints();
+  ASSERT_EQ(cooldown.size(), 1u);
+  EXPECT_FALSE(cooldown[0]->minValue().has_value());
+  EXPECT_NEAR(*cooldown[0]->maxValue(), 0.33, 1e-6);
+  auto folded = foldedWorkoutItemGroups(*workout);
+  ASSERT_EQ(folded.size(), 2u);
+  EXPECT_EQ(folded[0].size(), 2u);
+  EXPECT_EQ(folded[1].size(), 1u);
+  auto plan = plans->userTrainingPlanForReferenceId(70);
+  bool unknownKept = false;
+  for (const auto& c : plan->constraints())
+    if (c->constraintType() == -1)
+      unknownKept = c->minValue() == 100 && c->maxValue() == 150;
+  EXPECT_TRUE(unknownKept);
+}
+
+TEST_F(TrainingPlanTest, StoredPlanIsNotUpdatedButActivitiesAreApplied) {
+  server.post(kCataloguePath, Reply::json(kCatalogue));
+  server.post(kDetailsPath, Reply::json(details()));
+  plans->requestUserTrainingPlans();
+  waitForEnds(2);
+  take();
+  server.clearRoutes();
+  server.post(kDetailsPath,
+              Reply::json(details("Renamed", R"([{"referenceId":7001,"accomplishedAt":1396353600000}])")));
+  plans->requestUserTrainingPlans();
+  waitForEnds(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"UserTrainingPlanSyncWillBegin",
+                                              "UserTrainingPlanSyncDidFinish"}));
+  auto plan = plans->userTrainingPlanForReferenceId(70);
+  EXPECT_EQ(plan->name(), "10K");
+  EXPECT_EQ(found(VXDatabaseUserTrainingPlan::findAllByPredicate(platform::coredata::Predicate())).size(), 1u);
+  // The activity was on the plan's last day: the plan is accomplished with it.
+  ASSERT_TRUE(plan->accomplishedAt());
+  EXPECT_DOUBLE_EQ(plan->accomplishedAt()->timeIntervalSince1970(), 1396353600.0);
+  EXPECT_EQ(plans->findAllAccomplishedTrainingPlans().size(), 1u);
+  EXPECT_TRUE(plans->findAllActiveTrainingPlans().empty());
+  auto body = server.requestsTo(kDetailsPath).back().body;
+  EXPECT_NE(body.find("\"70\""), std::string::npos) << body;
+}
+
+TEST_F(TrainingPlanTest, FailedCatalogueDropsTheWaitingUserSync) {
+  server.post(kCataloguePath, Reply::withStatus(500));
+  plans->requestUserTrainingPlans();
+  waitForEnds(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"ShopTrainingPlanSyncWillBegin",
+                                              "ShopTrainingPlanSyncDidFail"}));
+  EXPECT_FALSE(plans->syncRequestFromUserTrainingPlan());
+  EXPECT_FALSE(plans->categoriesAreSyncing());
+  EXPECT_TRUE(server.requestsTo(kDetailsPath).empty());
+}
+
+TEST_F(TrainingPlanTest, EmptyCatalogueRunsTheUserSyncOnce) {
+  server.post(kCataloguePath, Reply::withStatus(204));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[]})"));
+  plans->requestUserTrainingPlans();
+  waitForEnds(2);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(server.requestsTo(kCataloguePath).size(), 1u);
+  EXPECT_EQ(server.requestsTo(kDetailsPath).size(), 1u);
+  EXPECT_FALSE(plans->userPlansAreSyncing());
+}
+
+TEST_F(TrainingPlanTest, AnswerAfterAUserChangeBelongsToTheUserWhoAsked) {
+  server.post(kCataloguePath, Reply::json(kCatalogue));
+  plans->requestShopTrainingPlans();
+  waitForEnds(1);
+  server.post(kDetailsPath, Reply::json(details()));
+  plans->requestUserTrainingPlans();
+  auto other = VXDatabaseUser::createObject();
+  ASSERT_TRUE(other && other->save());
+  users->changeCurrentUserTo(other);
+  waitForEnds(2);
+  auto plan = plans->userTrainingPlanForReferenceId(70);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->userObjectId(), user->objectId());
+  EXPECT_TRUE(plans->findAllActiveTrainingPlans().empty()) << "not the new user's plan";
+}
+
+TEST_F(TrainingPlanTest, OddAnswersStoreWhatTheyCan) {
+  server.post(kCataloguePath, Reply::json(kCatalogue));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[{"referenceId":"x","startedAt":"30.03.2014",
+      "days":[{"activities":[{"intervals":[{"intensityLevel":42,"distance":"far"}]}]}]}, 5],
+      "trainingActivities":{"a":1}})"));
+  plans->requestUserTrainingPlans();
+  waitForEnds(2);
+  auto stored = found(VXDatabaseUserTrainingPlan::findAllByPredicate(platform::coredata::Predicate()));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_FALSE(stored[0]->beginDate());
+  EXPECT_FALSE(stored[0]->endDate());
+}
+
+TEST_F(TrainingPlanTest, StoppedSessionAccomplishesItsPlanWorkout) {
+  server.post(kCataloguePath, Reply::json(kCatalogue));
+  server.post(kDetailsPath, Reply::json(details()));
+  plans->requestUserTrainingPlans();
+  waitForEnds(2);
+  auto planWorkout = found(VXDatabaseTrainingPlanWorkout::findAllByProperty(
+                               "workoutReferenceId", platform::Value(std::int64_t{7001})))
+                         .at(0);
+  start();
+  ASSERT_TRUE(module->currentSession()->setWorkout(planWorkout->workout()));
+  clock.advance(10);
+  platform::RunLoop::main().runUntilIdle();
+  const auto ended = clock->now();
+  module->stopSession();
+  platform::RunLoop::main().runUntilIdle();
+  // Read back from the store.
+  auto context = VXDatabaseTrainingPlanWorkout::createNewContext();
+  auto again = found(VXDatabaseTrainingPlanWorkout::findAllByProperty(
+                         "workoutReferenceId", platform::Value(std::int64_t{7001}), {}, true,
+                         context))
+                   .at(0);
+  ASSERT_TRUE(again->accomplishedAt());
+  EXPECT_NEAR(again->accomplishedAt()->timeIntervalSince1970(), ended, 1.0);
+  ASSERT_TRUE(again->trainingDay()->accomplishedAt());
+  ASSERT_TRUE(again->trainingPlan()->accomplishedAt());
+}
+
+TEST(TrainingPlanHelper, DaysAreNoonLocalTime) {
+  for (const char* bad : {"", "2014-3-30", "30.03.2014", "2014-02-30", "2014-03-30x", "abcd-ef-gh"})
+    EXPECT_FALSE(VXTrainingPlanHelper::dateFromFormattedString(bad)) << bad;
+  auto day = VXTrainingPlanHelper::dateFromFormattedString("2014-03-30");
+  ASSERT_TRUE(day);
+  EXPECT_EQ(VXTrainingPlanHelper::formattedStringFromDate(*day), "2014-03-30");
+  EXPECT_EQ(VXTrainingPlanHelper::formattedStringFromDate(
+                *VXTrainingPlanHelper::endDateForBeginDate(day, 1)),
+            "2014-04-06");
+  EXPECT_FALSE(VXTrainingPlanHelper::endDateForBeginDate(std::nullopt, 1));
+}
+
+}  // namespace
+}  // namespace kv::test
