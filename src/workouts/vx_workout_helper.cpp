@@ -111,7 +111,13 @@ size_t VXWorkoutHelper::cachedFormatterCount() {
 std::shared_ptr<VXNumberFormatterBase> VXWorkoutHelper::cached(
     const std::string& key,
     const std::function<std::shared_ptr<VXNumberFormatterBase>()>& make) {
+  const bool m = metric();
   std::lock_guard lock(mutex_);
+  // Formatters carry the unit system they were made with.
+  if (cacheIsMetric_ != m) {
+    cache_.clear();
+    cacheIsMetric_ = m;
+  }
   auto& slot = cache_[key];
   if (!slot)
     slot = make();

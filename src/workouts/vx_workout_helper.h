@@ -54,6 +54,7 @@ class VXWorkoutHelper : public platform::Object {
 
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<VXNumberFormatterBase>> cache_;
+  std::optional<bool> cacheIsMetric_;
   VXSettingsObserverToken metricObserver_;
 };
 
