@@ -116,7 +116,7 @@ TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
       "myFitnessPalHandler",
       "syncManager",
       "setupCrossPromoHandler",
-      "default workouts (not available)",
+      "createDefaultWorkouts",
       "tracker viewer handler (not available)",
       "share handler (not available)",
       "root controller (not available)",
@@ -132,8 +132,7 @@ TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
   EXPECT_EQ(VXSettings::settings()->get(settings::numberOfAppLaunches), 1);
   EXPECT_TRUE(defaults()->objectForKey(kVXFirstLaunchDateDefaultsKey).isDate());
   EXPECT_FALSE(defaults()->boolForKey(kVXUpdatedFromKestravonVersionBelow40DefaultsKey));
-  // Workouts not made yet: the next start with the engine makes them.
-  EXPECT_FALSE(VXSettings::settings()->get(settings::hasCreatedDefaultWorkouts));
+  EXPECT_TRUE(VXSettings::settings()->get(settings::hasCreatedDefaultWorkouts));
   ASSERT_NE(delegate->window(), nullptr);
   EXPECT_NE(delegate->window()->rootViewController(), nullptr);
   EXPECT_NE(VXStyleSheet::globalStyleSheet(), nullptr);
