@@ -143,12 +143,12 @@ TEST_F(BarsTest, BarItemViewsSettleAfterAPush) {
   // Counts its layouts; past a runaway it leaves the bar so the test ends.
   struct CountingButton : Button {
     int layouts = 0;
-    std::shared_ptr<NavigationItem> item;
+    std::weak_ptr<NavigationItem> item;  // the item holds the button
     void layoutSubviews() override {
       Button::layoutSubviews();
-      if (++layouts > 50 && item) {
-        item->rightBarButtonItems.clear();
-        item->leftBarButtonItems.clear();
+      if (auto i = item.lock(); ++layouts > 50 && i) {
+        i->rightBarButtonItems.clear();
+        i->leftBarButtonItems.clear();
       }
     }
   };
@@ -160,9 +160,10 @@ TEST_F(BarsTest, BarItemViewsSettleAfterAPush) {
     auto button = std::make_shared<CountingButton>();
     button->setTitle("Get all apps", kControlStateNormal);
     button->sizeToFit();
-    button->item = pushed->navigationItem();
+    auto navItem = pushed->navigationItem();
+    button->item = navItem;
     auto item = BarButtonItem::withCustomView(button);
-    (left ? button->item->leftBarButtonItems : button->item->rightBarButtonItems) = {item};
+    (left ? navItem->leftBarButtonItems : navItem->rightBarButtonItems) = {item};
     nav->pushViewController(pushed, false);
     test::drainRunLoop();
     EXPECT_LE(button->layouts, 3);
