@@ -1,0 +1,716 @@
+#include "src/sensors/screens/vx_heart_rate_search_view_controller.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "platform/audio/audio_session.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/ui/nib_registry.h"
+#include "platform/ui/screen.h"
+#include "src/framework/localization/vx_localization.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/sensors/receiver/vx_kestravon_sensor_listener.h"
+#include "src/sensors/vx_sensor_settings.h"
+#include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_layout_helpers.h"
+#include "src/uikit/views/vx_small_views.h"
+
+using namespace platform::ui;
+using platform::graphics::Color;
+using platform::graphics::Rect;
+
+namespace {
+
+constexpr const char* kHitoeTable = "rudovo";
+constexpr double kTallScreenHeight = 568;
+constexpr double kBoxTop = 20;
+constexpr double kBoxHeight = 300;
+constexpr double kCompactBoxHeight = 270;
+constexpr long kAlertTitleSize = 5;        // 16 pt
+constexpr long kAlertDescriptionSize = 2;  // 13 pt
+constexpr long kRegularWeight = 2;
+constexpr unsigned kOrientationMaskPortrait = 2;
+constexpr unsigned kOrientationMaskAll = 30;
+
+std::string localizedHitoe(const std::string& key, const std::string& comment) {
+  return VXLocalization::sharedLocalization()->localizedStringWithKey(key, comment, kHitoeTable);
+}
+
+// Fills the "%@" and "%d" places of a localized format in order.
+std::string fill(std::string format, const std::vector<std::string>& values) {
+  std::size_t from = 0;
+  for (const auto& value : values) {
+    std::size_t at = format.find('%', from);
+    while (at != std::string::npos && at + 1 < format.size() && format[at + 1] != '@' &&
+           format[at + 1] != 'd')
+      at = format.find('%', at + (format[at + 1] == '%' ? 2 : 1));
+    if (at == std::string::npos || at + 1 >= format.size())
+      break;
+    format.replace(at, 2, value);
+    from = at + value.size();
+  }
+  for (std::size_t at = format.find("%%"); at != std::string::npos; at = format.find("%%", at + 1))
+    format.erase(at, 1);
+  return format;
+}
+
+Color screenColor(std::optional<Color> color, Color fallback = Color::blackColor()) {
+  return color.value_or(fallback);
+}
+
+struct DeviceText {
+  const char* picture;
+  const char* name;
+  const char* comment;
+};
+
+constexpr DeviceText kDeviceTexts[4] = {
+    {"img_settings_receiver", "Kestravon Receiver and Heart Rate Monitor",
+     "Kestravon Receiver and Heart Rate Monitor - please use the official product name of your "
+     "country"},
+    {"img_settings_ant_plus", "ANT+ Heart Rate Monitor", "ANT+ Heart Rate Monitor"},
+    {"img_settings_btle", "Kestravon Heart Rate Combo Monitor",
+     "Kestravon Heart Rate Combo Monitor - please use the official product name of your country"},
+    {"img_settings_bluetooth", "Bluetooth Heart Rate Monitor", "Bluetooth Heart Rate Monitor"},
+};
+
+template <typename T>
+std::shared_ptr<T> placed(View& parent, std::shared_ptr<T> view) {
+  view->setTranslatesAutoresizingMaskIntoConstraints(false);
+  parent.addSubview(view);
+  return view;
+}
+
+StoryboardDescription searchStoryboard() {
+  StoryboardDescription description;
+  description.initialScene = "VXHeartRateSearchViewController";
+  description.scenes["VXHeartRateSearchViewController"] = [] {
+    return std::static_pointer_cast<ViewController>(
+        std::make_shared<VXHeartRateSearchViewController>());
+  };
+  return description;
+}
+
+}  // namespace
+
+std::shared_ptr<VXHeartRateSearchViewController>
+VXHeartRateSearchViewController::heartrateSearchViewController() {
+  auto& nibs = NibRegistry::shared();
+  if (!nibs.hasStoryboard(kStoryboardName))
+    nibs.registerStoryboard(kStoryboardName, searchStoryboard());
+  auto storyboard = Storyboard::storyboardWithName(kStoryboardName);
+  if (!storyboard)
+    return nullptr;
+  return std::dynamic_pointer_cast<VXHeartRateSearchViewController>(
+      storyboard->instantiateInitialViewController());
+}
+
+VXHeartRateSearchViewController::VXHeartRateSearchViewController() {
+  setScreenName(std::string("settings_heart_rate_connect"));
+}
+
+VXHeartRateSearchViewController::~VXHeartRateSearchViewController() = default;
+
+std::shared_ptr<VXHeartRateSearchViewController> VXHeartRateSearchViewController::self() {
+  return sharedAs<VXHeartRateSearchViewController>();
+}
+
+std::string VXHeartRateSearchViewController::volumeWarningText() {
+  const int percent =
+      static_cast<int>(std::lround(VXKestravonSensorListener::kInterferenceThreshold * 100));
+  return fill(vxHeartRateSearchLocalized("Setting a volume above %d%% could interfere with heart rate monitoring "
+                        "and lead to incorrect heart rate data.",
+                        "Setting a volume above %d%% could interfere with heart rate monitoring "
+                        "and lead to incorrect heart rate data."),
+              {std::to_string(percent)});
+}
+
+void VXHeartRateSearchViewController::loadView() {
+  const Rect screen = Screen::mainScreen().bounds();
+  auto root = std::make_shared<View>(Rect(0, 0, screen.size.width, screen.size.height));
+  View& r = *root;
+  using A = LayoutAttribute;
+  const Rect card(0, 0, screen.size.width, kBoxHeight);
+
+  boxView = placed(r, std::make_shared<View>());
+  startView = placed(*boxView, VXHeartRateSearchStartView::make(card));
+  searchView = placed(*boxView, VXHeartRateSearchView::make(card));
+  successfulConnectedView = placed(*boxView, VXHeartRateSearchSuccessfulView::make(card));
+  errorView = placed(*boxView, VXHeartRateSearchErrorView::make(card));
+  topBorderView = placed(*boxView, std::make_shared<VXHairlineView>());
+  bottomBorderView = placed(*boxView, std::make_shared<VXHairlineView>());
+  searchButton = placed(r, Button::buttonWithType(ButtonType::Custom));
+
+  dongleWarningView = placed(r, std::make_shared<View>());
+  View& warning = *dongleWarningView;
+  dongleWarningSpeakerImageView = placed(warning, std::make_shared<ImageView>());
+  dongleWarningSpeakerImageView->setContentMode(ContentMode::ScaleAspectFit);
+  dongleWarningTitleLabel = placed(warning, std::make_shared<Label>());
+  dongleWarningDescriptionLabel = placed(warning, std::make_shared<Label>());
+  dongleWarningDescriptionLabel->setNumberOfLines(0);
+  dongleWarningDescriptionLabel->setPreferredMaxLayoutWidth(288);
+  dongleWarningBarImageView = placed(warning, std::make_shared<ImageView>());
+  dongleWarningBarImageView->setContentMode(ContentMode::ScaleAspectFit);
+  dongleWarningTopBorderView = placed(warning, std::make_shared<VXHairlineView>());
+  dongleWarningBottomBorderView = placed(warning, std::make_shared<VXHairlineView>());
+
+  reconnectButtonView = placed(r, std::make_shared<View>());
+  View& reconnect = *reconnectButtonView;
+  reconnectLabel = placed(reconnect, std::make_shared<Label>());
+  reconnectLabel->setNumberOfLines(0);
+  reconnectLabel->setPreferredMaxLayoutWidth(280);
+  reconnectLabel->setTextAlignment(TextAlignment::Center);
+  reconnectButton = placed(reconnect, Button::buttonWithType(ButtonType::Custom));
+  reconnectButtonViewBottomSeparator = placed(reconnect, std::make_shared<VXHairlineView>());
+
+  auto boxTop = vxPin(boxView.get(), A::Top, &r, A::Top, kBoxTop);
+  auto boxHeight = vxFixed(boxView.get(), A::Height, kBoxHeight);
+  auto warningTop = vxPin(&warning, A::Top, boxView.get(), A::Bottom, 20);
+  std::vector<LayoutConstraintPtr> constraints = {
+      boxTop, boxHeight, vxPin(boxView.get(), A::Leading, &r, A::Leading),
+      vxPin(boxView.get(), A::Trailing, &r, A::Trailing),
+      vxPin(topBorderView.get(), A::Top, boxView.get(), A::Top),
+      vxPin(bottomBorderView.get(), A::Bottom, boxView.get(), A::Bottom),
+      vxPin(searchButton.get(), A::Top, boxView.get(), A::Bottom, 20),
+      vxPin(searchButton.get(), A::Leading, &r, A::Leading, 20),
+      vxPin(searchButton.get(), A::Trailing, &r, A::Trailing, -20),
+      vxFixed(searchButton.get(), A::Height, 46), warningTop,
+      vxPin(&warning, A::Leading, &r, A::Leading), vxPin(&warning, A::Trailing, &r, A::Trailing),
+      vxFixed(&warning, A::Height, 96),
+      vxPin(dongleWarningTopBorderView.get(), A::Top, &warning, A::Top),
+      vxPin(dongleWarningBottomBorderView.get(), A::Bottom, &warning, A::Bottom),
+      vxPin(dongleWarningSpeakerImageView.get(), A::Leading, &warning, A::Leading, 16),
+      vxPin(dongleWarningSpeakerImageView.get(), A::Top, &warning, A::Top, 14),
+      vxFixed(dongleWarningSpeakerImageView.get(), A::Width, 22),
+      vxFixed(dongleWarningSpeakerImageView.get(), A::Height, 22),
+      vxPin(dongleWarningTitleLabel.get(), A::Leading, dongleWarningSpeakerImageView.get(),
+            A::Trailing, 10),
+      vxPin(dongleWarningTitleLabel.get(), A::CenterY, dongleWarningSpeakerImageView.get(),
+            A::CenterY),
+      vxPin(dongleWarningBarImageView.get(), A::Trailing, &warning, A::Trailing, -16),
+      vxPin(dongleWarningBarImageView.get(), A::CenterY, dongleWarningSpeakerImageView.get(),
+            A::CenterY),
+      vxFixed(dongleWarningBarImageView.get(), A::Width, 60),
+      vxFixed(dongleWarningBarImageView.get(), A::Height, 22),
+      vxPin(dongleWarningDescriptionLabel.get(), A::Top, dongleWarningSpeakerImageView.get(),
+            A::Bottom, 8),
+      vxPin(dongleWarningDescriptionLabel.get(), A::Leading, &warning, A::Leading, 16),
+      vxPin(dongleWarningDescriptionLabel.get(), A::Trailing, &warning, A::Trailing, -16),
+      vxPin(&reconnect, A::Bottom, &r, A::Bottom),
+      vxPin(&reconnect, A::Leading, &r, A::Leading),
+      vxPin(&reconnect, A::Trailing, &r, A::Trailing),
+      vxFixed(&reconnect, A::Height, 110),
+      vxPin(reconnectLabel.get(), A::Top, &reconnect, A::Top, 14),
+      vxPin(reconnectLabel.get(), A::Leading, &reconnect, A::Leading, 20),
+      vxPin(reconnectLabel.get(), A::Trailing, &reconnect, A::Trailing, -20),
+      vxPin(reconnectButton.get(), A::Top, reconnectLabel.get(), A::Bottom, 10),
+      vxPin(reconnectButton.get(), A::CenterX, &reconnect, A::CenterX),
+      vxFixed(reconnectButton.get(), A::Width, 160),
+      vxFixed(reconnectButton.get(), A::Height, 34),
+      vxPin(reconnectButtonViewBottomSeparator.get(), A::Bottom, &reconnect, A::Bottom),
+  };
+  for (View* line : std::vector<View*>{topBorderView.get(), bottomBorderView.get()}) {
+    constraints.push_back(vxPin(line, A::Leading, boxView.get(), A::Leading));
+    constraints.push_back(vxPin(line, A::Trailing, boxView.get(), A::Trailing));
+    constraints.push_back(vxFixed(line, A::Height, 1));
+  }
+  for (View* line :
+       std::vector<View*>{dongleWarningTopBorderView.get(), dongleWarningBottomBorderView.get(),
+                          reconnectButtonViewBottomSeparator.get()}) {
+    View* parent = line->superview();
+    constraints.push_back(vxPin(line, A::Leading, parent, A::Leading));
+    constraints.push_back(vxPin(line, A::Trailing, parent, A::Trailing));
+    constraints.push_back(vxFixed(line, A::Height, 1));
+  }
+  for (View* content : std::vector<View*>{startView.get(), searchView.get(),
+                                          successfulConnectedView.get(), errorView.get()}) {
+    constraints.push_back(vxPin(content, A::Top, boxView.get(), A::Top));
+    constraints.push_back(vxPin(content, A::Bottom, boxView.get(), A::Bottom));
+    constraints.push_back(vxPin(content, A::Leading, boxView.get(), A::Leading));
+    constraints.push_back(vxPin(content, A::Trailing, boxView.get(), A::Trailing));
+  }
+  addConstraints(r, constraints);
+  boxViewTopConstraint = boxTop;
+  boxViewHeightConstraint = boxHeight;
+  dongleWarningViewTopConstraint = warningTop;
+
+  std::weak_ptr<VXHeartRateSearchViewController> weak = self();
+  searchButton->addTarget(
+      [weak](Control&, const Event*) {
+        if (auto strong = weak.lock())
+          strong->searchButtonPressed();
+      },
+      kControlEventTouchUpInside);
+  reconnectButton->addTarget(
+      [weak](Control&, const Event*) {
+        if (auto strong = weak.lock())
+          strong->reconnectButtonPressed();
+      },
+      kControlEventTouchUpInside);
+  setView(root);
+}
+
+void VXHeartRateSearchViewController::viewDidLoad() {
+  VXViewController::viewDidLoad();
+  missingMicrophonePermissionAlertAlreadyShown_ = false;
+  currentDeviceType_ = VXHeartRateDeviceTypeNone;
+  deviceLocator_ = VXHeartRateDeviceLocator::create();
+  deviceLocator_->setDelegate(std::weak_ptr<VXHeartRateDeviceLocatorDelegate>(self()));
+  initializeUI();
+}
+
+void VXHeartRateSearchViewController::initializeUI() {
+  if (auto label = successfulConnectedView->heartrateLabel.lock())
+    label->setText("- " + vxHeartRateSearchLocalized("bpm", "unit bpm (beats per minute)"));
+  styleUI();
+  localizeUI();
+  setCurrentState(VXHeartRateSearchStateStart);
+  const double height = Screen::mainScreen().bounds().size.height;
+  if (std::fabs(height - kTallScreenHeight) >= std::numeric_limits<double>::epsilon()) {
+    vxSetConstant(boxViewTopConstraint, 0);
+    vxSetConstant(boxViewHeightConstraint, kCompactBoxHeight);
+    view()->layoutIfNeeded();
+  }
+}
+
+void VXHeartRateSearchViewController::styleUI() {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  view()->setBackgroundColor(sheet->bgColorMain());
+  sheet->styleBigButton(*searchButton, true);
+  for (View* card : std::vector<View*>{boxView.get(), dongleWarningView.get(),
+                                       reconnectButtonView.get()})
+    card->setBackgroundColor(sheet->cardBgColor());
+  for (VXHairlineView* line :
+       {topBorderView.get(), bottomBorderView.get(), dongleWarningTopBorderView.get(),
+        dongleWarningBottomBorderView.get(), reconnectButtonViewBottomSeparator.get()})
+    line->setBackgroundColor(sheet->cardBorderColor());
+  topBorderView->setDisableOriginAdjustment(true);
+  dongleWarningTopBorderView->setDisableOriginAdjustment(true);
+  const Color greyDark = screenColor(sheet->colorGreyDark());
+  dongleWarningSpeakerImageView->setImage(imageNamed("ic_sound_on", greyDark));
+  dongleWarningBarImageView->setImage(imageNamed("img_volume_control", greyDark));
+  setStyleSheetFont(*dongleWarningTitleLabel, sheet->fontH2());
+  setStyleSheetFont(*dongleWarningDescriptionLabel, sheet->fontBodyText());
+  setStyleSheetFont(*reconnectLabel, sheet->fontBodyText());
+  sheet->styleSmallButton(*reconnectButton, true);
+  if (showHitoeConnect_)
+    startView->setImage(platform::graphics::Image::imageNamed("img_hitoe"));
+}
+
+void VXHeartRateSearchViewController::localizeUI() {
+  std::string title = vxHeartRateSearchLocalized(
+      "Heart Rate Connect",
+      "Heart Rate Connect - Title of the screen where you connect your heartrate belts");
+  if (showHitoeConnect_)
+    title = localizedHitoe("hitoe transmitter", "Japanese Translation only! - hitoe transmitter");
+  setTitle(title);
+  navigationItem()->title = title;
+  searchView->setSearchLabelText(
+      vxHeartRateSearchLocalized("Searching ...", "Searching ... -  used for device search"));
+  searchView->setConnectedSearchLabelText(vxHeartRateSearchLocalized("Connected", "Connected"));
+  auto headline = startView->startViewHeadlineLabel.lock();
+  auto description = startView->startViewDescriptionLabel.lock();
+  if (headline && description) {
+    if (showHitoeConnect_) {
+      headline->setText(
+          localizedHitoe("Connect to hitoe transmitter", "Connect to hitoe transmitter"));
+      const std::string steps =
+          "1. Long press button to turn on the hitoe transmitter\n2. Fit the transmitter on the "
+          "designated place of the wear.\n3. Tap \"Connect Now\"";
+      description->setText(localizedHitoe(steps, steps));
+    } else {
+      headline->setText(
+          vxHeartRateSearchLocalized("Connect to your Heart Rate Monitor", "Connect to your Heart Rate Monitor"));
+      const std::string text =
+          "Put on your chest strap to get started. The connection points should be damp. And, "
+          "make sure your phone's Bluetooth is turned on if your monitor uses this technology.";
+      description->setText(vxHeartRateSearchLocalized(text, text));
+    }
+  }
+  dongleWarningTitleLabel->setText(vxHeartRateSearchLocalized("Warning", "Warning"));
+  dongleWarningDescriptionLabel->setText(volumeWarningText());
+  if (auto label = errorView->headlineLabel.lock())
+    label->setText(vxHeartRateSearchLocalized("Oops, something didn't work!", "Oops, something didn't work!"));
+  const struct {
+    std::weak_ptr<Label> label;
+    const char* key;
+  } help[] = {
+      {errorView->topHelpLabel, "Please make sure the connection points are damp."},
+      {errorView->bluetoothHelpLabel,
+       "Double-check your Bluetooth settings if your heart rate monitor uses this technology."},
+      {errorView->dongleHelpLabel,
+       "For those using the Kestravon Receiver, please confirm that your receiver is on and "
+       "correctly positioned."},
+  };
+  for (const auto& h : help) {
+    if (auto label = h.label.lock())
+      label->setText(vxHeartRateSearchLocalized(h.key, std::string(h.key) + " - in Heartrate Settings"));
+  }
+  reconnectButton->setTitle(vxHeartRateSearchLocalized("Reconnect", "Reconnect"), kControlStateNormal);
+  reconnectLabel->setText(vxHeartRateSearchLocalized("To connect to a different heart rate monitor, click here.",
+                                    "To connect to a different heart rate monitor, click here."));
+}
+
+void VXHeartRateSearchViewController::viewWillAppear(bool animated) {
+  VXViewController::viewWillAppear(animated);
+  const VXHeartRateDeviceType type = deviceLocator_->connectedSensorType();
+  if (type == VXHeartRateDeviceTypeNone) {
+    updateSearchButtonWithState(currentState_);
+    updateMainContainerView();
+    return;
+  }
+  currentDeviceType_ = type;
+  if (type == VXHeartRateDeviceTypeKestravonReceiver) {
+    std::weak_ptr<VXHeartRateSearchViewController> weak = self();
+    requestRecordPermissionThen([weak](bool granted) {
+      if (auto strong = weak.lock(); strong && !granted)
+        strong->showMicrophonePermissionWarning();
+    });
+  }
+  setCurrentState(VXHeartRateSearchStateConnected);
+  updateSuccessfulConnectedViewWithHeartrateDeviceType(type);
+  successfulConnectedView->updateHeatrateLabelWithHeatrate(0);
+}
+
+void VXHeartRateSearchViewController::viewDidAppear(bool animated) {
+  startSearchAnimation();
+  notifyAboutConnectedSensorOnce();
+  VXViewController::viewDidAppear(animated);
+}
+
+void VXHeartRateSearchViewController::viewWillDisappear(bool animated) {
+  VXViewController::viewWillDisappear(animated);
+  stopSearchAnimation();
+  if (!alertViewCurrentlyVisible_)
+    deviceLocator_->stopSensorSearch();
+}
+
+unsigned VXHeartRateSearchViewController::supportedInterfaceOrientations() const {
+  return platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Phone
+             ? kOrientationMaskPortrait
+             : kOrientationMaskAll;
+}
+
+void VXHeartRateSearchViewController::requestRecordPermissionThen(
+    std::function<void(bool)> answer) {
+  // The platform answers on a worker thread; the screen acts on the main queue.
+  platform::AudioSession::sharedInstance()->requestRecordPermission(
+      [answer = std::move(answer)](bool granted) {
+        platform::DispatchQueue::main()->async([answer, granted] { answer(granted); });
+      });
+}
+
+void VXHeartRateSearchViewController::setCurrentState(VXHeartRateSearchState state) {
+  currentState_ = state;
+  updateSearchButtonWithState(state);
+  updateMainContainerView();
+}
+
+void VXHeartRateSearchViewController::updateSearchButtonWithState(VXHeartRateSearchState state) {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  if (state == VXHeartRateSearchStateStart) {
+    searchButton->setTitle(vxHeartRateSearchLocalized("Connect Now", "Connect Now - used for Device Search"),
+                           kControlStateNormal);
+    searchButton->setBackgroundColor(sheet->colorGreenLight());
+  } else if (state == VXHeartRateSearchStateSearching) {
+    searchButton->setTitle(vxHeartRateSearchLocalized("Cancel", "Cancel"), kControlStateNormal);
+    searchButton->setBackgroundColor(sheet->colorRed());
+  } else if (state == VXHeartRateSearchStateError) {
+    searchButton->setTitle(vxHeartRateSearchLocalized("Try again", "Try again"), kControlStateNormal);
+    searchButton->setBackgroundColor(sheet->colorGreenLight());
+  }
+}
+
+void VXHeartRateSearchViewController::updateMainContainerView() {
+  switch (currentState_) {
+    case VXHeartRateSearchStateStart:
+    case VXHeartRateSearchStateSearching:
+    case VXHeartRateSearchStateError: {
+      const bool start = currentState_ == VXHeartRateSearchStateStart;
+      const bool searching = currentState_ == VXHeartRateSearchStateSearching;
+      startView->setHidden(!start);
+      searchView->setHidden(!searching);
+      searchButton->setHidden(false);
+      searchButton->setUserInteractionEnabled(true);
+      successfulConnectedView->setHidden(true);
+      errorView->setHidden(currentState_ != VXHeartRateSearchStateError);
+      reconnectButtonView->setHidden(true);
+      if (searching)
+        startSearchAnimation();
+      else
+        stopSearchAnimation();
+      break;
+    }
+    case VXHeartRateSearchStateConnected:
+      if (searchView->isHidden()) {
+        startView->setHidden(true);
+        searchButton->setHidden(true);
+        successfulConnectedView->setHidden(false);
+        errorView->setHidden(true);
+        reconnectButtonView->setHidden(false);
+        break;
+      }
+      searchButton->setUserInteractionEnabled(false);
+      {
+        std::weak_ptr<VXHeartRateSearchViewController> weak = self();
+        searchView->doSuccessfullConnectedAnimation([weak] {
+          auto strong = weak.lock();
+          if (!strong)
+            return;
+          strong->startView->setHidden(true);
+          strong->searchView->setHidden(true);
+          strong->searchButton->setHidden(true);
+          strong->searchButton->setUserInteractionEnabled(true);
+          strong->successfulConnectedView->setHidden(false);
+          strong->reconnectButtonView->setHidden(false);
+          strong->errorView->setHidden(true);
+          strong->searchViewIsAnimating_ = false;
+          strong->updateDongleWarningView(strong->currentDeviceType_);
+        });
+      }
+      return;
+    default:
+      break;
+  }
+  updateDongleWarningView(currentDeviceType_);
+}
+
+void VXHeartRateSearchViewController::updateDongleWarningView(VXHeartRateDeviceType type) {
+  dongleWarningView->setHidden(!(currentState_ == VXHeartRateSearchStateConnected &&
+                                 type == VXHeartRateDeviceTypeKestravonReceiver));
+}
+
+void VXHeartRateSearchViewController::updateSuccessfulConnectedViewWithHeartrateDeviceType(
+    VXHeartRateDeviceType type) {
+  if (type > VXHeartRateDeviceTypeBluetooth)
+    return;
+  const DeviceText& text = kDeviceTexts[type];
+  auto& connected = *successfulConnectedView;
+  if (auto picture = connected.deviceImageView.lock()) {
+    if (type == VXHeartRateDeviceTypeBluetooth && showHitoeConnect_)
+      picture->setImage(nullptr);
+    else
+      picture->setImage(platform::graphics::Image::imageNamed(text.picture));
+  }
+  const std::string name = vxHeartRateSearchLocalized(text.name, text.comment);
+  if (auto headline = connected.headlineLabel.lock())
+    headline->setText(name);
+  std::string description =
+      fill(vxHeartRateSearchLocalized("Your %@ is connected.",
+                     "Your <Hardware name eg. Kestravon Heart Rate Combo Monitor> is connected."),
+           {name});
+  if (type == VXHeartRateDeviceTypeKestravonReceiver) {
+    // Connected before this screen loaded, the locator has read no channel: the paired strap
+    // is in the settings.
+    const int channel = deviceLocator_->currentKestravonDongleChannel().value_or(
+        VXSettings::settings()->get(settings::pairedKestravonSensorCode));
+    if (channel == -1)
+      description += fill(" (%@)", {vxHeartRateSearchLocalized("Uncoded", "Uncoded - uncoded heartrate chest belt")});
+    else
+      description += fill(" (%@ %d)", {vxHeartRateSearchLocalized("Coded, Channel",
+                                                 "Coded, Channel - coded heartrate chest belt "
+                                                 "with channel number; eg. Coded, Channel 1"),
+                                       std::to_string(channel)});
+  }
+  connected.startSearchingForHeartrateAnimation();
+  if (auto label = connected.descriptionLabel.lock())
+    label->setText(description);
+}
+
+void VXHeartRateSearchViewController::startSearchAnimation() {
+  if (searchViewIsAnimating_)
+    return;
+  searchView->startAnimation();
+  searchViewIsAnimating_ = true;
+}
+
+void VXHeartRateSearchViewController::stopSearchAnimation() {
+  if (!searchViewIsAnimating_)
+    return;
+  searchView->stopAnimation();
+  searchViewIsAnimating_ = false;
+}
+
+void VXHeartRateSearchViewController::searchButtonPressed() {
+  std::weak_ptr<VXHeartRateSearchViewController> weak = self();
+  if (currentState_ == VXHeartRateSearchStateSearching) {
+    setCurrentState(VXHeartRateSearchStateStart);
+    currentDeviceType_ = VXHeartRateDeviceTypeNone;
+    platform::DispatchQueue::main()->async([weak] {
+      if (auto strong = weak.lock())
+        strong->deviceLocator_->stopSensorSearch();
+    });
+    return;
+  }
+  setCurrentState(VXHeartRateSearchStateSearching);
+  currentDeviceType_ = VXHeartRateDeviceTypeNone;
+  didNotifySensorConnected_ = false;
+  platform::DispatchQueue::main()->async([weak] {
+    if (auto strong = weak.lock())
+      strong->deviceLocator_->startSensorSearch();
+  });
+}
+
+void VXHeartRateSearchViewController::reconnectButtonPressed() {
+  currentState_ = VXHeartRateSearchStateStart;
+  searchButtonPressed();
+}
+
+void VXHeartRateSearchViewController::resetAllSensorConnections() {
+  deviceLocator_->stopSensorSearch();
+  deviceLocator_->resetAllConnections();
+  setCurrentState(VXHeartRateSearchStateStart);
+  currentDeviceType_ = VXHeartRateDeviceTypeNone;
+}
+
+void VXHeartRateSearchViewController::heartRateDeviceLocatorDidFindHeartRateDevice(
+    VXHeartRateDeviceLocator&, VXHeartRateDeviceType type) {
+  if (type == VXHeartRateDeviceTypeNone) {
+    setCurrentState(VXHeartRateSearchStateError);
+    return;
+  }
+  setCurrentState(VXHeartRateSearchStateConnected);
+  updateSuccessfulConnectedViewWithHeartrateDeviceType(type);
+  currentDeviceType_ = type;
+  successfulConnectedView->updateHeatrateLabelWithHeatrate(0);
+  notifyAboutConnectedSensorOnce();
+}
+
+void VXHeartRateSearchViewController::heartRateDeviceLocatorHeartRateDeviceHasNewHeartrate(
+    VXHeartRateDeviceLocator&, VXHeartRateDeviceType type, const platform::Value& value) {
+  if (type == VXHeartRateDeviceTypeNone) {
+    setCurrentState(VXHeartRateSearchStateError);
+    return;
+  }
+  notifyAboutConnectedSensorOnce();
+  setCurrentState(VXHeartRateSearchStateConnected);
+  updateSuccessfulConnectedViewWithHeartrateDeviceType(type);
+  currentDeviceType_ = type;
+  successfulConnectedView->updateHeatrateLabelWithHeatrate(value.doubleValue());
+}
+
+void VXHeartRateSearchViewController::heartRateDeviceLocatorNoDeviceFoundTimeoutReached(
+    VXHeartRateDeviceLocator&) {
+  setCurrentState(VXHeartRateSearchStateError);
+}
+
+void VXHeartRateSearchViewController::notifyAboutConnectedSensorOnce() {
+  if (currentState_ != VXHeartRateSearchStateConnected || didNotifySensorConnected_)
+    return;
+  didNotifySensorConnected_ = true;
+  auto target = delegate();
+  if (!target)
+    return;
+  const bool ours = deviceLocator_->isConnectedSensorAKestravonSensor();
+  target->heartRateSearchViewControllerDidFindHeartRateDevice(*this, ours);
+  target->heartRateSearchViewControllerDidFindHeartRateDeviceOfType(
+      *this, deviceLocator_->connectedSensorType(), ours);
+}
+
+bool VXHeartRateSearchViewController::heartRateDeviceLocatorHeadphonesOrKestravonDongleConnected(
+    VXHeartRateDeviceLocator&) {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  auto header = VXDongleAlertHeaderView::make(Rect(0, 0, 288, 178));
+  header->setBackgroundImage(platform::graphics::Image::imageNamed("img_emotion_happy.jpg"));
+  header->setImage(platform::graphics::Image::imageNamed("img_settings_receiver"));
+  if (alertViewCurrentlyVisible_)
+    return true;
+  std::shared_ptr<const platform::graphics::Image> close;
+  if (auto tinted = imageNamed("ic_close_x", screenColor(sheet->colorGreyDark()).withAlphaComponent(0.6)))
+    close = resizedImageWithSize(*tinted, {22, 22});
+  auto alert = VXAlertView::make(header, std::weak_ptr<VXAlertViewDelegate>(self()),
+                                 vxHeartRateSearchLocalized("Are you using a Kestravon Receiver?",
+                                           "Are you using a Kestravon Receiver?"),
+                                 std::string(), std::string("Yes"), std::string("NO"), close);
+  alert->alertViewBorderWidth = 0;
+  alert->alertViewBorderColor = Color::clearColor();
+  alert->closeIconSize = {11, 11};
+  alert->closeIconEdgeInsets = {15, 0, 0, 15};
+  alert->paddingBetweenHeadlineAndCustomView = 12;
+  alert->paddingBetweenSubtitleAndButton = 5;
+  const struct {
+    const char* title;
+    const char* titleComment;
+    const char* description;
+    const char* descriptionComment;
+  } answers[2] = {
+      {"No", "No", "Headphones, etc.", "Headphones, etc."},
+      {"Yes", "Yes", "Connect Receiver",
+       "Connect Receiver - used for kestravon heartrate receiver alert in settings"},
+  };
+  std::shared_ptr<VXDongleAlertButtonView> views[2];
+  for (int i = 0; i < 2; ++i) {
+    views[i] = VXDongleAlertButtonView::make(Rect(0, 0, 150, 55));
+    if (auto title = views[i]->titleLabel.lock()) {
+      title->setText(vxHeartRateSearchLocalized(answers[i].title, answers[i].titleComment));
+      setStyleSheetFont(*title, sheet->fontWithSize(kAlertTitleSize, kRegularWeight,
+                                                    screenColor(sheet->tintColor())));
+    }
+    if (auto description = views[i]->descriptionLabel.lock()) {
+      description->setText(vxHeartRateSearchLocalized(answers[i].description, answers[i].descriptionComment));
+      description->setNumberOfLines(0);
+      setStyleSheetFont(*description,
+                        sheet->fontWithSize(kAlertDescriptionSize, kRegularWeight,
+                                            screenColor(sheet->fontColorGrey())));
+    }
+    views[i]->setBackgroundColor(sheet->alertViewBgColor());
+  }
+  alert->setApproveButtonView(views[0]);
+  alert->setCancelButtonView(views[1]);
+  alertViewCurrentlyVisible_ = true;
+  alert->showWithAnimation(VXAlertViewAnimationInPlace);
+  return true;
+}
+
+void VXHeartRateSearchViewController::alertViewDidCloseWithButtonType(VXAlertView&,
+                                                                      unsigned buttonType) {
+  alertViewCurrentlyVisible_ = false;
+  if (buttonType != 1) {
+    deviceLocator_->continueKestravonDongleSearch(false);
+    return;
+  }
+  std::weak_ptr<VXHeartRateSearchViewController> weak = self();
+  requestRecordPermissionThen([weak](bool granted) {
+    auto strong = weak.lock();
+    if (!strong)
+      return;
+    if (granted) {
+      strong->deviceLocator_->continueKestravonDongleSearch(true);
+      strong->startSearchAnimation();
+    } else {
+      strong->showMicrophonePermissionWarning();
+      strong->deviceLocator_->continueKestravonDongleSearch(false);
+    }
+  });
+}
+
+void VXHeartRateSearchViewController::showMicrophonePermissionWarning() {
+  if (missingMicrophonePermissionAlertAlreadyShown_)
+    return;
+  microPhonePermissionAlert_ = AlertView::create(
+      vxHeartRateSearchLocalized("Heart Rate Measurement not possible: No Microphone access",
+                "Heart Rate Measurement not possible: No Microphone access"),
+      vxHeartRateSearchLocalized("Please go to the 'Settings' of your device, 'Privacy' and 'Microphone' and make "
+                "sure Kestravon is set to On.",
+                "Instruction to enable the Privacy Microphone Setting for the App"),
+      std::weak_ptr<AlertViewDelegate>(self()), vxHeartRateSearchLocalized("OK", "OK"));
+  microPhonePermissionAlert_->show();
+  missingMicrophonePermissionAlertAlreadyShown_ = true;
+}
+
+void VXHeartRateSearchViewController::alertViewDidDismissWithButtonIndex(AlertView&, int) {
+  setCurrentState(VXHeartRateSearchStateStart);
+  currentDeviceType_ = VXHeartRateDeviceTypeNone;
+  std::weak_ptr<VXHeartRateSearchViewController> weak = self();
+  platform::DispatchQueue::main()->async([weak] {
+    auto strong = weak.lock();
+    if (!strong)
+      return;
+    strong->deviceLocator_->stopSensorSearch();
+    strong->deviceLocator_->resetAllConnections();
+    strong->missingMicrophonePermissionAlertAlreadyShown_ = false;
+  });
+}
