@@ -37,6 +37,7 @@
 #include "src/voice/vx_outdoor_voice_feedback_controller.h"
 #include "src/voice/vx_voice.h"
 #include "src/voice/vx_voice_feedback_module.h"
+#include "src/workouts/vx_training_plan_module.h"
 #include "src/workouts/vx_workout_module.h"
 
 namespace {
@@ -114,7 +115,7 @@ const std::vector<VXModuleTableEntry>& VXFrameworkManager::moduleClassTable() {
       {"VXLiveTrackingModule", &VXLiveTrackingModule::moduleClass()},
       {"VXMusicPlayerModule", &VXMusicPlayerModule::moduleClass()},
       {"VXStoryRunningModule", nullptr},
-      {"VXTrainingPlanModule", nullptr},
+      {"VXTrainingPlanModule", &VXTrainingPlanModule::moduleClass()},
       {"VXCaloriesModule", &VXCaloriesModule::moduleClass()},
       {"VXPullNotificationModule", &VXPullNotificationModule::moduleClass()},
       {"VXHydrationModule", &VXHydrationModule::moduleClass()},

@@ -7,8 +7,8 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_workout.h"
 #include "src/framework/appsettings/vx_shared_settings.h"
-#include "src/framework/settings/vx_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/settings/vx_settings.h"
 #include "src/voice/vx_voice_notifications.h"
 
 VXGhostRunVoiceFeedback::VXGhostRunVoiceFeedback(std::shared_ptr<VXDatabaseWorkout> workout,
@@ -93,7 +93,8 @@ void VXGhostRunVoiceFeedback::checkCompGoalProgress() {
 void VXGhostRunVoiceFeedback::checkOpponentCatchesUp() {
   const float d = lead();
   if (opponentCatchesUpNearEnabled && d < 50) {
-    notifyVoiceFeedbackWithText(sentence("attention%d compOpponentNearDistanceNear push%d", {3, 4}));
+    notifyVoiceFeedbackWithText(
+        sentence("attention%d compOpponentNearDistanceNear push%d", {3, 4}));
     opponentCatchesUpNearEnabled = false;
   } else if (opponentCatchesUpFarEnabled && d < 200) {
     notifyVoiceFeedbackWithText(sentence("attention%d compOpponentNearDistanceFar push%d", {3, 4}));

@@ -31,7 +31,8 @@ std::optional<platform::Date> VXTrainingPlanHelper::dateFromFormattedString(
     const std::string& text) {
   int year = 0, month = 0, day = 0;
   char rest = 0;
-  if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3)
+  if (text.size() != 10 ||
+      std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3)
     return std::nullopt;
   if (text[4] != '-' || text[7] != '-' || month < 1 || month > 12 || day < 1 || day > 31)
     return std::nullopt;

@@ -37,8 +37,8 @@ std::vector<std::shared_ptr<VXDatabaseUserTrainingPlan>> userPlans(const std::st
 }
 
 std::shared_ptr<VXDatabaseTrainingPlanWorkout> planWorkoutForReference(std::int64_t reference) {
-  auto found = VXDatabaseTrainingPlanWorkout::findAllByProperty("workoutReferenceId",
-                                                                Value(reference));
+  auto found =
+      VXDatabaseTrainingPlanWorkout::findAllByProperty("workoutReferenceId", Value(reference));
   return found && !found->empty() ? found->front() : nullptr;
 }
 
@@ -195,28 +195,8 @@ void VXTrainingPlanModule::storeUserPlans(
   if (response && !userObjectId.empty()) {
     VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
         response->trainingPlans, userObjectId);
-    for (const auto& activity : response->trainingActivities) {
-      auto planWorkout = planWorkoutForReference(activity.trainingActivityReferenceId);
-      if (!planWorkout)
-        continue;
-      auto day = planWorkout->trainingDay();
-      if (day)
-        day->setAccomplishedAt(activity.accomplishedAt);
-      planWorkout->setAccomplishedAt(activity.accomplishedAt);
-      if (activity.globalSessionId > 0) {
-        planWorkout->setGlobalSessionId(activity.globalSessionId);
-        auto session = VXDatabaseSession::sessionWithGlobalId(activity.globalSessionId);
-        auto runnable = planWorkout->workout();
-        if (session && *session && runnable && (*session)->setWorkout(runnable))
-          (void)(*session)->save();
-      }
-      if (checkForAccomplishedUserTrainingPlanWithTrainingPlanWorkout(*planWorkout))
-        if (auto plan = planWorkout->trainingPlan())
-          plan->setAccomplishedAt(planWorkout->accomplishedAt());
-      auto saved = day ? day->save() : planWorkout->save();
-      if (!saved)
-        VXWorkoutLogWarning("plan day not saved: " + saved.error().localizedDescription());
-    }
+    VXTrainingPlanObjectsTransformer::performInCurrentContext(
+        [&] { applyTrainingActivities(*response); });
   }
   std::weak_ptr<VXTrainingPlanModule> weak = sharedAs<VXTrainingPlanModule>();
   platform::DispatchQueue::main()->async([weak] {
@@ -226,6 +206,32 @@ void VXTrainingPlanModule::storeUserPlans(
     self->userPlansAreSyncing_ = false;
     self->post(kNotifyVXTrainingPlanModuleUserTrainingPlanSyncDidFinish);
   });
+}
+
+void VXTrainingPlanModule::applyTrainingActivities(
+    const VXNTrainingPlanDetailsSuccessResponse& response) {
+  for (const auto& activity : response.trainingActivities) {
+    auto planWorkout = planWorkoutForReference(activity.trainingActivityReferenceId);
+    if (!planWorkout)
+      continue;
+    auto day = planWorkout->trainingDay();
+    if (day)
+      day->setAccomplishedAt(activity.accomplishedAt);
+    planWorkout->setAccomplishedAt(activity.accomplishedAt);
+    if (activity.globalSessionId > 0) {
+      planWorkout->setGlobalSessionId(activity.globalSessionId);
+      auto session = VXDatabaseSession::sessionWithGlobalId(activity.globalSessionId);
+      auto runnable = planWorkout->workout();
+      if (session && *session && runnable && (*session)->setWorkout(runnable))
+        (void)(*session)->save();
+    }
+    if (checkForAccomplishedUserTrainingPlanWithTrainingPlanWorkout(*planWorkout))
+      if (auto plan = planWorkout->trainingPlan())
+        plan->setAccomplishedAt(planWorkout->accomplishedAt());
+    auto saved = day ? day->save() : planWorkout->save();
+    if (!saved)
+      VXWorkoutLogWarning("plan day not saved: " + saved.error().localizedDescription());
+  }
 }
 
 bool VXTrainingPlanModule::checkForAccomplishedUserTrainingPlanWithTrainingPlanWorkout(
@@ -242,8 +248,8 @@ VXTrainingPlanModule::findAllActiveTrainingPlans() {
 
 std::vector<std::shared_ptr<VXDatabaseUserTrainingPlan>>
 VXTrainingPlanModule::findAllAccomplishedTrainingPlans() {
-  return userPlans("userObjectId == %@ AND accomplishedAt != nil",
-                   {Value(currentUserObjectId())}, "accomplishedAt");
+  return userPlans("userObjectId == %@ AND accomplishedAt != nil", {Value(currentUserObjectId())},
+                   "accomplishedAt");
 }
 
 std::vector<std::shared_ptr<VXDatabaseUserTrainingPlan>>
@@ -271,7 +277,8 @@ std::shared_ptr<VXDatabaseTrainingPlan> VXTrainingPlanModule::shopTrainingPlanFo
   auto predicate = Predicate::parse("productId == %@", {Value(productId)});
   if (!predicate)
     return nullptr;
-  auto found = orEmpty(VXDatabaseTrainingPlan::findAllWithoutSubEntitiesByPredicate(*predicate, {}, true));
+  auto found =
+      orEmpty(VXDatabaseTrainingPlan::findAllWithoutSubEntitiesByPredicate(*predicate, {}, true));
   return found.empty() ? nullptr : found.front();
 }
 

@@ -95,6 +95,8 @@ class VXTrainingPlanModule : public VXSessionAwareObject {
   void storeCategories(std::shared_ptr<VXNTrainingPlanCategorySuccessResponse> response);
   void storeUserPlans(std::shared_ptr<VXNTrainingPlanDetailsSuccessResponse> response,
                       const std::string& userObjectId);
+  // Accomplishment dates and session links of the answer's training activities.
+  void applyTrainingActivities(const VXNTrainingPlanDetailsSuccessResponse& response);
   void post(const char* name);
   std::string currentUserObjectId() const;
 

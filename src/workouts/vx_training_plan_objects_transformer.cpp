@@ -51,6 +51,14 @@ void writeCatalogueFields(P& stored, const VXNetworkTrainingPlan& plan) {
 
 }  // namespace
 
+void VXTrainingPlanObjectsTransformer::performInCurrentContext(const std::function<void()>& work) {
+  auto context = VXDatabaseWorkout::contextForCurrentThread();
+  if (context)
+    context->performBlockAndWait(work);
+  else
+    work();
+}
+
 std::int64_t VXTrainingPlanObjectsTransformer::dbItemIntensityForNetworkItemIntensity(
     std::int64_t intensity) {
   return intensity >= -1 && intensity <= 10 ? intensity : VXWorkoutIntensityNone;
@@ -65,7 +73,13 @@ std::int64_t VXTrainingPlanObjectsTransformer::dbItemTypeForNetworkItemBase(std:
   return static_cast<std::int64_t>(base);
 }
 
-void VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlanCategoriesToDatabaseTrainingPlanCategories(
+void VXTrainingPlanObjectsTransformer::
+    transformNetworkTrainingPlanCategoriesToDatabaseTrainingPlanCategories(
+        const std::vector<VXNetworkTrainingPlanCategory>& categories) {
+  performInCurrentContext([&] { storeCategories(categories); });
+}
+
+void VXTrainingPlanObjectsTransformer::storeCategories(
     const std::vector<VXNetworkTrainingPlanCategory>& categories) {
   for (const auto& c : categories) {
     auto category = createDatabaseObjectForNetworkTrainingPlanCategory(c);
@@ -142,9 +156,9 @@ VXTrainingPlanObjectsTransformer::createDatabaseObjectForUserNetworkTrainingPlan
   return stored;
 }
 
-std::shared_ptr<VXDatabaseTrainingPlanWorkoutItemConstraint>
-VXTrainingPlanObjectsTransformer::createDatabaseObjectForTrainingPlanNetworkTrainingIntervalConstraint(
-    const VXNetworkTrainingIntervalConstraint& constraint) {
+std::shared_ptr<VXDatabaseTrainingPlanWorkoutItemConstraint> VXTrainingPlanObjectsTransformer::
+    createDatabaseObjectForTrainingPlanNetworkTrainingIntervalConstraint(
+        const VXNetworkTrainingIntervalConstraint& constraint) {
   auto stored = VXDatabaseTrainingPlanWorkoutItemConstraint::createObject();
   if (!stored)
     return nullptr;
@@ -278,6 +292,12 @@ VXTrainingPlanObjectsTransformer::createDatabaseObjectsForNetworkWorkoutItems(
 void VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
     const std::vector<VXNetworkTrainingPlan>& plans,
     const std::string& userObjectId) {
+  performInCurrentContext([&] { storeUserPlans(plans, userObjectId); });
+}
+
+void VXTrainingPlanObjectsTransformer::storeUserPlans(
+    const std::vector<VXNetworkTrainingPlan>& plans,
+    const std::string& userObjectId) {
   for (const auto& plan : plans) {
     auto predicate =
         platform::coredata::Predicate::parse("referenceId == %@", {Value(plan.referenceId)});
@@ -292,8 +312,8 @@ void VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUs
       continue;
     std::shared_ptr<VXDatabaseTrainingPlanCategory> category;
     if (plan.category)
-      category = findFirst<VXDatabaseTrainingPlanCategory>(
-          "categoryGlobalId", Value(plan.category->categoryGlobalId));
+      category = findFirst<VXDatabaseTrainingPlanCategory>("categoryGlobalId",
+                                                           Value(plan.category->categoryGlobalId));
     auto stored = createDatabaseObjectForUserNetworkTrainingPlan(plan);
     if (!stored)
       continue;
@@ -333,7 +353,8 @@ void VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUs
   }
 }
 
-VXNetworkTrainingPlan VXTrainingPlanObjectsTransformer::createNetworkObjectFromDatabaseUserTrainingPlan(
+VXNetworkTrainingPlan
+VXTrainingPlanObjectsTransformer::createNetworkObjectFromDatabaseUserTrainingPlan(
     const VXDatabaseUserTrainingPlan& plan) {
   VXNetworkTrainingPlan out;
   auto optional = [](std::string s) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ class VXTrainingPlanObjectsTransformer {
   // The plan constraints of the plan being built, by their server id.
   using PlanConstraints =
       std::map<std::int64_t, std::shared_ptr<VXDatabaseTrainingPlanWorkoutItemConstraint>>;
+
+  // Runs work as one block on the calling thread's workout context, so the many small reads and
+  // writes inside neither hop queues nor process changes one at a time.
+  static void performInCurrentContext(const std::function<void()>& work);
 
   // New plans go to the user with this objectId (the one who asked for them).
   static void transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
@@ -49,9 +54,9 @@ class VXTrainingPlanObjectsTransformer {
   createDatabaseObjectForTrainingPlanNetworkWorkout(const VXNetworkWorkout& workout);
   // Every repetition of a group as separate items: group by group in ascending number, each
   // group's first run followed by deep copies.
-  static std::vector<std::shared_ptr<VXDatabaseWorkoutItem>> createDatabaseObjectsForNetworkWorkoutItems(
-      const std::vector<VXNetworkWorkoutItem>& items,
-      const PlanConstraints& constraints);
+  static std::vector<std::shared_ptr<VXDatabaseWorkoutItem>>
+  createDatabaseObjectsForNetworkWorkoutItems(const std::vector<VXNetworkWorkoutItem>& items,
+                                              const PlanConstraints& constraints);
   static std::shared_ptr<VXDatabaseWorkoutItem> createDatabaseObjectForNetworkWorkoutItem(
       const VXNetworkWorkoutItem& item);
   static std::shared_ptr<VXDatabaseWorkoutItemConstraint>
@@ -63,4 +68,9 @@ class VXTrainingPlanObjectsTransformer {
   static std::int64_t dbItemIntensityForNetworkItemIntensity(std::int64_t intensity);
   static std::int64_t dbConstraintTypeForNetworkConstraintType(std::int64_t type);
   static std::int64_t dbItemTypeForNetworkItemBase(std::uint64_t base);
+
+ private:
+  static void storeCategories(const std::vector<VXNetworkTrainingPlanCategory>& categories);
+  static void storeUserPlans(const std::vector<VXNetworkTrainingPlan>& plans,
+                             const std::string& userObjectId);
 };

@@ -52,7 +52,8 @@ inline constexpr const char* kNotifyVXWorkoutModuleWorkoutProgressChanged =
     "kNotifyVXWorkoutModuleWorkoutProgressChanged";
 inline constexpr const char* kNotifyVXWorkoutModuleWorkoutItemIndexChanged =
     "kNotifyVXWorkoutModuleWorkoutItemIndexChanged";
-inline constexpr const char* kNotifyVXWorkoutModuleWorkoutDone = "kNotifyVXWorkoutModuleWorkoutDone";
+inline constexpr const char* kNotifyVXWorkoutModuleWorkoutDone =
+    "kNotifyVXWorkoutModuleWorkoutDone";
 
 // The workout chosen for the next session, and whether a ghost run is still being built for it.
 inline const VXSessionStartKey<std::shared_ptr<VXDatabaseWorkout>> kStartKeySelectedWorkout{

@@ -39,12 +39,11 @@ std::string VXWorkoutEventItem::description() const {
                   shouldLockVFBQueueForHighPriorityVFB, shouldUnlockVFBQueueForHighPriorityVFB,
                   VXUnitConverter::mmssStringFromDuration(duration).c_str(), vfbString.c_str());
   } else {
-    std::snprintf(
-        buffer, sizeof buffer,
-        "WK > VXWorkoutEventItem ((%d, %d, %d, %d) distance = %.02f km, vfbString = %s)",
-        shouldActivateAudioSession, shouldDeactivateAudioSession,
-        shouldLockVFBQueueForHighPriorityVFB, shouldUnlockVFBQueueForHighPriorityVFB,
-        distance / 1000.0, vfbString.c_str());
+    std::snprintf(buffer, sizeof buffer,
+                  "WK > VXWorkoutEventItem ((%d, %d, %d, %d) distance = %.02f km, vfbString = %s)",
+                  shouldActivateAudioSession, shouldDeactivateAudioSession,
+                  shouldLockVFBQueueForHighPriorityVFB, shouldUnlockVFBQueueForHighPriorityVFB,
+                  distance / 1000.0, vfbString.c_str());
   }
   return buffer;
 }

@@ -75,9 +75,8 @@ float VXWorkoutProgressGhostRunCalculator::calculateGhostProgress(const Item& it
     return 0;
   const float speed =
       split->duration != 0 ? split->distance / static_cast<float>(split->duration) : 0;
-  const float ghost =
-      distanceToCurrentGhostWorkoutItem +
-      speed * static_cast<float>(t - durationToCurrentGhostWorkoutItem);
+  const float ghost = distanceToCurrentGhostWorkoutItem +
+                      speed * static_cast<float>(t - durationToCurrentGhostWorkoutItem);
   if (ghostRunVoicFeedback)
     ghostRunVoicFeedback->giveVoiceFeedback(ghost);
   return ghost / totalDistanceOfCurrentWorkout;

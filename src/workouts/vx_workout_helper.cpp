@@ -63,8 +63,8 @@ void saveGroup(const std::shared_ptr<VXDatabaseWorkout>& any, const char* group)
   if (!any)
     return;
   if (auto saved = any->save(); !saved)
-    VXWorkoutLogWarning(std::string("default ") + group + " workouts not saved: " +
-                        saved.error().localizedDescription());
+    VXWorkoutLogWarning(std::string("default ") + group +
+                        " workouts not saved: " + saved.error().localizedDescription());
 }
 
 void markDefault(const std::shared_ptr<VXDatabaseWorkout>& w,
@@ -91,11 +91,11 @@ std::shared_ptr<VXWorkoutHelper> VXWorkoutHelper::sharedInstance() {
 
 void VXWorkoutHelper::registerNotifications() {
   std::weak_ptr<VXWorkoutHelper> weak = sharedAs<VXWorkoutHelper>();
-  metricObserver_ = VXSettings::settings()->addObserverForSetting(
-      settings::isMetric, std::function<void()>([weak] {
-        if (auto self = weak.lock())
-          self->clearFormatterCache();
-      }));
+  metricObserver_ = VXSettings::settings()->addObserverForSetting(settings::isMetric,
+                                                                  std::function<void()>([weak] {
+                                                                    if (auto self = weak.lock())
+                                                                      self->clearFormatterCache();
+                                                                  }));
 }
 
 void VXWorkoutHelper::clearFormatterCache() {
@@ -124,8 +124,7 @@ std::shared_ptr<VXNumberFormatterBase> VXWorkoutHelper::cached(
   return slot;
 }
 
-std::shared_ptr<VXNumberFormatterBase> VXWorkoutHelper::formatterForWorkoutType(
-    std::int64_t type) {
+std::shared_ptr<VXNumberFormatterBase> VXWorkoutHelper::formatterForWorkoutType(std::int64_t type) {
   const bool m = metric();
   std::function<std::shared_ptr<VXNumberFormatterBase>()> make;
   switch (type) {
@@ -186,7 +185,8 @@ std::string VXWorkoutHelper::titleValueStringForWorkout(const VXDatabaseWorkout&
     case VXWorkoutTypeCalories:
       return formatted(f, platform::Value(v));
     case VXWorkoutTypeDuration:
-      return formatted(f, platform::Value(static_cast<double>(static_cast<std::int64_t>(v)) * 0.001));
+      return formatted(f,
+                       platform::Value(static_cast<double>(static_cast<std::int64_t>(v)) * 0.001));
     case VXWorkoutTypeDistanceAndDuration: {
       std::string name;
       if (!m && workout.isDefault()) {
@@ -254,14 +254,15 @@ std::optional<std::string> VXWorkoutHelper::descriptionValueStringForWorkout(
       const float t = static_cast<float>(workout.totalConstraintsDuration().value_or(0));
       const float pace = x > 0 ? t * 0.001f / x : 0;
       VXPaceFormatter f(0, m);
-      return fill("%@ %@", {localized("Pace"), f.stringForObjectValue(platform::Value(pace)).value_or("")});
+      return fill("%@ %@",
+                  {localized("Pace"), f.stringForObjectValue(platform::Value(pace)).value_or("")});
     }
     case VXWorkoutTypeInterval: {
       auto distance = cached(kIntervalDistanceKey, [m] {
         return std::make_shared<VXDistanceFormatter>(1, m, platform::Locale::current(), true);
       });
-      auto duration = cached(kIntervalDurationKey,
-                             [m] { return std::make_shared<VXDurationFormatter>(0, m); });
+      auto duration =
+          cached(kIntervalDurationKey, [m] { return std::make_shared<VXDurationFormatter>(0, m); });
       const double total = workout.totalDistance();
       const double seconds = workout.totalDuration() / 1000.0;
       std::string out;
@@ -421,7 +422,8 @@ void VXWorkoutHelper::createDefaultDistanceAndDurationWorkouts() {
 }
 
 void VXWorkoutHelper::createDefaultPaceWorkouts() {
-  const double metricSpeeds[] = {2.0833333, 2.3809524, 2.56410256, 2.77777777, 3.33333333, 4.16666666};
+  const double metricSpeeds[] = {2.0833333,  2.3809524,  2.56410256,
+                                 2.77777777, 3.33333333, 4.16666666};
   const double imperialSpeeds[] = {2.06326154, 2.33238261, 2.68224, 2.98026667, 3.3528, 4.12652308};
   std::shared_ptr<VXDatabaseWorkout> last;
   for (auto [speeds, system] : {std::pair{metricSpeeds, 1}, std::pair{imperialSpeeds, 2}}) {
@@ -598,10 +600,10 @@ std::string VXWorkoutItemDescriptionString(const VXDatabaseWorkoutItem& item) {
   switch (item.intensity()) {
     case VXWorkoutIntensityActiveBreak:
       return localized("Stay in movement. Don't sit around. Keep your body warm.",
-                  "Description for a active break workout interval.");
+                       "Description for a active break workout interval.");
     case VXWorkoutIntensityComfortable:
       return localized("Target Pace: Your own comfortable pace.",
-                  "Description for running at a comfortable pace.");
+                       "Description for running at a comfortable pace.");
     default: {
       auto c = item.anyConstraint();
       return c ? VXWorkoutItemConstraintDescriptionString(*c) : std::string();
@@ -624,15 +626,17 @@ std::string VXWorkoutItemConstraintDescriptionString(const VXDatabaseWorkoutItem
   if (min <= 0 && max <= 0)
     return {};
   if (min < 0)
-    return fill(localized("Pace: max. %@",
-                     "format string, a maximum target pace of ... token will be replaced with pace "
-                     "string, eg. 'Pace: max. 05:20 min/km'"),
-                {fill("%@ %@", {pace(max), unit})});
+    return fill(
+        localized("Pace: max. %@",
+                  "format string, a maximum target pace of ... token will be replaced with pace "
+                  "string, eg. 'Pace: max. 05:20 min/km'"),
+        {fill("%@ %@", {pace(max), unit})});
   if (max < 0)
-    return fill(localized("Pace: min. %@",
-                     "format string, a minimum target pace of ... token will be replaced with pace "
-                     "string, eg. 'Pace: min. 05:20 min/km'"),
-                {fill("%@ %@", {pace(min), unit})});
+    return fill(
+        localized("Pace: min. %@",
+                  "format string, a minimum target pace of ... token will be replaced with pace "
+                  "string, eg. 'Pace: min. 05:20 min/km'"),
+        {fill("%@ %@", {pace(min), unit})});
   return fill("%@: %@ - %@ %@", {localized("Pace"), pace(max), pace(min), unit});
 }
 
@@ -643,17 +647,21 @@ std::optional<std::string> VXDurationStringForWorkoutValue(std::int64_t seconds,
   Words words;
   switch (style) {
     case 0:
-      words = {localized("short_hours",
+      words = {
+          localized("short_hours",
                     "short version of 'hours' for durations, limited to 1-2 characters (e.g. 'h')"),
-               localized("short_minutes",
-                    "short version of 'minutes' for durations, limited to 1-2 characters (e.g. 'm')"),
-               localized("short_seconds",
-                    "short version of 'seconds' for durations, limited to 1-2 characters (e.g. 's')")};
+          localized(
+              "short_minutes",
+              "short version of 'minutes' for durations, limited to 1-2 characters (e.g. 'm')"),
+          localized(
+              "short_seconds",
+              "short version of 'seconds' for durations, limited to 1-2 characters (e.g. 's')")};
       break;
     case 1:
-      words = {localized("short_hours",
+      words = {
+          localized("short_hours",
                     "short version of 'hours' for durations, limited to 1-2 characters (e.g. 'h')"),
-               localized("min"), localized("sec")};
+          localized("min"), localized("sec")};
       break;
     case 2:
       words = {localized("hours"), localized("minutes"), localized("seconds")};

@@ -49,8 +49,9 @@ class VXWorkoutHelper : public platform::Object {
  private:
   VXWorkoutHelper() = default;
   void registerNotifications();
-  std::shared_ptr<VXNumberFormatterBase> cached(const std::string& key,
-                                                const std::function<std::shared_ptr<VXNumberFormatterBase>()>& make);
+  std::shared_ptr<VXNumberFormatterBase> cached(
+      const std::string& key,
+      const std::function<std::shared_ptr<VXNumberFormatterBase>()>& make);
 
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<VXNumberFormatterBase>> cache_;

@@ -61,10 +61,9 @@ VXWorkoutModule::VXWorkoutModule() : progressController_(VXWorkoutProgressContro
   registerAutoSavedProperty(kSavedDone, done.first, done.second);
   auto success = field(&VXWorkoutProgress::workoutSuccess);
   registerAutoSavedProperty(kSavedSuccess, success.first, success.second);
-  notifications::addObserver(this, kNotifyVXWorkoutModuleWorkoutDone,
-                             [this](const platform::Notification&) {
-                               registerToSessionDurationUpdate(false);
-                             });
+  notifications::addObserver(
+      this, kNotifyVXWorkoutModuleWorkoutDone,
+      [this](const platform::Notification&) { registerToSessionDurationUpdate(false); });
 }
 
 VXWorkoutModule::~VXWorkoutModule() {
@@ -89,9 +88,8 @@ bool VXWorkoutModule::checkForCorrectConfiguration() {
 
 std::vector<std::shared_ptr<VXDatabaseWorkout>> VXWorkoutModule::workoutsForType(
     std::int64_t type) {
-  auto predicate =
-      platform::coredata::Predicate::parse("workoutTypeEnum == %@ && sessionObjectId == nil",
-                                           {platform::Value(type)});
+  auto predicate = platform::coredata::Predicate::parse(
+      "workoutTypeEnum == %@ && sessionObjectId == nil", {platform::Value(type)});
   if (!predicate)
     return {};
   auto found = VXDatabaseWorkout::findAllByPredicate(*predicate, "sortOrder", true);

@@ -66,8 +66,7 @@ float VXWorkoutProgressCalculator::calculateRemainingUserValue(const Item& item,
   return itemValue(item) - userValue;
 }
 
-float VXWorkoutProgressCalculator::calculateSecondaryCurrentUserValue(const Item&,
-                                                                      const Session&) {
+float VXWorkoutProgressCalculator::calculateSecondaryCurrentUserValue(const Item&, const Session&) {
   return 0;
 }
 
@@ -85,9 +84,7 @@ bool VXWorkoutProgressCalculator::checkWorkoutSuccess(const Item& item, const Se
   return sessionValue(session) >= itemValue(item);
 }
 
-float VXWorkoutProgressCalculator::setNextWorkoutItemTargetValue(const Item&,
-                                                                 const Session&,
-                                                                 int) {
+float VXWorkoutProgressCalculator::setNextWorkoutItemTargetValue(const Item&, const Session&, int) {
   return 0;
 }
 
@@ -144,8 +141,7 @@ float VXWorkoutProgressPaceCalculator::currentSpeed() const {
   return module ? module->currentSpeed() : 0;
 }
 
-float VXWorkoutProgressPaceCalculator::calculateCurrentProgress(const Item& item,
-                                                                const Session&) {
+float VXWorkoutProgressPaceCalculator::calculateCurrentProgress(const Item& item, const Session&) {
   const float v = itemValue(item);
   return v != 0 ? currentSpeed() / v : 1;
 }

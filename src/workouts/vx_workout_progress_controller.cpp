@@ -49,8 +49,7 @@ std::shared_ptr<VXDatabaseWorkoutItem> VXWorkoutProgressController::workoutItemA
 }
 
 std::shared_ptr<VXDatabaseWorkoutItem> VXWorkoutProgressController::currentWorkoutItem() const {
-  return currentProgress_ ? workoutItemAtIndex(currentProgress_->currentWorkoutItemIndex)
-                          : nullptr;
+  return currentProgress_ ? workoutItemAtIndex(currentProgress_->currentWorkoutItemIndex) : nullptr;
 }
 
 void VXWorkoutProgressController::enableDisableVFB() {

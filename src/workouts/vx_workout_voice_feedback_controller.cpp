@@ -378,11 +378,11 @@ void VXWorkoutVoiceFeedbackController::createWorkoutEventsForLongInterval(
     } else {
       event = VXWorkoutEventItem::distanceWorkoutEventItem();
       event->distance = end - static_cast<float>(remaining);
-      spoken = VXVoiceFeedbackControllerHelper::getDistanceText(static_cast<float>(remaining),
-                                                                metric);
+      spoken =
+          VXVoiceFeedbackControllerHelper::getDistanceText(static_cast<float>(remaining), metric);
     }
-    event->vfbString = formWithPreSuffix("intervalDone1 %@ intervalDone2 toGo1 %@ toGo2", {},
-                                         {labels[i], spoken});
+    event->vfbString =
+        formWithPreSuffix("intervalDone1 %@ intervalDone2 toGo1 %@ toGo2", {}, {labels[i], spoken});
     add(event);
   }
   if (type == VXWorkoutItemTypeDuration)

@@ -9,7 +9,8 @@
 namespace kv::test {
 namespace {
 
-std::shared_ptr<VXDatabaseWorkout> ghostOf(std::initializer_list<std::pair<double, double>> splits) {
+std::shared_ptr<VXDatabaseWorkout> ghostOf(
+    std::initializer_list<std::pair<double, double>> splits) {
   auto workout = VXDatabaseWorkout::createWorkoutForType(200);
   for (const auto& [metres, ms] : splits)
     workout->addWorkoutItem(

@@ -10,7 +10,12 @@ namespace kv::test {
 namespace {
 
 // A red 2 x 2 PNG.
-const std::string kIconPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08\x06\x00\x00\x00\x72\xb6\x0d\x24\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x84\x19\x60\x0c\x00\x47\xca\x07\xf9\x67\x59\x6e\xb7\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 74);
+const std::string kIconPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00"
+    "\x02\x08\x06\x00\x00\x00\x72\xb6\x0d\x24\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf"
+    "\xc0\xf0\x1f\x84\x19\x60\x0c\x00\x47\xca\x07\xf9\x67\x59\x6e\xb7\x00\x00\x00\x00\x49\x45\x4e"
+    "\x44\xae\x42\x60\x82",
+    74);
 
 class CategoryImagesTest : public DatabaseTest {
  public:
@@ -19,12 +24,15 @@ class CategoryImagesTest : public DatabaseTest {
     VXImageLoader::resetImageCache();
     category = VXDatabaseTrainingPlanCategory::createObject();
     ASSERT_TRUE(category);
-    category->setImageRemoteUrl(server.url("/icons/{image_width}x{image_height}.png?w={image_width}"));
+    category->setImageRemoteUrl(
+        server.url("/icons/{image_width}x{image_height}.png?w={image_width}"));
   }
   // The handler's calls until the loaders are done.
   std::vector<std::shared_ptr<platform::graphics::Image>> load(int size) {
     std::vector<std::shared_ptr<platform::graphics::Image>> calls;
-    auto handler = [&](std::shared_ptr<platform::graphics::Image> image) { calls.push_back(image); };
+    auto handler = [&](std::shared_ptr<platform::graphics::Image> image) {
+      calls.push_back(image);
+    };
     const auto requester = VXNewResourceRequesterToken();
     if (size == 60)
       VXTrainingPlanCategoryImages::loadImageWithSize60(*category, requester, handler);

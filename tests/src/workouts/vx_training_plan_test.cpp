@@ -46,7 +46,8 @@ std::string details(const std::string& name = "10K", const std::string& activiti
             {"referenceId":701,"trainingDayNumber":2,"dayNumber":3,"weekNumber":1,
              "scheduledAt":"2014-04-01","activities":[{"id":6,"referenceId":7001,"name":"Last",
       "intervals":[{"id":9,"sortOrder":0,"groupNumber":0,"intensityLevel":"slow","distance":1000}]}]}]}],
-  "trainingActivities":)" + activities + "}";
+  "trainingActivities":)" +
+         activities + "}";
 }
 
 class TrainingPlanTest : public SessionModuleTest {
@@ -67,13 +68,12 @@ class TrainingPlanTest : public SessionModuleTest {
     plans->networkEngine = engine;
     plans->userModule = users;
     plans->setSessionModule(module);
-    for (const char* name :
-         {kNotifyVXTrainingPlanModuleShopTrainingPlanSyncWillBegin,
-          kNotifyVXTrainingPlanModuleShopTrainingPlanSyncDidFinish,
-          kNotifyVXTrainingPlanModuleShopTrainingPlanSyncDidFail,
-          kNotifyVXTrainingPlanModuleUserTrainingPlanSyncWillBegin,
-          kNotifyVXTrainingPlanModuleUserTrainingPlanSyncDidFinish,
-          kNotifyVXTrainingPlanModuleUserTrainingPlanSyncDidFail}) {
+    for (const char* name : {kNotifyVXTrainingPlanModuleShopTrainingPlanSyncWillBegin,
+                             kNotifyVXTrainingPlanModuleShopTrainingPlanSyncDidFinish,
+                             kNotifyVXTrainingPlanModuleShopTrainingPlanSyncDidFail,
+                             kNotifyVXTrainingPlanModuleUserTrainingPlanSyncWillBegin,
+                             kNotifyVXTrainingPlanModuleUserTrainingPlanSyncDidFinish,
+                             kNotifyVXTrainingPlanModuleUserTrainingPlanSyncDidFail}) {
       tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
           name, nullptr, [this, name](const platform::Notification&) {
             std::string n = name;
@@ -95,7 +95,8 @@ class TrainingPlanTest : public SessionModuleTest {
         [&] {
           size_t ends = 0;
           for (const auto& e : events)
-            ends += e.find("DidFinish") != std::string::npos || e.find("DidFail") != std::string::npos;
+            ends +=
+                e.find("DidFinish") != std::string::npos || e.find("DidFail") != std::string::npos;
           return ends >= count;
         },
         20));
@@ -213,15 +214,18 @@ TEST_F(TrainingPlanTest, StoredPlanIsNotUpdatedButActivitiesAreApplied) {
   waitForEnds(2);
   take();
   server.clearRoutes();
-  server.post(kDetailsPath,
-              Reply::json(details("Renamed", R"([{"referenceId":7001,"accomplishedAt":1396353600000}])")));
+  server.post(
+      kDetailsPath,
+      Reply::json(details("Renamed", R"([{"referenceId":7001,"accomplishedAt":1396353600000}])")));
   plans->requestUserTrainingPlans();
   waitForEnds(1);
   EXPECT_EQ(take(), (std::vector<std::string>{"UserTrainingPlanSyncWillBegin",
                                               "UserTrainingPlanSyncDidFinish"}));
   auto plan = plans->userTrainingPlanForReferenceId(70);
   EXPECT_EQ(plan->name(), "10K");
-  EXPECT_EQ(found(VXDatabaseUserTrainingPlan::findAllByPredicate(platform::coredata::Predicate())).size(), 1u);
+  EXPECT_EQ(
+      found(VXDatabaseUserTrainingPlan::findAllByPredicate(platform::coredata::Predicate())).size(),
+      1u);
   // The activity was on the plan's last day: the plan is accomplished with it.
   ASSERT_TRUE(plan->accomplishedAt());
   EXPECT_DOUBLE_EQ(plan->accomplishedAt()->timeIntervalSince1970(), 1396353600.0);
@@ -271,12 +275,14 @@ TEST_F(TrainingPlanTest, AnswerAfterAUserChangeBelongsToTheUserWhoAsked) {
 
 TEST_F(TrainingPlanTest, OddAnswersStoreWhatTheyCan) {
   server.post(kCataloguePath, Reply::json(kCatalogue));
-  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[{"referenceId":"x","startedAt":"30.03.2014",
+  server.post(kDetailsPath,
+              Reply::json(R"({"trainingPlans":[{"referenceId":"x","startedAt":"30.03.2014",
       "days":[{"activities":[{"intervals":[{"intensityLevel":42,"distance":"far"}]}]}]}, 5],
       "trainingActivities":{"a":1}})"));
   plans->requestUserTrainingPlans();
   waitForEnds(2);
-  auto stored = found(VXDatabaseUserTrainingPlan::findAllByPredicate(platform::coredata::Predicate()));
+  auto stored =
+      found(VXDatabaseUserTrainingPlan::findAllByPredicate(platform::coredata::Predicate()));
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_FALSE(stored[0]->beginDate());
   EXPECT_FALSE(stored[0]->endDate());
@@ -299,10 +305,10 @@ TEST_F(TrainingPlanTest, StoppedSessionAccomplishesItsPlanWorkout) {
   platform::RunLoop::main().runUntilIdle();
   // Read back from the store.
   auto context = VXDatabaseTrainingPlanWorkout::createNewContext();
-  auto again = found(VXDatabaseTrainingPlanWorkout::findAllByProperty(
-                         "workoutReferenceId", platform::Value(std::int64_t{7001}), {}, true,
-                         context))
-                   .at(0);
+  auto again =
+      found(VXDatabaseTrainingPlanWorkout::findAllByProperty(
+                "workoutReferenceId", platform::Value(std::int64_t{7001}), {}, true, context))
+          .at(0);
   ASSERT_TRUE(again->accomplishedAt());
   EXPECT_NEAR(again->accomplishedAt()->timeIntervalSince1970(), ended, 1.0);
   ASSERT_TRUE(again->trainingDay()->accomplishedAt());

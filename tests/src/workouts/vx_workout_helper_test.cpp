@@ -24,10 +24,10 @@ class WorkoutHelperTest : public DatabaseTest {
   // "type/system/order/value/items/title" of each stored workout of a type, by sortOrder.
   std::vector<std::string> catalogue(std::int64_t type) {
     std::vector<std::string> out;
-    auto predicate = platform::coredata::Predicate::parse("workoutTypeEnum == %@",
-                                                          {platform::Value(type)});
-    for (const auto& w :
-         found(VXDatabaseWorkout::findAllByPredicate(*predicate, "measurementSystemEnum,sortOrder"))) {
+    auto predicate =
+        platform::coredata::Predicate::parse("workoutTypeEnum == %@", {platform::Value(type)});
+    for (const auto& w : found(VXDatabaseWorkout::findAllByPredicate(
+             *predicate, "measurementSystemEnum,sortOrder"))) {
       char value[32];
       std::snprintf(value, sizeof value, "%g", w->firstWorkoutItem()->value().value_or(0));
       out.push_back(std::to_string(w->measurementSystem()) + "/" + std::to_string(w->sortOrder()) +
@@ -40,21 +40,22 @@ class WorkoutHelperTest : public DatabaseTest {
 
 TEST_F(WorkoutHelperTest, DefaultCatalogueHasTheListedWorkouts) {
   VXWorkoutHelper::sharedInstance()->createDefaultWorkouts();
-  EXPECT_EQ(catalogue(0), (std::vector<std::string>{
-                              "0/1/10500/1/Quarter Marathon/default", "0/2/21100/1/Half Marathon/default",
-                              "0/3/42200/1/Marathon/default", "1/0/5000/1//default",
-                              "2/0/5000/1/5K/default"}));
-  EXPECT_EQ(catalogue(1), (std::vector<std::string>{"0/0/720000/1//default", "0/1/1.2e+06/1//default",
-                                                    "0/2/1.8e+06/1//default", "0/3/3.6e+06/1//default"}));
+  EXPECT_EQ(catalogue(0),
+            (std::vector<std::string>{
+                "0/1/10500/1/Quarter Marathon/default", "0/2/21100/1/Half Marathon/default",
+                "0/3/42200/1/Marathon/default", "1/0/5000/1//default", "2/0/5000/1/5K/default"}));
+  EXPECT_EQ(catalogue(1),
+            (std::vector<std::string>{"0/0/720000/1//default", "0/1/1.2e+06/1//default",
+                                      "0/2/1.8e+06/1//default", "0/3/3.6e+06/1//default"}));
   EXPECT_EQ(catalogue(2).size(), 3u);
   EXPECT_EQ(catalogue(3).size(), 12u);
   EXPECT_EQ(catalogue(4), (std::vector<std::string>{"0/0/200/1//default", "0/1/500/1//default",
                                                     "0/2/800/1//default", "0/3/1000/1//default"}));
-  EXPECT_EQ(catalogue(100), (std::vector<std::string>{
-                                "0/0/600000/12/Low Intensity Interval/default",
-                                "0/1/600000/22/Short Intervals/default",
-                                "0/2/1000/22/Medium Intervals/default",
-                                "0/3/1000/12/Long Intervals/default"}));
+  EXPECT_EQ(
+      catalogue(100),
+      (std::vector<std::string>{
+          "0/0/600000/12/Low Intensity Interval/default", "0/1/600000/22/Short Intervals/default",
+          "0/2/1000/22/Medium Intervals/default", "0/3/1000/12/Long Intervals/default"}));
   // The workout module lists the templates of a type.
   VXWorkoutModule workouts;
   EXPECT_EQ(workouts.workoutsForType(4).size(), 4u);
@@ -63,7 +64,8 @@ TEST_F(WorkoutHelperTest, DefaultCatalogueHasTheListedWorkouts) {
 TEST_F(WorkoutHelperTest, PresetIntervalIsFourMinutes) {
   auto preset = VXWorkoutHelper::createNewIntervalWorkoutWithPresets();
   ASSERT_TRUE(preset);
-  EXPECT_EQ(VXWorkoutHelper::intervalIntensityCountForWorkout(*preset), (std::array<int, 3>{2, 1, 1}));
+  EXPECT_EQ(VXWorkoutHelper::intervalIntensityCountForWorkout(*preset),
+            (std::array<int, 3>{2, 1, 1}));
   EXPECT_EQ(preset->totalDuration(), 240000);
 }
 

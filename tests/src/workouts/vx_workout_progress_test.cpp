@@ -62,26 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
                  600000, 100, 520, 1, 0, 0, true, true},
         GoalCase{"DistanceInTimeGhostHalf",
                  [] {
-                   return VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(
-                       5000, 1800000);
+                   return VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(5000,
+                                                                                          1800000);
                  },
                  900000, 2000, 0, 0.4f, 0.5f, 3000, false, false},
         GoalCase{"DistanceInTimeMade",
                  [] {
-                   return VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(
-                       5000, 1800000);
+                   return VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(5000,
+                                                                                          1800000);
                  },
                  1700000, 5000, 0, 1, 1700000.0f / 1800000.0f, 0, true, true},
         GoalCase{"DistanceInTimeMissed",
                  [] {
-                   return VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(
-                       1000, 300000);
+                   return VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(1000,
+                                                                                          300000);
                  },
                  300001, 900, 0, 0.9f, 1, 100, true, false},
         // Without a limit the item has no runner and ends only on the distance.
         GoalCase{"DistanceWithoutLimit",
-                 [] { return VXDatabaseWorkout::createWorkoutForType(2, 1000); }, 9000000, 500,
-                 0, 0.5f, 0, 500, false, false}),
+                 [] { return VXDatabaseWorkout::createWorkoutForType(2, 1000); }, 9000000, 500, 0,
+                 0.5f, 0, 500, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorkoutTest, PaceWorkoutReadsTheSpeedAndNeverEnds) {
@@ -211,8 +211,8 @@ TEST_F(WorkoutTest, TemplateIsCopiedWithSpeedZones) {
 
 TEST_F(WorkoutTest, GhostWorkoutIsAttachedAsItIs) {
   auto ghost = VXDatabaseWorkout::createWorkoutForType(200);
-  ghost->addWorkoutItem(VXDatabaseWorkoutItem::createDistanceAndDurationWorkoutItemWithDistance(
-      50, 20000));
+  ghost->addWorkoutItem(
+      VXDatabaseWorkoutItem::createDistanceAndDurationWorkoutItemWithDistance(50, 20000));
   ASSERT_TRUE(ghost->save());
   startWith(ghost);
   EXPECT_EQ(found(session()->workout())->objectId(), ghost->objectId());

@@ -27,9 +27,8 @@ class WorkoutRecorder {
   WorkoutRecorder() {
     auto& center = platform::NotificationCenter::defaultCenter();
     auto add = [&](const char* name, std::function<std::string(const platform::Notification&)> f) {
-      tokens_.push_back(center.addObserver(name, nullptr, [this, f](const platform::Notification& n) {
-        lines.push_back(f(n));
-      }));
+      tokens_.push_back(center.addObserver(
+          name, nullptr, [this, f](const platform::Notification& n) { lines.push_back(f(n)); }));
     };
     add(kNotifyVXWorkoutModuleWorkoutProgressChanged, [](auto&) { return "progress"; });
     add(kNotifyVXWorkoutModuleWorkoutItemIndexChanged, [](auto& n) {
@@ -122,7 +121,8 @@ class WorkoutTest : public SessionModuleTest {
       std::initializer_list<std::tuple<std::int64_t, double, std::int64_t>> items) {
     auto workout = VXDatabaseWorkout::createIntervalWorkout();
     for (const auto& [type, value, intensity] : items)
-      workout->addWorkoutItem(VXDatabaseWorkoutItem::createWorkoutItemForType(type, value, intensity));
+      workout->addWorkoutItem(
+          VXDatabaseWorkoutItem::createWorkoutItemForType(type, value, intensity));
     EXPECT_TRUE(workout->save());
     return workout;
   }
