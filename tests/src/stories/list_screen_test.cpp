@@ -1,3 +1,4 @@
+#include "platform/foundation/bundle.h"
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/nib_registry.h"
 #include "src/stories/screens/vx_story_run_list_cell.h"
@@ -28,8 +29,13 @@ class StoryListScreenTest : public UikitTest, public StoryEnvironment {
     setUpStories();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
         VXStoryRunListViewController::kTourShownKey);
+    // The refresh brings the shipped catalogue again, so the rows do not change under the test.
+    auto shipped = platform::Bundle::mainBundle()->pathForResource("storyrun_metadata", "json");
+    ASSERT_TRUE(shipped);
+    serveCatalogue(readAll(*shipped));
     module = std::make_shared<VXStoryRunningModule>();
     module->setSharedInstance(module);
+    platform::RunLoop::main().runUntil([&] { return !module->dataImporter()->isRefreshing(); });
     settle(1);
     registerStoryRunStoryboard();
   }
