@@ -7,6 +7,8 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/graphics/image_io.h"
+#include "platform/maps/map_settings.h"
+#include "platform/maps/tile_loader.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -32,6 +34,9 @@ class RoutesScreensTest : public RouteModuleTest {
   }
   void SetUp() override {
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    // The maps draw no tiles: no tile server is asked.
+    platform::map_settings::setBaseTemplateOverride("");
+    platform::maps::TileLoader::shared().reset();
     RouteModuleTest::SetUp();
     VXSettings::settings()->set(settings::isMetric, true);
     routes->setRouteStaticMapUrlFormat(server.url("/maps/%@/static_map"));
@@ -45,6 +50,7 @@ class RoutesScreensTest : public RouteModuleTest {
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     platform::RunLoop::main().runUntilIdle();
     RouteModuleTest::TearDown();
+    platform::maps::TileLoader::shared().reset();
     platform::ui::NavigationBar::appearanceProxies().reset();
     VXStyleSheet::setGlobalStyleSheet(nullptr);
   }

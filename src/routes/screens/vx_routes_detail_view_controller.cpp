@@ -1,0 +1,711 @@
+#include "src/routes/screens/vx_routes_detail_view_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/log.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/bar_items.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
+#include "src/analytics/hub/vx_localytics_handler.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/formatters/vx_measurement_formatters.h"
+#include "src/framework/units/vx_unit_settings.h"
+#include "src/routes/screens/vx_route_elevation_view.h"
+#include "src/routes/screens/vx_route_location_session_adapter.h"
+#include "src/routes/screens/vx_route_share.h"
+#include "src/routes/screens/vx_routes_screen_helpers.h"
+#include "src/routes/screens/vx_routes_util.h"
+#include "src/routes/vx_route_conversions.h"
+#include "src/routes/vx_route_module.h"
+#include "src/routes/vx_route_notifications.h"
+#include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/parallax/vx_parallax_effect.h"
+#include "src/uikit/readymade/vx_tag_list_view.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_small_views.h"
+
+using platform::graphics::Color;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Button;
+using platform::ui::Label;
+using platform::ui::View;
+
+namespace {
+
+constexpr double kValuesHeight = 50;
+constexpr double kButtonsHeight = 40;
+constexpr double kCardMargin = 10;
+constexpr double kCardInset = 12;
+constexpr double kHeadlineHeight = 20;
+constexpr double kCollapsedDescriptionLines = 3;
+constexpr double kMoreButtonSpace = 36;
+constexpr double kProfileHeight = 100;
+constexpr const char* kHideRateViewKey = "hideRateView";
+
+bool detailMetric() {
+  auto settings = VXSettings::settings();
+  return settings ? settings->get(settings::isMetric) : true;
+}
+
+std::shared_ptr<Label> detailLabel() {
+  auto label = std::make_shared<Label>();
+  label->setBackgroundColor(Color::clearColor());
+  return label;
+}
+
+std::shared_ptr<platform::graphics::Image> detailIcon(const std::string& name,
+                                                      const Color& tint,
+                                                      Size size) {
+  auto image = vxRoutesImage(name, tint);
+  return image ? resizedImageWithSize(*image, size) : nullptr;
+}
+
+}  // namespace
+
+VXRoutesDetailViewController::VXRoutesDetailViewController() = default;
+
+VXRoutesDetailViewController::~VXRoutesDetailViewController() {
+  platform::RunLoop::main().cancelPerforms(this);
+  // Every unflag on this page owes one route sync, made when the page goes.
+  if (performSyncDueToUnflag)
+    if (auto module = VXRouteModule::sharedModule())
+      module->syncRoutesForCurrentUser();
+  useRouteButtonBlurView.reset();
+}
+
+void VXRoutesDetailViewController::setRoute(std::shared_ptr<VXDatabaseRoute> route) {
+  route_ = std::move(route);
+  routeIsBookmarked = route_ && route_->isBookmarked();
+}
+
+const std::shared_ptr<VXMapViewController>& VXRoutesDetailViewController::mapViewController() {
+  if (!mapViewController_)
+    mapViewController_ = VXMapViewController::initForUsage(2);
+  return mapViewController_;
+}
+
+void VXRoutesDetailViewController::loadView() {
+  const Rect screen = platform::ui::Screen::mainScreen().bounds();
+  auto root = std::make_shared<View>(screen);
+  scrollView = std::make_shared<platform::ui::ScrollView>(root->bounds());
+  scrollView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                                  platform::ui::kAutoresizingFlexibleHeight);
+  root->addSubview(scrollView);
+
+  mapBottomView = std::make_shared<View>();
+  mapBottomView->setClipsToBounds(true);
+  mapBottomValuesView = std::make_shared<View>();
+  distanceHeadlineLabel = detailLabel();
+  elevationHeadlineLabel = detailLabel();
+  ratingHeadlineLabel = detailLabel();
+  distanceLabel = detailLabel();
+  elevationLabel = detailLabel();
+  for (const auto& label : {distanceHeadlineLabel, elevationHeadlineLabel, ratingHeadlineLabel,
+                            distanceLabel, elevationLabel}) {
+    label->setTextAlignment(platform::ui::TextAlignment::Center);
+    mapBottomValuesView->addSubview(label);
+  }
+  rateStarView = std::make_shared<VXStarRatingView>(Rect(0, 0, 80, 14));
+  mapBottomValuesView->addSubview(rateStarView);
+  rateStarViewBig = std::make_shared<VXStarRatingView>(Rect(0, 0, 255, 35));
+  mapBottomView->addSubview(mapBottomValuesView);
+  mapBottomView->addSubview(rateStarViewBig);
+  rateRouteButton = std::make_shared<Button>(Rect(), platform::ui::ButtonType::Custom);
+  bookmarkButton = std::make_shared<Button>(Rect(), platform::ui::ButtonType::Custom);
+  mapBottomView->addSubview(rateRouteButton);
+  mapBottomView->addSubview(bookmarkButton);
+  scrollView->addSubview(mapBottomView);
+
+  firstSegmentViewContainer = std::make_shared<View>();
+  descriptionHeadlineLabel = detailLabel();
+  descriptionLabel = detailLabel();
+  descriptionLabel->setNumberOfLines(static_cast<int>(kCollapsedDescriptionLines));
+  showMoreDescriptionButton = std::make_shared<Button>(Rect(), platform::ui::ButtonType::Custom);
+  showMoreDescriptionButton->setContentHorizontalAlignment(
+      platform::ui::ContentHorizontalAlignment::Left);
+  firstSegmentViewContainer->addSubview(descriptionHeadlineLabel);
+  firstSegmentViewContainer->addSubview(descriptionLabel);
+  firstSegmentViewContainer->addSubview(showMoreDescriptionButton);
+  scrollView->addSubview(firstSegmentViewContainer);
+
+  secondSegmentViewContainer = std::make_shared<View>();
+  elevationChartHeadlineLabel = detailLabel();
+  elevationGraphView = std::make_shared<VXRouteElevationView>(Rect(0, 0, 330, kProfileHeight));
+  tagsContainerView = std::make_shared<View>();
+  tagsContainerView->setClipsToBounds(true);
+  tagsHeadlineLabel = detailLabel();
+  tagsHeadlineLabel->setFrame(Rect(kCardInset, 0, 300, kHeadlineHeight));
+  tagsContainerView->addSubview(tagsHeadlineLabel);
+  secondSegmentViewContainer->addSubview(elevationChartHeadlineLabel);
+  secondSegmentViewContainer->addSubview(elevationGraphView);
+  secondSegmentViewContainer->addSubview(tagsContainerView);
+  scrollView->addSubview(secondSegmentViewContainer);
+
+  useRouteViewContainer = std::make_shared<View>();
+  useRouteButtonBlurView = std::make_shared<VXBlurView>();
+  useRouteButtonBlurView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                                              platform::ui::kAutoresizingFlexibleHeight);
+  useRouteButton = std::make_shared<Button>(Rect(), platform::ui::ButtonType::Custom);
+  useRouteViewContainer->addSubview(useRouteButtonBlurView);
+  useRouteViewContainer->addSubview(useRouteButton);
+  root->addSubview(useRouteViewContainer);
+  setView(root);
+}
+
+void VXRoutesDetailViewController::viewDidLoad() {
+  VXViewController::viewDidLoad();
+  showShareButton();
+  setScreenName(std::string("routes_detail"));
+  setLocalyticsScreenName(std::string("Routes - Route Details"));
+  setTitle(route_ ? route_->name() : "");
+  showsMaximizedMap = false;
+
+  auto inset = scrollView->contentInset();
+  inset.bottom = kUseRouteBarHeight;
+  scrollView->setContentInset(inset);
+  scrollView->setAlwaysBounceVertical(true);
+
+  const double width = platform::ui::Screen::mainScreen().bounds().width();
+  mapViewContainer = std::make_shared<View>(Rect(0, 0, width, kMapContainerHeight));
+  auto& map = mapViewController();
+  addChildViewController(map);
+  auto mapView = map->view();
+  mapView->setFrame(Rect(0, (kMapContainerHeight - kMapHeight) / 2, width, kMapHeight));
+  mapView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |
+                               platform::ui::kAutoresizingFlexibleRightMargin |
+                               platform::ui::kAutoresizingFlexibleTopMargin |
+                               platform::ui::kAutoresizingFlexibleBottomMargin);
+  mapViewContainer->addSubview(mapView);
+  map->didMoveToParentViewController(this);
+
+  std::weak_ptr<VXRoutesDetailViewController> weak = sharedAs<VXRoutesDetailViewController>();
+  auto effect = VXParallaxEffect::addParallaxBackgroundView(
+      *scrollView, mapViewContainer, kMapContainerHeight, kMapHeight,
+      VXParallaxAdjustmentModeStretchCentered);
+  if (effect) {
+    effect->setParallaxActionOnTap([weak] {
+      if (auto self = weak.lock())
+        self->enlargeMap();
+    });
+    effect->setParallaxActionOnHeightReached(kMapHeight, [weak] {
+      auto self = weak.lock();
+      if (self && !self->showsMaximizedMap)
+        self->enlargeMap();
+    });
+  }
+
+  // The two star views: the community rating, and the user's own stars in the panel.
+  const double h = rateStarView->bounds().height();
+  rateStarView->setFullImage(VXRoutesUtil::yellowStarImageWithSize({h, h}));
+  rateStarView->setEmptyImage(VXRoutesUtil::greyStarImageWithSize({h, h}));
+  rateStarView->setPadding(1);
+  rateStarView->setAlignment(VXStarRatingView::Alignment::Center);
+  rateStarView->setEditable(false);
+  rateStarViewBig->setFullImage(VXRoutesUtil::yellowStarImageWithSize({35, 35}));
+  rateStarViewBig->setEmptyImage(VXRoutesUtil::greyStarImageWithSize({35, 35}));
+  rateStarViewBig->setPadding(20);
+  rateStarViewBig->setAlignment(VXStarRatingView::Alignment::Left);
+  rateStarViewBig->setEditable(true);
+  rateStarViewBig->setDelegate(weak);
+  useRouteButton->setEnabled(true);
+
+  map->setDelegate(weak);
+  map->setVerticalPaddingMultiplier(static_cast<float>(kMapPaddingMultiplier));
+  map->setActiveTraceColor(
+      vxRoutesColorOr(vxRoutesSheet()->routesActiveTraceColor(), Color::fromRgbHex(0x007cd3)));
+
+  mapOverlayView = std::make_shared<View>(mapViewContainer->bounds());
+  mapOverlayView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                                      platform::ui::kAutoresizingFlexibleHeight);
+  mapOverlayView->setBackgroundColor(Color::blackColor());
+  mapOverlayView->setAlpha(0.7);
+  activityIndicator = std::make_shared<platform::ui::ActivityIndicatorView>(
+      platform::ui::ActivityIndicatorViewStyle::White);
+  activityIndicator->setFrame(Rect(0, 0, 20, 20));
+  activityIndicator->setCenter(
+      {mapOverlayView->bounds().width() / 2, mapOverlayView->bounds().height() / 2});
+  activityIndicator->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |
+                                         platform::ui::kAutoresizingFlexibleRightMargin |
+                                         platform::ui::kAutoresizingFlexibleTopMargin |
+                                         platform::ui::kAutoresizingFlexibleBottomMargin);
+  activityIndicator->setHidesWhenStopped(true);
+  mapOverlayView->addSubview(activityIndicator);
+  mapViewContainer->addSubview(mapOverlayView);
+  activityIndicator->startAnimating();
+  elevationGraphView->setAlpha(0);
+
+  auto bind = [weak](void (VXRoutesDetailViewController::*action)()) {
+    return [weak, action](platform::ui::Control&, const platform::ui::Event*) {
+      if (auto self = weak.lock())
+        (self.get()->*action)();
+    };
+  };
+  rateRouteButton->addTarget(bind(&VXRoutesDetailViewController::rateRoute),
+                             platform::ui::kControlEventTouchUpInside);
+  bookmarkButton->addTarget(bind(&VXRoutesDetailViewController::bookmarkThisRoute),
+                            platform::ui::kControlEventTouchUpInside);
+  useRouteButton->addTarget(bind(&VXRoutesDetailViewController::useThisRoute),
+                            platform::ui::kControlEventTouchUpInside);
+  showMoreDescriptionButton->addTarget(bind(&VXRoutesDetailViewController::showWholeDescription),
+                                       platform::ui::kControlEventTouchUpInside);
+
+  localizeUI();
+  styleUI();
+  initializeViewWithRouteValues();
+  registerNotifications();
+}
+
+void VXRoutesDetailViewController::showShareButton() {
+  std::weak_ptr<VXRoutesDetailViewController> weak = sharedAs<VXRoutesDetailViewController>();
+  auto item = std::make_shared<platform::ui::BarButtonItem>(
+      "", platform::ui::BarButtonItemStyle::Plain, [weak](platform::ui::BarButtonItem&) {
+        if (auto self = weak.lock())
+          self->onShareButton();
+      });
+  item->image = platform::graphics::Image::imageNamed("ic_share");
+  item->tag = 9;  // the system "action" item
+  navigationItem()->setRightBarButtonItem(item);
+}
+
+void VXRoutesDetailViewController::onShareButton() {
+  auto handler = VXRouteShareHandler::sharedHandler();
+  if (!handler) {
+    platform::logWarning("Routes: sharing a route is not available");
+    return;
+  }
+  handler->showShareViewControllerForRoute(route_);
+}
+
+void VXRoutesDetailViewController::localizeUI() {
+  descriptionHeadlineLabel->setText(vxRoutesLocalized("Description"));
+  showMoreDescriptionButton->setTitle(vxRoutesLocalized("More"), platform::ui::kControlStateNormal);
+  elevationChartHeadlineLabel->setText(vxRoutesLocalized("Elevation Chart"));
+  tagsHeadlineLabel->setText(vxRoutesLocalized("Tags"));
+  useRouteButton->setTitle(vxRoutesLocalized("Use Route"), platform::ui::kControlStateNormal);
+}
+
+void VXRoutesDetailViewController::styleUI() {
+  auto sheet = vxRoutesSheet();
+  const Color tint = vxRoutesColorOr(sheet->tintColor());
+  if (auto bg = sheet->bgColorMain())
+    view()->setBackgroundColor(*bg);
+  for (const auto& card : {firstSegmentViewContainer, secondSegmentViewContainer, mapBottomView})
+    card->setBackgroundColor(sheet->cardBgColor().value_or(Color::whiteColor()));
+  const auto valueFont = sheet->fontWithSize(6, 3, vxRoutesColorOr(sheet->fontColorGreyDark()));
+  setStyleSheetFont(*distanceLabel, valueFont);
+  setStyleSheetFont(*elevationLabel, valueFont);
+  for (const auto& headline : {distanceHeadlineLabel, elevationHeadlineLabel, ratingHeadlineLabel})
+    setStyleSheetFont(*headline, sheet->fontSubline());
+  const auto buttonFont = sheet->fontWithSize(2, 2, tint);
+  setStyleSheetFont(*rateRouteButton, buttonFont);
+  setStyleSheetFont(*bookmarkButton, buttonFont);
+  rateRouteButton->setImage(VXRoutesUtil::starImageWithColor(tint, {15, 15}),
+                            platform::ui::kControlStateNormal);
+  bookmarkButton->setImage(detailIcon("ic_flag", tint, {15, 15}),
+                           platform::ui::kControlStateNormal);
+  for (const auto& headline :
+       {descriptionHeadlineLabel, elevationChartHeadlineLabel, tagsHeadlineLabel})
+    setStyleSheetFont(*headline, sheet->cardHeaderFont());
+  setStyleSheetFont(*descriptionLabel, sheet->cardContentFont());
+  setStyleSheetFont(*showMoreDescriptionButton, buttonFont);
+  showMoreDescriptionButton->setTitleColor(tint, platform::ui::kControlStateNormal);
+  useRouteButton->setBackgroundColor(sheet->colorGreenLight());
+  setStyleSheetFont(
+      *useRouteButton,
+      sheet->fontWithSize(6, 2, vxRoutesColorOr(sheet->colorWhite(), Color::whiteColor())));
+}
+
+void VXRoutesDetailViewController::initializeViewWithRouteValues() {
+  const bool metric = detailMetric();
+  distanceFormatter = std::make_shared<VXDistanceFormatter>(1, metric, true);
+  elevationFormatter = std::make_shared<VXElevationFormatter>(1, metric, true);
+  updateDistanceAndElevationLabels();
+  updateRatingUI();
+  descriptionLabel->setText(route_ ? route_->notes() : "");
+  updateBookmarkButton();
+
+  // Does the whole description fit the collapsed label?
+  layoutPage();
+  const double width = descriptionLabel->bounds().width();
+  auto measure = std::make_shared<Label>();
+  measure->setFont(descriptionLabel->font());
+  measure->setNumberOfLines(0);
+  measure->setText(descriptionLabel->text());
+  descriptionFullHeight_ =
+      descriptionLabel->text().empty() ? 0 : measure->sizeThatFits({width, 1e6}).height;
+  if (descriptionFullHeight_ <= descriptionLabel->bounds().height() + 0.5) {
+    showMoreDescriptionButton->setHidden(true);
+    descriptionLabelBottomConstraint = kDescriptionBottomSpace;
+  } else {
+    descriptionLabelBottomConstraint = kMoreButtonSpace;
+  }
+
+  const double tagsTop = tagsHeadlineLabel->frame().maxY() + kTagListTopSpace;
+  tagList = std::make_shared<VXTagListView>(
+      Rect(0, tagsTop, tagsContainerView->bounds().width(), kTagListStartHeight));
+  tagList->setTags(route_ ? localizedTagStrings(*route_) : std::vector<std::string>{});
+  tagsContainerView->addSubview(tagList);
+  const Size fitted = tagList->sizeThatFits(tagList->bounds().size);
+  tagList->setFrame(Rect(tagList->frame().origin, fitted));
+  tagList->setLabelBackgroundColor(
+      vxRoutesColorOr(vxRoutesSheet()->colorGrey(), Color::grayColor()));
+  if (!tagList->tags().empty()) {
+    tagsContainerHeightConstraint =
+        tagList->frame().height() + tagsHeadlineLabel->frame().maxY() + kTagSectionBottomSpace;
+  } else {
+    tagsContainerHeightConstraint = 0;
+    tagsContainerView->setHidden(true);
+  }
+  layoutPage();
+}
+
+void VXRoutesDetailViewController::updateDistanceAndElevationLabels() {
+  if (!route_)
+    return;
+  const platform::Value distance(route_->distance());
+  distanceLabel->setText(distanceFormatter->stringForObjectValue(distance).value_or(""));
+  distanceHeadlineLabel->setText(vxRoutesLocalized("Distance") + " (" +
+                                 distanceFormatter->unit(distance).value_or("") + ")");
+  const platform::Value gain(route_->elevationGain());
+  elevationLabel->setText(elevationFormatter->stringForObjectValue(gain).value_or(""));
+  elevationHeadlineLabel->setText(vxRoutesLocalized("Elevation") + " (" +
+                                  elevationFormatter->unit(gain).value_or("") + ")");
+}
+
+void VXRoutesDetailViewController::registerNotifications() {
+  std::weak_ptr<VXRoutesDetailViewController> weak = sharedAs<VXRoutesDetailViewController>();
+  tokens_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyRoutesDataChanged, nullptr, [weak](const platform::Notification&) {
+        if (auto self = weak.lock())
+          self->onRoutesDataChanged();
+      }));
+  if (auto settings = VXSettings::settings())
+    metricToken_ =
+        settings->addObserverForSetting(settings::isMetric, std::function<void()>([weak] {
+                                          if (auto self = weak.lock())
+                                            self->onSettingsMetricChanged(detailMetric());
+                                        }));
+}
+
+void VXRoutesDetailViewController::onSettingsMetricChanged(bool metric) {
+  for (const auto& formatter :
+       std::vector<VXNumberFormatterBase*>{distanceFormatter.get(), elevationFormatter.get()})
+    if (formatter && formatter->metric() != metric)
+      formatter->setMetric(metric);
+  updateDistanceAndElevationLabels();
+}
+
+void VXRoutesDetailViewController::onRoutesDataChanged() {
+  updateRatingUI();
+}
+
+void VXRoutesDetailViewController::layoutPage() {
+  if (!isViewLoaded())
+    return;
+  const double W = view()->bounds().width();
+  const double H = view()->bounds().height();
+  double y = kMapContainerHeight;
+  mapBottomView->setFrame(Rect(0, y, W, kValuesHeight + kButtonsHeight));
+  mapBottomValuesView->setFrame(Rect(mapBottomValuesViewLeftConstraint, 0, W, kValuesHeight));
+  const double column = W / 3;
+  auto place = [&](Label& headline, Label& value, int i) {
+    headline.setFrame(Rect(column * i, 6, column, 16));
+    value.setFrame(Rect(column * i, 22, column, 24));
+  };
+  place(*distanceHeadlineLabel, *distanceLabel, 0);
+  place(*elevationHeadlineLabel, *elevationLabel, 1);
+  ratingHeadlineLabel->setFrame(Rect(column * 2, 6, column, 16));
+  rateStarView->setFrame(Rect(column * 2 + (column - 80) / 2, 28, 80, 14));
+  rateStarViewBig->setFrame(Rect(mapBottomValuesViewLeftConstraint + W + 20, 8, W - 40, 35));
+  rateRouteButton->setFrame(Rect(0, kValuesHeight, W / 2, kButtonsHeight));
+  bookmarkButton->setFrame(Rect(W / 2, kValuesHeight, W / 2, kButtonsHeight));
+  y += kValuesHeight + kButtonsHeight + kCardMargin;
+
+  const double cardWidth = W - 2 * kCardMargin;
+  const double textWidth = cardWidth - 2 * kCardInset;
+  descriptionHeadlineLabel->setFrame(Rect(kCardInset, kCardInset, textWidth, kHeadlineHeight));
+  const double lineHeight = std::ceil(descriptionLabel->font().lineHeight());
+  const double collapsed = kCollapsedDescriptionLines * lineHeight;
+  const double descriptionHeight = descriptionLabel->numberOfLines() == 0
+                                       ? std::max(descriptionFullHeight_, collapsed)
+                                       : collapsed;
+  descriptionLabel->setFrame(Rect(kCardInset, 40, textWidth, descriptionHeight));
+  showMoreDescriptionButton->setFrame(
+      Rect(kCardInset, 40 + descriptionHeight + 4, textWidth, kMoreButtonSpace - 8));
+  const double firstHeight = 40 + descriptionHeight + descriptionLabelBottomConstraint;
+  firstSegmentViewContainer->setFrame(Rect(kCardMargin, y, cardWidth, firstHeight));
+  y += firstHeight + kCardMargin;
+
+  elevationChartHeadlineLabel->setFrame(Rect(kCardInset, kCardInset, textWidth, kHeadlineHeight));
+  elevationGraphView->setFrame(Rect(0, 44, cardWidth, kProfileHeight));
+  const double tagsTop = 44 + kProfileHeight + 16;
+  tagsContainerView->setFrame(Rect(0, tagsTop, cardWidth, tagsContainerHeightConstraint));
+  tagsHeadlineLabel->setFrame(Rect(kCardInset, 0, textWidth, kHeadlineHeight));
+  const double secondHeight = tagsTop + tagsContainerHeightConstraint + 4;
+  secondSegmentViewContainer->setFrame(Rect(kCardMargin, y, cardWidth, secondHeight));
+  y += secondHeight + kCardMargin;
+  scrollView->setContentSize({W, y});
+
+  useRouteViewContainer->setFrame(Rect(0, H - kUseRouteBarHeight, W, kUseRouteBarHeight));
+  useRouteButtonBlurView->setFrame(useRouteViewContainer->bounds());
+  useRouteButton->setFrame(Rect(kCardMargin, 5, W - 2 * kCardMargin, kUseRouteBarHeight - 10));
+}
+
+void VXRoutesDetailViewController::viewDidLayoutSubviews() {
+  VXViewController::viewDidLayoutSubviews();
+  layoutPage();
+  if (auto effect = VXParallaxEffect::parallaxEffect(*scrollView))
+    effect->updateParallaxBackgroundFrames();
+}
+
+platform::ui::StatusBarStyle VXRoutesDetailViewController::preferredStatusBarStyle() const {
+  return platform::ui::StatusBarStyle::LightContent;
+}
+
+platform::ui::ViewController* VXRoutesDetailViewController::childViewControllerForStatusBarStyle()
+    const {
+  return showsMaximizedMap ? mapViewController_.get() : nullptr;
+}
+
+void VXRoutesDetailViewController::viewDidAppear(bool animated) {
+  VXViewController::viewDidAppear(animated);
+  if (!route_)
+    return;
+  notifications::postNotificationName(kNotifyRouteDetailOpenedForRoute, platform::Value(route_));
+  if (auto mapView = mapViewController()->mapView())
+    mapView->zoomToRegion(VXUMapRegion{route_->startLocation(), route_->startLocation()});
+  auto module = VXRouteModule::sharedModule();
+  if (!module)
+    return;
+  // The page stays alive until the trace answer ran.
+  auto self = sharedAs<VXRoutesDetailViewController>();
+  module->loadGPSTraceForRoute(
+      route_,
+      [self](const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace) {
+        self->traceLoaded(trace);
+      },
+      [self](const platform::Error&) { self->activityIndicator->stopAnimating(); });
+}
+
+void VXRoutesDetailViewController::traceLoaded(
+    const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace) {
+  auto points = trace ? trace->routeLocations() : nullptr;
+  if (!points || points->empty()) {
+    // Nothing to draw: as a failed load.
+    activityIndicator->stopAnimating();
+    return;
+  }
+  elevationGraphView->setGpsTrace(trace);
+  auto locations = std::make_shared<VXUMapLocationArray>();
+  locations->reserve(points->size());
+  for (const auto& p : *points)
+    locations->push_back(std::make_shared<VXTraceRouteLocationSessionAdapter>(p));
+  mapViewController()->showTraceLocations(locations);
+  activityIndicator->stopAnimating();
+  auto self = sharedAs<VXRoutesDetailViewController>();
+  View::animateWithDuration(
+      kRevealDuration,
+      [self] {
+        self->mapOverlayView->setAlpha(0);
+        self->mapViewContainer->setAlpha(1);
+        self->elevationGraphView->setAlpha(1);
+      },
+      [self](bool) { self->useRouteButton->setEnabled(true); });
+}
+
+void VXRoutesDetailViewController::viewWillDisappear(bool animated) {
+  VXViewController::viewWillDisappear(animated);
+  if (mapViewController_)
+    mapViewController_->resetMap();
+}
+
+void VXRoutesDetailViewController::enlargeMap() {
+  if (!mapViewController_)
+    return;
+  showsMaximizedMap = true;
+  platform::NotificationCenter::defaultCenter().post(kNotifyRoutesDetailViewControllerEnlargeMap,
+                                                     sharedAs<VXRoutesDetailViewController>());
+  if (auto navigation = navigationController())
+    navigation->setNavigationBarHidden(true, true);
+  auto mapView = mapViewController_->view();
+  mapView->removeFromSuperview();
+  mapView->setFrame(view()->bounds());
+  mapView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                               platform::ui::kAutoresizingFlexibleHeight);
+  view()->addSubview(mapView);
+  auto self = sharedAs<VXRoutesDetailViewController>();
+  View::animateWithDuration(
+      kMapAnimationDuration,
+      [self] {
+        self->view()->layoutIfNeeded();
+        self->mapBottomView->setHidden(true);
+        self->useRouteViewContainer->setHidden(true);
+        self->mapViewController_->setVerticalPaddingMultiplier(0.0f);
+      },
+      [self](bool) {
+        if (auto mapView = self->mapViewController_->mapView())
+          mapView->zoomToFitAnimated(true);
+      });
+  mapViewController_->setFullscreen(true);
+}
+
+void VXRoutesDetailViewController::mapViewControllerDismissedFullScreen(VXMapViewController&) {
+  if (!mapViewController_)
+    return;
+  auto mapView = mapViewController_->view();
+  mapView->removeFromSuperview();
+  const double width = platform::ui::Screen::mainScreen().bounds().width();
+  mapView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |
+                               platform::ui::kAutoresizingFlexibleRightMargin |
+                               platform::ui::kAutoresizingFlexibleTopMargin |
+                               platform::ui::kAutoresizingFlexibleBottomMargin);
+  mapView->setFrame(
+      Rect(0, (mapViewContainer->bounds().height() - kMapHeight) / 2, width, kMapHeight));
+  // Behind the loading overlay.
+  mapViewContainer->insertSubviewAtIndex(mapView, 0);
+  showsMaximizedMap = false;
+  if (auto navigation = navigationController())
+    navigation->setNavigationBarHidden(false, true);
+  auto self = sharedAs<VXRoutesDetailViewController>();
+  View::animateWithDuration(
+      kMapAnimationDuration,
+      [self] {
+        self->view()->layoutIfNeeded();
+        self->mapBottomView->setHidden(false);
+        self->useRouteViewContainer->setHidden(false);
+        self->mapViewController_->setVerticalPaddingMultiplier(
+            static_cast<float>(kMapPaddingMultiplier));
+      },
+      [self](bool finished) {
+        if (!finished)
+          return;
+        self->mapViewController_->setFullscreen(false);
+        if (auto mapView = self->mapViewController_->mapView())
+          mapView->zoomToFitAnimated(true);
+      });
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+void VXRoutesDetailViewController::showWholeDescription() {
+  descriptionLabel->setNumberOfLines(0);
+  showMoreDescriptionButton->setHidden(true);
+  descriptionLabelBottomConstraint = kDescriptionBottomSpace;
+  layoutPage();
+}
+
+// Rating, flagging and use ------------------------------------------------------------------
+
+void VXRoutesDetailViewController::updateRatingUI() {
+  if (!route_)
+    return;
+  const auto community = route_->communityRating();
+  rateStarView->setRate(static_cast<float>(community.value_or(0)));
+  if (community)
+    ratingHeadlineLabel->setText(vxRoutesLocalized("Rating") + " (" +
+                                 std::to_string(route_->ratingsCount().value_or(0)) + ")");
+  else
+    ratingHeadlineLabel->setText(vxRoutesLocalized("Rating"));
+  updateRatingButtonUI(static_cast<std::int32_t>(route_->ownRating().value_or(0)) > 0);
+}
+
+void VXRoutesDetailViewController::updateRatingButtonUI(bool rated) {
+  rateRouteButton->setTitle(vxRoutesLocalized(rated ? "Rated" : "Rate Route"),
+                            platform::ui::kControlStateNormal);
+}
+
+void VXRoutesDetailViewController::updateBookmarkButton(bool flagged) {
+  bookmarkButton->setTitle(vxRoutesLocalized(flagged ? "Flagged" : "Flag Route"),
+                           platform::ui::kControlStateNormal);
+}
+
+void VXRoutesDetailViewController::updateBookmarkButton() {
+  updateBookmarkButton(route_ && route_->isBookmarked());
+}
+
+void VXRoutesDetailViewController::rateRoute() {
+  ignoreRateChanges = true;
+  rateStarViewBig->setRate(static_cast<float>(route_ ? route_->ownRating().value_or(0) : 0));
+  if (rateRouteButton->isSelected()) {
+    hideRateView();
+    return;
+  }
+  scrollView->setContentOffset({0, 0}, true);
+  rateRouteButton->setSelected(true);
+  mapBottomValuesViewLeftConstraint = -mapBottomValuesView->bounds().width();
+  auto self = sharedAs<VXRoutesDetailViewController>();
+  View::animateWithDuration(kRatePanelDuration, [self] { self->layoutPage(); });
+  ignoreRateChanges = false;
+  notifications::postNotificationName(kNotifyRouteDetailRateButtonClicked);
+}
+
+void VXRoutesDetailViewController::hideRateView() {
+  rateRouteButton->setSelected(false);
+  mapBottomValuesViewLeftConstraint = 0;
+  auto self = sharedAs<VXRoutesDetailViewController>();
+  View::animateWithDuration(
+      kRatePanelDuration, [self] { self->layoutPage(); },
+      [self](bool) { self->ignoreRateChanges = false; });
+}
+
+void VXRoutesDetailViewController::starRatingViewDidChangeRate(VXStarRatingView& view, float) {
+  if (&view != rateStarViewBig.get() || ignoreRateChanges)
+    return;
+  ignoreRateChanges = true;
+  rateRouteWithRating(static_cast<std::int32_t>(rateStarViewBig->rate()));
+  std::weak_ptr<VXRoutesDetailViewController> weak = sharedAs<VXRoutesDetailViewController>();
+  platform::RunLoop::main().performAfterDelay(this, kHideRateViewKey, kRatePanelCloseDelay, [weak] {
+    if (auto self = weak.lock())
+      self->hideRateView();
+  });
+}
+
+void VXRoutesDetailViewController::rateRouteWithRating(std::int32_t rating) {
+  updateRatingButtonUI(true);
+  platform::Dictionary info;
+  info["route"] = platform::Value(route_);
+  info["rating"] = platform::Value(rating);
+  notifications::postNotificationName(kNotifyRouteDetailRatedRoute, platform::Value(info));
+  auto module = VXRouteModule::sharedModule();
+  if (!module)
+    return;
+  auto self = sharedAs<VXRoutesDetailViewController>();
+  module->rateRoute(
+      route_, rating, [self](const std::shared_ptr<VXDatabaseRoute>&) { self->updateRatingUI(); },
+      [self](const platform::Error&) { self->updateRatingUI(); });
+}
+
+void VXRoutesDetailViewController::bookmarkThisRoute() {
+  routeIsBookmarked = !routeIsBookmarked;
+  updateBookmarkButton(routeIsBookmarked);
+  platform::Dictionary info;
+  info["route"] = platform::Value(route_);
+  info["flagged"] = platform::Value(routeIsBookmarked);
+  notifications::postNotificationName(kNotifyRouteDetailFlaggedRoute, platform::Value(info));
+  auto module = VXRouteModule::sharedModule();
+  if (!module)
+    return;
+  auto self = sharedAs<VXRoutesDetailViewController>();
+  if (routeIsBookmarked) {
+    // The flag's own success syncs: no sync is owed any more.
+    performSyncDueToUnflag = false;
+    module->flagRoute(
+        route_, [](const std::shared_ptr<VXDatabaseRoute>&) {},
+        [self](const platform::Error&) { self->updateBookmarkButton(); });
+    return;
+  }
+  if (route_->globalRouteId().empty())
+    updateBookmarkButton();
+  module->unflagRoute(
+      route_,
+      [self](const std::shared_ptr<VXDatabaseRoute>&) { self->performSyncDueToUnflag = true; },
+      [self](const platform::Error&) { self->updateBookmarkButton(); });
+}
+
+void VXRoutesDetailViewController::useThisRoute() {
+  notifications::postNotificationName(kNotifySessionStartParameterRouteSelected,
+                                      sharedAs<VXRoutesDetailViewController>(),
+                                      platform::Value(route_));
+}

@@ -1,0 +1,211 @@
+#include "src/routes/screens/vx_routes_detail_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/navigation_controller.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/routes/screens/vx_route_elevation_view.h"
+#include "src/routes/screens/vx_route_share.h"
+#include "src/routes/vx_route_notifications.h"
+#include "src/uikit/readymade/vx_tag_list_view.h"
+#include "tests/src/routes/screens/routes_screens_module_fixture.h"
+#include "tests/support/reference_image.h"
+
+namespace kv::test {
+namespace {
+
+using RoutePtr = std::shared_ptr<VXDatabaseRoute>;
+
+class RouteDetailTest : public RoutesScreensTest {
+ protected:
+  // A stored, flagged route of the user with a 30-point trace file.
+  RoutePtr routeWithTrace(const std::string& id, const std::string& notes = "Short.") {
+    auto route = storedRoute(id);
+    route->setName("Lakeside");
+    route->setDistance(8400);
+    route->setElevationGain(120);
+    route->setNotes(notes);
+    route->setStartLocation({52.5, 13.4});
+    route->setCommunityRating(4.0);
+    route->setRatingsCount(12);
+    EXPECT_TRUE(route->addRouteLocationTraceData(routeTraceBytes(30), 30));
+    EXPECT_TRUE(route->save());
+    return route;
+  }
+  void showDetail(const RoutePtr& route) {
+    detail = std::make_shared<VXRoutesDetailViewController>();
+    detail->setRoute(route);
+    navigation = std::make_shared<platform::ui::NavigationController>(detail);
+    show(navigation);
+    runFor(1.0);
+  }
+  std::string title(platform::ui::Button& b) {
+    return b.titleForState(platform::ui::kControlStateNormal).value_or("");
+  }
+
+  std::shared_ptr<VXRoutesDetailViewController> detail;
+  std::shared_ptr<platform::ui::NavigationController> navigation;
+};
+
+TEST_F(RouteDetailTest, TheLoadedPageShowsValuesTraceAndProfile) {
+  auto route = routeWithTrace("r1");
+  std::vector<RoutePtr> opened;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyRouteDetailOpenedForRoute, nullptr, [&](const platform::Notification& n) {
+        opened.push_back(notifications::userObject(n).asObjectOf<VXDatabaseRoute>());
+      });
+  showDetail(route);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(detail->title(), "Lakeside");
+  EXPECT_EQ(detail->distanceHeadlineLabel->text(), "Distance (km)");
+  EXPECT_EQ(detail->ratingHeadlineLabel->text(), "Rating (12)");
+  EXPECT_FLOAT_EQ(detail->rateStarView->rate(), 4.0f);
+  EXPECT_EQ(title(*detail->bookmarkButton), "Flagged");
+  EXPECT_EQ(title(*detail->rateRouteButton), "Rate Route");
+  // Loaded: the overlay faded, the profile shown with the route's points.
+  EXPECT_FALSE(detail->activityIndicator->isAnimating());
+  EXPECT_DOUBLE_EQ(detail->mapOverlayView->alpha(), 0);
+  EXPECT_DOUBLE_EQ(detail->elevationGraphView->alpha(), 1);
+  EXPECT_EQ(detail->elevationGraphView->numberOfRecords(), 30u);
+  // No tags: the section is folded away.
+  EXPECT_TRUE(detail->tagsContainerView->isHidden());
+  EXPECT_DOUBLE_EQ(detail->tagsContainerHeightConstraint, 0);
+  EXPECT_TRUE(detail->showMoreDescriptionButton->isHidden());
+  EXPECT_DOUBLE_EQ(detail->descriptionLabelBottomConstraint, 12);
+  window->layoutIfNeeded();
+  auto picture = platform::ui::snapshotLayer(*window->layer(), 2)->bitmap();
+  EXPECT_TRUE(matchesReference(belowStatusBar(picture), "routes", "detail_loaded.png", 6));
+}
+
+TEST_F(RouteDetailTest, ALongDescriptionHasMoreWhichShowsItAll) {
+  std::string notes;
+  for (int i = 0; i < 12; ++i)
+    notes += "A long stretch along the lake shore with views of the hills. ";
+  showDetail(routeWithTrace("r1", notes));
+  EXPECT_FALSE(detail->showMoreDescriptionButton->isHidden());
+  const double collapsed = detail->descriptionLabel->frame().height();
+  detail->showWholeDescription();
+  EXPECT_TRUE(detail->showMoreDescriptionButton->isHidden());
+  EXPECT_EQ(detail->descriptionLabel->numberOfLines(), 0);
+  EXPECT_GT(detail->descriptionLabel->frame().height(), collapsed);
+  EXPECT_DOUBLE_EQ(detail->descriptionLabelBottomConstraint, 12);
+}
+
+TEST_F(RouteDetailTest, RatingOpensThePanelRatesOnceAndClosesLater) {
+  auto route = routeWithTrace("r1");
+  server.post(routesApi("/routes/r1/ratings"),
+              Reply::json(R"({"rating": {"average": 3.5, "count": 13, "own": 3}})"));
+  showDetail(route);
+  std::vector<platform::Value> rated;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyRouteDetailRatedRoute, nullptr,
+      [&](const platform::Notification& n) { rated.push_back(notifications::userObject(n)); });
+  detail->rateRoute();
+  EXPECT_TRUE(detail->rateRouteButton->isSelected());
+  EXPECT_FLOAT_EQ(detail->rateStarViewBig->rate(), 0);
+  runFor(0.7);
+  EXPECT_DOUBLE_EQ(detail->mapBottomValuesViewLeftConstraint,
+                   -detail->mapBottomValuesView->bounds().width());
+  // Three stars.
+  detail->rateStarViewBig->setRate(3);
+  ASSERT_EQ(rated.size(), 1u);
+  EXPECT_EQ(rated[0]["rating"].intValue(), 3);
+  EXPECT_EQ(title(*detail->rateRouteButton), "Rated");
+  EXPECT_TRUE(detail->ignoreRateChanges);
+  // Changes while the panel closes are ignored.
+  detail->rateStarViewBig->setRate(5);
+  EXPECT_EQ(rated.size(), 1u);
+  runFor(1.2);
+  EXPECT_FALSE(detail->rateRouteButton->isSelected());
+  EXPECT_FALSE(detail->ignoreRateChanges);
+  EXPECT_DOUBLE_EQ(detail->mapBottomValuesViewLeftConstraint, 0);
+}
+
+TEST_F(RouteDetailTest, TappingRateTwiceClosesWithoutRating) {
+  auto route = routeWithTrace("r1");
+  route->setOwnRating(4.0);
+  showDetail(route);
+  std::vector<std::string> seen;
+  auto tokens = record(seen, {kNotifyRouteDetailRatedRoute, kNotifyRouteDetailRateButtonClicked});
+  detail->rateRoute();
+  EXPECT_FLOAT_EQ(detail->rateStarViewBig->rate(), 4.0f);
+  runFor(0.7);
+  detail->rateRoute();
+  runFor(0.7);
+  EXPECT_FALSE(detail->rateRouteButton->isSelected());
+  EXPECT_EQ(seen, (std::vector<std::string>{kNotifyRouteDetailRateButtonClicked}));
+}
+
+TEST_F(RouteDetailTest, UnflagsOweOneSyncWhenThePageGoesAndAFlagCancelsIt) {
+  auto route = routeWithTrace("r1");
+  server.post(routesApi("/routes/r1/flag"), Reply::json("{}"));
+  server.post(routesApi("/routes/r1/unflag"), Reply::json("{}"));
+  server.post(routesApi("/routes/sync"), Reply::withStatus(204));
+  showDetail(route);
+  detail->bookmarkThisRoute();
+  EXPECT_EQ(title(*detail->bookmarkButton), "Flag Route");
+  ASSERT_TRUE(waitFor([&] { return detail->performSyncDueToUnflag; }));
+  detail->bookmarkThisRoute();
+  EXPECT_FALSE(detail->performSyncDueToUnflag);
+  runFor(0.5);
+  ASSERT_TRUE(waitFor([&] { return !routes->isSyncing(); }));
+  detail->bookmarkThisRoute();
+  ASSERT_TRUE(waitFor([&] { return detail->performSyncDueToUnflag; }));
+  const size_t syncsBefore = server.requestsTo(routesApi("/routes/sync")).size();
+  window->setRootViewController(nullptr);
+  navigation.reset();
+  detail.reset();
+  EXPECT_TRUE(routes->isSyncing());
+  ASSERT_TRUE(waitFor([&] { return !routes->isSyncing(); }));
+  EXPECT_EQ(server.requestsTo(routesApi("/routes/sync")).size(), syncsBefore + 1);
+}
+
+TEST_F(RouteDetailTest, UseRoutePostsTheRouteAndTheMapEnlargesAndShrinks) {
+  auto route = routeWithTrace("r1");
+  showDetail(route);
+  std::vector<platform::Value> chosen;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifySessionStartParameterRouteSelected, nullptr,
+      [&](const platform::Notification& n) { chosen.push_back(notifications::userObject(n)); });
+  detail->useThisRoute();
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].asObjectOf<VXDatabaseRoute>(), route);
+
+  detail->enlargeMap();
+  runFor(0.5);
+  EXPECT_TRUE(detail->showsMaximizedMap);
+  EXPECT_TRUE(navigation->isNavigationBarHidden());
+  EXPECT_TRUE(detail->mapBottomView->isHidden());
+  EXPECT_EQ(detail->mapViewController()->view()->frame(), detail->view()->bounds());
+  detail->mapViewControllerDismissedFullScreen(*detail->mapViewController());
+  runFor(0.5);
+  EXPECT_FALSE(detail->showsMaximizedMap);
+  EXPECT_FALSE(navigation->isNavigationBarHidden());
+  EXPECT_FALSE(detail->mapBottomView->isHidden());
+  EXPECT_FALSE(detail->useRouteViewContainer->isHidden());
+  EXPECT_DOUBLE_EQ(detail->mapViewController()->view()->frame().height(), 250);
+  EXPECT_DOUBLE_EQ(detail->mapViewController()->view()->center().y, 71);
+}
+
+TEST_F(RouteDetailTest, ShareIsNotAvailableWithoutTheSharingHandler) {
+  showDetail(routeWithTrace("r1"));
+  VXRouteShareHandler::setSharedHandler(nullptr);
+  detail->onShareButton();  // reports, does nothing
+  struct Recorder : VXRouteShareHandler {
+    std::vector<RoutePtr> shared;
+    void showShareViewControllerForRoute(const RoutePtr& r) override { shared.push_back(r); }
+  };
+  auto recorder = std::make_shared<Recorder>();
+  VXRouteShareHandler::setSharedHandler(recorder);
+  detail->onShareButton();
+  VXRouteShareHandler::setSharedHandler(nullptr);
+  ASSERT_EQ(recorder->shared.size(), 1u);
+  EXPECT_EQ(recorder->shared[0], detail->route());
+}
+
+}  // namespace
+}  // namespace kv::test
