@@ -24,11 +24,6 @@ constexpr double kPlotLeft = 40;
 constexpr double kPlotRight = 15;
 constexpr double kTopLineY = 4;
 
-bool metricSetting() {
-  auto settings = VXSettings::settings();
-  return settings ? settings->get(settings::isMetric) : true;
-}
-
 bool hasElevation(const VXTraceRouteLocation& p) {
   return p.elevation() != static_cast<float>(kUndefinedValue);
 }
@@ -60,7 +55,7 @@ VXRouteElevationView::VXRouteElevationView(const Rect& frame) : View(frame) {
                               platform::ui::kAutoresizingFlexibleHeight);
   addSubview(graph_);
   dataSource_ = std::make_shared<DataSource>(*this);
-  elevationFormatter_ = std::make_shared<VXElevationFormatter>(0, metricSetting());
+  elevationFormatter_ = std::make_shared<VXElevationFormatter>(0, vxRoutesIsMetric());
 
   auto makeLine = [&] {
     auto line = std::make_shared<VXHairlineView>();
@@ -157,7 +152,7 @@ bool VXRouteElevationView::isValidDataAvailable() const {
 }
 
 void VXRouteElevationView::updateFormatters() {
-  const bool metric = metricSetting();
+  const bool metric = vxRoutesIsMetric();
   if (elevationFormatter_->metric() != metric)
     elevationFormatter_->setMetric(metric);
 }

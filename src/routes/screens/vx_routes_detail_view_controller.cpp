@@ -45,11 +45,6 @@ constexpr double kMoreButtonSpace = 36;
 constexpr double kProfileHeight = 100;
 constexpr const char* kHideRateViewKey = "hideRateView";
 
-bool detailMetric() {
-  auto settings = VXSettings::settings();
-  return settings ? settings->get(settings::isMetric) : true;
-}
-
 std::shared_ptr<Label> detailLabel() {
   auto label = std::make_shared<Label>();
   label->setBackgroundColor(Color::clearColor());
@@ -319,7 +314,7 @@ void VXRoutesDetailViewController::styleUI() {
 }
 
 void VXRoutesDetailViewController::initializeViewWithRouteValues() {
-  const bool metric = detailMetric();
+  const bool metric = vxRoutesIsMetric();
   distanceFormatter = std::make_shared<VXDistanceFormatter>(1, metric, true);
   elevationFormatter = std::make_shared<VXElevationFormatter>(1, metric, true);
   updateDistanceAndElevationLabels();
@@ -386,7 +381,7 @@ void VXRoutesDetailViewController::registerNotifications() {
     metricToken_ =
         settings->addObserverForSetting(settings::isMetric, std::function<void()>([weak] {
                                           if (auto self = weak.lock())
-                                            self->onSettingsMetricChanged(detailMetric());
+                                            self->onSettingsMetricChanged(vxRoutesIsMetric());
                                         }));
 }
 

@@ -29,11 +29,6 @@ namespace {
 
 constexpr double kNoHeaderHeight = 0.01;
 
-bool listMetric() {
-  auto settings = VXSettings::settings();
-  return settings ? settings->get(settings::isMetric) : true;
-}
-
 // The static map's side in pixels: 62 points at the screen's scale, at most the 2x size.
 std::int32_t staticMapPixels() {
   const double scale = platform::ui::Screen::mainScreen().scale();
@@ -129,7 +124,7 @@ void VXRoutesListViewController::viewDidLayoutSubviews() {
 }
 
 void VXRoutesListViewController::initializeFormatters() {
-  const bool metric = listMetric();
+  const bool metric = vxRoutesIsMetric();
   distanceFormatter = std::make_shared<VXDistanceFormatter>(1, metric, true);
   distanceFormatterWithMaxDistance = std::make_shared<VXDistanceFormatter>(1, metric, true);
   distanceFormatterWithMaxDistance->setMaxDistance(kMaxDistanceFromUser);

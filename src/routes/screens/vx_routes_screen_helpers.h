@@ -15,6 +15,9 @@ inline std::string vxRoutesLocalized(const std::string& key) {
   return vxRoutesLocalized(key, key);
 }
 
+// The unit setting (metric when there are no settings).
+bool vxRoutesIsMetric();
+
 // The global sheet (a plain one when none is installed); never null.
 std::shared_ptr<VXStyleSheet> vxRoutesSheet();
 
