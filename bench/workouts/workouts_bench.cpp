@@ -116,6 +116,26 @@ BENCHMARK(BM_StoreSixteenWeekPlanOnThePlanQueue)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// The same on the main thread's context, to tell the store's cost from the queue's.
+void BM_StoreSixteenWeekPlanOnTheMainContext(benchmark::State& state) {
+  Store store;
+  auto user = VXDatabaseUser::createObject();
+  (void)user->save();
+  std::int64_t reference = 1;
+  for (auto _ : state) {
+    const std::vector<VXNetworkTrainingPlan> plans{sixteenWeekPlan(reference++)};
+    const auto start = std::chrono::steady_clock::now();
+    VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
+        plans, user->objectId());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_StoreSixteenWeekPlanOnTheMainContext)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 void BM_TickEndingAMarathonGhostRun(benchmark::State& state) {
   Store store;
   VXWorkoutModule::setupDefaultSettingsValue();

@@ -195,8 +195,7 @@ void VXTrainingPlanModule::storeUserPlans(
   if (response && !userObjectId.empty()) {
     VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
         response->trainingPlans, userObjectId);
-    VXTrainingPlanObjectsTransformer::performInCurrentContext(
-        [&] { applyTrainingActivities(*response); });
+    applyTrainingActivities(*response);
   }
   std::weak_ptr<VXTrainingPlanModule> weak = sharedAs<VXTrainingPlanModule>();
   platform::DispatchQueue::main()->async([weak] {

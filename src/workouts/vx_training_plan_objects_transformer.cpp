@@ -51,14 +51,6 @@ void writeCatalogueFields(P& stored, const VXNetworkTrainingPlan& plan) {
 
 }  // namespace
 
-void VXTrainingPlanObjectsTransformer::performInCurrentContext(const std::function<void()>& work) {
-  auto context = VXDatabaseWorkout::contextForCurrentThread();
-  if (context)
-    context->performBlockAndWait(work);
-  else
-    work();
-}
-
 std::int64_t VXTrainingPlanObjectsTransformer::dbItemIntensityForNetworkItemIntensity(
     std::int64_t intensity) {
   return intensity >= -1 && intensity <= 10 ? intensity : VXWorkoutIntensityNone;
@@ -76,7 +68,7 @@ std::int64_t VXTrainingPlanObjectsTransformer::dbItemTypeForNetworkItemBase(std:
 void VXTrainingPlanObjectsTransformer::
     transformNetworkTrainingPlanCategoriesToDatabaseTrainingPlanCategories(
         const std::vector<VXNetworkTrainingPlanCategory>& categories) {
-  performInCurrentContext([&] { storeCategories(categories); });
+  storeCategories(categories);
 }
 
 void VXTrainingPlanObjectsTransformer::storeCategories(
@@ -292,7 +284,7 @@ VXTrainingPlanObjectsTransformer::createDatabaseObjectsForNetworkWorkoutItems(
 void VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
     const std::vector<VXNetworkTrainingPlan>& plans,
     const std::string& userObjectId) {
-  performInCurrentContext([&] { storeUserPlans(plans, userObjectId); });
+  storeUserPlans(plans, userObjectId);
 }
 
 void VXTrainingPlanObjectsTransformer::storeUserPlans(

@@ -26,10 +26,6 @@ class VXTrainingPlanObjectsTransformer {
   using PlanConstraints =
       std::map<std::int64_t, std::shared_ptr<VXDatabaseTrainingPlanWorkoutItemConstraint>>;
 
-  // Runs work as one block on the calling thread's workout context, so the many small reads and
-  // writes inside neither hop queues nor process changes one at a time.
-  static void performInCurrentContext(const std::function<void()>& work);
-
   // New plans go to the user with this objectId (the one who asked for them).
   static void transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
       const std::vector<VXNetworkTrainingPlan>& plans,
