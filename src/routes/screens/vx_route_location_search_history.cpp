@@ -9,7 +9,9 @@
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
+#include "src/network/client/vx_network_engine.h"
 
 namespace {
 
@@ -138,4 +140,39 @@ VXRouteLocationOptions::Place VXRouteLocationOptions::optionForRow(std::size_t r
   if (row == 0 || row > options_.size())
     return nullptr;
   return options_[row - 1];
+}
+
+VXRouteLocationSuggestions::VXRouteLocationSuggestions(
+    std::weak_ptr<VXNetworkEngine> engine,
+    std::shared_ptr<VXRouteLocationOptions> options,
+    std::function<std::string()> currentText,
+    std::function<void()> optionsChanged)
+    : engine_(std::move(engine)),
+      options_(std::move(options)),
+      currentText_(std::move(currentText)),
+      optionsChanged_(std::move(optionsChanged)) {}
+
+void VXRouteLocationSuggestions::sendAutoCompletionRequestWithText(const std::string& text,
+                                                                   const std::string& language) {
+  if (auto last = lastGeolocationRequest_.lock())
+    last->cancel();
+  std::weak_ptr<VXRouteLocationSuggestions> weak = sharedAs<VXRouteLocationSuggestions>();
+  platform::RunLoop::main().post([weak, text, language] {
+    auto self = weak.lock();
+    auto engine = self ? self->engine_.lock() : nullptr;
+    if (!engine)
+      return;
+    self->lastGeolocationRequest_ = engine->requestGeolocationNamesWithSearchText(
+        text, language,
+        [weak](const std::shared_ptr<VXNGeolocationNamesSuccessResponse>& response) {
+          auto self = weak.lock();
+          if (!self || !response)
+            return;
+          self->options_->updateListWithGeolocationNames(
+              response->geolocationNames, self->currentText_ ? self->currentText_() : "");
+          if (self->optionsChanged_)
+            self->optionsChanged_();
+        },
+        [](const std::shared_ptr<VXNErrorResponse>&) {});
+  });
 }

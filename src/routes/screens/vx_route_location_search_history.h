@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,4 +73,27 @@ class VXRouteLocationOptions {
   std::vector<Place> predictions_;
   std::vector<Place> options_;
   std::size_t historyCount_ = 0;
+};
+
+class VXNetworkEngine;
+class VXServerOperation;
+
+// Asks the server's place-name search for the typed text. A new text cancels the request of
+// the one before; an answer goes to the options with the text as it is when it arrives.
+class VXRouteLocationSuggestions : public platform::Object {
+ public:
+  VXRouteLocationSuggestions(std::weak_ptr<VXNetworkEngine> engine,
+                             std::shared_ptr<VXRouteLocationOptions> options,
+                             std::function<std::string()> currentText,
+                             std::function<void()> optionsChanged);
+
+  void sendAutoCompletionRequestWithText(const std::string& text, const std::string& language);
+  const std::shared_ptr<VXRouteLocationOptions>& options() const { return options_; }
+
+ private:
+  std::weak_ptr<VXNetworkEngine> engine_;
+  std::shared_ptr<VXRouteLocationOptions> options_;
+  std::function<std::string()> currentText_;
+  std::function<void()> optionsChanged_;
+  std::weak_ptr<VXServerOperation> lastGeolocationRequest_;
 };
