@@ -10,3 +10,16 @@ std::optional<std::int64_t> VXSensor::accumWheelRevolutions() const {
     return std::nullopt;
   return it->second.integerValue();
 }
+
+std::string VXSensor::stringForSensorStatus(int status) {
+  switch (status) {
+    case 0:
+      return "not connected";
+    case 1:
+      return "listening";
+    case 2:
+      return "connected";
+    default:
+      return "unknown status";
+  }
+}

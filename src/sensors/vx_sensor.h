@@ -3,35 +3,58 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 #include "src/sensors/vx_sensor_hardware_info.h"
+#include "src/sensors/vx_sensor_notifications.h"
 
-// Posted on the main queue with the sensor as user object whenever it delivers a value.
-inline constexpr const char* kNotifyNewDataForSensor = "kNotifyNewDataForSensor";
-// Posted on the main queue with the sensor as user object when its status changes.
-inline constexpr const char* kNotifySensorStatusChangedForSensor =
-    "kNotifySensorStatusChangedForSensor";
-
+// ESensorType: what a sensor measures.
 inline constexpr std::uint64_t VXSensorTypeHeartRate = 0;
 inline constexpr std::uint64_t VXSensorTypeSpeed = 1;
+inline constexpr std::uint64_t VXSensorTypeCadence = 2;
+inline constexpr std::uint64_t VXSensorTypeStride = 3;
+inline constexpr std::uint64_t VXSensorTypeWatchDisplay = 4;
+
+// ESensorStatus.
+inline constexpr std::uint64_t VXSensorStatusNotConnected = 0;
+inline constexpr std::uint64_t VXSensorStatusListening = 1;
 inline constexpr std::uint64_t VXSensorStatusConnected = 2;
 
-// A fitness sensor: its kind, status and latest reading.
+// ESensorTechnology.
+inline constexpr std::uint64_t VXSensorTechnologyUnknown = 0;
+inline constexpr std::uint64_t VXSensorTechnologyBTLE = 1;
+inline constexpr std::uint64_t VXSensorTechnologyAudioJack = 2;
+inline constexpr std::uint64_t VXSensorTechnologyANTPlus = 3;
+
+// Keys of additionalSensorValues.
+inline constexpr const char* kAdditionalSensorValuesKeyAccumulatedWheelRevolutions =
+    "accumWheelRevolutions";
+inline constexpr const char* kAdditionalSensorValuesKeyAccumulatedCrankRevolutions =
+    "accumCrankRevolutions";
+
+// A fitness sensor: its kind, status and latest reading. Its source keeps one per sensor and
+// posts the same object with every notification, so observers may hold it.
 class VXSensor : public platform::Object {
  public:
+  std::string className() const override { return "VXSensor"; }
+
   std::uint64_t sensorType() const { return sensorType_; }
   void setSensorType(std::uint64_t type) { sensorType_ = type; }
   std::uint64_t sensorStatus() const { return sensorStatus_; }
   void setSensorStatus(std::uint64_t status) { sensorStatus_ = status; }
   bool isConnected() const { return sensorStatus_ == VXSensorStatusConnected; }
-  // Beats per minute for a heart-rate sensor, wheel revolutions per minute for a speed sensor.
+  // Beats per minute, wheel or crank revolutions per minute, or the accumulated strides.
   float currentSensorValue() const { return currentSensorValue_; }
   void setCurrentSensorValue(float value) { currentSensorValue_ = value; }
   float signalStrength() const { return signalStrength_; }
   void setSignalStrength(float strength) { signalStrength_ = strength; }
-  // A speed sensor keeps "accumWheelRevolutions" here.
+  // The kit connection's device number; nullopt for the receiver.
+  const std::optional<int>& deviceId() const { return deviceId_; }
+  void setDeviceId(std::optional<int> id) { deviceId_ = id; }
+  // Speed: "accumWheelRevolutions"; cadence: "accumCrankRevolutions"; stride: "distance",
+  // "speed" and "cadence".
   const platform::Dictionary& additionalSensorValues() const { return additionalSensorValues_; }
   void setAdditionalSensorValues(platform::Dictionary values) {
     additionalSensorValues_ = std::move(values);
@@ -43,12 +66,18 @@ class VXSensor : public platform::Object {
   void setHardwareInfo(std::shared_ptr<VXSensorHardwareInfo> info) {
     hardwareInfo_ = std::move(info);
   }
+  std::uint64_t sensorTechnology() const { return sensorTechnology_; }
+  void setSensorTechnology(std::uint64_t technology) { sensorTechnology_ = technology; }
+
+  static std::string stringForSensorStatus(int status);
 
  private:
   std::uint64_t sensorType_ = VXSensorTypeHeartRate;
-  std::uint64_t sensorStatus_ = 0;
   float currentSensorValue_ = 0;
+  std::uint64_t sensorStatus_ = VXSensorStatusNotConnected;
   float signalStrength_ = 0;
+  std::optional<int> deviceId_;
   platform::Dictionary additionalSensorValues_;
   std::shared_ptr<VXSensorHardwareInfo> hardwareInfo_;
+  std::uint64_t sensorTechnology_ = VXSensorTechnologyUnknown;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/value.h"
 #include "src/framework/settings/vx_settings_key.h"
+#include "src/sensors/vx_sensor_settings.h"  // kestravonDongleEnabled
 
 // Settings the classic import reads and writes.
 namespace settings {
@@ -17,7 +18,6 @@ VX_SETTING(float, mediumHighBoundSpeed);
 VX_SETTING(float, mediumLowBoundSpeed);
 VX_SETTING(std::int32_t, currentColoredTraceType);
 VX_SETTING(std::int32_t, currentMapSourceType);
-VX_SETTING(bool, kestravonDongleEnabled);
 VX_SETTING(bool, vfbPauseMusic);
 VX_SETTING(bool, vfbSayHeartrateZoneEvents);
 }  // namespace settings
