@@ -1,4 +1,5 @@
 // kestravon: boots the app on the Linux platform and runs the main run loop.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -207,6 +208,8 @@ int main(int argc, char** argv) {
     headless.speed = location->gpxSpeed;
     headless.quitAfter = options.quitAfter;
     headless.server = options.server;
+    headless.simulateSensors =
+        std::find(args.begin(), args.end(), "--simulate-sensors") != args.end();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     auto demo = std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) /

@@ -21,6 +21,7 @@
 #include "src/network/client/vx_network_engine.h"
 #include "src/network/client/vx_network_engine_configuration.h"
 #include "src/routes/vx_route_module.h"
+#include "src/sensors/module/vx_sensor_module.h"
 #include "src/rules/pullnotifications/vx_pull_notification_module.h"
 #include "src/session/geotagging/vx_geo_tagging_module.h"
 #include "src/session/livetracking/vx_live_tracking_module.h"
@@ -96,7 +97,7 @@ const std::vector<VXModuleTableEntry>& VXFrameworkManager::moduleClassTable() {
       {"VXDistanceModule", &VXDistanceModule::moduleClass()},
       {"VXAudioSessionModule", &VXAudioSessionModule::moduleClass()},
       {"VXVoiceFeedbackModule", &VXVoiceFeedbackModule::moduleClass()},
-      {"VXSensorModule", nullptr},
+      {"VXSensorModule", &VXSensorModule::moduleClass()},
       {"VXHeartRateModule", &VXHeartRateModule::moduleClass()},
       {"VXOutdoorVoiceFeedbackController", &VXOutdoorVoiceFeedbackController::moduleClass()},
       {"VXSpeedModule", &VXSpeedModule::moduleClass()},
@@ -172,7 +173,17 @@ void VXFrameworkManager::setupFrameworkWithModuleClasses(
   auto self = std::static_pointer_cast<VXFrameworkManager>(shared_from_this());
   VXFramework::sharedFramework()->initializeFrameworkWithDelegate(self, classes, instances);
 
-  // Sensor listening comes with the sensor module; until it is built there is no receiver.
+  // Heart rate and the watch display listen from the start; the other kit sensors only when a
+  // screen asks for them.
+  if (auto sensors = VXSensorModule::sharedModule()) {
+    if (auto kit = sensors->wahooListener()) {
+      kit->activateHeartrateSensor();
+      kit->activateDisplaySensor();
+    }
+    sensors->startListening();
+    if (auto heartRate = VXHeartRateModule::sharedModule())
+      heartRate->sensorModule = sensors;
+  }
 
   auto store = VXSettings::settings();
   if (store->get(settings::shouldDeleteAllInvalidElevationTiles)) {

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <cstdio>
 #include <ostream>
 #include <thread>
 
@@ -17,9 +19,11 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/bluetooth/bluetooth_options.h"
 #include "platform/location/gpx.h"
 #include "platform/location/location_gpx.h"
 #include "platform/location/location_manager.h"
+#include "platform/sensorkit/hardware_connector.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -28,11 +32,14 @@
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/logging/vx_logging_service.h"
+#include "src/framework/settings/vx_settings.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
 #include "src/metrics/splits/vx_split_calculations.h"
 #include "src/metrics/splits/vx_split_calculator_module.h"
 #include "src/metrics/splits/vx_split_item.h"
+#include "src/sensors/module/vx_sensor_module.h"
+#include "src/sensors/vx_sensor_settings.h"
 #include "src/session/vx_session_constants.h"
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_session_start_parameters.h"
@@ -170,6 +177,68 @@ class PhaseTimer {
   std::clock_t cpu_;
 };
 
+
+// Sensor values as the app receives them: each status change, and each sensor's value at most
+// every 30 s of app time (the first one at once).
+class SensorLog {
+ public:
+  static constexpr double kValueInterval = 30.0;
+  explicit SensorLog(std::ostream& out) : out_(out) {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    status_ = center.addObserver(kNotifySensorStatusChangedForSensor, nullptr,
+                                 [this](const platform::Notification& n) {
+                                   if (auto s = notifications::userObject(n).asObjectOf<VXSensor>())
+                                     status(*s);
+                                 });
+    data_ = center.addObserver(kNotifyNewDataForSensor, nullptr,
+                               [this](const platform::Notification& n) {
+                                 if (auto s = notifications::userObject(n).asObjectOf<VXSensor>())
+                                   value(*s);
+                               });
+  }
+
+ private:
+  static const char* name(std::uint64_t type) {
+    static const char* const kNames[] = {"heart rate", "speed", "cadence", "stride", "display"};
+    return type < 5 ? kNames[type] : "unknown";
+  }
+  void status(const VXSensor& s) {
+    out_ << "sensor " << name(s.sensorType()) << ": "
+         << VXSensor::stringForSensorStatus(static_cast<int>(s.sensorStatus())) << "\n";
+    out_.flush();
+  }
+  void value(const VXSensor& s) {
+    const double now = platform::Clock::current().monotonic();
+    auto last = lastValue_.find(s.sensorType());
+    if (last != lastValue_.end() && now - last->second < kValueInterval)
+      return;
+    lastValue_[s.sensorType()] = now;
+    char line[160];
+    switch (s.sensorType()) {
+      case VXSensorTypeHeartRate:
+        std::snprintf(line, sizeof line, "%.0f bpm", s.currentSensorValue());
+        break;
+      case VXSensorTypeSpeed:
+        std::snprintf(line, sizeof line, "%.0f wheel rpm, %lld revolutions",
+                      s.currentSensorValue(),
+                      static_cast<long long>(s.accumWheelRevolutions().value_or(0)));
+        break;
+      case VXSensorTypeCadence:
+        std::snprintf(line, sizeof line, "%.0f crank rpm", s.currentSensorValue());
+        break;
+      default:
+        std::snprintf(line, sizeof line, "%.1f", s.currentSensorValue());
+        break;
+    }
+    out_ << "sensor " << name(s.sensorType()) << ": " << line << "\n";
+    out_.flush();
+  }
+
+  std::ostream& out_;
+  std::map<std::uint64_t, double> lastValue_;
+  platform::ObserverToken status_, data_;
+};
+
 }  // namespace
 
 int VXRunHeadlessRecording(const VXHeadlessOptions& options,
@@ -214,6 +283,13 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   auto clock = std::make_shared<platform::VirtualClock>(
       resume ? std::max(realNow, resume->time) : realNow);
   platform::Clock::setCurrent(clock);
+  // Simulated sensors measure on the app clock, so they are made once it runs.
+  std::shared_ptr<void> simulatedSensors;
+  if (options.simulateSensors) {
+    platform::BluetoothOptions bluetooth;
+    bluetooth.simulateSensors = true;
+    simulatedSensors = platform::installBluetooth(bluetooth);
+  }
 
   VXAppStartOptions start;
   start.server = options.server;
@@ -235,8 +311,22 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
         platform::Value(static_cast<std::int64_t>(skipped + source->deliveredCount()));
     state["time"] = platform::Value(clock->now());
   };
+  // Simulated sensors: the kit's Bluetooth heart rate on for this run (app defaults, so the
+  // user's own settings stay), and speed and cadence listened besides.
+  std::optional<SensorLog> sensorLog;
+  if (options.simulateSensors) {
+    VXSettings::appDefaults()->set(settings::wahooBTLEEnabled, true);
+    VXSettings::appDefaults()->set(settings::btleHeartRateEnabled, true);
+    sensorLog.emplace(out);
+  }
   VXFrameworkManager::sharedInstance()->setupFrameworkWithModuleClasses(
       VXFrameworkManager::moduleClassesUsed(), {recorder});
+  if (auto sensors = VXSensorModule::sharedModule(); options.simulateSensors && sensors) {
+    if (auto kit = sensors->wahooListener()) {
+      kit->activateSpeedSensor();
+      kit->activateCadenceSensor();
+    }
+  }
 
   auto users = VXUserModule::sharedModule();
   auto sessions = VXSessionModule::sharedModule();
@@ -342,7 +432,10 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
     status = kVXHeadlessExitFailure;
   }
   out.flush();
+  sensorLog.reset();
   VXStopApp();
+  platform::HardwareConnector::setSharedConnector(nullptr);
+  simulatedSensors.reset();
   platform::LocationServices::shared().reset();
   platform::Clock::setCurrent(nullptr);
   return status;

@@ -22,6 +22,7 @@ struct VXHeadlessOptions {
   double speed = 1.0;                            // --gpx-speed N
   double quitAfter = -1;                         // app seconds; < 0: at the track's end
   std::string server;                            // --server URL, empty: the settings' addresses
+  bool simulateSensors = false;                  // --simulate-sensors: log the kit's sensors
   VXHeadlessTimings* timings = nullptr;          // filled when given
 };
 

@@ -1,5 +1,6 @@
 #include "src/sensors/vx_sensor_settings.h"
 
+#include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/settings/vx_settings.h"
 
 void VXSensorSettingsWriteDefaults(VXSettings& defaults) {

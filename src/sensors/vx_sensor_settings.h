@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "src/framework/appsettings/vx_shared_settings.h"  // hrmDongleNoiseThreshold
 #include "src/framework/settings/vx_settings_key.h"
 
 class VXSettings;
@@ -17,6 +16,8 @@ VX_SETTING(std::int32_t, pairedKestravonSensorCode);
 VX_SETTING(bool, wahooBTLEEnabled);
 VX_SETTING(bool, wahooDisplayEnabled);
 VX_SETTING(bool, btleHeartRateEnabled);
+// The receiver's noise threshold, hrmDongleNoiseThreshold, is declared with the keys the server
+// tunes (src/framework/appsettings/vx_shared_settings.h).
 }  // namespace settings
 
 inline constexpr std::int32_t kVXDefaultHrmDongleNoiseThreshold = 10000;

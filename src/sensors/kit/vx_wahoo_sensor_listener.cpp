@@ -429,6 +429,9 @@ void VXWahooSensorListener::disconnectAllPairedSensorsOfType(std::uint32_t kitCo
   const auto connections = connector_->getSensorConnections(kitCode);
   for (const auto& connection : connections) {
     connection->disconnect();
+    // The kit tells its delegate later, and the delegate goes now: take the status here, so no
+    // sensor stays connected over a dropped connection.
+    connectionStateChanged(*connection, connection->connectionStatus());
     connection->setDelegate({});
     if (auto display = std::dynamic_pointer_cast<platform::WatchDisplayConnection>(connection))
       display->setDisplayDelegate({});

@@ -15,6 +15,7 @@
 #include "src/sensors/kit/vx_wahoo_sensor_listener.h"
 #include "src/sensors/vx_sensor_settings.h"
 #include "tests/src/session/session_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace kv::test {
 
@@ -60,7 +61,7 @@ class KitTest : public SessionModuleTest {
     SessionModuleTest::SetUp();
     radio = platform::SimulatedRadio::install();
     connector = platform::HardwareConnector::create(
-        platform::applicationSupportDirectory() + "/" + platform::ConnectorSettings::kFileName);
+        (pairings.path() / platform::ConnectorSettings::kFileName).string());
     platform::HardwareConnector::setSharedConnector(connector);
     listener = VXWahooSensorListener::create(connector);
     listener->setSessionModule(module);
@@ -90,6 +91,7 @@ class KitTest : public SessionModuleTest {
   }
   std::shared_ptr<VXSettings> store() { return VXSettings::settings(); }
 
+  TempDir pairings{"kv-sensor-pairings"};
   std::shared_ptr<platform::SimulatedRadio> radio;
   std::shared_ptr<platform::SimulatedANTRadio> ant;
   std::shared_ptr<platform::HardwareConnector> connector;

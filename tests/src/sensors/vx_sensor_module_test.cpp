@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/sensors/module/vx_sensor_module.h"
 #include "tests/src/sensors/fake_receiver_listener.h"
 #include "tests/src/sensors/sensors_fixture.h"

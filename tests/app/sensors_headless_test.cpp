@@ -1,0 +1,64 @@
+// `kestravon --simulate-sensors --headless`: the simulated strap and bike sensor reach the
+// recording as the app's own sensor values.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/app/app_process.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using kv::test::AppProcess;
+using kv::test::RecordedRequest;
+using kv::test::Reply;
+using kv::test::ServerDouble;
+using kv::test::TempDir;
+
+TEST(SensorsHeadless, SimulatedSensorsAreLoggedAsTheAppReceivesThem) {
+  TempDir home{"kv-sensors-headless"};
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  AppProcess app({"--headless", "--simulate-sensors", "--gpx-speed", "max", "--quit-after", "300",
+                  "--home", home.path().string(), "--server", server.baseUrl()});
+  ASSERT_EQ(app.wait(), 0) << app.errors();
+
+  // Every type connects, then delivers plausible values.
+  const std::regex heartRate(R"(^sensor heart rate: (\d+) bpm$)");
+  const std::regex speed(R"(^sensor speed: (\d+) wheel rpm, (\d+) revolutions$)");
+  const std::regex cadence(R"(^sensor cadence: (\d+) crank rpm$)");
+  int rates = 0, speeds = 0, cadences = 0;
+  long lastRevolutions = -1;
+  std::istringstream out(app.output());
+  for (std::string line; std::getline(out, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, heartRate)) {
+      const int bpm = std::stoi(m[1]);
+      if (bpm > 0) {
+        ++rates;
+        EXPECT_GE(bpm, 60) << line;
+        EXPECT_LE(bpm, 200) << line;
+      }
+    } else if (std::regex_match(line, m, speed)) {
+      ++speeds;
+      const long revolutions = std::stol(m[2]);
+      EXPECT_GE(revolutions, lastRevolutions) << line;
+      lastRevolutions = revolutions;
+    } else if (std::regex_match(line, m, cadence)) {
+      ++cadences;
+    }
+  }
+  const std::string output = app.output();
+  EXPECT_NE(output.find("sensor heart rate: connected"), std::string::npos) << output;
+  EXPECT_NE(output.find("sensor speed: connected"), std::string::npos) << output;
+  EXPECT_NE(output.find("sensor cadence: connected"), std::string::npos) << output;
+  EXPECT_GE(rates, 3) << output;
+  EXPECT_GE(speeds, 3) << output;
+  EXPECT_GE(cadences, 3) << output;
+  EXPECT_GT(lastRevolutions, 100) << output;
+}
+
+}  // namespace
