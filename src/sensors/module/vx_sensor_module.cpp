@@ -4,12 +4,37 @@
 #include <string_view>
 
 #include "src/framework/settings/vx_settings.h"
+#include "src/sensors/receiver/vx_kestravon_sensor_listener.h"
 #include "src/sensors/vx_sensor_settings.h"
+
+namespace {
+
+// The receiver's listener as the module and the device locator use it.
+class VXReceiverSource final : public VXKestravonSensorListenerInterface {
+ public:
+  explicit VXReceiverSource(std::shared_ptr<VXKestravonSensorListener> listener)
+      : listener_(std::move(listener)) {}
+  std::shared_ptr<VXSensor> heartrateSensor() const override {
+    return listener_->heartrateSensor();
+  }
+  void startListening() override { listener_->startListening(); }
+  void startPairing() override { listener_->startPairing(); }
+  bool isKestravonDongleOrHeadsetPluggedIn() const override {
+    return listener_->isKestravonDongleOrHeadsetPluggedIn();
+  }
+
+ private:
+  std::shared_ptr<VXKestravonSensorListener> listener_;
+};
+
+}  // namespace
 
 VXSensorModule::VXSensorModule() {
   if (auto defaults = VXSettings::defaults())
     VXSensorSettingsWriteDefaults(*defaults);
   wahooListener_ = VXWahooSensorListener::create();
+  receiverListener_ = VXKestravonSensorListener::create();
+  kestravonListener_ = std::make_shared<VXReceiverSource>(receiverListener_);
 }
 
 VXSensorModule::~VXSensorModule() = default;

@@ -14,6 +14,8 @@
 // The sensor subsystem's module: owns the kit listener and the audio-jack receiver's listener,
 // writes the subsystem's built-in setting defaults, starts both sources and answers questions
 // about connected heart-rate sensors. Main thread.
+class VXKestravonSensorListener;
+
 class VXSensorModule : public VXSessionAwareObject, public VXSensorModuleInterface {
   VX_MODULE(VXSensorModule, VX_DEPENDENCY(voiceFeedbackModule), VX_DEPENDENCY(audioSessionModule))
 
@@ -42,12 +44,17 @@ class VXSensorModule : public VXSessionAwareObject, public VXSensorModuleInterfa
   const std::shared_ptr<VXKestravonSensorListenerInterface>& kestravonListener() const {
     return kestravonListener_;
   }
+  // The receiver's own listener (its volume warning, pairing state); nullptr when replaced.
+  const std::shared_ptr<VXKestravonSensorListener>& receiverListener() const {
+    return receiverListener_;
+  }
   // Replaces the sources (start-up wiring, tests).
   void setWahooListener(std::shared_ptr<VXWahooSensorListener> listener) {
     wahooListener_ = std::move(listener);
   }
   void setKestravonListener(std::shared_ptr<VXKestravonSensorListenerInterface> listener) {
     kestravonListener_ = std::move(listener);
+    receiverListener_.reset();
   }
 
   // VXSensorModuleInterface.
@@ -57,4 +64,5 @@ class VXSensorModule : public VXSessionAwareObject, public VXSensorModuleInterfa
  private:
   std::shared_ptr<VXWahooSensorListener> wahooListener_;
   std::shared_ptr<VXKestravonSensorListenerInterface> kestravonListener_;
+  std::shared_ptr<VXKestravonSensorListener> receiverListener_;
 };
