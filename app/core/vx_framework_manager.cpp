@@ -22,6 +22,7 @@
 #include "src/network/client/vx_network_engine_configuration.h"
 #include "src/routes/vx_route_module.h"
 #include "src/sensors/module/vx_sensor_module.h"
+#include "src/sensors/watch/vx_smart_watch_module.h"
 #include "src/rules/pullnotifications/vx_pull_notification_module.h"
 #include "src/session/geotagging/vx_geo_tagging_module.h"
 #include "src/session/livetracking/vx_live_tracking_module.h"
@@ -108,7 +109,7 @@ const std::vector<VXModuleTableEntry>& VXFrameworkManager::moduleClassTable() {
       {"VXBatteryModule", &VXBatteryModule::moduleClass()},
       {"VXSplitCalculatorModule", &VXSplitCalculatorModule::moduleClass()},
       {"VXWeatherModule", &VXWeatherModule::moduleClass()},
-      {"VXSmartWatchModule", nullptr},
+      {"VXSmartWatchModule", &VXSmartWatchModule::moduleClass()},
       {"VXSessionSyncModule", &VXSessionSyncModule::moduleClass()},
       {"VXWorkoutModule", &VXWorkoutModule::moduleClass()},
       {"VXRouteModule", &VXRouteModule::moduleClass()},
