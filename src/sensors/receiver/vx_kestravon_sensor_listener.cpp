@@ -44,6 +44,7 @@ VXKestravonSensorListener::VXKestravonSensorListener(std::shared_ptr<VXDongleCon
     : connection_(std::move(connection)), heartrateSensor_(std::make_shared<VXSensor>()) {
   heartrateSensor_->setSensorType(VXSensorTypeHeartRate);
   heartrateSensor_->setSensorStatus(0);
+  heartrateSensor_->setSensorTechnology(VXSensorTechnologyAudioJack);
   heartrateSensor_->setSignalStrength(1.0f);
 }
 
