@@ -6,22 +6,14 @@
 #include "platform/audio/audio_session.h"
 #include "platform/foundation/application.h"
 #include "platform/foundation/dispatch_queue.h"
-#include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/sensors/vx_sensor_notifications.h"
+#include "src/sensors/vx_sensor_settings.h"
 #include "src/voice/vx_audio_session_module.h"
 #include "src/voice/vx_voice_feedback_module.h"
 
 namespace {
-
-// The sensor subsystem's settings and notifications, by their stored and posted names.
-const VXSettingsKey<bool> kReceiverEnabledKey{"kestravonDongleEnabled"};
-const VXSettingsKey<std::int32_t> kPairedStrapKey{"pairedKestravonSensorCode"};
-constexpr const char* kPairingDoneName = "kNotifyPairingKestravonSensorsDone";
-constexpr const char* kVolumeAboveName = "kNotifyKestravonDongleSystemVolumeAboveThresholdWarning";
-constexpr const char* kVolumeBelowName = "kNotifyKestravonDongleSystemVolumeBelowThreshold";
-constexpr const char* kHeadsetConnectedName = "kNotifyKestravonDongleOrHeadphonesConnected";
-constexpr const char* kHeadsetDisconnectedName = "kNotifyKestravonDongleOrHeadphonesDisconnected";
 
 std::shared_ptr<VXKestravonSensorListener> lockListener(
     const std::weak_ptr<VXKestravonSensorListener>& weak) {
@@ -46,12 +38,14 @@ VXKestravonSensorListener::VXKestravonSensorListener(std::shared_ptr<VXDongleCon
   heartrateSensor_->setSensorStatus(0);
   heartrateSensor_->setSensorTechnology(VXSensorTechnologyAudioJack);
   heartrateSensor_->setSignalStrength(1.0f);
+  heartrateSensor_->setSensorTechnology(VXSensorTechnologyAudioJack);
 }
 
 void VXKestravonSensorListener::init() {
   auto self = std::static_pointer_cast<VXKestravonSensorListener>(shared_from_this());
   VXSettings::settings()->addObserverForSetting(
-      kReceiverEnabledKey, self, &VXKestravonSensorListener::notifiedKestravonSensorEnabledChanged);
+      settings::kestravonDongleEnabled, self,
+      &VXKestravonSensorListener::notifiedKestravonSensorEnabledChanged);
 }
 
 VXKestravonSensorListener::~VXKestravonSensorListener() {
@@ -78,7 +72,7 @@ void VXKestravonSensorListener::startListening() {
         if (auto self = lockListener(weak))
           self->pluggedInKestravonDongleOrHeadset(notification);
       });
-  if (VXSettings::settings()->get(kReceiverEnabledKey))
+  if (VXSettings::settings()->get(settings::kestravonDongleEnabled))
     setupConnector();
 }
 
@@ -95,7 +89,7 @@ void VXKestravonSensorListener::setupConnector() {
   if (auto module = VXAudioSessionModule::sharedModule())
     module->enableRecording(true);
   startListeningToKestravonDongle();
-  connection_->connectToId(VXSettings::settings()->get(kPairedStrapKey));
+  connection_->connectToId(VXSettings::settings()->get(settings::pairedKestravonSensorCode));
   std::weak_ptr<VXKestravonSensorListener> weak = self;
   applicationObservers_.clear();
   auto& center = platform::NotificationCenter::defaultCenter();
@@ -129,15 +123,15 @@ void VXKestravonSensorListener::startListeningToKestravonDongle() {
   connection_->startListening();
   std::weak_ptr<VXKestravonSensorListener> weak =
       std::static_pointer_cast<VXKestravonSensorListener>(shared_from_this());
-  volumeListener_ = platform::AudioSession::sharedInstance()->addOutputVolumeListener(
-      [weak](float volume) {
+  volumeListener_ =
+      platform::AudioSession::sharedInstance()->addOutputVolumeListener([weak](float volume) {
         if (auto self = lockListener(weak))
           self->volumeChanged(volume);
       });
   if (checkSystemVolumeTimer_)
     checkSystemVolumeTimer_->invalidate();
-  checkSystemVolumeTimer_ = platform::RunLoop::main().scheduleTimer(
-      kVolumeCheckInterval, true, [weak](platform::Timer&) {
+  checkSystemVolumeTimer_ =
+      platform::RunLoop::main().scheduleTimer(kVolumeCheckInterval, true, [weak](platform::Timer&) {
         if (auto self = lockListener(weak))
           self->checkSystemVolume();
       });
@@ -216,7 +210,7 @@ void VXKestravonSensorListener::pairingFinished(const std::vector<int>& strapIds
     if (!self)
       return;
     auto settings = VXSettings::settings();
-    settings->set(kPairedStrapKey, code);
+    settings->set(settings::pairedKestravonSensorCode, code);
     settings->save();
     self->connection_->connectToId(code);
     self->notifyOfPairingFinished();
@@ -231,7 +225,7 @@ void VXKestravonSensorListener::notifyOfPairingFinished() {
     if (!self)
       return;
     self->updateStatus();
-    notifications::postNotificationName(kPairingDoneName);
+    notifications::postNotificationName(kNotifyPairingKestravonSensorsDone);
   });
 }
 
@@ -259,8 +253,8 @@ void VXKestravonSensorListener::pluggedInKestravonDongleOrHeadset(
   if (route.empty())
     return;
   notifications::postNotificationName(route.find("Head") != std::string::npos
-                                          ? kHeadsetConnectedName
-                                          : kHeadsetDisconnectedName);
+                                          ? kNotifyKestravonDongleOrHeadphonesConnected
+                                          : kNotifyKestravonDongleOrHeadphonesDisconnected);
 }
 
 void VXKestravonSensorListener::checkSystemVolume() {
@@ -290,23 +284,23 @@ void VXKestravonSensorListener::volumeChanged(float volume) {
 
 void VXKestravonSensorListener::switchToVolumeAboveInterferenceThresholdState() {
   volumeAboveInterferenceThreshold_ = true;
-  notifications::postNotificationName(kVolumeAboveName);
+  notifications::postNotificationName(kNotifyKestravonDongleSystemVolumeAboveThresholdWarning);
 }
 
 void VXKestravonSensorListener::switchToVolumeBelowInterferenceThresholdState() {
   volumeAboveInterferenceThreshold_ = false;
-  notifications::postNotificationName(kVolumeBelowName);
+  notifications::postNotificationName(kNotifyKestravonDongleSystemVolumeBelowThreshold);
 }
 
 void VXKestravonSensorListener::applicationDidEnterBackground() {
-  if (sessionIsActive() || !VXSettings::settings()->get(kReceiverEnabledKey))
+  if (sessionIsActive() || !VXSettings::settings()->get(settings::kestravonDongleEnabled))
     return;
   dongleConnectionStoppedForBackground_ = true;
   stopListeningToKestravonDongle();
 }
 
 void VXKestravonSensorListener::applicationWillEnterForeground() {
-  if (!sessionIsActive() && VXSettings::settings()->get(kReceiverEnabledKey) &&
+  if (!sessionIsActive() && VXSettings::settings()->get(settings::kestravonDongleEnabled) &&
       dongleConnectionStoppedForBackground_) {
     dongleConnectionStoppedForBackground_ = false;
     startListeningToKestravonDongle();

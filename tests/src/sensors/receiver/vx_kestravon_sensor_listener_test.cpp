@@ -62,6 +62,7 @@ TEST_F(ReceiverListenerTest, DisabledReceiverStillReportsHeadsets) {
 
 TEST_F(ReceiverListenerTest, StatusFollowsRecorderRouteAndPairing) {
   start(true);
+  EXPECT_EQ(listener->heartrateSensor()->sensorTechnology(), VXSensorTechnologyAudioJack);
   EXPECT_TRUE(connection->isListening());
   EXPECT_EQ(status(), 0u);  // nothing plugged in
   plugHeadset();
