@@ -236,9 +236,10 @@ TEST_F(DownloadTest, CancelStopsQuietlyAndNothingAfterTheEnd) {
   manager->download(queued);
   platform::RunLoop::main().runUntilIdle();
   ASSERT_TRUE(server.waitForRequests(1));
-  running->cancelDownload();
+  // The waiting one first: once the running one ends, the queue may start the next at once.
   queued->cancelDownload();
-  EXPECT_EQ(delegate->events.back(), "cancel queued.mp3");
+  running->cancelDownload();
+  EXPECT_EQ(delegate->events.back(), "cancel slow.mp3");
   // Neither transfer reports anything more, and the queued one never goes out.
   const auto events = delegate->events;
   platform::RunLoop::main().runUntil([] { return false; }, 0.6);
