@@ -38,7 +38,6 @@ VXKestravonSensorListener::VXKestravonSensorListener(std::shared_ptr<VXDongleCon
   heartrateSensor_->setSensorStatus(0);
   heartrateSensor_->setSensorTechnology(VXSensorTechnologyAudioJack);
   heartrateSensor_->setSignalStrength(1.0f);
-  heartrateSensor_->setSensorTechnology(VXSensorTechnologyAudioJack);
 }
 
 void VXKestravonSensorListener::init() {
