@@ -41,6 +41,12 @@ class RouteDetailTest : public RoutesScreensTest {
     detail->setRoute(route);
     navigation = std::make_shared<platform::ui::NavigationController>(detail);
     show(navigation);
+    // The trace loads on the loader pool's threads; the reveal animation then runs on the
+    // virtual clock.
+    EXPECT_TRUE(waitFor([&] {
+      runFor(0.05);
+      return !detail->activityIndicator->isAnimating();
+    }));
     runFor(1.0);
   }
   std::string title(platform::ui::Button& b) {
