@@ -4,6 +4,7 @@
 
 #include "platform/analytics/analytics_clients.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/user_defaults.h"
 #include "src/analytics/vx_analytics_settings.h"
@@ -24,25 +25,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-bool validUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const size_t extra = c < 0x80           ? 0
-                         : (c >> 5) == 0x6  ? 1
-                         : (c >> 4) == 0xE  ? 2
-                         : (c >> 3) == 0x1E ? 3
-                                            : 9;
-    if (extra == 9 || i + extra >= s.size() + (extra == 0 ? 1 : 0))
-      return false;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-        return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 std::optional<std::string> percentDecode(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -59,7 +41,7 @@ std::optional<std::string> percentDecode(const std::string& text) {
     out += static_cast<char>(hi * 16 + lo);
     i += 2;
   }
-  if (!validUtf8(out))
+  if (!platform::text::isValidUTF8(out))
     return std::nullopt;
   return out;
 }

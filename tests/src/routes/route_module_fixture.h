@@ -16,6 +16,7 @@
 #include "src/routes/vx_route_module.h"
 #include "src/routes/vx_routes_trace_loader.h"
 #include "tests/src/session/session_fixture.h"
+#include "tests/src/network/client/test_engine.h"
 #include "tests/support/server_double.h"
 
 namespace kv::test {
@@ -89,11 +90,7 @@ class RouteModuleTest : public SessionModuleTest {
   void extraModules(const std::shared_ptr<VXFramework>& fw) override {
     user->setGlobalId(7);
     ASSERT_TRUE(user->save());
-    engine = std::make_shared<VXNetworkEngine>();
-    engine->setServerDomain(server.url(kRoutesBase));
-    engine->setAppKey(std::string("com.kestravon.ios.test"));
-    engine->setAppSecret(std::string("test-signing-value-0123456789"));
-    engine->setAppVersion(std::string("6.2"));
+    engine = makeTestEngine(server.url(kRoutesBase));
     VXNetworkUser networkUser;
     networkUser.globalId = 7;
     engine->setUser(networkUser);

@@ -16,6 +16,7 @@
 #include "src/session/vx_session_module.h"
 #include "src/user/vx_user_module.h"
 #include "tests/src/database/database_fixture.h"
+#include "tests/support/notification_names.h"
 
 namespace kv::test {
 
@@ -91,11 +92,7 @@ class SessionModuleTest : public DatabaseTest {
   // The notifications of these names as they come, by name.
   std::vector<platform::ObserverToken> record(std::vector<std::string>& into,
                                               std::initializer_list<const char*> names) {
-    std::vector<platform::ObserverToken> tokens;
-    for (const char* name : names)
-      tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-          name, nullptr, [&into, name](const platform::Notification&) { into.push_back(name); }));
-    return tokens;
+    return kv::test::recordNotificationNames(into, names);
   }
 
   std::string statePath() const {

@@ -14,6 +14,7 @@
 #include "src/network/client/vx_network_engine.h"
 #include "src/session/sync/vx_session_sync_module.h"
 #include "tests/src/session/gps_fixture.h"
+#include "tests/src/network/client/test_engine.h"
 #include "tests/support/server_double.h"
 
 namespace kv::test {
@@ -165,16 +166,8 @@ class SessionSyncTest : public GpsModuleTest {
     user->setGlobalId(4242);
     ASSERT_TRUE(user->save());
     users->changeCurrentUserTo(user);
-    engine = std::make_shared<VXNetworkEngine>();
-    engine->setServerDomain(server.url(kSyncBase));
-    engine->setAppKey(std::string("com.kestravon.ios.test"));
-    engine->setAppSecret(std::string("test-signing-value-0123456789"));
-    engine->setAppVersion(std::string("6.2"));
-    VXNetworkUser networkUser;
-    networkUser.loginType = VXNetworkUser::kLoginTypeEmail;
-    networkUser.email = "runner@example.com";
-    networkUser.kestravonAccessToken = "tok123";
-    engine->setUser(networkUser);
+    engine = makeTestEngine(server.url(kSyncBase));
+    engine->setUser(testEmailUser());
     sync = makeSyncModule();
   }
   void TearDown() override {

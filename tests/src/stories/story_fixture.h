@@ -19,6 +19,7 @@
 #include "src/stories/catalogue/vx_story_run_json_downloader.h"
 #include "platform/cloudstorage/s3_signature.h"
 #include "src/stories/vx_story_run_settings.h"
+#include "tests/support/notification_names.h"
 #include "tests/support/server_double.h"
 
 namespace kv::test {
@@ -124,11 +125,7 @@ class StoryEnvironment {
   // Notifications of these names as "name" entries, in order.
   std::vector<platform::ObserverToken> recordNames(std::vector<std::string>& into,
                                                    std::initializer_list<const char*> names) {
-    std::vector<platform::ObserverToken> tokens;
-    for (const char* name : names)
-      tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-          name, nullptr, [&into, name](const platform::Notification&) { into.push_back(name); }));
-    return tokens;
+    return kv::test::recordNotificationNames(into, names);
   }
 
   ServerDouble server;

@@ -21,6 +21,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/network/client/vx_network_engine.h"
 #include "src/user/vx_user_module.h"
+#include "tests/src/network/client/test_engine.h"
 #include "tests/support/recording_secret_store.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
@@ -77,11 +78,7 @@ class UserModuleTest : public ::testing::Test {
 
   // A start of the app: a new engine and a new framework over the same state file.
   void start() {
-    engine = std::make_shared<VXNetworkEngine>();
-    engine->setServerDomain(VXSettings::settings()->get(settings::enterpriseServer));
-    engine->setAppKey(std::string("com.kestravon.ios.test"));
-    engine->setAppSecret(std::string("test-signing-value-0123456789"));
-    engine->setAppVersion(std::string("6.2"));
+    engine = makeTestEngine(VXSettings::settings()->get(settings::enterpriseServer));
     framework = VXFramework::create((stateDir / "VXFrameworkStates.plist").string());
     framework->initializeFrameworkWithDelegate(nullptr, vxModuleClasses<VXUserModule>(), {engine});
     module = VXUserModule::sharedModule();

@@ -10,6 +10,7 @@
 #include "src/workouts/vx_training_plan_module.h"
 #include "src/workouts/vx_training_plan_objects_transformer.h"
 #include "tests/src/session/session_fixture.h"
+#include "tests/src/network/client/test_engine.h"
 #include "tests/support/server_double.h"
 
 namespace kv::test {
@@ -54,16 +55,8 @@ class TrainingPlanTest : public SessionModuleTest {
  public:
   void SetUp() override {
     SessionModuleTest::SetUp();
-    engine = std::make_shared<VXNetworkEngine>();
-    engine->setServerDomain(server.url(kBase));
-    engine->setAppKey(std::string("com.kestravon.ios.test"));
-    engine->setAppSecret(std::string("test-signing-value-0123456789"));
-    engine->setAppVersion(std::string("6.2"));
-    VXNetworkUser networkUser;
-    networkUser.loginType = VXNetworkUser::kLoginTypeEmail;
-    networkUser.email = "runner@example.com";
-    networkUser.kestravonAccessToken = "tok123";
-    engine->setUser(networkUser);
+    engine = makeTestEngine(server.url(kBase));
+    engine->setUser(testEmailUser());
     plans = std::make_shared<VXTrainingPlanModule>();
     plans->networkEngine = engine;
     plans->userModule = users;

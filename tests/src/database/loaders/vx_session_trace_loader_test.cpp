@@ -17,6 +17,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/network/client/vx_network_engine.h"
 #include "tests/src/database/database_fixture.h"
+#include "tests/src/network/client/test_engine.h"
 #include "tests/support/server_double.h"
 
 namespace kv::test {
@@ -40,16 +41,8 @@ class VXSessionTraceLoaderTest : public DatabaseTest {
     VXSessionTraceLoader::resetTraceCache();
     VXSettings::clearAll();
     VXSettings::settings()->set(settings::enterpriseServer, server.url("/webapps/services"));
-    engine = std::make_shared<VXNetworkEngine>();
-    engine->setServerDomain(VXSettings::settings()->get(settings::enterpriseServer));
-    engine->setAppKey(std::string("com.kestravon.ios.test"));
-    engine->setAppSecret(std::string("test-signing-value-0123456789"));
-    engine->setAppVersion(std::string("6.2"));
-    VXNetworkUser user;
-    user.loginType = VXNetworkUser::kLoginTypeEmail;
-    user.email = "runner@example.com";
-    user.kestravonAccessToken = "tok123";
-    engine->setUser(user);
+    engine = makeTestEngine(VXSettings::settings()->get(settings::enterpriseServer));
+    engine->setUser(testEmailUser());
     pool = std::make_shared<VXNetworkEngineResourceLoaderPool>(engine);
 
     session = VXDatabaseSession::createObject();
