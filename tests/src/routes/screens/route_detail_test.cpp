@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/maps/map_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/framework/common/vx_notification_helpers.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
 #include "src/routes/screens/vx_route_elevation_view.h"
 #include "src/routes/screens/vx_route_share.h"
 #include "src/routes/vx_route_notifications.h"
@@ -82,6 +85,10 @@ TEST_F(RouteDetailTest, TheLoadedPageShowsValuesTraceAndProfile) {
   EXPECT_DOUBLE_EQ(detail->tagsContainerHeightConstraint, 0);
   EXPECT_TRUE(detail->showMoreDescriptionButton->isHidden());
   EXPECT_DOUBLE_EQ(detail->descriptionLabelBottomConstraint, 12);
+  // The route's line is drawn into the map's tiles off the main thread.
+  auto& strategy = dynamic_cast<VXUMapKitMapViewStrategy&>(
+      *detail->mapViewController()->mapView()->currentMapViewStrategy());
+  EXPECT_TRUE(strategy.mapKitMapView()->waitForTiles(30));
   window->layoutIfNeeded();
   auto picture = platform::ui::snapshotLayer(*window->layer(), 2)->bitmap();
   EXPECT_TRUE(matchesReference(belowStatusBar(picture), "routes", "detail_loaded.png", 6));
