@@ -35,6 +35,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/network/client/vx_network_engine_configuration.h"
+#include "src/stories/vx_story_running_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 
@@ -237,10 +238,8 @@ int main(int argc, char** argv) {
   }
   if (!options.home.empty()) platform::setAppHome(options.home);
   platform::createAppFolders();
-  // The story module will bring its own remover; until then the data migration that drops the
-  // downloaded story catalogue still has to be able to run.
-  VXMigrationHandler::setStoryRunCatalogueRemover(
-      &VXMigrationHandler::removeDownloadedStoryRunCatalogue);
+  // A data migration drops the downloaded story catalogue so the app's own copy is read.
+  VXMigrationHandler::setStoryRunCatalogueRemover(&VXStoryRunningModule::deleteOldMetaDataJsonFile);
   // The import of an old installation's sessions estimates calories and fluid loss with these.
   VXMetricsSessionCalculator::install();
   platform::map_settings::setBaseTemplateOverride(options.mapTiles);

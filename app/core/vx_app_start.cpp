@@ -15,6 +15,8 @@
 #include "src/metrics/elevation/vx_elevation_tile_service.h"
 #include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/metrics/weather/vx_weather_settings.h"
+#include "src/stories/vx_story_run_settings.h"
+#include "src/stories/vx_story_running_module.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ platform::Status VXApplyServerAddress(const std::string& base) {
   store->set(settings::kestravonWebsiteURLString, root + "/");
   store->set(settings::elevationTileServiceBaseURL, root);
   store->set(settings::weatherServiceBaseURL, root + "/weather");
+  // The story module refreshes its catalogue as soon as it is created.
+  store->set(settings::storyRunCatalogueHost, root);
+  store->set(settings::storyRunAudioBucketHost, root);
   return platform::Status::success();
 }
 
@@ -49,10 +54,8 @@ platform::Status VXStartApp(const VXAppStartOptions& options) {
     if (auto applied = VXApplyServerAddress(options.server); !applied)
       return applied;
   }
-  // The story module will bring its own remover; until then the data migration that drops the
-  // downloaded story catalogue still has to be able to run.
-  VXMigrationHandler::setStoryRunCatalogueRemover(
-      &VXMigrationHandler::removeDownloadedStoryRunCatalogue);
+  // A data migration drops the downloaded story catalogue so the app's own copy is read.
+  VXMigrationHandler::setStoryRunCatalogueRemover(&VXStoryRunningModule::deleteOldMetaDataJsonFile);
   // The import of an old installation's sessions estimates calories and fluid loss with these.
   VXMetricsSessionCalculator::install();
   VXMigrationHandler::migrateNumberOfAppLaunchesSetting();

@@ -33,6 +33,7 @@
 #include "src/session/vx_gps_module.h"
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_speed_module.h"
+#include "src/stories/vx_story_running_module.h"
 #include "src/user/vx_user_module.h"
 #include "src/voice/vx_audio_session_module.h"
 #include "src/voice/vx_music_player_module.h"
@@ -116,7 +117,7 @@ const std::vector<VXModuleTableEntry>& VXFrameworkManager::moduleClassTable() {
       {"VXGeoTaggingModule", &VXGeoTaggingModule::moduleClass()},
       {"VXLiveTrackingModule", &VXLiveTrackingModule::moduleClass()},
       {"VXMusicPlayerModule", &VXMusicPlayerModule::moduleClass()},
-      {"VXStoryRunningModule", nullptr},
+      {"VXStoryRunningModule", &VXStoryRunningModule::moduleClass()},
       {"VXTrainingPlanModule", &VXTrainingPlanModule::moduleClass()},
       {"VXCaloriesModule", &VXCaloriesModule::moduleClass()},
       {"VXPullNotificationModule", &VXPullNotificationModule::moduleClass()},

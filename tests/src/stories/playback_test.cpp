@@ -1,3 +1,6 @@
+#include "platform/audio/pcm_data.h"
+#include "platform/foundation/app_home.h"
+#include "platform/media/media_library.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/voice/vx_voice_notifications.h"
 #include "src/voice/vx_voice_settings.h"
@@ -34,11 +37,15 @@ class StoryPlaybackTest : public StoryModuleTest {
   std::vector<float> positions;
   int finishes = 0;
   platform::ObserverToken positionToken = platform::NotificationCenter::defaultCenter().addObserver(
-      kNotifyStoryRunAudioDurationDidUpdate, nullptr, [this](const platform::Notification& n) {
+      kNotifyStoryRunAudioDurationDidUpdate,
+      nullptr,
+      [this](const platform::Notification& n) {
         positions.push_back(notifications::userObject(n).floatValue());
       });
   platform::ObserverToken finishToken = platform::NotificationCenter::defaultCenter().addObserver(
-      kNotifyStoryRunDidFinish, nullptr, [this](const platform::Notification&) { ++finishes; });
+      kNotifyStoryRunDidFinish,
+      nullptr,
+      [this](const platform::Notification&) { ++finishes; });
 };
 
 TEST_F(StoryPlaybackTest, ASessionWithoutAStoryLeavesEverythingAlone) {
@@ -194,6 +201,58 @@ TEST_F(StoryPlaybackTest, AMissingFilePlaysSilentlyAndIsNoLongerDownloaded) {
   stories->selectStoryRun(adventure);
   player()->fail();
   EXPECT_FALSE(adventure->selectedLanguageItem()->downloadedFlag());
+}
+
+// The live screen pauses the story for the power song and plays it again when the song ends;
+// while the song plays, nothing (a sentence's end, a seek) starts the story.
+TEST_F(StoryPlaybackTest, ThePowerSongKeepsTheStorySilent) {
+  const auto songFile = std::filesystem::path(platform::documentsDirectory()) / "power.wav";
+  platform::PcmData tone;
+  tone.sampleRate = 8000;
+  tone.channels = 1;
+  tone.samples.assign(8000 * 60, 0.1f);
+  ASSERT_TRUE(platform::writeAudioFile(songFile, tone).ok());
+  platform::MediaItemInfo song;
+  song.persistentID = 99;
+  song.title = "Power";
+  song.playbackDuration = 60000;
+  song.assetURL = platform::URL::fileURL(songFile.string());
+  platform::MediaLibrary::setDefaultMediaLibrary(platform::MediaLibrary::scriptedLibrary({song}));
+  auto music = std::make_shared<VXMusicPlayerModule>();
+  music->initializeAfterDelegateHaveBeenSet();
+  music->setPowerSong(platform::MediaLibrary::defaultMediaLibrary()->itemWithPersistentID(99));
+  platform::RunLoop::main().runUntil([&] { return music->powerSongPlayer()->hasNowPlayingItem(); });
+  stories->musicPlayerModule = music;
+
+  startPlaying();
+  ASSERT_TRUE(music->playPowersong());
+  stories->pause();
+  ASSERT_TRUE(music->isUsingPowerSongPlayer());
+  struct Case {
+    const char* what;
+    std::function<void()> attempt;
+  } cases[] = {
+      {"play", [&] { stories->play(); }},
+      {"a sentence ends",
+       [&] {
+         speak(kNotifyDisableMusic);
+         speak(kNotifyEnableMusic);
+       }},
+      {"a seek completes", [&] { stories->seekForward(15); }},
+  };
+  for (auto& c : cases) {
+    c.attempt();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(player()->isPlaying()) << c.what;
+    EXPECT_FALSE(stories->isPositionTimerRunning()) << c.what;
+  }
+  music->cancelPowersong();
+  ASSERT_FALSE(music->isUsingPowerSongPlayer());
+  stories->play();
+  EXPECT_TRUE(player()->isPlaying());
+  EXPECT_TRUE(stories->isPositionTimerRunning());
+  stories->musicPlayerModule.reset();
+  platform::MediaLibrary::setDefaultMediaLibrary(nullptr);
 }
 
 }  // namespace
