@@ -316,8 +316,8 @@ void pin(Pen& p, const Color& c) {
   pin.addArc({12, 9}, 8, kPi, 2 * kPi, false);
   pin.curveTo({20, 12}, {18, 15}, {12, 22});
   pin.closeSubpath();
+  // No dot in the head: the map writes a letter there.
   p.color(c).fill(pin);
-  p.color(kWhite).dot({12, 9}, 3);
 }
 void ring(Pen& p, const Color& fill, const Color& edge) {
   p.color(fill).dot({12, 12}, 8);
