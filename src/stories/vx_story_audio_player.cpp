@@ -4,8 +4,8 @@ namespace {
 
 class PlatformStoryAudioPlayer : public VXStoryAudioPlayer {
  public:
-  explicit PlatformStoryAudioPlayer(const std::string& path)
-      : player_(platform::Player::playerWithURL(platform::URL::fileURL(path))) {}
+  explicit PlatformStoryAudioPlayer(const platform::URL& url)
+      : player_(platform::Player::playerWithURL(url)) {}
 
   platform::PlayerStatus status() const override { return player_->status(); }
   void setStatusObserver(std::function<void(platform::PlayerStatus)> observer) override {
@@ -32,5 +32,12 @@ class PlatformStoryAudioPlayer : public VXStoryAudioPlayer {
 }  // namespace
 
 std::shared_ptr<VXStoryAudioPlayer> makePlatformStoryAudioPlayer(const std::string& path) {
-  return std::make_shared<PlatformStoryAudioPlayer>(path);
+  return std::make_shared<PlatformStoryAudioPlayer>(platform::URL::fileURL(path));
+}
+
+std::shared_ptr<VXStoryAudioPlayer> makePlatformStoryPreviewPlayer(const std::string& address) {
+  auto url = platform::URL::parse(address);
+  if (!url)
+    return nullptr;
+  return std::make_shared<PlatformStoryAudioPlayer>(*url);
 }

@@ -30,3 +30,6 @@ using VXStoryAudioPlayerFactory =
 
 // The platform player on a local file.
 std::shared_ptr<VXStoryAudioPlayer> makePlatformStoryAudioPlayer(const std::string& path);
+// The platform player on an address (a story's preview); nullptr for an address that does not
+// parse.
+std::shared_ptr<VXStoryAudioPlayer> makePlatformStoryPreviewPlayer(const std::string& address);

@@ -18,6 +18,8 @@ std::string builtInDefault(std::string_view name) {
     return "3f1c9a7be25d40c8a6e1f0b79d2c4e583a6f1b0d";
   if (name == settings::storyRunTrailerURLFormat.name())
     return "https://www.youtube.com/watch?v=%@";
+  if (name == settings::storyRunFeedbackMailAddress.name())
+    return "storyrunning@kestravon.com";
   return {};
 }
 

@@ -23,6 +23,8 @@ VX_SETTING(std::optional<std::string>, storyRunObjectKeySalt);
 VX_SETTING(std::optional<std::string>, storyRunPreviewBaseURL);
 // Page of a trailer video; "%@" is replaced by the video id.
 VX_SETTING(std::optional<std::string>, storyRunTrailerURLFormat);
+// Where the story feedback mail goes.
+VX_SETTING(std::optional<std::string>, storyRunFeedbackMailAddress);
 }  // namespace settings
 
 // The value of a string setting, else its built-in default.

@@ -10,6 +10,7 @@
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
+#include "src/stories/screens/vx_story_run_screen_texts.h"
 #include "src/stories/screens/vx_story_run_services.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
@@ -24,27 +25,12 @@ constexpr double kRowHeight = 187;
 constexpr float kEmptyRing = 0.000001f;
 const platform::graphics::Color kPictureGround = platform::graphics::Color::fromRgbHex(0x2b3440);
 
-std::string localized(const std::string& key, const std::string& comment = "") {
-  return VXLocalization::sharedLocalization()->localizedStringWithKey(key, comment.empty() ? key
-                                                                                          : comment);
-}
-
 platform::graphics::Color cellColor(const std::optional<platform::graphics::Color>& c) {
   return c.value_or(platform::graphics::Color::whiteColor());
 }
 
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-std::string replacePlaceholder(std::string format, const std::string& value) {
-  auto at = format.find("%@");
-  if (at != std::string::npos)
-    format.replace(at, 2, value);
-  return format;
-}
+using story_screens::localized;
+using story_screens::upper;
 
 }  // namespace
 
@@ -52,7 +38,8 @@ std::string storyRunPositionText(double seconds) {
   const long total = seconds > 0 ? static_cast<long>(seconds) : 0;
   char text[32];
   if (total >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, (total / 60) % 60, total % 60);
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, (total / 60) % 60,
+                  total % 60);
   else
     std::snprintf(text, sizeof text, "%02ld:%02ld", total / 60, total % 60);
   return text;
@@ -169,10 +156,11 @@ void VXStoryRunListCell::registerDownloadNotifications() {
   auto& center = platform::NotificationCenter::defaultCenter();
   for (const char* name : {kNotifyStoryRunDownloadDidStart, kNotifyStoryRunDownloadDidFinish,
                            kNotifyStoryRunDownloadDidFail, kNotifyStoryRunDownloadDidCancel}) {
-    tokens_.push_back(center.addObserver(name, storyRun_.get(), [weak](const platform::Notification&) {
-      if (auto self = weak.lock())
-        self->updateUI();
-    }));
+    tokens_.push_back(
+        center.addObserver(name, storyRun_.get(), [weak](const platform::Notification&) {
+          if (auto self = weak.lock())
+            self->updateUI();
+        }));
   }
   tokens_.push_back(center.addObserver(
       kNotifyStoryRunDownloadDidProgress, storyRun_.get(), [weak](const platform::Notification& n) {
@@ -231,7 +219,8 @@ void VXStoryRunListCell::updateStartButtonWithType(int type) {
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto font = sheet->fontWithSize(6, 2, cellColor(sheet->fontColorGreenLight()));
   setStyleSheetFont(*startButton, font);
-  startButton->setTitleColor(cellColor(sheet->fontColorGreenLight()), platform::ui::kControlStateNormal);
+  startButton->setTitleColor(cellColor(sheet->fontColorGreenLight()),
+                             platform::ui::kControlStateNormal);
   const std::string title =
       type == 0 ? upper(localized("Start"))
                 : localized("Download", "Download - title for storyrunning download button");
@@ -254,13 +243,9 @@ void VXStoryRunListCell::storyRunButtonPressed() {
     auto item = storyRun_->selectedLanguageItem();
     if (item && item->lastDuration > kResumeQuestionThreshold) {
       auto alert = platform::ui::AlertView::create(
-          localized("Resume this Story Run?"),
-          replacePlaceholder(
-              localized("Do you want to resume the Story Run at %@ or start from beginning?",
-                        "Do you want to resume the Story Run at %@ [time where you resume eg "
-                        "24:10] or start from beginning?"),
-              storyRunPositionText(item->lastDuration)),
-          sharedAs<VXStoryRunListCell>(), localized("Restart"), {localized("Resume")});
+          story_screens::resumeQuestionTitle(),
+          story_screens::resumeQuestionMessage(item->lastDuration), sharedAs<VXStoryRunListCell>(),
+          localized("Restart"), {localized("Resume")});
       alert->show();
       return;
     }

@@ -6,6 +6,7 @@
 #include "src/framework/localization/vx_localization.h"
 #include "src/stories/screens/vx_story_run_list_cell.h"
 #include "src/stories/screens/vx_story_run_services.h"
+#include "src/stories/screens/vx_story_run_view_controller.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -38,8 +39,8 @@ void VXStoryRunListViewController::viewDidLoad() {
   setScreenName(std::string("story_running_overview"));
   setLocalyticsScreenName(std::string("Story Running - Main"));
   auto sheet = VXStyleSheet::globalStyleSheet();
-  const std::string title =
-      VXLocalization::sharedLocalization()->localizedStringWithKey("Story Running", "Story Running");
+  const std::string title = VXLocalization::sharedLocalization()->localizedStringWithKey(
+      "Story Running", "Story Running");
   setTitle(title);
   navigationItem()->title = title;
   std::weak_ptr<VXStoryRunListViewController> weak = sharedAs<VXStoryRunListViewController>();
@@ -56,9 +57,11 @@ void VXStoryRunListViewController::viewDidLoad() {
         if (auto self = weak.lock())
           self->infoBarButtonPressed();
       });
-  info->image = imageNamed("ic_info", sheet->colorWhite().value_or(platform::graphics::Color::whiteColor()));
+  info->image =
+      imageNamed("ic_info", sheet->colorWhite().value_or(platform::graphics::Color::whiteColor()));
   navigationItem()->rightBarButtonItems = {info};
-  const auto ground = sheet->bgColorMain().value_or(platform::graphics::Color::fromRgbHex(0x1e252e));
+  const auto ground =
+      sheet->bgColorMain().value_or(platform::graphics::Color::fromRgbHex(0x1e252e));
   view()->setBackgroundColor(ground);
   table_->setBackgroundColor(ground);
   table_->setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
@@ -86,7 +89,8 @@ void VXStoryRunListViewController::showStoryRunInfo() {
   disableTour();
   shouldShowTour_ = false;
   auto storyboard = platform::ui::Storyboard::storyboardWithName(kStoryboardName);
-  auto tour = storyboard ? storyboard->instantiateViewControllerWithIdentifier(kInfoScene) : nullptr;
+  auto tour =
+      storyboard ? storyboard->instantiateViewControllerWithIdentifier(kInfoScene) : nullptr;
   if (!tour) {
     platform::logInfo("The story intro tour is not available");
     return;
@@ -110,14 +114,12 @@ int VXStoryRunListViewController::tableViewNumberOfRowsInSection(platform::ui::T
 }
 
 std::shared_ptr<platform::ui::TableViewCell>
-VXStoryRunListViewController::tableViewCellForRowAtIndexPath(
-    platform::ui::TableView& table,
-    const platform::ui::IndexPath& path) {
+VXStoryRunListViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
+                                                             const platform::ui::IndexPath& path) {
   auto cell = std::dynamic_pointer_cast<VXStoryRunListCell>(
       table.dequeueReusableCellWithIdentifier(VXStoryRunListCell::kReuseIdentifier));
   auto module = VXStoryRunningModule::sharedModule();
-  if (cell && module && path.row >= 0 &&
-      static_cast<size_t>(path.row) < module->stories().count())
+  if (cell && module && path.row >= 0 && static_cast<size_t>(path.row) < module->stories().count())
     cell->setStoryRun(module->stories().objectAtIndex(static_cast<size_t>(path.row)));
   return cell;
 }
@@ -127,8 +129,9 @@ void VXStoryRunListViewController::tableViewDidSelectRowAtIndexPath(
     const platform::ui::IndexPath& path) {
   selectedIndex_ = static_cast<size_t>(std::max(0, path.row));
   auto storyboard = platform::ui::Storyboard::storyboardWithName(kStoryboardName);
-  auto segue = storyboard ? storyboard->segue(kPagingSegue, sharedAs<VXStoryRunListViewController>())
-                          : nullptr;
+  auto segue = storyboard
+                   ? storyboard->segue(kPagingSegue, sharedAs<VXStoryRunListViewController>())
+                   : nullptr;
   if (!segue) {
     platform::logInfo("The story detail pages are not available");
     return;
@@ -144,6 +147,9 @@ void registerStoryRunStoryboard() {
   description.initialScene = VXStoryRunListViewController::kStoryboardIdentifier;
   description.scenes[VXStoryRunListViewController::kStoryboardIdentifier] = [] {
     return std::make_shared<VXStoryRunListViewController>();
+  };
+  description.scenes[VXStoryRunViewController::kStoryboardIdentifier] = [] {
+    return std::make_shared<VXStoryRunViewController>();
   };
   registry.registerStoryboard(VXStoryRunListViewController::kStoryboardName,
                               std::move(description));

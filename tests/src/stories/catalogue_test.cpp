@@ -20,8 +20,8 @@ TEST_F(CatalogueTest, DerivedNamesOfAStoryAndItsLanguages) {
   ASSERT_EQ(stories.size(), 1u);
   auto story = stories[0];
   story->baseLocalAudioFilePath = "/audio/story_run_fantasy_1";
-  const std::string digest = platform::md5Hex(std::string("--story_run_fantasy_1--") + kTestSalt +
-                                              "--");
+  const std::string digest =
+      platform::md5Hex(std::string("--story_run_fantasy_1--") + kTestSalt + "--");
   struct Case {
     std::uint64_t language;
     std::string file, key, preview;
@@ -50,7 +50,9 @@ TEST_F(CatalogueTest, DerivedNamesOfAStoryAndItsLanguages) {
 
 TEST_F(CatalogueTest, ReaderDefaultsOrderAndTrailers) {
   auto stories = parse(catalogueJSON({
-      storyJSON("b", 2), storyJSON("a", 1, 100, R"(,"isNew":false)"), storyJSON("c", 1),
+      storyJSON("b", 2),
+      storyJSON("a", 1, 100, R"(,"isNew":false)"),
+      storyJSON("c", 1),
       R"({"storyRunKey":"d","sortOrder":0,"items":[{"language":"fr","videoTrailerUrl":""}]})",
   }));
   ASSERT_EQ(stories.size(), 4u);
@@ -72,10 +74,14 @@ TEST_F(CatalogueTest, DefaultLanguageComparesTheLanguagePart) {
     platform::Value languages;
     std::uint64_t expected;
   } cases[] = {
-      {platform::Value::array({"de"}), 1},     {platform::Value::array({"de-AT"}), 1},
-      {platform::Value::array({"DE_ch"}), 1},  {platform::Value::array({"en", "de"}), 0},
-      {platform::Value::array({"dex"}), 0},    {platform::Value::array({}), 0},
-      {platform::Value(), 0},                  {platform::Value::array({42}), 0},
+      {platform::Value::array({"de"}), 1},
+      {platform::Value::array({"de-AT"}), 1},
+      {platform::Value::array({"DE_ch"}), 1},
+      {platform::Value::array({"en", "de"}), 0},
+      {platform::Value::array({"dex"}), 0},
+      {platform::Value::array({}), 0},
+      {platform::Value(), 0},
+      {platform::Value::array({42}), 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(storyRunLanguageForPreferredLanguages(c.languages), c.expected)
@@ -84,9 +90,9 @@ TEST_F(CatalogueTest, DefaultLanguageComparesTheLanguagePart) {
 
 TEST_F(CatalogueTest, HostileAndMalformedInput) {
   // Keys become folders and object keys: anything but [A-Za-z0-9_-]{1,64} is dropped.
-  auto stories = parse(catalogueJSON({storyJSON("../x", 1), storyJSON("a/b", 2),
-                                      storyJSON(std::string(65, 'k'), 3), storyJSON("ok-1", 4),
-                                      R"("not an object")", R"({"storyRunKey":7})"}));
+  auto stories = parse(
+      catalogueJSON({storyJSON("../x", 1), storyJSON("a/b", 2), storyJSON(std::string(65, 'k'), 3),
+                     storyJSON("ok-1", 4), R"("not an object")", R"({"storyRunKey":7})"}));
   ASSERT_EQ(stories.size(), 1u);
   EXPECT_EQ(stories[0]->storyRunKey, "ok-1");
 
@@ -97,8 +103,8 @@ TEST_F(CatalogueTest, HostileAndMalformedInput) {
   }
   EXPECT_TRUE(parse("{}").empty());  // no "storyRuns": an empty catalogue
   // Wrong-typed members read as absent.
-  auto typed = parse(
-      R"({"storyRuns":[{"storyRunKey":"k","duration":"long","isNew":"no","items":"x"}]})");
+  auto typed =
+      parse(R"({"storyRuns":[{"storyRunKey":"k","duration":"long","isNew":"no","items":"x"}]})");
   ASSERT_EQ(typed.size(), 1u);
   EXPECT_EQ(typed[0]->duration, 0);
   EXPECT_TRUE(typed[0]->items().empty());

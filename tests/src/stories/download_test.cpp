@@ -145,14 +145,14 @@ TEST_F(DownloadTest, OneAtATimeInQueueOrder) {
   manager->download(second);
   platform::RunLoop::main().runUntilIdle();
   // Both are announced at once although the second waits for the first.
-  EXPECT_EQ(delegate->events,
-            (std::vector<std::string>{"start first.mp3", "start second.mp3"}));
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"start first.mp3", "start second.mp3"}));
   runUntilEnded(second);
   auto sent = server.requests();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].path, objectPath("first.mp3"));
   EXPECT_EQ(sent[1].path, objectPath("second.mp3"));
-  auto finishFirst = std::find(delegate->events.begin(), delegate->events.end(), "finish first.mp3");
+  auto finishFirst =
+      std::find(delegate->events.begin(), delegate->events.end(), "finish first.mp3");
   auto sizeSecond = std::find(delegate->events.begin(), delegate->events.end(), "size second.mp3");
   EXPECT_LT(finishFirst, sizeSecond);
 }

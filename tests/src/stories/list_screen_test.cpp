@@ -5,8 +5,7 @@
 #include "src/stories/screens/vx_story_run_list_view_controller.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/voice/vx_voice_notifications.h"
-#include "tests/src/stories/story_fixture.h"
-#include "tests/src/uikit/uikit_test_util.h"
+#include "tests/src/stories/story_screen_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -15,39 +14,16 @@ TEST(StoryRunTexts, PositionsAndDurations) {
   struct Case {
     double seconds;
     std::string position;
-  } positions[] = {{0, "00:00"}, {1450, "24:10"}, {3599.9, "59:59"}, {3725, "1:02:05"}, {-3, "00:00"}};
+  } positions[] = {
+      {0, "00:00"}, {1450, "24:10"}, {3599.9, "59:59"}, {3725, "1:02:05"}, {-3, "00:00"}};
   for (const auto& c : positions)
     EXPECT_EQ(storyRunPositionText(c.seconds), c.position) << c.seconds;
   EXPECT_EQ(storyRunDurationText(2280), "38 min");
   EXPECT_EQ(storyRunDurationText(3725), "62 min");  // whole minutes, an hour included
 }
 
-class StoryListScreenTest : public UikitTest, public StoryEnvironment {
+class StoryListScreenTest : public StoryScreenTest {
  protected:
-  void SetUp() override {
-    UikitTest::SetUp();
-    setUpStories();
-    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
-        VXStoryRunListViewController::kTourShownKey);
-    // The refresh brings the shipped catalogue again, so the rows do not change under the test.
-    auto shipped = platform::Bundle::mainBundle()->pathForResource("storyrun_metadata", "json");
-    ASSERT_TRUE(shipped);
-    serveCatalogue(readAll(*shipped));
-    module = std::make_shared<VXStoryRunningModule>();
-    module->setSharedInstance(module);
-    platform::RunLoop::main().runUntil([&] { return !module->dataImporter()->isRefreshing(); });
-    settle(1);
-    registerStoryRunStoryboard();
-  }
-  void TearDown() override {
-    module->setSharedInstance(nullptr);
-    for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
-      dialog->dismissWithClickedButtonIndex(0, false);
-    UikitTest::TearDown();
-    module.reset();
-    tearDownStories();
-  }
-
   std::shared_ptr<VXStoryRunListViewController> showList() {
     auto storyboard = platform::ui::Storyboard::storyboardWithName("VXStoryRunStoryboard");
     EXPECT_TRUE(storyboard);
@@ -58,18 +34,12 @@ class StoryListScreenTest : public UikitTest, public StoryEnvironment {
     settle(1);
     return list;
   }
-  std::shared_ptr<VXStoryRunListCell> cell(const std::shared_ptr<VXStoryRunListViewController>& list,
-                                           int row) {
+  std::shared_ptr<VXStoryRunListCell> cell(
+      const std::shared_ptr<VXStoryRunListViewController>& list,
+      int row) {
     return std::dynamic_pointer_cast<VXStoryRunListCell>(
         list->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(row, 0)));
   }
-  void placeAudio(const std::shared_ptr<VXStoryRun>& s) {
-    auto item = s->selectedLanguageItem();
-    writeAll(item->localAudioFilePath(), "audio");
-    item->setIsDownloaded(true);
-  }
-
-  std::shared_ptr<VXStoryRunningModule> module;
 };
 
 TEST_F(StoryListScreenTest, RowsShowTheirStatesAndLookAsDrawn) {
@@ -110,10 +80,9 @@ TEST_F(StoryListScreenTest, DownloadFromARowFollowsTheModule) {
   EXPECT_EQ(row->startButton->currentTitle(), "START");
   // Another story's notifications do not reach this row.
   row->progressView->setProgress(0.25f);
-  notifications::postNotificationName(platform::NotificationCenter::defaultCenter(),
-                                      kNotifyStoryRunDownloadDidProgress,
-                                      module->storyRunForKey("story_run_travel_1"),
-                                      platform::Value(0.9f));
+  notifications::postNotificationName(
+      platform::NotificationCenter::defaultCenter(), kNotifyStoryRunDownloadDidProgress,
+      module->storyRunForKey("story_run_travel_1"), platform::Value(0.9f));
   EXPECT_FLOAT_EQ(row->progressView->progress(), 0.25f);
 }
 

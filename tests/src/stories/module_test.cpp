@@ -37,13 +37,15 @@ TEST_F(StoryRunningModuleTest, StateRoundTripSkipsForeignAndHostileRecords) {
   // Records the catalogue does not have, or that are not records, are passed over.
   auto& records = state["storyRuns"].mutableArray();
   records.push_back(platform::Value::dictionary({{"storyRunKey", "gone_story"}}));
-  records.push_back(platform::Value::dictionary(
-      {{"storyRunKey", "../../x"}, {"selectedLanguage", 1}}));
+  records.push_back(
+      platform::Value::dictionary({{"storyRunKey", "../../x"}, {"selectedLanguage", 1}}));
   records.push_back(platform::Value("junk"));
-  records.insert(records.begin(), platform::Value::dictionary(
-                                      {{"storyRunKey", "story_run_travel_1"},
-                                       {"selectedLanguage", 9},
-                                       {"items", platform::Value::array({7, platform::Value::dictionary({{"language", "en"}})})}}));
+  records.insert(records.begin(),
+                 platform::Value::dictionary(
+                     {{"storyRunKey", "story_run_travel_1"},
+                      {"selectedLanguage", 9},
+                      {"items", platform::Value::array(
+                                    {7, platform::Value::dictionary({{"language", "en"}})})}}));
 
   shutdownFramework();
   startFramework();
@@ -89,7 +91,8 @@ TEST_F(StoryRunningModuleTest, CorruptAudioOfTheFirstStoriesIsDeletedOnce) {
   EXPECT_FALSE(fantasy->isDownloaded());
   EXPECT_FALSE(std::filesystem::exists(fantasy->selectedLanguageItem()->localAudioFilePath()));
   EXPECT_FALSE(travel->isDownloaded());
-  EXPECT_EQ(sizes, (std::vector<platform::Value>{platform::Value(4096ull), platform::Value(10ull)}));
+  EXPECT_EQ(sizes,
+            (std::vector<platform::Value>{platform::Value(4096ull), platform::Value(10ull)}));
 
   placeAudio(fantasy, 4096);
   stories->frameworkDidFinishStartup();
@@ -123,7 +126,8 @@ TEST_F(StoryRunningModuleTest, SessionTransformerCarriesTheKey) {
            {{"storyRunning", platform::Value::dictionary({{"storyRunKey", "../../etc"}})}}),
        "story_run_travel_1"},
       {platform::Value::dictionary(
-           {{"storyRunning", platform::Value::dictionary({{"storyRunKey", "story_run_fantasy_1"}})}}),
+           {{"storyRunning",
+             platform::Value::dictionary({{"storyRunKey", "story_run_fantasy_1"}})}}),
        "story_run_fantasy_1"},
   };
   for (const auto& c : cases) {
@@ -137,10 +141,11 @@ TEST_F(StoryRunningModuleTest, SessionTransformerCarriesTheKey) {
 class StoryDownloadTest : public StoryRunningModuleTest {
  protected:
   std::vector<std::string> events;
-  std::vector<platform::ObserverToken> tokens = recordNames(
-      events, {kNotifyStoryRunDownloadDidStart, kNotifyStoryRunDownloadDidFinish,
-               kNotifyStoryRunDownloadDidFail, kNotifyStoryRunDownloadDidCancel,
-               kNotifyStoryRunDownloadFileSizeIncorrect});
+  std::vector<platform::ObserverToken> tokens =
+      recordNames(events,
+                  {kNotifyStoryRunDownloadDidStart, kNotifyStoryRunDownloadDidFinish,
+                   kNotifyStoryRunDownloadDidFail, kNotifyStoryRunDownloadDidCancel,
+                   kNotifyStoryRunDownloadFileSizeIncorrect});
 
   bool waitForEnd() {
     return platform::RunLoop::main().runUntil(

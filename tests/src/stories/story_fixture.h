@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cloudstorage/s3_signature.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -17,7 +18,6 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/stories/catalogue/vx_story_run_data_importer.h"
 #include "src/stories/catalogue/vx_story_run_json_downloader.h"
-#include "platform/cloudstorage/s3_signature.h"
 #include "src/stories/vx_story_run_settings.h"
 #include "tests/support/notification_names.h"
 #include "tests/support/server_double.h"
@@ -40,11 +40,13 @@ inline void writeAll(const std::filesystem::path& path, const std::string& text)
 }
 
 // A catalogue story object as JSON text.
-inline std::string storyJSON(const std::string& key, int sortOrder, int duration = 1800,
+inline std::string storyJSON(const std::string& key,
+                             int sortOrder,
+                             int duration = 1800,
                              const std::string& extra = "") {
   return R"({"storyRunKey":")" + key + R"(","genreKey":"adventure","storyWriter":"W",)" +
-         R"("soundProducer":"P","sortOrder":)" + std::to_string(sortOrder) +
-         R"(,"duration":)" + std::to_string(duration) + extra +
+         R"("soundProducer":"P","sortOrder":)" + std::to_string(sortOrder) + R"(,"duration":)" +
+         std::to_string(duration) + extra +
          R"(,"items":[{"language":"en","voiceOverArtist":"A","videoTrailerUrl":"vid"},)" +
          R"({"language":"de","voiceOverArtist":"B"}]})";
 }
@@ -94,7 +96,8 @@ class StoryEnvironment {
 
   // Answers GET /<bucket>/<key> with body when the request carries a valid signature, else
   // 403 with the storage service's error document.
-  void serveAudio(const std::string& key, std::shared_ptr<const std::string> body,
+  void serveAudio(const std::string& key,
+                  std::shared_ptr<const std::string> body,
                   std::function<void(Reply&)> shape = {}) {
     server.on("GET", objectPath(key), [body, shape](const RecordedRequest& r) {
       platform::S3SigningInput input;

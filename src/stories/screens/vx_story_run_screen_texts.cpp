@@ -1,0 +1,41 @@
+#include "src/stories/screens/vx_story_run_screen_texts.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "src/framework/localization/vx_localization.h"
+#include "src/stories/screens/vx_story_run_list_cell.h"
+
+namespace story_screens {
+
+std::string localized(const std::string& key, const std::string& comment) {
+  return VXLocalization::sharedLocalization()->localizedStringWithKey(
+      key, comment.empty() ? key : comment);
+}
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+std::string replacePlaceholder(std::string format, const std::string& value) {
+  auto at = format.find("%@");
+  if (at != std::string::npos)
+    format.replace(at, 2, value);
+  return format;
+}
+
+std::string resumeQuestionTitle() {
+  return localized("Resume this Story Run?");
+}
+
+std::string resumeQuestionMessage(double seconds) {
+  return replacePlaceholder(
+      localized("Do you want to resume the Story Run at %@ or start from beginning?",
+                "Do you want to resume the Story Run at %@ [time where you resume eg 24:10] or "
+                "start from beginning?"),
+      storyRunPositionText(seconds));
+}
+
+}  // namespace story_screens

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// Texts the story screens share.
+namespace story_screens {
+
+// The localized text of a key written in English; the key itself serves as the comment when
+// none is given.
+std::string localized(const std::string& key, const std::string& comment = "");
+std::string upper(std::string text);
+// The format with its first "%@" replaced by value.
+std::string replacePlaceholder(std::string format, const std::string& value);
+// "Resume this Story Run?" with the position in its message.
+std::string resumeQuestionTitle();
+std::string resumeQuestionMessage(double seconds);
+
+}  // namespace story_screens
