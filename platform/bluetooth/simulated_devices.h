@@ -156,6 +156,7 @@ class SimulatedTracker {
   static std::shared_ptr<SimulatedTracker> create(Options options);
   const std::shared_ptr<SimulatedPeripheral>& peripheral() const { return peripheral_; }
   void setResponder(Responder responder) { responder_ = std::move(responder); }
+  const Responder& responder() const { return responder_; }
   // Sends a message to the app unasked.
   void send(const BluetoothBytes& payload);
   // Errors of malformed incoming frames, in order (tests).
