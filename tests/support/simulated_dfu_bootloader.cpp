@@ -50,6 +50,17 @@ void SimulatedDFUBootloader::build() {
   b.service(dfu::kServiceUUID).characteristic(controlPoint).characteristic(packet);
   peripheral_ = b.build();
   peripheral_->setResponseDelay(0.01);
+  // Like the real bootloader: a link lost before activation resets it, and the
+  // tracker boots its old firmware.
+  peripheral_->setConnectionHandler([weak](bool connected) {
+    auto self = weak.lock();
+    if (!self || connected || self->phase_ == Phase::kDone)
+      return;
+    self->later(0.05, [](SimulatedDFUBootloader& b) {
+      if (b.onAir_ && b.phase_ != Phase::kDone)
+        b.leave(true);
+    });
+  });
   setAdvertisedHardwareId(options_.hardwareId);
 }
 

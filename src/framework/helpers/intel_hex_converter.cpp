@@ -1,5 +1,6 @@
 #include "src/framework/helpers/intel_hex_converter.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -90,10 +91,14 @@ bool VXIntelHexConverter::verifyHexLine(std::string_view line,
   return static_cast<unsigned>(checksum) == ((0x100u - (sum & 0xffu)) & 0xffu);
 }
 
-platform::Result<platform::Data> VXIntelHexConverter::dataFromHexString(std::string_view text) {
+namespace {
+
+// Calls visit(line, type, payload, line number) for each checked record up to the end-of-file
+// record; an error for the first bad record or a missing end.
+template <typename Visit>
+std::optional<platform::Error> forEachHexRecord(std::string_view text, Visit visit) {
   if (text.empty())
     return hexError(VXIntelHexErrorEmpty, "The HEX image is empty");
-  platform::Data out;
   size_t lineNumber = 0;
   size_t start = 0;
   while (start <= text.size()) {
@@ -112,16 +117,117 @@ platform::Result<platform::Data> VXIntelHexConverter::dataFromHexString(std::str
 
     std::int32_t type = -1;
     std::optional<platform::Data> payload;
-    if (!verifyHexLine(line, nullptr, &type, &payload)) {
+    if (!VXIntelHexConverter::verifyHexLine(line, nullptr, &type, &payload)) {
       return hexError(VXIntelHexErrorBadRecord,
                       "Invalid HEX record on line " + std::to_string(lineNumber));
     }
     if (type == kEndOfFileRecord)
-      return out;
-    if (payload)
-      out.insert(out.end(), payload->begin(), payload->end());
+      return std::nullopt;
+    if (auto error = visit(line, type, payload, lineNumber))
+      return error;
   }
   return hexError(VXIntelHexErrorNoEndOfFile, "The HEX image has no end-of-file record");
+}
+
+}  // namespace
+
+platform::Result<platform::Data> VXIntelHexConverter::dataFromHexString(std::string_view text) {
+  platform::Data out;
+  auto error =
+      forEachHexRecord(text,
+                       [&](std::string_view, int, const std::optional<platform::Data>& payload,
+                           size_t) -> std::optional<platform::Error> {
+                         if (payload)
+                           out.insert(out.end(), payload->begin(), payload->end());
+                         return std::nullopt;
+                       });
+  if (error)
+    return *error;
+  return out;
+}
+
+platform::Result<VXIntelHexImage> VXIntelHexConverter::firmwareImageFromHexString(
+    std::string_view text,
+    std::size_t maximumSize) {
+  constexpr int kExtendedSegmentAddress = 2, kStartSegmentAddress = 3, kExtendedLinearAddress = 4,
+                kStartLinearAddress = 5;
+  struct Segment {
+    std::uint64_t address;
+    platform::Data bytes;
+  };
+  std::vector<Segment> segments;
+  std::uint64_t base = 0;
+  std::size_t total = 0;
+  auto error = forEachHexRecord(
+      text,
+      [&](std::string_view line, int type, const std::optional<platform::Data>& payload,
+          size_t lineNumber) -> std::optional<platform::Error> {
+        // A checked record: ":", count, address (4 digits), type, payload, checksum.
+        const std::string_view record = line.substr(1);
+        std::int32_t at = 2;
+        const int high = readByteFromHexString(record, at);
+        const int low = readByteFromHexString(record, at);
+        const std::uint32_t offset = static_cast<std::uint32_t>(high << 8 | low);
+        const std::size_t count = record.size() / 2 - 5;
+        auto field16 = [&]() {
+          std::int32_t position = 8;
+          const int a = readByteFromHexString(record, position);
+          const int b = readByteFromHexString(record, position);
+          return static_cast<std::uint32_t>(a << 8 | b);
+        };
+        switch (type) {
+          case kDataRecord:
+            if (payload->empty())
+              return std::nullopt;
+            total += payload->size();
+            if (total > maximumSize)
+              return hexError(VXIntelHexErrorTooLarge, "The firmware image holds more than " +
+                                                           std::to_string(maximumSize) + " bytes");
+            segments.push_back({base + offset, *payload});
+            return std::nullopt;
+          case kExtendedSegmentAddress:
+          case kExtendedLinearAddress:
+            if (count != 2)
+              break;
+            base = type == kExtendedSegmentAddress ? std::uint64_t{field16()} << 4
+                                                   : std::uint64_t{field16()} << 16;
+            return std::nullopt;
+          case kStartSegmentAddress:
+          case kStartLinearAddress:
+            if (count != 4)
+              break;
+            return std::nullopt;  // where execution starts: not part of the image
+          default:
+            break;
+        }
+        return hexError(VXIntelHexErrorUnsupportedRecord,
+                        "Unsupported HEX record on line " + std::to_string(lineNumber));
+      });
+  if (error)
+    return *error;
+  if (segments.empty())
+    return hexError(VXIntelHexErrorEmpty, "The firmware image holds no data");
+
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const Segment& a, const Segment& b) { return a.address < b.address; });
+  VXIntelHexImage image;
+  image.startAddress = static_cast<std::uint32_t>(segments.front().address);
+  image.data.reserve(total);
+  std::uint64_t next = segments.front().address;
+  for (const auto& segment : segments) {
+    if (segment.address < next)
+      return hexError(VXIntelHexErrorOverlap,
+                      "Two HEX records write address " + std::to_string(segment.address));
+    if (segment.address > next)
+      return hexError(VXIntelHexErrorGap, "The firmware image has a gap of " +
+                                              std::to_string(segment.address - next) +
+                                              " bytes at address " + std::to_string(next));
+    image.data.insert(image.data.end(), segment.bytes.begin(), segment.bytes.end());
+    next = segment.address + segment.bytes.size();
+  }
+  if (next > 0x100000000ull)
+    return hexError(VXIntelHexErrorTooLarge, "The firmware image runs past 4 GiB");
+  return image;
 }
 
 bool VXIntelHexConverter::verifyHexString(std::string_view text) {

@@ -14,6 +14,16 @@ enum VXIntelHexErrorCode {
   VXIntelHexErrorBadRecord = 2,    // a record's syntax, length or checksum is wrong
   VXIntelHexErrorNoEndOfFile = 3,  // the image ends without its end-of-file record
   VXIntelHexErrorEmpty = 4,
+  VXIntelHexErrorGap = 5,       // the data leaves a hole between two addresses
+  VXIntelHexErrorOverlap = 6,   // two records write the same address
+  VXIntelHexErrorTooLarge = 7,  // more data than the image may hold
+  VXIntelHexErrorUnsupportedRecord = 8,
+};
+
+// A firmware image placed by its addresses: one block of bytes from startAddress.
+struct VXIntelHexImage {
+  std::uint32_t startAddress = 0;
+  platform::Data data;
 };
 
 // Checks a firmware image in the Intel HEX text format and turns it into the
@@ -26,6 +36,13 @@ class VXIntelHexConverter {
   static bool verifyHexString(std::string_view text);
   static platform::Result<platform::Data> dataFromHexFileAtPath(const std::string& path);
   static platform::Result<platform::Data> dataFromHexString(std::string_view text);
+
+  // For flashing: places every data record at its address (with extended
+  // segment and linear address records) and accepts only one block without
+  // gaps or overlaps, not empty and at most maximumSize bytes. Unlike
+  // dataFromHexString, which joins payloads back to back, nothing can shift.
+  static platform::Result<VXIntelHexImage> firmwareImageFromHexString(std::string_view text,
+                                                                      std::size_t maximumSize);
 
   // One record (with its ":"); the out-parameters may be null. The payload is
   // set for a data record (type 0) and nullopt for any other type.

@@ -226,7 +226,7 @@ void VXTarvoService::peripheralScanTimedOut() {
   platform::Array devices;
   std::uint64_t assigned = 0;
   for (auto& [id, device] : discoveredDevices_) {
-    devices.push_back(platform::Value(device));
+    devices.emplace_back(device);
     if (device->isAssigned())
       ++assigned;
   }

@@ -7,6 +7,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/support/simulated_dfu_bootloader.h"
+#include "tests/support/virtual_time_pump.h"
 
 namespace {
 
@@ -100,14 +101,7 @@ class DFUControllerTest : public ::testing::Test {
     bootloader->enterBootloader();
     central = platform::CentralManager::create(link);
   }
-  void pump(double seconds) {
-    double end = platform::Clock::current().monotonic() + seconds;
-    while (platform::Clock::current().monotonic() < end) {
-      if (platform::RunLoop::main().runUntilIdle() == 0)
-        clock.advance(0.02);
-    }
-    platform::RunLoop::main().runUntilIdle();
-  }
+  void pump(double seconds) { kv::test::pumpVirtualTime(clock, seconds); }
 
   platform::ScopedVirtualClock clock;
   std::shared_ptr<platform::SimulatedRadio> radio = platform::SimulatedRadio::install();

@@ -16,6 +16,7 @@
 #include "src/tracker/tarvo/vx_tarvo_service.h"
 #include "src/tracker/tarvo/vx_tarvo_settings.h"
 #include "tests/src/tracker/tracker_script.h"
+#include "tests/support/virtual_time_pump.h"
 
 namespace {
 
@@ -59,23 +60,9 @@ class TarvoServiceTest : public ::testing::Test {
   }
 
   // Runs the loop and moves virtual time in small steps.
-  void pump(double seconds) {
-    double end = platform::Clock::current().monotonic() + seconds;
-    while (platform::Clock::current().monotonic() < end) {
-      if (platform::RunLoop::main().runUntilIdle() == 0)
-        clock.advance(0.02);
-    }
-    platform::RunLoop::main().runUntilIdle();
-  }
+  void pump(double seconds) { kv::test::pumpVirtualTime(clock, seconds); }
   bool pumpUntil(const std::function<bool()>& condition, double seconds) {
-    double end = platform::Clock::current().monotonic() + seconds;
-    while (!condition()) {
-      if (platform::Clock::current().monotonic() > end)
-        return false;
-      if (platform::RunLoop::main().runUntilIdle() == 0)
-        clock.advance(0.02);
-    }
-    return true;
+    return kv::test::pumpVirtualTimeUntil(clock, condition, seconds);
   }
   bool connect(double seconds = 10) {
     service->startWithHardwareDeviceId(std::string(kTrackerId));

@@ -18,6 +18,7 @@
 #include "src/tracker/tarvo/vx_tarvo_connection_handler.h"
 #include "src/tracker/tarvo/vx_tarvo_service.h"
 #include "tests/src/tracker/tracker_script.h"
+#include "tests/support/virtual_time_pump.h"
 
 namespace {
 
@@ -86,22 +87,9 @@ class YBTCentralTest : public ::testing::Test {
         BluetoothUUID::withString(kTarvoServiceWriteCharacteristicUUID), service);
     return central;
   }
-  void pump(double seconds) {
-    double end = platform::Clock::current().monotonic() + seconds;
-    while (platform::Clock::current().monotonic() < end)
-      if (platform::RunLoop::main().runUntilIdle() == 0)
-        clock.advance(0.02);
-    platform::RunLoop::main().runUntilIdle();
-  }
+  void pump(double seconds) { kv::test::pumpVirtualTime(clock, seconds); }
   bool pumpUntil(const std::function<bool()>& condition, double seconds) {
-    double end = platform::Clock::current().monotonic() + seconds;
-    while (!condition()) {
-      if (platform::Clock::current().monotonic() > end)
-        return false;
-      if (platform::RunLoop::main().runUntilIdle() == 0)
-        clock.advance(0.02);
-    }
-    return true;
+    return kv::test::pumpVirtualTimeUntil(clock, condition, seconds);
   }
 
   platform::ScopedVirtualClock clock;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -140,3 +141,76 @@ TEST(VXIntelHexConverterTest, UnreadableFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A checked record of the given type at the address.
+std::string hexRecord(unsigned address, unsigned type, const platform::Data& payload) {
+  unsigned sum = static_cast<unsigned>(payload.size()) + (address >> 8) + (address & 0xFF) + type;
+  char field[16];
+  std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(payload.size()),
+                address & 0xFFFF, type);
+  std::string out = field;
+  for (auto b : payload) {
+    std::snprintf(field, sizeof field, "%02X", b);
+    out += field;
+    sum += b;
+  }
+  std::snprintf(field, sizeof field, "%02X\n", (0x100u - (sum & 0xFFu)) & 0xFFu);
+  return out + field;
+}
+
+const std::string kEnd = ":00000001FF\n";
+
+}  // namespace
+
+TEST(VXIntelHexConverterTest, FirmwareImagePlacesRecordsByAddress) {
+  // Extended linear address 0x0001, records out of order, a start address record.
+  const std::string text = hexRecord(0, 4, {0x00, 0x01}) + hexRecord(0x8004, 0, {5, 6, 7}) +
+                           hexRecord(0x8000, 0, {1, 2, 3, 4}) +
+                           hexRecord(0, 5, {0x00, 0x01, 0x80, 0x00}) + kEnd;
+  auto image = VXIntelHexConverter::firmwareImageFromHexString(text, 1024);
+  ASSERT_TRUE(image.ok()) << image.error().localizedDescription();
+  EXPECT_EQ(image->startAddress, 0x18000u);
+  EXPECT_EQ(image->data, (platform::Data{1, 2, 3, 4, 5, 6, 7}));
+
+  // Extended segment addresses count in 16-byte paragraphs.
+  auto segment = VXIntelHexConverter::firmwareImageFromHexString(
+      hexRecord(0, 2, {0x10, 0x00}) + hexRecord(0x0010, 0, {9}) + kEnd, 1024);
+  ASSERT_TRUE(segment.ok());
+  EXPECT_EQ(segment->startAddress, 0x10010u);
+}
+
+TEST(VXIntelHexConverterTest, FirmwareImageRefusesWhatWouldShiftOrOverflow) {
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t maximum;
+    int code;
+  };
+  const Case cases[] = {
+      {"gap", hexRecord(0, 0, {1, 2}) + hexRecord(4, 0, {3}) + kEnd, 64, VXIntelHexErrorGap},
+      {"gap across a base",
+       hexRecord(0xFFFF, 0, {1}) + hexRecord(0, 4, {0, 2}) + hexRecord(0, 0, {2}) + kEnd, 64,
+       VXIntelHexErrorGap},
+      {"overlap", hexRecord(0, 0, {1, 2}) + hexRecord(1, 0, {3}) + kEnd, 64,
+       VXIntelHexErrorOverlap},
+      {"same address twice", hexRecord(8, 0, {1}) + hexRecord(8, 0, {1}) + kEnd, 64,
+       VXIntelHexErrorOverlap},
+      {"too large", hexRecord(0, 0, {1, 2, 3}) + kEnd, 2, VXIntelHexErrorTooLarge},
+      {"no data", hexRecord(0, 4, {0, 1}) + kEnd, 64, VXIntelHexErrorEmpty},
+      {"empty text", "", 64, VXIntelHexErrorEmpty},
+      {"unknown record type", hexRecord(0, 0, {1}) + hexRecord(0, 6, {1}) + kEnd, 64,
+       VXIntelHexErrorUnsupportedRecord},
+      {"short address record", hexRecord(0, 4, {1}) + hexRecord(0, 0, {1}) + kEnd, 64,
+       VXIntelHexErrorUnsupportedRecord},
+      {"bad checksum", ":0100000001FF\n" + kEnd, 64, VXIntelHexErrorBadRecord},
+      {"no end record", hexRecord(0, 0, {1}), 64, VXIntelHexErrorNoEndOfFile},
+  };
+  for (const auto& c : cases) {
+    auto image = VXIntelHexConverter::firmwareImageFromHexString(c.text, c.maximum);
+    ASSERT_FALSE(image.ok()) << c.what;
+    EXPECT_EQ(image.error().domain, kVXIntelHexErrorDomain) << c.what;
+    EXPECT_EQ(image.error().code, c.code) << c.what << ": " << image.error().localizedDescription();
+  }
+}
