@@ -4,7 +4,9 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/nib_registry.h"
 #include "src/framework/localization/vx_localization.h"
+#include "src/stories/screens/vx_story_run_info_view_controller.h"
 #include "src/stories/screens/vx_story_run_list_cell.h"
+#include "src/stories/screens/vx_story_run_paging_view_controller.h"
 #include "src/stories/screens/vx_story_run_services.h"
 #include "src/stories/screens/vx_story_run_view_controller.h"
 #include "src/stories/vx_story_running_module.h"
@@ -14,7 +16,8 @@
 namespace {
 
 constexpr const char* kPagingSegue = "VXStoryRunPagingViewControllerSegue";
-constexpr const char* kInfoScene = "VXStoryRunInfoViewController";
+constexpr const char* kInfoScene = VXStoryRunInfoViewController::kStoryboardIdentifier;
+constexpr const char* kInfoSegue = "VXStoryRunInfoViewControllerSegue";
 
 }  // namespace
 
@@ -100,7 +103,11 @@ void VXStoryRunListViewController::showStoryRunInfo() {
 }
 
 void VXStoryRunListViewController::infoBarButtonPressed() {
-  showStoryRunInfo();
+  auto storyboard = platform::ui::Storyboard::storyboardWithName(kStoryboardName);
+  if (auto segue = storyboard
+                       ? storyboard->segue(kInfoSegue, sharedAs<VXStoryRunListViewController>())
+                       : nullptr)
+    segue->perform();
 }
 
 void VXStoryRunListViewController::cancelButtonPressed() {
@@ -132,10 +139,11 @@ void VXStoryRunListViewController::tableViewDidSelectRowAtIndexPath(
   auto segue = storyboard
                    ? storyboard->segue(kPagingSegue, sharedAs<VXStoryRunListViewController>())
                    : nullptr;
-  if (!segue) {
-    platform::logInfo("The story detail pages are not available");
+  if (!segue)
     return;
-  }
+  if (auto pager = std::dynamic_pointer_cast<VXStoryRunPagingViewController>(
+          segue->destinationViewController()))
+    pager->currentIndex = selectedIndex_;
   segue->perform();
 }
 
@@ -151,6 +159,15 @@ void registerStoryRunStoryboard() {
   description.scenes[VXStoryRunViewController::kStoryboardIdentifier] = [] {
     return std::make_shared<VXStoryRunViewController>();
   };
+  description.scenes[VXStoryRunPagingViewController::kStoryboardIdentifier] = [] {
+    return std::make_shared<VXStoryRunPagingViewController>();
+  };
+  description.scenes[kInfoScene] = [] { return std::make_shared<VXStoryRunInfoViewController>(); };
+  description.segues.push_back({kPagingSegue, VXStoryRunListViewController::kStoryboardIdentifier,
+                                VXStoryRunPagingViewController::kStoryboardIdentifier,
+                                platform::ui::SegueKind::Show});
+  description.segues.push_back({kInfoSegue, VXStoryRunListViewController::kStoryboardIdentifier,
+                                kInfoScene, platform::ui::SegueKind::Present});
   registry.registerStoryboard(VXStoryRunListViewController::kStoryboardName,
                               std::move(description));
 }

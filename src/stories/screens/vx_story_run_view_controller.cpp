@@ -10,6 +10,7 @@
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
+#include "src/stories/screens/vx_story_run_list_cell.h"
 #include "src/stories/screens/vx_story_run_screen_texts.h"
 #include "src/stories/screens/vx_story_run_services.h"
 #include "src/stories/screens/vx_you_tube_video_player_view_controller.h"
