@@ -102,10 +102,16 @@ void BM_StoreSixteenWeekPlanOnThePlanQueue(benchmark::State& state) {
   for (auto _ : state) {
     const std::vector<VXNetworkTrainingPlan> plans{sixteenWeekPlan(reference++)};
     const auto start = std::chrono::steady_clock::now();
-    queue->sync([&] {
+    // As the module does it: the answer is stored on the plan queue while the main thread runs
+    // its loop (the queue's context is a child of the main context).
+    bool done = false;
+    queue->async([&] {
       VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
           plans, user->objectId());
+      platform::DispatchQueue::main()->async([&] { done = true; });
     });
+    if (!platform::RunLoop::main().runUntil([&] { return done; }, 120))
+      state.SkipWithError("the plan was not stored");
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

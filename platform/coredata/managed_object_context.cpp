@@ -1,10 +1,30 @@
 #include "platform/coredata/managed_object_context.h"
 
+#include "platform/coredata/block_context.h"
 #include "platform/coredata/detail/sqlite_store.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_checks.h"
 
 namespace platform::coredata {
+
+namespace {
+
+thread_local ManagedObjectContext* tlsBlockContext = nullptr;
+
+class BlockContextScope {
+ public:
+  explicit BlockContextScope(ManagedObjectContext* context) : previous_(tlsBlockContext) {
+    tlsBlockContext = context;
+  }
+  ~BlockContextScope() { tlsBlockContext = previous_; }
+  BlockContextScope(const BlockContextScope&) = delete;
+  BlockContextScope& operator=(const BlockContextScope&) = delete;
+
+ private:
+  ManagedObjectContext* previous_;
+};
+
+}  // namespace
 
 std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(ConcurrencyType type) {
   return std::make_shared<ManagedObjectContext>(type);
@@ -39,9 +59,16 @@ std::shared_ptr<detail::SQLiteStore> ManagedObjectContext::rootStore() const {
   return c ? c->store() : nullptr;
 }
 
+std::shared_ptr<ManagedObjectContext> currentBlockContext() {
+  if (!tlsBlockContext)
+    return nullptr;
+  return std::static_pointer_cast<ManagedObjectContext>(tlsBlockContext->weak_from_this().lock());
+}
+
 void ManagedObjectContext::performBlock(std::function<void()> block) {
   auto self = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
   queue_->async([self, block = std::move(block)] {
+    BlockContextScope scope(self.get());
     ++self->performDepth_;
     block();
     if (--self->performDepth_ == 0)
@@ -51,6 +78,7 @@ void ManagedObjectContext::performBlock(std::function<void()> block) {
 
 void ManagedObjectContext::performBlockAndWait(const std::function<void()>& block) {
   runSync([&] {
+    BlockContextScope scope(this);
     ++performDepth_;
     block();
     if (--performDepth_ > 0)

@@ -12,6 +12,7 @@
 #include "src/session/vx_session_module.h"
 #include "src/workouts/vx_training_plan_objects_transformer.h"
 #include "src/workouts/vx_workout_log.h"
+#include "src/workouts/vx_workout_store_context.h"
 
 using platform::Value;
 using platform::coredata::Predicate;
@@ -193,9 +194,11 @@ void VXTrainingPlanModule::storeUserPlans(
     std::shared_ptr<VXNTrainingPlanDetailsSuccessResponse> response,
     const std::string& userObjectId) {
   if (response && !userObjectId.empty()) {
-    VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
-        response->trainingPlans, userObjectId);
-    applyTrainingActivities(*response);
+    VXPerformInWorkoutStoreContext([&] {
+      VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
+          response->trainingPlans, userObjectId);
+      applyTrainingActivities(*response);
+    });
   }
   std::weak_ptr<VXTrainingPlanModule> weak = sharedAs<VXTrainingPlanModule>();
   platform::DispatchQueue::main()->async([weak] {

@@ -10,6 +10,7 @@
 #include "src/workouts/vx_training_plan_helper.h"
 #include "src/workouts/vx_workout_constants.h"
 #include "src/workouts/vx_workout_log.h"
+#include "src/workouts/vx_workout_store_context.h"
 
 using platform::Value;
 
@@ -68,7 +69,7 @@ std::int64_t VXTrainingPlanObjectsTransformer::dbItemTypeForNetworkItemBase(std:
 void VXTrainingPlanObjectsTransformer::
     transformNetworkTrainingPlanCategoriesToDatabaseTrainingPlanCategories(
         const std::vector<VXNetworkTrainingPlanCategory>& categories) {
-  storeCategories(categories);
+  VXPerformInWorkoutStoreContext([&] { storeCategories(categories); });
 }
 
 void VXTrainingPlanObjectsTransformer::storeCategories(
@@ -284,7 +285,7 @@ VXTrainingPlanObjectsTransformer::createDatabaseObjectsForNetworkWorkoutItems(
 void VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
     const std::vector<VXNetworkTrainingPlan>& plans,
     const std::string& userObjectId) {
-  storeUserPlans(plans, userObjectId);
+  VXPerformInWorkoutStoreContext([&] { storeUserPlans(plans, userObjectId); });
 }
 
 void VXTrainingPlanObjectsTransformer::storeUserPlans(

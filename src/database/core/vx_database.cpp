@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/coredata/block_context.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch_queue.h"
@@ -290,6 +291,14 @@ Result<ManagedObjectContextPtr> VXDatabaseContexts::contextForCurrentThread(
   if (!main->parentContext())
     return Error(kVXInternalInconsistencyDomain, 0,
                  missingStackMessage("root saving context", cls.className));
+  // Code in a block of a context below the main one works in that context: the block may run on
+  // any thread, and objects made there must be the block's own.
+  if (auto current = currentBlockContext()) {
+    for (auto c = current; c; c = c->parentContext()) {
+      if (c == main)
+        return current;
+    }
+  }
   if (isMainThread())
     return main;
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/coredata/block_context.h"
 #include "platform/coredata/fetched_results_controller.h"
 #include "platform/coredata/managed_object_context.h"
 #include "platform/foundation/run_loop.h"
@@ -274,6 +275,46 @@ TEST_F(CoreDataContext, MainThreadWaitsOnAPrivateChildThatFiresFaultsAndSaves) {
   EXPECT_EQ(fetch(main_, "Session", "name == %@", {"from child"}).size(), 1u);
   ASSERT_TRUE(main_->save());
   EXPECT_EQ(rowsOnDisk("Session"), 2);
+}
+
+// Code in a block finds the context running it, on whatever thread the block runs; nested blocks
+// of other contexts name theirs and hand back; outside every block there is none.
+TEST_F(CoreDataContext, CodeInABlockFindsItsContext) {
+  EXPECT_EQ(currentBlockContext(), nullptr);
+  auto worker = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  worker->setParentContext(main_);
+  auto other = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  other->setParentContext(main_);
+  std::vector<ManagedObjectContextPtr> seen;
+  std::thread::id outer, nested;
+  std::thread caller([&] {
+    worker->performBlockAndWait([&] {
+      seen.push_back(currentBlockContext());
+      outer = std::this_thread::get_id();
+      other->performBlockAndWait([&] { seen.push_back(currentBlockContext()); });
+      // Already on the worker's queue: runs here, without a hand-off.
+      worker->performBlockAndWait([&] {
+        nested = std::this_thread::get_id();
+        seen.push_back(currentBlockContext());
+      });
+      seen.push_back(currentBlockContext());
+    });
+    seen.push_back(currentBlockContext());
+  });
+  caller.join();
+  EXPECT_EQ(seen, (std::vector<ManagedObjectContextPtr>{worker, other, worker, worker, nullptr}));
+  EXPECT_EQ(outer, nested);
+
+  bool done = false;
+  ManagedObjectContextPtr inAsync;
+  worker->performBlock([&] {
+    inAsync = currentBlockContext();
+    RunLoop::main().post([&] { done = true; });
+  });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+  EXPECT_EQ(inAsync, worker);
+  main_->performBlockAndWait([&] { EXPECT_EQ(currentBlockContext(), main_); });
+  EXPECT_EQ(currentBlockContext(), nullptr);
 }
 
 // A main-queue context belongs to the main thread: used from another thread it fails the test.

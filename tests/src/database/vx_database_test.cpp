@@ -10,6 +10,7 @@
 #include "platform/coredata/persistent_store_coordinator.h"
 #include "platform/foundation/notification_center.h"
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_workout.h"
 #include "tests/src/database/database_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/watchdog.h"
@@ -125,6 +126,34 @@ TEST_F(VXDatabaseStack, ContextsPerThread) {
   step = 2;
   tc.join();
   EXPECT_NE(a1, afterCleanUp);
+}
+
+// Code in a block of a thread's context works in that context, whichever thread runs the block;
+// another model's class still gets its own context.
+TEST_F(VXDatabaseStack, CodeInAContextsBlockWorksInThatContext) {
+  ManagedObjectContextPtr threadContext, inBlock, otherModel;
+  std::shared_ptr<TestSession> made;
+  std::thread t([&] {
+    threadContext = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+    threadContext->performBlockAndWait([&] {
+      inBlock = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+      made = TestSession::createObject();
+      otherModel = VXDatabaseWorkout::contextForCurrentThread();
+    });
+  });
+  t.join();
+  EXPECT_EQ(inBlock, threadContext);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->managedObjectContext(), threadContext);
+  ASSERT_TRUE(otherModel);
+  EXPECT_NE(otherModel, threadContext);
+  // The root context is no context of the model's code: its blocks get the thread's context.
+  auto root = VXDatabase::rootManagedObjectContextForKey("VXCoreDataSession");
+  ManagedObjectContextPtr inRoot;
+  root->performBlockAndWait(
+      [&] { inRoot = *VXDatabaseContexts::contextForCurrentThread(sessionClass()); });
+  EXPECT_NE(inRoot, root);
+  EXPECT_EQ(inRoot->parentContext(), VXDatabase::managedObjectContextForKey("VXCoreDataSession"));
 }
 
 TEST_F(VXDatabaseStack, ResetDeletesEveryStoreFileAndForgetsTheModels) {
