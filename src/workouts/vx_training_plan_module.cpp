@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/coredata/fetched_results_controller.h"
 #include "platform/coredata/predicate.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_training_plan.h"
@@ -24,6 +25,15 @@ std::vector<std::shared_ptr<T>> orEmpty(platform::Result<std::vector<std::shared
   if (!r) {
     VXWorkoutLogWarning("plan query failed: " + r.error().localizedDescription());
     return {};
+  }
+  return std::move(*r);
+}
+
+std::shared_ptr<platform::coredata::FetchedResultsController> controllerOrNull(
+    platform::Result<std::shared_ptr<platform::coredata::FetchedResultsController>> r) {
+  if (!r) {
+    VXWorkoutLogWarning("plan query failed: " + r.error().localizedDescription());
+    return nullptr;
   }
   return std::move(*r);
 }
@@ -265,13 +275,13 @@ VXTrainingPlanModule::findAllShopCategories() {
   return orEmpty(VXDatabaseTrainingPlanCategory::findAllSortedByProperty("sortOrder", true));
 }
 
-std::vector<std::shared_ptr<VXDatabaseTrainingPlan>>
+std::shared_ptr<platform::coredata::FetchedResultsController>
 VXTrainingPlanModule::fetchShopTrainingPlansForCategoryId(std::int64_t categoryGlobalId) {
   auto predicate = Predicate::parse("category.categoryGlobalId == %@", {Value(categoryGlobalId)});
   if (!predicate)
-    return {};
-  return orEmpty(
-      VXDatabaseTrainingPlan::findAllWithoutSubEntitiesByPredicate(*predicate, "sortOrder", true));
+    return nullptr;
+  return controllerOrNull(
+      VXDatabaseTrainingPlan::fetchAllWithoutSubEntitiesByPredicate(*predicate, "sortOrder", true));
 }
 
 std::shared_ptr<VXDatabaseTrainingPlan> VXTrainingPlanModule::shopTrainingPlanForProductId(
@@ -346,6 +356,15 @@ void VXTrainingPlanModule::writeNetworkObject(const VXNetworkSession& network,
     return;
   if (auto runnable = planWorkout->workout())
     (void)database->setWorkout(runnable);
+}
+
+std::shared_ptr<platform::coredata::FetchedResultsController> fetchWeeksFromTrainingDays(
+    const VXDatabaseUserTrainingPlan& plan) {
+  auto predicate = Predicate::parse("trainingPlan.referenceId == %@", {Value(plan.referenceId())});
+  if (!predicate)
+    return nullptr;
+  return controllerOrNull(VXDatabaseTrainingPlanDay::fetchAllByPredicate(
+      *predicate, "weekNumber,dayNumber", true, "weekNumber"));
 }
 
 std::vector<std::vector<std::shared_ptr<VXDatabaseWorkoutItem>>> foldedWorkoutItemGroups(

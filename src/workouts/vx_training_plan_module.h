@@ -10,6 +10,10 @@
 #include "src/session/vx_session_aware_object.h"
 #include "src/user/vx_user_module.h"
 
+namespace platform::coredata {
+class FetchedResultsController;
+}
+
 class VXDatabaseTrainingPlan;
 class VXDatabaseTrainingPlanCategory;
 class VXDatabaseTrainingPlanWorkout;
@@ -62,9 +66,10 @@ class VXTrainingPlanModule : public VXSessionAwareObject {
   std::vector<std::shared_ptr<VXDatabaseUserTrainingPlan>> findAllAccomplishedTrainingPlans();
   std::vector<std::shared_ptr<VXDatabaseUserTrainingPlan>> findAllExpiredTrainingPlans();
   std::vector<std::shared_ptr<VXDatabaseTrainingPlanCategory>> findAllShopCategories();
-  // Catalogue plans of the category, by sortOrder.
-  std::vector<std::shared_ptr<VXDatabaseTrainingPlan>> fetchShopTrainingPlansForCategoryId(
-      std::int64_t categoryGlobalId);
+  // Catalogue plans of the category by sortOrder, without sections, kept current with the
+  // calling thread's context; nullptr (logged) when the store cannot be read.
+  std::shared_ptr<platform::coredata::FetchedResultsController>
+  fetchShopTrainingPlansForCategoryId(std::int64_t categoryGlobalId);
   std::shared_ptr<VXDatabaseTrainingPlan> shopTrainingPlanForProductId(std::int64_t productId);
   std::shared_ptr<VXDatabaseUserTrainingPlan> userTrainingPlanForReferenceId(
       std::int64_t referenceId);
@@ -105,6 +110,11 @@ class VXTrainingPlanModule : public VXSessionAwareObject {
   bool syncRequestFromUserTrainingPlan_ = false;
   platform::DispatchQueuePtr queue_;
 };
+
+// The plan's training days by week and day, one section per week (named by its weekNumber),
+// kept current with the calling thread's context; nullptr (logged) when the store cannot be read.
+std::shared_ptr<platform::coredata::FetchedResultsController> fetchWeeksFromTrainingDays(
+    const VXDatabaseUserTrainingPlan& plan);
 
 // The plan workout's items with every repetition of a group folded away: one array per group
 // number from 0 to the highest, each holding one run of its group.

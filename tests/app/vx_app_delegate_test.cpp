@@ -28,6 +28,8 @@
 #include "src/session/vx_gps_notifications.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/user/login/vx_login_controller.h"
+#include "src/workouts/vx_training_plan_module.h"
+#include "src/workouts/vx_workout_module.h"
 #include "tests/support/recording_secret_store.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
@@ -133,6 +135,18 @@ TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
   EXPECT_TRUE(defaults()->objectForKey(kVXFirstLaunchDateDefaultsKey).isDate());
   EXPECT_FALSE(defaults()->boolForKey(kVXUpdatedFromKestravonVersionBelow40DefaultsKey));
   EXPECT_TRUE(VXSettings::settings()->get(settings::hasCreatedDefaultWorkouts));
+  // The workout engine's modules need nothing from the configuration step: the container gives
+  // them their modules and they pass their checks.
+  auto workouts = VXWorkoutModule::sharedModule();
+  ASSERT_NE(workouts, nullptr);
+  EXPECT_NE(workouts->speedModule.lock(), nullptr);
+  EXPECT_NE(workouts->audioSessionModule.lock(), nullptr);
+  EXPECT_TRUE(workouts->checkForCorrectConfiguration());
+  auto plans = VXTrainingPlanModule::sharedModule();
+  ASSERT_NE(plans, nullptr);
+  EXPECT_NE(plans->networkEngine.lock(), nullptr);
+  EXPECT_NE(plans->userModule.lock(), nullptr);
+  EXPECT_TRUE(plans->checkForCorrectConfiguration());
   ASSERT_NE(delegate->window(), nullptr);
   EXPECT_NE(delegate->window()->rootViewController(), nullptr);
   EXPECT_NE(VXStyleSheet::globalStyleSheet(), nullptr);

@@ -39,41 +39,47 @@ inline std::shared_ptr<VXTraceLocation> splitLocation(const SplitFix& fix) {
   return l;
 }
 
-// Real stored sessions: rows while running, a trace file once stopped.
+// A real stored session of the fixes: rows while running, a trace file once stopped.
+inline std::shared_ptr<VXDatabaseSession> storeSplitSession(const std::vector<SplitFix>& fixes,
+                                                            bool asTraceFile = false,
+                                                            std::int64_t sportType = 1) {
+  auto session = VXDatabaseSession::createObject();
+  session->setStartUnixTimestamp(kSplitSessionStart);
+  session->setSportType(sportType);
+  if (!fixes.empty()) {
+    session->setDistance(fixes.back().distance);
+    session->setDuration(fixes.back().duration);
+  }
+  EXPECT_TRUE(session->save());
+  auto info = session->locationInfo();
+  for (const auto& fix : fixes) {
+    auto row = VXDatabaseLocation::createObject();
+    auto from = splitLocation(fix);
+    row->setSessionDistance(fix.distance);
+    row->setSessionDuration(fix.duration);
+    row->setElevation(fix.elevation);
+    row->setSessionElevationGain(fix.gain);
+    row->setSessionElevationLoss(fix.loss);
+    row->setLatitude(fix.latitude);
+    row->setLongitude(11.0f);
+    row->setUnixTimestamp(from->unixTimestamp());
+    row->setGpsUnixTimestamp(from->gpsUnixTimestamp());
+    info->addLocation(row);
+  }
+  EXPECT_TRUE(info->save());
+  if (asTraceFile) {
+    EXPECT_TRUE(info->writeLocationTraceToDisk());
+    EXPECT_TRUE(info->clearTraceDataFromDatabase());
+  }
+  return session;
+}
+
 class SplitSessionTest : public DatabaseTest {
  protected:
   std::shared_ptr<VXDatabaseSession> storedSession(const std::vector<SplitFix>& fixes,
                                                    bool asTraceFile = false,
                                                    std::int64_t sportType = 1) {
-    auto session = VXDatabaseSession::createObject();
-    session->setStartUnixTimestamp(kSplitSessionStart);
-    session->setSportType(sportType);
-    if (!fixes.empty()) {
-      session->setDistance(fixes.back().distance);
-      session->setDuration(fixes.back().duration);
-    }
-    EXPECT_TRUE(session->save());
-    auto info = session->locationInfo();
-    for (const auto& fix : fixes) {
-      auto row = VXDatabaseLocation::createObject();
-      auto from = splitLocation(fix);
-      row->setSessionDistance(fix.distance);
-      row->setSessionDuration(fix.duration);
-      row->setElevation(fix.elevation);
-      row->setSessionElevationGain(fix.gain);
-      row->setSessionElevationLoss(fix.loss);
-      row->setLatitude(fix.latitude);
-      row->setLongitude(11.0f);
-      row->setUnixTimestamp(from->unixTimestamp());
-      row->setGpsUnixTimestamp(from->gpsUnixTimestamp());
-      info->addLocation(row);
-    }
-    EXPECT_TRUE(info->save());
-    if (asTraceFile) {
-      EXPECT_TRUE(info->writeLocationTraceToDisk());
-      EXPECT_TRUE(info->clearTraceDataFromDatabase());
-    }
-    return session;
+    return storeSplitSession(fixes, asTraceFile, sportType);
   }
   void addHeartRates(const std::shared_ptr<VXDatabaseSession>& session,
                      const std::vector<std::pair<int, std::int32_t>>& bpmAtMillis) {

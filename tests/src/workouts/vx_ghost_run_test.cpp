@@ -4,6 +4,7 @@
 #include "src/database/objects/vx_database_workout.h"
 #include "src/workouts/vx_ghost_run_voice_feedback.h"
 #include "src/workouts/vx_workout_ghost_run_calculator.h"
+#include "tests/src/metrics/split_fixture.h"
 #include "tests/src/workouts/workout_fixture.h"
 
 namespace kv::test {
@@ -159,6 +160,63 @@ TEST_F(GhostCommentaryTest, VoiceCoachOffSaysNothingAndRecordsNothing) {
   VXSettings::settings()->set(settings::vfbEnabled, false);
   EXPECT_EQ(at(1000, 400, 1000), Lines{});
   EXPECT_FLOAT_EQ(feedback->currentGhostDistance, 0);
+}
+
+// "metres@ms" of each ghost split: its distance and its time limit.
+std::vector<std::string> splitsOf(const VXDatabaseWorkout& workout) {
+  std::vector<std::string> out;
+  for (const auto& item : workout.workoutItems()) {
+    auto constraints = item->constraints();
+    out.push_back(std::to_string(static_cast<int>(item->value().value_or(-1))) + "@" +
+                  (constraints.size() == 1
+                       ? std::to_string(static_cast<int>(constraints[0]->maxValue().value_or(-1)))
+                       : std::string("?")));
+  }
+  return out;
+}
+
+// A past run stored with its locations: 100 m at 2.5 m/s, then 70 m at 2 m/s. Its 50 m splits
+// make the ghost, which then runs the first run's pace again, split by split.
+TEST_F(GhostRunTest, GhostReplaysAStoredRunSplitBySplit) {
+  std::vector<SplitFix> fixes;
+  for (int i = 0; i <= 10; ++i)
+    fixes.push_back({10.0f * static_cast<float>(i), 4000 * i});
+  for (int i = 1; i <= 7; ++i)
+    fixes.push_back({100.0f + 10.0f * static_cast<float>(i), 40000 + 5000 * i});
+  auto past = storeSplitSession(fixes);
+  ASSERT_TRUE(past);
+
+  auto ghost = createGhostRunWorkoutBasedOnSession(past);
+  ASSERT_TRUE(ghost);
+  EXPECT_EQ(ghost->workoutType(), 200);
+  const std::vector<std::string> expected{"50@20000", "50@20000", "50@25000", "20@10000"};
+  EXPECT_EQ(splitsOf(*ghost), expected);
+  ASSERT_TRUE(ghost->save());
+  // The same from the session's id, on another thread in that thread's own context.
+  std::vector<std::string> fromId;
+  onWorker([&] {
+    if (auto made = createGhostRunWorkoutBasedOnSessionObjectId(past->objectId()))
+      fromId = splitsOf(*made);
+  });
+  EXPECT_EQ(fromId, expected);
+
+  startWith(ghost);
+  struct Tick {
+    std::int32_t ms;
+    float metres;
+    float ghostMetres;
+  } ticks[] = {{10000, 20, 25}, {30000, 60, 75}, {50000, 110, 120}, {70000, 150, 160}};
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(t.ms);
+    tick(t.ms, t.metres);
+    EXPECT_NEAR(progress()->ghostProgress, t.ghostMetres / 170.0f, 1e-5);
+    EXPECT_NEAR(progress()->userProgress, t.metres / 170.0f, 1e-5);
+    EXPECT_FALSE(progress()->isWorkoutDone());
+  }
+  // The ghost finishes at 75 s; the user, 20 m short, has lost.
+  tick(76000, 150);
+  EXPECT_TRUE(progress()->isWorkoutDone());
+  EXPECT_FALSE(progress()->workoutSuccess);
 }
 
 TEST_F(DatabaseTest, GhostWorkoutNeedsSplits) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
+#include "platform/coredata/fetched_results_controller.h"
 #include "src/database/objects/vx_database_training_plan.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/database/objects/vx_database_workout.h"
@@ -49,6 +51,75 @@ std::string details(const std::string& name = "10K", const std::string& activiti
       "intervals":[{"id":9,"sortOrder":0,"groupNumber":0,"intensityLevel":"slow","distance":1000}]}]}]}],
   "trainingActivities":)" +
          activities + "}";
+}
+
+using platform::coredata::FetchedResultsChangeType;
+using platform::coredata::FetchedResultsController;
+using platform::coredata::FetchedResultsSectionInfo;
+using platform::coredata::IndexPath;
+
+// What a results controller reports, as lines like "insert 0:2" and "section insert 1".
+class ChangeRecorder : public platform::coredata::FetchedResultsControllerDelegate {
+ public:
+  void controllerDidChangeSection(FetchedResultsController&,
+                                  const FetchedResultsSectionInfo&,
+                                  size_t index,
+                                  FetchedResultsChangeType type) override {
+    lines.push_back("section " + name(type) + " " + std::to_string(index));
+  }
+  void controllerDidChangeObject(FetchedResultsController&,
+                                 const platform::coredata::ManagedObjectPtr&,
+                                 std::optional<IndexPath> from,
+                                 FetchedResultsChangeType type,
+                                 std::optional<IndexPath> to) override {
+    const auto& at = type == FetchedResultsChangeType::Delete ? from : to;
+    lines.push_back(name(type) + " " + std::to_string(at->section) + ":" +
+                    std::to_string(at->row));
+  }
+  std::vector<std::string> lines;
+
+ private:
+  static std::string name(FetchedResultsChangeType type) {
+    switch (type) {
+      case FetchedResultsChangeType::Insert:
+        return "insert";
+      case FetchedResultsChangeType::Delete:
+        return "delete";
+      case FetchedResultsChangeType::Move:
+        return "move";
+      case FetchedResultsChangeType::Update:
+        return "update";
+    }
+    return "?";
+  }
+};
+
+std::vector<std::string> planNames(const std::shared_ptr<FetchedResultsController>& results) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(results);
+  if (!results)
+    return names;
+  for (const auto& o : results->fetchedObjects()) {
+    auto plan = std::dynamic_pointer_cast<VXDatabaseTrainingPlan>(o);
+    names.push_back(plan ? plan->name() : "?");
+  }
+  return names;
+}
+
+// "week:day" of each day, one string per section.
+std::vector<std::string> weekShape(const FetchedResultsController& results) {
+  std::vector<std::string> out;
+  for (const auto& section : results.sections()) {
+    std::string line = section.name + " =";
+    for (const auto& o : section.objects) {
+      auto day = std::dynamic_pointer_cast<VXDatabaseTrainingPlanDay>(o);
+      line += " " + (day ? std::to_string(day->weekNumber()) + ":" +
+                               std::to_string(day->dayNumber())
+                         : std::string("?"));
+    }
+    out.push_back(line);
+  }
+  return out;
 }
 
 class TrainingPlanTest : public SessionModuleTest {
@@ -116,10 +187,9 @@ TEST_F(TrainingPlanTest, CatalogueSyncStoresCategoriesOnceAndUpdatesThem) {
   auto categories = plans->findAllShopCategories();
   ASSERT_EQ(categories.size(), 2u);
   EXPECT_EQ(categories[0]->name(), "Walking");
-  auto running = plans->fetchShopTrainingPlansForCategoryId(1);
-  ASSERT_EQ(running.size(), 2u);
-  EXPECT_EQ(running[0]->name(), "Half");
-  EXPECT_EQ(running[1]->authorName(), "Coach");
+  auto running = planNames(plans->fetchShopTrainingPlansForCategoryId(1));
+  EXPECT_EQ(running, (std::vector<std::string>{"Half", "10K"}));
+  EXPECT_EQ(plans->shopTrainingPlanForProductId(7)->authorName(), "Coach");
   plans->requestShopTrainingPlans();
   waitForEnds(1);
   EXPECT_EQ(plans->findAllShopCategories().size(), 2u);
@@ -306,6 +376,111 @@ TEST_F(TrainingPlanTest, StoppedSessionAccomplishesItsPlanWorkout) {
   EXPECT_NEAR(again->accomplishedAt()->timeIntervalSince1970(), ended, 1.0);
   ASSERT_TRUE(again->trainingDay()->accomplishedAt());
   ASSERT_TRUE(again->trainingPlan()->accomplishedAt());
+}
+
+// The shop's list of a category follows what later syncs and deletions change, and lists
+// catalogue plans only.
+TEST_F(TrainingPlanTest, ShopPlansOfACategoryFollowSyncsAndDeletes) {
+  server.post(kCataloguePath, Reply::json(kCatalogue));
+  plans->requestShopTrainingPlans();
+  waitForEnds(1);
+  take();
+  auto results = plans->fetchShopTrainingPlansForCategoryId(1);
+  ASSERT_TRUE(results);
+  EXPECT_EQ(results->sections().size(), 1u);
+  EXPECT_EQ(planNames(results), (std::vector<std::string>{"Half", "10K"}));
+  auto recorder = std::make_shared<ChangeRecorder>();
+  results->setDelegate(recorder);
+
+  server.clearRoutes();
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[
+    {"categoryId":1,"categoryName":"Running","sortOrder":2,
+     "trainingPlans":[{"id":7,"name":"10K","sortOrder":1},{"id":8,"name":"Half","sortOrder":0},
+                      {"id":10,"name":"5K","sortOrder":2}]}]})"));
+  plans->requestShopTrainingPlans();
+  waitForEnds(1);
+  take();
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(planNames(results), (std::vector<std::string>{"Half", "10K", "5K"}));
+  EXPECT_NE(std::find(recorder->lines.begin(), recorder->lines.end(), "insert 0:2"),
+            recorder->lines.end());
+
+  // The user's plan of the category is no shop plan.
+  server.post(kDetailsPath, Reply::json(details()));
+  plans->requestUserTrainingPlans();
+  waitForEnds(1);
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(plans->userTrainingPlanForReferenceId(70));
+  EXPECT_EQ(planNames(results), (std::vector<std::string>{"Half", "10K", "5K"}));
+
+  recorder->lines.clear();
+  auto half = std::dynamic_pointer_cast<VXDatabaseTrainingPlan>(results->objectAtIndexPath({0, 0}));
+  ASSERT_TRUE(half);
+  ASSERT_TRUE(half->deleteObject());
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(planNames(results), (std::vector<std::string>{"10K", "5K"}));
+  EXPECT_EQ(recorder->lines, (std::vector<std::string>{"delete 0:0"}));
+  EXPECT_EQ(planNames(plans->fetchShopTrainingPlansForCategoryId(2)),
+            (std::vector<std::string>{"Walk"}));
+  EXPECT_TRUE(planNames(plans->fetchShopTrainingPlansForCategoryId(99)).empty());
+}
+
+// A plan's days in weeks: one section per week in week order, days by day number, only this
+// plan's days; a day added later opens its week.
+TEST_F(TrainingPlanTest, PlanWeeksAreSectionsOfItsDaysAndFollowChanges) {
+  auto plan = [](std::int64_t reference, std::vector<std::pair<int, int>> weekDays) {
+    VXNetworkTrainingPlan p;
+    p.referenceId = reference;
+    p.name = "Plan " + std::to_string(reference);
+    std::int64_t next = reference * 100;
+    for (const auto& [week, day] : weekDays) {
+      VXNetworkTrainingDay d;
+      d.trainingDayReferenceId = ++next;
+      d.weekNumber = week;
+      d.dayNumber = day;
+      p.trainingDays.push_back(std::move(d));
+    }
+    return p;
+  };
+  VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
+      {plan(80, {{2, 3}, {1, 5}, {1, 1}, {2, 1}}), plan(81, {{1, 2}})}, user->objectId());
+  auto stored = plans->userTrainingPlanForReferenceId(80);
+  ASSERT_TRUE(stored);
+  auto weeks = fetchWeeksFromTrainingDays(*stored);
+  ASSERT_TRUE(weeks);
+  EXPECT_EQ(weekShape(*weeks), (std::vector<std::string>{"1 = 1:1 1:5", "2 = 2:1 2:3"}));
+  auto recorder = std::make_shared<ChangeRecorder>();
+  weeks->setDelegate(recorder);
+
+  auto day = VXDatabaseTrainingPlanDay::createObject();
+  ASSERT_TRUE(day);
+  day->setReferenceId(8099);
+  day->setWeekNumber(3);
+  day->setDayNumber(2);
+  stored->addTrainingDay(day);
+  ASSERT_TRUE(stored->save());
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(weekShape(*weeks),
+            (std::vector<std::string>{"1 = 1:1 1:5", "2 = 2:1 2:3", "3 = 3:2"}));
+  EXPECT_EQ(recorder->lines, (std::vector<std::string>{"section insert 2", "insert 2:0"}));
+}
+
+TEST_F(TrainingPlanTest, SessionObjectIdIsFoundByTheServersId) {
+  std::vector<std::string> ids;
+  for (std::int64_t globalId : {11, 12}) {
+    auto session = VXDatabaseSession::createObject();
+    ASSERT_TRUE(session);
+    session->setGlobalId(globalId);
+    ASSERT_TRUE(session->save());
+    ids.push_back(session->objectId());
+  }
+  EXPECT_EQ(VXTrainingPlanHelper::sessionObjectIdForGlobalId(12), ids[1]);
+  EXPECT_EQ(VXTrainingPlanHelper::sessionObjectIdForGlobalId(11), ids[0]);
+  EXPECT_EQ(VXTrainingPlanHelper::sessionObjectIdForGlobalId(13), "");
+  // The id names the stored session on every thread.
+  std::string onOtherThread;
+  onWorker([&] { onOtherThread = VXTrainingPlanHelper::sessionObjectIdForGlobalId(12); });
+  EXPECT_EQ(onOtherThread, ids[1]);
 }
 
 TEST(TrainingPlanHelper, DaysAreNoonLocalTime) {
