@@ -46,6 +46,8 @@
 #include "src/session/vx_session_module.h"
 #include "src/shell/vx_app_shell.h"
 #include "src/tracker/bluetooth/vx_bluetooth_helper.h"
+#include "src/tracker/modules/alerts/vx_tarvo_viewer_handler.h"
+#include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/user/health/vx_health_kit_handler.h"
@@ -349,7 +351,8 @@ void VXAppDelegate::appStartUp() {
     syncManager_ = VXSessionSyncManager::initWithSyncModule(sync);
   setupCrossPromoHandler();
   createDefaultWorkouts();
-  notAvailable("tracker viewer handler");
+  step("tarvoViewerHandler");
+  VXTarvoViewerHandler::sharedInstance();
   if (VXHealthKitHandler::isHealthKitAllowed()) {
     step("healthKitHandler");
     VXHealthKitHandler::sharedInstance();
@@ -389,6 +392,10 @@ void VXAppDelegate::setupBusinessTrackingNetworks() {
       return false;
     const auto state = sessions->currentState();
     return state == VXSessionModuleStateRunning || state == VXSessionModuleStatePaused;
+  };
+  sources.tarvoConnected = [] {
+    auto tracker = VXTarvoViewerModule::sharedModule();
+    return tracker && tracker->currentDevice()->isConnected();
   };
   // Web tracker, hub, their screen trackers, the migration error and the attribution open.
   VXAnalyticsStartUp::startTracking(configuration, std::move(sources));

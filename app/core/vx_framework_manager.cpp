@@ -34,6 +34,7 @@
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_speed_module.h"
 #include "src/stories/vx_story_running_module.h"
+#include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/user/vx_user_module.h"
 #include "src/voice/vx_audio_session_module.h"
 #include "src/voice/vx_music_player_module.h"
@@ -122,7 +123,7 @@ const std::vector<VXModuleTableEntry>& VXFrameworkManager::moduleClassTable() {
       {"VXCaloriesModule", &VXCaloriesModule::moduleClass()},
       {"VXPullNotificationModule", &VXPullNotificationModule::moduleClass()},
       {"VXHydrationModule", &VXHydrationModule::moduleClass()},
-      {"VXTarvoViewerModule", nullptr},
+      {"VXTarvoViewerModule", &VXTarvoViewerModule::moduleClass()},
       {"VXRecordsModule", &VXRecordsModule::moduleClass()},
   };
   return table;

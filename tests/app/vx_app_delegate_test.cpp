@@ -119,7 +119,7 @@ TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
       "syncManager",
       "setupCrossPromoHandler",
       "createDefaultWorkouts",
-      "tracker viewer handler (not available)",
+      "tarvoViewerHandler",
       "share handler (not available)",
       "root controller (not available)",
       "setupRuleEngine",

@@ -179,7 +179,9 @@ bool YBTCentral::isScanTimeoutRunning() const {
 }
 
 void YBTCentral::startScan() {
-  if (!manager_ || manager_->state() != platform::CentralManagerState::kPoweredOn)
+  // Stopped (the manager waits for its release): a late power-on report must not scan.
+  if (!manager_ || pendingRelease_ ||
+      manager_->state() != platform::CentralManagerState::kPoweredOn)
     return;
   enableScanTimeout(true);
   manager_->scanForPeripheralsWithServices(discoveredServices_, true);
