@@ -1,5 +1,7 @@
 #include "src/routes/screens/vx_routes_list_with_routes_info_view_controller.h"
 
+#include "src/routes/screens/vx_routes_search_view_controller.h"
+
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
@@ -22,7 +24,8 @@ void VXRoutesSearchPresenter::setSearchScreenMaker(Maker maker) {
 }
 
 bool VXRoutesSearchPresenter::presentSearchOver(platform::ui::ViewController& presenter) {
-  auto search = searchScreenMaker() ? searchScreenMaker()() : nullptr;
+  auto search = searchScreenMaker() ? searchScreenMaker()()
+                                     : std::make_shared<VXRoutesSearchViewController>();
   if (!search) {
     platform::logWarning("Routes: the route search is not available");
     return false;

@@ -19,8 +19,8 @@ class VXRouteChooserDelegate {
   virtual void routeChooserWantsToLogin() = 0;
 };
 
-// The route search screen, presented from empty lists and the chooser. The search registers
-// its maker here; until one is registered nothing is presented.
+// The route search screen, presented from empty lists and the chooser. A maker registered here
+// replaces the search screen (tests).
 class VXRoutesSearchPresenter {
  public:
   using Maker = std::function<std::shared_ptr<platform::ui::ViewController>()>;

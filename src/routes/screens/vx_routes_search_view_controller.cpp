@@ -1,0 +1,664 @@
+#include "src/routes/screens/vx_routes_search_view_controller.h"
+
+#include <algorithm>
+
+#include "platform/foundation/log.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/location/geocoder.h"
+#include "platform/ui/bar_items.h"
+#include "platform/ui/controls/bar_button_items.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "src/analytics/vx_analytics_notification_names.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/reachability/vx_internet_reachability_module.h"
+#include "src/routes/screens/vx_route_information_view.h"
+#include "src/routes/screens/vx_routes_detail_view_controller.h"
+#include "src/routes/screens/vx_routes_list_with_routes_info_view_controller.h"
+#include "src/routes/screens/vx_routes_screen_helpers.h"
+#include "src/routes/screens/vx_routes_search_box.h"
+#include "src/routes/screens/vx_routes_search_map_view_controller.h"
+#include "src/routes/vx_route_module.h"
+#include "src/routes/vx_route_notifications.h"
+#include "src/session/vx_gps_module.h"
+#include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
+
+using platform::graphics::Color;
+using platform::graphics::EdgeInsets;
+using platform::graphics::Rect;
+using platform::ui::View;
+
+namespace {
+
+constexpr unsigned kSearchFlexibleSize =
+    platform::ui::kAutoresizingFlexibleWidth | platform::ui::kAutoresizingFlexibleHeight;
+
+std::shared_ptr<platform::ui::BarButtonItem> searchScreenIconItem(
+    const std::string& icon,
+    platform::ui::BarButtonItem::Action action) {
+  auto item = std::make_shared<platform::ui::BarButtonItem>(
+      "", platform::ui::BarButtonItemStyle::Plain, std::move(action));
+  auto image = platform::graphics::Image::imageNamed(icon);
+  auto size = vxRoutesSheet()->navBarIconSize();
+  item->image = image && size ? resizedImageWithSize(*image, *size) : image;
+  return item;
+}
+
+bool searchScreenInternetReachable() {
+  auto reachability = VXInternetReachabilityModule::sharedModule();
+  return !reachability || reachability->isInternetReachable();
+}
+
+}  // namespace
+
+VXRoutesSearchViewController::VXRoutesSearchViewController()
+    : VXViewController("VXRoutesSearchViewController"),
+      currentFilter(VXRoutesSearchParameter::loadFromUserDefaults()),
+      characterIndicatorsForRoutes({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) {
+  filterSteps.emplace(vxRoutesIsMetric());
+  if (!filterSteps->acceptsStoredFilter(currentFilter)) {
+    currentFilter = VXRoutesSearchParameter();
+    currentFilter.saveToUserDefaults();
+  }
+  routeLocationSearchPlistPath = VXRouteLocationSearchHistory::defaultPath();
+}
+
+VXRoutesSearchViewController::~VXRoutesSearchViewController() {
+  platform::RunLoop::main().cancelPerforms(this);
+  if (geocoder)
+    geocoder->cancelGeocode();
+}
+
+// Building --------------------------------------------------------------------------------
+
+void VXRoutesSearchViewController::viewDidLoad() {
+  VXViewController::viewDidLoad();
+  setLocalyticsScreenName(std::string("Routes - Search"));
+  firstRegionChange = true;
+  buildLayout();
+
+  if (auto navigation = navigationController()) {
+    navigation->navigationBar()->setTranslucent(false);
+    navigation->setNavigationBarHidden(false, false);
+  }
+  setBlankBackItem();
+  auto flip = weakly([](VXRoutesSearchViewController& self, platform::ui::BarButtonItem&) {
+    self.switchBetweenMapAndList();
+  });
+  listButtonItem = searchScreenIconItem("ic_list", flip);
+  mapButtonItem = searchScreenIconItem("ic_map", flip);
+  navigationItem()->setRightBarButtonItem(doneItem());
+  Rect barFrame(0, 0, view()->bounds().width(), 44);
+  if (auto navigation = navigationController())
+    barFrame = navigation->navigationBar()->bounds();
+  // Our bar centres the title view at its own size: it leaves room for the items on both sides.
+  const double itemRoom =
+      std::max({platform::ui::barItemWidth(*listButtonItem),
+                platform::ui::barItemWidth(*navigationItem()->rightBarButtonItem()),
+                platform::ui::barItemWidth(*platform::ui::barButtonItemWithSystemItem(
+                    platform::ui::BarButtonSystemItem::Cancel))}) +
+      16;
+  barFrame.size.width = std::max(0.0, barFrame.size.width - 2 * itemRoom);
+  searchBar = std::make_shared<platform::ui::SearchBar>(barFrame);
+  searchBar->setDelegate(
+      std::static_pointer_cast<platform::ui::SearchBarDelegate>(
+          sharedAs<VXRoutesSearchViewController>()));
+  navigationItem()->titleView = searchBar;
+
+  foundedRoutes.clear();
+  updateFilterButtonLabels();
+  darkView->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
+      weakly([](VXRoutesSearchViewController& self, platform::ui::GestureRecognizer&) {
+        self.shrinkSearchbar();
+      })));
+
+  auto sheet = vxRoutesSheet();
+  listViewController = std::make_shared<VXRoutesListViewController>(
+      EdgeInsets{sheet->minimumPadding().value_or(12), 0, 0, 0},
+      EdgeInsets{kFilterButtonsHeight, 0, 0, 0});
+  auto listView = listViewController->view();
+  listView->setAutoresizingMask(kSearchFlexibleSize);
+  listView->setFrame(childViewContainerView->bounds());
+
+  searchFoundNoRoutesView = VXRouteInformationView::routeInformationViewWithType(
+      VXRouteInformationViewTypeSearchNoResults);
+  internetNotReachableView =
+      VXRouteInformationView::routeInformationViewWithType(VXRouteInformationViewTypeNoInternet);
+  for (const auto& info : {searchFoundNoRoutesView, internetNotReachableView}) {
+    if (!info)
+      continue;
+    info->setAutoresizingMask(kSearchFlexibleSize);
+    info->setFrame(listView->bounds());
+    info->setHidden(true);
+    listView->addSubview(info);
+  }
+
+  mapViewController = std::make_shared<VXRoutesSearchMapViewController>();
+  auto mapView = mapViewController->view();
+  mapView->setAutoresizingMask(kSearchFlexibleSize);
+  mapView->setFrame(childViewContainerView->bounds());
+
+  setupViewsForRoutesHandling();
+
+  isShowingListSearch = platform::UserDefaults::standardUserDefaults()->boolForKey(kListVisibleKey);
+  shouldResizeBoundingBox = isShowingListSearch;
+  setLeftItemForMode(false);
+  showChild(isShowingListSearch ? std::static_pointer_cast<platform::ui::ViewController>(
+                                      listViewController)
+                                : std::static_pointer_cast<platform::ui::ViewController>(
+                                      mapViewController));
+
+  locationOptionsTableView->setHidden(true);
+  loadRouteLocationSearchHistoryFromPlist();
+  setSearchBoundingBoxFromLastLocation();
+  styleUI();
+  localizeUI();
+}
+
+void VXRoutesSearchViewController::buildLayout() {
+  auto root = view();
+  const Rect bounds = root->bounds();
+  root->setClipsToBounds(true);
+  childViewContainerView = std::make_shared<View>(bounds);
+  childViewContainerView->setAutoresizingMask(kSearchFlexibleSize);
+  root->addSubview(childViewContainerView);
+
+  darkView = std::make_shared<View>(bounds);
+  darkView->setAutoresizingMask(kSearchFlexibleSize);
+  darkView->setBackgroundColor(Color::blackColor());
+  darkView->setAlpha(0);
+  root->addSubview(darkView);
+
+  filterButtonsView = std::make_shared<View>(Rect(0, 0, bounds.width(), kFilterButtonsHeight));
+  filterButtonsView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
+  filterButtonsView->setBackgroundColor(Color::whiteColor());
+  const double w = bounds.width();
+  auto makeButton = [&](const Rect& frame, unsigned mask) {
+    auto button = std::make_shared<platform::ui::Button>(frame);
+    button->setAutoresizingMask(mask);
+    filterButtonsView->addSubview(button);
+    return button;
+  };
+  sportTypeFilterButton = makeButton(Rect(0, 0, w / 5, kFilterButtonsHeight),
+                                     platform::ui::kAutoresizingFlexibleWidth);
+  distanceFilterButton = makeButton(Rect(w / 5, 0, 2 * w / 5, kFilterButtonsHeight),
+                                    platform::ui::kAutoresizingFlexibleWidth |
+                                        platform::ui::kAutoresizingFlexibleLeftMargin);
+  elevationFilterButton = makeButton(Rect(3 * w / 5, 0, 2 * w / 5, kFilterButtonsHeight),
+                                     platform::ui::kAutoresizingFlexibleWidth |
+                                         platform::ui::kAutoresizingFlexibleLeftMargin);
+  for (const auto& button : {sportTypeFilterButton, distanceFilterButton, elevationFilterButton}) {
+    std::weak_ptr<platform::ui::Button> weakButton = button;
+    button->addTarget(
+        weakly([weakButton](VXRoutesSearchViewController& self, platform::ui::Control&,
+                            const platform::ui::Event*) {
+          if (auto b = weakButton.lock())
+            self.onFilterButtonTapped(b);
+        }),
+        platform::ui::kControlEventTouchUpInside);
+  }
+  auto hairline = std::make_shared<View>(Rect(0, kFilterButtonsHeight - 0.5, w, 0.5));
+  hairline->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
+  hairline->setBackgroundColor(Color::lightGrayColor());
+  filterButtonsView->addSubview(hairline);
+  root->addSubview(filterButtonsView);
+
+  buildNoRouteBanner();
+  root->addSubview(noRouteViewMap);
+
+  locationOptionsTableView = std::make_shared<platform::ui::TableView>(bounds);
+  locationOptionsTableView->setAutoresizingMask(kSearchFlexibleSize);
+  auto self = sharedAs<VXRoutesSearchViewController>();
+  locationOptionsTableView->setDataSource(
+      std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
+  locationOptionsTableView->setDelegate(
+      std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+  root->addSubview(locationOptionsTableView);
+
+  buildRangeFilterView();
+}
+
+void VXRoutesSearchViewController::buildNoRouteBanner() {
+  const double w = view()->bounds().width();
+  noRouteViewMap = std::make_shared<View>(Rect(0, 0, w, kNoRouteMapHeight));
+  noRouteViewMap->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
+  noRouteViewMap->setBackgroundColor(Color::whiteColor());
+  noRouteViewMap->setHidden(true);
+  noRouteMapImageView = std::make_shared<platform::ui::ImageView>(Rect(16, 24, 32, 32));
+  noRouteMapTitleLabel = std::make_shared<platform::ui::Label>(Rect(64, 16, w - 80, 24));
+  noRouteMapDescriptionLabel = std::make_shared<platform::ui::Label>(Rect(64, 42, w - 80, 22));
+  for (const auto& label : {noRouteMapTitleLabel, noRouteMapDescriptionLabel})
+    label->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
+  noRouteViewMap->addSubview(noRouteMapImageView);
+  noRouteViewMap->addSubview(noRouteMapTitleLabel);
+  noRouteViewMap->addSubview(noRouteMapDescriptionLabel);
+  noRouteMapBottomConstraint = -kNoRouteMapHeight;
+  layoutNoRouteBanner();
+}
+
+void VXRoutesSearchViewController::layoutNoRouteBanner() {
+  if (!noRouteViewMap || !isViewLoaded())
+    return;
+  const Rect bounds = view()->bounds();
+  noRouteViewMap->setFrame(Rect(0, bounds.height() - kNoRouteMapHeight - noRouteMapBottomConstraint,
+                                bounds.width(), kNoRouteMapHeight));
+}
+
+void VXRoutesSearchViewController::viewDidLayoutSubviews() {
+  if (listViewController && listViewController->tableView && filterButtonsView)
+    listViewController->tableView->setContentInset(
+        EdgeInsets{filterButtonsView->frame().height() + 12, 0, 0, 0});
+  layoutNoRouteBanner();
+}
+
+void VXRoutesSearchViewController::showChild(
+    const std::shared_ptr<platform::ui::ViewController>& child) {
+  addChildViewController(child);
+  auto childView = child->view();
+  childView->setFrame(childViewContainerView->bounds());
+  childViewContainerView->addSubview(childView);
+  child->didMoveToParentViewController(this);
+  currentChildViewController = child;
+}
+
+void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
+  auto selection = weakly([](VXRoutesSearchViewController& self, const RoutePtr& route) {
+    auto detail = std::make_shared<VXRoutesDetailViewController>();
+    detail->setRoute(route);
+    if (auto navigation = self.navigationController())
+      navigation->pushViewController(detail, true);
+    notifications::postNotificationName(kNotifyRouteSelectedFrom, platform::Value(3u));
+  });
+  std::weak_ptr<VXRoutesSearchViewController> weak = sharedAs<VXRoutesSearchViewController>();
+  auto routesList = [weak](std::int64_t count) {
+    auto self = weak.lock();
+    if (!self)
+      return std::vector<RoutePtr>{};
+    if (count <= 0 || static_cast<size_t>(count) >= self->foundedRoutes.size())
+      return self->foundedRoutes;
+    return std::vector<RoutePtr>(self->foundedRoutes.begin(),
+                                 self->foundedRoutes.begin() + count);
+  };
+  auto indicator = [weak](std::int64_t index) {
+    auto self = weak.lock();
+    if (!self || index < 0 ||
+        static_cast<size_t>(index) >= self->characterIndicatorsForRoutes.size())
+      return std::string();
+    return self->characterIndicatorsForRoutes[static_cast<size_t>(index)];
+  };
+  listViewController->routeSelectionHandler = selection;
+  listViewController->getCurrentRoutesList = routesList;
+  listViewController->indicatorForRouteAtIndex = indicator;
+  listViewController->scrolledDownActionHandler =
+      weakly([](VXRoutesSearchViewController& self) { self.loadNextPage(); });
+  mapViewController->routeSelectionHandler = selection;
+  mapViewController->getCurrentRoutesList = routesList;
+  mapViewController->indicatorForRouteAtIndex = indicator;
+  mapViewController->getLastUsedSearchRegion = [weak] {
+    auto self = weak.lock();
+    return self ? self->lastUsedSearchRegion : VXUMapRegion{};
+  };
+  mapViewController->mapRegionChanged =
+      weakly([](VXRoutesSearchViewController& self, const VXUMapRegion& region) {
+        // Only a map on screen can have been moved (a hidden one reports its first layout).
+        if (self.isShowingListSearch)
+          return;
+        self.shouldResizeBoundingBox = false;
+        self.setSearchBoundingBoxToRegion(region);
+        self.startSearchWithCurrentFilter(nullptr);
+        if (self.firstRegionChange)
+          self.firstRegionChange = false;
+        else
+          notifications::postNotificationName(kNotifyRoutesSearchMapDragged);
+      });
+}
+
+std::shared_ptr<platform::ui::BarButtonItem> VXRoutesSearchViewController::doneItem() {
+  return platform::ui::barButtonItemWithSystemItem(
+      platform::ui::BarButtonSystemItem::Done,
+      weakly([](VXRoutesSearchViewController& self, platform::ui::BarButtonItem&) {
+        self.onDoneButtonTapped();
+      }));
+}
+
+void VXRoutesSearchViewController::setLeftItemForMode(bool) {
+  navigationItem()->setLeftBarButtonItem(isShowingListSearch ? mapButtonItem : listButtonItem);
+}
+
+void VXRoutesSearchViewController::styleUI() {
+  auto sheet = vxRoutesSheet();
+  view()->setBackgroundColor(vxRoutesColorOr(sheet->bgColorMain(), Color::whiteColor()));
+  searchBar->setTintColor(sheet->fontColorBlue());
+  searchBar->setBarTintColor(platform::ui::NavigationBar::appearance().barTintColor);
+  if (searchFoundNoRoutesView)
+    if (auto image = searchFoundNoRoutesView->routeInfoImageView.lock())
+      image->setImage(platform::graphics::Image::imageNamed("img_error_search"));
+  if (internetNotReachableView)
+    if (auto image = internetNotReachableView->routeInfoImageView.lock())
+      image->setImage(platform::graphics::Image::imageNamed("img_error_internet_connection"));
+  if (auto font = sheet->fontH2())
+    noRouteMapTitleLabel->setFont(font->font());
+  noRouteMapTitleLabel->setTextColor(vxRoutesColorOr(sheet->fontColorBlue()));
+  if (auto font = sheet->fontSubline())
+    noRouteMapDescriptionLabel->setFont(font->font());
+  noRouteMapImageView->setImage(
+      vxRoutesImage("ic_search", vxRoutesColorOr(sheet->tintColor(), Color::blueColor())));
+  styleFilterButtons();
+}
+
+void VXRoutesSearchViewController::localizeUI() {
+  noRouteMapTitleLabel->setText(vxRoutesLocalized("No routes found"));
+  noRouteMapDescriptionLabel->setText(
+      vxRoutesLocalized("Try another area or different parameters."));
+  searchBar->setPlaceholder(vxRoutesLocalized("Current location"));
+}
+
+// Appearing -------------------------------------------------------------------------------
+
+void VXRoutesSearchViewController::viewWillAppear(bool animated) {
+  VXViewController::viewWillAppear(animated);
+  if (auto gps = VXGPSModule::sharedModule())
+    gps->enableGPS();
+  if (foundedRoutes.empty())
+    startSearchWithCurrentFilter(nullptr);
+}
+
+void VXRoutesSearchViewController::viewDidAppear(bool animated) {
+  VXViewController::viewDidAppear(animated);
+  notifications::postNotificationName(kNotifyViewControllerDidAppear, platform::Value(kScreenName));
+}
+
+void VXRoutesSearchViewController::viewWillDisappear(bool animated) {
+  if (auto gps = VXGPSModule::sharedModule())
+    gps->disableGPS();
+  VXViewController::viewWillDisappear(animated);
+}
+
+void VXRoutesSearchViewController::onDoneButtonTapped() {
+  if (auto module = VXRouteModule::sharedModule())
+    module->cancelSearchRequests();
+  mapViewController->cleanup();
+  if (auto navigation = navigationController())
+    navigation->dismissViewControllerAnimated(true);
+  else
+    dismissViewControllerAnimated(true);
+}
+
+// The search box ---------------------------------------------------------------------------
+
+float VXRoutesSearchViewController::boundingBoxDistanceForSportType(std::int64_t sportType,
+                                                                    std::int32_t factor) {
+  return VXRoutesSearchBox::boundingBoxDistanceForSportType(sportType, factor);
+}
+
+std::int64_t VXRoutesSearchViewController::filterSportType() const {
+  return VXRoutesSearchBox::sportTypeOfFilter(currentFilter);
+}
+
+void VXRoutesSearchViewController::setSearchBoundingBoxFromLastLocation() {
+  if (!lastUsedSearchLocation) {
+    auto gps = VXGPSModule::sharedModule();
+    if (!gps || !gps->mostRecentLocation())
+      return;
+    lastUsedSearchLocation = gps->mostRecentLocation();
+    factorForDistanceIncreases = 1;
+  }
+  const float width = boundingBoxDistanceForSportType(filterSportType(), factorForDistanceIncreases);
+  setSearchBoundingBoxToRegion(VXRoutesSearchBox::regionAroundLocation(
+      lastUsedSearchLocation->coordinate, width, childViewContainerView->frame().size));
+}
+
+void VXRoutesSearchViewController::setSearchBoundingBoxFromLocation(
+    const platform::Location& location) {
+  lastUsedSearchLocation = location;
+  setSearchBoundingBoxFromLastLocation();
+}
+
+void VXRoutesSearchViewController::setSearchBoundingBoxToRegion(const VXUMapRegion& region) {
+  lastUsedSearchRegion = region;
+  VXRoutesSearchBox::applyRegionToFilter(region, currentFilter);
+}
+
+// Searching -----------------------------------------------------------------------------
+
+void VXRoutesSearchViewController::startSearchWithCurrentFilter(const void* sender) {
+  currentFilter.saveToUserDefaults();
+  hideNoRoutesFoundAnimated(true);
+  if (sender && sender == rangeFilterSearchButton.get()) {
+    hideAllFilters();
+    shrinkSearchbar();
+  }
+  foundedRoutes.clear();
+  listViewController->searchClearData();
+  auto module = VXRouteModule::sharedModule();
+  if (!module)
+    return;
+  const std::uint64_t number = ++searchNumber_;
+  module->searchRoutes(
+      currentFilter,
+      weakly([number](VXRoutesSearchViewController& self, std::int32_t,
+                      const VXRouteModule::SearchResults& all,
+                      const std::vector<RoutePtr>& fresh) {
+        if (number != self.searchNumber_)
+          return;
+        self.foundedRoutes.insert(self.foundedRoutes.end(), fresh.begin(), fresh.end());
+        self.searchDidUpdateData();
+        if (all.empty() && self.factorForDistanceIncreases <= 3 && self.shouldResizeBoundingBox) {
+          self.factorForDistanceIncreases *= 2;
+          self.setSearchBoundingBoxFromLastLocation();
+          // After this answer has been handled.
+          std::weak_ptr<VXRoutesSearchViewController> weak =
+              self.sharedAs<VXRoutesSearchViewController>();
+          platform::RunLoop::main().post([weak] {
+            if (auto again = weak.lock())
+              again->startSearchWithCurrentFilter(nullptr);
+          });
+          return;
+        }
+        self.factorForDistanceIncreases = 1;
+        if (!all.empty()) {
+          self.hideNoRoutesFoundAnimated(true);
+        } else {
+          self.showNoRoutesFoundAnimated(true);
+          self.searchClearData();
+        }
+      }),
+      weakly([number](VXRoutesSearchViewController& self, const platform::Error&) {
+        if (number != self.searchNumber_)
+          return;
+        if (self.foundedRoutes.empty()) {
+          self.showNoRoutesFoundAnimated(true);
+          self.searchClearData();
+        }
+        self.searchDidFail();
+      }));
+  searchDidStart();
+}
+
+void VXRoutesSearchViewController::loadNextPage() {
+  auto module = VXRouteModule::sharedModule();
+  if (foundedRoutes.empty() || !module)
+    return;
+  if (!module->hasMoreSearchResults()) {
+    searchDidFail();
+    return;
+  }
+  const std::uint64_t number = searchNumber_;
+  module->loadMoreSearchResults(
+      weakly([number](VXRoutesSearchViewController& self, std::int32_t,
+                      const VXRouteModule::SearchResults&, const std::vector<RoutePtr>& fresh) {
+        if (number != self.searchNumber_)
+          return;
+        self.foundedRoutes.insert(self.foundedRoutes.end(), fresh.begin(), fresh.end());
+        self.searchDidUpdateData();
+      }),
+      weakly([number](VXRoutesSearchViewController& self, const platform::Error&) {
+        if (number == self.searchNumber_)
+          self.searchDidFail();
+      }));
+  searchDidStart();
+}
+
+void VXRoutesSearchViewController::searchDidStart() {
+  listViewController->searchDidStart();
+  mapViewController->searchDidStart();
+}
+
+void VXRoutesSearchViewController::searchDidUpdateData() {
+  listViewController->searchDidUpdateData();
+  mapViewController->searchDidUpdateData();
+}
+
+void VXRoutesSearchViewController::searchDidFail() {
+  if (foundedRoutes.empty()) {
+    showNoRoutesFoundAnimated(true);
+    searchClearData();
+  }
+  listViewController->searchDidFail();
+  mapViewController->searchDidFail();
+}
+
+void VXRoutesSearchViewController::searchClearData() {
+  foundedRoutes.clear();
+  listViewController->searchClearData();
+  mapViewController->searchClearData();
+}
+
+// Editing mode ---------------------------------------------------------------------------
+
+void VXRoutesSearchViewController::enlargeSearchBar() {
+  if (isSearchBarEnlarged)
+    return;
+  isSearchBarEnlarged = true;
+  auto dark = darkView;
+  View::animateWithDuration(kDarkViewDuration, [dark] { dark->setAlpha(kDarkViewAlpha); });
+  navigationItem()->setRightBarButtonItem(platform::ui::barButtonItemWithSystemItem(
+      platform::ui::BarButtonSystemItem::Cancel,
+      weakly([](VXRoutesSearchViewController& self, platform::ui::BarButtonItem&) {
+        self.onCancelButtonTapped();
+      })));
+  navigationItem()->setLeftBarButtonItem(nullptr);
+}
+
+void VXRoutesSearchViewController::shrinkSearchbar() {
+  auto dark = darkView;
+  View::animateWithDuration(kDarkViewDuration, [dark] { dark->setAlpha(0); });
+  isSearchBarEnlarged = false;
+  hideSearchBarKeyboard();
+  hideAllFilters();
+  // Edits that were not searched with are dropped.
+  currentFilter = VXRoutesSearchParameter::loadFromUserDefaults();
+  updateFilterButtonLabels();
+  navigationItem()->setRightBarButtonItem(doneItem());
+  setLeftItemForMode(true);
+  hideLocationOptions();
+}
+
+void VXRoutesSearchViewController::hideSearchBarKeyboard() {
+  if (searchBar)
+    searchBar->resignFirstResponder();
+}
+
+// Map and list ----------------------------------------------------------------------------
+
+void VXRoutesSearchViewController::switchBetweenMapAndList() {
+  if (isTransitioning)
+    return;
+  isTransitioning = true;
+  const bool toMap = isShowingListSearch;
+  std::shared_ptr<platform::ui::ViewController> target =
+      toMap ? std::static_pointer_cast<platform::ui::ViewController>(mapViewController)
+            : std::static_pointer_cast<platform::ui::ViewController>(listViewController);
+  auto old = currentChildViewController;
+  navigationItem()->setLeftBarButtonItem(toMap ? listButtonItem : mapButtonItem);
+  shouldResizeBoundingBox = !toMap;
+  notifications::postNotificationName(kNotifyRoutesSearchSwitchToListOrBack,
+                                      platform::Value(toMap));
+  addChildViewController(target);
+  if (old)
+    old->willMoveToParentViewController(nullptr);
+  auto targetView = target->view();
+  targetView->setFrame(childViewContainerView->bounds());
+  childViewContainerView->addSubview(targetView);
+  childViewContainerView->sendSubviewToBack(targetView.get());
+  // Our views have no flip: the old child fades out over the new one.
+  auto oldView = old ? old->view() : nullptr;
+  View::transitionWithView(
+      childViewContainerView, kFlipDuration, platform::ui::kAnimationOptionTransitionCrossDissolve,
+      [oldView] {
+        if (oldView)
+          oldView->setHidden(true);
+      },
+      weakly([target, old, oldView](VXRoutesSearchViewController& self, bool) {
+        target->didMoveToParentViewController(&self);
+        if (oldView) {
+          oldView->removeFromSuperview();
+          oldView->setHidden(false);
+        }
+        if (old)
+          old->removeFromParentViewController();
+        self.currentChildViewController = target;
+        self.isTransitioning = false;
+        if (self.foundedRoutes.empty()) {
+          self.showNoRoutesFoundAnimated(true);
+          self.searchClearData();
+        }
+      }));
+  isShowingListSearch = !isShowingListSearch;
+  platform::UserDefaults::standardUserDefaults()->setBool(isShowingListSearch, kListVisibleKey);
+  if (!noRouteViewMap->isHidden()) {
+    hideNoRoutesFoundAnimated(true);
+    showNoRoutesFoundAnimated(false);
+  }
+}
+
+// Empty results --------------------------------------------------------------------------
+
+void VXRoutesSearchViewController::showNoRoutesFoundAnimated(bool animated) {
+  if (isShowingListSearch) {
+    const bool reachable = searchScreenInternetReachable();
+    if (searchFoundNoRoutesView)
+      searchFoundNoRoutesView->setHidden(!reachable);
+    if (internetNotReachableView)
+      internetNotReachableView->setHidden(reachable);
+    return;
+  }
+  // A banner that is sliding away comes back.
+  if (!noRouteViewMap->isHidden() && noRouteMapBottomConstraint == 0)
+    return;
+  noRouteViewMap->setHidden(false);
+  noRouteMapBottomConstraint = 0;
+  if (!animated) {
+    layoutNoRouteBanner();
+    return;
+  }
+  View::animateWithDuration(kNoRouteBannerDuration, weakly([](VXRoutesSearchViewController& self) {
+                              self.layoutNoRouteBanner();
+                            }));
+}
+
+void VXRoutesSearchViewController::hideNoRoutesFoundAnimated(bool animated) {
+  if (searchFoundNoRoutesView)
+    searchFoundNoRoutesView->setHidden(true);
+  if (internetNotReachableView)
+    internetNotReachableView->setHidden(true);
+  if (noRouteViewMap->isHidden())
+    return;
+  noRouteMapBottomConstraint = -kNoRouteMapHeight;
+  if (!animated) {
+    layoutNoRouteBanner();
+    noRouteViewMap->setHidden(true);
+    return;
+  }
+  View::animateWithDuration(
+      kNoRouteBannerDuration, 0, platform::ui::kAnimationOptionBeginFromCurrentState,
+      weakly([](VXRoutesSearchViewController& self) { self.layoutNoRouteBanner(); }),
+      weakly([](VXRoutesSearchViewController& self, bool) {
+        // A banner shown again meanwhile stays.
+        if (self.noRouteMapBottomConstraint < 0)
+          self.noRouteViewMap->setHidden(true);
+      }));
+}

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/location/location.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/controls/search_bar.h"
+#include "platform/ui/lists/table_view.h"
+#include "src/database/objects/vx_database_route.h"
+#include "src/maps/vx_u_map_types.h"
+#include "src/routes/screens/vx_route_location_search_history.h"
+#include "src/routes/screens/vx_routes_list_view_controller.h"
+#include "src/routes/screens/vx_routes_search_filter_steps.h"
+#include "src/routes/screens/vx_sport_type_chooser.h"
+#include "src/routes/vx_routes_search_parameter.h"
+#include "src/uikit/controllers/vx_view_controller.h"
+
+class VXRangeSlider;
+class VXRouteInformationView;
+class VXRoutesSearchMapViewController;
+namespace platform {
+class Geocoder;
+}
+namespace platform::ui {
+class BarButtonItem;
+}
+
+// Searching the public route catalogue around a place: the place goes into the search bar
+// (with suggestions from the history and the server), three filter buttons open the sport-type
+// list or a range panel, and the results show on a map or in a list, flipped by the left bar
+// button (the choice is remembered). An empty first page in list mode widens the box twice
+// before it shows that nothing was found.
+class VXRoutesSearchViewController : public VXViewController,
+                                     public platform::ui::SearchBarDelegate,
+                                     public platform::ui::TableViewDataSource,
+                                     public platform::ui::TableViewDelegate,
+                                     public SportTypeChooserDelegate,
+                                     public VXRoutesSearchDelegate {
+ public:
+  using RoutePtr = std::shared_ptr<VXDatabaseRoute>;
+  using Place = VXRouteLocationSearchHistory::Place;
+  static constexpr const char* kListVisibleKey = "VXURoutesSearch_ListVisible";
+  static constexpr const char* kLocationCellIdentifier = "VXRoutesSearchViewControllerLocationCell";
+  static constexpr const char* kScreenName = "routes_search";
+  static constexpr double kFilterButtonsHeight = 50;
+  static constexpr double kRangeFilterHeight = 150;
+  static constexpr double kNoRouteMapHeight = 80;
+  static constexpr double kLocationRowHeight = 44;
+  static constexpr double kFlipDuration = 0.7;
+  static constexpr double kPanelDuration = 0.5;
+  static constexpr double kDarkViewDuration = 0.5;
+  static constexpr double kNoRouteBannerDuration = 0.3;
+  static constexpr double kDarkViewAlpha = 0.2;
+
+  VXRoutesSearchViewController();
+  ~VXRoutesSearchViewController() override;
+  std::string className() const override { return "VXRoutesSearchViewController"; }
+
+  // The views of the screen's layout.
+  std::shared_ptr<platform::ui::View> filterButtonsView;
+  std::shared_ptr<platform::ui::Button> sportTypeFilterButton;
+  std::shared_ptr<platform::ui::Button> distanceFilterButton;
+  std::shared_ptr<platform::ui::Button> elevationFilterButton;
+  std::shared_ptr<platform::ui::View> childViewContainerView;
+  std::shared_ptr<platform::ui::View> darkView;
+  std::shared_ptr<platform::ui::TableView> locationOptionsTableView;
+  std::shared_ptr<platform::ui::View> rangeFilterView;
+  std::shared_ptr<platform::ui::ImageView> rangeFilterTypeImageView;
+  std::shared_ptr<platform::ui::Label> rangeFilterTypeLabel;
+  std::shared_ptr<platform::ui::Label> rangeFilterValuesLabel;
+  std::shared_ptr<platform::ui::View> rangeSliderViewContainer;
+  std::shared_ptr<platform::ui::Button> rangeFilterSearchButton;
+  std::shared_ptr<platform::ui::View> noRouteViewMap;
+  std::shared_ptr<platform::ui::ImageView> noRouteMapImageView;
+  std::shared_ptr<platform::ui::Label> noRouteMapTitleLabel;
+  std::shared_ptr<platform::ui::Label> noRouteMapDescriptionLabel;
+  // 0: the banner in place; minus its height: slid away.
+  double noRouteMapBottomConstraint = -kNoRouteMapHeight;
+
+  std::shared_ptr<platform::ui::SearchBar> searchBar;
+  std::shared_ptr<platform::ui::BarButtonItem> mapButtonItem;
+  std::shared_ptr<platform::ui::BarButtonItem> listButtonItem;
+  std::shared_ptr<platform::ui::Button> currentlyPressedFilterButton;
+  std::shared_ptr<VXRangeSlider> rangeSlider;
+  std::shared_ptr<VXSportTypeChooser> sportTypeChooser;
+  VXRoutesSearchParameter currentFilter;
+  std::shared_ptr<VXRoutesListViewController> listViewController;
+  std::shared_ptr<VXRoutesSearchMapViewController> mapViewController;
+  std::shared_ptr<platform::ui::ViewController> currentChildViewController;
+  std::shared_ptr<VXRouteInformationView> searchFoundNoRoutesView;
+  std::shared_ptr<VXRouteInformationView> internetNotReachableView;
+  std::vector<RoutePtr> foundedRoutes;
+  std::vector<std::string> characterIndicatorsForRoutes;
+  std::optional<VXRoutesSearchFilterSteps> filterSteps;
+  std::optional<platform::Location> lastUsedSearchLocation;
+  VXUMapRegion lastUsedSearchRegion{};
+  std::int32_t factorForDistanceIncreases = 1;
+  bool shouldResizeBoundingBox = false;
+  bool isSearchBarEnlarged = false;
+  bool isShowingListSearch = false;
+  bool isTransitioning = false;
+  bool firstRegionChange = true;
+  bool isFirstRegionChange() const { return firstRegionChange; }
+
+  // Places.
+  std::shared_ptr<VXRouteLocationSearchHistory> routeLocationSearchHistory;
+  std::shared_ptr<VXRouteLocationOptions> locationOptions;
+  std::shared_ptr<VXRouteLocationSuggestions> locationSuggestions;
+  std::shared_ptr<platform::Geocoder> geocoder;
+  // The history file (tests point it elsewhere before the view loads).
+  std::string routeLocationSearchPlistPath;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  platform::ui::StatusBarStyle preferredStatusBarStyle() const override {
+    return platform::ui::StatusBarStyle::LightContent;
+  }
+
+  // Actions.
+  void onFilterButtonTapped(const std::shared_ptr<platform::ui::Button>& button);
+  void onFilterSearchButtonTapped();
+  void onDoneButtonTapped();
+  void onCancelButtonTapped() { shrinkSearchbar(); }
+  void switchBetweenMapAndList();
+  void rangeSliderChanged();
+
+  // Searching.
+  void startSearchWithCurrentFilter(const void* sender);
+  void setSearchBoundingBoxFromLocation(const platform::Location& location);
+  void setSearchBoundingBoxFromLastLocation();
+  void setSearchBoundingBoxToRegion(const VXUMapRegion& region);
+  static float boundingBoxDistanceForSportType(std::int64_t sportType, std::int32_t factor);
+  void startSearchWithLocationObject(const Place& place);
+  void loadNextPage();
+
+  // Editing mode.
+  void enlargeSearchBar();
+  void shrinkSearchbar();
+  void hideSearchBarKeyboard();
+
+  // Empty results.
+  void showNoRoutesFoundAnimated(bool animated);
+  void hideNoRoutesFoundAnimated(bool animated);
+
+  // VXRoutesSearchDelegate: forwarded to the list, then the map.
+  void searchDidStart() override;
+  void searchDidUpdateData() override;
+  void searchDidFail() override;
+  void searchClearData() override;
+
+  // Filters.
+  void changeCurrentlyPressedFilterButtonTo(const std::shared_ptr<platform::ui::Button>& button);
+  void showSportTypeFilter();
+  void hideSportTypeFilterOnCompletion(std::function<void()> completion);
+  void showDistanceOrElevationFilter();
+  void hideDistanceOrElevationFilterOnCompletion(std::function<void()> completion);
+  void hideAllFilters();
+  void updateFilterButtonLabels();
+  void updateRangeFilterViewValues();
+  void sportTypeChooserSelectedSportTypeChangedTo(VXSportTypeChooser& chooser,
+                                                  std::int64_t sportType) override;
+
+  // SearchBarDelegate.
+  bool searchBarShouldBeginEditing(platform::ui::SearchBar& bar) override;
+  void searchBarTextDidBeginEditing(platform::ui::SearchBar& bar) override;
+  void searchBarTextDidChange(platform::ui::SearchBar& bar, const std::string& text) override;
+  void searchBarSearchButtonClicked(platform::ui::SearchBar& bar) override;
+
+  // The place table.
+  int numberOfSectionsInTableView(platform::ui::TableView&) override { return 1; }
+  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
+  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
+                                                         const platform::ui::IndexPath&) override {
+    return kLocationRowHeight;
+  }
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& table,
+      const platform::ui::IndexPath& indexPath) override;
+  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
+                                        const platform::ui::IndexPath& indexPath) override;
+  void sendAutoCompletionRequestWithText(const std::string& text);
+  void filterCurrentlyShownLocationOptionsWithText(const std::string& text);
+  void loadRouteLocationSearchHistoryFromPlist();
+  void storeRouteLocationSearchInfoToPlist(const Place& place);
+
+ private:
+  void buildLayout();
+  void buildRangeFilterView();
+  void buildNoRouteBanner();
+  void setupViewsForRoutesHandling();
+  void showChild(const std::shared_ptr<platform::ui::ViewController>& child);
+  void styleUI();
+  void localizeUI();
+  void styleFilterButtons();
+  void layoutNoRouteBanner();
+  void setLeftItemForMode(bool animated);
+  std::shared_ptr<platform::ui::BarButtonItem> doneItem();
+  VXRoutesSearchFilterSteps::Kind pressedKind() const;
+  std::int64_t filterSportType() const;
+  void reloadLocationOptions();
+  void hideLocationOptions();
+  std::string currentLanguage() const;
+  // The callback runs with the screen while it exists, and does nothing after.
+  template <typename F>
+  auto weakly(F&& f) {
+    std::weak_ptr<VXRoutesSearchViewController> weak = sharedAs<VXRoutesSearchViewController>();
+    return [weak, f = std::forward<F>(f)](auto&&... args) {
+      if (auto self = weak.lock())
+        f(*self, std::forward<decltype(args)>(args)...);
+    };
+  }
+
+  std::uint64_t searchNumber_ = 0;
+};
