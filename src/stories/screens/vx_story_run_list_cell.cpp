@@ -10,6 +10,7 @@
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
+#include "src/stories/screens/vx_story_run_screen_support.h"
 #include "src/stories/screens/vx_story_run_screen_texts.h"
 #include "src/stories/screens/vx_story_run_services.h"
 #include "src/stories/vx_story_running_module.h"
@@ -153,20 +154,16 @@ void VXStoryRunListCell::setStoryRun(const std::shared_ptr<VXStoryRun>& story) {
 
 void VXStoryRunListCell::registerDownloadNotifications() {
   std::weak_ptr<VXStoryRunListCell> weak = sharedAs<VXStoryRunListCell>();
-  auto& center = platform::NotificationCenter::defaultCenter();
-  for (const char* name : {kNotifyStoryRunDownloadDidStart, kNotifyStoryRunDownloadDidFinish,
-                           kNotifyStoryRunDownloadDidFail, kNotifyStoryRunDownloadDidCancel}) {
-    tokens_.push_back(
-        center.addObserver(name, storyRun_.get(), [weak](const platform::Notification&) {
-          if (auto self = weak.lock())
-            self->updateUI();
-        }));
-  }
-  tokens_.push_back(center.addObserver(
-      kNotifyStoryRunDownloadDidProgress, storyRun_.get(), [weak](const platform::Notification& n) {
+  tokens_ = story_screens::observeDownloads(
+      storyRun_,
+      [weak] {
         if (auto self = weak.lock())
-          self->progressView->setProgress(notifications::userObject(n).floatValue());
-      }));
+          self->updateUI();
+      },
+      [weak](float fraction) {
+        if (auto self = weak.lock())
+          self->progressView->setProgress(fraction);
+      });
 }
 
 void VXStoryRunListCell::unregisterDownloadNotifications() {
@@ -227,29 +224,14 @@ void VXStoryRunListCell::updateStartButtonWithType(int type) {
   startButton->setTitle(title, platform::ui::kControlStateNormal);
 }
 
-void VXStoryRunListCell::pickStoryRun() {
-  notifications::postNotificationName(platform::NotificationCenter::defaultCenter(),
-                                      kNotifySessionStartParameterStoryRunSelected, nullptr,
-                                      platform::Value(storyRun_));
-  if (auto status = VXStoryRunServices::selectStoryRunForNextSession(storyRun_); !status)
-    platform::logInfo(status.error().localizedDescription());
-}
-
 void VXStoryRunListCell::storyRunButtonPressed() {
   if (!storyRun_)
     return;
   auto module = VXStoryRunningModule::sharedModule();
   if (storyRun_->isDownloaded()) {
-    auto item = storyRun_->selectedLanguageItem();
-    if (item && item->lastDuration > kResumeQuestionThreshold) {
-      auto alert = platform::ui::AlertView::create(
-          story_screens::resumeQuestionTitle(),
-          story_screens::resumeQuestionMessage(item->lastDuration), sharedAs<VXStoryRunListCell>(),
-          localized("Restart"), {localized("Resume")});
-      alert->show();
+    if (story_screens::askToResume(storyRun_, sharedAs<VXStoryRunListCell>()))
       return;
-    }
-    pickStoryRun();
+    story_screens::pickForNextSession(storyRun_);
     startButton->setEnabled(false);
     return;
   }
@@ -271,10 +253,5 @@ void VXStoryRunListCell::cancelDownloadButtonPressed() {
 
 void VXStoryRunListCell::alertViewDidDismissWithButtonIndex(platform::ui::AlertView&,
                                                             int buttonIndex) {
-  if (!storyRun_)
-    return;
-  auto item = storyRun_->selectedLanguageItem();
-  if (buttonIndex == 0 && item)
-    item->lastDuration = 0;
-  pickStoryRun();
+  story_screens::answerResumeQuestion(storyRun_, buttonIndex);
 }

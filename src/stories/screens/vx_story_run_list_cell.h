@@ -24,8 +24,6 @@ class VXStoryRunListCell : public platform::ui::TableViewCell,
                            public platform::ui::AlertViewDelegate {
  public:
   static constexpr const char* kReuseIdentifier = "VXStoryRunCell";
-  // A saved position beyond this asks whether to resume.
-  static constexpr double kResumeQuestionThreshold = 30;
 
   explicit VXStoryRunListCell(const std::string& reuseIdentifier = kReuseIdentifier);
   ~VXStoryRunListCell() override;
@@ -54,7 +52,6 @@ class VXStoryRunListCell : public platform::ui::TableViewCell,
   void registerDownloadNotifications();
   void unregisterDownloadNotifications();
   void updateStartButtonWithType(int type);
-  void pickStoryRun();
 
   std::shared_ptr<VXStoryRun> storyRun_;
   std::vector<platform::ObserverToken> tokens_;

@@ -11,6 +11,7 @@
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/stories/screens/vx_story_run_list_cell.h"
+#include "src/stories/screens/vx_story_run_screen_support.h"
 #include "src/stories/screens/vx_story_run_screen_texts.h"
 #include "src/stories/screens/vx_story_run_services.h"
 #include "src/stories/screens/vx_you_tube_video_player_view_controller.h"
@@ -88,21 +89,17 @@ void VXStoryRunViewController::setStoryRun(const std::shared_ptr<VXStoryRun>& st
 
 void VXStoryRunViewController::registerDownloadNotifications() {
   std::weak_ptr<VXStoryRunViewController> weak = sharedAs<VXStoryRunViewController>();
-  auto& center = platform::NotificationCenter::defaultCenter();
-  for (const char* name : {kNotifyStoryRunDownloadDidStart, kNotifyStoryRunDownloadDidFinish,
-                           kNotifyStoryRunDownloadDidFail, kNotifyStoryRunDownloadDidCancel}) {
-    downloadTokens_.push_back(
-        center.addObserver(name, storyRun_.get(), [weak](const platform::Notification&) {
-          if (auto self = weak.lock())
-            self->downloadStateChanged();
-        }));
-  }
-  downloadTokens_.push_back(center.addObserver(
-      kNotifyStoryRunDownloadDidProgress, storyRun_.get(), [weak](const platform::Notification& n) {
+  downloadTokens_ = story_screens::observeDownloads(
+      storyRun_,
+      [weak] {
+        if (auto self = weak.lock())
+          self->downloadStateChanged();
+      },
+      [weak](float fraction) {
         auto self = weak.lock();
         if (self && self->downloadProgressView)
-          self->downloadProgressView->setProgress(notifications::userObject(n).floatValue());
-      }));
+          self->downloadProgressView->setProgress(fraction);
+      });
 }
 
 void VXStoryRunViewController::unregisterDownloadNotifications() {
@@ -457,14 +454,6 @@ void VXStoryRunViewController::selectLanguage(std::uint64_t language) {
 
 // Start, download and resume.
 
-void VXStoryRunViewController::pickStoryRun() {
-  notifications::postNotificationName(platform::NotificationCenter::defaultCenter(),
-                                      kNotifySessionStartParameterStoryRunSelected, nullptr,
-                                      platform::Value(storyRun_));
-  if (auto status = VXStoryRunServices::selectStoryRunForNextSession(storyRun_); !status)
-    platform::logInfo(status.error().localizedDescription());
-}
-
 void VXStoryRunViewController::startButtonPressed() {
   if (!storyRun_)
     return;
@@ -476,17 +465,10 @@ void VXStoryRunViewController::startButtonPressed() {
     return;
   }
   if (storyRun_->isDownloaded()) {
-    auto item = storyRun_->selectedLanguageItem();
-    if (item && item->lastDuration > kResumeQuestionThreshold) {
-      platform::ui::AlertView::create(story_screens::resumeQuestionTitle(),
-                                      story_screens::resumeQuestionMessage(item->lastDuration),
-                                      sharedAs<VXStoryRunViewController>(), localized("Restart"),
-                                      {localized("Resume")})
-          ->show();
+    if (story_screens::askToResume(storyRun_, sharedAs<VXStoryRunViewController>()))
       return;
-    }
     startButton->setEnabled(false);
-    pickStoryRun();
+    story_screens::pickForNextSession(storyRun_);
     return;
   }
   if (module)
@@ -498,12 +480,7 @@ void VXStoryRunViewController::startButtonPressed() {
 
 void VXStoryRunViewController::alertViewDidDismissWithButtonIndex(platform::ui::AlertView&,
                                                                   int buttonIndex) {
-  if (!storyRun_)
-    return;
-  auto item = storyRun_->selectedLanguageItem();
-  if (buttonIndex == 0 && item)
-    item->lastDuration = 0;
-  pickStoryRun();
+  story_screens::answerResumeQuestion(storyRun_, buttonIndex);
 }
 
 // Preview.

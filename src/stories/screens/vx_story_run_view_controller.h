@@ -28,7 +28,6 @@ class VXStoryRunViewController : public VXKestravonBaseViewController,
   // A preview that has not started playing by then is given up.
   static constexpr double kPreviewTimeout = 15;
   static constexpr double kPreviewTickInterval = 0.1;
-  static constexpr double kResumeQuestionThreshold = 30;
   static constexpr double kContentHeight = 700;
 
   VXStoryRunViewController();
@@ -105,7 +104,6 @@ class VXStoryRunViewController : public VXKestravonBaseViewController,
   void tick();
   void resetPreviewAudioPlayer();
   void selectLanguage(std::uint64_t language);
-  void pickStoryRun();
 
   std::shared_ptr<VXStoryRun> storyRun_;
   std::vector<platform::ObserverToken> downloadTokens_;

@@ -1,0 +1,62 @@
+#include "src/stories/screens/vx_story_run_screen_support.h"
+
+#include "platform/foundation/log.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/stories/catalogue/vx_story_run.h"
+#include "src/stories/screens/vx_story_run_screen_texts.h"
+#include "src/stories/screens/vx_story_run_services.h"
+#include "src/stories/vx_story_running_notifications.h"
+#include "src/voice/vx_voice_notifications.h"
+
+namespace story_screens {
+
+namespace {
+// A saved position beyond this asks whether to resume.
+constexpr double kResumeThreshold = 30;
+}  // namespace
+
+std::vector<platform::ObserverToken> observeDownloads(const std::shared_ptr<VXStoryRun>& story,
+                                                      std::function<void()> changed,
+                                                      std::function<void(float)> progress) {
+  std::vector<platform::ObserverToken> tokens;
+  auto& center = platform::NotificationCenter::defaultCenter();
+  for (const char* name : {kNotifyStoryRunDownloadDidStart, kNotifyStoryRunDownloadDidFinish,
+                           kNotifyStoryRunDownloadDidFail, kNotifyStoryRunDownloadDidCancel})
+    tokens.push_back(center.addObserver(name, story.get(),
+                                        [changed](const platform::Notification&) { changed(); }));
+  tokens.push_back(center.addObserver(kNotifyStoryRunDownloadDidProgress, story.get(),
+                                      [progress](const platform::Notification& n) {
+                                        progress(notifications::userObject(n).floatValue());
+                                      }));
+  return tokens;
+}
+
+void pickForNextSession(const std::shared_ptr<VXStoryRun>& story) {
+  notifications::postNotificationName(platform::NotificationCenter::defaultCenter(),
+                                      kNotifySessionStartParameterStoryRunSelected, nullptr,
+                                      platform::Value(story));
+  if (auto status = VXStoryRunServices::selectStoryRunForNextSession(story); !status)
+    platform::logInfo(status.error().localizedDescription());
+}
+
+bool askToResume(const std::shared_ptr<VXStoryRun>& story,
+                 std::weak_ptr<platform::ui::AlertViewDelegate> delegate) {
+  auto item = story ? story->selectedLanguageItem() : nullptr;
+  if (!item || item->lastDuration <= kResumeThreshold)
+    return false;
+  platform::ui::AlertView::create(resumeQuestionTitle(), resumeQuestionMessage(item->lastDuration),
+                                  std::move(delegate), localized("Restart"), {localized("Resume")})
+      ->show();
+  return true;
+}
+
+void answerResumeQuestion(const std::shared_ptr<VXStoryRun>& story, int buttonIndex) {
+  if (!story)
+    return;
+  auto item = story->selectedLanguageItem();
+  if (buttonIndex == 0 && item)
+    item->lastDuration = 0;
+  pickForNextSession(story);
+}
+
+}  // namespace story_screens
