@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/graphics/image_io.h"
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_loader.h"
@@ -38,6 +39,7 @@ class RoutesScreensTest : public RouteModuleTest {
     platform::map_settings::setBaseTemplateOverride("");
     platform::maps::TileLoader::shared().reset();
     RouteModuleTest::SetUp();
+    clearDefaults();
     VXSettings::settings()->set(settings::isMetric, true);
     routes->setRouteStaticMapUrlFormat(server.url("/maps/%@/static_map"));
   }
@@ -50,6 +52,7 @@ class RoutesScreensTest : public RouteModuleTest {
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     platform::RunLoop::main().runUntilIdle();
     RouteModuleTest::TearDown();
+    clearDefaults();
     platform::maps::TileLoader::shared().reset();
     platform::ui::NavigationBar::appearanceProxies().reset();
     VXStyleSheet::setGlobalStyleSheet(nullptr);
@@ -61,6 +64,13 @@ class RoutesScreensTest : public RouteModuleTest {
     platform::ui::Application::shared().setDelegateWindow(window);
     window->layoutIfNeeded();
     platform::RunLoop::main().runUntilIdle();
+  }
+  // The screens remember tabs, modes and filters in the defaults: each test starts without.
+  static void clearDefaults() {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    for (const char* key : {"kLastSelectedRoutesCategory", "VXURoutesSearch_ListVisible",
+                            "kVXRoutesSearchParameterUserDefaultsKey", "routesListLastUpdatedTime"})
+      defaults->removeObjectForKey(key);
   }
   // Lets the given virtual seconds pass in small steps (animations, delayed work), serving the
   // main loop and the answers of the server double on the way.
