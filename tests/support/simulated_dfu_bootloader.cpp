@@ -234,7 +234,7 @@ platform::Status SimulatedDFUBootloader::controlPoint(const BluetoothBytes& valu
       }
       flashed_ = received_;
       phase_ = Phase::kDone;
-      later(0.05, [](SimulatedDFUBootloader& b) { b.leave(true); });
+      later(0.05, [](SimulatedDFUBootloader& b) { b.leave(!b.staysAway_); });
       break;
     case dfu::kOpReset:
       later(0.05, [](SimulatedDFUBootloader& b) { b.leave(true); });

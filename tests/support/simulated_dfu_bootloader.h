@@ -52,6 +52,8 @@ class SimulatedDFUBootloader : public std::enable_shared_from_this<SimulatedDFUB
   void setFailValidation(bool fail) { failValidation_ = fail; }
   // The link drops (a supervision time-out) once this many image bytes are in.
   void setDropLinkAfterBytes(std::optional<std::size_t> bytes) { dropAfter_ = bytes; }
+  // After activation the tracker does not boot (a bricked update).
+  void setTrackerStaysAwayAfterActivation(bool away) { staysAway_ = away; }
   // The hardware id the bootloader advertises (default: the tracker's).
   void setAdvertisedHardwareId(std::array<std::uint8_t, 6> id);
   // The bootloader comes up at once, as if the tracker had already restarted.
@@ -99,6 +101,7 @@ class SimulatedDFUBootloader : public std::enable_shared_from_this<SimulatedDFUB
   platform::SimulatedTracker::Responder trackerResponder_;
   Restart restart_ = Restart::kAccept;
   bool failValidation_ = false;
+  bool staysAway_ = false;
   std::optional<std::size_t> dropAfter_;
   bool onAir_ = false;
 

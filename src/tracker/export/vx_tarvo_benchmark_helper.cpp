@@ -251,6 +251,9 @@ void VXTarvoBenchmarkHelper::exportKind(VXTarvoBenchmarkKind kind) {
   auto path = VXTarvoHelper::filePathForFileName(fileNameForKind(kind));
   if (!path)
     return;
+  // Writers take turns, each with the list as it is then, so the file ends
+  // with the latest measurements whichever thread writes last.
+  std::lock_guard files(fileMutex_);
   std::vector<VXTarvoBenchmarkEntry> list;
   VXTarvoBenchmarkStatistics s;
   platform::Date started;
@@ -314,6 +317,7 @@ void VXTarvoBenchmarkHelper::prepareStressTestRecordingWithHeader(const platform
   const std::string startedText =
       startedAt.isDate() ? benchmarkFormatter(kBenchmarkDateFormat).stringFromDate(started)
                          : stressTestHeaderCell(startedAt);
+  std::lock_guard files(fileMutex_);
   std::string text = "Device;" + stressTestHeaderCell(header["device"]) + "\n";
   text += "iOS Version;" + stressTestHeaderCell(header["iOS"]) + "\n";
   text += "Started Test at;" + startedText + "\n";
@@ -347,6 +351,7 @@ void VXTarvoBenchmarkHelper::writeStressTestEntry(const platform::Value& entry) 
       line += stressTestCell(value);
     first = false;
   }
+  std::lock_guard files(fileMutex_);
   appendToFile(path, line + "\n");
 }
 
@@ -370,6 +375,7 @@ void VXTarvoBenchmarkHelper::stopStressTestRecording() {
   text += benchmarkText("Success/Failure Rates;=B%d/(B%d+C%d);=C%d/(C%d+B%d)\n", totals, totals,
                         totals, totals, totals, totals);
   text += benchmarkText("Duration in minutes;=(B%d-A%d)*60*24\n", last, first);
+  std::lock_guard files(fileMutex_);
   appendToFile(path, text);
 }
 

@@ -107,6 +107,8 @@ class VXTarvoBenchmarkHelper : public platform::Object {
   void exportKind(VXTarvoBenchmarkKind kind);
 
   mutable std::mutex mutex_;
+  // One writer at a time per file: measurements may come from several threads.
+  std::mutex fileMutex_;
   platform::Date startDate_;
   bool shouldExportToCSV_ = false;
   std::array<std::vector<VXTarvoBenchmarkEntry>, kKinds> entries_;

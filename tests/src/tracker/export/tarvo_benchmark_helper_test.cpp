@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/clock.h"
@@ -262,6 +263,26 @@ TEST(TarvoBenchmarkCsvTest, CellTextTable) {
   };
   for (const auto& [in, out] : cases)
     EXPECT_EQ(VXTarvoBenchmarkHelper::csvCellText(in), out) << in;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TarvoBenchmarkHelperTest, MeasurementsFromSeveralThreadsAreAllCounted) {
+  std::vector<std::thread> posters;
+  for (int t = 0; t < 3; ++t)
+    posters.emplace_back([] {
+      for (int i = 0; i < 20; ++i)
+        notifications::postNotificationName(kNotifyTarvoBenchmarkDeviceConnected,
+                                            platform::Value(1.0 + i));
+    });
+  for (auto& poster : posters)
+    poster.join();
+  EXPECT_EQ(helper->entries(VXTarvoBenchmarkKind::kDeviceConnect).size(), 60u);
+  auto lines = benchmarkLines(pathOf(VXTarvoBenchmarkKind::kDeviceConnect));
+  ASSERT_EQ(lines.size(), 69u);  // header, 60 entries, statistics
+  EXPECT_EQ(lines.back(), "Median;10.500000");
 }
 
 }  // namespace

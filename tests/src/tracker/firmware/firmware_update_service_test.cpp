@@ -269,6 +269,22 @@ TEST_F(FirmwareUpdateServiceTest, LinkLostDuringTheTransferReportsTheDisconnect)
   EXPECT_EQ(errors.size(), 1u);
 }
 
+TEST_F(FirmwareUpdateServiceTest, TrackerThatDoesNotComeBackAfterTheTransferIsReported) {
+  ASSERT_TRUE(connect());
+  bootloader->setTrackerStaysAwayAfterActivation(true);
+  start(firmwareFixture("firmware.hex"));
+  ASSERT_TRUE(
+      pumpUntil([&] { return service->state() == kVXFirmwareUpdateStateWaitingForTracker; }, 60));
+  pump(VXFirmwareUpdateService::kTrackerReturnSeconds - 5);
+  EXPECT_TRUE(errors.empty());
+  pump(10);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].code, kVXFirmwareUpdateErrorTrackerNotBack);
+  EXPECT_EQ(completions, 0);
+  EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 0}));
+  EXPECT_TRUE(bootloader->flashedImage());
+}
+
 TEST_F(FirmwareUpdateServiceTest, CancelledTransferEndsWithoutCallbacks) {
   ASSERT_TRUE(connect());
   start(firmwareFixture("firmware.hex"));
