@@ -234,7 +234,11 @@ platform::Status SimulatedDFUBootloader::controlPoint(const BluetoothBytes& valu
       }
       flashed_ = received_;
       phase_ = Phase::kDone;
-      later(0.05, [](SimulatedDFUBootloader& b) { b.leave(!b.staysAway_); });
+      if (keepLink_)
+        later(options_.restartSeconds,
+              [](SimulatedDFUBootloader& b) { b.tracker_->peripheral()->setInRange(true); });
+      else
+        later(0.05, [](SimulatedDFUBootloader& b) { b.leave(!b.staysAway_); });
       break;
     case dfu::kOpReset:
       later(0.05, [](SimulatedDFUBootloader& b) { b.leave(true); });

@@ -54,10 +54,15 @@ class SimulatedDFUBootloader : public std::enable_shared_from_this<SimulatedDFUB
   void setDropLinkAfterBytes(std::optional<std::size_t> bytes) { dropAfter_ = bytes; }
   // After activation the tracker does not boot (a bricked update).
   void setTrackerStaysAwayAfterActivation(bool away) { staysAway_ = away; }
+  // After activation the tracker comes back while the bootloader's link is
+  // still up (its disconnect is seen late).
+  void setKeepLinkAfterActivation(bool keep) { keepLink_ = keep; }
   // The hardware id the bootloader advertises (default: the tracker's).
   void setAdvertisedHardwareId(std::array<std::uint8_t, 6> id);
   // The bootloader comes up at once, as if the tracker had already restarted.
   void enterBootloader();
+  // The bootloader resets (a time-out of its own): the tracker boots its old firmware.
+  void resetToTracker() { leave(true); }
 
   const std::shared_ptr<platform::SimulatedPeripheral>& peripheral() const { return peripheral_; }
   bool isOnAir() const { return onAir_; }
@@ -102,6 +107,7 @@ class SimulatedDFUBootloader : public std::enable_shared_from_this<SimulatedDFUB
   Restart restart_ = Restart::kAccept;
   bool failValidation_ = false;
   bool staysAway_ = false;
+  bool keepLink_ = false;
   std::optional<std::size_t> dropAfter_;
   bool onAir_ = false;
 

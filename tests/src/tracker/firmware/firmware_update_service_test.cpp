@@ -217,14 +217,35 @@ TEST_F(FirmwareUpdateServiceTest, BootloaderThatNeverAppearsTimesOut) {
   EXPECT_EQ(states, (std::vector<int>{1, 0}));
 }
 
-TEST_F(FirmwareUpdateServiceTest, BootloaderWithAnotherIdIsNotTaken) {
+TEST_F(FirmwareUpdateServiceTest, BootloaderWithAnotherIdOrWithoutSignalIsNotTaken) {
   ASSERT_TRUE(connect());
-  bootloader->setAdvertisedHardwareId({1, 2, 3, 4, 5, 6});
+  for (bool otherId : {true, false}) {
+    errors.clear();
+    if (otherId)
+      bootloader->setAdvertisedHardwareId({1, 2, 3, 4, 5, 6});
+    else
+      bootloader->peripheral()->setRSSI(127);  // the phone's "no reading"
+    start(firmwareFixture("firmware.hex"));
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }, 40)) << otherId;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, kVXFirmwareUpdateErrorBootloaderNotFound);
+    EXPECT_TRUE(bootloader->procedures().empty());
+    bootloader->setAdvertisedHardwareId({0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6});
+    bootloader->peripheral()->setRSSI(-50);
+    bootloader->resetToTracker();
+    ASSERT_TRUE(pumpUntil([&] { return tarvo->isTarvoReady(); }, 20));
+  }
+}
+
+TEST_F(FirmwareUpdateServiceTest, TrackerBackBeforeTheBootloaderLetGoStillCompletes) {
+  ASSERT_TRUE(connect());
+  bootloader->setKeepLinkAfterActivation(true);
   start(firmwareFixture("firmware.hex"));
-  ASSERT_TRUE(pumpUntil([&] { return ended(); }, 40));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].code, kVXFirmwareUpdateErrorBootloaderNotFound);
-  EXPECT_TRUE(bootloader->procedures().empty());
+  ASSERT_TRUE(pumpUntil([&] { return ended(); }, 120));
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 0}));
+  ASSERT_TRUE(bootloader->flashedImage());
 }
 
 TEST_F(FirmwareUpdateServiceTest, TrackerBackInNormalModeBeforeItsBootloaderFailsWithCodeOne) {
