@@ -75,3 +75,12 @@ float VXTraceRouteLocationSessionAdapter::sessionElevationLoss() const {
 void VXTraceRouteLocationSessionAdapter::setSessionElevationLoss(float) {
   unsupportedRoutePointOperation();
 }
+
+VXUMapLocationArrayPtr vxMapLocationsForRoutePoints(
+    const std::vector<std::shared_ptr<VXTraceRouteLocation>>& points) {
+  auto locations = std::make_shared<VXUMapLocationArray>();
+  locations->reserve(points.size());
+  for (const auto& p : points)
+    locations->push_back(std::make_shared<VXTraceRouteLocationSessionAdapter>(p));
+  return locations;
+}

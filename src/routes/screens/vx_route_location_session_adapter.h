@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "src/database/traces/vx_trace_objects.h"
 #include "src/database/traces/vx_trace_protocols.h"
+#include "src/maps/vx_u_map_types.h"
 
 // Lets a route point stand in where a session location is expected (the map's distance
 // markers walk a trace by session distance). Only the position, the elevation and the
@@ -49,3 +51,7 @@ class VXTraceRouteLocationSessionAdapter : public VXSessionLocationProtocol {
  private:
   std::shared_ptr<VXTraceRouteLocation> point_;
 };
+
+// A route trace's points as the map draws them.
+VXUMapLocationArrayPtr vxMapLocationsForRoutePoints(
+    const std::vector<std::shared_ptr<VXTraceRouteLocation>>& points);

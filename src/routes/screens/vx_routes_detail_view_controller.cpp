@@ -494,11 +494,7 @@ void VXRoutesDetailViewController::traceLoaded(
     return;
   }
   elevationGraphView->setGpsTrace(trace);
-  auto locations = std::make_shared<VXUMapLocationArray>();
-  locations->reserve(points->size());
-  for (const auto& p : *points)
-    locations->push_back(std::make_shared<VXTraceRouteLocationSessionAdapter>(p));
-  mapViewController()->showTraceLocations(locations);
+  mapViewController()->showTraceLocations(vxMapLocationsForRoutePoints(*points));
   activityIndicator->stopAnimating();
   auto self = sharedAs<VXRoutesDetailViewController>();
   View::animateWithDuration(

@@ -292,11 +292,7 @@ void VXRoutesSearchMapViewController::createTraces() {
             self->routesForTraces.erase(traceModel->modelId());
             return;
           }
-          auto locations = std::make_shared<VXUMapLocationArray>();
-          locations->reserve(points->size());
-          for (const auto& p : *points)
-            locations->push_back(std::make_shared<VXTraceRouteLocationSessionAdapter>(p));
-          self->setupAndAddTraceModel(traceModel, locations, select);
+          self->setupAndAddTraceModel(traceModel, vxMapLocationsForRoutePoints(*points), select);
           if (self->selectedAnnotation && self->selectedAnnotation->content() == traceModel)
             self->mapView->selectAnnotation(self->selectedAnnotation);
         },

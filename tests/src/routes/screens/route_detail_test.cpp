@@ -174,7 +174,9 @@ TEST_F(RouteDetailTest, UnflagsOweOneSyncWhenThePageGoesAndAFlagCancelsIt) {
   detail.reset();
   EXPECT_TRUE(routes->isSyncing());
   ASSERT_TRUE(waitFor([&] { return !routes->isSyncing(); }));
-  EXPECT_EQ(server.requestsTo(routesApi("/routes/sync")).size(), syncsBefore + 1);
+  // The double may record a request just after its answer has gone out.
+  EXPECT_TRUE(waitFor(
+      [&] { return server.requestsTo(routesApi("/routes/sync")).size() == syncsBefore + 1; }));
 }
 
 TEST_F(RouteDetailTest, UseRoutePostsTheRouteAndTheMapEnlargesAndShrinks) {

@@ -15,6 +15,7 @@
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/routes/screens/vx_route_cells.h"
 #include "src/routes/screens/vx_routes_detail_view_controller.h"
+#include "src/routes/screens/vx_routes_search_view_controller.h"
 #include "src/routes/vx_route_notifications.h"
 #include "src/session/vx_gps_module.h"
 #include "tests/src/routes/screens/routes_screens_module_fixture.h"
@@ -123,6 +124,16 @@ TEST_F(RouteMainScreenTest, FirstLaunchShowsFlaggedAndTheLastTabOpensNextTime) {
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->integerForKey(
                 VXRoutesMainViewController::kLastSelectedCategoryKey),
             2);
+
+  // The search button presents the route search in its own navigation controller.
+  main->onSearchForRoutesButtonTapped();
+  runFor(1.0);
+  // (Presenting goes up to the navigation controller.)
+  auto presented = std::dynamic_pointer_cast<platform::ui::NavigationController>(
+      navigation->presentedViewController());
+  ASSERT_TRUE(presented);
+  EXPECT_TRUE(std::dynamic_pointer_cast<VXRoutesSearchViewController>(
+      presented->viewControllers().front()));
 
   window->setRootViewController(nullptr);
   open();
