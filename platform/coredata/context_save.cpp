@@ -60,7 +60,9 @@ Status ManagedObjectContext::validate() const {
 
 std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(bool) const {
   auto cs = std::make_shared<ChangeSet>();
-  for (const auto& o : changedObjects()) {
+  const auto changed = changedObjects();
+  cs->inserted.reserve(changed.size());
+  for (const auto& o : changed) {
     if (o->isDeleted()) {
       cs->deleted.push_back(o->id_);
       continue;
@@ -70,6 +72,10 @@ std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(bool) const {
     ObjectChange oc;
     oc.id = o->id_;
     size_t nAttr = e.attributes().size();
+    if (all) {
+      oc.attributeSlots.reserve(nAttr);
+      oc.attributeValues.reserve(nAttr);
+    }
     for (const auto& a : e.attributes()) {
       if (all || (static_cast<size_t>(a.slot) < o->dirty_.size() && o->dirty_[a.slot])) {
         oc.attributeSlots.push_back(a.slot);

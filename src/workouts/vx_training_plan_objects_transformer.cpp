@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "platform/coredata/predicate.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -27,6 +28,33 @@ std::shared_ptr<T> findOrCreate(const std::string& attribute, const Value& value
   if (auto existing = findFirst<T>(attribute, value))
     return existing;
   return T::createObject();
+}
+
+// The stored objects whose key attribute holds one of the keys, the first match per key: one
+// fetch for all the days (or workouts) of a plan instead of one for each.
+template <typename T, typename Key>
+std::unordered_map<std::int64_t, std::shared_ptr<T>> findAllByKeys(
+    const std::string& attribute,
+    const std::vector<std::int64_t>& keys,
+    Key keyOf) {
+  std::unordered_map<std::int64_t, std::shared_ptr<T>> byKey;
+  if (keys.empty())
+    return byKey;
+  platform::Array values;
+  for (auto k : keys)
+    values.emplace_back(k);
+  auto predicate =
+      platform::coredata::Predicate::parse(attribute + " IN %@", {Value(std::move(values))});
+  if (!predicate)
+    return byKey;
+  auto found = T::findAllByPredicate(*predicate);
+  if (!found) {
+    VXWorkoutLogWarning("plan objects cannot be read: " + found.error().localizedDescription());
+    return byKey;
+  }
+  for (auto& o : *found)
+    byKey.emplace(keyOf(*o), o);
+  return byKey;
 }
 
 std::string stringOrEmpty(const std::optional<std::string>& v) {
@@ -173,8 +201,15 @@ std::shared_ptr<VXDatabaseTrainingPlanWorkoutItemConstraint> VXTrainingPlanObjec
 std::shared_ptr<VXDatabaseTrainingPlanDay>
 VXTrainingPlanObjectsTransformer::createDatabaseObjectForNetworkTrainingPlanDay(
     const VXNetworkTrainingDay& day) {
-  auto stored =
-      findOrCreate<VXDatabaseTrainingPlanDay>("referenceId", Value(day.trainingDayReferenceId));
+  return writeDay(
+      findFirst<VXDatabaseTrainingPlanDay>("referenceId", Value(day.trainingDayReferenceId)), day);
+}
+
+std::shared_ptr<VXDatabaseTrainingPlanDay> VXTrainingPlanObjectsTransformer::writeDay(
+    std::shared_ptr<VXDatabaseTrainingPlanDay> stored,
+    const VXNetworkTrainingDay& day) {
+  if (!stored)
+    stored = VXDatabaseTrainingPlanDay::createObject();
   if (!stored)
     return nullptr;
   stored->setAccomplishedAt(day.accomplishedAt);
@@ -191,8 +226,14 @@ VXTrainingPlanObjectsTransformer::createDatabaseObjectForNetworkTrainingPlanDay(
 std::shared_ptr<VXDatabaseTrainingPlanWorkout>
 VXTrainingPlanObjectsTransformer::createDatabaseObjectForTrainingPlanNetworkWorkout(
     const VXNetworkWorkout& workout) {
-  auto stored = findFirst<VXDatabaseTrainingPlanWorkout>(
-      "workoutReferenceId", Value(workout.trainingActivityReferenceId));
+  return writePlanWorkout(findFirst<VXDatabaseTrainingPlanWorkout>(
+                              "workoutReferenceId", Value(workout.trainingActivityReferenceId)),
+                          workout);
+}
+
+std::shared_ptr<VXDatabaseTrainingPlanWorkout> VXTrainingPlanObjectsTransformer::writePlanWorkout(
+    std::shared_ptr<VXDatabaseTrainingPlanWorkout> stored,
+    const VXNetworkWorkout& workout) {
   if (!stored) {
     stored = VXDatabaseTrainingPlanWorkout::createObject();
     if (!stored)
@@ -323,15 +364,31 @@ void VXTrainingPlanObjectsTransformer::storeUserPlans(
       stored->addTrainingPlanWorkoutItemConstraint(c);
       constraints.emplace(c->globalId(), c);
     }
+    // Days and plan workouts are found or created by their server ids, looked up for the whole
+    // plan at once; one made here is found again by a later day or workout with its id.
+    std::vector<std::int64_t> dayIds, workoutIds;
     for (const auto& day : plan.trainingDays) {
-      auto storedDay = createDatabaseObjectForNetworkTrainingPlanDay(day);
+      dayIds.push_back(day.trainingDayReferenceId);
+      for (const auto& workout : day.workouts)
+        workoutIds.push_back(workout.trainingActivityReferenceId);
+    }
+    auto days = findAllByKeys<VXDatabaseTrainingPlanDay>(
+        "referenceId", dayIds, [](const auto& d) { return d.referenceId(); });
+    auto planWorkouts = findAllByKeys<VXDatabaseTrainingPlanWorkout>(
+        "workoutReferenceId", workoutIds, [](const auto& w) { return w.workoutReferenceId(); });
+    for (const auto& day : plan.trainingDays) {
+      auto& known = days[day.trainingDayReferenceId];
+      auto storedDay = writeDay(known, day);
       if (!storedDay)
         continue;
+      known = storedDay;
       stored->addTrainingDay(storedDay);
       for (const auto& workout : day.workouts) {
-        auto planWorkout = createDatabaseObjectForTrainingPlanNetworkWorkout(workout);
+        auto& knownWorkout = planWorkouts[workout.trainingActivityReferenceId];
+        auto planWorkout = writePlanWorkout(knownWorkout, workout);
         if (!planWorkout)
           continue;
+        knownWorkout = planWorkout;
         storedDay->addTrainingPlanWorkout(planWorkout);
         auto runnable = planWorkout->workout();
         if (!runnable)

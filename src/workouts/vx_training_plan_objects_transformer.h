@@ -69,4 +69,11 @@ class VXTrainingPlanObjectsTransformer {
   static void storeCategories(const std::vector<VXNetworkTrainingPlanCategory>& categories);
   static void storeUserPlans(const std::vector<VXNetworkTrainingPlan>& plans,
                              const std::string& userObjectId);
+  // The fields of the day or plan workout written into the stored object (created when nullptr).
+  static std::shared_ptr<VXDatabaseTrainingPlanDay> writeDay(
+      std::shared_ptr<VXDatabaseTrainingPlanDay> stored,
+      const VXNetworkTrainingDay& day);
+  static std::shared_ptr<VXDatabaseTrainingPlanWorkout> writePlanWorkout(
+      std::shared_ptr<VXDatabaseTrainingPlanWorkout> stored,
+      const VXNetworkWorkout& workout);
 };

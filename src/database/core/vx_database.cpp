@@ -291,8 +291,8 @@ Result<ManagedObjectContextPtr> VXDatabaseContexts::contextForCurrentThread(
   if (!main->parentContext())
     return Error(kVXInternalInconsistencyDomain, 0,
                  missingStackMessage("root saving context", cls.className));
-  // Code in a block of a context below the main one works in that context: the block may run on
-  // any thread, and objects made there must be the block's own.
+  // Code in a block of the main context or of one below it works in that context: the block may
+  // run on any thread, and objects made there must be the block's own.
   if (auto current = currentBlockContext()) {
     for (auto c = current; c; c = c->parentContext()) {
       if (c == main)

@@ -465,6 +465,38 @@ TEST_F(TrainingPlanTest, PlanWeeksAreSectionsOfItsDaysAndFollowChanges) {
   EXPECT_EQ(recorder->lines, (std::vector<std::string>{"section insert 2", "insert 2:0"}));
 }
 
+// Days and plan workouts are found by their server ids: a day or workout id met again, in the
+// same answer or a later plan, names the one stored object.
+TEST_F(TrainingPlanTest, DaysAndPlanWorkoutsAreFoundByTheirIds) {
+  auto plan = [](std::int64_t reference, std::vector<std::int64_t> dayIds) {
+    VXNetworkTrainingPlan p;
+    p.referenceId = reference;
+    for (auto id : dayIds) {
+      VXNetworkTrainingDay d;
+      d.trainingDayReferenceId = id;
+      d.weekNumber = 1;
+      VXNetworkWorkout w;
+      w.trainingActivityReferenceId = id * 10;
+      d.workouts.push_back(w);
+      p.trainingDays.push_back(std::move(d));
+    }
+    return p;
+  };
+  VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
+      {plan(90, {901, 902, 901})}, user->objectId());
+  EXPECT_EQ(found(VXDatabaseTrainingPlanDay::findAll()).size(), 2u);
+  EXPECT_EQ(found(VXDatabaseTrainingPlanWorkout::findAll()).size(), 2u);
+  VXTrainingPlanObjectsTransformer::transformNetworkTrainingPlansToDatabaseUserTrainingPlans(
+      {plan(91, {902, 903})}, user->objectId());
+  EXPECT_EQ(found(VXDatabaseTrainingPlanDay::findAll()).size(), 3u);
+  EXPECT_EQ(found(VXDatabaseTrainingPlanWorkout::findAll()).size(), 3u);
+  auto moved = found(VXDatabaseTrainingPlanDay::findAllByProperty(
+      "referenceId", platform::Value(std::int64_t{902})));
+  ASSERT_EQ(moved.size(), 1u);
+  ASSERT_TRUE(moved[0]->trainingPlan());
+  EXPECT_EQ(moved[0]->trainingPlan()->referenceId(), 91);
+}
+
 TEST_F(TrainingPlanTest, SessionObjectIdIsFoundByTheServersId) {
   std::vector<std::string> ids;
   for (std::int64_t globalId : {11, 12}) {
