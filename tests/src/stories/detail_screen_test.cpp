@@ -61,7 +61,7 @@ class StoryDetailScreenTest : public StoryScreenTest {
 
 TEST_F(StoryDetailScreenTest, ShowsTheStoryAndLooksAsDrawn) {
   auto page = showPage("story_run_adventure_1");
-  EXPECT_EQ(page->titleLabel->text(), "story_run_adventure_1_title");
+  EXPECT_EQ(page->titleLabel->text(), "The Lost Lighthouse");
   EXPECT_EQ(page->durationLabel->text(), "38 min | ");
   EXPECT_EQ(page->speakerValueLabel->text(), "Daniel Hart");
   EXPECT_EQ(page->authorValueLabel->text(), "Mara Lindqvist");
@@ -265,9 +265,9 @@ TEST_F(StoryDetailScreenTest, TrailerOpensTheVideoPageWithoutLeavingThePage) {
 
 TEST_F(StoryDetailScreenTest, FeedbackMailNamesTheStoryInEnglishAndTheNarrationsLanguage) {
   auto page = showPage("story_run_adventure_1");
-  EXPECT_EQ(page->feedbackMailSubject(), "Feedback: story_run_adventure_1_title (iOS, en)");
+  EXPECT_EQ(page->feedbackMailSubject(), "Feedback: The Lost Lighthouse (iOS, en)");
   page->germanButtonPressed();
-  EXPECT_EQ(page->feedbackMailSubject(), "Feedback: story_run_adventure_1_title (iOS, de)");
+  EXPECT_EQ(page->feedbackMailSubject(), "Feedback: The Lost Lighthouse (iOS, de)");
 
   platform::UserDefaults::standardUserDefaults()->setObject(
       platform::Value(true),

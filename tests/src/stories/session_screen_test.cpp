@@ -55,7 +55,7 @@ class StorySessionScreenTest : public StoryScreenTest {
 
 TEST_F(StorySessionScreenTest, ShowsTheTimeLeftAndLooksAsDrawn) {
   auto page = showPage(600);
-  EXPECT_EQ(page->titleLabel->text(), "story_run_adventure_1_title");
+  EXPECT_EQ(page->titleLabel->text(), "The Lost Lighthouse");
   EXPECT_EQ(page->durationLabel->text(), "28:00");
   EXPECT_NEAR(page->durationSlider->value(), 600.0 / 2280, 1e-6);
   EXPECT_TRUE(page->storyRunFinishedImageView->isHidden());
