@@ -165,16 +165,21 @@ Result<std::vector<ToManyMember>> SQLiteStore::loadToMany(const ManagedObjectID&
   if (!st)
     return st.error();
   sqlite3_bind_int64(*st, 1, owner.primaryKey());
+  if (r.ordered)
+    impl_->dropStaleOrders();
+  auto* stored = r.ordered ? &impl_->storedOrders[&r] : nullptr;
   int rc;
   while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
     const EntityDescription* e = impl_->entityForId(sqlite3_column_int64(*st, 1));
     if (!e)
       continue;
-    double order = r.ordered && sqlite3_column_type(*st, 2) != SQLITE_NULL
-                       ? sqlite3_column_double(*st, 2)
-                       : NAN;
-    out.push_back(
-        {ManagedObjectID::makePermanent(e, identifier_, sqlite3_column_int64(*st, 0)), order});
+    const std::int64_t pk = sqlite3_column_int64(*st, 0);
+    double order = NAN;
+    if (stored && sqlite3_column_type(*st, 2) != SQLITE_NULL) {
+      order = sqlite3_column_double(*st, 2);
+      (*stored)[pk] = order;
+    }
+    out.push_back({ManagedObjectID::makePermanent(e, identifier_, pk), order});
   }
   if (rc != SQLITE_DONE)
     return impl_->sqlError("Cannot read relationship " + r.name);

@@ -132,9 +132,10 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     if (auto st = d.exec("PRAGMA journal_mode=WAL"); !st)
       return st.error();
   }
-  // A save reported as done must outlive a power cut: the log is synced at every commit, which
-  // the periodic saves of a recording can afford.
-  if (auto st = d.exec("PRAGMA synchronous=FULL"); !st)
+  // As the phone's object store does: a commit is written to the log without a sync, so it
+  // outlives an app crash; the log is synced at each checkpoint, and only a power cut can take
+  // the commits since the last one. Syncing every commit cost the recording most of its CPU.
+  if (auto st = d.exec("PRAGMA synchronous=NORMAL"); !st)
     return st.error();
   if (auto st = d.exec("BEGIN IMMEDIATE"); !st)
     return st.error();

@@ -62,6 +62,15 @@ sqlite3_stmt* SQLiteStore::Impl::compile(const std::string& sql) {
   return st;
 }
 
+void SQLiteStore::Impl::dropStaleOrders() {
+  std::int64_t version = -2;
+  if (auto st = prepare("PRAGMA data_version"); st && sqlite3_step(*st) == SQLITE_ROW)
+    version = sqlite3_column_int64(*st, 0);
+  if (version != ordersDataVersion || version < 0)
+    storedOrders.clear();
+  ordersDataVersion = version;
+}
+
 Status SQLiteStore::Impl::bindValue(sqlite3_stmt* st, int i, const Value& v) {
   int rc = SQLITE_OK;
   switch (v.type()) {
@@ -129,6 +138,11 @@ Status SQLiteStore::Impl::bindField(sqlite3_stmt* st,
     return {};
   }
   return bindValue(st, i, v);
+}
+
+std::int64_t SQLiteStore::rowsWritten() const {
+  std::lock_guard lock(impl_->mutex);
+  return sqlite3_total_changes64(impl_->db);
 }
 
 std::optional<ManagedObjectID> SQLiteStore::idForURI(std::string_view uri) const {

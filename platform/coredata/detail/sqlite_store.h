@@ -99,6 +99,9 @@ class SQLiteStore {
 
   std::optional<ManagedObjectID> idForURI(std::string_view uri) const;
 
+  // Rows inserted, updated or deleted since the store was opened (row keys included).
+  std::int64_t rowsWritten() const;
+
  private:
   SQLiteStore();
   struct Impl;

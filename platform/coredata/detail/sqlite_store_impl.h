@@ -66,6 +66,12 @@ struct SQLiteStore::Impl {
   };
   std::unordered_map<std::string, Cached> statements;
   std::unordered_map<std::string, std::string> shapes;  // change shape -> SQL
+  // Position keys as they are in the file, by ordered relationship and member row key, for the
+  // rows this store has read or written. A context that did not load a list hands every
+  // member's key again on each save; only the keys that differ from these are written.
+  std::unordered_map<const RelationshipDescription*, std::unordered_map<std::int64_t, double>>
+      storedOrders;
+  std::int64_t ordersDataVersion = -1;  // the file's data version the keys above belong to
 
   ~Impl();
 
@@ -77,6 +83,9 @@ struct SQLiteStore::Impl {
   Result<Statement> prepareOnce(const std::string& sql);
   Status bindValue(sqlite3_stmt* st, int i, const Value& v);
   Status bindField(sqlite3_stmt* st, int i, const AttributeDescription& a, const Field& f);
+
+  // Forgets the stored position keys when another connection has written the file since.
+  void dropStaleOrders();
 
   // Schema
   Status quickCheck(const std::string& path);

@@ -65,6 +65,8 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       t.nextPk = savedNext[root];
     return st.error();
   }
+  if (!orders.empty())
+    d.dropStaleOrders();
   // Position keys of new rows are written by their INSERT, not by an update each.
   std::unordered_map<ManagedObjectID, size_t, ManagedObjectIDHash> firstOrder;
   std::vector<size_t> nextOrder(orders.size(), SIZE_MAX);
@@ -198,10 +200,23 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       return rollback(d.sqlError("Cannot write " + e.name()));
   }
   const RelationshipDescription* orderRel = nullptr;
+  const std::unordered_map<std::int64_t, double>* stored = nullptr;
+  const RelationshipDescription* storedRel = nullptr;
   for (size_t k = 0; k < orders.size(); ++k) {
     const auto& o = orders[k];
     if (orderWritten[k])
       continue;
+    if (o.relationship != storedRel) {
+      storedRel = o.relationship;
+      auto it = d.storedOrders.find(storedRel);
+      stored = it == d.storedOrders.end() ? nullptr : &it->second;
+    }
+    if (stored) {
+      auto it = stored->find(resolve(o.member).primaryKey());
+      if (it != stored->end() && it->second == o.order)
+        continue;  // the file has it already
+    }
+    orderWritten[k] = true;
     if (o.relationship != orderRel) {
       Table& t = d.tableOf(*o.relationship->destinationEntity);
       auto st = d.prepare("UPDATE " + q(t.root->name()) + " SET " +
@@ -231,6 +246,20 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
   }
   if (auto st = d.exec("COMMIT"); !st)
     return rollback(st.error());
+  for (size_t k = 0; k < orders.size(); ++k) {
+    if (orderWritten[k])
+      d.storedOrders[orders[k].relationship][resolve(orders[k].member).primaryKey()] =
+          orders[k].order;
+  }
+  for (const auto& c : changes) {
+    if (c.kind != RowChange::Kind::Delete)
+      continue;
+    const EntityDescription* root = &c.id.entity()->rootEntity();
+    for (auto& [r, keys] : d.storedOrders) {
+      if (&r->destinationEntity->rootEntity() == root)
+        keys.erase(c.id.primaryKey());
+    }
+  }
   return insertedIds;
 }
 

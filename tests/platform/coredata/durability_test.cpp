@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/coredata/detail/sqlite_store.h"
 #include "platform/coredata/managed_object_context.h"
 #include "tests/platform/coredata/sync_counting_vfs.h"
 #include "tests/platform/coredata/test_model.h"
@@ -53,18 +54,162 @@ TEST(CoreDataDurability, WriteAheadLogStaysBoundedWhileRowsAreReadById) {
   EXPECT_GT(std::filesystem::file_size(path), kSaves * kRowBytes / 2) << "rows reach the file";
 }
 
-// A save reported as done must be on the disk, not in the page cache.
-TEST(CoreDataDurability, EverySaveReachesTheDisk) {
+// What a crash of the app leaves: the store and its log as the system has them, the store never
+// closed. Every save reported as done is in them.
+TEST(CoreDataDurability, SavesOutliveAnAppCrash) {
   TempDir dir;
-  SyncCountingVfs vfs;
-  Store s((dir / "Sync.sqlite").string());
+  const auto path = dir / "Crash.sqlite";
+  const auto left = dir / "left";
+  std::filesystem::create_directory(left);
+  Store s(path.string());
   constexpr int kSaves = 20;
-  int before = vfs.syncs();
   for (int i = 0; i < kSaves; ++i) {
     ASSERT_TRUE(s.context->insertNewObject("Session")->setValue("duration", Value(i)));
     ASSERT_TRUE(s.context->save());
-    EXPECT_GE(vfs.syncs() - before, i + 1) << "save " << i;
   }
+  for (const char* suffix : {"", "-wal"})
+    std::filesystem::copy_file(path.string() + suffix, (left / "Crash.sqlite").string() + suffix);
+
+  Store after((left / "Crash.sqlite").string());
+  auto n = after.context->countForFetchRequest(FetchRequest::withEntityName("Session"));
+  ASSERT_TRUE(n) << n.error().localizedDescription();
+  EXPECT_EQ(*n, static_cast<size_t>(kSaves));
+}
+
+// Commits go to the log without a sync each; the log reaches the disk at checkpoints, at the
+// latest when the store closes, and then the rows are in the store file itself.
+TEST(CoreDataDurability, TheLogIsSyncedAtCheckpointsNotAtEveryCommit) {
+  TempDir dir;
+  SyncCountingVfs vfs;
+  const std::string path = (dir / "Sync.sqlite").string();
+  constexpr int kSaves = 20;
+  {
+    Store s(path);
+    int before = vfs.syncs();
+    for (int i = 0; i < kSaves; ++i) {
+      ASSERT_TRUE(s.context->insertNewObject("Session")->setValue("duration", Value(i)));
+      ASSERT_TRUE(s.context->save());
+    }
+    EXPECT_LT(vfs.syncs() - before, kSaves / 2);
+    before = vfs.syncs();
+    s.context.reset();
+    s.coordinator.reset();
+    EXPECT_GT(vfs.syncs(), before) << "closing checkpoints the log to the disk";
+  }
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM Session", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), kSaves);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// The app's stack: a main context over a private root context over the store, saved as the app
+// saves, where new objects take their permanent IDs first, in each context.
+struct Chain {
+  Store s;
+  ManagedObjectContextPtr root = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  ManagedObjectContextPtr main = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+
+  explicit Chain(const std::string& path) : s(path) {
+    root->setPersistentStoreCoordinator(s.coordinator);
+    main->setParentContext(root);
+  }
+  static Status saveOne(const ManagedObjectContextPtr& c) {
+    auto inserted = c->insertedObjects();
+    Status st = inserted.empty() ? Status() : c->obtainPermanentIDsForObjects(inserted);
+    return st ? c->save() : st;
+  }
+  void save() {
+    ASSERT_TRUE(saveOne(main));
+    Status st;
+    root->performBlockAndWait([&] { st = saveOne(root); });
+    ASSERT_TRUE(st) << st.error().localizedDescription();
+  }
+  void append(const ManagedObjectPtr& info, int stamp) {
+    auto l = main->insertNewObject("Location");
+    ASSERT_TRUE(l->setValue("unixTimestamp", Value(stamp)));
+    ASSERT_TRUE(info->addObject("locations", l));
+  }
+  std::int64_t rowsWritten() const { return s.coordinator->store()->rowsWritten(); }
+};
+
+// The stamps of a list's members in their stored order, read by a store opened anew.
+std::vector<std::int64_t> storedStamps(const std::string& path, const ManagedObjectPtr& info) {
+  std::vector<std::int64_t> stamps;
+  Store reopened(path);
+  auto id = reopened.coordinator->managedObjectIDForURIRepresentation(
+      info->objectID().URIRepresentation());
+  EXPECT_TRUE(id);
+  if (!id)
+    return stamps;
+  auto again = reopened.context->existingObjectWithID(*id);
+  EXPECT_TRUE(again);
+  if (!again)
+    return stamps;
+  for (const auto& l : (*again)->objectsForKey("locations"))
+    stamps.push_back(l->valueForKey("unixTimestamp").integerValue());
+  return stamps;
+}
+
+std::vector<std::int64_t> upTo(std::int64_t n) {
+  std::vector<std::int64_t> v;
+  for (std::int64_t i = 0; i < n; ++i)
+    v.push_back(i);
+  return v;
+}
+
+// A long ordered list grown one member per save must cost each save the rows it adds, not a
+// position write for every member (the root context does not keep the list between saves).
+TEST(CoreDataDurability, AChildAppendingToAnOrderedListWritesOnlyWhatItAdds) {
+  TempDir dir;
+  const std::string path = (dir / "Append.sqlite").string();
+  Chain c(path);
+  auto info = c.main->insertNewObject("LocationInfo");
+  constexpr int kMembers = 3000;
+  for (int i = 0; i < kMembers; ++i)
+    c.append(info, i);
+  c.save();
+  constexpr int kSaves = 5;
+  for (int i = 0; i < kSaves; ++i) {
+    const auto before = c.rowsWritten();
+    c.append(info, kMembers + i);
+    c.save();
+    // The new row and its row key.
+    EXPECT_LE(c.rowsWritten() - before, 2) << "save " << i << " wrote the list's positions again";
+  }
+  EXPECT_EQ(storedStamps(path, info), upTo(kMembers + kSaves));
+}
+
+// Keys the store wrote are not taken as still stored once another connection changed the file.
+TEST(CoreDataDurability, PositionsAnotherConnectionChangedAreWrittenAgain) {
+  TempDir dir;
+  const std::string path = (dir / "Two.sqlite").string();
+  Chain c(path);
+  auto info = c.main->insertNewObject("LocationInfo");
+  for (int i = 0; i < 3; ++i)
+    c.append(info, i);
+  c.save();
+  {
+    // Another connection moves the last member to the front.
+    Store other(path);
+    auto id = other.coordinator->managedObjectIDForURIRepresentation(
+        info->objectID().URIRepresentation());
+    ASSERT_TRUE(id);
+    auto theirs = other.context->existingObjectWithID(*id);
+    ASSERT_TRUE(theirs);
+    auto last = (*theirs)->objectsForKey("locations")[2];
+    ASSERT_TRUE((*theirs)->insertObject("locations", last, 0));
+    ASSERT_TRUE(other.context->save());
+    ASSERT_EQ(storedStamps(path, info), (std::vector<std::int64_t>{2, 0, 1}));
+  }
+  // This stack still has the list in its first order and saves it with one more member.
+  c.append(info, 3);
+  c.save();
+  EXPECT_EQ(storedStamps(path, info), upTo(4));
 }
 
 }  // namespace
