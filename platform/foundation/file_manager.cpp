@@ -399,7 +399,10 @@ Result<std::string> readTextFile(const std::string& path) {
   return std::string(data->begin(), data->end());
 }
 
-Status writeFileAtomically(const std::string& rawPath, std::string_view bytes) {
+Status writeFileAtomically(const std::string& rawPath,
+                           std::string_view bytes,
+                           WriteDurability durability) {
+  const bool sync = durability == WriteDurability::Synced;
   auto target = followLinks(expandTilde(rawPath));
   if (!target)
     return target.error();
@@ -413,7 +416,7 @@ Status writeFileAtomically(const std::string& rawPath, std::string_view bytes) {
   if (fd < 0)
     return fileError(errno, path, true);
   if ((replacing && ::fchmod(fd, old.st_mode & 07777) != 0) || !writeAll(fd, bytes) ||
-      ::fsync(fd) != 0) {
+      (sync && ::fsync(fd) != 0)) {
     int err = errno;
     ::close(fd);
     ::unlink(temp.c_str());
@@ -434,6 +437,8 @@ Status writeFileAtomically(const std::string& rawPath, std::string_view bytes) {
     ::unlink(temp.c_str());
     return fileError(err, path, true);
   }
+  if (!sync)
+    return {};
   if (int err = syncFolderOf(path); err != 0)
     return fileError(err, path, true);
   return {};

@@ -89,12 +89,24 @@ class FileManager {
 Result<Data> readFile(const std::string& path);
 Result<std::string> readTextFile(const std::string& path);
 
+// How far an atomic write waits for the disk.
+enum class WriteDurability {
+  Synced,     // the file and its folder are flushed: the new contents outlive a power cut
+  CrashSafe,  // no flush: the new contents outlive a crash of the app, a power cut may keep
+              // the old ones (never a mix)
+};
+
 // Writes to a temporary file in the same folder, flushes it and renames it over
 // path: readers see the old or the new contents, never a mix. The folder must exist.
-Status writeFileAtomically(const std::string& path, std::string_view bytes);
-inline Status writeFileAtomically(const std::string& path, const Data& bytes) {
+Status writeFileAtomically(const std::string& path,
+                           std::string_view bytes,
+                           WriteDurability durability = WriteDurability::Synced);
+inline Status writeFileAtomically(const std::string& path,
+                                  const Data& bytes,
+                                  WriteDurability durability = WriteDurability::Synced) {
   return writeFileAtomically(
-      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+      durability);
 }
 
 // Tests: when set, called with the destination before the final rename of an

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/foundation/app_home.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/property_list.h"
 #include "src/framework/core/vx_framework.h"
 
@@ -96,8 +97,15 @@ void VXFrameworkStateStorage::resetModuleStates() {
 }
 
 platform::Status VXFrameworkStateStorage::saveDictionaryToDisk() {
-  auto status =
-      PropertyListSerialization::writePropertyListToFile(Value(stateDictionary_), storageFilePath_);
+  // Replaced by rename, so a crash of the app leaves the old or the new states, never a mix.
+  // Not flushed: a recording saves every 5 s and the flushes were most of each save's time.
+  // After a power cut the file may hold older states, which a start handles as any state
+  // that is behind the store.
+  auto data = PropertyListSerialization::dataWithPropertyList(Value(stateDictionary_));
+  platform::Status status = data.ok() ? platform::writeFileAtomically(
+                                            storageFilePath_, *data,
+                                            platform::WriteDurability::CrashSafe)
+                                      : platform::Status(data.error());
   if (!status.ok()) {
     std::cerr << "VXFrameworkStateStorage: could not write " << storageFilePath_ << ": "
               << status.error().localizedDescription() << "\n";

@@ -132,28 +132,33 @@ TEST_F(FileManagerTest, ExcludedFromBackupIsStoredWithTheFile) {
   EXPECT_FALSE(fm_.setExcludedFromBackup(path("missing"), true));
 }
 
+// Flushed or not, the write replaces the file whole or not at all.
 TEST_F(FileManagerTest, AtomicWriteLeavesTheOldOrTheNewFile) {
-  std::string file = path("state.plist");
-  ASSERT_TRUE(writeFileAtomically(file, std::string_view("old contents")));
+  for (auto durability : {WriteDurability::Synced, WriteDurability::CrashSafe}) {
+    SCOPED_TRACE(durability == WriteDurability::Synced ? "synced" : "crash-safe");
+    std::string file = path("state.plist");
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("old contents"), durability));
 
-  int calls = 0;
-  setAtomicWriteRenameHookForTesting([&](const std::string& target) {
-    ++calls;
-    EXPECT_EQ(target, file);
-    return false;  // as if the process died before the rename
-  });
-  Status failed = writeFileAtomically(file, std::string_view("new contents"));
-  EXPECT_FALSE(failed);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(text(file), "old contents");
-  EXPECT_EQ(fm_.contentsOfDirectoryAtPath(home_.path().string())->size(), 1u) << "no temp left";
+    int calls = 0;
+    setAtomicWriteRenameHookForTesting([&](const std::string& target) {
+      ++calls;
+      EXPECT_EQ(target, file);
+      return false;  // as if the process died before the rename
+    });
+    Status failed = writeFileAtomically(file, std::string_view("new contents"), durability);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(text(file), "old contents");
+    EXPECT_EQ(fm_.contentsOfDirectoryAtPath(home_.path().string())->size(), 1u) << "no temp left";
 
-  setAtomicWriteRenameHookForTesting(nullptr);
-  ASSERT_TRUE(writeFileAtomically(file, std::string_view("new contents")));
-  EXPECT_EQ(text(file), "new contents");
-  EXPECT_EQ(fm_.contentsOfDirectoryAtPath(home_.path().string())->size(), 1u);
+    setAtomicWriteRenameHookForTesting(nullptr);
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("new contents"), durability));
+    EXPECT_EQ(text(file), "new contents");
+    EXPECT_EQ(fm_.contentsOfDirectoryAtPath(home_.path().string())->size(), 1u);
 
-  EXPECT_FALSE(writeFileAtomically(path("no/such/folder/f"), std::string_view("x")));
+    EXPECT_FALSE(writeFileAtomically(path("no/such/folder/f"), std::string_view("x"), durability));
+    fs::remove(file);
+  }
 }
 
 TEST_F(FileManagerTest, AtomicWriteKeepsTheModeOfTheFileItReplaces) {
