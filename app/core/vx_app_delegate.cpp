@@ -18,6 +18,9 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "src/analytics/attribution/vx_adx_attribution_handler.h"
+#include "src/analytics/google/vx_google_analytics_helper.h"
+#include "src/analytics/hub/vx_localytics_handler.h"
+#include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/analytics/vx_adx_handler.h"
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/analytics/vx_analytics_start_up.h"
@@ -96,7 +99,7 @@ bool acceptableConfigurationAddress(const std::string& text) {
 VXAppDelegate::VXAppDelegate() = default;
 
 VXAppDelegate::~VXAppDelegate() {
-  notifications::removeObserver(this, kNotifyGpsUserDeniedLocationAccess);
+  notifications::removeObserver(this);
   if (disableIdleTimer_)
     disableIdleTimer_->invalidate();
 }
@@ -460,6 +463,19 @@ void VXAppDelegate::registerNotifications() {
                                if (auto delegate = weak.lock())
                                  delegate->notifyGpsUserDeniedLocationAccess();
                              });
+  // The analytics dimensions describe the current user. The shell's root controller keeps them
+  // current on the phone; until there is a shell, the delegate does.
+  notifications::removeObserver(this, kNotifyVXUserModuleUserChanged);
+  notifications::addObserver(this, kNotifyVXUserModuleUserChanged,
+                             [](const platform::Notification&) {
+                               VXGoogleAnalyticsHelper::sharedInstance()->updateCustomDimensions();
+                               VXLocalyticsHandler::sharedHandler()->updateCustomDimensions();
+                             });
+  notifications::removeObserver(this, kNotifyVXUserModuleMeResponseReceived);
+  notifications::addObserver(this, kNotifyVXUserModuleMeResponseReceived,
+                             [](const platform::Notification&) {
+                               VXLocalyticsHandler::sharedHandler()->updateCustomDimensions();
+                             });
 }
 
 // --- routing and login ----------------------------------------------------------------------
@@ -599,6 +615,23 @@ void VXAppDelegate::applicationWillEnterForeground(platform::Application&) {
   step("applicationWillEnterForeground");
   VXAnalyticsStartUp::applicationWillEnterForeground();
   setupDisableIdleTimer();
+}
+
+// --- Remote notifications -------------------------------------------------------------------
+
+void VXAppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+    platform::Application&,
+    const platform::Data& deviceToken) {
+  VXLocalyticsTracker::setPushToken(deviceToken);
+}
+
+void VXAppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(
+    platform::Application&,
+    const platform::Error&) {}
+
+void VXAppDelegate::applicationDidReceiveRemoteNotification(platform::Application&,
+                                                            const platform::Value& payload) {
+  VXLocalyticsTracker::handleRemoteNotification(payload);
 }
 
 // --- URLs -----------------------------------------------------------------------------------

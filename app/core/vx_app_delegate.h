@@ -76,6 +76,16 @@ class VXAppDelegate : public platform::Object,
                           const std::string& url,
                           const std::string& sourceApplication,
                           const platform::Value& annotation) override;
+  // The push token and the payloads go to the session analytics; a failed registration needs
+  // nothing (the analytics report push as disabled).
+  void applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+      platform::Application& application,
+      const platform::Data& deviceToken) override;
+  void applicationDidFailToRegisterForRemoteNotificationsWithError(
+      platform::Application& application,
+      const platform::Error& error) override;
+  void applicationDidReceiveRemoteNotification(platform::Application& application,
+                                               const platform::Value& payload) override;
 
   // Import and migration callbacks.
   void databaseMigrationSucceeded(VXClassicMigrationHandler& handler) override;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/error.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 
@@ -63,6 +64,13 @@ class ApplicationDelegate {
                                   const Value& annotation) {
     return false;
   }
+  // Remote notifications (RemoteNotifications hands them here unless it has a delegate of its
+  // own): the answer to a registration, and a payload that arrived while the app runs.
+  virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(Application&,
+                                                                          const Data& token) {}
+  virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(Application&,
+                                                                          const Error& error) {}
+  virtual void applicationDidReceiveRemoteNotification(Application&, const Value& payload) {}
 };
 
 // The application object without its windows: state, life cycle and URL opening.

@@ -22,6 +22,34 @@ std::shared_ptr<RemoteNotifications>& pushSlot() {
 constexpr unsigned kAllTypes =
     kUserNotificationTypeBadge | kUserNotificationTypeSound | kUserNotificationTypeAlert;
 
+// As on the phone, the application's delegate hears about registration and payloads.
+class ToApplicationDelegate final : public RemoteNotificationDelegate {
+ public:
+  void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const Data& token) override {
+    withDelegate([&](Application& app, ApplicationDelegate& d) {
+      d.applicationDidRegisterForRemoteNotificationsWithDeviceToken(app, token);
+    });
+  }
+  void applicationDidFailToRegisterForRemoteNotificationsWithError(const Error& error) override {
+    withDelegate([&](Application& app, ApplicationDelegate& d) {
+      d.applicationDidFailToRegisterForRemoteNotificationsWithError(app, error);
+    });
+  }
+  void applicationDidReceiveRemoteNotification(const Value& payload) override {
+    withDelegate([&](Application& app, ApplicationDelegate& d) {
+      d.applicationDidReceiveRemoteNotification(app, payload);
+    });
+  }
+
+ private:
+  template <class F>
+  static void withDelegate(F&& call) {
+    auto app = Application::sharedApplication();
+    if (auto d = app ? app->delegate() : nullptr)
+      call(*app, *d);
+  }
+};
+
 }  // namespace
 
 std::shared_ptr<RemoteNotifications> RemoteNotifications::sharedInstance() {
@@ -44,9 +72,15 @@ void RemoteNotifications::onMain(
   RunLoop::main().post([weak, work = std::move(work)] {
     auto self = weak.lock();
     if (!self) return;
-    auto delegate = self->delegate_.lock();
-    if (delegate) work(*self, *delegate);
+    if (auto delegate = self->receiver()) work(*self, *delegate);
   });
+}
+
+std::shared_ptr<RemoteNotificationDelegate> RemoteNotifications::receiver() const {
+  if (auto delegate = delegate_.lock())
+    return delegate;
+  static const auto bridge = std::make_shared<ToApplicationDelegate>();
+  return bridge;
 }
 
 void RemoteNotifications::registerForRemoteNotificationTypes(unsigned types) {
@@ -76,7 +110,7 @@ void RemoteNotifications::deliverDeviceToken(Data token) {
     if (!self) return;
     self->registered_ = true;
     self->types_ = self->requested_;
-    if (auto delegate = self->delegate_.lock()) {
+    if (auto delegate = self->receiver()) {
       delegate->applicationDidRegisterForRemoteNotificationsWithDeviceToken(token);
     }
   });

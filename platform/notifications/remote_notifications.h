@@ -11,7 +11,8 @@ namespace platform {
 
 class PushService;
 
-// The app's side of remote notifications; every call comes on the main thread.
+// The app's side of remote notifications; every call comes on the main thread. Without a
+// delegate of its own, RemoteNotifications hands the calls to the application's delegate.
 class RemoteNotificationDelegate {
  public:
   virtual ~RemoteNotificationDelegate() = default;
@@ -52,6 +53,8 @@ class RemoteNotifications : public Object {
 
  private:
   void onMain(std::function<void(RemoteNotifications&, RemoteNotificationDelegate&)> work);
+  // The delegate, else the bridge to the application's delegate.
+  std::shared_ptr<RemoteNotificationDelegate> receiver() const;
 
   std::shared_ptr<PushService> service_;
   std::weak_ptr<RemoteNotificationDelegate> delegate_;

@@ -18,6 +18,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/notifications/remote_notifications.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/ui/window.h"
 #include "src/analytics/vx_adx_handler.h"
@@ -28,6 +29,7 @@
 #include "src/session/vx_gps_notifications.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/user/login/vx_login_controller.h"
+#include "src/user/vx_user_module.h"
 #include "src/workouts/vx_training_plan_module.h"
 #include "src/workouts/vx_workout_module.h"
 #include "tests/support/recording_secret_store.h"
@@ -186,6 +188,83 @@ TEST_F(AppDelegateTest, AnalyticsStartWithTheEditionsIdentifiersAndHearTheForegr
   EXPECT_EQ(fake.summary("attribution"),
             (std::vector<std::string>{"appOpen", "event:app_opened"}));
   VXAdXHandler::setDefaultHandler(nullptr);
+  platform::analytics::Services::reset();
+}
+
+// The token of a push registration and every payload reach the session analytics through the
+// application's delegate; a failed registration leaves them alone.
+TEST_F(AppDelegateTest, PushTokenAndPayloadsGoToTheSessionAnalytics) {
+  platform::analytics::FakeAnalytics fake;
+  fake.install();
+  auto app = platform::Application::sharedApplication();
+  app->setDelegate(delegate);
+  auto driver = std::make_shared<platform::PushTestDriver>();
+  driver->setToken(platform::Data{0xca, 0xfe});
+  auto push = std::make_shared<platform::RemoteNotifications>(driver);
+  platform::RemoteNotifications::setSharedInstance(push);
+  launch();
+  push->registerForRemoteNotifications();
+  platform::RunLoop::main().runUntilIdle();
+  auto sessionCalls = [&](const std::string& name) {
+    std::vector<platform::Value> found;
+    for (const auto& call : fake.calls())
+      if (call.client == "session" && call.call == name)
+        found.push_back(call.fields);
+    return found;
+  };
+  auto tokens = sessionCalls("pushToken");
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0]["token"].asData(), (platform::Data{0xca, 0xfe}));
+  EXPECT_TRUE(push->isRegisteredForRemoteNotifications());
+
+  driver->injectPayload(push, platform::Value::dictionary({{"ll", "campaign-7"}}));
+  platform::RunLoop::main().runUntilIdle();
+  auto payloads = sessionCalls("payload");
+  ASSERT_EQ(payloads.size(), 1u);
+  EXPECT_EQ(payloads[0]["payload"]["ll"].asString(), "campaign-7");
+
+  fake.clear();
+  auto refusing = std::make_shared<platform::PushTestDriver>();
+  refusing->setFailure(platform::Error("push", 1, "refused"));
+  push = std::make_shared<platform::RemoteNotifications>(refusing);
+  push->registerForRemoteNotifications();
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(fake.summary("session").empty());
+  EXPECT_FALSE(push->isRegisteredForRemoteNotifications());
+
+  platform::RemoteNotifications::setSharedInstance(nullptr);
+  app->setDelegate({});
+  platform::analytics::Services::reset();
+}
+
+// The custom dimensions follow the current user: both sets when the user changes, the session
+// analytics' set when the user's own profile arrives.
+TEST_F(AppDelegateTest, CustomDimensionsAreRecomputedWhenTheUserChanges) {
+  platform::analytics::FakeAnalytics fake;
+  fake.install();
+  launch();
+  auto tracker = fake.web->defaultTracker();
+  ASSERT_NE(tracker, nullptr);
+  const auto firstLaunchField = platform::analytics::customDimensionField(1);
+  auto dimensions = [&] {
+    size_t n = 0;
+    for (const auto& call : fake.calls())
+      n += call.client == "session" && call.call == "dimension";
+    return n;
+  };
+  struct Case {
+    const char* notification;
+    bool web;
+  };
+  for (const Case& c : {Case{kNotifyVXUserModuleUserChanged, true},
+                        Case{kNotifyVXUserModuleMeResponseReceived, false}}) {
+    SCOPED_TRACE(c.notification);
+    fake.clear();
+    tracker->set(firstLaunchField, "stale");
+    platform::NotificationCenter::defaultCenter().post(c.notification);
+    EXPECT_EQ(dimensions(), 9u);
+    EXPECT_EQ(tracker->get(firstLaunchField) != std::optional<std::string>("stale"), c.web);
+  }
   platform::analytics::Services::reset();
 }
 

@@ -77,5 +77,49 @@ TEST(RemoteNotificationsTest, DriverFailsRegistrationAndBuildsLaunchOptions) {
   EXPECT_EQ(PushTestDriver::launchOptionsWithPayload(Value(3)).count(), 0u);
 }
 
+// Without a delegate of its own, registration answers and payloads reach the application's
+// delegate, on the main thread.
+TEST(RemoteNotificationsTest, WithoutADelegateTheApplicationsDelegateHearsThem) {
+  struct AppDelegate : ApplicationDelegate {
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(Application&,
+                                                                    const Data& t) override {
+      calls.push_back("token:" + std::to_string(t.size()));
+    }
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(Application&,
+                                                                    const Error& e) override {
+      calls.push_back("failed:" + std::to_string(e.code));
+    }
+    void applicationDidReceiveRemoteNotification(Application&, const Value& p) override {
+      calls.push_back("payload:" + p["ll"].asString());
+    }
+    std::vector<std::string> calls;
+  };
+  auto app = Application::sharedApplication();
+  auto appDelegate = std::make_shared<AppDelegate>();
+  app->setDelegate(appDelegate);
+  auto driver = std::make_shared<PushTestDriver>();
+  auto push = std::make_shared<RemoteNotifications>(driver);
+  driver->setToken(Data{1, 2, 3});
+  push->registerForRemoteNotifications();
+  driver->injectPayload(push, Value::dictionary({{"ll", "x"}}));
+  auto withoutService = std::make_shared<RemoteNotifications>();
+  withoutService->registerForRemoteNotifications();
+  EXPECT_TRUE(appDelegate->calls.empty());  // not within the calls
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(appDelegate->calls,
+            (std::vector<std::string>{"token:3", "payload:x",
+                                      "failed:" + std::to_string(
+                                                      RemoteNotifications::kErrorNotAvailable)}));
+
+  // A delegate of its own takes them instead.
+  auto own = std::make_shared<RecordingPushDelegate>();
+  push->setDelegate(own);
+  driver->injectPayload(push, Value::dictionary({{"ll", "y"}}));
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(own->payloads.size(), 1u);
+  EXPECT_EQ(appDelegate->calls.size(), 3u);
+  app->setDelegate({});
+}
+
 }  // namespace
 }  // namespace platform
