@@ -1,11 +1,9 @@
 #pragma once
 
-// Names posted by screens and modules that are not built yet (or that link this
-// library), and that the analytics observe. Each moves to its poster's header
-// when the poster is built; the values stay.
+// Names posted by screens and modules that are not built yet, and that the
+// analytics observe. Each moves to its poster's header when the poster is built;
+// the values stay.
 
-// The screen-name announcement of screens that name a screen instead of a class.
-inline constexpr const char* kNotifyViewControllerDidAppear = "kNotifiyViewControllerDidAppear";
 // Session start sources.
 inline constexpr const char* kStartSessionSourceTypeMainView = "mainPage";
 inline constexpr const char* kStartSessionSourceTypeSessionSetup = "sessionSetup";
@@ -39,7 +37,6 @@ inline constexpr const char* kNotifySettingsTarvoViewModeOrderChanged =
     "kNotifySettingsTarvoViewModeOrderChanged";
 inline constexpr const char* kNotifySettingsHeartRateMonitorConnected =
     "kNotifySettingsHeartRateMonitorConnected";
-inline constexpr const char* kNotifySmartWatchConnected = "kNotifySmartWatchConnected";
 inline constexpr const char* kNotifySettingsSocialAccountConnected =
     "kNotifySettingsSocialAccountConnected";
 inline constexpr const char* kNotifyInviteFriendsPickerDidInviteFriends =
@@ -61,8 +58,6 @@ inline constexpr const char* kNotifyIntervalDetailShownWithOptions =
 inline constexpr const char* kNotifyIntervalWorkoutCreated = "kNotifyIntervalWorkoutCreated";
 inline constexpr const char* kNotifyIntervalWorkoutEdited = "kNotifyIntervalWorkoutEdited";
 inline constexpr const char* kNotifyIntervalWorkoutDeleted = "kNotifyIntervalWorkoutDeleted";
-inline constexpr const char* kNotifySessionStartParameterRouteSelected =
-    "kNotifySessionStartParameterRouteSelected";
 inline constexpr const char* kNotifyRouteSearchParameterChanged =
     "kNotifyRouteSearchParameterChanged";
 inline constexpr const char* kNotifyRoutesSearchMapDragged = "kNotifyRoutesSearchMapDragged";
@@ -70,14 +65,8 @@ inline constexpr const char* kNotifyRoutesSearchButtonTapped = "kNotifyRoutesSea
 inline constexpr const char* kNotifyRoutesSearchLocationSelected =
     "kNotifyRoutesSearchLocationSelected";
 inline constexpr const char* kNotifyRouteSelectedFrom = "kNotifyRouteSelectedFrom";
-inline constexpr const char* kNotifyRouteSelectedSearchResult = "kNotifyRouteSelectedSearchResult";
 inline constexpr const char* kNotifyRoutesSearchSwitchToListOrBack =
     "kNotifyRoutesSearchSwitchToListOrBack";
-inline constexpr const char* kNotifyRouteDetailOpenedForRoute = "kNotifyRouteDetailOpenedForRoute";
-inline constexpr const char* kNotifyRouteDetailRatedRoute = "kNotifyRouteDetailRatedRoute";
-inline constexpr const char* kNotifyRouteDetailRateButtonClicked =
-    "kNotifyRouteDetailRateButtonClicked";
-inline constexpr const char* kNotifyRouteDetailFlaggedRoute = "kNotifyRouteDetailFlaggedRoute";
 inline constexpr const char* kNotifySessionDetailViewedAdditionalInfo =
     "kNotifySessionDetailViewedAdditionalInfo";
 inline constexpr const char* kNotifySessionDetailViewedGraph = "kNotifySessionDetailViewedGraph";

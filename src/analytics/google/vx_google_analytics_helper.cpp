@@ -12,6 +12,7 @@
 #include "src/framework/helpers/tools.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/session/vx_session_constants.h"
+#include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/voice/vx_voice_settings.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/sensors/watch/vx_smart_watch_settings.h"
 #include "src/user/partners/vx_partner_accounts_view_controller.h"
 
 namespace {

@@ -6,6 +6,9 @@
 #include "platform/foundation/value.h"
 #include "platform/ui/view_controller.h"
 
+// Posted, with no object and the screen name as user object, by a screen that is not a
+// VXViewController when it appears.
+inline constexpr const char* kNotifyViewControllerDidAppear = "kNotifiyViewControllerDidAppear";
 // The three screen notifications; each carries a freshly built user info.
 inline constexpr const char* kNotifyVXViewControllerDidAppear = "kNotifiyVXViewControllerDidAppear";
 inline constexpr const char* kNotifyVXViewControllerDidDisappear =

@@ -5,6 +5,7 @@
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/analytics/vx_screen_view_tracking.h"
 #include "src/session/vx_session_constants.h"
+#include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/analytics/analytics_fixture.h"
 
 namespace kv::test {

@@ -8,6 +8,8 @@
 #include "src/analytics/summaries/vx_localytics_routes_events_handlers.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/routes/vx_route_notifications.h"
+#include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/analytics/summaries_fixture.h"
 
 namespace kv::test {

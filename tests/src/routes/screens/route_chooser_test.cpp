@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/device_hardware.h"
 #include "src/routes/vx_route_notifications.h"
+#include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/routes/screens/routes_screens_module_fixture.h"
 
 namespace kv::test {
