@@ -7,6 +7,7 @@
 #include "platform/foundation/application.h"
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "tests/src/sensors/receiver/receiver_fixture.h"
+#include "tests/src/session/session_fixture.h"
 #include "tests/support/hrm_pulse_generator.h"
 #include "tests/support/temp_dir.h"
 
@@ -240,6 +241,63 @@ TEST_F(ReceiverListenerTest, RecordedCodedStrapDecodesToItsRate) {
   EXPECT_EQ(log->lines.back(), kData + std::string(":2/72"));
   EXPECT_EQ(listener->heartrateSensor()->hardwareInfo()->connectionType(), "5.3 kHz coded 6");
   EXPECT_EQ(connection->heartRate(), 72);
+}
+
+// The receiver next to a real session module: whether it pauses in the background depends on a
+// session being recorded.
+class ReceiverDuringSessionTest : public kv::test::SessionModuleTest {
+ protected:
+  void SetUp() override {
+    SessionModuleTest::SetUp();
+    platform::AudioSession::sharedInstance()->resetForTesting();
+    platform::AudioInputQueue::setBackend(std::make_shared<platform::AudioInputFeeder>());
+    audio = std::make_shared<VXAudioSessionModule>();
+    audio->setSharedInstance(audio);
+    audio->initializeAfterDelegateHaveBeenSet();
+    VXSettings::settings()->set(kEnabled, true);
+    connection = std::make_shared<VXDongleConnection>();
+    listener = VXKestravonSensorListener::create(connection);
+    listener->setSessionModule(module);
+    listener->startListening();
+    platform::AudioSession::sharedInstance()->deviceChangedRoute(
+        {"HeadsetInOut"}, {"HeadsetInOut"}, platform::AudioRouteChangeReason::kNewDeviceAvailable);
+    platform::RunLoop::main().runUntilIdle();
+  }
+  void TearDown() override {
+    listener.reset();
+    platform::RunLoop::main().runUntilIdle();
+    platform::AudioInputQueue::setBackend(nullptr);
+    audio->setSharedInstance(nullptr);
+    platform::AudioSession::sharedInstance()->resetForTesting();
+    SessionModuleTest::TearDown();
+  }
+
+  std::shared_ptr<VXAudioSessionModule> audio;
+  std::shared_ptr<VXDongleConnection> connection;
+  std::shared_ptr<VXKestravonSensorListener> listener;
+};
+
+TEST_F(ReceiverDuringSessionTest, KeepsListeningInTheBackgroundWhileASessionIsRecorded) {
+  ASSERT_TRUE(connection->isListening());
+  start();
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(module->sessionIsActive());
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(platform::kUIApplicationDidEnterBackgroundNotification);
+  EXPECT_TRUE(connection->isListening());
+  EXPECT_FALSE(listener->dongleConnectionStoppedForBackground());
+  center.post(platform::kUIApplicationWillEnterForegroundNotification);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(connection->isListening());
+  EXPECT_FALSE(listener->dongleConnectionStoppedForBackground());
+
+  // Once the session has ended, the background pauses it again.
+  module->stopSession();
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_FALSE(module->sessionIsActive());
+  center.post(platform::kUIApplicationDidEnterBackgroundNotification);
+  EXPECT_FALSE(connection->isListening());
+  EXPECT_TRUE(listener->dongleConnectionStoppedForBackground());
 }
 
 }  // namespace
