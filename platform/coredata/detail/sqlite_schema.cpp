@@ -318,6 +318,7 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     sqlite3_bind_text(*st, 1, root->name().c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(*st) == SQLITE_ROW)
       t.nextPk = std::max<std::int64_t>(t.nextPk, sqlite3_column_int64(*st, 0) + 1);
+    t.recordedPk = t.nextPk - 1;
   }
   if (auto st = d.exec("COMMIT"); !st)
     return fail(st.error());

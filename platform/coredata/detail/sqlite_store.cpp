@@ -31,6 +31,15 @@ Status SQLiteStore::Impl::exec(const std::string& sql) {
   return {};
 }
 
+Status SQLiteStore::Impl::run(const char* sql) {
+  auto st = prepare(sql);
+  if (!st)
+    return st.error();
+  if (int rc = sqlite3_step(*st); rc != SQLITE_DONE && rc != SQLITE_ROW)
+    return sqlError(std::string("SQLite ") + sql);
+  return {};
+}
+
 Result<Statement> SQLiteStore::Impl::prepare(const std::string& sql) {
   auto it = statements.find(sql);
   if (it != statements.end() && it->second.inUse)

@@ -43,6 +43,7 @@ struct Table {
   std::map<const EntityDescription*, EntityLayout> layouts;
   std::string selectList;  // t0.Z_PK, t0.Z_ENT, columns...
   std::int64_t nextPk = 1;
+  std::int64_t recordedPk = 0;  // the highest key recorded in the file as handed out
 
   int addColumn(const std::string& name, const std::string& type) {
     auto it = columnIndex.find(name);
@@ -77,6 +78,8 @@ struct SQLiteStore::Impl {
 
   Error sqlError(const std::string& what, std::int64_t code = kPersistentStoreOperationError);
   Status exec(const std::string& sql);
+  // Runs a kept statement without parameters or rows (transaction control).
+  Status run(const char* sql);
   // A statement kept for reuse; while it is in use, another use gets one of its own.
   Result<Statement> prepare(const std::string& sql);
   // A statement for one use, finalized after it.

@@ -1,5 +1,6 @@
 #include "platform/coredata/detail/sqlite_store.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -8,19 +9,31 @@
 
 namespace platform::coredata::detail {
 
+namespace {
+
+// Keys are recorded as handed out a block ahead: each record is a commit of its own, and the
+// app asks for keys before every save of new rows. A restart skips what a block left unused.
+constexpr std::int64_t kReservedKeysAhead = 256;
+
+}  // namespace
+
 Result<std::vector<ManagedObjectID>> SQLiteStore::reserveIDs(const EntityDescription& entity,
                                                              size_t n) {
   std::lock_guard lock(impl_->mutex);
   Table& t = impl_->tableOf(entity);
   std::int64_t first = t.nextPk;
-  auto st = impl_->prepare("INSERT OR REPLACE INTO Z_PRIMARYKEY (root, maxpk) VALUES (?, ?)");
-  if (!st)
-    return st.error();
-  sqlite3_bind_text(*st, 1, t.root->name().c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int64(*st, 2, first + static_cast<std::int64_t>(n) - 1);
-  if (sqlite3_step(*st) != SQLITE_DONE)
-    return impl_->sqlError("Cannot reserve object IDs");
-  t.nextPk += static_cast<std::int64_t>(n);
+  std::int64_t last = first + static_cast<std::int64_t>(n) - 1;
+  if (last > t.recordedPk) {
+    auto st = impl_->prepare("INSERT OR REPLACE INTO Z_PRIMARYKEY (root, maxpk) VALUES (?, ?)");
+    if (!st)
+      return st.error();
+    sqlite3_bind_text(*st, 1, t.root->name().c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(*st, 2, last + kReservedKeysAhead);
+    if (sqlite3_step(*st) != SQLITE_DONE)
+      return impl_->sqlError("Cannot reserve object IDs");
+    t.recordedPk = last + kReservedKeysAhead;
+  }
+  t.nextPk = last + 1;
   std::vector<ManagedObjectID> ids;
   for (size_t i = 0; i < n; ++i) {
     ids.push_back(
@@ -55,30 +68,34 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
     return it == assigned.end() ? id : it->second;
   };
   auto rollback = [&](Error e) -> Result<std::vector<ManagedObjectID>> {
-    d.exec("ROLLBACK");
+    d.run("ROLLBACK");
     for (auto& [root, t] : d.tables)
       t.nextPk = savedNext[root];
     return e;
   };
-  if (auto st = d.exec("BEGIN IMMEDIATE"); !st) {
+  if (auto st = d.run("BEGIN IMMEDIATE"); !st) {
     for (auto& [root, t] : d.tables)
       t.nextPk = savedNext[root];
     return st.error();
   }
   if (!orders.empty())
     d.dropStaleOrders();
-  // Position keys of new rows are written by their INSERT, not by an update each.
+  // Position keys of new rows are written by their INSERT, not by an update each. A save hands
+  // the keys of every member of the lists it touched; only the new rows' are chained here.
   std::unordered_map<ManagedObjectID, size_t, ManagedObjectIDHash> firstOrder;
   std::vector<size_t> nextOrder(orders.size(), SIZE_MAX);
   std::vector<bool> orderWritten(orders.size(), false);
   if (!insertedIds.empty() && !orders.empty()) {
-    firstOrder.reserve(orders.size());
+    for (const auto& c : changes) {
+      if (c.kind == RowChange::Kind::Insert)
+        firstOrder.emplace(c.id, SIZE_MAX);
+    }
     for (size_t k = 0; k < orders.size(); ++k) {
-      auto [it, fresh] = firstOrder.try_emplace(orders[k].member, k);
-      if (!fresh) {
-        nextOrder[k] = it->second;
-        it->second = k;
-      }
+      auto it = firstOrder.find(orders[k].member);
+      if (it == firstOrder.end())
+        continue;
+      nextOrder[k] = it->second;
+      it->second = k;
     }
   }
   // Rows of one save mostly share a shape: the previous row's statement serves the next.
@@ -234,7 +251,7 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       return rollback(d.sqlError("Cannot write positions"));
   }
   for (auto& [root, t] : d.tables) {
-    if (t.nextPk == savedNext[root])
+    if (t.nextPk - 1 <= t.recordedPk)
       continue;
     auto st = d.prepare("INSERT OR REPLACE INTO Z_PRIMARYKEY (root, maxpk) VALUES (?, ?)");
     if (!st)
@@ -244,8 +261,10 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
     if (sqlite3_step(*st) != SQLITE_DONE)
       return rollback(d.sqlError("Cannot write row keys"));
   }
-  if (auto st = d.exec("COMMIT"); !st)
+  if (auto st = d.run("COMMIT"); !st)
     return rollback(st.error());
+  for (auto& [root, t] : d.tables)
+    t.recordedPk = std::max(t.recordedPk, t.nextPk - 1);
   for (size_t k = 0; k < orders.size(); ++k) {
     if (orderWritten[k])
       d.storedOrders[orders[k].relationship][resolve(orders[k].member).primaryKey()] =

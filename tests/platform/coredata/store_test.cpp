@@ -4,7 +4,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 
+#include "platform/coredata/detail/sqlite_store.h"
 #include "platform/coredata/managed_object_context.h"
 #include "platform/coredata/value_archive.h"
 #include "tests/platform/coredata/test_model.h"
@@ -129,7 +131,7 @@ TEST(CoreDataStore, PermanentIdsAreStableUrisAndForeignOnesAreNil) {
   // A new object never reuses a key handed out before.
   auto other = s->context->insertNewObject("Session");
   ASSERT_TRUE(s->context->save());
-  EXPECT_EQ(other->objectID().primaryKey(), 2);
+  EXPECT_GT(other->objectID().primaryKey(), 1);
 
   for (const std::string& bad : std::vector<std::string>{
            std::string("x-coredata://OTHER-STORE/Session/p1"),
@@ -138,6 +140,30 @@ TEST(CoreDataStore, PermanentIdsAreStableUrisAndForeignOnesAreNil) {
            "x-coredata://" + storeId + "/Session/p99999999999999999999", std::string("http://x/y"),
            std::string(""), std::string("garbage")}) {
     EXPECT_FALSE(s->coordinator->managedObjectIDForURIRepresentation(bad)) << bad;
+  }
+}
+
+// Keys handed out one save at a time are recorded in blocks, not with a commit each, and still
+// never come back after a restart, whether or not a row took them.
+TEST(CoreDataStore, KeysHandedOutOneByOneAreNeverHandedOutAgain) {
+  TempDir dir;
+  std::string path = (dir / "keys.sqlite").string();
+  std::set<std::int64_t> keys;
+  for (int run = 0; run < 2; ++run) {
+    auto s = openStack(path);
+    ASSERT_TRUE(s);
+    const auto before = s->coordinator->store()->rowsWritten();
+    constexpr int kObjects = 100;
+    for (int i = 0; i < kObjects; ++i) {
+      auto session = s->context->insertNewObject("Session");
+      ASSERT_TRUE(s->context->obtainPermanentIDsForObjects({session}));
+      EXPECT_TRUE(keys.insert(session->objectID().primaryKey()).second) << "run " << run;
+      if (i % 2)
+        ASSERT_TRUE(s->context->save());  // half of them get rows
+      else
+        s->context->deleteObject(session);
+    }
+    EXPECT_LT(s->coordinator->store()->rowsWritten() - before, kObjects / 2 + 5);
   }
 }
 
