@@ -58,15 +58,6 @@ inline constexpr const char* kNotifyIntervalDetailShownWithOptions =
 inline constexpr const char* kNotifyIntervalWorkoutCreated = "kNotifyIntervalWorkoutCreated";
 inline constexpr const char* kNotifyIntervalWorkoutEdited = "kNotifyIntervalWorkoutEdited";
 inline constexpr const char* kNotifyIntervalWorkoutDeleted = "kNotifyIntervalWorkoutDeleted";
-inline constexpr const char* kNotifyRouteSearchParameterChanged =
-    "kNotifyRouteSearchParameterChanged";
-inline constexpr const char* kNotifyRoutesSearchMapDragged = "kNotifyRoutesSearchMapDragged";
-inline constexpr const char* kNotifyRoutesSearchButtonTapped = "kNotifyRoutesSearchButtonTapped";
-inline constexpr const char* kNotifyRoutesSearchLocationSelected =
-    "kNotifyRoutesSearchLocationSelected";
-inline constexpr const char* kNotifyRouteSelectedFrom = "kNotifyRouteSelectedFrom";
-inline constexpr const char* kNotifyRoutesSearchSwitchToListOrBack =
-    "kNotifyRoutesSearchSwitchToListOrBack";
 inline constexpr const char* kNotifySessionDetailViewedAdditionalInfo =
     "kNotifySessionDetailViewedAdditionalInfo";
 inline constexpr const char* kNotifySessionDetailViewedGraph = "kNotifySessionDetailViewedGraph";

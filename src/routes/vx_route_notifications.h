@@ -15,3 +15,13 @@ inline constexpr const char* kNotifyRouteDetailRateButtonClicked =
     "kNotifyRouteDetailRateButtonClicked";
 // {"route", "flagged"}.
 inline constexpr const char* kNotifyRouteDetailFlaggedRoute = "kNotifyRouteDetailFlaggedRoute";
+// The route search screen's filters, map, search button, places, opened routes and list switch.
+inline constexpr const char* kNotifyRouteSearchParameterChanged =
+    "kNotifyRouteSearchParameterChanged";
+inline constexpr const char* kNotifyRoutesSearchMapDragged = "kNotifyRoutesSearchMapDragged";
+inline constexpr const char* kNotifyRoutesSearchButtonTapped = "kNotifyRoutesSearchButtonTapped";
+inline constexpr const char* kNotifyRoutesSearchLocationSelected =
+    "kNotifyRoutesSearchLocationSelected";
+inline constexpr const char* kNotifyRouteSelectedFrom = "kNotifyRouteSelectedFrom";
+inline constexpr const char* kNotifyRoutesSearchSwitchToListOrBack =
+    "kNotifyRoutesSearchSwitchToListOrBack";

@@ -11,7 +11,6 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/routes/screens/vx_route_information_view.h"
@@ -23,6 +22,7 @@
 #include "src/routes/vx_route_module.h"
 #include "src/routes/vx_route_notifications.h"
 #include "src/session/vx_gps_module.h"
+#include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 

@@ -1,12 +1,12 @@
 // The filter bar of the route search: the sport-type list and the range panel.
 #include <cmath>
 
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/routes/screens/vx_range_slider.h"
 #include "src/routes/screens/vx_routes_screen_helpers.h"
 #include "src/routes/screens/vx_routes_search_map_view_controller.h"
 #include "src/routes/screens/vx_routes_search_view_controller.h"
+#include "src/routes/vx_route_notifications.h"
 #include "src/routes/vx_routes_tools.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/image/vx_image_view_overlay.h"

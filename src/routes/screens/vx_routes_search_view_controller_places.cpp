@@ -2,12 +2,12 @@
 // typed place.
 #include "platform/foundation/user_defaults.h"
 #include "platform/location/geocoder.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/routes/screens/vx_routes_screen_helpers.h"
 #include "src/routes/screens/vx_routes_search_map_view_controller.h"
 #include "src/routes/screens/vx_routes_search_view_controller.h"
 #include "src/routes/vx_route_module.h"
+#include "src/routes/vx_route_notifications.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
