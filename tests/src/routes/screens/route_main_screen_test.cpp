@@ -11,13 +11,13 @@
 #include "platform/location/location_scripted.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/routes/screens/vx_route_cells.h"
 #include "src/routes/screens/vx_routes_detail_view_controller.h"
 #include "src/routes/screens/vx_routes_search_view_controller.h"
 #include "src/routes/vx_route_notifications.h"
 #include "src/session/vx_gps_module.h"
+#include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/routes/screens/routes_screens_module_fixture.h"
 
 namespace kv::test {
