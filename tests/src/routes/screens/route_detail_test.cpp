@@ -168,6 +168,12 @@ TEST_F(RouteDetailTest, UnflagsOweOneSyncWhenThePageGoesAndAFlagCancelsIt) {
   ASSERT_TRUE(waitFor([&] { return !routes->isSyncing(); }));
   detail->bookmarkThisRoute();
   ASSERT_TRUE(waitFor([&] { return detail->performSyncDueToUnflag; }));
+  // Any sync the unflag itself started ends first, so that leaving starts a new one.
+  ASSERT_TRUE(waitFor([&] {
+    runFor(0.05);
+    return !routes->isSyncing();
+  }));
+  runFor(0.5);
   const size_t syncsBefore = server.requestsTo(routesApi("/routes/sync")).size();
   window->setRootViewController(nullptr);
   navigation.reset();
