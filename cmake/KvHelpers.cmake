@@ -78,6 +78,43 @@ function(_kv_pch_target name)
   target_precompile_headers(${name} PRIVATE ${KV_PCH_STD} ${ARGN})
 endfunction()
 
+# _kv_check_shared_libraries(): each global of the project's code must live in one
+# shared object. A static library linked into a shared one is copied into it, and
+# into every other shared library that links it too: two copies of its singletons and
+# registries. Such a library must be a kv_add_library (shared) or be linked only by
+# programs.
+function(_kv_check_shared_libraries)
+  get_property(libraries GLOBAL PROPERTY KV_SHARED_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    get_target_property(queue ${library} LINK_LIBRARIES)
+    if(NOT queue)
+      continue()
+    endif()
+    set(seen)
+    while(queue)
+      list(POP_FRONT queue item)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      if(item IN_LIST seen OR NOT TARGET ${item})
+        continue()
+      endif()
+      list(APPEND seen ${item})
+      get_target_property(type ${item} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        message(FATAL_ERROR "The shared library ${library} links the static library "
+                "${item}, which would give it a copy of that library's globals.")
+      elseif(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+        if(more)
+          list(APPEND queue ${more})
+        endif()
+      endif()
+    endwhile()
+  endforeach()
+endfunction()
+if(KV_SHARED_LIBS)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _kv_check_shared_libraries)
+endif()
+
 # _kv_library_pch_flags(TARGET): records the flags of TARGET that its precompiled
 # header must match: its own compile options and definitions, and those its linked
 # targets pass on. Runs at the end of the library's folder, where the imported targets
@@ -160,6 +197,8 @@ function(_kv_share_library_pchs)
     math(EXPR index "${index} + 1")
     set(pch kv_pch_library${index})
     _kv_pch_target(${pch})
+    # GCC refuses a header precompiled with other -fPIC settings than its user's.
+    set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ${KV_SHARED_LIBS})
     get_property(options GLOBAL PROPERTY KV_PCH_OPTIONS_${first})
     get_property(definitions GLOBAL PROPERTY KV_PCH_DEFINITIONS_${first})
     target_compile_options(${pch} PRIVATE ${options})
@@ -225,7 +264,7 @@ function(kv_test_code target)
 endfunction()
 
 # kv_add_library(NAME [SOURCES files...] [PUBLIC libs...] [PRIVATE libs...])
-# A static library of the sources in the current folder (recursively) when no
+# A library (shared, or static with -DKV_SHARED_LIBS=OFF) of the sources in the current folder (recursively) when no
 # SOURCES are given; the project root is the include root ("platform/foundation/value.h").
 # Sources of the folder's back ends (kv_add_backend) come in only when found.
 function(kv_add_library name)
@@ -253,7 +292,18 @@ function(kv_add_library name)
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
     return()
   endif()
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(KV_SHARED_LIBS)
+    add_library(${name} SHARED ${ARG_SOURCES})
+    # Calls inside the library bind inside it: without this GCC assumes any exported
+    # function may be replaced at load time, and neither inlines it nor calls it
+    # directly. Every symbol the library uses must come from a library it links
+    # (-z defs), so a missing dependency fails its link, not a program's start.
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+    target_link_options(${name} PRIVATE LINKER:-z,defs)
+    set_property(GLOBAL APPEND PROPERTY KV_SHARED_LIBRARIES ${name})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} ${backend_libs})
   target_compile_definitions(${name} PRIVATE ${definitions})
@@ -298,10 +348,9 @@ endfunction()
 
 # kv_tool_inputs(VAR TOOL LIBS...): what a build step that runs the program TOOL
 # (named in its COMMAND, which builds TOOL first) depends on: TOOL's own objects and
-# the archives of LIBS, the libraries whose code decides what it writes. A DEPENDS on
-# TOOL itself would rerun the step whenever TOOL relinks, and it relinks with every
-# change to Foundation: rendering the icons and the demo tiles then took longer than
-# rebuilding the rest.
+# the files of LIBS, the libraries whose code decides what it writes. A DEPENDS on
+# TOOL itself, or on Foundation, would rerun the step with every change to Foundation:
+# rendering the icons and the demo tiles then took longer than rebuilding the rest.
 function(kv_tool_inputs var tool)
   set(inputs $<TARGET_OBJECTS:${tool}>)
   foreach(lib IN LISTS ARGN)
