@@ -160,6 +160,12 @@ TEST_F(RouteSearchScreenTest, AnEmptyPageOnTheMapShowsTheBannerAtOnce) {
   open(false);
   waitForSearches(1);
   runFor(2.0);
+  // The second answer may still be on its way on a busy machine: wait for the banner.
+  ASSERT_TRUE(waitFor([&] {
+    runFor(0.05);
+    return !search->noRouteViewMap->isHidden() &&
+           search->noRouteViewMap->frame().maxY() == search->view()->bounds().height();
+  }));
   // The search at opening and the one for the map's first region; none wider.
   EXPECT_LE(searches().size(), 2u);
   EXPECT_EQ(search->factorForDistanceIncreases, 1);

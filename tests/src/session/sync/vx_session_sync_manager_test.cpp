@@ -112,7 +112,9 @@ TEST_F(SessionSyncManagerTest, LoginStartsAndLogoutStopsTheSync) {
 
 TEST_F(SessionSyncManagerTest, ALogoutThatDropsTheRequestsStillEndsTheSync) {
   manager = VXSessionSyncManager::initWithSyncModule(sync);
-  server.on("POST", syncPath("/runsessions/v3/sync"), Reply::json(R"({"sessions":[]})").delay(0.5));
+  // The answer must never come before the cancel, however slow this machine is; the
+  // server double cuts the wait short when it stops.
+  server.on("POST", syncPath("/runsessions/v3/sync"), Reply::json(R"({"sessions":[]})").delay(60));
   users->changeCurrentUserTo(user);
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return server.requestCount() > 0; }, 60));
   engine->cancelAllRequests();
