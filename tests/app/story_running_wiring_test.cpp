@@ -16,9 +16,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/stories/vx_story_run_settings.h"
 #include "src/stories/vx_story_running_module.h"
-#include "tests/support/recording_secret_store.h"
-#include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/app_home_fixture.h"
 
 namespace {
 
@@ -42,31 +40,9 @@ TEST(StoryRunningWiringTest, ModuleTableCreatesTheStoryModule) {
 
 // The app started against the loopback server: the story module's first catalogue refresh and
 // its downloads go to that server, and the update's migration drops the stale catalogue copy.
-class StoryRunningAppTest : public ::testing::Test {
+class StoryRunningAppTest : public kv::test::AppHomeFixture {
  protected:
-  void SetUp() override {
-    platform::secrets::SecretStore::setShared(std::make_shared<kv::test::RecordingSecretStore>());
-    server.setFallback(
-        [](const kv::test::RecordedRequest&) { return kv::test::Reply::withStatus(404); });
-    platform::setAppHome((dir.path() / "home").string());
-    platform::createAppFolders();
-    VXSettings::clearAll();
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Clock::setCurrent(clock);
-  }
-  void TearDown() override {
-    VXStopApp();
-    platform::RunLoop::main().runUntilIdle();
-    VXSettings::clearAll();
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Clock::setCurrent(nullptr);
-    platform::setAppHome({});
-    platform::secrets::SecretStore::setShared(nullptr);
-  }
-
-  kv::test::TempDir dir{"kv-app-stories"};
-  kv::test::ServerDouble server;
-  std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>(1.7e9);
+  StoryRunningAppTest() : AppHomeFixture("kv-app-stories") {}
 };
 
 TEST_F(StoryRunningAppTest, StartedModuleTalksToTheConfiguredServerOnly) {

@@ -32,24 +32,16 @@
 #include "src/user/vx_user_module.h"
 #include "src/workouts/vx_training_plan_module.h"
 #include "src/workouts/vx_workout_module.h"
-#include "tests/support/recording_secret_store.h"
-#include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/app_home_fixture.h"
 
 namespace {
 
 // The app in a fresh home against the loopback server, on the virtual clock.
-class AppDelegateTest : public ::testing::Test {
+class AppDelegateTest : public kv::test::AppHomeFixture {
  protected:
+  AppDelegateTest() : AppHomeFixture("kv-app-delegate") {}
   void SetUp() override {
-    platform::secrets::SecretStore::setShared(std::make_shared<kv::test::RecordingSecretStore>());
-    server.setFallback(
-        [](const kv::test::RecordedRequest&) { return kv::test::Reply::withStatus(404); });
-    platform::setAppHome((dir.path() / "home").string());
-    platform::createAppFolders();
-    VXSettings::clearAll();
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Clock::setCurrent(clock);
+    AppHomeFixture::SetUp();
     ASSERT_TRUE(VXApplyServerAddress(server.baseUrl()));
     delegate->setCrashReporter(std::make_shared<platform::CrashReporter>(
         (dir.path() / "crash").string()));
@@ -58,13 +50,7 @@ class AppDelegateTest : public ::testing::Test {
   }
   void TearDown() override {
     delegate.reset();
-    VXStopApp();
-    platform::RunLoop::main().runUntilIdle();
-    VXSettings::clearAll();
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Clock::setCurrent(nullptr);
-    platform::setAppHome({});
-    platform::secrets::SecretStore::setShared(nullptr);
+    AppHomeFixture::TearDown();
   }
 
   // Launch, then the queued start-up task and whatever the import and migrations report.
@@ -88,9 +74,6 @@ class AppDelegateTest : public ::testing::Test {
     return platform::UserDefaults::standardUserDefaults();
   }
 
-  kv::test::TempDir dir{"kv-app-delegate"};
-  kv::test::ServerDouble server;
-  std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>(1.7e9);
   std::shared_ptr<VXAppDelegate> delegate = std::make_shared<VXAppDelegate>();
   std::vector<std::string> steps;
 };

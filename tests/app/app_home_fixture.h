@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/core/vx_app_start.h"
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/secrets/secret_store.h"
+#include "src/framework/settings/vx_settings.h"
+#include "tests/support/recording_secret_store.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+
+// The app in a fresh home against the loopback server, on the virtual clock; the app is
+// stopped and every process-wide setting put back afterwards.
+class AppHomeFixture : public ::testing::Test {
+ protected:
+  explicit AppHomeFixture(const char* dirName) : dir(dirName) {}
+
+  void SetUp() override {
+    platform::secrets::SecretStore::setShared(std::make_shared<RecordingSecretStore>());
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+    platform::setAppHome((dir.path() / "home").string());
+    platform::createAppFolders();
+    VXSettings::clearAll();
+    platform::UserDefaults::resetStandardUserDefaults();
+    platform::Clock::setCurrent(clock);
+  }
+  void TearDown() override {
+    VXStopApp();
+    platform::RunLoop::main().runUntilIdle();
+    VXSettings::clearAll();
+    platform::UserDefaults::resetStandardUserDefaults();
+    platform::Clock::setCurrent(nullptr);
+    platform::setAppHome({});
+    platform::secrets::SecretStore::setShared(nullptr);
+  }
+
+  TempDir dir;
+  ServerDouble server;
+  std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>(1.7e9);
+};
+
+}  // namespace kv::test
