@@ -18,6 +18,9 @@ AffineTransform getMatrix(cairo_t* cr);
 // Appends the move/line/curve elements (not stroked parts) in the current user space.
 void appendPathElements(cairo_t* cr, const Path& path);
 void applyStrokeStyle(cairo_t* cr, const StrokeStyle& style);
+// A cheap box that holds everything the path paints: stroked parts grown by their
+// widest possible reach. Limits drawing work; not the path's own box.
+Rect coverBounds(const Path& path);
 cairo_operator_t toCairo(BlendMode mode);
 cairo_filter_t toCairo(InterpolationQuality q);
 

@@ -314,7 +314,7 @@ struct Context::Impl {
   void fillDevicePath(const Path& p, FillRule rule) {
     if (p.isEmpty())
       return;
-    composite(fillSource(), fillShape(p, rule), p.boundingBox());
+    composite(fillSource(), fillShape(p, rule), coverBounds(p));
   }
 
   void strokeDevicePath(const Path& p) {
@@ -361,7 +361,7 @@ struct Context::Impl {
       cairo_clip(cr);
       return;
     }
-    intersectMask(IntRect::enclosing(p.boundingBox()), fillShape(p, rule));
+    intersectMask(IntRect::enclosing(coverBounds(p)), fillShape(p, rule));
   }
 
   // Device-space bounds of a user rectangle.
@@ -431,8 +431,10 @@ struct Context::Impl {
     bool luminance =
         mode == MaskMode::Luminance || (mode == MaskMode::Auto && mask.bitmap().isOpaque());
     mp->surface = luminance ? luminanceMask(mask.bitmap()) : surfaceForBitmap(mask.bitmap());
+    // Padded, not transparent, beyond the mask's edge: filtering a scaled mask must
+    // not fade its border (the callers clip to the rectangle).
     mp->pattern = imagePattern(mp->surface, mask.pixelWidth(), mask.pixelHeight(), r, true,
-                               toCairo(gs.interpolation), CAIRO_EXTEND_NONE);
+                               toCairo(gs.interpolation), CAIRO_EXTEND_PAD);
     return mp;
   }
 };
@@ -677,7 +679,7 @@ bool Context::isPathEmpty() const {
   return impl_->path.isEmpty();
 }
 Rect Context::pathBoundingBox() const {
-  return impl_->ctm().inverted().apply(impl_->path.boundingBox());
+  return copyPath().boundingBox();
 }
 Path Context::copyPath() const {
   return impl_->path.transformed(impl_->ctm().inverted());

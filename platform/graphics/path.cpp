@@ -207,26 +207,96 @@ bool Path::isEmpty() const {
   return elements_.empty() && parts_.empty();
 }
 
-Rect Path::boundingBox() const {
+namespace {
+
+bool nearZero(double v, double scale) {
+  return std::abs(v) <= 1e-12 * scale;
+}
+
+// Every point a stroke could reach: the source box grown by the longest miter or
+// square cap.
+Rect widestStrokeBox(const Path::StrokedPart& part) {
+  Rect inner = part.source.boundingBox();
+  if (inner.isNull())
+    return inner;
+  const StrokeStyle& s = part.style;
+  double grow =
+      s.width / 2 * std::max(s.join == LineJoin::Miter ? s.miterLimit : 1.0, std::sqrt(2.0));
+  return part.transform.apply(inner.insetBy(-grow, -grow));
+}
+
+// The box of what a stroke covers, from cairo's own stroker: the outline's real
+// extent, with miter tips only where a miter is drawn and round ends as circles.
+// Exact for transforms that keep axes or angles; otherwise the widest reach.
+Rect strokedPartBox(const Path::StrokedPart& part) {
+  const AffineTransform& t = part.transform;
+  double scale = std::abs(t.a) + std::abs(t.b) + std::abs(t.c) + std::abs(t.d);
+  double det = t.a * t.d - t.b * t.c;
+  bool axisAligned = (nearZero(t.b, scale) && nearZero(t.c, scale)) ||
+                     (nearZero(t.a, scale) && nearZero(t.d, scale));
+  bool similar = (nearZero(t.a - t.d, scale) && nearZero(t.b + t.c, scale)) ||
+                 (nearZero(t.a + t.d, scale) && nearZero(t.b - t.c, scale));
+  if (nearZero(det, scale * scale) || !(axisAligned || similar))
+    return widestStrokeBox(part);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 0, 0);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_tolerance(cr, 1e-3);
+  StrokeStyle style = part.style;
+  if (axisAligned) {
+    // Cairo's user box maps back onto the device box exactly.
+    setMatrix(cr, t);
+    appendPathElements(cr, part.source);
+  } else {
+    // A rotation: stroke the transformed path with a pen scaled to match.
+    double k = std::sqrt(std::abs(det));
+    style.width *= k;
+    for (double& d : style.dashes)
+      d *= k;
+    style.dashPhase *= k;
+    appendPathElements(cr, part.source.transformed(t));
+  }
+  applyStrokeStyle(cr, style);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+  bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  if (!ok || x1 <= x0 || y1 <= y0)
+    return Rect::null();
+  Rect box(x0, y0, x1 - x0, y1 - y0);
+  return axisAligned ? t.apply(box) : box;
+}
+
+}  // namespace
+
+namespace {
+
+Rect elementsBox(const std::vector<Path::Element>& elements) {
   Rect box = Rect::null();
-  for (const auto& el : elements_) {
-    int n = el.type == ElementType::CurveTo       ? 3
-            : el.type == ElementType::QuadCurveTo ? 2
-            : el.type == ElementType::Close       ? 0
-                                                  : 1;
+  for (const auto& el : elements) {
+    int n = el.type == Path::ElementType::CurveTo       ? 3
+            : el.type == Path::ElementType::QuadCurveTo ? 2
+            : el.type == Path::ElementType::Close       ? 0
+                                                        : 1;
     for (int i = 0; i < n; ++i)
       box = box.unionWith(Rect(el.points[i], Size{}));
   }
-  for (const auto& part : parts_) {
-    Rect inner = part.source.boundingBox();
-    if (inner.isNull())
-      continue;
-    double grow =
-        part.style.width / 2 *
-        std::max(part.style.join == LineJoin::Miter ? std::max(1.0, part.style.miterLimit) : 1.0,
-                 part.style.cap == LineCap::Square ? std::sqrt(2.0) : 1.0);
-    box = box.unionWith(part.transform.apply(inner.insetBy(-grow, -grow)));
-  }
+  return box;
+}
+
+}  // namespace
+
+Rect Path::boundingBox() const {
+  Rect box = elementsBox(elements_);
+  for (const auto& part : parts_)
+    box = box.unionWith(strokedPartBox(part));
+  return box;
+}
+
+Rect coverBounds(const Path& path) {
+  Rect box = elementsBox(path.elements());
+  for (const auto& part : path.strokedParts())
+    box = box.unionWith(widestStrokeBox(part));
   return box;
 }
 

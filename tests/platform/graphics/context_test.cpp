@@ -281,7 +281,11 @@ TEST(ContextTest, StrokedOutlineClipsAGradientSegment) {
   ctx->moveToPoint({0, 3});
   ctx->addLineToPoint({20, 3});
   ctx->replacePathWithStrokedPath();
-  EXPECT_EQ(ctx->pathBoundingBox().integral(), Rect(-10, -7, 40, 20));  // includes miter reach
+  Rect box = ctx->pathBoundingBox();  // the stroke itself, no miter reach at the ends
+  EXPECT_NEAR(box.minX(), 0, 0.01);
+  EXPECT_NEAR(box.maxX(), 20, 0.01);
+  EXPECT_NEAR(box.minY(), 2, 0.01);
+  EXPECT_NEAR(box.maxY(), 4, 0.01);
   ctx->clip();
   ctx->drawLinearGradient({{Color::redColor(), Color::blueColor()}, {}}, {0.5, 0}, {19.5, 0},
                           kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
@@ -306,6 +310,91 @@ TEST(ContextTest, StrokedOutlineClipsAGradientSegment) {
   direct->fill(line.strokedOutline(style));
   EXPECT_EQ(direct->bitmap().pixel(5, 2), kRed);
   EXPECT_EQ(direct->bitmap().pixel(5, 4), 0u);
+}
+
+void expectBoxNear(const Rect& got, double x0, double y0, double x1, double y1) {
+  EXPECT_NEAR(got.minX(), x0, 0.01) << "min x";
+  EXPECT_NEAR(got.minY(), y0, 0.01) << "min y";
+  EXPECT_NEAR(got.maxX(), x1, 0.01) << "max x";
+  EXPECT_NEAR(got.maxY(), y1, 0.01) << "max y";
+}
+
+TEST(ContextTest, StrokedPathBoxIsTheOutlinesOwnBox) {
+  // A sharp V, (0,0) -> (20,5) -> (0,10), stroked 2 wide in a scale-2 context. The
+  // ends leave at angle atan(1/4): a half-width 1 reaches s = sin, c = cos of it
+  // across them; the miter tip is 1/s beyond the bend.
+  const double s = 1 / std::sqrt(17.0), c = 4 / std::sqrt(17.0), tip = 20 + std::sqrt(17.0);
+  struct Case {
+    const char* name;
+    LineJoin join;
+    double miterLimit;
+    LineCap cap;
+    double x0, y0, x1, y1;
+  } cases[] = {
+      {"miter, butt", LineJoin::Miter, 10, LineCap::Butt, -s, -c, tip, 10 + c},
+      {"miter over its limit bevels", LineJoin::Miter, 4, LineCap::Butt, -s, -c, 20 + s, 10 + c},
+      {"bevel", LineJoin::Bevel, 10, LineCap::Butt, -s, -c, 20 + s, 10 + c},
+      {"round join", LineJoin::Round, 10, LineCap::Butt, -s, -c, 21, 10 + c},
+      {"square caps", LineJoin::Round, 10, LineCap::Square, -c - s, -c - s, 21, 10 + c + s},
+      {"round caps", LineJoin::Round, 10, LineCap::Round, -1, -1, 21, 11},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto ctx = imageContext(30, 20, 2);
+    ctx->setLineWidth(2);
+    ctx->setLineJoin(k.join);
+    ctx->setMiterLimit(k.miterLimit);
+    ctx->setLineCap(k.cap);
+    ctx->addLines({{0, 0}, {20, 5}, {0, 10}});
+    ctx->replacePathWithStrokedPath();
+    expectBoxNear(ctx->pathBoundingBox(), k.x0, k.y0, k.x1, k.y1);
+  }
+
+  // A closed curve has no ends: a circle of radius 10 grows by the half-width.
+  auto ring = imageContext(40, 40, 2);
+  ring->setLineWidth(4);
+  ring->addEllipseInRect(Rect(10, 10, 20, 20));
+  ring->replacePathWithStrokedPath();
+  expectBoxNear(ring->pathBoundingBox(), 8, 8, 32, 32);
+
+  // Outlines carried through a rotation or an uneven scale keep their real box.
+  Path segment;
+  segment.moveTo({0, 0});
+  segment.lineTo({10, 0});
+  StrokeStyle style;
+  style.width = 2;
+  Path outline = segment.strokedOutline(style);
+  const double r = std::sqrt(0.5);
+  expectBoxNear(
+      outline.transformed(AffineTransform::makeRotation(std::numbers::pi / 4)).boundingBox(), -r,
+      -r, 11 * r, 11 * r);
+  expectBoxNear(outline.transformed(AffineTransform::makeScale(2, 1)).boundingBox(), 0, -1, 20, 1);
+}
+
+TEST(ContextTest, StretchedUniformMaskGivesUniformAlpha) {
+  // One mask pixel spread over a rectangle: every covered pixel gets its value, with
+  // no fading towards the rectangle's edges, whatever the interpolation.
+  auto mask = Image::withBitmap(bitmapOf(1, 1, {0x80000000}));
+  for (auto quality :
+       {InterpolationQuality::Default, InterpolationQuality::High, InterpolationQuality::None}) {
+    SCOPED_TRACE(static_cast<int>(quality));
+    auto ctx = imageContext(10, 8, 2);
+    ctx->setInterpolationQuality(quality);
+    ctx->clipToMask(Rect(1, 1, 8, 6), *mask);
+    ctx->fillRect(Rect(0, 0, 10, 8));
+    auto filled = imageContext(10, 8, 2);
+    filled->setInterpolationQuality(quality);
+    filled->fillMask(Rect(1, 1, 8, 6), *mask);
+    for (const Context* c : {ctx.get(), filled.get()}) {
+      const Bitmap& b = c->bitmap();
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 20; ++x) {
+          bool inside = x >= 2 && x < 18 && y >= 2 && y < 14;
+          ASSERT_EQ(hex(b.pixel(x, y)), hex(inside ? 0x80000000 : 0)) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 // A line of a few points stroked with its settings, under a transform of user space.
