@@ -12,6 +12,7 @@
 #include "src/database/traces/vx_trace_objects.h"
 #include "src/framework/encoding/converter.h"
 #include "src/framework/encoding/gps_trace_record.h"
+#include "src/framework/formatters/vx_formatter_protocol.h"
 
 namespace {
 
@@ -101,6 +102,10 @@ std::optional<VXClassicOldTrace> VXClassicMigrationWorkerDBSession::gpsTraceForO
     }
     trace.lastLatitude = point.latitude();
     trace.lastLongitude = point.longitude();
+    // As the splits read elevations: the undefined marker is no altitude.
+    const float elevation = point.elevation();
+    if (std::isfinite(elevation) && elevation != static_cast<float>(kUndefinedValue))
+      trace.maxElevation = std::max(trace.maxElevation.value_or(elevation), elevation);
   };
   const auto count = readTraceRows(
       connection,
@@ -139,37 +144,39 @@ std::optional<VXClassicOldTrace> VXClassicMigrationWorkerDBSession::heartRateTra
   return trace;
 }
 
-void VXClassicMigrationWorkerDBSession::migrateGPSTraceForSession(sqlite3* connection,
-                                                                  VXDatabaseSession& session,
-                                                                  std::int64_t oldSessionId) {
+std::optional<float> VXClassicMigrationWorkerDBSession::migrateGPSTraceForSession(
+    sqlite3* connection,
+    VXDatabaseSession& session,
+    std::int64_t oldSessionId) {
   auto h = handler();
   if (!h)
-    return;
+    return std::nullopt;
   const auto trace = gpsTraceForOldSession(connection, oldSessionId);
   if (!trace) {
     h->errorOccuredWithError(
         h->errorWithCode(VXClassicMigrationErrorGPSData, "Error selecting gps_data: %s"));
-    return;
+    return std::nullopt;
   }
   auto info = trace->count > 0 ? session.locationInfo() : nullptr;
   if (!info)
-    return;
+    return std::nullopt;
   if (auto stored =
           info->addLocationTraceData(trace->data, static_cast<std::uint64_t>(trace->count));
       !stored) {
     h->errorOccuredWithError(stored.error());
-    return;
+    return std::nullopt;
   }
   auto start = VXDatabaseLocation::createObject();
   auto last = VXDatabaseLocation::createObject();
   if (!start || !last)
-    return;
+    return trace->maxElevation;
   start->setLatitude(trace->firstLatitude);
   start->setLongitude(trace->firstLongitude);
   last->setLatitude(trace->lastLatitude);
   last->setLongitude(trace->lastLongitude);
   info->setStartLocation(start);
   info->setLastLocation(last);
+  return trace->maxElevation;
 }
 
 void VXClassicMigrationWorkerDBSession::migrateHeartrateTraceForSession(sqlite3* connection,

@@ -235,9 +235,9 @@ std::shared_ptr<VXDatabaseSession> VXClassicMigrationWorkerDBSession::migrateSes
     storedCalories.reset();
   if (storedCalories)
     session->setCalories(roundedInt32(*storedCalories));
-  migrateGPSTraceForSession(connection, *session, oldSessionId);
+  const auto maxElevation = migrateGPSTraceForSession(connection, *session, oldSessionId);
   migrateHeartrateTraceForSession(connection, *session, oldSessionId);
-  writeMetrics(*session, user, storedCalories);
+  writeMetrics(*session, user, storedCalories, maxElevation);
 
   h->addToMigrationInfoObjectId(VXMigrationInfoDBSessionIds, session->objectId(), oldSessionId);
   return session;
@@ -284,7 +284,8 @@ std::shared_ptr<VXDatabaseUser> VXClassicMigrationWorkerDBSession::userForOldId(
 
 void VXClassicMigrationWorkerDBSession::writeMetrics(VXDatabaseSession& session,
                                                      const std::shared_ptr<VXDatabaseUser>& user,
-                                                     std::optional<double> storedCalories) {
+                                                     std::optional<double> storedCalories,
+                                                     std::optional<float> maxElevation) {
   auto missing = [this](const platform::Error& error) {
     if (metricsMissingLogged_)
       return;
@@ -302,12 +303,15 @@ void VXClassicMigrationWorkerDBSession::writeMetrics(VXDatabaseSession& session,
     }
     session.setCalories(roundedInt32(*kcal));
   }
+  // The highest altitude of the imported trace, so a session in the mountains gets its altitude
+  // addition; none without a trace.
   auto info = session.additionInfo();
   auto dehydration = VXSessionMetricsCalculator::dehydration(
       session.sportType(), platform::Value(static_cast<std::int64_t>(session.calories())),
       platform::Value(static_cast<std::int64_t>(session.duration())),
       info ? info->temperature() : platform::Value(),
-      info ? info->humidityInPercent() : platform::Value(), platform::Value(0));
+      info ? info->humidityInPercent() : platform::Value(),
+      maxElevation ? platform::Value(static_cast<double>(*maxElevation)) : platform::Value());
   if (!dehydration) {
     missing(dehydration.error());
     return;

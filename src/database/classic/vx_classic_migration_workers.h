@@ -89,6 +89,8 @@ struct VXClassicOldTrace {
   std::int32_t count = 0;
   // Of the first and the last GPS row.
   float firstLatitude = 0, firstLongitude = 0, lastLatitude = 0, lastLongitude = 0;
+  // The highest known GPS altitude in metres; none without one.
+  std::optional<float> maxElevation;
 };
 
 // Sessions never uploaded and those of the last two months, with their GPS and heart-rate
@@ -117,9 +119,10 @@ class VXClassicMigrationWorkerDBSession : public VXClassicMigrationWorkerBase {
  private:
   // nullptr for a row that is skipped.
   std::shared_ptr<VXDatabaseSession> migrateSessionRow(sqlite3* connection, sqlite3_stmt* row);
-  void migrateGPSTraceForSession(sqlite3* connection,
-                                 VXDatabaseSession& session,
-                                 std::int64_t oldSessionId);
+  // The highest altitude of the trace, which the fluid-loss estimate needs.
+  std::optional<float> migrateGPSTraceForSession(sqlite3* connection,
+                                                 VXDatabaseSession& session,
+                                                 std::int64_t oldSessionId);
   void migrateHeartrateTraceForSession(sqlite3* connection,
                                        VXDatabaseSession& session,
                                        std::int64_t oldSessionId);
@@ -127,7 +130,8 @@ class VXClassicMigrationWorkerDBSession : public VXClassicMigrationWorkerBase {
   std::shared_ptr<VXDatabaseUser> userForOldId(std::int64_t oldUserId);
   void writeMetrics(VXDatabaseSession& session,
                     const std::shared_ptr<VXDatabaseUser>& user,
-                    std::optional<double> storedCalories);
+                    std::optional<double> storedCalories,
+                    std::optional<float> maxElevation);
   void saveBatch(std::vector<std::shared_ptr<VXDatabaseSession>>& batch);
 
   std::map<std::string, std::shared_ptr<VXDatabaseUser>> users_;

@@ -9,6 +9,7 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/database/traces/vx_database_trace.h"
+#include "src/metrics/vx_metrics_session_calculator.h"
 #include "tests/src/database/classic/classic_fixture.h"
 
 namespace kv::test {
@@ -152,6 +153,59 @@ TEST_F(ClassicSessionImportTest, RowValuesBecomeTheSessionAndItsInfos) {
   ASSERT_EQ(metrics->calorieCalls.size(), 1u);
   EXPECT_EQ(metrics->calorieCalls[0], (std::vector<float>{0, 0, 75, 0, 1}));
   ASSERT_EQ(metrics->dehydrationCalls.size(), 3u);
+}
+
+// Two runs of an hour, alike but for their altitudes: one over a 2,000 m pass, one in the
+// lowlands; a third has no GPS rows. The undefined-altitude marker is no altitude.
+class ClassicHillySessionTest : public ClassicSessionImportTest {
+ protected:
+  void loadHillyAndFlat() {
+    loadFixture("classic_v36.sql");
+    exec("DELETE FROM session_data; DELETE FROM gps_data; DELETE FROM heartrate");
+    exec(
+        "INSERT INTO session_data (session_id, fk_runner_id, fk_sporttype_id, global_session_id, "
+        "is_active, start_timestamp, end_timestamp, distance, duration, kCal, temperature) VALUES "
+        "(20, 1, 1, 0, 0, 1388534400000, 1388538000000, 10000, 3600000, 600, 19), "
+        "(21, 1, 1, 0, 0, 1388620800000, 1388624400000, 10000, 3600000, 600, 19), "
+        "(22, 1, 1, 0, 0, 1388707200000, 1388710800000, 10000, 3600000, 600, 19)");
+    exec(
+        "INSERT INTO gps_data (session_id, longitude, latitude, altitude, unix_timestamp) VALUES "
+        "(20, 10.45, 46.52, 1850, 1388534400000), (20, 10.46, 46.53, 2757.5, 1388535600000), "
+        "(20, 10.47, 46.54, -32768, 1388536800000), (20, 10.48, 46.55, 2040, 1388538000000), "
+        "(21, 13.40, 52.50, 34, 1388620800000), (21, 13.41, 52.51, 61.25, 1388624400000)");
+  }
+};
+
+TEST_F(ClassicHillySessionTest, FluidLossGetsTheHighestAltitudeOfTheTrace) {
+  loadHillyAndFlat();
+  runDefault();
+  EXPECT_TRUE(delegate->errors.empty());
+  std::lock_guard lock(metrics->mutex);
+  ASSERT_EQ(metrics->dehydrationCalls.size(), 3u);
+  // Sessions are imported in row order.
+  EXPECT_EQ(metrics->dehydrationCalls[0][5], platform::Value(2757.5));
+  EXPECT_EQ(metrics->dehydrationCalls[1][5], platform::Value(61.25));
+  EXPECT_TRUE(metrics->dehydrationCalls[2][5].isNull());
+}
+
+TEST_F(ClassicHillySessionTest, SessionOverTwoThousandMetresLosesMoreFluid) {
+  VXSessionMetricsCalculator::setSharedCalculator(std::make_shared<VXMetricsSessionCalculator>());
+  loadHillyAndFlat();
+  runDefault();
+  EXPECT_TRUE(delegate->errors.empty());
+  auto hilly = sessionStartingAt(1388534400000);
+  auto flat = sessionStartingAt(1388620800000);
+  auto noTrace = sessionStartingAt(1388707200000);
+  ASSERT_TRUE(hilly && flat && noTrace);
+  ASSERT_TRUE(hilly->dehydration().isNumber());
+  ASSERT_TRUE(flat->dehydration().isNumber());
+  // An hour above 2,000 m adds a millilitre a minute.
+  EXPECT_NEAR(hilly->dehydration().doubleValue() - flat->dehydration().doubleValue(), 60.0, 1e-3);
+  EXPECT_DOUBLE_EQ(noTrace->dehydration().doubleValue(), flat->dehydration().doubleValue());
+  // The stored trace carries the altitudes the estimate saw.
+  auto points = hilly->locationInfo()->locationTrace()->locations();
+  ASSERT_TRUE(points && points->size() == 4u);
+  EXPECT_EQ((*points)[1]->elevation(), 2757.5f);
 }
 
 TEST_F(ClassicSessionImportTest, ConversionTable) {
