@@ -44,13 +44,6 @@ inline constexpr const char* kNotifyInviteFriendsPickerDidInviteFriends =
 inline constexpr const char* kNotifySettingsLikedKestravonOnSocial =
     "kNotifySettingsLikedKestravonOnSocial";
 inline constexpr const char* kNotifySettingsRatedApp = "kNotifySettingsRatedApp";
-inline constexpr const char* kNotifyStoryRunViewedWithObject = "kNotifyStoryRunViewedWithObject";
-inline constexpr const char* kNotifyStoryRunListenToPreviewWithObject =
-    "kNotifyStoryRunListenToPreviewWithObject";
-inline constexpr const char* kNotifyStoryRunViewControllerWillDisappear =
-    "kNotifyStoryRunViewControllerWillDisappear";
-inline constexpr const char* kNotifyStoryRunViewControllerDidDisappear =
-    "kNotifyStoryRunViewControllerDidDisappear";
 inline constexpr const char* kNotifyTrainigPlanUserDetailViewedWithObject =
     "kNotifyTrainigPlanUserDetailViewedWithObject";
 inline constexpr const char* kNotifyIntervalDetailShownWithOptions =

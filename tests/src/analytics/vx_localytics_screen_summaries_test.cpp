@@ -9,6 +9,7 @@
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/routes/vx_route_notifications.h"
+#include "src/stories/screens/vx_story_run_page_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/analytics/summaries_fixture.h"
 

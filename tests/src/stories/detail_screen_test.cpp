@@ -5,9 +5,9 @@
 #include "platform/messageui/mail_compose_view_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
+#include "src/stories/screens/vx_story_run_page_notifications.h"
 #include "src/stories/screens/vx_story_run_view_controller.h"
 #include "src/stories/screens/vx_you_tube_video_player_view_controller.h"
 #include "src/uikit/alert/vx_alert_view.h"
@@ -261,6 +261,24 @@ TEST_F(StoryDetailScreenTest, TrailerOpensTheVideoPageWithoutLeavingThePage) {
   settle(1);
   EXPECT_EQ(leaving, (std::vector<std::string>{kNotifyStoryRunViewControllerWillDisappear,
                                                kNotifyStoryRunViewControllerDidDisappear}));
+}
+
+// The usage analytics listen for these exact names; the page must post them unchanged.
+TEST_F(StoryDetailScreenTest, PagePostsTheNamesTheAnalyticsListenFor) {
+  std::vector<std::string> posted;
+  auto tokens = recordNotificationNames(
+      posted,
+      {"kNotifyStoryRunViewedWithObject", "kNotifyStoryRunListenToPreviewWithObject",
+       "kNotifyStoryRunViewControllerWillDisappear", "kNotifyStoryRunViewControllerDidDisappear"});
+  auto page = showPage("story_run_adventure_1");
+  page->preListenButtonPressed();
+  page->navigationController()->pushViewController(std::make_shared<platform::ui::ViewController>(),
+                                                   false);
+  settle(1);
+  EXPECT_EQ(posted, (std::vector<std::string>{"kNotifyStoryRunViewedWithObject",
+                                              "kNotifyStoryRunListenToPreviewWithObject",
+                                              "kNotifyStoryRunViewControllerWillDisappear",
+                                              "kNotifyStoryRunViewControllerDidDisappear"}));
 }
 
 TEST_F(StoryDetailScreenTest, FeedbackMailNamesTheStoryInEnglishAndTheNarrationsLanguage) {
