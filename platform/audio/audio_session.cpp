@@ -129,9 +129,10 @@ void AudioSession::deviceEndedInterruption(bool shouldResume) {
     return;
   interrupted_ = false;
   const std::uint32_t flags = shouldResume ? kAudioSessionInterruptionOptionShouldResume : 0;
+  // Players first: a delegate that resumes playback must find them willing to play.
+  postInterruption(kAudioSessionInterruptionTypeEnded, flags);
   if (auto delegate = delegate_.lock())
     delegate->endInterruptionWithFlags(flags);
-  postInterruption(kAudioSessionInterruptionTypeEnded, flags);
 }
 
 void AudioSession::deviceChangedRoute(std::vector<std::string> outputs,

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "platform/foundation/app_home.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/media/media_query.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
@@ -331,13 +330,7 @@ void VXMusicPlayerModule::audioSessionEndInterruption() {
   if (!wasPowersongPlayingBeforeInterruption_)
     return;
   wasPowersongPlayingBeforeInterruption_ = false;
-  // On the next turn: the players learn of the end after the session's delegate, and until
-  // then they refuse to play.
-  std::weak_ptr<VXMusicPlayerModule> weak = sharedAs<VXMusicPlayerModule>();
-  platform::RunLoop::main().post([weak] {
-    if (auto self = weak.lock(); self && self->isPlayingPowerSong_)
-      self->play();
-  });
+  play();
 }
 
 bool VXMusicPlayerModule::hadRecentInterruption() {

@@ -159,11 +159,24 @@ TEST_F(AudioPlayerTest, InterruptionPausesAndReportsToPlayerSessionAndObservers)
   EXPECT_FALSE(word->isPlaying());
   EXPECT_FALSE(word->play());  // refused while interrupted
   advance(1.0);
+  // The player hears of the end before the session's delegate, which may resume it at once.
+  struct Resuming : AudioSessionDelegate {
+    std::shared_ptr<AudioPlayer> word;
+    bool played = false;
+    void endInterruptionWithFlags(std::uint32_t) override { played = word->play(); }
+  };
+  auto resuming = std::make_shared<Resuming>();
+  resuming->word = word;
+  AudioSession::sharedInstance()->setDelegate(resuming);
   AudioSession::sharedInstance()->deviceEndedInterruption(true);
+  AudioSession::sharedInstance()->setDelegate({});
+  EXPECT_TRUE(resuming->played);
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"begin", "end 1"}));
   EXPECT_EQ(types, (std::vector<std::int64_t>{1, 0}));
-  EXPECT_EQ(word->currentTime(), 400);
-  EXPECT_EQ(timeline(), (Entries{{"word.wav", 0, 400, 10}}));
+  advance(0.2);
+  word->pause();
+  EXPECT_EQ(word->currentTime(), 600);
+  EXPECT_EQ(timeline(), (Entries{{"word.wav", 0, 400, 10}, {"word.wav", 1400, 1600, 10}}));
 }
 
 TEST_F(AudioPlayerTest, BadFilesFailNamingTheFile) {

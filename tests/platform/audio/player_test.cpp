@@ -235,8 +235,17 @@ TEST_F(PlayerTest, AnInterruptionPausesThePlayer) {
   player->play();
   EXPECT_EQ(player->rate(), 0.0f);  // refused while interrupted
   advance(1.0);
+  // The players hear of the end before the session's delegate, so the delegate can resume them.
+  struct Resuming : AudioSessionDelegate {
+    std::shared_ptr<Player> player;
+    void endInterruptionWithFlags(std::uint32_t) override { player->play(); }
+  };
+  auto resuming = std::make_shared<Resuming>();
+  resuming->player = player;
+  AudioSession::sharedInstance()->setDelegate(resuming);
   AudioSession::sharedInstance()->deviceEndedInterruption(true);
-  player->play();
+  AudioSession::sharedInstance()->setDelegate({});
+  EXPECT_EQ(player->rate(), 1.0f);
   advance(1.0);
   player->pause();
   EXPECT_EQ(timeline(), (Entries{{"story.wav", 0, 1000, 10}, {"story.wav", 2000, 3000, 10}}));

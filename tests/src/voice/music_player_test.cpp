@@ -175,9 +175,11 @@ TEST_F(MusicPlayerTest, InterruptionsAndMusicFromElsewhere) {
   auto session = platform::AudioSession::sharedInstance();
   session->deviceBeganInterruption();
   music->pause();  // the player stopped for the interruption
+  // The power song goes on in the same turn the interruption ends.
   session->deviceEndedInterruption(true);
-  platform::RunLoop::main().runUntilIdle();
   EXPECT_TRUE(music->isUsingPowerSongPlayer());
+  EXPECT_TRUE(music->isPlaying());
+  platform::RunLoop::main().runUntilIdle();
   EXPECT_TRUE(music->isPlaying());
   EXPECT_TRUE(music->hadRecentInterruption());
   EXPECT_FALSE(music->hadRecentInterruption());  // asking clears it
