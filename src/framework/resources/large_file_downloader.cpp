@@ -14,6 +14,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url_connection.h"
+#include "platform/foundation/write_all.h"
 
 namespace fs = std::filesystem;
 using platform::Error;
@@ -241,16 +242,9 @@ void LargeFileDownloader::didReceiveResponse(const platform::HTTPURLResponse& re
 void LargeFileDownloader::didReceiveData(const platform::Data& data) {
   if (fd_ < 0 || finished_.load())
     return;
-  size_t offset = 0;
-  while (offset < data.size()) {
-    ssize_t n = ::write(fd_, data.data() + offset, data.size() - offset);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      fail(platform::fileError(n < 0 ? errno : ENOSPC, fileName_, true));
-      return;
-    }
-    offset += static_cast<size_t>(n);
+  if (!platform::writeAll(fd_, data.data(), data.size())) {
+    fail(platform::fileError(errno, fileName_, true));
+    return;
   }
   written_ += static_cast<std::int64_t>(data.size());
   if (expectedContentLength_ > 0) {

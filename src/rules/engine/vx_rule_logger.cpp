@@ -13,6 +13,7 @@
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/write_all.h"
 
 using namespace platform;
 
@@ -52,18 +53,8 @@ void VXRuleLogger::logEvent(const std::string& eventIdentifier) {
     logWarning(std::string("Screen log could not be opened: ") + std::strerror(errno));
     return;
   }
-  const char* p = entry.data();
-  size_t left = entry.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (!writeAll(fd, entry))
+    logWarning(std::string("Screen log could not be written: ") + std::strerror(errno));
   ::close(fd);
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -159,6 +162,28 @@ TEST_F(LargeFileDownloaderTest, DroppedConnectionFailsAndLeavesNoPartialFile) {
     EXPECT_EQ(readAll(dir_ / "cut.bin"), "previous");
     EXPECT_EQ(leftovers(), std::vector<std::string>{"cut.bin"});
   }
+}
+
+// A file-size limit stops the writes part-way through a chunk, as a full disk would.
+TEST_F(LargeFileDownloaderTest, WriteThatStopsPartWayFailsAndKeepsTheOldFile) {
+  server_.get("/full", Reply::bytes(body(512 * 1024)).inChunks(48 * 1024));
+  std::ofstream(dir_ / "full.bin") << "previous";
+  auto recorder = std::make_shared<Recorder>();
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 100 * 1024;  // not a multiple of the chunk size
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  download("/full", dir_ / "full.bin", recorder);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(recorder->error);
+  EXPECT_EQ(recorder->error->domain, platform::kCocoaErrorDomain);
+  EXPECT_EQ(recorder->events.back(), "failed");
+  EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "failed"), 1);
+  EXPECT_EQ(readAll(dir_ / "full.bin"), "previous");
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"full.bin"});
 }
 
 TEST_F(LargeFileDownloaderTest, TargetThatCannotBeCreatedIsAFailure) {
