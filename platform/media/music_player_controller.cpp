@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_session.h"
+#include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/media/media_query.h"
@@ -18,7 +21,28 @@ constexpr std::int64_t kMaxSilenceMillis = 3 * 60 * 60 * 1000;
 constexpr double kSeekTick = 0.25;  // seconds between seek steps
 constexpr double kSeekSpeed = 2.0;  // times normal speed
 
+using DecodedSong = Result<std::shared_ptr<const PcmData>>;
+
 }  // namespace
+
+// One song's decode on a global queue. The worker stores the outcome; the main thread
+// takes it when it lands, or waits for it.
+struct MusicPlayerController::Decode {
+  std::shared_ptr<MediaItem> item;
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<DecodedSong> outcome;
+
+  bool finished() {
+    std::lock_guard lock(mutex);
+    return outcome.has_value();
+  }
+  DecodedSong wait() {
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return outcome.has_value(); });
+    return *outcome;
+  }
+};
 
 std::shared_ptr<MusicPlayerController> MusicPlayerController::systemMusicPlayer() {
   static const std::shared_ptr<MusicPlayerController> player = [] {
@@ -168,6 +192,7 @@ void MusicPlayerController::setQueueWithItemCollection(
   if (seekTimer_)
     endSeeking();
   unload();
+  failedInRow_ = 0;
   queue_ = collection ? collection->items() : std::vector<std::shared_ptr<MediaItem>>{};
   std::erase(queue_, nullptr);
   position_.reset();
@@ -205,26 +230,19 @@ void MusicPlayerController::setShuffleMode(MusicShuffleMode mode) {
     return;
   shuffle_ = mode;
   rebuildOrder(true);
+  if (source_)
+    decodeAhead();  // another song comes next now
 }
 
 // --- loading and the mixer
 
-bool MusicPlayerController::load() {
+MusicPlayerController::Load MusicPlayerController::load(bool wait, bool landed) {
   if (source_)
-    return true;
+    return Load::kLoaded;
   auto item = nowPlayingItem();
   if (!item)
-    return false;
-  std::shared_ptr<const PcmData> data;
-  if (item->assetURL()) {
-    auto decoded = decodeAudioFile(item->assetURL()->path());
-    if (!decoded) {
-      logWarning("The music player skips \"" + item->title() +
-                 "\": " + decoded.error().localizedDescription());
-      return false;
-    }
-    data = *decoded;
-  } else {
+    return Load::kFailed;
+  if (!item->assetURL()) {
     // Nothing to decode (a cloud or scripted item): its length of silence.
     auto silence = std::make_shared<PcmData>();
     silence->sampleRate = 1000;
@@ -232,8 +250,44 @@ bool MusicPlayerController::load() {
     silence->samples.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(
                                 item->playbackDuration(), 1, kMaxSilenceMillis)),
                             0.0f);
-    data = std::move(silence);
+    attach(item, std::move(silence));
+    return Load::kLoaded;
   }
+  // A decode that is under way finishes through its landing (or a wait), which starts the song
+  // when it should play; only a decode done ahead is taken at once when it has finished.
+  bool takenAhead = false;
+  if (!pending_ || pending_->item != item) {
+    // A file that cannot be opened is skipped at once; only its decode waits.
+    if (!wait) {
+      if (auto probed = probeAudioFile(item->assetURL()->path()); !probed) {
+        logWarning("The music player skips \"" + item->title() +
+                   "\": " + probed.error().localizedDescription());
+        return Load::kFailed;
+      }
+    }
+    if (ahead_ && ahead_->item == item) {
+      pending_ = std::move(ahead_);
+      takenAhead = true;
+    } else {
+      pending_ = startDecode(item);
+    }
+  }
+  if (!wait && !landed && !(takenAhead && pending_->finished()))
+    return Load::kPending;
+  auto decoded = pending_->wait();
+  pending_.reset();
+  if (!decoded) {
+    logWarning("The music player skips \"" + item->title() +
+               "\": " + decoded.error().localizedDescription());
+    return Load::kFailed;
+  }
+  attach(item, *decoded);
+  return Load::kLoaded;
+}
+
+void MusicPlayerController::attach(const std::shared_ptr<MediaItem>& item,
+                                   std::shared_ptr<const PcmData> data) {
+  failedInRow_ = 0;
   source_ = std::make_shared<MixerSource>("music: " + item->title(), std::move(data));
   auto& mixer = AudioMixer::shared();
   mixer.add(source_);
@@ -243,10 +297,63 @@ bool MusicPlayerController::load() {
     if (auto self = weak.lock())
       self->itemEnded();
   });
-  return true;
+  if (auto millis = std::exchange(pendingSeekMillis_, std::nullopt))
+    setCurrentPlaybackTime(*millis);
+  decodeAhead();
+}
+
+std::shared_ptr<MusicPlayerController::Decode> MusicPlayerController::startDecode(
+    const std::shared_ptr<MediaItem>& item) {
+  auto decode = std::make_shared<Decode>();
+  decode->item = item;
+  std::weak_ptr<MusicPlayerController> weak = sharedAs<MusicPlayerController>();
+  DispatchQueue::global()->async([decode, weak, path = item->assetURL()->path()] {
+    auto decoded = decodeAudioFile(path);
+    {
+      std::lock_guard lock(decode->mutex);
+      decode->outcome = std::move(decoded);
+    }
+    decode->done.notify_all();
+    RunLoop::main().post([decode, weak] {
+      if (auto self = weak.lock())
+        self->decodeLanded(decode);
+    });
+  });
+  return decode;
+}
+
+void MusicPlayerController::decodeAhead() {
+  if (!position_ || order_.size() < 2)
+    return;
+  const auto& next = queue_[order_[(*position_ + 1) % order_.size()]];
+  if (!next->assetURL() || (ahead_ && ahead_->item == next) || next == nowPlayingItem())
+    return;
+  ahead_ = startDecode(next);
+}
+
+void MusicPlayerController::decodeLanded(const std::shared_ptr<Decode>& decode) {
+  if (decode != pending_)
+    return;  // taken already, or the item changed meanwhile
+  const bool playing = state_ == MusicPlaybackState::kPlaying;
+  if (load(false, true) == Load::kLoaded) {
+    if (playing)
+      startSource();
+    return;
+  }
+  // Undecodable after all: on to the next items, as if it had failed at once.
+  if (++failedInRow_ >= order_.size() || !moveTo((*position_ + 1) % order_.size())) {
+    setState(MusicPlaybackState::kStopped);
+    postItemChange();
+    return;
+  }
+  if (playing)
+    startSource();
+  postItemChange();
 }
 
 void MusicPlayerController::unload() {
+  pending_.reset();
+  pendingSeekMillis_.reset();
   if (!source_)
     return;
   AudioMixer::shared().setPlaying(*source_, false);
@@ -254,11 +361,11 @@ void MusicPlayerController::unload() {
   source_.reset();
 }
 
-bool MusicPlayerController::moveTo(std::size_t position) {
+bool MusicPlayerController::moveTo(std::size_t position, bool wait) {
   // Try the items from there on in play order; undecodable ones are skipped.
   for (std::size_t tried = 0; tried < order_.size(); ++tried) {
     position_ = (position + tried) % order_.size();
-    if (load())
+    if (load(wait) != Load::kFailed)
       return true;
   }
   position_ = position % std::max<std::size_t>(order_.size(), 1);
@@ -333,6 +440,7 @@ void MusicPlayerController::stop() {
   stopSource();
   if (source_)
     AudioMixer::shared().setPosition(*source_, 0);
+  pendingSeekMillis_.reset();
   setState(MusicPlaybackState::kStopped);
 }
 
@@ -340,7 +448,7 @@ std::optional<std::int64_t> MusicPlayerController::currentPlaybackTime() const {
   if (!position_)
     return std::nullopt;
   if (!source_)
-    return 0;
+    return pendingSeekMillis_.value_or(0);
   const double frames = AudioMixer::shared().position(*source_);
   return static_cast<std::int64_t>(std::floor(frames * 1000.0 / source_->data().sampleRate + 1e-6));
 }
@@ -348,6 +456,10 @@ std::optional<std::int64_t> MusicPlayerController::currentPlaybackTime() const {
 void MusicPlayerController::setCurrentPlaybackTime(std::int64_t millis) {
   if (!position_ || (!source_ && !moveTo(*position_)))
     return;
+  if (!source_) {
+    pendingSeekMillis_ = std::max<std::int64_t>(millis, 0);
+    return;
+  }
   millis = std::clamp<std::int64_t>(millis, 0, duration());
   const std::int64_t frame = (millis * source_->data().sampleRate + 999) / 1000;
   AudioMixer::shared().setPosition(*source_, static_cast<double>(frame));
@@ -366,7 +478,7 @@ float MusicPlayerController::currentPlaybackRate() const {
   }
 }
 
-void MusicPlayerController::advance(bool wrap, bool keepPlaying) {
+void MusicPlayerController::advance(bool wrap, bool keepPlaying, bool wait) {
   if (!position_)
     return;
   unload();
@@ -381,7 +493,7 @@ void MusicPlayerController::advance(bool wrap, bool keepPlaying) {
     }
     next = 0;
   }
-  const bool loaded = moveTo(next);
+  const bool loaded = moveTo(next, wait);
   if (loaded && keepPlaying)
     startSource();
   else if (!loaded)
@@ -425,7 +537,7 @@ void MusicPlayerController::itemEnded() {
     // Seeking ran off the end: the next item, playing if the music played before.
     const bool wasPlaying = stateBeforeSeeking_ == MusicPlaybackState::kPlaying;
     endSeeking();
-    advance(repeat_ == MusicRepeatMode::kAll, wasPlaying);
+    advance(repeat_ == MusicRepeatMode::kAll, wasPlaying, true);
     return;
   }
   if (state_ != MusicPlaybackState::kPlaying)
@@ -435,11 +547,12 @@ void MusicPlayerController::itemEnded() {
     startSource();
     return;
   }
-  advance(repeat_ == MusicRepeatMode::kAll, true);
+  advance(repeat_ == MusicRepeatMode::kAll, true, true);
 }
 
 void MusicPlayerController::beginSeekingForward() {
-  if (!position_ || (!source_ && !moveTo(*position_)))
+  // Seeking moves through decoded audio: not before the song has landed.
+  if (!position_ || (!source_ && !moveTo(*position_)) || !source_)
     return;
   if (!seekTimer_)
     stateBeforeSeeking_ = state_;
@@ -517,6 +630,8 @@ void MusicPlayerController::resetForTesting(std::uint32_t seed) {
     seekTimer_.reset();
   }
   unload();
+  ahead_.reset();
+  failedInRow_ = 0;
   queue_.clear();
   order_.clear();
   position_.reset();

@@ -15,6 +15,7 @@ namespace platform {
 
 class MediaQuery;
 class MixerSource;
+struct PcmData;
 class Timer;
 
 // Posted on the calling (main) thread with the player as object, and only while
@@ -44,6 +45,12 @@ enum class MusicShuffleMode : std::int64_t { kDefault = 0, kOff = 1, kSongs = 2,
 //
 // Items without a file (cloud items, scripted items) play as silence of their
 // duration; an item whose file cannot be decoded is skipped (a warning names it).
+//
+// Songs are decoded on a global queue, never on the main thread. A song started from
+// the queue (play, prepareToPlay, skips, a new now-playing item) plays once its decode
+// lands on the main run loop; isPreparedToPlay() tells when. The song after the
+// now-playing one is decoded ahead, and at the end of a song the next one follows
+// without a gap (waiting for the rest of its decode should it still run).
 class MusicPlayerController : public Object {
  public:
   static std::shared_ptr<MusicPlayerController> systemMusicPlayer();
@@ -120,22 +127,35 @@ class MusicPlayerController : public Object {
   void postItemChange();
   void post(const char* name);
   void rebuildOrder(bool keepCurrent);
+  struct Decode;
+  enum class Load { kLoaded, kPending, kFailed };
   // Makes order_[position] the current item, loading it (skipping items that do
-  // not decode); false when nothing could be loaded.
-  bool moveTo(std::size_t position);
-  bool load();
+  // not decode); false when nothing could be loaded. A pending decode counts as
+  // loaded: its item plays when it lands. With `wait` a running decode is waited for;
+  // `landed`: the now-playing item's decode has landed.
+  bool moveTo(std::size_t position, bool wait = false);
+  Load load(bool wait, bool landed = false);
+  void attach(const std::shared_ptr<MediaItem>& item, std::shared_ptr<const PcmData> data);
+  std::shared_ptr<Decode> startDecode(const std::shared_ptr<MediaItem>& item);
+  void decodeAhead();
+  void decodeLanded(const std::shared_ptr<Decode>& decode);
   void unload();
   void startSource();
   void stopSource();
   void itemEnded();
   void seekTick();
-  void advance(bool wrap, bool keepPlaying);
+  // `wait`: a song that ended hands over to the next without a gap.
+  void advance(bool wrap, bool keepPlaying, bool wait = false);
   std::int64_t duration() const;
 
   std::vector<std::shared_ptr<MediaItem>> queue_;
   std::vector<std::size_t> order_;       // play order: indexes into queue_
   std::optional<std::size_t> position_;  // into order_
   std::shared_ptr<MixerSource> source_;
+  std::shared_ptr<Decode> pending_;                // the now-playing item's, until it lands
+  std::shared_ptr<Decode> ahead_;                  // the next item's
+  std::optional<std::int64_t> pendingSeekMillis_;  // asked for before the item landed
+  std::size_t failedInRow_ = 0;                    // decodes that failed after they were started
   std::uint64_t lastPostedItem_ = 0;
   bool postedAnyItem_ = false;
   MusicPlaybackState state_ = MusicPlaybackState::kStopped;

@@ -60,6 +60,11 @@ class MusicPlayerTest : public testing_audio::NullSinkTest {
     return MediaItemCollection::collectionWithItems(std::move(items));
   }
 
+  // Songs decode on a worker: lets the now-playing one land.
+  void waitUntilPrepared() {
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->isPreparedToPlay(); }, 30));
+  }
+
   std::string title() const {
     auto item = player_->nowPlayingItem();
     return item ? item->title() : "none";
@@ -115,7 +120,7 @@ TEST_F(MusicPlayerTest, PlaysTheQueueThroughTheMixerOnTheClock) {
   EXPECT_EQ(title(), "A");
   EXPECT_EQ(player_->currentPlaybackTime(), 0);
   player_->prepareToPlay();
-  EXPECT_TRUE(player_->isPreparedToPlay());
+  waitUntilPrepared();
   player_->play();
   EXPECT_EQ(player_->currentPlaybackRate(), 1.0f);
   advance(0.4);
@@ -144,6 +149,7 @@ TEST_F(MusicPlayerTest, TheAppsSessionDucksOrPausesTheMusic) {
   player_->setQueueWithItemCollection(queue({"A"}));
   player_->play();
   EXPECT_TRUE(session->isOtherAudioPlaying());
+  waitUntilPrepared();
   advance(0.2);
   kv::test::writeTaggedSong(dir_.path() / "word.wav", {.seconds = 0.3});
   auto word = AudioPlayer::initWithContentsOfURL(URL::fileURL((dir_.path() / "word.wav").string()));
@@ -191,6 +197,7 @@ TEST_F(MusicPlayerTest, MusicStartedInAnotherAppInterruptsASessionThatDoesNotMix
 TEST_F(MusicPlayerTest, InterruptionsStopTheMusicAndMayResumeIt) {
   player_->setQueueWithItemCollection(queue({"A"}));
   player_->play();
+  waitUntilPrepared();
   advance(0.1);
   auto session = AudioSession::sharedInstance();
   session->deviceBeganInterruption();
@@ -207,6 +214,7 @@ TEST_F(MusicPlayerTest, InterruptionsStopTheMusicAndMayResumeIt) {
 TEST_F(MusicPlayerTest, SkipsRepeatsAndShuffles) {
   player_->setQueueWithItemCollection(queue({"A", "B", "C"}));
   player_->play();
+  waitUntilPrepared();
   advance(0.3);
   player_->skipToNextItem();
   EXPECT_EQ(title(), "B");
@@ -225,6 +233,7 @@ TEST_F(MusicPlayerTest, SkipsRepeatsAndShuffles) {
   EXPECT_EQ(title(), "C");
   player_->skipToNextItem();
   EXPECT_EQ(title(), "A");
+  waitUntilPrepared();
 
   // Repeating one song plays it again at its end.
   player_->setRepeatMode(MusicRepeatMode::kOne);
@@ -260,6 +269,7 @@ TEST_F(MusicPlayerTest, SkipsRepeatsAndShuffles) {
 TEST_F(MusicPlayerTest, SeekingMovesAtTwiceTheSpeedUntilItEnds) {
   player_->setQueueWithItemCollection(queue({"A"}));
   player_->play();
+  waitUntilPrepared();
   player_->beginSeekingForward();
   EXPECT_EQ(player_->playbackState(), MusicPlaybackState::kSeekingForward);
   EXPECT_EQ(player_->currentPlaybackRate(), 2.0f);
@@ -279,6 +289,7 @@ TEST_F(MusicPlayerTest, SeekingMovesAtTwiceTheSpeedUntilItEnds) {
   // Seeking past the end goes on with the next item.
   player_->setQueueWithItemCollection(queue({"A", "B"}));
   player_->setCurrentPlaybackTime(900);
+  waitUntilPrepared();
   player_->play();
   player_->beginSeekingForward();
   advance(0.25);
@@ -318,6 +329,34 @@ TEST_F(MusicPlayerTest, ItemsWithoutAFileAreSilenceAndBrokenFilesAreSkipped) {
   player_->setQueueWithItemCollection(nullptr);
   EXPECT_EQ(player_->nowPlayingItem(), nullptr);
   EXPECT_FALSE(player_->currentPlaybackTime());
+}
+
+TEST_F(MusicPlayerTest, SongsAreDecodedOffTheMainThreadAndPlayOnceTheyLand) {
+  player_->beginGeneratingPlaybackNotifications(&callerA_);
+  player_->setQueueWithItemCollection(queue({"A", "B"}));
+  player_->play();
+  // play() returns before the song is decoded; the state is already the music app's.
+  EXPECT_EQ(player_->playbackState(), MusicPlaybackState::kPlaying);
+  EXPECT_FALSE(player_->isPreparedToPlay());
+  player_->setCurrentPlaybackTime(250);  // kept for the song
+  EXPECT_EQ(player_->currentPlaybackTime(), 250);
+  waitUntilPrepared();
+  EXPECT_EQ(player_->currentPlaybackTime(), 250);
+  // B was decoded ahead and follows A without a gap.
+  advance(1.0);
+  EXPECT_EQ(title(), "B");
+  EXPECT_EQ(timeline(), (Entries{{"music: A", 0, 750, 10}, {"music: B", 750, -1, 10}}));
+
+  // Paused before its song landed: the song stays silent.
+  player_->setQueueWithItemCollection(queue({"C"}));
+  player_->play();
+  player_->pause();
+  waitUntilPrepared();
+  advance(0.1);
+  EXPECT_EQ(player_->currentPlaybackTime(), 0);
+  EXPECT_EQ(player_->playbackState(), MusicPlaybackState::kPaused);
+  EXPECT_EQ(notes_, (std::vector<std::string>{"item A", "state 1", "item B", "state 0", "item C",
+                                              "state 1", "state 2"}));
 }
 
 TEST_F(MusicPlayerTest, SettingTheNowPlayingItemJumpsWithinTheQueueOrReplacesIt) {
