@@ -115,11 +115,15 @@ double VirtualClock::nextDeadline() const {
 
 void VirtualClock::advance(double seconds) {
   const double target = monotonic() + std::max(0.0, seconds);
+  // Deadlines and targets are sums of decimal seconds in binary: three steps of 0.8 s can end a
+  // hair before a 2.4-s deadline. A deadline that close past the target still fires, at itself.
+  constexpr double kRoundingSlack = 1e-9;
   // Work that is ready now runs at the current time, before time moves.
   for (auto* source : sourcesSnapshot()) source->fireDue();
   for (;;) {
     double next = nextDeadline();
-    if (next > target) break;
+    if (next > target + kRoundingSlack)
+      break;
     set(next);
     for (auto* source : sourcesSnapshot()) source->fireDue();
   }

@@ -68,6 +68,32 @@ TEST(Clock, NextDeadlineIsTheEarliestOfTheMainLoopAndTheQueues) {
   EXPECT_EQ(clock->nextDeadline(), std::numeric_limits<double>::infinity());
 }
 
+// Steps that add up to a deadline reach it, though their binary sums may fall a hair short,
+// and the work runs with the clock at its deadline.
+TEST(Clock, StepsThatAddUpToADeadlineFireItOnTheLastStep) {
+  const struct {
+    double delay, step;
+    int steps;
+  } cases[] = {{2.4, 0.8, 3}, {0.3, 0.1, 3}, {1.0, 0.1, 10}, {0.03, 0.01, 3}, {0.7, 0.1, 7}};
+  for (const auto& c : cases) {
+    ScopedVirtualClock clock;
+    clock.advance(0.1);  // a start that is no round number
+    const double start = clock->monotonic();
+    int firedAtStep = 0, timerAtStep = 0, step = 0;
+    double firedAt = 0;
+    RunLoop::main().postAfter(c.delay, [&] {
+      firedAtStep = step;
+      firedAt = Clock::current().monotonic();
+    });
+    auto timer = RunLoop::main().scheduleTimer(c.delay, false, [&](Timer&) { timerAtStep = step; });
+    for (step = 1; step <= c.steps + 1; ++step)
+      clock.advance(c.step);
+    EXPECT_EQ(firedAtStep, c.steps) << c.delay << " by " << c.step;
+    EXPECT_EQ(timerAtStep, c.steps) << c.delay << " by " << c.step;
+    EXPECT_EQ(firedAt, start + c.delay) << c.delay << " by " << c.step;
+  }
+}
+
 TEST(Date, ReferenceDateAndDescription) {
   Date d = Date::withTimeIntervalSinceReferenceDate(0);
   EXPECT_EQ(d.timeIntervalSince1970(), 978307200.0);
