@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "platform/media/m3u_playlist.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -15,15 +16,24 @@ int kvFuzz_media_m3u_playlist(const std::uint8_t* data, std::size_t size) {
   const auto parsed = platform::parseM3U(text);
   kv::fuzz::check(parsed.entries.size() <= platform::kMaxM3UEntries, "too many entries");
 
-  static const fs::path root = [] {
+  // The folder lives as long as the process and goes with it.
+  struct Folder {
+    fs::path path;
+    ~Folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const Folder folder = [] {
     const fs::path r = fs::temp_directory_path() / ("kv-fuzz-m3u-" + std::to_string(::getpid()));
     fs::remove_all(r);
     fs::create_directories(r / "Music" / "sub");
     for (const char* name : {"Music/a.wav", "Music/sub/b.flac", "outside.wav"})
       std::ofstream(r / name) << "x";
     std::ofstream(r / "Music" / "sub" / "nested.m3u") << "../a.wav\nb.flac\n../list.m3u\n";
-    return r;
+    return Folder{r};
   }();
+  const fs::path& root = folder.path;
   const fs::path list = root / "Music" / "list.m3u";
   std::ofstream(list, std::ios::binary | std::ios::trunc)
       .write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/thread_checks.h"
@@ -22,6 +23,15 @@ int main(int argc, char** argv) {
   if (!deathTestChild || !std::getenv("KESTRAVON_HOME")) {
     home.emplace("kv-home");
     setenv("KESTRAVON_HOME", home->path().c_str(), 1);
+  } else {
+    // Nor would it remove the temporary folders of its test's fixture: they go into the
+    // parent's home, which the parent removes.
+    const std::filesystem::path tmp =
+        std::filesystem::path(std::getenv("KESTRAVON_HOME")) / "death-test-tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(tmp, ec);
+    if (!ec)
+      setenv("TMPDIR", tmp.c_str(), 1);
   }
   // A main-thread call from another thread fails the running test.
   kv::test::failTestsOnThreadChecks();
