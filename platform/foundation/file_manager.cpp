@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -54,10 +55,10 @@ std::string temporarySibling(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 rng{std::random_device{}()};
   fs::path p(path);
-  std::ostringstream name;
-  name << "." << p.filename().string() << ".tmp-" << ::getpid() << "-" << counter++ << "-"
-       << std::hex << (rng() & 0xffffff);
-  return (p.parent_path() / name.str()).string();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%llx", static_cast<int>(::getpid()),
+                counter++, static_cast<unsigned long long>(rng() & 0xffffff));
+  return (p.parent_path() / ("." + p.filename().string() + suffix)).string();
 }
 
 // The file a path names once symbolic links are followed; a dangling link names the file it

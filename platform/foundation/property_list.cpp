@@ -98,6 +98,42 @@ plist_t toNode(const Value& v, int depth, Error& error) {
   return nullptr;
 }
 
+// What toNode accepts, checked without building the nodes: states are checked on every save.
+bool hasPlistForm(const Value& v, int depth) {
+  if (depth > kMaxPlistDepth)
+    return false;
+  switch (v.type()) {
+    case Value::Type::Null:
+    case Value::Type::Object:
+      return false;
+    case Value::Type::Date: {
+      const double sec = std::floor(v.asDate().timeIntervalSinceReferenceDate());
+      return sec >= std::numeric_limits<std::int32_t>::min() &&
+             sec <= std::numeric_limits<std::int32_t>::max();
+    }
+    case Value::Type::Array:
+      for (const auto& item : v.asArray()) {
+        if (!hasPlistForm(item, depth + 1))
+          return false;
+      }
+      return true;
+    case Value::Type::Dictionary:
+      for (const auto& [key, item] : v.asDictionary()) {
+        if (!hasPlistForm(item, depth + 1))
+          return false;
+      }
+      return true;
+    case Value::Type::Bool:
+    case Value::Type::Int:
+    case Value::Type::UInt:
+    case Value::Type::Real:
+    case Value::Type::String:
+    case Value::Type::Data:
+      return true;
+  }
+  return false;
+}
+
 bool fromNode(plist_t node, int depth, Value& out, Error& error) {
   if (depth > kMaxPlistDepth) {
     error = corrupt("nesting deeper than " + std::to_string(kMaxPlistDepth));
@@ -284,9 +320,7 @@ Status PropertyListSerialization::writePropertyListToFile(const Value& plist,
 }
 
 bool PropertyListSerialization::propertyListIsValid(const Value& plist) {
-  Error error;
-  PlistPtr root(toNode(plist, 0, error));
-  return root != nullptr;
+  return hasPlistForm(plist, 0);
 }
 
 }  // namespace platform

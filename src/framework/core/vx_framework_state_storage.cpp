@@ -1,5 +1,7 @@
 #include "src/framework/core/vx_framework_state_storage.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <iostream>
 #include <utility>
@@ -22,6 +24,35 @@ void logSkippedKey(const std::string& moduleName, const std::string& key) {
             << " has no property-list form and is not saved\n";
 }
 
+// Equal states of equal kinds: a number that turned from integer to real is written again.
+bool sameState(const Value& a, const Value& b) {
+  if (a.type() != b.type())
+    return false;
+  if (a.isDictionary()) {
+    const Dictionary& x = a.asDictionary();
+    const Dictionary& y = b.asDictionary();
+    if (x.size() != y.size())
+      return false;
+    for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j) {
+      if (i->first != j->first || !sameState(i->second, j->second))
+        return false;
+    }
+    return true;
+  }
+  if (a.isArray()) {
+    const platform::Array& x = a.asArray();
+    const platform::Array& y = b.asArray();
+    if (x.size() != y.size())
+      return false;
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (!sameState(x[i], y[i]))
+        return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
 }  // namespace
 
 std::string VXFrameworkStateStorage::defaultStorageFilePath() {
@@ -33,15 +64,23 @@ VXFrameworkStateStorage::VXFrameworkStateStorage(const VXFramework* framework)
 
 VXFrameworkStateStorage::VXFrameworkStateStorage(const VXFramework* framework,
                                                  std::string storageFilePath)
-    : framework_(framework), storageFilePath_(std::move(storageFilePath)) {
+    : framework_(framework), states_(Dictionary()), storageFilePath_(std::move(storageFilePath)) {
   // A missing or unreadable file starts with no state.
-  auto read = PropertyListSerialization::propertyListWithContentsOfFile(storageFilePath_);
-  if (read.ok() && read->isDictionary())
-    stateDictionary_ = read->asDictionary();
+  auto stamp = stampOf(storageFilePath_);
+  auto bytes = platform::readFile(storageFilePath_);
+  if (!bytes.ok())
+    return;
+  auto read = PropertyListSerialization::propertyListWithData(*bytes);
+  if (read.ok() && read->isDictionary()) {
+    states_ = std::move(*read);
+    fileBytes_ = std::move(*bytes);
+    fileStamp_ = stamp;
+  }
 }
 
 void VXFrameworkStateStorage::saveModuleStates() {
   if (framework_) {
+    Dictionary& states = states_.mutableDictionary();
     const VXFramework::ModuleList modules = framework_->loadedModules();
     for (const auto& module : modules) {
       const std::string moduleName = module->className();
@@ -53,6 +92,10 @@ void VXFrameworkStateStorage::saveModuleStates() {
           entries[keyPath] = std::move(value);
       }
       module->saveState(entries);
+      auto saved = states.find(moduleName);
+      // A state as saved before was checked then.
+      if (saved != states.end() && sameState(saved->second, state))
+        continue;
       for (auto it = entries.begin(); it != entries.end();) {
         if (PropertyListSerialization::propertyListIsValid(it->second)) {
           ++it;
@@ -61,10 +104,14 @@ void VXFrameworkStateStorage::saveModuleStates() {
           it = entries.erase(it);
         }
       }
-      if (entries.empty())
-        stateDictionary_.erase(moduleName);
-      else
-        stateDictionary_[moduleName] = std::move(state);
+      if (entries.empty()) {
+        if (saved != states.end())
+          states.erase(saved);
+      } else if (saved != states.end()) {
+        saved->second = std::move(state);
+      } else {
+        states.emplace(moduleName, std::move(state));
+      }
     }
   }
   saveDictionaryToDisk();
@@ -75,8 +122,9 @@ void VXFrameworkStateStorage::loadModuleStates() {
     return;
   const VXFramework::ModuleList modules = framework_->loadedModules();
   for (const auto& module : modules) {
-    auto it = stateDictionary_.find(module->className());
-    if (it == stateDictionary_.end() || !it->second.isDictionary())
+    const Dictionary& states = states_.asDictionary();
+    auto it = states.find(module->className());
+    if (it == states.end() || !it->second.isDictionary())
       continue;
     // A copy: loadState may ask for a save, which rewrites the dictionary.
     const Dictionary entries = it->second.asDictionary();
@@ -92,8 +140,19 @@ void VXFrameworkStateStorage::loadModuleStates() {
 }
 
 void VXFrameworkStateStorage::resetModuleStates() {
-  stateDictionary_.clear();
+  states_.mutableDictionary().clear();
   saveDictionaryToDisk();
+}
+
+std::optional<VXFrameworkStateStorage::FileStamp> VXFrameworkStateStorage::stampOf(
+    const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                       st.st_mtim.tv_nsec};
 }
 
 platform::Status VXFrameworkStateStorage::saveDictionaryToDisk() {
@@ -101,11 +160,22 @@ platform::Status VXFrameworkStateStorage::saveDictionaryToDisk() {
   // Not flushed: a recording saves every 5 s and the flushes were most of each save's time.
   // After a power cut the file may hold older states, which a start handles as any state
   // that is behind the store.
-  auto data = PropertyListSerialization::dataWithPropertyList(Value(stateDictionary_));
-  platform::Status status = data.ok() ? platform::writeFileAtomically(
-                                            storageFilePath_, *data,
-                                            platform::WriteDurability::CrashSafe)
-                                      : platform::Status(data.error());
+  auto data = PropertyListSerialization::dataWithPropertyList(states_);
+  platform::Status status;
+  if (!data.ok()) {
+    status = data.error();
+  } else if (fileStamp_ && *data == fileBytes_ && stampOf(storageFilePath_) == fileStamp_) {
+    // The file still holds these states: replacing it costs more than the rest of a save.
+    return status;
+  } else {
+    status = platform::writeFileAtomically(storageFilePath_, *data,
+                                           platform::WriteDurability::CrashSafe);
+    fileStamp_.reset();
+    if (status.ok()) {
+      fileStamp_ = stampOf(storageFilePath_);
+      fileBytes_ = std::move(*data);
+    }
+  }
   if (!status.ok()) {
     std::cerr << "VXFrameworkStateStorage: could not write " << storageFilePath_ << ": "
               << status.error().localizedDescription() << "\n";

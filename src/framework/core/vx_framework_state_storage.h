@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/error.h"
@@ -29,15 +31,27 @@ class VXFrameworkStateStorage {
   void loadModuleStates();
   // Forgets every state and writes the empty dictionary.
   void resetModuleStates();
-  // Atomic write of stateDictionary to storageFilePath.
+  // Atomic write of stateDictionary to storageFilePath; nothing is written while the file
+  // still holds the same states.
   platform::Status saveDictionaryToDisk();
 
-  platform::Dictionary& stateDictionary() { return stateDictionary_; }
-  const platform::Dictionary& stateDictionary() const { return stateDictionary_; }
+  platform::Dictionary& stateDictionary() { return states_.mutableDictionary(); }
+  const platform::Dictionary& stateDictionary() const { return states_.asDictionary(); }
   const std::string& storageFilePath() const { return storageFilePath_; }
 
  private:
+  // Identifies the file as it was after the last write or read.
+  struct FileStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static std::optional<FileStamp> stampOf(const std::string& path);
+
   const VXFramework* framework_;
-  platform::Dictionary stateDictionary_;
+  platform::Value states_;
   std::string storageFilePath_;
+  // The bytes the file held after the last write or read, and its stamp then.
+  platform::Data fileBytes_;
+  std::optional<FileStamp> fileStamp_;
 };

@@ -38,6 +38,7 @@ class PropertyListTest : public testing::TestWithParam<PropertyListFormat> {};
 
 TEST_P(PropertyListTest, EveryKindRoundTrips) {
   Value original = everyKind();
+  EXPECT_TRUE(PropertyListSerialization::propertyListIsValid(original));
   auto data = PropertyListSerialization::dataWithPropertyList(original, GetParam());
   ASSERT_TRUE(data.ok()) << data.error().localizedDescription();
   PropertyListFormat format{};
@@ -117,11 +118,15 @@ TEST(PropertyList, ValuesWithoutPlistFormFailAndLeaveTheFile) {
   ASSERT_TRUE(PropertyListSerialization::writePropertyListToFile(good, path));
 
   struct Bad : Object {};
+  Value tooDeep = Value::array({1});
+  for (int i = 0; i < 600; ++i)
+    tooDeep = Value::array({tooDeep});
   const Value bad[] = {
       Value(),
       Value::dictionary({{"null", Value()}}),
       Value::array({1, Value(std::make_shared<Bad>())}),
       Value::dictionary({{"date", Date::distantFuture()}}),
+      tooDeep,
   };
   for (const auto& value : bad) {
     SCOPED_TRACE(value.debugDescription());

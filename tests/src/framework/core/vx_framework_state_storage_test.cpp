@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -175,6 +177,74 @@ TEST_F(VXFrameworkStateStorageTest, CorruptOrDeletedFileStartsEmptyAndResetWrite
   auto again = start();
   EXPECT_EQ(StatefulModule::sharedModule()->counter, 0);
   again->shutdown();
+}
+
+// Every save asks for a write; the file is replaced only when what it would hold differs from
+// what it holds.
+TEST_F(VXFrameworkStateStorageTest, TheFileIsReplacedOnlyWhenItsStatesChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](const std::string&) {}, false},
+      {"a saved member changed", [](const std::string&) { ++StatefulModule::sharedModule()->counter; },
+       true},
+      {"an own entry turned from integer to real",
+       [](const std::string&) { StatefulModule::sharedModule()->ownEntry = Value(1.0); }, true},
+      {"the file was deleted", [](const std::string& p) { std::filesystem::remove(p); }, true},
+      {"the file was overwritten",
+       [](const std::string& p) {
+         ASSERT_TRUE(PropertyListSerialization::writePropertyListToFile(
+             Value::dictionary({{"Other", Value::dictionary({{"k", 1}})}}), p));
+       },
+       true},
+  };
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    auto framework = start();
+    StatefulModule::sharedModule()->ownEntry = Value(1);
+    framework->saveStatesForAllModules();
+    const Value before = readFile();
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    c.change(path);
+    const auto changed = inode();
+    framework->saveStatesForAllModules();
+    EXPECT_EQ(inode() != changed, c.replaced);
+    EXPECT_EQ(readFile()["StatefulModule"]["counter"],
+              Value(static_cast<std::int64_t>(StatefulModule::sharedModule()->counter)));
+    EXPECT_EQ(readFile()["StatefulModule"]["own"].type(),
+              StatefulModule::sharedModule()->ownEntry.type());
+    EXPECT_FALSE(readFile().contains("Other"));
+    if (!c.replaced) {
+      EXPECT_EQ(readFile(), before);
+    }
+    framework->shutdown();
+  }
+}
+
+// A file written by an earlier version in the binary format is read, and the next save writes
+// the states again.
+TEST_F(VXFrameworkStateStorageTest, ABinaryFileIsReadAndReplacedOnTheNextSave) {
+  Value seed = Value::dictionary({{"StatefulModule", Value::dictionary({{"counter", 8}})}});
+  ASSERT_TRUE(PropertyListSerialization::writePropertyListToFile(
+      seed, path, platform::PropertyListFormat::Binary));
+  auto framework = start();
+  EXPECT_EQ(StatefulModule::sharedModule()->counter, 8);
+  framework->saveStatesForAllModules();
+  platform::PropertyListFormat format = platform::PropertyListFormat::Binary;
+  auto read = PropertyListSerialization::propertyListWithContentsOfFile(path, &format);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(format, platform::PropertyListFormat::XML);
+  EXPECT_EQ((*read)["StatefulModule"]["counter"], Value(8));
+  framework->shutdown();
 }
 
 TEST(VXFrameworkStateStorageDefaults, LivesInDocuments) {
