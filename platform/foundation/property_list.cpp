@@ -2,10 +2,16 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/foundation/file_manager.h"
 
@@ -231,6 +237,179 @@ bool fromNode(plist_t node, int depth, Value& out, Error& error) {
   }
 }
 
+// Apple's XML form, written straight from the value (as the library would lay it out, tabs
+// per level): the module states are written every few seconds, and building the library's
+// tree first cost several times more than the text itself.
+class XmlWriter {
+ public:
+  bool write(const Value& v, int depth, Error& error) {
+    if (depth > kMaxPlistDepth) {
+      error = invalidValue("nesting deeper than " + std::to_string(kMaxPlistDepth));
+      return false;
+    }
+    switch (v.type()) {
+      case Value::Type::Null:
+        error = invalidValue("null");
+        return false;
+      case Value::Type::Object:
+        error = invalidValue("an object reference");
+        return false;
+      case Value::Type::Bool:
+        line(depth, v.boolValue() ? "<true/>" : "<false/>");
+        return true;
+      case Value::Type::Int:
+        integer(depth, v.integerValue());
+        return true;
+      case Value::Type::UInt:
+        // Keeps the bits, as the binary form does.
+        integer(depth, static_cast<std::int64_t>(v.unsignedLongLongValue()));
+        return true;
+      case Value::Type::Real:
+        real(depth, v.doubleValue());
+        return true;
+      case Value::Type::String:
+        indent(depth);
+        out_ += "<string>";
+        escaped(v.asString());
+        out_ += "</string>\n";
+        return true;
+      case Value::Type::Date:
+        return date(depth, v.asDate(), error);
+      case Value::Type::Data:
+        data(depth, v.asData());
+        return true;
+      case Value::Type::Array: {
+        const Array& array = v.asArray();
+        if (array.empty()) {
+          line(depth, "<array/>");
+          return true;
+        }
+        line(depth, "<array>");
+        for (const auto& item : array) {
+          if (!write(item, depth + 1, error))
+            return false;
+        }
+        line(depth, "</array>");
+        return true;
+      }
+      case Value::Type::Dictionary: {
+        const Dictionary& dict = v.asDictionary();
+        if (dict.empty()) {
+          line(depth, "<dict/>");
+          return true;
+        }
+        line(depth, "<dict>");
+        for (const auto& [key, item] : dict) {
+          indent(depth + 1);
+          out_ += "<key>";
+          escaped(key);
+          out_ += "</key>\n";
+          if (!write(item, depth + 1, error))
+            return false;
+        }
+        line(depth, "</dict>");
+        return true;
+      }
+    }
+    error = invalidValue("an unknown kind");
+    return false;
+  }
+
+  std::string& text() { return out_; }
+
+ private:
+  void indent(int depth) { out_.append(static_cast<size_t>(depth), '\t'); }
+  void line(int depth, std::string_view text) {
+    indent(depth);
+    out_ += text;
+    out_ += '\n';
+  }
+  void escaped(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+      const size_t special = text.find_first_of("&<>", at);
+      out_.append(text.substr(at, special - at));
+      if (special == std::string_view::npos)
+        break;
+      out_ += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
+      at = special + 1;
+    }
+  }
+  void integer(int depth, std::int64_t n) {
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    indent(depth);
+    out_ += "<integer>";
+    out_.append(buf, end);
+    out_ += "</integer>\n";
+  }
+  void real(int depth, double d) {
+    char buf[32];
+    std::string_view text;
+    if (std::isnan(d)) {
+      text = "nan";
+    } else if (std::isinf(d)) {
+      text = d > 0 ? "+infinity" : "-infinity";
+    } else {
+      // The shortest text that reads back as the same number.
+      text = std::string_view(buf, std::to_chars(buf, buf + sizeof buf, d).ptr - buf);
+    }
+    indent(depth);
+    out_ += "<real>";
+    out_ += text;
+    out_ += "</real>\n";
+  }
+  bool date(int depth, const Date& value, Error& error) {
+    const double sec = std::floor(value.timeIntervalSinceReferenceDate());
+    if (!(sec >= std::numeric_limits<std::int32_t>::min() &&
+          sec <= std::numeric_limits<std::int32_t>::max())) {
+      error = invalidValue("a date outside the years 1933 to 2069");
+      return false;
+    }
+    constexpr std::int64_t kReferenceDateUnix = 978307200;  // 2001-01-01
+    const std::time_t unix = static_cast<std::time_t>(static_cast<std::int64_t>(sec) +
+                                                      kReferenceDateUnix);
+    std::tm tm{};
+    ::gmtime_r(&unix, &tm);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "<date>%04d-%02d-%02dT%02d:%02d:%02dZ</date>",
+                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
+    line(depth, buf);
+    return true;
+  }
+  void data(int depth, const Data& bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr size_t kLineChars = 68;
+    line(depth, "<data>");
+    size_t column = 0;
+    auto put = [&](char c) {
+      if (column == 0)
+        indent(depth);
+      out_ += c;
+      if (++column == kLineChars) {
+        out_ += '\n';
+        column = 0;
+      }
+    };
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+      const size_t n = std::min<size_t>(3, bytes.size() - i);
+      const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16) |
+                                  (n > 1 ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
+                                  (n > 2 ? std::uint32_t{bytes[i + 2]} : 0);
+      put(kAlphabet[(chunk >> 18) & 63]);
+      put(kAlphabet[(chunk >> 12) & 63]);
+      put(n > 1 ? kAlphabet[(chunk >> 6) & 63] : '=');
+      put(n > 2 ? kAlphabet[chunk & 63] : '=');
+    }
+    if (column != 0)
+      out_ += '\n';
+    line(depth, "</data>");
+  }
+
+  std::string out_;
+};
+
 bool looksLikeXml(const Data& data) {
   // XML plists may start with a byte order mark or white space before "<".
   for (std::uint8_t c : data) {
@@ -246,24 +425,32 @@ bool looksLikeXml(const Data& data) {
 Result<Data> PropertyListSerialization::dataWithPropertyList(const Value& plist,
                                                              PropertyListFormat format) {
   Error error;
+  if (format == PropertyListFormat::XML) {
+    XmlWriter writer;
+    writer.text().reserve(8192);
+    writer.text() +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n";
+    if (!writer.write(plist, 0, error))
+      return error;
+    writer.text() += "</plist>\n";
+    const std::string& text = writer.text();
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
+    return Data(begin, begin + text.size());
+  }
   PlistPtr root(toNode(plist, 0, error));
   if (!root)
     return error;
   char* bytes = nullptr;
   std::uint32_t length = 0;
-  if (format == PropertyListFormat::Binary) {
-    plist_to_bin(root.get(), &bytes, &length);
-  } else {
-    plist_to_xml(root.get(), &bytes, &length);
-  }
+  plist_to_bin(root.get(), &bytes, &length);
   if (!bytes)
     return invalidValue("the value");
   Data data(reinterpret_cast<std::uint8_t*>(bytes),
             reinterpret_cast<std::uint8_t*>(bytes) + length);
-  if (format == PropertyListFormat::Binary)
-    plist_to_bin_free(bytes);
-  else
-    plist_to_xml_free(bytes);
+  plist_to_bin_free(bytes);
   return data;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -74,6 +75,71 @@ TEST_P(PropertyListTest, UnsignedAboveTheSignedRangeKeepsItsBits) {
 INSTANTIATE_TEST_SUITE_P(Formats,
                          PropertyListTest,
                          testing::Values(PropertyListFormat::XML, PropertyListFormat::Binary));
+
+TEST_P(PropertyListTest, RealsAndLongDataReadBackExactly) {
+  const double reals[] = {0.1,     1e-300, 1.797e308, -2.5, 3.0, 1797277647.1304746,
+                          -0.0,    std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  Data bytes(100);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7);
+  for (double d : reals) {
+    SCOPED_TRACE(d);
+    Value original = Value::dictionary({{"r", d}, {"bytes", bytes}});
+    auto data = PropertyListSerialization::dataWithPropertyList(original, GetParam());
+    ASSERT_TRUE(data.ok());
+    auto back = PropertyListSerialization::propertyListWithData(*data);
+    ASSERT_TRUE(back.ok()) << back.error().localizedDescription();
+    EXPECT_TRUE((*back)["r"].isReal());
+    EXPECT_EQ((*back)["r"].doubleValue(), d);
+    EXPECT_EQ(std::signbit((*back)["r"].doubleValue()), std::signbit(d));
+    EXPECT_EQ((*back)["bytes"].asData(), bytes);
+  }
+  auto nan = PropertyListSerialization::dataWithPropertyList(
+      Value::array({std::numeric_limits<double>::quiet_NaN()}), GetParam());
+  ASSERT_TRUE(nan.ok());
+  auto back = PropertyListSerialization::propertyListWithData(*nan);
+  ASSERT_TRUE(back.ok());
+  EXPECT_TRUE(std::isnan((*back)[0].doubleValue()));
+}
+
+TEST(PropertyList, XmlIsLaidOutAsApplesWithATabPerLevel) {
+  Value value = Value::dictionary({
+      {"a<b", "x&y>"},
+      {"data", Data{0, 1, 2, 3}},
+      {"date", Date(1433161800.0)},
+      {"empty", Array{}},
+      {"list", Value::array({-1, Value::dictionary({{"t", true}})})},
+  });
+  auto data = PropertyListSerialization::dataWithPropertyList(value);
+  ASSERT_TRUE(data.ok());
+  EXPECT_EQ(std::string(data->begin(), data->end()),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n"
+            "<dict>\n"
+            "\t<key>a&lt;b</key>\n"
+            "\t<string>x&amp;y&gt;</string>\n"
+            "\t<key>data</key>\n"
+            "\t<data>\n"
+            "\tAAECAw==\n"
+            "\t</data>\n"
+            "\t<key>date</key>\n"
+            "\t<date>2015-06-01T12:30:00Z</date>\n"
+            "\t<key>empty</key>\n"
+            "\t<array/>\n"
+            "\t<key>list</key>\n"
+            "\t<array>\n"
+            "\t\t<integer>-1</integer>\n"
+            "\t\t<dict>\n"
+            "\t\t\t<key>t</key>\n"
+            "\t\t\t<true/>\n"
+            "\t\t</dict>\n"
+            "\t</array>\n"
+            "</dict>\n"
+            "</plist>\n");
+}
 
 TEST(PropertyList, ReadsFixturesWrittenByAnotherTool) {
   auto dir = kv::test::testDataDir() / "foundation";
