@@ -514,20 +514,34 @@ bool VXSessionModule::checkForCorrectConfiguration() {
 
 void VXSessionModule::registerSessionTransformer(
     const std::shared_ptr<VXSessionTransformationProtocol>& transformer) {
-  if (transformer)
-    transformers_.push_back(transformer);
+  if (!transformer)
+    return;
+  std::lock_guard lock(transformersMutex_);
+  transformers_.push_back(transformer);
 }
 
 void VXSessionModule::removeSessionTransformer(const VXSessionTransformationProtocol* transformer) {
-  std::erase_if(transformers_, [transformer](const auto& t) { return t.get() == transformer; });
+  std::vector<std::shared_ptr<VXSessionTransformationProtocol>> removed;  // released unlocked
+  std::lock_guard lock(transformersMutex_);
+  for (auto it = transformers_.begin(); it != transformers_.end();) {
+    if (it->get() == transformer) {
+      removed.push_back(std::move(*it));
+      it = transformers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void VXSessionModule::removeAllTransformers() {
-  transformers_.clear();
+  std::vector<std::shared_ptr<VXSessionTransformationProtocol>> removed;  // released unlocked
+  std::lock_guard lock(transformersMutex_);
+  removed.swap(transformers_);
 }
 
 std::vector<std::shared_ptr<VXSessionTransformationProtocol>> VXSessionModule::transformers()
     const {
+  std::lock_guard lock(transformersMutex_);
   return transformers_;
 }
 

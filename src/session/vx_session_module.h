@@ -102,7 +102,8 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   void incrementAutoPauseCount();
   void decrementAutoPauseCount();
 
-  // Transformers run in registration order over a snapshot of the list.
+  // Transformers run in registration order over a snapshot of the list. Registration may come
+  // from any thread.
   void registerSessionTransformer(const std::shared_ptr<VXSessionTransformationProtocol>& t);
   void removeSessionTransformer(const VXSessionTransformationProtocol* transformer);
   void removeAllTransformers();
@@ -146,6 +147,7 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   std::shared_ptr<VXDatabaseSession> currentSession_;
   VXSessionModuleState currentState_ = VXSessionModuleStateInactive;
   std::shared_ptr<VXSessionStartParameters> sessionStartParameters_;
+  mutable std::mutex transformersMutex_;
   std::vector<std::shared_ptr<VXSessionTransformationProtocol>> transformers_;
   std::int32_t remainingCountdownInSeconds_ = 0;
   std::shared_ptr<platform::Timer> countdownTimer_;

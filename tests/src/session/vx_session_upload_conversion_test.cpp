@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/network/objects/session.h"
@@ -201,6 +203,38 @@ TEST_F(SessionUploadTest, TransformersRunInRegistrationOrder) {
   EXPECT_EQ(created->calories(), 21);
   EXPECT_EQ(module->updatedDatabaseSession(created, server)->calories(), 2);
   EXPECT_EQ(module->updatedDatabaseSession(nullptr, server), nullptr);
+}
+
+// A module may register its transformer from its own thread while the sync reads the list.
+TEST_F(SessionUploadTest, TransformersRegisteredFromAnotherThreadAreSeenWhole) {
+  constexpr int kCount = 300;
+  auto removed = std::make_shared<MarkingTransformer>("-");
+  module->registerSessionTransformer(removed);
+  std::atomic<bool> done{false};
+  std::thread registrar([&] {
+    for (int i = 0; i < kCount; ++i)
+      module->registerSessionTransformer(std::make_shared<MarkingTransformer>("x"));
+    done = true;
+  });
+  size_t seen = 0;
+  bool grew = true;
+  while (!done) {
+    if (seen > 10)
+      module->removeSessionTransformer(removed.get());
+    auto list = module->transformers();
+    size_t registered = 0;
+    for (const auto& t : list)
+      registered += t && t != removed ? 1 : 0;
+    grew = grew && registered >= seen;
+    seen = registered;
+  }
+  registrar.join();
+  module->removeSessionTransformer(removed.get());
+  EXPECT_TRUE(grew) << "a snapshot never loses a registered transformer";
+  EXPECT_EQ(module->transformers().size(), static_cast<size_t>(kCount));
+  auto session = storedSession(1000, 2000);
+  EXPECT_EQ(module->networkSessionForDatabaseSession(session)->encodedTrace,
+            std::string(kCount, 'x'));
 }
 
 TEST_F(SessionUploadTest, BatchSendsTracesOnlyWhenNeeded) {
