@@ -12,6 +12,11 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height, std::uint32_t fill = 0);
+  Bitmap(const Bitmap& other);
+  Bitmap& operator=(const Bitmap& other);
+  Bitmap(Bitmap&& other) noexcept;
+  Bitmap& operator=(Bitmap&& other) noexcept;
+  ~Bitmap();
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -20,21 +25,24 @@ class Bitmap {
 
   std::uint32_t pixel(int x, int y) const { return pixels_[index(x, y)]; }
   void setPixel(int x, int y, std::uint32_t argb) { pixels_[index(x, y)] = argb; }
-  std::uint32_t* data() { return pixels_.data(); }
-  const std::uint32_t* data() const { return pixels_.data(); }
-  std::uint32_t* row(int y) { return pixels_.data() + index(0, y); }
-  const std::uint32_t* row(int y) const { return pixels_.data() + index(0, y); }
+  std::uint32_t* data() { return pixels_; }
+  const std::uint32_t* data() const { return pixels_; }
+  std::uint32_t* row(int y) { return pixels_ + index(0, y); }
+  const std::uint32_t* row(int y) const { return pixels_ + index(0, y); }
 
   // True when every pixel is fully opaque.
   bool isOpaque() const;
-  bool operator==(const Bitmap&) const = default;
+  bool operator==(const Bitmap& other) const;
 
  private:
   size_t index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
 
+  size_t count() const { return static_cast<size_t>(width_) * height_; }
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  std::uint32_t* pixels_ = nullptr;
+  size_t capacity_ = 0;  // pixels the buffer holds, at least count()
 };
 
 // Helpers for tests and pixel code.

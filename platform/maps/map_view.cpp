@@ -85,8 +85,8 @@ class CalloutView : public ui::View {
     ctx->addLineToPoint({b.midX() + 8, bubble.maxY()});
     ctx->closePath();
     ctx->fillPath();
-    graphics::TextAttributes t{graphics::Font::boldSystemFontOfSize(15), Color::blackColor(), {},
-                               {}};
+    graphics::TextAttributes t{
+        graphics::Font::boldSystemFontOfSize(15), Color::blackColor(), {}, {}};
     Size a = graphics::drawAtPoint(*ctx, title_, {12, 8}, t);
     if (!subtitle_.empty()) {
       graphics::TextAttributes s{graphics::Font::systemFontOfSize(12), Color::white(0.4), {}, {}};
@@ -182,7 +182,24 @@ struct MapView::Animation {
 
 MapView::MapView() : MapView(Rect(0, 0, 320, 480)) {}
 
-MapView::MapView(const Rect& frame) : ui::View(frame) {
+// The view's layer: it draws the tiles whenever the view is rendered, so a
+// change asks only for the area to be rendered again.
+class MapView::TileLayer : public ui::Layer {
+ public:
+  MapView* view = nullptr;  // cleared when the view goes
+
+  void setNeedsDisplay() override { invalidate(); }
+  void setNeedsDisplayInRect(const Rect&) override { invalidate(); }
+  bool drawInContext(graphics::Context& ctx) override {
+    if (!view)
+      return false;
+    view->drawTiles(ctx);
+    return true;
+  }
+};
+
+MapView::MapView(const Rect& frame) : ui::View(frame, std::make_shared<TileLayer>()) {
+  static_cast<TileLayer&>(*layer()).view = this;
   setUp();
 }
 
@@ -207,12 +224,12 @@ void MapView::setUp() {
   installGestures();
 
   std::weak_ptr<int> alive = alive_;
-  settleToken_ = ui::addPendingDrawingCheck([this, alive] {
-    return !alive.expired() && pending_ > 0;
-  });
+  settleToken_ =
+      ui::addPendingDrawingCheck([this, alive] { return !alive.expired() && pending_ > 0; });
 }
 
 MapView::~MapView() {
+  static_cast<TileLayer&>(*layer()).view = nullptr;
   ui::removePendingDrawingCheck(settleToken_);
   if (animationTimer_)
     animationTimer_->invalidate();
@@ -381,8 +398,8 @@ MapRect MapView::mapRectThatFits(const MapRect& rect) const {
   double w = std::max(rect.width(), 1e-9), h = std::max(rect.height(), 1e-9);
   double zoom = clampZoom(std::min(size.width / w, size.height / h));
   MapPoint c = clampCenter({rect.midX(), rect.midY()}, zoom);
-  return mapRectMake(c.x - size.width / zoom / 2, c.y - size.height / zoom / 2,
-                     size.width / zoom, size.height / zoom);
+  return mapRectMake(c.x - size.width / zoom / 2, c.y - size.height / zoom / 2, size.width / zoom,
+                     size.height / zoom);
 }
 
 void MapView::setVisibleMapRect(const MapRect& rect, bool animated) {
@@ -431,8 +448,8 @@ CoordinateRegion MapView::regionThatFits(const CoordinateRegion& region) const {
   double zoom = camera->second;
   MapPoint c = camera->first;
   return coordinateRegionForMapRect(mapRectMake(c.x - size.width / zoom / 2,
-                                                c.y - size.height / zoom / 2,
-                                                size.width / zoom, size.height / zoom));
+                                                c.y - size.height / zoom / 2, size.width / zoom,
+                                                size.height / zoom));
 }
 
 Coordinate2D MapView::centerCoordinate() const {
@@ -566,8 +583,7 @@ MapPoint MapView::mapPointForPoint(Point point) const {
   return {center_.x + d.x / zoom_, center_.y + d.y / zoom_};
 }
 
-Point MapView::convertCoordinateToPointToView(Coordinate2D coordinate,
-                                              const ui::View* view) const {
+Point MapView::convertCoordinateToPointToView(Coordinate2D coordinate, const ui::View* view) const {
   MapPoint p = mapPointForCoordinate(coordinate);
   if (!std::isfinite(p.x) || !std::isfinite(p.y))
     return {NAN, NAN};
@@ -636,11 +652,10 @@ void MapView::installGestures() {
   gestureDelegate_ = std::make_shared<TogetherDelegate>();
   pinch->setDelegate(gestureDelegate_);
   rotation->setDelegate(gestureDelegate_);
-  for (std::shared_ptr<GestureRecognizer> g : {std::shared_ptr<GestureRecognizer>(pan),
-                                               std::shared_ptr<GestureRecognizer>(pinch),
-                                               std::shared_ptr<GestureRecognizer>(rotation),
-                                               std::shared_ptr<GestureRecognizer>(doubleTap),
-                                               std::shared_ptr<GestureRecognizer>(tap)})
+  for (std::shared_ptr<GestureRecognizer> g :
+       {std::shared_ptr<GestureRecognizer>(pan), std::shared_ptr<GestureRecognizer>(pinch),
+        std::shared_ptr<GestureRecognizer>(rotation), std::shared_ptr<GestureRecognizer>(doubleTap),
+        std::shared_ptr<GestureRecognizer>(tap)})
     addGestureRecognizer(g);
 }
 
@@ -985,14 +1000,15 @@ void MapView::queueTile(Slot& slot, TileKey key, Tile& tile) {
   auto gate = slot.gate;
   auto renderer = slot.renderer;
   auto job = tile.job;
-  auto draw = [gate, renderer, job, tileRect, zoom, scale]() -> std::shared_ptr<const graphics::Image> {
+  auto draw = [gate, renderer, job, tileRect, zoom,
+               scale]() -> std::shared_ptr<const graphics::Image> {
     if (job->cancellation.isCancelled())
       return nullptr;
     std::shared_lock lock(gate->lock);
     if (gate->removed || !renderer->canDrawMapRect(tileRect, zoom))
       return nullptr;
-    auto ctx = graphics::Context::createImageContext(
-        {double(kMapTileSize), double(kMapTileSize)}, scale, false);
+    auto ctx = graphics::Context::createImageContext({double(kMapTileSize), double(kMapTileSize)},
+                                                     scale, false);
     // Renderer points are map points from the overlay's origin.
     Point origin = renderer->pointForMapPoint(tileRect.origin);
     ctx->scaleCTM(zoom, zoom);
@@ -1059,14 +1075,11 @@ bool MapView::waitForTiles(double timeoutSeconds) {
                                   timeoutSeconds);
 }
 
-void MapView::drawRect(const Rect&) {
-  auto ctx = graphics::currentContext();
-  if (!ctx)
-    return;
+void MapView::drawTiles(graphics::Context& ctx) {
   Rect b = bounds();
   auto order = drawingOrder();
-  ctx->setFillColor(backgroundForMapType(mapType_));
-  ctx->fillRect(b);
+  ctx.setFillColor(backgroundForMapType(mapType_));
+  ctx.fillRect(b);
   requestVisibleTiles();
   if (pending_ == 0 && !loadingReported_) {
     // Nothing to wait for (a plain map): loaded once drawn.
@@ -1081,9 +1094,21 @@ void MapView::drawRect(const Rect&) {
   int level = drawLevel();
   auto keys = visibleTiles(level);
   double scale = zoom_ / zoomScaleForTileLevel(level);  // screen points per tile point
-  ctx->saveGState();
-  ctx->translateCTM(b.midX(), b.midY());
-  ctx->rotateCTM(-heading_ * kPi / 180);
+  ctx.saveGState();
+  ctx.translateCTM(b.midX(), b.midY());
+  ctx.rotateCTM(-heading_ * kPi / 180);
+  // Unturned, tiles lie on whole pixels: each is then copied rather than
+  // resampled, and neighbours meet without a blended seam.
+  graphics::AffineTransform ctm = ctx.getCTM();
+  bool upright = ctm.b == 0 && ctm.c == 0;
+  graphics::AffineTransform toUser = ctm.inverted();
+  auto snap = [&](const Rect& r) {
+    if (!upright)
+      return r;
+    Rect d = ctm.apply(r);
+    double x0 = std::round(d.minX()), y0 = std::round(d.minY());
+    return toUser.apply(Rect(x0, y0, std::round(d.maxX()) - x0, std::round(d.maxY()) - y0));
+  };
   for (Slot* slot : order) {
     double alpha = slot->renderer->alpha();
     if (alpha <= 0)
@@ -1093,24 +1118,26 @@ void MapView::drawRect(const Rect&) {
       MapRect tile = mapRectForTile(key.z, key.x, key.y);
       Rect rect((tile.minX() - center_.x) * zoom_, (tile.minY() - center_.y) * zoom_,
                 kMapTileSize * scale, kMapTileSize * scale);
+      rect = snap(rect);
       if (it != slot->tiles.end() && it->second.image) {
-        it->second.image->drawInRect(*ctx, rect, graphics::BlendMode::Normal, alpha);
+        it->second.image->drawInRect(ctx, rect, graphics::BlendMode::Normal, alpha);
         continue;
       }
       // Until it comes, the enclosing tile of the level above stands in.
       auto parent = slot->tiles.find({key.z - 1, key.x / 2, key.y / 2});
       if (parent != slot->tiles.end() && parent->second.image) {
         MapRect ptile = mapRectForTile(key.z - 1, key.x / 2, key.y / 2);
-        Rect prect((ptile.minX() - center_.x) * zoom_, (ptile.minY() - center_.y) * zoom_,
-                   rect.width() * 2, rect.height() * 2);
-        ctx->saveGState();
-        ctx->clipToRect(rect);
-        parent->second.image->drawInRect(*ctx, prect, graphics::BlendMode::Normal, alpha);
-        ctx->restoreGState();
+        Rect prect =
+            snap(Rect((ptile.minX() - center_.x) * zoom_, (ptile.minY() - center_.y) * zoom_,
+                      kMapTileSize * scale * 2, kMapTileSize * scale * 2));
+        ctx.saveGState();
+        ctx.clipToRect(rect);
+        parent->second.image->drawInRect(ctx, prect, graphics::BlendMode::Normal, alpha);
+        ctx.restoreGState();
       }
     }
   }
-  ctx->restoreGState();
+  ctx.restoreGState();
 }
 
 // Annotations.
@@ -1270,8 +1297,8 @@ void MapView::showCallout(AnnotationView& view) {
   }
   Rect f = view.frame();
   Size s = callout_->bounds().size;
-  callout_->setCenter({f.midX() + view.calloutOffset().x,
-                       f.minY() + view.calloutOffset().y - s.height / 2});
+  callout_->setCenter(
+      {f.midX() + view.calloutOffset().x, f.minY() + view.calloutOffset().y - s.height / 2});
 }
 
 void MapView::hideCallout() {

@@ -20,7 +20,7 @@ class Timer;
 namespace platform::ui {
 class GestureRecognizerDelegate;
 class Label;
-}
+}  // namespace platform::ui
 
 namespace platform::maps {
 
@@ -181,7 +181,6 @@ class MapView : public ui::View {
   std::uint64_t tilesDrawn() const { return tilesDrawn_; }
   size_t cachedTileCount() const;
 
-  void drawRect(const Rect& rect) override;
   void layoutSubviews() override;
   void didMoveToWindow() override;
 
@@ -201,6 +200,7 @@ class MapView : public ui::View {
     std::shared_ptr<TileJob> job;
   };
   struct DrawGate;
+  class TileLayer;
   struct Slot {
     std::uint64_t id = 0;
     OverlayPtr overlay;
@@ -235,6 +235,9 @@ class MapView : public ui::View {
   Slot* findSlotById(std::uint64_t id) const;
   std::vector<Slot*> drawingOrder() const;
   void updateBaseLayer();
+  // The tiles, drawn straight into the context that renders the view: a map
+  // view keeps no picture of itself, so a pan only moves what is drawn.
+  void drawTiles(graphics::Context& ctx);
   void invalidateSlot(std::uint64_t id, std::optional<MapRect> rect);
 
   int drawLevel() const;

@@ -32,6 +32,39 @@ std::string readText(const std::filesystem::path& p) {
   return s.str();
 }
 
+TEST(BitmapTest, CopiesMovesAndReusesBuffers) {
+  // Large enough for the recycled buffers, in sizes that share one and that do not.
+  for (auto [w, h] : {std::pair{3, 2}, std::pair{400, 300}, std::pair{1000, 700}}) {
+    SCOPED_TRACE(w);
+    Bitmap filled(w, h, 0xff102030);
+    EXPECT_EQ(hex(filled.pixel(w - 1, h - 1)), "ff102030");
+    EXPECT_TRUE(filled.isOpaque());
+    Bitmap clear(w, h);
+    EXPECT_EQ(clear.pixel(w / 2, h / 2), 0u);
+    EXPECT_FALSE(clear.isOpaque());
+
+    // A copy into a bitmap of the same size lands in its own buffer: a drawing
+    // surface over that buffer still sees the pixels.
+    const std::uint32_t* buffer = clear.data();
+    clear = filled;
+    EXPECT_EQ(clear.data(), buffer);
+    EXPECT_EQ(clear, filled);
+    clear.setPixel(0, 0, kRed);
+    EXPECT_NE(clear, filled);
+
+    Bitmap moved = std::move(clear);
+    EXPECT_EQ(moved.data(), buffer);
+    EXPECT_TRUE(clear.empty());  // NOLINT(bugprone-use-after-move): the moved-from state
+    EXPECT_EQ(moved.pixel(0, 0), kRed);
+  }
+  // A buffer let go is handed out again cleared.
+  { Bitmap dirty(600, 500, kBlue); }
+  Bitmap fresh(600, 500);
+  for (int y = 0; y < 500; y += 99)
+    EXPECT_EQ(fresh.pixel(y + 100, y), 0u);
+  EXPECT_EQ(fresh.pixel(599, 499), 0u);
+}
+
 TEST(ImageCodecTest, PngRoundTripKeepsEveryPixel) {
   Bitmap b = bitmapOf(3, 2, {kRed, kGreen, kBlue, 0, 0x80800000, 0xff123456});
   auto png = encodePng(b);
