@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -31,9 +32,9 @@
 #include "src/session/vx_speed_module.h"
 #include "src/user/vx_user_module.h"
 #include "tests/support/fake_elevation_module.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/recording_secret_store.h"
 #include "tests/support/server_double.h"
-#include "tests/support/process_memory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trace_bytes.h"
 
@@ -163,35 +164,47 @@ void BM_SyncPassOf100HourSessions(benchmark::State& state) {
     auto uploads = setup.sync->sessionUploadsForUserWithIdentifier(userId);
     const double uploadsMs = millisSince(start);
     VXServerRequestSyncV3Sessions request(0, 0, uploads ? &*uploads : nullptr, kSessions);
-    const std::string body =
+    std::string body =
         platform::JSONSerialization::dataWithJSONObject(request.requestHttpBody).value();
     const double convertMs = millisSince(start);
 
     state.PauseTiming();
-    const std::string pageJson = confirmingPage(request.requestHttpBody);
+    // What the app holds at most while sending: uploads, request tree and body.
+    const long uploadPeak = kv::test::peakResidentKB();
+    const std::size_t bodyBytes = body.size();
+    // The server's answer is made here, by the benchmark: its copies of the request
+    // are the double's, not the app's, and must not count towards the app's peak.
+    std::string pageJson = confirmingPage(request.requestHttpBody);
     uploads.reset();
     request.requestHttpBody = platform::Value();
+    std::string().swap(body);
+    kv::test::resetPeakResident();
     state.ResumeTiming();
 
-    // The answer: parsed into a page and applied.
+    // The answer, as received: parsed into a page and applied. The received text
+    // goes once parsed, as the network layer lets go of it.
     start = std::chrono::steady_clock::now();
     VXNSyncV3SessionSuccessResponse page(
         200, platform::JSONSerialization::JSONObjectWithData(pageJson).value());
+    std::string().swap(pageJson);
     const double parseMs = millisSince(start);
     setup.sync->handleSessionSyncResponse(page, userId);
     const double applyMs = millisSince(start);
 
     state.PauseTiming();
-    const long peak = kv::test::peakResidentKB();
+    const long answerPeak = kv::test::peakResidentKB();
+    const long peak = std::max(uploadPeak, answerPeak);
+    state.counters["upload_peak_rise_MB"] = static_cast<double>(uploadPeak - before) / 1024.0;
+    state.counters["answer_peak_rise_MB"] = static_cast<double>(answerPeak - before) / 1024.0;
     state.counters["convert_ms"] = convertMs;
     state.counters["uploads_ms"] = uploadsMs;
     state.counters["apply_ms"] = applyMs;
     state.counters["parse_ms"] = parseMs;
     state.counters["total_ms"] = convertMs + applyMs;
-    state.counters["body_MB"] = static_cast<double>(body.size()) / (1024.0 * 1024.0);
+    state.counters["body_MB"] = static_cast<double>(bodyBytes) / (1024.0 * 1024.0);
     state.counters["peak_rise_MB"] = static_cast<double>(peak - before) / 1024.0;
     state.counters["peak_rise_per_body"] =
-        static_cast<double>(peak - before) * 1024.0 / static_cast<double>(body.size());
+        static_cast<double>(peak - before) * 1024.0 / static_cast<double>(bodyBytes);
     std::size_t confirmed = 0;
     for (const auto& s : setup.user->sessionInfo()->sessions())
       confirmed += s->globalId() > 0 ? 1 : 0;
