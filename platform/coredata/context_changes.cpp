@@ -136,6 +136,8 @@ void ManagedObjectContext::setToOne(ManagedObject& o,
   if (sameId(old, target))
     return;
   o.toOne_[r.slot] = target;
+  if (target.isTemporaryID())
+    noteTemporaryHolder(o);
   markChanged(o, static_cast<int>(o.entity().attributes().size()) + r.slot);
   if (!maintainInverse || !r.inverseRelationship)
     return;
@@ -181,12 +183,16 @@ void ManagedObjectContext::insertMember(ManagedObject& owner,
       if (at == index)
         return;
       list->members.erase(it);
+      list->erased(at);
       if (r.ordered)
         list->orders.erase(list->orders.begin() + static_cast<long>(at));
     }
   }
   size_t at = std::min(index, list->members.size());
   list->members.insert(list->members.begin() + static_cast<long>(at), member.id_);
+  list->inserted(at, member.id_.isTemporaryID());
+  if (member.id_.isTemporaryID())
+    noteTemporaryHolder(owner);
   if (r.ordered)
     list->orders.insert(list->orders.begin() + static_cast<long>(at), NAN);
   list->dirty = true;
@@ -213,6 +219,7 @@ void ManagedObjectContext::removeMember(ManagedObject& owner,
     return;
   size_t at = static_cast<size_t>(list->members.rend() - it) - 1;
   list->members.erase(list->members.begin() + static_cast<long>(at));
+  list->erased(at);
   if (r.ordered)
     list->orders.erase(list->orders.begin() + static_cast<long>(at));
   list->dirty = true;
@@ -280,6 +287,7 @@ void ManagedObjectContext::reset() {
   }
   registry_.clear();
   aliases_.clear();
+  temporaryHolders_.clear();
   changed_.clear();
   for (int k = 0; k < 3; ++k) {
     pending_[k].clear();
@@ -356,6 +364,7 @@ void ManagedObjectContext::refreshObject(const ManagedObjectPtr& o, bool mergeCh
     if (l && !l->dirty)
       l.reset();
   }
+  noteTemporaryReferences(*o);
 }
 
 }  // namespace platform::coredata

@@ -1,5 +1,7 @@
 #include "platform/coredata/managed_object_context.h"
 
+#include <algorithm>
+
 #include "platform/coredata/detail/change_set.h"
 #include "platform/coredata/detail/pending_changes.h"
 
@@ -13,14 +15,22 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
   if (!asChanges)
     remapIDs(cs.remaps);
   size_t pendingBefore = pending_[0].size() + pending_[1].size() + pending_[2].size();
-  auto setLists = [](ManagedObject& o, const ObjectChange& oc, bool dirty) {
-    for (const auto& l : oc.lists) {
-      auto list = std::make_unique<ManagedObject::ToMany>();
-      list->members = l.members;
-      list->orders = l.orders;
-      list->dirty = dirty;
-      o.toMany_[l.slot] = std::move(list);
+  // A child that kept its temporary IDs names rows this context has since stored by them.
+  auto copyList = [this](const detail::ListChange& l, bool dirty) {
+    auto list = std::make_unique<ManagedObject::ToMany>();
+    list->members = l.members;
+    list->orders = l.orders;
+    list->permanentPrefix = std::min(l.permanentPrefix, l.members.size());
+    list->dirty = dirty;
+    if (!aliases_.empty()) {
+      for (size_t i = list->permanentPrefix; i < list->members.size(); ++i)
+        list->members[i] = resolveAlias(list->members[i]);
     }
+    return list;
+  };
+  auto setLists = [&](ManagedObject& o, const ObjectChange& oc, bool dirty) {
+    for (const auto& l : oc.lists)
+      o.toMany_[l.slot] = copyList(l, dirty);
   };
   for (const auto& oc : cs.inserted) {
     auto o = registerObject(oc.id);
@@ -31,10 +41,11 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
       for (size_t i = 0; i < oc.attributeSlots.size(); ++i)
         o->fields_[oc.attributeSlots[i]] = oc.attributeValues[i];
       for (size_t i = 0; i < oc.toOneSlots.size(); ++i)
-        o->toOne_[oc.toOneSlots[i]] = oc.toOneValues[i];
+        o->toOne_[oc.toOneSlots[i]] = resolveAlias(oc.toOneValues[i]);
       setLists(*o, oc, asChanges);
       o->flags_ |= ManagedObject::kLoaded;
       o->flags_ &= ~ManagedObject::kGone;
+      noteTemporaryReferences(*o);
     }
     if (asChanges) {
       o->flags_ |= ManagedObject::kInserted;
@@ -71,7 +82,7 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
       int s = oc.toOneSlots[i];
       if (!asChanges && isDirty(nAttrBase + s))
         continue;
-      o->toOne_[s] = oc.toOneValues[i];
+      o->toOne_[s] = resolveAlias(oc.toOneValues[i]);
       if (asChanges)
         markChanged(*o, static_cast<int>(nAttrBase) + s);
     }
@@ -79,14 +90,12 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
       auto& mine = o->toMany_[l.slot];
       if (!asChanges && mine && mine->dirty)
         continue;
-      auto list = std::make_unique<ManagedObject::ToMany>();
-      list->members = l.members;
-      list->orders = l.orders;
-      list->dirty = asChanges;
-      mine = std::move(list);
+      mine = copyList(l, asChanges);
       if (asChanges)
         markChanged(*o, -1);
     }
+    if (!oc.toOneSlots.empty() || !oc.lists.empty())
+      noteTemporaryReferences(*o);
     if (!asChanges)
       noteChange(detail::kPendingUpdated, o);
   }

@@ -77,6 +77,7 @@ void ManagedObjectContext::adoptRow(ManagedObject& o, RowState&& row) {
   o.toOne_.resize(o.entity().toOneCount());
   o.flags_ |= ManagedObject::kLoaded;
   o.flags_ &= ~ManagedObject::kGone;
+  noteTemporaryReferences(o);
 }
 
 Result<std::vector<RowState>> ManagedObjectContext::snapshotsFor(
@@ -226,6 +227,7 @@ ManagedObject::ToMany* ManagedObjectContext::loadToMany(ManagedObject& o,
         slot->orders.push_back(m.order);
     }
   }
+  noteTemporaryReferences(o);
   return slot.get();
 }
 

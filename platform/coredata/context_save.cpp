@@ -1,5 +1,6 @@
 #include "platform/coredata/managed_object_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -85,8 +86,10 @@ std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(bool) const {
     for (const auto& r : e.relationships()) {
       if (r.toMany) {
         const auto& l = o->toMany_[r.slot];
-        if (l && (all || l->dirty))
-          oc.lists.push_back({r.slot, l->members, l->orders});
+        if (l && (all || l->dirty)) {
+          oc.lists.push_back(
+              {r.slot, l->members, l->orders, std::min(l->permanentPrefix, l->members.size())});
+        }
       } else if (all || (nAttr + r.slot < o->dirty_.size() && o->dirty_[nAttr + r.slot])) {
         oc.toOneSlots.push_back(r.slot);
         oc.toOneValues.push_back(o->toOne_[r.slot]);
@@ -262,8 +265,13 @@ Status ManagedObjectContext::save() {
         for (auto& t : oc.toOneValues)
           fix(t);
         for (auto& l : oc.lists) {
-          for (auto& m : l.members)
-            fix(m);
+          size_t firstTemporary = l.members.size();
+          for (size_t i = l.permanentPrefix; i < l.members.size(); ++i) {
+            fix(l.members[i]);
+            if (l.members[i].isTemporaryID())
+              firstTemporary = std::min(firstTemporary, i);
+          }
+          l.permanentPrefix = firstTemporary;
         }
       }
     }
@@ -309,7 +317,6 @@ void ManagedObjectContext::remapIDs(
   if (remaps.empty())
     return;
   IdMap map(remaps.begin(), remaps.end());
-  bool any = false;
   for (const auto& [from, to] : remaps) {
     auto it = registry_.find(from);
     if (it == registry_.end())
@@ -319,26 +326,63 @@ void ManagedObjectContext::remapIDs(
     aliases_[from] = to;
     if (!o)
       continue;
-    any = true;
     o->id_ = to;
     registry_[to] = o;
   }
-  if (!any)
-    return;
-  auto fix = [&](ManagedObjectID& id) { remap(map, id); };
-  for (auto& [id, w] : registry_) {
-    auto o = w.lock();
-    if (!o)
+  // Only objects noted as naming a temporary ID can name one of these.
+  for (auto it = temporaryHolders_.begin(); it != temporaryHolders_.end();) {
+    auto o = it->second.lock();
+    if (!o) {
+      it = temporaryHolders_.erase(it);
       continue;
-    for (auto& t : o->toOne_)
-      fix(t);
+    }
+    bool holds = false;
+    for (auto& t : o->toOne_) {
+      remap(map, t);
+      holds = holds || t.isTemporaryID();
+    }
     for (auto& l : o->toMany_) {
       if (!l)
         continue;
-      for (auto& m : l->members)
-        fix(m);
+      size_t firstTemporary = l->members.size();
+      for (size_t i = std::min(l->permanentPrefix, l->members.size()); i < l->members.size(); ++i) {
+        remap(map, l->members[i]);
+        if (l->members[i].isTemporaryID())
+          firstTemporary = std::min(firstTemporary, i);
+      }
+      l->permanentPrefix = firstTemporary;
+      holds = holds || firstTemporary < l->members.size();
     }
+    it = holds ? std::next(it) : temporaryHolders_.erase(it);
   }
+}
+
+void ManagedObjectContext::noteTemporaryHolder(ManagedObject& o) {
+  auto [it, fresh] = temporaryHolders_.try_emplace(&o);
+  // A dead entry may sit at the address of a new object.
+  if (fresh || it->second.expired())
+    it->second = std::static_pointer_cast<ManagedObject>(o.shared_from_this());
+  if (temporaryHolders_.size() > holdersSweepAt_) {
+    std::erase_if(temporaryHolders_, [](const auto& e) { return e.second.expired(); });
+    holdersSweepAt_ = std::max<size_t>(256, temporaryHolders_.size() * 2);
+  }
+}
+
+void ManagedObjectContext::noteTemporaryReferences(ManagedObject& o) {
+  bool holds = false;
+  for (const auto& t : o.toOne_)
+    holds = holds || t.isTemporaryID();
+  for (auto& l : o.toMany_) {
+    if (!l)
+      continue;
+    size_t i = std::min(l->permanentPrefix, l->members.size());
+    while (i < l->members.size() && !l->members[i].isTemporaryID())
+      ++i;
+    l->permanentPrefix = i;
+    holds = holds || i < l->members.size();
+  }
+  if (holds)
+    noteTemporaryHolder(o);
 }
 
 void ManagedObjectContext::postDidSave(const std::shared_ptr<ChangeSet>& cs,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,7 +85,19 @@ class ManagedObject : public Object, public KeyValueCoding {
   struct ToMany {
     std::vector<ManagedObjectID> members;
     std::vector<double> orders;  // ordered relationships: position keys (NaN: not yet stored)
+    // Members before this index are known to be permanent IDs, so a save that makes IDs
+    // permanent looks only at the rest (a long list grows at its end).
+    size_t permanentPrefix = 0;
     bool dirty = false;
+
+    void inserted(size_t at, bool temporary) {
+      if (temporary)
+        permanentPrefix = std::min(permanentPrefix, at);
+    }
+    void erased(size_t at) {
+      if (at < permanentPrefix)
+        --permanentPrefix;
+    }
   };
 
   ManagedObjectContext* context() const;

@@ -150,6 +150,12 @@ class ManagedObjectContext : public Object {
   std::shared_ptr<detail::ChangeSet> collectChanges(bool forStore) const;
   void applyChanges(const detail::ChangeSet& changes, bool asChanges);
   void remapIDs(const std::vector<std::pair<ManagedObjectID, ManagedObjectID>>& remaps);
+  // Keeps track of the objects that may name a temporary ID (in a to-one or a list), so making
+  // IDs permanent visits those instead of every registered object.
+  void noteTemporaryHolder(ManagedObject& object);
+  // Looks for temporary IDs in the object's to-ones and in its lists past their known-permanent
+  // prefix, and notes the object when it has any.
+  void noteTemporaryReferences(ManagedObject& object);
   void clearChanges();
   void postDidSave(const std::shared_ptr<detail::ChangeSet>& changes,
                    const std::vector<ManagedObjectPtr>& inserted,
@@ -170,6 +176,8 @@ class ManagedObjectContext : public Object {
   std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash> aliases_;
   const ManagedObjectID& resolveAlias(const ManagedObjectID& id) const;
   size_t sweepAt_ = 1024;
+  std::unordered_map<const ManagedObject*, std::weak_ptr<ManagedObject>> temporaryHolders_;
+  size_t holdersSweepAt_ = 256;
   std::vector<ManagedObjectPtr> changed_;
   std::vector<ManagedObjectPtr> pending_[3];
   std::unordered_set<const ManagedObject*> pendingSeen_[3];

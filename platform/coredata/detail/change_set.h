@@ -13,6 +13,7 @@ struct ListChange {
   int slot = -1;
   std::vector<ManagedObjectID> members;
   std::vector<double> orders;
+  size_t permanentPrefix = 0;  // members before it are permanent IDs
 };
 
 struct ObjectChange {

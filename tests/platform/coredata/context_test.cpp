@@ -658,6 +658,138 @@ TEST_F(CoreDataContext, ChildMergingParentSavesKeepsItsResultsAndTemporaryIDs) {
   EXPECT_EQ(again->valueForKey("dayNumber"), Value(4));
 }
 
+// Stamps of a stored list's members in their stored order, read from the file anew.
+std::vector<std::int64_t> stampsOf(const ManagedObjectPtr& owner) {
+  std::vector<std::int64_t> out;
+  for (const auto& l : owner->objectsForKey("locations"))
+    out.push_back(l->valueForKey("unixTimestamp").integerValue());
+  return out;
+}
+
+// A stored object related in a child (or a grandchild) to a new one: once the root has stored the
+// new row, the root's copy of the stored object names the row by its permanent ID, so deleting
+// the row there clears the relationships, in memory and in the file.
+TEST_F(CoreDataContext, AStoredObjectRelatedToANewOneBelowNamesItsStoredRow) {
+  for (int depth : {1, 2}) {
+    SCOPED_TRACE(depth);
+    open();
+    auto info = main_->insertNewObject("LocationInfo");
+    ASSERT_TRUE(main_->save());
+    std::vector<ManagedObjectContextPtr> chain{main_};
+    for (int i = 0; i < depth; ++i) {
+      chain.push_back(ManagedObjectContext::create(ConcurrencyType::MainQueue));
+      chain.back()->setParentContext(chain[chain.size() - 2]);
+    }
+    auto below = chain.back()->existingObjectWithID(info->objectID());
+    ASSERT_TRUE(below);
+    auto l = chain.back()->insertNewObject("Location");
+    ASSERT_TRUE(l->setValue("unixTimestamp", Value(7)));
+    ASSERT_TRUE((*below)->addObject("locations", l));
+    ASSERT_TRUE((*below)->setObject("lastLocation", l));
+    for (size_t i = chain.size(); i-- > 0;)
+      ASSERT_TRUE(chain[i]->save());
+
+    auto stored = fetch(main_, "Location");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored[0]->objectID().isTemporaryID());
+    main_->deleteObject(stored[0]);
+    ASSERT_TRUE(main_->save());
+    EXPECT_EQ(info->countForKey("locations"), 0u);
+    EXPECT_FALSE(info->objectForKey("lastLocation"));
+
+    const auto uri = info->objectID().URIRepresentation();
+    chain.clear();
+    below = Result<ManagedObjectPtr>(nullptr);
+    l.reset();
+    stored.clear();
+    info.reset();
+    open();
+    auto again =
+        main_->existingObjectWithID(*coordinator_->managedObjectIDForURIRepresentation(uri));
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->countForKey("locations"), 0u);
+    EXPECT_FALSE((*again)->objectForKey("lastLocation"));
+  }
+}
+
+// New members placed before, between and after stored ones, some given their permanent IDs early
+// and one deleted again before the save: the list is stored in its order.
+TEST_F(CoreDataContext, ListsOfNewAndStoredMembersKeepTheirOrderAcrossSaves) {
+  auto info = main_->insertNewObject("LocationInfo");
+  auto add = [&](int stamp, size_t at) {
+    auto l = main_->insertNewObject("Location");
+    EXPECT_TRUE(l->setValue("unixTimestamp", Value(stamp)));
+    EXPECT_TRUE(info->insertObject("locations", l, at));
+    return l;
+  };
+  add(10, SIZE_MAX);
+  add(20, SIZE_MAX);
+  ASSERT_TRUE(main_->save());
+  auto early = add(15, 1);
+  auto dropped = add(25, 3);
+  add(30, SIZE_MAX);
+  ASSERT_TRUE(main_->obtainPermanentIDsForObjects({early}));
+  add(5, 0);
+  add(12, 2);
+  main_->deleteObject(dropped);
+  ASSERT_TRUE(main_->save());
+  const std::vector<std::int64_t> expected{5, 10, 12, 15, 20, 30};
+  EXPECT_EQ(stampsOf(info), expected);
+  for (const auto& l : info->objectsForKey("locations"))
+    EXPECT_FALSE(l->objectID().isTemporaryID());
+
+  const auto uri = info->objectID().URIRepresentation();
+  info.reset();
+  early.reset();
+  dropped.reset();
+  open();
+  auto again = main_->existingObjectWithID(*coordinator_->managedObjectIDForURIRepresentation(uri));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(stampsOf(*again), expected);
+}
+
+// A child that never took permanent IDs keeps naming the stored rows by its temporary IDs; what it
+// saves later through those IDs (a list, a to-one) reaches the stored rows.
+TEST_F(CoreDataContext, AChildsLaterSaveThroughTemporaryIDsReachesTheStoredRows) {
+  auto child = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  child->setParentContext(main_);
+  auto info = child->insertNewObject("LocationInfo");
+  auto a = child->insertNewObject("Location");
+  ASSERT_TRUE(a->setValue("unixTimestamp", Value(1)));
+  auto b = child->insertNewObject("Location");
+  ASSERT_TRUE(b->setValue("unixTimestamp", Value(2)));
+  ASSERT_TRUE(info->addObject("locations", a));
+  ASSERT_TRUE(info->addObject("locations", b));
+  ASSERT_TRUE(child->save());
+  ASSERT_TRUE(main_->save());
+  ASSERT_TRUE(a->objectID().isTemporaryID());
+
+  auto first = child->insertNewObject("Location");
+  ASSERT_TRUE(first->setValue("unixTimestamp", Value(0)));
+  ASSERT_TRUE(info->insertObject("locations", first, 0));
+  ASSERT_TRUE(info->insertObject("locations", a, 2));  // b moves before a
+  ASSERT_TRUE(info->setObject("lastLocation", b));
+  ASSERT_TRUE(child->save());
+  ASSERT_TRUE(main_->save());
+
+  auto stored = fetch(main_, "LocationInfo");
+  ASSERT_EQ(stored.size(), 1u);
+  const auto uri = stored[0]->objectID().URIRepresentation();
+  stored.clear();
+  child.reset();
+  info.reset();
+  a.reset();
+  b.reset();
+  first.reset();
+  open();
+  auto again = main_->existingObjectWithID(*coordinator_->managedObjectIDForURIRepresentation(uri));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(stampsOf(*again), (std::vector<std::int64_t>{0, 2, 1}));
+  auto last = (*again)->objectForKey("lastLocation");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->valueForKey("unixTimestamp"), Value(2));
+}
+
 TEST_F(CoreDataContext, ResetAndRefreshForgetUnsavedWork) {
   auto s = main_->insertNewObject("Session");
   s->setValue("name", Value("kept"));
