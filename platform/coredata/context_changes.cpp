@@ -288,6 +288,7 @@ void ManagedObjectContext::reset() {
   registry_.clear();
   aliases_.clear();
   temporaryHolders_.clear();
+  keptSaved_.clear();
   changed_.clear();
   for (int k = 0; k < 3; ++k) {
     pending_[k].clear();

@@ -1,6 +1,7 @@
 #include "platform/coredata/managed_object_context.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/coredata/detail/change_set.h"
 #include "platform/coredata/detail/pending_changes.h"
@@ -27,6 +28,16 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
         list->members[i] = resolveAlias(list->members[i]);
     }
     return list;
+  };
+  // A child hands its lists without the position keys this context stored: members still in their
+  // place keep the keys this context has for them, so only moved and new ones get new keys.
+  auto keepStoredKeys = [](const ManagedObject::ToMany& old, ManagedObject::ToMany& now) {
+    size_t n =
+        std::min({old.members.size(), old.orders.size(), now.members.size(), now.orders.size()});
+    for (size_t i = 0; i < n && old.members[i] == now.members[i]; ++i) {
+      if (!std::isnan(old.orders[i]))
+        now.orders[i] = old.orders[i];
+    }
   };
   auto setLists = [&](ManagedObject& o, const ObjectChange& oc, bool dirty) {
     for (const auto& l : oc.lists)
@@ -90,7 +101,10 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
       auto& mine = o->toMany_[l.slot];
       if (!asChanges && mine && mine->dirty)
         continue;
-      mine = copyList(l, asChanges);
+      auto list = copyList(l, asChanges);
+      if (asChanges && mine)
+        keepStoredKeys(*mine, *list);
+      mine = std::move(list);
       if (asChanges)
         markChanged(*o, -1);
     }

@@ -226,6 +226,8 @@ Status ManagedObjectContext::save() {
   }
   std::vector<detail::OrderChange> orders;
   std::vector<std::pair<ManagedObject::ToMany*, std::vector<double>>> newOrders;
+  newOrders.reserve(changed.size());
+  std::vector<detail::OrderedList> lists;
   for (const auto& o : changed) {
     if (o->isDeleted())
       continue;
@@ -241,9 +243,10 @@ Status ManagedObjectContext::save() {
           orders.push_back({l->members[i], &r, keys[i]});
       }
       newOrders.emplace_back(l, std::move(keys));
+      lists.push_back({&r, &l->members, &newOrders.back().second});
     }
   }
-  auto ids = store->apply(rows, orders);
+  auto ids = store->apply(rows, orders, lists);
   if (!ids)
     return ids.error();
 
@@ -286,6 +289,18 @@ Status ManagedObjectContext::save() {
     }
   }
   cs->remaps = std::move(remaps);
+  // The objects a save updated are mostly saved again soon (a recording updates the same few every
+  // few seconds): kept loaded until the next save, they are not read back from the file, and their
+  // lists keep the position keys the file has.
+  keptSaved_.clear();
+  for (const auto& o : changed) {
+    if (o->isDeleted())
+      continue;
+    bool ownsList = std::any_of(o->toMany_.begin(), o->toMany_.end(),
+                                [](const auto& l) { return l != nullptr; });
+    if (!o->isInserted() || ownsList)
+      keptSaved_.push_back(o);
+  }
   clearChanges();
   for (const auto& o : changed)
     o->didSave();

@@ -177,6 +177,8 @@ class ManagedObjectContext : public Object {
   const ManagedObjectID& resolveAlias(const ManagedObjectID& id) const;
   size_t sweepAt_ = 1024;
   std::unordered_map<const ManagedObject*, std::weak_ptr<ManagedObject>> temporaryHolders_;
+  // A root context's objects of its last save, kept loaded until the next one.
+  std::vector<ManagedObjectPtr> keptSaved_;
   size_t holdersSweepAt_ = 256;
   std::vector<ManagedObjectPtr> changed_;
   std::vector<ManagedObjectPtr> pending_[3];

@@ -71,13 +71,15 @@ sqlite3_stmt* SQLiteStore::Impl::compile(const std::string& sql) {
   return st;
 }
 
-void SQLiteStore::Impl::dropStaleOrders() {
+bool SQLiteStore::Impl::dropStaleOrders() {
   std::int64_t version = -2;
   if (auto st = prepare("PRAGMA data_version"); st && sqlite3_step(*st) == SQLITE_ROW)
     version = sqlite3_column_int64(*st, 0);
-  if (version != ordersDataVersion || version < 0)
+  bool stale = version != ordersDataVersion || version < 0;
+  if (stale)
     storedOrders.clear();
   ordersDataVersion = version;
+  return stale;
 }
 
 Status SQLiteStore::Impl::bindValue(sqlite3_stmt* st, int i, const Value& v) {

@@ -44,6 +44,14 @@ struct OrderChange {
   double order = 0;
 };
 
+// An ordered list a save changed, whole, with its new position keys: written again in full when
+// another connection has written the file since this store last wrote positions.
+struct OrderedList {
+  const RelationshipDescription* relationship = nullptr;
+  const std::vector<ManagedObjectID>* members = nullptr;
+  const std::vector<double>* orders = nullptr;
+};
+
 // A predicate split into what SQLite can filter and what must be checked in memory.
 struct SqlQuery {
   std::string joins;
@@ -95,7 +103,8 @@ class SQLiteStore {
   // Writes the changes in one transaction; temporary IDs of inserts get row keys, returned in
   // order of the inserts. Nothing is written when it fails.
   Result<std::vector<ManagedObjectID>> apply(const std::vector<RowChange>& changes,
-                                             const std::vector<OrderChange>& orders);
+                                             const std::vector<OrderChange>& orders,
+                                             const std::vector<OrderedList>& lists = {});
 
   std::optional<ManagedObjectID> idForURI(std::string_view uri) const;
 

@@ -87,8 +87,9 @@ struct SQLiteStore::Impl {
   Status bindValue(sqlite3_stmt* st, int i, const Value& v);
   Status bindField(sqlite3_stmt* st, int i, const AttributeDescription& a, const Field& f);
 
-  // Forgets the stored position keys when another connection has written the file since.
-  void dropStaleOrders();
+  // Forgets the stored position keys when another connection has written the file since, and
+  // tells whether it did.
+  bool dropStaleOrders();
 
   // Schema
   Status quickCheck(const std::string& path);

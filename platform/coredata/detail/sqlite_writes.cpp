@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/coredata/detail/sqlite_store_impl.h"
 
@@ -42,8 +43,10 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::reserveIDs(const EntityDescrip
   return ids;
 }
 
-Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowChange>& changes,
-                                                        const std::vector<OrderChange>& orders) {
+Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
+    const std::vector<RowChange>& changes,
+    const std::vector<OrderChange>& changedOrders,
+    const std::vector<OrderedList>& lists) {
   std::lock_guard lock(impl_->mutex);
   Impl& d = *impl_;
   std::map<const EntityDescription*, std::int64_t> savedNext;
@@ -78,8 +81,26 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(const std::vector<RowCha
       t.nextPk = savedNext[root];
     return st.error();
   }
-  if (!orders.empty())
-    d.dropStaleOrders();
+  // The context hands the keys it changed. Once another connection has written the file, the
+  // keys it did not change may differ there: every member of the lists is written again.
+  std::vector<OrderChange> everyOrder;
+  bool stale = (!changedOrders.empty() || !lists.empty()) && d.dropStaleOrders();
+  if (stale && !lists.empty()) {
+    everyOrder = changedOrders;
+    std::unordered_map<const RelationshipDescription*,
+                       std::unordered_set<ManagedObjectID, ManagedObjectIDHash>>
+        handed;
+    for (const auto& o : changedOrders)
+      handed[o.relationship].insert(o.member);
+    for (const auto& l : lists) {
+      const auto& seen = handed[l.relationship];
+      for (size_t i = 0; i < l.members->size() && i < l.orders->size(); ++i) {
+        if (!seen.count((*l.members)[i]))
+          everyOrder.push_back({(*l.members)[i], l.relationship, (*l.orders)[i]});
+      }
+    }
+  }
+  const std::vector<OrderChange>& orders = everyOrder.empty() ? changedOrders : everyOrder;
   // Position keys of new rows are written by their INSERT, not by an update each. A save hands
   // the keys of every member of the lists it touched; only the new rows' are chained here.
   std::unordered_map<ManagedObjectID, size_t, ManagedObjectIDHash> firstOrder;
