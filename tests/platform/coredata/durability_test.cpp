@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/coredata/detail/sqlite_store.h"
 #include "platform/coredata/managed_object_context.h"
@@ -182,6 +183,60 @@ TEST(CoreDataDurability, AChildAppendingToAnOrderedListWritesOnlyWhatItAdds) {
     EXPECT_LE(c.rowsWritten() - before, 2) << "save " << i << " wrote the list's positions again";
   }
   EXPECT_EQ(storedStamps(path, info), upTo(kMembers + kSaves));
+}
+
+// Lists changed in the child in other ways than at their end, saved through the root: the file
+// holds the child's order each time, whatever keys the root kept from earlier saves.
+TEST(CoreDataDurability, ListsChangedInTheChildAreStoredInItsOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(Chain&, const ManagedObjectPtr&)> change;
+    std::vector<std::int64_t> expected;
+  };
+  auto member = [](const ManagedObjectPtr& info, size_t at) {
+    return info->objectsForKey("locations")[at];
+  };
+  const std::vector<Case> cases{
+      {"last to the front, one appended",
+       [&](Chain& c, const ManagedObjectPtr& info) {
+         ASSERT_TRUE(info->insertObject("locations", member(info, 3), 0));
+         c.append(info, 4);
+       },
+       {3, 0, 1, 2, 4}},
+      {"one removed from the middle, one appended",
+       [&](Chain& c, const ManagedObjectPtr& info) {
+         ASSERT_TRUE(info->removeObject("locations", member(info, 1)));
+         c.append(info, 4);
+       },
+       {0, 2, 3, 4}},
+      {"new ones between stored ones",
+       [&](Chain& c, const ManagedObjectPtr& info) {
+         auto l = c.main->insertNewObject("Location");
+         ASSERT_TRUE(l->setValue("unixTimestamp", Value(10)));
+         ASSERT_TRUE(info->insertObject("locations", l, 2));
+         c.append(info, 4);
+       },
+       {0, 1, 10, 2, 3, 4}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    const std::string path = (dir / "Order.sqlite").string();
+    Chain c(path);
+    auto info = c.main->insertNewObject("LocationInfo");
+    for (int i = 0; i < 4; ++i)
+      c.append(info, i);
+    c.save();
+    k.change(c, info);
+    c.save();
+    EXPECT_EQ(storedStamps(path, info), k.expected);
+    // Saved again with one more member, from the keys the root kept.
+    c.append(info, 5);
+    c.save();
+    auto more = k.expected;
+    more.push_back(5);
+    EXPECT_EQ(storedStamps(path, info), more);
+  }
 }
 
 // Keys the store wrote are not taken as still stored once another connection changed the file.
