@@ -40,8 +40,10 @@ function(kv_add_backend name)
   set(KV_BACKEND_${name}_ELSE ${ARG_ELSE} PARENT_SCOPE)
 endfunction()
 
-# Precompiled headers: the standard library, with GoogleTest and GoogleMock for test
-# code. Test programs share one, and so do benchmarks. Libraries share one per set of
+# Precompiled headers: the standard library, with Google Benchmark for benchmarks.
+# Benchmarks share one. Test code has none: loading the 120 MB header that GoogleTest
+# and GoogleMock made cost more per batch than parsing them (a quarter more CPU on the
+# framework tests' batches). Libraries share one per set of
 # compile flags (_kv_share_library_pchs): most have the same, while a few get flags
 # such as -D_REENTRANT or -pthread from their pkg-config dependencies, which a header
 # built without them would not match. A target whose options differ from its shared
@@ -253,12 +255,7 @@ endif()
 function(_kv_speedups target kind)
   if(KV_PCH)
     if(kind STREQUAL "test")
-      if(NOT TARGET kv_pch_test)
-        _kv_pch_target(kv_pch_test <gtest/gtest.h> <gmock/gmock.h>)
-        target_link_libraries(kv_pch_test PRIVATE Threads::Threads GTest::gtest GTest::gmock)
-        target_compile_options(kv_pch_test PRIVATE ${KV_TEST_COMPILE_OPTIONS})
-      endif()
-      target_precompile_headers(${target} REUSE_FROM kv_pch_test)
+      # None: see above.
     elseif(kind STREQUAL "bench")
       if(NOT TARGET kv_pch_bench)
         _kv_pch_target(kv_pch_bench <benchmark/benchmark.h>)
