@@ -384,17 +384,19 @@ void ScrollView::handlePan(GestureRecognizer&) {
         velocity = Point{};
       Point current = contentOffset();
       double tau = 1.0 / (1000.0 * (1.0 - decelerationRate_));
-      Point target;
-      if (pagingEnabled_)
-        target = pagedTarget(current, velocity);
-      else
-        target = clampedOffset(Point{current.x + velocity.x * tau, current.y + velocity.y * tau});
+      // Where the flick would carry the content, before the limits are applied.
+      Point aim = pagingEnabled_
+                      ? pagedTarget(current, velocity)
+                      : Point{current.x + velocity.x * tau, current.y + velocity.y * tau};
+      Point target = pagingEnabled_ ? aim : clampedOffset(aim);
       if (auto d = delegate()) {
         Point msVelocity{velocity.x / 1000, velocity.y / 1000};
+        Point proposed = target;
         d->scrollViewWillEndDraggingWithVelocity(*this, msVelocity, &target);
+        if (target != proposed)
+          aim = target;
       }
-      target = clampedOffset(target);
-      bool decelerate = pointDistance(target, current) >= 0.5;
+      bool decelerate = pointDistance(clampedOffset(target), current) >= 0.5;
       dragging_ = false;
       if (auto d = delegate())
         d->scrollViewDidEndDragging(*this, decelerate);
@@ -402,6 +404,14 @@ void ScrollView::handlePan(GestureRecognizer&) {
         for (auto& e : observers_->snapshot())
           if (!e->removed && e->dragEnd)
             e->dragEnd(*this, decelerate);
+      // Whoever heard of the release may have changed the insets (a refresh control
+      // keeping itself in view), the offset, or started a scroll of their own: the
+      // glide aims within the limits as they are now.
+      if (glide_)
+        break;
+      current = contentOffset();
+      target = clampedOffset(aim);
+      decelerate = pointDistance(target, current) >= 0.5;
       if (!decelerate) {
         setContentOffset(target);
         hideIndicatorsSoon();

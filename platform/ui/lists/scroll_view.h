@@ -159,7 +159,8 @@ class ScrollView : public View {
   // after the delegate, in the order they were added. An observer may change the
   // offset (every observer hears that change at once, nested, before the outer
   // report goes on) and add or remove observers, itself included; a removed
-  // observer is not called again.
+  // observer is not called again. The glide after a drag is aimed once the
+  // drag-end observers have run, within the insets they leave.
   using ContentOffsetObserver = std::function<void(ScrollView&, Point oldOffset, Point newOffset)>;
   using DragBeginObserver = std::function<void(ScrollView&)>;
   using DragEndObserver = std::function<void(ScrollView&, bool willDecelerate)>;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/foundation/run_loop.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image_context.h"
 #include "src/framework/localization/vx_localization.h"
@@ -135,16 +134,8 @@ void VXPullToRefreshView::dragEnded(platform::ui::ScrollView& scrollView) {
     setState(State::Stopped);
     return;
   }
+  // The wider inset keeps the control in view: the scroll view glides to it.
   startAnimating();
-  // The scroll view picked where to glide before it told us of the release; in
-  // the next turn the control is kept in view instead.
-  std::weak_ptr<VXPullToRefreshView> weak = sharedAs<VXPullToRefreshView>();
-  platform::RunLoop::main().post([weak] {
-    auto self = weak.lock();
-    auto sv = self ? self->scrollView_.lock() : nullptr;
-    if (sv && self->state_ == State::Loading && !sv->isDragging())
-      sv->setContentOffset({sv->contentOffset().x, -sv->contentInset().top}, true);
-  });
   auto self = sharedAs<VXPullToRefreshView>();  // the handler may detach and drop the control
   if (handler_)
     handler_();
@@ -215,10 +206,11 @@ void VXPullToRefreshView::updateTexts() {
   }
   std::string subtitle;
   if (lastUpdatedDate_) {
-    std::string when = dateFormatter_ ? dateFormatter_->stringFromDate(*lastUpdatedDate_)
-                                      : platform::DateFormatter::localizedStringFromDate(
-                                            *lastUpdatedDate_, platform::DateFormatter::Style::Short,
-                                            platform::DateFormatter::Style::Short);
+    std::string when = dateFormatter_
+                           ? dateFormatter_->stringFromDate(*lastUpdatedDate_)
+                           : platform::DateFormatter::localizedStringFromDate(
+                                 *lastUpdatedDate_, platform::DateFormatter::Style::Short,
+                                 platform::DateFormatter::Style::Short);
     std::string format = pullText("Last Updated: %@");
     auto at = format.find("%@");
     subtitle = at == std::string::npos ? format + " " + when : format.replace(at, 2, when);

@@ -138,7 +138,8 @@ TEST_F(BarsTest, TheFirstSubviewScrollViewIsAdjustedToo) {
 }
 
 // A button in a bar settles after a push: laying the bar out again must not
-// mark it for layout anew, or the window relays out on every turn.
+// mark it for layout anew, or the window relays out on every turn. The pushed
+// screen may restyle the bar as it appears (a list with its own bar look does).
 TEST_F(BarsTest, BarItemViewsSettleAfterAPush) {
   // Counts its layouts; past a runaway it leaves the bar so the test ends.
   struct CountingButton : Button {
@@ -152,31 +153,64 @@ TEST_F(BarsTest, BarItemViewsSettleAfterAPush) {
       }
     }
   };
-  for (bool left : {false, true}) {
-    SCOPED_TRACE(left ? "left item" : "right item");
+  // Restyles the bar while it comes in, as a screen with its own bar look does.
+  struct RestylingScreen : ViewController {
+    void viewWillAppear(bool animated) override {
+      ViewController::viewWillAppear(animated);
+      auto bar = navigationController()->navigationBar();
+      bar->setBarTintColor(Color::whiteColor());
+      bar->setTranslucent(true);
+      bar->setBackgroundImage(Image::withBitmap(graphics::Bitmap(1, 1)));
+      bar->setShadowImage(Image::withBitmap(graphics::Bitmap(1, 1)));
+      navigationController()->view()->setBackgroundColor(Color::clearColor());
+    }
+  };
+  struct Case {
+    const char* name;
+    bool left;
+    bool animated;
+    bool imageAndInsets;  // an image beside the title, both moved by insets
+    bool restyles;
+  };
+  const Case cases[] = {
+      {"right item", false, false, false, false},
+      {"left item", true, false, false, false},
+      {"right item, animated push", false, true, false, false},
+      {"image and title, restyled bar", false, false, true, true},
+      {"image and title, restyled bar, animated", false, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
     show(nav);
-    auto pushed = std::make_shared<ViewController>();
+    std::shared_ptr<ViewController> pushed =
+        c.restyles ? std::make_shared<RestylingScreen>() : std::make_shared<ViewController>();
     auto button = std::make_shared<CountingButton>();
     button->setTitle("Get all apps", kControlStateNormal);
+    if (c.imageAndInsets) {
+      button->setImage(Image::withBitmap(graphics::Bitmap(30, 30), 2), kControlStateNormal);
+      button->setTitleEdgeInsets({0, 8, 0, 0});
+      button->setAdjustsImageWhenHighlighted(false);
+    }
     button->sizeToFit();
     auto navItem = pushed->navigationItem();
     button->item = navItem;
     auto item = BarButtonItem::withCustomView(button);
-    (left ? navItem->leftBarButtonItems : navItem->rightBarButtonItems) = {item};
-    nav->pushViewController(pushed, false);
-    test::drainRunLoop();
+    (c.left ? navItem->leftBarButtonItems : navItem->rightBarButtonItems) = {item};
+    nav->pushViewController(pushed, c.animated);
+    settle();
     EXPECT_LE(button->layouts, 3);
     EXPECT_EQ(button->superview(), nav->navigationBar().get());
     EXPECT_EQ(RunLoop::main().pendingCount(), 0u);
-    // Another pass with nothing changed leaves the button alone.
+    // Later turns and another pass with nothing changed leave the button alone.
     int before = button->layouts;
+    test::drainRunLoop();
     nav->navigationBar()->setNeedsLayout();
     test::drainRunLoop();
     EXPECT_EQ(button->layouts, before);
     EXPECT_EQ(button->superview(), nav->navigationBar().get());
     window->setRootViewController(nullptr);
-    test::drainRunLoop();
+    settle();
   }
 }
 

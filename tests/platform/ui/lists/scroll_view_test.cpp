@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/ui/window.h"
 #include "tests/platform/ui/ui_test_util.h"
 
@@ -99,6 +101,38 @@ TEST_F(ScrollViewTest, DragPastTheTopBouncesBackOrStopsAtTheEdge) {
   scroll->setBounces(false);
   touch.drag(Point{160, 100}, Point{160, 300}, 10, 0.5);
   EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
+// A drag-end observer that widens the top inset (a refresh control holding its
+// place) is heard before the glide picks its target: the content glides back to
+// the new limit at once, never past it, and rests there with nothing left to do.
+TEST_F(ScrollViewTest, TheGlideAimsWithinTheLimitsTheDragEndObserversLeave) {
+  struct Case {
+    const char* name;
+    double pull;    // finger travel down from the top
+    double restAt;  // where the content must end
+  };
+  for (const Case& c : {Case{"pulled past the control", 300, -60}, Case{"short pull", 60, 0}}) {
+    SCOPED_TRACE(c.name);
+    scroll->setContentInset({});
+    scroll->setContentOffset(Point{0, 0});
+    test::drainRunLoop();
+    auto holdPlace = scroll->addDraggingObserver(nullptr, [](ScrollView& sv, bool) {
+      if (sv.contentOffset().y < -60 && sv.contentInset().top == 0)
+        sv.setContentInset({60, 0, 0, 0});
+    });
+    double highest = -1e9;
+    auto watch = scroll->addContentOffsetObserver([&](ScrollView& sv, Point, Point now) {
+      if (!sv.isDragging())
+        highest = std::max(highest, now.y);
+    });
+    touch.drag(Point{160, 100}, Point{160, 100 + c.pull}, 10, 0.5);
+    wait(2);
+    EXPECT_EQ(scroll->contentOffset().y, c.restAt);
+    EXPECT_LE(highest, c.restAt);  // glided straight to its rest
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(RunLoop::main().pendingCount(), 0u);
+  }
 }
 
 TEST_F(ScrollViewTest, AnimatedOffsetMovesOnTheClockAndReportsItsEnd) {
