@@ -174,6 +174,47 @@ void Bar::drawBackground(graphics::Context& ctx) const {
   }
 }
 
+graphics::TextAttributes Bar::itemTextAttributes(const Color& color) {
+  graphics::TextAttributes attrs;
+  attrs.font = graphics::Font::systemFontOfSize(17);
+  attrs.foregroundColor = color;
+  return attrs;
+}
+
+void Bar::drawTemplateImage(graphics::Context& ctx,
+                            const Image& image,
+                            const Rect& r,
+                            const Color& color) {
+  ctx.saveGState();
+  // Masks lie the way a y-up context expects; flip the rectangle onto itself.
+  ctx.translateCTM(0, r.minY() + r.maxY());
+  ctx.scaleCTM(1, -1);
+  ctx.setFillColor(color);
+  ctx.fillMask(r, image, graphics::MaskMode::Alpha);
+  ctx.restoreGState();
+}
+
+void Bar::drawButtonItem(graphics::Context& ctx,
+                         const BarButtonItem& item,
+                         const Rect& frame) const {
+  if (item.customView)
+    return;
+  Color color = item.tintColor.value_or(itemTintColor());
+  if (!item.enabled)
+    color = color.withAlphaComponent(color.alpha() * 0.35);
+  if (!item.title.empty()) {
+    auto attrs = itemTextAttributes(color);
+    Size s = graphics::sizeWithAttributes(item.title, attrs);
+    graphics::drawAtPoint(ctx, item.title,
+                          Point{frame.midX() - s.width / 2, frame.midY() - s.height / 2}, attrs);
+  } else if (item.image) {
+    Size s = item.image->size();
+    drawTemplateImage(
+        ctx, *item.image,
+        Rect(frame.midX() - s.width / 2, frame.midY() - s.height / 2, s.width, s.height), color);
+  }
+}
+
 // --- NavigationBar ---
 
 AppearanceProxies& NavigationBar::appearanceProxies() {
@@ -230,10 +271,56 @@ void NavigationBar::setTopAttachedHeight(double h) {
   setNeedsLayout();
 }
 
+std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::buttonItemFrames() const {
+  std::vector<std::pair<BarButtonItemPtr, Rect>> frames;
+  auto top = topItem();
+  if (!top)
+    return frames;
+  Rect b = bounds();
+  auto attrs = itemTextAttributes(Color::blackColor());
+  auto size = [&](const BarButtonItem& item) -> std::optional<Size> {
+    Size s;
+    if (item.customView)
+      s = item.customView->bounds().size;
+    else if (!item.title.empty())
+      s = graphics::sizeWithAttributes(item.title, attrs);
+    else if (item.image)
+      s = item.image->size();
+    else
+      return std::nullopt;
+    if (item.width > 0)
+      s.width = item.width;
+    return s;
+  };
+  // Title and image items take the bar's height, so a tap anywhere above them counts.
+  auto frame = [&](const BarButtonItem& item, double x, Size s) {
+    return item.customView ? Rect(x, b.midY() - s.height / 2, s.width, s.height)
+                           : Rect(x, b.minY(), s.width, b.height());
+  };
+  double x = 8;
+  for (auto& item : top->leftBarButtonItems) {
+    auto s = item ? size(*item) : std::nullopt;
+    if (!s)
+      continue;
+    frames.emplace_back(item, frame(*item, x, *s));
+    x += s->width + 8;
+  }
+  x = b.maxX() - 8;
+  for (auto& item : top->rightBarButtonItems) {
+    auto s = item ? size(*item) : std::nullopt;
+    if (!s)
+      continue;
+    x -= s->width;
+    frames.emplace_back(item, frame(*item, x, *s));
+    x -= 8;
+  }
+  return frames;
+}
+
 void NavigationBar::layoutSubviews() {
   layoutBackground(topAttached_, true);
   // The title view and custom item views are laid out in the bar: title centred,
-  // left items from the leading edge, right items from the trailing edge.
+  // item views where their items go.
   std::vector<std::pair<std::shared_ptr<View>, Rect>> placed;
   if (auto top = topItem()) {
     Rect b = bounds();
@@ -242,23 +329,9 @@ void NavigationBar::layoutSubviews() {
       placed.emplace_back(top->titleView,
                           Rect(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height));
     }
-    double x = 8;
-    for (auto& item : top->leftBarButtonItems) {
-      if (!item->customView)
-        continue;
-      Size s = item->customView->bounds().size;
-      placed.emplace_back(item->customView, Rect(x, b.midY() - s.height / 2, s.width, s.height));
-      x += s.width + 8;
-    }
-    x = b.maxX() - 8;
-    for (auto& item : top->rightBarButtonItems) {
-      if (!item->customView)
-        continue;
-      Size s = item->customView->bounds().size;
-      x -= s.width;
-      placed.emplace_back(item->customView, Rect(x, b.midY() - s.height / 2, s.width, s.height));
-      x -= 8;
-    }
+    for (auto& [item, frame] : buttonItemFrames())
+      if (item->customView)
+        placed.emplace_back(item->customView, frame);
   }
   // Views that stay are left in place: taking one out and back in re-tints it, and
   // a re-tinted control marks the bar for layout again, so the bar would never settle.
@@ -290,9 +363,7 @@ void NavigationBar::drawRect(const Rect&) {
     graphics::drawAtPoint(*ctx, top->title, Point{b.midX() - s.width / 2, b.midY() - s.height / 2},
                           attrs);
   }
-  graphics::TextAttributes itemAttrs;
-  itemAttrs.font = graphics::Font::systemFontOfSize(17);
-  itemAttrs.foregroundColor = itemTintColor();
+  auto itemAttrs = itemTextAttributes(itemTintColor());
   double x = 8;
   if (backItem() && !top->hidesBackButton && top->leftBarButtonItems.empty()) {
     if (auto arrow = backIndicatorImage()) {
@@ -306,22 +377,8 @@ void NavigationBar::drawRect(const Rect&) {
       graphics::drawAtPoint(*ctx, t, Point{x, b.midY() - s.height / 2}, itemAttrs);
     }
   }
-  for (auto& item : top->leftBarButtonItems) {
-    if (item->customView || item->title.empty())
-      continue;
-    Size s = graphics::sizeWithAttributes(item->title, itemAttrs);
-    graphics::drawAtPoint(*ctx, item->title, Point{x, b.midY() - s.height / 2}, itemAttrs);
-    x += s.width + 8;
-  }
-  x = b.maxX() - 8;
-  for (auto& item : top->rightBarButtonItems) {
-    if (item->customView || item->title.empty())
-      continue;
-    Size s = graphics::sizeWithAttributes(item->title, itemAttrs);
-    x -= s.width;
-    graphics::drawAtPoint(*ctx, item->title, Point{x, b.midY() - s.height / 2}, itemAttrs);
-    x -= 8;
-  }
+  for (auto& [item, frame] : buttonItemFrames())
+    drawButtonItem(*ctx, *item, frame);
 }
 
 // --- Toolbar ---
@@ -337,18 +394,9 @@ void Toolbar::drawRect(const Rect&) {
     return;
   Rect b = bounds();
   drawBackground(*ctx);
-  graphics::TextAttributes attrs;
-  attrs.font = graphics::Font::systemFontOfSize(17);
-  attrs.foregroundColor = itemTintColor();
   auto frames = toolbarItemFrames(items_, b);
-  for (size_t i = 0; i < items_.size() && i < frames.size(); ++i) {
-    const auto& item = items_[i];
-    if (item->title.empty() || item->customView)
-      continue;
-    Size s = graphics::sizeWithAttributes(item->title, attrs);
-    graphics::drawAtPoint(*ctx, item->title,
-                          Point{frames[i].midX() - s.width / 2, b.midY() - s.height / 2}, attrs);
-  }
+  for (size_t i = 0; i < items_.size() && i < frames.size(); ++i)
+    drawButtonItem(*ctx, *items_[i], frames[i]);
 }
 
 void Toolbar::layoutSubviews() {

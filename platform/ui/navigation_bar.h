@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/text.h"
@@ -77,6 +78,16 @@ class Bar : public View {
   void layoutBackground(double extendUp, bool hairlineAtBottom);
   // Draws the background image (the tint is the layer's background colour).
   void drawBackground(graphics::Context& ctx) const;
+  // Draws a title or image item centred in its frame: the title in the item font,
+  // the image through its shape (a template), both in the item's tint or the bar's,
+  // faded when the item is disabled. Custom views draw themselves.
+  void drawButtonItem(graphics::Context& ctx, const BarButtonItem& item, const Rect& frame) const;
+  static graphics::TextAttributes itemTextAttributes(const Color& color);
+  // An image drawn through its shape in one colour, as the phone draws bar items.
+  static void drawTemplateImage(graphics::Context& ctx,
+                                const Image& image,
+                                const Rect& r,
+                                const Color& color);
   bool isBackgroundView(const View* v) const {
     return v == extensionView_.get() || v == hairlineView_.get();
   }
@@ -124,6 +135,13 @@ class NavigationBar : public Bar {
   Size sizeThatFits(Size size) const override;
   void drawRect(const Rect& rect) override;
   void layoutSubviews() override;
+  void tintColorDidChange() override { setNeedsDisplay(); }
+
+  // Where the top item's bar button items go, 8 points apart: left ones from the
+  // leading edge, right ones from the trailing edge, each as wide as its custom
+  // view, title or image (or its own width when set); items with none of these
+  // take no room.
+  std::vector<std::pair<BarButtonItemPtr, Rect>> buttonItemFrames() const;
 
  protected:
   const AppearanceProxies& proxies() const override { return appearanceProxies(); }
@@ -153,6 +171,7 @@ class Toolbar : public Bar {
   Size sizeThatFits(Size size) const override { return Size{size.width, 44}; }
   void drawRect(const Rect& rect) override;
   void layoutSubviews() override;
+  void tintColorDidChange() override { setNeedsDisplay(); }
 
  protected:
   const AppearanceProxies& proxies() const override { return appearanceProxies(); }

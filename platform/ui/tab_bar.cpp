@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/graphics/context.h"
-#include "platform/graphics/image_context.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/image_context.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text.h"
 
@@ -16,17 +16,6 @@ constexpr double kItemImageTop = 4;
 constexpr double kItemTitleFontSize = 10;
 constexpr double kItemTitleBottom = 2;
 constexpr double kBadgeHeight = 18;
-
-// An image drawn through its shape in one colour, as the phone draws bar items.
-void drawTemplate(graphics::Context& ctx, const Image& image, const Rect& r, const Color& color) {
-  ctx.saveGState();
-  // Masks lie the way a y-up context expects; flip the rectangle onto itself.
-  ctx.translateCTM(0, r.minY() + r.maxY());
-  ctx.scaleCTM(1, -1);
-  ctx.setFillColor(color);
-  ctx.fillMask(r, image, graphics::MaskMode::Alpha);
-  ctx.restoreGState();
-}
 
 }  // namespace
 
@@ -160,7 +149,7 @@ void TabBar::drawItem(graphics::Context& ctx, const TabBarItem& item, const Rect
     imageRect =
         Rect(slot.midX() - s.width / 2,
              slot.minY() + kItemImageTop + (kItemImageSide - s.height) / 2, s.width, s.height);
-    drawTemplate(ctx, *image, imageRect, color);
+    drawTemplateImage(ctx, *image, imageRect, color);
   }
   if (!item.title().empty()) {
     graphics::TextAttributes attrs;
