@@ -6,6 +6,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_checks.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/render.h"
@@ -205,7 +206,19 @@ std::shared_ptr<Layer> Layer::layer() {
 
 Layer::Layer() = default;
 
+namespace {
+
+// Layers that have a backdrop, so renderers find them without walking every tree.
+std::vector<Layer*>& backdropLayers() {
+  static std::vector<Layer*> layers;
+  return layers;
+}
+
+}  // namespace
+
 Layer::~Layer() {
+  if (backdrop_)
+    std::erase(backdropLayers(), this);
   AnimationEngine::shared().layerDestroyed(this);
   for (auto& s : sublayers_)
     s->superlayer_ = nullptr;
@@ -393,6 +406,27 @@ void Layer::setHidden(bool h) {
 void Layer::setBackgroundColor(std::optional<Color> c) {
   change("backgroundColor", backgroundColor_, c);
 }
+void Layer::setBackdrop(std::optional<Backdrop> b) {
+  platform::assertMainThread("Layer::setBackdrop");
+  if (b && !backdrop_)
+    backdropLayers().push_back(this);
+  else if (!b && backdrop_)
+    std::erase(backdropLayers(), this);
+  change("backdrop", backdrop_, b);
+}
+
+std::vector<Layer*> Layer::backdropLayersUnder(const Layer& root) {
+  std::vector<Layer*> found;
+  for (Layer* l : backdropLayers()) {
+    const Layer* top = l;
+    while (top->superlayer_)
+      top = top->superlayer_;
+    if (top == &root)
+      found.push_back(l);
+  }
+  return found;
+}
+
 void Layer::setCornerRadius(double r) {
   change("cornerRadius", cornerRadius_, r);
 }

@@ -106,6 +106,20 @@ class Layer : public Object {
   void setShadowPath(std::optional<graphics::Path> p);
   std::shared_ptr<Layer> mask() const { return mask_; }
   void setMask(std::shared_ptr<Layer> mask);
+  // What is drawn beneath the layer shows through its bounds blurred (box blur of
+  // `blurRadius` points) and washed with `tint`, like the phone's blur effect.
+  // Only what the same picture drew before the layer counts: under a faded or
+  // masked ancestor that is the ancestor's own drawing.
+  struct Backdrop {
+    double blurRadius = 0;
+    Color tint = Color::clearColor();
+    bool operator==(const Backdrop&) const = default;
+  };
+  const std::optional<Backdrop>& backdrop() const { return backdrop_; }
+  void setBackdrop(std::optional<Backdrop> b);
+  // The layers with a backdrop in the tree of `root` (a renderer redraws all of
+  // one when anything beneath it changed). Main thread only.
+  static std::vector<Layer*> backdropLayersUnder(const Layer& root);
   bool isOpaque() const { return opaque_; }
   void setOpaque(bool o) { opaque_ = o; }
   const std::string& name() const { return name_; }
@@ -270,6 +284,7 @@ class Layer : public Object {
   double shadowRadius_ = 3;
   std::optional<graphics::Path> shadowPath_;
   std::shared_ptr<Layer> mask_;
+  std::optional<Backdrop> backdrop_;
   bool opaque_ = false;
   std::string name_;
   std::shared_ptr<const Image> contents_;

@@ -152,12 +152,52 @@ void drawLayerInSpace(Context& ctx, Layer& l) {
   compositeDevice(ctx, bm, area.minX(), area.minY(), opacity);
 }
 
+// Device pixels a backdrop blur reads around what it covers: three box passes
+// reach one and a half kernels.
+double backdropReach(const Layer::Backdrop& backdrop, double scale) {
+  return std::ceil(backdrop.blurRadius * scale * 1.5) + 1;
+}
+
+// What ctx holds under the bounds so far, blurred, then the tint over it.
+void drawBackdrop(Context& ctx, const Layer::Backdrop& backdrop, const Rect& b, double radius) {
+  AffineTransform ctm = ctx.getCTM();
+  double scale = std::sqrt(std::abs(ctm.a * ctm.d - ctm.b * ctm.c));
+  int kernel = static_cast<int>(std::lround(backdrop.blurRadius * scale));
+  Rect covered = deviceArea(ctx, b);
+  if (kernel >= 1 && !covered.isNull() && !covered.isEmpty()) {
+    // Pixels outside the clip may be left from another picture: read only inside it.
+    double reach = backdropReach(backdrop, scale);
+    Rect clip = ctm.apply(ctx.clipBoundingBox()).integral();
+    Rect source = covered.insetBy(-reach, -reach)
+                      .intersection(clip)
+                      .intersection(Rect(0, 0, ctx.pixelWidth(), ctx.pixelHeight()));
+    const Bitmap& all = ctx.bitmap();
+    int x0 = static_cast<int>(source.minX()), y0 = static_cast<int>(source.minY());
+    Bitmap beneath(static_cast<int>(source.width()), static_cast<int>(source.height()));
+    for (int y = 0; y < beneath.height(); ++y)
+      std::copy_n(all.row(y0 + y) + x0, beneath.width(), beneath.row(y));
+    Bitmap blurred = graphics::boxBlur(beneath, kernel, 3, nullptr);
+    ctx.saveGState();
+    ctx.beginPath();
+    ctx.addPath(boundsPath(b, radius));
+    ctx.clip();
+    compositeDevice(ctx, blurred, x0, y0);
+    ctx.restoreGState();
+  }
+  if (backdrop.tint.alpha() > 0) {
+    ctx.setFillColor(backdrop.tint);
+    ctx.fill(boundsPath(b, radius));
+  }
+}
+
 void drawContent(Context& ctx, Layer& l, double alpha) {
   Rect b = l.presented<Rect>("bounds", l.bounds());
   double radius = l.presented<double>("cornerRadius", l.cornerRadius());
   auto faded = [alpha](const Color& c) {
     return alpha < 1 ? c.withAlphaComponent(c.alpha() * alpha) : c;
   };
+  if (auto& backdrop = l.backdrop())
+    drawBackdrop(ctx, *backdrop, b, radius);
   if (auto bg = l.backgroundColor()) {
     Color c = l.presented<Color>("backgroundColor", *bg);
     if (c.alpha() > 0 || c.space() == Color::Space::Pattern) {
@@ -288,6 +328,16 @@ bool Renderer::render(Layer& root, Layer* overlay) {
   if (dirty.isNull() || dirty.isEmpty()) {
     lastDrawn_ = Rect::null();
     return false;
+  }
+  // A backdrop shows what lies beneath it: when anything it reads changed, all of
+  // it is drawn again, with what its blur reads around it.
+  if (dirty != all) {
+    for (Layer* l : Layer::backdropLayersUnder(root)) {
+      double reach = backdropReach(*l->backdrop(), scale_) / scale_;
+      Rect around = l->convertRectToLayer(l->bounds(), nullptr).insetBy(-reach, -reach);
+      if (around.intersects(dirty))
+        dirty = dirty.unionWith(around).intersection(all);
+    }
   }
   // Whole device pixels, so no half-covered edge pixel keeps a stale colour.
   Rect px(dirty.minX() * scale_, dirty.minY() * scale_, dirty.width() * scale_,

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/graphics/box_blur.h"
 #include "platform/graphics/image_context.h"
-#include "platform/ui/render.h"
 
 namespace platform::ui {
 
@@ -148,45 +146,16 @@ void ProgressView::drawRect(const Rect&) {
 
 VisualEffectView::VisualEffectView(BlurEffectStyle style, const Rect& frame)
     : View(frame), style_(style), content_(std::make_shared<View>(Rect(Point{}, frame.size))) {
-  layer()->setContentsGravity(kGravityResize);
+  Color tint = style_ == BlurEffectStyle::Dark    ? Color::white(0.11, 0.73)
+               : style_ == BlurEffectStyle::Light ? Color::white(1, 0.3)
+                                                  : Color::white(0.97, 0.82);
+  layer()->setBackdrop(Layer::Backdrop{20, tint});
   addSubview(content_);
 }
 
 void VisualEffectView::layoutSubviews() {
   View::layoutSubviews();
   content_->setFrame(bounds());
-}
-
-std::shared_ptr<Image> VisualEffectView::blurredImage(const Image& behind) const {
-  Color tint = style_ == BlurEffectStyle::Dark    ? Color::white(0.11, 0.73)
-               : style_ == BlurEffectStyle::Light ? Color::white(1, 0.3)
-                                                  : Color::white(0.97, 0.82);
-  int kernel = static_cast<int>(std::lround(20 * behind.scale()));
-  auto bitmap = graphics::boxBlur(behind.bitmap(), kernel, 3, nullptr);
-  // The tint lies over the blur as a plain wash.
-  auto ctx = graphics::Context::createBitmap(bitmap.width(), bitmap.height());
-  ctx->mutableBitmap() = bitmap;
-  ctx->setFillColor(tint);
-  ctx->fillRect(Rect(0, 0, bitmap.width(), bitmap.height()));
-  return Image::withBitmap(ctx->bitmap(), behind.scale());
-}
-
-void VisualEffectView::updateBlur() {
-  View* root = this;
-  while (root->superview())
-    root = root->superview();
-  if (root == this)
-    return;
-  // Picture of the tree without this view, cut to this view's frame.
-  bool wasHidden = isHidden();
-  setHidden(true);
-  Rect inRoot = convertRectToView(bounds(), root);
-  auto whole = root->snapshotImage(1);
-  setHidden(wasHidden);
-  auto ctx = graphics::Context::createImageContext(bounds().size, 1, false);
-  whole->drawInRect(
-      *ctx, Rect(-inRoot.minX(), -inRoot.minY(), whole->size().width, whole->size().height));
-  layer()->setContents(blurredImage(*ctx->makeImage()));
 }
 
 }  // namespace platform::ui

@@ -71,8 +71,9 @@ class ProgressView : public View {
   std::shared_ptr<const Image> progressImage_, trackImage_;
 };
 
-// A view that shows what lies behind it blurred (box blur of the content beneath
-// in its window) and tinted by the effect style.
+// A view that shows what lies behind it blurred and tinted by the effect style:
+// its layer's backdrop, drawn whenever the window (or a snapshot of a view that
+// holds it) is drawn.
 enum class BlurEffectStyle { ExtraLight, Light, Dark };
 
 class VisualEffectView : public View {
@@ -81,10 +82,6 @@ class VisualEffectView : public View {
   BlurEffectStyle style() const { return style_; }
   // Views go here, above the blur.
   const std::shared_ptr<View>& contentView() const { return content_; }
-  // Blurs `behind` (a picture of what lies under the view, in its own size).
-  std::shared_ptr<Image> blurredImage(const Image& behind) const;
-  // Takes a new picture of the views beneath and blurs it.
-  void updateBlur();
   void layoutSubviews() override;
 
  private:

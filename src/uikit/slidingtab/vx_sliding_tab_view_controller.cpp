@@ -27,8 +27,10 @@ constexpr double kStripAnimationDuration = 0.3;
 // and a hairline along its bottom.
 NibContents buildSlidingTabNib(const std::shared_ptr<platform::Object>& owner) {
   auto root = std::make_shared<View>(Rect(0, 0, 320, 480));
-  auto pages = std::make_shared<View>();
-  auto strip = std::make_shared<View>();
+  auto pages = std::make_shared<View>(Rect(0, 0, 320, 480));
+  // The strip has its designed size before its blur and hairline are put in, so
+  // they follow it by their autoresizing when the strip takes the screen's width.
+  auto strip = std::make_shared<View>(Rect(0, 0, 320, kDefaultStripHeight));
   auto blur = std::make_shared<VXBlurView>();
   auto hairline = std::make_shared<VXHairlineView>();
   for (auto& v : std::vector<std::shared_ptr<View>>{pages, strip})
