@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "platform/ui/controls/indicators.h"
 #include "platform/ui/render.h"
 #include "platform/ui/view.h"
 
@@ -60,6 +61,24 @@ void BM_GroupOpacityFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GroupOpacityFrame)->Unit(benchmark::kMillisecond);
+
+// A blurred strip over the top of the rows (a tab strip); a row beneath it
+// changes per frame, so the whole strip is blurred again each time.
+void BM_BlurredStripFrame(benchmark::State& state) {
+  auto root = screenTree();
+  root->addSubview(
+      std::make_shared<VisualEffectView>(BlurEffectStyle::ExtraLight, Rect(0, 0, 375, 108)));
+  Renderer renderer(Size{375, 667}, 2);
+  renderer.render(*root->layer());
+  auto cell = root->subviews()[1]->subviews()[1];
+  bool flip = false;
+  for (auto _ : state) {
+    cell->setBackgroundColor(flip ? Color::redColor() : Color::blueColor());
+    flip = !flip;
+    renderer.render(*root->layer());
+  }
+}
+BENCHMARK(BM_BlurredStripFrame)->Unit(benchmark::kMillisecond);
 
 void BM_HitTest(benchmark::State& state) {
   auto root = screenTree();
