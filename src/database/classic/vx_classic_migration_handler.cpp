@@ -16,6 +16,7 @@
 #include "src/database/core/vx_database.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/database/traces/vx_trace_file_system.h"
 #include "src/framework/settings/vx_settings.h"
 
 namespace {
@@ -71,7 +72,9 @@ sqlite3* VXClassicMigrationHandler::initializeOldDatabase() {
   if (!std::filesystem::is_regular_file(path, ec))
     return nullptr;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // One thread at a time uses the connection (the ladder, then the workers on their serial
+  // queue, then the close), so SQLite need not lock it for each of the millions of column reads.
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   // SQLite opens lazily: a file that is not a database only fails at its first read, and
   // that must fail here, before any store is emptied.
   if (rc == SQLITE_OK)
@@ -184,8 +187,15 @@ bool VXClassicMigrationHandler::migrateDatabase() {
   workerQueue_ = platform::DispatchQueue::createSerial("com.kestravon.iphone.database.migration");
   auto self = sharedAs<VXClassicMigrationHandler>();
   workerQueue_->async([self, workers] {
-    for (const auto& w : workers)
-      w->migrateDatabase(self->connection_);
+    {
+      // Hundreds of trace files: flushed to disk together before the run counts as done (a run
+      // cut short starts over).
+      VXTraceFileSystem::DeferredFlush flush;
+      for (const auto& w : workers)
+        w->migrateDatabase(self->connection_);
+      if (auto flushed = flush.close(); !flushed)
+        self->errorOccuredWithError(flushed.error());
+    }
     platform::DispatchQueue::main()->async([self] { self->finishRun(); });
   });
   return true;

@@ -1,5 +1,6 @@
 #include "src/database/traces/vx_trace_file_system.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,7 +14,18 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/log.h"
 #include "src/framework/encoding/md5.h"
+
+namespace {
+
+// The innermost deferred flush open on this thread.
+VXTraceFileSystem::DeferredFlush*& currentDeferredFlush() {
+  thread_local VXTraceFileSystem::DeferredFlush* current = nullptr;
+  return current;
+}
+
+}  // namespace
 
 std::string VXTraceFileSystem::traceFilenameForSessionWithObjectId(std::string_view objectId,
                                                                    std::string_view suffix) {
@@ -37,10 +49,59 @@ platform::Result<std::string> VXTraceFileSystem::writeTraceData(const platform::
     if (!created)
       return created.error();
   }
-  platform::Status written = platform::writeFileAtomically(expanded, data);
+  DeferredFlush* deferred = currentDeferredFlush();
+  platform::Status written = platform::writeFileAtomically(
+      expanded, data,
+      deferred ? platform::WriteDurability::CrashSafe : platform::WriteDurability::Synced);
   if (!written)
     return written.error();
+  if (deferred)
+    deferred->written_.insert(expanded);
   return path;
+}
+
+VXTraceFileSystem::DeferredFlush::DeferredFlush() : outer_(currentDeferredFlush()) {
+  currentDeferredFlush() = this;
+}
+
+VXTraceFileSystem::DeferredFlush::~DeferredFlush() {
+  if (auto closed = close(); !closed)
+    platform::logWarning("Trace files may not have reached the disk: " +
+                         closed.error().localizedDescription());
+}
+
+platform::Status VXTraceFileSystem::DeferredFlush::close() {
+  if (!open_)
+    return {};
+  open_ = false;
+  currentDeferredFlush() = outer_;
+  platform::Status first;
+  auto note = [&](int err, const std::string& path) {
+    if (err != 0 && first)
+      first = platform::fileError(err, path, true);
+  };
+  std::set<std::string> folders;
+  for (const auto& path : written_) {
+    // A file replaced or removed since was flushed by its own writer, or is gone.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      note(::fsync(fd) == 0 ? 0 : errno, path);
+      ::close(fd);
+    }
+    folders.insert(std::filesystem::path(path).parent_path().string());
+  }
+  for (const auto& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      note(errno, folder);
+      continue;
+    }
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    note(err == EINVAL ? 0 : err, folder);  // a file system that cannot flush folders
+  }
+  written_.clear();
+  return first;
 }
 
 platform::Result<platform::Data> VXTraceFileSystem::readTraceDataFromFileAtPath(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,4 +25,24 @@ class VXTraceFileSystem {
   // Removes what writes left behind when the app died before their rename: the temporary
   // siblings of trace files. Those of a process still running are left alone.
   static void removeInterruptedWrites();
+
+  // While one is open on a thread, the trace files written on that thread are replaced
+  // atomically but not flushed one by one; close() flushes them all, then their folder.
+  // A bulk import writes hundreds: each flush of its own would wait for the disk.
+  class DeferredFlush {
+   public:
+    DeferredFlush();
+    // Closes it; an error is only logged.
+    ~DeferredFlush();
+    DeferredFlush(const DeferredFlush&) = delete;
+    DeferredFlush& operator=(const DeferredFlush&) = delete;
+    // The first error of a flush; every file is still tried.
+    platform::Status close();
+
+   private:
+    friend class VXTraceFileSystem;
+    DeferredFlush* outer_ = nullptr;
+    std::set<std::string> written_;
+    bool open_ = true;
+  };
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
@@ -69,6 +71,50 @@ TEST(VXTraceFileSystemTest, FailedWriteReportsAndKeepsTheOldFile) {
   platform::setAtomicWriteRenameHookForTesting(nullptr);
   EXPECT_FALSE(second.ok());
   EXPECT_EQ(*VXTraceFileSystem::readTraceDataFromFileAtPath(*first), (platform::Data{9}));
+}
+
+// Under a deferred flush the files are written whole and at once; only their flush waits for
+// close(), which reports a file it could not flush.
+TEST(VXTraceFileSystemTest, DeferredFlushWritesAtOnceAndFlushesOnClose) {
+  const std::string folder = platform::applicationSupportDirectory();
+  std::vector<std::string> paths;
+  {
+    VXTraceFileSystem::DeferredFlush flush;
+    for (int i = 0; i < 3; ++i) {
+      auto path = VXTraceFileSystem::writeTraceData(platform::Data(1000, std::uint8_t(i)),
+                                                    "deferred" + std::to_string(i) + "_trace.bin");
+      ASSERT_TRUE(path.ok());
+      paths.push_back(*path);
+      EXPECT_EQ(*VXTraceFileSystem::readTraceDataFromFileAtPath(*path),
+                platform::Data(1000, std::uint8_t(i)));
+    }
+    // Replaced again and removed before the flush: neither is an error.
+    ASSERT_TRUE(VXTraceFileSystem::writeTraceData(platform::Data{7}, "deferred0_trace.bin"));
+    ASSERT_TRUE(VXTraceFileSystem::removeTraceFileAtPath(paths[1]));
+    EXPECT_TRUE(flush.close().ok());
+    EXPECT_TRUE(flush.close().ok());  // once only
+  }
+  EXPECT_EQ(*VXTraceFileSystem::readTraceDataFromFileAtPath(paths[0]), platform::Data{7});
+  std::vector<std::string> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos)
+      leftovers.push_back(entry.path().filename().string());
+  EXPECT_TRUE(leftovers.empty());
+  for (const auto& path : paths)
+    (void)VXTraceFileSystem::removeTraceFileAtPath(path);
+
+  // A folder gone before the flush: its files never reach the disk, and close() says so.
+  const auto moved = std::filesystem::path(folder).parent_path() / "support-elsewhere";
+  {
+    VXTraceFileSystem::DeferredFlush flush;
+    ASSERT_TRUE(VXTraceFileSystem::writeTraceData(platform::Data{1}, "lost_trace.bin"));
+    std::filesystem::rename(folder, moved);
+    auto closed = flush.close();
+    std::filesystem::rename(moved, folder);
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.error().domain, platform::kCocoaErrorDomain);
+  }
+  std::filesystem::remove(std::filesystem::path(folder) / "lost_trace.bin");
 }
 
 TEST(VXDatabaseTraceTest, ReadsLazilyDecodesOnceAndSeesAReplacedFileAfterInvalidate) {
