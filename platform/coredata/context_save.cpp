@@ -226,8 +226,7 @@ Status ManagedObjectContext::save() {
   }
   std::vector<detail::OrderChange> orders;
   std::vector<std::pair<ManagedObject::ToMany*, std::vector<double>>> newOrders;
-  newOrders.reserve(changed.size());
-  std::vector<detail::OrderedList> lists;
+  std::vector<const RelationshipDescription*> listRelationships;
   for (const auto& o : changed) {
     if (o->isDeleted())
       continue;
@@ -243,9 +242,13 @@ Status ManagedObjectContext::save() {
           orders.push_back({l->members[i], &r, keys[i]});
       }
       newOrders.emplace_back(l, std::move(keys));
-      lists.push_back({&r, &l->members, &newOrders.back().second});
+      listRelationships.push_back(&r);
     }
   }
+  std::vector<detail::OrderedList> lists;
+  lists.reserve(newOrders.size());
+  for (size_t i = 0; i < newOrders.size(); ++i)
+    lists.push_back({listRelationships[i], &newOrders[i].first->members, &newOrders[i].second});
   auto ids = store->apply(rows, orders, lists);
   if (!ids)
     return ids.error();
