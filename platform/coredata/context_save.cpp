@@ -113,6 +113,21 @@ void remap(const IdMap& map, ManagedObjectID& id) {
     id = it->second;
 }
 
+// Remaps the members past a list's known-permanent front and moves that front up to the first
+// member still temporary. Answers whether one is.
+bool remapListTail(const IdMap& map,
+                   std::vector<ManagedObjectID>& members,
+                   size_t& permanentPrefix) {
+  size_t firstTemporary = members.size();
+  for (size_t i = std::min(permanentPrefix, members.size()); i < members.size(); ++i) {
+    remap(map, members[i]);
+    if (members[i].isTemporaryID())
+      firstTemporary = std::min(firstTemporary, i);
+  }
+  permanentPrefix = firstTemporary;
+  return firstTemporary < members.size();
+}
+
 // Position keys for an ordered list: members whose stored key still rises keep it; the others
 // get keys between their neighbours, so appending writes only the new rows.
 std::vector<double> assignOrders(const std::vector<double>& old) {
@@ -270,15 +285,8 @@ Status ManagedObjectContext::save() {
         fix(oc.id);
         for (auto& t : oc.toOneValues)
           fix(t);
-        for (auto& l : oc.lists) {
-          size_t firstTemporary = l.members.size();
-          for (size_t i = l.permanentPrefix; i < l.members.size(); ++i) {
-            fix(l.members[i]);
-            if (l.members[i].isTemporaryID())
-              firstTemporary = std::min(firstTemporary, i);
-          }
-          l.permanentPrefix = firstTemporary;
-        }
+        for (auto& l : oc.lists)
+          remapListTail(map, l.members, l.permanentPrefix);
       }
     }
   }
@@ -362,14 +370,7 @@ void ManagedObjectContext::remapIDs(
     for (auto& l : o->toMany_) {
       if (!l)
         continue;
-      size_t firstTemporary = l->members.size();
-      for (size_t i = std::min(l->permanentPrefix, l->members.size()); i < l->members.size(); ++i) {
-        remap(map, l->members[i]);
-        if (l->members[i].isTemporaryID())
-          firstTemporary = std::min(firstTemporary, i);
-      }
-      l->permanentPrefix = firstTemporary;
-      holds = holds || firstTemporary < l->members.size();
+      holds = remapListTail(map, l->members, l->permanentPrefix) || holds;
     }
     it = holds ? std::next(it) : temporaryHolders_.erase(it);
   }
