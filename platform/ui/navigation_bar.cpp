@@ -31,6 +31,9 @@ void merge(BarAppearance& into, const BarAppearance& from) {
     into.shadowImage = from.shadowImage;
 }
 
+// The phone dims a bar item under a finger to about a fifth.
+constexpr double kPressedItemAlpha = 0.2;
+
 }  // namespace
 
 BarAppearance AppearanceProxies::resolve(const View& bar) const {
@@ -202,8 +205,12 @@ void Bar::drawButtonItem(graphics::Context& ctx,
   Color color = item.tintColor.value_or(itemTintColor());
   if (!item.enabled)
     color = color.withAlphaComponent(color.alpha() * 0.35);
+  else if (pressedInside_ && pressed_.get() == &item)
+    color = color.withAlphaComponent(color.alpha() * kPressedItemAlpha);
   if (!item.title.empty()) {
     auto attrs = itemTextAttributes(color);
+    if (item.style == BarButtonItemStyle::Done)
+      attrs.font = graphics::Font::boldSystemFontOfSize(17);
     Size s = graphics::sizeWithAttributes(item.title, attrs);
     graphics::drawAtPoint(ctx, item.title,
                           Point{frame.midX() - s.width / 2, frame.midY() - s.height / 2}, attrs);
@@ -212,7 +219,71 @@ void Bar::drawButtonItem(graphics::Context& ctx,
     drawTemplateImage(
         ctx, *item.image,
         Rect(frame.midX() - s.width / 2, frame.midY() - s.height / 2, s.width, s.height), color);
+  } else {
+    drawSystemItemGlyph(ctx, item, frame, color);
   }
+}
+
+namespace {
+
+bool nearFrame(const Rect& frame, Point p) {
+  // The same slack as controls: a finger may wander a little off the item.
+  return frame.insetBy(-70, -70).contains(p);
+}
+
+}  // namespace
+
+void Bar::touchesBegan(const TouchSet& touches, const Event* event) {
+  if (touches.empty())
+    return;
+  Point p = touches.front()->locationInView(this);
+  for (auto& [item, frame] : drawnItemFrames()) {
+    if (item->enabled && frame.contains(p)) {
+      pressed_ = item;
+      pressedFrame_ = frame;
+      pressedInside_ = true;
+      setNeedsDisplay();
+      return;
+    }
+  }
+  View::touchesBegan(touches, event);
+}
+
+void Bar::touchesMoved(const TouchSet& touches, const Event* event) {
+  if (!pressed_) {
+    View::touchesMoved(touches, event);
+    return;
+  }
+  if (touches.empty())
+    return;
+  bool inside = nearFrame(pressedFrame_, touches.front()->locationInView(this));
+  if (inside != pressedInside_) {
+    pressedInside_ = inside;
+    setNeedsDisplay();
+  }
+}
+
+void Bar::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!pressed_) {
+    View::touchesEnded(touches, event);
+    return;
+  }
+  auto item = std::move(pressed_);
+  pressed_.reset();
+  pressedInside_ = false;
+  setNeedsDisplay();
+  if (!touches.empty() && nearFrame(pressedFrame_, touches.front()->locationInView(this)))
+    item->sendAction();
+}
+
+void Bar::touchesCancelled(const TouchSet& touches, const Event* event) {
+  if (!pressed_) {
+    View::touchesCancelled(touches, event);
+    return;
+  }
+  pressed_.reset();
+  pressedInside_ = false;
+  setNeedsDisplay();
 }
 
 // --- NavigationBar ---
@@ -277,22 +348,18 @@ std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::buttonItemFrames()
   if (!top)
     return frames;
   Rect b = bounds();
-  auto attrs = itemTextAttributes(Color::blackColor());
   auto size = [&](const BarButtonItem& item) -> std::optional<Size> {
-    Size s;
-    if (item.customView)
-      s = item.customView->bounds().size;
-    else if (!item.title.empty())
-      s = graphics::sizeWithAttributes(item.title, attrs);
-    else if (item.image)
-      s = item.image->size();
-    else
+    if (item.customView) {
+      Size s = item.customView->bounds().size;
+      if (item.width > 0)
+        s.width = item.width;
+      return s;
+    }
+    if (item.title.empty() && !item.image && !hasSystemGlyph(item))
       return std::nullopt;
-    if (item.width > 0)
-      s.width = item.width;
-    return s;
+    return Size{barItemWidth(item), b.height()};
   };
-  // Title and image items take the bar's height, so a tap anywhere above them counts.
+  // Title, image and glyph items take the bar's height, so a tap anywhere above them counts.
   auto frame = [&](const BarButtonItem& item, double x, Size s) {
     return item.customView ? Rect(x, b.midY() - s.height / 2, s.width, s.height)
                            : Rect(x, b.minY(), s.width, b.height());
@@ -314,6 +381,12 @@ std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::buttonItemFrames()
     frames.emplace_back(item, frame(*item, x, *s));
     x -= 8;
   }
+  return frames;
+}
+
+std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::drawnItemFrames() const {
+  auto frames = buttonItemFrames();
+  std::erase_if(frames, [](const auto& f) { return f.first->customView != nullptr; });
   return frames;
 }
 
@@ -377,7 +450,7 @@ void NavigationBar::drawRect(const Rect&) {
       graphics::drawAtPoint(*ctx, t, Point{x, b.midY() - s.height / 2}, itemAttrs);
     }
   }
-  for (auto& [item, frame] : buttonItemFrames())
+  for (auto& [item, frame] : drawnItemFrames())
     drawButtonItem(*ctx, *item, frame);
 }
 
@@ -392,11 +465,18 @@ void Toolbar::drawRect(const Rect&) {
   auto ctx = graphics::currentContext();
   if (!ctx)
     return;
-  Rect b = bounds();
   drawBackground(*ctx);
-  auto frames = toolbarItemFrames(items_, b);
+  for (auto& [item, frame] : drawnItemFrames())
+    drawButtonItem(*ctx, *item, frame);
+}
+
+std::vector<std::pair<BarButtonItemPtr, Rect>> Toolbar::drawnItemFrames() const {
+  std::vector<std::pair<BarButtonItemPtr, Rect>> out;
+  auto frames = toolbarItemFrames(items_, bounds());
   for (size_t i = 0; i < items_.size() && i < frames.size(); ++i)
-    drawButtonItem(*ctx, *items_[i], frames[i]);
+    if (!items_[i]->customView && !isSpace(*items_[i]))
+      out.emplace_back(items_[i], frames[i]);
+  return out;
 }
 
 void Toolbar::layoutSubviews() {

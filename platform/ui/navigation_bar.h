@@ -70,17 +70,29 @@ class Bar : public View {
   // The colour the background shows: the bar tint, slightly see-through when translucent.
   Color backgroundColorShown() const;
 
+  // Title, image and system items take taps: the item under a finger that comes
+  // down on it is shown pressed (dimmed) while the finger stays near it, and its
+  // action runs when the finger lifts there. Custom views take their own touches.
+  BarButtonItemPtr highlightedItem() const { return pressedInside_ ? pressed_ : nullptr; }
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
+
  protected:
   virtual const AppearanceProxies& proxies() const = 0;
+  // The items the bar draws itself (no custom view, no space), with their frames.
+  virtual std::vector<std::pair<BarButtonItemPtr, Rect>> drawnItemFrames() const { return {}; }
   BarAppearance resolved() const { return proxies().resolve(*this); }
   // Lays out the background: it reaches `extendUp` points above the bar; the
   // hairline runs along the bottom edge (or the top one).
   void layoutBackground(double extendUp, bool hairlineAtBottom);
   // Draws the background image (the tint is the layer's background colour).
   void drawBackground(graphics::Context& ctx) const;
-  // Draws a title or image item centred in its frame: the title in the item font,
-  // the image through its shape (a template), both in the item's tint or the bar's,
-  // faded when the item is disabled. Custom views draw themselves.
+  // Draws a title, image or system item centred in its frame: the title in the item
+  // font (bold in the done style), the image through its shape (a template), a system
+  // item's glyph, all in the item's tint or the bar's, faded when the item is disabled
+  // or pressed. Custom views draw themselves.
   void drawButtonItem(graphics::Context& ctx, const BarButtonItem& item, const Rect& frame) const;
   static graphics::TextAttributes itemTextAttributes(const Color& color);
   // An image drawn through its shape in one colour, as the phone draws bar items.
@@ -102,6 +114,9 @@ class Bar : public View {
   std::shared_ptr<View> hairlineView_;
   double extendUp_ = 0;
   std::shared_ptr<const Image> laidOutImage_;
+  BarButtonItemPtr pressed_;
+  Rect pressedFrame_;
+  bool pressedInside_ = false;
 };
 
 // The bar over a navigation controller's content: title (or title view) of the
@@ -139,12 +154,13 @@ class NavigationBar : public Bar {
 
   // Where the top item's bar button items go, 8 points apart: left ones from the
   // leading edge, right ones from the trailing edge, each as wide as its custom
-  // view, title or image (or its own width when set); items with none of these
-  // take no room.
+  // view, title, image or system glyph (or its own width when set); items with
+  // none of these (spaces included) take no room.
   std::vector<std::pair<BarButtonItemPtr, Rect>> buttonItemFrames() const;
 
  protected:
   const AppearanceProxies& proxies() const override { return appearanceProxies(); }
+  std::vector<std::pair<BarButtonItemPtr, Rect>> drawnItemFrames() const override;
 
  private:
   double topAttached_ = 0;
@@ -175,6 +191,7 @@ class Toolbar : public Bar {
 
  protected:
   const AppearanceProxies& proxies() const override { return appearanceProxies(); }
+  std::vector<std::pair<BarButtonItemPtr, Rect>> drawnItemFrames() const override;
 
  private:
   std::vector<BarButtonItemPtr> items_;

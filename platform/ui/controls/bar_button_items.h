@@ -6,6 +6,10 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/navigation_bar.h"
 
+namespace platform::graphics {
+class Context;
+}
+
 namespace platform::ui {
 
 // The phone's system items, with its numbering (Done is 0, Action is 9).
@@ -36,7 +40,7 @@ enum class BarButtonSystemItem {
 };
 
 // A bar button item made from a system item: worded items carry their title
-// (Done in the done style), pictured ones a glyph width, spaces no content.
+// (Done and Save in the done style), pictured ones a glyph, spaces no content.
 class SystemBarButtonItem : public BarButtonItem {
  public:
   SystemBarButtonItem(BarButtonSystemItem item, Action action);
@@ -54,6 +58,14 @@ std::shared_ptr<BarButtonItem> flexibleSpaceItem();
 std::shared_ptr<BarButtonItem> fixedSpaceItem(double width);
 bool isFlexibleSpace(const BarButtonItem& item);
 bool isSpace(const BarButtonItem& item);
+// A system item shown as a picture (Add, Trash, Refresh, Search, Action, ...).
+bool hasSystemGlyph(const BarButtonItem& item);
+// Draws such an item's glyph centred in `frame`, in lines and shapes of `color`;
+// nothing for other items.
+void drawSystemItemGlyph(graphics::Context& ctx,
+                         const BarButtonItem& item,
+                         const Rect& frame,
+                         const Color& color);
 
 // Width an item takes in a bar: its own width when set, else its custom view's,
 // its title's (17 point font, bold in the done style) or its image's.
