@@ -5,7 +5,8 @@ set -euo pipefail
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 export KV_NOTIFY_LOG="$log"
-exec dbus-run-session -- bash -c '
+# Not exec'd: the shell stays to run its trap and remove the log.
+dbus-run-session -- bash -c '
   "${KV_PYTHON:-python3}" -m dbusmock --session -t notification_daemon -l "$KV_NOTIFY_LOG" >/dev/null 2>&1 &
   daemon=$!
   trap "kill $daemon 2>/dev/null || true" EXIT
