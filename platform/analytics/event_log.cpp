@@ -50,18 +50,18 @@ nlohmann::json toJson(const Value& v) {
 }  // namespace
 
 std::string EventLog::defaultPath() {
-  return (std::filesystem::path(libraryDirectory()) / "Analytics" / "events.jsonl").string();
+  return (std::filesystem::path(appHome()) / "Library" / "Analytics" / "events.jsonl").string();
 }
 
 std::shared_ptr<EventLog> EventLog::shared() {
-  static std::shared_ptr<EventLog> log = std::make_shared<EventLog>(defaultPath());
+  static std::shared_ptr<EventLog> log = std::make_shared<EventLog>(std::string());
   return log;
 }
 
 EventLog::EventLog(std::string path, std::uint64_t maxBytes) : path_(std::move(path)), maxBytes_(maxBytes) {}
 
 std::string EventLog::uploadMarkerPath() const {
-  return (std::filesystem::path(path_).parent_path() / "upload.marker").string();
+  return (std::filesystem::path(path()).parent_path() / "upload.marker").string();
 }
 
 void EventLog::append(std::string_view client, std::string_view call, const Value& fields) {
@@ -74,19 +74,23 @@ void EventLog::append(std::string_view client, std::string_view call, const Valu
 
 bool EventLog::writeLine(const std::string& line) {
   std::lock_guard lock(mutex_);
+  const std::string file = path();
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+  // A home that is gone (a test's, removed at its end) is not made again by a late event.
+  if (path_.empty() && !std::filesystem::is_directory(appHome(), ec))
+    return false;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
   struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) + line.size() > maxBytes_) {
-    std::filesystem::rename(path_, path_ + ".1", ec);
+  if (::stat(file.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) + line.size() > maxBytes_) {
+    std::filesystem::rename(file, file + ".1", ec);
   }
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   bool ok = fd >= 0 && writeAll(fd, line);
   int error = errno;
   if (fd >= 0) ::close(fd);
   if (!ok && !warned_) {
     warned_ = true;
-    logWarning("cannot write the analytics log " + path_ + ": " + std::strerror(error));
+    logWarning("cannot write the analytics log " + file + ": " + std::strerror(error));
   }
   if (ok) warned_ = false;
   return ok;

@@ -19,9 +19,12 @@ class EventLog {
  public:
   static constexpr std::uint64_t kDefaultMaxBytes = 4 * 1024 * 1024;
 
+  // The log of the current app home: it follows the home when that changes, so it never
+  // writes into a home that was given up (and perhaps removed).
   static std::shared_ptr<EventLog> shared();
   static std::string defaultPath();
 
+  // An empty path: the current app home's log (defaultPath() at each write).
   explicit EventLog(std::string path, std::uint64_t maxBytes = kDefaultMaxBytes);
 
   // fields: a dictionary (or null) merged into the line.
@@ -29,7 +32,7 @@ class EventLog {
   // "upload.marker" next to the log holds the time of the latest upload.
   void writeUploadMarker(std::string_view client);
 
-  const std::string& path() const { return path_; }
+  std::string path() const { return path_.empty() ? defaultPath() : path_; }
   std::string uploadMarkerPath() const;
 
  private:

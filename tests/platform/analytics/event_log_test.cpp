@@ -13,6 +13,7 @@
 #include "platform/analytics/analytics_fake.h"
 #include "platform/analytics/analytics_local.h"
 #include "platform/analytics/tracked_view_controller.h"
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/log.h"
 #include "tests/support/temp_dir.h"
 
@@ -108,6 +109,33 @@ TEST_F(EventLogTest, AnUnwritableLogWarnsOnce) {
   for (int i = 0; i < 5; ++i) usage.logEvent("x");
   setLogSink({});
   EXPECT_EQ(warnings.size(), 1u);
+}
+
+// The shared log (the one the app's clients keep) writes into whatever home is current, and a
+// home that was given up and removed is never made again by a late event.
+TEST(SharedEventLogTest, FollowsTheAppHome) {
+  kv::test::TempDir first("kv-analytics-first"), second("kv-analytics-second");
+  auto shared = EventLog::shared();
+  std::filesystem::create_directories(first / "home");
+  platform::setAppHome((first / "home").string());
+  shared->append("test", "first");
+  const auto firstLog = first / "home" / "Library" / "Analytics" / "events.jsonl";
+  EXPECT_EQ(lines(readFile(firstLog)).size(), 1u);
+  std::filesystem::remove_all(first / "home");
+  shared->append("test", "late");
+  shared->writeUploadMarker("test");
+  EXPECT_FALSE(std::filesystem::exists(first / "home"));
+
+  std::filesystem::create_directories(second / "home");
+  platform::setAppHome((second / "home").string());
+  shared->append("test", "second");
+  shared->writeUploadMarker("test");
+  platform::setAppHome({});
+  const auto secondLog = second / "home" / "Library" / "Analytics" / "events.jsonl";
+  auto written = lines(readFile(secondLog));
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_NE(written[0].find(R"("call":"second")"), std::string::npos) << written[0];
+  EXPECT_TRUE(std::filesystem::exists(secondLog.parent_path() / "upload.marker"));
 }
 
 TEST(TrackedViewControllerTest, EachAppearanceSendsOneScreenViewAndClearsTheName) {
