@@ -9,6 +9,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/notifications/local_notification_center.h"
 #include "platform/secrets/secret_store.h"
 #include "src/framework/settings/vx_settings.h"
 #include "tests/support/recording_secret_store.h"
@@ -28,6 +29,8 @@ class AppHomeFixture : public ::testing::Test {
     server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
     platform::setAppHome((dir.path() / "home").string());
     platform::createAppFolders();
+    // The shared notification schedule belongs to one home.
+    platform::LocalNotificationCenter::resetSharedCenter();
     VXSettings::clearAll();
     platform::UserDefaults::resetStandardUserDefaults();
     platform::Clock::setCurrent(clock);
@@ -35,6 +38,7 @@ class AppHomeFixture : public ::testing::Test {
   void TearDown() override {
     VXStopApp();
     platform::RunLoop::main().runUntilIdle();
+    platform::LocalNotificationCenter::resetSharedCenter();
     VXSettings::clearAll();
     platform::UserDefaults::resetStandardUserDefaults();
     platform::Clock::setCurrent(nullptr);
