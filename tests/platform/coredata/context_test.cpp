@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/coredata/block_context.h"
@@ -802,6 +803,76 @@ TEST_F(CoreDataContext, ResetAndRefreshForgetUnsavedWork) {
   main_->reset();
   EXPECT_FALSE(main_->hasChanges());
   EXPECT_EQ(fetch(main_, "Session").size(), 1u);
+}
+
+// The app's stack while it records: a main-queue context over a private root that saves in the
+// background, with the main thread changing, saving and fetching through it meanwhile (a fetch
+// asks the root for its unsaved rows), and a private child of the main context that merges
+// every main save and reads on its own queue. Nothing is lost and, under the thread sanitizer,
+// nothing races.
+TEST_F(CoreDataContext, RootSavesInTheBackgroundWhileTheMainThreadRecords) {
+  auto root = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  root->setPersistentStoreCoordinator(coordinator_);
+  auto main = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  main->setParentContext(root);
+  auto reader = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  reader->setParentContext(main);
+  reader->observeAndMergeChangesFrom(main);
+
+  constexpr int kFixes = 300;
+  auto session = main->insertNewObject("Session");
+  auto info = main->insertNewObject("LocationInfo");
+  std::atomic<int> rootSaves{0}, rootFailures{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::atomic<bool> workerDone{false};
+  // Reads on the child's queue from another thread, as a worker of the app does.
+  std::thread worker([&] {
+    while (!stop) {
+      reader->performBlockAndWait([&] {
+        auto req = FetchRequest::withEntityName("Location");
+        if (reader->countForFetchRequest(req))
+          ++reads;
+      });
+    }
+    workerDone = true;
+  });
+  {
+    kv::test::Watchdog watchdog("a recording over a root saving in the background");
+    for (int i = 0; i < kFixes; ++i) {
+      auto l = main->insertNewObject("Location");
+      EXPECT_TRUE(l->setValue("unixTimestamp", Value(i)));
+      EXPECT_TRUE(info->addObject("locations", l));
+      EXPECT_TRUE(info->setObject("lastLocation", l));
+      EXPECT_TRUE(session->setValue("duration", Value(i * 1000)));
+      if (i % 5 == 4) {
+        EXPECT_TRUE(main->obtainPermanentIDsForObjects(main->insertedObjects()));
+        EXPECT_TRUE(main->save());
+        root->performBlock([&] {
+          (root->save() ? rootSaves : rootFailures)++;
+        });
+      }
+      if (i % 3 == 0) {
+        EXPECT_EQ(fetch(main, "Location", "unixTimestamp <= %@", {Value(i)}).size(),
+                  static_cast<size_t>(i + 1));
+      }
+      RunLoop::main().runUntilIdle();
+    }
+    stop = true;
+    // The worker's reads wait for the main queue: the loop runs until it is out.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return workerDone.load(); }, 20));
+    worker.join();
+    root->performBlockAndWait([&] { EXPECT_TRUE(root->save()); });
+  }
+  EXPECT_EQ(rootSaves, kFixes / 5);
+  EXPECT_EQ(rootFailures, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(rowsOnDisk("Location"), kFixes);
+  open();
+  auto stored = fetch(main_, "LocationInfo");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->objectsForKey("locations").size(), static_cast<size_t>(kFixes));
+  EXPECT_EQ(fetch(main_, "Session")[0]->valueForKey("duration"), Value((kFixes - 1) * 1000));
 }
 
 }  // namespace
