@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
 struct ObserverToken::Entry {
   std::string name;
+  // Registration order across the per-name lists.
+  std::uint64_t sequence = 0;
   const void* sender = nullptr;
   const void* owner = nullptr;
   NotificationCenter::Callback callback;
@@ -41,9 +46,26 @@ std::condition_variable& callsEnded() {
 
 struct NotificationCenter::Impl {
   using Entry = ObserverToken::Entry;
+  using List = std::vector<std::shared_ptr<Entry>>;
+  using ListPtr = std::shared_ptr<const List>;
+
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
 
   mutable std::mutex mutex;
-  std::vector<std::shared_ptr<Entry>> entries;
+  // Observers by name, the any-name ones apart, each list in registration order. Lists are
+  // replaced, never changed: a post takes the two lists it needs under the lock and walks them
+  // after, without copying or comparing names.
+  std::unordered_map<std::string, ListPtr, NameHash, std::equal_to<>> byName;
+  ListPtr anyName;
+  size_t count = 0;
+  std::uint64_t nextSequence = 0;
+
+  ListPtr& slotFor(const std::string& name) {
+    return name.empty() ? anyName : byName[name];
+  }
 
   // Calls the entry's callback unless it was removed; a removal waits for the call to end.
   static void call(Entry& e, const Notification& n) {
@@ -79,20 +101,55 @@ struct NotificationCenter::Impl {
     }
   }
 
-  void add(std::shared_ptr<ObserverToken::Entry> entry) {
+  void add(std::shared_ptr<Entry> entry) {
     std::lock_guard lock(mutex);
-    entries.push_back(std::move(entry));
+    entry->sequence = nextSequence++;
+    ListPtr& slot = slotFor(entry->name);
+    auto list = std::make_shared<List>();
+    list->reserve((slot ? slot->size() : 0) + 1);
+    if (slot)
+      *list = *slot;
+    list->push_back(std::move(entry));
+    slot = std::move(list);
+    ++count;
   }
 
+  // Moves the entries of slot matching pred to removed; an emptied slot is reset.
   template <typename Pred>
-  void removeIf(Pred pred) {
-    std::vector<std::shared_ptr<Entry>> removed;
+  void takeFrom(ListPtr& slot, Pred& pred, List& removed) {
+    if (!slot || std::none_of(slot->begin(), slot->end(), [&](const auto& e) { return pred(*e); }))
+      return;
+    auto kept = std::make_shared<List>();
+    for (const auto& e : *slot)
+      (pred(*e) ? removed : *kept).push_back(e);
+    if (kept->empty())
+      slot.reset();
+    else
+      slot = std::move(kept);
+  }
+
+  // name: the only name pred can match, or nullptr to look at every observer.
+  template <typename Pred>
+  void removeIf(Pred pred, const std::string_view* name = nullptr) {
+    List removed;
     {
       std::lock_guard lock(mutex);
-      auto it = std::stable_partition(entries.begin(), entries.end(),
-                                      [&](const auto& e) { return !pred(*e); });
-      removed.assign(std::make_move_iterator(it), std::make_move_iterator(entries.end()));
-      entries.erase(it, entries.end());
+      if (name) {
+        if (name->empty()) {
+          takeFrom(anyName, pred, removed);
+        } else if (auto it = byName.find(*name); it != byName.end()) {
+          takeFrom(it->second, pred, removed);
+          if (!it->second)
+            byName.erase(it);
+        }
+      } else {
+        takeFrom(anyName, pred, removed);
+        for (auto it = byName.begin(); it != byName.end();) {
+          takeFrom(it->second, pred, removed);
+          it = it->second ? std::next(it) : byName.erase(it);
+        }
+      }
+      count -= removed.size();
     }
     removeAndWait(removed);
   }
@@ -121,7 +178,8 @@ void ObserverToken::reset() {
   if (!entry_) return;
   auto entry = std::static_pointer_cast<Entry>(entry_);
   if (auto center = std::static_pointer_cast<NotificationCenter::Impl>(center_.lock())) {
-    center->removeIf([&](const Entry& e) { return &e == entry.get(); });
+    const std::string_view name = entry->name;
+    center->removeIf([&](const Entry& e) { return &e == entry.get(); }, &name);
   } else {
     NotificationCenter::Impl::removeAndWait({entry});
   }
@@ -169,25 +227,33 @@ void NotificationCenter::removeObserver(const void* owner) {
 void NotificationCenter::removeObserver(const void* owner, std::string_view name,
                                         const void* sender) {
   if (!owner) return;
-  impl_->removeIf([&](const ObserverToken::Entry& e) {
-    return e.owner == owner && (name.empty() || e.name == name) &&
-           (sender == nullptr || e.sender == sender);
-  });
+  impl_->removeIf(
+      [&](const ObserverToken::Entry& e) {
+        return e.owner == owner && (sender == nullptr || e.sender == sender);
+      },
+      name.empty() ? nullptr : &name);
 }
 
 void NotificationCenter::post(const Notification& n) {
   const void* sender = n.sender ? n.sender : n.object.get();
-  std::vector<std::shared_ptr<ObserverToken::Entry>> matching;
+  Impl::ListPtr named, any;
   {
     std::lock_guard lock(impl_->mutex);
-    for (const auto& e : impl_->entries) {
-      if ((e->name.empty() || e->name == n.name) && (!e->sender || e->sender == sender)) {
-        matching.push_back(e);
-      }
-    }
+    if (auto it = impl_->byName.find(std::string_view(n.name)); it != impl_->byName.end())
+      named = it->second;
+    any = impl_->anyName;
   }
-  for (const auto& e : matching)
-    Impl::call(*e, n);
+  // The two lists merged back into registration order.
+  static const Impl::List kNone;
+  const Impl::List& a = named ? *named : kNone;
+  const Impl::List& b = any ? *any : kNone;
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    const bool fromA = j == b.size() || (i < a.size() && a[i]->sequence < b[j]->sequence);
+    ObserverToken::Entry& e = fromA ? *a[i++] : *b[j++];
+    if (!e.sender || e.sender == sender)
+      Impl::call(e, n);
+  }
 }
 
 void NotificationCenter::post(std::string name, std::shared_ptr<Object> object, Value userInfo) {
@@ -209,7 +275,7 @@ void NotificationCenter::post(std::string name, const void* sender, Value userIn
 
 size_t NotificationCenter::observerCount() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->entries.size();
+  return impl_->count;
 }
 
 }  // namespace platform

@@ -32,6 +32,39 @@ TEST(NotificationCenter, DeliversInRegistrationOrderWithPayload) {
   EXPECT_EQ(calls, (std::vector<std::string>{"1:7", "2", "any:a", "any:b"}));
 }
 
+// Observers of one name and of every name interleave by when they were added, whatever the
+// name; one added during a post waits for the next post.
+TEST(NotificationCenter, NamedAndAnyNameObserversInterleaveInRegistrationOrder) {
+  NotificationCenter center;
+  std::vector<std::string> calls;
+  std::vector<ObserverToken> tokens;
+  ObserverToken late;
+  auto observe = [&](const std::string& name, const std::string& label) {
+    tokens.push_back(center.addObserver(name, nullptr, [&, label](const Notification& n) {
+      calls.push_back(label + ":" + n.name);
+      if (label == "a1" && !late.active())
+        late = center.addObserver("", nullptr, [&](const Notification& m) {
+          calls.push_back("late:" + m.name);
+        });
+    }));
+  };
+  observe("", "any1");
+  observe("a", "a1");
+  observe("b", "b1");
+  observe("", "any2");
+  observe("a", "a2");
+  center.post("a");
+  center.post("b");
+  center.post("a");
+  EXPECT_EQ(calls, (std::vector<std::string>{"any1:a", "a1:a", "any2:a", "a2:a",  // no late yet
+                                             "any1:b", "b1:b", "any2:b", "late:b",
+                                             "any1:a", "a1:a", "any2:a", "a2:a", "late:a"}));
+  tokens.erase(tokens.begin() + 1);  // a1 goes, a2 stays
+  calls.clear();
+  center.post("a");
+  EXPECT_EQ(calls, (std::vector<std::string>{"any1:a", "any2:a", "a2:a", "late:a"}));
+}
+
 TEST(NotificationCenter, SenderFilter) {
   NotificationCenter center;
   int fromA = 0, fromAny = 0;
@@ -84,6 +117,33 @@ TEST(NotificationCenter, OwnerRemoval) {
   center.removeObserver(&owner);
   center.post("b");
   EXPECT_EQ(count, 1);
+}
+
+// Owner removals take only that owner's observers, by name and sender when given.
+TEST(NotificationCenter, OwnerRemovalLeavesOtherOwnersAndSenders) {
+  NotificationCenter center;
+  int owner = 0, other = 0, s1 = 0, s2 = 0;
+  std::vector<std::string> calls;
+  auto observe = [&](const void* who, const char* name, const void* sender, std::string label) {
+    center.addObserver(who, name, sender,
+                       [&calls, label](const Notification&) { calls.push_back(label); });
+  };
+  observe(&owner, "a", &s1, "own a s1");
+  observe(&owner, "a", &s2, "own a s2");
+  observe(&owner, "", nullptr, "own any");
+  observe(&other, "a", nullptr, "other a");
+  center.removeObserver(&owner, "a", &s1);
+  center.post("a", static_cast<const void*>(&s1));
+  center.post("a", static_cast<const void*>(&s2));
+  EXPECT_EQ(calls, (std::vector<std::string>{"own any", "other a", "own a s2", "own any",
+                                             "other a"}));
+  center.removeObserver(&owner, "a");
+  EXPECT_EQ(center.observerCount(), 2u);
+  center.removeObserver(&owner);
+  EXPECT_EQ(center.observerCount(), 1u);
+  calls.clear();
+  center.post("a", static_cast<const void*>(&s2));
+  EXPECT_EQ(calls, (std::vector<std::string>{"other a"}));
 }
 
 TEST(NotificationCenter, ConcurrentPostsAndRegistrations) {
