@@ -124,6 +124,17 @@ class SerialQueue final : public DispatchQueue {
       work();
       return;
     }
+    // An idle queue is taken by the calling thread, which runs the work itself: handing it to
+    // a worker and waiting cost two thread switches, more than most blocks waited for.
+    if (tryTake()) {
+      struct Give {
+        SerialQueue* queue;
+        ~Give() { queue->giveBack(); }
+      } give{this};
+      CurrentScope scope(this);
+      work();
+      return;
+    }
     runAndWait([this](Work w, const HeldQueue* lent) { enqueue(std::move(w), lent); }, work);
   }
 
@@ -131,6 +142,26 @@ class SerialQueue final : public DispatchQueue {
   bool isSerial() const override { return true; }
 
  private:
+  // Takes the queue when no block runs or waits; its blocks added meanwhile wait for giveBack.
+  bool tryTake() {
+    std::lock_guard lock(mutex_);
+    if (draining_)
+      return false;
+    draining_ = true;
+    return true;
+  }
+
+  void giveBack() {
+    {
+      std::lock_guard lock(mutex_);
+      if (items_.empty()) {
+        draining_ = false;
+        return;
+      }
+    }
+    submitDrain(std::static_pointer_cast<SerialQueue>(shared_from_this()));
+  }
+
   // Blocks run in one pool task before the queue lets other queues' work in.
   static constexpr int kBatch = 16;
 
@@ -174,7 +205,7 @@ class SerialQueue final : public DispatchQueue {
 
   std::mutex mutex_;
   std::deque<Item> items_;
-  bool draining_ = false;  // a pool task runs or will run the blocks
+  bool draining_ = false;  // a pool task runs or will run the blocks, or a sync caller holds it
 };
 
 // Runs blocks concurrently on the shared worker pool.

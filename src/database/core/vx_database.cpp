@@ -293,13 +293,16 @@ Result<ManagedObjectContextPtr> VXDatabaseContexts::contextForCurrentThread(
                  missingStackMessage("root saving context", cls.className));
   // Code in a block of the main context or of one below it works in that context: the block may
   // run on any thread, and objects made there must be the block's own.
-  if (auto current = currentBlockContext()) {
+  auto current = currentBlockContext();
+  if (current) {
     for (auto c = current; c; c = c->parentContext()) {
       if (c == main)
         return current;
     }
   }
-  if (isMainThread())
+  // A private context's block (a root's, say) gets the thread's own context, also when a wait
+  // from the main thread runs it there.
+  if (isMainThread() && !(current && current->concurrencyType() == ConcurrencyType::PrivateQueue))
     return main;
 
   const auto& dict = threadContexts();

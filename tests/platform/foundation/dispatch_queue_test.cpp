@@ -47,6 +47,63 @@ TEST(DispatchQueue, SyncOntoTheCurrentQueueRunsInline) {
   EXPECT_FALSE(q->isCurrent());
 }
 
+// A wait onto an idle serial queue runs on the waiting thread, holding the queue: blocks added
+// meanwhile run after it, in order, and never beside it. A wait onto a busy queue still runs
+// after the blocks before it.
+TEST(DispatchQueue, SyncOntoAnIdleSerialQueueRunsOnTheCallerAndKeepsTheOrder) {
+  auto q = DispatchQueue::createSerial("test.take");
+  std::vector<std::string> order;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlap{false};
+  auto enter = [&](const std::string& what) {
+    if (inside.fetch_add(1) != 0)
+      overlap = true;
+    order.push_back(what);
+    inside.fetch_sub(1);
+  };
+  std::thread::id ranOn;
+  std::promise<void> started;
+  std::thread other;
+  q->sync([&] {
+    ranOn = std::this_thread::get_id();
+    EXPECT_TRUE(q->isCurrent());
+    enter("sync");
+    q->async([&] { enter("async 1"); });
+    // A second waiter from another thread queues behind the holder.
+    other = std::thread([&] {
+      started.set_value();
+      q->sync([&] { enter("other sync"); });
+    });
+    started.get_future().wait();
+    q->async([&] { enter("async 2"); });
+  });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_FALSE(q->isCurrent());
+  other.join();
+  q->sync([] {});
+  EXPECT_FALSE(overlap);
+  ASSERT_EQ(order.size(), 4u);
+  EXPECT_EQ(order[0], "sync");
+  EXPECT_EQ(order[1], "async 1");
+  // The other thread's wait was queued before or after the second block, but after the first.
+  EXPECT_TRUE((order[2] == "other sync" && order[3] == "async 2") ||
+              (order[2] == "async 2" && order[3] == "other sync"));
+
+  // Busy: a block still runs, so the wait goes behind it and the pending one.
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  order.clear();
+  q->async([&, released] {
+    released.wait();
+    enter("slow");
+  });
+  q->async([&] { enter("pending"); });
+  std::thread waiter([&] { q->sync([&] { enter("waited"); }); });
+  release.set_value();
+  waiter.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"slow", "pending", "waited"}));
+}
+
 TEST(DispatchQueue, MainQueueSyncFromMainIsInlineAndAsyncNeedsTheLoop) {
   auto main = DispatchQueue::main();
   bool ran = false;
@@ -140,7 +197,9 @@ TEST(DispatchQueueNestedWait, AWaitOntoAQueueTheWaiterHoldsRunsInline) {
       {"main waits on a serial queue that waits on main",
        [&](bool& ran) {
          a->sync([&] {
-           EXPECT_FALSE(isMainThread());
+           // An idle queue runs the work on the main thread itself; a busy one hands the main
+           // queue over with the work.
+           EXPECT_TRUE(a->isCurrent());
            EXPECT_TRUE(main->isCurrent()) << "the main queue was handed over";
            main->sync([&] { ran = true; });
          });
