@@ -6,7 +6,8 @@ VXDatabaseTrace::VXDatabaseTrace(std::string filePath, std::int32_t traceCount)
     : filePath_(std::move(filePath)), traceCount_(traceCount) {}
 
 VXDatabaseTrace::VXDatabaseTrace(platform::Data data, std::int32_t traceCount)
-    : traceCount_(traceCount), traceData_(std::move(data)) {}
+    : traceCount_(traceCount),
+      traceData_(std::make_shared<const platform::Data>(std::move(data))) {}
 
 std::string VXDatabaseTrace::filePath() const {
   std::lock_guard lock(mutex_);
@@ -26,17 +27,34 @@ void VXDatabaseTrace::setTraceCount(std::int32_t count) {
 }
 
 std::optional<platform::Data> VXDatabaseTrace::traceData() {
-  std::lock_guard lock(mutex_);
-  if (!traceData_ && !filePath_.empty()) {
-    auto read = VXTraceFileSystem::readTraceDataFromFileAtPath(filePath_);
-    if (read)
-      traceData_ = std::move(*read);
+  std::string path;
+  {
+    std::lock_guard lock(mutex_);
+    if (traceData_)
+      return *traceData_;  // the only copy stays with the holder
+    path = filePath_;
   }
-  return traceData_;
+  if (path.empty())
+    return std::nullopt;
+  auto read = VXTraceFileSystem::readTraceDataFromFileAtPath(path);
+  if (!read)
+    return std::nullopt;
+  return std::move(*read);
 }
+
+std::shared_ptr<const platform::Data> VXDatabaseTrace::sharedTraceData() {
+  {
+    std::lock_guard lock(mutex_);
+    if (traceData_ || filePath_.empty())
+      return traceData_;
+  }
+  auto read = traceData();
+  return read ? std::make_shared<const platform::Data>(std::move(*read)) : nullptr;
+}
+
 void VXDatabaseTrace::setTraceData(std::optional<platform::Data> data) {
   std::lock_guard lock(mutex_);
-  traceData_ = std::move(data);
+  traceData_ = data ? std::make_shared<const platform::Data>(std::move(*data)) : nullptr;
 }
 
 void VXDatabaseTrace::invalidate() {

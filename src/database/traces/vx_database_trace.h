@@ -15,7 +15,9 @@
 #include "src/database/traces/vx_trace_objects.h"
 
 // Holder of one trace: a file path ("~" kept) or bytes already in memory, and
-// the record count. The bytes are read on first use and the decoded points kept.
+// the record count. The decoded points are kept. Bytes read from the file are
+// handed to the caller, not kept as well: the file holds them, and a second copy
+// per holder doubled the memory of every pass over many traces (a sync's uploads).
 // Safe to share between threads (the trace cache hands holders to any thread).
 class VXDatabaseTrace : public platform::Object {
  public:
@@ -38,22 +40,26 @@ class VXDatabaseTrace : public platform::Object {
   void setFilePath(std::string path);
   std::int32_t traceCount() const;
   void setTraceCount(std::int32_t count);
-  // The bytes; read from the file when none are held (nothing when it cannot be
+  // The bytes: those held, else the file's as it is now (nothing when it cannot be
   // read, and the next call tries again).
   std::optional<platform::Data> traceData();
+  // Bytes held from now on, before the file's.
   void setTraceData(std::optional<platform::Data> data);
-  // Forgets the bytes and the decoded points, so the next read sees the file as
-  // it is now (after it was replaced or deleted).
+  // Forgets the bytes held for a file and the decoded points, so the next read
+  // sees the file as it is now (after it was replaced or deleted).
   void invalidate();
 
  protected:
+  // The bytes as traceData() gives them, without copying held ones; nullptr for none.
+  std::shared_ptr<const platform::Data> sharedTraceData();
+
   mutable std::mutex mutex_;
   std::shared_ptr<const void> cachedObjects_;
 
  private:
   std::string filePath_;
   std::int32_t traceCount_ = 0;
-  std::optional<platform::Data> traceData_;
+  std::shared_ptr<const platform::Data> traceData_;
 };
 
 // A holder whose points decode into Point values.
@@ -79,7 +85,7 @@ class VXDatabaseTypedTrace : public VXDatabaseTrace {
   std::shared_ptr<const Points> points(Decoder decode) {
     if (auto kept = cachedObjects())
       return kept;
-    auto data = traceData();
+    auto data = sharedTraceData();
     if (!data || data->empty())
       return nullptr;
     auto decoded = decode(*data);
@@ -92,7 +98,7 @@ class VXDatabaseTypedTrace : public VXDatabaseTrace {
   // Decoded anew on every call into points of class T; nothing kept.
   template <typename T, typename Decode>
   std::optional<std::vector<std::shared_ptr<T>>> decodeAnew(Decode decode) {
-    auto data = traceData();
+    auto data = sharedTraceData();
     if (!data || data->empty())
       return std::nullopt;
     auto decoded = decode(*data);

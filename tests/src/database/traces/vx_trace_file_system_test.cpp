@@ -146,6 +146,25 @@ TEST(VXDatabaseTraceTest, ReadsLazilyDecodesOnceAndSeesAReplacedFileAfterInvalid
   EXPECT_EQ(fresh->front()->heartRate(), 150);
 }
 
+TEST(VXDatabaseTraceTest, BytesComeFromTheFileUnlessGivenInMemory) {
+  const std::string name = "holder_bytes_speed_trace.bin";
+  auto path = VXTraceFileSystem::writeTraceData(platform::Data{1, 2, 3}, name);
+  ASSERT_TRUE(path.ok());
+  auto trace = VXDatabaseTrace::withFilePath<VXDatabaseSpeedTrace>(*path, 0);
+  EXPECT_EQ(trace->traceData(), platform::Data({1, 2, 3}));
+  // Handed over rather than held as well: the file as it is now.
+  ASSERT_TRUE(VXTraceFileSystem::writeTraceData(platform::Data{4, 5}, name));
+  EXPECT_EQ(trace->traceData(), platform::Data({4, 5}));
+  // Bytes given in memory come first until the holder is invalidated.
+  trace->setTraceData(platform::Data{9});
+  ASSERT_TRUE(VXTraceFileSystem::writeTraceData(platform::Data{6}, name));
+  EXPECT_EQ(trace->traceData(), platform::Data({9}));
+  trace->invalidate();
+  EXPECT_EQ(trace->traceData(), platform::Data({6}));
+  ASSERT_TRUE(VXTraceFileSystem::removeTraceFileAtPath(*path));
+  EXPECT_FALSE(trace->traceData().has_value());
+}
+
 TEST(VXDatabaseTraceTest, DamagedFileGivesNoPoints) {
   const std::string name = "damaged_location_trace.bin";
   auto path = VXTraceFileSystem::writeTraceData(platform::Data{0, 0, 0, 2, 1, 2, 3}, name);
