@@ -43,13 +43,16 @@ void queueSyncPage(const std::shared_ptr<SyncPaging<Response>>& sync,
   request->setSuccessBlock([sync](const std::shared_ptr<VXNSuccessResponse>& response) {
     auto result = std::dynamic_pointer_cast<Response>(response);
     // A later turn of the queue, after the request's own success callback.
-    sync->queue->async([sync, result] {
+    sync->queue->async([sync, result]() mutable {
       const size_t count = result ? result->sessions.size() : 0;
       if (sync->page)
         sync->page(result);
       VXServerOperationPtr next;
       if (result && !result->cancelSync)
         next = sync->nextRequest(*result, count);
+      // The page is applied: it goes (with its request) before the next page or the
+      // finished handler, which may start a whole new pass.
+      result.reset();
       if (next)
         queueSyncPage(sync, next);
       else if (sync->finished)

@@ -606,7 +606,7 @@ void VXServerOperation::main() {
   } while (currentTryCount < maxRetryCount);
 
   if (answer) {
-    handleAnswer(*answer, answerBody);
+    handleAnswer(*answer, std::move(answerBody));
   } else if (retryDeclined) {
     invokeErrorBlockAndCancelAllRequestsWithStatusCode(0, false);
   } else {
@@ -617,7 +617,7 @@ void VXServerOperation::main() {
 }
 
 void VXServerOperation::handleAnswer(const platform::HTTPURLResponse& response,
-                                     const platform::Data& body) {
+                                     platform::Data body) {
   const int status = response.statusCode;
   if (status >= 200 && status <= 299) {
     platform::Value json;
@@ -625,10 +625,15 @@ void VXServerOperation::handleAnswer(const platform::HTTPURLResponse& response,
       if (auto decoded = platform::JSONSerialization::JSONObjectWithData(body); decoded.ok())
         json = std::move(decoded.value());
     }
-    auto result = successResponseForHTTPStatusCode(status, std::move(json));
     auto engine = this->engine();
-    if (result && engine && engine->includeJsonDataInResponse())
-      result->jsonData = body;
+    const bool keepText = engine && engine->includeJsonDataInResponse();
+    // The text goes once decoded, before the result parses the tree: a large answer
+    // (a sync page with traces) is not held three times over.
+    if (!keepText)
+      platform::Data().swap(body);
+    auto result = successResponseForHTTPStatusCode(status, std::move(json));
+    if (result && keepText)
+      result->jsonData = std::move(body);
     if (isCancelled())
       return;
     deliverSuccess(std::move(result));

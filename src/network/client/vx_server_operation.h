@@ -148,7 +148,7 @@ class VXServerOperation : public platform::Operation {
   std::optional<platform::URLRequest> requestForPath(const std::string& path,
                                                      const std::string& method,
                                                      const platform::Value& body);
-  void handleAnswer(const platform::HTTPURLResponse& response, const platform::Data& body);
+  void handleAnswer(const platform::HTTPURLResponse& response, platform::Data body);
   void invokeErrorBlockOnly(std::optional<platform::Error> error);
   void invokeErrorBlockAndCancelAllRequests(const platform::Error& error,
                                             bool othersFailWithSameError);

@@ -10,6 +10,13 @@
 
 namespace {
 
+// Once the server answered, the uploads were sent for the last time; the page keeps its
+// request for the paging, and its uploads would otherwise live as long as the page.
+void dropSentUploads(platform::Value& body) {
+  if (body.isDictionary())
+    body.remove("uploadSessions");
+}
+
 std::string idText(std::uint64_t id) {
   return std::to_string(static_cast<std::int64_t>(id));
 }
@@ -179,6 +186,7 @@ VXServerRequestSyncV2Sessions::VXServerRequestSyncV2Sessions(std::int64_t lastSy
 std::shared_ptr<VXNSuccessResponse> VXServerRequestSyncV2Sessions::successResponseForHTTPStatusCode(
     std::int64_t httpStatusCode,
     platform::Value responseDictionary) {
+  dropSentUploads(requestHttpBody);
   return std::make_shared<VXNSyncSessionSuccessResponse>(
       httpStatusCode, std::move(responseDictionary), sharedAs<VXServerOperation>());
 }
@@ -203,6 +211,7 @@ VXServerRequestSyncV3Sessions::VXServerRequestSyncV3Sessions(std::int64_t lastUp
 std::shared_ptr<VXNSuccessResponse> VXServerRequestSyncV3Sessions::successResponseForHTTPStatusCode(
     std::int64_t httpStatusCode,
     platform::Value responseDictionary) {
+  dropSentUploads(requestHttpBody);
   return std::make_shared<VXNSyncV3SessionSuccessResponse>(
       httpStatusCode, std::move(responseDictionary), sharedAs<VXServerOperation>());
 }

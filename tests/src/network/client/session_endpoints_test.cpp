@@ -509,6 +509,43 @@ TEST_F(SessionSyncTest, V3PageWithMoreItemsButNoCursorEndsTheSync) {
   EXPECT_EQ(1u, server.requestsTo(at("/runsessions/v3/sync")).size());
 }
 
+TEST_F(SessionSyncTest, V3PageIsLetGoOnceHandledWithoutTheUploadsItSent) {
+  engine->setUser(emailUser(true));
+  server.post(at("/runsessions/v3/sync"),
+              Reply::json(R"({"syncedUntil":1600000000000,"sessions":[{},{}]})"));
+  VXNSessionSyncUploads uploads;
+  uploads.deletedSessions.push_back({std::int64_t{77}, 1390000000000});
+  auto record = std::make_shared<SyncRecord>();
+  std::weak_ptr<VXNSyncV3SessionSuccessResponse> handled;
+  bool pageGoneAtFinish = false;
+  engine->syncSessionsWithLastUpdatedTimestamp(
+      1000, 0, &uploads, 50,
+      [&](const std::shared_ptr<VXNSyncV3SessionSuccessResponse>& page) {
+        ++record->pages;
+        handled = page;
+        EXPECT_EQ(2u, page->sessions.size());
+        EXPECT_EQ(1600000000000, page->syncedUntil.value_or(0));
+        // The page still names its request, which kept its own values but not the uploads.
+        auto request = std::dynamic_pointer_cast<VXServerOperation>(page->request);
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ("1000", request->requestHttpBody["syncedUntil"].stringValue());
+        EXPECT_FALSE(request->requestHttpBody.asDictionary().count("uploadSessions"));
+      },
+      [&] {
+        pageGoneAtFinish = handled.expired();
+        ++record->finished;
+      },
+      [record](const std::shared_ptr<VXNErrorResponse>&) { ++record->errors; }, nullptr);
+  ASSERT_TRUE(waitForSync(record));
+  EXPECT_EQ(1, record->pages);
+  EXPECT_EQ(0, record->errors);
+  // The finished handler may start a new pass: the applied page is no longer held by then.
+  EXPECT_TRUE(pageGoneAtFinish);
+  const auto requests = server.requestsTo(at("/runsessions/v3/sync"));
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_TRUE(requests[0].json().asDictionary().count("uploadSessions"));
+}
+
 TEST_F(SessionSyncTest, UploadsDecideTheLoginFirst) {
   struct Case {
     const char* name;
