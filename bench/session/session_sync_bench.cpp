@@ -159,34 +159,37 @@ void BM_SyncPassOf100HourSessions(benchmark::State& state) {
     const long before = kv::test::peakResidentKB();
     state.ResumeTiming();
 
-    // The pass's uploads into the request body.
+    // The pass's uploads into the request body. The pass lets go of its uploads once the
+    // request is made (its call into the server client returns); the client's operation
+    // turns the request tree into the body text afterwards.
     auto start = std::chrono::steady_clock::now();
     auto uploads = setup.sync->sessionUploadsForUserWithIdentifier(userId);
     const double uploadsMs = millisSince(start);
     VXServerRequestSyncV3Sessions request(0, 0, uploads ? &*uploads : nullptr, kSessions);
+    uploads.reset();
     std::string body =
         platform::JSONSerialization::dataWithJSONObject(request.requestHttpBody).value();
     const double convertMs = millisSince(start);
 
     state.PauseTiming();
-    // What the app holds at most while sending: uploads, request tree and body.
+    // What the app holds at most while sending: the uploads with the request tree, then
+    // the tree and the body.
     const long uploadPeak = kv::test::peakResidentKB();
     const std::size_t bodyBytes = body.size();
     // The server's answer is made here, by the benchmark: its copies of the request
     // are the double's, not the app's, and must not count towards the app's peak.
     std::string pageJson = confirmingPage(request.requestHttpBody);
-    uploads.reset();
     request.requestHttpBody = platform::Value();
     std::string().swap(body);
     kv::test::resetPeakResident();
     state.ResumeTiming();
 
-    // The answer, as received: parsed into a page and applied. The received text
-    // goes once parsed, as the network layer lets go of it.
+    // The answer, as received: decoded, then parsed into a page and applied. The received
+    // text goes once decoded, before the page is parsed, as the network layer lets go of it.
     start = std::chrono::steady_clock::now();
-    VXNSyncV3SessionSuccessResponse page(
-        200, platform::JSONSerialization::JSONObjectWithData(pageJson).value());
+    platform::Value decoded = platform::JSONSerialization::JSONObjectWithData(pageJson).value();
     std::string().swap(pageJson);
+    VXNSyncV3SessionSuccessResponse page(200, std::move(decoded));
     const double parseMs = millisSince(start);
     setup.sync->handleSessionSyncResponse(page, userId);
     const double applyMs = millisSince(start);
