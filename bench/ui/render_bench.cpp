@@ -80,6 +80,19 @@ void BM_BlurredStripFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BlurredStripFrame)->Unit(benchmark::kMillisecond);
 
+// The same screen drawn whole, as while anything animates or scrolls.
+void BM_BlurredStripFullFrame(benchmark::State& state) {
+  auto root = screenTree();
+  root->addSubview(
+      std::make_shared<VisualEffectView>(BlurEffectStyle::ExtraLight, Rect(0, 0, 375, 108)));
+  Renderer renderer(Size{375, 667}, 2);
+  for (auto _ : state) {
+    renderer.setNeedsFullRedraw();
+    renderer.render(*root->layer());
+  }
+}
+BENCHMARK(BM_BlurredStripFullFrame)->Unit(benchmark::kMillisecond);
+
 void BM_HitTest(benchmark::State& state) {
   auto root = screenTree();
   for (auto _ : state)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/thread_checks.h"
@@ -152,37 +153,192 @@ void drawLayerInSpace(Context& ctx, Layer& l) {
   compositeDevice(ctx, bm, area.minX(), area.minY(), opacity);
 }
 
-// Device pixels a backdrop blur reads around what it covers: three box passes
-// reach one and a half kernels.
+// How a backdrop blur of a k-pixel box (three passes) is done: on a copy reduced
+// by `reduction` (cells of f x f device pixels, averaged) that grows back
+// bilinearly, with three box passes on the cells whose sides are picked so that
+// together they spread as far as the full-size passes would. A wide blur hides the
+// lost detail, and the work shrinks with the square of the reduction.
+struct BackdropBlurPlan {
+  int reduction = 1;
+  int passes[3] = {1, 1, 1};
+};
+
+BackdropBlurPlan backdropBlurPlan(const Layer::Backdrop& backdrop, double scale) {
+  BackdropBlurPlan plan;
+  int k = static_cast<int>(std::lround(backdrop.blurRadius * scale));
+  if (k < 1)
+    return plan;
+  k |= 1;
+  plan.reduction = std::clamp(k / 10, 1, 4);
+  // A box of side n spreads (n*n - 1) / 12 squared pixels; match three full-size
+  // passes with odd sides on the cells, the smaller side first.
+  double f = plan.reduction;
+  double wanted = 3 * ((k * k - 1) / (f * f) + 1);
+  int lower = std::max(1, static_cast<int>(std::sqrt(wanted / 3)));
+  if (lower % 2 == 0)
+    --lower;
+  int upper = lower + 2;
+  int best = 0;
+  for (int m = 1; m <= 3; ++m)
+    if (std::abs(m * upper * upper + (3 - m) * lower * lower - wanted) <
+        std::abs(best * upper * upper + (3 - best) * lower * lower - wanted))
+      best = m;
+  for (int i = 0; i < 3; ++i)
+    plan.passes[i] = i < 3 - best ? lower : upper;
+  return plan;
+}
+
+// Device pixels a backdrop blur reads around what it covers: the passes' half
+// sides, and a cell more each for a cell read in part at the edge and for the
+// bilinear growth.
 double backdropReach(const Layer::Backdrop& backdrop, double scale) {
-  return std::ceil(backdrop.blurRadius * scale * 1.5) + 1;
+  auto plan = backdropBlurPlan(backdrop, scale);
+  int cells = 2;
+  for (int side : plan.passes)
+    cells += side / 2;
+  return cells * plan.reduction + 1;
+}
+
+int floorDiv(int a, int b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The mean of every f x f cell of `all` inside `source` (device pixels), cells
+// counted from the grid origin; cells the source cuts average what it holds.
+Bitmap
+reduceIntoCells(const Bitmap& all, const Rect& source, int gx, int gy, int f, int& cx0, int& cy0) {
+  int sx0 = static_cast<int>(source.minX()), sx1 = static_cast<int>(source.maxX());
+  int sy0 = static_cast<int>(source.minY()), sy1 = static_cast<int>(source.maxY());
+  cx0 = floorDiv(sx0 - gx, f);
+  cy0 = floorDiv(sy0 - gy, f);
+  int cw = floorDiv(sx1 - 1 - gx, f) + 1 - cx0, ch = floorDiv(sy1 - 1 - gy, f) + 1 - cy0;
+  Bitmap cells(cw, ch);
+  // Sums of two channels at a time, 16 bits each: a cell of at most 4 x 4 pixels
+  // of 255 fits.
+  std::vector<std::uint32_t> rb(static_cast<size_t>(cw)), ag(static_cast<size_t>(cw));
+  for (int j = 0; j < ch; ++j) {
+    int y0 = std::max(sy0, gy + (cy0 + j) * f), y1 = std::min(sy1, gy + (cy0 + j + 1) * f);
+    std::fill(rb.begin(), rb.end(), 0);
+    std::fill(ag.begin(), ag.end(), 0);
+    for (int y = y0; y < y1; ++y) {
+      const std::uint32_t* row = all.row(y);
+      for (int i = 0; i < cw; ++i) {
+        int x0 = std::max(sx0, gx + (cx0 + i) * f), x1 = std::min(sx1, gx + (cx0 + i + 1) * f);
+        std::uint32_t r = 0, a = 0;
+        for (int x = x0; x < x1; ++x) {
+          r += row[x] & 0x00ff00ff;
+          a += (row[x] >> 8) & 0x00ff00ff;
+        }
+        rb[static_cast<size_t>(i)] += r;
+        ag[static_cast<size_t>(i)] += a;
+      }
+    }
+    std::uint32_t* out = cells.row(j);
+    for (int i = 0; i < cw; ++i) {
+      int x0 = std::max(sx0, gx + (cx0 + i) * f), x1 = std::min(sx1, gx + (cx0 + i + 1) * f);
+      std::uint32_t n = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
+      auto mean = [&](std::uint32_t lanes, int shift) {
+        return (((lanes >> shift) & 0xffff) + n / 2) / n;
+      };
+      std::uint32_t r = rb[static_cast<size_t>(i)], a = ag[static_cast<size_t>(i)];
+      out[i] = mean(r, 0) | mean(a, 0) << 8 | mean(r, 16) << 16 | mean(a, 16) << 24;
+    }
+  }
+  return cells;
+}
+
+// Device pixels of `area` from the cells, bilinearly between cell centres (cells
+// beyond the edge repeat the edge).
+Bitmap
+growFromCells(const Bitmap& cells, const Rect& area, int gx, int gy, int f, int cx0, int cy0) {
+  int ax = static_cast<int>(area.minX()), ay = static_cast<int>(area.minY());
+  int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+  struct Tap {
+    int i0, i1;
+    std::uint32_t w1;  // weight of i1, of 256
+  };
+  auto taps = [f](int from, int n, int origin, int first, int count) {
+    std::vector<Tap> out(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      double u = (from + k + 0.5 - origin) / f - 0.5 - first;
+      int i0 = static_cast<int>(std::floor(u));
+      auto w1 = static_cast<std::uint32_t>(std::lround((u - i0) * 256));
+      out[static_cast<size_t>(k)] = {std::clamp(i0, 0, count - 1), std::clamp(i0 + 1, 0, count - 1),
+                                     w1};
+    }
+    return out;
+  };
+  auto columns = taps(ax, w, gx, cx0, cells.width());
+  auto rows = taps(ay, h, gy, cy0, cells.height());
+  // Every cell row grown across first, then the rows blended. Two channels go in
+  // one 64-bit word, 32 bits each: room for a channel times 256 times 256.
+  auto lanes = [](std::uint32_t p) {
+    return (p & 0xff) | static_cast<std::uint64_t>((p >> 16) & 0xff) << 32;
+  };
+  std::vector<std::uint64_t> across(static_cast<size_t>(cells.height()) * w * 2);
+  for (int j = 0; j < cells.height(); ++j) {
+    const std::uint32_t* row = cells.row(j);
+    std::uint64_t* out = &across[static_cast<size_t>(j) * w * 2];
+    for (int x = 0; x < w; ++x) {
+      const Tap& t = columns[static_cast<size_t>(x)];
+      std::uint32_t a = row[t.i0], b = row[t.i1];
+      out[x * 2] = lanes(a) * (256 - t.w1) + lanes(b) * t.w1;
+      out[x * 2 + 1] = lanes(a >> 8) * (256 - t.w1) + lanes(b >> 8) * t.w1;
+    }
+  }
+  constexpr std::uint64_t kHalf = 0x0000800000008000;  // rounds both lanes
+  auto channels = [](std::uint64_t v) {
+    return static_cast<std::uint32_t>(((v >> 16) & 0xff) | ((v >> 48) & 0xff) << 16);
+  };
+  Bitmap grown(w, h);
+  for (int y = 0; y < h; ++y) {
+    const Tap& t = rows[static_cast<size_t>(y)];
+    const std::uint64_t* top = &across[static_cast<size_t>(t.i0) * w * 2];
+    const std::uint64_t* bottom = &across[static_cast<size_t>(t.i1) * w * 2];
+    std::uint32_t* out = grown.row(y);
+    for (int x = 0; x < w; ++x) {
+      std::uint64_t rb = top[x * 2] * (256 - t.w1) + bottom[x * 2] * t.w1 + kHalf;
+      std::uint64_t ag = top[x * 2 + 1] * (256 - t.w1) + bottom[x * 2 + 1] * t.w1 + kHalf;
+      out[x] = channels(rb) | channels(ag) << 8;
+    }
+  }
+  return grown;
 }
 
 // What ctx holds under the bounds so far, blurred, then the tint over it.
 void drawBackdrop(Context& ctx, const Layer::Backdrop& backdrop, const Rect& b, double radius) {
   AffineTransform ctm = ctx.getCTM();
   double scale = std::sqrt(std::abs(ctm.a * ctm.d - ctm.b * ctm.c));
-  int kernel = static_cast<int>(std::lround(backdrop.blurRadius * scale));
   Rect covered = deviceArea(ctx, b);
-  if (kernel >= 1 && !covered.isNull() && !covered.isEmpty()) {
+  if (backdrop.blurRadius * scale >= 0.5 && !covered.isNull() && !covered.isEmpty()) {
     // Pixels outside the clip may be left from another picture: read only inside it.
     double reach = backdropReach(backdrop, scale);
     Rect clip = ctm.apply(ctx.clipBoundingBox()).integral();
     Rect source = covered.insetBy(-reach, -reach)
                       .intersection(clip)
                       .intersection(Rect(0, 0, ctx.pixelWidth(), ctx.pixelHeight()));
-    const Bitmap& all = ctx.bitmap();
-    int x0 = static_cast<int>(source.minX()), y0 = static_cast<int>(source.minY());
-    Bitmap beneath(static_cast<int>(source.width()), static_cast<int>(source.height()));
-    for (int y = 0; y < beneath.height(); ++y)
-      std::copy_n(all.row(y0 + y) + x0, beneath.width(), beneath.row(y));
-    Bitmap blurred = graphics::boxBlur(beneath, kernel, 3, nullptr);
-    ctx.saveGState();
-    ctx.beginPath();
-    ctx.addPath(boundsPath(b, radius));
-    ctx.clip();
-    compositeDevice(ctx, blurred, x0, y0);
-    ctx.restoreGState();
+    if (!source.isNull() && !source.isEmpty()) {
+      auto plan = backdropBlurPlan(backdrop, scale);
+      int f = plan.reduction;
+      // Cells are counted from the layer's own corner, so a frame drawn in part cuts
+      // the same cells as a whole one.
+      Rect corner = ctm.apply(b).integral();
+      int gx = static_cast<int>(corner.minX()), gy = static_cast<int>(corner.minY());
+      int cx0 = 0, cy0 = 0;
+      Bitmap cells = reduceIntoCells(ctx.bitmap(), source, gx, gy, f, cx0, cy0);
+      Bitmap spread(cells.width(), cells.height());
+      for (int side : plan.passes) {
+        graphics::boxConvolveARGB8888(cells, spread, side, side);
+        std::swap(cells, spread);
+      }
+      Bitmap blurred = growFromCells(cells, covered, gx, gy, f, cx0, cy0);
+      ctx.saveGState();
+      ctx.beginPath();
+      ctx.addPath(boundsPath(b, radius));
+      ctx.clip();
+      compositeDevice(ctx, blurred, covered.minX(), covered.minY());
+      ctx.restoreGState();
+    }
   }
   if (backdrop.tint.alpha() > 0) {
     ctx.setFillColor(backdrop.tint);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include "platform/foundation/clock.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/box_blur.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/render.h"
 #include "tests/platform/ui/controls/controls_test_util.h"
@@ -83,6 +88,58 @@ TEST_F(IndicatorsTest, VisualEffectViewBlursWhatLiesBeneath) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 400; ++x)
       ASSERT_EQ(px.pixel(x, y), whole.bitmap().pixel(x, y)) << x << "," << y;
+}
+
+// However the backdrop is blurred, it looks as a three-pass box blur of the full
+// picture with the blur's radius would: no channel strays far, and on average
+// the two hardly differ.
+TEST_F(IndicatorsTest, BackdropBlurLooksLikeAFullSizeBoxBlur) {
+  for (double scale : {1.0, 2.0, 3.0}) {
+    SCOPED_TRACE(scale);
+    // Hard edges in all colours: stripes, a dot, a bar; the blur sits well inside,
+    // so its reach never meets the picture's edge.
+    auto root = std::make_shared<View>(Rect(0, 0, 240, 160));
+    root->setBackgroundColor(Color::whiteColor());
+    for (int i = 0; i < 12; ++i) {
+      auto stripe = std::make_shared<View>(Rect(i * 20.0, 0, 7 + i % 3, 160));
+      stripe->setBackgroundColor(Color::rgba(i % 2, (i % 3) / 2.0, 0.2 + (i % 4) / 5.0));
+      root->addSubview(stripe);
+    }
+    auto dot = std::make_shared<View>(Rect(110, 70, 6, 6));
+    dot->setBackgroundColor(Color::blackColor());
+    root->addSubview(dot);
+    auto bar = std::make_shared<View>(Rect(40, 95, 160, 3));
+    bar->setBackgroundColor(Color::rgba(0.9, 0.1, 0.1));
+    root->addSubview(bar);
+    Renderer sharp(Size{240, 160}, scale);
+    sharp.render(*root->layer());
+    const Rect frosted(60, 50, 120, 60);
+    auto glass = std::make_shared<View>(frosted);
+    glass->layer()->setBackdrop(Layer::Backdrop{20, Color::clearColor()});
+    root->addSubview(glass);
+    Renderer blurred(Size{240, 160}, scale);
+    blurred.render(*root->layer());
+
+    auto expected = graphics::boxBlur(sharp.bitmap(), static_cast<int>(20 * scale), 3);
+    int worst = 0;
+    double total = 0;
+    int count = 0;
+    for (int y = int(frosted.minY() * scale); y < int(frosted.maxY() * scale); ++y)
+      for (int x = int(frosted.minX() * scale); x < int(frosted.maxX() * scale); ++x) {
+        std::uint32_t a = blurred.bitmap().pixel(x, y), e = expected.pixel(x, y);
+        for (int shift = 0; shift < 24; shift += 8) {
+          int d = std::abs(int((a >> shift) & 0xff) - int((e >> shift) & 0xff));
+          worst = std::max(worst, d);
+          total += d;
+          ++count;
+        }
+      }
+    EXPECT_LE(worst, 4);
+    EXPECT_LE(total / count, 1.0);
+    // Outside the glass the picture stays sharp.
+    EXPECT_EQ(blurred.bitmap().pixel(int(112 * scale), int(130 * scale)),
+              sharp.bitmap().pixel(int(112 * scale), int(130 * scale)));
+  }
 }
 
 }  // namespace
