@@ -126,11 +126,13 @@ TEST_F(UserDefaultsTest, FailedWriteKeepsChangesPendingAndTheOldFile) {
   auto defaults = open();
   defaults->setInteger(1, "v");
   ASSERT_TRUE(defaults->synchronize());
-  defaults->setInteger(2, "v");
+  // The change schedules a background write: the failing rename is in place before it, and
+  // stays until the old file is checked, so that write cannot land the value early.
   setAtomicWriteRenameHookForTesting([](const std::string&) { return false; });
+  defaults->setInteger(2, "v");
   EXPECT_FALSE(defaults->synchronize());
-  setAtomicWriteRenameHookForTesting(nullptr);
   EXPECT_EQ(UserDefaults(path_).integerForKey("v"), 1);
+  setAtomicWriteRenameHookForTesting(nullptr);
   EXPECT_TRUE(defaults->synchronize());
   EXPECT_EQ(UserDefaults(path_).integerForKey("v"), 2);
 }
