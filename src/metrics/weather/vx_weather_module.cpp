@@ -119,16 +119,17 @@ void VXWeatherModule::considerRefreshAt(const platform::Coordinate2D& coordinate
       reachability && !reachability->isInternetReachable())
     return;
   const platform::Location here(coordinate.latitude, coordinate.longitude);
-  const double distance =
-      platform::Location(requestCoordinate_.latitude, requestCoordinate_.longitude)
-          .distanceFromLocation(here);
   curLocation_ = here;
   const double now = weatherNow();
   if (now < retryNotBefore_)
     return;  // waiting after a failure
   if (tmpWeatherForecast_ && tmpWeatherForecast_->currentWeather) {
     const double interval = VXSettings::settings()->get(settings::weatherRefreshInterval);
-    if (!(now - lastWeatherUpdate_ > interval) && !(distance > kRefreshDistance))
+    // The geodesic distance is measured only when the time alone does not call for a refresh:
+    // it comes with every fix.
+    if (!(now - lastWeatherUpdate_ > interval) &&
+        !(platform::Location(requestCoordinate_.latitude, requestCoordinate_.longitude)
+              .distanceFromLocation(here) > kRefreshDistance))
       return;
   }
   lastWeatherUpdate_ = now;
