@@ -6,6 +6,7 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
 
 #include "src/framework/logging/vx_logging_service.h"
 
@@ -22,6 +23,12 @@ struct WrapperFactories {
 WrapperFactories& wrapperFactories() {
   static auto* f = new WrapperFactories();
   return *f;
+}
+
+// A main-queue context used from the main thread needs no block around one attribute: the block
+// would run inline and its changes are reported at the end of the event either way.
+bool onContextThread(const ManagedObjectContext& context) {
+  return context.concurrencyType() == ConcurrencyType::MainQueue && isMainThread();
 }
 
 }  // namespace
@@ -80,11 +87,11 @@ Value VXDatabaseObject::value(std::string_view property, std::string_view attrib
     return proxy_->valueForKey(property);
   if (!object_)
     return {};
+  auto context = object_->managedObjectContext();
+  if (!context || onContextThread(*context))
+    return object_->valueForKey(attribute);
   Value v;
-  if (auto context = object_->managedObjectContext())
-    context->performBlockAndWait([&] { v = object_->valueForKey(attribute); });
-  else
-    v = object_->valueForKey(attribute);
+  context->performBlockAndWait([&] { v = object_->valueForKey(attribute); });
   return v;
 }
 
@@ -95,7 +102,12 @@ void VXDatabaseObject::setValue(std::string_view property,
     return proxy_->setValueForKey(property, v);
   if (!object_)
     return;
-  if (auto context = object_->managedObjectContext())
+  auto context = object_->managedObjectContext();
+  if (!context)
+    return;
+  if (onContextThread(*context))
+    (void)object_->setValue(attribute, v);
+  else
     context->performBlockAndWait([&] { object_->setValue(attribute, v); });
 }
 
