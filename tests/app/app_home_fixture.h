@@ -11,6 +11,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/notifications/local_notification_center.h"
 #include "platform/secrets/secret_store.h"
+#include "src/database/core/vx_database.h"
 #include "src/framework/settings/vx_settings.h"
 #include "tests/support/recording_secret_store.h"
 #include "tests/support/server_double.h"
@@ -38,6 +39,9 @@ class AppHomeFixture : public ::testing::Test {
   void TearDown() override {
     VXStopApp();
     platform::RunLoop::main().runUntilIdle();
+    // Stopping the app only closes the stores; they stay set up for this home, and the next test's
+    // start would use them instead of opening its own.
+    VXDatabase::reset();
     platform::LocalNotificationCenter::resetSharedCenter();
     VXSettings::clearAll();
     platform::UserDefaults::resetStandardUserDefaults();
