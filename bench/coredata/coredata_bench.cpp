@@ -1,9 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/coredata/managed_object_context.h"
 
@@ -169,5 +172,116 @@ void BM_MemoryPerLoadedRow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemoryPerLoadedRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The app's stack while it records: a main context over a private root context, three ordered
+// lists of a session growing by a row each between saves, new rows given their permanent IDs
+// first, saved through both contexts. The lists' length is the argument.
+// CPU seconds of every thread of the process: the root context saves on a worker thread.
+double processCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct SessionStack {
+  std::string path;
+  PersistentStoreCoordinatorPtr coordinator;
+  ManagedObjectContextPtr root = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  ManagedObjectContextPtr main = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  std::vector<ManagedObjectPtr> infos;
+  std::int64_t next = 0;
+
+  explicit SessionStack(const std::string& name) {
+    path = (std::filesystem::temp_directory_path() / ("kv-bench-" + name + ".sqlite")).string();
+    PersistentStoreCoordinator::destroyPersistentStoreAtPath(path);
+    coordinator = PersistentStoreCoordinator::create(locationModel());
+    if (!coordinator->addPersistentStore(StoreType::SQLite, path))
+      std::abort();
+    root->setPersistentStoreCoordinator(coordinator);
+    main->setParentContext(root);
+    for (int i = 0; i < 3; ++i)
+      infos.push_back(main->insertNewObject("LocationInfo"));
+  }
+  ~SessionStack() {
+    infos.clear();
+    main.reset();
+    root.reset();
+    coordinator.reset();
+    PersistentStoreCoordinator::destroyPersistentStoreAtPath(path);
+  }
+  void addRows() {
+    for (const auto& info : infos) {
+      auto l = main->insertNewObject("Location");
+      (void)l->setValue("unixTimestamp", Value(1700000000000LL + next * 1000));
+      (void)l->setValue("latitude", Value(48.1 + static_cast<double>(next) * 1e-5));
+      (void)info->addObject("locations", l);
+    }
+    ++next;
+  }
+  static void saveOne(const ManagedObjectContextPtr& c) {
+    c->performBlockAndWait([&] {
+      auto inserted = c->insertedObjects();
+      if (!inserted.empty() && !c->obtainPermanentIDsForObjects(inserted))
+        std::abort();
+      if (!c->save())
+        std::abort();
+    });
+  }
+  void save() {
+    saveOne(main);
+    saveOne(root);
+  }
+};
+
+void BM_AppStackSaveOfThreeGrowingLists(benchmark::State& state) {
+  SessionStack s("stack");
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    s.addRows();
+  s.save();
+  const double cpu = processCpu();
+  for (auto _ : state) {
+    s.addRows();
+    s.save();
+  }
+  state.counters["process_cpu_us"] =
+      (processCpu() - cpu) * 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AppStackSaveOfThreeGrowingLists)
+    ->Arg(100)
+    ->Arg(5400)
+    ->Unit(benchmark::kMicrosecond);
+
+// The end of a long recording: the main context detaches and deletes the rows of the three lists
+// (the root no longer holds them) and both contexts save.
+void BM_AppStackSaveOfDeletedLists(benchmark::State& state) {
+  std::unique_ptr<SessionStack> s;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.reset();
+    s = std::make_unique<SessionStack>("delete");
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      s->addRows();
+      if (i % 3 == 2)
+        s->save();
+    }
+    s->save();
+    state.ResumeTiming();
+    const double start = processCpu();
+    s->main->performBlockAndWait([&] {
+      for (const auto& info : s->infos) {
+        auto rows = info->objectsForKey("locations");
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+          (void)info->removeObject("locations", *row);
+        for (const auto& row : rows)
+          s->main->deleteObject(row);
+      }
+    });
+    s->save();
+    cpu += processCpu() - start;
+  }
+  state.counters["process_cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AppStackSaveOfDeletedLists)->Arg(5400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

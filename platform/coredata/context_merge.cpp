@@ -1,6 +1,7 @@
 #include "platform/coredata/managed_object_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/coredata/detail/change_set.h"
@@ -12,36 +13,117 @@ using detail::ChangeSet;
 using detail::Field;
 using detail::ObjectChange;
 
+std::uint64_t detail::newListStamp() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+// A child hands its lists without the position keys this context stored: members (from `from`
+// on) still in their place keep the keys this context has for them, so only moved and new ones
+// get new keys. Answers how many members from `from` on are in their place.
+size_t keepStoredKeys(const std::vector<ManagedObjectID>& oldMembers,
+                      const std::vector<double>& oldOrders,
+                      const std::vector<ManagedObjectID>& members,
+                      std::vector<double>& orders,
+                      size_t from) {
+  size_t n = std::min(oldMembers.size(), members.size() - from);
+  size_t i = 0;
+  for (; i < n && oldMembers[i] == members[from + i]; ++i) {
+    if (i < oldOrders.size() && from + i < orders.size() && !std::isnan(oldOrders[i]))
+      orders[from + i] = oldOrders[i];
+  }
+  return i;
+}
+
+}  // namespace
+
+bool ManagedObjectContext::takesListRest(const ManagedObjectID& owner,
+                                         int slot,
+                                         std::uint64_t base,
+                                         size_t kept) const {
+  if (base == 0 || kept == 0)
+    return false;
+  auto o = liveObject(owner);
+  if (!o || !(o->flags_ & ManagedObject::kLoaded))
+    return false;
+  const auto& l = o->toMany_[slot];
+  return l && l->stamp == base && kept <= l->stampedPrefix && kept <= l->members.size();
+}
+
+void ManagedObjectContext::takeList(std::unique_ptr<ManagedObject::ToMany>& mine,
+                                    const detail::ListChange& l) {
+  using ToMany = ManagedObject::ToMany;
+  // A child that kept its temporary IDs names rows this context has since stored by them.
+  auto resolveFrom = [this](ToMany& list, size_t from) {
+    if (aliases_.empty())
+      return;
+    for (size_t i = from; i < list.members.size(); ++i)
+      list.members[i] = resolveAlias(list.members[i]);
+  };
+  size_t handedFrom = std::min(l.permanentPrefix, l.members.size());
+  if (l.kept > 0) {
+    // The child checked on this queue that this list holds the members it keeps.
+    ToMany& list = *mine;
+    std::vector<ManagedObjectID> oldTail(list.members.begin() + static_cast<long>(l.kept),
+                                         list.members.end());
+    std::vector<double> oldOrders;
+    if (l.ordered) {
+      oldOrders.assign(list.orders.begin() + static_cast<long>(l.kept), list.orders.end());
+      list.orders.resize(l.kept);
+      list.orders.insert(list.orders.end(), l.orders.begin(), l.orders.end());
+    }
+    list.members.resize(l.kept);
+    list.members.insert(list.members.end(), l.members.begin(), l.members.end());
+    if (list.permanentPrefix >= l.kept)
+      list.permanentPrefix = l.kept + handedFrom;
+    resolveFrom(list, l.kept + handedFrom);
+    size_t same = l.kept + keepStoredKeys(oldTail, oldOrders, list.members, list.orders, l.kept);
+    list.basePrefix = std::min(list.basePrefix, same);
+    list.risingPrefix = std::min(list.risingPrefix, same);
+    list.stamp = l.stamp;
+    list.stampedPrefix = list.members.size();
+    list.dirty = true;
+    return;
+  }
+  auto list = std::make_unique<ToMany>();
+  list->members = l.members;
+  list->orders = l.orders;
+  list->permanentPrefix = handedFrom;
+  resolveFrom(*list, handedFrom);
+  if (mine) {
+    size_t same = keepStoredKeys(mine->members, mine->orders, list->members, list->orders, 0);
+    list->baseStamp = mine->baseStamp;
+    list->basePrefix = std::min(mine->basePrefix, same);
+    list->risingPrefix = std::min(mine->risingPrefix, same);
+  }
+  list->stamp = l.stamp;
+  list->stampedPrefix = list->members.size();
+  list->dirty = true;
+  mine = std::move(list);
+}
+
 void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
+  using ToMany = ManagedObject::ToMany;
   if (!asChanges)
     remapIDs(cs.remaps);
-  size_t pendingBefore = pending_[0].size() + pending_[1].size() + pending_[2].size();
-  // A child that kept its temporary IDs names rows this context has since stored by them.
-  auto copyList = [this](const detail::ListChange& l, bool dirty) {
-    auto list = std::make_unique<ManagedObject::ToMany>();
+  // Lists merged from another context's save; one handed as its changed end is loaded again
+  // from below when next used.
+  auto mergeList = [this](std::unique_ptr<ToMany>& mine, const detail::ListChange& l) {
+    if (l.kept > 0) {
+      mine.reset();
+      return;
+    }
+    auto list = std::make_unique<ToMany>();
     list->members = l.members;
     list->orders = l.orders;
     list->permanentPrefix = std::min(l.permanentPrefix, l.members.size());
-    list->dirty = dirty;
     if (!aliases_.empty()) {
       for (size_t i = list->permanentPrefix; i < list->members.size(); ++i)
         list->members[i] = resolveAlias(list->members[i]);
     }
-    return list;
-  };
-  // A child hands its lists without the position keys this context stored: members still in their
-  // place keep the keys this context has for them, so only moved and new ones get new keys.
-  auto keepStoredKeys = [](const ManagedObject::ToMany& old, ManagedObject::ToMany& now) {
-    size_t n =
-        std::min({old.members.size(), old.orders.size(), now.members.size(), now.orders.size()});
-    for (size_t i = 0; i < n && old.members[i] == now.members[i]; ++i) {
-      if (!std::isnan(old.orders[i]))
-        now.orders[i] = old.orders[i];
-    }
-  };
-  auto setLists = [&](ManagedObject& o, const ObjectChange& oc, bool dirty) {
-    for (const auto& l : oc.lists)
-      o.toMany_[l.slot] = copyList(l, dirty);
+    mine = std::move(list);
   };
   for (const auto& oc : cs.inserted) {
     auto o = registerObject(oc.id);
@@ -53,7 +135,15 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
         o->fields_[oc.attributeSlots[i]] = oc.attributeValues[i];
       for (size_t i = 0; i < oc.toOneSlots.size(); ++i)
         o->toOne_[oc.toOneSlots[i]] = resolveAlias(oc.toOneValues[i]);
-      setLists(*o, oc, asChanges);
+      for (const auto& l : oc.lists) {
+        auto& mine = o->toMany_[l.slot];
+        if (asChanges) {
+          mine.reset();
+          takeList(mine, l);
+        } else {
+          mergeList(mine, l);
+        }
+      }
       o->flags_ |= ManagedObject::kLoaded;
       o->flags_ &= ~ManagedObject::kGone;
       noteTemporaryReferences(*o);
@@ -99,24 +189,28 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
     }
     for (const auto& l : oc.lists) {
       auto& mine = o->toMany_[l.slot];
-      if (!asChanges && mine && mine->dirty)
-        continue;
-      auto list = copyList(l, asChanges);
-      if (asChanges && mine)
-        keepStoredKeys(*mine, *list);
-      mine = std::move(list);
-      if (asChanges)
+      if (asChanges) {
+        takeList(mine, l);
         markChanged(*o, -1);
+      } else if (!mine || !mine->dirty) {
+        mergeList(mine, l);
+      }
     }
     if (!oc.toOneSlots.empty() || !oc.lists.empty())
       noteTemporaryReferences(*o);
     if (!asChanges)
       noteChange(detail::kPendingUpdated, o);
   }
+  // Objects a child deleted are loaded together rather than one read each.
+  std::vector<ManagedObjectPtr> deleted;
+  deleted.reserve(cs.deleted.size());
   for (const auto& id : cs.deleted) {
-    auto o = asChanges ? objectWithID(id) : liveObject(id);
-    if (!o)
-      continue;
+    if (auto o = asChanges ? objectWithID(id) : liveObject(id))
+      deleted.push_back(std::move(o));
+  }
+  if (asChanges)
+    fulfillFaults(deleted);
+  for (const auto& o : deleted) {
     if (asChanges) {
       fulfillFault(*o);
       o->flags_ |= ManagedObject::kDeleted;
@@ -125,12 +219,11 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
         changed_.push_back(o);
       }
     } else {
-      registry_.erase(id);
+      registry_.erase(o->id_);
       o->flags_ = ManagedObject::kLoaded | ManagedObject::kGone;
     }
     noteChange(detail::kPendingDeleted, o);
   }
-  (void)pendingBefore;
 }
 
 void ManagedObjectContext::processPendingChanges() {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "platform/coredata/detail/change_set.h"
 #include "platform/coredata/detail/sqlite_store.h"
 
 namespace platform::coredata {
@@ -183,7 +185,8 @@ void ManagedObjectContext::fulfillFaults(const std::vector<ManagedObjectPtr>& ob
 
 Result<std::vector<detail::ToManyMember>> ManagedObjectContext::membersFor(
     const ManagedObjectID& given,
-    const RelationshipDescription& r) {
+    const RelationshipDescription& r,
+    ListStamp* stamp) {
   const ManagedObjectID& owner = resolveAlias(given);
   if (auto o = liveObject(owner)) {
     if (auto& list = o->toMany_[r.slot]) {
@@ -192,12 +195,20 @@ Result<std::vector<detail::ToManyMember>> ManagedObjectContext::membersFor(
       for (size_t i = 0; i < list->members.size(); ++i) {
         out.push_back({list->members[i], r.ordered ? list->orders[i] : NAN});
       }
+      if (stamp) {
+        if (list->stamp == 0) {
+          list->stamp = detail::newListStamp();
+          list->stampedPrefix = list->members.size();
+        }
+        *stamp = {list->stamp, std::min(list->stampedPrefix, list->members.size())};
+      }
       return out;
     }
   }
+  // Lists from further below name no list of this context: the caller hands its list whole.
   if (parent_) {
     Result<std::vector<detail::ToManyMember>> out = std::vector<detail::ToManyMember>();
-    parent_->runSync([&] { out = parent_->membersFor(owner, r); });
+    parent_->runSync([&] { out = parent_->membersFor(owner, r, nullptr); });
     return out;
   }
   auto store = rootStore();
@@ -214,10 +225,13 @@ ManagedObject::ToMany* ManagedObjectContext::loadToMany(ManagedObject& o,
   slot = std::make_unique<ManagedObject::ToMany>();
   // Ask below this context: the object itself has not loaded the list yet.
   Result<std::vector<detail::ToManyMember>> members = std::vector<detail::ToManyMember>();
+  ListStamp base;
+  bool fromStore = false;
   if (parent_) {
-    parent_->runSync([&] { members = parent_->membersFor(o.id_, r); });
+    parent_->runSync([&] { members = parent_->membersFor(o.id_, r, &base); });
   } else if (auto store = rootStore()) {
     members = store->loadToMany(resolveAlias(o.id_), r);
+    fromStore = true;
   }
   if (members) {
     slot->members.reserve(members->size());
@@ -226,6 +240,14 @@ ManagedObject::ToMany* ManagedObjectContext::loadToMany(ManagedObject& o,
       if (r.ordered)
         slot->orders.push_back(m.order);
     }
+    // A root's list is the stored one; a child's follows its parent's as far as that is stamped.
+    slot->baseStamp = base.stamp;
+    slot->basePrefix = fromStore ? slot->members.size() : std::min(base.prefix, members->size());
+    double prev = -std::numeric_limits<double>::infinity();
+    size_t rising = 0;
+    while (rising < slot->orders.size() && slot->orders[rising] > prev)
+      prev = slot->orders[rising++];
+    slot->risingPrefix = rising;
   }
   noteTemporaryReferences(o);
   return slot.get();

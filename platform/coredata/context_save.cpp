@@ -59,7 +59,9 @@ Status ManagedObjectContext::validate() const {
   return {};
 }
 
-std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(bool) const {
+std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(
+    const ManagedObjectContext* parent,
+    std::vector<std::pair<ManagedObject::ToMany*, std::uint64_t>>* handed) const {
   auto cs = std::make_shared<ChangeSet>();
   const auto changed = changedObjects();
   cs->inserted.reserve(changed.size());
@@ -85,11 +87,31 @@ std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(bool) const {
     }
     for (const auto& r : e.relationships()) {
       if (r.toMany) {
-        const auto& l = o->toMany_[r.slot];
-        if (l && (all || l->dirty)) {
-          oc.lists.push_back(
-              {r.slot, l->members, l->orders, std::min(l->permanentPrefix, l->members.size())});
+        auto* l = o->toMany_[r.slot].get();
+        if (!l || !(all || l->dirty))
+          continue;
+        detail::ListChange lc;
+        lc.slot = r.slot;
+        lc.ordered = r.ordered;
+        size_t n = l->members.size();
+        if (!all) {
+          size_t kept = std::min(l->basePrefix, n);
+          if (!parent || parent->takesListRest(o->id_, r.slot, l->baseStamp, kept)) {
+            lc.kept = kept;
+            lc.base = l->baseStamp;
+          }
         }
+        lc.members.assign(l->members.begin() + static_cast<long>(lc.kept), l->members.end());
+        if (r.ordered)
+          lc.orders.assign(l->orders.begin() + static_cast<long>(lc.kept), l->orders.end());
+        size_t permanent = std::min(l->permanentPrefix, n);
+        lc.permanentPrefix = permanent > lc.kept ? permanent - lc.kept : 0;
+        if (parent) {
+          lc.stamp = detail::newListStamp();
+          if (handed)
+            handed->emplace_back(l, lc.stamp);
+        }
+        oc.lists.push_back(std::move(lc));
       } else if (all || (nAttr + r.slot < o->dirty_.size() && o->dirty_[nAttr + r.slot])) {
         oc.toOneSlots.push_back(r.slot);
         oc.toOneValues.push_back(o->toOne_[r.slot]);
@@ -128,17 +150,21 @@ bool remapListTail(const IdMap& map,
   return firstTemporary < members.size();
 }
 
-// Position keys for an ordered list: members whose stored key still rises keep it; the others
-// get keys between their neighbours, so appending writes only the new rows.
-std::vector<double> assignOrders(const std::vector<double>& old) {
-  size_t n = old.size();
-  std::vector<double> out(n, NAN);
+// Position keys for an ordered list from `from` on (the keys before it are stored and rise):
+// members whose stored key still rises keep it; the others get keys between their neighbours,
+// so appending writes only the new rows. Answers where the keys in out start: `from`, or 0 when
+// the keys were too close together and the whole list was numbered again.
+size_t assignOrders(const std::vector<double>& old, size_t from, std::vector<double>& out) {
+  size_t n = old.size() - from;
+  out.assign(n, NAN);
   std::vector<bool> keep(n, false);
-  double prev = -std::numeric_limits<double>::infinity();
+  const bool hasFront = from > 0;
+  const double front = hasFront ? old[from - 1] : 0;
+  double prev = hasFront ? front : -std::numeric_limits<double>::infinity();
   for (size_t i = 0; i < n; ++i) {
-    if (!std::isnan(old[i]) && old[i] > prev) {
+    if (!std::isnan(old[from + i]) && old[from + i] > prev) {
       keep[i] = true;
-      out[i] = prev = old[i];
+      out[i] = prev = old[from + i];
     }
   }
   for (size_t i = 0; i < n;) {
@@ -150,8 +176,8 @@ std::vector<double> assignOrders(const std::vector<double>& old) {
     while (j < n && !keep[j])
       ++j;
     size_t len = j - i;
-    bool hasLo = i > 0, hasHi = j < n;
-    double lo = hasLo ? out[i - 1] : 0, hi = hasHi ? out[j] : 0;
+    bool hasLo = i > 0 || hasFront, hasHi = j < n;
+    double lo = i > 0 ? out[i - 1] : front, hi = hasHi ? out[j] : 0;
     if (!hasLo && !hasHi) {
       for (size_t k = 0; k < len; ++k)
         out[i + k] = static_cast<double>(k + 1);
@@ -170,14 +196,15 @@ std::vector<double> assignOrders(const std::vector<double>& old) {
       }
       if (!room) {
         // Keys too close together: renumber the whole list.
-        for (size_t k = 0; k < n; ++k)
+        out.resize(old.size());
+        for (size_t k = 0; k < out.size(); ++k)
           out[k] = static_cast<double>(k + 1);
-        return out;
+        return 0;
       }
     }
     i = j;
   }
-  return out;
+  return from;
 }
 
 }  // namespace
@@ -203,12 +230,18 @@ Status ManagedObjectContext::save() {
   }
 
   if (parent_) {
-    auto cs = collectChanges(false);
+    std::shared_ptr<ChangeSet> cs;
+    std::vector<std::pair<ManagedObject::ToMany*, std::uint64_t>> handed;
     parent_->runSync([&] {
+      // Collected on the parent's queue while this context waits, so a list goes as its changed
+      // end exactly when the parent still holds the rest.
+      cs = collectChanges(parent_.get(), &handed);
       parent_->applyChanges(*cs, true);
       if (parent_->performDepth_ == 0)
         parent_->processPendingChanges();
     });
+    for (auto& [list, stamp] : handed)
+      list->baseStamp = stamp;
     clearChanges();
     for (const auto& o : changed)
       o->didSave();
@@ -221,7 +254,7 @@ Status ManagedObjectContext::save() {
     return coreDataError(kPersistentStoreSaveError,
                          "The context has no persistent store to save to");
   }
-  auto cs = collectChanges(true);
+  auto cs = collectChanges(nullptr, nullptr);
   std::vector<detail::RowChange> rows;
   rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size());
   std::vector<ManagedObjectID> insertTemps;
@@ -239,9 +272,15 @@ Status ManagedObjectContext::save() {
     if (!id.isTemporaryID())
       rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
   }
+  // New position keys, from the first member whose key is not yet stored in order.
+  struct NewKeys {
+    ManagedObject::ToMany* list;
+    const RelationshipDescription* relationship;
+    size_t from;
+    std::vector<double> keys;
+  };
   std::vector<detail::OrderChange> orders;
-  std::vector<std::pair<ManagedObject::ToMany*, std::vector<double>>> newOrders;
-  std::vector<const RelationshipDescription*> listRelationships;
+  std::vector<NewKeys> newOrders;
   for (const auto& o : changed) {
     if (o->isDeleted())
       continue;
@@ -251,25 +290,27 @@ Status ManagedObjectContext::save() {
       auto* l = o->toMany_[r.slot].get();
       if (!l || !l->dirty)
         continue;
-      auto keys = assignOrders(l->orders);
-      for (size_t i = 0; i < keys.size(); ++i) {
-        if (!(keys[i] == l->orders[i]))
-          orders.push_back({l->members[i], &r, keys[i]});
+      NewKeys k{l, &r, 0, {}};
+      k.from = assignOrders(l->orders, std::min(l->risingPrefix, l->orders.size()), k.keys);
+      for (size_t i = 0; i < k.keys.size(); ++i) {
+        if (!(k.keys[i] == l->orders[k.from + i]))
+          orders.push_back({l->members[k.from + i], &r, k.keys[i]});
       }
-      newOrders.emplace_back(l, std::move(keys));
-      listRelationships.push_back(&r);
+      newOrders.push_back(std::move(k));
     }
   }
   std::vector<detail::OrderedList> lists;
   lists.reserve(newOrders.size());
-  for (size_t i = 0; i < newOrders.size(); ++i)
-    lists.push_back({listRelationships[i], &newOrders[i].first->members, &newOrders[i].second});
+  for (const auto& k : newOrders)
+    lists.push_back({k.relationship, &k.list->members, &k.list->orders, k.from, &k.keys});
   auto ids = store->apply(rows, orders, lists);
   if (!ids)
     return ids.error();
 
-  for (auto& [l, keys] : newOrders)
-    l->orders = std::move(keys);
+  for (auto& k : newOrders) {
+    std::copy(k.keys.begin(), k.keys.end(), k.list->orders.begin() + static_cast<long>(k.from));
+    k.list->risingPrefix = k.list->orders.size();
+  }
   std::vector<std::pair<ManagedObjectID, ManagedObjectID>> remaps;
   for (size_t i = 0; i < insertTemps.size() && i < ids->size(); ++i) {
     if (insertTemps[i].isTemporaryID())
@@ -292,10 +333,13 @@ Status ManagedObjectContext::save() {
   }
   for (auto* list : {&cs->inserted, &cs->updated}) {
     for (auto& oc : *list) {
-      auto o = liveObject(oc.id);
+      auto o = oc.lists.empty() ? nullptr : liveObject(oc.id);
       for (auto& l : oc.lists) {
-        if (o && o->toMany_[l.slot])
-          l.orders = o->toMany_[l.slot]->orders;
+        if (!o || !o->toMany_[l.slot])
+          continue;
+        const auto& stored = o->toMany_[l.slot]->orders;
+        l.orders.assign(stored.begin() + static_cast<long>(std::min(l.kept, stored.size())),
+                        stored.end());
       }
     }
   }
@@ -331,8 +375,11 @@ void ManagedObjectContext::clearChanges() {
     }
     o->dirty_.clear();
     for (auto& l : o->toMany_) {
-      if (l)
+      if (l && l->dirty) {
+        // Handed below: the list below holds it all now.
+        l->basePrefix = l->members.size();
         l->dirty = false;
+      }
     }
   }
   changed_.clear();

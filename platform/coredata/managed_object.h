@@ -88,15 +88,34 @@ class ManagedObject : public Object, public KeyValueCoding {
     // Members before this index are known to be permanent IDs, so a save that makes IDs
     // permanent looks only at the rest (a long list grows at its end).
     size_t permanentPrefix = 0;
+    // Names this list's content for the contexts below, which load it or are handed it: members
+    // before stampedPrefix are unchanged since (0: no stamp yet).
+    std::uint64_t stamp = 0;
+    size_t stampedPrefix = 0;
+    // The content this list last shared with the list below it (the parent's, named by
+    // baseStamp; a root's, the stored rows): members before basePrefix are unchanged since,
+    // so a save hands on only the rest.
+    std::uint64_t baseStamp = 0;
+    size_t basePrefix = 0;
+    // Members before this index have stored position keys that rise, so a save gives keys only
+    // from here on.
+    size_t risingPrefix = 0;
     bool dirty = false;
 
     void inserted(size_t at, bool temporary) {
       if (temporary)
         permanentPrefix = std::min(permanentPrefix, at);
+      touched(at);
     }
     void erased(size_t at) {
       if (at < permanentPrefix)
         --permanentPrefix;
+      touched(at);
+    }
+    void touched(size_t at) {
+      stampedPrefix = std::min(stampedPrefix, at);
+      basePrefix = std::min(basePrefix, at);
+      risingPrefix = std::min(risingPrefix, at);
     }
   };
 

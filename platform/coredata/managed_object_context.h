@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/coredata/fetch_request.h"
@@ -18,6 +20,7 @@ namespace platform::coredata {
 
 namespace detail {
 struct ChangeSet;
+struct ListChange;
 struct RowState;
 struct ToManyMember;
 }  // namespace detail
@@ -124,8 +127,15 @@ class ManagedObjectContext : public Object {
   void runSync(const std::function<void()>& fn);
   // A main-queue context belongs to the main thread (checked in debug and test builds).
   void checkQueue(const char* call) const;
+  // A list's stamp and how many of its members are unchanged since it was stamped.
+  struct ListStamp {
+    std::uint64_t stamp = 0;
+    size_t prefix = 0;
+  };
+  // The members of a list; stamp (when asked) names them when they are this context's own list.
   Result<std::vector<detail::ToManyMember>> membersFor(const ManagedObjectID& owner,
-                                                       const RelationshipDescription& r);
+                                                       const RelationshipDescription& r,
+                                                       ListStamp* stamp);
   ManagedObject::ToMany* loadToMany(ManagedObject& object, const RelationshipDescription& r);
   void markChanged(ManagedObject& object, int dirtyIndex);
   void noteChange(int kind, const ManagedObjectPtr& object);
@@ -147,8 +157,18 @@ class ManagedObjectContext : public Object {
   void deleteRecursive(const ManagedObjectPtr& object);
   Status validate() const;
   std::vector<ManagedObjectPtr> changedObjects() const;
-  std::shared_ptr<detail::ChangeSet> collectChanges(bool forStore) const;
+  // The changes as copies. Lists go as their changed ends where the context below still holds
+  // the rest: parent's list stamped as this context's list was last handed (parent given, on
+  // its queue), or the stored rows (a root). handed collects the lists given to the parent with
+  // their new stamps.
+  std::shared_ptr<detail::ChangeSet> collectChanges(
+      const ManagedObjectContext* parent,
+      std::vector<std::pair<ManagedObject::ToMany*, std::uint64_t>>* handed) const;
+  // Whether this context's list of the owner is stamped base and unchanged before kept.
+  bool takesListRest(const ManagedObjectID& owner, int slot, std::uint64_t base, size_t kept) const;
   void applyChanges(const detail::ChangeSet& changes, bool asChanges);
+  // A child's list saved into this context, whole or onto the rest this context holds.
+  void takeList(std::unique_ptr<ManagedObject::ToMany>& mine, const detail::ListChange& l);
   void remapIDs(const std::vector<std::pair<ManagedObjectID, ManagedObjectID>>& remaps);
   // Keeps track of the objects that may name a temporary ID (in a to-one or a list), so making
   // IDs permanent visits those instead of every registered object.

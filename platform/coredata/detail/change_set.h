@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -9,12 +10,22 @@
 
 namespace platform::coredata::detail {
 
+// A list a save hands on: whole (kept 0), or the members from kept on, the receiver keeping its
+// own members before that. A parent takes the rest only onto its list stamped base; a context
+// merging a save reloads a list handed that way.
 struct ListChange {
   int slot = -1;
-  std::vector<ManagedObjectID> members;
-  std::vector<double> orders;
-  size_t permanentPrefix = 0;  // members before it are permanent IDs
+  bool ordered = false;
+  size_t kept = 0;
+  std::uint64_t base = 0;
+  std::uint64_t stamp = 0;                // names the list as handed to a parent
+  std::vector<ManagedObjectID> members;   // from kept on
+  std::vector<double> orders;             // from kept on (ordered lists)
+  size_t permanentPrefix = 0;             // of members: those before it are permanent IDs
 };
+
+// A new stamp for a list's content, unique in the process.
+std::uint64_t newListStamp();
 
 struct ObjectChange {
   ManagedObjectID id;

@@ -49,7 +49,11 @@ struct OrderChange {
 struct OrderedList {
   const RelationshipDescription* relationship = nullptr;
   const std::vector<ManagedObjectID>* members = nullptr;
-  const std::vector<double>* orders = nullptr;
+  const std::vector<double>* orders = nullptr;  // keys before `from`
+  size_t from = 0;
+  const std::vector<double>* newOrders = nullptr;  // keys from `from` on
+
+  double order(size_t i) const { return i < from ? (*orders)[i] : (*newOrders)[i - from]; }
 };
 
 // A predicate split into what SQLite can filter and what must be checked in memory.

@@ -94,9 +94,10 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
       handed[o.relationship].insert(o.member);
     for (const auto& l : lists) {
       const auto& seen = handed[l.relationship];
-      for (size_t i = 0; i < l.members->size() && i < l.orders->size(); ++i) {
+      size_t n = std::min({l.members->size(), l.orders->size(), l.from + l.newOrders->size()});
+      for (size_t i = 0; i < n; ++i) {
         if (!seen.count((*l.members)[i]))
-          everyOrder.push_back({(*l.members)[i], l.relationship, (*l.orders)[i]});
+          everyOrder.push_back({(*l.members)[i], l.relationship, l.order(i)});
       }
     }
   }
