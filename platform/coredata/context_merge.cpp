@@ -157,9 +157,18 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
     }
     noteChange(detail::kPendingInserted, o);
   }
+  // Objects a child changed that this context has not loaded are loaded together rather than
+  // one read each (a long session's rows, detached from their lists when it ends).
+  std::vector<ManagedObjectPtr> updated;
+  updated.reserve(cs.updated.size());
+  for (const auto& oc : cs.updated)
+    updated.push_back(asChanges ? objectWithID(oc.id) : liveObject(oc.id));
+  if (asChanges)
+    fulfillFaults(updated);
   size_t nAttrBase = 0;
-  for (const auto& oc : cs.updated) {
-    auto o = asChanges ? objectWithID(oc.id) : liveObject(oc.id);
+  for (size_t k = 0; k < cs.updated.size(); ++k) {
+    const auto& oc = cs.updated[k];
+    const auto& o = updated[k];
     if (!o)
       continue;
     if (!(o->flags_ & ManagedObject::kLoaded)) {
@@ -201,7 +210,6 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
     if (!asChanges)
       noteChange(detail::kPendingUpdated, o);
   }
-  // Objects a child deleted are loaded together rather than one read each.
   std::vector<ManagedObjectPtr> deleted;
   deleted.reserve(cs.deleted.size());
   for (const auto& id : cs.deleted) {
