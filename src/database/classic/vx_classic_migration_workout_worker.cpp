@@ -16,7 +16,7 @@ constexpr std::int64_t kEndlessRepeatCount = 20;
 // More than any plan asks for; a damaged count must not fill the store.
 constexpr std::int64_t kMaxRepeatCount = 100;
 
-enum OldWorkoutType : std::int64_t {
+enum class OldWorkoutType : std::int64_t {
   kDistanceAndTime = 0,
   kPace = 1,
   kDistance = 2,
@@ -26,15 +26,15 @@ enum OldWorkoutType : std::int64_t {
 };
 
 enum WorkoutColumn {
-  kType = 0,
+  kTypeColumn = 0,
   kDistanceColumn = 1,
   kTimeColumn = 2,
   kCaloriesColumn = 3,
-  kDescription = 4,
-  kWithWarmUp = 5,
-  kWithCoolDown = 6,
-  kRepeatCount = 7,
-  kWorkoutId = 20,
+  kDescriptionColumn = 4,
+  kWithWarmUpColumn = 5,
+  kWithCoolDownColumn = 6,
+  kRepeatCountColumn = 7,
+  kWorkoutIdColumn = 20,
 };
 
 }  // namespace
@@ -59,10 +59,10 @@ void VXClassicMigrationWorkerDBWorkout::migrateDatabase(sqlite3* connection) {
     auto workout = migrateWorkoutRow(connection, rows.get());
     if (!workout)
       continue;
-    if (auto title = H::fetchString(rows.get(), kDescription))
+    if (auto title = H::fetchString(rows.get(), kDescriptionColumn))
       workout->setName(*title);
     h->addToMigrationInfoObjectId(VXMigrationInfoDBWorkoutIds, workout->objectId(),
-                                  H::fetchInt64(rows.get(), kWorkoutId));
+                                  H::fetchInt64(rows.get(), kWorkoutIdColumn));
     (void)workout->save();
   }
 }
@@ -72,31 +72,31 @@ std::shared_ptr<VXDatabaseWorkout> VXClassicMigrationWorkerDBWorkout::migrateWor
     sqlite3_stmt* row) {
   const double distance = H::fetchDouble(row, kDistanceColumn);
   const double time = H::fetchDouble(row, kTimeColumn);
-  switch (H::fetchInt64(row, kType)) {
-    case kDistanceAndTime:
+  switch (static_cast<OldWorkoutType>(H::fetchInt64(row, kTypeColumn))) {
+    case OldWorkoutType::kDistanceAndTime:
       if (distance == 0 || time == 0)
         return nullptr;
       return VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(distance, time * 1000);
-    case kPace:
+    case OldWorkoutType::kPace:
       // Seconds per kilometre.
       if (time == 0)
         return nullptr;
       return VXDatabaseWorkout::createPaceWorkoutWithSpeed(H::clampedFloat(1000.0 / time));
-    case kDistance:
+    case OldWorkoutType::kDistance:
       if (distance == 0)
         return nullptr;
       return VXDatabaseWorkout::createDistanceWorkout(distance);
-    case kTime:
+    case OldWorkoutType::kTime:
       if (time == 0)
         return nullptr;
       return VXDatabaseWorkout::createDurationWorkout(time * 1000);
-    case kCalories: {
+    case OldWorkoutType::kCalories: {
       const double kcal = H::fetchDouble(row, kCaloriesColumn);
       if (kcal == 0)
         return nullptr;
       return VXDatabaseWorkout::createCaloriesWorkout(kcal);
     }
-    case kInterval:
+    case OldWorkoutType::kInterval:
       return migrateIntervalWorkout(connection, row);
     default:
       return nullptr;
@@ -109,7 +109,7 @@ std::shared_ptr<VXDatabaseWorkout> VXClassicMigrationWorkerDBWorkout::migrateInt
   auto workout = VXDatabaseWorkout::createIntervalWorkout();
   if (!workout)
     return nullptr;
-  if (H::fetchInt64(row, kWithWarmUp) == 1)
+  if (H::fetchInt64(row, kWithWarmUpColumn) == 1)
     workout->addWorkoutItem(VXDatabaseWorkoutItem::createWarmUpWorkoutItem(kWarmUpAndCoolDownMs));
 
   auto intervals = H::prepare(
@@ -125,7 +125,7 @@ std::shared_ptr<VXDatabaseWorkout> VXClassicMigrationWorkerDBWorkout::migrateInt
     (void)workout->deleteObject();
     return nullptr;
   }
-  sqlite3_bind_int64(intervals.get(), 1, H::fetchInt64(row, kWorkoutId));
+  sqlite3_bind_int64(intervals.get(), 1, H::fetchInt64(row, kWorkoutIdColumn));
   while (sqlite3_step(intervals.get()) == SQLITE_ROW) {
     const float value = H::fetchFloat(intervals.get(), 2);
     if (value == 0)
@@ -149,7 +149,7 @@ std::shared_ptr<VXDatabaseWorkout> VXClassicMigrationWorkerDBWorkout::migrateInt
     (void)workout->deleteObject();
     return nullptr;
   }
-  auto repeats = H::fetchInt64(row, kRepeatCount);
+  auto repeats = H::fetchInt64(row, kRepeatCountColumn);
   if (repeats == -1)
     repeats = kEndlessRepeatCount;
   repeats = std::min(repeats, kMaxRepeatCount);
@@ -162,7 +162,7 @@ std::shared_ptr<VXDatabaseWorkout> VXClassicMigrationWorkerDBWorkout::migrateInt
           step->itemType(), step->value(), intensity));
     }
   }
-  if (H::fetchInt64(row, kWithCoolDown) == 1)
+  if (H::fetchInt64(row, kWithCoolDownColumn) == 1)
     workout->addWorkoutItem(VXDatabaseWorkoutItem::createCoolDownWorkoutItem(kWarmUpAndCoolDownMs));
   return workout;
 }
