@@ -214,7 +214,7 @@ TEST_F(VXDatabaseSessionRecord, CommaListSortsByEachKeyInTurn) {
   EXPECT_EQ(names, (std::vector<std::string>{"c", "a", "b"}));
 }
 
-class RecordingDelegate : public FetchedResultsControllerDelegate {
+class RecordingResultsDelegate : public FetchedResultsControllerDelegate {
  public:
   void controllerWillChangeContent(FetchedResultsController&) override { log.push_back("will"); }
   void controllerDidChangeSection(FetchedResultsController&,
@@ -252,7 +252,7 @@ TEST_F(VXDatabaseSessionRecord, ResultsControllerWithSectionsTellsItsDelegate) {
   make(2, "tempo");
   make(1, "easy");
   make(2, "hills");
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<RecordingResultsDelegate>();
   auto frc = found(VXDatabaseWorkout::fetchAllByPredicate(std::nullopt, "workoutTypeEnum,name",
                                                           true, "workoutTypeEnum", delegate));
   ASSERT_NE(frc, nullptr);

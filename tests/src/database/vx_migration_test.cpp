@@ -20,7 +20,7 @@ namespace {
 using namespace platform;
 
 // Writes down every call (with the stored version at that moment) and where it came from.
-class RecordingDelegate : public VXMigrationDelegate {
+class RecordingMigrationDelegate : public VXMigrationDelegate {
  public:
   std::vector<std::string> events;
   bool allOnMain = true;
@@ -77,7 +77,7 @@ class VXMigrationTest : public ::testing::Test {
     VXSettings::clearAll();
     UserDefaults::resetStandardUserDefaults();
     VXSettings::settings()->set(settings::numberOfAppLaunches, 5);
-    delegate = std::make_shared<RecordingDelegate>();
+    delegate = std::make_shared<RecordingMigrationDelegate>();
   }
   void TearDown() override {
     VXMigrationHandler::setStoryRunCatalogueRemover(nullptr);
@@ -92,7 +92,7 @@ class VXMigrationTest : public ::testing::Test {
     EXPECT_TRUE(delegate->allOnMain);
   }
 
-  std::shared_ptr<RecordingDelegate> delegate;
+  std::shared_ptr<RecordingMigrationDelegate> delegate;
 };
 
 TEST_F(VXMigrationTest, RunsInVersionOrderStoringEachStep) {
