@@ -36,6 +36,6 @@ VX_SETTING(std::int32_t, hrmDongleNoiseThreshold);
 // Live tracking.
 VX_SETTING(std::int32_t, liveTrackingMaxNumberOfLocationsToSend);
 VX_SETTING(std::int32_t, liveTrackingUpdateInterval);
-// Weather.
+// Weather: seconds after which a current weather is fetched again.
 VX_SETTING(std::int32_t, weatherRefreshInterval);
 }  // namespace settings

@@ -155,6 +155,21 @@ TEST_F(WeatherModuleTest, RequestShapeAndRefreshRule) {
   }
 }
 
+// The server's tuning answer writes the refresh interval; the module reads that same key.
+TEST_F(WeatherModuleTest, TheServersRefreshIntervalCounts) {
+  EXPECT_EQ(VXSettings::settings()->get(settings::weatherRefreshInterval), 3600);
+  VXSettings::settings()->set(settings::weatherRefreshInterval, 900);
+  fixAt(kBerlinLat, kBerlinLon);
+  ASSERT_EQ(requests(), 1u);
+  for (const auto& [advance, total] : std::vector<std::pair<double, std::size_t>>{
+           {600, 1}, {301, 2}, {899, 2}, {2, 3}}) {
+    clock.advance(advance);
+    weather->startListeningForGPSUpdates();
+    fixAt(kBerlinLat, kBerlinLon);
+    EXPECT_EQ(requests(), total) << advance;
+  }
+}
+
 TEST_F(WeatherModuleTest, FixesDuringARequestAreIgnored) {
   server.get("/api/0123abcd/conditions/q/*",
              platform_reply(observation(R"("icon": "snow")")).delay(0.3));
