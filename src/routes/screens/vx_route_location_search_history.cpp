@@ -90,8 +90,10 @@ void VXRouteLocationSearchHistory::record(const Place& place) {
 
   VXNetworkGeolocationName::registerArchiveClass();
   platform::Array all;
+  // Built in place: moving a temporary Value in makes GCC 12 at -O2 warn of its
+  // variant's other members as maybe uninitialized.
   for (const auto& p : places_)
-    all.push_back(platform::Value(p));
+    all.emplace_back(p);
   platform::Dictionary root;
   root[kAllKey] = platform::Value(std::move(all));
   auto status = platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(root), path_);
