@@ -60,16 +60,22 @@ set(KV_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
 
 # Unity builds: a target's sources compile in batches, each batch one translation
 # unit, so the headers they share are parsed and their inline code generated once per
-# batch. Test files are small and many, so their batches are large. Library batches
-# of 8 cost a fifth less CPU than batches of 4 (measured on the foundation and UI
-# libraries); the libraries everything links (KV_UNITY_SMALL_BATCH_TARGETS) keep
-# batches of 4, as touching one of their files rebuilds its batch and relinks every
-# program, and that rebuild should stay well under 20 s. Names at namespace scope
-# (also in anonymous namespaces) must be unique within a target.
-set(KV_UNITY_BATCH_LIBRARIES 8 CACHE STRING "Sources per unity batch in libraries")
-set(KV_UNITY_BATCH_SMALL 4 CACHE STRING "Sources per unity batch in KV_UNITY_SMALL_BATCH_TARGETS")
+# batch. Test files are small and many, so their batches are the largest. Library
+# batches of 8 cost a fifth less CPU than batches of 4 (measured on the foundation and
+# UI libraries), and 16 less again; the libraries everything links
+# (KV_UNITY_SMALL_BATCH_TARGETS) keep batches of 4, as touching one of their files
+# rebuilds its batch and relinks every program, and that rebuild should stay well
+# under 20 s. Names at namespace scope (also in anonymous namespaces), macros and
+# using-directives must not clash within a target.
+# The sizes' older cache entries go, so that build folders configured before take
+# these sizes.
+unset(KV_UNITY_BATCH_LIBRARIES CACHE)
+unset(KV_UNITY_BATCH_TEST CACHE)
+unset(KV_UNITY_BATCH_SMALL CACHE)
+set(KV_UNITY_LIBRARY_BATCH 16 CACHE STRING "Sources per unity batch in libraries")
+set(KV_UNITY_SMALL_BATCH 4 CACHE STRING "Sources per unity batch in KV_UNITY_SMALL_BATCH_TARGETS")
 set(KV_UNITY_SMALL_BATCH_TARGETS platform_foundation)
-set(KV_UNITY_BATCH_TEST 12 CACHE STRING "Sources per unity batch in test programs")
+set(KV_UNITY_TEST_BATCH 24 CACHE STRING "Sources per unity batch in test programs")
 
 function(_kv_pch_target name)
   set(stub ${PROJECT_BINARY_DIR}/${name}.cpp)
@@ -270,11 +276,11 @@ function(_kv_speedups target kind)
   endif()
   if(KV_UNITY)
     if(kind STREQUAL "test")
-      set(batch ${KV_UNITY_BATCH_TEST})
+      set(batch ${KV_UNITY_TEST_BATCH})
     elseif(target IN_LIST KV_UNITY_SMALL_BATCH_TARGETS)
-      set(batch ${KV_UNITY_BATCH_SMALL})
+      set(batch ${KV_UNITY_SMALL_BATCH})
     else()
-      set(batch ${KV_UNITY_BATCH_LIBRARIES})
+      set(batch ${KV_UNITY_LIBRARY_BATCH})
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
