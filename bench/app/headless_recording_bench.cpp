@@ -45,7 +45,8 @@ void writeHillyTrack(const std::filesystem::path& path) {
 // The whole app: start-up, every module, the replay at full speed on the app's clock and the
 // stop, against the loopback server for terrain tiles (cached in the home after the first run).
 void BM_HeadlessThreeHourRecording(benchmark::State& state) {
-  kv::test::TempDir dir("kv-bench-app");
+  // The framework keeps the first run's home for the process, so repetitions share one.
+  static kv::test::TempDir dir("kv-bench-app");
   platform::secrets::SecretStore::setShared(std::make_shared<kv::test::RecordingSecretStore>());
   const auto track = dir.path() / "hilly.gpx";
   writeHillyTrack(track);
