@@ -228,21 +228,26 @@ bool VXServerOperation::setRequestHTTPBody(platform::URLRequest& request,
   if (!json.ok())
     return false;
   const std::string& text = json.value();
-  platform::Data bytes(text.begin(), text.end());
   auto engine = this->engine();
   if (engine && engine->isLoggingEnabled())
     tryBodyText_ = text;
   const bool deflate = engine && engine->isDeflateCompressionEnabled();
-  if (deflate) {
+  if (deflate)
     request.setValue("deflate", "Accept-Encoding");
-    if (bytes.size() > kDeflateThreshold) {
-      if (auto compressed = compressedDataWithData(bytes); compressed.ok()) {
-        bytes = std::move(compressed.value());
-        request.setValue("deflate", "Content-Encoding");
-      }
+  // A large body is compressed straight from its text: a plain copy first would hold the
+  // body once more while a sync's request tree is still alive.
+  bool compressedBody = false;
+  if (deflate && text.size() > kDeflateThreshold) {
+    auto compressed = compressedDataWithBytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    if (compressed.ok()) {
+      request.httpBody = std::move(compressed.value());
+      request.setValue("deflate", "Content-Encoding");
+      compressedBody = true;
     }
   }
-  request.httpBody = std::move(bytes);
+  if (!compressedBody)
+    request.httpBody.assign(text.begin(), text.end());
   request.setValue("application/json", "Content-Type");
   return true;
 }
