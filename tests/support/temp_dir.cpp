@@ -13,8 +13,13 @@ TempDir::TempDir(const std::string& prefix) {
 }
 
 TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  // A background write finishing meanwhile (settings saved at exit) can put a file into a
+  // folder just emptied, so its removal fails; the next pass takes it.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    if (!ec) return;
+  }
 }
 
 std::filesystem::path testDataDir() {
