@@ -310,18 +310,32 @@ TEST_F(HeadlessRecordingTest, AStateNamingADeletedSessionStartsANewOne) {
     AppProcess first(args({"--gpx", track.string()}));
     killAfterFirstSplit(first);
   }
+  const auto states = home.path() / "Documents" / "VXFrameworkStates.plist";
+  ASSERT_TRUE(std::filesystem::exists(states));
+  const auto stores = std::filesystem::path("Library") / "Application Support" / "Kestravon";
   {
-    // Delete the left-open session from the store itself.
+    // Delete the left-open session from a copy of the home, then put the copy's store files
+    // back: the next run finds the store it left, less the session (its state file unchanged).
     const std::string previous = platform::appHome();
-    platform::setAppHome(home.path().string());
+    TempDir copy("kv-app-delete");
+    std::filesystem::copy(home.path(), copy.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    platform::setAppHome(copy.path().string());
     ASSERT_TRUE(VXFrameworkManager::setupDatabase());
     auto all = VXDatabaseSession::findAll();
     ASSERT_TRUE(all);
     ASSERT_EQ(all->size(), 1u);
     ASSERT_TRUE(all->front()->deleteObject());
-    VXDatabase::cleanUp();
+    // Committed to the log; with nothing writing, the files are a consistent copy.
+    std::filesystem::remove_all(home.path() / stores);
+    std::filesystem::copy(copy.path() / stores, home.path() / stores,
+                          std::filesystem::copy_options::recursive);
+    VXDatabase::reset();
     platform::setAppHome(previous);
   }
+  ASSERT_TRUE(std::filesystem::exists(home.path() / stores / "VXCoreDataSession.sqlite"));
+  ASSERT_TRUE(std::filesystem::exists(states));
   ASSERT_EQ(stored().sessions, 0u);
 
   AppProcess second(args({"--gpx", track.string()}));
