@@ -10,6 +10,8 @@
 #include <ostream>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "app/core/vx_app_start.h"
 #include "app/core/vx_framework_manager.h"
 #include "platform/foundation/app_home.h"
@@ -164,17 +166,30 @@ class PhaseTimer {
   PhaseTimer() { reset(); }
   void reset() {
     wall_ = std::chrono::steady_clock::now();
-    cpu_ = std::clock();
+    cpuTimes(user_, system_);
   }
-  void take(double& wall, double& cpu) {
+  // Process CPU over the phase; kernelCpu, when given, takes the part spent in the kernel.
+  void take(double& wall, double& cpu, double* kernelCpu = nullptr) {
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
-    cpu = static_cast<double>(std::clock() - cpu_) / CLOCKS_PER_SEC;
+    double user = 0, system = 0;
+    cpuTimes(user, system);
+    cpu = (user - user_) + (system - system_);
+    if (kernelCpu)
+      *kernelCpu = system - system_;
     reset();
   }
 
  private:
+  static void cpuTimes(double& user, double& system) {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    user = seconds(usage.ru_utime);
+    system = seconds(usage.ru_stime);
+  }
+
   std::chrono::steady_clock::time_point wall_;
-  std::clock_t cpu_;
+  double user_ = 0, system_ = 0;
 };
 
 
@@ -414,7 +429,7 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   }
 
   timings.fixes = source->deliveredCount();
-  phase.take(timings.replayWall, timings.replayCpu);
+  phase.take(timings.replayWall, timings.replayCpu, &timings.replayKernelCpu);
   auto session = sessions->currentSession();
   // The stop's save drops the position: the next run starts a new session from the start.
   recorder->onSave = nullptr;

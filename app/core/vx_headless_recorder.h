@@ -11,6 +11,7 @@
 struct VXHeadlessTimings {
   double startupWall = 0, startupCpu = 0;  // process start-up through the modules' start
   double replayWall = 0, replayCpu = 0;    // the session from its start to the track's end
+  double replayKernelCpu = 0;              // the replay's CPU spent in the kernel (files, store)
   double stopWall = 0, stopCpu = 0;        // the stop: rows into trace files, states saved
   std::uint64_t fixes = 0;                 // fixes the replay delivered
 };

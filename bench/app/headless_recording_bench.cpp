@@ -81,7 +81,7 @@ void BM_HeadlessThreeHourRecording(benchmark::State& state) {
     std::ostringstream out, err;
     VXRunHeadlessRecording(options, demo, out, err);
   }
-  double fixes = 0, replayCpu = 0, startup = 0, stop = 0, stopCpu = 0;
+  double fixes = 0, replayCpu = 0, replayKernelCpu = 0, startup = 0, stop = 0, stopCpu = 0;
   for (auto _ : state) {
     std::ostringstream out, err;
     if (VXRunHeadlessRecording(options, demo, out, err) != 0) {
@@ -90,6 +90,7 @@ void BM_HeadlessThreeHourRecording(benchmark::State& state) {
     }
     fixes += static_cast<double>(t.fixes);
     replayCpu += t.replayCpu;
+    replayKernelCpu += t.replayKernelCpu;
     startup += t.startupWall;
     stop += t.stopWall;
     stopCpu += t.stopCpu;
@@ -98,6 +99,8 @@ void BM_HeadlessThreeHourRecording(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["fixes"] = fixes / n;
   state.counters["cpu_us_per_fix"] = fixes > 0 ? replayCpu * 1e6 / fixes : 0;
+  // Of which the kernel: the store's log writes and locks, the state file's replacement.
+  state.counters["kernel_us_per_fix"] = fixes > 0 ? replayKernelCpu * 1e6 / fixes : 0;
   state.counters["startup_ms"] = startup * 1e3 / n;
   state.counters["stop_ms"] = stop * 1e3 / n;
   state.counters["stop_cpu_ms"] = stopCpu * 1e3 / n;
