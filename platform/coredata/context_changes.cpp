@@ -333,6 +333,9 @@ void ManagedObjectContext::rollback() {
 void ManagedObjectContext::refreshObject(const ManagedObjectPtr& o, bool mergeChanges) {
   if (!o || o->context() != this || o->isInserted())
     return;
+  // A deletion taken from a child leaves the object a fault: there is nothing to merge into it.
+  if (mergeChanges && o->isDeleted() && !(o->flags_ & ManagedObject::kLoaded))
+    return;
   if (!mergeChanges || !(o->flags_ & ManagedObject::kLoaded)) {
     if (o->flags_ & ManagedObject::kInChangeList) {
       changed_.erase(std::remove(changed_.begin(), changed_.end(), o), changed_.end());

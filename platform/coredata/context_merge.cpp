@@ -216,11 +216,20 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
     if (auto o = asChanges ? objectWithID(id) : liveObject(id))
       deleted.push_back(std::move(o));
   }
-  if (asChanges)
-    fulfillFaults(deleted);
+  if (asChanges) {
+    // The child ran the delete rules already; only a Deny rule is checked again here, on the
+    // rows it names. The others stay faults: a long session's rows go without being read back.
+    std::vector<ManagedObjectPtr> checked;
+    for (const auto& o : deleted) {
+      const auto& rs = o->entity().relationships();
+      if (std::any_of(rs.begin(), rs.end(),
+                      [](const auto& r) { return r.deleteRule == DeleteRule::Deny; }))
+        checked.push_back(o);
+    }
+    fulfillFaults(checked);
+  }
   for (const auto& o : deleted) {
     if (asChanges) {
-      fulfillFault(*o);
       o->flags_ |= ManagedObject::kDeleted;
       if (!(o->flags_ & ManagedObject::kInChangeList)) {
         o->flags_ |= ManagedObject::kInChangeList;

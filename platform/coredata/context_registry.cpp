@@ -92,8 +92,11 @@ Result<std::vector<RowState>> ManagedObjectContext::snapshotsFor(
   std::unordered_map<ManagedObjectID, std::vector<ManagedObjectID>, ManagedObjectIDHash> askedAs;
   for (const auto& id : ids) {
     auto o = below ? nullptr : liveObject(id);
+    // A deleted object may be a fault still: its row is not read for the contexts above.
+    if (o && o->isDeleted())
+      continue;
     if (o && (o->flags_ & ManagedObject::kLoaded)) {
-      if (o->isDeleted() || (o->flags_ & ManagedObject::kGone))
+      if (o->flags_ & ManagedObject::kGone)
         continue;
       out.push_back(RowState{id, o->fields_, o->toOne_});
       continue;

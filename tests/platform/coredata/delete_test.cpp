@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/coredata/managed_object_context.h"
+#include "platform/foundation/run_loop.h"
+#include "tests/platform/coredata/test_model.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+using namespace platform;
+using namespace platform::coredata;
+
+// Deleting many rows through a child context, as a finished recording drops its rows: the root
+// takes the deletions without reading the rows back, and the file, the notifications and the
+// other contexts end up as they would deleting one row at a time.
+class CoreDataDeletes : public ::testing::Test {
+ protected:
+  static constexpr int kRows = 700;  // more than one statement's worth of keys
+
+  void SetUp() override {
+    model_ = makeTestModel();
+    ASSERT_TRUE(model_->finalize());
+    path_ = (dir_ / "Deletes.sqlite").string();
+    open();
+  }
+  // A fresh stack over the file, as after a restart: a root over the store and a child.
+  void open() {
+    coordinator_ = PersistentStoreCoordinator::create(model_);
+    ASSERT_TRUE(coordinator_->addPersistentStore(StoreType::SQLite, path_));
+    root_ = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+    root_->setPersistentStoreCoordinator(coordinator_);
+    child_ = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+    child_->setParentContext(root_);
+  }
+  ManagedObjectID idOf(const std::string& uri) {
+    auto id = coordinator_->managedObjectIDForURIRepresentation(uri);
+    EXPECT_TRUE(id) << uri;
+    return id ? *id : ManagedObjectID();
+  }
+  // Rows of a table as the file holds them, by a column's value.
+  std::multiset<std::int64_t> onDisk(const std::string& table, const std::string& column) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT \"" + column + "\" FROM \"" + table + "\"").c_str(), -1, &st,
+                       nullptr);
+    std::multiset<std::int64_t> out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      out.insert(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+  }
+  size_t count(const ManagedObjectContextPtr& ctx, const std::string& entity) {
+    auto n = ctx->countForFetchRequest(FetchRequest::withEntityName(entity));
+    EXPECT_TRUE(n);
+    return n ? *n : 0;
+  }
+  // Stores an info with kRows locations (timestamps 0...) and the last as its last location.
+  // Answers the info's URI.
+  std::string storeSeries() {
+    auto info = child_->insertNewObject("LocationInfo");
+    for (int i = 0; i < kRows; ++i) {
+      auto l = child_->insertNewObject("Location");
+      EXPECT_TRUE(l->setValue("unixTimestamp", Value(i)));
+      EXPECT_TRUE(info->addObject("locations", l));
+    }
+    EXPECT_TRUE(info->setObject("lastLocation", info->objectsForKey("locations").back()));
+    EXPECT_TRUE(child_->obtainPermanentIDsForObjects(child_->insertedObjects()));
+    EXPECT_TRUE(child_->save());
+    EXPECT_TRUE(root_->save());
+    return info->objectID().URIRepresentation();
+  }
+  // Detaches every row from the info in a child and deletes all but the last; answers the
+  // deleted rows' IDs.
+  std::set<std::string> dropRowsButLast(const ManagedObjectPtr& info) {
+    auto rows = info->objectsForKey("locations");
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+      EXPECT_TRUE(info->removeObject("locations", *it));
+    std::set<std::string> deleted;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+      deleted.insert(rows[i]->objectID().URIRepresentation());
+      child_->deleteObject(rows[i]);
+    }
+    return deleted;
+  }
+
+  TempDir dir_;
+  std::string path_;
+  std::shared_ptr<ManagedObjectModel> model_;
+  PersistentStoreCoordinatorPtr coordinator_;
+  ManagedObjectContextPtr root_;
+  ManagedObjectContextPtr child_;
+};
+
+std::set<std::string> urisOf(const Value& objects) {
+  std::set<std::string> out;
+  for (const auto& v : objects.asArray()) {
+    if (auto o = v.asObjectOf<ManagedObject>())
+      out.insert(o->objectID().URIRepresentation());
+  }
+  return out;
+}
+
+TEST_F(CoreDataDeletes, RowsDeletedInAChildLeaveTheFileTheNotificationsAndOtherContextsRight) {
+  std::string uri = storeSeries();
+  open();  // the root holds none of the rows
+  auto other = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  other->setPersistentStoreCoordinator(coordinator_);
+  auto held = other->executeFetchRequest(FetchRequest::withEntityName("Location"));
+  ASSERT_TRUE(held);
+  ASSERT_EQ(held->size(), static_cast<size_t>(kRows));
+  other->observeAndMergeChangesFrom(root_);
+
+  std::set<std::string> saved, changed;
+  auto onSave = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextDidSaveNotification, static_cast<const Object*>(root_.get()),
+      [&](const Notification& n) { saved = urisOf(n.userInfo[kDeletedObjectsKey]); });
+  auto onChange = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(root_.get()),
+      [&](const Notification& n) {
+        auto d = urisOf(n.userInfo[kDeletedObjectsKey]);
+        changed.insert(d.begin(), d.end());
+      });
+
+  auto info = child_->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(info);
+  auto deleted = dropRowsButLast(*info);
+  ASSERT_TRUE(child_->save());
+  EXPECT_EQ(changed, deleted);
+
+  // Taken by the root, not yet written: contexts above it no longer find the rows.
+  auto sibling = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  sibling->setParentContext(root_);
+  EXPECT_EQ(count(sibling, "Location"), 1u);
+  EXPECT_FALSE(sibling->existingObjectWithID(idOf(*deleted.begin())));
+  EXPECT_EQ(onDisk("Location", "unixTimestamp").size(), static_cast<size_t>(kRows));
+
+  ASSERT_TRUE(root_->save());
+  EXPECT_EQ(saved, deleted);
+  EXPECT_EQ(onDisk("Location", "unixTimestamp"), std::multiset<std::int64_t>{kRows - 1});
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(count(other, "Location"), 1u);
+  onSave.reset();
+  onChange.reset();
+
+  open();
+  auto reopened = root_->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ((*reopened)->countForKey("locations"), 0u);
+  auto last = (*reopened)->objectForKey("lastLocation");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->valueForKey("unixTimestamp"), Value(kRows - 1));
+  EXPECT_EQ(last->objectForKey("locationInfoLastLocation"), *reopened);
+  EXPECT_FALSE(last->objectForKey("locationInfo"));
+}
+
+TEST_F(CoreDataDeletes, DeletionsTakenFromAChildAreUndoneByRollbackAndLostBeforeTheRootSaves) {
+  std::string uri = storeSeries();
+  open();
+  auto info = child_->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(info);
+  dropRowsButLast(*info);
+  ASSERT_TRUE(child_->save());
+  EXPECT_EQ(count(root_, "Location"), 1u);
+
+  // Undone in the root: the rows are back, with their values.
+  root_->rollback();
+  EXPECT_FALSE(root_->hasChanges());
+  auto rows = root_->executeFetchRequest(FetchRequest::withEntityName("Location"));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), static_cast<size_t>(kRows));
+  std::int64_t sum = 0;
+  for (const auto& r : *rows)
+    sum += r->valueForKey("unixTimestamp").integerValue();
+  EXPECT_EQ(sum, std::int64_t{kRows} * (kRows - 1) / 2);
+
+  // Taken again and dropped before the root saved, as a crash would: the file holds the series.
+  info = child_->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(info);
+  child_->refreshObject(*info, false);
+  dropRowsButLast(*info);
+  ASSERT_TRUE(child_->save());
+  open();
+  auto reopened = root_->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ((*reopened)->countForKey("locations"), static_cast<size_t>(kRows));
+  EXPECT_EQ(onDisk("Location", "unixTimestamp").size(), static_cast<size_t>(kRows));
+}
+
+// A plan keeps a Deny rule on its days: a child that took the plan's days before another child
+// added one still passes the plan's deletion on, and the root refuses it.
+TEST_F(CoreDataDeletes, TheRootStillRefusesADeletionItsDenyRuleForbids) {
+  auto plan = child_->insertNewObject("Plan");
+  ASSERT_TRUE(child_->obtainPermanentIDsForObjects({plan}));
+  ASSERT_TRUE(child_->save());
+  ASSERT_TRUE(root_->save());
+  std::string uri = plan->objectID().URIRepresentation();
+  open();
+
+  auto mine = child_->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(mine);
+  EXPECT_EQ((*mine)->countForKey("days"), 0u);
+  auto adder = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  adder->setParentContext(root_);
+  auto theirs = adder->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(theirs);
+  ASSERT_TRUE((*theirs)->addObject("days", adder->insertNewObject("Day")));
+  ASSERT_TRUE(adder->save());
+
+  child_->deleteObject(*mine);
+  ASSERT_TRUE(child_->save());
+  auto st = root_->save();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, kValidationRelationshipDeniedDeleteError);
+  EXPECT_EQ(onDisk("Plan", "Z_PK").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kv::test
