@@ -273,7 +273,7 @@ void Bar::touchesEnded(const TouchSet& touches, const Event* event) {
   pressedInside_ = false;
   setNeedsDisplay();
   if (!touches.empty() && nearFrame(pressedFrame_, touches.front()->locationInView(this)))
-    item->sendAction();
+    itemTapped(*item);
 }
 
 void Bar::touchesCancelled(const TouchSet& touches, const Event* event) {
@@ -331,6 +331,32 @@ std::string NavigationBar::backButtonTitle() const {
   return back->title.empty() ? "Back" : back->title;
 }
 
+std::optional<Rect> NavigationBar::backButtonFrame() const {
+  auto top = topItem();
+  if (!backItem() || top->hidesBackButton ||
+      (!top->leftBarButtonItems.empty() && !top->leftItemsSupplementBackButton))
+    return std::nullopt;
+  double width = 0;
+  if (auto arrow = backIndicatorImage())
+    width = arrow->size().width;
+  if (std::string t = backButtonTitle(); !t.empty())
+    width += (width > 0 ? 4 : 0) +
+             graphics::sizeWithAttributes(t, itemTextAttributes(itemTintColor())).width;
+  if (width <= 0)
+    return std::nullopt;
+  Rect b = bounds();
+  return Rect(8, b.minY(), width, b.height());
+}
+
+void NavigationBar::itemTapped(BarButtonItem& item) {
+  if (&item != backButton_.get())
+    return Bar::itemTapped(item);
+  if (backAction_)
+    return backAction_();
+  if (items_.size() >= 2)
+    setItems({items_.begin(), items_.end() - 1});
+}
+
 Size NavigationBar::sizeThatFits(Size size) const {
   return Size{size.width, 44};
 }
@@ -364,7 +390,9 @@ std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::buttonItemFrames()
     return item.customView ? Rect(x, b.midY() - s.height / 2, s.width, s.height)
                            : Rect(x, b.minY(), s.width, b.height());
   };
-  double x = 8;
+  // Left items that supplement the back button follow it.
+  auto back = backButtonFrame();
+  double x = back ? back->maxX() + 8 : 8;
   for (auto& item : top->leftBarButtonItems) {
     auto s = item ? size(*item) : std::nullopt;
     if (!s)
@@ -387,6 +415,8 @@ std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::buttonItemFrames()
 std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::drawnItemFrames() const {
   auto frames = buttonItemFrames();
   std::erase_if(frames, [](const auto& f) { return f.first->customView != nullptr; });
+  if (auto back = backButtonFrame())
+    frames.insert(frames.begin(), {backButton_, *back});
   return frames;
 }
 
@@ -436,12 +466,16 @@ void NavigationBar::drawRect(const Rect&) {
     graphics::drawAtPoint(*ctx, top->title, Point{b.midX() - s.width / 2, b.midY() - s.height / 2},
                           attrs);
   }
-  auto itemAttrs = itemTextAttributes(itemTintColor());
-  double x = 8;
-  if (backItem() && !top->hidesBackButton && top->leftBarButtonItems.empty()) {
+  if (auto back = backButtonFrame()) {
+    // Pressed, it dims as the other items do.
+    double alpha = highlightedItem() == backButton_ ? kPressedItemAlpha : 1;
+    Color color = itemTintColor();
+    auto itemAttrs = itemTextAttributes(color.withAlphaComponent(color.alpha() * alpha));
+    double x = back->minX();
     if (auto arrow = backIndicatorImage()) {
       Size s = arrow->size();
-      arrow->drawInRect(*ctx, Rect(x, b.midY() - s.height / 2, s.width, s.height));
+      arrow->drawInRect(*ctx, Rect(x, b.midY() - s.height / 2, s.width, s.height),
+                        graphics::BlendMode::Normal, alpha);
       x += s.width + 4;
     }
     std::string t = backButtonTitle();
@@ -451,7 +485,8 @@ void NavigationBar::drawRect(const Rect&) {
     }
   }
   for (auto& [item, frame] : drawnItemFrames())
-    drawButtonItem(*ctx, *item, frame);
+    if (item != backButton_)
+      drawButtonItem(*ctx, *item, frame);
 }
 
 // --- Toolbar ---

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,8 @@ class Bar : public View {
   virtual const AppearanceProxies& proxies() const = 0;
   // The items the bar draws itself (no custom view, no space), with their frames.
   virtual std::vector<std::pair<BarButtonItemPtr, Rect>> drawnItemFrames() const { return {}; }
+  // A tap lifted on a drawn item.
+  virtual void itemTapped(BarButtonItem& item) { item.sendAction(); }
   BarAppearance resolved() const { return proxies().resolve(*this); }
   // Lays out the background: it reaches `extendUp` points above the bar; the
   // hairline runs along the bottom edge (or the top one).
@@ -141,6 +144,13 @@ class NavigationBar : public Bar {
   std::shared_ptr<NavigationItem> backItem() const;
   // The title shown on the back button: the back item's back button title, else its title.
   std::string backButtonTitle() const;
+  // Where the back button is while it shows (there is a back item, the top item
+  // neither hides it nor replaces it by left items): the arrow and the back title
+  // from the leading edge, as tall as the bar. It takes taps like the other items.
+  std::optional<Rect> backButtonFrame() const;
+  // What a tap on the back button does; a navigation controller pops. A bar on its
+  // own drops its top item.
+  void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
 
   // The height above the bar its background covers: the status bar's when the bar
   // sits under it at the top of the screen (set by the navigation controller).
@@ -161,8 +171,12 @@ class NavigationBar : public Bar {
  protected:
   const AppearanceProxies& proxies() const override { return appearanceProxies(); }
   std::vector<std::pair<BarButtonItemPtr, Rect>> drawnItemFrames() const override;
+  void itemTapped(BarButtonItem& item) override;
 
  private:
+  // Stands for the back button while it is pressed; drawn as arrow and title.
+  BarButtonItemPtr backButton_ = std::make_shared<BarButtonItem>();
+  std::function<void()> backAction_;
   double topAttached_ = 0;
   std::optional<graphics::TextAttributes> titleAttrs_;
   std::shared_ptr<const Image> backIndicator_;

@@ -74,6 +74,12 @@ void NavigationController::loadView() {
   v->addSubview(navigationBar());
   v->addSubview(toolbar());
   v->addGestureRecognizer(interactivePopGestureRecognizer());
+  std::weak_ptr<Object> weakSelf = weak_from_this();
+  bar_->setBackAction([this, weakSelf] {
+    // A tap while a transition runs is dropped.
+    if (weakSelf.lock() && !transitioning_)
+      popViewControllerAnimated(true);
+  });
   // Showing or hiding the status bar moves the bar, wherever this controller sits.
   std::weak_ptr<View> weakView = v;
   statusBarObservation_ = NotificationCenter::defaultCenter().addObserver(

@@ -159,6 +159,131 @@ TEST_F(Fixture, PopToRootAndDelegateHearWillAndDidShow) {
   EXPECT_EQ(nav->navigationBar()->items().size(), 1u);
 }
 
+// The back button the bar draws for a pushed screen takes taps: lifted on it, the
+// navigation controller pops animated; hidden, or replaced by left items, it takes
+// none; left items that supplement it sit after it and keep their own taps.
+TEST_F(Fixture, TappingTheBackButtonPops) {
+  enum class Left { None, Replaces, Supplements };
+  struct Case {
+    const char* what;
+    bool hidesBackButton;
+    Left left;
+    bool backShown;
+  };
+  const Case cases[] = {
+      {"plain", false, Left::None, true},
+      {"hidden", true, Left::None, false},
+      {"left item", false, Left::Replaces, false},
+      {"supplementing left item", false, Left::Supplements, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = make("a"), b = make("b");
+    a->navigationItem()->title = "Root";
+    auto nav = std::make_shared<NavigationController>(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    int leftTaps = 0;
+    b->navigationItem()->hidesBackButton = c.hidesBackButton;
+    if (c.left != Left::None) {
+      b->navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(
+          "Edit", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++leftTaps; }));
+      b->navigationItem()->leftItemsSupplementBackButton = c.left == Left::Supplements;
+    }
+    nav->pushViewController(b, false);
+    settle();
+    auto bar = nav->navigationBar();
+    bar->layoutIfNeeded();
+    TouchSynthesizer touches(*window);
+    auto inWindow = [&](Rect r) {
+      Rect w = bar->convertRectToView(r, nullptr);
+      return Point{w.midX(), w.midY()};
+    };
+    auto back = bar->backButtonFrame();
+    ASSERT_EQ(back.has_value(), c.backShown);
+    if (c.left != Left::None) {
+      // The left item's place: after the back button, or where the back button would be.
+      Rect leftFrame = bar->buttonItemFrames().at(0).second;
+      EXPECT_EQ(leftFrame.minX(), back ? back->maxX() + 8 : 8);
+      touches.tap(inWindow(leftFrame));
+      settle();
+      EXPECT_EQ(leftTaps, 1);
+      EXPECT_EQ(nav->topViewController(), b);
+    }
+    if (!back) {
+      // Nothing takes a tap where the back button would be.
+      touches.tap(inWindow(Rect(8, 0, 30, bar->bounds().height())));
+      settle();
+      EXPECT_EQ(nav->viewControllers().size(), 2u);
+      window->setRootViewController(nullptr);
+      continue;
+    }
+    EXPECT_EQ(back->minX(), 8);
+    EXPECT_EQ(back->height(), bar->bounds().height());
+    // Pressed, then lifted far away: no pop.
+    auto finger = touches.down(inWindow(*back));
+    EXPECT_NE(bar->highlightedItem(), nullptr);
+    touches.move(finger, Point{160, 400});
+    touches.up(finger);
+    settle();
+    EXPECT_EQ(nav->topViewController(), b);
+    // Lifted on it: an animated pop, seen through on the virtual clock.
+    log.clear();
+    touches.tap(inWindow(*back));
+    test::drainRunLoop();
+    EXPECT_TRUE(nav->isTransitioning());
+    EXPECT_EQ(bar->highlightedItem(), nullptr);
+    settle();
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_EQ(nav->topViewController(), a);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(bar->items().size(), 1u);
+    EXPECT_EQ(b->parentViewController(), nullptr);
+    std::erase_if(log, [](auto& s) { return s.find("Layout") != std::string::npos; });
+    EXPECT_EQ(log,
+              (Log{"b.willDisappear", "a.willAppear", "b.didDisappear(moving)", "a.didAppear"}));
+    // The root has no back button.
+    EXPECT_FALSE(bar->backButtonFrame());
+    window->setRootViewController(nullptr);
+  }
+}
+
+// A tap on the back button while a push still slides in is dropped; a bar on
+// its own drops its top item.
+TEST_F(Fixture, BackButtonTapsDuringATransitionAndOnALoneBar) {
+  auto a = make("a"), b = make("b"), c = make("c");
+  auto nav = std::make_shared<NavigationController>(a);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  nav->pushViewController(b, false);
+  settle();
+  nav->pushViewController(c, true);
+  test::drainRunLoop();
+  ASSERT_TRUE(nav->isTransitioning());
+  auto bar = nav->navigationBar();
+  auto back = bar->backButtonFrame();
+  ASSERT_TRUE(back);
+  Rect w = bar->convertRectToView(*back, nullptr);
+  TouchSynthesizer(*window).tap(Point{w.midX(), w.midY()});
+  settle();
+  EXPECT_EQ(nav->topViewController(), c);
+  EXPECT_EQ(nav->viewControllers().size(), 3u);
+  window->setRootViewController(nullptr);
+
+  auto lone = std::make_shared<NavigationBar>(Rect(0, 20, 320, 44));
+  auto first = std::make_shared<NavigationItem>("First");
+  lone->setItems({first, std::make_shared<NavigationItem>("Second")});
+  auto holder = std::make_shared<Window>(Rect(0, 0, 320, 480));
+  holder->addSubview(lone);
+  holder->makeKeyAndVisible();
+  back = lone->backButtonFrame();
+  ASSERT_TRUE(back);
+  TouchSynthesizer(*holder).tap(Point{back->midX(), 20 + back->midY()});
+  ASSERT_EQ(lone->items().size(), 1u);
+  EXPECT_EQ(lone->topItem(), first);
+  EXPECT_FALSE(lone->backButtonFrame());
+}
+
 TEST_F(Fixture, PresentAndDismissWithCompletions) {
   auto root = make("root");
   window->setRootViewController(root);

@@ -78,7 +78,8 @@ TEST_F(ScreenBasesTest, UserInfoHoldsWhatIsSet) {
       {"a", {}, "c", Value(), 3},
   };
   for (auto& t : cases) {
-    auto info = buildUserInfoNotificationDictionary(c, t.screen, t.localytics, t.google, t.parameters);
+    auto info =
+        buildUserInfoNotificationDictionary(c, t.screen, t.localytics, t.google, t.parameters);
     EXPECT_EQ(info.count(), t.entries);
     EXPECT_EQ(info["userObject"].stringValue(), "VXViewController");
   }
@@ -152,6 +153,32 @@ TEST_F(ScreenBasesTest, RuleEngineHearsTheFirstAppearanceAnalyticsEveryOne) {
   EXPECT_EQ(engine->reported.size(), 2u);
 }
 
+// Under the app's bar a pushed screen shows only the back arrow (its base screen
+// blanks the back title); a tap on the arrow leaves the screen as a pop does.
+TEST_F(ScreenBasesTest, ATapOnTheBackArrowLeavesTheScreen) {
+  VXStyleSheet::globalStyleSheet()->styleUIAppearances();
+  auto root = std::make_shared<Screen>("root");
+  auto nav = std::make_shared<platform::ui::NavigationController>(root);
+  show(nav);
+  auto detail = std::make_shared<Screen>("detail");
+  nav->pushViewController(detail, true);
+  settle();
+  Posts posts;
+  auto bar = nav->navigationBar();
+  auto back = bar->backButtonFrame();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(bar->backButtonTitle(), "");
+  EXPECT_EQ(back->width(), bar->backIndicatorImage()->size().width);
+  auto arrow = bar->convertRectToView(*back, nullptr);
+  platform::ui::TouchSynthesizer(*window).tap({arrow.midX(), arrow.midY()});
+  settle();
+  EXPECT_EQ(nav->topViewController(), root);
+  std::erase_if(posts.seen, [](auto& s) { return s.find(":detail") == std::string::npos; });
+  EXPECT_EQ(posts.seen, (std::vector<std::string>{"disappear:detail", "finished:detail"}));
+  EXPECT_EQ(tracker->views.back(), "root");
+  EXPECT_FALSE(bar->backButtonFrame());
+}
+
 TEST_F(ScreenBasesTest, ContainmentPlacesTheChildInsideTheInsets) {
   VXViewController parent;
   auto container = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 0, 320, 480));
@@ -201,7 +228,8 @@ TEST_F(ScreenBasesTest, EmptyPlaceholderAndItsButton) {
   placeholder->addTargetToActionButton(this, [&] { ++taps; });
   EXPECT_FALSE(placeholder->actionButton()->isHidden());
   EXPECT_EQ(center->constant(), 85);
-  placeholder->actionButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  placeholder->actionButton()->sendActionsForControlEvents(
+      platform::ui::kControlEventTouchUpInside);
   EXPECT_EQ(taps, 1);
   EXPECT_TRUE(matchesUikitReference(picture(), "empty_placeholder_button.png"));
   placeholder->removeTargetFromActionButton(this);
