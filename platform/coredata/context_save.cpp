@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_set>
 
 #include "platform/coredata/detail/change_set.h"
 #include "platform/coredata/detail/pending_changes.h"
@@ -347,7 +348,10 @@ Status ManagedObjectContext::save() {
   // The objects a save updated are mostly saved again soon (a recording updates the same few every
   // few seconds): kept loaded until the next save, they are not read back from the file, and their
   // lists keep the position keys the file has.
+  // A new row that a kept object names by a to-one is kept too: moving that to-one on (the last
+  // point of a series) changes the row's inverse in the next save.
   keptSaved_.clear();
+  std::vector<const ManagedObjectPtr*> newRows;
   for (const auto& o : changed) {
     if (o->isDeleted())
       continue;
@@ -355,6 +359,21 @@ Status ManagedObjectContext::save() {
                                 [](const auto& l) { return l != nullptr; });
     if (!o->isInserted() || ownsList)
       keptSaved_.push_back(o);
+    else
+      newRows.push_back(&o);
+  }
+  if (!newRows.empty()) {
+    std::unordered_set<ManagedObjectID, ManagedObjectIDHash> named;
+    for (const auto& o : keptSaved_) {
+      for (const auto& t : o->toOne_) {
+        if (t)
+          named.insert(t);
+      }
+    }
+    for (const auto* o : newRows) {
+      if (named.count((*o)->id_))
+        keptSaved_.push_back(*o);
+    }
   }
   clearChanges();
   for (const auto& o : changed)

@@ -275,14 +275,38 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
         }
       }
     }
-    // Indexes: declared ones, to-one keys (relationship lookups) and positions.
+    // Indexes: declared ones, to-one keys (relationship lookups) and positions. One made by an
+    // earlier version in another form is made again.
+    std::map<std::string, std::string> existingIndexes;
+    {
+      auto st = d.prepareOnce("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?");
+      if (!st)
+        return fail(st.error());
+      sqlite3_bind_text(*st, 1, root->name().c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(*st) == SQLITE_ROW) {
+        auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(*st, 1));
+        existingIndexes[reinterpret_cast<const char*>(sqlite3_column_text(*st, 0))] =
+            sql ? sql : "";
+      }
+    }
     std::set<std::string> indexed;
     // A copy of the binding: clang before 16 cannot capture a structured binding.
-    auto index = [&, root = root](const std::string& cols, const std::string& name) -> Status {
+    auto index = [&, root = root](const std::string& cols, const std::string& name,
+                                  const std::string& where = {}) -> Status {
       if (!indexed.insert(name).second)
         return {};
-      return d.exec("CREATE INDEX IF NOT EXISTS " + q("Z_" + root->name() + "_" + name) + " ON " +
-                    q(root->name()) + " (" + cols + ")");
+      const std::string indexName = "Z_" + root->name() + "_" + name;
+      std::string sql = "CREATE INDEX " + q(indexName) + " ON " + q(root->name()) + " (" + cols + ")";
+      if (!where.empty())
+        sql += " WHERE " + where;
+      auto it = existingIndexes.find(indexName);
+      if (it != existingIndexes.end()) {
+        if (it->second == sql)
+          return {};
+        if (auto st = d.exec("DROP INDEX " + q(indexName)); !st)
+          return st;
+      }
+      return d.exec(sql);
     };
     for (const auto* x : root->selfAndDescendants()) {
       for (const auto& a : x->attributes()) {
@@ -298,7 +322,13 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
         if (r.inverseRelationship && r.inverseRelationship->ordered) {
           cols += ", " + q(orderColumn(*r.inverseRelationship));
         }
-        if (auto st = index(cols, r.name); !st)
+        // The side of a one-to-one is empty in nearly every row of a table whose rows also
+        // belong to lists (the first and last of a series): only the rows that name a target
+        // are indexed, so adding a row writes no page of it. Lookups by target still use it.
+        std::string where;
+        if (r.inverseRelationship && !r.inverseRelationship->toMany)
+          where = q(r.name) + " IS NOT NULL";
+        if (auto st = index(cols, r.name, where); !st)
           return fail(st.error());
       }
     }

@@ -185,6 +185,37 @@ TEST(CoreDataDurability, AChildAppendingToAnOrderedListWritesOnlyWhatItAdds) {
   EXPECT_EQ(storedStamps(path, info), upTo(kMembers + kSaves));
 }
 
+// A recording moves its last point on with every save: the root keeps the point it just stored
+// loaded, so the next save changes that row's inverse without reading it back, and the file names
+// one last point, the newest.
+TEST(CoreDataDurability, TheLastPointOfASeriesStaysLoadedInTheRootUntilItMovesOn) {
+  TempDir dir;
+  const std::string path = (dir / "Last.sqlite").string();
+  Chain c(path);
+  auto info = c.main->insertNewObject("LocationInfo");
+  constexpr int kSaves = 4;
+  for (int i = 0; i < kSaves; ++i) {
+    c.append(info, i);
+    auto members = info->objectsForKey("locations");
+    ASSERT_TRUE(info->setObject("lastLocation", members.back()));
+    c.save();
+    const ManagedObjectID last = members.back()->objectID();
+    ASSERT_FALSE(last.isTemporaryID());
+    ManagedObjectPtr held;
+    c.root->performBlockAndWait([&] { held = c.root->objectRegisteredForID(last); });
+    ASSERT_TRUE(held) << "save " << i;
+    EXPECT_FALSE(held->isFault()) << "save " << i;
+  }
+  Store reopened(path);
+  auto req = FetchRequest::withEntityName("Location");
+  req.predicate = *Predicate::parse("locationInfoLastLocation != nil", {});
+  auto lasts = reopened.context->executeFetchRequest(req);
+  ASSERT_TRUE(lasts);
+  ASSERT_EQ(lasts->size(), 1u);
+  EXPECT_EQ((*lasts)[0]->valueForKey("unixTimestamp"), Value(kSaves - 1));
+  EXPECT_EQ(storedStamps(path, info), upTo(kSaves));
+}
+
 // Lists changed in the child in other ways than at their end, saved through the root: the file
 // holds the child's order each time, whatever keys the root kept from earlier saves.
 TEST(CoreDataDurability, ListsChangedInTheChildAreStoredInItsOrder) {

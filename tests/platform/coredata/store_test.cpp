@@ -232,6 +232,96 @@ TEST(CoreDataStore, OpeningAnOlderFileAddsWhatTheModelGained) {
   sqlite3_close(db);
 }
 
+// The text of one index as the file holds it, or "" when there is none.
+std::string indexSql(const std::string& path, const std::string& name) {
+  sqlite3* db = nullptr;
+  std::string sql;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type='index' AND name=?", -1, &st,
+                       nullptr);
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return sql;
+}
+
+// Rows of a series carry the key of a one-to-one (its first or last point) in one row only; the
+// index of that key holds just the rows that name a target, also in a file made before, and
+// lookups by it still find their row through it.
+TEST(CoreDataStore, OneToOneKeysIndexOnlyTheRowsThatNameATarget) {
+  TempDir dir;
+  std::string path = (dir / "series.sqlite").string();
+  const std::string oneToOne = "Z_Location_locationInfoLastLocation";
+  {
+    auto s = openStack(path);
+    ASSERT_TRUE(s);
+  }
+  {
+    // As an earlier version made it: every row in the index.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           ("DROP INDEX \"" + oneToOne + "\"; CREATE INDEX \"" + oneToOne +
+                            "\" ON \"Location\" (\"locationInfoLastLocation\")")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(indexSql(path, oneToOne).find("WHERE"), std::string::npos);
+  auto s = openStack(path);
+  ASSERT_TRUE(s) << s.error().localizedDescription();
+  EXPECT_NE(indexSql(path, oneToOne).find("WHERE \"locationInfoLastLocation\" IS NOT NULL"),
+            std::string::npos)
+      << indexSql(path, oneToOne);
+  // A list's key indexes every row, as before.
+  EXPECT_EQ(indexSql(path, "Z_Location_locationInfo").find("WHERE"), std::string::npos);
+
+  auto info = s->context->insertNewObject("LocationInfo");
+  ManagedObjectPtr last;
+  for (int i = 0; i < 4; ++i) {
+    last = s->context->insertNewObject("Location");
+    ASSERT_TRUE(last->setValue("unixTimestamp", Value(i)));
+    ASSERT_TRUE(info->addObject("locations", last));
+    ASSERT_TRUE(info->setObject("lastLocation", last));
+    ASSERT_TRUE(s->context->save());
+  }
+  auto req = FetchRequest::withEntityName("Location");
+  req.predicate = *Predicate::parse("locationInfoLastLocation == %@", {Value(info)});
+  auto found = s->context->executeFetchRequest(req);
+  ASSERT_TRUE(found) << found.error().localizedDescription();
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0], last);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "EXPLAIN QUERY PLAN SELECT Z_PK FROM Location WHERE "
+                               "locationInfoLastLocation = ?",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  std::string plan;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT count(*) FROM Location INDEXED BY "
+                               "Z_Location_locationInfoLastLocation WHERE "
+                               "locationInfoLastLocation IS NOT NULL",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_NE(plan.find(oneToOne), std::string::npos) << plan;
+}
+
 TEST(CoreDataStore, DamagedOrForeignFilesAreReportedAndLeftAlone) {
   TempDir dir;
   struct Case {
