@@ -16,6 +16,9 @@ namespace {
 // app asks for keys before every save of new rows. A restart skips what a block left unused.
 constexpr std::int64_t kReservedKeysAhead = 256;
 
+// Row keys bound to one DELETE statement (far below SQLite's smallest parameter limit).
+constexpr size_t kKeysPerDelete = 256;
+
 }  // namespace
 
 Result<std::vector<ManagedObjectID>> SQLiteStore::reserveIDs(const EntityDescription& entity,
@@ -120,6 +123,8 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
       it->second = k;
     }
   }
+  // Deleted rows go by table, many keys to a statement (a finished recording drops thousands).
+  std::map<const EntityDescription*, std::vector<std::int64_t>> deletedKeys;
   // Rows of one save mostly share a shape: the previous row's statement serves the next.
   const RowChange* prev = nullptr;
   const ObjectChange* prevValues = nullptr;
@@ -139,6 +144,10 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
     }
     if (c.kind == RowChange::Kind::Update && v.attributeSlots.empty() && v.toOneSlots.empty())
       continue;
+    if (c.kind == RowChange::Kind::Delete) {
+      deletedKeys[t.root].push_back(id.primaryKey());
+      continue;
+    }
     rowOrders.clear();
     orderRels.clear();
     if (c.kind == RowChange::Kind::Insert && !firstOrder.empty()) {
@@ -175,9 +184,7 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
         }
         for (const auto* r : orderRels)
           cols.push_back(orderColumn(*r));
-        if (c.kind == RowChange::Kind::Delete) {
-          sql = "DELETE FROM " + q(t.root->name()) + " WHERE Z_PK = ?";
-        } else if (c.kind == RowChange::Kind::Insert) {
+        if (c.kind == RowChange::Kind::Insert) {
           sql = "INSERT INTO " + q(t.root->name()) + " (Z_PK, Z_ENT";
           std::string vals = "?, ?";
           for (const auto& col : cols) {
@@ -237,6 +244,24 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
       return rollback(d.sqlError("Cannot write " + e.name()));
+  }
+  for (const auto& [root, keys] : deletedKeys) {
+    // Statements of 1, 2, 4 ... kKeysPerDelete keys; a short one repeats its last key.
+    for (size_t at = 0; at < keys.size(); at += kKeysPerDelete) {
+      size_t n = std::min(kKeysPerDelete, keys.size() - at), width = 1;
+      while (width < n)
+        width *= 2;
+      std::string sql = "DELETE FROM " + q(root->name()) + " WHERE Z_PK IN (?";
+      for (size_t i = 1; i < width; ++i)
+        sql += ", ?";
+      auto st = d.prepare(sql + ")");
+      if (!st)
+        return rollback(st.error());
+      for (size_t i = 0; i < width; ++i)
+        sqlite3_bind_int64(*st, static_cast<int>(i + 1), keys[at + std::min(i, n - 1)]);
+      if (sqlite3_step(*st) != SQLITE_DONE)
+        return rollback(d.sqlError("Cannot delete from " + root->name()));
+    }
   }
   const RelationshipDescription* orderRel = nullptr;
   const std::unordered_map<std::int64_t, double>* stored = nullptr;

@@ -152,14 +152,18 @@ class VXTraceSeries {
     if (object && context) {
       owner_.performBlockAndWait([&] {
         const auto stored = object->objectsForKey(attributes_.rowsRelation);
-        // Detached from the back: the relation looks its members up from the end, so this
-        // stays linear where front-first removal was quadratic in the rows of a long session.
-        for (auto row = stored.rbegin(); row != stored.rend(); ++row)
-          object->removeObject(attributes_.rowsRelation, *row);
-        for (const auto& row : stored) {
-          if (!keep || !keep(row))
-            context->deleteObject(row);
+        // From the back: the relation looks its members up from the end, so each step finds
+        // its row at once. A deleted row leaves the relation by its delete rule, without
+        // being changed first.
+        for (auto row = stored.rbegin(); row != stored.rend(); ++row) {
+          if (keep && keep(*row))
+            object->removeObject(attributes_.rowsRelation, *row);
+          else
+            context->deleteObject(*row);
         }
+        // Rows whose inverse does not take them out on delete.
+        for (const auto& row : object->objectsForKey(attributes_.rowsRelation))
+          object->removeObject(attributes_.rowsRelation, row);
       });
     }
     rows_.reset();
