@@ -262,7 +262,7 @@ void ManagedObjectContext::processPendingChanges() {
   for (int k = 0; k < 3; ++k) {
     if (!pending_[k].empty())
       info.set(keys[k], toArray(pending_[k]));
-    pendingSeen_[k].clear();
+    detail::clearNoted(pendingSeen_[k]);
   }
   NotificationCenter::defaultCenter().post(kManagedObjectContextObjectsDidChangeNotification,
                                            std::static_pointer_cast<Object>(shared_from_this()),

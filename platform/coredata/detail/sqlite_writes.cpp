@@ -125,10 +125,18 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
   }
   // Deleted rows go by table, many keys to a statement (a finished recording drops thousands).
   std::map<const EntityDescription*, std::vector<std::int64_t>> deletedKeys;
-  // Rows of one save mostly share a shape: the previous row's statement serves the next.
-  const RowChange* prev = nullptr;
-  const ObjectChange* prevValues = nullptr;
-  std::vector<const RelationshipDescription*> prevOrderRels, orderRels;
+  // Rows of one save mostly share a few shapes, often in turns (a point, then its elevation):
+  // each shape met keeps its statement for the rows after it.
+  struct Shape {
+    RowChange::Kind kind;
+    const EntityDescription* entity;
+    const ObjectChange* values;
+    std::vector<const RelationshipDescription*> orderRels;
+    Statement statement;
+  };
+  constexpr size_t kShapesKept = 8;
+  std::vector<Shape> shapes;
+  std::vector<const RelationshipDescription*> orderRels;
   std::vector<size_t> rowOrders;
   Statement stmt;
   static const ObjectChange kNoValues;
@@ -158,10 +166,12 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
         orderRels.push_back(orders[k].relationship);
       }
     }
-    bool sameShape = prev && prev->kind == c.kind && prev->id.entity() == c.id.entity() &&
-                     prevValues->attributeSlots == v.attributeSlots &&
-                     prevValues->toOneSlots == v.toOneSlots && prevOrderRels == orderRels;
-    if (!sameShape) {
+    auto shape = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& k) {
+      return k.kind == c.kind && k.entity == &e &&
+             k.values->attributeSlots == v.attributeSlots &&
+             k.values->toOneSlots == v.toOneSlots && k.orderRels == orderRels;
+    });
+    if (shape == shapes.end()) {
       // Statements are cached by their shape; most saves repeat the same few.
       std::string key = std::to_string(static_cast<int>(c.kind)) + ":" + e.name();
       for (int s : v.attributeSlots)
@@ -203,45 +213,46 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
       auto st = d.prepare(sql);
       if (!st)
         return rollback(st.error());
-      stmt = std::move(*st);
-      prev = &c;
-      prevValues = &v;
-      prevOrderRels = orderRels;
+      if (shapes.size() == kShapesKept)
+        shapes.erase(shapes.begin());
+      shapes.push_back({c.kind, &e, &v, orderRels, std::move(*st)});
+      shape = shapes.end() - 1;
     }
+    sqlite3_stmt* row = shape->statement;
     int i = 1;
     if (c.kind == RowChange::Kind::Insert) {
-      sqlite3_bind_int64(stmt, i++, id.primaryKey());
-      sqlite3_bind_int64(stmt, i++, d.entityIds.at(&e));
+      sqlite3_bind_int64(row, i++, id.primaryKey());
+      sqlite3_bind_int64(row, i++, d.entityIds.at(&e));
     }
     if (c.kind != RowChange::Kind::Delete) {
       for (size_t k = 0; k < v.attributeSlots.size(); ++k) {
         const auto& a = e.attributes()[v.attributeSlots[k]];
-        if (auto b = d.bindField(stmt, i++, a, v.attributeValues[k]); !b)
+        if (auto b = d.bindField(row, i++, a, v.attributeValues[k]); !b)
           return rollback(b.error());
       }
       for (size_t k = 0; k < v.toOneSlots.size(); ++k) {
         const ManagedObjectID& target = resolve(v.toOneValues[k]);
         bool valid = target && !target.isTemporaryID();
         if (valid)
-          sqlite3_bind_int64(stmt, i++, target.primaryKey());
+          sqlite3_bind_int64(row, i++, target.primaryKey());
         else
-          sqlite3_bind_null(stmt, i++);
+          sqlite3_bind_null(row, i++);
         if (l.toOneEntityColumn[v.toOneSlots[k]] >= 0) {
           if (valid)
-            sqlite3_bind_int64(stmt, i++, d.entityIds.at(target.entity()));
+            sqlite3_bind_int64(row, i++, d.entityIds.at(target.entity()));
           else
-            sqlite3_bind_null(stmt, i++);
+            sqlite3_bind_null(row, i++);
         }
       }
       for (size_t k : rowOrders) {
-        sqlite3_bind_double(stmt, i++, orders[k].order);
+        sqlite3_bind_double(row, i++, orders[k].order);
         orderWritten[k] = true;
       }
     }
     if (c.kind != RowChange::Kind::Insert)
-      sqlite3_bind_int64(stmt, i++, id.primaryKey());
-    int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
+      sqlite3_bind_int64(row, i++, id.primaryKey());
+    int rc = sqlite3_step(row);
+    sqlite3_reset(row);
     if (rc != SQLITE_DONE)
       return rollback(d.sqlError("Cannot write " + e.name()));
   }
