@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/coredata/detail/sql_translator.h"
+#include "platform/coredata/detail/sqlite_log_writes.h"
 #include "platform/coredata/detail/sqlite_store_impl.h"
 
 namespace platform::coredata::detail {
@@ -78,7 +79,9 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
   std::error_code ec;
   bool exists = !memory && std::filesystem::exists(path, ec);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
-  if (sqlite3_open_v2(path.c_str(), &d.db, flags, nullptr) != SQLITE_OK) {
+  // A commit reaches the write-ahead log in one write.
+  const char* vfs = memory ? nullptr : logWritesVfsName();
+  if (sqlite3_open_v2(path.c_str(), &d.db, flags, vfs) != SQLITE_OK) {
     return d.sqlError("Cannot open the store at " + path, kPersistentStoreOpenError);
   }
   sqlite3_extended_result_codes(d.db, 1);
@@ -279,7 +282,8 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     // earlier version in another form is made again.
     std::map<std::string, std::string> existingIndexes;
     {
-      auto st = d.prepareOnce("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?");
+      auto st =
+          d.prepareOnce("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?");
       if (!st)
         return fail(st.error());
       sqlite3_bind_text(*st, 1, root->name().c_str(), -1, SQLITE_TRANSIENT);
@@ -296,7 +300,8 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
       if (!indexed.insert(name).second)
         return {};
       const std::string indexName = "Z_" + root->name() + "_" + name;
-      std::string sql = "CREATE INDEX " + q(indexName) + " ON " + q(root->name()) + " (" + cols + ")";
+      std::string sql =
+          "CREATE INDEX " + q(indexName) + " ON " + q(root->name()) + " (" + cols + ")";
       if (!where.empty())
         sql += " WHERE " + where;
       auto it = existingIndexes.find(indexName);

@@ -167,8 +167,7 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
       }
     }
     auto shape = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& k) {
-      return k.kind == c.kind && k.entity == &e &&
-             k.values->attributeSlots == v.attributeSlots &&
+      return k.kind == c.kind && k.entity == &e && k.values->attributeSlots == v.attributeSlots &&
              k.values->toOneSlots == v.toOneSlots && k.orderRels == orderRels;
     });
     if (shape == shapes.end()) {

@@ -55,6 +55,72 @@ TEST(CoreDataDurability, WriteAheadLogStaysBoundedWhileRowsAreReadById) {
   EXPECT_GT(std::filesystem::file_size(path), kSaves * kRowBytes / 2) << "rows reach the file";
 }
 
+// A commit of many pages reaches the log in a write or two, not two a page, and is in the file
+// when the save returns: another connection sees every save at once, across checkpoints that
+// start the log over, also for a save larger than what is gathered before writing.
+TEST(CoreDataDurability, ACommitReachesTheLogInOneGoAndIsThereWhenTheSaveReturns) {
+  TempDir dir;
+  SyncCountingVfs vfs;
+  const std::string path = (dir / "Gathered.sqlite").string();
+  Store s(path);
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto stored = [&](const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(reader, sql, -1, &st, nullptr), SQLITE_OK);
+    std::int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+  };
+  struct Case {
+    const char* name;
+    int saves;
+    int rowsPerSave;
+    size_t rowBytes;
+    int maxWritesPerSave;
+  };
+  // 300 saves of 5 pages each pass the checkpoint size (1,000 pages) at least once.
+  const Case cases[] = {
+      {"one small row", 20, 1, 8, 2},
+      {"many rows over many pages", 300, 4, 3000, 2},
+      {"more than is gathered", 2, 1, 1 << 20, 40},
+  };
+  std::int64_t rows = 0, bytes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.saves; ++i) {
+      for (int r = 0; r < c.rowsPerSave; ++r) {
+        auto o = s.context->insertNewObject("Kinds");
+        ASSERT_TRUE(o->setValue("bin", Value(Data(c.rowBytes, static_cast<std::uint8_t>(r)))));
+        ASSERT_TRUE(o->setValue("i64", Value(rows + r)));
+      }
+      const int before = vfs.logWrites();
+      auto saved = s.context->save();
+      ASSERT_TRUE(saved) << saved.error().localizedDescription();
+      rows += c.rowsPerSave;
+      bytes += c.rowsPerSave * static_cast<std::int64_t>(c.rowBytes);
+      EXPECT_LE(vfs.logWrites() - before, c.maxWritesPerSave) << "save " << i;
+      ASSERT_EQ(stored("SELECT count(*) FROM Kinds"), rows) << "save " << i;
+      ASSERT_EQ(stored("SELECT sum(length(bin)) FROM Kinds"), bytes) << "save " << i;
+      ASSERT_EQ(stored("SELECT max(i64) FROM Kinds"), rows - 1) << "save " << i;
+    }
+  }
+  sqlite3_close(reader);
+  // As a crash leaves them, and after the store closed.
+  const auto left = dir / "left";
+  std::filesystem::create_directory(left);
+  for (const char* suffix : {"", "-wal"})
+    std::filesystem::copy_file(path + suffix, (left / "Gathered.sqlite").string() + suffix);
+  s.context.reset();
+  s.coordinator.reset();
+  for (const auto& p : {(left / "Gathered.sqlite").string(), path}) {
+    Store again(p);
+    auto n = again.context->countForFetchRequest(FetchRequest::withEntityName("Kinds"));
+    ASSERT_TRUE(n) << n.error().localizedDescription();
+    EXPECT_EQ(static_cast<std::int64_t>(*n), rows) << p;
+  }
+}
+
 // What a crash of the app leaves: the store and its log as the system has them, the store never
 // closed. Every save reported as done is in them.
 TEST(CoreDataDurability, SavesOutliveAnAppCrash) {

@@ -7,7 +7,8 @@
 namespace kv::test {
 
 // While it lives, SQLite's default file system layer is a pass-through that counts the syncs it is
-// asked for: stores opened meanwhile report every fsync here, on any thread.
+// asked for and the writes to write-ahead logs: stores opened meanwhile report them here, on any
+// thread.
 class SyncCountingVfs {
  public:
   SyncCountingVfs() {
@@ -28,12 +29,14 @@ class SyncCountingVfs {
   SyncCountingVfs& operator=(const SyncCountingVfs&) = delete;
 
   int syncs() const { return syncs_.load(); }
+  int logWrites() const { return logWrites_.load(); }
 
  private:
   struct File {
     sqlite3_file base;
     sqlite3_file* real;
     std::atomic<int>* syncs;
+    std::atomic<int>* logWrites;  // null for other files
   };
 
   static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -44,6 +47,7 @@ class SyncCountingVfs {
     file->base.pMethods = nullptr;
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     file->syncs = &self->syncs_;
+    file->logWrites = (flags & SQLITE_OPEN_WAL) ? &self->logWrites_ : nullptr;
     int rc = self->base_->xOpen(self->base_, name, file->real, flags, outFlags);
     if (rc == SQLITE_OK && file->real->pMethods)
       file->base.pMethods = &kMethods;
@@ -53,6 +57,7 @@ class SyncCountingVfs {
   sqlite3_vfs* base_ = nullptr;
   sqlite3_vfs vfs_{};
   std::atomic<int> syncs_{0};
+  std::atomic<int> logWrites_{0};
 
   // The base layer's files speak version 3 (memory-mapped reads and shared memory for the log).
   static constexpr sqlite3_io_methods kMethods = {
@@ -62,6 +67,8 @@ class SyncCountingVfs {
         return real(f)->pMethods->xRead(real(f), p, n, o);
       },
       [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+        if (auto* writes = reinterpret_cast<File*>(f)->logWrites)
+          ++*writes;
         return real(f)->pMethods->xWrite(real(f), p, n, o);
       },
       [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); },
