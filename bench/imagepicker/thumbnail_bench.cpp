@@ -1,6 +1,8 @@
 // The picker's first screen of thumbnails over a library of 1,000 12-MP JPEGs:
 // from opening the picker (listing the folder) until every thumbnail on screen
 // is decoded and handed to the grid.
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,6 +61,13 @@ const fs::path& library() {
   return folder;
 }
 
+double processCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_FirstThumbnailScreen1000Photos(benchmark::State& state) {
   // The library setting goes to an app home of the benchmark's own.
   static kv::test::TempDir home("kv-thumbs-home");
@@ -66,14 +75,20 @@ void BM_FirstThumbnailScreen1000Photos(benchmark::State& state) {
   auto defaults = platform::UserDefaults::standardUserDefaults();
   defaults->setObject(library().string(), platform::imagepicker::kLibraryFolderSettingKey);
   size_t shown = 0;
+  // The process's CPU time, every thread: far steadier than the wall time on a
+  // busy machine, which only says how much of it the decodes got.
+  double cpuBefore = processCpuSeconds();
   for (auto _ : state) {
     auto picker = std::make_shared<platform::imagepicker::ImagePickerController>();
     if (!platform::RunLoop::main().runUntil([&] { return picker->pendingThumbnails() == 0; }, 60))
       state.SkipWithError("thumbnails did not arrive");
     shown = picker->items().size();
   }
+  double cpu = processCpuSeconds() - cpuBefore;
   defaults->removeObjectForKey(platform::imagepicker::kLibraryFolderSettingKey);
   state.counters["pictures"] = double(shown);
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FirstThumbnailScreen1000Photos)
     ->Unit(benchmark::kMillisecond)

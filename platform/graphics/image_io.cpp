@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -39,12 +40,12 @@ void unpremultiply(std::uint32_t p, unsigned char* out) {
   out[3] = static_cast<unsigned char>(a);
 }
 
-bool isPng(const Data& d) {
+bool isPng(std::span<const std::uint8_t> d) {
   static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
   return d.size() >= 8 && std::memcmp(d.data(), sig, 8) == 0;
 }
 
-bool isJpeg(const Data& d) {
+bool isJpeg(std::span<const std::uint8_t> d) {
   return d.size() >= 3 && d[0] == 0xff && d[1] == 0xd8 && d[2] == 0xff;
 }
 
@@ -62,7 +63,7 @@ void jpegErrorExit(j_common_ptr cinfo) {
 
 void jpegSilence(j_common_ptr, int) {}
 
-int exifOrientationOf(const Data& data) {
+int exifOrientationOf(std::span<const std::uint8_t> data) {
   ExifData* ed = exif_data_new_from_data(data.data(), static_cast<unsigned>(data.size()));
   if (!ed)
     return 1;
@@ -220,9 +221,7 @@ Result<Data> gpsExifBlock(const GpsMetadata& gps) {
   return block;
 }
 
-}  // namespace
-
-Result<DecodedImage> decodePng(const Data& data) {
+Result<DecodedImage> decodePngBytes(std::span<const std::uint8_t> data) {
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, data.data(), data.size()))
@@ -248,7 +247,26 @@ Result<DecodedImage> decodePng(const Data& data) {
   return out;
 }
 
-Result<DecodedImage> decodeJpeg(const Data& data, int minimumSide) {
+// The smallest scale in eighths that keeps both sides at least minimumSide.
+unsigned scaleInEighths(const jpeg_decompress_struct& cinfo, int minimumSide) {
+  if (minimumSide <= 0)
+    return 8;
+  for (unsigned m = 1; m < 8; ++m) {
+    auto side = [m](JDIMENSION full) { return (std::uint64_t(full) * m + 7) / 8; };
+    if (side(cinfo.image_width) >= unsigned(minimumSide) &&
+        side(cinfo.image_height) >= unsigned(minimumSide))
+      return m;
+  }
+  return 8;
+}
+
+}  // namespace
+
+Result<DecodedImage> decodePng(const Data& data) {
+  return decodePngBytes(data);
+}
+
+Result<DecodedImage> decodeJpeg(std::span<const std::uint8_t> data, int minimumSide) {
   jpeg_decompress_struct cinfo{};
   JpegError err{};
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -267,29 +285,37 @@ Result<DecodedImage> decodeJpeg(const Data& data, int minimumSide) {
     jpeg_destroy_decompress(&cinfo);
     return imageError(kImageErrorUnknownFormat, "JPEG: CMYK is not supported");
   }
-  cinfo.out_color_space = JCS_RGB;
   if (cinfo.image_width > 32768 || cinfo.image_height > 32768) {
     jpeg_destroy_decompress(&cinfo);
     return imageError(kImageErrorCorrupt, "JPEG: unsupported size");
   }
-  if (minimumSide > 0) {
-    for (unsigned denom : {8u, 4u, 2u}) {
-      if (cinfo.image_width / denom >= unsigned(minimumSide) &&
-          cinfo.image_height / denom >= unsigned(minimumSide)) {
-        cinfo.scale_num = 1;
-        cinfo.scale_denom = denom;
-        // A thumbnail is scaled again afterwards: the quick transform is good enough.
-        cinfo.dct_method = JDCT_IFAST;
-        cinfo.do_fancy_upsampling = FALSE;
-        break;
-      }
-    }
+  // Rows come out as the bitmap's own pixels (B, G, R, A in memory on a
+  // little-endian machine), so no pass over them follows.
+  constexpr bool kDirect = std::endian::native == std::endian::little;
+  cinfo.out_color_space = kDirect ? JCS_EXT_BGRA : JCS_RGB;
+  if (unsigned m = scaleInEighths(cinfo, minimumSide); m < 8) {
+    cinfo.scale_num = m;
+    cinfo.scale_denom = 8;
+    // A thumbnail is scaled again afterwards: the quick transform is good enough
+    // where a full-size one is left. Smooth upsampling costs next to nothing at
+    // these sizes and keeps colour edges where a full decode has them.
+    cinfo.dct_method = JDCT_IFAST;
   }
   jpeg_start_decompress(&cinfo);
   out.bitmap = Bitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-  row.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
+  if (!kDirect)
+    row.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
   while (cinfo.output_scanline < cinfo.output_height) {
     int y = static_cast<int>(cinfo.output_scanline);
+    if (kDirect) {
+      // As many rows as the decoder hands out at once.
+      JSAMPROW rows[4];
+      int n = std::min<int>(4, int(cinfo.output_height) - y);
+      for (int i = 0; i < n; ++i)
+        rows[i] = reinterpret_cast<JSAMPROW>(out.bitmap.row(y + i));
+      jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+      continue;
+    }
     JSAMPROW rows[1] = {row.data()};
     jpeg_read_scanlines(&cinfo, rows, 1);
     std::uint32_t* dst = out.bitmap.row(y);
@@ -302,9 +328,9 @@ Result<DecodedImage> decodeJpeg(const Data& data, int minimumSide) {
   return out;
 }
 
-Result<DecodedImage> decodeImage(const Data& data, int minimumSide) {
+Result<DecodedImage> decodeImage(std::span<const std::uint8_t> data, int minimumSide) {
   if (isPng(data))
-    return decodePng(data);
+    return decodePngBytes(data);
   if (isJpeg(data))
     return decodeJpeg(data, minimumSide);
   return imageError(kImageErrorUnknownFormat, "not a PNG or JPEG image");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/foundation/date.h"
@@ -22,10 +24,12 @@ struct DecodedImage {
 
 // Decoders and encoders; bitmaps are premultiplied ARGB8888.
 Result<DecodedImage> decodePng(const Data& data);
-// With minimumSide > 0 a JPEG is decoded scaled down (1/2, 1/4 or 1/8, as far as
-// both sides stay at least minimumSide), which is far quicker for thumbnails.
-Result<DecodedImage> decodeJpeg(const Data& data, int minimumSide = 0);
-Result<DecodedImage> decodeImage(const Data& data, int minimumSide = 0);  // by signature
+// With minimumSide > 0 a JPEG is decoded scaled down, in eighths, to the smallest
+// size whose sides stay at least minimumSide (the transform does the scaling):
+// far quicker for thumbnails, and close to a full decode scaled down.
+Result<DecodedImage> decodeJpeg(std::span<const std::uint8_t> data, int minimumSide = 0);
+// By signature.
+Result<DecodedImage> decodeImage(std::span<const std::uint8_t> data, int minimumSide = 0);
 Result<Data> encodePng(const Bitmap& bitmap);
 // Quality 0..1. Alpha is dropped (transparent pixels turn black).
 Result<Data> encodeJpeg(const Bitmap& bitmap, double quality);

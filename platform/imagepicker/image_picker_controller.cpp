@@ -1,10 +1,13 @@
 #include "platform/imagepicker/image_picker_controller.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/url.h"
@@ -274,7 +277,8 @@ void ImagePickerController::reload() {
   items_ = listed ? std::move(*listed) : std::vector<LibraryItem>();
   ++generation_;
   thumbnails_.clear();
-  loading_.clear();
+  queued_.clear();
+  decoding_.clear();
   grid_->show(items_.size());
 }
 
@@ -283,8 +287,24 @@ ui::ScrollView& ImagePickerController::gridScrollView() {
 }
 
 size_t ImagePickerController::pendingThumbnails() const {
-  return loading_.size();
+  return queued_.size() + decoding_.size();
 }
+
+namespace {
+
+// Decodes at once: the cores this process may run on. More would only take
+// turns on them and hold more pictures in memory.
+unsigned decodeLanes() {
+  static const unsigned lanes = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    return std::max(1u, n > 0 ? unsigned(n) : std::thread::hardware_concurrency());
+  }();
+  return lanes;
+}
+
+}  // namespace
 
 void ImagePickerController::loadThumbnails(size_t first, size_t end) {
   // Thumbnails far from the screen are let go; those on it are decoded off the main thread.
@@ -295,10 +315,24 @@ void ImagePickerController::loadThumbnails(size_t first, size_t end) {
     keep.insert(items_[i].path);
   std::erase_if(thumbnails_, [&](const auto& entry) { return !keep.count(entry.first); });
 
+  // What waits is what is on screen now, top row first.
+  visibleFirst_ = first;
+  visibleEnd_ = end;
+  queued_.clear();
   for (size_t i = first; i < end && i < items_.size(); ++i) {
     const LibraryItem& item = items_[i];
-    if (thumbnails_.count(item.path) || !loading_.insert(item.path).second)
-      continue;
+    if (!thumbnails_.count(item.path) && !decoding_.count(item.path))
+      queued_.push_back(item);
+  }
+  startDecodes();
+}
+
+void ImagePickerController::startDecodes() {
+  while (busy_ < decodeLanes() && !queued_.empty()) {
+    LibraryItem item = std::move(queued_.front());
+    queued_.pop_front();
+    decoding_.insert(item.path);
+    ++busy_;
     DispatchQueue::global()->async([owner = owner_, item, generation = generation_] {
       auto thumb = loadLibraryThumbnail(item, kThumbnailPixels);
       DispatchQueue::main()->async([owner, path = item.path, generation, thumb = std::move(thumb)] {
@@ -312,22 +346,25 @@ void ImagePickerController::loadThumbnails(size_t first, size_t end) {
 void ImagePickerController::thumbnailLoaded(const std::string& path,
                                             std::uint64_t generation,
                                             const Result<graphics::Bitmap>& thumb) {
-  if (generation != generation_)
-    return;
-  loading_.erase(path);
-  auto at = std::find_if(items_.begin(), items_.end(),
-                         [&](const LibraryItem& i) { return i.path == path; });
-  if (at == items_.end())
-    return;
-  size_t index = size_t(at - items_.begin());
-  if (!thumb) {
-    // Damaged pictures show up only when decoded: they leave the grid then.
-    items_.erase(at);
-    grid_->show(items_.size());
-    return;
+  --busy_;
+  if (generation == generation_ && decoding_.erase(path)) {
+    auto at = std::find_if(items_.begin(), items_.end(),
+                           [&](const LibraryItem& i) { return i.path == path; });
+    if (at != items_.end() && !thumb) {
+      // Damaged pictures show up only when decoded: they leave the grid then.
+      dropItemAt(size_t(at - items_.begin()));
+    } else if (at != items_.end()) {
+      thumbnails_[path] = *thumb;
+      grid_->refresh(size_t(at - items_.begin()));
+    }
   }
-  thumbnails_[path] = *thumb;
-  grid_->refresh(index);
+  startDecodes();
+}
+
+void ImagePickerController::dropItemAt(size_t index) {
+  items_.erase(items_.begin() + long(index));
+  grid_->show(items_.size());
+  loadThumbnails(std::min(visibleFirst_, items_.size()), std::min(visibleEnd_, items_.size()));
 }
 
 void ImagePickerController::pickItemAtIndex(size_t index) {
@@ -335,11 +372,8 @@ void ImagePickerController::pickItemAtIndex(size_t index) {
     return;
   LibraryItem item = items_[index];
   auto picture = loadLibraryImage(item);
-  if (!picture) {
-    items_.erase(items_.begin() + long(index));
-    grid_->show(items_.size());
-    return;
-  }
+  if (!picture)
+    return dropItemAt(index);
   if (!allowsEditing_)
     return finish(*picture, item);
   int side = std::min(picture->width(), picture->height());

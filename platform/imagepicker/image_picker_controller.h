@@ -6,6 +6,7 @@
 // the edited one and the crop rectangle.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,6 +92,9 @@ class ImagePickerController : public ui::NavigationController {
   class Editor;
   void reload();
   void loadThumbnails(size_t first, size_t end);
+  void startDecodes();
+  // A picture left the grid: the others move up, and those now on screen are asked for.
+  void dropItemAt(size_t index);
   void thumbnailLoaded(const std::string& path,
                        std::uint64_t generation,
                        const Result<graphics::Bitmap>& thumb);
@@ -103,7 +107,13 @@ class ImagePickerController : public ui::NavigationController {
   std::vector<LibraryItem> items_;
   std::uint64_t generation_ = 0;  // a reload leaves the decodes under way behind
   std::map<std::string, graphics::Bitmap> thumbnails_;  // by path
-  std::set<std::string> loading_;
+  // Thumbnails on screen waiting for a worker, in screen order. At most one decode
+  // per usable core runs at once, so one that leaves the screen before its turn is
+  // never decoded.
+  std::deque<LibraryItem> queued_;
+  std::set<std::string> decoding_;            // under way for this generation
+  unsigned busy_ = 0;                         // under way, earlier generations' included
+  size_t visibleFirst_ = 0, visibleEnd_ = 0;  // the items on screen
   std::shared_ptr<Grid> grid_;
   std::shared_ptr<Editor> editor_;
   std::optional<graphics::Bitmap> editing_;

@@ -1,12 +1,15 @@
 #include "platform/imagepicker/photo_library.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"
@@ -30,32 +33,46 @@ std::uint32_t be32(const std::uint8_t* p) {
          p[3];
 }
 
-Result<Data> readFile(const std::string& path, size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0)
-    return Error(kErrorDomain, kErrorNotAnImage, "The picture cannot be read.");
-  // Read straight into a buffer of the file's size: growing one as bytes come in
-  // copies a large picture many times over.
-  struct stat st {};
-  size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 65536;
-  Data out(std::min(limit, expected));
-  size_t got = 0;
-  for (;;) {
-    if (got == out.size()) {
-      if (out.size() >= limit)
+// Reads the rest of an open file into `buffer` from byte `got` on, up to `limit`
+// bytes in all, and answers how many it holds. The buffer only grows: handed in
+// again, it is neither allocated nor cleared anew.
+size_t readInto(int fd, Data& buffer, size_t got, size_t limit, size_t expected) {
+  if (buffer.size() < std::min(limit, expected))
+    buffer.resize(std::min(limit, expected));
+  while (got < limit) {
+    if (got == buffer.size()) {
+      // Full, yet maybe not at the end (the file grew): one byte more tells.
+      std::uint8_t probe = 0;
+      ssize_t n = ::read(fd, &probe, 1);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
         break;
-      out.resize(std::min(limit, std::max<size_t>(out.size() * 2, 65536)));
+      buffer.resize(std::min(limit, std::max(buffer.size() * 2, size_t(65536))));
+      buffer[got++] = probe;
+      continue;
     }
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    ssize_t n = ::read(fd, buffer.data() + got, std::min(buffer.size(), limit) - got);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
       break;
     got += size_t(n);
   }
+  return got;
+}
+
+// The whole file in `buffer` (its first bytes); how many bytes it has.
+Result<size_t> readFile(const std::string& path, Data& buffer, size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return Error(kErrorDomain, kErrorNotAnImage, "The picture cannot be read.");
+  // Sized from the start: growing as bytes come in copies a large picture many times over.
+  struct stat st {};
+  size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 65536;
+  size_t got = readInto(fd, buffer, 0, limit, std::min(limit, expected));
   ::close(fd);
-  out.resize(got);
-  return out;
+  return got;
 }
 
 }  // namespace
@@ -76,7 +93,7 @@ std::optional<std::string> cameraFolder() {
   return s;
 }
 
-std::optional<std::pair<int, int>> imageSizeFromHeader(const Data& h) {
+std::optional<std::pair<int, int>> imageSizeFromHeader(std::span<const std::uint8_t> h) {
   static const std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
   if (h.size() >= 24 && std::equal(std::begin(kPng), std::end(kPng), h.begin()) &&
       std::equal(h.begin() + 12, h.begin() + 16, "IHDR")) {
@@ -123,37 +140,58 @@ std::optional<std::pair<int, int>> imageSizeFromHeader(const Data& h) {
 Result<std::vector<LibraryItem>> listLibrary(const std::string& folder) {
   std::error_code ec;
   fs::path root = fs::canonical(folder, ec);
-  if (ec || !fs::is_directory(root, ec))
+  int dirFd = ec ? -1 : ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = dirFd < 0 ? nullptr : ::fdopendir(dirFd);
+  if (!dir) {
+    if (dirFd >= 0)
+      ::close(dirFd);
     return Error(kErrorDomain, kErrorNoFolder, "The picture folder is not there.");
+  }
   std::vector<LibraryItem> out;
-  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    fs::path path = it->path();
-    if (it->is_symlink(ec)) {
-      // A link may point at a picture elsewhere in the folder, never outside it.
-      fs::path target = fs::canonical(path, ec);
-      if (ec || target.parent_path() != root)
-        continue;
-    }
-    if (!it->is_regular_file(ec) || it->file_size(ec) > kMaximumFileSize || ec)
+  // One header buffer for the whole folder; files are opened by name in the
+  // folder and looked at once (fstat), which keeps a large folder quick to list.
+  Data head;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..")
       continue;
-    // Most headers fit the first block; large metadata blocks need a longer look.
-    auto head = readFile(path.string(), kFirstHeaderBytes);
-    if (!head)
-      continue;
-    auto size = imageSizeFromHeader(*head);
-    if (!size && head->size() == kFirstHeaderBytes) {
-      head = readFile(path.string(), kHeaderBytes);
-      if (!head)
+    if (entry->d_type != DT_REG) {
+      struct stat link {};
+      if (::fstatat(dirFd, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) != 0)
         continue;
-      size = imageSizeFromHeader(*head);
+      if (S_ISLNK(link.st_mode)) {
+        // A link may point at a picture elsewhere in the folder, never outside it.
+        fs::path target = fs::canonical(root / entry->d_name, ec);
+        if (ec || target.parent_path() != root)
+          continue;
+      } else if (!S_ISREG(link.st_mode)) {
+        continue;
+      }
     }
-    if (!size || std::uint64_t(size->first) * std::uint64_t(size->second) > kMaximumPixels)
+    // Not blocking: a pipe behind a link is not a picture and must not stall the listing.
+    int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
       continue;
     struct stat st {};
-    ::stat(path.c_str(), &st);
-    out.push_back({path.string(), size->first, size->second,
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        std::uintmax_t(st.st_size) > kMaximumFileSize) {
+      ::close(fd);
+      continue;
+    }
+    // Most headers fit the first block; large metadata blocks need a longer look.
+    size_t got = readInto(fd, head, 0, kFirstHeaderBytes, kFirstHeaderBytes);
+    auto size = imageSizeFromHeader(std::span(head.data(), got));
+    if (!size && got == kFirstHeaderBytes) {
+      got = readInto(fd, head, got, kHeaderBytes, kHeaderBytes);
+      size = imageSizeFromHeader(std::span(head.data(), got));
+    }
+    ::close(fd);
+    if (!size || std::uint64_t(size->first) * std::uint64_t(size->second) > kMaximumPixels)
+      continue;
+    out.push_back({(root / entry->d_name).string(), size->first, size->second,
                    std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000});
   }
+  ::closedir(dir);
   std::sort(out.begin(), out.end(), [](const LibraryItem& a, const LibraryItem& b) {
     return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
   });
@@ -162,19 +200,34 @@ Result<std::vector<LibraryItem>> listLibrary(const std::string& folder) {
 
 namespace {
 
+// Files larger than this are read into a buffer of their own, let go afterwards.
+constexpr size_t kKeptReadBufferBytes = 16u << 20;
+
 Result<graphics::Bitmap> decodeItem(const LibraryItem& item, int minimumSide) {
   if (std::uint64_t(item.width) * std::uint64_t(item.height) > kMaximumPixels)
     return Error(kErrorDomain, kErrorNotAnImage, "The picture is too large.");
-  auto data = readFile(item.path, kMaximumFileSize);
-  if (!data)
-    return data.error();
-  auto size = imageSizeFromHeader(*data);
-  if (!size || std::uint64_t(size->first) * std::uint64_t(size->second) > kMaximumPixels)
-    return Error(kErrorDomain, kErrorNotAnImage, "The file is not a usable picture.");
-  auto decoded = graphics::decodeImage(*data, minimumSide);
-  if (!decoded)
-    return Error(kErrorDomain, kErrorNotAnImage, "The picture is damaged.");
-  return std::move(decoded->bitmap);
+  // Thumbnails come one after another on the same workers: each keeps its read
+  // buffer, so a picture costs neither a fresh allocation nor clearing one.
+  thread_local Data thumbnailBuffer;
+  Data single;
+  Data& buffer = minimumSide > 0 ? thumbnailBuffer : single;
+  auto got = readFile(item.path, buffer, kMaximumFileSize);
+  if (!got)
+    return got.error();
+  std::span<const std::uint8_t> bytes(buffer.data(), *got);
+  Result<graphics::Bitmap> result =
+      Error(kErrorDomain, kErrorNotAnImage, "The file is not a usable picture.");
+  auto size = imageSizeFromHeader(bytes);
+  if (size && std::uint64_t(size->first) * std::uint64_t(size->second) <= kMaximumPixels) {
+    auto decoded = graphics::decodeImage(bytes, minimumSide);
+    if (decoded)
+      result = std::move(decoded->bitmap);
+    else
+      result = Error(kErrorDomain, kErrorNotAnImage, "The picture is damaged.");
+  }
+  if (buffer.size() > kKeptReadBufferBytes)
+    Data().swap(buffer);
+  return result;
 }
 
 }  // namespace
@@ -197,22 +250,28 @@ graphics::Bitmap thumbnail(const graphics::Bitmap& image, int side) {
   int square = std::min(image.width(), image.height());
   int x0 = (image.width() - square) / 2, y0 = (image.height() - square) / 2;
   // Box average over each source block: cheap and free of aliasing.
+  std::vector<int> columns(size_t(side) + 1);
+  for (int x = 0; x <= side; ++x)
+    columns[size_t(x)] = x0 + x * square / side;
   for (int y = 0; y < side; ++y) {
     int sy0 = y0 + y * square / side, sy1 = std::max(sy0 + 1, y0 + (y + 1) * square / side);
+    std::uint32_t* dst = out.row(y);
     for (int x = 0; x < side; ++x) {
-      int sx0 = x0 + x * square / side, sx1 = std::max(sx0 + 1, x0 + (x + 1) * square / side);
+      int sx0 = columns[size_t(x)], sx1 = std::max(sx0 + 1, columns[size_t(x) + 1]);
       std::uint64_t sum[4] = {0, 0, 0, 0};
-      int count = 0;
-      for (int sy = sy0; sy < sy1; ++sy)
-        for (int sx = sx0; sx < sx1; ++sx, ++count) {
-          std::uint32_t p = image.pixel(sx, sy);
-          for (int c = 0; c < 4; ++c)
-            sum[c] += (p >> (8 * c)) & 0xff;
+      for (int sy = sy0; sy < sy1; ++sy) {
+        const std::uint32_t* src = image.row(sy);
+        for (int sx = sx0; sx < sx1; ++sx) {
+          std::uint32_t p = src[sx];
+          sum[0] += p & 0xff;
+          sum[1] += (p >> 8) & 0xff;
+          sum[2] += (p >> 16) & 0xff;
+          sum[3] += p >> 24;
         }
-      std::uint32_t v = 0;
-      for (int c = 0; c < 4; ++c)
-        v |= std::uint32_t(sum[c] / count) << (8 * c);
-      out.setPixel(x, y, v);
+      }
+      auto count = std::uint64_t(sy1 - sy0) * std::uint64_t(sx1 - sx0);
+      dst[x] = std::uint32_t(sum[0] / count | (sum[1] / count) << 8 | (sum[2] / count) << 16 |
+                             (sum[3] / count) << 24);
     }
   }
   return out;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ std::string libraryFolder();
 std::optional<std::string> cameraFolder();
 
 // The size a JPEG or PNG announces in its header; nullopt for anything else.
-std::optional<std::pair<int, int>> imageSizeFromHeader(const Data& head);
+std::optional<std::pair<int, int>> imageSizeFromHeader(std::span<const std::uint8_t> head);
 
 // The pictures of a folder, newest first: regular JPEG and PNG files whose
 // header reads and which hold at most kMaximumPixels; symbolic links only when

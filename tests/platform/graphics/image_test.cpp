@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/graphics/image_context.h"
@@ -94,14 +95,21 @@ TEST(ImageCodecTest, JpegRoundTripIsCloseAndQualityMatters) {
   EXPECT_TRUE(pixelNear(clear->bitmap.pixel(4, 4), 0xff000000, 2));
 }
 
+// Scaled in eighths to the smallest size that keeps both sides at the minimum;
+// sides round up, as the decoder rounds them.
 TEST(ImageCodecTest, AScaledJpegDecodeKeepsBothSidesAtLeastTheMinimum) {
   auto jpeg = *encodeJpeg(Bitmap(800, 600, kRed), 0.9);
+  auto odd = *encodeJpeg(Bitmap(801, 601, kRed), 0.9);
   struct Case {
+    const Data* jpeg;
     int minimumSide, width, height;
-  } cases[] = {{0, 800, 600},   {60, 100, 75},   {75, 100, 75},   {76, 200, 150},
-               {150, 200, 150}, {151, 400, 300}, {301, 800, 600}, {5000, 800, 600}};
+  } cases[] = {{&jpeg, 0, 800, 600},   {&jpeg, 60, 100, 75},    {&jpeg, 75, 100, 75},
+               {&jpeg, 76, 200, 150},  {&jpeg, 150, 200, 150},  {&jpeg, 151, 300, 225},
+               {&jpeg, 226, 400, 300}, {&jpeg, 301, 500, 375},  {&jpeg, 451, 700, 525},
+               {&jpeg, 526, 800, 600}, {&jpeg, 5000, 800, 600}, {&odd, 226, 301, 226},
+               {&odd, 227, 401, 301}};
   for (const auto& c : cases) {
-    auto decoded = decodeJpeg(jpeg, c.minimumSide);
+    auto decoded = decodeJpeg(*c.jpeg, c.minimumSide);
     ASSERT_TRUE(decoded.ok()) << c.minimumSide;
     EXPECT_EQ(decoded->bitmap.width(), c.width) << c.minimumSide;
     EXPECT_EQ(decoded->bitmap.height(), c.height) << c.minimumSide;
@@ -111,6 +119,25 @@ TEST(ImageCodecTest, AScaledJpegDecodeKeepsBothSidesAtLeastTheMinimum) {
   }
   // A PNG has no scaled decode: it comes back whole.
   EXPECT_EQ(decodeImage(*encodePng(Bitmap(64, 48, kRed)), 10)->bitmap.width(), 64);
+}
+
+// A one-channel JPEG comes out as opaque grey, whole or scaled.
+TEST(ImageCodecTest, AGreyJpegDecodesToOpaqueGrey) {
+  std::ifstream in(kv::test::testDataDir() / "graphics/grey_64x48.jpg", std::ios::binary);
+  Data grey((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(grey.empty());
+  for (int minimumSide : {0, 20}) {
+    auto decoded = decodeImage(grey, minimumSide);
+    ASSERT_TRUE(decoded.ok()) << minimumSide;
+    const Bitmap& b = decoded->bitmap;
+    EXPECT_EQ(b.width(), minimumSide ? 32 : 64);
+    EXPECT_EQ(b.height(), minimumSide ? 24 : 48);
+    // Dark on the left half, light on the right.
+    EXPECT_TRUE(pixelNear(b.pixel(b.width() / 8, b.height() / 2), 0xff282828, 3)) << minimumSide;
+    EXPECT_TRUE(pixelNear(b.pixel(b.width() * 7 / 8, b.height() / 2), 0xffc8c8c8, 3))
+        << minimumSide;
+    EXPECT_TRUE(b.isOpaque());
+  }
 }
 
 TEST(ImageCodecTest, BadDataGivesClearErrors) {

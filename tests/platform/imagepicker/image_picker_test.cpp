@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -221,6 +222,46 @@ TEST_F(ImagePickerTest, ATapBetweenTilesOrBelowTheLastRowPicksNothing) {
   EXPECT_TRUE(recorder_->picked);
   waitForThumbnails(*picker);
   window->setHidden(true);
+}
+
+// Thumbnails wait for a free core in screen order. After a fast scroll to the end
+// those of the first screen that had not started are never decoded: the damaged
+// pictures among them stay in the grid, while those already under way leave it.
+TEST_F(ImagePickerTest, AFastScrollDropsThumbnailsThatHadNotStarted) {
+  fs::path folder = dir_.path() / "Scrolled";
+  fs::create_directories(folder);
+  Data damaged = *graphics::encodeJpeg(quarters(64, 64), 0.9);
+  for (size_t i = 2; i + 1 < damaged.size(); ++i) {
+    if (damaged[i] == 0xff && damaged[i + 1] == 0xda) {
+      damaged.resize(i);
+      break;
+    }
+  }
+  Data good = *graphics::encodePng(quarters(64, 64));
+  constexpr int kPictures = 120, kDamaged = 28;  // the first screen, newest first
+  auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < kPictures; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, i < kDamaged ? "p%03d.jpg" : "p%03d.png", i);
+    writeBytes(folder / name, i < kDamaged ? damaged : good);
+    fs::last_write_time(folder / name, now - std::chrono::minutes(i));
+  }
+  UserDefaults::standardUserDefaults()->setObject(folder.string(), kLibraryFolderSettingKey);
+
+  auto picker = std::make_shared<ImagePickerController>();
+  ASSERT_EQ(picker->items().size(), size_t(kPictures));
+  size_t firstScreen = picker->pendingThumbnails();
+  EXPECT_EQ(firstScreen, size_t(kDamaged));
+  auto& scroll = picker->gridScrollView();
+  scroll.setContentOffset(ui::Point(0, scroll.contentSize().height - scroll.bounds().height()));
+  waitForThumbnails(*picker);
+  size_t left = size_t(kPictures) - picker->items().size();
+  EXPECT_GE(left, 1u) << "the decodes under way finish";
+  if (std::thread::hardware_concurrency() < kDamaged) {
+    EXPECT_LE(left, size_t(std::thread::hardware_concurrency()));
+  }
+  for (size_t i = picker->items().size() - 8; i < picker->items().size(); ++i)
+    EXPECT_EQ(fs::path(picker->items()[i].path).extension(), ".png");
 }
 
 TEST_F(ImagePickerTest, ThePickerHidesTheStatusBarWhateverItShows) {
