@@ -1,6 +1,7 @@
 #include "platform/foundation/file_manager.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -51,24 +54,79 @@ Date dateFromTimespec(std::int64_t sec, std::int64_t nsec) {
   return Date(static_cast<double>(sec) + static_cast<double>(nsec) / 1e9);
 }
 
+// ".<name>.tmp-<pid>-<n>-<random>" beside path. Built by hand: the module states are written
+// every few seconds and a path object and printf cost more than the name is worth.
 std::string temporarySibling(const std::string& path) {
   static std::atomic<unsigned> counter{0};
+  // Read once (getpid is a system call) and again in a forked child: the number tells the
+  // clean-up of interrupted writes whether the writer still runs.
+  static std::atomic<unsigned long> cachedPid{0};
+  static const bool forkHandled = [] {
+    cachedPid = static_cast<unsigned long>(::getpid());
+    ::pthread_atfork(nullptr, nullptr,
+                     [] { cachedPid = static_cast<unsigned long>(::getpid()); });
+    return true;
+  }();
+  (void)forkHandled;
+  const unsigned long pid = cachedPid.load(std::memory_order_relaxed);
   thread_local std::mt19937_64 rng{std::random_device{}()};
-  fs::path p(path);
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%llx", static_cast<int>(::getpid()),
-                counter++, static_cast<unsigned long long>(rng() & 0xffffff));
-  return (p.parent_path() / ("." + p.filename().string() + suffix)).string();
+  const size_t slash = path.rfind('/');
+  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  std::string temp;
+  temp.reserve(path.size() + 48);
+  temp.append(path, 0, nameAt);
+  temp += '.';
+  temp.append(path, nameAt, std::string::npos);
+  const auto number = [&temp](unsigned long long n, int base) {
+    char digits[24];
+    temp.append(digits, std::to_chars(digits, digits + sizeof digits, n, base).ptr);
+  };
+  temp += ".tmp-";
+  number(pid, 10);
+  temp += '-';
+  number(counter++, 10);
+  temp += '-';
+  number(rng() & 0xffffff, 16);
+  return temp;
+}
+
+// The process's file creation mask, read once without changing it (umask() would set it for
+// every thread in between); nullopt when it cannot be read.
+std::optional<mode_t> creationMask() {
+  static const std::optional<mode_t> mask = []() -> std::optional<mode_t> {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+      return std::nullopt;
+    std::optional<mode_t> found;
+    char line[256];
+    unsigned value = 0;
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        found = static_cast<mode_t>(value & 0777);
+        break;
+      }
+    }
+    std::fclose(status);
+    return found;
+  }();
+  return mask;
 }
 
 // The file a path names once symbolic links are followed; a dangling link names the file it
-// would create. Writes go there so that the link stays a link.
-Result<std::string> followLinks(std::string path) {
+// would create. Writes go there so that the link stays a link. found receives the status of
+// that file when it exists (a link's own status never).
+Result<std::string> followLinks(std::string path, struct stat* found = nullptr, bool* exists = nullptr) {
   constexpr int kMaxHops = 40;  // as the kernel allows
   for (int hops = 0; hops < kMaxHops; ++hops) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    if (!there || !S_ISLNK(st.st_mode)) {
+      if (found && there)
+        *found = st;
+      if (exists)
+        *exists = there;
       return path;
+    }
     std::error_code ec;
     fs::path target = fs::read_symlink(path, ec);
     if (ec)
@@ -404,19 +462,33 @@ Status writeFileAtomically(const std::string& rawPath,
                            std::string_view bytes,
                            WriteDurability durability) {
   const bool sync = durability == WriteDurability::Synced;
-  auto target = followLinks(expandTilde(rawPath));
+  // The followed path's own status serves as the old file's.
+  struct stat old;
+  bool exists = false;
+  auto target = followLinks(expandTilde(rawPath), &old, &exists);
   if (!target)
     return target.error();
   const std::string& path = *target;
   // The new file takes the place of the old one with its permissions (a private file stays
-  // private); until then only the owner can read it.
-  struct stat old;
-  bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // private); until then only the owner can read it, unless it is created with the old
+  // file's permissions straight away, which then need no change of mode.
+  const bool replacing = exists && S_ISREG(old.st_mode);
+  const mode_t oldMode = replacing ? old.st_mode & 07777 : 0;
+  const auto mask = creationMask();
+  const bool asOld = replacing && (oldMode & ~mode_t{0777}) == 0 && mask &&
+                     (oldMode & ~*mask) == oldMode;
   std::string temp = temporarySibling(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  asOld ? oldMode : replacing ? 0600 : 0644);
+  // A name taken already (left by an earlier process of the same number) is passed over.
+  for (int tries = 0; fd < 0 && errno == EEXIST && tries < 8; ++tries) {
+    temp = temporarySibling(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                asOld ? oldMode : replacing ? 0600 : 0644);
+  }
   if (fd < 0)
     return fileError(errno, path, true);
-  if ((replacing && ::fchmod(fd, old.st_mode & 07777) != 0) || !writeAll(fd, bytes) ||
+  if ((replacing && !asOld && ::fchmod(fd, oldMode) != 0) || !writeAll(fd, bytes) ||
       (sync && ::fsync(fd) != 0)) {
     int err = errno;
     ::close(fd);

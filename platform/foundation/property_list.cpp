@@ -242,6 +242,7 @@ bool fromNode(plist_t node, int depth, Value& out, Error& error) {
 // tree first cost several times more than the text itself.
 class XmlWriter {
  public:
+  explicit XmlWriter(std::string& out) : out_(out) {}
   bool write(const Value& v, int depth, Error& error) {
     if (depth > kMaxPlistDepth) {
       error = invalidValue("nesting deeper than " + std::to_string(kMaxPlistDepth));
@@ -315,8 +316,6 @@ class XmlWriter {
     return false;
   }
 
-  std::string& text() { return out_; }
-
  private:
   void indent(int depth) { out_.append(static_cast<size_t>(depth), '\t'); }
   void line(int depth, std::string_view text) {
@@ -325,14 +324,18 @@ class XmlWriter {
     out_ += '\n';
   }
   void escaped(std::string_view text) {
-    for (size_t at = 0; at < text.size();) {
-      const size_t special = text.find_first_of("&<>", at);
-      out_.append(text.substr(at, special - at));
-      if (special == std::string_view::npos)
-        break;
-      out_ += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
-      at = special + 1;
+    // One pass over the bytes: keys and values are short, a search per special character
+    // cost more than the copy.
+    size_t run = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c != '&' && c != '<' && c != '>')
+        continue;
+      out_.append(text.data() + run, at - run);
+      out_ += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+      run = at + 1;
     }
+    out_.append(text.data() + run, text.size() - run);
   }
   void integer(int depth, std::int64_t n) {
     char buf[24];
@@ -407,7 +410,7 @@ class XmlWriter {
     line(depth, "</data>");
   }
 
-  std::string out_;
+  std::string& out_;
 };
 
 bool looksLikeXml(const Data& data) {
@@ -426,19 +429,26 @@ Result<Data> PropertyListSerialization::dataWithPropertyList(const Value& plist,
                                                              PropertyListFormat format) {
   Error error;
   if (format == PropertyListFormat::XML) {
-    XmlWriter writer;
-    writer.text().reserve(8192);
-    writer.text() +=
+    // The text is built in a buffer kept by the thread, so that a save allocates only the result.
+    thread_local std::string text;
+    text.clear();
+    text.reserve(8192);
+    XmlWriter writer(text);
+    text +=
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
-    if (!writer.write(plist, 0, error))
-      return error;
-    writer.text() += "</plist>\n";
-    const std::string& text = writer.text();
+    const bool written = writer.write(plist, 0, error);
+    if (written)
+      text += "</plist>\n";
     const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    return Data(begin, begin + text.size());
+    Result<Data> result = written ? Result<Data>(Data(begin, begin + text.size()))
+                                  : Result<Data>(error);
+    // A rare large list does not keep its memory for the thread's lifetime.
+    if (text.capacity() > (std::size_t{1} << 20))
+      std::string().swap(text);
+    return result;
   }
   PlistPtr root(toNode(plist, 0, error));
   if (!root)

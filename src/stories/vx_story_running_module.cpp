@@ -1,5 +1,7 @@
 #include "src/stories/vx_story_running_module.h"
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/foundation/file_manager.h"
@@ -147,21 +149,66 @@ void VXStoryRunningModule::saveState(platform::Dictionary& state) {
   records.reserve(stories_.count());
   for (const auto& story : stories_) {
     platform::Array items;
+    items.reserve(story->items().size());
     for (const auto& item : story->items()) {
-      items.push_back(platform::Value::dictionary(
-          {{"language", platform::Value(static_cast<unsigned long long>(item->language))},
-           {"isDownloaded", platform::Value(item->isDownloaded())},
-           {"lastDuration", platform::Value(item->lastDuration)}}));
+      platform::Dictionary record;
+      record.emplace("language", platform::Value(static_cast<unsigned long long>(item->language)));
+      record.emplace("isDownloaded", platform::Value(item->isDownloaded()));
+      record.emplace("lastDuration", platform::Value(item->lastDuration));
+      items.emplace_back(std::move(record));
     }
-    records.push_back(platform::Value::dictionary(
-        {{"storyRunKey", platform::Value(story->storyRunKey)},
-         {"selectedLanguage",
-          platform::Value(static_cast<unsigned long long>(story->selectedLanguage))},
-         {"items", platform::Value(std::move(items))}}));
+    platform::Dictionary record;
+    record.emplace("storyRunKey", platform::Value(story->storyRunKey));
+    record.emplace("selectedLanguage",
+                   platform::Value(static_cast<unsigned long long>(story->selectedLanguage)));
+    record.emplace("items", platform::Value(std::move(items)));
+    records.emplace_back(std::move(record));
   }
   state["storyRuns"] = platform::Value(std::move(records));
   if (savedUserPauseMusic_)
     state["oldVFBPauseMusicSetting"] = platform::Value(*savedUserPauseMusic_);
+}
+
+bool VXStoryRunningModule::ownStateMatches() const {
+  if (ownStateRevision_ == 0 || ownStatePauseMusic_ != savedUserPauseMusic_ ||
+      ownStateSources_.size() != stories_.count())
+    return false;
+  size_t index = 0;
+  for (const auto& story : stories_) {
+    const SavedStoryRun& saved = ownStateSources_[index++];
+    const auto& items = story->items();
+    if (saved.key != story->storyRunKey || saved.selectedLanguage != story->selectedLanguage ||
+        saved.items.size() != items.size())
+      return false;
+    size_t at = 0;
+    for (const auto& item : items) {
+      const SavedStoryRunItem& was = saved.items[at++];
+      // Bitwise for the position: a NaN never equals itself.
+      if (was.language != item->language || was.downloaded != item->isDownloaded() ||
+          std::memcmp(&was.lastDuration, &item->lastDuration, sizeof(float)) != 0)
+        return false;
+    }
+  }
+  return true;
+}
+
+std::uint64_t VXStoryRunningModule::savedStateRevision() const {
+  // Revisions are unique in the process, so a new module never repeats an old one's number.
+  static std::atomic<std::uint64_t> lastRevision{0};
+  if (ownStateMatches())
+    return ownStateRevision_;
+  ownStateSources_.clear();
+  ownStateSources_.reserve(stories_.count());
+  for (const auto& story : stories_) {
+    SavedStoryRun source{story->storyRunKey, story->selectedLanguage, {}};
+    source.items.reserve(story->items().size());
+    for (const auto& item : story->items())
+      source.items.push_back({item->language, item->isDownloaded(), item->lastDuration});
+    ownStateSources_.push_back(std::move(source));
+  }
+  ownStatePauseMusic_ = savedUserPauseMusic_;
+  ownStateRevision_ = ++lastRevision;
+  return ownStateRevision_;
 }
 
 void VXStoryRunningModule::loadState(const platform::Dictionary& state) {

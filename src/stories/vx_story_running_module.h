@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/run_loop.h"
 #include "src/framework/common/vx_keyed_mutable_array.h"
@@ -66,6 +67,7 @@ class VXStoryRunningModule : public VXSessionAwareObject, public DownloadDelegat
   void frameworkDidFinishStartup() override;
   void saveState(platform::Dictionary& state) override;
   void loadState(const platform::Dictionary& state) override;
+  std::uint64_t savedStateRevision() const override;
 
   // Downloads.
   void downloadDidStart(const std::shared_ptr<DownloadRequest>& request) override;
@@ -152,5 +154,21 @@ class VXStoryRunningModule : public VXSessionAwareObject, public DownloadDelegat
   // The user's vfbPauseMusic while a story session forces it; saved so that a session resumed
   // after the app ended restores the user's value, not the forced one.
   std::optional<bool> savedUserPauseMusic_;
+  // What the own state entries were last built from, and its revision: the states are saved
+  // every few seconds during a session, and the stories rarely change in between.
+  struct SavedStoryRunItem {
+    std::uint64_t language = 0;
+    bool downloaded = false;
+    float lastDuration = 0;
+  };
+  struct SavedStoryRun {
+    std::string key;
+    std::uint64_t selectedLanguage = 0;
+    std::vector<SavedStoryRunItem> items;
+  };
+  bool ownStateMatches() const;
+  mutable std::vector<SavedStoryRun> ownStateSources_;
+  mutable std::optional<bool> ownStatePauseMusic_;
+  mutable std::uint64_t ownStateRevision_ = 0;
   bool observingMusic_ = false;
 };

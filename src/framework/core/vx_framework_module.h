@@ -87,6 +87,10 @@ class VXFrameworkModule : public platform::Object {
   virtual std::vector<std::string> propertyNamesForAutoSaving() const;
   virtual void saveState(platform::Dictionary& state) {}
   virtual void loadState(const platform::Dictionary& state) {}
+  // A number that changes whenever saveState would add other entries than on the call before;
+  // 0 (the default) when the module cannot tell. Lets the container skip rebuilding entries
+  // that are costly to build and rarely change.
+  virtual std::uint64_t savedStateRevision() const { return 0; }
   // Key-value access for the auto-saved key paths; null means nil.
   virtual platform::Value valueForKeyPath(std::string_view keyPath) const;
   virtual void setValueForKeyPath(std::string_view keyPath, const platform::Value& value);

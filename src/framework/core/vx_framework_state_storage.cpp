@@ -53,6 +53,32 @@ bool sameState(const Value& a, const Value& b) {
   return a == b;
 }
 
+// The saved state holds exactly the automatic entries and the module's own ones (these win
+// where both have a key).
+bool holdsState(const Value& saved, const Dictionary& automatic, const Dictionary& own) {
+  if (!saved.isDictionary())
+    return false;
+  const Dictionary& entries = saved.asDictionary();
+  size_t expected = own.size();
+  for (const auto& entry : automatic) {
+    if (own.find(entry.first) == own.end())
+      ++expected;
+  }
+  if (entries.size() != expected)
+    return false;
+  for (const auto& [key, value] : entries) {
+    auto it = own.find(key);
+    if (it == own.end()) {
+      it = automatic.find(key);
+      if (it == automatic.end())
+        return false;
+    }
+    if (!sameState(it->second, value))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string VXFrameworkStateStorage::defaultStorageFilePath() {
@@ -91,8 +117,25 @@ void VXFrameworkStateStorage::saveModuleStates() {
         if (!value.isNull())
           entries[keyPath] = std::move(value);
       }
-      module->saveState(entries);
       auto saved = states.find(moduleName);
+      const std::uint64_t revision = module->savedStateRevision();
+      auto own = ownEntries_.find(moduleName);
+      const bool ownKnown = revision != 0 && own != ownEntries_.end() &&
+                            own->second.revision == revision &&
+                            own->second.module.lock() == module;
+      if (ownKnown) {
+        // The module's own entries are those it added last time: nothing to build.
+        if (saved != states.end() && holdsState(saved->second, entries, own->second.entries))
+          continue;
+        for (const auto& [key, value] : own->second.entries)
+          entries[key] = value;
+      } else if (revision == 0) {
+        module->saveState(entries);
+      } else {
+        const Dictionary automatic = entries;
+        module->saveState(entries);
+        rememberOwnEntries(module, moduleName, revision, automatic, entries);
+      }
       // A state as saved before was checked then.
       if (saved != states.end() && sameState(saved->second, state))
         continue;
@@ -115,6 +158,29 @@ void VXFrameworkStateStorage::saveModuleStates() {
     }
   }
   saveDictionaryToDisk();
+}
+
+void VXFrameworkStateStorage::rememberOwnEntries(const std::shared_ptr<VXFrameworkModule>& module,
+                                                 const std::string& moduleName,
+                                                 std::uint64_t revision,
+                                                 const Dictionary& automatic,
+                                                 const Dictionary& entries) {
+  ownEntries_.erase(moduleName);
+  Dictionary own;
+  for (const auto& [key, value] : entries) {
+    auto it = automatic.find(key);
+    if (it == automatic.end()) {
+      own.emplace(key, value);
+    } else if (!sameState(it->second, value)) {
+      // An automatic entry the module changed itself: built every time, to be safe.
+      return;
+    }
+  }
+  for (const auto& entry : automatic) {
+    if (entries.find(entry.first) == entries.end())
+      return;
+  }
+  ownEntries_.emplace(moduleName, OwnEntries{revision, module, std::move(own)});
 }
 
 void VXFrameworkStateStorage::loadModuleStates() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "platform/foundation/value.h"
 
 class VXFramework;
+class VXFrameworkModule;
 
 // The saved states of all modules, one dictionary per module class name, kept
 // in one property list. The file is read once, when the storage is created.
@@ -48,10 +51,23 @@ class VXFrameworkStateStorage {
   };
   static std::optional<FileStamp> stampOf(const std::string& path);
 
+  // What saveState added for a module that tells its revision, as of that revision.
+  struct OwnEntries {
+    std::uint64_t revision = 0;
+    std::weak_ptr<VXFrameworkModule> module;
+    platform::Dictionary entries;
+  };
+  void rememberOwnEntries(const std::shared_ptr<VXFrameworkModule>& module,
+                          const std::string& moduleName,
+                          std::uint64_t revision,
+                          const platform::Dictionary& automatic,
+                          const platform::Dictionary& entries);
+
   const VXFramework* framework_;
   platform::Value states_;
   std::string storageFilePath_;
   // The bytes the file held after the last write or read, and its stamp then.
   platform::Data fileBytes_;
   std::optional<FileStamp> fileStamp_;
+  std::map<std::string, OwnEntries, std::less<>> ownEntries_;
 };

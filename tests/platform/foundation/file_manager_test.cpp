@@ -162,7 +162,9 @@ TEST_F(FileManagerTest, AtomicWriteLeavesTheOldOrTheNewFile) {
 }
 
 TEST_F(FileManagerTest, AtomicWriteKeepsTheModeOfTheFileItReplaces) {
-  for (auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755), fs::perms(0444)}) {
+  // Modes the creation mask leaves whole and modes it would cut (group or other writes).
+  for (auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755), fs::perms(0444),
+                    fs::perms(0666), fs::perms(0620)}) {
     std::string file = path("secret");
     ASSERT_TRUE(writeFileAtomically(file, std::string_view("old")));
     fs::permissions(file, mode);

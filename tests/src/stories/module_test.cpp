@@ -61,6 +61,53 @@ TEST_F(StoryRunningModuleTest, StateRoundTripSkipsForeignAndHostileRecords) {
   EXPECT_FALSE(std::filesystem::exists(audioFolder().parent_path().parent_path() / "x"));
 }
 
+// Every save of the module states shows the stories as they are then: the own entries are
+// built again whenever anything in them changed, and only then.
+TEST_F(StoryRunningModuleTest, EverySaveRecordsTheStoriesAsTheyAreNow) {
+  auto fantasy = story("story_run_fantasy_1");
+  placeAudio(fantasy);
+  const auto saved = [&] {
+    auto framework = stories->framework();
+    framework->saveStatesForAllModules();
+    return platform::Value(
+        framework->stateStorage().stateDictionary().at("VXStoryRunningModule"))["storyRuns"];
+  };
+  ASSERT_TRUE(saved()[1]["items"][0]["isDownloaded"].boolValue());
+  const auto unchanged = stories->savedStateRevision();
+  EXPECT_EQ(stories->savedStateRevision(), unchanged);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool(const platform::Value&)> seen;
+  };
+  const std::vector<Step> steps = {
+      {"a playback position", [&] { fantasy->languageItem(0)->lastDuration = 41.5f; },
+       [](const platform::Value& s) { return s[1]["items"][0]["lastDuration"].doubleValue() == 41.5; }},
+      {"a language choice", [&] { fantasy->selectedLanguage = 1; },
+       [](const platform::Value& s) { return s[1]["selectedLanguage"].integerValue() == 1; }},
+      {"an audio file deleted behind the module's back",
+       [&] { std::filesystem::remove(fantasy->languageItem(0)->localAudioFilePath()); },
+       [](const platform::Value& s) { return !s[1]["items"][0]["isDownloaded"].boolValue(); }},
+      {"a flag set", [&] { placeAudio(story("story_run_travel_1")); },
+       [](const platform::Value& s) { return s[3]["items"][0]["isDownloaded"].boolValue(); }},
+  };
+  for (const auto& step : steps) {
+    const auto before = stories->savedStateRevision();
+    step.change();
+    EXPECT_NE(stories->savedStateRevision(), before) << step.what;
+    EXPECT_TRUE(step.seen(saved())) << step.what;
+  }
+  // Nothing else moved along.
+  const platform::Value last = saved();
+  EXPECT_EQ(last[1]["items"][1]["lastDuration"].doubleValue(), 0.0);
+  EXPECT_EQ(last[0]["storyRunKey"].asString(), "story_run_adventure_1");
+  EXPECT_EQ(last[0]["selectedLanguage"].integerValue(), 0);
+  platform::Dictionary direct;
+  stories->saveState(direct);
+  EXPECT_EQ(direct["storyRuns"], last);
+}
+
 TEST_F(StoryRunningModuleTest, StateSurvivesARestartThroughTheStateFile) {
   auto fantasy = story("story_run_fantasy_1");
   fantasy->selectedLanguage = 1;

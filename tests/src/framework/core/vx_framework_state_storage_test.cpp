@@ -66,12 +66,35 @@ class QuietModule : public VXFrameworkModule {
   int loadStateCalls = 0;
 };
 
+// Tells the revision of its own entries, as a module with costly entries does; can be told to
+// overwrite its automatic entry.
+class RevisionModule : public VXFrameworkModule {
+  VX_MODULE(RevisionModule)
+
+ public:
+  RevisionModule() { registerAutoSavedProperty("count", count); }
+  void saveState(Dictionary& state) override {
+    ++saveStateCalls;
+    state["records"] = records;
+    if (overwritesCount)
+      state["count"] = Value(-1);
+  }
+  std::uint64_t savedStateRevision() const override { return revision; }
+
+  long count = 0;
+  Value records;
+  std::uint64_t revision = 1;
+  bool overwritesCount = false;
+  int saveStateCalls = 0;
+};
+
 class VXFrameworkStateStorageTest : public testing::Test {
  protected:
   std::shared_ptr<VXFramework> start() {
     auto framework = VXFramework::create(path);
     framework->initializeFrameworkWithDelegate(
-        nullptr, {&StatefulModule::moduleClass(), &QuietModule::moduleClass()});
+        nullptr, {&StatefulModule::moduleClass(), &QuietModule::moduleClass(),
+                  &RevisionModule::moduleClass()});
     return framework;
   }
   Value readFile() {
@@ -228,6 +251,70 @@ TEST_F(VXFrameworkStateStorageTest, TheFileIsReplacedOnlyWhenItsStatesChanged) {
     }
     framework->shutdown();
   }
+}
+
+// A module's own entries are built again only when its revision changes; every save still
+// writes what the module holds then.
+TEST_F(VXFrameworkStateStorageTest, OwnEntriesOfAnUnchangedRevisionAreNotBuiltAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(RevisionModule&, VXFramework&)> change;
+    bool built;  // saveState was called
+    long count;
+    const char* records;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](RevisionModule&, VXFramework&) {}, false, 5, "first"},
+      {"an automatic entry changed", [](RevisionModule& m, VXFramework&) { m.count = 6; }, false,
+       6, "first"},
+      {"a new revision",
+       [](RevisionModule& m, VXFramework&) {
+         m.records = Value("second");
+         ++m.revision;
+       },
+       true, 5, "second"},
+      {"the stored entry was changed by someone else",
+       [](RevisionModule&, VXFramework& f) {
+         f.stateStorage().stateDictionary()["RevisionModule"] =
+             Value::dictionary({{"count", 5}, {"records", "edited"}, {"stray", 1}});
+       },
+       false, 5, "first"},
+      {"the states were reset",
+       [](RevisionModule&, VXFramework& f) { f.stateStorage().resetModuleStates(); }, false, 5,
+       "first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    auto framework = start();
+    auto module = RevisionModule::sharedModule();
+    module->count = 5;
+    module->records = Value("first");
+    framework->saveStatesForAllModules();
+    ASSERT_EQ(module->saveStateCalls, 1);
+    c.change(*module, *framework);
+    framework->saveStatesForAllModules();
+    EXPECT_EQ(module->saveStateCalls, c.built ? 2 : 1);
+    const Value expected = Value::dictionary({{"count", c.count}, {"records", c.records}});
+    EXPECT_EQ(framework->stateStorage().stateDictionary().at("RevisionModule"), expected);
+    EXPECT_EQ(readFile()["RevisionModule"], expected);
+    framework->shutdown();
+  }
+}
+
+// A module that writes over its own automatic entries is asked on every save.
+TEST_F(VXFrameworkStateStorageTest, AModuleOverwritingAnAutomaticEntryIsAlwaysAsked) {
+  auto framework = start();
+  auto module = RevisionModule::sharedModule();
+  module->overwritesCount = true;
+  module->records = Value("r");
+  for (int i = 1; i <= 3; ++i) {
+    module->count = i;
+    framework->saveStatesForAllModules();
+    EXPECT_EQ(module->saveStateCalls, i);
+    EXPECT_EQ(readFile()["RevisionModule"]["count"], Value(-1));
+  }
+  framework->shutdown();
 }
 
 // A file written by an earlier version in the binary format is read, and the next save writes
