@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +55,14 @@ struct Table {
   }
 };
 
+// The fields one row write sets, and its statement.
+struct RowShape {
+  std::vector<int> attributeSlots;
+  std::vector<int> toOneSlots;
+  std::vector<const RelationshipDescription*> orderRels;  // position columns an insert sets
+  std::string sql;
+};
+
 // The open database: its row layouts, statements and conversions between fields and SQL.
 struct SQLiteStore::Impl {
   sqlite3* db = nullptr;
@@ -66,7 +75,9 @@ struct SQLiteStore::Impl {
     bool inUse = false;
   };
   std::unordered_map<std::string, Cached> statements;
-  std::unordered_map<std::string, std::string> shapes;  // change shape -> SQL
+  // Statements of row writes by entity, insert or update, and the fields written.
+  std::map<std::pair<const EntityDescription*, bool>, std::vector<std::unique_ptr<RowShape>>>
+      rowShapes;
   // Position keys as they are in the file, by ordered relationship and member row key, for the
   // rows this store has read or written. A context that did not load a list hands every
   // member's key again on each save; only the keys that differ from these are written.

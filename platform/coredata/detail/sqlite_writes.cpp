@@ -127,15 +127,12 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
   std::map<const EntityDescription*, std::vector<std::int64_t>> deletedKeys;
   // Rows of one save mostly share a few shapes, often in turns (a point, then its elevation):
   // each shape met keeps its statement for the rows after it.
-  struct Shape {
-    RowChange::Kind kind;
-    const EntityDescription* entity;
-    const ObjectChange* values;
-    std::vector<const RelationshipDescription*> orderRels;
+  struct Used {
+    const RowShape* shape;
     Statement statement;
   };
   constexpr size_t kShapesKept = 8;
-  std::vector<Shape> shapes;
+  std::vector<Used> used;
   std::vector<const RelationshipDescription*> orderRels;
   std::vector<size_t> rowOrders;
   Statement stmt;
@@ -166,56 +163,57 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
         orderRels.push_back(orders[k].relationship);
       }
     }
-    auto shape = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& k) {
-      return k.kind == c.kind && k.entity == &e && k.values->attributeSlots == v.attributeSlots &&
-             k.values->toOneSlots == v.toOneSlots && k.orderRels == orderRels;
+    const bool insert = c.kind == RowChange::Kind::Insert;
+    // Statements are kept by their shape; most saves repeat the same few.
+    auto& known = d.rowShapes[{&e, insert}];
+    auto found = std::find_if(known.begin(), known.end(), [&](const auto& k) {
+      return k->attributeSlots == v.attributeSlots && k->toOneSlots == v.toOneSlots &&
+             k->orderRels == orderRels;
     });
-    if (shape == shapes.end()) {
-      // Statements are cached by their shape; most saves repeat the same few.
-      std::string key = std::to_string(static_cast<int>(c.kind)) + ":" + e.name();
+    if (found == known.end()) {
+      auto fresh = std::make_unique<RowShape>();
+      fresh->attributeSlots = v.attributeSlots;
+      fresh->toOneSlots = v.toOneSlots;
+      fresh->orderRels = orderRels;
+      std::vector<std::string> cols;
       for (int s : v.attributeSlots)
-        key += "," + std::to_string(s);
-      key += ";";
-      for (int s : v.toOneSlots)
-        key += "," + std::to_string(s);
-      for (const auto* r : orderRels)
-        key += "#" + orderColumn(*r);
-      auto cached = d.shapes.find(key);
-      std::string sql = cached == d.shapes.end() ? std::string() : cached->second;
-      if (sql.empty()) {
-        std::vector<std::string> cols;
-        for (int s : v.attributeSlots)
-          cols.push_back(t.columns[l.attributeColumn[s]].name);
-        for (int s : v.toOneSlots) {
-          cols.push_back(t.columns[l.toOneColumn[s]].name);
-          if (l.toOneEntityColumn[s] >= 0)
-            cols.push_back(t.columns[l.toOneEntityColumn[s]].name);
-        }
-        for (const auto* r : orderRels)
-          cols.push_back(orderColumn(*r));
-        if (c.kind == RowChange::Kind::Insert) {
-          sql = "INSERT INTO " + q(t.root->name()) + " (Z_PK, Z_ENT";
-          std::string vals = "?, ?";
-          for (const auto& col : cols) {
-            sql += ", " + q(col);
-            vals += ", ?";
-          }
-          sql += ") VALUES (" + vals + ")";
-        } else {
-          sql = "UPDATE " + q(t.root->name()) + " SET ";
-          for (size_t i = 0; i < cols.size(); ++i)
-            sql += (i ? ", " : "") + q(cols[i]) + " = ?";
-          sql += " WHERE Z_PK = ?";
-        }
-        d.shapes[key] = sql;
+        cols.push_back(t.columns[l.attributeColumn[s]].name);
+      for (int s : v.toOneSlots) {
+        cols.push_back(t.columns[l.toOneColumn[s]].name);
+        if (l.toOneEntityColumn[s] >= 0)
+          cols.push_back(t.columns[l.toOneEntityColumn[s]].name);
       }
-      auto st = d.prepare(sql);
+      for (const auto* r : orderRels)
+        cols.push_back(orderColumn(*r));
+      std::string& sql = fresh->sql;
+      if (insert) {
+        sql = "INSERT INTO " + q(t.root->name()) + " (Z_PK, Z_ENT";
+        std::string vals = "?, ?";
+        for (const auto& col : cols) {
+          sql += ", " + q(col);
+          vals += ", ?";
+        }
+        sql += ") VALUES (" + vals + ")";
+      } else {
+        sql = "UPDATE " + q(t.root->name()) + " SET ";
+        for (size_t i = 0; i < cols.size(); ++i)
+          sql += (i ? ", " : "") + q(cols[i]) + " = ?";
+        sql += " WHERE Z_PK = ?";
+      }
+      known.push_back(std::move(fresh));
+      found = known.end() - 1;
+    }
+    const RowShape* rowShape = found->get();
+    auto shape =
+        std::find_if(used.begin(), used.end(), [&](const Used& u) { return u.shape == rowShape; });
+    if (shape == used.end()) {
+      auto st = d.prepare(rowShape->sql);
       if (!st)
         return rollback(st.error());
-      if (shapes.size() == kShapesKept)
-        shapes.erase(shapes.begin());
-      shapes.push_back({c.kind, &e, &v, orderRels, std::move(*st)});
-      shape = shapes.end() - 1;
+      if (used.size() == kShapesKept)
+        used.erase(used.begin());
+      used.push_back({rowShape, std::move(*st)});
+      shape = used.end() - 1;
     }
     sqlite3_stmt* row = shape->statement;
     int i = 1;
