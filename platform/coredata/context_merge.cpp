@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/coredata/detail/change_set.h"
+#include "platform/coredata/detail/id_remap.h"
 #include "platform/coredata/detail/pending_changes.h"
 
 namespace platform::coredata {
@@ -57,10 +58,8 @@ void ManagedObjectContext::takeList(std::unique_ptr<ManagedObject::ToMany>& mine
   using ToMany = ManagedObject::ToMany;
   // A child that kept its temporary IDs names rows this context has since stored by them.
   auto resolveFrom = [this](ToMany& list, size_t from) {
-    if (aliases_.empty())
-      return;
-    for (size_t i = from; i < list.members.size(); ++i)
-      list.members[i] = resolveAlias(list.members[i]);
+    if (!aliases_.empty())
+      detail::remapMembersFrom(aliases_, list.members, from);
   };
   size_t handedFrom = std::min(l.permanentPrefix, l.members.size());
   if (l.kept > 0) {
@@ -119,10 +118,8 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
     list->members = l.members;
     list->orders = l.orders;
     list->permanentPrefix = std::min(l.permanentPrefix, l.members.size());
-    if (!aliases_.empty()) {
-      for (size_t i = list->permanentPrefix; i < list->members.size(); ++i)
-        list->members[i] = resolveAlias(list->members[i]);
-    }
+    if (!aliases_.empty())
+      detail::remapMembersFrom(aliases_, list->members, list->permanentPrefix);
     mine = std::move(list);
   };
   for (const auto& oc : cs.inserted) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/coredata/detail/change_set.h"
+#include "platform/coredata/detail/id_remap.h"
 #include "platform/coredata/detail/pending_changes.h"
 #include "platform/coredata/detail/sqlite_store.h"
 
@@ -125,30 +126,16 @@ std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(
 
 namespace {
 
-using IdMap = std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash>;
-
-// Puts the permanent ID a save gave in place of a temporary one.
-void remap(const IdMap& map, ManagedObjectID& id) {
-  if (!id.isTemporaryID())
-    return;
-  auto it = map.find(id);
-  if (it != map.end())
-    id = it->second;
-}
+using detail::IdMap;
+using detail::remap;
 
 // Remaps the members past a list's known-permanent front and moves that front up to the first
 // member still temporary. Answers whether one is.
 bool remapListTail(const IdMap& map,
                    std::vector<ManagedObjectID>& members,
                    size_t& permanentPrefix) {
-  size_t firstTemporary = members.size();
-  for (size_t i = std::min(permanentPrefix, members.size()); i < members.size(); ++i) {
-    remap(map, members[i]);
-    if (members[i].isTemporaryID())
-      firstTemporary = std::min(firstTemporary, i);
-  }
-  permanentPrefix = firstTemporary;
-  return firstTemporary < members.size();
+  permanentPrefix = detail::remapMembersFrom(map, members, permanentPrefix);
+  return permanentPrefix < members.size();
 }
 
 // Position keys for an ordered list from `from` on (the keys before it are stored and rise):
