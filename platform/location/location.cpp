@@ -2,8 +2,10 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/location/value_fields.h"
@@ -55,10 +57,32 @@ Location::Location(Coordinate2D coordinate,
 double Location::distanceFromLocation(const Location& other) const {
   if (!coordinate2DIsValid(coordinate) || !coordinate2DIsValid(other.coordinate))
     return std::numeric_limits<double>::quiet_NaN();
+  // A fix is measured against the one before it by several of its consumers: the last few
+  // answers are kept per thread. The inverse solution orders the two points itself, so a pair
+  // asked the other way round has the same answer.
+  struct Answer {
+    double a[2], b[2];
+    double metres;
+  };
+  constexpr int kAnswers = 4;
+  thread_local Answer answers[kAnswers];
+  thread_local int filled = 0, next = 0;
+  const double a[2] = {coordinate.latitude, coordinate.longitude};
+  const double b[2] = {other.coordinate.latitude, other.coordinate.longitude};
+  // Bitwise, so that -0 and 0 stay apart as they do for the solver.
+  const auto same = [](const double* x, const double* y) {
+    return std::memcmp(x, y, 2 * sizeof(double)) == 0;
+  };
+  for (int i = 0; i < filled; ++i) {
+    const Answer& answer = answers[i];
+    if ((same(answer.a, a) && same(answer.b, b)) || (same(answer.a, b) && same(answer.b, a)))
+      return answer.metres;
+  }
   double metres = 0;
-  GeographicLib::Geodesic::WGS84().Inverse(coordinate.latitude, coordinate.longitude,
-                                           other.coordinate.latitude, other.coordinate.longitude,
-                                           metres);
+  GeographicLib::Geodesic::WGS84().Inverse(a[0], a[1], b[0], b[1], metres);
+  answers[next] = Answer{{a[0], a[1]}, {b[0], b[1]}, metres};
+  next = (next + 1) % kAnswers;
+  filled = std::min(filled + 1, kAnswers);
   return metres;
 }
 

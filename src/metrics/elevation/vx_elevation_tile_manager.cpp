@@ -264,6 +264,8 @@ bool VXElevationTileManager::savePlaceholderIntoDBAsTile(const VXElevationTile& 
 void VXElevationTileManager::deleteAllInvalidElevationTiles() {
   std::lock_guard<std::mutex> guard(lock_);
   memory_.clear();
+  wholeNeighbourhood_.reset();
+  ++deletions_;
   if (db_)
     sqlite3_exec(db_, "DELETE FROM tiles WHERE length(tile) <> 3200", nullptr, nullptr, nullptr);
 }
@@ -284,21 +286,35 @@ void VXElevationTileManager::ensureTilesAreAvailableForLatitude(double latitude,
   auto set = bestElevationTileSetForLatitude(latitude, longitude);
   const VXElevationTile centre = set->tileForLatitude(latitude, longitude);
   const int x = centre.x, y = centre.y;
+  const Key centreKey{set->tileSetId(), x, y};
+  std::uint64_t deletions = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (wholeNeighbourhood_ == centreKey)
+      return;
+    deletions = deletions_;
+  }
   const auto high = static_cast<int>(platform::Operation::Priority::High);
   const auto normal = static_cast<int>(platform::Operation::Priority::Normal);
-  ensureTileWithX(x, y, set, high);
+  bool whole = ensureTileWithX(x, y, set, high);
   for (auto [dx, dy] :
        {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1}})
-    ensureTileWithX(x + dx, y + dy, set, normal);
+    whole = ensureTileWithX(x + dx, y + dy, set, normal) && whole;
+  if (whole) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (deletions_ == deletions)
+      wholeNeighbourhood_ = centreKey;
+  }
 }
 
-void VXElevationTileManager::ensureTileWithX(int x,
+bool VXElevationTileManager::ensureTileWithX(int x,
                                              int y,
                                              const std::shared_ptr<const VXElevationTileSet>& set,
                                              int priority) {
   if (isTileAvailable(x, y, set))
-    return;
+    return true;
   scheduleTileForDownloading(VXElevationTile(set, x, y), priority);
+  return false;
 }
 
 void VXElevationTileManager::scheduleTileForDownloading(const VXElevationTile& tile, int priority) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,8 @@ class VXElevationTileManager : public platform::Object {
   // neither cached nor queued; the centre first. Nothing while downloads are paused or the
   // internet is out of reach.
   void ensureTilesAreAvailableForLatitude(double latitude, double longitude);
-  void ensureTileWithX(int x,
+  // True when the tile is cached; otherwise queues it.
+  bool ensureTileWithX(int x,
                        int y,
                        const std::shared_ptr<const VXElevationTileSet>& set,
                        int priority);
@@ -93,4 +95,8 @@ class VXElevationTileManager : public platform::Object {
   sqlite3_stmt* lookup_ = nullptr;
   // Tiles read lately; rows are only ever added, so an entry stays true until a delete.
   std::map<Key, CachedTile> memory_;
+  // The centre tile of the last neighbourhood found whole in the cache: a session's positions
+  // stay in one tile for minutes, and rows go away only through a delete.
+  std::optional<Key> wholeNeighbourhood_;
+  std::uint64_t deletions_ = 0;  // deletes so far, so a check that overlapped one is not kept
 };

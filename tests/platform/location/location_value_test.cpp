@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/keyed_archive.h"
@@ -47,6 +51,33 @@ TEST(LocationTest, DistanceMatchesGeodSolveReferenceValues) {
     ++checked;
   }
   EXPECT_GE(checked, 10);
+}
+
+// Answers kept for pairs asked again (either way round) are the answers a first question gets:
+// each is checked against a thread that has kept nothing.
+TEST(LocationTest, DistancesAskedAgainAnswerAsTheFirstTime) {
+  const std::vector<Location> points = {
+      Location({47.3, 11.4}, 0, 5, 5, Date()),        Location({47.30005, 11.40007}, 0, 5, 5, Date()),
+      Location({47.3001, 11.4001}, 0, 5, 5, Date()),  Location({-0.0, 0.0}, 0, 5, 5, Date()),
+      Location({0.0, -0.0}, 0, 5, 5, Date()),          Location({0.00001, 0.0}, 0, 5, 5, Date()),
+      Location({-33.9, 151.2}, 0, 5, 5, Date()),
+  };
+  // Pairs in an order that refills the kept answers and returns to old ones, both ways round.
+  std::vector<std::pair<size_t, size_t>> asks;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+      asks.emplace_back(i + 1, i);
+      asks.emplace_back(i, i + 1);
+      asks.emplace_back(i + 1, i);
+      asks.emplace_back(i, (i + 3) % points.size());
+    }
+  }
+  for (const auto& [from, to] : asks) {
+    const double answer = points[from].distanceFromLocation(points[to]);
+    double fresh = 0;
+    std::thread([&] { fresh = points[from].distanceFromLocation(points[to]); }).join();
+    EXPECT_EQ(std::memcmp(&answer, &fresh, sizeof answer), 0) << from << " to " << to;
+  }
 }
 
 TEST(LocationTest, DistanceWithInvalidCoordinateIsNaN) {

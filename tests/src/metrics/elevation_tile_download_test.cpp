@@ -92,6 +92,27 @@ TEST_F(ElevationTileDownloadTest, QueuesTheNeighbourhoodCentreFirstWithoutDuplic
   EXPECT_TRUE(queued().empty());
 }
 
+// A neighbourhood found whole is not looked up again for every position in it, but a delete
+// of broken rows makes the next position fetch what went away.
+TEST_F(ElevationTileDownloadTest, AWholeNeighbourhoodIsFetchedAgainAfterItsBrokenRowsWent) {
+  manager->downloadQueue()->setSuspended(true);
+  for (int x = 0; x <= 2; ++x) {
+    for (int y = 0; y <= 2; ++y)
+      storeBytes(x, y, x == 2 && y == 0 ? std::string(100, '\x01')
+                                        : makeElevationTile(x, y, elevationSlope(100, 1, 1)));
+  }
+  ensureAt(45, 45);
+  ensureAt(46, 47);
+  EXPECT_TRUE(queued().empty());
+  manager->deleteAllInvalidElevationTiles();
+  ensureAt(47, 46);
+  EXPECT_EQ(queued(), (std::vector<std::string>{"/srtm3/2/0"}));
+  runDownloads();
+  ensureAt(45, 45);
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST_F(ElevationTileDownloadTest, AMissingTileIsRememberedAndNeverAskedAgain) {
   missing = "1/1";
   ensureAt(45, 45);
