@@ -86,11 +86,13 @@ ManagedObjectPtr ManagedObjectContext::insertNewObject(std::string_view entityNa
   return o;
 }
 
-bool ManagedObjectContext::hasChanges() const {
-  return !changedObjects().empty();
-}
-
 namespace {
+
+// Whether an object of the change list has a change to save (one inserted and deleted again
+// has none).
+bool savesAChange(const ManagedObject& o) {
+  return o.hasChanges() && !(o.isInserted() && o.isDeleted());
+}
 
 // The objects of a change list that pass a test, in the order they changed.
 template <typename Pred>
@@ -106,10 +108,13 @@ std::vector<ManagedObjectPtr> changedWhere(const std::vector<ManagedObjectPtr>& 
 
 }  // namespace
 
+bool ManagedObjectContext::hasChanges() const {
+  return std::any_of(changed_.begin(), changed_.end(),
+                     [](const ManagedObjectPtr& o) { return savesAChange(*o); });
+}
+
 std::vector<ManagedObjectPtr> ManagedObjectContext::changedObjects() const {
-  return changedWhere(changed_, [](const ManagedObject& o) {
-    return o.hasChanges() && !(o.isInserted() && o.isDeleted());
-  });
+  return changedWhere(changed_, savesAChange);
 }
 
 std::vector<ManagedObjectPtr> ManagedObjectContext::insertedObjects() const {

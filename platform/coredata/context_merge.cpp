@@ -244,6 +244,15 @@ void ManagedObjectContext::processPendingChanges() {
   processingScheduled_ = false;
   if (pending_[0].empty() && pending_[1].empty() && pending_[2].empty())
     return;
+  // Nobody listening: the lists of a large save are not built only to be dropped.
+  if (!NotificationCenter::defaultCenter().hasObservers(
+          kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(this))) {
+    for (int k = 0; k < 3; ++k) {
+      pending_[k].clear();
+      pendingSeen_[k].clear();
+    }
+    return;
+  }
   auto toArray = [](std::vector<ManagedObjectPtr>& v) {
     platform::Array a;
     a.reserve(v.size());

@@ -21,8 +21,8 @@ namespace platform::coredata {
 using detail::ChangeSet;
 using detail::ObjectChange;
 
-Status ManagedObjectContext::validate() const {
-  for (const auto& o : changedObjects()) {
+Status ManagedObjectContext::validate(const std::vector<ManagedObjectPtr>& changed) const {
+  for (const auto& o : changed) {
     const auto& e = o->entity();
     if (o->isDeleted()) {
       for (const auto& r : e.relationships()) {
@@ -205,7 +205,7 @@ Status ManagedObjectContext::save() {
     clearChanges();
     return {};
   }
-  if (auto st = validate(); !st)
+  if (auto st = validate(changed); !st)
     return st;
   auto self = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
   NotificationCenter::defaultCenter().post(kManagedObjectContextWillSaveNotification, self);
@@ -461,6 +461,10 @@ void ManagedObjectContext::postDidSave(const std::shared_ptr<ChangeSet>& cs,
                                        const std::vector<ManagedObjectPtr>& inserted,
                                        const std::vector<ManagedObjectPtr>& updated,
                                        const std::vector<ManagedObjectPtr>& deleted) {
+  if (!NotificationCenter::defaultCenter().hasObservers(kManagedObjectContextDidSaveNotification,
+                                                        static_cast<const Object*>(this))) {
+    return;
+  }
   auto toArray = [](const std::vector<ManagedObjectPtr>& v) {
     platform::Array a;
     a.reserve(v.size());

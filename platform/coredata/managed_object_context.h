@@ -155,7 +155,7 @@ class ManagedObjectContext : public Object {
                     const ManagedObjectID& member,
                     bool maintainInverse);
   void deleteRecursive(const ManagedObjectPtr& object);
-  Status validate() const;
+  Status validate(const std::vector<ManagedObjectPtr>& changed) const;
   std::vector<ManagedObjectPtr> changedObjects() const;
   // The changes as copies. Lists go as their changed ends where the context below still holds
   // the rest: parent's list stamped as this context's list was last handed (parent given, on

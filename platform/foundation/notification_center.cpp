@@ -273,6 +273,17 @@ void NotificationCenter::post(std::string name, const void* sender, Value userIn
   post(n);
 }
 
+bool NotificationCenter::hasObservers(std::string_view name, const void* sender) const {
+  std::lock_guard lock(impl_->mutex);
+  auto reaches = [sender](const Impl::ListPtr& list) {
+    return list && std::any_of(list->begin(), list->end(), [sender](const auto& e) {
+             return !e->sender || e->sender == sender;
+           });
+  };
+  auto it = impl_->byName.find(name);
+  return (it != impl_->byName.end() && reaches(it->second)) || reaches(impl_->anyName);
+}
+
 size_t NotificationCenter::observerCount() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->count;

@@ -67,6 +67,9 @@ class NotificationCenter {
   void post(std::string name, const void* sender, Value userInfo = {});
 
   size_t observerCount() const;
+  // Whether a post of name from sender would reach an observer now, so a poster can skip
+  // building a costly user info nobody reads.
+  bool hasObservers(std::string_view name, const void* sender) const;
 
  private:
   friend class ObserverToken;

@@ -325,14 +325,12 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
       d.storedOrders[orders[k].relationship][resolve(orders[k].member).primaryKey()] =
           orders[k].order;
   }
-  for (const auto& c : changes) {
-    if (c.kind != RowChange::Kind::Delete)
+  for (auto& [r, keys] : d.storedOrders) {
+    auto gone = deletedKeys.find(&r->destinationEntity->rootEntity());
+    if (gone == deletedKeys.end())
       continue;
-    const EntityDescription* root = &c.id.entity()->rootEntity();
-    for (auto& [r, keys] : d.storedOrders) {
-      if (&r->destinationEntity->rootEntity() == root)
-        keys.erase(c.id.primaryKey());
-    }
+    for (std::int64_t pk : gone->second)
+      keys.erase(pk);
   }
   return insertedIds;
 }

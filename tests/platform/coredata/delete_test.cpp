@@ -194,6 +194,38 @@ TEST_F(CoreDataDeletes, DeletionsTakenFromAChildAreUndoneByRollbackAndLostBefore
   EXPECT_EQ(onDisk("Location", "unixTimestamp").size(), static_cast<size_t>(kRows));
 }
 
+// Reports nobody listens to are dropped, not kept for a later listener; a context that starts
+// listening gets the changes from then on, and saves still reach the file and merge.
+TEST_F(CoreDataDeletes, ChangesNobodyListenedToAreNotReportedLater) {
+  std::string uri = storeSeries();
+  auto info = child_->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(info);
+  dropRowsButLast(*info);
+  ASSERT_TRUE(child_->save());
+  RunLoop::main().runUntilIdle();
+
+  std::vector<size_t> reported;  // deleted objects per report
+  auto onChange = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(root_.get()),
+      [&](const Notification& n) { reported.push_back(n.userInfo[kDeletedObjectsKey].count()); });
+  auto other = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  other->setPersistentStoreCoordinator(coordinator_);
+  EXPECT_EQ(count(other, "Location"), static_cast<size_t>(kRows));
+  other->observeAndMergeChangesFrom(root_);
+  ASSERT_TRUE(root_->save());
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(count(other, "Location"), 1u);
+  EXPECT_EQ(onDisk("Location", "unixTimestamp"), std::multiset<std::int64_t>{kRows - 1});
+
+  auto last = (*info)->objectForKey("lastLocation");
+  ASSERT_TRUE(last);
+  child_->deleteObject(last);
+  ASSERT_TRUE(child_->save());
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(reported, std::vector<size_t>{1});
+}
+
 // A plan keeps a Deny rule on its days: a child that took the plan's days before another child
 // added one still passes the plan's deletion on, and the root refuses it.
 TEST_F(CoreDataDeletes, TheRootStillRefusesADeletionItsDenyRuleForbids) {

@@ -77,6 +77,26 @@ TEST(NotificationCenter, SenderFilter) {
   EXPECT_EQ(fromAny, 2);
 }
 
+// Whether a post would reach someone, by name and sender, as post itself decides.
+TEST(NotificationCenter, HasObserversAnswersAsAPostWouldDeliver) {
+  NotificationCenter center;
+  int a = 0, b = 0;
+  EXPECT_FALSE(center.hasObservers("n", &a));
+  {
+    auto fromA = center.addObserver("n", &a, [](const Notification&) {});
+    EXPECT_TRUE(center.hasObservers("n", &a));
+    EXPECT_FALSE(center.hasObservers("n", &b));
+    EXPECT_FALSE(center.hasObservers("other", &a));
+    auto anyName = center.addObserver("", &b, [](const Notification&) {});
+    EXPECT_TRUE(center.hasObservers("other", &b));
+    EXPECT_FALSE(center.hasObservers("other", &a));
+    auto anySender = center.addObserver("other", nullptr, [](const Notification&) {});
+    EXPECT_TRUE(center.hasObservers("other", &a));
+  }
+  EXPECT_FALSE(center.hasObservers("n", &a));
+  EXPECT_FALSE(center.hasObservers("other", &b));
+}
+
 TEST(NotificationCenter, TokenRemovesOnDestruction) {
   NotificationCenter center;
   int count = 0;
