@@ -66,7 +66,14 @@ std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(
     std::vector<std::pair<ManagedObject::ToMany*, std::uint64_t>>* handed) const {
   auto cs = std::make_shared<ChangeSet>();
   const auto changed = changedObjects();
-  cs->inserted.reserve(changed.size());
+  // Sized exactly: a save's handful of changes then stays among the allocator's small blocks.
+  size_t nInserted = 0, nUpdated = 0;
+  for (const auto& o : changed) {
+    if (!o->isDeleted())
+      ++(o->isInserted() ? nInserted : nUpdated);
+  }
+  cs->inserted.reserve(nInserted);
+  cs->updated.reserve(nUpdated);
   for (const auto& o : changed) {
     if (o->isDeleted()) {
       cs->deleted.push_back(o->id_);
