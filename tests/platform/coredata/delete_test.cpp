@@ -169,6 +169,13 @@ TEST_F(CoreDataDeletes, DeletionsTakenFromAChildAreUndoneByRollbackAndLostBefore
   dropRowsButLast(*info);
   ASSERT_TRUE(child_->save());
   EXPECT_EQ(count(root_, "Location"), 1u);
+  // Merging stored values into a deletion the root holds keeps it a deletion.
+  auto deleted = root_->deletedObjects();
+  ASSERT_EQ(deleted.size(), static_cast<size_t>(kRows - 1));
+  root_->refreshObject(deleted.front(), true);
+  EXPECT_TRUE(deleted.front()->isDeleted());
+  EXPECT_EQ(root_->deletedObjects().size(), static_cast<size_t>(kRows - 1));
+  deleted.clear();
 
   // Undone in the root: the rows are back, with their values.
   root_->rollback();
