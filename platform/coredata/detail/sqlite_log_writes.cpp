@@ -237,7 +237,8 @@ int xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int
 const char* logWritesVfsName() {
   // Layers are never freed: an open connection keeps the one it was opened with.
   static std::mutex mutex;
-  static std::vector<std::unique_ptr<Layer>> layers;
+  // Not destroyed at exit either: a store closed by a static's destructor still uses its layer.
+  static auto& layers = *new std::vector<std::unique_ptr<Layer>>();
   sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
   if (!base)
     return nullptr;
