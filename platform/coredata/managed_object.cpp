@@ -52,6 +52,15 @@ Value ManagedObject::valueForKey(std::string_view key) const {
   return {};
 }
 
+Value ManagedObject::valueForAttribute(const AttributeDescription& attribute) const {
+  if (id_.isNull())
+    return {};
+  fire();
+  if (attribute.slot < 0 || static_cast<size_t>(attribute.slot) >= fields_.size())
+    return {};
+  return detail::valueFromField(attribute, fields_[attribute.slot]);
+}
+
 Value ManagedObject::valueForKeyPath(std::string_view keyPath) const {
   auto self =
       std::static_pointer_cast<ManagedObject>(std::const_pointer_cast<Object>(shared_from_this()));

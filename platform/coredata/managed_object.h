@@ -41,6 +41,9 @@ class ManagedObject : public Object, public KeyValueCoding {
   // of object Values. Unknown keys read as null.
   Value valueForKey(std::string_view key) const override;
   Value valueForKeyPath(std::string_view keyPath) const;
+  // The same as valueForKey for an attribute of this object's entity, without the lookup by name:
+  // for reading the same attributes of many objects.
+  Value valueForAttribute(const AttributeDescription& attribute) const;
   // Attributes take a Value of their kind (or null); to-one relationships take an object
   // Value of the destination entity (or null). Wrong keys or kinds are an error.
   Status setValue(std::string_view key, const Value& value);

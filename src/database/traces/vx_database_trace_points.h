@@ -2,14 +2,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/date.h"
 #include "platform/location/location.h"
 #include "src/database/core/vx_database_object.h"
+#include "src/database/traces/vx_trace_objects.h"
 #include "src/database/traces/vx_trace_protocols.h"
 
 // Stored series points, one row each while a session records. They answer the
 // same accessors as the in-memory trace points; unset values read 0.
+//
+// Each class also reads many stored rows at once into in-memory points (its TracePoint), with the
+// same values its accessors give, looking every attribute up once instead of per value. Call it
+// on the rows' context thread; the rows must be stored objects of one context.
 
 // A stored scalar: the attribute's number, boxed with the property's width.
 #define VX_ROW_PROPERTY(Type, name, setter, attribute, reader) \
@@ -25,6 +31,9 @@ class VXDatabaseLocation : public VXDatabaseObjectClass<VXDatabaseLocation>,
  public:
   static constexpr const char* kClassName = "VXDatabaseLocation";
   using VXDatabaseObjectClass::VXDatabaseObjectClass;
+  using TracePoint = VXTraceLocation;
+  static std::vector<TracePoint> tracePoints(
+      const std::vector<const platform::coredata::ManagedObject*>& rows);
 
   VX_ROW_PROPERTY(float, latitude, setLatitude, "latitude", floatValue)
   VX_ROW_PROPERTY(float, longitude, setLongitude, "longitude", floatValue)
@@ -71,6 +80,9 @@ class VXDatabaseElevation : public VXDatabaseObjectClass<VXDatabaseElevation>,
  public:
   static constexpr const char* kClassName = "VXDatabaseElevation";
   using VXDatabaseObjectClass::VXDatabaseObjectClass;
+  using TracePoint = VXTraceElevation;
+  static std::vector<TracePoint> tracePoints(
+      const std::vector<const platform::coredata::ManagedObject*>& rows);
 
   VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
   // Stored and read back as a 32-bit value.
@@ -99,6 +111,9 @@ class VXDatabaseSpeed : public VXDatabaseObjectClass<VXDatabaseSpeed>,
  public:
   static constexpr const char* kClassName = "VXDatabaseSpeed";
   using VXDatabaseObjectClass::VXDatabaseObjectClass;
+  using TracePoint = VXTraceSpeed;
+  static std::vector<TracePoint> tracePoints(
+      const std::vector<const platform::coredata::ManagedObject*>& rows);
 
   VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
   VX_ROW_PROPERTY(float, speed, setSpeed, "speedValue", floatValue)
@@ -117,6 +132,9 @@ class VXDatabaseHeartRate : public VXDatabaseObjectClass<VXDatabaseHeartRate>,
  public:
   static constexpr const char* kClassName = "VXDatabaseHeartRate";
   using VXDatabaseObjectClass::VXDatabaseObjectClass;
+  using TracePoint = VXTraceHeartRate;
+  static std::vector<TracePoint> tracePoints(
+      const std::vector<const platform::coredata::ManagedObject*>& rows);
 
   VX_ROW_PROPERTY(std::int64_t, unixTimestamp, setUnixTimestamp, "unixTimestamp", int64Value)
   VX_ROW_PROPERTY(std::int32_t, heartRate, setHeartRate, "heartRateValue", int32Value)

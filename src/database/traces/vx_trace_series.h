@@ -204,15 +204,37 @@ class VXTraceSeries {
     return *rows_;
   }
 
-  static platform::Data encode(const Rows& rows) {
+  // Stored rows of the owner's context are read in one pass on its thread, each attribute looked
+  // up once; any other row makes the whole run go through the accessors.
+  platform::Data encode(const Rows& rows) {
+    auto context = owner_.managedObjectContext();
+    std::vector<const platform::coredata::ManagedObject*> stored;
+    stored.reserve(rows.size());
+    for (const auto& row : rows) {
+      const auto& object = row->coreDataObject();
+      if (!context || !object || object->managedObjectContext() != context)
+        return encodePoints(rows);
+      stored.push_back(object.get());
+    }
+    std::vector<typename Row::TracePoint> points;
+    owner_.performBlockAndWait([&] { points = Row::tracePoints(stored); });
+    std::vector<const typename Row::TracePoint*> pointers;
+    pointers.reserve(points.size());
+    for (const auto& point : points)
+      pointers.push_back(&point);
+    return encodePoints(pointers);
+  }
+
+  template <typename Points>
+  static platform::Data encodePoints(const Points& points) {
     if constexpr (std::is_base_of_v<VXSessionLocationProtocol, Row>)
-      return VXFTraceConverter::dataForGPSTrace(rows);
+      return VXFTraceConverter::dataForGPSTrace(points);
     else if constexpr (std::is_base_of_v<VXSessionElevationProtocol, Row>)
-      return VXFTraceConverter::dataForElevationTrace(rows);
+      return VXFTraceConverter::dataForElevationTrace(points);
     else if constexpr (std::is_base_of_v<VXSessionSpeedProtocol, Row>)
-      return VXFTraceConverter::dataForSpeedTrace(rows);
+      return VXFTraceConverter::dataForSpeedTrace(points);
     else
-      return VXFTraceConverter::dataForHeartRateTrace(rows);
+      return VXFTraceConverter::dataForHeartRateTrace(points);
   }
 
   platform::Status fileHoldsRows(std::uint64_t count) const {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "platform/foundation/app_home.h"
@@ -535,6 +536,99 @@ TEST_F(SeriesInfoTest, ElevationSamplesComeBackFromTheirFile) {
   EXPECT_EQ(empty->elevations(), nullptr);
   EXPECT_EQ(empty->cachedObjects(), nullptr);
   EXPECT_EQ(empty->elevations(), nullptr);
+}
+
+// Trace files read the rows in one pass; their bytes must be those the rows' own accessors give,
+// for fresh rows and for rows that come back as faults after a restart, whole and in ranges.
+TEST_F(SeriesInfoTest, TraceFilesHoldWhatTheRowsAccessorsRead) {
+  auto fileBytes = [](const std::string& path) {
+    std::ifstream in(platform::expandTilde(path), std::ios::binary);
+    return platform::Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto locationInfo = makeInfo<VXDatabaseLocationInfo>();
+  auto speedInfo = makeInfo<VXDatabaseSpeedInfo>();
+  auto heartInfo = makeInfo<VXDatabaseHeartRateInfo>();
+  for (int i = 0; i < 40; ++i) {
+    const float f = static_cast<float>(i);
+    auto l = VXDatabaseLocation::createObject();
+    l->setLatitude(47.5f + f * 0.0013f);
+    l->setLongitude(-122.25f - f * 0.0007f);
+    l->setElevation(i == 3 ? nan : -12.5f + f);
+    l->setUnixTimestamp(1700000000000LL + i * 1000);
+    l->setGpsUnixTimestamp(1700000000500LL + i * 1000);
+    l->setGpsVerticalAccuracy(3.5f + f);
+    l->setGpsHorizontalAccuracy(200.0f - f);
+    l->setSpeed(4.25f + f * 0.1f);
+    l->setSpeedType(i % 3);
+    l->setSessionDuration(i * 1000 + 17);
+    l->setSessionDistance(i == 5 ? 3.0e10f : f * 12.5f);
+    l->setSessionElevationGain(f * 1.75f);
+    l->setSessionElevationLoss(i == 7 ? -40000.0f : f * 0.5f);
+    locationInfo->addLocation(l);
+    auto e = VXDatabaseElevation::createObject();
+    e->setUnixTimestamp(1700000000000LL + i * 2000);
+    e->setSourceType(i % 2 ? 200 : -3);
+    e->setElevation(400.25f + f);
+    e->setTileSetId(i);
+    e->setSessionDuration(i * 2000);
+    e->setSessionDistance(f * 25.5f);
+    e->setSessionElevationGain(f * 2.5f);
+    e->setSessionElevationLoss(f * 1.5f);
+    locationInfo->addElevation(e);
+    auto s = VXDatabaseSpeed::createObject();
+    s->setUnixTimestamp(1700000000000LL + i * 500);
+    s->setSpeed(f * 0.75f);
+    s->setSourceType(i % 4);
+    s->setSignalStrength(i == 9 ? 2.5f : f / 40.0f);
+    s->setSessionDuration(i * 500);
+    s->setSessionDistance(f * 3.5f);
+    speedInfo->addSpeed(s);
+    auto h = heartRate(i == 11 ? 300 : 90 + i, i);
+    h->setSignalStrength(f / 50.0f);
+    h->setSessionDistance(f * 9.5f);
+    heartInfo->addHeartRate(h);
+  }
+  // Rows left unset read 0 either way.
+  locationInfo->addLocation(VXDatabaseLocation::createObject());
+  speedInfo->addSpeed(VXDatabaseSpeed::createObject());
+  ASSERT_TRUE(locationInfo->save());
+  ASSERT_TRUE(speedInfo->save());
+  ASSERT_TRUE(heartInfo->save());
+
+  auto check = [&](VXDatabaseLocationInfo& l, VXDatabaseSpeedInfo& s, VXDatabaseHeartRateInfo& h) {
+    ASSERT_TRUE(l.writeTracesToDisk());
+    ASSERT_TRUE(s.writeSpeedTraceToDisk());
+    ASSERT_TRUE(h.writeHeartRateTraceToDisk());
+    const platform::Data gps = VXFTraceConverter::dataForGPSTrace(l.locations());
+    const platform::Data elevation = VXFTraceConverter::dataForElevationTrace(l.elevations());
+    const platform::Data speed = VXFTraceConverter::dataForSpeedTrace(s.speeds());
+    const platform::Data heart = VXFTraceConverter::dataForHeartRateTrace(h.heartRates());
+    EXPECT_EQ(gps.size(), 4u + 41 * 38);
+    EXPECT_EQ(fileBytes(l.stringValue("locationTraceFilePath")), gps);
+    EXPECT_EQ(fileBytes(l.stringValue("elevationTraceFilePath")), elevation);
+    EXPECT_EQ(fileBytes(s.stringValue("speedTraceFilePath")), speed);
+    EXPECT_EQ(fileBytes(h.stringValue("heartRateTraceFilePath")), heart);
+    std::uint64_t count = 0;
+    EXPECT_EQ(l.locationTraceOfLocationsInRange(0, 100, count), gps);
+    EXPECT_EQ(l.elevationTraceOfElevationsInRange(0, 100, count), elevation);
+    EXPECT_EQ(s.speedTraceOfLocationsInRange(0, 100, count), speed);
+    EXPECT_EQ(h.heartRateTraceDataOfHeartRatesInRange(0, 100, count), heart);
+  };
+  check(*locationInfo, *speedInfo, *heartInfo);
+
+  const std::string l = locationInfo->objectId(), s = speedInfo->objectId(),
+                    h = heartInfo->objectId();
+  locationInfo.reset();
+  speedInfo.reset();
+  heartInfo.reset();
+  dropStack();
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto l2 = found(VXDatabaseLocationInfo::findByObjectId(l));
+  auto s2 = found(VXDatabaseSpeedInfo::findByObjectId(s));
+  auto h2 = found(VXDatabaseHeartRateInfo::findByObjectId(h));
+  ASSERT_TRUE(l2 && s2 && h2);
+  check(*l2, *s2, *h2);
 }
 
 TEST_F(SeriesInfoTest, TraceCountsAreUnsignedBeyondThirtyTwoBits) {
