@@ -109,7 +109,8 @@ std::vector<ManagedObjectPtr> changedWhere(const std::vector<ManagedObjectPtr>& 
 }  // namespace
 
 bool ManagedObjectContext::hasChanges() const {
-  return std::any_of(changed_.begin(), changed_.end(),
+  return !deletedIDs_.empty() ||
+         std::any_of(changed_.begin(), changed_.end(),
                      [](const ManagedObjectPtr& o) { return savesAChange(*o); });
 }
 
@@ -128,6 +129,8 @@ std::vector<ManagedObjectPtr> ManagedObjectContext::updatedObjects() const {
 }
 
 std::vector<ManagedObjectPtr> ManagedObjectContext::deletedObjects() const {
+  if (!deletedIDs_.empty())
+    const_cast<ManagedObjectContext*>(this)->materializeDeletedIDs();
   return changedWhere(changed_,
                       [](const ManagedObject& o) { return o.isDeleted() && !o.isInserted(); });
 }
@@ -295,6 +298,8 @@ void ManagedObjectContext::reset() {
   temporaryHolders_.clear();
   keptSaved_.clear();
   changed_.clear();
+  deletedIDs_.clear();
+  deletedOrder_.clear();
   for (int k = 0; k < 3; ++k) {
     pending_[k].clear();
     pendingSeen_[k].clear();
@@ -305,6 +310,9 @@ void ManagedObjectContext::reset() {
 }
 
 void ManagedObjectContext::rollback() {
+  // Their rows were never touched here.
+  deletedIDs_.clear();
+  deletedOrder_.clear();
   auto changed = changed_;
   for (const auto& o : changed) {
     if (o->isInserted()) {

@@ -17,6 +17,10 @@ Status ManagedObjectContext::collectPending(
     if (!st)
       return st;
   }
+  for (const auto& id : deletedIDs_) {
+    deleted.insert(id);
+    dirty.erase(id);
+  }
   for (const auto& o : changed_) {
     if (!o->hasChanges())
       continue;

@@ -209,7 +209,24 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
   }
   std::vector<ManagedObjectPtr> deleted;
   deleted.reserve(cs.deleted.size());
+  // A root that holds no object of a deleted row keeps its ID alone, unless a Deny rule is to be
+  // checked again or someone is told of this context's changes by object.
+  const bool asIDs =
+      asChanges && !parent_ && !cs.deleted.empty() &&
+      !NotificationCenter::defaultCenter().hasObservers(
+          kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(this));
   for (const auto& id : cs.deleted) {
+    if (asIDs && !liveObject(id)) {
+      const ManagedObjectID& resolved = resolveAlias(id);
+      const auto& rs = resolved.entity()->relationships();
+      if (!resolved.isTemporaryID() && std::none_of(rs.begin(), rs.end(), [](const auto& r) {
+            return r.deleteRule == DeleteRule::Deny;
+          })) {
+        if (deletedIDs_.insert(resolved).second)
+          deletedOrder_.push_back(resolved);
+        continue;
+      }
+    }
     if (auto o = asChanges ? objectWithID(id) : liveObject(id))
       deleted.push_back(std::move(o));
   }

@@ -34,6 +34,10 @@ ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& giv
   o->id_ = id;
   o->toMany_.resize(id.entity()->toManyCount());
   registry_[id] = o;
+  if (!deletedIDs_.empty() && deletedIDs_.erase(id)) {
+    o->flags_ |= ManagedObject::kDeleted | ManagedObject::kInChangeList;
+    changed_.push_back(o);
+  }
   if (registry_.size() > sweepAt_) {
     for (auto it = registry_.begin(); it != registry_.end();) {
       it = it->second.expired() ? registry_.erase(it) : std::next(it);
@@ -41,6 +45,16 @@ ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& giv
     sweepAt_ = std::max<size_t>(1024, registry_.size() * 2);
   }
   return o;
+}
+
+bool ManagedObjectContext::deletedAsID(const ManagedObjectID& id) const {
+  return !deletedIDs_.empty() && deletedIDs_.count(resolveAlias(id)) > 0;
+}
+
+void ManagedObjectContext::materializeDeletedIDs() {
+  const std::vector<ManagedObjectID> ids(deletedIDs_.begin(), deletedIDs_.end());
+  for (const auto& id : ids)
+    registerObject(id);
 }
 
 ManagedObjectPtr ManagedObjectContext::objectWithID(const ManagedObjectID& id) {
@@ -93,7 +107,7 @@ Result<std::vector<RowState>> ManagedObjectContext::snapshotsFor(
   for (const auto& id : ids) {
     auto o = below ? nullptr : liveObject(id);
     // A deleted object may be a fault still: its row is not read for the contexts above.
-    if (o && o->isDeleted())
+    if ((o && o->isDeleted()) || (!below && !o && deletedAsID(id)))
       continue;
     if (o && (o->flags_ & ManagedObject::kLoaded)) {
       if (o->flags_ & ManagedObject::kGone)

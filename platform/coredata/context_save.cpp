@@ -36,7 +36,7 @@ Status ManagedObjectContext::validate(const std::vector<ManagedObjectPtr>& chang
         }
         for (const auto& id : targets) {
           auto t = liveObject(id);
-          if (!t || !t->isDeleted()) {
+          if ((!t || !t->isDeleted()) && !deletedAsID(id)) {
             return coreDataError(kValidationRelationshipDeniedDeleteError,
                                  "The " + e.name() + " cannot be deleted while its relationship '" +
                                      r.name + "' is not empty");
@@ -207,8 +207,14 @@ size_t assignOrders(const std::vector<double>& old, size_t from, std::vector<dou
 Status ManagedObjectContext::save() {
   checkQueue("ManagedObjectContext::save");
   processPendingChanges();
+  // Whoever is told of the saved objects gets every deleted one.
+  if (!deletedIDs_.empty() &&
+      NotificationCenter::defaultCenter().hasObservers(kManagedObjectContextDidSaveNotification,
+                                                       static_cast<const Object*>(this))) {
+    materializeDeletedIDs();
+  }
   auto changed = changedObjects();
-  if (changed.empty()) {
+  if (changed.empty() && deletedIDs_.empty()) {
     clearChanges();
     return {};
   }
@@ -266,6 +272,13 @@ Status ManagedObjectContext::save() {
   for (const auto& id : cs->deleted) {
     if (!id.isTemporaryID())
       rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
+  }
+  // Deletions kept as IDs (all permanent), in the order they came.
+  for (const auto& id : deletedOrder_) {
+    if (deletedIDs_.count(id)) {
+      rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
+      cs->deleted.push_back(id);
+    }
   }
   // New position keys, from the first member whose key is not yet stored in order.
   struct NewKeys {
@@ -339,6 +352,8 @@ Status ManagedObjectContext::save() {
     }
   }
   cs->remaps = std::move(remaps);
+  deletedIDs_.clear();
+  deletedOrder_.clear();
   // The objects a save updated are mostly saved again soon (a recording updates the same few every
   // few seconds): kept loaded until the next save, they are not read back from the file, and their
   // lists keep the position keys the file has.

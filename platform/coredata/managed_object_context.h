@@ -197,6 +197,15 @@ class ManagedObjectContext : public Object {
   const ManagedObjectID& resolveAlias(const ManagedObjectID& id) const;
   size_t sweepAt_ = 1024;
   std::unordered_map<const ManagedObject*, std::weak_ptr<ManagedObject>> temporaryHolders_;
+  // A root's deletions taken from a child for rows it held no object of, kept as IDs until saved:
+  // a long session's rows go without an object each. An object asked for such an ID is made
+  // then, deleted and in the change list as before (registerObject). Such a deletion gets no
+  // willSave/didSave call. deletedOrder_ keeps the order they came in (with IDs made since).
+  std::unordered_set<ManagedObjectID, ManagedObjectIDHash> deletedIDs_;
+  std::vector<ManagedObjectID> deletedOrder_;
+  bool deletedAsID(const ManagedObjectID& id) const;
+  // Makes the objects of every deletion kept as an ID, for callers that want objects.
+  void materializeDeletedIDs();
   // A root context's objects of its last save, kept loaded until the next one.
   std::vector<ManagedObjectPtr> keptSaved_;
   size_t holdersSweepAt_ = 256;

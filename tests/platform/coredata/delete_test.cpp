@@ -161,6 +161,56 @@ TEST_F(CoreDataDeletes, RowsDeletedInAChildLeaveTheFileTheNotificationsAndOtherC
   EXPECT_FALSE(last->objectForKey("locationInfo"));
 }
 
+// With nobody told of the root's changes, the root keeps the deletions of rows it holds no object
+// of as IDs; every way of asking still sees them deleted, and the save writes them.
+TEST_F(CoreDataDeletes, DeletionsTheRootKeepsAsIDsAreSeenEverywhereAndWritten) {
+  std::string uri = storeSeries();
+  open();
+  auto info = child_->existingObjectWithID(idOf(uri));
+  ASSERT_TRUE(info);
+  auto deleted = dropRowsButLast(*info);
+  ASSERT_TRUE(child_->save());
+  EXPECT_TRUE(root_->hasChanges());
+  EXPECT_EQ(count(root_, "Location"), 1u);
+  auto sibling = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  sibling->setParentContext(root_);
+  EXPECT_EQ(count(sibling, "Location"), 1u);
+  EXPECT_FALSE(sibling->existingObjectWithID(idOf(*deleted.begin())));
+  // Asked for by ID, a row is a deleted object of the root, and stays one deletion.
+  auto one = root_->objectWithID(idOf(*deleted.rbegin()));
+  ASSERT_TRUE(one);
+  EXPECT_TRUE(one->isDeleted());
+  EXPECT_FALSE(root_->existingObjectWithID(idOf(*deleted.rbegin())));
+
+  // A listener that comes before the save is told of every deleted row.
+  std::set<std::string> saved;
+  auto onSave = NotificationCenter::defaultCenter().addObserver(
+      kManagedObjectContextDidSaveNotification, static_cast<const Object*>(root_.get()),
+      [&](const Notification& n) { saved = urisOf(n.userInfo[kDeletedObjectsKey]); });
+  ASSERT_TRUE(root_->save());
+  EXPECT_EQ(saved, deleted);
+  EXPECT_FALSE(root_->hasChanges());
+  EXPECT_EQ(onDisk("Location", "unixTimestamp"), std::multiset<std::int64_t>{kRows - 1});
+  onSave.reset();
+
+  // Without a listener at the save.
+  open();
+  storeSeries();
+  open();
+  auto second = child_->executeFetchRequest(FetchRequest::withEntityName("LocationInfo"));
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->size(), 2u);
+  for (const auto& i : *second)
+    dropRowsButLast(i);
+  ASSERT_TRUE(child_->save());
+  ASSERT_TRUE(root_->save());
+  EXPECT_FALSE(root_->hasChanges());
+  EXPECT_EQ(onDisk("Location", "unixTimestamp"),
+            (std::multiset<std::int64_t>{kRows - 1, kRows - 1}));
+  open();
+  EXPECT_EQ(count(root_, "Location"), 2u);
+}
+
 TEST_F(CoreDataDeletes, DeletionsTakenFromAChildAreUndoneByRollbackAndLostBeforeTheRootSaves) {
   std::string uri = storeSeries();
   open();
