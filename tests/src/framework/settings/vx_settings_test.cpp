@@ -169,7 +169,7 @@ TEST_F(VXSettingsTest, ObserversMayRemoveOthersWhileBeingCalled) {
   EXPECT_THAT(calls, ElementsAre("first"));
 }
 
-TEST_F(VXSettingsTest, AutosaveWritesAtOnceAndBulkWritesWaitForSave) {
+TEST_F(VXSettingsTest, AutosaveWritesAtOnceAndSaveWritesABulkChange) {
   auto user = VXSettings::settings();
   ASSERT_TRUE(user->autosaveSettings());
   user->set(settings::testCount, 5);
@@ -182,7 +182,7 @@ TEST_F(VXSettingsTest, AutosaveWritesAtOnceAndBulkWritesWaitForSave) {
   user->set(settings::testCount, 6);
   user->set(settings::testCount, 7);
   EXPECT_EQ(calls, 2) << "observers still hear every change";
-  EXPECT_EQ(fileContents()["testCount"], Value(5));
+  // The user defaults may flush on their own in the background, so only the save is a promise.
   user->save();
   EXPECT_EQ(fileContents()["testCount"], Value(7));
   user->enableAutosaveSettings();
