@@ -295,6 +295,10 @@ void ManagedObjectContext::reset() {
   }
   registry_.clear();
   aliases_.clear();
+  namedHere_.clear();
+  storedAs_.clear();
+  handedTemporaries_.clear();
+  namesSeen_ = 0;
   temporaryHolders_.clear();
   keptSaved_.clear();
   changed_.clear();

@@ -46,6 +46,7 @@ Result<std::vector<ManagedObjectPtr>> ManagedObjectContext::fetchObjects(const F
   const EntityDescription* entity = coordinator->managedObjectModel().entityNamed(req.entityName);
   if (!entity)
     return coreDataError(kValidationValueError, "Unknown entity '" + req.entityName + "'");
+  refreshNames();
   std::unordered_set<ManagedObjectID, ManagedObjectIDHash> dirty, deleted;
   if (auto st = collectPending(req, dirty, deleted); !st)
     return st.error();
@@ -57,7 +58,8 @@ Result<std::vector<ManagedObjectPtr>> ManagedObjectContext::fetchObjects(const F
              ? std::next(it)
              : dirty.erase(it);
   }
-  auto plan = store->plan(*entity, req.predicate, req.sortDescriptors);
+  auto plan = store->plan(*entity, req.predicate, req.sortDescriptors,
+                          storedAs_.empty() ? nullptr : &storedAs_);
   if (!plan)
     return plan.error();
   bool overlay = !dirty.empty() || !deleted.empty();
@@ -69,6 +71,8 @@ Result<std::vector<ManagedObjectPtr>> ManagedObjectContext::fetchObjects(const F
   std::vector<ManagedObjectPtr> out;
   out.reserve(rows->size());
   for (auto& row : *rows) {
+    row.id = nameHere(row.id);
+    nameAsHere(row);
     if (overlay && (dirty.count(row.id) || deleted.count(row.id)))
       continue;
     auto o = liveObject(row.id);

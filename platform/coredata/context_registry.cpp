@@ -1,16 +1,36 @@
 #include "platform/coredata/managed_object_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include "platform/coredata/detail/change_set.h"
+#include "platform/coredata/detail/id_remap.h"
 #include "platform/coredata/detail/sqlite_store.h"
 
 namespace platform::coredata {
 
 using detail::Field;
 using detail::RowState;
+
+namespace {
+std::atomic<std::uint64_t> gAliasesVersion{0};
+std::atomic<std::uint64_t> gNamesVersion{0};
+}  // namespace
+
+std::uint64_t detail::aliasesVersion() {
+  return gAliasesVersion.load(std::memory_order_acquire);
+}
+void detail::aliasesChanged() {
+  gAliasesVersion.fetch_add(1, std::memory_order_acq_rel);
+}
+std::uint64_t detail::namesVersion() {
+  return gNamesVersion.load(std::memory_order_acquire);
+}
+void detail::namesChanged() {
+  gNamesVersion.fetch_add(1, std::memory_order_acq_rel);
+}
 
 const ManagedObjectID& ManagedObjectContext::resolveAlias(const ManagedObjectID& id) const {
   if (!id.isTemporaryID() || aliases_.empty())
@@ -19,8 +39,101 @@ const ManagedObjectID& ManagedObjectContext::resolveAlias(const ManagedObjectID&
   return it == aliases_.end() ? id : it->second;
 }
 
+const ManagedObjectID& ManagedObjectContext::nameHere(const ManagedObjectID& id) const {
+  if (id.isTemporaryID())
+    return resolveAlias(id);
+  if (namedHere_.empty())
+    return id;
+  auto it = namedHere_.find(id);
+  return it == namedHere_.end() ? id : it->second;
+}
+
+void ManagedObjectContext::nameAsHere(RowState& row) const {
+  if (namedHere_.empty() && aliases_.empty())
+    return;
+  for (auto& t : row.toOne)
+    t = nameHere(t);
+}
+
+void ManagedObjectContext::nameAsHere(std::vector<detail::ToManyMember>& members) const {
+  if (namedHere_.empty() && aliases_.empty())
+    return;
+  for (auto& m : members)
+    m.id = nameHere(m.id);
+}
+
+bool ManagedObjectContext::learnName(const ManagedObjectID& temporary,
+                                     const ManagedObjectID& permanent) {
+  // An ID this context made permanent itself goes by the permanent one here.
+  if (aliases_.count(temporary) || !storedAs_.emplace(temporary, permanent).second)
+    return false;
+  namedHere_.emplace(permanent, temporary);
+  return true;
+}
+
+void ManagedObjectContext::refreshNames() {
+  if (!parent_)
+    return;
+  const std::uint64_t aliases = detail::aliasesVersion();
+  const std::uint64_t names = detail::namesVersion();
+  const bool learn = !handedTemporaries_.empty() && aliases != aliasesSeen_;
+  if (!learn && names == namesSeen_)
+    return;
+  aliasesSeen_ = aliases;
+  namesSeen_ = names;
+  std::vector<ManagedObjectID> asked;
+  if (learn)
+    asked.assign(handedTemporaries_.begin(), handedTemporaries_.end());
+  std::vector<std::optional<ManagedObjectID>> stored;
+  std::vector<std::pair<ManagedObjectID, ManagedObjectID>> inherited;
+  parent_->runSync([&] {
+    parent_->refreshNames();
+    inherited.assign(parent_->storedAs_.begin(), parent_->storedAs_.end());
+    if (!asked.empty())
+      stored = parent_->storedIDsFor(asked);
+  });
+  for (const auto& [temporary, permanent] : inherited)
+    learnName(temporary, permanent);
+  // The children inherit the parent's names when they next look; those of the parent's own
+  // parent come along with them.
+  bool learned = false;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (!stored[i])
+      continue;
+    learned = learnName(asked[i], *stored[i]) || learned;
+    handedTemporaries_.erase(asked[i]);
+  }
+  if (learned)
+    detail::namesChanged();
+}
+
+std::vector<std::optional<ManagedObjectID>> ManagedObjectContext::storedIDsFor(
+    const std::vector<ManagedObjectID>& ids) {
+  std::vector<std::optional<ManagedObjectID>> out(ids.size());
+  std::vector<ManagedObjectID> rest;
+  std::vector<size_t> at;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const ManagedObjectID& resolved = resolveAlias(ids[i]);
+    if (!resolved.isTemporaryID()) {
+      out[i] = resolved;
+    } else if (auto it = storedAs_.find(ids[i]); it != storedAs_.end()) {
+      out[i] = it->second;
+    } else if (parent_) {
+      rest.push_back(ids[i]);
+      at.push_back(i);
+    }
+  }
+  if (!rest.empty()) {
+    std::vector<std::optional<ManagedObjectID>> below;
+    parent_->runSync([&] { below = parent_->storedIDsFor(rest); });
+    for (size_t k = 0; k < below.size() && k < at.size(); ++k)
+      out[at[k]] = below[k];
+  }
+  return out;
+}
+
 ManagedObjectPtr ManagedObjectContext::liveObject(const ManagedObjectID& given) const {
-  const ManagedObjectID& id = resolveAlias(given);
+  const ManagedObjectID& id = nameHere(given);
   auto it = registry_.find(id);
   return it == registry_.end() ? nullptr : it->second.lock();
 }
@@ -28,7 +141,7 @@ ManagedObjectPtr ManagedObjectContext::liveObject(const ManagedObjectID& given) 
 ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& given) {
   if (auto o = liveObject(given))
     return o;
-  const ManagedObjectID& id = resolveAlias(given);
+  const ManagedObjectID& id = nameHere(given);
   auto o = id.entity()->newInstance();
   o->context_ = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
   o->id_ = id;
@@ -101,6 +214,7 @@ Result<std::vector<RowState>> ManagedObjectContext::snapshotsFor(
     bool below) {
   // Rows come back named by the IDs asked for, even where this context or a parent knows the
   // row by the permanent ID a save gave it.
+  refreshNames();
   std::vector<RowState> out;
   std::vector<ManagedObjectID> missing;
   std::unordered_map<ManagedObjectID, std::vector<ManagedObjectID>, ManagedObjectIDHash> askedAs;
@@ -143,6 +257,7 @@ Result<std::vector<RowState>> ManagedObjectContext::snapshotsFor(
   if (!more)
     return more.error();
   for (auto& r : *more) {
+    nameAsHere(r);
     auto it = askedAs.find(r.id);
     if (it == askedAs.end()) {
       out.push_back(std::move(r));
@@ -224,8 +339,11 @@ Result<std::vector<detail::ToManyMember>> ManagedObjectContext::membersFor(
   }
   // Lists from further below name no list of this context: the caller hands its list whole.
   if (parent_) {
+    refreshNames();
     Result<std::vector<detail::ToManyMember>> out = std::vector<detail::ToManyMember>();
     parent_->runSync([&] { out = parent_->membersFor(owner, r, nullptr); });
+    if (out)
+      nameAsHere(*out);
     return out;
   }
   auto store = rootStore();
@@ -245,7 +363,10 @@ ManagedObject::ToMany* ManagedObjectContext::loadToMany(ManagedObject& o,
   ListStamp base;
   bool fromStore = false;
   if (parent_) {
+    refreshNames();
     parent_->runSync([&] { members = parent_->membersFor(o.id_, r, &base); });
+    if (members)
+      nameAsHere(*members);
   } else if (auto store = rootStore()) {
     members = store->loadToMany(resolveAlias(o.id_), r);
     fromStore = true;

@@ -243,6 +243,15 @@ Status ManagedObjectContext::save() {
     });
     for (auto& [list, stamp] : handed)
       list->baseStamp = stamp;
+    // Rows handed down by temporary IDs: once stored, below names them by permanent ones.
+    for (const auto& oc : cs->inserted) {
+      if (oc.id.isTemporaryID())
+        handedTemporaries_.insert(oc.id);
+    }
+    if (!handedTemporaries_.empty()) {
+      for (const auto& id : cs->deleted)
+        handedTemporaries_.erase(id);
+    }
     clearChanges();
     for (const auto& o : changed)
       o->didSave();
@@ -449,6 +458,14 @@ void ManagedObjectContext::remapIDs(
     }
     it = holds ? std::next(it) : temporaryHolders_.erase(it);
   }
+  if (!storedAs_.empty() || !handedTemporaries_.empty()) {
+    for (const auto& [from, to] : remaps) {
+      handedTemporaries_.erase(from);
+      if (storedAs_.erase(from))
+        namedHere_.erase(to);
+    }
+  }
+  detail::aliasesChanged();
 }
 
 void ManagedObjectContext::noteTemporaryHolder(ManagedObject& o) {
@@ -552,14 +569,37 @@ Status ManagedObjectContext::obtainPermanentIDsForObjects(
 
 std::vector<std::optional<ManagedObjectID>> ManagedObjectContext::permanentIDsFor(
     const std::vector<ManagedObjectID>& ids) {
+  refreshNames();
   std::vector<std::optional<ManagedObjectID>> out(ids.size());
   std::vector<ManagedObjectPtr> held;
+  std::vector<ManagedObjectID> named;
   for (size_t i = 0; i < ids.size(); ++i) {
     const ManagedObjectID& resolved = resolveAlias(ids[i]);
     if (!resolved.isTemporaryID()) {
       out[i] = resolved;
     } else if (auto o = liveObject(ids[i])) {
       held.push_back(o);
+    } else if (storedAs_.count(ids[i])) {
+      named.push_back(ids[i]);
+    }
+  }
+  if (!named.empty()) {
+    // Stored rows this context knows by temporary IDs: it goes by the permanent ones from now
+    // on, as does every context down to the one that gave them.
+    std::vector<std::optional<ManagedObjectID>> below;
+    if (parent_)
+      parent_->runSync([&] { below = parent_->permanentIDsFor(named); });
+    std::vector<std::pair<ManagedObjectID, ManagedObjectID>> remaps;
+    for (size_t k = 0; k < named.size(); ++k) {
+      remaps.emplace_back(named[k],
+                          k < below.size() && below[k] ? *below[k] : storedAs_.at(named[k]));
+      aliases_[remaps.back().first] = remaps.back().second;
+    }
+    remapIDs(remaps);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const ManagedObjectID& resolved = resolveAlias(ids[i]);
+      if (!out[i] && !resolved.isTemporaryID())
+        out[i] = resolved;
     }
   }
   if (!held.empty() && obtainPermanentIDsForObjects(held)) {

@@ -124,6 +124,9 @@ class ManagedObjectContext : public Object {
   // IDs of objects it holds; nullopt for IDs it has never seen.
   std::vector<std::optional<ManagedObjectID>> permanentIDsFor(
       const std::vector<ManagedObjectID>& ids);
+  // The permanent IDs of rows this context or a context below has stored for temporary IDs
+  // (nullopt: not stored yet, or never seen), without giving out new ones.
+  std::vector<std::optional<ManagedObjectID>> storedIDsFor(const std::vector<ManagedObjectID>& ids);
   void runSync(const std::function<void()>& fn);
   // A main-queue context belongs to the main thread (checked in debug and test builds).
   void checkQueue(const char* call) const;
@@ -195,6 +198,26 @@ class ManagedObjectContext : public Object {
   // Temporary IDs this context's saves made permanent (children may still use them).
   std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash> aliases_;
   const ManagedObjectID& resolveAlias(const ManagedObjectID& id) const;
+  // A context that kept temporary IDs across a save knows those rows by them, while the
+  // contexts below (and the file) know them by permanent IDs. Rows, lists and fetched rows that
+  // come from below are named as this context knows them, as are IDs asked for: so a to-one
+  // read back equals the object the context holds, and removing or deleting it keeps inverses.
+  // namedHere_ holds what this context learned itself (for the temporary IDs its saves handed
+  // down) and what its parent knows (children see rows as their parent does). It only grows,
+  // but for IDs this context makes permanent itself.
+  std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash> namedHere_;
+  std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash> storedAs_;
+  std::unordered_set<ManagedObjectID, ManagedObjectIDHash> handedTemporaries_;
+  std::uint64_t aliasesSeen_ = 0;
+  std::uint64_t namesSeen_ = 0;
+  // Learns the permanent IDs of temporary ones handed down, and the names the parent knows.
+  // Costs nothing unless some context kept temporary IDs across a save.
+  void refreshNames();
+  bool learnName(const ManagedObjectID& temporary, const ManagedObjectID& permanent);
+  // The ID this context knows a row by (its own alias, or the temporary ID it kept).
+  const ManagedObjectID& nameHere(const ManagedObjectID& id) const;
+  void nameAsHere(detail::RowState& row) const;
+  void nameAsHere(std::vector<detail::ToManyMember>& members) const;
   size_t sweepAt_ = 1024;
   std::unordered_map<const ManagedObject*, std::weak_ptr<ManagedObject>> temporaryHolders_;
   // A root's deletions taken from a child for rows it held no object of, kept as IDs until saved:

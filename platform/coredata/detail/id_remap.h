@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,13 @@ namespace platform::coredata::detail {
 
 // Temporary IDs and the permanent ones a save gave them.
 using IdMap = std::unordered_map<ManagedObjectID, ManagedObjectID, ManagedObjectIDHash>;
+
+// Bumped when some context makes temporary IDs permanent, and when one learns permanent names
+// for temporary IDs it kept: contexts that kept temporary IDs look again only then.
+std::uint64_t aliasesVersion();
+void aliasesChanged();
+std::uint64_t namesVersion();
+void namesChanged();
 
 // Puts the permanent ID a save gave in place of a temporary one.
 inline void remap(const IdMap& map, ManagedObjectID& id) {

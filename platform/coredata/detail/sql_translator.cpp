@@ -104,6 +104,8 @@ std::optional<std::int64_t> Translator::keyOf(const Value& v, const EntityDescri
   if (!obj)
     return std::nullopt;
   ManagedObjectID id = obj->objectID();
+  if (stored_)
+    remap(*stored_, id);
   if (id.isTemporaryID() || id.storeIdentifier().empty() || &id.storeIdentifier() != storeId_ ||
       &id.entity()->rootEntity() != &e.rootEntity()) {
     return std::nullopt;
@@ -328,8 +330,9 @@ Result<std::optional<std::string>> Translator::comparison(const Predicate& p) {
 
 Result<SqlQuery> SQLiteStore::plan(const EntityDescription& entity,
                                    const std::optional<Predicate>& predicate,
-                                   const std::vector<SortDescriptor>& sorts) {
-  Translator tr(entity, identifier_);
+                                   const std::vector<SortDescriptor>& sorts,
+                                   const IdMap* stored) {
+  Translator tr(entity, identifier_, stored);
   SqlQuery out;
   if (predicate) {
     // A conjunction can be split: SQL filters what it can, memory checks the rest.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/coredata/detail/id_remap.h"
 #include "platform/coredata/model.h"
 #include "platform/coredata/predicate.h"
 
@@ -29,8 +30,10 @@ struct Resolved {
 // parameters, never text.
 class Translator {
  public:
-  Translator(const EntityDescription& entity, const std::string* storeId)
-      : entity_(entity), storeId_(storeId) {}
+  Translator(const EntityDescription& entity,
+             const std::string* storeId,
+             const IdMap* stored = nullptr)
+      : entity_(entity), storeId_(storeId), stored_(stored) {}
 
   std::string joins;
   std::vector<Value> params;
@@ -52,6 +55,7 @@ class Translator {
 
   const EntityDescription& entity_;
   const std::string* storeId_;
+  const IdMap* stored_;
   std::map<std::string, std::string> aliases_;
 };
 

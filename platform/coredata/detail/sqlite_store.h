@@ -8,6 +8,7 @@
 
 #include "platform/coredata/detail/change_set.h"
 #include "platform/coredata/detail/field.h"
+#include "platform/coredata/detail/id_remap.h"
 #include "platform/coredata/model.h"
 #include "platform/coredata/object_id.h"
 #include "platform/coredata/predicate.h"
@@ -84,9 +85,11 @@ class SQLiteStore {
   Result<std::vector<ToManyMember>> loadToMany(const ManagedObjectID& owner,
                                                const RelationshipDescription& relationship);
 
+  // stored: permanent IDs of rows that objects in the predicate name by a temporary ID.
   Result<SqlQuery> plan(const EntityDescription& entity,
                         const std::optional<Predicate>& predicate,
-                        const std::vector<SortDescriptor>& sorts);
+                        const std::vector<SortDescriptor>& sorts,
+                        const IdMap* stored = nullptr);
   Result<std::vector<RowState>> fetch(const EntityDescription& entity,
                                       bool includeSubentities,
                                       const SqlQuery& query,
