@@ -49,14 +49,14 @@ const ManagedObjectID& ManagedObjectContext::nameHere(const ManagedObjectID& id)
 }
 
 void ManagedObjectContext::nameAsHere(RowState& row) const {
-  if (namedHere_.empty() && aliases_.empty())
+  if (namedHere_.empty())
     return;
   for (auto& t : row.toOne)
     t = nameHere(t);
 }
 
 void ManagedObjectContext::nameAsHere(std::vector<detail::ToManyMember>& members) const {
-  if (namedHere_.empty() && aliases_.empty())
+  if (namedHere_.empty())
     return;
   for (auto& m : members)
     m.id = nameHere(m.id);
