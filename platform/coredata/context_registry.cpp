@@ -174,6 +174,9 @@ ManagedObjectPtr ManagedObjectContext::objectWithID(const ManagedObjectID& id) {
   checkQueue("ManagedObjectContext::objectWithID");
   if (id.isNull())
     return nullptr;
+  // An ID from elsewhere may name a row this context knows by a temporary ID it kept.
+  if (!id.isTemporaryID())
+    refreshNames();
   return registerObject(id);
 }
 

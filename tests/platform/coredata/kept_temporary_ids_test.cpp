@@ -208,15 +208,20 @@ TEST(CoreDataKeptTemporaryIDs, ListChangesOfStoredRowsReachTheFile) {
   }
 }
 
-// Stored members read again name their owner as the context knows it: the same object, found
-// by a fetch on the relationship, and let go of when the owner is deleted.
+// Stored members read again name their owner as the context knows it: the same object, also
+// when asked for by the stored row's ID, and found by a fetch on the relationship.
 TEST(CoreDataKeptTemporaryIDs, StoredMembersNameTheOwnerTheContextHolds) {
   for (const auto& shape : kShapes) {
     for (const ListKind* k : {&kOrdered, &kUnordered}) {
       SCOPED_TRACE(std::string(shape.name) + ", " + k->name + " list");
       KeptTemporaryStack s(shape);
       auto o = changerOwners(s, shape, *k, createAndStore(s, *k));
+      const ManagedObjectID storedID = s.ownerIn(s.root, *k, "a")->objectID();
       s.changer->performBlockAndWait([&] {
+        // An ID from elsewhere (the root's) finds the same object.
+        EXPECT_FALSE(storedID.isTemporaryID());
+        EXPECT_EQ(s.changer->objectWithID(storedID), o.a);
+
         auto members = o.a->objectsForKey(k->list);
         ASSERT_EQ(members.size(), 3u);
         for (const auto& m : members)
