@@ -37,6 +37,8 @@ struct StackShape {
   const char* name;
   bool creatorIsMain;
   Changer changer;
+  // Main gives what it saves permanent IDs first, as the app's main context does.
+  bool mainTakesPermanentIDs = false;
 };
 
 struct KeptTemporaryStack {
@@ -48,7 +50,10 @@ struct KeptTemporaryStack {
   ManagedObjectContextPtr creator;
   ManagedObjectContextPtr changer;
 
-  explicit KeptTemporaryStack(const StackShape& shape) {
+  bool mainTakesPermanentIDs;
+
+  explicit KeptTemporaryStack(const StackShape& shape)
+      : mainTakesPermanentIDs(shape.mainTakesPermanentIDs) {
     EXPECT_TRUE(model->finalize());
     auto coordinator = PersistentStoreCoordinator::create(model);
     EXPECT_TRUE(coordinator->addPersistentStore(StoreType::SQLite, path));
@@ -65,7 +70,12 @@ struct KeptTemporaryStack {
   void saveDown(const ManagedObjectContextPtr& from) {
     for (auto c = from; c; c = c->parentContext()) {
       Status st;
-      c->performBlockAndWait([&] { st = c->save(); });
+      c->performBlockAndWait([&] {
+        if (c == main && mainTakesPermanentIDs)
+          st = c->obtainPermanentIDsForObjects(c->insertedObjects());
+        if (st)
+          st = c->save();
+      });
       ASSERT_TRUE(st) << st.error().localizedDescription();
     }
   }
@@ -142,6 +152,8 @@ const std::vector<StackShape> kShapes{
     {"a child of main creates and changes", false, Changer::Creator},
     {"main creates, a child made later changes", true, Changer::LaterChildOfMain},
     {"a child of main creates, another made later changes", false, Changer::LaterChildOfMain},
+    {"a child of main creates and changes, main saves by permanent IDs", false, Changer::Creator,
+     true},
 };
 
 // The context that changes the stored objects, and the owners as it knows them.
