@@ -53,12 +53,27 @@ Value ManagedObject::valueForKey(std::string_view key) const {
 }
 
 Value ManagedObject::valueForAttribute(const AttributeDescription& attribute) const {
+  const detail::Field* f = storedField(attribute);
+  return f ? detail::valueFromField(attribute, *f) : Value();
+}
+
+const detail::Field* ManagedObject::storedField(const AttributeDescription& attribute) const {
   if (id_.isNull())
-    return {};
+    return nullptr;
   fire();
   if (attribute.slot < 0 || static_cast<size_t>(attribute.slot) >= fields_.size())
-    return {};
-  return detail::valueFromField(attribute, fields_[attribute.slot]);
+    return nullptr;
+  return &fields_[attribute.slot];
+}
+
+double ManagedObject::doubleForAttribute(const AttributeDescription& attribute) const {
+  const detail::Field* f = storedField(attribute);
+  return f ? detail::doubleFromField(attribute, *f) : 0;
+}
+
+std::int64_t ManagedObject::integerForAttribute(const AttributeDescription& attribute) const {
+  const detail::Field* f = storedField(attribute);
+  return f ? detail::integerFromField(attribute, *f) : 0;
 }
 
 Value ManagedObject::valueForKeyPath(std::string_view keyPath) const {

@@ -44,6 +44,9 @@ class ManagedObject : public Object, public KeyValueCoding {
   // The same as valueForKey for an attribute of this object's entity, without the lookup by name:
   // for reading the same attributes of many objects.
   Value valueForAttribute(const AttributeDescription& attribute) const;
+  // valueForAttribute(attribute).doubleValue() and .integerValue(), without boxing a Value.
+  double doubleForAttribute(const AttributeDescription& attribute) const;
+  std::int64_t integerForAttribute(const AttributeDescription& attribute) const;
   // Attributes take a Value of their kind (or null); to-one relationships take an object
   // Value of the destination entity (or null). Wrong keys or kinds are an error.
   Status setValue(std::string_view key, const Value& value);
@@ -124,6 +127,8 @@ class ManagedObject : public Object, public KeyValueCoding {
 
   ManagedObjectContext* context() const;
   bool fire() const;
+  // The attribute's field, loaded first; null without an identity or for a slot it lacks.
+  const detail::Field* storedField(const AttributeDescription& attribute) const;
 
   std::weak_ptr<ManagedObjectContext> context_;
   ManagedObjectID id_;

@@ -90,6 +90,63 @@ Value valueFromField(const AttributeDescription& a, const Field& f) {
   }
 }
 
+// Each case reads as the Value valueFromField makes for it would.
+double doubleFromField(const AttributeDescription& a, const Field& f) {
+  switch (f.index()) {
+    case 0:
+      return 0;
+    case 1: {
+      std::int64_t i = std::get<1>(f);
+      if (a.type == AttributeType::Bool)
+        return i != 0 ? 1 : 0;
+      return static_cast<double>(i);
+    }
+    case 2: {
+      double d = std::get<2>(f);
+      if (a.type == AttributeType::Bool)
+        return d != 0 ? 1 : 0;
+      if (a.type == AttributeType::Date || !isScalarAttributeType(a.type) ||
+          a.type == AttributeType::Float || a.type == AttributeType::Double) {
+        return d;
+      }
+      return static_cast<double>(static_cast<long long>(d));
+    }
+    default:
+      return std::get<3>(f)->doubleValue();
+  }
+}
+
+std::int64_t integerFromField(const AttributeDescription& a, const Field& f) {
+  switch (f.index()) {
+    case 0:
+      return 0;
+    case 1: {
+      std::int64_t i = std::get<1>(f);
+      if (a.type == AttributeType::Bool)
+        return i != 0 ? 1 : 0;
+      if (a.type == AttributeType::Float || a.type == AttributeType::Double)
+        return Value(static_cast<double>(i)).integerValue();  // saturating, as a real reads
+      if (a.type == AttributeType::Date)
+        return 0;  // a date reads no integer
+      return i;
+    }
+    case 2: {
+      double d = std::get<2>(f);
+      if (a.type == AttributeType::Date)
+        return 0;
+      if (a.type == AttributeType::Bool)
+        return d != 0 ? 1 : 0;
+      if (!isScalarAttributeType(a.type) || a.type == AttributeType::Float ||
+          a.type == AttributeType::Double) {
+        return Value(d).integerValue();
+      }
+      return static_cast<long long>(d);
+    }
+    default:
+      return std::get<3>(f)->integerValue();
+  }
+}
+
 bool fieldsEqual(const Field& a, const Field& b) {
   if (a.index() != b.index())
     return false;

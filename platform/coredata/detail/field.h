@@ -21,6 +21,9 @@ inline bool isNull(const Field& f) {
 // Converts a value for the attribute; a value of the wrong kind is an error.
 Result<Field> fieldFromValue(const AttributeDescription& attribute, const Value& value);
 Value valueFromField(const AttributeDescription& attribute, const Field& field);
+// valueFromField(attribute, field).doubleValue() and .integerValue(), without making the Value.
+double doubleFromField(const AttributeDescription& attribute, const Field& field);
+std::int64_t integerFromField(const AttributeDescription& attribute, const Field& field);
 bool fieldsEqual(const Field& a, const Field& b);
 
 }  // namespace platform::coredata::detail

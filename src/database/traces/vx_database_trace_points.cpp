@@ -29,9 +29,17 @@ class StoredRowColumns {
     }
     return true;
   }
-  platform::Value value(const ManagedObject& row, std::size_t column) const {
+  // The Value conversions the accessors apply, read without boxing each field.
+  float floatValue(const ManagedObject& row, std::size_t column) const {
     const AttributeDescription* attribute = attributes_[column];
-    return attribute ? row.valueForAttribute(*attribute) : platform::Value();
+    return attribute ? static_cast<float>(row.doubleForAttribute(*attribute)) : 0.0f;
+  }
+  std::int64_t longLongValue(const ManagedObject& row, std::size_t column) const {
+    const AttributeDescription* attribute = attributes_[column];
+    return attribute ? row.integerForAttribute(*attribute) : 0;
+  }
+  std::int32_t intValue(const ManagedObject& row, std::size_t column) const {
+    return platform::Value(longLongValue(row, column)).intValue();
   }
 
  private:
@@ -40,7 +48,16 @@ class StoredRowColumns {
   std::vector<const AttributeDescription*> attributes_;
 };
 
-// Fill(point, value) sets one point from value(column) of its row.
+// One row's columns, read as the accessors convert them.
+struct StoredRow {
+  const StoredRowColumns& columns;
+  const ManagedObject& row;
+  float floatValue(std::size_t column) const { return columns.floatValue(row, column); }
+  std::int64_t longLongValue(std::size_t column) const { return columns.longLongValue(row, column); }
+  std::int32_t intValue(std::size_t column) const { return columns.intValue(row, column); }
+};
+
+// Fill(point, read) sets one point from read.floatValue(column) and the like of its row.
 template <typename Point, typename Fill>
 std::vector<Point> readStoredRows(const std::vector<const ManagedObject*>& rows,
                                   std::initializer_list<const char*> attributes,
@@ -50,7 +67,7 @@ std::vector<Point> readStoredRows(const std::vector<const ManagedObject*>& rows,
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ManagedObject& row = *rows[i];
     if (columns.use(row))
-      fill(points[i], [&](std::size_t column) { return columns.value(row, column); });
+      fill(points[i], StoredRow{columns, row});
   }
   return points;
 }
@@ -67,19 +84,19 @@ std::vector<VXTraceLocation> VXDatabaseLocation::tracePoints(
        "gpsVerticalAccuracy", "gpsHorizontalAccuracy", "speed", "speedType", "sessionDuration",
        "sessionDistance", "sessionElevationGain", "sessionElevationLoss"},
       [](VXTraceLocation& p, const auto& value) {
-        p.setLatitude(value(0).floatValue());
-        p.setLongitude(value(1).floatValue());
-        p.setElevation(value(2).floatValue());
-        p.setUnixTimestamp(value(3).longLongValue());
-        p.setGpsUnixTimestamp(value(4).longLongValue());
-        p.setGpsVerticalAccuracy(value(5).floatValue());
-        p.setGpsHorizontalAccuracy(value(6).floatValue());
-        p.setSpeed(value(7).floatValue());
-        p.setSpeedType(value(8).longLongValue());
-        p.setSessionDuration(value(9).intValue());
-        p.setSessionDistance(value(10).floatValue());
-        p.setSessionElevationGain(value(11).floatValue());
-        p.setSessionElevationLoss(value(12).floatValue());
+        p.setLatitude(value.floatValue(0));
+        p.setLongitude(value.floatValue(1));
+        p.setElevation(value.floatValue(2));
+        p.setUnixTimestamp(value.longLongValue(3));
+        p.setGpsUnixTimestamp(value.longLongValue(4));
+        p.setGpsVerticalAccuracy(value.floatValue(5));
+        p.setGpsHorizontalAccuracy(value.floatValue(6));
+        p.setSpeed(value.floatValue(7));
+        p.setSpeedType(value.longLongValue(8));
+        p.setSessionDuration(value.intValue(9));
+        p.setSessionDistance(value.floatValue(10));
+        p.setSessionElevationGain(value.floatValue(11));
+        p.setSessionElevationLoss(value.floatValue(12));
       });
 }
 
@@ -90,14 +107,14 @@ std::vector<VXTraceElevation> VXDatabaseElevation::tracePoints(
       {"unixTimestamp", "sourceType", "elevationValue", "tileSetId", "sessionDuration",
        "sessionDistance", "sessionElevationGain", "sessionElevationLoss"},
       [](VXTraceElevation& p, const auto& value) {
-        p.setUnixTimestamp(value(0).longLongValue());
-        p.setSourceType(value(1).intValue());
-        p.setElevation(value(2).floatValue());
-        p.setTileSetId(value(3).intValue());
-        p.setSessionDuration(value(4).intValue());
-        p.setSessionDistance(value(5).floatValue());
-        p.setSessionElevationGain(value(6).floatValue());
-        p.setSessionElevationLoss(value(7).floatValue());
+        p.setUnixTimestamp(value.longLongValue(0));
+        p.setSourceType(value.intValue(1));
+        p.setElevation(value.floatValue(2));
+        p.setTileSetId(value.intValue(3));
+        p.setSessionDuration(value.intValue(4));
+        p.setSessionDistance(value.floatValue(5));
+        p.setSessionElevationGain(value.floatValue(6));
+        p.setSessionElevationLoss(value.floatValue(7));
       });
 }
 
@@ -107,12 +124,12 @@ std::vector<VXTraceSpeed> VXDatabaseSpeed::tracePoints(
                                       {"unixTimestamp", "speedValue", "speedSourceType",
                                        "signalStrength", "sessionDuration", "sessionDistance"},
                                       [](VXTraceSpeed& p, const auto& value) {
-                                        p.setUnixTimestamp(value(0).longLongValue());
-                                        p.setSpeed(value(1).floatValue());
-                                        p.setSourceType(value(2).intValue());
-                                        p.setSignalStrength(value(3).floatValue());
-                                        p.setSessionDuration(value(4).intValue());
-                                        p.setSessionDistance(value(5).floatValue());
+                                        p.setUnixTimestamp(value.longLongValue(0));
+                                        p.setSpeed(value.floatValue(1));
+                                        p.setSourceType(value.intValue(2));
+                                        p.setSignalStrength(value.floatValue(3));
+                                        p.setSessionDuration(value.intValue(4));
+                                        p.setSessionDistance(value.floatValue(5));
                                       });
 }
 
@@ -122,11 +139,11 @@ std::vector<VXTraceHeartRate> VXDatabaseHeartRate::tracePoints(
       rows,
       {"unixTimestamp", "heartRateValue", "signalStrength", "sessionDuration", "sessionDistance"},
       [](VXTraceHeartRate& p, const auto& value) {
-        p.setUnixTimestamp(value(0).longLongValue());
-        p.setHeartRate(value(1).intValue());
-        p.setSignalStrength(value(2).floatValue());
-        p.setSessionDuration(value(3).intValue());
-        p.setSessionDistance(value(4).floatValue());
+        p.setUnixTimestamp(value.longLongValue(0));
+        p.setHeartRate(value.intValue(1));
+        p.setSignalStrength(value.floatValue(2));
+        p.setSessionDuration(value.intValue(3));
+        p.setSessionDistance(value.floatValue(4));
       });
 }
 

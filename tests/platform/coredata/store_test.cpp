@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -93,6 +95,87 @@ TEST(CoreDataStore, EveryAttributeKindSurvivesAReopenedFile) {
   EXPECT_EQ(obj->valueForKey("t"), transformable);
   EXPECT_TRUE(obj->valueForKey("withDefault").isNull());
   EXPECT_EQ(obj->valueForKey("required"), Value("x"));
+}
+
+// The typed reads give what the boxed value converts to, for every kind, edge values, nil and
+// rows read back from the file.
+TEST(CoreDataStore, TypedReadsOfAnAttributeEqualItsValuesConversions) {
+  TempDir dir;
+  std::string path = (dir / "typed.sqlite").string();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* attribute;
+    Value value;
+  };
+  const std::vector<Case> cases = {
+      {"i16", Value(-12345)},
+      {"i32", Value(2147483647)},
+      {"i32", Value(-2147483647LL - 1)},
+      {"i32", Value(0)},
+      {"i64", Value(9007199254740993LL)},  // above 2^53: a double cannot hold it
+      {"i64", Value(std::numeric_limits<std::int64_t>::min())},
+      {"i64", Value(std::numeric_limits<std::int64_t>::max())},
+      {"integer", Value(-9)},
+      {"f", Value(1.1)},
+      {"f", Value(-0.0)},
+      {"f", Value(nan)},
+      {"f", Value(-inf)},
+      {"f", Value(3.4e38)},
+      {"f", Value(2147483648.5)},
+      {"d", Value(1e300)},
+      {"d", Value(-9.3e18)},  // saturates as an integer
+      {"d", Value(inf)},
+      {"d", Value(nan)},
+      {"d", Value(-2.75)},
+      {"b", Value(true)},
+      {"b", Value(false)},
+      {"date", Value(Date(1234.5))},
+      {"date", Value(Date(-1e12))},
+      {"s", Value("12.75abc")},
+      {"s", Value("-99999999999999999999")},
+      {"s", Value("")},
+      {"bin", Value(Data{1, 2})},
+      {"t", Value::dictionary({{"n", 3}})},
+      {"withDefault", Value()},
+  };
+  auto same = [](double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+  };
+  auto check = [&](const ManagedObjectPtr& o, const Case& c, const char* when) {
+    const AttributeDescription* a = o->entity().attributeNamed(c.attribute);
+    ASSERT_TRUE(a);
+    const Value boxed = o->valueForAttribute(*a);
+    EXPECT_TRUE(same(o->doubleForAttribute(*a), boxed.doubleValue()))
+        << c.attribute << " " << c.value.debugDescription() << " " << when;
+    EXPECT_EQ(o->integerForAttribute(*a), boxed.integerValue())
+        << c.attribute << " " << c.value.debugDescription() << " " << when;
+  };
+  {
+    auto s = openStack(path);
+    ASSERT_TRUE(s) << s.error().localizedDescription();
+    for (const auto& c : cases) {
+      auto o = s->context->insertNewObject("Kinds");
+      ASSERT_TRUE(o->setValue(c.attribute, c.value)) << c.attribute;
+      check(o, c, "new");
+    }
+    ASSERT_TRUE(s->context->save());
+  }
+  auto s = openStack(path);
+  ASSERT_TRUE(s);
+  auto rows = s->context->executeFetchRequest(FetchRequest::withEntityName("Kinds"));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), cases.size());
+  for (const auto& o : *rows) {
+    // Each row holds one case's attribute; the others read nil, or their default.
+    for (const auto& c : cases)
+      check(o, c, "reopened");
+  }
+  // An object without an identity reads 0 either way.
+  ManagedObject detached;
+  const AttributeDescription* f = rows->front()->entity().attributeNamed("f");
+  EXPECT_EQ(detached.doubleForAttribute(*f), 0.0);
+  EXPECT_EQ(detached.integerForAttribute(*f), 0);
 }
 
 TEST(CoreDataStore, WrongKindsAndUnknownKeysAreErrors) {
