@@ -21,9 +21,20 @@ bool sameId(const ManagedObjectID& a, const ManagedObjectID& b) {
 }  // namespace
 
 void ManagedObjectContext::noteChange(int kind, const ManagedObjectPtr& o) {
-  if (pendingSeen_[kind].insert(o.get()).second)
+  const auto noted = static_cast<std::uint16_t>(ManagedObject::kNotedInserted << kind);
+  if (!(o->flags_ & noted)) {
+    o->flags_ |= noted;
     pending_[kind].push_back(o);
+  }
   scheduleProcessing();
+}
+
+void ManagedObjectContext::dropPending() {
+  for (auto& list : pending_) {
+    for (const auto& o : list)
+      o->flags_ &= ~ManagedObject::kNoted;
+    list.clear();
+  }
 }
 
 void ManagedObjectContext::scheduleProcessing() {
@@ -58,7 +69,7 @@ void ManagedObjectContext::markChanged(ManagedObject& o, int dirtyIndex) {
   }
   // An inserted object whose insertion was already reported reports later changes
   // as updates, so observers (results controllers) see its new values.
-  if (!(o.flags_ & ManagedObject::kInserted) || !pendingSeen_[detail::kPendingInserted].count(&o))
+  if (!(o.flags_ & ManagedObject::kInserted) || !(o.flags_ & ManagedObject::kNotedInserted))
     noteChange(detail::kPendingUpdated, self);
 }
 
@@ -290,7 +301,7 @@ void ManagedObjectContext::reset() {
       continue;
     o->willTurnIntoFault();
     o->context_.reset();
-    o->flags_ = ManagedObject::kLoaded | ManagedObject::kGone;
+    o->flags_ = (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
     o->didTurnIntoFault();
   }
   registry_.clear();
@@ -302,12 +313,8 @@ void ManagedObjectContext::reset() {
   temporaryHolders_.clear();
   keptSaved_.clear();
   changed_.clear();
-  deletedIDs_.clear();
-  deletedOrder_.clear();
-  for (int k = 0; k < 3; ++k) {
-    pending_[k].clear();
-    pendingSeen_[k].clear();
-  }
+  dropDeletedIDs();
+  dropPending();
   NotificationCenter::defaultCenter().post(kManagedObjectContextObjectsDidChangeNotification,
                                            std::static_pointer_cast<Object>(shared_from_this()),
                                            Value::dictionary({{kInvalidatedAllObjectsKey, true}}));
@@ -315,13 +322,12 @@ void ManagedObjectContext::reset() {
 
 void ManagedObjectContext::rollback() {
   // Their rows were never touched here.
-  deletedIDs_.clear();
-  deletedOrder_.clear();
+  dropDeletedIDs();
   auto changed = changed_;
   for (const auto& o : changed) {
     if (o->isInserted()) {
       registry_.erase(o->id_);
-      o->flags_ = ManagedObject::kLoaded | ManagedObject::kGone;
+      o->flags_ = (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
       o->context_.reset();
     }
   }
@@ -341,10 +347,7 @@ void ManagedObjectContext::rollback() {
         l.reset();
     }
   }
-  for (int k = 0; k < 3; ++k) {
-    pending_[k].clear();
-    pendingSeen_[k].clear();
-  }
+  dropPending();
 }
 
 void ManagedObjectContext::refreshObject(const ManagedObjectPtr& o, bool mergeChanges) {
@@ -358,7 +361,7 @@ void ManagedObjectContext::refreshObject(const ManagedObjectPtr& o, bool mergeCh
       changed_.erase(std::remove(changed_.begin(), changed_.end(), o), changed_.end());
     }
     o->willTurnIntoFault();
-    o->flags_ = 0;
+    o->flags_ &= ManagedObject::kNoted;
     o->fields_.clear();
     o->toOne_.clear();
     o->dirty_.clear();

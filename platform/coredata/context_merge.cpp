@@ -209,6 +209,10 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
   }
   std::vector<ManagedObjectPtr> deleted;
   deleted.reserve(cs.deleted.size());
+  if (asChanges && !parent_) {
+    deletedIDs_.reserve(deletedIDs_.size() + cs.deleted.size());
+    deletedOrder_.reserve(deletedOrder_.size() + cs.deleted.size());
+  }
   // A root that holds no object of a deleted row keeps its ID alone, unless a Deny rule is to be
   // checked again or someone is told of this context's changes by object.
   const bool asIDs =
@@ -251,7 +255,7 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
       }
     } else {
       registry_.erase(o->id_);
-      o->flags_ = ManagedObject::kLoaded | ManagedObject::kGone;
+      o->flags_ = (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
     }
     noteChange(detail::kPendingDeleted, o);
   }
@@ -264,10 +268,7 @@ void ManagedObjectContext::processPendingChanges() {
   // Nobody listening: the lists of a large save are not built only to be dropped.
   if (!NotificationCenter::defaultCenter().hasObservers(
           kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(this))) {
-    for (int k = 0; k < 3; ++k) {
-      pending_[k].clear();
-      pendingSeen_[k].clear();
-    }
+    dropPending();
     return;
   }
   auto toArray = [](std::vector<ManagedObjectPtr>& v) {
@@ -275,8 +276,10 @@ void ManagedObjectContext::processPendingChanges() {
     a.reserve(v.size());
     // Built in place: moving a temporary Value here made GCC 12 warn of an
     // uninitialised read in std::variant's move (a false positive) once inlined.
-    for (auto& o : v)
+    for (auto& o : v) {
+      o->flags_ &= ~ManagedObject::kNoted;
       a.emplace_back(std::move(o));
+    }
     v.clear();
     return Value(std::move(a));
   };
@@ -285,7 +288,6 @@ void ManagedObjectContext::processPendingChanges() {
   for (int k = 0; k < 3; ++k) {
     if (!pending_[k].empty())
       info.set(keys[k], toArray(pending_[k]));
-    detail::clearNoted(pendingSeen_[k]);
   }
   NotificationCenter::defaultCenter().post(kManagedObjectContextObjectsDidChangeNotification,
                                            std::static_pointer_cast<Object>(shared_from_this()),

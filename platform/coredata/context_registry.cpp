@@ -164,6 +164,14 @@ bool ManagedObjectContext::deletedAsID(const ManagedObjectID& id) const {
   return !deletedIDs_.empty() && deletedIDs_.count(resolveAlias(id)) > 0;
 }
 
+void ManagedObjectContext::dropDeletedIDs() {
+  // Let go rather than cleared: clear() would zero a session's worth of buckets on every save.
+  if (!deletedIDs_.empty())
+    decltype(deletedIDs_)().swap(deletedIDs_);
+  if (!deletedOrder_.empty())
+    decltype(deletedOrder_)().swap(deletedOrder_);
+}
+
 void ManagedObjectContext::materializeDeletedIDs() {
   const std::vector<ManagedObjectID> ids(deletedIDs_.begin(), deletedIDs_.end());
   for (const auto& id : ids)

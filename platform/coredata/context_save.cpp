@@ -62,18 +62,17 @@ Status ManagedObjectContext::validate(const std::vector<ManagedObjectPtr>& chang
 }
 
 std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(
+    const std::vector<ManagedObjectPtr>& changed,
     const ManagedObjectContext* parent,
     std::vector<std::pair<ManagedObject::ToMany*, std::uint64_t>>* handed) const {
   auto cs = std::make_shared<ChangeSet>();
-  const auto changed = changedObjects();
   // Sized exactly: a save's handful of changes then stays among the allocator's small blocks.
-  size_t nInserted = 0, nUpdated = 0;
-  for (const auto& o : changed) {
-    if (!o->isDeleted())
-      ++(o->isInserted() ? nInserted : nUpdated);
-  }
+  size_t nInserted = 0, nUpdated = 0, nDeleted = 0;
+  for (const auto& o : changed)
+    ++(o->isDeleted() ? nDeleted : o->isInserted() ? nInserted : nUpdated);
   cs->inserted.reserve(nInserted);
   cs->updated.reserve(nUpdated);
+  cs->deleted.reserve(nDeleted + (parent ? 0 : deletedIDs_.size()));
   for (const auto& o : changed) {
     if (o->isDeleted()) {
       cs->deleted.push_back(o->id_);
@@ -222,12 +221,13 @@ Status ManagedObjectContext::save() {
     return st;
   auto self = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
   NotificationCenter::defaultCenter().post(kManagedObjectContextWillSaveNotification, self);
-  for (const auto& o : changed)
-    o->willSave();
-
-  std::vector<ManagedObjectPtr> inserted, updated, deleted;
+  std::vector<std::uint8_t> kinds;
+  kinds.reserve(changed.size());
   for (const auto& o : changed) {
-    (o->isDeleted() ? deleted : o->isInserted() ? inserted : updated).push_back(o);
+    o->willSave();
+    kinds.push_back(o->isDeleted()    ? detail::kPendingDeleted
+                    : o->isInserted() ? detail::kPendingInserted
+                                      : detail::kPendingUpdated);
   }
 
   if (parent_) {
@@ -236,7 +236,7 @@ Status ManagedObjectContext::save() {
     parent_->runSync([&] {
       // Collected on the parent's queue while this context waits, so a list goes as its changed
       // end exactly when the parent still holds the rest.
-      cs = collectChanges(parent_.get(), &handed);
+      cs = collectChanges(changed, parent_.get(), &handed);
       parent_->applyChanges(*cs, true);
       if (parent_->performDepth_ == 0)
         parent_->processPendingChanges();
@@ -255,7 +255,7 @@ Status ManagedObjectContext::save() {
     clearChanges();
     for (const auto& o : changed)
       o->didSave();
-    postDidSave(cs, inserted, updated, deleted);
+    postDidSave(cs, changed, kinds);
     return {};
   }
 
@@ -264,9 +264,9 @@ Status ManagedObjectContext::save() {
     return coreDataError(kPersistentStoreSaveError,
                          "The context has no persistent store to save to");
   }
-  auto cs = collectChanges(nullptr, nullptr);
+  auto cs = collectChanges(changed, nullptr, nullptr);
   std::vector<detail::RowChange> rows;
-  rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size());
+  rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size() + deletedIDs_.size());
   std::vector<ManagedObjectID> insertTemps;
   insertTemps.reserve(cs->inserted.size());
   for (const auto& oc : cs->inserted) {
@@ -282,9 +282,11 @@ Status ManagedObjectContext::save() {
     if (!id.isTemporaryID())
       rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
   }
-  // Deletions kept as IDs (all permanent), in the order they came.
+  // Deletions kept as IDs (all permanent), in the order they came. The order lists each once, so
+  // while the set is as long none was made an object since.
+  const bool allKept = deletedIDs_.size() == deletedOrder_.size();
   for (const auto& id : deletedOrder_) {
-    if (deletedIDs_.count(id)) {
+    if (allKept || deletedIDs_.count(id)) {
       rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
       cs->deleted.push_back(id);
     }
@@ -361,8 +363,7 @@ Status ManagedObjectContext::save() {
     }
   }
   cs->remaps = std::move(remaps);
-  deletedIDs_.clear();
-  deletedOrder_.clear();
+  dropDeletedIDs();
   // The objects a save updated are mostly saved again soon (a recording updates the same few every
   // few seconds): kept loaded until the next save, they are not read back from the file, and their
   // lists keep the position keys the file has.
@@ -396,7 +397,7 @@ Status ManagedObjectContext::save() {
   clearChanges();
   for (const auto& o : changed)
     o->didSave();
-  postDidSave(cs, inserted, updated, deleted);
+  postDidSave(cs, changed, kinds);
   return {};
 }
 
@@ -404,7 +405,7 @@ void ManagedObjectContext::clearChanges() {
   for (const auto& o : changed_) {
     if (o->isDeleted()) {
       registry_.erase(o->id_);
-      o->flags_ = ManagedObject::kLoaded | ManagedObject::kGone;
+      o->flags_ = (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
       o->context_.reset();
     } else {
       o->flags_ &=
@@ -497,24 +498,25 @@ void ManagedObjectContext::noteTemporaryReferences(ManagedObject& o) {
 }
 
 void ManagedObjectContext::postDidSave(const std::shared_ptr<ChangeSet>& cs,
-                                       const std::vector<ManagedObjectPtr>& inserted,
-                                       const std::vector<ManagedObjectPtr>& updated,
-                                       const std::vector<ManagedObjectPtr>& deleted) {
+                                       const std::vector<ManagedObjectPtr>& saved,
+                                       const std::vector<std::uint8_t>& kinds) {
   if (!NotificationCenter::defaultCenter().hasObservers(kManagedObjectContextDidSaveNotification,
                                                         static_cast<const Object*>(this))) {
     return;
   }
-  auto toArray = [](const std::vector<ManagedObjectPtr>& v) {
+  auto toArray = [&](std::uint8_t kind) {
     platform::Array a;
-    a.reserve(v.size());
-    for (const auto& o : v)
-      a.emplace_back(o);
+    a.reserve(static_cast<size_t>(std::count(kinds.begin(), kinds.end(), kind)));
+    for (size_t i = 0; i < saved.size(); ++i) {
+      if (kinds[i] == kind)
+        a.emplace_back(saved[i]);
+    }
     return Value(std::move(a));
   };
   Value info;
-  info.set(kInsertedObjectsKey, toArray(inserted));
-  info.set(kUpdatedObjectsKey, toArray(updated));
-  info.set(kDeletedObjectsKey, toArray(deleted));
+  info.set(kInsertedObjectsKey, toArray(detail::kPendingInserted));
+  info.set(kUpdatedObjectsKey, toArray(detail::kPendingUpdated));
+  info.set(kDeletedObjectsKey, toArray(detail::kPendingDeleted));
   info.set(detail::kChangesKey, Value(std::static_pointer_cast<Object>(cs)));
   NotificationCenter::defaultCenter().post(kManagedObjectContextDidSaveNotification,
                                            std::static_pointer_cast<Object>(shared_from_this()),

@@ -80,13 +80,19 @@ class ManagedObject : public Object, public KeyValueCoding {
 
  private:
   friend class ManagedObjectContext;
-  enum Flags : std::uint8_t {
+  enum Flags : std::uint16_t {
     kLoaded = 1,
     kInserted = 2,
     kUpdated = 4,
     kDeleted = 8,
     kInChangeList = 16,
-    kGone = 32
+    kGone = 32,
+    // Already in the context's list of changes still to be reported, by kind (inserted,
+    // updated, deleted: kNotedInserted << kind).
+    kNotedInserted = 64,
+    kNotedUpdated = 128,
+    kNotedDeleted = 256,
+    kNoted = kNotedInserted | kNotedUpdated | kNotedDeleted
   };
   struct ToMany {
     std::vector<ManagedObjectID> members;
@@ -132,7 +138,7 @@ class ManagedObject : public Object, public KeyValueCoding {
 
   std::weak_ptr<ManagedObjectContext> context_;
   ManagedObjectID id_;
-  std::uint8_t flags_ = 0;
+  std::uint16_t flags_ = 0;
   std::vector<detail::Field> fields_;
   std::vector<ManagedObjectID> toOne_;
   std::vector<std::unique_ptr<ToMany>> toMany_;  // null: not loaded

@@ -160,11 +160,12 @@ class ManagedObjectContext : public Object {
   void deleteRecursive(const ManagedObjectPtr& object);
   Status validate(const std::vector<ManagedObjectPtr>& changed) const;
   std::vector<ManagedObjectPtr> changedObjects() const;
-  // The changes as copies. Lists go as their changed ends where the context below still holds
+  // The changes of changed (this context's changedObjects()) as copies. Lists go as their changed ends where the context below still holds
   // the rest: parent's list stamped as this context's list was last handed (parent given, on
   // its queue), or the stored rows (a root). handed collects the lists given to the parent with
   // their new stamps.
   std::shared_ptr<detail::ChangeSet> collectChanges(
+      const std::vector<ManagedObjectPtr>& changed,
       const ManagedObjectContext* parent,
       std::vector<std::pair<ManagedObject::ToMany*, std::uint64_t>>* handed) const;
   // Whether this context's list of the owner is stamped base and unchanged before kept.
@@ -180,10 +181,10 @@ class ManagedObjectContext : public Object {
   // prefix, and notes the object when it has any.
   void noteTemporaryReferences(ManagedObject& object);
   void clearChanges();
+  // Kinds of the saved objects, as they were before the save: kPendingInserted, ...
   void postDidSave(const std::shared_ptr<detail::ChangeSet>& changes,
-                   const std::vector<ManagedObjectPtr>& inserted,
-                   const std::vector<ManagedObjectPtr>& updated,
-                   const std::vector<ManagedObjectPtr>& deleted);
+                   const std::vector<ManagedObjectPtr>& saved,
+                   const std::vector<std::uint8_t>& kinds);
   Status collectPending(const FetchRequest& request,
                         std::unordered_set<ManagedObjectID, ManagedObjectIDHash>& dirty,
                         std::unordered_set<ManagedObjectID, ManagedObjectIDHash>& deleted);
@@ -227,14 +228,16 @@ class ManagedObjectContext : public Object {
   std::unordered_set<ManagedObjectID, ManagedObjectIDHash> deletedIDs_;
   std::vector<ManagedObjectID> deletedOrder_;
   bool deletedAsID(const ManagedObjectID& id) const;
+  void dropDeletedIDs();
   // Makes the objects of every deletion kept as an ID, for callers that want objects.
   void materializeDeletedIDs();
   // A root context's objects of its last save, kept loaded until the next one.
   std::vector<ManagedObjectPtr> keptSaved_;
   size_t holdersSweepAt_ = 256;
   std::vector<ManagedObjectPtr> changed_;
+  // Changes still to be reported, by kind; an object noted is flagged, so it is listed once.
   std::vector<ManagedObjectPtr> pending_[3];
-  std::unordered_set<const ManagedObject*> pendingSeen_[3];
+  void dropPending();
   bool processingScheduled_ = false;
   int performDepth_ = 0;
   std::vector<ObserverToken> mergeTokens_;

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "platform/coredata/block_context.h"
@@ -397,6 +399,83 @@ TEST_F(CoreDataContext, ObjectsDidChangeIsPostedAtTheEndOfTheEvent) {
       [&](const Notification&) { ++workerPosts; });
   worker->performBlockAndWait([&] { worker->insertNewObject("Session"); });
   EXPECT_EQ(workerPosts, 1);
+}
+
+// An object is listed once per kind of change in a report, and is listed again for a change after
+// that report, after a report nobody heard, a rollback or a refresh.
+TEST_F(CoreDataContext, ObjectsDidChangeListsAnObjectOncePerKindAndAgainForLaterChanges) {
+  std::optional<ObserverToken> token;
+  Value last;
+  auto listen = [&] {
+    token = NotificationCenter::defaultCenter().addObserver(
+        kManagedObjectContextObjectsDidChangeNotification, static_cast<const Object*>(main_.get()),
+        [&](const Notification& n) { last = n.userInfo; });
+  };
+  // Names listed under each key, each name once at most.
+  auto report = [&] {
+    last = Value();
+    RunLoop::main().runUntilIdle();
+    std::string out;
+    for (const char* key : {kInsertedObjectsKey, kUpdatedObjectsKey, kDeletedObjectsKey}) {
+      std::vector<std::string> names;
+      for (const auto& v : last[key].asArray())
+        names.push_back(v.asObjectOf<ManagedObject>()->valueForKey("name").stringValue());
+      std::sort(names.begin(), names.end());
+      out += std::string(key) + ":";
+      for (const auto& n : names)
+        out += n + ",";
+      out += " ";
+    }
+    return out;
+  };
+  auto named = [&](const char* name) {
+    auto o = main_->insertNewObject("Session");
+    EXPECT_TRUE(o->setValue("name", Value(name)));
+    return o;
+  };
+  listen();
+  auto a = named("a");
+  auto b = named("b");
+  ASSERT_TRUE(a->setValue("distance", Value(1.5)));
+  EXPECT_EQ(report(), "inserted:a,b, updated: deleted: ");
+  ASSERT_TRUE(a->setValue("distance", Value(2.5)));
+  ASSERT_TRUE(a->setValue("duration", Value(3)));
+  EXPECT_EQ(report(), "inserted: updated:a, deleted: ");
+  ASSERT_TRUE(main_->save());
+  report();
+
+  ASSERT_TRUE(a->setValue("distance", Value(4.5)));
+  main_->deleteObject(a);
+  main_->deleteObject(a);
+  ASSERT_TRUE(b->setValue("distance", Value(1.0)));
+  EXPECT_EQ(report(), "inserted: updated:a,b, deleted:a, ");
+  main_->rollback();
+  report();
+  ASSERT_TRUE(a->setValue("duration", Value(9)));
+  EXPECT_EQ(report(), "inserted: updated:a, deleted: ");
+
+  // Changes made and rolled back before any report, then made again.
+  ASSERT_TRUE(b->setValue("distance", Value(7.0)));
+  main_->deleteObject(b);
+  main_->rollback();
+  ASSERT_TRUE(b->setValue("distance", Value(8.0)));
+  main_->deleteObject(b);
+  EXPECT_EQ(report(), "inserted: updated:b, deleted:b, ");
+  main_->rollback();
+  report();
+
+  ASSERT_TRUE(b->setValue("distance", Value(2.0)));
+  main_->refreshObject(b, false);
+  ASSERT_TRUE(b->setValue("duration", Value(5)));
+  EXPECT_EQ(report(), "inserted: updated:b, deleted: ");
+
+  // A report nobody listened to leaves nothing behind.
+  token.reset();
+  ASSERT_TRUE(a->setValue("duration", Value(10)));
+  RunLoop::main().runUntilIdle();
+  listen();
+  ASSERT_TRUE(a->setValue("duration", Value(11)));
+  EXPECT_EQ(report(), "inserted: updated:a, deleted: ");
 }
 
 TEST_F(CoreDataContext, FetchesIncludeOrExcludeSubEntities) {
