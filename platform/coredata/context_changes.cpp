@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/coredata/detail/pending_changes.h"
 #include "platform/coredata/detail/sqlite_store.h"
@@ -251,6 +252,42 @@ void ManagedObjectContext::removeMember(ManagedObject& owner,
   }
 }
 
+struct ManagedObjectContext::ListLeaves {
+  struct Owner {
+    ManagedObjectPtr object;  // null: gone, its list is not touched
+    const RelationshipDescription* list;
+    std::vector<ManagedObjectID> members;
+  };
+  std::vector<Owner> owners;
+
+  // The member leaves the owner's list, as removeMember would now: not when the owner is gone or
+  // deleted already.
+  void add(ManagedObjectContext& context,
+           const ManagedObjectID& owner,
+           const RelationshipDescription& list,
+           const ManagedObjectID& member) {
+    // A series' rows name one owner: the last one is almost always it.
+    auto it = std::find_if(owners.rbegin(), owners.rend(), [&](const Owner& o) {
+      return o.list == &list && o.object && sameId(o.object->id_, context.resolveAlias(owner));
+    });
+    if (it == owners.rend()) {
+      auto t = context.objectWithID(owner);
+      if (!context.fulfillFault(*t))
+        return;
+      owners.push_back({std::move(t), &list, {}});
+      it = owners.rbegin();
+    }
+    if (!it->object->isDeleted())
+      it->members.push_back(member);
+  }
+};
+
+bool ManagedObjectContext::owns(const ManagedObject& o) const {
+  // Compares the owners of the references: no count is taken, as context() would.
+  const std::weak_ptr<const Object> self = weak_from_this();
+  return !o.context_.owner_before(self) && !self.owner_before(o.context_);
+}
+
 void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
   checkQueue("ManagedObjectContext::deleteObject");
   if (!object || object->context() != this || object->isDeleted())
@@ -258,7 +295,70 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
   deleteRecursive(object);
 }
 
-void ManagedObjectContext::deleteRecursive(const ManagedObjectPtr& o) {
+void ManagedObjectContext::deleteObjects(const std::vector<ManagedObjectPtr>& objects) {
+  checkQueue("ManagedObjectContext::deleteObjects");
+  ListLeaves leaves;
+  changed_.reserve(changed_.size() + objects.size());
+  pending_[detail::kPendingDeleted].reserve(pending_[detail::kPendingDeleted].size() +
+                                            objects.size());
+  for (const auto& o : objects) {
+    if (o && owns(*o) && !o->isDeleted())
+      deleteRecursive(o, &leaves);
+  }
+  for (auto& owner : leaves.owners) {
+    if (owner.members.empty())
+      continue;
+    ManagedObject* t = owner.object.get();
+    const RelationshipDescription& r = *owner.list;
+    auto* list = loadToMany(*t, r);
+    // Each deleted member leaves once, its last place, as removeMember takes it. Members deleted
+    // from the back (a series emptied) are found in one walk; any other order is looked up.
+    const auto& members = list->members;
+    std::vector<bool> drop(members.size(), false);
+    size_t next = 0;
+    for (size_t i = members.size(); i-- > 0 && next < owner.members.size();) {
+      if (sameId(members[i], owner.members[next])) {
+        drop[i] = true;
+        ++next;
+      }
+    }
+    if (next < owner.members.size()) {
+      drop.assign(members.size(), false);
+      std::unordered_set<ManagedObjectID, ManagedObjectIDHash> leaving(owner.members.begin(),
+                                                                       owner.members.end());
+      for (size_t i = members.size(); i-- > 0 && !leaving.empty();)
+        drop[i] = leaving.erase(members[i]) > 0;
+    }
+    size_t first = SIZE_MAX, before = 0;
+    for (size_t i = 0; i < drop.size(); ++i) {
+      if (!drop[i])
+        continue;
+      first = std::min(first, i);
+      if (i < list->permanentPrefix)
+        ++before;
+    }
+    if (first == SIZE_MAX)
+      continue;
+    size_t out = first;
+    for (size_t i = first; i < list->members.size(); ++i) {
+      if (drop[i])
+        continue;
+      list->members[out] = list->members[i];
+      if (r.ordered)
+        list->orders[out] = list->orders[i];
+      ++out;
+    }
+    list->members.resize(out);
+    if (r.ordered)
+      list->orders.resize(out);
+    list->permanentPrefix -= before;
+    list->touched(first);
+    list->dirty = true;
+    markChanged(*t, -1);
+  }
+}
+
+void ManagedObjectContext::deleteRecursive(const ManagedObjectPtr& o, ListLeaves* leaves) {
   fulfillFault(*o);
   o->flags_ |= ManagedObject::kDeleted;
   if (!(o->flags_ & ManagedObject::kInChangeList)) {
@@ -275,12 +375,19 @@ void ManagedObjectContext::deleteRecursive(const ManagedObjectPtr& o) {
     } else if (o->toOne_[r.slot]) {
       targets.push_back(o->toOne_[r.slot]);
     }
+    // Leaving a list: gathered, the list is updated once.
+    if (leaves && !r.toMany && r.deleteRule == DeleteRule::Nullify && r.inverseRelationship &&
+        r.inverseRelationship->toMany) {
+      if (!targets.empty())
+        leaves->add(*this, targets.front(), *r.inverseRelationship, o->id_);
+      continue;
+    }
     for (const auto& id : targets) {
       auto t = objectWithID(id);
       if (!fulfillFault(*t) || t->isDeleted())
         continue;
       if (r.deleteRule == DeleteRule::Cascade) {
-        deleteRecursive(t);
+        deleteRecursive(t, leaves);
       } else if (r.inverseRelationship) {
         const auto& inv = *r.inverseRelationship;
         if (inv.toMany) {

@@ -67,6 +67,9 @@ class ManagedObjectContext : public Object {
   // Objects.
   ManagedObjectPtr insertNewObject(std::string_view entityName);
   void deleteObject(const ManagedObjectPtr& object);
+  // deleteObject for each in turn; a list the objects leave by their delete rule is updated once
+  // for all of them (a long series' rows deleted together).
+  void deleteObjects(const std::vector<ManagedObjectPtr>& objects);
   bool hasChanges() const;
   std::vector<ManagedObjectPtr> insertedObjects() const;
   std::vector<ManagedObjectPtr> updatedObjects() const;
@@ -157,7 +160,11 @@ class ManagedObjectContext : public Object {
                     const RelationshipDescription& r,
                     const ManagedObjectID& member,
                     bool maintainInverse);
-  void deleteRecursive(const ManagedObjectPtr& object);
+  // Lists to leave: members deleted from each owner's list, gathered to leave it in one pass.
+  struct ListLeaves;
+  void deleteRecursive(const ManagedObjectPtr& object, ListLeaves* leaves = nullptr);
+  // Whether the object belongs to this context (without taking a reference to it).
+  bool owns(const ManagedObject& object) const;
   Status validate(const std::vector<ManagedObjectPtr>& changed) const;
   std::vector<ManagedObjectPtr> changedObjects() const;
   // The changes of changed (this context's changedObjects()) as copies. Lists go as their changed ends where the context below still holds

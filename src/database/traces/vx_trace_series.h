@@ -152,15 +152,17 @@ class VXTraceSeries {
     if (object && context) {
       owner_.performBlockAndWait([&] {
         const auto stored = object->objectsForKey(attributes_.rowsRelation);
-        // From the back: the relation looks its members up from the end, so each step finds
-        // its row at once. A deleted row leaves the relation by its delete rule, without
-        // being changed first.
+        // Deleted together, from the back: they leave the relation by its delete rule in one
+        // pass, without being changed first.
+        std::vector<platform::coredata::ManagedObjectPtr> deleted;
+        deleted.reserve(stored.size());
         for (auto row = stored.rbegin(); row != stored.rend(); ++row) {
           if (keep && keep(*row))
             object->removeObject(attributes_.rowsRelation, *row);
           else
-            context->deleteObject(*row);
+            deleted.push_back(*row);
         }
+        context->deleteObjects(deleted);
         // Rows whose inverse does not take them out on delete.
         for (const auto& row : object->objectsForKey(attributes_.rowsRelation))
           object->removeObject(attributes_.rowsRelation, row);

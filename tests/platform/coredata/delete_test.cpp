@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "platform/coredata/managed_object_context.h"
@@ -309,6 +310,158 @@ TEST_F(CoreDataDeletes, TheRootStillRefusesADeletionItsDenyRuleForbids) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().code, kValidationRelationshipDeniedDeleteError);
   EXPECT_EQ(onDisk("Plan", "Z_PK").size(), 1u);
+}
+
+// Deleting many objects at once leaves every context, report and the file as deleting them one at a
+// time does: one child deletes a series' rows one by one, another the same rows of a twin series
+// together, in the orders a caller may use.
+TEST_F(CoreDataDeletes, ManyDeletedAtOnceEndAsDeletedOneAtATime) {
+  constexpr int kSeries = 40;
+  enum class Pick { FromTheBack, FromTheFront, EveryThirdShuffled, OwnerInTheMiddle, WithStrays };
+  const std::vector<std::pair<Pick, const char*>> cases = {
+      {Pick::FromTheBack, "from the back"},
+      {Pick::FromTheFront, "from the front"},
+      {Pick::EveryThirdShuffled, "every third, shuffled"},
+      {Pick::OwnerInTheMiddle, "the owner among its rows"},
+      {Pick::WithStrays, "repeats, nulls, a deleted row and another context's row"},
+  };
+  for (const auto& [pick, name] : cases) {
+    for (bool rollback : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (rollback ? ", rolled back" : ", saved"));
+      TempDir dir;
+      path_ = (dir / "Twins.sqlite").string();
+      open();
+      // Two equal series, the last row of each its last location.
+      std::vector<std::string> infoUris;
+      for (int s = 0; s < 2; ++s) {
+        auto info = child_->insertNewObject("LocationInfo");
+        for (int i = 0; i < kSeries; ++i) {
+          auto l = child_->insertNewObject("Location");
+          ASSERT_TRUE(l->setValue("unixTimestamp", Value(i)));
+          ASSERT_TRUE(info->addObject("locations", l));
+        }
+        ASSERT_TRUE(info->setObject("lastLocation", info->objectsForKey("locations").back()));
+        ASSERT_TRUE(child_->obtainPermanentIDsForObjects(child_->insertedObjects()));
+        infoUris.push_back(info->objectID().URIRepresentation());
+      }
+      ASSERT_TRUE(child_->save());
+      ASSERT_TRUE(root_->save());
+
+      struct Side {
+        ManagedObjectContextPtr context;
+        ManagedObjectPtr info;
+        std::vector<ManagedObjectPtr> picked;
+        Value report;
+        std::optional<ObserverToken> token;
+      };
+      Side sides[2];
+      for (int s = 0; s < 2; ++s) {
+        Side& side = sides[s];
+        side.context = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+        side.context->setParentContext(root_);
+        side.token = NotificationCenter::defaultCenter().addObserver(
+            kManagedObjectContextObjectsDidChangeNotification,
+            static_cast<const Object*>(side.context.get()),
+            [&side](const Notification& n) { side.report = n.userInfo; });
+        auto info = side.context->existingObjectWithID(idOf(infoUris[s]));
+        ASSERT_TRUE(info);
+        side.info = *info;
+        auto rows = side.info->objectsForKey("locations");
+        ASSERT_EQ(rows.size(), static_cast<size_t>(kSeries));
+        auto& p = side.picked;
+        switch (pick) {
+          case Pick::FromTheBack:
+            p.assign(rows.rbegin(), rows.rend());
+            break;
+          case Pick::FromTheFront:
+            p = rows;
+            break;
+          case Pick::EveryThirdShuffled:
+            for (int i : {9, 0, 33, 3, 12, 6, 27, 15, 36, 21, 18, 30, 24})
+              p.push_back(rows[static_cast<size_t>(i)]);
+            break;
+          case Pick::OwnerInTheMiddle:
+            p.assign(rows.rbegin(), rows.rbegin() + 10);
+            p.push_back(side.info);
+            p.insert(p.end(), rows.begin(), rows.begin() + 5);
+            break;
+          case Pick::WithStrays: {
+            side.context->deleteObject(rows[7]);
+            auto foreign = child_->existingObjectWithID(rows[8]->objectID());
+            ASSERT_TRUE(foreign);
+            p = {rows[39], nullptr, rows[7], rows[20], rows[39], *foreign, rows[1]};
+            break;
+          }
+        }
+      }
+      for (const auto& o : sides[0].picked)
+        sides[0].context->deleteObject(o);
+      sides[1].context->deleteObjects(sides[1].picked);
+      RunLoop::main().runUntilIdle();
+
+      auto timestamps = [](const ManagedObjectPtr& info) {
+        std::vector<std::int64_t> out;
+        for (const auto& l : info->objectsForKey("locations"))
+          out.push_back(l->valueForKey("unixTimestamp").integerValue());
+        return out;
+      };
+      auto kinds = [](const Value& report) {
+        std::vector<size_t> out;
+        for (const char* key : {kInsertedObjectsKey, kUpdatedObjectsKey, kDeletedObjectsKey})
+          out.push_back(report[key].count());
+        return out;
+      };
+      auto deletedStamps = [](Side& side) {
+        std::multiset<std::int64_t> out;
+        for (const auto& o : side.context->deletedObjects())
+          out.insert(o->valueForKey("unixTimestamp").integerValue());
+        return out;
+      };
+      EXPECT_EQ(sides[1].info->isDeleted(), sides[0].info->isDeleted());
+      EXPECT_EQ(timestamps(sides[1].info), timestamps(sides[0].info));
+      EXPECT_EQ(static_cast<bool>(sides[1].info->objectForKey("lastLocation")),
+                static_cast<bool>(sides[0].info->objectForKey("lastLocation")));
+      EXPECT_EQ(kinds(sides[1].report), kinds(sides[0].report));
+      EXPECT_EQ(deletedStamps(sides[1]), deletedStamps(sides[0]));
+      EXPECT_EQ(sides[1].context->hasChanges(), sides[0].context->hasChanges());
+
+      if (rollback) {
+        for (auto& side : sides) {
+          side.context->rollback();
+          EXPECT_FALSE(side.info->isDeleted());
+          EXPECT_EQ(side.info->countForKey("locations"), static_cast<size_t>(kSeries));
+          EXPECT_TRUE(side.info->objectForKey("lastLocation"));
+        }
+        continue;
+      }
+      size_t rowsLeft = 2 * static_cast<size_t>(kSeries);
+      for (const auto& o : sides[0].context->deletedObjects())
+        rowsLeft -= o->entity().name() == "Location" ? 2 : 0;
+      const bool infoDeleted[2] = {sides[0].info->isDeleted(), sides[1].info->isDeleted()};
+      for (auto& side : sides)
+        ASSERT_TRUE(side.context->save());
+      // The lists as the root now hands them on, then as the file holds them.
+      auto sibling = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+      sibling->setParentContext(root_);
+      std::vector<std::int64_t> handed[2];
+      for (int s = 0; s < 2; ++s) {
+        if (auto info = sibling->existingObjectWithID(idOf(infoUris[s])))
+          handed[s] = timestamps(*info);
+      }
+      EXPECT_EQ(handed[1], handed[0]);
+      ASSERT_TRUE(root_->save());
+      open();
+      std::vector<std::int64_t> stored[2];
+      for (int s = 0; s < 2; ++s) {
+        auto info = root_->existingObjectWithID(idOf(infoUris[s]));
+        if (info)
+          stored[s] = timestamps(*info);
+        EXPECT_EQ(static_cast<bool>(info), !infoDeleted[s]);
+      }
+      EXPECT_EQ(stored[1], stored[0]);
+      EXPECT_EQ(count(root_, "Location"), rowsLeft);
+    }
+  }
 }
 
 }  // namespace
