@@ -121,7 +121,7 @@ std::vector<ManagedObjectPtr> changedWhere(const std::vector<ManagedObjectPtr>& 
 }  // namespace
 
 bool ManagedObjectContext::hasChanges() const {
-  return !deletedIDs_.empty() ||
+  return deletedAsIDCount() > 0 ||
          std::any_of(changed_.begin(), changed_.end(),
                      [](const ManagedObjectPtr& o) { return savesAChange(*o); });
 }
@@ -141,7 +141,7 @@ std::vector<ManagedObjectPtr> ManagedObjectContext::updatedObjects() const {
 }
 
 std::vector<ManagedObjectPtr> ManagedObjectContext::deletedObjects() const {
-  if (!deletedIDs_.empty())
+  if (deletedAsIDCount() > 0)
     const_cast<ManagedObjectContext*>(this)->materializeDeletedIDs();
   return changedWhere(changed_,
                       [](const ManagedObject& o) { return o.isDeleted() && !o.isInserted(); });

@@ -17,10 +17,10 @@ Status ManagedObjectContext::collectPending(
     if (!st)
       return st;
   }
-  for (const auto& id : deletedIDs_) {
+  forEachDeletedID([&](const ManagedObjectID& id) {
     deleted.insert(id);
     dirty.erase(id);
-  }
+  });
   for (const auto& o : changed_) {
     if (!o->hasChanges())
       continue;

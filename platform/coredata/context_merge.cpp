@@ -209,10 +209,7 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
   }
   std::vector<ManagedObjectPtr> deleted;
   deleted.reserve(cs.deleted.size());
-  if (asChanges && !parent_) {
-    deletedIDs_.reserve(deletedIDs_.size() + cs.deleted.size());
-    deletedOrder_.reserve(deletedOrder_.size() + cs.deleted.size());
-  }
+  std::vector<ManagedObjectID> keptAsIDs;
   // A root that holds no object of a deleted row keeps its ID alone, unless a Deny rule is to be
   // checked again or someone is told of this context's changes by object.
   const bool asIDs =
@@ -226,14 +223,17 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
       if (!resolved.isTemporaryID() && std::none_of(rs.begin(), rs.end(), [](const auto& r) {
             return r.deleteRule == DeleteRule::Deny;
           })) {
-        if (deletedIDs_.insert(resolved).second)
-          deletedOrder_.push_back(resolved);
+        if (keptAsIDs.empty())
+          keptAsIDs.reserve(cs.deleted.size());
+        keptAsIDs.push_back(resolved);
         continue;
       }
     }
     if (auto o = asChanges ? objectWithID(id) : liveObject(id))
       deleted.push_back(std::move(o));
   }
+  if (!keptAsIDs.empty())
+    keepDeletedIDs(std::move(keptAsIDs));
   if (asChanges) {
     // The child ran the delete rules already; only a Deny rule is checked again here, on the
     // rows it names. The others stay faults: a long session's rows go without being read back.

@@ -147,7 +147,7 @@ ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& giv
   o->id_ = id;
   o->toMany_.resize(id.entity()->toManyCount());
   registry_[id] = o;
-  if (!deletedIDs_.empty() && deletedIDs_.erase(id)) {
+  if (deletedAsIDCount() > 0 && deletedIDSet().erase(id)) {
     o->flags_ |= ManagedObject::kDeleted | ManagedObject::kInChangeList;
     changed_.push_back(o);
   }
@@ -160,20 +160,46 @@ ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& giv
   return o;
 }
 
+std::unordered_set<ManagedObjectID, ManagedObjectIDHash>& ManagedObjectContext::deletedIDSet()
+    const {
+  if (!deletedIndexed_) {
+    deletedIDs_.reserve(deletedOrder_.size());
+    deletedIDs_.insert(deletedOrder_.begin(), deletedOrder_.end());
+    deletedIndexed_ = true;
+  }
+  return deletedIDs_;
+}
+
 bool ManagedObjectContext::deletedAsID(const ManagedObjectID& id) const {
-  return !deletedIDs_.empty() && deletedIDs_.count(resolveAlias(id)) > 0;
+  return deletedAsIDCount() > 0 && deletedIDSet().count(resolveAlias(id)) > 0;
+}
+
+void ManagedObjectContext::keepDeletedIDs(std::vector<ManagedObjectID>&& ids) {
+  // One save's deletions name each row once: the first batch since the last save needs no set.
+  if (!deletedIndexed_ && deletedOrder_.empty()) {
+    deletedOrder_ = std::move(ids);
+    return;
+  }
+  auto& set = deletedIDSet();
+  deletedOrder_.reserve(deletedOrder_.size() + ids.size());
+  for (const auto& id : ids) {
+    if (set.insert(id).second)
+      deletedOrder_.push_back(id);
+  }
 }
 
 void ManagedObjectContext::dropDeletedIDs() {
   // Let go rather than cleared: clear() would zero a session's worth of buckets on every save.
-  if (!deletedIDs_.empty())
+  if (deletedIndexed_)
     decltype(deletedIDs_)().swap(deletedIDs_);
   if (!deletedOrder_.empty())
     decltype(deletedOrder_)().swap(deletedOrder_);
+  deletedIndexed_ = false;
 }
 
 void ManagedObjectContext::materializeDeletedIDs() {
-  const std::vector<ManagedObjectID> ids(deletedIDs_.begin(), deletedIDs_.end());
+  std::vector<ManagedObjectID> ids;
+  forEachDeletedID([&](const ManagedObjectID& id) { ids.push_back(id); });
   for (const auto& id : ids)
     registerObject(id);
 }

@@ -72,7 +72,7 @@ std::shared_ptr<ChangeSet> ManagedObjectContext::collectChanges(
     ++(o->isDeleted() ? nDeleted : o->isInserted() ? nInserted : nUpdated);
   cs->inserted.reserve(nInserted);
   cs->updated.reserve(nUpdated);
-  cs->deleted.reserve(nDeleted + (parent ? 0 : deletedIDs_.size()));
+  cs->deleted.reserve(nDeleted + (parent ? 0 : deletedAsIDCount()));
   for (const auto& o : changed) {
     if (o->isDeleted()) {
       cs->deleted.push_back(o->id_);
@@ -207,13 +207,13 @@ Status ManagedObjectContext::save() {
   checkQueue("ManagedObjectContext::save");
   processPendingChanges();
   // Whoever is told of the saved objects gets every deleted one.
-  if (!deletedIDs_.empty() &&
+  if (deletedAsIDCount() > 0 &&
       NotificationCenter::defaultCenter().hasObservers(kManagedObjectContextDidSaveNotification,
                                                        static_cast<const Object*>(this))) {
     materializeDeletedIDs();
   }
   auto changed = changedObjects();
-  if (changed.empty() && deletedIDs_.empty()) {
+  if (changed.empty() && deletedAsIDCount() == 0) {
     clearChanges();
     return {};
   }
@@ -266,7 +266,8 @@ Status ManagedObjectContext::save() {
   }
   auto cs = collectChanges(changed, nullptr, nullptr);
   std::vector<detail::RowChange> rows;
-  rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size() + deletedIDs_.size());
+  rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size() +
+               deletedAsIDCount());
   std::vector<ManagedObjectID> insertTemps;
   insertTemps.reserve(cs->inserted.size());
   for (const auto& oc : cs->inserted) {
@@ -282,15 +283,11 @@ Status ManagedObjectContext::save() {
     if (!id.isTemporaryID())
       rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
   }
-  // Deletions kept as IDs (all permanent), in the order they came. The order lists each once, so
-  // while the set is as long none was made an object since.
-  const bool allKept = deletedIDs_.size() == deletedOrder_.size();
-  for (const auto& id : deletedOrder_) {
-    if (allKept || deletedIDs_.count(id)) {
-      rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
-      cs->deleted.push_back(id);
-    }
-  }
+  // Deletions kept as IDs (all permanent), in the order they came.
+  forEachDeletedID([&](const ManagedObjectID& id) {
+    rows.push_back({detail::RowChange::Kind::Delete, id, nullptr});
+    cs->deleted.push_back(id);
+  });
   // New position keys, from the first member whose key is not yet stored in order.
   struct NewKeys {
     ManagedObject::ToMany* list;

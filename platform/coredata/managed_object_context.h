@@ -231,10 +231,27 @@ class ManagedObjectContext : public Object {
   // A root's deletions taken from a child for rows it held no object of, kept as IDs until saved:
   // a long session's rows go without an object each. An object asked for such an ID is made
   // then, deleted and in the change list as before (registerObject). Such a deletion gets no
-  // willSave/didSave call. deletedOrder_ keeps the order they came in (with IDs made since).
-  std::unordered_set<ManagedObjectID, ManagedObjectIDHash> deletedIDs_;
+  // willSave/didSave call. deletedOrder_ keeps them in the order they came in; the set of those
+  // still kept as IDs is built only when first asked (a stop's rows are written without).
   std::vector<ManagedObjectID> deletedOrder_;
+  mutable std::unordered_set<ManagedObjectID, ManagedObjectIDHash> deletedIDs_;
+  mutable bool deletedIndexed_ = false;
+  // How many deletions are kept as IDs.
+  size_t deletedAsIDCount() const {
+    return deletedIndexed_ ? deletedIDs_.size() : deletedOrder_.size();
+  }
+  std::unordered_set<ManagedObjectID, ManagedObjectIDHash>& deletedIDSet() const;
   bool deletedAsID(const ManagedObjectID& id) const;
+  // Keeps one child save's deletions of rows as their IDs (permanent ones, each once).
+  void keepDeletedIDs(std::vector<ManagedObjectID>&& ids);
+  // The IDs still kept, in the order they came.
+  template <typename F>
+  void forEachDeletedID(F f) const {
+    for (const auto& id : deletedOrder_) {
+      if (!deletedIndexed_ || deletedIDs_.count(id))
+        f(id);
+    }
+  }
   void dropDeletedIDs();
   // Makes the objects of every deletion kept as an ID, for callers that want objects.
   void materializeDeletedIDs();

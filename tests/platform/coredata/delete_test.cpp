@@ -312,6 +312,64 @@ TEST_F(CoreDataDeletes, TheRootStillRefusesADeletionItsDenyRuleForbids) {
   EXPECT_EQ(onDisk("Plan", "Z_PK").size(), 1u);
 }
 
+// Deletions of two child saves the root has not written yet, with rows asked for in between and
+// one row deleted again: every row is written once, or all come back.
+TEST_F(CoreDataDeletes, DeletionsOfSeveralChildSavesAreWrittenOnceOrRolledBack) {
+  enum class Ask { Nothing, ARowByID, ACount };
+  for (Ask ask : {Ask::Nothing, Ask::ARowByID, Ask::ACount}) {
+    for (bool rollback : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(ask) * 2 + rollback);
+      TempDir dir;
+      path_ = (dir / "Batches.sqlite").string();
+      open();
+      storeSeries();
+      storeSeries();
+      open();
+      auto infos = child_->executeFetchRequest(FetchRequest::withEntityName("LocationInfo"));
+      ASSERT_TRUE(infos);
+      ASSERT_EQ(infos->size(), 2u);
+      auto first = dropRowsButLast((*infos)[0]);
+      ASSERT_TRUE(child_->save());
+      switch (ask) {
+        case Ask::Nothing:
+          break;
+        case Ask::ARowByID: {
+          auto row = root_->objectWithID(idOf(*first.begin()));
+          ASSERT_TRUE(row);
+          EXPECT_TRUE(row->isDeleted());
+          break;
+        }
+        case Ask::ACount:
+          EXPECT_EQ(count(root_, "Location"), static_cast<size_t>(kRows) + 1);
+          break;
+      }
+      dropRowsButLast((*infos)[1]);
+      // A row of the first save deleted again through another child.
+      auto other = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+      other->setParentContext(root_);
+      other->deleteObject(other->objectWithID(idOf(*first.rbegin())));
+      ASSERT_TRUE(child_->save());
+      ASSERT_TRUE(other->save());
+      EXPECT_TRUE(root_->hasChanges());
+      EXPECT_EQ(count(root_, "Location"), 2u);
+      if (rollback) {
+        root_->rollback();
+        EXPECT_FALSE(root_->hasChanges());
+        EXPECT_EQ(count(root_, "Location"), 2u * kRows);
+        ASSERT_TRUE(root_->save());
+        EXPECT_EQ(onDisk("Location", "unixTimestamp").size(), 2u * kRows);
+        continue;
+      }
+      ASSERT_TRUE(root_->save());
+      EXPECT_FALSE(root_->hasChanges());
+      EXPECT_EQ(onDisk("Location", "unixTimestamp"),
+                (std::multiset<std::int64_t>{kRows - 1, kRows - 1}));
+      open();
+      EXPECT_EQ(count(root_, "Location"), 2u);
+    }
+  }
+}
+
 // Deleting many objects at once leaves every context, report and the file as deleting them one at a
 // time does: one child deletes a series' rows one by one, another the same rows of a twin series
 // together, in the orders a caller may use.
