@@ -18,6 +18,8 @@ constexpr std::int64_t kReservedKeysAhead = 256;
 
 // Row keys bound to one DELETE statement (far below SQLite's smallest parameter limit).
 constexpr size_t kKeysPerDelete = 256;
+// Consecutive keys deleted as one range from this many on.
+constexpr size_t kKeysPerRange = 16;
 
 }  // namespace
 
@@ -254,20 +256,61 @@ Result<std::vector<ManagedObjectID>> SQLiteStore::apply(
       return rollback(d.sqlError("Cannot write " + e.name()));
   }
   for (const auto& [root, keys] : deletedKeys) {
-    // Statements of 1, 2, 4 ... kKeysPerDelete keys; a short one repeats its last key.
-    for (size_t at = 0; at < keys.size(); at += kKeysPerDelete) {
-      size_t n = std::min(kKeysPerDelete, keys.size() - at), width = 1;
-      while (width < n)
-        width *= 2;
-      std::string sql = "DELETE FROM " + q(root->name()) + " WHERE Z_PK IN (?";
-      for (size_t i = 1; i < width; ++i)
-        sql += ", ?";
-      auto st = d.prepare(sql + ")");
+    // A long run of consecutive keys (a series' rows, stored one after another) goes as one range;
+    // every key in it is deleted, so the range names no other row.
+    std::vector<std::int64_t> single;
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    for (size_t i = 0; i < keys.size();) {
+      size_t j = i + 1;
+      const std::int64_t step = j < keys.size() ? keys[j] - keys[i] : 0;
+      if (step == 1 || step == -1) {
+        while (j < keys.size() && keys[j] - keys[j - 1] == step)
+          ++j;
+      }
+      if (j - i >= kKeysPerRange) {
+        ranges.emplace_back(std::min(keys[i], keys[j - 1]), std::max(keys[i], keys[j - 1]));
+      } else {
+        single.insert(single.end(), keys.begin() + static_cast<std::ptrdiff_t>(i),
+                      keys.begin() + static_cast<std::ptrdiff_t>(j));
+      }
+      i = j;
+    }
+    const std::string from = "DELETE FROM " + q(root->name()) + " WHERE Z_PK ";
+    if (!ranges.empty()) {
+      auto st = d.prepare(from + "BETWEEN ? AND ?");
       if (!st)
         return rollback(st.error());
+      for (const auto& [low, high] : ranges) {
+        sqlite3_bind_int64(*st, 1, low);
+        sqlite3_bind_int64(*st, 2, high);
+        const int rc = sqlite3_step(*st);
+        sqlite3_reset(*st);
+        if (rc != SQLITE_DONE)
+          return rollback(d.sqlError("Cannot delete from " + root->name()));
+      }
+    }
+    // Statements of 1, 2, 4 ... kKeysPerDelete keys; a short one repeats its last key.
+    Statement in;
+    size_t inWidth = 0;
+    for (size_t at = 0; at < single.size(); at += kKeysPerDelete) {
+      size_t n = std::min(kKeysPerDelete, single.size() - at), width = 1;
+      while (width < n)
+        width *= 2;
+      if (width != inWidth) {
+        std::string sql = from + "IN (?";
+        for (size_t i = 1; i < width; ++i)
+          sql += ", ?";
+        auto st = d.prepare(sql + ")");
+        if (!st)
+          return rollback(st.error());
+        in = std::move(*st);
+        inWidth = width;
+      }
       for (size_t i = 0; i < width; ++i)
-        sqlite3_bind_int64(*st, static_cast<int>(i + 1), keys[at + std::min(i, n - 1)]);
-      if (sqlite3_step(*st) != SQLITE_DONE)
+        sqlite3_bind_int64(in, static_cast<int>(i + 1), single[at + std::min(i, n - 1)]);
+      const int rc = sqlite3_step(in);
+      sqlite3_reset(in);
+      if (rc != SQLITE_DONE)
         return rollback(d.sqlError("Cannot delete from " + root->name()));
     }
   }

@@ -312,6 +312,61 @@ TEST_F(CoreDataDeletes, TheRootStillRefusesADeletionItsDenyRuleForbids) {
   EXPECT_EQ(onDisk("Plan", "Z_PK").size(), 1u);
 }
 
+// Rows deleted in every order and grouping a caller may use leave exactly the others in the file:
+// runs of consecutive keys either way, runs just too short to go as a range, runs with a kept row
+// or a repeat inside, and scattered rows.
+TEST_F(CoreDataDeletes, EveryDeletedKeyGoesAndNoOther) {
+  constexpr int kStored = 600;
+  auto run = [](int from, int to) {  // from..to, either way, both included
+    std::vector<int> out;
+    for (int i = from;; i += from <= to ? 1 : -1) {
+      out.push_back(i);
+      if (i == to)
+        break;
+    }
+    return out;
+  };
+  auto join = [](std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const auto& p : parts)
+      out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<std::pair<const char*, std::vector<int>>> cases = {
+      {"all from the back", run(kStored - 1, 0)},
+      {"all from the front", run(0, kStored - 1)},
+      {"a run around kept rows", join({run(299, 200), run(198, 100)})},
+      {"runs of 15 and 16", join({run(10, 24), run(40, 55), run(100, 85)})},
+      {"a repeat inside a run", join({run(300, 320), {310}, run(321, 340)})},
+      {"turning runs", join({run(50, 70), run(71, 60), run(500, 599)})},
+      {"scattered", {7, 3, 401, 2, 9, 598, 0, 300, 301, 303, 302}},
+  };
+  for (const auto& [name, picks] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    path_ = (dir / "Keys.sqlite").string();
+    open();
+    std::vector<ManagedObjectPtr> rows;
+    for (int i = 0; i < kStored; ++i) {
+      auto l = root_->insertNewObject("Location");
+      ASSERT_TRUE(l->setValue("unixTimestamp", Value(i)));
+      rows.push_back(l);
+    }
+    ASSERT_TRUE(root_->save());
+    std::multiset<std::int64_t> kept;
+    std::set<int> picked(picks.begin(), picks.end());
+    for (int i = 0; i < kStored; ++i) {
+      if (!picked.count(i))
+        kept.insert(i);
+    }
+    // Keys follow the order of insertion; deleted in the order picked.
+    for (int i : picks)
+      root_->deleteObject(rows[static_cast<size_t>(i)]);
+    ASSERT_TRUE(root_->save());
+    EXPECT_EQ(onDisk("Location", "unixTimestamp"), kept);
+  }
+}
+
 // Deletions of two child saves the root has not written yet, with rows asked for in between and
 // one row deleted again: every row is written once, or all come back.
 TEST_F(CoreDataDeletes, DeletionsOfSeveralChildSavesAreWrittenOnceOrRolledBack) {
