@@ -129,6 +129,9 @@ void VXDatabaseLocationInfo::setLocationEncodedTrace(const std::string& text) {
 void VXDatabaseLocationInfo::addElevation(const std::shared_ptr<VXDatabaseElevation>& elevation) {
   elevations_.add(elevation);
 }
+std::optional<std::vector<VXTraceElevation>> VXDatabaseLocationInfo::elevationPoints() {
+  return elevations_.storedPoints();
+}
 std::vector<std::shared_ptr<VXDatabaseElevation>> VXDatabaseLocationInfo::elevations() {
   return elevations_.rows();
 }

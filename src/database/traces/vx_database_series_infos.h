@@ -67,6 +67,9 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
 
   void addElevation(const std::shared_ptr<VXDatabaseElevation>& elevation);
   std::vector<std::shared_ptr<VXDatabaseElevation>> elevations();
+  // The elevation rows as points with the rows' values, read in one pass; nullopt when the rows
+  // are not all stored rows of this info's context (read elevations() then).
+  std::optional<std::vector<VXTraceElevation>> elevationPoints();
   std::uint64_t elevationsCount() const;
   std::uint64_t elevationTraceCount() const;
 

@@ -52,6 +52,12 @@ class VXTraceSeries {
     return Rows(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
   }
 
+  // The rows as in-memory points with their accessors' values, read in one pass as the file is
+  // written; nullopt when a row is not a stored row of the owner's context.
+  std::optional<std::vector<typename Row::TracePoint>> storedPoints() {
+    return storedPointsOf(loadedRows());
+  }
+
   void add(const std::shared_ptr<Row>& row) {
     loadedRows().push_back(row);
     auto object = owner_.coreDataObject();
@@ -208,21 +214,28 @@ class VXTraceSeries {
 
   // Stored rows of the owner's context are read in one pass on its thread, each attribute looked
   // up once; any other row makes the whole run go through the accessors.
-  platform::Data encode(const Rows& rows) {
+  std::optional<std::vector<typename Row::TracePoint>> storedPointsOf(const Rows& rows) {
     auto context = owner_.managedObjectContext();
     std::vector<const platform::coredata::ManagedObject*> stored;
     stored.reserve(rows.size());
     for (const auto& row : rows) {
-      const auto& object = row->coreDataObject();
+      const auto* object = row ? row->coreDataObject().get() : nullptr;
       if (!context || !object || object->managedObjectContext() != context)
-        return encodePoints(rows);
-      stored.push_back(object.get());
+        return std::nullopt;
+      stored.push_back(object);
     }
     std::vector<typename Row::TracePoint> points;
     owner_.performBlockAndWait([&] { points = Row::tracePoints(stored); });
+    return points;
+  }
+
+  platform::Data encode(const Rows& rows) {
+    auto points = storedPointsOf(rows);
+    if (!points)
+      return encodePoints(rows);
     std::vector<const typename Row::TracePoint*> pointers;
-    pointers.reserve(points.size());
-    for (const auto& point : points)
+    pointers.reserve(points->size());
+    for (const auto& point : *points)
       pointers.push_back(&point);
     return encodePoints(pointers);
   }

@@ -59,9 +59,14 @@ std::optional<float> VXHydrationModule::maxElevationOfSession(VXDatabaseSession&
   };
   // A running session keeps its samples in the store, a finished one in its trace file.
   if (info->elevationsCount() > 0) {
-    for (const auto& sample : info->elevations())
-      if (sample)
-        consider(sample->elevation());
+    if (auto points = info->elevationPoints()) {
+      for (const auto& point : *points)
+        consider(point.elevation());
+    } else {
+      for (const auto& sample : info->elevations())
+        if (sample)
+          consider(sample->elevation());
+    }
   } else if (auto trace = info->elevationTrace()) {
     if (auto samples = trace->elevations())
       for (const auto& sample : *samples)

@@ -609,6 +609,16 @@ TEST_F(SeriesInfoTest, TraceFilesHoldWhatTheRowsAccessorsRead) {
     EXPECT_EQ(fileBytes(l.stringValue("elevationTraceFilePath")), elevation);
     EXPECT_EQ(fileBytes(s.stringValue("speedTraceFilePath")), speed);
     EXPECT_EQ(fileBytes(h.stringValue("heartRateTraceFilePath")), heart);
+    // The points read in one pass are the rows' own values.
+    auto points = l.elevationPoints();
+    ASSERT_TRUE(points);
+    const auto rows = l.elevations();
+    ASSERT_EQ(points->size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ((*points)[i].elevation(), rows[i]->elevation());
+      EXPECT_EQ((*points)[i].unixTimestamp(), rows[i]->unixTimestamp());
+      EXPECT_EQ((*points)[i].sourceType(), rows[i]->sourceType());
+    }
     std::uint64_t count = 0;
     EXPECT_EQ(l.locationTraceOfLocationsInRange(0, 100, count), gps);
     EXPECT_EQ(l.elevationTraceOfElevationsInRange(0, 100, count), elevation);
