@@ -167,10 +167,10 @@ class ManagedObjectContext : public Object {
   bool owns(const ManagedObject& object) const;
   Status validate(const std::vector<ManagedObjectPtr>& changed) const;
   std::vector<ManagedObjectPtr> changedObjects() const;
-  // The changes of changed (this context's changedObjects()) as copies. Lists go as their changed ends where the context below still holds
-  // the rest: parent's list stamped as this context's list was last handed (parent given, on
-  // its queue), or the stored rows (a root). handed collects the lists given to the parent with
-  // their new stamps.
+  // The changes of changed (this context's changedObjects()) as copies. Lists go as their
+  // changed ends where the context below still holds the rest: parent's list stamped as this
+  // context's list was last handed (parent given, on its queue), or the stored rows (a root).
+  // handed collects the lists given to the parent with their new stamps.
   std::shared_ptr<detail::ChangeSet> collectChanges(
       const std::vector<ManagedObjectPtr>& changed,
       const ManagedObjectContext* parent,
