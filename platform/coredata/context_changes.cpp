@@ -434,7 +434,8 @@ void ManagedObjectContext::rollback() {
   for (const auto& o : changed) {
     if (o->isInserted()) {
       registry_.erase(o->id_);
-      o->flags_ = (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
+      o->flags_ =
+          (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
       o->context_.reset();
     }
   }

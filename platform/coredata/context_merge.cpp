@@ -255,7 +255,8 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
       }
     } else {
       registry_.erase(o->id_);
-      o->flags_ = (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
+      o->flags_ =
+          (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
     }
     noteChange(detail::kPendingDeleted, o);
   }

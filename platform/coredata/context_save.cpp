@@ -266,8 +266,7 @@ Status ManagedObjectContext::save() {
   }
   auto cs = collectChanges(changed, nullptr, nullptr);
   std::vector<detail::RowChange> rows;
-  rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size() +
-               deletedAsIDCount());
+  rows.reserve(cs->inserted.size() + cs->updated.size() + cs->deleted.size() + deletedAsIDCount());
   std::vector<ManagedObjectID> insertTemps;
   insertTemps.reserve(cs->inserted.size());
   for (const auto& oc : cs->inserted) {
@@ -402,7 +401,8 @@ void ManagedObjectContext::clearChanges() {
   for (const auto& o : changed_) {
     if (o->isDeleted()) {
       registry_.erase(o->id_);
-      o->flags_ = (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
+      o->flags_ =
+          (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
       o->context_.reset();
     } else {
       o->flags_ &=

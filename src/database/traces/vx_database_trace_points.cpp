@@ -53,7 +53,9 @@ struct StoredRow {
   const StoredRowColumns& columns;
   const ManagedObject& row;
   float floatValue(std::size_t column) const { return columns.floatValue(row, column); }
-  std::int64_t longLongValue(std::size_t column) const { return columns.longLongValue(row, column); }
+  std::int64_t longLongValue(std::size_t column) const {
+    return columns.longLongValue(row, column);
+  }
   std::int32_t intValue(std::size_t column) const { return columns.intValue(row, column); }
 };
 

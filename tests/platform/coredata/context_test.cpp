@@ -927,9 +927,7 @@ TEST_F(CoreDataContext, RootSavesInTheBackgroundWhileTheMainThreadRecords) {
       if (i % 5 == 4) {
         EXPECT_TRUE(main->obtainPermanentIDsForObjects(main->insertedObjects()));
         EXPECT_TRUE(main->save());
-        root->performBlock([&] {
-          (root->save() ? rootSaves : rootFailures)++;
-        });
+        root->performBlock([&] { (root->save() ? rootSaves : rootFailures)++; });
       }
       if (i % 3 == 0) {
         EXPECT_EQ(fetch(main, "Location", "unixTimestamp <= %@", {Value(i)}).size(),

@@ -3,9 +3,9 @@
 #include <sqlite3.h>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 
 #include "platform/coredata/detail/sqlite_store.h"
