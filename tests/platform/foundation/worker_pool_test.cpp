@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <set>
@@ -90,11 +91,22 @@ TEST(WorkerPool, AWorkerWaitingForPoolWorkLetsAnotherThreadStart) {
 // Serial queues, the global queue and operation queues run on the shared pool: however many
 // blocks and operations there are, they run on at most the pool's threads.
 TEST(WorkerPool, QueuesAndOperationsShareABoundedSetOfThreads) {
-  std::mutex mutex;
-  std::set<pid_t> threads;
-  auto note = [&] {
-    std::lock_guard lock(mutex);
-    threads.insert(threadId());
+  kv::test::Watchdog watchdog("blocks noting their threads");
+  constexpr int kBlocks = 100 + 200 + 200;
+  // Shared with the blocks: the global queue runs its blocks side by side, so the test must
+  // not return while one of them still notes its thread.
+  struct Seen {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::set<pid_t> threads;
+    int count = 0;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto note = [seen] {
+    std::lock_guard lock(seen->mutex);
+    seen->threads.insert(threadId());
+    if (++seen->count == kBlocks)
+      seen->cv.notify_all();
   };
   std::vector<DispatchQueuePtr> serials;
   for (int i = 0; i < 100; ++i) {
@@ -106,14 +118,9 @@ TEST(WorkerPool, QueuesAndOperationsShareABoundedSetOfThreads) {
   auto operations = std::make_shared<OperationQueue>();
   for (int i = 0; i < 200; ++i)
     operations->addOperation(note);
-  operations->waitUntilAllOperationsAreFinished();
-  for (auto& q : serials)
-    q->sync([] {});
-  std::promise<void> globalDone;
-  DispatchQueue::global()->async([&] { globalDone.set_value(); });
-  globalDone.get_future().wait();
-  std::lock_guard lock(mutex);
-  EXPECT_LE(threads.size(), WorkerPool::shared().maxThreads());
+  std::unique_lock lock(seen->mutex);
+  seen->cv.wait(lock, [&] { return seen->count == kBlocks; });
+  EXPECT_LE(seen->threads.size(), WorkerPool::shared().maxThreads());
 }
 
 // Serial queues waiting on one another in a chain longer than the busy limit still finish:
