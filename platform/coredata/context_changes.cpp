@@ -408,7 +408,7 @@ void ManagedObjectContext::reset() {
       continue;
     o->willTurnIntoFault();
     o->context_.reset();
-    o->flags_ = (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
+    o->markGone();
     o->didTurnIntoFault();
   }
   registry_.clear();
@@ -434,8 +434,7 @@ void ManagedObjectContext::rollback() {
   for (const auto& o : changed) {
     if (o->isInserted()) {
       registry_.erase(o->id_);
-      o->flags_ =
-          (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
+      o->markGone();
       o->context_.reset();
     }
   }

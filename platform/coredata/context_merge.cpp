@@ -255,8 +255,7 @@ void ManagedObjectContext::applyChanges(const ChangeSet& cs, bool asChanges) {
       }
     } else {
       registry_.erase(o->id_);
-      o->flags_ =
-          (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
+      o->markGone();
     }
     noteChange(detail::kPendingDeleted, o);
   }

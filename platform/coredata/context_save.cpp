@@ -401,8 +401,7 @@ void ManagedObjectContext::clearChanges() {
   for (const auto& o : changed_) {
     if (o->isDeleted()) {
       registry_.erase(o->id_);
-      o->flags_ =
-          (o->flags_ & ManagedObject::kNoted) | ManagedObject::kLoaded | ManagedObject::kGone;
+      o->markGone();
       o->context_.reset();
     } else {
       o->flags_ &=

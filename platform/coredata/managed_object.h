@@ -94,6 +94,9 @@ class ManagedObject : public Object, public KeyValueCoding {
     kNotedDeleted = 256,
     kNoted = kNotedInserted | kNotedUpdated | kNotedDeleted
   };
+  // Out of its context for good: reads as loaded and empty; a change report it is noted for
+  // still lists it once.
+  void markGone() { flags_ = (flags_ & kNoted) | kLoaded | kGone; }
   struct ToMany {
     std::vector<ManagedObjectID> members;
     std::vector<double> orders;  // ordered relationships: position keys (NaN: not yet stored)
