@@ -242,9 +242,21 @@ void TableViewCell::setShowingDeleteConfirmation(bool s) {
   setNeedsLayout();
 }
 
+// The line depends on the bounds and the inset alone, so it moves at once: a
+// cell that sets its inset from its own layout (under its title) draws it there
+// in the same pass, without asking for another one.
 void TableViewCell::setSeparatorInset(const EdgeInsets& i) {
+  if (separatorInset_ == i)
+    return;
   separatorInset_ = i;
-  setNeedsLayout();
+  layoutSeparator();
+}
+
+void TableViewCell::layoutSeparator() {
+  Rect b = bounds();
+  separatorView_->setFrame(
+      Rect(separatorInset_.left, b.height() - 0.5,
+           std::max(0.0, b.width() - separatorInset_.left - separatorInset_.right), 0.5));
 }
 
 void TableViewCell::setSeparator(bool visible, const Color& color) {
@@ -287,9 +299,7 @@ void TableViewCell::layoutSubviews() {
     backgroundView_->setFrame(b);
   if (selectedBackgroundView_)
     selectedBackgroundView_->setFrame(b);
-  separatorView_->setFrame(
-      Rect(separatorInset_.left, b.height() - 0.5,
-           std::max(0.0, b.width() - separatorInset_.left - separatorInset_.right), 0.5));
+  layoutSeparator();
   bringSubviewToFront(separatorView_.get());
 
   // Labels and image by style, inside the content view.

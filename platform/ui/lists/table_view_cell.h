@@ -100,6 +100,7 @@ class TableViewCell : public View {
  private:
   void applyHighlight();
   void updateEditingControls();
+  void layoutSeparator();
   std::shared_ptr<Label> makeLabel(bool detail);
 
   TableViewCellStyle style_;

@@ -70,7 +70,7 @@ TEST_F(LabelCellsTest, EveryLabelCellPicture) {
   add(cell<VXLabelSegmentCell>("VXLabelSegmentCell"), segments);
   VXSettingsCell button(6);
   button.title = "Connect";
-  button.image = plusIcon();
+  button.buttonImage = colorWith(*plusIcon(), Color::whiteColor());
   add(cell<VXLabelButtonCell>("VXLabelButtonCell"), button);
   VXSettingsCell slider;
   slider.title = "Volume";
@@ -131,6 +131,56 @@ TEST_F(LabelCellsTest, IconsAndTheRightSideFollowTheModel) {
     if (k.image && !k.circle) {
       EXPECT_EQ(c->iconImageView.lock()->image(), model.image);
     }
+  }
+}
+
+// The separator as drawn, in a row laid out once: it starts where the title's
+// letters start, whatever icon stands before the title.
+TEST_F(LabelCellsTest, TheSeparatorIsDrawnUnderTheTitle) {
+  struct Case {
+    const char* name;
+    bool imageName, circle;
+    double titleX;
+  };
+  const Case cases[] = {
+      {"no icon", false, false, 12},
+      {"named icon", true, false, 40},
+      {"circle icon", false, true, 53},
+  };
+  constexpr int kScale = 2;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto c = cell<VXLabelCell>("VXLabelCell");
+    VXSettingsCell model;
+    model.title = "Units";
+    if (k.imageName)
+      model.imageName = "ic_arrow_left";
+    if (k.circle) {
+      model.image = plusIcon();
+      model.drawCircleAroundIcon = true;
+    }
+    c->updateWithModel(model);
+    c->layoutIfNeeded();
+    ASSERT_EQ(c->titleLabel()->frame().minX(), k.titleX);
+    Bitmap b = platform::ui::snapshotLayer(*c->layer(), kScale)->bitmap();
+    // The line is the bottom row of pixels; the row above it is the cell's ground.
+    const int line = b.height() - 1, ground = b.height() - 3;
+    int lineStart = -1;
+    for (int x = 0; x < b.width() && lineStart < 0; ++x)
+      if (b.pixel(x, line) != b.pixel(x, ground))
+        lineStart = x;
+    EXPECT_EQ(lineStart, int(k.titleX * kScale));
+    // The title's first ink, in the band of its text.
+    auto title = c->titleLabel()->frame();
+    int inkStart = -1;
+    for (int x = 0; x < b.width() && inkStart < 0; ++x)
+      for (int y = int(title.minY() * kScale); y < int(title.maxY() * kScale); ++y)
+        if (x >= int(title.minX() * kScale) && b.pixel(x, y) != b.pixel(x, ground)) {
+          inkStart = x;
+          break;
+        }
+    EXPECT_GE(inkStart, lineStart);
+    EXPECT_LE(inkStart, lineStart + 3 * kScale) << "the letters start over the line";
   }
 }
 
