@@ -106,9 +106,9 @@ void VXParallaxEffect::centreHeader() {
 }
 
 void VXParallaxEffect::restHeader() {
-  if (auto container = container_.lock())
+  if (auto container = container_.lock(); container && container->frame() != restContainer_)
     container->setFrame(restContainer_);
-  if (auto header = parallaxView_.lock())
+  if (auto header = parallaxView_.lock(); header && header->frame() != restHeader_)
     header->setFrame(restHeader_);
 }
 
@@ -156,37 +156,41 @@ void VXParallaxEffect::contentOffsetUpdate(Point oldOffset, Point newOffset) {
     return;
   auto self = sharedAs<VXParallaxEffect>();  // the action may drop the screen
   const double H = initialHeight_, M = maxHeight_;
-  double t = sv->contentInset().top;
+  // Pull positions count from the top of the content, below the inset (under a
+  // navigation bar the content rests at -t).
+  const double t = sv->contentInset().top;
   // No taller than the largest height. Setting the offset reports again at
   // once, and that nested update handles the limited offset in full; going on
   // here would handle it twice (and run the pull action twice).
   if (H - (sv->contentOffset().y + t) >= M) {
-    Point limited{0, std::floor(float(H - M))};
+    Point limited{0, std::floor(float(H - M)) - t};
     if (sv->contentOffset() != limited) {
       sv->setContentOffset(limited);
       return;
     }
   }
   double p = sv->contentOffset().y + t;
-  if (previous_ > p && action_ && H - p >= actionHeight_) {
+  if (previous_ > p && action_ && actionArmed_ && H - p >= actionHeight_) {
     // The offset set here reports again at once; that report must not run the
-    // action a second time.
+    // action a second time, and neither may the rest of this drag.
     resetting_ = true;
-    sv->setContentOffset(Point{0, H - M});
+    sv->setContentOffset(Point{0, H - M - t});
     resetting_ = false;
     previous_ = 0;
+    actionArmed_ = false;
     restHeader();
     auto action = action_;
     action();
     return;
   }
   previous_ = p;
-  if (p == 0) {
+  if (p >= 0) {
+    // At rest, or scrolled into the content (the header scrolls away with it):
+    // the header has its resting frame, also after a jump straight from a pull.
+    actionArmed_ = true;
     restHeader();
     return;
   }
-  if (p > 0)
-    return;  // scrolled into the content: the header scrolls away with it
   double d = std::trunc(std::fabs(p));
   container->setFrame(
       Rect(restContainer_.minX(), restContainer_.minY() + p, restContainer_.width(), H + d));

@@ -81,6 +81,8 @@ class VXParallaxEffect : public platform::Object {
   platform::ui::Rect restHeader_;
   double previous_ = 0;
   bool resetting_ = false;
+  // The pull action runs once per pull: again only after the page was back at rest.
+  bool actionArmed_ = true;
   std::function<void()> action_;
   std::function<void()> tapAction_;
   platform::ui::ScrollViewObserverToken observation_;

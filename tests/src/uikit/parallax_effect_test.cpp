@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/ui/window.h"
 #include "tests/src/uikit/uikit_test_util.h"
 
 namespace {
@@ -85,6 +88,114 @@ TEST_F(ParallaxEffectTest, ThePullActionRunsWhenTheHeightIsReached) {
   for (double d = 20; d <= 120; d += 20)
     pull(d);
   EXPECT_EQ(runs, 2);
+}
+
+// Under a navigation bar the content rests at minus the inset, and pulls count
+// from there: the limit, the pull action and the rest all take the inset in.
+TEST_F(ParallaxEffectTest, PullsCountFromTheContentInset) {
+  constexpr double kInset = 64;
+  scroll->setContentInset({kInset, 0, 0, 0});
+  scroll->setContentOffset(Point{0, -kInset});
+  auto effect = VXParallaxEffect::addParallaxBackgroundView(*scroll, header, 215, 320, 2);
+  int runs = 0;
+  effect->setParallaxActionOnHeightReached(320, [&] { ++runs; });
+  struct Step {
+    const char* name;
+    double offset;     // set on the scroll view
+    double restingAt;  // where the offset ends
+    Rect container;
+    int runs;
+  };
+  const Step steps[] = {
+      {"a pull of 50", -kInset - 50, -kInset - 50, Rect(0, -50, 320, 265), 0},
+      {"the largest height", -kInset - 104, -kInset - 104, Rect(0, -104, 320, 319), 0},
+      {"far past it: held at the largest height, the action runs", -200, -kInset - 105,
+       Rect(0, 0, 320, 215), 1},
+      {"back at rest", -kInset, -kInset, Rect(0, 0, 320, 215), 1},
+      {"pulled past it again: limited, the header 320 high", -300, -kInset - 105,
+       Rect(0, 0, 320, 215), 2},
+      {"released", -kInset, -kInset, Rect(0, 0, 320, 215), 2},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    scroll->setContentOffset(Point{0, step.offset});
+    EXPECT_EQ(scroll->contentOffset().y, step.restingAt);
+    EXPECT_EQ(effect->backgroundContainerView()->frame(), step.container);
+    EXPECT_EQ(runs, step.runs);
+  }
+  // Without a pull action the limit holds the header at exactly the largest height.
+  effect->setParallaxActionOnHeightReached(0, nullptr);
+  scroll->setContentOffset(Point{0, -200});
+  EXPECT_EQ(scroll->contentOffset().y, -kInset - 105);
+  EXPECT_EQ(effect->backgroundContainerView()->frame(), Rect(0, -105, 320, 320));
+  EXPECT_EQ(header->frame(), Rect(0, 0, 320, 320));
+}
+
+// A pull that jumps straight into the content (a scroll to a row, a fast flick)
+// leaves no stretched header behind.
+TEST_F(ParallaxEffectTest, AJumpFromAPullIntoTheContentRestsTheHeader) {
+  for (double inset : {0.0, 64.0}) {
+    SCOPED_TRACE(inset);
+    SetUp();
+    scroll->setContentInset({inset, 0, 0, 0});
+    auto effect = VXParallaxEffect::addParallaxBackgroundView(*scroll, header, 215, 320, 2);
+    pull(50 + inset);
+    ASSERT_EQ(effect->backgroundContainerView()->frame(), Rect(0, -50, 320, 265));
+    scroll->setContentOffset(Point{0, 100});
+    EXPECT_EQ(effect->backgroundContainerView()->frame(),
+              effect->initialBackgroundContainerFrame());
+    EXPECT_EQ(header->frame(), effect->initialBackgroundFrame());
+  }
+}
+
+// A finger drags the page down under a 64-point inset: the header grows with the
+// pull up to its largest height, the pull action runs once for the whole drag,
+// and when the finger lifts the page bounces back and the header rests.
+TEST_F(ParallaxEffectTest, ARealDragStretchesTheHeaderAndTheBounceBringsItBack) {
+  constexpr double kInset = 64;
+  auto screen = std::make_shared<platform::ui::ViewController>();
+  show(screen);
+  scroll->setFrame(screen->view()->bounds());
+  scroll->setContentInset({kInset, 0, 0, 0});
+  scroll->setContentOffset(Point{0, -kInset});
+  screen->view()->addSubview(scroll);
+  auto effect = VXParallaxEffect::addParallaxBackgroundView(*scroll, header, 215, 320, 2);
+  int runs = 0;
+  effect->setParallaxActionOnHeightReached(300, [&] { ++runs; });
+  double tallest = 0;
+  auto watch = scroll->addContentOffsetObserver([&](ScrollView&, Point, Point) {
+    tallest = std::max(tallest, effect->backgroundContainerView()->frame().height());
+  });
+  struct Case {
+    const char* name;
+    double travel;  // of the finger; the page follows it by half past the top
+    double tallest;
+    int runs;
+  };
+  const Case cases[] = {
+      {"a short pull", 100, 265, 0},
+      {"a long pull", 500, 320, 1},
+  };
+  platform::ui::TouchSynthesizer touch(*window);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tallest = 0;
+    runs = 0;
+    auto finger = touch.down(Point{160, 100});
+    for (int i = 1; i <= 20; ++i) {
+      touch.wait(0.05);
+      touch.move(finger, Point{160, 100 + c.travel * i / 20});
+    }
+    EXPECT_EQ(tallest, c.tallest);
+    EXPECT_EQ(runs, c.runs);
+    touch.up(finger);
+    settle();
+    EXPECT_EQ(scroll->contentOffset().y, -kInset) << "bounced back";
+    EXPECT_EQ(effect->backgroundContainerView()->frame(),
+              effect->initialBackgroundContainerFrame());
+    EXPECT_EQ(header->frame(), effect->initialBackgroundFrame());
+    EXPECT_EQ(runs, c.runs);
+  }
 }
 
 // The tap target over the header comes and goes with the tap action.
