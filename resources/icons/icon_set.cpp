@@ -1277,11 +1277,12 @@ void addFills(std::vector<Icon>& out) {
       gradient(Color::fromRgbHex(0xfafafa), Color::fromRgbHex(0xe0e0e0)));
   add("img_valley_blurred", {320, 568},
       gradient(Color::fromRgbHex(0x6d8f6a), Color::fromRgbHex(0xc9d8c4)));
-  // The header of the network alert: a cloud struck through on a light field.
-  add("img_error_alert.jpg", {160, 120}, [](Context& c) {
+  // The header of the network alert, as wide as the alert: a cloud struck
+  // through on a light field.
+  add("img_error_alert.jpg", {270, 120}, [](Context& c) {
     c.setFillColor(kLight);
-    c.fillRect(Rect(0, 0, 160, 120));
-    Pen p(c, Rect(44, 24, 72, 72), 24);
+    c.fillRect(Rect(0, 0, 270, 120));
+    Pen p(c, Rect(99, 24, 72, 72), 24);
     p.color(kBlue);
     cloud(p, {3, 5}, false);
     p.color(kRed).line({{3, 3}, {21, 21}});

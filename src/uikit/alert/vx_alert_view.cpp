@@ -398,7 +398,9 @@ void VXAlertView::updateUI() {
   };
   double headline = 0, subtitle = 0;
   sections(headline, subtitle);
-  if (subtitle == 0)
+  // A headline alone keeps the gap the subtitle would have had above the buttons,
+  // instead of sitting on their hairline.
+  if (subtitle == 0 && headline == 0)
     paddingBetweenSubtitleAndButton = 0;
   if (headline == 0)
     paddingBetweenHeadlineAndCustomView = 0;
@@ -412,8 +414,9 @@ void VXAlertView::updateUI() {
   double row = approveBox ? approveBox->frame().size.height : 45;
   row = std::max(row, constantOf(approveButtonHeightConstraint));
   sections(headline, subtitle);
+  const double headlineOnlyGap = subtitle == 0 ? paddingBetweenSubtitleAndButton : 0;
   setConstant(alertViewHeightConstraint,
-              row + constantOf(headerViewHeightConstraint) + headline + subtitle);
+              row + constantOf(headerViewHeightConstraint) + headline + subtitle + headlineOnlyGap);
 }
 
 double VXAlertView::alertHeight() const {
@@ -570,19 +573,29 @@ void VXAlertView::setCancelButtonView(const std::shared_ptr<View>& custom) {
   setButtonView(custom, false);
 }
 
-std::shared_ptr<VXAlertView> VXAlertHelper::showNetworkUnavailableAlertWithDelegate(
+std::shared_ptr<VXAlertView> VXAlertHelper::networkUnavailableAlertWithDelegate(
     std::weak_ptr<VXAlertViewDelegate> delegate) {
+  // The box is as wide as the sheet says, whatever the size of the picture: the
+  // picture fills the header at its own height.
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  const double width = (sheet ? sheet->alertViewWidth() : std::nullopt).value_or(kDefaultBoxWidth);
   auto image = platform::graphics::Image::imageNamed("img_error_alert.jpg");
   auto header = std::make_shared<ImageView>(image);
-  if (image)
-    header->setFrame(Rect(0, 0, image->size().width, image->size().height));
+  header->setFrame(Rect(0, 0, width, image ? image->size().height : 0));
+  header->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
+  header->setClipsToBounds(true);
   auto l10n = VXLocalization::sharedLocalization();
   auto text = [&](const char* key) {
     return l10n ? l10n->localizedStringWithKey(key, key) : std::string(key);
   };
-  auto alert = VXAlertView::make(header, std::move(delegate), text("Network unavailable"),
-                                 text("Please check your internet connection or try again later"),
-                                 text("Okay"), std::nullopt);
+  return VXAlertView::make(header, std::move(delegate), text("Network unavailable"),
+                           text("Please check your internet connection or try again later"),
+                           text("Okay"), std::nullopt);
+}
+
+std::shared_ptr<VXAlertView> VXAlertHelper::showNetworkUnavailableAlertWithDelegate(
+    std::weak_ptr<VXAlertViewDelegate> delegate) {
+  auto alert = networkUnavailableAlertWithDelegate(std::move(delegate));
   alert->showWithAnimation(VXAlertViewAnimationInPlace);
   return alert;
 }

@@ -136,6 +136,9 @@ class VXAlertView : public platform::ui::ViewController {
 // The one standard "Network unavailable" alert, shown in place.
 class VXAlertHelper {
  public:
+  // The standard alert, made but not shown.
+  static std::shared_ptr<VXAlertView> networkUnavailableAlertWithDelegate(
+      std::weak_ptr<VXAlertViewDelegate> delegate);
   static std::shared_ptr<VXAlertView> showNetworkUnavailableAlertWithDelegate(
       std::weak_ptr<VXAlertViewDelegate> delegate);
 };

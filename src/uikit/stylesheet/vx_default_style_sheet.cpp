@@ -222,6 +222,7 @@ Fnt VXDefaultStyleSheet::pickerLabelFont() const { return customFont(16, 2, colo
 Col VXDefaultStyleSheet::alertViewBgColor() const { return tableBgColor(); }
 Col VXDefaultStyleSheet::alertViewSeperatorColor() const { return tableCellSeparatorColor(); }
 Num VXDefaultStyleSheet::alertViewCornerRadius() const { return 4; }
+Num VXDefaultStyleSheet::alertViewWidth() const { return 270; }
 Fnt VXDefaultStyleSheet::alertViewTextFont() const { return font(4, 2, colorGreyDark()); }
 Fnt VXDefaultStyleSheet::alertViewButtonFont() const { return font(5, 2, tintColor()); }
 Fnt VXDefaultStyleSheet::alertViewButtonSublineFont() const { return fontSubline(); }

@@ -84,6 +84,7 @@
   X(platform::graphics::Color, alertViewBgColor)                \
   X(platform::graphics::Color, alertViewSeperatorColor)         \
   X(double, alertViewCornerRadius)                              \
+  X(double, alertViewWidth)                                     \
   X(VXStyleSheetFont, alertViewTextFont)                        \
   X(VXStyleSheetFont, alertViewButtonFont)                      \
   X(VXStyleSheetFont, alertViewButtonSublineFont)               \

@@ -52,7 +52,7 @@ TEST_F(AlertViewTest, GapsCollapseWithMissingTexts) {
   } cases[] = {
       {"Great run", "You beat your record by two minutes.", true, true, true},
       {std::nullopt, "You beat your record.", false, false, true},
-      {"Great run", std::nullopt, true, false, false},
+      {"Great run", std::nullopt, true, false, true},
       {std::nullopt, std::nullopt, false, false, false},
   };
   for (auto& c : cases) {
@@ -76,6 +76,32 @@ TEST_F(AlertViewTest, GapsCollapseWithMissingTexts) {
     settle();
   }
   EXPECT_EQ(closes->types, (std::vector<unsigned>{0, 0, 0, 0}));
+}
+
+// A headline without a subtitle stands as far above the buttons as a subtitle
+// would, and as far below the header as with one.
+TEST_F(AlertViewTest, AHeadlineAloneKeepsTheGapAboveTheButtons) {
+  auto gaps = [&](std::optional<std::string> subtitle) {
+    auto alert =
+        VXAlertView::make(header(), closes, "New personal record", subtitle, "Okay", std::nullopt);
+    alert->showWithAnimation(VXAlertViewAnimationPlain);
+    settle();
+    auto lastText = (subtitle ? alert->subtitleLabel : alert->headlineLabel).lock()->frame();
+    auto headline = alert->headlineLabel.lock()->frame();
+    auto row = alert->customApproveButtonView.lock()->frame();
+    auto hairline = alert->topSeparator.lock()->frame();
+    std::pair<double, double> out{headline.minY() - 80, row.minY() - lastText.maxY()};
+    EXPECT_EQ(hairline.minY(), row.minY());
+    EXPECT_DOUBLE_EQ(row.maxY(), alert->alertView.lock()->frame().height());
+    alert->hideWithButtonType(VXAlertViewButtonTypeApprove);
+    settle();
+    return out;
+  };
+  auto both = gaps("Your fastest 5 km.");
+  auto alone = gaps(std::nullopt);
+  EXPECT_GT(both.second, 0);
+  EXPECT_DOUBLE_EQ(alone.first, both.first);
+  EXPECT_DOUBLE_EQ(alone.second, both.second);
 }
 
 TEST_F(AlertViewTest, ButtonRowsAndLongTitles) {
@@ -191,6 +217,28 @@ TEST_F(AlertViewTest, AlertFormsLookAsBefore) {
     settle();
     EXPECT_TRUE(matchesUikitReference(picture(), c.file)) << c.file;
     alert->hideWithButtonType(VXAlertViewButtonTypeCancel);
+    settle();
+  }
+}
+
+// The network alert is as wide as the style sheet says, not as its picture.
+TEST_F(AlertViewTest, TheNetworkAlertTakesItsWidthFromTheStyleSheet) {
+  struct WideAlerts : VXKestravonStyleSheet {
+    std::optional<double> alertViewWidth() const override { return 300; }
+  };
+  for (double width : {270.0, 300.0}) {
+    SCOPED_TRACE(width);
+    if (width != 270)
+      VXStyleSheet::setGlobalStyleSheet(std::make_shared<WideAlerts>());
+    auto alert = VXAlertHelper::showNetworkUnavailableAlertWithDelegate(closes);
+    settle();
+    EXPECT_EQ(alert->alertView.lock()->frame().width(), width);
+    auto headerArea = alert->headerView.lock();
+    ASSERT_EQ(headerArea->subviews().size(), 1u);
+    auto picture = headerArea->subviews()[0]->frame();
+    EXPECT_EQ(picture.width(), width) << "the picture fills the header";
+    EXPECT_EQ(picture.height(), 120);
+    alert->hideWithButtonType(VXAlertViewButtonTypeApprove);
     settle();
   }
 }

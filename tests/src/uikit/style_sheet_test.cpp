@@ -60,14 +60,14 @@ TEST_F(StyleSheetTest, GlobalSheetIsMadeOnceAndRemadeAfterAReset) {
 }
 
 TEST_F(StyleSheetTest, SelfCheckReportsExactlyTheMissingValues) {
-  EXPECT_EQ(VXStyleSheet::vocabulary().size(), 163u);
+  EXPECT_EQ(VXStyleSheet::vocabulary().size(), 164u);
   struct Case {
     std::shared_ptr<VXStyleSheet> sheet;
     bool valid;
     std::vector<std::string> missing;
   };
   auto plainMissing = VXStyleSheet::vocabulary();
-  std::vector<std::string> featureValues(plainMissing.begin() + 113, plainMissing.end());
+  std::vector<std::string> featureValues(plainMissing.begin() + 114, plainMissing.end());
   Case cases[] = {
       {std::make_shared<VXKestravonStyleSheet>(), true, {}},
       {std::make_shared<NoBubbleTitle>(), false, {"bubbleTitleFont"}},
@@ -92,7 +92,7 @@ TEST_F(StyleSheetTest, SelfCheckReportsExactlyTheMissingValues) {
       EXPECT_EQ(log.all(), "");
     }
   }
-  EXPECT_EQ(VXStyleSheet::missingValueNames(nullptr).size(), 163u);
+  EXPECT_EQ(VXStyleSheet::missingValueNames(nullptr).size(), 164u);
 }
 
 TEST_F(StyleSheetTest, AMissingValueLogsOnceAndAnswersNothing) {
