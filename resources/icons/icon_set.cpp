@@ -152,11 +152,13 @@ void heart(Pen& p, bool filled = false) {
   h.closeSubpath();
   filled ? p.fill(h) : p.stroke(h);
 }
-void stopwatch(Pen& p) {
+// Without its hand the dial is free for a statistic's sign.
+void stopwatch(Pen& p, bool hand = true) {
   p.circle({12, 13.5}, 7.5);
   p.line({{10, 3}, {14, 3}});
   p.line({{12, 3}, {12, 6}});
-  p.line({{12, 13.5}, {12, 9.5}});
+  if (hand)
+    p.line({{12, 13.5}, {12, 9.5}});
 }
 void person(Pen& p, Point at, double k = 1) {
   p.circle({at.x, at.y - 4 * k}, 3.5 * k);
@@ -450,10 +452,13 @@ void sportType(Pen& p, int id) {
   }
 }
 
-void gauge(Pen& p) {
+// Without its needle the dial is free for a statistic's sign.
+void gauge(Pen& p, bool needle = true) {
   p.arc({12, 15}, 9, 180, 360);
   p.line({{3, 15}, {5, 15}});
   p.line({{19, 15}, {21, 15}});
+  if (!needle)
+    return;
   p.line({{12, 15}, {16.5, 9}});
   p.dot({12, 15}, 1.6);
 }
@@ -1033,16 +1038,6 @@ std::vector<std::pair<std::string, Draw>> drawings() {
          p.dot({12, 12}, 5);
          p.color(kWhite).dot({12, 12}, 2);
        }},
-      {"ic_overlay_avg",
-       [](Pen& p) {
-         p.circle({12, 12}, 6);
-         p.line({{5, 12}, {19, 12}});
-       }},
-      {"ic_overlay_max",
-       [](Pen& p) {
-         p.circle({12, 12}, 6);
-         p.line({{8.5, 13.5}, {12, 9.5}, {15.5, 13.5}});
-       }},
       {"ic_play_video.png",
        [](Pen& p) {
          p.color(Color::rgba(0, 0, 0, 0.5)).dot({12, 12}, 11);
@@ -1140,37 +1135,47 @@ std::vector<std::pair<std::string, Draw>> drawings() {
   // Averages, maxima and minima: the value's icon with its sign.
   using Base = void (*)(Pen&);
   Base hearts = [](Pen& p) { heart(p); };
-  for (auto [name, base, kind] : {std::tuple{"ic_values_heartrate_avg", hearts, 'a'},
-                                  {"ic_values_heartrate_max", hearts, '+'},
-                                  {"ic_values_heartrate_min", hearts, '-'},
-                                  {"ic_values_speed_avg", Base{gauge}, 'a'},
-                                  {"ic_values_speed_max", Base{gauge}, '+'},
-                                  {"ic_values_pace_avg", Base{stopwatch}, 'a'}}) {
+  for (auto [name, base, kind] :
+       {std::tuple{"ic_values_heartrate_avg", hearts, 'a'},
+        {"ic_values_heartrate_max", hearts, '+'},
+        {"ic_values_heartrate_min", hearts, '-'},
+        {"ic_values_speed_avg", Base{[](Pen& p) { gauge(p); }}, 'a'},
+        {"ic_values_speed_max", Base{[](Pen& p) { gauge(p); }}, '+'},
+        {"ic_values_pace_avg", Base{[](Pen& p) { stopwatch(p); }}, 'a'}}) {
     d.push_back({name, [base = base, kind = kind](Pen& p) {
                    base(p);
                    mark(p, kind);
                  }});
   }
-  // Statistic icons put together at run time: a base without its sign and the
-  // signs on their own, centred.
+  // Statistic icons put together at run time: a base whose middle is free, and
+  // the signs on their own, half the base's size, which the icon view centres
+  // over it (so a sign never lies on the base's lines, even in one colour).
   for (auto [name, base] : {std::pair{"ic_values_heartrate_overlay", hearts},
-                            {"ic_values_speed_overlay", Base{gauge}},
-                            {"ic_values_pace_overlay", Base{stopwatch}},
-                            {"ic_values_elevation_overlay", Base{mountain}}})
+                            {"ic_values_speed_overlay", Base{[](Pen& p) { gauge(p, false); }}},
+                            {"ic_values_pace_overlay", Base{[](Pen& p) { stopwatch(p, false); }}},
+                            {"ic_values_elevation_overlay", Base{[](Pen& p) {
+                               p.shape({{1.5, 20}, {8.5, 3.5}, {12, 6.5}, {15.5, 3.5}, {22.5, 20}});
+                             }}}})
     d.push_back({name, [base = base](Pen& p) { base(p); }});
+  // The signs span the middle of their grid, drawn as heavy as the base's lines
+  // once shown at half its size.
+  d.push_back({"ic_overlay_avg", [](Pen& p) {
+                 p.width(3.6).circle({12, 12}, 4.8);
+                 p.line({{6.5, 17.5}, {17.5, 6.5}});
+               }});
+  d.push_back({"ic_overlay_max", [](Pen& p) {
+                 p.width(3.6).line({{6, 15.5}, {12, 8.5}, {18, 15.5}});
+               }});
   d.push_back({"ic_overlay_min", [](Pen& p) {
-                 p.circle({12, 12}, 6);
-                 p.line({{8.5, 10.5}, {12, 14.5}, {15.5, 10.5}});
+                 p.width(3.6).line({{6, 8.5}, {12, 15.5}, {18, 8.5}});
                }});
   d.push_back({"ic_overlay_asc", [](Pen& p) {
-                 p.circle({12, 12}, 6);
-                 p.line({{8.5, 15}, {15.5, 9}});
-                 p.line({{12, 9}, {15.5, 9}, {15.5, 12.5}});
+                 p.width(3.6).line({{6.5, 17.5}, {17.5, 6.5}});
+                 p.line({{10, 6.5}, {17.5, 6.5}, {17.5, 14}});
                }});
   d.push_back({"ic_overlay_desc", [](Pen& p) {
-                 p.circle({12, 12}, 6);
-                 p.line({{8.5, 9}, {15.5, 15}});
-                 p.line({{12, 15}, {15.5, 15}, {15.5, 11.5}});
+                 p.width(3.6).line({{6.5, 6.5}, {17.5, 17.5}});
+                 p.line({{17.5, 10}, {17.5, 17.5}, {10, 17.5}});
                }});
   for (int code = 1; code <= 5; ++code) {
     for (bool multi : {false, true}) {
@@ -1244,6 +1249,8 @@ Size sizeOf(const std::string& name) {
     return {80, 80};
   if (has("img_ptr_frame"))
     return {30, 30};
+  if (name.starts_with("ic_overlay_"))  // the statistic signs: half an icon
+    return {12, 12};
   return {24, 24};
 }
 

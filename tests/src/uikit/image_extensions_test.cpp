@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/graphics/context.h"
 #include "platform/ui/controls/image_view.h"
+#include "platform/ui/render.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/image/vx_image_view_overlay.h"
 #include "tests/src/uikit/uikit_test_util.h"
@@ -163,10 +167,67 @@ TEST_F(ImageExtensionsTest, StatisticIconsPutAMarkerOverTheBase) {
   setImageNamed(view, "ic_values_speed_max", Color::rgba(0, 0.4, 0.8), false);
   window->layoutIfNeeded();
   ASSERT_EQ(view.subviews().size(), 1u);
-  EXPECT_EQ(view.subviews()[0]->frame(), platform::graphics::Rect(0, 0, 48, 48));
+  // The sign is half the base's size, in its middle.
+  EXPECT_EQ(view.subviews()[0]->frame(), platform::graphics::Rect(12, 12, 24, 24));
   auto picture = imageOfView(view);
   ASSERT_TRUE(picture);
   EXPECT_TRUE(matchesUikitReference(picture->bitmap(), "statistic_icon.png"));
+}
+
+// Every base with every sign, all in one colour: the sign stands in the base's
+// free middle and touches none of its lines, so each icon reads at a glance.
+TEST_F(ImageExtensionsTest, StatisticSignsStandClearOfTheirBase) {
+  auto holder = std::make_shared<platform::ui::ViewController>();
+  show(holder);
+  const char* const bases[] = {"ic_values_heartrate", "ic_values_speed", "ic_values_pace",
+                               "ic_values_elevation"};
+  const char* const signs[] = {"_avg", "_max", "_min", "_asc", "_desc"};
+  constexpr double kSide = 48, kGap = 12;
+  auto sheet = std::make_shared<platform::ui::View>(
+      platform::graphics::Rect(0, 0, 5 * (kSide + kGap) + kGap, 4 * (kSide + kGap) + kGap));
+  sheet->setBackgroundColor(Color::whiteColor());
+  holder->view()->addSubview(sheet);
+  std::vector<std::shared_ptr<platform::ui::ImageView>> icons;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 5; ++col) {
+      auto icon = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect(
+          kGap + col * (kSide + kGap), kGap + row * (kSide + kGap), kSide, kSide));
+      setImageNamed(*icon, std::string(bases[row]) + signs[col], Color::rgba(0, 0.4, 0.8), false);
+      sheet->addSubview(icon);
+      icons.push_back(icon);
+    }
+  window->layoutIfNeeded();
+  // Ink of the base alone and of the sign alone, drawn where the icon draws them.
+  auto ink = [](platform::ui::View& v) {
+    auto b = platform::ui::snapshotLayer(*v.layer(), 2)->bitmap();
+    std::vector<bool> out(size_t(b.width() * b.height()));
+    for (int y = 0; y < b.height(); ++y)
+      for (int x = 0; x < b.width(); ++x)
+        out[size_t(y * b.width() + x)] = platform::graphics::alphaOf(b.pixel(x, y)) > 64;
+    return out;
+  };
+  for (size_t i = 0; i < icons.size(); ++i) {
+    auto& icon = *icons[i];
+    SCOPED_TRACE(std::string(bases[i / 5]) + signs[i % 5]);
+    ASSERT_EQ(icon.subviews().size(), 1u);
+    auto sign = icon.subviews()[0];
+    auto image = icon.image();
+    sign->setHidden(true);
+    auto base = ink(icon);
+    sign->setHidden(false);
+    icon.setImage(nullptr);
+    auto marker = ink(icon);
+    icon.setImage(image);
+    size_t both = 0, signInk = 0;
+    for (size_t p = 0; p < base.size(); ++p) {
+      signInk += marker[p];
+      both += base[p] && marker[p];
+    }
+    EXPECT_GT(signInk, 100u) << "the sign shows";
+    EXPECT_EQ(both, 0u) << "the sign touches the base";
+  }
+  auto picture = platform::ui::snapshotLayer(*sheet->layer(), 2)->bitmap();
+  EXPECT_TRUE(matchesUikitReference(picture, "statistic_icons_all.png"));
 }
 
 }  // namespace
