@@ -8,6 +8,7 @@
 #include "platform/foundation/device.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text.h"
+#include "platform/ui/window.h"
 
 namespace platform::ui {
 namespace {
@@ -25,6 +26,44 @@ double shownBatteryLevel() {
   return level < 0 ? 1.0 : std::clamp(level, 0.0, 1.0);
 }
 
+// The solid background colour at a point of the view (its bounds' coordinates):
+// the front-most subview's that has one there, else the view's own. Subviews
+// may reach outside an unclipped view, as a navigation bar's does up behind the
+// status bar.
+std::optional<Color> solidColourAt(const View& v, Point p) {
+  if (v.isHidden() || v.alpha() < 0.05)
+    return std::nullopt;
+  const bool inside = v.bounds().contains(p);
+  if (inside || !v.clipsToBounds()) {
+    const auto& subviews = v.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+      if (auto c = solidColourAt(**it, (*it)->convertPointFromView(p, &v)))
+        return c;
+  }
+  auto bg = v.backgroundColor();
+  if (inside && bg && bg->rgbaComponents().a >= 0.5)
+    return bg;
+  return std::nullopt;
+}
+
+// Whether what lies under the middle of the bar is dark: the top-most window
+// below the bar that has a colour there decides; the screen itself is black.
+bool darkUnder(Point onScreen) {
+  auto windows = Window::windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    Window& w = **it;
+    if (w.windowLevel() >= kWindowLevelStatusBar)
+      continue;
+    Point p{onScreen.x - w.frame().minX() + w.bounds().minX(),
+            onScreen.y - w.frame().minY() + w.bounds().minY()};
+    if (auto c = solidColourAt(w, p)) {
+      auto rgba = c->rgbaComponents();
+      return 0.299 * rgba.r + 0.587 * rgba.g + 0.114 * rgba.b < 0.5;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 StatusBar::StatusBar(const Rect& frame) : View(frame) {
@@ -39,7 +78,15 @@ void StatusBar::setStyle(StatusBarStyle style) {
 }
 
 Color StatusBar::contentColor() const {
-  return style_ == StatusBarStyle::LightContent ? Color::whiteColor() : Color::blackColor();
+  if (style_ == StatusBarStyle::LightContent)
+    return Color::whiteColor();
+  Rect f = frame();
+  return darkUnder(Point{f.midX(), f.midY()}) ? Color::whiteColor() : Color::blackColor();
+}
+
+void StatusBar::updateContentColor() {
+  if (shownInk_ && *shownInk_ != contentColor())
+    setNeedsDisplay();
 }
 
 std::string StatusBar::timeText() const {
@@ -59,6 +106,7 @@ void StatusBar::drawRect(const Rect&) {
     return;
   Rect b = bounds();
   Color ink = contentColor();
+  shownInk_ = ink;
   double midY = b.midY();
   ctx->setFillColor(ink);
   ctx->setStrokeColor(ink);

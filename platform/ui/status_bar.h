@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/view.h"
@@ -21,18 +22,23 @@ class StatusBar : public View {
 
   StatusBarStyle style() const { return style_; }
   void setStyle(StatusBarStyle style);
-  // Dark for the default style, white for light content.
+  // White for light content. The default style fits what lies under the bar:
+  // dark over a light background, white over a dark one, and over the bare
+  // black screen when no view under the bar has a background colour.
   Color contentColor() const;
   // The time shown: the short time of the current locale and time zone.
   std::string timeText() const;
-  // Redraws when the minute shown is out of date (the compositor asks before a frame).
+  // Redraw when the minute shown is out of date, or when the content colour no
+  // longer fits what lies under the bar (the compositor asks before a frame).
   void updateTime();
+  void updateContentColor();
 
   void drawRect(const Rect& rect) override;
 
  private:
   StatusBarStyle style_ = StatusBarStyle::Default;
   std::string shownTime_;
+  std::optional<Color> shownInk_;
 };
 
 }  // namespace platform::ui

@@ -41,6 +41,7 @@ bool ScreenCompositor::render() {
   if (bar->frame() != barFrame)
     bar->setFrame(barFrame);
   bar->updateTime();
+  bar->updateContentColor();
   bar->layoutIfNeeded();
   auto windows = Window::windows();
   if (windows.size() <= 1) {

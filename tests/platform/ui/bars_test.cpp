@@ -373,5 +373,72 @@ TEST_F(BarsTest, StatusBarShowsTheTimeAndRedrawsEachMinute) {
   TimeZone::setDefault(std::nullopt);
 }
 
+// A window whose screens set no style still shows the bar: the default style
+// takes the ink that fits what lies under the bar, and an explicit light style
+// stays light.
+TEST_F(BarsTest, TheDefaultStyleFitsWhatLiesUnderTheBar) {
+  struct Case {
+    const char* name;
+    std::optional<Color> window, screen;
+    bool navigationBar;
+    StatusBarStyle style;
+    bool whiteInk;
+  };
+  const Case cases[] = {
+      {"no colour anywhere: the black screen", std::nullopt, std::nullopt, false,
+       StatusBarStyle::Default, true},
+      {"a black window", Color::blackColor(), std::nullopt, false, StatusBarStyle::Default, true},
+      {"a white screen in a black window", Color::blackColor(), Color::whiteColor(), false,
+       StatusBarStyle::Default, false},
+      {"a dark screen", std::nullopt, Color::white(0.2), false, StatusBarStyle::Default, true},
+      {"a light navigation bar over a dark screen", std::nullopt, Color::white(0.2), true,
+       StatusBarStyle::Default, false},
+      {"light content asked for", std::nullopt, Color::whiteColor(), false,
+       StatusBarStyle::LightContent, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->setBackgroundColor(c.window);
+    auto screen = std::make_shared<ViewController>();
+    screen->view()->setBackgroundColor(c.screen);
+    std::shared_ptr<ViewController> root = screen;
+    if (c.navigationBar)
+      root = std::make_shared<NavigationController>(screen);
+    show(root);
+    Application::shared().setStatusBarStyle(c.style);
+    auto bar = Application::shared().statusBar();
+    EXPECT_EQ(bar->contentColor(), c.whiteInk ? Color::whiteColor() : Color::blackColor());
+    // As drawn: the time in the middle of the bar stands out from its ground.
+    ScreenCompositor compositor;
+    compositor.render();
+    const auto& frame = compositor.bitmap();
+    int light = 0, dark = 0;
+    for (int x = 330; x < 420; ++x)
+      for (int y = 4; y < 36; ++y) {
+        auto red = graphics::redOf(frame.pixel(x, y));
+        light += red > 200;
+        dark += red < 60;
+      }
+    EXPECT_GT(c.whiteInk ? light : dark, 40) << "the time shows";
+    window->setRootViewController(nullptr);
+    test::drainRunLoop();
+  }
+  window->setBackgroundColor(std::nullopt);
+  // The screen under the bar turns dark: the next frame draws the bar anew in white.
+  auto screen = std::make_shared<ViewController>();
+  screen->view()->setBackgroundColor(Color::whiteColor());
+  show(screen);
+  ScreenCompositor compositor;
+  compositor.render();
+  EXPECT_FALSE(compositor.render());
+  screen->view()->setBackgroundColor(Color::blackColor());
+  EXPECT_TRUE(compositor.render());
+  int light = 0;
+  for (int x = 330; x < 420; ++x)
+    for (int y = 4; y < 36; ++y)
+      light += graphics::redOf(compositor.bitmap().pixel(x, y)) > 200;
+  EXPECT_GT(light, 40);
+}
+
 }  // namespace
 }  // namespace platform::ui
