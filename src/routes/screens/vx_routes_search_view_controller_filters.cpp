@@ -83,9 +83,10 @@ void VXRoutesSearchViewController::styleFilterButtons() {
   distanceFilterButton->setImage(filterIcon(distance, inactive), platform::ui::kControlStateNormal);
   distanceFilterButton->setImage(filterIcon(distance, tint), platform::ui::kControlStateSelected);
   // The elevation icon is drawn through an overlay image view, as elsewhere in the app.
-  platform::ui::ImageView overlay(Rect(0, 0, 25, 25));
-  setImageNamed(overlay, "ic_values_elevation_asc", Color::blackColor());
-  auto elevation = imageOfView(overlay);
+  // Owned like any shown view, so that the layout places the sign.
+  auto overlay = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 25, 25));
+  setImageNamed(*overlay, "ic_values_elevation_asc", Color::blackColor());
+  auto elevation = imageOfView(*overlay);
   elevationFilterButton->setImage(filterIcon(elevation, inactive),
                                   platform::ui::kControlStateNormal);
   elevationFilterButton->setImage(filterIcon(elevation, tint), platform::ui::kControlStateSelected);

@@ -64,9 +64,13 @@ void setImageNamed(platform::ui::ImageView& view,
              LayoutConstraint::constraintWithItem(m, LayoutAttribute::CenterY,
                                                   LayoutRelation::Equal, &view,
                                                   LayoutAttribute::CenterY, 1, 0)});
+  view.setNeedsLayout();
 }
 
 std::shared_ptr<platform::graphics::Image> imageOfView(platform::ui::ImageView& view) {
+  // A statistic icon's sign is placed by constraints: a view drawn before it was
+  // ever shown gets its layout first.
+  view.layoutIfNeeded();
   platform::graphics::Size size = view.bounds().size;
   for (const auto& sub : view.subviews()) {
     size.width = std::max(size.width, sub->bounds().size.width);

@@ -174,6 +174,17 @@ TEST_F(ImageExtensionsTest, StatisticIconsPutAMarkerOverTheBase) {
   EXPECT_TRUE(matchesUikitReference(picture->bitmap(), "statistic_icon.png"));
 }
 
+// An icon drawn into a picture before it was ever shown has its sign in place.
+TEST_F(ImageExtensionsTest, AStatisticIconDrawnBeforeItIsShownHasItsSignInPlace) {
+  auto view = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect(0, 0, 24, 24));
+  setImageNamed(*view, "ic_values_elevation_asc", Color::blackColor());
+  auto picture = imageOfView(*view);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(view->subviews().size(), 1u);
+  EXPECT_EQ(view->subviews()[0]->frame(), platform::graphics::Rect(6, 6, 12, 12));
+  EXPECT_EQ(picture->size(), (Size{24, 24}));
+}
+
 // Every base with every sign, all in one colour: the sign stands in the base's
 // free middle and touches none of its lines, so each icon reads at a glance.
 TEST_F(ImageExtensionsTest, StatisticSignsStandClearOfTheirBase) {
