@@ -13,7 +13,7 @@ namespace platform::graphics {
 
 namespace {
 
-std::string gHelvetica = "Nimbus Sans";
+std::string gHelvetica = "Roboto";
 PangoFontMap* gFontMap = nullptr;
 PangoContext* gMeasure = nullptr;
 
@@ -102,24 +102,22 @@ bool hasFamily(const std::string& family) {
   return found;
 }
 
-// The Helvetica Neue faces that Nimbus Sans lacks, by face suffix (italics drop
-// "Italic" first): condensed from Nimbus Sans Narrow where it has the weight, else
-// from Roboto Condensed; the light, thin and medium weights from Roboto.
+// The narrow companion of the Helvetica stand-in, for Helvetica Neue's condensed
+// faces: one design with it, so that no screen mixes two letterforms.
+constexpr const char* kCondensedFamily = "Roboto Condensed";
+
+// Helvetica Neue's faces by suffix (italics drop "Italic" first) that need
+// another weight or the condensed family; the others are the stand-in at their
+// own weight.
 struct FaceMapping {
   const char* suffix;
-  const char* family;
+  bool condensed;
   int weight;
 };
 constexpr FaceMapping kFaces[] = {
-    {"UltraLight", "Roboto", Font::kThin},
-    {"Thin", "Roboto", Font::kThin},
-    {"Light", "Roboto", Font::kLight},
-    {"Medium", "Roboto", Font::kMedium},
-    {"Condensed", "Nimbus Sans Narrow", Font::kRegular},
-    {"CondensedBold", "Nimbus Sans Narrow", Font::kBold},
-    {"CondensedBlack", "Nimbus Sans Narrow", Font::kBold},
-    {"LightCond", "Roboto Condensed", Font::kLight},
-    {"MediumCond", "Roboto Condensed", Font::kMedium},
+    {"UltraLight", false, Font::kThin},   {"Condensed", true, Font::kRegular},
+    {"CondensedBold", true, Font::kBold}, {"CondensedBlack", true, Font::kBold},
+    {"LightCond", true, Font::kLight},    {"MediumCond", true, Font::kMedium},
 };
 
 const FaceMapping* faceFor(std::string style) {
@@ -225,8 +223,8 @@ std::optional<Font> Font::fontWithName(const std::string& name, double size) {
     f.renderFamily_ = gHelvetica;
     if (const FaceMapping* face = faceFor(style)) {
       f.renderWeight_ = face->weight;
-      if (hasFamily(face->family))
-        f.renderFamily_ = face->family;
+      if (face->condensed && hasFamily(kCondensedFamily))
+        f.renderFamily_ = kCondensedFamily;
     }
     return f;
   }

@@ -8,11 +8,10 @@
 namespace platform::graphics {
 
 // A font as the app names it ("HelveticaNeue-Bold", 17). The Helvetica families map
-// to an installed Helvetica-like family (Nimbus Sans), their condensed faces to
-// Nimbus Sans Narrow, and the weights and widths these lack (light, thin, medium,
-// light and medium condensed) to Roboto and Roboto Condensed; without those
-// families Nimbus Sans renders them. The system font is that family too. Metrics are
-// in points.
+// to one installed family for every weight (Roboto, thin to bold), their condensed
+// faces to its narrow companion (Roboto Condensed; without it the family itself
+// renders them), so that the app shows one typeface. The system font is that
+// family too. Metrics are in points.
 class Font {
  public:
   enum Weight {
@@ -74,7 +73,7 @@ namespace fonts {
 bool registerFontFiles(const std::vector<std::string>& paths);
 // Uses only the given files from now on (the machine's fonts are left out).
 bool useOnlyFontFiles(const std::vector<std::string>& paths);
-// The family that stands in for Helvetica and the system font ("Nimbus Sans").
+// The family that stands in for Helvetica and the system font ("Roboto").
 std::string helveticaFamily();
 void setHelveticaFamily(const std::string& family);
 }  // namespace fonts

@@ -17,10 +17,7 @@ namespace {
 
 class TextTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(fonts::useOnlyFontFiles(kv::test::bundledFontFiles()))
-        << "scripts/install-deps installs the font packages";
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   static Font font(double size, const char* name = "HelveticaNeue") {
     return *Font::fontWithName(name, size);
   }
@@ -49,14 +46,15 @@ TEST_F(TextTest, FontNamesMapToTheHelveticaFamily) {
     int weight;
     bool italic;
     const char* family;  // that renders it
-  } cases[] = {{"HelveticaNeue", Font::kRegular, false, "Nimbus Sans"},
-               {"HelveticaNeue-Bold", Font::kBold, false, "Nimbus Sans"},
+  } cases[] = {{"HelveticaNeue", Font::kRegular, false, "Roboto"},
+               {"HelveticaNeue-Bold", Font::kBold, false, "Roboto"},
                {"HelveticaNeue-Light", Font::kLight, false, "Roboto"},
                {"HelveticaNeue-Medium", Font::kMedium, false, "Roboto"},
                {"HelveticaNeue-UltraLight", Font::kUltraLight, false, "Roboto"},
-               {"HelveticaNeue-BoldItalic", Font::kBold, true, "Nimbus Sans"},
-               {"Helvetica-Oblique", Font::kRegular, true, "Nimbus Sans"},
-               {"Nimbus Sans", Font::kRegular, false, "Nimbus Sans"}};
+               {"HelveticaNeue-BoldItalic", Font::kBold, true, "Roboto"},
+               {"Helvetica-Oblique", Font::kRegular, true, "Roboto"},
+               {"HelveticaNeue-CondensedBold", Font::kBold, false, "Roboto Condensed"},
+               {"Roboto", Font::kRegular, false, "Roboto"}};
   for (const auto& c : cases) {
     auto f = Font::fontWithName(c.name, 17);
     ASSERT_TRUE(f.has_value()) << c.name;
@@ -73,6 +71,20 @@ TEST_F(TextTest, FontNamesMapToTheHelveticaFamily) {
   EXPECT_EQ(font(10).fontWithSize(20).pointSize(), 20);
 }
 
+// A picture test that lacks a font file says which one, and keeps the fonts it had
+// rather than drawing with another face.
+TEST_F(TextTest, AMissingFontFileIsNamed) {
+  auto files = kv::test::bundledFontFiles();
+  files.push_back("/nonexistent/fonts/Roboto-Hairline.ttf");
+  auto result = kv::test::useFontFiles(files);
+  EXPECT_FALSE(result);
+  EXPECT_NE(std::string(result.message()).find("/nonexistent/fonts/Roboto-Hairline.ttf"),
+            std::string::npos)
+      << result.message();
+  EXPECT_EQ(font(17).renderFamily(), "Roboto");
+  EXPECT_NEAR(sizeWithFont("Hello World", font(20)).width, 102.734, 1e-3);
+}
+
 // The Helvetica faces keep the phone's line metrics whatever face renders them; the
 // ink heights are the rendering face's.
 TEST_F(TextTest, MetricsOfTheBundledFont) {
@@ -81,8 +93,8 @@ TEST_F(TextTest, MetricsOfTheBundledFont) {
   EXPECT_NEAR(f.descender(), -4.26, 1e-3);
   EXPECT_NEAR(f.leading(), 0.56, 1e-3);
   EXPECT_NEAR(f.lineHeight(), 23.86, 1e-3);
-  EXPECT_NEAR(f.capHeight(), 14.580, 1e-3);
-  EXPECT_NEAR(f.xHeight(), 10.480, 1e-3);
+  EXPECT_NEAR(f.capHeight(), 14.219, 1e-3);
+  EXPECT_NEAR(f.xHeight(), 10.566, 1e-3);
   EXPECT_NEAR(font(17).lineHeight(), 20.281, 1e-3);
 }
 
@@ -113,13 +125,13 @@ TEST_F(TextTest, HelveticaFacesHaveRealWeightsAndWidths) {
   } cases[] = {
       {"HelveticaNeue-Thin", "Roboto", 145.502, 1.067},
       {"HelveticaNeue-Light", "Roboto", 147.683, 2.333},
-      {"HelveticaNeue", "Nimbus Sans", 149.854, 3.353},
+      {"HelveticaNeue", "Roboto", 149.842, 3.647},
       {"HelveticaNeue-Medium", "Roboto", 151.602, 4.753},
-      {"HelveticaNeue-Bold", "Nimbus Sans", 159.632, 5.588},
+      {"HelveticaNeue-Bold", "Roboto", 152.905, 5.659},
       {"HelveticaNeue-LightCond", "Roboto Condensed", 130.253, 2.176},
-      {"HelveticaNeue-Condensed", "Nimbus Sans Narrow", 122.771, 2.871},
+      {"HelveticaNeue-Condensed", "Roboto Condensed", 132.394, 3.439},
       {"HelveticaNeue-MediumCond", "Roboto Condensed", 134.351, 4.722},
-      {"HelveticaNeue-CondensedBold", "Nimbus Sans Narrow", 130.830, 4.561},
+      {"HelveticaNeue-CondensedBold", "Roboto Condensed", 135.531, 5.553},
       {"HelveticaNeue-LightItalic", "Roboto", 143.476, 2.325},
   };
   std::map<std::string, double> stem, width;
@@ -149,9 +161,9 @@ TEST_F(TextTest, HelveticaFacesHaveRealWeightsAndWidths) {
 
 TEST_F(TextTest, MeasuresSingleLinesAndWrappedRects) {
   Size s = sizeWithFont("Hello World", font(20));
-  EXPECT_NEAR(s.width, 102.722, 1e-3);
+  EXPECT_NEAR(s.width, 102.734, 1e-3);
   EXPECT_NEAR(s.height, 23.86, 1e-3);
-  EXPECT_NEAR(sizeWithFont("Hello World", font(20, "HelveticaNeue-Bold")).width, 110.378, 1e-3);
+  EXPECT_NEAR(sizeWithFont("Hello World", font(20, "HelveticaNeue-Bold")).width, 104.238, 1e-3);
   EXPECT_EQ(sizeWithFont("", font(20)).width, 0);
 
   TextAttributes attrs;

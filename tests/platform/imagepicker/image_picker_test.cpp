@@ -20,6 +20,7 @@
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
+#include "tests/support/bundled_fonts.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_dir.h"
@@ -63,11 +64,7 @@ struct Recorder : ImagePickerControllerDelegate {
 
 class ImagePickerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    auto dir = kv::test::testDataDir() / "graphics";
-    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(
-        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void SetUp() override {
     fs::create_directories(library());
     // The fixture: a JPEG, a PNG, a damaged JPEG, a link to a picture outside,

@@ -31,9 +31,7 @@ std::vector<Coordinate2D> loop() {
 
 class MapPictureTest : public MapTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(kv::test::bundledFontFiles()));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
 
   // The map of the pictures: a trace, a start pin with its callout, an end pin.
   std::shared_ptr<MapView> makeMap() {

@@ -16,6 +16,7 @@
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
+#include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,11 +52,7 @@ struct RecordingDelegate : MailComposeViewControllerDelegate, MessageComposeView
 
 class ComposerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    auto dir = kv::test::testDataDir() / "graphics";
-    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(
-        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void TearDown() override {
     auto defaults = UserDefaults::standardUserDefaults();
     for (const char* key : {MailComposeViewController::kCanSendMailSettingKey,

@@ -17,9 +17,9 @@
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
-#include "tests/support/server_double.h"
+#include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_image.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/server_double.h"
 
 namespace platform::social {
 namespace {
@@ -33,11 +33,7 @@ using kv::test::ServerDouble;
 
 class ComposeSheetTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    auto dir = kv::test::testDataDir() / "graphics";
-    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(
-        {(dir / "NimbusSans-Regular.otf").string(), (dir / "NimbusSans-Bold.otf").string()}));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void SetUp() override {
     auto defaults = UserDefaults::standardUserDefaults();
     defaults->setObject("ckey", std::string("SocialConsumerKey.") + kServiceTypeTwitter);

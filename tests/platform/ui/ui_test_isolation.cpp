@@ -64,10 +64,7 @@ class Isolation : public ::testing::EmptyTestEventListener {
 };
 
 class BundledFonts : public ::testing::Environment {
-  void SetUp() override {
-    ASSERT_TRUE(graphics::fonts::useOnlyFontFiles(kv::test::bundledFontFiles()))
-        << "scripts/install-deps installs the font packages";
-  }
+  void SetUp() override { ASSERT_TRUE(kv::test::useBundledFonts()); }
 };
 
 [[maybe_unused]] const bool g_registered = [] {

@@ -20,9 +20,7 @@ namespace kv::test {
 // runs out so nothing a test started reaches the next one.
 class ChartTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(platform::graphics::fonts::useOnlyFontFiles(bundledFontFiles()));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void TearDown() override { settle(); }
   void settle(double limitSeconds = 300) {
     auto& loop = platform::RunLoop::main();

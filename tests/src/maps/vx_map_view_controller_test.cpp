@@ -68,9 +68,7 @@ std::shared_ptr<VXSplitCalculatorModel> splitsOf(const VXUMapLocationArray& run)
 
 class MapScreenTest : public maps_test::MapsTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(gfx::fonts::useOnlyFontFiles(kv::test::bundledFontFiles()));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   MapScreenTest() {
     ui::Screen::mainScreen().setSize({320, 480});
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());

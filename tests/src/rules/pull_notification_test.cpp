@@ -251,7 +251,7 @@ TEST_F(PullNotificationTest, ALoadedPageIsPresentedOncePerLoad) {
 // The page covers the whole screen, status bar hidden, the close control a
 // 50-point square in the top right corner.
 TEST_F(PullNotificationTest, AShownMessageLooksAsDrawn) {
-  ASSERT_TRUE(platform::graphics::fonts::useOnlyFontFiles(bundledFontFiles()));
+  ASSERT_TRUE(kv::test::useBundledFonts());
   ServerDouble server;
   auto vc = showLoadedPage(server);
   ASSERT_TRUE(vc->pullNotificationIsLoaded());

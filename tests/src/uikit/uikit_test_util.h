@@ -25,9 +25,7 @@ namespace kv::test {
 // run loop runs out, the shared UI state goes back as it was.
 class UikitTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(platform::graphics::fonts::useOnlyFontFiles(bundledFontFiles()));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void SetUp() override {
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
   }

@@ -121,7 +121,7 @@ TEST_F(LabelTest, AccentsOverCapitalsAreDrawnWhole) {
   auto plain = draw("Umlaut Apfel", size)->snapshotImage(2);
   int accentTop = firstInkedRow(picture->bitmap());
   int capTop = firstInkedRow(plain->bitmap());
-  EXPECT_GE(capTop - accentTop, 5) << "the dieresis rows are drawn";
+  EXPECT_GE(capTop - accentTop, 3) << "the dieresis rows are drawn";
   EXPECT_GT(accentTop, 0) << "and nothing is cut off at the top";
   EXPECT_TRUE(test::matchesReference(picture->bitmap(), "controls/label_accents.png", 6));
 }

@@ -30,9 +30,7 @@ namespace kv::test {
 // come from the server double.
 class RoutesScreensTest : public RouteModuleTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(platform::graphics::fonts::useOnlyFontFiles(bundledFontFiles()));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void SetUp() override {
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
     // The maps draw no tiles: no tile server is asked.

@@ -43,9 +43,7 @@ struct ScriptedAccount {
 
 class PartnerScreenTest : public PartnersTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(platform::graphics::fonts::useOnlyFontFiles(bundledFontFiles()));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void SetUp() override {
     PartnersTest::SetUp();
     makeLogos();
