@@ -120,7 +120,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       help = true;
     } else if (arg == "--home") {
       const char* v = value("--home");
-      if (!v) return false;
+      if (!v)
+        return false;
       o.home = v;
     } else if (arg == "--headless") {
       o.headless = true;
@@ -128,11 +129,13 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       o.showAlert = true;
     } else if (arg == "--screenshot") {
       const char* v = value("--screenshot");
-      if (!v) return false;
+      if (!v)
+        return false;
       o.screenshot = v;
     } else if (arg == "--quit-after") {
       const char* v = value("--quit-after");
-      if (!v) return false;
+      if (!v)
+        return false;
       char* end = nullptr;
       o.quitAfter = std::strtod(v, &end);
       if (!end || *end != '\0' || o.quitAfter < 0) {
@@ -141,7 +144,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       }
     } else if (arg == "--map-tiles") {
       const char* v = value("--map-tiles");
-      if (!v) return false;
+      if (!v)
+        return false;
       if (auto parsed = platform::maps::TileURLTemplate::parse(v); !parsed) {
         std::fprintf(stderr, "kestravon: --map-tiles: %s\n",
                      parsed.error().localizedDescription().c_str());
@@ -150,7 +154,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       o.mapTiles = v;
     } else if (arg == "--server") {
       const char* v = value("--server");
-      if (!v) return false;
+      if (!v)
+        return false;
       o.server = v;
     } else if (arg == "--gpx-speed" && i + 1 < argc && std::string(argv[i + 1]) == "max") {
       o.gpxSpeedMax = true;
@@ -177,9 +182,11 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
 int main(int argc, char** argv) {
   Options options;
   bool help = false;
-  if (!parse(argc, argv, options, help)) return 2;
+  if (!parse(argc, argv, options, help))
+    return 2;
   if (help) {
-    if (!options.home.empty()) platform::setAppHome(options.home);
+    if (!options.home.empty())
+      platform::setAppHome(options.home);
     printHelp();
     return 0;
   }
@@ -201,7 +208,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kestravon: --headless records a GPX track, not --gpsd\n");
       return 2;
     }
-    if (!options.home.empty()) platform::setAppHome(options.home);
+    if (!options.home.empty())
+      platform::setAppHome(options.home);
     platform::installAudioOutput(platform::AudioOptions{"null"});
     VXHeadlessOptions headless;
     headless.gpxPath = location->gpxPath;
@@ -236,7 +244,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestravon: %s\n", media.error().localizedDescription().c_str());
     return 2;
   }
-  if (!options.home.empty()) platform::setAppHome(options.home);
+  if (!options.home.empty())
+    platform::setAppHome(options.home);
   platform::createAppFolders();
   // A data migration drops the downloaded story catalogue so the app's own copy is read.
   VXMigrationHandler::setStoryRunCatalogueRemover(&VXStoryRunningModule::deleteOldMetaDataJsonFile);
@@ -251,8 +260,8 @@ int main(int argc, char** argv) {
   }
   platform::installAudioInput();
 
-  auto demoTrack = std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) /
-                   "tracks" / "demo.gpx";
+  auto demoTrack =
+      std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) / "tracks" / "demo.gpx";
   if (auto status = platform::installLocationSource(*location, demoTrack); !status) {
     std::fprintf(stderr, "kestravon: %s\n", status.error().localizedDescription().c_str());
     return 1;
@@ -264,9 +273,11 @@ int main(int argc, char** argv) {
     std::string why;
     host = platform::ui::WindowHost::createDesktop(&why);
     desktop = host != nullptr;
-    if (!host) std::fprintf(stderr, "kestravon: no window (%s), running headless\n", why.c_str());
+    if (!host)
+      std::fprintf(stderr, "kestravon: no window (%s), running headless\n", why.c_str());
   }
-  if (!host) host = platform::ui::WindowHost::createOffscreen();
+  if (!host)
+    host = platform::ui::WindowHost::createOffscreen();
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
@@ -282,7 +293,8 @@ int main(int argc, char** argv) {
     loop.post(quit);
   }
   auto signalWatch = loop.scheduleTimer(0.1, true, [&](platform::Timer&) {
-    if (g_quitSignal) quit();
+    if (g_quitSignal)
+      quit();
   });
 
   auto app = platform::Application::sharedApplication();

@@ -41,8 +41,10 @@ Timer::Timer(double interval, bool repeats, Callback cb)
       shared_(std::make_shared<Shared>()) {}
 
 void Timer::invalidate() {
-  if (!shared_->valid.exchange(false)) return;
-  if (auto token = shared_->token.load()) RunLoop::main().cancel(token);
+  if (!shared_->valid.exchange(false))
+    return;
+  if (auto token = shared_->token.load())
+    RunLoop::main().cancel(token);
 }
 
 bool Timer::isValid() const {
@@ -54,9 +56,12 @@ double Timer::fireTime() const {
 }
 
 void Timer::fire() {
-  if (!isValid()) return;
-  if (callback_) callback_(*this);
-  if (!repeats_) invalidate();
+  if (!isValid())
+    return;
+  if (callback_)
+    callback_(*this);
+  if (!repeats_)
+    invalidate();
 }
 
 struct RunLoop::Impl : DeadlineSource {
@@ -213,12 +218,14 @@ std::uint64_t RunLoop::postAfter(double seconds, Work work) {
 void RunLoop::cancel(std::uint64_t token) {
   std::lock_guard lock(impl_->mutex);
   auto it = impl_->byToken.find(token);
-  if (it == impl_->byToken.end()) return;
+  if (it == impl_->byToken.end())
+    return;
   impl_->delayed.erase(it->second);
   impl_->byToken.erase(it);
 }
 
-std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats,
+std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval,
+                                              bool repeats,
                                               Timer::Callback callback) {
   auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback));
   double deadline = Clock::current().monotonic() + timer->interval();
@@ -277,9 +284,11 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
       woken = impl_->wakeUps;
     }
     runUntilIdle();
-    if (condition()) return true;
+    if (condition())
+      return true;
     std::unique_lock lock(impl_->mutex);
-    if (!impl_->posted.empty() || impl_->wakeUps != woken) continue;
+    if (!impl_->posted.empty() || impl_->wakeUps != woken)
+      continue;
     auto wakeAt = realDeadline;
     Clock& clock = Clock::current();
     if (!clock.isVirtual() && !impl_->delayed.empty()) {
@@ -288,11 +297,11 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
                      duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, wait)));
       wakeAt = std::min(wakeAt, timerAt);
     }
-    if (steady_clock::now() >= realDeadline) return condition();
+    if (steady_clock::now() >= realDeadline)
+      return condition();
     const auto seen = impl_->deadlinesChanged;
     impl_->cv.wait_until(lock, wakeAt, [&] {
-      return !impl_->posted.empty() || impl_->deadlinesChanged != seen ||
-             impl_->wakeUps != woken;
+      return !impl_->posted.empty() || impl_->deadlinesChanged != seen || impl_->wakeUps != woken;
     });
   }
 }
@@ -316,7 +325,8 @@ void RunLoop::run() {
   for (;;) {
     size_t ran = impl_->runTurn();
     std::unique_lock lock(impl_->mutex);
-    if (impl_->stopRequested) break;
+    if (impl_->stopRequested)
+      break;
     if (ran > 0 || !impl_->posted.empty())
       continue;
     const auto seen = impl_->deadlinesChanged;

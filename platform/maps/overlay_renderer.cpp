@@ -35,8 +35,7 @@ Rect OverlayRenderer::rectForMapRect(const MapRect& rect) const {
 MapRect OverlayRenderer::mapRectForRect(const Rect& rect) const {
   if (rect.isNull())
     return mapRectNull();
-  return mapRectMake(rect.minX() + origin_.x, rect.minY() + origin_.y, rect.width(),
-                     rect.height());
+  return mapRectMake(rect.minX() + origin_.x, rect.minY() + origin_.y, rect.width(), rect.height());
 }
 
 void OverlayRenderer::setNeedsDisplay() {

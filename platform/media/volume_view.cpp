@@ -56,8 +56,7 @@ void VolumeView::setUp() {
   slider_->addTarget(
       [](ui::Control& sender, const ui::Event*) {
         auto& slider = static_cast<ui::Slider&>(sender);
-        AudioSession::sharedInstance()->setOutputVolume(
-            static_cast<float>(slider.value()));
+        AudioSession::sharedInstance()->setOutputVolume(static_cast<float>(slider.value()));
       },
       ui::kControlEventValueChanged);
   // The listener lives as long as the token this view keeps, so `this` is valid

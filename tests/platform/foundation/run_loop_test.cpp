@@ -24,7 +24,8 @@ class RunLoopTest : public ::testing::Test {
 
 TEST_F(RunLoopTest, PostedWorkRunsInOrder) {
   std::vector<int> order;
-  for (int i = 0; i < 5; ++i) loop_.post([&, i] { order.push_back(i); });
+  for (int i = 0; i < 5; ++i)
+    loop_.post([&, i] { order.push_back(i); });
   EXPECT_EQ(loop_.runUntilIdle(), 5u);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
@@ -52,7 +53,8 @@ TEST_F(RunLoopTest, DelayedWorkAndTimersFireInDeadlineOrderAtTheirTime) {
 TEST_F(RunLoopTest, TimerInvalidatedFromItsOwnCallback) {
   int count = 0;
   auto timer = loop_.scheduleTimer(1.0, true, [&](Timer& t) {
-    if (++count == 3) t.invalidate();
+    if (++count == 3)
+      t.invalidate();
   });
   clock_.advance(10.0);
   EXPECT_EQ(count, 3);
