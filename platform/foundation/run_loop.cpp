@@ -89,6 +89,34 @@ struct RunLoop::Impl : DeadlineSource {
   std::atomic<int> conditionWaiters{0};
   std::atomic<bool> running{false};
   RunLoop* loop = nullptr;
+  // Guards only the wake handler, so it is never called under `mutex`.
+  std::mutex handlerMutex;
+  std::function<void()> wakeHandler;
+
+  // Tells a host waiting outside the loop that the loop has news. Not under `mutex`.
+  void wake() {
+    std::function<void()> handler;
+    {
+      std::lock_guard lock(handlerMutex);
+      handler = wakeHandler;
+    }
+    if (handler)
+      handler();
+  }
+
+  // Real time until the first delayed item is due (system clock), else `limit`.
+  // Under lock.
+  std::chrono::steady_clock::time_point wakeTime(
+      std::chrono::steady_clock::time_point limit) const {
+    using namespace std::chrono;
+    Clock& clock = Clock::current();
+    if (clock.isVirtual() || delayed.empty())
+      return limit;
+    double wait = delayed.begin()->first.first - clock.monotonic();
+    auto timerAt = steady_clock::now() +
+                   duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, wait)));
+    return std::min(limit, timerAt);
+  }
 
   double nextDeadline() const override {
     std::lock_guard lock(mutex);
@@ -98,9 +126,12 @@ struct RunLoop::Impl : DeadlineSource {
   void fireDue() override { loop->runUntilIdle(); }
 
   void clockChanged() override {
-    std::lock_guard lock(mutex);
-    ++deadlinesChanged;
-    cv.notify_all();
+    {
+      std::lock_guard lock(mutex);
+      ++deadlinesChanged;
+      cv.notify_all();
+    }
+    wake();
   }
 
   // Under lock.
@@ -202,17 +233,25 @@ RunLoop::~RunLoop() {
 }
 
 void RunLoop::post(Work work) {
-  std::lock_guard lock(impl_->mutex);
-  impl_->posted.push_back(std::move(work));
-  impl_->cv.notify_all();
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->posted.push_back(std::move(work));
+    impl_->cv.notify_all();
+  }
+  impl_->wake();
 }
 
 std::uint64_t RunLoop::postAfter(double seconds, Work work) {
   double deadline = Clock::current().monotonic() + std::max(0.0, seconds);
-  std::lock_guard lock(impl_->mutex);
-  Impl::Item item;
-  item.work = std::move(work);
-  return impl_->insert(deadline, std::move(item));
+  std::uint64_t token;
+  {
+    std::lock_guard lock(impl_->mutex);
+    Impl::Item item;
+    item.work = std::move(work);
+    token = impl_->insert(deadline, std::move(item));
+  }
+  impl_->wake();
+  return token;
 }
 
 void RunLoop::cancel(std::uint64_t token) {
@@ -229,22 +268,28 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval,
                                               Timer::Callback callback) {
   auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback));
   double deadline = Clock::current().monotonic() + timer->interval();
-  std::lock_guard lock(impl_->mutex);
-  Impl::Item item;
-  item.timer = timer;
-  timer->shared_->fireTime = deadline;
-  timer->shared_->token = impl_->insert(deadline, std::move(item));
+  {
+    std::lock_guard lock(impl_->mutex);
+    Impl::Item item;
+    item.timer = timer;
+    timer->shared_->fireTime = deadline;
+    timer->shared_->token = impl_->insert(deadline, std::move(item));
+  }
+  impl_->wake();
   return timer;
 }
 
 void RunLoop::performAfterDelay(const void* owner, std::string key, double delay, Work work) {
   double deadline = Clock::current().monotonic() + std::max(0.0, delay);
-  std::lock_guard lock(impl_->mutex);
-  Impl::Item item;
-  item.work = std::move(work);
-  item.owner = owner;
-  item.key = std::move(key);
-  impl_->insert(deadline, std::move(item));
+  {
+    std::lock_guard lock(impl_->mutex);
+    Impl::Item item;
+    item.work = std::move(work);
+    item.owner = owner;
+    item.key = std::move(key);
+    impl_->insert(deadline, std::move(item));
+  }
+  impl_->wake();
 }
 
 void RunLoop::cancelPerforms(const void* owner, const std::string& key) {
@@ -267,6 +312,10 @@ size_t RunLoop::runUntilIdle() {
   return count;
 }
 
+size_t RunLoop::runOnce() {
+  return impl_->runTurn();
+}
+
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
   using namespace std::chrono;
   auto realDeadline = steady_clock::now() + duration_cast<steady_clock::duration>(
@@ -283,20 +332,22 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
       std::lock_guard lock(impl_->mutex);
       woken = impl_->wakeUps;
     }
-    runUntilIdle();
+    // Turn by turn, so work that keeps coming cannot hold the loop past its deadline.
+    bool late = false;
+    while (impl_->runTurn()) {
+      if (steady_clock::now() >= realDeadline) {
+        late = true;
+        break;
+      }
+    }
     if (condition())
       return true;
+    if (late)
+      return false;
     std::unique_lock lock(impl_->mutex);
     if (!impl_->posted.empty() || impl_->wakeUps != woken)
       continue;
-    auto wakeAt = realDeadline;
-    Clock& clock = Clock::current();
-    if (!clock.isVirtual() && !impl_->delayed.empty()) {
-      double wait = impl_->delayed.begin()->first.first - clock.monotonic();
-      auto timerAt = steady_clock::now() +
-                     duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, wait)));
-      wakeAt = std::min(wakeAt, timerAt);
-    }
+    auto wakeAt = impl_->wakeTime(realDeadline);
     if (steady_clock::now() >= realDeadline)
       return condition();
     const auto seen = impl_->deadlinesChanged;
@@ -306,10 +357,39 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
   }
 }
 
+void RunLoop::waitForWork(double timeoutSeconds) {
+  using namespace std::chrono;
+  auto limit = timeoutSeconds < 0
+                   ? steady_clock::time_point::max()
+                   : steady_clock::now() +
+                         duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
+  std::unique_lock lock(impl_->mutex);
+  if (!impl_->posted.empty())
+    return;
+  const auto seen = impl_->deadlinesChanged;
+  const auto woken = impl_->wakeUps;
+  auto news = [&] {
+    return !impl_->posted.empty() || impl_->deadlinesChanged != seen || impl_->wakeUps != woken;
+  };
+  auto wakeAt = impl_->wakeTime(limit);
+  if (wakeAt == steady_clock::time_point::max())
+    impl_->cv.wait(lock, news);
+  else
+    impl_->cv.wait_until(lock, wakeAt, news);
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+  std::lock_guard lock(impl_->handlerMutex);
+  impl_->wakeHandler = std::move(handler);
+}
+
 void RunLoop::wakeUp() {
-  std::lock_guard lock(impl_->mutex);
-  ++impl_->wakeUps;
-  impl_->cv.notify_all();
+  {
+    std::lock_guard lock(impl_->mutex);
+    ++impl_->wakeUps;
+    impl_->cv.notify_all();
+  }
+  impl_->wake();
 }
 
 bool RunLoop::isWaitingForCondition() const {
@@ -345,9 +425,13 @@ void RunLoop::run() {
 }
 
 void RunLoop::stop() {
-  std::lock_guard lock(impl_->mutex);
-  impl_->stopRequested = true;
-  impl_->cv.notify_all();
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopRequested = true;
+    ++impl_->wakeUps;  // a waitForWork() returns
+    impl_->cv.notify_all();
+  }
+  impl_->wake();
 }
 
 bool RunLoop::isRunning() const {

@@ -64,12 +64,25 @@ class RunLoop {
   // Runs everything that is ready now (posted work, due timers) until nothing is.
   // Returns the number of items run.
   size_t runUntilIdle();
+  // One turn: the work posted so far, then the delayed work and timers due when the
+  // turn began (what they post or schedule waits for the next turn). Returns the
+  // number of items run; 0 means the loop was idle.
+  size_t runOnce();
   // Runs the loop until condition() holds, waiting (real time) for posted work;
-  // false if timeoutSeconds of real time pass first. The condition is checked again
-  // after posted work, due timers, wakeUp(), and whenever work on a dispatch or
-  // operation queue ends (state changed there is seen at once); a plain thread that
-  // changes what the condition reads calls wakeUp() or posts.
+  // false if timeoutSeconds of real time pass first, also while work keeps coming.
+  // The condition is checked again after posted work, due timers, wakeUp(), and
+  // whenever work on a dispatch or operation queue ends (state changed there is seen
+  // at once); a plain thread that changes what the condition reads calls wakeUp() or
+  // posts.
   bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0);
+  // Blocks until work is posted, a deadline is due (system clock), wakeUp() or stop()
+  // is called, or timeoutSeconds of real time pass (negative: no limit). Returns at
+  // once when posted work waits. Runs nothing. Main thread.
+  void waitForWork(double timeoutSeconds);
+  // Called on the posting thread whenever work is posted, a deadline is added, or
+  // wakeUp()/stop() is called: a host that waits for other events than the loop's
+  // (a window system's) wakes itself up here. Empty to remove.
+  void setWakeHandler(std::function<void()> handler);
   // Makes a runUntil() waiting on another thread check its condition again. Any thread.
   void wakeUp();
   // True while a runUntil() waits for its condition (cheap; for the queues' workers).

@@ -109,6 +109,72 @@ TEST_F(RunLoopTest, RunUntilTimesOutInRealTime) {
   EXPECT_FALSE(loop_.runUntil([] { return false; }, 0.01));
 }
 
+// Work that posts itself again never lets the loop go idle; a wait with a time-out
+// still ends, and says whether its condition held.
+TEST_F(RunLoopTest, RunUntilHonoursItsTimeoutWhileWorkKeepsComing) {
+  kv::test::Watchdog watchdog("a wait for a condition while work keeps coming");
+  int turns = 0;
+  bool endless = true;
+  std::function<void()> again = [&] {
+    ++turns;
+    if (endless)
+      loop_.post(again);
+  };
+  loop_.post(again);
+  EXPECT_FALSE(loop_.runUntil([] { return false; }, 0.05));
+  EXPECT_GT(turns, 1);
+  int seen = turns;
+  EXPECT_TRUE(loop_.runUntil([&] { return turns > seen; }, 0.05));
+  endless = false;
+  loop_.runUntilIdle();
+}
+
+TEST_F(RunLoopTest, RunOnceRunsOneTurnAndWhatItPostsWaitsForTheNext) {
+  std::vector<std::string> ran;
+  loop_.post([&] {
+    ran.push_back("posted");
+    loop_.post([&] { ran.push_back("posted by posted"); });
+  });
+  loop_.postAfter(1.0, [&] { ran.push_back("delayed"); });
+  EXPECT_EQ(loop_.runOnce(), 1u);
+  EXPECT_EQ(ran, (std::vector<std::string>{"posted"}));
+  EXPECT_EQ(loop_.runOnce(), 1u);
+  EXPECT_EQ(loop_.runOnce(), 0u) << "idle: the delayed work is not due";
+  clock_.advance(1.0);
+  EXPECT_EQ(ran.back(), "delayed");
+  EXPECT_EQ(loop_.runOnce(), 0u);
+}
+
+// A host that waits for its own events (a window system's) is woken through the
+// handler by work posted on another thread; waitForWork wakes the same way.
+TEST_F(RunLoopTest, WorkFromAnotherThreadWakesAWaitingHost) {
+  kv::test::Watchdog watchdog("a host waiting for work from another thread");
+  std::atomic<int> wakes{0};
+  loop_.setWakeHandler([&] { ++wakes; });
+  std::thread worker([&] { loop_.post([] {}); });
+  worker.join();
+  EXPECT_GE(wakes.load(), 1);
+  loop_.waitForWork(3600.0);  // returns at once: work waits
+  EXPECT_EQ(loop_.runOnce(), 1u);
+
+  std::atomic<bool> waiting{false};
+  std::thread poster([&] {
+    while (!waiting.load())
+      std::this_thread::yield();
+    loop_.post([] {});
+  });
+  waiting = true;
+  loop_.waitForWork(3600.0);
+  poster.join();
+  EXPECT_EQ(loop_.runOnce(), 1u);
+  loop_.setWakeHandler({});
+  int before = wakes.load();
+  loop_.post([] {});
+  EXPECT_EQ(wakes.load(), before) << "a removed handler is not called";
+  loop_.runUntilIdle();
+  loop_.waitForWork(0.001);  // nothing comes: the time-out ends it
+}
+
 TEST(RunLoopThreads, MainThreadIsDetected) {
   EXPECT_TRUE(isMainThread());
   bool other = true;
