@@ -21,6 +21,17 @@ Path& Path::operator=(const Path&) = default;
 Path::Path(Path&&) noexcept = default;
 Path& Path::operator=(Path&&) noexcept = default;
 
+bool Path::operator==(const Path& other) const {
+  if (elements_ != other.elements_ || parts_.size() != other.parts_.size())
+    return false;
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    const auto &a = parts_[i], &b = other.parts_[i];
+    if (!(a.source == b.source) || !(a.style == b.style) || !(a.transform == b.transform))
+      return false;
+  }
+  return true;
+}
+
 Path Path::withRect(const Rect& r) {
   Path p;
   p.addRect(r);

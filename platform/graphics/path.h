@@ -18,6 +18,7 @@ struct StrokeStyle {
   double miterLimit = 10;
   std::vector<double> dashes;  // on, off, ... in user units; empty for a solid line
   double dashPhase = 0;
+  bool operator==(const StrokeStyle&) const = default;
 };
 
 // A path of move, line, curve and close elements (the phone's path object).
@@ -29,6 +30,7 @@ class Path {
   struct Element {
     ElementType type;
     Point points[3];  // MoveTo/LineTo: 1, QuadCurveTo: 2, CurveTo: 3, Close: 0
+    bool operator==(const Element&) const = default;
   };
   struct StrokedPart;
 
@@ -78,6 +80,8 @@ class Path {
   // The area a stroke of this path covers, as a fillable path.
   Path strokedOutline(const StrokeStyle& style) const;
   bool containsPoint(Point p, FillRule rule = FillRule::NonZero) const;
+  // The same elements and stroked parts.
+  bool operator==(const Path& other) const;
 
  private:
   std::vector<Element> elements_;

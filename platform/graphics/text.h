@@ -26,6 +26,7 @@ struct ParagraphStyle {
   TextAlignment alignment = TextAlignment::Natural;
   LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
   double lineSpacing = 0;  // extra points between lines
+  bool operator==(const ParagraphStyle&) const = default;
 };
 
 struct TextAttributes {
@@ -33,6 +34,7 @@ struct TextAttributes {
   std::optional<Color> foregroundColor;  // default: black
   std::optional<ParagraphStyle> paragraphStyle;
   std::optional<double> kern;  // extra points after each character
+  bool operator==(const TextAttributes&) const = default;
 };
 
 // Text with attributes over byte ranges of its UTF-8 text; later ranges win where
@@ -43,6 +45,7 @@ class AttributedString {
     size_t location;
     size_t length;
     TextAttributes attributes;
+    bool operator==(const Run&) const = default;
   };
 
   AttributedString() = default;
@@ -56,6 +59,7 @@ class AttributedString {
   const std::vector<Run>& runs() const { return runs_; }
   // Attributes at a byte offset, merged over every run that covers it.
   TextAttributes attributesAt(size_t index) const;
+  bool operator==(const AttributedString&) const = default;
 
  private:
   std::string text_;

@@ -27,6 +27,8 @@ void AnnotationView::prepareForReuse() {
 }
 
 void AnnotationView::setImage(std::shared_ptr<const graphics::Image> image) {
+  if (image_ == image)
+    return;
   image_ = std::move(image);
   if (image_) {
     Point c = center();
@@ -60,6 +62,8 @@ PinAnnotationView::PinAnnotationView(AnnotationPtr annotation, std::string reuse
 }
 
 void PinAnnotationView::setPinTintColor(Color c) {
+  if (pinTint_ == c)
+    return;
   pinTint_ = c;
   setNeedsDisplay();
 }

@@ -14,6 +14,8 @@ OverlayRenderer::OverlayRenderer(OverlayPtr overlay) : overlay_(std::move(overla
 }
 
 void OverlayRenderer::setAlpha(double alpha) {
+  if (alpha_ == (std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0))
+    return;
   alpha_ = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
   invalidate(std::nullopt);
 }

@@ -72,12 +72,16 @@ void VolumeView::setUp() {
 }
 
 void VolumeView::setShowsRouteButton(bool shows) {
+  if (showsRouteButton_ == shows)
+    return;
   showsRouteButton_ = shows;
   route_->setHidden(!shows);
   setNeedsLayout();
 }
 
 void VolumeView::setShowsVolumeSlider(bool shows) {
+  if (showsVolumeSlider_ == shows)
+    return;
   showsVolumeSlider_ = shows;
   slider_->setHidden(!shows);
   setNeedsLayout();

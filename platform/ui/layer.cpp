@@ -452,6 +452,8 @@ void Layer::setShadowRadius(double r) {
   change("shadowRadius", shadowRadius_, r);
 }
 void Layer::setShadowPath(std::optional<graphics::Path> p) {
+  if (shadowPath_ == p)
+    return;
   Rect before = subtreeBoundsInRoot();
   shadowPath_ = std::move(p);
   markDirty(unite(before, subtreeBoundsInRoot()));
@@ -572,6 +574,13 @@ void Layer::layoutSublayers() {
 void Layer::attach(std::shared_ptr<Layer> layer, size_t index) {
   if (!layer || layer.get() == this)
     return;
+  if (layer->superlayer_ == this) {
+    // Already where it would go: nothing moves, nothing is redrawn.
+    auto cur = std::find(sublayers_.begin(), sublayers_.end(), layer);
+    if (cur != sublayers_.end() &&
+        static_cast<size_t>(cur - sublayers_.begin()) == std::min(index, sublayers_.size() - 1))
+      return;
+  }
   auto keep = layer;
   layer->removeFromSuperlayer();
   index = std::min(index, sublayers_.size());
@@ -764,6 +773,8 @@ void Layer::setValueForKey(const std::string& key, const AnimValue& v) {
     return setContentsScale(valueOr<double>(v, contentsScale_));
   auto it = custom_.find(key);
   AnimValue old = it == custom_.end() ? AnimValue{} : it->second;
+  if (it != custom_.end() && old == v)
+    return;
   willChange(key);
   custom_[key] = v;
   didChange(key, old);

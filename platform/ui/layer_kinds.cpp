@@ -110,6 +110,8 @@ std::shared_ptr<ShapeLayer> ShapeLayer::layer() {
 }
 
 void ShapeLayer::setPath(std::optional<Path> p) {
+  if (path_ == p)
+    return;
   Rect before = subtreeBoundsInRoot();
   path_ = std::move(p);
   markDirty(before);
@@ -131,14 +133,20 @@ void ShapeLayer::setLineWidth(double w) {
   change("lineWidth", lineWidth_, w);
 }
 void ShapeLayer::setLineCap(graphics::LineCap c) {
+  if (lineCap_ == c)
+    return;
   lineCap_ = c;
   invalidate();
 }
 void ShapeLayer::setLineJoin(graphics::LineJoin j) {
+  if (lineJoin_ == j)
+    return;
   lineJoin_ = j;
   invalidate();
 }
 void ShapeLayer::setLineDashPattern(std::vector<double> d) {
+  if (dashes_ == d)
+    return;
   dashes_ = std::move(d);
   invalidate();
 }
@@ -231,26 +239,38 @@ std::shared_ptr<TextLayer> TextLayer::layer() {
 }
 
 void TextLayer::setString(std::string s) {
+  if (string_ == s)
+    return;
   string_ = std::move(s);
   invalidate();
 }
 void TextLayer::setFont(const graphics::Font& f) {
+  if (font_ == f)
+    return;
   font_ = f;
   invalidate();
 }
 void TextLayer::setFontSize(double s) {
+  if (font_.pointSize() == s)
+    return;
   font_ = font_.fontWithSize(s);
   invalidate();
 }
 void TextLayer::setForegroundColor(const Color& c) {
+  if (foregroundColor_ == c)
+    return;
   foregroundColor_ = c;
   invalidate();
 }
 void TextLayer::setAlignmentMode(graphics::TextAlignment a) {
+  if (alignment_ == a)
+    return;
   alignment_ = a;
   invalidate();
 }
 void TextLayer::setWrapped(bool w) {
+  if (wrapped_ == w)
+    return;
   wrapped_ = w;
   invalidate();
 }
@@ -276,18 +296,26 @@ std::shared_ptr<GradientLayer> GradientLayer::layer() {
 }
 
 void GradientLayer::setColors(std::vector<Color> c) {
+  if (colors_ == c)
+    return;
   colors_ = std::move(c);
   invalidate();
 }
 void GradientLayer::setLocations(std::vector<double> l) {
+  if (locations_ == l)
+    return;
   locations_ = std::move(l);
   invalidate();
 }
 void GradientLayer::setStartPoint(Point p) {
+  if (startPoint_ == p)
+    return;
   startPoint_ = p;
   invalidate();
 }
 void GradientLayer::setEndPoint(Point p) {
+  if (endPoint_ == p)
+    return;
   endPoint_ = p;
   invalidate();
 }

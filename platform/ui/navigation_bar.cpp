@@ -60,6 +60,8 @@ Color Bar::barTintColor() const {
 }
 
 void Bar::setBarTintColor(std::optional<Color> c) {
+  if (barTint_ == c)
+    return;
   barTint_ = c;
   setNeedsLayout();
 }
@@ -73,6 +75,8 @@ Color Bar::itemTintColor() const {
 }
 
 void Bar::setItemTintColor(std::optional<Color> c) {
+  if (tint_ == c)
+    return;
   tint_ = c;
   setNeedsDisplay();
 }
@@ -84,6 +88,8 @@ bool Bar::isTranslucent() const {
 }
 
 void Bar::setTranslucent(bool t) {
+  if (translucent_ == t)
+    return;
   translucent_ = t;
   setNeedsLayout();
   // Containers lay their content out anew under (or below) the bar.
@@ -96,6 +102,8 @@ std::shared_ptr<const Image> Bar::backgroundImage() const {
 }
 
 void Bar::setBackgroundImage(std::shared_ptr<const Image> i) {
+  if (background_ == i)
+    return;
   background_ = std::move(i);
   setNeedsLayout();
 }
@@ -105,6 +113,8 @@ std::shared_ptr<const Image> Bar::shadowImage() const {
 }
 
 void Bar::setShadowImage(std::shared_ptr<const Image> i) {
+  if (shadow_ == i)
+    return;
   shadow_ = std::move(i);
   setNeedsLayout();
 }
@@ -123,6 +133,8 @@ class BarExtensionView : public View {
  public:
   BarExtensionView() { setUserInteractionEnabled(false); }
   void setImage(std::shared_ptr<const Image> image, double fullHeight) {
+    if (image_ == image && fullHeight_ == fullHeight)
+      return;
     image_ = std::move(image);
     fullHeight_ = fullHeight;
     setNeedsDisplay();
@@ -309,6 +321,8 @@ std::shared_ptr<const Image> NavigationBar::backIndicatorImage() const {
 }
 
 void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items) {
+  if (items_ == items)
+    return;
   items_ = std::move(items);
   setNeedsLayout();
   setNeedsDisplay();

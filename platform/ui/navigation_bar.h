@@ -194,6 +194,8 @@ class Toolbar : public Bar {
   }
   const std::vector<BarButtonItemPtr>& items() const { return items_; }
   void setItems(std::vector<BarButtonItemPtr> items) {
+    if (items_ == items)
+      return;
     items_ = std::move(items);
     setNeedsDisplay();
     setNeedsLayout();

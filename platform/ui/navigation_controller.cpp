@@ -154,9 +154,10 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
 }
 
 void NavigationController::setToolbarHidden(bool hidden, bool) {
+  bool changed = toolbarHidden_ != hidden;
   toolbarHidden_ = hidden;
   updateBar();
-  if (isViewLoaded())
+  if (changed && isViewLoaded())
     view()->setNeedsLayout();
 }
 

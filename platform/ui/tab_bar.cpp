@@ -22,16 +22,22 @@ constexpr double kBadgeHeight = 18;
 // --- TabBarItem ---
 
 void TabBarItem::setTitle(std::string t) {
+  if (title_ == t)
+    return;
   title_ = std::move(t);
   changed();
 }
 
 void TabBarItem::setImage(std::shared_ptr<const Image> i) {
+  if (image_ == i)
+    return;
   image_ = std::move(i);
   changed();
 }
 
 void TabBarItem::setSelectedImage(std::shared_ptr<const Image> i) {
+  if (selected_ == i)
+    return;
   selected_ = std::move(i);
   changed();
 }
@@ -44,6 +50,8 @@ void TabBarItem::setBadgeValue(std::string b) {
 }
 
 void TabBarItem::setEnabled(bool e) {
+  if (enabled_ == e)
+    return;
   enabled_ = e;
   changed();
 }
@@ -106,6 +114,8 @@ Color TabBar::selectedImageTintColor() const {
 }
 
 void TabBar::setSelectedImageTintColor(std::optional<Color> c) {
+  if (selectedTint_ == c)
+    return;
   selectedTint_ = c;
   setNeedsDisplay();
 }

@@ -227,6 +227,8 @@ Color View::tintColor() const {
 }
 
 void View::setTintColor(std::optional<Color> c) {
+  if (tintColor_ == c)
+    return;
   tintColor_ = c;
   notifyTint();
 }
@@ -239,6 +241,8 @@ void View::notifyTint() {
 }
 
 void View::setContentMode(ContentMode m) {
+  if (contentMode_ == m)
+    return;
   contentMode_ = m;
   layer_->setContentsGravity(gravityFor(m));
 }
@@ -461,8 +465,10 @@ Size View::intrinsicContentSize() const {
 void View::invalidateIntrinsicContentSize() {
   if (g_intrinsicObserver)
     g_intrinsicObserver(*this);
-  if (superview_)
+  if (superview_) {
     superview_->setNeedsLayout();
+    superview_->subviewIntrinsicContentSizeDidChange(*this);
+  }
 }
 
 void View::setIntrinsicSizeObserver(std::function<void(View&)> observer) {

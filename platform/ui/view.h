@@ -155,6 +155,8 @@ class View : public Responder, public LayerDelegate {
   void sizeToFit();
   virtual Size intrinsicContentSize() const;
   void invalidateIntrinsicContentSize();
+  // A subview's intrinsic size changed (a view whose own size follows it passes it on).
+  virtual void subviewIntrinsicContentSizeDidChange(View& subview) {}
   // Called when intrinsic size changed; the layout engine installs one.
   static void setIntrinsicSizeObserver(std::function<void(View&)> observer);
   // Runs in layoutIfNeeded before layoutSubviews; the layout engine installs one

@@ -374,12 +374,16 @@ void ViewController::dismissViewControllerAnimated(bool animated,
 // --- bars over the view ---
 
 void ViewController::setEdgesForExtendedLayout(unsigned edges) {
+  if (extendedEdges_ == edges)
+    return;
   extendedEdges_ = edges;
   if (parent_ && parent_->isViewLoaded())
     parent_->view()->setNeedsLayout();
 }
 
 void ViewController::setExtendedLayoutIncludesOpaqueBars(bool b) {
+  if (includesOpaqueBars_ == b)
+    return;
   includesOpaqueBars_ = b;
   if (parent_ && parent_->isViewLoaded())
     parent_->view()->setNeedsLayout();
@@ -390,6 +394,8 @@ bool ViewController::extendsUnderBar(RectEdge edge, bool barTranslucent) const {
 }
 
 void ViewController::setAutomaticallyAdjustsScrollViewInsets(bool a) {
+  if (adjustsInsets_ == a)
+    return;
   adjustsInsets_ = a;
   if (view_)
     view_->setNeedsLayout();

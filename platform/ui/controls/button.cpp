@@ -69,9 +69,18 @@ auto Button::lookup(unsigned state, F pick) const -> decltype(pick(StateValues{}
   return {};
 }
 
+template <typename T>
+bool Button::storeStateValue(unsigned state, T StateValues::*field, T value) {
+  auto it = states_.find(state);
+  if (it == states_.end() ? !value : it->second.*field == value)
+    return false;
+  states_[state].*field = std::move(value);
+  return true;
+}
+
 void Button::setTitle(std::optional<std::string> title, unsigned state) {
-  states_[state].title = std::move(title);
-  refresh();
+  if (storeStateValue(state, &StateValues::title, std::move(title)))
+    refresh();
 }
 
 std::optional<std::string> Button::titleForState(unsigned state) const {
@@ -81,8 +90,8 @@ std::optional<std::string> Button::titleForState(unsigned state) const {
 }
 
 void Button::setAttributedTitle(std::optional<AttributedString> title, unsigned state) {
-  states_[state].attributedTitle = std::move(title);
-  refresh();
+  if (storeStateValue(state, &StateValues::attributedTitle, std::move(title)))
+    refresh();
 }
 
 std::optional<AttributedString> Button::attributedTitleForState(unsigned state) const {
@@ -90,8 +99,8 @@ std::optional<AttributedString> Button::attributedTitleForState(unsigned state) 
 }
 
 void Button::setTitleColor(std::optional<Color> color, unsigned state) {
-  states_[state].titleColor = color;
-  refresh();
+  if (storeStateValue(state, &StateValues::titleColor, color))
+    refresh();
 }
 
 Color Button::titleColorForState(unsigned state) const {
@@ -110,8 +119,8 @@ Color Button::titleColorForState(unsigned state) const {
 }
 
 void Button::setImage(std::shared_ptr<const Image> image, unsigned state) {
-  states_[state].image = std::move(image);
-  refresh();
+  if (storeStateValue(state, &StateValues::image, std::move(image)))
+    refresh();
 }
 
 std::shared_ptr<const Image> Button::imageForState(unsigned state) const {
@@ -119,8 +128,8 @@ std::shared_ptr<const Image> Button::imageForState(unsigned state) const {
 }
 
 void Button::setBackgroundImage(std::shared_ptr<const Image> image, unsigned state) {
-  states_[state].background = std::move(image);
-  refresh();
+  if (storeStateValue(state, &StateValues::background, std::move(image)))
+    refresh();
 }
 
 std::shared_ptr<const Image> Button::backgroundImageForState(unsigned state) const {
@@ -128,26 +137,36 @@ std::shared_ptr<const Image> Button::backgroundImageForState(unsigned state) con
 }
 
 void Button::setContentEdgeInsets(EdgeInsets i) {
+  if (contentInsets_ == i)
+    return;
   contentInsets_ = i;
   refresh();
 }
 
 void Button::setTitleEdgeInsets(EdgeInsets i) {
+  if (titleInsets_ == i)
+    return;
   titleInsets_ = i;
   setNeedsLayout();
 }
 
 void Button::setImageEdgeInsets(EdgeInsets i) {
+  if (imageInsets_ == i)
+    return;
   imageInsets_ = i;
   setNeedsLayout();
 }
 
 void Button::setContentHorizontalAlignment(ContentHorizontalAlignment a) {
+  if (hAlign_ == a)
+    return;
   hAlign_ = a;
   setNeedsLayout();
 }
 
 void Button::setContentVerticalAlignment(ContentVerticalAlignment a) {
+  if (vAlign_ == a)
+    return;
   vAlign_ = a;
   setNeedsLayout();
 }
@@ -180,9 +199,26 @@ void Button::refresh() {
       alpha = 0.5;
   }
   imageView_->setAlpha(alpha);
+  // Only a change of what the size and the drawing depend on asks for layout or drawing.
+  Look look{currentTitle(), attributedTitleForState(s), image, currentBackgroundImage(),
+            contentInsets_, backgroundAlpha()};
+  if (shown_ && *shown_ == look)
+    return;
+  bool redraw = !shown_ || shown_->background != look.background ||
+                shown_->backgroundAlpha != look.backgroundAlpha;
+  shown_ = std::move(look);
   invalidateIntrinsicContentSize();
   setNeedsLayout();
-  setNeedsDisplay();
+  if (redraw)
+    setNeedsDisplay();
+}
+
+double Button::backgroundAlpha() const {
+  auto bg = currentBackgroundImage();
+  if (bg && bg == backgroundImageForState(kControlStateNormal) &&
+      (state() & kControlStateHighlighted) && adjustsHighlighted_ && state() != kControlStateNormal)
+    return 0.6;
+  return 1;
 }
 
 Size Button::titleSize() const {
@@ -270,6 +306,12 @@ Size Button::intrinsicContentSize() const {
   return sizeThatFits({});
 }
 
+void Button::subviewIntrinsicContentSizeDidChange(View& subview) {
+  // The title's font or the image's picture changed from outside: the button's size follows.
+  if (&subview == titleLabel_.get() || &subview == imageView_.get())
+    invalidateIntrinsicContentSize();
+}
+
 void Button::layoutSubviews() {
   Control::layoutSubviews();
   Rect content = contentRectForBounds(bounds());
@@ -282,11 +324,7 @@ void Button::drawRect(const Rect&) {
   auto bg = currentBackgroundImage();
   if (!ctx || !bg)
     return;
-  double alpha = 1;
-  if (bg == backgroundImageForState(kControlStateNormal) && (state() & kControlStateHighlighted) &&
-      adjustsHighlighted_ && state() != kControlStateNormal)
-    alpha = 0.6;
-  bg->drawInRect(*ctx, bounds(), graphics::BlendMode::Normal, alpha);
+  bg->drawInRect(*ctx, bounds(), graphics::BlendMode::Normal, backgroundAlpha());
 }
 
 }  // namespace platform::ui

@@ -71,6 +71,7 @@ class Button : public Control {
 
   Size sizeThatFits(Size size) const override;
   Size intrinsicContentSize() const override;
+  void subviewIntrinsicContentSizeDidChange(View& subview) override;
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
   void stateDidChange() override;
@@ -84,11 +85,25 @@ class Button : public Control {
     std::shared_ptr<const Image> image;
     std::shared_ptr<const Image> background;
   };
+  // What the size and the drawing were last refreshed for.
+  struct Look {
+    std::string title;
+    std::optional<AttributedString> attributedTitle;
+    std::shared_ptr<const Image> image;
+    std::shared_ptr<const Image> background;
+    EdgeInsets contentInsets;
+    double backgroundAlpha = 1;
+    bool operator==(const Look&) const = default;
+  };
   // The first state in the fallback order for which `pick` has a value.
   template <typename F>
   auto lookup(unsigned state, F pick) const -> decltype(pick(StateValues{}));
+  // Stores a value of a state; false when it holds that value already.
+  template <typename T>
+  bool storeStateValue(unsigned state, T StateValues::*field, T value);
   void setUp();
   void refresh();
+  double backgroundAlpha() const;
   Size titleSize() const;
   Size imageSize() const;
 
@@ -104,6 +119,7 @@ class Button : public Control {
   bool adjustsHighlighted_ = true;
   bool adjustsDisabled_ = true;
   bool showsTouch_ = false;
+  std::optional<Look> shown_;
 };
 
 using ButtonPtr = std::shared_ptr<Button>;

@@ -28,11 +28,15 @@ void ImageView::setImage(std::shared_ptr<const Image> image) {
 }
 
 void ImageView::setHighlightedImage(std::shared_ptr<const Image> image) {
+  if (highlightedImage_ == image)
+    return;
   highlightedImage_ = std::move(image);
   show();
 }
 
 void ImageView::setHighlighted(bool h) {
+  if (highlighted_ == h)
+    return;
   highlighted_ = h;
   show();
 }

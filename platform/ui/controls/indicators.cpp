@@ -28,6 +28,8 @@ Color ActivityIndicatorView::color() const {
 }
 
 void ActivityIndicatorView::setColor(std::optional<Color> c) {
+  if (color_ == c)
+    return;
   color_ = c;
   setNeedsDisplay();
 }
@@ -89,7 +91,11 @@ void ActivityIndicatorView::drawRect(const Rect&) {
 ProgressView::ProgressView(ProgressViewStyle style) : View(Rect(0, 0, 150, 2)), style_(style) {}
 
 void ProgressView::setProgress(double p, bool animated) {
-  progress_ = std::clamp(p, 0.0, 1.0);
+  p = std::clamp(p, 0.0, 1.0);
+  // Shown already, or on its way there.
+  if (p == progress_ && shown_.target() == p && (animated || !shown_.isAnimating()))
+    return;
+  progress_ = p;
   if (animated)
     shown_.animateTo(progress_, kValueAnimationDuration, [this] { setNeedsDisplay(); });
   else
@@ -102,21 +108,29 @@ double ProgressView::presentedProgress() const {
 }
 
 void ProgressView::setProgressTintColor(std::optional<Color> c) {
+  if (progressTint_ == c)
+    return;
   progressTint_ = c;
   setNeedsDisplay();
 }
 
 void ProgressView::setTrackTintColor(std::optional<Color> c) {
+  if (trackTint_ == c)
+    return;
   trackTint_ = c;
   setNeedsDisplay();
 }
 
 void ProgressView::setProgressImage(std::shared_ptr<const Image> i) {
+  if (progressImage_ == i)
+    return;
   progressImage_ = std::move(i);
   setNeedsDisplay();
 }
 
 void ProgressView::setTrackImage(std::shared_ptr<const Image> i) {
+  if (trackImage_ == i)
+    return;
   trackImage_ = std::move(i);
   setNeedsDisplay();
 }

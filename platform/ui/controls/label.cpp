@@ -32,6 +32,8 @@ void Label::setText(std::string text) {
 }
 
 void Label::setAttributedText(std::optional<AttributedString> text) {
+  if (attributed_ == text)
+    return;
   attributed_ = std::move(text);
   if (attributed_)
     text_ = attributed_->string();
@@ -39,56 +41,78 @@ void Label::setAttributedText(std::optional<AttributedString> text) {
 }
 
 void Label::setFont(const Font& f) {
+  if (font_ == f)
+    return;
   font_ = f;
   changed();
 }
 
 void Label::setTextColor(const Color& c) {
+  if (textColor_ == c)
+    return;
   textColor_ = c;
   setNeedsDisplay();
 }
 
 void Label::setHighlightedTextColor(std::optional<Color> c) {
+  if (highlightedTextColor_ == c)
+    return;
   highlightedTextColor_ = c;
   setNeedsDisplay();
 }
 
 void Label::setHighlighted(bool h) {
+  if (highlighted_ == h)
+    return;
   highlighted_ = h;
   setNeedsDisplay();
 }
 
 void Label::setEnabled(bool e) {
+  if (enabled_ == e)
+    return;
   enabled_ = e;
   setNeedsDisplay();
 }
 
 void Label::setTextAlignment(TextAlignment a) {
+  if (alignment_ == a)
+    return;
   alignment_ = a;
   setNeedsDisplay();
 }
 
 void Label::setNumberOfLines(int n) {
+  if (lines_ == std::max(0, n))
+    return;
   lines_ = std::max(0, n);
   changed();
 }
 
 void Label::setLineBreakMode(LineBreakMode m) {
+  if (lineBreak_ == m)
+    return;
   lineBreak_ = m;
   changed();
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool a) {
+  if (adjusts_ == a)
+    return;
   adjusts_ = a;
   changed();
 }
 
 void Label::setMinimumScaleFactor(double s) {
+  if (minimumScale_ == std::clamp(s, 0.0, 1.0))
+    return;
   minimumScale_ = std::clamp(s, 0.0, 1.0);
   changed();
 }
 
 void Label::setPreferredMaxLayoutWidth(double w) {
+  if (preferredMaxWidth_ == std::max(0.0, w))
+    return;
   preferredMaxWidth_ = std::max(0.0, w);
   changed();
 }

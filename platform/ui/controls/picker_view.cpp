@@ -276,7 +276,12 @@ void PickerView::selectRow(int row, int component, bool animated) {
   if (component < 0 || component >= numberOfComponents())
     return;
   Column& c = columns_[component];
-  c.selected = std::clamp(row, 0, std::max(0, c.rows - 1));
+  row = std::clamp(row, 0, std::max(0, c.rows - 1));
+  // The wheel rests on that row already.
+  if (row == c.selected && !c.offsetStale && !isWheelTurning(component) &&
+      c.wheel->contentOffset().y == offsetForRow(component, row))
+    return;
+  c.selected = row;
   if (animated && !c.offsetStale && window() && View::areAnimationsEnabled()) {
     c.wheel->setContentOffset(Point{0, offsetForRow(component, c.selected)}, true);
     return;

@@ -112,6 +112,8 @@ void SearchBar::setShowsCancelButton(bool shows, bool animated) {
 }
 
 void SearchBar::setBarTintColor(std::optional<Color> c) {
+  if (barTint_ == c)
+    return;
   barTint_ = c;
   setNeedsDisplay();
 }

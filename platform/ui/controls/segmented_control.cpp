@@ -53,6 +53,8 @@ void SegmentedControl::removeAllSegments() {
 }
 
 void SegmentedControl::setTitle(const std::string& title, size_t index) {
+  if (index < segments_.size() && segments_[index].title == title && !segments_[index].image)
+    return;
   if (index < segments_.size()) {
     segments_[index].title = title;
     segments_[index].image.reset();
@@ -65,6 +67,8 @@ std::string SegmentedControl::titleForSegmentAtIndex(size_t index) const {
 }
 
 void SegmentedControl::setImage(std::shared_ptr<const Image> image, size_t index) {
+  if (index < segments_.size() && segments_[index].image == image && segments_[index].title.empty())
+    return;
   if (index < segments_.size()) {
     segments_[index].image = std::move(image);
     segments_[index].title.clear();
@@ -77,6 +81,8 @@ std::shared_ptr<const Image> SegmentedControl::imageForSegmentAtIndex(size_t ind
 }
 
 void SegmentedControl::setEnabled(bool enabled, size_t index) {
+  if (index < segments_.size() && segments_[index].enabled == enabled)
+    return;
   if (index < segments_.size()) {
     segments_[index].enabled = enabled;
     setNeedsDisplay();
@@ -88,6 +94,8 @@ bool SegmentedControl::isEnabledForSegmentAtIndex(size_t index) const {
 }
 
 void SegmentedControl::setWidth(double width, size_t index) {
+  if (index < segments_.size() && segments_[index].width == std::max(0.0, width))
+    return;
   if (index < segments_.size()) {
     segments_[index].width = std::max(0.0, width);
     changed();
@@ -101,11 +109,15 @@ double SegmentedControl::widthForSegmentAtIndex(size_t index) const {
 void SegmentedControl::setSelectedSegmentIndex(int index) {
   if (index < 0 || index >= static_cast<int>(segments_.size()))
     index = kSegmentedControlNoSegment;
+  if (selected_ == index)
+    return;
   selected_ = index;
   setNeedsDisplay();
 }
 
 void SegmentedControl::setTitleTextAttributes(graphics::TextAttributes a, unsigned state) {
+  if ((state & kControlStateSelected ? selectedAttrs_ : normalAttrs_) == a)
+    return;
   (state & kControlStateSelected ? selectedAttrs_ : normalAttrs_) = std::move(a);
   changed();
 }
@@ -242,6 +254,8 @@ PageControl::PageControl() : PageControl(Rect()) {}
 PageControl::PageControl(const Rect& frame) : Control(frame) {}
 
 void PageControl::setNumberOfPages(int n) {
+  if (pages_ == std::max(0, n))
+    return;
   pages_ = std::max(0, n);
   current_ = std::clamp(current_, 0, std::max(0, pages_ - 1));
   displayed_ = current_;
@@ -251,12 +265,16 @@ void PageControl::setNumberOfPages(int n) {
 }
 
 void PageControl::setCurrentPage(int page) {
+  if (current_ == std::clamp(page, 0, std::max(0, pages_ - 1)) && displayed_ == current_)
+    return;
   current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
   displayed_ = current_;
   setNeedsDisplay();
 }
 
 void PageControl::setHidesForSinglePage(bool h) {
+  if (hidesForSingle_ == h)
+    return;
   hidesForSingle_ = h;
   updateHidden();
 }
@@ -267,11 +285,15 @@ void PageControl::updateHidden() {
 }
 
 void PageControl::setPageIndicatorTintColor(std::optional<Color> c) {
+  if (dotTint_ == c)
+    return;
   dotTint_ = c;
   setNeedsDisplay();
 }
 
 void PageControl::setCurrentPageIndicatorTintColor(std::optional<Color> c) {
+  if (currentTint_ == c)
+    return;
   currentTint_ = c;
   setNeedsDisplay();
 }

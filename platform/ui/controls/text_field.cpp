@@ -23,28 +23,38 @@ TextField::TextField(const Rect& frame)
            kUITextFieldTextDidEndEditingNotification}) {}
 
 void TextField::setPlaceholder(std::string p) {
+  if (placeholder_ == p && !attributedPlaceholder_)
+    return;
   placeholder_ = std::move(p);
   attributedPlaceholder_.reset();
   setNeedsDisplay();
 }
 
 void TextField::setAttributedPlaceholder(std::optional<graphics::AttributedString> p) {
+  if (attributedPlaceholder_ == p)
+    return;
   attributedPlaceholder_ = std::move(p);
   placeholder_ = attributedPlaceholder_ ? attributedPlaceholder_->string() : std::string();
   setNeedsDisplay();
 }
 
 void TextField::setBorderStyle(TextBorderStyle s) {
+  if (borderStyle_ == s)
+    return;
   borderStyle_ = s;
   setNeedsDisplay();
 }
 
 void TextField::setBackground(std::shared_ptr<const Image> i) {
+  if (background_ == i)
+    return;
   background_ = std::move(i);
   setNeedsDisplay();
 }
 
 void TextField::setLeftView(std::shared_ptr<View> v) {
+  if (leftView_ == v)
+    return;
   if (leftView_)
     leftView_->removeFromSuperview();
   leftView_ = std::move(v);
@@ -52,11 +62,15 @@ void TextField::setLeftView(std::shared_ptr<View> v) {
 }
 
 void TextField::setLeftViewMode(TextFieldViewMode m) {
+  if (leftMode_ == m)
+    return;
   leftMode_ = m;
   setNeedsLayout();
 }
 
 void TextField::setRightView(std::shared_ptr<View> v) {
+  if (rightView_ == v)
+    return;
   if (rightView_)
     rightView_->removeFromSuperview();
   rightView_ = std::move(v);
@@ -64,6 +78,8 @@ void TextField::setRightView(std::shared_ptr<View> v) {
 }
 
 void TextField::setRightViewMode(TextFieldViewMode m) {
+  if (rightMode_ == m)
+    return;
   rightMode_ = m;
   setNeedsLayout();
 }

@@ -36,6 +36,8 @@ EditableText::EditableText(View& owner, graphics::Font font, NotificationNames n
     : owner_(owner), font_(std::move(font)), names_(names) {}
 
 void EditableText::setText(std::string text) {
+  if (text_ == text && selection_ == TextRange{text_.size(), 0})
+    return;
   text_ = std::move(text);
   selection_ = {text_.size(), 0};
   owner_.setNeedsDisplay();
@@ -43,22 +45,30 @@ void EditableText::setText(std::string text) {
 }
 
 void EditableText::setFont(const graphics::Font& f) {
+  if (font_ == f)
+    return;
   font_ = f;
   owner_.setNeedsDisplay();
   owner_.invalidateIntrinsicContentSize();
 }
 
 void EditableText::setTextColor(const Color& c) {
+  if (textColor_ == c)
+    return;
   textColor_ = c;
   owner_.setNeedsDisplay();
 }
 
 void EditableText::setTextAlignment(graphics::TextAlignment a) {
+  if (alignment_ == a)
+    return;
   alignment_ = a;
   owner_.setNeedsDisplay();
 }
 
 void EditableText::setSecureTextEntry(bool s) {
+  if (traits_.secureTextEntry == s)
+    return;
   traits_.secureTextEntry = s;
   owner_.setNeedsDisplay();
 }

@@ -20,11 +20,15 @@ TextView::TextView(const Rect& frame)
 }
 
 void TextView::setScrollEnabled(bool s) {
+  if (scrollEnabled_ == s)
+    return;
   scrollEnabled_ = s;
   invalidateIntrinsicContentSize();
 }
 
 void TextView::setTextContainerInset(EdgeInsets i) {
+  if (inset_ == i)
+    return;
   inset_ = i;
   setNeedsDisplay();
   invalidateIntrinsicContentSize();

@@ -17,6 +17,13 @@ std::shared_ptr<const Image> forState(const std::map<unsigned, std::shared_ptr<c
   return nullptr;
 }
 
+// The image stored for exactly this state (no fallback), nullptr when none.
+std::shared_ptr<const Image> storedImage(const std::map<unsigned, std::shared_ptr<const Image>>& m,
+                                         unsigned state) {
+  auto it = m.find(state);
+  return it == m.end() ? nullptr : it->second;
+}
+
 void fillRounded(graphics::Context& ctx, const Rect& r, double radius, const Color& c) {
   ctx.setFillColor(c);
   ctx.fill(graphics::Path::withRoundedRect(r, radius));
@@ -42,11 +49,15 @@ void Switch::setOn(bool on, bool) {
 }
 
 void Switch::setOnTintColor(std::optional<Color> c) {
+  if (onTint_ == c)
+    return;
   onTint_ = c;
   setNeedsDisplay();
 }
 
 void Switch::setThumbTintColor(std::optional<Color> c) {
+  if (thumbTint_ == c)
+    return;
   thumbTint_ = c;
   setNeedsDisplay();
 }
@@ -78,6 +89,9 @@ Slider::Slider(const Rect& frame) : Control(frame) {}
 
 void Slider::setValue(double v, bool animated) {
   v = std::clamp(v, min_, std::max(min_, max_));
+  // Shown already, or on its way there.
+  if (v == value_ && shown_.target() == v && (animated || !shown_.isAnimating()))
+    return;
   value_ = v;
   // The model value is the new one at once; only the thumb travels.
   if (animated)
@@ -88,15 +102,21 @@ void Slider::setValue(double v, bool animated) {
 }
 
 void Slider::setMinimumValue(double v) {
+  if (min_ == v)
+    return;
   min_ = v;
   max_ = std::max(max_, v);
   setValue(std::clamp(value_, min_, max_));
+  setNeedsDisplay();  // the thumb moves along a new range
 }
 
 void Slider::setMaximumValue(double v) {
+  if (max_ == v)
+    return;
   max_ = v;
   min_ = std::min(min_, v);
   setValue(std::clamp(value_, min_, max_));
+  setNeedsDisplay();  // the thumb moves along a new range
 }
 
 double Slider::presentedValue() const {
@@ -104,21 +124,29 @@ double Slider::presentedValue() const {
 }
 
 void Slider::setMinimumTrackTintColor(std::optional<Color> c) {
+  if (minTint_ == c)
+    return;
   minTint_ = c;
   setNeedsDisplay();
 }
 
 void Slider::setMaximumTrackTintColor(std::optional<Color> c) {
+  if (maxTint_ == c)
+    return;
   maxTint_ = c;
   setNeedsDisplay();
 }
 
 void Slider::setThumbTintColor(std::optional<Color> c) {
+  if (thumbTint_ == c)
+    return;
   thumbTint_ = c;
   setNeedsDisplay();
 }
 
 void Slider::setThumbImage(std::shared_ptr<const Image> image, unsigned state) {
+  if (storedImage(thumbs_, state) == image)
+    return;
   thumbs_[state] = std::move(image);
   setNeedsDisplay();
   invalidateIntrinsicContentSize();
@@ -129,6 +157,8 @@ std::shared_ptr<const Image> Slider::thumbImageForState(unsigned state) const {
 }
 
 void Slider::setMinimumTrackImage(std::shared_ptr<const Image> image, unsigned state) {
+  if (storedImage(minTracks_, state) == image)
+    return;
   minTracks_[state] = std::move(image);
   setNeedsDisplay();
 }
@@ -138,6 +168,8 @@ std::shared_ptr<const Image> Slider::minimumTrackImageForState(unsigned state) c
 }
 
 void Slider::setMaximumTrackImage(std::shared_ptr<const Image> image, unsigned state) {
+  if (storedImage(maxTracks_, state) == image)
+    return;
   maxTracks_[state] = std::move(image);
   setNeedsDisplay();
 }
@@ -258,18 +290,26 @@ Stepper::Stepper() : Stepper(Rect()) {}
 Stepper::Stepper(const Rect& frame) : Control(Rect(frame.origin, Size{94, 29})) {}
 
 void Stepper::setValue(double v) {
+  if (value_ == std::clamp(v, min_, max_))
+    return;
   value_ = std::clamp(v, min_, max_);
   setNeedsDisplay();
 }
 
 void Stepper::setMinimumValue(double v) {
+  if (min_ == std::min(v, max_))
+    return;
   min_ = std::min(v, max_);
   setValue(value_);
+  setNeedsDisplay();
 }
 
 void Stepper::setMaximumValue(double v) {
+  if (max_ == std::max(v, min_))
+    return;
   max_ = std::max(v, min_);
   setValue(value_);
+  setNeedsDisplay();
 }
 
 void Stepper::setStepValue(double s) {

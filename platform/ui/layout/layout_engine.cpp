@@ -557,7 +557,10 @@ void LayoutEngine::setContentPriority(View& view,
                                       double p) {
   int i = axis == LayoutConstraintAxis::Horizontal ? 0 : 1;
   auto& s = impl_->state(&view);
-  (hugging ? s.hugging[i] : s.compression[i]) = p;
+  double& stored = hugging ? s.hugging[i] : s.compression[i];
+  if (stored == p)
+    return;
+  stored = p;
   if (!s.participates || s.translates)
     return;
   impl_->removeAll(s.intrinsicConstraints);

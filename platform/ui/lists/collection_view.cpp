@@ -33,6 +33,8 @@ CollectionView::~CollectionView() {
 }
 
 void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout) {
+  if (layout && layout == layout_)
+    return;
   if (layout_)
     layout_->setCollectionView(nullptr);
   layout_ = layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>();

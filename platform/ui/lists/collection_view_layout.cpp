@@ -21,6 +21,8 @@ CollectionViewCell::CollectionViewCell(const Rect& frame) : CollectionReusableVi
 }
 
 void CollectionViewCell::setBackgroundView(std::shared_ptr<View> v) {
+  if (backgroundView_ == v)
+    return;
   if (backgroundView_)
     backgroundView_->removeFromSuperview();
   backgroundView_ = std::move(v);
@@ -30,6 +32,8 @@ void CollectionViewCell::setBackgroundView(std::shared_ptr<View> v) {
 }
 
 void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> v) {
+  if (selectedBackgroundView_ == v)
+    return;
   if (selectedBackgroundView_)
     selectedBackgroundView_->removeFromSuperview();
   selectedBackgroundView_ = std::move(v);
@@ -40,9 +44,12 @@ void CollectionViewCell::setSelected(bool s) {
   selected_ = s;
   if (!selectedBackgroundView_)
     return;
-  if (s && !selectedBackgroundView_->superview())
+  bool shown = selectedBackgroundView_->superview() == this;
+  if (s == shown)
+    return;
+  if (s)
     insertSubviewBelowSubview(selectedBackgroundView_, contentView_.get());
-  else if (!s)
+  else
     selectedBackgroundView_->removeFromSuperview();
   setNeedsLayout();
 }

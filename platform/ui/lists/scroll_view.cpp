@@ -154,16 +154,22 @@ double ScrollView::delayForContentTouches() const {
 }
 
 void ScrollView::setScrollIndicatorInsets(const EdgeInsets& i) {
+  if (indicatorInsets_ == i)
+    return;
   indicatorInsets_ = i;
   updateIndicators();
 }
 
 void ScrollView::setShowsVerticalScrollIndicator(bool s) {
+  if (showsVertical_ == s)
+    return;
   showsVertical_ = s;
   updateIndicators();
 }
 
 void ScrollView::setShowsHorizontalScrollIndicator(bool s) {
+  if (showsHorizontal_ == s)
+    return;
   showsHorizontal_ = s;
   updateIndicators();
 }
@@ -261,6 +267,8 @@ void ScrollView::setContentSize(Size s) {
 }
 
 void ScrollView::setContentInset(const EdgeInsets& i) {
+  if (contentInset_ == i)
+    return;
   Point offset = contentOffset();
   // The content stays where it was on screen, as on the phone.
   offset.y -= i.top - contentInset_.top;
@@ -572,6 +580,8 @@ void ScrollView::applyZoom(double scale, Point anchorInZoomView, Point anchorOnS
 
 void ScrollView::setZoomScale(double scale, bool animated) {
   scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
+  if (scale == zoomScale_)
+    return;
   auto view = zoomView();
   if (!view) {
     zoomScale_ = scale;

@@ -94,38 +94,52 @@ void TableView::invalidateModel() {
 }
 
 void TableView::setRowHeight(double h) {
+  if (rowHeight_ == h)
+    return;
   rowHeight_ = h;
   invalidateModel();
 }
 
 void TableView::setEstimatedRowHeight(double h) {
+  if (estimatedRowHeight_ == h)
+    return;
   estimatedRowHeight_ = h;
   invalidateModel();
 }
 
 void TableView::setSectionHeaderHeight(double h) {
+  if (sectionHeaderHeight_ == h)
+    return;
   sectionHeaderHeight_ = h;
   invalidateModel();
 }
 
 void TableView::setSectionFooterHeight(double h) {
+  if (sectionFooterHeight_ == h)
+    return;
   sectionFooterHeight_ = h;
   invalidateModel();
 }
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle s) {
+  if (separatorStyle_ == s)
+    return;
   separatorStyle_ = s;
   for (auto& [p, cell] : visible_)
     applySeparator(*cell);
 }
 
 void TableView::setSeparatorColor(const Color& c) {
+  if (separatorColor_ == c)
+    return;
   separatorColor_ = c;
   for (auto& [p, cell] : visible_)
     applySeparator(*cell);
 }
 
 void TableView::setSeparatorInset(std::optional<EdgeInsets> i) {
+  if (separatorInset_ == i)
+    return;
   separatorInset_ = i;
   for (auto& [p, cell] : visible_)
     applySeparator(*cell);
@@ -138,16 +152,22 @@ void TableView::applySeparator(TableViewCell& cell) {
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> v) {
+  if (tableHeaderView_ == v)
+    return;
   replaceSubview(*this, tableHeaderView_, std::move(v));
   invalidateModel();
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> v) {
+  if (tableFooterView_ == v)
+    return;
   replaceSubview(*this, tableFooterView_, std::move(v));
   invalidateModel();
 }
 
 void TableView::setBackgroundView(std::shared_ptr<View> v) {
+  if (backgroundView_ == v)
+    return;
   replaceSubview(*this, backgroundView_, std::move(v), 0);
   setNeedsLayout();
 }

@@ -128,22 +128,30 @@ std::shared_ptr<ImageView> TableViewCell::imageView() {
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType t) {
+  if (accessoryType_ == t)
+    return;
   accessoryType_ = t;
   setNeedsLayout();
   setNeedsDisplay();
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
+  if (accessoryView_ == v)
+    return;
   replaceSubview(*this, accessoryView_, std::move(v));
   setNeedsLayout();
 }
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> v) {
+  if (backgroundView_ == v)
+    return;
   replaceSubview(*this, backgroundView_, std::move(v), 0);
   setNeedsLayout();
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> v) {
+  if (selectedBackgroundView_ == v)
+    return;
   if (selectedBackgroundView_)
     selectedBackgroundView_->removeFromSuperview();
   selectedBackgroundView_ = std::move(v);
@@ -202,15 +210,18 @@ void TableViewCell::setShowsReorderControl(bool s) {
 
 // The controls exist only while they show, so a cell that never edits pays nothing.
 void TableViewCell::updateEditingControls() {
-  auto sync = [this](std::shared_ptr<View>& control, bool show, EditingGlyph::Kind kind) {
+  bool changed = false;
+  auto sync = [this, &changed](std::shared_ptr<View>& control, bool show, EditingGlyph::Kind kind) {
     auto glyph = std::dynamic_pointer_cast<EditingGlyph>(control);
     if (control && (!show || glyph->kind() != kind)) {
       control->removeFromSuperview();
       control.reset();
+      changed = true;
     }
     if (show && !control) {
       control = std::make_shared<EditingGlyph>(kind);
       addSubview(control);
+      changed = true;
     }
   };
   bool editControl = editing_ && editingStyle_ != TableViewCellEditingStyle::None;
@@ -218,7 +229,8 @@ void TableViewCell::updateEditingControls() {
        editingStyle_ == TableViewCellEditingStyle::Insert ? EditingGlyph::Kind::Insert
                                                           : EditingGlyph::Kind::Delete);
   sync(reorderControl_, editing_ && showsReorderControl_, EditingGlyph::Kind::Reorder);
-  setNeedsLayout();
+  if (changed)
+    setNeedsLayout();
 }
 
 void TableViewCell::setShowingDeleteConfirmation(bool s) {
@@ -388,6 +400,8 @@ std::shared_ptr<Label> TableViewHeaderFooterView::textLabel() {
 }
 
 void TableViewHeaderFooterView::setBackgroundView(std::shared_ptr<View> v) {
+  if (backgroundView_ == v)
+    return;
   replaceSubview(*this, backgroundView_, std::move(v), 0);
   setNeedsLayout();
 }

@@ -1,0 +1,125 @@
+#pragma once
+
+// A shown screen lets the main run loop go idle: a layout pass never asks for
+// another, drawing changes nothing, and no timer keeps the loop turning. These
+// helpers run the loop pass by pass, as the app's window host does, and say how
+// many passes a window took to settle and what kept it busy when it did not.
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/render.h"
+#include "platform/ui/settling.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace kv::test {
+
+inline std::string idleProbeTypeName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : type.name();
+  std::free(name);
+  return out;
+}
+
+// The views (by class) whose layers ask for layout, "" when none. (A layer that
+// asks for drawing is drawn by the next frame when it shows; one that does not
+// show costs nothing.)
+inline std::string viewsAskingForWork(const platform::ui::Layer& layer) {
+  std::string out;
+  if (layer.needsLayout()) {
+    auto* delegate = layer.delegate();
+    out = delegate ? idleProbeTypeName(typeid(*delegate)) : "a layer";
+  }
+  for (auto& sub : layer.sublayers()) {
+    std::string more = viewsAskingForWork(*sub);
+    if (!more.empty())
+      out += (out.empty() ? "" : ", ") + more;
+  }
+  return out;
+}
+
+struct IdleResult {
+  int passes = -1;   // passes until idle; -1 when it never got there
+  std::string busy;  // what the last pass left asking for work
+  explicit operator bool() const { return passes > 0; }
+};
+
+// One pass is a turn of the run loop (its commit lays the windows out) followed
+// by a frame drawn from the window's changes. The window is idle after a pass that
+// ran nothing, drew nothing and left no layer asking for layout, with no animation
+// running and no drawing outstanding on workers. While only animations run, the
+// virtual clock moves on to the next animation's end (the frames between draw
+// nothing new for this count); an animation that never ends keeps it busy.
+inline IdleResult passesUntilIdle(platform::ScopedVirtualClock& clock,
+                                  platform::ui::Window& window,
+                                  int maxPasses = 20) {
+  auto& loop = platform::RunLoop::main();
+  platform::ui::Renderer renderer(window.bounds().size, 2);
+  IdleResult result;
+  for (int pass = 1; pass <= maxPasses; ++pass) {
+    size_t ran = loop.runOnce();
+    platform::ui::Window::layoutAllWindows();
+    bool drew = renderer.render(*window.layer());
+    result.busy = viewsAskingForWork(*window.layer());
+    if (ran > 0 || !result.busy.empty())
+      continue;
+    if (platform::ui::AnimationEngine::shared().hasRunningAnimations()) {
+      double next = loop.nextDeadline();
+      double now = clock->monotonic();
+      clock.advance(std::isfinite(next) && next > now ? next - now : 1.0 / 60);
+      result.busy = "an animation that does not end";
+      continue;
+    }
+    if (drew)
+      continue;
+    // Tiles drawn on workers come back through the loop.
+    if (!platform::ui::waitForPendingDrawing(5.0)) {
+      result.busy = "drawing on workers that never ends";
+      return result;
+    }
+    if (loop.runOnce() > 0)
+      continue;
+    result.passes = pass;
+    return result;
+  }
+  if (result.busy.empty())
+    result.busy = "work posted on every turn of the run loop";
+  return result;
+}
+
+// After idle: virtual time passes (every timer due in it fires) and the window
+// still draws nothing and asks for nothing. Returns "" or what changed.
+inline std::string staysIdleFor(platform::ScopedVirtualClock& clock,
+                                platform::ui::Window& window,
+                                double seconds) {
+  auto& loop = platform::RunLoop::main();
+  platform::ui::Renderer renderer(window.bounds().size, 2);
+  renderer.render(*window.layer());
+  window.layer()->takeDirtyRect();
+  const double end = clock->monotonic() + seconds;
+  for (;;) {
+    double next = loop.nextDeadline();
+    if (!std::isfinite(next) || next > end)
+      break;
+    clock.advance(std::max(0.0, next - clock->monotonic()));
+    loop.runUntilIdle();
+    platform::ui::Window::layoutAllWindows();
+    std::string busy = viewsAskingForWork(*window.layer());
+    if (!busy.empty())
+      return "a timer made " + busy + " ask for layout";
+    if (!window.layer()->takeDirtyRect().isNull())
+      return "a timer changed what the window shows";
+  }
+  return {};
+}
+
+}  // namespace kv::test
