@@ -1,13 +1,20 @@
 // kestravon: boots the app on the Linux platform and runs the main run loop.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/vx_app_delegate.h"
@@ -42,10 +49,57 @@
 namespace {
 
 std::atomic<int> g_quitSignal{0};
+// A signal handler may only write to a pipe: a thread reading it asks the main loop
+// to quit, so the loop sleeps until then instead of looking for the signal.
+std::atomic<int> g_signalPipeWriteEnd{-1};
 
 void onSignal(int sig) {
   g_quitSignal = sig;
+  int fd = g_signalPipeWriteEnd.load();
+  if (fd >= 0) {
+    const char quitByte = 1;
+    [[maybe_unused]] ssize_t written = write(fd, &quitByte, 1);
+  }
 }
+
+// Posts `quit` to the main loop when SIGINT or SIGTERM arrives.
+class SignalWatch {
+ public:
+  explicit SignalWatch(std::function<void()> quit) {
+    if (pipe2(fds_, O_CLOEXEC) != 0) {
+      std::perror("kestravon: signal pipe");
+      return;
+    }
+    g_signalPipeWriteEnd = fds_[1];
+    reader_ = std::thread([fd = fds_[0], quit = std::move(quit)] {
+      for (;;) {
+        char byte = 0;
+        ssize_t n = read(fd, &byte, 1);
+        if (n < 0 && errno == EINTR)
+          continue;
+        if (n <= 0 || byte == 0)
+          return;  // the watch ends
+        platform::RunLoop::main().post(quit);
+      }
+    });
+  }
+  ~SignalWatch() {
+    if (!reader_.joinable())
+      return;
+    g_signalPipeWriteEnd = -1;
+    const char endByte = 0;
+    [[maybe_unused]] ssize_t written = write(fds_[1], &endByte, 1);
+    reader_.join();
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::thread reader_;
+};
 
 struct Options {
   std::string home;
@@ -279,9 +333,6 @@ int main(int argc, char** argv) {
   if (!host)
     host = platform::ui::WindowHost::createOffscreen();
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-
   auto& loop = platform::RunLoop::main();
   auto quit = [&] {
     host->stop();
@@ -292,10 +343,11 @@ int main(int argc, char** argv) {
   } else if (!options.screenshot.empty()) {
     loop.post(quit);
   }
-  auto signalWatch = loop.scheduleTimer(0.1, true, [&](platform::Timer&) {
-    if (g_quitSignal)
-      quit();
-  });
+  auto signalWatch = std::make_unique<SignalWatch>(quit);
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  if (g_quitSignal)
+    loop.post(quit);
 
   auto app = platform::Application::sharedApplication();
   // Web pages (partner logins) open in the desktop's browser; headless there is none.
@@ -345,7 +397,7 @@ int main(int argc, char** argv) {
   }
   alert.reset();
   platform::ui::Application::shared().setDelegateWindow(nullptr);
-  signalWatch->invalidate();
+  signalWatch.reset();
   sensorTraffic.reset();
   platform::HardwareConnector::setSharedConnector(nullptr);
   app->terminate();

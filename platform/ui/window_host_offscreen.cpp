@@ -8,6 +8,8 @@ namespace {
 
 // Draws frames into memory only: tests and headless runs.
 
+constexpr double kOffscreenFrameSeconds = 1.0 / 60;
+
 class OffscreenHost : public WindowHost {
  public:
   bool step() override {
@@ -18,11 +20,11 @@ class OffscreenHost : public WindowHost {
   }
   void run() override {
     stopped_ = false;
-    while (step()) {
-      auto& loop = RunLoop::main();
-      if (loop.pendingCount() == 0 && !AnimationEngine::shared().hasRunningAnimations())
-        loop.runUntil([&] { return stopped_ || loop.pendingCount() > 0; }, 0.05);
-    }
+    // Asleep until there is work: a frame while something moves, else posted work
+    // or the next timer.
+    while (step())
+      RunLoop::main().waitForWork(
+          AnimationEngine::shared().hasRunningAnimations() ? kOffscreenFrameSeconds : -1);
   }
   void stop() override { stopped_ = true; }
   const graphics::Bitmap& frame() const override { return compositor_.bitmap(); }

@@ -1,7 +1,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -35,6 +39,16 @@ class SdlHost : public WindowHost {
         *error = SDL_GetError();
       return false;
     }
+    // Without a display SDL falls back to a driver that shows nothing and polls for
+    // events every millisecond: that is no desktop, the app runs headless. A driver
+    // asked for by name is taken as it is.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      if (error)
+        *error = "no display";
+      return false;
+    }
     Rect b = Screen::mainScreen().bounds();
     window_ = SDL_CreateWindow("Kestravon", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                static_cast<int>(b.width()), static_cast<int>(b.height()), 0);
@@ -47,6 +61,9 @@ class SdlHost : public WindowHost {
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_StartTextInput();
+    Uint32 type = SDL_RegisterEvents(1);
+    if (type != static_cast<Uint32>(-1))
+      wake_->type = type;
     return true;
   }
 
@@ -64,18 +81,29 @@ class SdlHost : public WindowHost {
 
   void run() override {
     stopped_ = false;
+    auto& loop = RunLoop::main();
+    // Work posted on any thread (also by this one while it draws) wakes the wait
+    // for window events; one wake-up event at a time is enough.
+    loop.setWakeHandler([wake = wake_] {
+      if (wake->type != 0 && !wake->pending.exchange(true)) {
+        SDL_Event e{};
+        e.type = wake->type;
+        SDL_PushEvent(&e);
+      }
+    });
     while (step()) {
-      // Sleep until input, the next timer or the next animation frame.
-      double wait = 0.1;
-      auto& loop = RunLoop::main();
-      if (AnimationEngine::shared().hasRunningAnimations() || loop.pendingCount() > 0)
-        wait = 1.0 / 60;
-      double next = loop.nextDeadline() - Clock::current().monotonic();
-      wait = std::clamp(next, 0.0, wait);
+      // Asleep until input, posted work, the next timer, the next animation frame
+      // or the next minute (the status bar's clock).
+      double wait = secondsToNextMinute();
+      if (AnimationEngine::shared().hasRunningAnimations())
+        wait = std::min(wait, 1.0 / 60);
+      if (!Clock::current().isVirtual())
+        wait = std::min(wait, std::max(0.0, loop.nextDeadline() - Clock::current().monotonic()));
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000))))
         handle(e);
     }
+    loop.setWakeHandler({});
   }
 
   void stop() override { stopped_ = true; }
@@ -101,7 +129,17 @@ class SdlHost : public WindowHost {
     SDL_RenderPresent(renderer_);
   }
 
+  static double secondsToNextMinute() {
+    double now = Clock::current().now();
+    return 60 - std::fmod(now, 60) + 0.01;
+  }
+
   void handle(const SDL_Event& e) {
+    if (wake_->type != 0 && e.type == wake_->type) {
+      // The loop runs next in this step: later work pushes a new wake-up.
+      wake_->pending = false;
+      return;
+    }
     Window* key = Window::keyWindow();
     switch (e.type) {
       case SDL_QUIT:
@@ -151,6 +189,12 @@ class SdlHost : public WindowHost {
   TouchPtr finger_;
   bool stopped_ = false;
   int frames_ = 0;
+  // Shared with the run loop's wake handler, which other threads may still be calling.
+  struct Wake {
+    std::atomic<Uint32> type{0};
+    std::atomic<bool> pending{false};
+  };
+  std::shared_ptr<Wake> wake_ = std::make_shared<Wake>();
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::ui {
@@ -72,6 +74,18 @@ TEST_F(WindowHostTest, DesktopHostStartsAndDrawsAFrame) {
   EXPECT_TRUE(host->step());
   EXPECT_GE(host->framesDrawn(), 1);
   EXPECT_EQ(host->frame().pixel(100, 100), argb(255, 255, 0, 0));
+}
+
+// Without a display there is no desktop window to show (SDL would draw nowhere and
+// poll for events): the app runs headless instead.
+TEST_F(WindowHostTest, WithoutADisplayThereIsNoDesktopHost) {
+  kv::test::ScopedEnv noX("DISPLAY", nullptr), noWayland("WAYLAND_DISPLAY", nullptr),
+      noDriver("SDL_VIDEODRIVER", nullptr);
+  if (std::filesystem::exists("/dev/dri"))
+    GTEST_SKIP() << "a console display may show the window";
+  std::string error;
+  EXPECT_FALSE(WindowHost::createDesktop(&error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
