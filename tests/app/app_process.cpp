@@ -107,8 +107,12 @@ int AppProcess::wait() {
 }
 
 void AppProcess::kill() {
+  signal(SIGKILL);
+}
+
+void AppProcess::signal(int sig) {
   if (pid_ > 0)
-    ::kill(pid_, SIGKILL);
+    ::kill(pid_, sig);
 }
 
 }  // namespace kv::test

@@ -24,6 +24,8 @@ class AppProcess {
   // Waits for the exit; the exit status, or -1 when killed by a signal.
   int wait();
   void kill();
+  // Sends the signal (SIGTERM, SIGINT) to the running child.
+  void signal(int sig);
   // Everything read from standard output so far, and the standard error after wait().
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
