@@ -156,6 +156,8 @@ class Layer : public Object {
   // after setNeedsLayout, or now from layoutIfNeeded; sublayers follow, parents first.
   void setNeedsLayout();
   bool needsLayout() const { return needsLayout_; }
+  // True while its own layoutSublayers runs.
+  bool isLayingOut() const { return inLayout_; }
   void layoutIfNeeded();
   // The default asks the delegate.
   virtual void layoutSublayers();

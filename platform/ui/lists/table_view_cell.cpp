@@ -256,12 +256,15 @@ void TableViewCell::setShowingDeleteConfirmation(bool s) {
 
 // The line depends on the bounds and the inset alone, so it moves at once: a
 // cell that sets its inset from its own layout (under its title) draws it there
-// in the same pass, without asking for another one.
+// in the same pass, without asking for another one. Set from outside (a table's
+// inset), the cell lays out again, so a subclass's own inset has the last word.
 void TableViewCell::setSeparatorInset(const EdgeInsets& i) {
   if (separatorInset_ == i)
     return;
   separatorInset_ = i;
   layoutSeparator();
+  if (!layer()->isLayingOut())
+    setNeedsLayout();
 }
 
 void TableViewCell::layoutSeparator() {

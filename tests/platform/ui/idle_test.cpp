@@ -499,6 +499,13 @@ TEST_F(IdleTest, ACellMovesItsSeparatorAtOnceWhenItsLayoutSetsTheInset) {
   cell->layoutIfNeeded();
   EXPECT_EQ(line->frame(), Rect(52, 59.5, 248, 0.5));
   EXPECT_EQ(cell->layouts, 2);
+  // Set from outside (a table's inset), the cell lays out again and has the last word.
+  cell->setSeparatorInset(EdgeInsets{0, 15, 0, 0});
+  EXPECT_EQ(line->frame().minX(), 15);
+  EXPECT_TRUE(cell->needsLayout());
+  cell->layoutIfNeeded();
+  EXPECT_EQ(line->frame().minX(), 52);
+  EXPECT_EQ(cell->layouts, 3);
 }
 
 }  // namespace
