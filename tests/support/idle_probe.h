@@ -56,30 +56,33 @@ struct IdleResult {
 // One pass is a turn of the run loop (its commit lays the windows out) followed
 // by a frame drawn from the window's changes. The window is idle after a pass that
 // ran nothing, drew nothing and left no layer asking for layout, with no animation
-// running and no drawing outstanding on workers. While only animations run, the
-// virtual clock moves on to the next animation's end (the frames between draw
-// nothing new for this count); an animation that never ends keeps it busy.
+// running and no drawing outstanding on workers. While animations run, frames
+// follow each other on the virtual clock (1/60 s apart, not counted as passes)
+// for at most `animationSeconds`; an animation still running then never ends.
 inline IdleResult passesUntilIdle(platform::ScopedVirtualClock& clock,
                                   platform::ui::Window& window,
-                                  int maxPasses = 20) {
+                                  int maxPasses = 20,
+                                  double animationSeconds = 10) {
   auto& loop = platform::RunLoop::main();
   platform::ui::Renderer renderer(window.bounds().size, 2);
+  const double animationsEnd = clock->monotonic() + animationSeconds;
   IdleResult result;
-  for (int pass = 1; pass <= maxPasses; ++pass) {
+  int pass = 0;
+  while (pass < maxPasses) {
     size_t ran = loop.runOnce();
     platform::ui::Window::layoutAllWindows();
     bool drew = renderer.render(*window.layer());
     result.busy = viewsAskingForWork(*window.layer());
-    if (ran > 0 || !result.busy.empty())
-      continue;
     if (platform::ui::AnimationEngine::shared().hasRunningAnimations()) {
-      double next = loop.nextDeadline();
-      double now = clock->monotonic();
-      clock.advance(std::isfinite(next) && next > now ? next - now : 1.0 / 60);
-      result.busy = "an animation that does not end";
+      if (clock->monotonic() >= animationsEnd) {
+        result.busy = "an animation that does not end";
+        return result;
+      }
+      clock.advance(1.0 / 60);
       continue;
     }
-    if (drew)
+    ++pass;
+    if (ran > 0 || drew || !result.busy.empty())
       continue;
     // Tiles drawn on workers come back through the loop.
     if (!platform::ui::waitForPendingDrawing(5.0)) {

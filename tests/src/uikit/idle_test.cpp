@@ -97,6 +97,17 @@ class IdleSettingsRows : public platform::ui::TableViewDataSource,
   int tableViewNumberOfRowsInSection(platform::ui::TableView&, int) override {
     return static_cast<int>(rows.size());
   }
+  std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&, int) override {
+    return 28;
+  }
+  std::shared_ptr<View> tableViewViewForHeaderInSection(platform::ui::TableView& table,
+                                                        int) override {
+    auto header = table.dequeueReusableHeaderFooterViewWithIdentifier(
+        kVXTableViewHeaderFooterViewReuseIdentifier);
+    if (header)
+      header->textLabel()->setText("General");
+    return header;
+  }
   std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
       platform::ui::TableView& table,
       const platform::ui::IndexPath& path) override {
@@ -189,10 +200,12 @@ struct IdleCase {
 std::vector<IdleCase> idleCases() {
   using T = UikitIdleTest;
   return {
-      {"settings rows in a table",
+      {"settings rows in a table with a section header",
        [](T& t) {
          auto table = std::make_shared<platform::ui::TableView>(Rect(0, 0, 375, 667));
          VXLabelCell::registerCells(*table);
+         table->registerClassForHeaderFooterViewReuseIdentifier<VXTableViewHeaderFooterView>(
+             kVXTableViewHeaderFooterViewReuseIdentifier);
          auto rows = std::make_shared<IdleSettingsRows>();
          table->setDataSource(rows);
          table->setDelegate(rows);

@@ -15,6 +15,7 @@
 #include "src/voice/screens/vx_session_setup_music_view_controller.h"
 #include "tests/src/uikit/uikit_test_util.h"
 #include "tests/src/voice/voice_fixture.h"
+#include "tests/support/idle_probe.h"
 
 namespace kv::test {
 namespace {
@@ -364,6 +365,32 @@ TEST_F(MusicScreensTest, TheEndOfTheSessionCancelsThePowerSong) {
   ASSERT_TRUE(music->playPowersong());
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDidStop);
   EXPECT_FALSE(music->isUsingPowerSongPlayer());
+}
+
+// The music rows, the music setup rows and the player's progress slider, shown in
+// a window, let the run loop go idle and stay idle.
+TEST_F(MusicScreensTest, MusicRowsAndTheProgressSliderGoIdle) {
+  auto expectIdle = [&] {
+    auto idle = passesUntilIdle(clock, *window);
+    ASSERT_TRUE(idle) << "still busy: " << idle.busy;
+    EXPECT_LE(idle.passes, 4);
+    EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
+  };
+  auto picker =
+      std::make_shared<VXMusicPickerViewController>(VXMusicPickerOptionAlbum, Value(600u), true);
+  show(std::make_shared<platform::ui::NavigationController>(picker));
+  waitForCounts(picker);
+  expectIdle();
+  show(std::make_shared<platform::ui::NavigationController>(
+      std::make_shared<VXSessionSetupMusicViewController>()));
+  settle();
+  expectIdle();
+  auto holder = std::make_shared<platform::ui::ViewController>();
+  show(holder);
+  auto slider = std::make_shared<VXMusicProgressSlider>(platform::graphics::Rect(20, 300, 335, 30));
+  slider->setValue(0.3);
+  holder->view()->addSubview(slider);
+  expectIdle();
 }
 
 }  // namespace

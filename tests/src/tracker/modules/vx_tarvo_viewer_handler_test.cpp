@@ -12,6 +12,7 @@
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "tests/src/uikit/uikit_test_util.h"
+#include "tests/support/idle_probe.h"
 
 namespace kv::test {
 namespace {
@@ -233,6 +234,17 @@ TEST_F(TarvoViewerHandlerTest, HeaderPictures) {
     EXPECT_TRUE(
         looksLike(*header, "tracker", "alert_header_style" + std::to_string(style) + ".png", 6, 2));
   }
+}
+
+// The tracker's alert header, shown in a window, lets the run loop go idle and stays idle.
+TEST_F(TarvoViewerHandlerTest, TheHeaderGoesIdle) {
+  auto header = VXTarvoAlertHeaderView::make(platform::graphics::Rect(40, 100, 288, 291));
+  header->setTitle("Please activate your Tarvo within the Kestravon Lumeo app");
+  screen->view()->addSubview(header);
+  auto idle = passesUntilIdle(clock, *window);
+  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
+  EXPECT_LE(idle.passes, 4);
+  EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "src/user/partners/vx_partner_support_view_controller.h"
 #include "tests/src/user/partners/partners_fixture.h"
 #include "tests/support/bundled_fonts.h"
+#include "tests/support/idle_probe.h"
 #include "tests/support/reference_picture.h"
 
 namespace kv::test {
@@ -384,6 +385,20 @@ TEST_F(PartnerScreenTest, TheScreenAsDrawn) {
   EXPECT_EQ(nav->topViewController()->title(), "Partner Accounts");
   auto picture = platform::ui::snapshotLayer(*window->layer(), 2)->bitmap();
   EXPECT_TRUE(matchesReference(picture, "user", "partner_accounts.png", 6));
+}
+
+// Title rows with a button and with a switch, and detail rows with and without
+// support text, let the run loop go idle once shown and stay idle.
+TEST_F(PartnerScreenTest, ThePartnerRowsGoIdle) {
+  ScriptedAccount withButton("Alpha"), withSwitch("Beta");
+  withButton.account->supportText = "Help";
+  withSwitch.account->controlStyle = VXPartnerAccountControlStyleSwitch;
+  show({withButton.account, withSwitch.account});
+  ASSERT_TRUE(cell<VXPartnerTitleCellButton>(0, 0) && cell<VXPartnerTitleCellSwitch>(1, 0));
+  auto idle = passesUntilIdle(clock, *window);
+  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
+  EXPECT_LE(idle.passes, 4);
+  EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
 }
 
 }  // namespace
