@@ -72,6 +72,12 @@ inline IdleResult passesUntilIdle(platform::ScopedVirtualClock& clock,
     size_t ran = loop.runOnce();
     platform::ui::Window::layoutAllWindows();
     bool drew = renderer.render(*window.layer());
+    // Tiles drawn on workers come back through the loop; waiting for them here
+    // keeps the count of passes independent of how busy the machine is.
+    if (!platform::ui::waitForPendingDrawing(5.0)) {
+      result.busy = "drawing on workers that never ends";
+      return result;
+    }
     result.busy = viewsAskingForWork(*window.layer());
     if (platform::ui::AnimationEngine::shared().hasRunningAnimations()) {
       if (clock->monotonic() >= animationsEnd) {
@@ -84,11 +90,6 @@ inline IdleResult passesUntilIdle(platform::ScopedVirtualClock& clock,
     ++pass;
     if (ran > 0 || drew || !result.busy.empty())
       continue;
-    // Tiles drawn on workers come back through the loop.
-    if (!platform::ui::waitForPendingDrawing(5.0)) {
-      result.busy = "drawing on workers that never ends";
-      return result;
-    }
     if (loop.runOnce() > 0)
       continue;
     result.passes = pass;
