@@ -264,6 +264,7 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   PhaseTimer phase;
   VXHeadlessTimings ignored;
   VXHeadlessTimings& timings = options.timings ? *options.timings : ignored;
+  timings = VXHeadlessTimings{};
   // The track first: a file that cannot be replayed stores nothing.
   const auto path = options.gpxPath.value_or(demoTrack);
   auto track = platform::readGpxFile(path);
@@ -319,9 +320,10 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   std::shared_ptr<platform::GpxLocationSource> source;
   std::uint64_t skipped = 0;
   auto recorder = std::make_shared<VXHeadlessRecorderModule>();
-  recorder->onSave = [&source, &skipped, clock](platform::Dictionary& state) {
+  recorder->onSave = [&source, &skipped, &timings, clock](platform::Dictionary& state) {
     if (!source)
       return;
+    ++timings.saves;
     state["delivered"] =
         platform::Value(static_cast<std::int64_t>(skipped + source->deliveredCount()));
     state["time"] = platform::Value(clock->now());

@@ -14,6 +14,7 @@ struct VXHeadlessTimings {
   double replayKernelCpu = 0;              // the replay's CPU spent in the kernel (files, store)
   double stopWall = 0, stopCpu = 0;        // the stop: rows into trace files, states saved
   std::uint64_t fixes = 0;                 // fixes the replay delivered
+  std::uint64_t saves = 0;                 // the replay's saves of the session and module states
 };
 
 // What `kestravon --headless` records.
@@ -31,7 +32,6 @@ struct VXHeadlessOptions {
 inline constexpr int kVXHeadlessExitOK = 0;
 inline constexpr int kVXHeadlessExitFailure = 1;   // the app home or the store failed
 inline constexpr int kVXHeadlessExitBadInput = 2;  // a GPX that cannot be replayed
-
 
 // Starts the app without a window, records one session from the track and prints progress and
 // the summary to out, errors to err. A session left open by a killed run is resumed and the

@@ -63,9 +63,8 @@ void BM_HeadlessThreeHourRecording(benchmark::State& state) {
 #pragma GCC diagnostic pop
     return reply;
   });
-  server.setFallback([](const kv::test::RecordedRequest&) {
-    return kv::test::Reply::withStatus(404);
-  });
+  server.setFallback(
+      [](const kv::test::RecordedRequest&) { return kv::test::Reply::withStatus(404); });
   platform::setAppHome((dir.path() / "home").string());
   const auto demo = std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) /
                     platform::kDemoTrackResource;
@@ -81,7 +80,8 @@ void BM_HeadlessThreeHourRecording(benchmark::State& state) {
     std::ostringstream out, err;
     VXRunHeadlessRecording(options, demo, out, err);
   }
-  double fixes = 0, replayCpu = 0, replayKernelCpu = 0, startup = 0, stop = 0, stopCpu = 0;
+  double fixes = 0, saves = 0, replay = 0, replayCpu = 0, replayKernelCpu = 0, startup = 0,
+         stop = 0, stopCpu = 0;
   for (auto _ : state) {
     std::ostringstream out, err;
     if (VXRunHeadlessRecording(options, demo, out, err) != 0) {
@@ -89,6 +89,8 @@ void BM_HeadlessThreeHourRecording(benchmark::State& state) {
       break;
     }
     fixes += static_cast<double>(t.fixes);
+    saves += static_cast<double>(t.saves);
+    replay += t.replayWall;
     replayCpu += t.replayCpu;
     replayKernelCpu += t.replayKernelCpu;
     startup += t.startupWall;
@@ -101,6 +103,10 @@ void BM_HeadlessThreeHourRecording(benchmark::State& state) {
   state.counters["cpu_us_per_fix"] = fixes > 0 ? replayCpu * 1e6 / fixes : 0;
   // Of which the kernel: the store's log writes and locks, the state file's replacement.
   state.counters["kernel_us_per_fix"] = fixes > 0 ? replayKernelCpu * 1e6 / fixes : 0;
+  // At max speed a save (each commit synced to the disk) comes every 2.5 fixes, so the per-fix
+  // figures above carry it; a user pays one save per 5 s of recording, whatever the fixes cost.
+  state.counters["saves"] = saves / n;
+  state.counters["replay_ms_per_save"] = saves > 0 ? replay * 1e3 / saves : 0;
   state.counters["startup_ms"] = startup * 1e3 / n;
   state.counters["stop_ms"] = stop * 1e3 / n;
   state.counters["stop_cpu_ms"] = stopCpu * 1e3 / n;

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/location/location_manager.h"
 #include "platform/location/location_scripted.h"
 #include "platform/secrets/secret_store.h"
@@ -93,6 +94,7 @@ class Recording {
   std::shared_ptr<VXSpeedModule> speed;
   std::shared_ptr<VXGPSModule> gps;
   std::shared_ptr<VXAutoPauseModule> autoPause;
+  const std::shared_ptr<VXFramework>& framework() const { return framework_; }
 
  private:
   kv::test::TempDir home_;
@@ -130,13 +132,21 @@ void BM_FixPipeline(benchmark::State& state) {
 BENCHMARK(BM_FixPipeline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every fix of the track through the location manager on the virtual clock, with the
-// session's one-second clock and its save every 5 s (session and module states) in between.
+// session's one-second clock and its save every 5 s (session and module states) in between. The
+// saves are in the per-fix figure at the track's own pace of a fix every 2 s; their cost alone is
+// BM_PeriodicSaveOneHourIn.
 void BM_ThreeHourTrackPerFix(benchmark::State& state) {
   double total = 0;
   std::size_t rows = 0;
+  double saves = 0;
   for (auto _ : state) {
     Recording recording;
     recording.session->startSessionWithParameters(std::make_shared<VXSessionStartParameters>());
+    auto counted = platform::NotificationCenter::defaultCenter().addObserver(
+        kVXDatabaseObjectDidSaveNotification,
+        static_cast<const platform::Object*>(
+            recording.session->currentSession()->notificationObject().get()),
+        [&saves](const platform::Notification&) { ++saves; });
     const auto start = std::chrono::steady_clock::now();
     recording.clock.advance(kFixes * kFixInterval);
     const double elapsed = secondsSince(start);
@@ -147,8 +157,45 @@ void BM_ThreeHourTrackPerFix(benchmark::State& state) {
   }
   state.counters["us_per_fix"] = total * 1e6 / (kFixes * static_cast<double>(state.iterations()));
   state.counters["rows"] = static_cast<double>(rows);
+  // Periodic saves of the session within the figure (one per 5 s of the track).
+  state.counters["saves"] = saves / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ThreeHourTrackPerFix)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What the user pays every 5 s while recording: the periodic save of the session (its store and
+// those of its series, each commit synced to the disk) and of the module states, one hour into a
+// session. At `max` replay speed the per-fix figures above take a save every 2.5 fixes; on the
+// road a save comes every 5 s whatever the fixes cost.
+void BM_PeriodicSaveOneHourIn(benchmark::State& state) {
+  const auto track = threeHourTrack();
+  Recording recording;
+  recording.session->startSessionWithParameters(std::make_shared<VXSessionStartParameters>());
+  recording.clock.advance(3600);
+  const double t0 = recording.clock->now();
+  auto session = recording.session->currentSession();
+  std::size_t next = 1800;
+  double total = 0;
+  for (auto _ : state) {
+    // The fixes of 5 s, as the app takes them between two saves.
+    for (int i = 0; i < 3 && next < track.size(); ++i, ++next) {
+      platform::Location fix = track[next].location;
+      fix.timestamp = platform::Date(t0 + track[next].offset - 3600);
+      recording.clock->setWallTime(fix.timestamp.timeIntervalSince1970());
+      recording.gps->processLocation(fix);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    (void)session->save();
+    recording.framework()->saveStatesForAllModules();
+    const double elapsed = secondsSince(start);
+    total += elapsed;
+    state.SetIterationTime(elapsed);
+  }
+  state.counters["ms_per_save"] = total * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PeriodicSaveOneHourIn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 // The stop of that session: its rows into the location, elevation and speed trace files.
 void BM_StopToTraceFiles(benchmark::State& state) {

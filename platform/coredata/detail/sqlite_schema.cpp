@@ -135,10 +135,10 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
     if (auto st = d.exec("PRAGMA journal_mode=WAL"); !st)
       return st.error();
   }
-  // As the phone's object store does: a commit is written to the log without a sync, so it
-  // outlives an app crash; the log is synced at each checkpoint, and only a power cut can take
-  // the commits since the last one. Syncing every commit cost the recording most of its CPU.
-  if (auto st = d.exec("PRAGMA synchronous=NORMAL"); !st)
+  // Every commit syncs the log before the save returns: a save reported as done outlives a
+  // power cut too, not only a crash of the app. A recording saves every 5 s, so the sync (well
+  // under a millisecond) is paid once per save, not per fix.
+  if (auto st = d.exec("PRAGMA synchronous=FULL"); !st)
     return st.error();
   if (auto st = d.exec("BEGIN IMMEDIATE"); !st)
     return st.error();

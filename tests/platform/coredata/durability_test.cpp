@@ -143,25 +143,28 @@ TEST(CoreDataDurability, SavesOutliveAnAppCrash) {
   EXPECT_EQ(*n, static_cast<size_t>(kSaves));
 }
 
-// Commits go to the log without a sync each; the log reaches the disk at checkpoints, at the
-// latest when the store closes, and then the rows are in the store file itself.
-TEST(CoreDataDurability, TheLogIsSyncedAtCheckpointsNotAtEveryCommit) {
+// Every save reaches the disk before it returns: its log writes are synced, once per save, and
+// closing checkpoints the log into the store file itself.
+TEST(CoreDataDurability, EverySaveSyncsTheLogBeforeItReturns) {
   TempDir dir;
   SyncCountingVfs vfs;
   const std::string path = (dir / "Sync.sqlite").string();
   constexpr int kSaves = 20;
   {
     Store s(path);
-    int before = vfs.syncs();
     for (int i = 0; i < kSaves; ++i) {
       ASSERT_TRUE(s.context->insertNewObject("Session")->setValue("duration", Value(i)));
+      const int before = vfs.logSyncs();
       ASSERT_TRUE(s.context->save());
+      EXPECT_EQ(vfs.logSyncs() - before, 1) << "save " << i;
+      EXPECT_EQ(vfs.logWritesNotSynced(), 0) << "save " << i << " returned before its sync";
     }
-    EXPECT_LT(vfs.syncs() - before, kSaves / 2);
-    before = vfs.syncs();
+    // A save with nothing to write syncs nothing.
+    const int before = vfs.syncs();
+    ASSERT_TRUE(s.context->save());
+    EXPECT_EQ(vfs.syncs(), before);
     s.context.reset();
     s.coordinator.reset();
-    EXPECT_GT(vfs.syncs(), before) << "closing checkpoints the log to the disk";
   }
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
   sqlite3* db = nullptr;
@@ -172,6 +175,38 @@ TEST(CoreDataDurability, TheLogIsSyncedAtCheckpointsNotAtEveryCommit) {
   EXPECT_EQ(sqlite3_column_int(st, 0), kSaves);
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+// What a power cut leaves: each file as it was at its last sync. Every save reported as done is
+// in it, also the latest, with the app's stack of a main context over a root context.
+TEST(CoreDataDurability, SavesOutliveAPowerCut) {
+  TempDir dir;
+  SyncCountingVfs vfs;
+  vfs.keepSyncedContents();
+  const std::string path = (dir / "Cut.sqlite").string();
+  const std::string cut = (dir / "AfterCut.sqlite").string();
+  {
+    // The store file itself is on the disk: created, closed, checkpointed.
+    Store s(path);
+    ASSERT_TRUE(s.context->insertNewObject("Session")->setValue("duration", Value(-1)));
+    ASSERT_TRUE(s.context->save());
+  }
+  struct Stack {
+    Store s;
+    ManagedObjectContextPtr main = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+    explicit Stack(const std::string& p) : s(p) { main->setParentContext(s.context); }
+  } app(path);
+  constexpr int kSaves = 12;
+  for (int i = 0; i < kSaves; ++i) {
+    ASSERT_TRUE(app.main->insertNewObject("Session")->setValue("duration", Value(i)));
+    ASSERT_TRUE(app.main->save());
+    ASSERT_TRUE(app.s.context->save());
+    vfs.copyAsAfterPowerCut(path, cut);
+    Store after(cut);
+    auto n = after.context->countForFetchRequest(FetchRequest::withEntityName("Session"));
+    ASSERT_TRUE(n) << n.error().localizedDescription();
+    EXPECT_EQ(*n, static_cast<size_t>(i + 2)) << "save " << i << " was lost";
+  }
 }
 
 // The app's stack: a main context over a private root context over the store, saved as the app
