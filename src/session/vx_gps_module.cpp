@@ -491,12 +491,13 @@ void VXGPSModule::sessionDidStop(const platform::Notification& n) {
       }
     }
   }
-  tellDelegates([](VXGPSModuleDelegate& d) { d.sessionDidStopWillMoveLocationDataToDisk(); });
+  // The files first: a delegate may save the session, which stores its end, and an ended
+  // session must find its traces on disk. The rows stay (the delegates read them) until the
+  // session module has stored the end.
   if (auto status = info->writeTracesToDisk(); !status)
     VXSessionLogError("the location traces were not written: " +
                       status.error().localizedDescription());
-  if (auto status = info->clearTraceDataFromDatabase(); !status)
-    VXSessionLogError("the location rows stay: " + status.error().localizedDescription());
+  tellDelegates([](VXGPSModuleDelegate& d) { d.sessionDidStopWillMoveLocationDataToDisk(); });
   tellDelegates([](VXGPSModuleDelegate& d) { d.sessionDidStopDidMoveLocationDataToDisk(); });
 }
 

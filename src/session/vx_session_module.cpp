@@ -7,6 +7,7 @@
 #include "src/database/core/vx_database.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/database/traces/vx_database_series_infos.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/core/vx_framework.h"
 #include "src/network/objects/session.h"
@@ -27,6 +28,35 @@ std::int32_t saturatedSum(std::int32_t a, std::int64_t b) {
 
 platform::Value pauseObject(VXSessionPauseTrigger trigger) {
   return platform::Value(std::make_shared<VXSessionPause>(trigger));
+}
+
+// Whether the session has a stored info of this kind; looked up without making one.
+template <typename Info>
+bool hasStoredInfo(VXDatabaseSession& session) {
+  if (!VXDatabase::persistentStoreCoordinatorForKey(Info::databaseClassInfo().modelName))
+    return false;
+  auto found = Info::findAllByProperty("sessionObjectId", platform::Value(session.objectId()));
+  return found && !found->empty();
+}
+
+// Clears the rows of one series info; rows its file does not hold yet are written first (the
+// write keeps a file that holds more records than the rows).
+template <typename Info>
+void clearRowsOnDisk(const std::shared_ptr<Info>& info,
+                     std::uint64_t rows,
+                     platform::Status (Info::*write)(),
+                     const char* what) {
+  if (!info || rows == 0 || info->clearTraceDataFromDatabase())
+    return;
+  platform::Status written = (info.get()->*write)();
+  if (platform::Status saved = info->save(); written && !saved)
+    written = saved;
+  if (!written)
+    VXSessionLogError(std::string("the ") + what +
+                      " trace was not written: " + written.error().localizedDescription());
+  if (auto cleared = info->clearTraceDataFromDatabase(); !cleared)
+    VXSessionLogError(std::string("the ") + what +
+                      " rows stay: " + cleared.error().localizedDescription());
 }
 
 }  // namespace
@@ -351,10 +381,33 @@ void VXSessionModule::stopSession() {
   notifications::postNotificationName(kNotifySessionWillStop, sharedAs<Object>(),
                                       platform::Value(session));
   closeCurrentSession();
+  // The modules write their trace files here; their rows stay until the end is stored.
   notifications::postNotificationName(kNotifySessionDidStop, sharedAs<Object>(),
                                       platform::Value(session));
   saveSession();
+  clearTraceRowsOfStoppedSession(*session);
   resetAndSaveStates();
+}
+
+// A kill at any moment of a stop leaves the running session with its rows, or the ended one with
+// trace files that hold them: the rows go only after the save that stores the end, and a session
+// whose end is stored is never resumed (see checkIfOldSessionIsStillActiveAndLoad).
+void VXSessionModule::clearTraceRowsOfStoppedSession(VXDatabaseSession& session) {
+  if (hasStoredInfo<VXDatabaseLocationInfo>(session)) {
+    auto info = session.locationInfo();
+    clearRowsOnDisk(info, info ? info->locationsCount() + info->elevationsCount() : 0,
+                    &VXDatabaseLocationInfo::writeTracesToDisk, "location");
+  }
+  if (hasStoredInfo<VXDatabaseSpeedInfo>(session)) {
+    auto info = session.speedInfo();
+    clearRowsOnDisk(info, info ? info->speedsCount() : 0,
+                    &VXDatabaseSpeedInfo::writeSpeedTraceToDisk, "speed");
+  }
+  if (hasStoredInfo<VXDatabaseHeartRateInfo>(session)) {
+    auto info = session.heartRateInfo();
+    clearRowsOnDisk(info, info ? info->heartRatesCount() : 0,
+                    &VXDatabaseHeartRateInfo::writeHeartRateTraceToDisk, "heart-rate");
+  }
 }
 
 void VXSessionModule::closeCurrentSession() {
@@ -451,6 +504,14 @@ void VXSessionModule::checkIfOldSessionIsStillActiveAndLoad() {
     return;
   }
   if (!*found) {
+    activeSessionObjectId_.reset();
+    return;
+  }
+  if ((*found)->isCompleted()) {
+    // Its stop stored the end but did not get to forget the session: it stays ended, and what
+    // the stop left undone is done now.
+    VXSessionLogError("the session left open was stopped already; its stop is completed");
+    clearTraceRowsOfStoppedSession(**found);
     activeSessionObjectId_.reset();
     return;
   }

@@ -137,6 +137,8 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   void resetAndSaveStates();
   void saveStates();
   void saveSession();
+  // The rows of the stopped session's series, once its end is stored; see the definition.
+  void clearTraceRowsOfStoppedSession(VXDatabaseSession& session);
   void invalidateCountdownTimer();
   void notifiedUserChanged(const std::shared_ptr<VXDatabaseUser>& user);
   // Milliseconds from `since` to `until`, rounded half away from zero.

@@ -153,10 +153,11 @@ void VXSpeedModule::sessionDidStop(const platform::Notification& n) {
   auto info = session ? session->speedInfo() : nullptr;
   if (!info)
     return;
+  // Stored with its rows before the session's end is; the session module clears the rows then.
   if (auto status = info->writeSpeedTraceToDisk(); !status)
     VXSessionLogError("the speed trace was not written: " + status.error().localizedDescription());
-  else if (auto cleared = info->clearTraceDataFromDatabase(); !cleared)
-    VXSessionLogError("the speed rows stay: " + cleared.error().localizedDescription());
+  else if (auto saved = info->save(); !saved)
+    VXSessionLogError("the speed trace was not stored: " + saved.error().localizedDescription());
 }
 
 void VXSpeedModule::sessionDidReset(const platform::Notification& n) {

@@ -18,6 +18,7 @@ enum VXTraceErrorCode : std::int64_t {
   VXTraceErrorInvalidBase64 = 3,   // text that is no Base64
   VXTraceErrorObjectCreation = 4,  // the point class could not make an object
   VXTraceErrorNotOnDisk = 5,       // rows not cleared: their trace file does not hold them
+  VXTraceErrorFileHoldsMore = 6,   // rows not written: their trace file holds more records
 };
 
 // The series kinds and their file suffixes.

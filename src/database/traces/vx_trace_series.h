@@ -59,7 +59,14 @@ class VXTraceSeries {
   }
 
   void add(const std::shared_ptr<Row>& row) {
-    loadedRows().push_back(row);
+    Rows& rows = loadedRows();
+    // A copy of a stored row joins the relation as it is made; read after that, the rows have it
+    // already, as their latest.
+    if (!rows.empty() && row->coreDataObject() &&
+        rows.back()->coreDataObject() == row->coreDataObject())
+      rows.back() = row;
+    else
+      rows.push_back(row);
     auto object = owner_.coreDataObject();
     if (object && row->coreDataObject())
       owner_.performBlockAndWait(
@@ -98,11 +105,20 @@ class VXTraceSeries {
     return {};
   }
 
-  // Encodes the in-memory rows into the file; nothing to do without rows.
+  // Encodes the in-memory rows into the file; nothing to do without rows. A file that holds more
+  // records than there are rows stays as it is: the rows are then what is left of a series
+  // already moved, and writing them would lose the rest.
   platform::Status writeToDisk(const std::string& ownerObjectId) {
     const Rows& rows = loadedRows();
     if (rows.empty())
       return {};
+    if (const std::uint64_t held = recordsInFile(); held > rows.size()) {
+      return platform::Error(kVXTraceErrorDomain, VXTraceErrorFileHoldsMore,
+                             std::string("The ") + VXTraceSuffixForKind(attributes_.kind) +
+                                 " file is kept: it holds " + std::to_string(held) +
+                                 " records, more than the " + std::to_string(rows.size()) +
+                                 " rows");
+    }
     return storeTraceData(encode(rows), rows.size(), ownerObjectId);
   }
 
@@ -269,6 +285,14 @@ class VXTraceSeries {
     if (!records || static_cast<std::uint64_t>(*records) != count)
       return notOnDisk("the trace file does not hold every record");
     return {};
+  }
+
+  // Records of the stored file, as its bytes say; 0 without a file that can be read.
+  std::uint64_t recordsInFile() const {
+    auto data = traceData();
+    auto records = data ? VXFTraceConverter::recordCountOfTrace(*data, attributes_.kind)
+                        : platform::Result<std::int32_t>(0);
+    return records && *records > 0 ? static_cast<std::uint64_t>(*records) : 0;
   }
 
   // Holders count their records in 32 bits.

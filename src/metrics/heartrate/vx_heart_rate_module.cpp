@@ -372,9 +372,11 @@ void VXHeartRateModule::sessionDidStop(const platform::Notification& n) {
   auto info = session ? session->heartRateInfo() : nullptr;
   if (!info)
     return;
+  // Stored with its rows before the session's end is; the session module clears the rows then.
   if (auto status = info->writeHeartRateTraceToDisk(); !status)
     VXSessionLogError("the heart-rate trace was not written: " +
                       status.error().localizedDescription());
-  else if (auto cleared = info->clearTraceDataFromDatabase(); !cleared)
-    VXSessionLogError("the heart-rate rows stay: " + cleared.error().localizedDescription());
+  else if (auto saved = info->save(); !saved)
+    VXSessionLogError("the heart-rate trace was not stored: " +
+                      saved.error().localizedDescription());
 }

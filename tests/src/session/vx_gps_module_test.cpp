@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/database/traces/vx_database_series_infos.h"
+#include "src/database/traces/vx_database_trace.h"
 #include "src/session/vx_gps_notifications.h"
 #include "tests/src/session/gps_fixture.h"
 
@@ -202,15 +204,47 @@ TEST_F(GpsModuleTest, StopMovesRowsIntoTraceFiles) {
   EXPECT_FALSE(gps->lastUsedLocation());
 }
 
+// A session restored from an earlier run and stopped before any new fix: its rows are read only
+// now, after the end point (a copy of the last one) joined them. The trace has each point once,
+// and the rows go.
+TEST_F(GpsModuleTest, ARestoredSessionStoppedAtOnceGetsOneEndPoint) {
+  start();
+  for (int i = 0; i < 4; ++i) {
+    gps->processLocation(fix(i * 5.0));
+    clock.advance(2.0);
+  }
+  clock.advance(6.0);  // saved
+  const std::string id = module->currentSession()->objectId();
+  shutdownFramework();
+  dropStack();
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  startFramework();
+  ASSERT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
+  module->stopSession();
+
+  auto session = found(VXDatabaseSession::findByObjectId(id));
+  ASSERT_TRUE(session);
+  auto info = session->locationInfo();
+  EXPECT_EQ(info->locationsCount(), 0u);
+  ASSERT_TRUE(info->locationTrace());
+  auto points = info->locationTrace()->locations();
+  ASSERT_TRUE(points);
+  ASSERT_EQ(points->size(), 5u);  // four fixes and the end point
+  EXPECT_EQ((*points)[3]->unixTimestamp(), 1700000006000);
+  EXPECT_EQ((*points)[4]->unixTimestamp(), session->endUnixTimestamp());
+}
+
 class RecordingGpsDelegate : public VXGPSModuleDelegate {
  public:
   explicit RecordingGpsDelegate(std::shared_ptr<VXDatabaseSession> session)
       : session_(std::move(session)) {}
-  void sessionDidStopWillMoveLocationDataToDisk() override {
-    calls.push_back("will " + std::to_string(session_->locationInfo()->locationsCount()));
-  }
-  void sessionDidStopDidMoveLocationDataToDisk() override {
-    calls.push_back("did " + std::to_string(session_->locationInfo()->locationsCount()));
+  void sessionDidStopWillMoveLocationDataToDisk() override { calls.push_back("will " + seen()); }
+  void sessionDidStopDidMoveLocationDataToDisk() override { calls.push_back("did " + seen()); }
+  // Rows stored and records in the trace file.
+  std::string seen() const {
+    auto info = session_->locationInfo();
+    return std::to_string(info->locationsCount()) + " rows, " +
+           std::to_string(info->locationTraceCount()) + " in the file";
   }
   std::vector<std::string> calls;
 
@@ -218,13 +252,18 @@ class RecordingGpsDelegate : public VXGPSModuleDelegate {
   std::shared_ptr<VXDatabaseSession> session_;
 };
 
+// The delegates (the records, which may save the session and so store its end) find the trace
+// file written; the rows stay until the session module has stored the end.
 TEST_F(GpsModuleTest, DelegatesAreToldAroundTheMove) {
   start();
   gps->processLocation(fix(0));
-  auto delegate = std::make_shared<RecordingGpsDelegate>(module->currentSession());
+  auto session = module->currentSession();
+  auto delegate = std::make_shared<RecordingGpsDelegate>(session);
   gps->addDelegate(delegate);
   module->stopSession();
-  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"will 2", "did 0"}));
+  EXPECT_EQ(delegate->calls,
+            (std::vector<std::string>{"will 2 rows, 2 in the file", "did 2 rows, 2 in the file"}));
+  EXPECT_EQ(session->locationInfo()->locationsCount(), 0u);
 }
 
 TEST_F(GpsModuleTest, DeniedAccessIsPostedOnceUntilForeground) {

@@ -127,6 +127,39 @@ TEST_F(SeriesInfoTest, RowsStayWhenTheirFileWasNotWritten) {
   EXPECT_EQ(info->heartRateTraceCount(), 5u);
 }
 
+// Rows left after a series moved to its file (a session resumed after its stop was cut short)
+// never overwrite the file with fewer records: the write refuses, the file and the rows stay.
+TEST_F(SeriesInfoTest, AFileIsNeverReplacedByFewerRecords) {
+  auto info = makeInfo<VXDatabaseLocationInfo>();
+  for (int i = 0; i < 6; ++i)
+    info->addLocation(location(i));
+  ASSERT_TRUE(info->writeTracesToDisk());
+  ASSERT_TRUE(info->clearTraceDataFromDatabase());
+  const auto whole = info->locationTrace()->traceData();
+  ASSERT_TRUE(whole);
+
+  for (int i = 6; i < 8; ++i)
+    info->addLocation(location(i));
+  platform::Status written = info->writeTracesToDisk();
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().code, VXTraceErrorFileHoldsMore);
+  EXPECT_EQ(info->locationTraceCount(), 6u);
+  EXPECT_EQ(info->locationTrace()->traceData(), whole);
+  EXPECT_FALSE(info->clearTraceDataFromDatabase().ok());
+  EXPECT_EQ(info->locationsCount(), 2u);
+
+  // Without its file, a stored count does not hold the rows back.
+  auto heartRates = makeInfo<VXDatabaseHeartRateInfo>();
+  for (int i = 0; i < 3; ++i)
+    heartRates->addHeartRate(heartRate(120 + i, i));
+  ASSERT_TRUE(heartRates->writeHeartRateTraceToDisk());
+  ASSERT_TRUE(heartRates->clearTraceDataFromDatabase());
+  std::filesystem::remove(expandedPath(heartRates->stringValue("heartRateTraceFilePath")));
+  heartRates->addHeartRate(heartRate(150, 9));
+  ASSERT_TRUE(heartRates->writeHeartRateTraceToDisk());
+  EXPECT_EQ(heartRates->heartRateTraceCount(), 1u);
+}
+
 TEST_F(SeriesInfoTest, HolderFollowsAReplacedOrDeletedFile) {
   auto info = makeInfo<VXDatabaseSpeedInfo>();
   std::vector<std::shared_ptr<VXTraceSpeed>> first(2), second(3);
