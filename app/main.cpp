@@ -210,6 +210,11 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       const char* v = value("--server");
       if (!v)
         return false;
+      // Refused alike headless and with a window, before anything is set up.
+      if (auto usable = VXCheckServerAddress(v); !usable) {
+        std::fprintf(stderr, "kestravon: %s\n", usable.error().localizedDescription().c_str());
+        return false;
+      }
       o.server = v;
     } else if (arg == "--gpx-speed" && i + 1 < argc && std::string(argv[i + 1]) == "max") {
       o.gpxSpeedMax = true;

@@ -28,13 +28,19 @@ std::string withoutTrailingSlash(std::string text) {
 
 }  // namespace
 
-platform::Status VXApplyServerAddress(const std::string& base) {
+platform::Status VXCheckServerAddress(const std::string& base) {
   auto url = platform::URL::parse(base);
   if (!url || !platform::secureTransportAllows(*url))
     return platform::Error("com.kestravon.app", 1,
                            "--server needs an https address (plain http only on this machine), "
                            "not \"" +
                                base + "\"");
+  return platform::Status::success();
+}
+
+platform::Status VXApplyServerAddress(const std::string& base) {
+  if (auto usable = VXCheckServerAddress(base); !usable)
+    return usable;
   const std::string root = withoutTrailingSlash(base);
   auto store = VXSettings::settings();
   store->set(settings::enterpriseServer, root + "/webapps/services");

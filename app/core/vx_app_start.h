@@ -20,3 +20,5 @@ void VXStopApp();
 // Points the server, web site, tile and weather addresses at one base URL (http only on this
 // machine, else https, as the clients check).
 platform::Status VXApplyServerAddress(const std::string& base);
+// Whether VXApplyServerAddress would take the address; changes nothing.
+platform::Status VXCheckServerAddress(const std::string& base);

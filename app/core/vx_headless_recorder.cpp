@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <cstdio>
 #include <ostream>
 #include <thread>
 
@@ -14,6 +14,7 @@
 
 #include "app/core/vx_app_start.h"
 #include "app/core/vx_framework_manager.h"
+#include "platform/bluetooth/bluetooth_options.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/file_manager.h"
@@ -21,7 +22,6 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/bluetooth/bluetooth_options.h"
 #include "platform/location/gpx.h"
 #include "platform/location/location_gpx.h"
 #include "platform/location/location_manager.h"
@@ -31,13 +31,14 @@
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/core/vx_framework.h"
 #include "src/framework/core/vx_framework_state_storage.h"
+#include "src/framework/encoding/md5.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/logging/vx_logging_service.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/metrics/splits/vx_split_calculations.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
-#include "src/metrics/splits/vx_split_calculations.h"
 #include "src/metrics/splits/vx_split_calculator_module.h"
 #include "src/metrics/splits/vx_split_item.h"
 #include "src/sensors/module/vx_sensor_module.h"
@@ -63,9 +64,32 @@ class VXHeadlessRecorderModule : public VXFrameworkModule {
   }
 };
 
+// A stretch of the track without fixes longer than this is a loss of signal: the app lives its
+// first minute as on the road (stop detection, the lost signal), then its clock jumps to the next
+// fix, as after a tunnel, instead of ticking through every second of the gap.
+constexpr double kSignalLostSeconds = 60.0;
+
+// Which track a replay position belongs to: the file and what it held.
+struct TrackIdentity {
+  std::string path;
+  std::string contentHash;
+  bool operator==(const TrackIdentity&) const = default;
+};
+
+TrackIdentity identityOf(const std::filesystem::path& track) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::weakly_canonical(track, ec);
+  TrackIdentity identity{(ec ? track : absolute).string(), {}};
+  if (auto bytes = platform::readFile(identity.path))
+    identity.contentHash =
+        MD5Hash(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return identity;
+}
+
 struct ResumePoint {
   std::uint64_t delivered = 0;  // fixes of the track already played
   double time = 0;              // app time of the save
+  TrackIdentity track;          // the track played
 };
 
 // The position saved with the module states; nullopt without one. A damaged file is left to
@@ -76,8 +100,8 @@ std::optional<ResumePoint> readResumePoint(const std::string& statesPath) {
     return std::nullopt;
   auto plist = platform::PropertyListSerialization::propertyListWithContentsOfFile(statesPath);
   if (!plist || !plist->isDictionary()) {
-    VXLoggingService::sharedService()->logWarningWithFormat(
-        "ignoring the damaged module states %s", statesPath.c_str());
+    VXLoggingService::sharedService()->logWarningWithFormat("ignoring the damaged module states %s",
+                                                            statesPath.c_str());
     return std::nullopt;
   }
   const auto& entry = (*plist)[VXHeadlessRecorderModule::kClassName];
@@ -91,7 +115,12 @@ std::optional<ResumePoint> readResumePoint(const std::string& statesPath) {
         "ignoring a damaged replay position in %s", statesPath.c_str());
     return std::nullopt;
   }
-  return ResumePoint{static_cast<std::uint64_t>(delivered.integerValue()), time.doubleValue()};
+  const auto& track = entry["track"];
+  const auto& hash = entry["trackHash"];
+  return ResumePoint{static_cast<std::uint64_t>(delivered.integerValue()),
+                     time.doubleValue(),
+                     {track.isString() ? track.asString() : std::string(),
+                      hash.isString() ? hash.asString() : std::string()}};
 }
 
 bool homeWritable(std::string* why) {
@@ -145,8 +174,8 @@ void printSummary(std::ostream& out,
 // The stored session's kilometre splits, whatever split the live screens use.
 std::shared_ptr<VXSplitCalculatorModel> kilometreSplits(
     const std::shared_ptr<VXDatabaseSession>& session) {
-  auto calculator =
-      std::make_shared<VXSplitCalculator>(static_cast<float>(kSummarySplitMetres), VXSplitTypeDistance);
+  auto calculator = std::make_shared<VXSplitCalculator>(static_cast<float>(kSummarySplitMetres),
+                                                        VXSplitTypeDistance);
   calculator->setEnableNotifications(false);
   calculator->addCalculations({VXSplitCalculationClass::of<VXSpeedAndPaceSplitCalculation>()});
   calculator->calculateSplitsForSession(session);
@@ -192,7 +221,6 @@ class PhaseTimer {
   double user_ = 0, system_ = 0;
 };
 
-
 // Sensor values as the app receives them: each status change, and each sensor's value at most
 // every 30 s of app time (the first one at once).
 class SensorLog {
@@ -234,8 +262,7 @@ class SensorLog {
         std::snprintf(line, sizeof line, "%.0f bpm", s.currentSensorValue());
         break;
       case VXSensorTypeSpeed:
-        std::snprintf(line, sizeof line, "%.0f wheel rpm, %lld revolutions",
-                      s.currentSensorValue(),
+        std::snprintf(line, sizeof line, "%.0f wheel rpm, %lld revolutions", s.currentSensorValue(),
                       static_cast<long long>(s.accumWheelRevolutions().value_or(0)));
         break;
       case VXSensorTypeCadence:
@@ -265,7 +292,13 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   VXHeadlessTimings ignored;
   VXHeadlessTimings& timings = options.timings ? *options.timings : ignored;
   timings = VXHeadlessTimings{};
-  // The track first: a file that cannot be replayed stores nothing.
+  // The command line first: what cannot be used stores nothing.
+  if (!options.server.empty()) {
+    if (auto usable = VXCheckServerAddress(options.server); !usable) {
+      err << "kestravon: " << usable.error().localizedDescription() << "\n";
+      return kVXHeadlessExitBadInput;
+    }
+  }
   const auto path = options.gpxPath.value_or(demoTrack);
   auto track = platform::readGpxFile(path);
   if (!track) {
@@ -273,8 +306,7 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
     return kVXHeadlessExitBadInput;
   }
   if (!track->timed) {
-    err << "kestravon: " << path.string()
-        << ": the track has no times, so it cannot be recorded\n";
+    err << "kestravon: " << path.string() << ": the track has no times, so it cannot be recorded\n";
     return kVXHeadlessExitBadInput;
   }
   if (track->points.size() < 2) {
@@ -289,15 +321,17 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
         << "\n";
     return kVXHeadlessExitFailure;
   }
-  const std::string statesPath =
-      (std::filesystem::path(platform::documentsDirectory()) / VXFrameworkStateStorage::kStatesFileName).string();
+  const std::string statesPath = (std::filesystem::path(platform::documentsDirectory()) /
+                                  VXFrameworkStateStorage::kStatesFileName)
+                                     .string();
   auto resume = readResumePoint(statesPath);
+  const TrackIdentity trackIdentity = identityOf(path);
 
   // App time: virtual, so the replay runs as fast as asked with real-time results. It starts at
   // the later of the real time and the last save, so a resumed session never goes back.
   const double realNow = platform::SystemClock().now();
-  auto clock = std::make_shared<platform::VirtualClock>(
-      resume ? std::max(realNow, resume->time) : realNow);
+  auto clock =
+      std::make_shared<platform::VirtualClock>(resume ? std::max(realNow, resume->time) : realNow);
   platform::Clock::setCurrent(clock);
   // Simulated sensors measure on the app clock, so they are made once it runs.
   std::shared_ptr<void> simulatedSensors;
@@ -320,13 +354,16 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   std::shared_ptr<platform::GpxLocationSource> source;
   std::uint64_t skipped = 0;
   auto recorder = std::make_shared<VXHeadlessRecorderModule>();
-  recorder->onSave = [&source, &skipped, &timings, clock](platform::Dictionary& state) {
+  recorder->onSave = [&source, &skipped, &timings, &trackIdentity,
+                      clock](platform::Dictionary& state) {
     if (!source)
       return;
     ++timings.saves;
     state["delivered"] =
         platform::Value(static_cast<std::int64_t>(skipped + source->deliveredCount()));
     state["time"] = platform::Value(clock->now());
+    state["track"] = platform::Value(trackIdentity.path);
+    state["trackHash"] = platform::Value(trackIdentity.contentHash);
   };
   // Simulated sensors: the kit's Bluetooth heart rate on for this run (app defaults, so the
   // user's own settings stay), and speed and cadence listened besides.
@@ -373,9 +410,14 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
         out.flush();
       });
 
-  // A saved position counts only for the session it was saved with.
+  // A saved position counts only for the session it was saved with, and for the track it was
+  // played from: another track (or the same file changed) plays from its beginning.
   const bool resuming = sessions->currentState() == VXSessionModuleStateOldSessionStillActive;
-  skipped = resuming && resume
+  const bool sameTrack = resume && resume->track == trackIdentity;
+  if (resuming && resume && !sameTrack)
+    err << "kestravon: the session left open was recorded from another track; " << path.string()
+        << " plays from its beginning\n";
+  skipped = resuming && sameTrack
                 ? std::min<std::uint64_t>(resume->delivered, track->points.size() - 1)
                 : 0;
   platform::GpxTrack rest = *track;
@@ -402,27 +444,42 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   auto& loop = platform::RunLoop::main();
   const double startedAt = clock->monotonic();
   const auto realStart = std::chrono::steady_clock::now();
+  double jumped = 0;  // app seconds skipped over gaps, which take no real time
+  double lastFixAt = startedAt;
+  std::size_t deliveredBefore = source->deliveredCount();
   while (true) {
     loop.runUntilIdle();
     if (source->finished() || (quitSignal && quitSignal->load() != 0))
       break;
     if (options.quitAfter >= 0 && clock->monotonic() - startedAt >= options.quitAfter)
       break;
+    if (source->deliveredCount() != deliveredBefore) {
+      deliveredBefore = source->deliveredCount();
+      lastFixAt = clock->monotonic();
+    }
+    if (auto due = source->nextFixDue(); due && *due - clock->monotonic() > kSignalLostSeconds &&
+                                         clock->monotonic() - lastFixAt >= kSignalLostSeconds) {
+      double target = *due;
+      if (options.quitAfter >= 0)
+        target = std::min(target, startedAt + options.quitAfter);
+      jumped += target - clock->monotonic();
+      clock->jump(target - clock->monotonic());
+      continue;
+    }
     double next = clock->nextDeadline();
     if (!std::isfinite(next))
       break;
     if (options.quitAfter >= 0)
       next = std::min(next, startedAt + options.quitAfter);
     if (!options.maxSpeed) {
-      const double realDue = (next - startedAt) / options.speed;
+      const double realDue = (next - startedAt - jumped) / options.speed;
       const auto due = realStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                        std::chrono::duration<double>(realDue));
       while (std::chrono::steady_clock::now() < due) {
         if (quitSignal && quitSignal->load() != 0)
           break;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(due - std::chrono::steady_clock::now(),
-                                                          std::chrono::milliseconds(100)));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            due - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
       }
       if (quitSignal && quitSignal->load() != 0)
         break;

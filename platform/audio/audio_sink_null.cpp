@@ -31,11 +31,14 @@ class NullAudioSink final : public AudioSink, public std::enable_shared_from_thi
     const auto due = static_cast<std::int64_t>(
         std::floor((clock.monotonic() - base_) * AudioMixer::kSampleRate + 1e-6));
     while (consumed_ < due) {
+      // Silence passes in one step, however long the clock jumped.
+      if (!mixer_.anyPlaying()) {
+        mixer_.render(nullptr, static_cast<std::size_t>(due - consumed_));
+        consumed_ = due;
+        break;
+      }
       const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(due - consumed_, kChunk));
-      if (mixer_.anyPlaying())
-        mixer_.render(buffer_.data(), frames);
-      else
-        mixer_.render(nullptr, frames);
+      mixer_.render(buffer_.data(), frames);
       consumed_ += static_cast<std::int64_t>(frames);
     }
     busy_ = false;

@@ -109,7 +109,8 @@ void VirtualClock::setWallTime(double secondsSince1970) {
 
 double VirtualClock::nextDeadline() const {
   double next = std::numeric_limits<double>::infinity();
-  for (auto* source : sourcesSnapshot()) next = std::min(next, source->nextDeadline());
+  for (auto* source : sourcesSnapshot())
+    next = std::min(next, source->nextDeadline());
   return next;
 }
 
@@ -119,16 +120,27 @@ void VirtualClock::advance(double seconds) {
   // hair before a 2.4-s deadline. A deadline that close past the target still fires, at itself.
   constexpr double kRoundingSlack = 1e-9;
   // Work that is ready now runs at the current time, before time moves.
-  for (auto* source : sourcesSnapshot()) source->fireDue();
+  for (auto* source : sourcesSnapshot())
+    source->fireDue();
   for (;;) {
     double next = nextDeadline();
     if (next > target + kRoundingSlack)
       break;
     set(next);
-    for (auto* source : sourcesSnapshot()) source->fireDue();
+    for (auto* source : sourcesSnapshot())
+      source->fireDue();
   }
   set(target);
-  for (auto* source : sourcesSnapshot()) source->fireDue();
+  for (auto* source : sourcesSnapshot())
+    source->fireDue();
+}
+
+void VirtualClock::jump(double seconds) {
+  for (auto* source : sourcesSnapshot())
+    source->fireDue();
+  set(monotonic() + std::max(0.0, seconds));
+  for (auto* source : sourcesSnapshot())
+    source->fireDue();
 }
 
 ScopedVirtualClock::ScopedVirtualClock(double startWallTime)

@@ -41,6 +41,9 @@ class VirtualClock final : public Clock {
   bool isVirtual() const override { return true; }
 
   void advance(double seconds);
+  // Moves time on at once, as a device that was asleep: what fell due meanwhile runs once, at
+  // the new time, in the order it was due; a repeating timer skips the fires it missed.
+  void jump(double seconds);
   // Earliest deadline of any source (monotonic), +infinity when none.
   double nextDeadline() const;
   // Sets the wall time without touching monotonic time or firing anything.

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/log.h"
+
 namespace platform {
 namespace {
 
@@ -130,10 +132,20 @@ class GpxReader {
       for (size_t i = 0; i < track.points.size(); ++i)
         track.points[i].timestamp = Date(static_cast<double>(i));
     }
-    for (size_t i = 1; i < track.points.size(); ++i) {
-      if (track.points[i].timestamp < track.points[i - 1].timestamp)
-        return pointError(nodes[i], i, "time goes back before the previous point's");
+    // A fix out of order is a receiver's glitch: it goes, the rest of the track stays.
+    std::vector<Location> inOrder;
+    inOrder.reserve(track.points.size());
+    for (size_t i = 0; i < track.points.size(); ++i) {
+      if (!inOrder.empty() && track.points[i].timestamp < inOrder.back().timestamp) {
+        logWarning(source_ + ": line " + std::to_string(lineAt(nodes[i].offset_debug())) +
+                   ": point " + std::to_string(i + 1) +
+                   ": time goes back before the previous point's; the point is left out");
+        ++track.droppedPoints;
+        continue;
+      }
+      inOrder.push_back(track.points[i]);
     }
+    track.points = std::move(inOrder);
     deriveMotion(track.points);
     return track;
   }

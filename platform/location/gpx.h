@@ -39,14 +39,17 @@ struct GpxTrack {
   std::vector<Location> points;
   // False when the file has no times: points were then spaced 1 s apart from 0.
   bool timed = true;
+  // Points left out (each with a log line) because their time went back before the previous
+  // point's.
+  size_t droppedPoints = 0;
 
   // Seconds from the first point to each point.
   double offsetOf(size_t index) const;
   double duration() const { return points.empty() ? 0 : offsetOf(points.size() - 1); }
 };
 
-// Parses GPX text. Points with times must be in time order; a file where only
-// some points carry a time is rejected. sourceName prefixes error messages.
+// Parses GPX text. A point whose time goes back before the previous one's is left out; a file
+// where only some points carry a time is rejected. sourceName prefixes error messages.
 Result<GpxTrack> parseGpx(std::string_view xml, std::string_view sourceName = "GPX");
 Result<GpxTrack> readGpxFile(const std::filesystem::path& path);
 

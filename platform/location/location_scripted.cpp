@@ -84,6 +84,12 @@ void ScriptedLocationSource::skipMissed(double now) {
     ++next_;
 }
 
+std::optional<double> ScriptedLocationSource::nextFixDue() const {
+  if (!running_ || !origin_ || !hasStep(next_))
+    return std::nullopt;
+  return dueTime(next_);
+}
+
 void ScriptedLocationSource::scheduleNext() {
   if (!running_)
     return;

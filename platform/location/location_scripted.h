@@ -57,6 +57,8 @@ class ScriptedLocationSource : public LocationSource {
   size_t deliveredCount() const { return delivered_; }
   // True once a non-looping script has played its last fix.
   bool finished() const { return finished_; }
+  // Monotonic time the script's next fix is due; nullopt while stopped or when none is left.
+  std::optional<double> nextFixDue() const;
 
  private:
   double dueTime(uint64_t step) const;

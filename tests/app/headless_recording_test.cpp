@@ -2,8 +2,10 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -52,6 +54,10 @@ double kilometres(const std::string& text) {
   return std::stod(text);  // "5.02 km"
 }
 
+double metres(const std::string& text) {  // "5.02 km" or "697 m"
+  return std::stod(text) * (text.find("km") != std::string::npos ? 1000 : 1);
+}
+
 int seconds(const std::string& text) {  // "27:57" or "1:02:03"
   int a = 0, b = 0, c = 0;
   if (std::sscanf(text.c_str(), "%d:%d:%d", &a, &b, &c) == 3)
@@ -94,6 +100,43 @@ void writeLongTrack(const std::filesystem::path& path, int fixes) {
   out << "</trkseg></trk></gpx>\n";
 }
 
+// A run of `fixes` points 2 s apart from 2024-05-04 07:00 UTC, as writeLongTrack; after the
+// point `gapAfter` the signal is lost for `gapSeconds`, and the point `backAt` is stamped a
+// second before its predecessor (a receiver's glitch). `shift` moves the whole run north.
+struct TrackShape {
+  int fixes = 120;
+  int gapAfter = -1;
+  double gapSeconds = 0;
+  int backAt = -1;
+  double shift = 0;
+};
+void writeTrack(const std::filesystem::path& path, const TrackShape& shape) {
+  std::ofstream out(path);
+  out << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+  double lat = 52.51 + shape.shift, lon = 13.37;
+  double t = 1714806000.0;  // 2024-05-04T07:00:00Z
+  for (int i = 0; i < shape.fixes; ++i) {
+    const auto seconds = static_cast<std::time_t>(i == shape.backAt ? t - 3 : t);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    char point[160];
+    std::snprintf(point, sizeof point,
+                  "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>40</ele><time>%s</time>"
+                  "<hdop>0.8</hdop></trkpt>\n",
+                  lat, lon, stamp);
+    out << point;
+    t += 2;
+    if (i == shape.gapAfter)
+      t += shape.gapSeconds;
+    lat += 2.0 / 111250.0;
+    lon += 5.5 / 67800.0;
+  }
+  out << "</trkseg></trk></gpx>\n";
+}
+
 // The loopback server: terrain tiles from the tile maker, nothing else.
 class HeadlessRecordingTest : public ::testing::Test {
  protected:
@@ -110,8 +153,8 @@ class HeadlessRecordingTest : public ::testing::Test {
   }
 
   std::vector<std::string> args(std::vector<std::string> extra = {}) {
-    std::vector<std::string> a{"--headless", "--gpx-speed", "max", "--home",
-                               home.path().string(), "--server", server.baseUrl()};
+    std::vector<std::string> a{"--headless",         "--gpx-speed", "max",           "--home",
+                               home.path().string(), "--server",    server.baseUrl()};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
@@ -130,8 +173,9 @@ class HeadlessRecordingTest : public ::testing::Test {
     // the next look opens the stores anew.
     const std::string before = platform::appHome();
     TempDir copy("kv-app-store");
-    std::filesystem::copy(from, copy.path(), std::filesystem::copy_options::recursive |
-                                                        std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(from, copy.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     platform::setAppHome(copy.path().string());
     Stored s;
     EXPECT_TRUE(VXFrameworkManager::setupDatabase());
@@ -246,8 +290,15 @@ TEST_F(HeadlessRecordingTest, ResumesAfterSIGKILL) {
   writeLongTrack(track, 1500);  // 50 minutes, about 8.8 km
 
   TempDir fullHome("kv-app-full");
-  std::vector<std::string> full{"--headless", "--gpx-speed", "max", "--gpx", track.string(),
-                                "--home", fullHome.path().string(), "--server", server.baseUrl()};
+  std::vector<std::string> full{"--headless",
+                                "--gpx-speed",
+                                "max",
+                                "--gpx",
+                                track.string(),
+                                "--home",
+                                fullHome.path().string(),
+                                "--server",
+                                server.baseUrl()};
   AppProcess uninterrupted(full);
   ASSERT_EQ(uninterrupted.wait(), 0) << uninterrupted.errors();
   auto reference = summaryOf(uninterrupted.output());
@@ -275,7 +326,8 @@ TEST_F(HeadlessRecordingTest, ResumesAfterSIGKILL) {
   EXPECT_GT(s.distance, killed.distance);
   // At most the fixes since the last save (5 s) are lost.
   const auto uninterruptedStore = stored(fullHome.path());
-  EXPECT_NEAR(static_cast<double>(s.locations), static_cast<double>(uninterruptedStore.locations), 4);
+  EXPECT_NEAR(static_cast<double>(s.locations), static_cast<double>(uninterruptedStore.locations),
+              4);
   EXPECT_NEAR(static_cast<double>(s.elevations), static_cast<double>(s.locations), 2);
 }
 
@@ -349,6 +401,114 @@ TEST_F(HeadlessRecordingTest, AStateNamingADeletedSessionStartsANewOne) {
   auto gpx = platform::readGpxFile(track);
   ASSERT_TRUE(gpx);
   EXPECT_NEAR(seconds(summary["duration"]), gpx->duration(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A gap in the track is a loss of signal: the replay goes through the first minute as on the road
+// and then jumps to the next fix, so a day or ten years without fixes take no longer than a
+// minute. What is recorded follows from the fixes: their way, and the time between them.
+TEST_F(HeadlessRecordingTest, AGapInTheTrackIsALossOfSignal) {
+  struct Case {
+    const char* name;
+    double gapSeconds;
+    int expectedSeconds;  // -1: more than the duration can hold
+  };
+  const Case cases[] = {
+      {"a day", 86400, 86400 + 238},
+      {"ten years", 86400.0 * 3652, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir runHome("kv-app-gap");
+    const auto track = runHome.path() / "gap.gpx";
+    writeTrack(track, {.fixes = 120, .gapAfter = 59, .gapSeconds = c.gapSeconds});
+    AppProcess app({"--headless", "--gpx-speed", "max", "--gpx", track.string(), "--home",
+                    runHome.path().string(), "--server", server.baseUrl()});
+    // A replay of every second of the gap would not end: it gets a generous while.
+    constexpr auto kQuiet = std::chrono::seconds(120);
+    auto lastLine = std::chrono::steady_clock::now();
+    for (std::string line; app.readLine(line, kQuiet);)
+      lastLine = std::chrono::steady_clock::now();
+    if (std::chrono::steady_clock::now() - lastLine >= kQuiet)
+      app.kill();
+    ASSERT_EQ(app.wait(), 0) << "the replay did not get past the gap\n" << app.errors();
+    auto summary = summaryOf(app.output());
+    ASSERT_TRUE(summary.count("distance")) << app.output();
+    auto gpx = platform::readGpxFile(track);
+    ASSERT_TRUE(gpx);
+    const double way = geodesicLength(*gpx);
+    EXPECT_NEAR(metres(summary["distance"]), way, way * 0.01 + 5);
+    if (c.expectedSeconds > 0)
+      EXPECT_NEAR(seconds(summary["duration"]), c.expectedSeconds, 3);
+    else
+      EXPECT_EQ(summary["duration"], "596:31:23");  // the longest a duration holds
+  }
+}
+
+// A fix whose time goes back is dropped with a log line; the rest of the file is recorded.
+TEST_F(HeadlessRecordingTest, AFixOutOfOrderIsDroppedNotTheFile) {
+  const auto track = home.path() / "glitch.gpx";
+  writeTrack(track, {.fixes = 120, .backAt = 40});
+  AppProcess app(args({"--gpx", track.string()}));
+  ASSERT_EQ(app.wait(), 0) << app.errors();
+  EXPECT_NE(app.errors().find("point 41: time goes back"), std::string::npos) << app.errors();
+  auto summary = summaryOf(app.output());
+  ASSERT_TRUE(summary.count("distance")) << app.output();
+  EXPECT_NEAR(seconds(summary["duration"]), 119 * 2, 3);
+  EXPECT_EQ(stored().sessions, 1u);
+}
+
+// The replay position saved with a session left open belongs to the track it came from: another
+// track, or the same file changed, plays from its beginning.
+TEST_F(HeadlessRecordingTest, ASavedPositionCountsOnlyForItsTrack) {
+  struct Case {
+    const char* name;
+    bool sameFile;
+  };
+  for (const Case& c : {Case{"another file", false}, Case{"the same file changed", true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir runHome("kv-app-position");
+    const auto first = runHome.path() / "first.gpx";
+    writeLongTrack(first, 900);
+    auto run = [&](const std::filesystem::path& track, std::vector<std::string> extra) {
+      std::vector<std::string> a{
+          "--headless", "--gpx-speed",    "max",   "--home",      runHome.path().string(),
+          "--server",   server.baseUrl(), "--gpx", track.string()};
+      a.insert(a.end(), extra.begin(), extra.end());
+      return a;
+    };
+    {
+      AppProcess killed(run(first, {}));
+      killAfterFirstSplit(killed);
+    }
+    const auto second = c.sameFile ? first : runHome.path() / "second.gpx";
+    writeTrack(second, {.fixes = 900, .shift = 0.01});
+    AppProcess again(run(second, {"--quit-after", "0"}));
+    ASSERT_EQ(again.wait(), 0) << again.errors();
+    EXPECT_NE(again.output().find("resuming the session left open, from fix 0"), std::string::npos)
+        << again.output();
+    EXPECT_NE(again.errors().find("recorded from another track"), std::string::npos)
+        << again.errors();
+  }
+}
+
+// An address the app cannot use is refused before anything starts, with the same exit code
+// headless and with a window.
+TEST_F(HeadlessRecordingTest, AnUnusableServerIsRefusedAlikeHeadlessAndWindowed) {
+  for (const auto& extra : {std::vector<std::string>{"--headless", "--gpx-speed", "max"},
+                            std::vector<std::string>{"--quit-after", "0"}}) {
+    SCOPED_TRACE(extra.front());
+    std::vector<std::string> a{"--home", home.path().string(), "--server", "ftp://example.org"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    AppProcess app(a);
+    EXPECT_EQ(app.wait(), 2);
+    EXPECT_NE(app.errors().find("--server needs an https address"), std::string::npos)
+        << app.errors();
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "Documents"));
+  }
 }
 
 }  // namespace

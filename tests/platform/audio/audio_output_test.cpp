@@ -55,6 +55,22 @@ TEST(AudioOutputTest, SdlPullsTheMixOnItsOwnThreadAndNullNeedsNoDevice) {
   mixer.setSink(nullptr);
 }
 
+// The null sink follows the app's clock: ten years of silence after a jump of the clock pass
+// at once, not sample by sample.
+TEST(AudioOutputTest, TheNullSinkPassesSilenceInOneStep) {
+  ScopedVirtualClock clock;
+  auto& mixer = AudioMixer::shared();
+  ASSERT_TRUE(installAudioOutput({"null"}).ok());
+  mixer.sink()->sync();
+  const auto before = mixer.renderedFrames();
+  constexpr double kTenYears = 86400.0 * 3652;
+  clock->jump(kTenYears);
+  mixer.sink()->sync();
+  EXPECT_NEAR(static_cast<double>(mixer.renderedFrames() - before),
+              kTenYears * AudioMixer::kSampleRate, 2.0);
+  mixer.setSink(nullptr);
+}
+
 TEST(AudioOutputTest, NoDeviceFallsBackToTheNullSinkUnlessSdlWasAskedFor) {
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   kv::test::ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/kestravon-test");
@@ -81,19 +97,19 @@ TEST(AudioInputSdlTest, CapturesWholeBuffersFromTheRecordingDevice) {
   std::condition_variable changed;
   std::vector<std::uint32_t> packets;
   std::unique_ptr<AudioInputQueue> queue;
-  ASSERT_EQ(AudioInputQueue::newInput(
-                format,
-                [&](AudioInputQueue& q, AudioQueueBuffer* buffer, std::uint64_t,
-                    std::uint32_t count) {
-                  std::lock_guard lock(mutex);
-                  packets.push_back(count);
-                  if (packets.size() < 4) {
-                    EXPECT_EQ(q.enqueueBuffer(buffer), kAudioQueueNoErr);
-                  }
-                  changed.notify_all();
-                },
-                &queue),
-            kAudioQueueNoErr);
+  ASSERT_EQ(
+      AudioInputQueue::newInput(
+          format,
+          [&](AudioInputQueue& q, AudioQueueBuffer* buffer, std::uint64_t, std::uint32_t count) {
+            std::lock_guard lock(mutex);
+            packets.push_back(count);
+            if (packets.size() < 4) {
+              EXPECT_EQ(q.enqueueBuffer(buffer), kAudioQueueNoErr);
+            }
+            changed.notify_all();
+          },
+          &queue),
+      kAudioQueueNoErr);
   for (int i = 0; i < 2; ++i) {
     AudioQueueBuffer* buffer = nullptr;
     ASSERT_EQ(queue->allocateBuffer(1600 * 2, &buffer), kAudioQueueNoErr);  // 0.1 s
@@ -102,7 +118,8 @@ TEST(AudioInputSdlTest, CapturesWholeBuffersFromTheRecordingDevice) {
   ASSERT_EQ(queue->start(), kAudioQueueNoErr);
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return packets.size() >= 4; }));
+    ASSERT_TRUE(
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return packets.size() >= 4; }));
     for (auto count : packets)
       EXPECT_EQ(count, 1600u);
   }

@@ -9,8 +9,8 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/dispatch_queue.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/foundation/error.h"
+#include "platform/foundation/run_loop.h"
 
 namespace platform {
 namespace {
@@ -39,7 +39,8 @@ TEST(Cache, ConcurrentUse) {
       }
     });
   }
-  for (auto& t : threads) t.join();
+  for (auto& t : threads)
+    t.join();
   EXPECT_LE(cache.count(), 64u);
 }
 
@@ -92,6 +93,27 @@ TEST(Clock, StepsThatAddUpToADeadlineFireItOnTheLastStep) {
     EXPECT_EQ(timerAtStep, c.steps) << c.delay << " by " << c.step;
     EXPECT_EQ(firedAt, start + c.delay) << c.delay << " by " << c.step;
   }
+}
+
+// A jump moves time on at once: each timer due meanwhile fires once, at the new time and in the
+// order it was due, and a repeating one goes on in its phase instead of firing for every second.
+TEST(Clock, AJumpFiresWhatFellDueOnceAtTheNewTime) {
+  ScopedVirtualClock clock;
+  const double start = clock->monotonic();
+  std::vector<std::string> fired;
+  auto ticks = RunLoop::main().scheduleTimer(1.0, true, [&](Timer&) {
+    fired.push_back("tick at " + std::to_string(Clock::current().monotonic() - start));
+  });
+  auto once = RunLoop::main().scheduleTimer(20.0, false, [&](Timer&) {
+    fired.push_back("once at " + std::to_string(Clock::current().monotonic() - start));
+  });
+  clock->jump(86400.0 * 3650);
+  const std::string later = std::to_string(86400.0 * 3650);
+  EXPECT_EQ(fired, (std::vector<std::string>{"tick at " + later, "once at " + later}));
+  EXPECT_DOUBLE_EQ(clock->nextDeadline(), start + 86400.0 * 3650 + 1.0);
+  clock.advance(1.0);
+  EXPECT_EQ(fired.size(), 3u);
+  ticks->invalidate();
 }
 
 TEST(Date, ReferenceDateAndDescription) {

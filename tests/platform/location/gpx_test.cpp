@@ -3,7 +3,9 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/log.h"
 #include "platform/location/gpx.h"
 #include "platform/location/location_gpx.h"
 #include "tests/support/temp_dir.h"
@@ -107,9 +109,6 @@ TEST(GpxTest, BadInputGivesClearErrors) {
       {gpxWith("<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time></trkpt>"
                "<trkpt lat=\"1\" lon=\"2\"/>"),
        kGpxErrorBadPoint, "point 2: has no time while other points have one"},
-      {gpxWith("<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:10Z</time></trkpt>"
-               "<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:09Z</time></trkpt>"),
-       kGpxErrorBadPoint, "point 2: time goes back"},
   };
   for (const auto& c : cases) {
     auto track = parseGpx(c.xml, "test.gpx");
@@ -120,6 +119,33 @@ TEST(GpxTest, BadInputGivesClearErrors) {
     EXPECT_EQ(text.rfind("test.gpx: ", 0), 0u) << text;
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
   }
+}
+
+// A fix out of order is a receiver's glitch: left out with a log line that names it, the rest of
+// the track is read as it stands.
+TEST(GpxTest, AFixOutOfOrderIsLeftOutWithALogLine) {
+  std::vector<std::string> logged;
+  platform::setLogSink(
+      [&](platform::LogLevel, const std::string& line) { logged.push_back(line); });
+  auto track =
+      parseGpx(gpxWith("<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:10Z</time></trkpt>\n"
+                       "<trkpt lat=\"1.0001\" lon=\"2\"><time>2024-05-01T08:00:12Z</time></trkpt>\n"
+                       "<trkpt lat=\"1.0002\" lon=\"2\"><time>2024-05-01T08:00:11Z</time></trkpt>\n"
+                       "<trkpt lat=\"1.0003\" lon=\"2\"><time>2024-05-01T08:00:12Z</time></trkpt>\n"
+                       "<trkpt lat=\"1.0004\" lon=\"2\"><time>2024-05-01T08:00:14Z</time></trkpt>"),
+               "test.gpx");
+  platform::setLogSink({});
+  ASSERT_TRUE(track.ok()) << track.error().localizedDescription();
+  ASSERT_EQ(track->points.size(), 4u);
+  EXPECT_EQ(track->droppedPoints, 1u);
+  EXPECT_DOUBLE_EQ(track->points[2].coordinate.latitude, 1.0003);  // same time as before: kept
+  EXPECT_DOUBLE_EQ(track->offsetOf(3), 4.0);
+  // Motion comes from the points kept.
+  EXPECT_NEAR(track->points[3].speed, track->points[2].distanceFromLocation(track->points[3]) / 2,
+              1e-9);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("test.gpx: line 3: point 3: time goes back"), std::string::npos)
+      << logged[0];
 }
 
 TEST(GpxTest, MissingOrTruncatedFile) {
