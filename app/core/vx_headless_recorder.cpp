@@ -354,10 +354,19 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   std::shared_ptr<platform::GpxLocationSource> source;
   std::uint64_t skipped = 0;
   auto recorder = std::make_shared<VXHeadlessRecorderModule>();
-  recorder->onSave = [&source, &skipped, &timings, &trackIdentity,
+  recorder->onSave = [&source, &skipped, &timings, &trackIdentity, &resume,
                       clock](platform::Dictionary& state) {
-    if (!source)
+    if (!source) {
+      // Modules save the states while they start, before the replay: the position read at the
+      // start still belongs to the stored session and stays with it.
+      if (resume) {
+        state["delivered"] = platform::Value(static_cast<std::int64_t>(resume->delivered));
+        state["time"] = platform::Value(resume->time);
+        state["track"] = platform::Value(resume->track.path);
+        state["trackHash"] = platform::Value(resume->track.contentHash);
+      }
       return;
+    }
     ++timings.saves;
     state["delivered"] =
         platform::Value(static_cast<std::int64_t>(skipped + source->deliveredCount()));
@@ -490,10 +499,12 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   timings.fixes = source->deliveredCount();
   phase.take(timings.replayWall, timings.replayCpu, &timings.replayKernelCpu);
   auto session = sessions->currentSession();
-  // The stop's save drops the position: the next run starts a new session from the start.
-  recorder->onSave = nullptr;
+  // The position stays with the states until the stop has forgotten the session: any module may
+  // save them meanwhile, and a kill then resumes the session from where the track was, not from
+  // its start. Once the session is closed the position counts for nothing.
   sessions->stopSession();
   loop.runUntilIdle();
+  recorder->onSave = nullptr;
   phase.take(timings.stopWall, timings.stopCpu);
   auto splits = session ? kilometreSplits(session) : nullptr;
   splitToken.reset();
