@@ -17,7 +17,7 @@ std::string AppProcess::executable() {
   return (std::filesystem::path(dir ? dir : "build") / "app" / "kestravon").string();
 }
 
-AppProcess::AppProcess(std::vector<std::string> args) {
+AppProcess::AppProcess(std::vector<std::string> args, std::vector<std::string> env) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0)
     return;
@@ -29,6 +29,8 @@ AppProcess::AppProcess(std::vector<std::string> args) {
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
+    for (auto& entry : env)
+      putenv(entry.data());
     std::vector<char*> raw;
     for (auto& a : argv)
       raw.push_back(a.data());

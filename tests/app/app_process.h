@@ -12,7 +12,8 @@ namespace kv::test {
 // line, standard error kept whole. The child is killed (SIGKILL) if still running at the end.
 class AppProcess {
  public:
-  explicit AppProcess(std::vector<std::string> args);
+  // env: "NAME=value" entries added to the test's environment for the child.
+  explicit AppProcess(std::vector<std::string> args, std::vector<std::string> env = {});
   ~AppProcess();
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;

@@ -21,6 +21,7 @@
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/database/traces/vx_database_trace.h"
 #include "tests/app/app_process.h"
+#include "tests/app/test_tracks.h"
 #include "tests/support/elevation_tile_maker.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
@@ -80,61 +81,7 @@ double geodesicLength(const platform::GpxTrack& track) {
 
 // A run of `fixes` points 2 s apart heading east-north-east at 3 m/s, with times.
 void writeLongTrack(const std::filesystem::path& path, int fixes) {
-  std::ofstream out(path);
-  out << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
-         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
-  double lat = 52.51, lon = 13.37;
-  for (int i = 0; i < fixes; ++i) {
-    const int s = i * 2;
-    char time[64];
-    std::snprintf(time, sizeof time, "2024-05-04T07:%02d:%02dZ", s / 60 % 60, s % 60);
-    char hour[8];
-    std::snprintf(hour, sizeof hour, "%02d", 7 + s / 3600);
-    std::string stamp(time);
-    stamp.replace(11, 2, hour);
-    out << "<trkpt lat=\"" << lat << "\" lon=\"" << lon << "\"><ele>40</ele><time>" << stamp
-        << "</time><hdop>0.8</hdop></trkpt>\n";
-    lat += 2.0 / 111250.0;
-    lon += 5.5 / 67800.0;
-  }
-  out << "</trkseg></trk></gpx>\n";
-}
-
-// A run of `fixes` points 2 s apart from 2024-05-04 07:00 UTC, as writeLongTrack; after the
-// point `gapAfter` the signal is lost for `gapSeconds`, and the point `backAt` is stamped a
-// second before its predecessor (a receiver's glitch). `shift` moves the whole run north.
-struct TrackShape {
-  int fixes = 120;
-  int gapAfter = -1;
-  double gapSeconds = 0;
-  int backAt = -1;
-  double shift = 0;
-};
-void writeTrack(const std::filesystem::path& path, const TrackShape& shape) {
-  std::ofstream out(path);
-  out << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
-         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
-  double lat = 52.51 + shape.shift, lon = 13.37;
-  double t = 1714806000.0;  // 2024-05-04T07:00:00Z
-  for (int i = 0; i < shape.fixes; ++i) {
-    const auto seconds = static_cast<std::time_t>(i == shape.backAt ? t - 3 : t);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    char point[160];
-    std::snprintf(point, sizeof point,
-                  "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>40</ele><time>%s</time>"
-                  "<hdop>0.8</hdop></trkpt>\n",
-                  lat, lon, stamp);
-    out << point;
-    t += 2;
-    if (i == shape.gapAfter)
-      t += shape.gapSeconds;
-    lat += 2.0 / 111250.0;
-    lon += 5.5 / 67800.0;
-  }
-  out << "</trkseg></trk></gpx>\n";
+  kv::test::writeTrack(path, {.fixes = fixes});
 }
 
 // The loopback server: terrain tiles from the tile maker, nothing else.
@@ -424,7 +371,7 @@ TEST_F(HeadlessRecordingTest, AGapInTheTrackIsALossOfSignal) {
     SCOPED_TRACE(c.name);
     TempDir runHome("kv-app-gap");
     const auto track = runHome.path() / "gap.gpx";
-    writeTrack(track, {.fixes = 120, .gapAfter = 59, .gapSeconds = c.gapSeconds});
+    kv::test::writeTrack(track, {.fixes = 120, .gapAfter = 59, .gapSeconds = c.gapSeconds});
     AppProcess app({"--headless", "--gpx-speed", "max", "--gpx", track.string(), "--home",
                     runHome.path().string(), "--server", server.baseUrl()});
     // A replay of every second of the gap would not end: it gets a generous while.
@@ -451,7 +398,7 @@ TEST_F(HeadlessRecordingTest, AGapInTheTrackIsALossOfSignal) {
 // A fix whose time goes back is dropped with a log line; the rest of the file is recorded.
 TEST_F(HeadlessRecordingTest, AFixOutOfOrderIsDroppedNotTheFile) {
   const auto track = home.path() / "glitch.gpx";
-  writeTrack(track, {.fixes = 120, .backAt = 40});
+  kv::test::writeTrack(track, {.fixes = 120, .backAt = 40});
   AppProcess app(args({"--gpx", track.string()}));
   ASSERT_EQ(app.wait(), 0) << app.errors();
   EXPECT_NE(app.errors().find("point 41: time goes back"), std::string::npos) << app.errors();
@@ -485,7 +432,7 @@ TEST_F(HeadlessRecordingTest, ASavedPositionCountsOnlyForItsTrack) {
       killAfterFirstSplit(killed);
     }
     const auto second = c.sameFile ? first : runHome.path() / "second.gpx";
-    writeTrack(second, {.fixes = 900, .shift = 0.01});
+    kv::test::writeTrack(second, {.fixes = 900, .shift = 0.01});
     AppProcess again(run(second, {"--quit-after", "0"}));
     ASSERT_EQ(again.wait(), 0) << again.errors();
     EXPECT_NE(again.output().find("resuming the session left open, from fix 0"), std::string::npos)
