@@ -60,10 +60,12 @@ class KillLoop {
                 long killAt,
                 const std::string& from = {},
                 const fs::path& log = {}) const {
-    std::vector<std::string> env{std::string("LD_PRELOAD=") + KV_KILL_AT_WRITE,
-                                 "KV_KILL_AT=" + std::to_string(killAt), "KV_KILL_FROM=" + from,
-                                 // Preloaded ahead of a sanitizer's runtime, which allows it so.
-                                 "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> env{
+        std::string("LD_PRELOAD=") + KV_KILL_AT_WRITE, "KV_KILL_AT=" + std::to_string(killAt),
+        "KV_KILL_FROM=" + from,
+        // Preloaded ahead of a sanitizer's runtime, which allows it so.
+        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     if (!log.empty())
       env.push_back("KV_KILL_LOG=" + log.string());
     AppProcess app({"--headless", "--gpx-speed", "max", "--gpx", track_.string(), "--home",
