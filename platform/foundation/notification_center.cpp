@@ -63,9 +63,7 @@ struct NotificationCenter::Impl {
   size_t count = 0;
   std::uint64_t nextSequence = 0;
 
-  ListPtr& slotFor(const std::string& name) {
-    return name.empty() ? anyName : byName[name];
-  }
+  ListPtr& slotFor(const std::string& name) { return name.empty() ? anyName : byName[name]; }
 
   // Calls the entry's callback unless it was removed; a removal waits for the call to end.
   static void call(Entry& e, const Notification& n) {
@@ -78,7 +76,10 @@ struct NotificationCenter::Impl {
       } frame(&e);
       e.callback(n);
     }
-    if (e.running.fetch_sub(1) == 1 && e.removed.load()) {
+    // Every ending call wakes the removals, not only the last one: a callback that removes
+    // itself waits for the other threads' calls while its own still counts.
+    e.running.fetch_sub(1);
+    if (e.removed.load()) {
       std::lock_guard lock(callsMutex());
       callsEnded().notify_all();
     }
@@ -175,7 +176,8 @@ ObserverToken::~ObserverToken() {
 }
 
 void ObserverToken::reset() {
-  if (!entry_) return;
+  if (!entry_)
+    return;
   auto entry = std::static_pointer_cast<Entry>(entry_);
   if (auto center = std::static_pointer_cast<NotificationCenter::Impl>(center_.lock())) {
     const std::string_view name = entry->name;
@@ -199,7 +201,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 NotificationCenter::NotificationCenter() : impl_(std::make_shared<Impl>()) {}
 NotificationCenter::~NotificationCenter() = default;
 
-ObserverToken NotificationCenter::addObserver(std::string name, const void* sender,
+ObserverToken NotificationCenter::addObserver(std::string name,
+                                              const void* sender,
                                               Callback callback) {
   auto entry = std::make_shared<ObserverToken::Entry>();
   entry->name = std::move(name);
@@ -209,7 +212,9 @@ ObserverToken NotificationCenter::addObserver(std::string name, const void* send
   return ObserverToken(entry, impl_);
 }
 
-void NotificationCenter::addObserver(const void* owner, std::string name, const void* sender,
+void NotificationCenter::addObserver(const void* owner,
+                                     std::string name,
+                                     const void* sender,
                                      Callback callback) {
   auto entry = std::make_shared<ObserverToken::Entry>();
   entry->name = std::move(name);
@@ -220,13 +225,16 @@ void NotificationCenter::addObserver(const void* owner, std::string name, const 
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
-  if (!owner) return;
+  if (!owner)
+    return;
   impl_->removeIf([owner](const ObserverToken::Entry& e) { return e.owner == owner; });
 }
 
-void NotificationCenter::removeObserver(const void* owner, std::string_view name,
+void NotificationCenter::removeObserver(const void* owner,
+                                        std::string_view name,
                                         const void* sender) {
-  if (!owner) return;
+  if (!owner)
+    return;
   impl_->removeIf(
       [&](const ObserverToken::Entry& e) {
         return e.owner == owner && (sender == nullptr || e.sender == sender);

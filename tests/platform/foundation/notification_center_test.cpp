@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,9 +30,8 @@ TEST(NotificationCenter, DeliversInRegistrationOrderWithPayload) {
     calls.push_back("1:" + n.userInfo["userObject"].stringValue());
   });
   auto t2 = center.addObserver("a", nullptr, [&](const Notification&) { calls.push_back("2"); });
-  auto any = center.addObserver("", nullptr, [&](const Notification& n) {
-    calls.push_back("any:" + n.name);
-  });
+  auto any = center.addObserver("", nullptr,
+                                [&](const Notification& n) { calls.push_back("any:" + n.name); });
   center.post("a", nullptr, Value::dictionary({{"userObject", 7}}));
   center.post("b");
   EXPECT_EQ(calls, (std::vector<std::string>{"1:7", "2", "any:a", "any:b"}));
@@ -43,9 +48,8 @@ TEST(NotificationCenter, NamedAndAnyNameObserversInterleaveInRegistrationOrder) 
     tokens.push_back(center.addObserver(name, nullptr, [&, label](const Notification& n) {
       calls.push_back(label + ":" + n.name);
       if (label == "a1" && !late.active())
-        late = center.addObserver("", nullptr, [&](const Notification& m) {
-          calls.push_back("late:" + m.name);
-        });
+        late = center.addObserver(
+            "", nullptr, [&](const Notification& m) { calls.push_back("late:" + m.name); });
     }));
   };
   observe("", "any1");
@@ -57,8 +61,8 @@ TEST(NotificationCenter, NamedAndAnyNameObserversInterleaveInRegistrationOrder) 
   center.post("b");
   center.post("a");
   EXPECT_EQ(calls, (std::vector<std::string>{"any1:a", "a1:a", "any2:a", "a2:a",  // no late yet
-                                             "any1:b", "b1:b", "any2:b", "late:b",
-                                             "any1:a", "a1:a", "any2:a", "a2:a", "late:a"}));
+                                             "any1:b", "b1:b", "any2:b", "late:b", "any1:a", "a1:a",
+                                             "any2:a", "a2:a", "late:a"}));
   tokens.erase(tokens.begin() + 1);  // a1 goes, a2 stays
   calls.clear();
   center.post("a");
@@ -115,8 +119,8 @@ TEST(NotificationCenter, ObserverRemovingItselfAndOthersDuringAPost) {
   ObserverToken first, second, third;
   first = center.addObserver("n", nullptr, [&](const Notification&) {
     calls.push_back(1);
-    first.reset();   // itself
-    third.reset();   // a later one: must not be called in this post
+    first.reset();  // itself
+    third.reset();  // a later one: must not be called in this post
   });
   second = center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back(2); });
   third = center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back(3); });
@@ -155,8 +159,8 @@ TEST(NotificationCenter, OwnerRemovalLeavesOtherOwnersAndSenders) {
   center.removeObserver(&owner, "a", &s1);
   center.post("a", static_cast<const void*>(&s1));
   center.post("a", static_cast<const void*>(&s2));
-  EXPECT_EQ(calls, (std::vector<std::string>{"own any", "other a", "own a s2", "own any",
-                                             "other a"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"own any", "other a", "own a s2", "own any", "other a"}));
   center.removeObserver(&owner, "a");
   EXPECT_EQ(center.observerCount(), 2u);
   center.removeObserver(&owner);
@@ -178,7 +182,8 @@ TEST(NotificationCenter, ConcurrentPostsAndRegistrations) {
       }
     });
   }
-  for (auto& t : threads) t.join();
+  for (auto& t : threads)
+    t.join();
   EXPECT_GE(received.load(), 2000);
   EXPECT_EQ(center.observerCount(), 0u);
 }
@@ -240,6 +245,80 @@ TEST(NotificationCenter, RemovalWaitsForACallRunningOnAnotherThread) {
     poster.join();
     EXPECT_FALSE(calledAfterFree);
     EXPECT_EQ(seen, 7);
+  }
+}
+
+// Whether the thread of this process is asleep (blocked in the kernel, as in a wait).
+bool threadIsAsleep(long tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::stringstream text;
+  text << stat.rdbuf();
+  std::string line = text.str();
+  auto end = line.rfind(')');  // the state follows the parenthesised thread name
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+// A callback that removes its own observer waits for the same observer's call on another
+// thread, and goes on once that call ends, also when it is not the last one running.
+TEST(NotificationCenter, ACallbackRemovingItselfGoesOnOnceItsCallOnAnotherThreadEnds) {
+  struct Case {
+    const char* name;
+    bool byOwner;
+    std::function<void(NotificationCenter&, ObserverToken&, const void* owner)> remove;
+  };
+  const Case cases[] = {
+      {"token reset", false,
+       [](NotificationCenter&, ObserverToken& token, const void*) { token.reset(); }},
+      {"owner removal", true,
+       [](NotificationCenter& center, ObserverToken&, const void* owner) {
+         center.removeObserver(owner);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::test::Watchdog watchdog(
+        std::string("a self-removal beside a call on another thread (") + c.name + ")", 60);
+    NotificationCenter center;
+    std::promise<void> otherEntered;
+    std::shared_future<void> otherInside = otherEntered.get_future().share();
+    std::atomic<long> removerThread{0};
+    std::atomic<bool> otherEndedFirst{false};
+    std::atomic<bool> removed{false};
+    ObserverToken token;
+    int owner = 0;
+    auto callback = [&](const Notification& n) {
+      if (n.userInfo["role"].stringValue() == "remover") {
+        otherInside.wait();
+        removerThread = static_cast<long>(::syscall(SYS_gettid));
+        c.remove(center, token, &owner);
+        removed = true;
+        return;
+      }
+      otherEntered.set_value();
+      // Ends only once the remover waits for this call, so the removal sees two calls running.
+      while (removerThread.load() == 0 || !threadIsAsleep(removerThread.load()))
+        std::this_thread::yield();
+      otherEndedFirst = !removed.load();
+    };
+    if (c.byOwner)
+      center.addObserver(&owner, "tick", nullptr, callback);
+    else
+      token = center.addObserver("tick", nullptr, callback);
+    std::thread other([&] {
+      center.post("tick", nullptr, Value::dictionary({{"role", "other"}}));
+    });
+    std::thread remover([&] {
+      center.post("tick", nullptr, Value::dictionary({{"role", "remover"}}));
+    });
+    remover.join();
+    other.join();
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(otherEndedFirst) << "the removal returned while the other call still ran";
+    EXPECT_EQ(center.observerCount(), 0u);
+    int late = 0;
+    auto counter = center.addObserver("tick", nullptr, [&](const Notification&) { ++late; });
+    center.post("tick", nullptr, Value::dictionary({{"role", "other"}}));
+    EXPECT_EQ(late, 1) << "only the new observer is called";
   }
 }
 
