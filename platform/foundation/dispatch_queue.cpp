@@ -239,7 +239,7 @@ class DelayScheduler final : public DeadlineSource {
     return *s;
   }
 
-  void add(double deadline, std::weak_ptr<DispatchQueue> queue, DispatchQueue::Work work) {
+  void add(double deadline, std::shared_ptr<DispatchQueue> queue, DispatchQueue::Work work) {
     std::lock_guard lock(mutex_);
     bool earliest = items_.empty() || deadline < items_.begin()->first.first;
     items_.emplace(std::make_pair(deadline, ++sequence_), Entry{std::move(queue), std::move(work)});
@@ -264,10 +264,8 @@ class DelayScheduler final : public DeadlineSource {
         items_.erase(items_.begin());
       }
     }
-    for (auto& entry : due) {
-      if (auto q = entry.queue.lock())
-        q->async(std::move(entry.work));
-    }
+    for (auto& entry : due)
+      entry.queue->async(std::move(entry.work));
   }
 
   void clockChanged() override {
@@ -277,7 +275,8 @@ class DelayScheduler final : public DeadlineSource {
 
  private:
   struct Entry {
-    std::weak_ptr<DispatchQueue> queue;
+    // Kept until the work is handed over, as a block added with async keeps its queue.
+    std::shared_ptr<DispatchQueue> queue;
     DispatchQueue::Work work;
   };
 
@@ -348,7 +347,7 @@ void DispatchQueue::after(double seconds, Work work) {
     return;
   }
   double deadline = Clock::current().monotonic() + std::max(0.0, seconds);
-  DelayScheduler::shared().add(deadline, weak_from_this(), std::move(work));
+  DelayScheduler::shared().add(deadline, shared_from_this(), std::move(work));
 }
 
 void runOnMainThread(std::function<void()> work) {

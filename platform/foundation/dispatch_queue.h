@@ -25,7 +25,8 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // it waits for (the waiter's queues pass to the work it waits for), so nested
   // waits do not deadlock.
   virtual void sync(Work work) = 0;
-  // Runs work after seconds of the installed clock.
+  // Runs work after seconds of the installed clock. The queue is kept until then, as a block
+  // added with async keeps it: work delayed on a queue that its owner releases still runs.
   void after(double seconds, Work work);
   // True when the calling code runs on this queue or holds it (see sync); for
   // the main queue, also anywhere on the main thread.

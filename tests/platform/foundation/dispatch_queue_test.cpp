@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,14 +26,16 @@ TEST(DispatchQueue, SerialQueueRunsBlocksInOrderOneAtATime) {
   std::atomic<bool> overlap{false};
   for (int i = 0; i < 200; ++i) {
     q->async([&, i] {
-      if (inside.fetch_add(1) != 0) overlap = true;
+      if (inside.fetch_add(1) != 0)
+        overlap = true;
       order.push_back(i);
       inside.fetch_sub(1);
     });
   }
   q->sync([] {});
   ASSERT_EQ(order.size(), 200u);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ(order[i], i);
   EXPECT_FALSE(overlap);
 }
 
@@ -148,7 +151,8 @@ TEST(DispatchQueue, GlobalQueueRunsConcurrently) {
   g->async([&] { second.set_value(); });
   EXPECT_EQ(second.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
   release.set_value();
-  while (done.load() == 0) std::this_thread::yield();
+  while (done.load() == 0)
+    std::this_thread::yield();
 }
 
 TEST(DispatchQueue, AfterOnMainAndOnSerialFollowTheVirtualClock) {
@@ -168,12 +172,31 @@ TEST(DispatchQueue, AfterOnMainAndOnSerialFollowTheVirtualClock) {
   EXPECT_TRUE(serialRan);
 }
 
+// Work delayed on a serial queue runs on that queue when its deadline comes, also when the
+// queue's owner released it in between.
+TEST(DispatchQueue, DelayedWorkRunsOnASerialQueueReleasedBeforeItsDeadline) {
+  ScopedVirtualClock clock;
+  auto q = DispatchQueue::createSerial("test.after.released");
+  std::weak_ptr<DispatchQueue> weak = q;
+  std::promise<bool> ran;
+  q->after(5.0, [&] { ran.set_value(weak.lock() && weak.lock()->isCurrent()); });
+  q.reset();
+  EXPECT_FALSE(weak.expired()) << "the pending work keeps its queue";
+  auto result = ran.get_future();
+  clock.advance(5.0);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the delayed work was dropped";
+  EXPECT_TRUE(result.get()) << "the work ran on its own queue";
+}
+
 TEST(DispatchQueue, OnceRunsOnceUnderContention) {
   std::once_flag flag;
   std::atomic<int> count{0};
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { dispatchOnce(flag, [&] { ++count; }); });
-  for (auto& t : threads) t.join();
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] { dispatchOnce(flag, [&] { ++count; }); });
+  for (auto& t : threads)
+    t.join();
   EXPECT_EQ(count, 1);
 }
 
