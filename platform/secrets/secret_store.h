@@ -84,7 +84,11 @@ std::shared_ptr<SecretStore> makeMemorySecretStore();
 // The file store at path (mode 0600, its folder 0700). A symbolic link at path
 // or a file of another user is refused: every call then fails with
 // kErrorRefused. A damaged file is moved aside to "<path>.damaged" and the
-// store starts empty. Wider modes of the file and folder are narrowed.
+// store starts empty. Wider modes of the file and folder are narrowed. Stores
+// of other processes (or other stores of this one) may share the file: every
+// call reads it afresh and a change is made under a lock of its folder, so
+// none drops another's entries. A change that cannot be written (a full disk)
+// fails and leaves the file as it was.
 class FileSecretStore : public SecretStore {
  public:
   static std::shared_ptr<FileSecretStore> open(std::string path);

@@ -1,8 +1,10 @@
 // The secret store as a file of mode 0600 in the app home, for machines without
 // an unlocked keyring. Never follows a symbolic link and never leaves a
 // half-written file: every change writes a new file beside it and renames it
-// over the old one.
+// over the old one. Several processes may use the file: each call reads it under
+// a lock of its folder, and a change is written before the lock ends.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,24 @@ Error storageError(int err, const std::string& path, bool writing) {
   return e;
 }
 
+// The folder, open and locked for one call; the lock ends with the object.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  bool held() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void take(int fd) { fd_ = fd; }
+
+ private:
+  int fd_ = -1;
+};
+
 class FileStore final : public FileSecretStore {
  public:
   explicit FileStore(std::string path) : path_(std::move(path)) {}
@@ -48,24 +68,22 @@ class FileStore final : public FileSecretStore {
                    std::string_view label) override {
     if (auto ok = validateEntry(service, account, secret, label); !ok)
       return ok;
-    std::lock_guard lock(mutex_);
-    if (auto ok = loadLocked(); !ok)
-      return ok;
-    auto changed = items_;
-    auto& entry = changed[{std::string(service), std::string(account)}];
-    entry.secret = secret;
-    entry.label = std::string(label);
-    return commitLocked(std::move(changed));
+    return change([&](Items& items) {
+      auto& entry = items[{std::string(service), std::string(account)}];
+      entry.secret = secret;
+      entry.label = std::string(label);
+      return true;
+    });
   }
 
   Result<std::optional<Data>> secret(std::string_view service, std::string_view account) override {
     if (auto ok = validateNames(service, account); !ok)
       return ok.error();
-    std::lock_guard lock(mutex_);
-    if (auto ok = loadLocked(); !ok)
+    Items items;
+    if (auto ok = read(items); !ok)
       return ok.error();
-    auto it = items_.find({std::string(service), std::string(account)});
-    if (it == items_.end())
+    auto it = items.find({std::string(service), std::string(account)});
+    if (it == items.end())
       return std::optional<Data>();
     return std::optional<Data>(it->second.secret);
   }
@@ -73,34 +91,30 @@ class FileStore final : public FileSecretStore {
   Status removeSecret(std::string_view service, std::string_view account) override {
     if (auto ok = validateNames(service, account); !ok)
       return ok;
-    std::lock_guard lock(mutex_);
-    if (auto ok = loadLocked(); !ok)
-      return ok;
-    auto changed = items_;
-    if (changed.erase({std::string(service), std::string(account)}) == 0)
-      return {};
-    return commitLocked(std::move(changed));
+    return change([&](Items& items) {
+      return items.erase({std::string(service), std::string(account)}) > 0;
+    });
   }
 
   Result<std::vector<std::string>> accounts(std::string_view service) override {
     if (auto ok = validateName(service, "service"); !ok)
       return ok.error();
-    std::lock_guard lock(mutex_);
-    if (auto ok = loadLocked(); !ok)
+    Items items;
+    if (auto ok = read(items); !ok)
       return ok.error();
     std::vector<std::string> out;
-    for (const auto& [key, entry] : items_)
+    for (const auto& [key, entry] : items)
       if (key.first == service)
         out.push_back(key.second);
     return out;
   }
 
   Result<std::vector<std::pair<std::string, std::string>>> entries() override {
-    std::lock_guard lock(mutex_);
-    if (auto ok = loadLocked(); !ok)
+    Items items;
+    if (auto ok = read(items); !ok)
       return ok.error();
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& [key, entry] : items_)
+    for (const auto& [key, entry] : items)
       out.push_back(key);
     return out;
   }
@@ -114,6 +128,33 @@ class FileStore final : public FileSecretStore {
     Data secret;
   };
   using Items = std::map<std::pair<std::string, std::string>, Item>;
+
+  // Every call reads the file afresh under the folder's lock, and a change writes it before the
+  // lock ends: another process (or another store on the same file) may have changed it since.
+  Status read(Items& items) {
+    std::lock_guard lock(mutex_);
+    FolderLock folder;
+    if (auto ok = lockFolderLocked(false, folder); !ok)
+      return ok;
+    if (!folder.held())
+      return {};  // no folder yet: nothing is kept
+    return loadLocked(items);
+  }
+
+  // modify changes the entries and tells whether anything changed.
+  template <typename Modify>
+  Status change(Modify&& modify) {
+    std::lock_guard lock(mutex_);
+    FolderLock folder;
+    if (auto ok = lockFolderLocked(true, folder); !ok)
+      return ok;
+    Items items;
+    if (auto ok = loadLocked(items); !ok)
+      return ok;
+    if (!modify(items))
+      return {};
+    return commitLocked(items, folder);
+  }
 
   // The folder exists (mode 0700, narrowed when wider) and is a real folder of ours.
   Status checkFolderLocked(bool create) {
@@ -138,22 +179,49 @@ class FileStore final : public FileSecretStore {
     return {};
   }
 
-  Status loadLocked() {
+  // Opens and locks the folder (creating it when asked); without create, a missing folder
+  // leaves the lock not held. A refusal is for good.
+  Status lockFolderLocked(bool create, FolderLock& lock) {
     if (refusal_)
       return *refusal_;
-    if (loaded_)
-      return {};
-    if (auto ok = checkFolderLocked(false); !ok) {
-      if (ok.error().code == kErrorRefused)
-        refusal_ = ok.error();
-      return ok;
+    Status checked = checkFolderLocked(create);
+    if (!checked) {
+      if (checked.error().code == kErrorRefused)
+        refusal_ = checked.error();
+      return checked;
     }
+    fs::path folder = fs::path(path_).parent_path();
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT && !create)
+        return {};
+      if (errno == ELOOP || errno == ENOTDIR) {
+        refusal_ = refusedError("its folder is not a plain folder");
+        return *refusal_;
+      }
+      return storageError(errno, folder.string(), create);
+    }
+    lock.take(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+      return storageError(errno, folder.string(), create);
+    if (st.st_uid != ::geteuid()) {
+      refusal_ = refusedError("its folder belongs to another user");
+      return *refusal_;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR)
+        return storageError(errno, folder.string(), create);
+    }
+    return {};
+  }
+
+  Status loadLocked(Items& items) {
+    items.clear();
     int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-      if (errno == ENOENT) {
-        loaded_ = true;
+      if (errno == ENOENT)
         return {};
-      }
       if (errno == ELOOP) {
         refusal_ = refusedError("it is a symbolic link");
         return *refusal_;
@@ -204,15 +272,13 @@ class FileStore final : public FileSecretStore {
         tooLarge
             ? Result<std::vector<SecretsFileEntry>>(Error(kErrorDomain, kErrorStorage, "too large"))
             : parseSecretsFile(text);
-    items_.clear();
     if (!parsed) {
       // Kept for whoever wants to look; the store starts over.
       moveAsideLocked();
-    } else {
-      for (auto& e : *parsed)
-        items_[{e.service, e.account}] = Item{std::move(e.label), std::move(e.secret)};
+      return {};
     }
-    loaded_ = true;
+    for (auto& e : *parsed)
+      items[{e.service, e.account}] = Item{std::move(e.label), std::move(e.secret)};
     return {};
   }
 
@@ -224,11 +290,11 @@ class FileStore final : public FileSecretStore {
     (void)::rename(path_.c_str(), target.c_str());
   }
 
-  Status commitLocked(Items changed) {
-    if (auto ok = checkFolderLocked(true); !ok)
-      return ok;
+  // Writes a new file beside the old one and renames it over it: a failed write (a full disk)
+  // leaves the old file as it was.
+  Status commitLocked(const Items& items, const FolderLock& folder) {
     std::vector<SecretsFileEntry> list;
-    for (const auto& [key, item] : changed)
+    for (const auto& [key, item] : items)
       list.push_back({key.first, key.second, item.label, item.secret});
     std::string text = serializeSecretsFile(list);
     // Never replace a good file with an empty one.
@@ -263,20 +329,14 @@ class FileStore final : public FileSecretStore {
       ::unlink(temp.c_str());
       return storageError(err, path_, true);
     }
-    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      (void)::fsync(dir);
-      ::close(dir);
-    }
-    items_ = std::move(changed);
+    (void)::fsync(folder.fd());
     return {};
   }
 
   std::string path_;
+  // One call at a time in this process; the folder's lock orders them across processes.
   std::mutex mutex_;
-  bool loaded_ = false;
   std::optional<Error> refusal_;
-  Items items_;
 };
 
 }  // namespace
