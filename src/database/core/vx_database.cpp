@@ -184,6 +184,8 @@ void VXDatabase::cleanUp() {
     c->performBlockAndWait([&] { c->reset(); });
   for (auto& c : roots)
     c->performBlockAndWait([&] { c->reset(); });
+  // Secrets set on users and not saved go with the contexts' other changes.
+  VXUserSecrets::reset();
   NotificationCenter::defaultCenter().post(kVXResetAllManagedObjectContexts, nullptr, Value());
 }
 

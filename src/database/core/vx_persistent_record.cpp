@@ -4,6 +4,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "src/database/core/vx_database_object.h"
+#include "src/database/core/vx_user_secrets.h"
 #include "src/framework/logging/vx_logging_service.h"
 
 using namespace platform;
@@ -34,6 +35,30 @@ Error storeError(const VXDatabaseClass& cls) {
                        "The store of " + cls.modelName + " is not open");
 }
 
+// The context and its parents: what a save of the context writes into the store.
+std::vector<const ManagedObjectContext*> saveChainOf(const ManagedObjectContextPtr& context) {
+  std::vector<const ManagedObjectContext*> chain;
+  for (auto c = context; c; c = c->parentContext())
+    chain.push_back(c.get());
+  return chain;
+}
+
+// After a background save of the chain: writes the secrets set in it and adjusts the outcome. A
+// save that had nothing for the store but secrets to write succeeded once they are written.
+void saveDetachedValues(const std::vector<const ManagedObjectContext*>& chain,
+                        bool& ok,
+                        std::optional<Error>& error) {
+  if (!ok && error)
+    return;
+  const bool pending = VXUserSecrets::hasPending(chain);
+  if (Status detached = VXUserSecrets::savePending(chain); !detached) {
+    ok = false;
+    error = detached.error();
+  } else if (pending) {
+    ok = true;
+  }
+}
+
 }  // namespace
 
 VXPersistentRecord::~VXPersistentRecord() = default;
@@ -61,7 +86,7 @@ Status VXPersistentRecord::save() {
   Status st = VXDatabaseContexts::saveToPersistentStoreAndWait(context);
   if (!st)
     return st;
-  Status detached = saveDetachedValues();
+  Status detached = VXUserSecrets::savePending(saveChainOf(context));
   postDidSave(kVXDatabaseObjectDidSaveNotification);
   return detached;
 }
@@ -72,13 +97,8 @@ void VXPersistentRecord::saveInBackgroundWithCompletion(VXSaveCompletion complet
     return;
   auto self = notificationObject();
   VXDatabaseContexts::saveToPersistentStore(
-      context, [self, this, completion](bool ok, std::optional<Error> error) {
-        if (ok) {
-          if (Status detached = saveDetachedValues(); !detached) {
-            ok = false;
-            error = detached.error();
-          }
-        }
+      context, [self, this, context, completion](bool ok, std::optional<Error> error) {
+        saveDetachedValues(saveChainOf(context), ok, error);
         if (completion)
           completion(ok, error);
         if (!error)
@@ -94,14 +114,9 @@ void VXPersistentRecord::saveInBackgroundWithErrorHandler(
     return;
   auto self = notificationObject();
   VXDatabaseContexts::saveToPersistentStore(
-      context, [self, this, errorHandler = std::move(errorHandler),
+      context, [self, context, errorHandler = std::move(errorHandler),
                 completion = std::move(completion)](bool ok, std::optional<Error> error) {
-        if (ok) {
-          if (Status detached = saveDetachedValues(); !detached) {
-            ok = false;
-            error = detached.error();
-          }
-        }
+        saveDetachedValues(saveChainOf(context), ok, error);
         if (ok) {
           if (completion)
             completion();
@@ -391,7 +406,8 @@ ManagedObjectPtr insert(const VXDatabaseClass& cls, const ManagedObjectContextPt
   // An object of a store that is not open could never be saved.
   auto coordinator = context->persistentStoreCoordinator();
   if (coordinator && !coordinator->hasStore()) {
-    logRecordError("Cannot create " + cls.className + ": " + storeError(cls).localizedDescription());
+    logRecordError("Cannot create " + cls.className + ": " +
+                   storeError(cls).localizedDescription());
     return nullptr;
   }
   ManagedObjectPtr object;

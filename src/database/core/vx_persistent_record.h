@@ -34,7 +34,9 @@ class VXPersistentRecord {
   platform::coredata::ManagedObjectContextPtr managedObjectContext() const;
 
   // Saves through every parent context into the store, then posts the did-save notification.
-  // A failed save is returned and posts nothing.
+  // A failed save is returned and posts nothing. Values kept outside the store (the users'
+  // secrets) set in the context or its parents are written once the store save succeeded, also
+  // those of other records; a failure to write them is what the save reports.
   platform::Status save();
   void saveInBackground() { saveInBackgroundWithCompletion(nullptr); }
   // The completion and then the background notification come on the main queue; a failed save
@@ -67,9 +69,6 @@ class VXPersistentRecord {
  protected:
   void removeSavingNotifications();
   bool supportsChildObjects() const;
-  // Values a record keeps outside its store (the user's secrets), written once the store save
-  // succeeded; a failure is what the save reports.
-  virtual platform::Status saveDetachedValues() { return {}; }
   // Runs the block on the stored object's context queue, or at once when it has no context.
   void onContextQueue(const std::function<void()>& block) const;
 

@@ -120,30 +120,24 @@ void VXDatabaseUser::setRudovoContractStatus(std::optional<std::int64_t> status)
 
 // Secrets.
 
-std::string VXDatabaseUser::secret(const std::string& name) const {
+Result<std::string> VXDatabaseUser::secretNamed(const std::string& name) const {
   if (isTransient()) {
     Value v = proxy()->valueForKey(name);
     return v.isString() ? v.asString() : std::string();
   }
-  if (!coreDataObject())
-    return {};
-  {
-    std::lock_guard lock(secretsMutex_);
-    if (auto it = pendingSecrets_.find(name); it != pendingSecrets_.end())
-      return it->second;
-    if (auto it = readSecrets_.find(name); it != readSecrets_.end())
-      return it->second;
-  }
-  const std::string id = const_cast<VXDatabaseUser*>(this)->objectId();
-  auto stored = VXUserSecrets::get(id, name);
-  if (!stored) {
-    logError("Cannot read the user's " + name + ": " + stored.error().localizedDescription());
+  const auto& object = coreDataObject();
+  if (!object)
+    return std::string();
+  return VXUserSecrets::read(object->managedObjectContext().get(), secretsOwnerId(), name);
+}
+
+std::string VXDatabaseUser::secret(const std::string& name) const {
+  auto value = secretNamed(name);
+  if (!value) {
+    logError("Cannot read the user's " + name + ": " + value.error().localizedDescription());
     return {};
   }
-  std::string text = stored->value_or(std::string());
-  std::lock_guard lock(secretsMutex_);
-  readSecrets_[name] = text;
-  return text;
+  return std::move(*value);
 }
 
 void VXDatabaseUser::setSecret(const std::string& name, const std::string& value) {
@@ -151,49 +145,33 @@ void VXDatabaseUser::setSecret(const std::string& name, const std::string& value
     proxy()->setValueForKey(name, value.empty() ? Value() : Value(value));
     return;
   }
-  if (!coreDataObject())
+  const auto& object = coreDataObject();
+  if (!object)
     return;
-  std::lock_guard lock(secretsMutex_);
-  pendingSecrets_[name] = value;
+  VXUserSecrets::setPending(object->managedObjectContext(), secretsOwnerId(), name, value);
 }
 
-Status VXDatabaseUser::saveDetachedValues() {
-  std::map<std::string, std::string> pending;
+std::string VXDatabaseUser::secretsOwnerId() const {
   {
     std::lock_guard lock(secretsMutex_);
-    pending = pendingSecrets_;
+    if (!ownerId_.empty())
+      return ownerId_;
   }
-  if (pending.empty())
-    return {};
-  const std::string id = objectId();
-  Status result;
-  for (const auto& [name, text] : pending) {
-    Status st = VXUserSecrets::set(id, name, text);
-    std::lock_guard lock(secretsMutex_);
-    if (st) {
-      // A newer value set meanwhile stays pending for the next save.
-      if (auto it = pendingSecrets_.find(name); it != pendingSecrets_.end() && it->second == text)
-        pendingSecrets_.erase(it);
-      readSecrets_[name] = text;
-    } else if (result) {
-      result = st;
-    }
-  }
-  return result;
+  // Outside the lock: a main-queue context's object answers on the main thread.
+  std::string id = const_cast<VXDatabaseUser*>(this)->objectId();
+  std::lock_guard lock(secretsMutex_);
+  if (ownerId_.empty())
+    ownerId_ = id;
+  return ownerId_;
 }
 
 Status VXDatabaseUser::deleteObject() {
   if (isTransient() || !coreDataObject())
     return {};
-  const std::string id = objectId();
+  const std::string id = secretsOwnerId();
   Status deleted = VXDatabaseObject::deleteObject();
   if (!deleted)
     return deleted;
-  {
-    std::lock_guard lock(secretsMutex_);
-    pendingSecrets_.clear();
-    readSecrets_.clear();
-  }
   return VXUserSecrets::removeAll(id);
 }
 

@@ -45,8 +45,9 @@ class VXDatabaseUserRouteInfo : public VXDatabaseObjectClass<VXDatabaseUserRoute
 
 // The person who uses the app: the logged-in user or a local one the server does not know yet.
 // Records of other models point to it by its objectId. The password and the three tokens are
-// kept in the secret store, never in the database: a stored user writes them when it is saved
-// and removes them when it is deleted; a transient user keeps them in its proxy.
+// kept in the secret store, never in the database: one set on a stored user is written when its
+// context is saved into the store (by this record's save or another's) and removed when the
+// user is deleted; a transient user keeps them in its proxy.
 class VXDatabaseUser : public VXDatabaseObjectClass<VXDatabaseUser> {
  public:
   static constexpr const char* kClassName = "VXDatabaseUser";
@@ -116,8 +117,9 @@ class VXDatabaseUser : public VXDatabaseObjectClass<VXDatabaseUser> {
   std::uint64_t loginType() const { return unsignedValue("loginType", "loginTypeEnum"); }
   void setLoginType(std::uint64_t v) { setValue("loginType", "loginTypeEnum", platform::Value(v)); }
 
-  // Secrets; empty when none is kept (or the secret store cannot be read, which is logged).
-  // Setting empty text removes it at the next save.
+  // Secrets; empty when none is kept, or when the secret store cannot be read (a locked
+  // keyring): that is logged and secretNamed gives the error, and a save never removes a secret
+  // because of the empty text read then. Setting empty text removes it at the next save.
   std::string password() const { return secret("password"); }
   void setPassword(const std::string& v) { setSecret("password", v); }
   std::string kestravonAccessToken() const { return secret("kestravonAccessToken"); }
@@ -126,6 +128,10 @@ class VXDatabaseUser : public VXDatabaseObjectClass<VXDatabaseUser> {
   void setFacebookAccessToken(const std::string& v) { setSecret("facebookAccessToken", v); }
   std::string rudovoRefreshToken() const { return secret("rudovoRefreshToken"); }
   void setRudovoRefreshToken(const std::string& v) { setSecret("rudovoRefreshToken", v); }
+  // The secret of that name ("password", "kestravonAccessToken", "facebookAccessToken",
+  // "rudovoRefreshToken"): empty when none is kept, the secret store's error when it cannot be
+  // read.
+  platform::Result<std::string> secretNamed(const std::string& name) const;
 
   std::string fullname() const { return firstName() + " " + lastName(); }
   bool isGlobalUser() const { return globalId() != 0; }
@@ -209,9 +215,6 @@ class VXDatabaseUser : public VXDatabaseObjectClass<VXDatabaseUser> {
   // The mapped values and the secrets, in a transient user.
   Ptr transientCopy() const;
 
- protected:
-  platform::Status saveDetachedValues() override;
-
  private:
   void setText(std::string_view key, const std::string& v) {
     setValue(key, v.empty() ? platform::Value() : platform::Value(v));
@@ -225,10 +228,11 @@ class VXDatabaseUser : public VXDatabaseObjectClass<VXDatabaseUser> {
   void setChildValue(const char* relation, const char* key, const platform::Value& v);
   Routes routesWhere(const char* dateAttribute);
 
+  // The objectId the secrets are kept under, once known.
+  std::string secretsOwnerId() const;
+
   mutable std::mutex secretsMutex_;
-  // Set since the last save (empty text: to be removed), then what the store gave.
-  std::map<std::string, std::string> pendingSecrets_;
-  mutable std::map<std::string, std::string> readSecrets_;
+  mutable std::string ownerId_;
   std::shared_ptr<VXDatabaseUserRouteInfo> routeInfo_;
   std::shared_ptr<VXDatabaseSessionInfo> sessionInfo_;
   std::shared_ptr<VXDatabaseSportDevice> cachedTarvoDevice_;

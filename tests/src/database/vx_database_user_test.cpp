@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/app_home.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/secrets/secret_store.h"
 #include "src/database/core/vx_user_secrets.h"
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -138,6 +143,177 @@ TEST_F(VXDatabaseUserTest, WithoutASecretStoreTheSaveFailsAndNothingIsKeptElsewh
   secrets->setUnavailable(false);
   ASSERT_TRUE(user->save());
   EXPECT_EQ(secrets->stored("com.kestravon.user", account(*user, "password")), kPassword);
+}
+
+// The secrets file in the app home behind a keyring that can be locked: every call then fails
+// as a locked keyring's does.
+class LockableFileSecretStore : public platform::secrets::SecretStore {
+ public:
+  LockableFileSecretStore()
+      : file_(platform::secrets::FileSecretStore::open(platform::appHome() +
+                                                       "/Library/Secrets/secrets.json")) {}
+
+  Status setSecret(std::string_view service,
+                   std::string_view account,
+                   const Data& secret,
+                   std::string_view label) override {
+    if (locked_)
+      return lockedError();
+    return file_->setSecret(service, account, secret, label);
+  }
+  Result<std::optional<Data>> secret(std::string_view service, std::string_view account) override {
+    if (locked_)
+      return lockedError();
+    return file_->secret(service, account);
+  }
+  Status removeSecret(std::string_view service, std::string_view account) override {
+    if (locked_)
+      return lockedError();
+    return file_->removeSecret(service, account);
+  }
+  Result<std::vector<std::string>> accounts(std::string_view service) override {
+    if (locked_)
+      return lockedError();
+    return file_->accounts(service);
+  }
+  std::string backendName() const override { return "keyring"; }
+
+  void setLocked(bool locked) { locked_ = locked; }
+  // What the file holds, read by a store of its own.
+  std::optional<std::string> stored(const std::string& account) {
+    auto text = platform::secrets::FileSecretStore::open(file_->path())
+                    ->secretString(kVXUserSecretsService, account);
+    return text ? *text : std::nullopt;
+  }
+
+ private:
+  static Error lockedError() {
+    return Error(platform::secrets::kErrorDomain, platform::secrets::kErrorUnavailable,
+                 "The keyring is locked");
+  }
+
+  std::shared_ptr<platform::secrets::FileSecretStore> file_;
+  std::atomic<bool> locked_{false};
+};
+
+class VXDatabaseUserSecretFileTest : public VXDatabaseUserTest {
+ protected:
+  void SetUp() override {
+    VXDatabaseUserTest::SetUp();
+    platform::secrets::SecretStore::setShared(keyring);
+  }
+  std::shared_ptr<LockableFileSecretStore> keyring = std::make_shared<LockableFileSecretStore>();
+};
+
+// A secret that cannot be read is an error for whoever asks, and the empty text read then is
+// never written back over it.
+TEST_F(VXDatabaseUserSecretFileTest, ALockedKeyringIsAnErrorAndItsEmptyReadIsNeverWrittenBack) {
+  auto user = VXDatabaseUser::createObject();
+  user->setGlobalId(7);
+  user->setPassword(kPassword);
+  user->setKestravonAccessToken("kv-token");
+  ASSERT_TRUE(user->save());
+  const std::string id = user->objectId();
+
+  // As at the next start, with the keyring still locked.
+  VXDatabase::cleanUp();
+  keyring->setLocked(true);
+  auto reader = found(VXDatabaseUser::findByObjectId(id));
+  auto read = reader->secretNamed("password");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().code, platform::secrets::kErrorUnavailable);
+  EXPECT_EQ(reader->password(), "");
+  EXPECT_EQ(reader->kestravonAccessToken(), "");
+  // What the reader saw goes to another wrapper of the record, as a copy of a user to the
+  // stored one does, and is saved once the keyring is open again.
+  auto writer = found(VXDatabaseUser::userWithGlobalId(7));
+  writer->setPassword(reader->password());
+  writer->setKestravonAccessToken(reader->kestravonAccessToken());
+  EXPECT_FALSE(writer->save()) << "the keyring is still locked";
+  keyring->setLocked(false);
+  auto saved = writer->save();
+  EXPECT_EQ(keyring->stored(id + "/password"), kPassword);
+  EXPECT_EQ(keyring->stored(id + "/kestravonAccessToken"), "kv-token");
+  ASSERT_FALSE(saved) << "removing what could not be read is refused";
+  EXPECT_NE(saved.error().localizedDescription().find("not removed"), std::string::npos)
+      << saved.error().localizedDescription();
+  EXPECT_EQ(found(VXDatabaseUser::findByObjectId(id))->password(), kPassword);
+  EXPECT_TRUE(writer->save()) << "nothing is left pending";
+
+  // Once it has been read, clearing it removes it.
+  ASSERT_EQ(*reader->secretNamed("password"), kPassword);
+  reader->setPassword("");
+  ASSERT_TRUE(reader->save());
+  EXPECT_EQ(keyring->stored(id + "/password"), std::nullopt);
+  EXPECT_EQ(keyring->stored(id + "/kestravonAccessToken"), "kv-token");
+}
+
+// A secret set on a user is stored by any save that takes the user's context into the store,
+// also another record's, and also when its wrapper is gone by then.
+TEST_F(VXDatabaseUserSecretFileTest, ASecretIsStoredByAnotherRecordsSave) {
+  auto user = VXDatabaseUser::createObject();
+  user->setEmail("runner@example.com");
+  ASSERT_TRUE(user->save());
+  const std::string id = user->objectId();
+  // Another record of the user's store.
+  auto device = VXDatabaseSportDevice::createObject();
+  ASSERT_TRUE(device);
+  device->setUdid("tracker-1");
+  user->addSportDevice(device);
+  ASSERT_TRUE(device->save());
+
+  auto saveInBackground = [](VXPersistentRecord& record) {
+    bool done = false, ok = false;
+    record.saveInBackgroundWithCompletion([&](bool success, std::optional<Error>) {
+      ok = success;
+      done = true;
+    });
+    platform::RunLoop::main().runUntil([&] { return done; }, 20);
+    EXPECT_TRUE(ok);
+  };
+  struct Case {
+    const char* what;
+    bool profileToo;  // the user's record changes as well
+    std::function<void(VXDatabaseUser::Ptr& wrapper)> save;
+  };
+  const Case cases[] = {
+      {"another record's save", true,
+       [&](VXDatabaseUser::Ptr& wrapper) {
+         wrapper.reset();
+         ASSERT_TRUE(device->save());
+       }},
+      {"another record's save in the background", true,
+       [&](VXDatabaseUser::Ptr& wrapper) {
+         wrapper.reset();
+         saveInBackground(*device);
+       }},
+      {"the user's save in the background with nothing else to save", false,
+       [&](VXDatabaseUser::Ptr& wrapper) { saveInBackground(*wrapper); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto wrapper = found(VXDatabaseUser::findByObjectId(id));
+    wrapper->setPassword(c.what);
+    if (c.profileToo)
+      wrapper->setFirstName(c.what);
+    c.save(wrapper);
+    EXPECT_EQ(keyring->stored(id + "/password"), c.what);
+    auto again = found(VXDatabaseUser::findByObjectId(id));
+    EXPECT_EQ(again->password(), c.what);
+    if (c.profileToo) {
+      EXPECT_EQ(again->firstName(), c.what);
+    }
+  }
+  const std::string last = cases[2].what;
+
+  // Only a save of the user's context writes it: a reset drops it with the other changes.
+  user->setPassword("never saved");
+  EXPECT_EQ(found(VXDatabaseUser::findByObjectId(id))->password(), "never saved");
+  VXDatabase::cleanUp();
+  auto fresh = found(VXDatabaseUser::findByObjectId(id));
+  EXPECT_EQ(fresh->password(), last);
+  ASSERT_TRUE(fresh->save());
+  EXPECT_EQ(keyring->stored(id + "/password"), last);
 }
 
 TEST_F(VXDatabaseUserTest, DescriptionShowsWhetherSecretsAreSetNeverThem) {
