@@ -144,6 +144,7 @@ ManagedObjectPtr ManagedObjectContext::registerObject(const ManagedObjectID& giv
   const ManagedObjectID& id = nameHere(given);
   auto o = id.entity()->newInstance();
   o->context_ = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
+  o->mainQueueContext_ = type_ == ConcurrencyType::MainQueue;
   o->id_ = id;
   o->toMany_.resize(id.entity()->toManyCount());
   registry_[id] = o;

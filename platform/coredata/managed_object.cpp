@@ -1,6 +1,7 @@
 #include "platform/coredata/managed_object.h"
 
 #include "platform/coredata/managed_object_context.h"
+#include "platform/foundation/thread_checks.h"
 
 namespace platform::coredata {
 
@@ -9,6 +10,11 @@ ManagedObject::~ManagedObject() = default;
 
 ManagedObjectContext* ManagedObject::context() const {
   return context_.lock().get();
+}
+
+void ManagedObject::checkThread(const char* call) const {
+  if (mainQueueContext_)
+    assertMainThread(call);
 }
 
 bool ManagedObject::fire() const {
@@ -28,6 +34,7 @@ Error keyError(const EntityDescription& e, std::string_view key, const char* wha
 }  // namespace
 
 Value ManagedObject::valueForKey(std::string_view key) const {
+  checkThread("ManagedObject::valueForKey");
   if (id_.isNull())
     return {};
   if (const auto* a = entity().attributeNamed(key)) {
@@ -58,6 +65,7 @@ Value ManagedObject::valueForAttribute(const AttributeDescription& attribute) co
 }
 
 const detail::Field* ManagedObject::storedField(const AttributeDescription& attribute) const {
+  checkThread("ManagedObject::valueForAttribute");
   if (id_.isNull())
     return nullptr;
   fire();
@@ -83,6 +91,7 @@ Value ManagedObject::valueForKeyPath(std::string_view keyPath) const {
 }
 
 Status ManagedObject::setValue(std::string_view key, const Value& value) {
+  checkThread("ManagedObject::setValue");
   auto ctx = context_.lock();
   if (!ctx || (flags_ & kGone)) {
     return coreDataError(kManagedObjectReferentialIntegrityError,
@@ -127,6 +136,7 @@ Status ManagedObject::setValue(std::string_view key, const Value& value) {
 }
 
 ManagedObjectPtr ManagedObject::objectForKey(std::string_view relationship) const {
+  checkThread("ManagedObject::objectForKey");
   const auto* r = entity().relationshipNamed(relationship);
   auto ctx = context_.lock();
   if (!r || r->toMany || !ctx || !fire())
@@ -161,6 +171,7 @@ Status checkMember(const ManagedObject& self,
 }  // namespace
 
 Status ManagedObject::setObject(std::string_view relationship, const ManagedObjectPtr& object) {
+  checkThread("ManagedObject::setObject");
   const auto* r = entity().relationshipNamed(relationship);
   if (auto st = checkMember(*this, r, object, relationship, false); !st)
     return st;
@@ -173,6 +184,7 @@ Status ManagedObject::setObject(std::string_view relationship, const ManagedObje
 }
 
 std::vector<ManagedObjectPtr> ManagedObject::objectsForKey(std::string_view relationship) const {
+  checkThread("ManagedObject::objectsForKey");
   std::vector<ManagedObjectPtr> out;
   const auto* r = entity().relationshipNamed(relationship);
   auto ctx = context_.lock();
@@ -189,6 +201,7 @@ std::vector<ManagedObjectPtr> ManagedObject::objectsForKey(std::string_view rela
 }
 
 size_t ManagedObject::countForKey(std::string_view relationship) const {
+  checkThread("ManagedObject::countForKey");
   const auto* r = entity().relationshipNamed(relationship);
   auto ctx = context_.lock();
   if (!r || !r->toMany || !ctx || !fire())
@@ -197,6 +210,7 @@ size_t ManagedObject::countForKey(std::string_view relationship) const {
 }
 
 Status ManagedObject::addObject(std::string_view relationship, const ManagedObjectPtr& object) {
+  checkThread("ManagedObject::addObject");
   const auto* r = entity().relationshipNamed(relationship);
   if (!object)
     return coreDataError(kValidationValueError, "No object to add");
@@ -215,6 +229,7 @@ Status ManagedObject::addObject(std::string_view relationship, const ManagedObje
 Status ManagedObject::insertObject(std::string_view relationship,
                                    const ManagedObjectPtr& object,
                                    size_t index) {
+  checkThread("ManagedObject::insertObject");
   const auto* r = entity().relationshipNamed(relationship);
   if (!object)
     return coreDataError(kValidationValueError, "No object to insert");
@@ -230,6 +245,7 @@ Status ManagedObject::insertObject(std::string_view relationship,
 }
 
 Status ManagedObject::removeObject(std::string_view relationship, const ManagedObjectPtr& object) {
+  checkThread("ManagedObject::removeObject");
   const auto* r = entity().relationshipNamed(relationship);
   if (!object)
     return {};
@@ -242,6 +258,7 @@ Status ManagedObject::removeObject(std::string_view relationship, const ManagedO
 }
 
 std::vector<std::string> ManagedObject::changedKeys() const {
+  checkThread("ManagedObject::changedKeys");
   std::vector<std::string> out;
   if (id_.isNull())
     return out;

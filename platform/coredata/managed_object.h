@@ -135,6 +135,8 @@ class ManagedObject : public Object, public KeyValueCoding {
   };
 
   ManagedObjectContext* context() const;
+  // Reports a call from another thread on an object of a main-queue context.
+  void checkThread(const char* call) const;
   bool fire() const;
   // The attribute's field, loaded first; null without an identity or for a slot it lacks.
   const detail::Field* storedField(const AttributeDescription& attribute) const;
@@ -142,6 +144,8 @@ class ManagedObject : public Object, public KeyValueCoding {
   std::weak_ptr<ManagedObjectContext> context_;
   ManagedObjectID id_;
   std::uint16_t flags_ = 0;
+  // Set once when the object joins a main-queue context, before anyone else sees it.
+  bool mainQueueContext_ = false;
   std::vector<detail::Field> fields_;
   std::vector<ManagedObjectID> toOne_;
   std::vector<std::unique_ptr<ToMany>> toMany_;  // null: not loaded

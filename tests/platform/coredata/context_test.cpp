@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "platform/coredata/block_context.h"
 #include "platform/coredata/fetched_results_controller.h"
 #include "platform/coredata/managed_object_context.h"
+#include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/platform/coredata/test_model.h"
 #include "tests/support/temp_dir.h"
@@ -333,6 +335,51 @@ TEST_F(CoreDataContext, MainQueueContextUsedFromAnotherThreadIsReported) {
   worker->performBlockAndWait([&] { worker->insertNewObject("Session"); });
   main_->insertNewObject("Session");
   EXPECT_EQ(capture.messages().size(), 1u);
+}
+
+// So do the values of its objects: read or set from another thread, each call is reported; on
+// the main thread, in work the main thread waits for, and in a private context they pass.
+TEST_F(CoreDataContext, ValuesOfAMainQueueContextsObjectsUsedFromAnotherThreadAreReported) {
+  auto info = main_->insertNewObject("SessionInfo");
+  auto session = main_->insertNewObject("Session");
+  ASSERT_TRUE(session->setValue("distance", Value(1.0)));
+  ASSERT_TRUE(info->addObject("sessions", session));
+  const auto& distance = *session->entity().attributeNamed("distance");
+  struct Case {
+    const char* call;
+    std::function<void()> use;
+  };
+  const Case cases[] = {
+      {"ManagedObject::valueForKey", [&] { (void)session->valueForKey("distance"); }},
+      {"ManagedObject::valueForAttribute", [&] { (void)session->doubleForAttribute(distance); }},
+      {"ManagedObject::setValue", [&] { (void)session->setValue("distance", Value(2.0)); }},
+      {"ManagedObject::objectForKey", [&] { (void)session->objectForKey("sessionInfo"); }},
+      {"ManagedObject::countForKey", [&] { (void)info->countForKey("sessions"); }},
+      {"ManagedObject::changedKeys", [&] { (void)session->changedKeys(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    kv::test::ThreadCheckCapture capture;
+    std::thread(c.use).join();
+    ASSERT_FALSE(capture.messages().empty());
+    EXPECT_EQ(capture.messages().front(), std::string(c.call) + " was called off the main thread");
+  }
+
+  kv::test::ThreadCheckCapture capture;
+  for (const auto& c : cases)
+    c.use();
+  auto queue = DispatchQueue::createSerial("test.waited-for");
+  queue->sync([&] { (void)session->valueForKey("distance"); });
+  auto worker = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
+  worker->setPersistentStoreCoordinator(coordinator_);
+  std::thread([&] {
+    worker->performBlockAndWait([&] {
+      auto own = worker->insertNewObject("Session");
+      (void)own->setValue("distance", Value(3.0));
+      (void)own->valueForKey("distance");
+    });
+  }).join();
+  EXPECT_EQ(capture.messages(), std::vector<std::string>());
 }
 
 TEST_F(CoreDataContext, SaveNotificationsMergeIntoAnotherContext) {
