@@ -1,9 +1,11 @@
 #include "src/database/core/vx_user_secrets.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/secrets/secret_store.h"
 
@@ -30,6 +32,8 @@ struct UserSecretsState {
   std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> known;
   // The error of the last read of a secret, until a read or write of it succeeds.
   std::map<std::string, std::map<std::string, Error, std::less<>>, std::less<>> unreadable;
+  // Counts the writes, so a read that a write overtook does not keep the older value.
+  std::uint64_t writes = 0;
 
   // Under the mutex: the entry of the context and user, created when asked.
   Pending* find(const ManagedObjectContext* context, std::string_view userObjectId) {
@@ -43,6 +47,7 @@ struct UserSecretsState {
     std::erase_if(pending, [](const Pending& p) { return p.context.expired(); });
   }
   void forgetUser(std::string_view userObjectId) {
+    ++writes;
     std::erase_if(pending, [&](const Pending& p) { return p.userObjectId == userObjectId; });
     if (auto it = known.find(userObjectId); it != known.end())
       known.erase(it);
@@ -138,8 +143,10 @@ Result<std::string> read(const ManagedObjectContext* context,
                          std::string_view userObjectId,
                          std::string_view name) {
   auto& s = state();
+  std::uint64_t writesBefore = 0;
   {
     std::lock_guard lock(s.mutex);
+    writesBefore = s.writes;
     if (auto* p = s.find(context, userObjectId)) {
       if (auto it = p->values.find(std::string(name)); it != p->values.end())
         return it->second;
@@ -157,7 +164,8 @@ Result<std::string> read(const ManagedObjectContext* context,
     return stored.error();
   }
   std::string text = stored->value_or(std::string());
-  s.noteStored(id, key, text);
+  if (s.writes == writesBefore)
+    s.noteStored(id, key, text);
   return text;
 }
 
@@ -189,23 +197,34 @@ Status savePending(const std::vector<const ManagedObjectContext*>& contexts) {
   struct Write {
     std::string userObjectId, name, value;
     std::optional<Error> unreadSince;  // the read that failed before a removal
+    // The values the contexts held, dropped once written unless set again meanwhile.
+    std::vector<std::pair<const ManagedObjectContext*, std::string>> held;
   };
-  std::vector<Write> writes;
+  std::map<std::pair<std::string, std::string>, Write> writes;
   auto& s = state();
   {
     std::lock_guard lock(s.mutex);
     s.dropDeadContexts();
-    for (const auto& p : s.pending) {
-      if (std::find(contexts.begin(), contexts.end(), p.contextKey) == contexts.end())
-        continue;
-      for (const auto& [name, value] : p.values) {
-        std::optional<Error> unread;
-        if (auto user = s.unreadable.find(p.userObjectId);
-            value.empty() && user != s.unreadable.end()) {
-          if (auto it = user->second.find(name); it != user->second.end())
-            unread = it->second;
+    // From the store's end of the chain to the saved context: a child's value wins, as it
+    // replaces its parent's when saved into it.
+    for (auto c = contexts.rbegin(); c != contexts.rend(); ++c) {
+      for (const auto& p : s.pending) {
+        if (p.contextKey != *c)
+          continue;
+        for (const auto& [name, value] : p.values) {
+          auto& w = writes[{p.userObjectId, name}];
+          w.userObjectId = p.userObjectId;
+          w.name = name;
+          w.value = value;
+          w.held.emplace_back(p.contextKey, value);
         }
-        writes.push_back({p.userObjectId, name, value, std::move(unread)});
+      }
+    }
+    for (auto& [key, w] : writes) {
+      auto user = s.unreadable.find(w.userObjectId);
+      if (w.value.empty() && user != s.unreadable.end()) {
+        if (auto it = user->second.find(w.name); it != user->second.end())
+          w.unreadSince = it->second;
       }
     }
   }
@@ -214,7 +233,7 @@ Status savePending(const std::vector<const ManagedObjectContext*>& contexts) {
     if (result)
       result = std::move(st);
   };
-  for (const auto& w : writes) {
+  for (const auto& [key, w] : writes) {
     std::string stored;  // what the store holds after this write
     if (w.unreadSince) {
       // Whoever cleared it could not have read it: an empty value copied from a failed read
@@ -239,14 +258,13 @@ Status savePending(const std::vector<const ManagedObjectContext*>& contexts) {
       stored = w.value;
     }
     std::lock_guard lock(s.mutex);
+    ++s.writes;
     s.noteStored(w.userObjectId, w.name, std::move(stored));
-    // A newer value set meanwhile stays pending for the next save.
-    for (auto& p : s.pending) {
-      if (p.userObjectId != w.userObjectId ||
-          std::find(contexts.begin(), contexts.end(), p.contextKey) == contexts.end())
-        continue;
-      if (auto it = p.values.find(w.name); it != p.values.end() && it->second == w.value)
-        p.values.erase(it);
+    for (const auto& [context, value] : w.held) {
+      if (auto* p = s.find(context, w.userObjectId)) {
+        if (auto it = p->values.find(w.name); it != p->values.end() && it->second == value)
+          p->values.erase(it);
+      }
     }
     std::erase_if(s.pending, [](const auto& p) { return p.values.empty(); });
   }
@@ -259,6 +277,7 @@ void reset() {
   s.pending.clear();
   s.known.clear();
   s.unreadable.clear();
+  ++s.writes;
 }
 
 }  // namespace VXUserSecrets
