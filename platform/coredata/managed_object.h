@@ -21,7 +21,8 @@ class ManagedObjectContext;
 
 // A stored object of one context. Values are read and written by key; relationships by the
 // typed calls below (or as object Values). Subclass it for entity classes and register a
-// factory on the entity. Use an object only on its context's queue.
+// factory on the entity. Use an object only on its context's queue (for a main-queue context's
+// objects, reading or setting values elsewhere is reported in debug and test builds).
 class ManagedObject : public Object, public KeyValueCoding {
  public:
   ManagedObject();
