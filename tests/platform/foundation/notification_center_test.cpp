@@ -188,27 +188,28 @@ TEST(NotificationCenter, ConcurrentPostsAndRegistrations) {
   EXPECT_EQ(center.observerCount(), 0u);
 }
 
+// The ways an observer goes: its token reset or destroyed, or its owner's removal.
+struct ObserverRemovalForm {
+  const char* name;
+  bool byOwner;
+  std::function<void(NotificationCenter&, ObserverToken&, const void* owner)> remove;
+};
+const ObserverRemovalForm kTokenReset{
+    "token reset", false,
+    [](NotificationCenter&, ObserverToken& token, const void*) { token.reset(); }};
+const ObserverRemovalForm kTokenDestroyed{
+    "token destroyed", false, [](NotificationCenter&, ObserverToken& token, const void*) {
+      ObserverToken moved = std::move(token);
+    }};
+const ObserverRemovalForm kOwnerRemoval{
+    "owner removal", true, [](NotificationCenter& center, ObserverToken&, const void* owner) {
+      center.removeObserver(owner);
+    }};
+
 // Removing an observer on one thread waits for its call running on another, so what the
 // callback uses may be freed as soon as the removal returns.
 TEST(NotificationCenter, RemovalWaitsForACallRunningOnAnotherThread) {
-  struct Case {
-    const char* name;
-    bool byOwner;
-    std::function<void(NotificationCenter&, ObserverToken&, const void* owner)> remove;
-  };
-  const Case cases[] = {
-      {"token reset", false,
-       [](NotificationCenter&, ObserverToken& token, const void*) { token.reset(); }},
-      {"token destroyed", false,
-       [](NotificationCenter&, ObserverToken& token, const void*) {
-         ObserverToken moved = std::move(token);
-       }},
-      {"owner removal", true,
-       [](NotificationCenter& center, ObserverToken&, const void* owner) {
-         center.removeObserver(owner);
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : {kTokenReset, kTokenDestroyed, kOwnerRemoval}) {
     SCOPED_TRACE(c.name);
     NotificationCenter center;
     auto owned = std::make_unique<std::vector<int>>(64, 7);
@@ -261,20 +262,7 @@ bool threadIsAsleep(long tid) {
 // A callback that removes its own observer waits for the same observer's call on another
 // thread, and goes on once that call ends, also when it is not the last one running.
 TEST(NotificationCenter, ACallbackRemovingItselfGoesOnOnceItsCallOnAnotherThreadEnds) {
-  struct Case {
-    const char* name;
-    bool byOwner;
-    std::function<void(NotificationCenter&, ObserverToken&, const void* owner)> remove;
-  };
-  const Case cases[] = {
-      {"token reset", false,
-       [](NotificationCenter&, ObserverToken& token, const void*) { token.reset(); }},
-      {"owner removal", true,
-       [](NotificationCenter& center, ObserverToken&, const void* owner) {
-         center.removeObserver(owner);
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : {kTokenReset, kOwnerRemoval}) {
     SCOPED_TRACE(c.name);
     kv::test::Watchdog watchdog(
         std::string("a self-removal beside a call on another thread (") + c.name + ")", 60);
