@@ -1,21 +1,20 @@
 #include "platform/secrets/secret_store.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/app_home.h"
 #include "platform/secrets/secrets_file_format.h"
+#include "tests/support/child_process.h"
 #include "tests/support/keyring_session.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -247,31 +246,6 @@ TEST_F(FileSecretStoreTest, MigrationMovesEveryEntryOutOfTheFile) {
   EXPECT_TRUE(open()->entries()->empty());
 }
 
-// Runs body in a forked process; waitForStoreProcess gives its exit status. With a start pipe,
-// the child begins once every write end of it is closed.
-pid_t forkStoreProcess(const std::function<int()>& body, const int* startPipe = nullptr) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (startPipe) {
-      ::close(startPipe[1]);
-      char c;
-      while (::read(startPipe[0], &c, 1) < 0 && errno == EINTR) {
-      }
-    }
-    ::_exit(body());
-  }
-  return pid;
-}
-
-int waitForStoreProcess(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Two stores that read the file before either wrote keep both changes.
 TEST_F(FileSecretStoreTest, TwoStoresOnTheSameFileKeepEachOthersChanges) {
   ASSERT_TRUE(open()->setSecretString("svc", "kept", "from before"));
@@ -290,34 +264,30 @@ TEST_F(FileSecretStoreTest, TwoStoresOnTheSameFileKeepEachOthersChanges) {
 
 // Processes writing to one file at the same time lose none of each other's entries.
 TEST_F(FileSecretStoreTest, ProcessesWritingAtOnceLoseNothing) {
-  constexpr int kProcesses = 4;
+  constexpr int kProcesses = 3;
   constexpr int kEntriesEach = 25;
   kv::test::Watchdog watchdog("processes writing one secrets file", 120);
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  auto writeEntries = [this](int process) {
-    // A store of the process's own, as another run of the app would have.
-    auto store = open();
-    for (int i = 0; i < kEntriesEach; ++i) {
-      std::string account = "p" + std::to_string(process) + "-" + std::to_string(i);
-      if (!store->setSecretString("svc", account, "secret of " + account))
-        return 1;
-    }
-    return 0;
-  };
-  std::vector<pid_t> children;
-  for (int p = 1; p < kProcesses; ++p)
-    children.push_back(forkStoreProcess([&, p] { return writeEntries(p); }, start));
-  ::close(start[0]);
-  ::close(start[1]);  // all start now
-  int own = writeEntries(0);
-  for (pid_t child : children)
-    EXPECT_EQ(waitForStoreProcess(child), 0);
-  EXPECT_EQ(own, 0);
+  std::vector<kv::test::ProcessResult> results(kProcesses);
+  std::vector<std::thread> starters;
+  for (int p = 0; p < kProcesses; ++p) {
+    starters.emplace_back([&, p] {
+      results[p] = kv::test::runProcess({KV_SECRETS_FILE_WRITER, file().string(),
+                                         "p" + std::to_string(p), std::to_string(kEntriesEach)});
+    });
+  }
+  // This process writes meanwhile too, with a store of its own.
+  auto store = open();
+  for (int i = 0; i < kEntriesEach; ++i)
+    EXPECT_TRUE(store->setSecretString("svc", "here-" + std::to_string(i), "here"));
+  for (auto& t : starters)
+    t.join();
+  for (const auto& r : results)
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
   auto accounts = open()->accounts("svc");
   ASSERT_TRUE(accounts);
-  EXPECT_EQ(accounts->size(), static_cast<size_t>(kProcesses * kEntriesEach));
+  EXPECT_EQ(accounts->size(), static_cast<size_t>((kProcesses + 1) * kEntriesEach));
   EXPECT_EQ(*open()->secretString("svc", "p2-24"), std::optional<std::string>("secret of p2-24"));
+  EXPECT_EQ(*store->secretString("svc", "p0-7"), std::optional<std::string>("secret of p0-7"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1)
       << "no temporary file stays behind";
 }
@@ -326,25 +296,10 @@ TEST_F(FileSecretStoreTest, ProcessesWritingAtOnceLoseNothing) {
 TEST_F(FileSecretStoreTest, AFailedWriteLeavesTheFileAsItWas) {
   ASSERT_TRUE(open()->setSecretString("svc", "kept", "old secret"));
   const std::string before = readText(file());
-  pid_t child = forkStoreProcess([this] {
-    // Files of this process may not grow beyond 16 bytes, as on a full disk.
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {};
-    limit.rlim_cur = 16;
-    limit.rlim_max = RLIM_INFINITY;
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-      return 10;
-    auto store = open();
-    auto set = store->setSecretString("svc", "new", std::string(4096, 'n'));
-    if (set || set.error().code != kErrorStorage)
-      return 11;
-    auto removed = store->removeSecret("svc", "kept");
-    if (removed || removed.error().code != kErrorStorage)
-      return 12;
-    auto kept = store->secretString("svc", "kept");
-    return kept && *kept == std::optional<std::string>("old secret") ? 0 : 13;
-  });
-  EXPECT_EQ(waitForStoreProcess(child), 0);
+  auto result = kv::test::runProcess({KV_SECRETS_FILE_WRITER, file().string(), "--full-disk"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, "set: " + std::to_string(kErrorStorage) + "\nremove: " +
+                               std::to_string(kErrorStorage) + "\nkept: old secret\n");
   EXPECT_EQ(readText(file()), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1)
       << "the partial file is removed";
