@@ -124,6 +124,11 @@ Status removeAll(std::string_view userObjectId) {
 
 Status removeEveryUser() {
   reset();
+  {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.unreadable.clear();
+  }
   auto secrets = store();
   if (!secrets)
     return notAvailable();
@@ -276,7 +281,8 @@ void reset() {
   std::lock_guard lock(s.mutex);
   s.pending.clear();
   s.known.clear();
-  s.unreadable.clear();
+  // A failed read is still remembered: a value copied from it before the reset must not remove
+  // the secret later.
   ++s.writes;
 }
 

@@ -50,7 +50,8 @@ bool hasPending(const std::vector<const platform::coredata::ManagedObjectContext
 // of a secret whose last read failed is not made when the store holds one (then an error).
 platform::Status savePending(
     const std::vector<const platform::coredata::ManagedObjectContext*>& contexts);
-// Drops every secret set and not saved, and what was read (the contexts were reset).
+// Drops every secret set and not saved, and what was read (the contexts were reset); which
+// secrets could not be read is kept.
 void reset();
 
 }  // namespace VXUserSecrets
