@@ -222,13 +222,18 @@ TEST_F(VXDatabaseUserSecretFileTest, ALockedKeyringIsAnErrorAndItsEmptyReadIsNev
   auto read = reader->secretNamed("password");
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().code, platform::secrets::kErrorUnavailable);
-  EXPECT_EQ(reader->password(), "");
-  EXPECT_EQ(reader->kestravonAccessToken(), "");
+  const std::string seenPassword = reader->password();
+  const std::string seenToken = reader->kestravonAccessToken();
+  EXPECT_EQ(seenPassword, "");
+  EXPECT_EQ(seenToken, "");
+  // A reset of the contexts in between does not forget that the reads failed.
+  VXDatabase::cleanUp();
+  reader = found(VXDatabaseUser::findByObjectId(id));
   // What the reader saw goes to another wrapper of the record, as a copy of a user to the
   // stored one does, and is saved once the keyring is open again.
   auto writer = found(VXDatabaseUser::userWithGlobalId(7));
-  writer->setPassword(reader->password());
-  writer->setKestravonAccessToken(reader->kestravonAccessToken());
+  writer->setPassword(seenPassword);
+  writer->setKestravonAccessToken(seenToken);
   EXPECT_FALSE(writer->save()) << "the keyring is still locked";
   keyring->setLocked(false);
   auto saved = writer->save();
