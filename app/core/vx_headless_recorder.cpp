@@ -36,6 +36,7 @@
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/logging/vx_logging_service.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/framework/units/vx_unit_settings.h"
 #include "src/metrics/splits/vx_split_calculations.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
@@ -50,7 +51,10 @@
 
 namespace {
 
-constexpr double kSummarySplitMetres = 1000.0;
+// The user's unit system, as the screens show it: metric, or miles and feet.
+bool usesMetricUnits() {
+  return VXSettings::settings()->get(settings::isMetric);
+}
 
 // Keeps the replay position with the module states: the container saves every module when the
 // session saves (every 5 s), so the position always matches the stored session.
@@ -139,16 +143,19 @@ std::string formatted(VXNumberFormatterBase& formatter, const platform::Value& v
   return formatter.stringForObjectValue(value).value_or("-");
 }
 
-// The summary of the stored session, through the app's formatters.
+// The summary of the stored session, through the app's formatters, in the user's units.
 void printSummary(std::ostream& out,
                   const VXDatabaseSession& session,
-                  const std::shared_ptr<VXSplitCalculatorModel>& splits) {
+                  const std::shared_ptr<VXSplitCalculatorModel>& splits,
+                  float splitMetres) {
   const platform::Locale locale("en_US");
-  VXDistanceFormatter distance(2, true, locale, true);
-  VXDurationFormatter duration(0, true, locale, false);
-  VXPaceFormatter pace(0, true, locale, true);
-  VXElevationFormatter elevation(0, true, locale, true);
-  VXCaloriesFormatter calories(0, true, locale, true);
+  const bool metric = usesMetricUnits();
+  VXDistanceFormatter distance(2, metric, locale, true);
+  distance.setShowInLargeUnitOnly(true);
+  VXDurationFormatter duration(0, metric, locale, false);
+  VXPaceFormatter pace(0, metric, locale, true);
+  VXElevationFormatter elevation(0, metric, locale, true);
+  VXCaloriesFormatter calories(0, metric, locale, true);
   const float metres = session.distance();
   const std::int32_t seconds = session.duration() / 1000;
   const double secondsPerMetre = metres > 0 ? seconds / static_cast<double>(metres) : 0.0;
@@ -163,7 +170,7 @@ void printSummary(std::ostream& out,
     return;
   int n = 0;
   for (const auto& item : splits->splitItems) {
-    if (!item || item->splitDistance < kSummarySplitMetres - 0.5)
+    if (!item || item->splitDistance < splitMetres - 0.5f)
       continue;
     out << "split " << ++n << ": "
         << formatted(duration, platform::Value(item->splitDuration / 1000)) << ", "
@@ -171,11 +178,11 @@ void printSummary(std::ostream& out,
   }
 }
 
-// The stored session's kilometre splits, whatever split the live screens use.
-std::shared_ptr<VXSplitCalculatorModel> kilometreSplits(
-    const std::shared_ptr<VXDatabaseSession>& session) {
-  auto calculator = std::make_shared<VXSplitCalculator>(static_cast<float>(kSummarySplitMetres),
-                                                        VXSplitTypeDistance);
+// The stored session's splits of a kilometre or a mile, by the user's unit system.
+std::shared_ptr<VXSplitCalculatorModel> wholeUnitSplits(
+    const std::shared_ptr<VXDatabaseSession>& session,
+    float splitMetres) {
+  auto calculator = std::make_shared<VXSplitCalculator>(splitMetres, VXSplitTypeDistance);
   calculator->setEnableNotifications(false);
   calculator->addCalculations({VXSplitCalculationClass::of<VXSpeedAndPaceSplitCalculation>()});
   calculator->calculateSplitsForSession(session);
@@ -411,8 +418,10 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
         if (!item || !live || n.object != live)
           return;
         const platform::Locale locale("en_US");
-        VXDistanceFormatter distance(2, true, locale, true);
-        VXDurationFormatter duration(0, true, locale, false);
+        const bool metric = usesMetricUnits();
+        VXDistanceFormatter distance(2, metric, locale, true);
+        distance.setShowInLargeUnitOnly(true);
+        VXDurationFormatter duration(0, metric, locale, false);
         out << "split " << ++completedSplits << " done at "
             << formatted(distance, platform::Value(item->overallDistance)) << " after "
             << formatted(duration, platform::Value(item->overallDuration / 1000)) << "\n";
@@ -506,12 +515,13 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   loop.runUntilIdle();
   recorder->onSave = nullptr;
   phase.take(timings.stopWall, timings.stopCpu);
-  auto splits = session ? kilometreSplits(session) : nullptr;
+  const float splitMetres = VXSplitCalculatorModule::defaultSplitDistance();
+  auto splits = session ? wholeUnitSplits(session, splitMetres) : nullptr;
   splitToken.reset();
 
   int status = kVXHeadlessExitOK;
   if (session) {
-    printSummary(out, *session, splits);
+    printSummary(out, *session, splits, splitMetres);
   } else {
     err << "kestravon: no session was recorded\n";
     status = kVXHeadlessExitFailure;

@@ -4,6 +4,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/audio/pcm_data.h"
+#include "platform/foundation/log.h"
 
 namespace platform {
 
@@ -41,24 +42,37 @@ Result<std::string> installAudioOutput(const AudioOptions& options) {
     mixer.setSink(makeNullAudioSink(mixer));
     return std::string("null");
   }
+  // The log names the output in use and, for a fallback, why the better ones did not open.
+  std::string passedOver;
+  auto chosen = [&](const char* name, const char* shown) {
+    std::string line = std::string("sound output: ") + shown;
+    if (!options.sink.empty())
+      line += " (--audio " + options.sink + ")";
+    else if (!passedOver.empty())
+      line += " (" + passedOver + ")";
+    logInfo(line);
+    return std::string(name);
+  };
   if (options.sink.empty() || options.sink == "pulse") {
     auto pulse = openPulseAudioSink(mixer);
     if (pulse) {
       mixer.setSink(*pulse);
-      return std::string("pulse");
+      return chosen("pulse", "PulseAudio");
     }
     if (options.sink == "pulse")
       return pulse.error();
+    passedOver = "PulseAudio: " + pulse.error().localizedDescription();
   }
   auto sdl = openSdlAudioSink(mixer);
   if (sdl) {
     mixer.setSink(*sdl);
-    return std::string("sdl");
+    return chosen("sdl", "SDL");
   }
   if (options.sink == "sdl")
     return sdl.error();
+  passedOver += (passedOver.empty() ? "" : "; ") + ("SDL: " + sdl.error().localizedDescription());
   mixer.setSink(makeNullAudioSink(mixer));  // no device: the sound goes nowhere, on time
-  return std::string("null");
+  return chosen("null", "none, the sound goes nowhere");
 }
 
 }  // namespace platform

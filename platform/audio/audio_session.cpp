@@ -51,6 +51,20 @@ ObserverToken observeAudioInterruptions(std::function<void(bool, std::uint32_t)>
 
 AudioSession::AudioSession() = default;
 
+AudioSession::~AudioSession() {
+  joinRecordPermissionAnswers();
+}
+
+void AudioSession::joinRecordPermissionAnswers() {
+  std::vector<std::thread> answers;
+  {
+    std::lock_guard lock(answersMutex_);
+    answers.swap(recordPermissionAnswers_);
+  }
+  for (auto& answer : answers)
+    answer.join();
+}
+
 std::shared_ptr<AudioSession> AudioSession::sharedInstance() {
   static const std::shared_ptr<AudioSession> session(new AudioSession());
   return session;
@@ -95,7 +109,9 @@ void AudioSession::requestRecordPermission(std::function<void(bool)> response) {
   if (recordPermission_ == RecordPermission::kUndetermined)
     recordPermission_ = grantOnRequest_ ? RecordPermission::kGranted : RecordPermission::kDenied;
   const bool granted = recordPermission_ == RecordPermission::kGranted;
-  std::thread([response = std::move(response), granted] { response(granted); }).detach();
+  std::lock_guard lock(answersMutex_);
+  recordPermissionAnswers_.emplace_back(
+      [response = std::move(response), granted] { response(granted); });
 }
 
 void AudioSession::setRecordPermissionForTesting(RecordPermission permission, bool answerOnRequest) {
@@ -212,6 +228,7 @@ void AudioSession::applyOthers() {
 }
 
 void AudioSession::resetForTesting() {
+  joinRecordPermissionAnswers();
   category_ = kAVAudioSessionCategoryPlayback;
   options_ = 0;
   active_ = false;

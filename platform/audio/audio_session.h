@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/error.h"
@@ -97,7 +98,8 @@ class AudioSession : public Object {
   void setDelegate(std::weak_ptr<AudioSessionDelegate> delegate) { delegate_ = std::move(delegate); }
 
   RecordPermission recordPermission() const { return recordPermission_; }
-  // The answer comes on a worker thread, as on the phone.
+  // The answer comes on a worker thread, as on the phone; the session waits for its
+  // answers before it goes (and on resetForTesting).
   void requestRecordPermission(std::function<void(bool granted)> response);
 
   // What the back end (sound server or test) reports.
@@ -131,9 +133,12 @@ class AudioSession : public Object {
   // Back to defaults (tests).
   void resetForTesting();
 
+  ~AudioSession() override;
+
  private:
   AudioSession();
   void applyOthers();
+  void joinRecordPermissionAnswers();
   void postInterruption(std::int64_t type, std::uint32_t options);
 
   std::string category_ = kAVAudioSessionCategoryPlayback;
@@ -147,6 +152,8 @@ class AudioSession : public Object {
   bool otherAudioPlaying_ = false;
   RecordPermission recordPermission_ = RecordPermission::kUndetermined;
   bool grantOnRequest_ = true;
+  std::mutex answersMutex_;
+  std::vector<std::thread> recordPermissionAnswers_;
   std::weak_ptr<AudioSessionDelegate> delegate_;
   std::weak_ptr<VolumeControl> volumeControl_;
   std::vector<std::weak_ptr<VolumeListener>> volumeListeners_;

@@ -86,6 +86,14 @@ void onFatalSignal(int sig) {
   raise(sig);
 }
 
+// The wall clock the signal handler stamps a crash with: the run's start is stamped with the
+// same one, whatever clock the app runs on (a virtual one replays time at its own pace).
+double realTimeNow() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 void installHandler(int fd) {
   void* warm[4];
   backtrace(warm, 4);
@@ -163,7 +171,7 @@ void CrashReporter::startManager() {
   {
     std::ofstream out(marker.string() + ".tmp", std::ios::trunc);
     out.precision(17);
-    out << "start " << Clock::current().now() << "\n";
+    out << "start " << realTimeNow() << "\n";
   }
   fs::rename(marker.string() + ".tmp", marker, ec);
   crashFd_ = ::open((fs::path(folder_) / kCrashName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

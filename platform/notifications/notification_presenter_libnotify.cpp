@@ -33,8 +33,11 @@ class LibnotifyPresenter : public NotificationPresenter {
       fallback_.present(notification, allowedTypes);
       return;
     }
-    NotifyNotification* shown =
-        notify_notification_new(kAppName, notification.alertBody().c_str(), nullptr);
+    // Notification servers read the body as markup: a text with "<" or "&" must show as
+    // written, not as tags or entities.
+    gchar* body = g_markup_escape_text(notification.alertBody().c_str(), -1);
+    NotifyNotification* shown = notify_notification_new(kAppName, body, nullptr);
+    g_free(body);
     if ((allowedTypes & kUserNotificationTypeSound) && !notification.soundName().empty()) {
       const std::string& name = notification.soundName();
       notify_notification_set_hint_string(

@@ -23,6 +23,7 @@
 #include "tests/app/app_process.h"
 #include "tests/app/test_tracks.h"
 #include "tests/support/elevation_tile_maker.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 
@@ -162,6 +163,8 @@ class HeadlessRecordingTest : public ::testing::Test {
     app.wait();
   }
 
+  // The figures below are checked in kilometres: a metric locale for the runs.
+  kv::test::ScopedEnv metricLocale{"LC_ALL", "en_GB.UTF-8"};
   TempDir home{"kv-app-home"};
   ServerDouble server;
 };
@@ -194,6 +197,60 @@ TEST_F(HeadlessRecordingTest, RecordsTheDemoTrackAndStoresItsTraces) {
   EXPECT_GT(s.speeds, 0u);
   EXPECT_FALSE(server.requestsTo("/srtm3/13/52").empty() &&
                server.requests().empty());  // the tiles came from the double
+}
+
+// Every printed line follows the user's unit system, which the locale sets: imperial for
+// en_US and the C locale (miles, min/mi, feet and a split line per mile), metric elsewhere.
+TEST_F(HeadlessRecordingTest, PrintsInTheUnitSystemOfTheLocale) {
+  const auto track = platform::readGpxFile(demoTrack());
+  ASSERT_TRUE(track);
+  const double metres = geodesicLength(*track);
+  struct Case {
+    const char* locale;
+    const char* distanceUnit;
+    const char* paceUnit;
+    const char* heightUnit;
+    double splitMetres;
+  };
+  const Case cases[] = {
+      {"C", " mi", " min/mi", " ft", 1609.344},
+      {"en_US.UTF-8", " mi", " min/mi", " ft", 1609.344},
+      {"de_DE.UTF-8", " km", " min/km", " m", 1000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    kv::test::ScopedEnv locale("LC_ALL", c.locale);
+    TempDir caseHome("kv-app-units");
+    AppProcess app({"--headless", "--gpx-speed", "max", "--home", caseHome.path().string(),
+                    "--server", server.baseUrl()});
+    ASSERT_EQ(app.wait(), 0) << app.errors();
+    int liveSplits = 0, summarySplits = 0;
+    std::istringstream lines(app.output());
+    for (std::string line; std::getline(lines, line);) {
+      SCOPED_TRACE(line);
+      if (line.starts_with("split ") && line.find(" done at ") != std::string::npos) {
+        ++liveSplits;
+        // "split 2 done at 2.00 mi after 17:59": a whole unit each.
+        const auto at = line.find(" done at ") + 9;
+        EXPECT_NEAR(std::stod(line.substr(at)), liveSplits, 0.015);
+        EXPECT_NE(line.find(c.distanceUnit), std::string::npos);
+      } else if (line.starts_with("split ")) {
+        ++summarySplits;
+        EXPECT_NE(line.find(c.paceUnit), std::string::npos);
+      } else if (line.starts_with("distance: ")) {
+        EXPECT_NE(line.find(c.distanceUnit), std::string::npos);
+        EXPECT_NEAR(std::stod(line.substr(10)) * c.splitMetres, metres, metres * 0.005 + 10);
+      } else if (line.starts_with("pace: ")) {
+        EXPECT_NE(line.find(c.paceUnit), std::string::npos);
+      } else if (line.starts_with("elevation gain: ")) {
+        EXPECT_TRUE(line.ends_with(c.heightUnit));
+      }
+    }
+    EXPECT_EQ(liveSplits, static_cast<int>(metres / c.splitMetres));
+    EXPECT_EQ(summarySplits, static_cast<int>(metres / c.splitMetres));
+    // Nothing of the phone's debugging set-up on the terminal.
+    EXPECT_EQ(app.errors().find("XcodeColors"), std::string::npos) << app.errors();
+  }
 }
 
 TEST_F(HeadlessRecordingTest, BadInputStoresNothing) {

@@ -3,6 +3,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/base_sink.h>
+#include <syslog.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -245,7 +246,7 @@ void VXLoggingService::updateEnableXcodeColors() {
   if (enableXcodeColors_) {
     const char* env = std::getenv("XcodeColors");
     on = env && platform::parseLeadingBool(env);
-    VXSystemLog("Log > envVar XcodeColors: " + std::to_string(on ? 1 : 0));
+    VXSystemJournal("Log > envVar XcodeColors: " + std::to_string(on ? 1 : 0));
   }
   std::lock_guard lock(impl_->mutex);
   impl_->colors = on;
@@ -346,4 +347,38 @@ void VXSystemLog(std::string_view line) {
   text.push_back('\n');
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+namespace {
+
+struct SystemJournalSink {
+  std::mutex mutex;
+  std::function<void(const std::string&)> sink;
+};
+
+SystemJournalSink& systemJournalSink() {
+  static auto* s = new SystemJournalSink();
+  return *s;
+}
+
+}  // namespace
+
+void VXSystemJournal(std::string_view line) {
+  const std::string text = VXLogRedactor::redact(line);
+  {
+    auto& s = systemJournalSink();
+    std::lock_guard lock(s.mutex);
+    if (s.sink) {
+      s.sink(text);
+      return;
+    }
+  }
+  // Without a journal the line is dropped: never the console.
+  ::syslog(LOG_USER | LOG_DEBUG, "%s", text.c_str());
+}
+
+void VXSetSystemJournalSinkForTesting(std::function<void(const std::string&)> sink) {
+  auto& s = systemJournalSink();
+  std::lock_guard lock(s.mutex);
+  s.sink = std::move(sink);
 }

@@ -96,3 +96,8 @@ class VXLoggingService : public platform::Object {
 
 // Writes a line to the system log (stderr), redacted; independent of the level.
 void VXSystemLog(std::string_view line);
+// Writes a line to the system's own journal (syslog), redacted: diagnostics of the phone's
+// debugging set-up that a user running the app never needs on the terminal.
+void VXSystemJournal(std::string_view line);
+// Tests: the lines VXSystemJournal writes go to sink instead; an empty sink restores the journal.
+void VXSetSystemJournalSinkForTesting(std::function<void(const std::string&)> sink);

@@ -1,5 +1,6 @@
 #include "platform/audio/audio_output.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/log.h"
 #include "tests/support/scoped_env.h"
 
 namespace platform {
@@ -42,7 +44,11 @@ TEST(AudioOptionsTest, ReadsTheSinkAndNamesBadValues) {
 TEST(AudioOutputTest, SdlPullsTheMixOnItsOwnThreadAndNullNeedsNoDevice) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   auto& mixer = AudioMixer::shared();
+  std::vector<std::string> lines;
+  setLogSink([&](LogLevel, const std::string& line) { lines.push_back(line); });
   auto sdl = installAudioOutput({"sdl"});
+  setLogSink({});
+  EXPECT_THAT(lines, testing::ElementsAre("sound output: SDL (--audio sdl)"));
   ASSERT_TRUE(sdl.ok()) << sdl.error().localizedDescription();
   EXPECT_EQ(*sdl, "sdl");
   EXPECT_EQ(mixer.sink()->name(), "sdl");
@@ -74,9 +80,19 @@ TEST(AudioOutputTest, TheNullSinkPassesSilenceInOneStep) {
 TEST(AudioOutputTest, NoDeviceFallsBackToTheNullSinkUnlessSdlWasAskedFor) {
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   kv::test::ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/kestravon-test");
+  std::vector<std::string> lines;
+  setLogSink([&](LogLevel, const std::string& line) { lines.push_back(line); });
   auto best = installAudioOutput({""});
+  setLogSink({});
   ASSERT_TRUE(best.ok());
   EXPECT_EQ(*best, "null");
+  // The log says what plays the sound, and why the better outputs did not.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("sound output: none, the sound goes nowhere (", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("SDL: "), std::string::npos) << lines[0];
+  if (pulseAudioSupported()) {
+    EXPECT_NE(lines[0].find("PulseAudio: "), std::string::npos) << lines[0];
+  }
   auto sdl = installAudioOutput({"sdl"});
   ASSERT_FALSE(sdl.ok());
   EXPECT_EQ(sdl.error().code, static_cast<std::int64_t>(AudioError::kNoDevice));

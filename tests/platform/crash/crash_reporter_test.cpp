@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,10 +37,17 @@ TEST(CrashReporterTest, NextRunTellsCrashKillAndCleanExitApart) {
     int signal;  // 0: exits with code 0
     bool crashed;
     bool offsetKnown;
+    // The app's clock in the crashing run, this many seconds from the real one (a replay on
+    // a virtual clock runs ahead of it).
+    double appClockOffset = 0;
   };
   const Case cases[] = {
       {"abort", [](CrashReporter&) { std::abort(); }, SIGABRT, true, true},
       {"segmentation fault", [](CrashReporter&) { raise(SIGSEGV); }, SIGSEGV, true, true},
+      {"abort on a clock a day ahead", [](CrashReporter&) { std::abort(); }, SIGABRT, true, true,
+       86400},
+      {"abort on a clock a day behind", [](CrashReporter&) { std::abort(); }, SIGABRT, true, true,
+       -86400},
       {"killed", [](CrashReporter&) { raise(SIGKILL); }, SIGKILL, true, false},
       {"clean exit",
        [](CrashReporter& r) {
@@ -53,6 +61,8 @@ TEST(CrashReporterTest, NextRunTellsCrashKillAndCleanExitApart) {
     kv::test::TempDir dir("kv-crash");
     const std::string folder = (dir / "Crash").string();
     auto child = [&] {
+      if (c.appClockOffset != 0)
+        Clock::setCurrent(std::make_shared<VirtualClock>(SystemClock().now() + c.appClockOffset));
       CrashReporter reporter(folder);
       reporter.startManager();
       c.end(reporter);

@@ -100,6 +100,10 @@ TEST_F(VXLoggingServiceTest, ColoursFollowTheEnvironmentAndTheTable) {
   EXPECT_DOUBLE_EQ(colors.foreground.green, 0.475);
   EXPECT_FALSE(VXLogColorsForFlag(8, &colors));
 
+  // The line about the phone's debugger colours goes to the system journal, never to the
+  // terminal of someone running the app.
+  std::vector<std::string> journal;
+  VXSetSystemJournalSinkForTesting([&](const std::string& line) { journal.push_back(line); });
   testing::internal::CaptureStderr();
   setenv("XcodeColors", "YES", 1);
   service_->updateEnableXcodeColors();
@@ -109,7 +113,10 @@ TEST_F(VXLoggingServiceTest, ColoursFollowTheEnvironmentAndTheTable) {
   EXPECT_FALSE(service_->consoleColorsEnabled());
   service_->setEnableXcodeColors(false);
   EXPECT_TRUE(service_->enableXcodeColors());
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Log > envVar XcodeColors: 1"));
+  VXSetSystemJournalSinkForTesting({});
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), Not(HasSubstr("XcodeColors")));
+  EXPECT_THAT(journal,
+              testing::ElementsAre("Log > envVar XcodeColors: 1", "Log > envVar XcodeColors: 0"));
 }
 
 std::string gunzip(const fs::path& path) {
