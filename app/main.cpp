@@ -147,11 +147,15 @@ void printHelp() {
   std::puts(
       "\n"
       "Environment:\n"
-      "  KESTRAVON_APP_SECRET   the secret that signs every server request (setting\n"
-      "                         serverAppSecret)\n"
-      "  KESTRAVON_STORY_AUDIO_SECRET  the secret key of the story-audio bucket (setting\n"
-      "                         storyAudioSecretAccessKey; bucket and key id are the\n"
-      "                         settings storyAudioBucketName, storyAudioAccessKeyId)");
+      "  KESTRAVON_APP_SECRET   the secret that signs every server request (else the\n"
+      "                         key serverAppSecret in the secret store)\n"
+      "  KESTRAVON_STORY_AUDIO_SECRET  the secret key of the story-audio bucket (else the\n"
+      "                         key storyAudioSecretAccessKey in the secret store; bucket\n"
+      "                         and key id are the settings storyRunAudioBucket,\n"
+      "                         storyRunAudioAccessKeyId)\n"
+      "  Service keys live in the secret store (the desktop keyring, else a private file\n"
+      "  in the app home), service \"com.kestravon.service-keys\", never in the\n"
+      "  preferences.");
   // What the server client's configuration would refuse, with the settings as
   // start-up writes them.
   setDefaultSettings();

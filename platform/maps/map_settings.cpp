@@ -1,14 +1,17 @@
 #include "platform/maps/map_settings.h"
 
 #include <mutex>
+#include <optional>
 
 #include "platform/foundation/user_defaults.h"
+#include "platform/secrets/service_keys.h"
 
 namespace platform::map_settings {
 namespace {
 
 std::mutex g_mutex;
 std::string g_override;
+std::optional<std::string> g_apiKey;  // read from the secret store once
 
 std::string stringSetting(const char* key, const char* fallback = "") {
   auto value = UserDefaults::standardUserDefaults()->stringForKey(key);
@@ -43,7 +46,27 @@ std::string attribution() {
 }
 
 std::string apiKey() {
-  return stringSetting(kAPIKey);
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_apiKey)
+      return *g_apiKey;
+  }
+  std::string key = secrets::serviceKey(kAPIKey).value_or(std::string());
+  std::lock_guard lock(g_mutex);
+  g_apiKey = key;
+  return key;
+}
+
+Status setAPIKey(std::string_view key) {
+  auto stored = secrets::setServiceKey(kAPIKey, key);
+  std::lock_guard lock(g_mutex);
+  g_apiKey.reset();
+  return stored;
+}
+
+void forgetCachedAPIKey() {
+  std::lock_guard lock(g_mutex);
+  g_apiKey.reset();
 }
 
 double cacheMaxAgeSeconds() {

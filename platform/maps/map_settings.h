@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/foundation/error.h"
 
 namespace platform::map_settings {
 
@@ -14,7 +17,8 @@ inline constexpr const char* kSatelliteTemplate = "mapTilesTemplateSatellite";
 inline constexpr const char* kHybridTemplate = "mapTilesTemplateHybrid";
 // The notice the attribution label shows under base tiles.
 inline constexpr const char* kAttribution = "mapTilesAttribution";
-// Substituted for "{apikey}" in any template.
+// Substituted for "{apikey}" in any template. A secret: kept in the secret store under this
+// name (see platform/secrets/service_keys.h), never in the preferences.
 inline constexpr const char* kAPIKey = "mapTilesAPIKey";
 // Disk cache of downloaded tiles in Caches.
 inline constexpr const char* kCacheMaxAgeDays = "mapTilesCacheMaxAgeDays";
@@ -38,7 +42,12 @@ std::string baseTemplateForMapType(int mapType);
 // The run's template for every map type; empty drops it. Not stored.
 void setBaseTemplateOverride(std::string tmpl);
 std::string attribution();
+// The key from the secret store, read once and then kept for the run (every tile asks).
 std::string apiKey();
+// Keeps the key in the secret store (empty removes it) and uses it from now on.
+Status setAPIKey(std::string_view key);
+// Reads the key again on next use (a new app home).
+void forgetCachedAPIKey();
 double cacheMaxAgeSeconds();
 std::int64_t cacheMaxBytes();
 // Templates of the two web sources, falling back to the defaults above.

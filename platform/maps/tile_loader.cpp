@@ -52,7 +52,9 @@ void TileLoader::reset() {
   {
     std::lock_guard lock(mutex_);
     notFound_.clear();
+    notFoundOrder_.clear();
     cache_.reset();
+    map_settings::forgetCachedAPIKey();
     cacheRoot_.clear();
   }
   std::lock_guard lock(decodedMutex_);
@@ -102,7 +104,28 @@ bool TileLoader::rememberedMissing(const std::string& url) {
   if (Clock::current().monotonic() - it->second < kNotFoundMemorySeconds)
     return true;
   notFound_.erase(it);
+  notFoundOrder_.remove(url);
   return false;
+}
+
+void TileLoader::rememberMissing(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  const double now = Clock::current().monotonic();
+  if (auto [it, added] = notFound_.try_emplace(url, now); !added) {
+    it->second = now;
+    notFoundOrder_.remove(url);
+  }
+  notFoundOrder_.push_back(url);
+  // A map panned over a server without tiles there must not grow this without end.
+  while (notFound_.size() > kMaxRememberedMissing) {
+    notFound_.erase(notFoundOrder_.front());
+    notFoundOrder_.pop_front();
+  }
+}
+
+size_t TileLoader::rememberedMissingCount() {
+  std::lock_guard lock(mutex_);
+  return notFound_.size();
 }
 
 Result<Data> TileLoader::load(const TileURLTemplate& tmpl,
@@ -177,8 +200,7 @@ Result<Data> TileLoader::download(const TileURLTemplate& tmpl,
     return answer.error();
   int status = answer->response.statusCode;
   if (status == 404) {
-    std::lock_guard lock(mutex_);
-    notFound_[urlText] = Clock::current().monotonic();
+    rememberMissing(urlText);
     return tileError("The tile server has no such tile (HTTP 404)", urlText);
   }
   if (status != 200)

@@ -24,12 +24,14 @@ class TileDiskCache;
 // templates from disk, http and https through URL loading with the disk cache
 // in Caches. At most four downloads run at once; a 404 is remembered for an
 // hour; bodies over 1 MiB and anything that is not a PNG or JPEG that decodes
-// are refused. Any thread but the main one.
+// are refused. At most kMaxRememberedMissing 404s are remembered, the oldest going first.
+// Any thread but the main one.
 class TileLoader {
  public:
   static constexpr size_t kMaxTileBytes = 1 << 20;
   static constexpr int kMaxConcurrentDownloads = 4;
   static constexpr double kNotFoundMemorySeconds = 3600;
+  static constexpr size_t kMaxRememberedMissing = 1024;
 
   static TileLoader& shared();
 
@@ -49,6 +51,8 @@ class TileLoader {
   void reset();
   // Downloads started (tests: one request per tile).
   std::uint64_t downloads() const { return downloads_; }
+  // How many 404s are remembered (tests).
+  size_t rememberedMissingCount();
 
  private:
   TileLoader();
@@ -58,11 +62,13 @@ class TileLoader {
                         const std::string& url,
                         URLLoadCancellation* cancellation);
   bool rememberedMissing(const std::string& url);
+  void rememberMissing(const std::string& url);
 
   std::mutex mutex_;
   std::condition_variable slotFreed_;
   int running_ = 0;
   std::map<std::string, double> notFound_;  // url → monotonic time of the 404
+  std::list<std::string> notFoundOrder_;    // oldest first
   std::unique_ptr<TileDiskCache> cache_;
   std::string cacheRoot_;
   std::atomic<std::uint64_t> downloads_{0};

@@ -6,17 +6,17 @@
 #include "src/framework/settings/vx_settings_key.h"
 
 // Deployment values of story runs. The access key pair is never logged or shown; without a
-// secret a download fails with a clear error.
+// secret a download fails with a clear error. The secret key itself is no setting: it comes from
+// the environment or the secret store (storyAudioSecretAccessKey()), never the preferences.
 namespace settings {
 // Where the catalogue is refreshed from ("https://host", no trailing slash).
 VX_SETTING(std::optional<std::string>, storyRunCatalogueHost);
 // The storage service ("https://host"; objects at "<host>/<bucket>/<key>"), the story-audio
-// bucket, its region and the key pair.
+// bucket, its region and the access key id.
 VX_SETTING(std::optional<std::string>, storyRunAudioBucketHost);
 VX_SETTING(std::optional<std::string>, storyRunAudioBucket);
 VX_SETTING(std::optional<std::string>, storyRunAudioBucketRegion);
 VX_SETTING(std::optional<std::string>, storyRunAudioAccessKeyId);
-VX_SETTING(std::optional<std::string>, storyRunAudioSecretAccessKey);
 // 40 lower-case hex characters mixed into every object folder name.
 VX_SETTING(std::optional<std::string>, storyRunObjectKeySalt);
 // Base of the public preview objects; the bucket host when unset.

@@ -9,6 +9,7 @@
 #include "platform/foundation/run_loop.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/core/vx_framework.h"
 #include "src/network/objects/session.h"
@@ -50,10 +51,10 @@ void createFolderLogged(const std::string& path) {
 VXStoryRunningModule::VXStoryRunningModule() : playerFactory_(makePlatformStoryAudioPlayer) {
   dataImporter_ = VXStoryRunDataImporter::create(kCatalogueFileName);
   initializeStoryRuns(dataImporter_->stories());
-  downloadManager_ = std::make_shared<S3DownloadManager>(
-      storyRunSetting(settings::storyRunAudioBucket),
-      storyRunSetting(settings::storyRunAudioAccessKeyId),
-      storyRunSetting(settings::storyRunAudioSecretAccessKey));
+  downloadManager_ =
+      std::make_shared<S3DownloadManager>(storyRunSetting(settings::storyRunAudioBucket),
+                                          storyRunSetting(settings::storyRunAudioAccessKeyId),
+                                          storyAudioSecretAccessKey().value_or(std::string()));
   downloadManager_->baseAddress = storyRunSetting(settings::storyRunAudioBucketHost);
   downloadManager_->region = storyRunSetting(settings::storyRunAudioBucketRegion);
   registerAutoSavedProperty("didCheckForCorruptAudioFiles", didCheckForCorruptAudioFiles_);

@@ -315,7 +315,8 @@ TEST_F(HeadlessRecordingTest, ResumesAfterSIGKILL) {
   // The killed run left its session in the store, with what the last save held.
   const auto killed = stored();
   EXPECT_EQ(killed.sessions, 1u);
-  EXPECT_GT(killed.distance, 1000.0f);
+  // Saved at most 5 s (15 m at this pace) before the first split.
+  EXPECT_GT(killed.distance, 1000.0f - 20.0f);
 
   AppProcess second(args({"--gpx", track.string()}));
   ASSERT_EQ(second.wait(), 0) << second.errors();

@@ -44,9 +44,7 @@ void setDefaultSettings(bool runningFromStore) {
   defaults->set(settings::localNotificationsEnabled, true);
   defaults->set(settings::numberOfAppLaunches, 0);
 
-  // The service identifiers and the server's client ids of the two editions.
+  // The service identifiers and the server's client ids of the two editions. The signing
+  // secret is no default: the server client reads it as a service key (VXServiceKey).
   setServiceIdentifierDefaults();
-  // The signing secret is build configuration, handed over in the environment.
-  if (const char* secret = std::getenv(kVXAppSecretEnvironmentVariable); secret && *secret)
-    defaults->set(settings::serverAppSecret, std::string(secret));
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/bundle.h"
+#include "platform/secrets/service_keys.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
 
@@ -36,8 +37,6 @@ void setServiceIdentifierDefaults() {
     else
       d->remove(*key);
   }
-  if (const char* secret = std::getenv(kVXStoryAudioSecretEnvironmentVariable); secret && *secret)
-    d->set(settings::storyAudioSecretAccessKey, std::string(secret));
 }
 
 VXServiceIdentifiers serviceIdentifiersForEdition(bool fullEdition) {
@@ -67,12 +66,24 @@ bool isFullEditionBuild() {
   return value.isString() && value.asString().ends_with("pro");
 }
 
-std::optional<VXStoryAudioStorage> storyAudioStorage() {
-  auto s = VXSettings::settings();
-  VXStoryAudioStorage storage{valueOf(*s, settings::storyAudioBucketName),
-                              valueOf(*s, settings::storyAudioAccessKeyId),
-                              valueOf(*s, settings::storyAudioSecretAccessKey)};
-  if (storage.bucketName.empty() || storage.accessKeyId.empty() || storage.secretAccessKey.empty())
+std::optional<std::string> VXServiceKey(const VXSettingsKey<std::optional<std::string>>& key,
+                                        const char* environmentVariable) {
+  if (environmentVariable)
+    if (const char* value = std::getenv(environmentVariable); value && *value)
+      return std::string(value);
+  if (auto kept = platform::secrets::serviceKey(key.name()))
+    return kept;
+  auto value = VXSettings::appDefaults()->get(key);
+  if (value && value->empty())
     return std::nullopt;
-  return storage;
+  return value;
+}
+
+platform::Status VXSetServiceKey(const VXSettingsKey<std::optional<std::string>>& key,
+                                 std::string_view value) {
+  return platform::secrets::setServiceKey(key.name(), value);
+}
+
+std::optional<std::string> storyAudioSecretAccessKey() {
+  return VXServiceKey(settings::storyAudioSecretAccessKey, kVXStoryAudioSecretEnvironmentVariable);
 }

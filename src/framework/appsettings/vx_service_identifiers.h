@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/foundation/error.h"
 #include "src/framework/settings/vx_settings_key.h"
 
 // Identifiers of the outside services the app reports to (crash reporting,
@@ -21,11 +23,8 @@ VX_SETTING(std::optional<std::string>, conversionTrackingId);
 VX_SETTING(std::optional<std::string>, conversionTrackingLabelFullEdition);
 VX_SETTING(std::optional<std::string>, conversionTrackingLabelBasicEdition);
 
-// The story-audio bucket: deployment values without a default. The secret key
-// is only ever taken from the environment into the app defaults, which are not
-// written to disk.
-VX_SETTING(std::optional<std::string>, storyAudioBucketName);
-VX_SETTING(std::optional<std::string>, storyAudioAccessKeyId);
+// The secret key of the story-audio bucket: a service key (see VXServiceKey), never a
+// preference.
 VX_SETTING(std::optional<std::string>, storyAudioSecretAccessKey);
 }  // namespace settings
 
@@ -49,19 +48,22 @@ struct VXServiceIdentifiers {
   std::string facebookURLSchemeSuffix;  // "kestravonpro" or "kestravonlite"
 };
 
-struct VXStoryAudioStorage {
-  std::string bucketName;
-  std::string accessKeyId;
-  std::string secretAccessKey;
-};
-
-// Writes the identifiers of the bundle's information entry (and the bucket
-// secret from the environment, when set) into the app defaults.
+// Writes the identifiers of the bundle's information entry into the app defaults.
 void setServiceIdentifierDefaults();
 // The identifiers of the full (YES) or basic edition, from the settings; an
 // identifier without a value is empty.
 VXServiceIdentifiers serviceIdentifiersForEdition(bool fullEdition);
 // The edition of this build: the information entry "baseBundleIdentifier" ends in "pro".
 bool isFullEditionBuild();
-// The bucket and its key pair, or nullopt while any of the three is missing.
-std::optional<VXStoryAudioStorage> storyAudioStorage();
+// Keys of outside services are secrets: the environment variable named for the key, else the
+// secret store's, else what the build put into the app defaults (held in memory only). Never
+// the preferences file: a value an older version left there moves into the secret store when
+// read.
+std::optional<std::string> VXServiceKey(const VXSettingsKey<std::optional<std::string>>& key,
+                                        const char* environmentVariable = nullptr);
+// Keeps the key in the secret store; empty text removes it.
+platform::Status VXSetServiceKey(const VXSettingsKey<std::optional<std::string>>& key,
+                                 std::string_view value);
+// The story-audio bucket's secret key: the environment's kVXStoryAudioSecretEnvironmentVariable,
+// else the secret store; nullopt without either.
+std::optional<std::string> storyAudioSecretAccessKey();

@@ -13,6 +13,7 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/database/traces/vx_database_trace_points.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/weather/vx_weather_settings.h"
@@ -144,7 +145,7 @@ void VXWeatherModule::considerRefreshAt(const platform::Coordinate2D& coordinate
 
 std::optional<platform::URL> VXWeatherModule::weatherRequestURL(
     const platform::Coordinate2D& coordinate) {
-  const auto key = VXSettings::settings()->get(settings::weatherServiceAPIKey);
+  const auto key = VXServiceKey(settings::weatherServiceAPIKey);
   const auto base = VXSettings::settings()->get(settings::weatherServiceBaseURL);
   if (!key || !isPlainKey(*key) || !base)
     return std::nullopt;

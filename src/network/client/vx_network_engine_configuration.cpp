@@ -6,6 +6,7 @@
 #include "platform/foundation/http_client.h"
 #include "platform/foundation/url.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/network/client/vx_network_engine.h"
 
@@ -40,7 +41,7 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text) {
 Configuration readConfiguration() {
   auto store = VXSettings::settings();
   Configuration c;
-  c.appSecret = nonEmpty(store->get(settings::serverAppSecret));
+  c.appSecret = VXServiceKey(settings::serverAppSecret, kVXAppSecretEnvironmentVariable);
   c.appKey = infoString("baseBundleIdentifier");
   c.appVersion = infoString("CFBundleShortVersionString");
   c.fullEdition = c.appKey && c.appKey->ends_with("pro");

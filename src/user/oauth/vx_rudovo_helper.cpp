@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/url.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/settings/vx_settings.h"
 
@@ -22,9 +23,12 @@ const RudovoSettingSource kRudovoSources[] = {
     {settings::rudovoOAuthCallbackURL, kVXRudovoCallbackURLEnvironmentVariable},
 };
 
-// The setting, else what the build's environment supplies for it.
+// The setting, else what the build's environment supplies for it. The client secret is a
+// service key: the secret store's, else the build's; never a preference.
 std::optional<std::string> rudovoSetting(const VXSettingsKey<std::optional<std::string>>& key) {
-  auto value = VXSettings::settings()->get(key);
+  auto value = key.name() == settings::rudovoOAuthClientSecret.name()
+                   ? VXServiceKey(key, kVXRudovoClientSecretEnvironmentVariable)
+                   : VXSettings::settings()->get(key);
   if (value && !value->empty())
     return value;
   for (const auto& source : kRudovoSources)

@@ -11,6 +11,8 @@
 #include "platform/graphics/image.h"
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_disk_cache.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/secrets/service_keys.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tile_generator.h"
@@ -76,6 +78,44 @@ TEST_F(TileLoaderTest, RemembersMissingTilesForAnHour) {
   clock.advance(3601);
   EXPECT_FALSE(TileLoader::shared().load(tmpl(), {0, 0, 3, 1}));
   EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// A map panned over a server without tiles there must not grow its memory of them without end:
+// past the bound the oldest 404 is forgotten (and asked for again).
+TEST_F(TileLoaderTest, RemembersABoundedNumberOfMissingTiles) {
+  const int zoom = 13;  // 8192 tiles a side
+  const size_t extra = 3;
+  for (size_t i = 0; i < TileLoader::kMaxRememberedMissing + extra; ++i)
+    EXPECT_FALSE(TileLoader::shared().load(
+        tmpl(), {static_cast<long>(i % 8192), static_cast<long>(i / 8192), zoom, 1}));
+  EXPECT_EQ(TileLoader::shared().rememberedMissingCount(), TileLoader::kMaxRememberedMissing);
+  const size_t asked = server.requestCount();
+  // The newest are still known; the oldest was dropped.
+  EXPECT_FALSE(TileLoader::shared().load(
+      tmpl(), {static_cast<long>(TileLoader::kMaxRememberedMissing + extra - 1), 0, zoom, 1}));
+  EXPECT_EQ(server.requestCount(), asked);
+  EXPECT_FALSE(TileLoader::shared().load(tmpl(), {0, 0, zoom, 1}));
+  EXPECT_EQ(server.requestCount(), asked + 1);
+}
+
+// The tile server's key is a secret: one an older version left in the preferences moves into
+// the secret store; the URLs carry the stored one.
+TEST_F(TileLoaderTest, TheAPIKeyComesFromTheSecretStore) {
+  auto store = secrets::makeMemorySecretStore();
+  secrets::SecretStore::setShared(store);
+  TileLoader::shared().reset();
+  auto defaults = UserDefaults::standardUserDefaults();
+  defaults->setObject(Value("key-in-the-preferences"), map_settings::kAPIKey);
+  EXPECT_FALSE(TileLoader::shared().load(tmpl("/{z}/{x}/{y}.png?apikey={apikey}"), {0, 0, 3, 1}));
+  EXPECT_EQ(server.lastRequest().queryValue("apikey"), "key-in-the-preferences");
+  EXPECT_TRUE(defaults->objectForKey(map_settings::kAPIKey).isNull());
+  EXPECT_EQ(store->secretString(secrets::kServiceKeysService, map_settings::kAPIKey).value(),
+            "key-in-the-preferences");
+  ASSERT_TRUE(map_settings::setAPIKey("key-set-now"));
+  EXPECT_FALSE(TileLoader::shared().load(tmpl("/{z}/{x}/{y}.png?apikey={apikey}"), {1, 0, 3, 1}));
+  EXPECT_EQ(server.lastRequest().queryValue("apikey"), "key-set-now");
+  secrets::SecretStore::setShared(nullptr);
+  TileLoader::shared().reset();
 }
 
 TEST_F(TileLoaderTest, RefusesWhatIsNotATile) {

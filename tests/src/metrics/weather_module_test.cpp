@@ -8,6 +8,8 @@
 
 #include "platform/foundation/run_loop.h"
 #include "platform/location/geocoder.h"
+#include "platform/secrets/secret_store.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/weather/vx_weather_settings.h"
 #include "src/network/objects/session.h"
@@ -85,7 +87,8 @@ class WeatherModuleTest : public SessionModuleTest {
                platform_reply(R"({"address": {"city": "Berlin", "country_code": "de"}})"));
     platform::Geocoder::setServiceBaseURL(server.baseUrl());
     VXSettings::settings()->set(settings::weatherServiceBaseURL, server.baseUrl());
-    VXSettings::settings()->set(settings::weatherServiceAPIKey, std::string("0123abcd"));
+    platform::secrets::SecretStore::setShared(platform::secrets::makeMemorySecretStore());
+    ASSERT_TRUE(VXSetServiceKey(settings::weatherServiceAPIKey, "0123abcd"));
     weather->setSessionModule(module);
     weather->frameworkDidFinishStartup();
   }
@@ -94,6 +97,7 @@ class WeatherModuleTest : public SessionModuleTest {
     weather.reset();
     SessionModuleTest::TearDown();
     VXSettings::clearAll();
+    platform::secrets::SecretStore::setShared(nullptr);
   }
   static Reply platform_reply(std::string body) {
     Reply r;
@@ -263,9 +267,9 @@ TEST_F(WeatherModuleTest, OnlyASafeServiceAddress) {
                               std::string("https://weather.invalid/"));
   EXPECT_EQ(VXWeatherModule::weatherRequestURL(at)->absoluteString(),
             "https://weather.invalid/api/0123abcd/conditions/q/1.500000,-2.250000.json");
-  VXSettings::settings()->set(settings::weatherServiceAPIKey, std::string("../x"));
+  ASSERT_TRUE(VXSetServiceKey(settings::weatherServiceAPIKey, "../x"));
   EXPECT_FALSE(VXWeatherModule::weatherRequestURL(at).has_value());
-  VXSettings::settings()->remove(settings::weatherServiceAPIKey);
+  ASSERT_TRUE(VXSetServiceKey(settings::weatherServiceAPIKey, ""));
   VXSettings::defaults()->remove(settings::weatherServiceAPIKey);
   EXPECT_FALSE(VXWeatherModule::weatherRequestURL(at).has_value());
 }

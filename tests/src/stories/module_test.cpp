@@ -1,4 +1,5 @@
 #include "platform/foundation/property_list.h"
+#include "platform/secrets/secret_store.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/network/objects/session.h"
 #include "tests/src/stories/story_module_fixture.h"
@@ -229,6 +230,63 @@ TEST_F(StoryDownloadTest, DownloadsTheSelectedLanguageOnce) {
   startFramework();
   settle();
   EXPECT_TRUE(story()->isDownloaded());
+}
+
+// The bucket's secret key reaches the module from the environment or the secret store, never
+// from the preferences; the signed request proves which secret signed it, and no file of the
+// app home holds the secret afterwards.
+TEST_F(StoryDownloadTest, TheSecretComesFromTheEnvironmentOrTheSecretStoreOnly) {
+  auto secrets = platform::secrets::makeMemorySecretStore();
+  platform::secrets::SecretStore::setShared(secrets);
+  // What an older version may have left in the preferences is not a source.
+  platform::UserDefaults::standardUserDefaults()->setObject(
+      platform::Value("wrong-secret-from-the-preferences"), "storyRunAudioSecretAccessKey");
+  struct Case {
+    const char* name;
+    bool inEnvironment;
+    bool inSecretStore;
+    bool signs;
+  };
+  const Case cases[] = {
+      {"environment", true, false, true},
+      {"secret store", false, true, true},
+      {"neither", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<kv::test::ScopedEnv> noSecret;
+    if (!c.inEnvironment)
+      noSecret.emplace(kVXStoryAudioSecretEnvironmentVariable, nullptr);
+    ASSERT_TRUE(
+        VXSetServiceKey(settings::storyAudioSecretAccessKey, c.inSecretStore ? kTestSecret : ""));
+    // The module reads the secret as it starts.
+    shutdownFramework();
+    startFramework();
+    settle();
+    events.clear();
+    server.clearRequests();
+    auto adventure = story();
+    auto item = adventure->selectedLanguageItem();
+    std::filesystem::remove(item->localAudioFilePath());
+    item->setIsDownloaded(false);
+    serveAudio(item->downloadUrl(), audio);
+    stories->downloadStoryRun(adventure);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events.back(),
+              c.signs ? kNotifyStoryRunDownloadDidFinish : kNotifyStoryRunDownloadDidFail);
+    // Without a secret nothing goes out; with one, the double checked its signature.
+    EXPECT_EQ(server.requestsTo(objectPath(item->downloadUrl())).size(), c.signs ? 1u : 0u);
+  }
+  shutdownFramework();
+  platform::UserDefaults::standardUserDefaults()->synchronize();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::appHome())) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(readAll(entry.path().string()).find(kTestSecret), std::string::npos)
+          << entry.path();
+    }
+  }
+  startFramework();
+  platform::secrets::SecretStore::setShared(nullptr);
 }
 
 TEST_F(StoryDownloadTest, FailuresAndCancelsLeaveNothingBehind) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,14 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
+#include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/stories/catalogue/vx_story_run_data_importer.h"
 #include "src/stories/catalogue/vx_story_run_json_downloader.h"
 #include "src/stories/vx_story_run_settings.h"
 #include "tests/support/notification_names.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/server_double.h"
 
 namespace kv::test {
@@ -73,7 +76,8 @@ class StoryEnvironment {
     s->set(settings::storyRunAudioBucket, std::string(kTestBucket));
     s->set(settings::storyRunAudioBucketRegion, std::string(kTestRegion));
     s->set(settings::storyRunAudioAccessKeyId, std::string(kTestKeyId));
-    s->set(settings::storyRunAudioSecretAccessKey, std::string(kTestSecret));
+    // The secret key as a deployment hands it over: in the environment, never a setting.
+    storySecret.emplace(kVXStoryAudioSecretEnvironmentVariable, kTestSecret);
     s->set(settings::storyRunObjectKeySalt, std::string(kTestSalt));
     serveCatalogue(catalogueJSON({storyJSON("story_run_adventure_1", 1)}));
   }
@@ -81,6 +85,7 @@ class StoryEnvironment {
     // Work still queued for the main thread runs while the test's objects exist.
     platform::RunLoop::main().runUntilIdle();
     VXSettings::clearAll();
+    storySecret.reset();
   }
 
   static std::filesystem::path cataloguePath() {
@@ -132,6 +137,7 @@ class StoryEnvironment {
   }
 
   ServerDouble server;
+  std::optional<ScopedEnv> storySecret;
 };
 
 class StoryTest : public ::testing::Test, public StoryEnvironment {

@@ -7,6 +7,8 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/secrets/service_keys.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "tests/support/scoped_env.h"
@@ -112,32 +114,56 @@ TEST_F(ServiceIdentifiersTest, IdentifiersComeFromTheBundlesInformationEntry) {
   EXPECT_FALSE(VXSettings::settings()->get(settings::serverAppUidFullEdition));
 }
 
-TEST_F(ServiceIdentifiersTest, StoryAudioBucketNeedsAllThreeValuesAndKeepsTheSecretOffDisk) {
+// Service keys are secrets: the secret store's, else what the build or the environment put into
+// the app defaults; never the preferences, and a key an older version left there moves into
+// the secret store on first use.
+TEST_F(ServiceIdentifiersTest, ServiceKeysLiveInTheSecretStoreNeverInThePreferences) {
+  auto secrets = platform::secrets::makeMemorySecretStore();
+  platform::secrets::SecretStore::setShared(secrets);
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  const std::string service = platform::secrets::kServiceKeysService;
+
+  // One left in the preferences by an older version leaves them for the secret store.
+  kv::test::ScopedEnv noSecret(kVXAppSecretEnvironmentVariable, nullptr);
+  defaults->setObject(platform::Value("left-in-the-preferences"), "serverAppSecret");
+  ASSERT_TRUE(defaults->synchronize());
+  EXPECT_EQ(VXServiceKey(settings::serverAppSecret), "left-in-the-preferences");
+  EXPECT_TRUE(defaults->objectForKey("serverAppSecret").isNull());
+  EXPECT_EQ(secrets->secretString(service, "serverAppSecret").value(), "left-in-the-preferences");
+  // A key set now goes to the secret store only; the environment's, when named, comes first.
+  ASSERT_TRUE(VXSetServiceKey(settings::serverAppSecret, "set-by-the-user"));
+  EXPECT_EQ(VXServiceKey(settings::serverAppSecret, kVXAppSecretEnvironmentVariable),
+            "set-by-the-user");
+  {
+    kv::test::ScopedEnv build(kVXAppSecretEnvironmentVariable, "from-the-build");
+    EXPECT_EQ(VXServiceKey(settings::serverAppSecret, kVXAppSecretEnvironmentVariable),
+              "from-the-build");
+  }
+  // Without either, what the build put into the app defaults.
+  ASSERT_TRUE(VXSetServiceKey(settings::serverAppSecret, ""));
+  EXPECT_FALSE(VXServiceKey(settings::serverAppSecret));
+  VXSettings::appDefaults()->set(settings::serverAppSecret, std::string("bundled"));
+  EXPECT_EQ(VXServiceKey(settings::serverAppSecret), "bundled");
+
+  // The story bucket's secret: the environment, else the secret store.
   {
     kv::test::ScopedEnv env(kVXStoryAudioSecretEnvironmentVariable, nullptr);
-    setDefaultSettings();
-    EXPECT_FALSE(storyAudioStorage());
+    EXPECT_FALSE(storyAudioSecretAccessKey());
+    ASSERT_TRUE(VXSetServiceKey(settings::storyAudioSecretAccessKey, "kept-in-the-store"));
+    EXPECT_EQ(storyAudioSecretAccessKey(), "kept-in-the-store");
   }
   const char* secret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
   kv::test::ScopedEnv env(kVXStoryAudioSecretEnvironmentVariable, secret);
-  setDefaultSettings();
-  auto user = VXSettings::settings();
-  user->set(settings::storyAudioBucketName, std::string("stories-audio"));
-  EXPECT_FALSE(storyAudioStorage()) << "no access key id yet";
-  user->set(settings::storyAudioAccessKeyId, std::string("AKIAIOSFODNN7EXAMPLE"));
-  auto storage = storyAudioStorage();
-  ASSERT_TRUE(storage);
-  EXPECT_EQ(storage->bucketName, "stories-audio");
-  EXPECT_EQ(storage->accessKeyId, "AKIAIOSFODNN7EXAMPLE");
-  EXPECT_EQ(storage->secretAccessKey, secret);
+  EXPECT_EQ(storyAudioSecretAccessKey(), secret);
 
-  // The user's settings file never holds the secret.
-  auto defaults = platform::UserDefaults::standardUserDefaults();
+  // The user's settings file never holds a key.
   ASSERT_TRUE(defaults->synchronize());
   std::ifstream file(platform::UserDefaults::standardDefaultsPath());
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("stories-audio"), std::string::npos);
-  EXPECT_EQ(text.find(secret), std::string::npos);
+  for (const char* value : {secret, "left-in-the-preferences", "set-by-the-user",
+                            "kept-in-the-store", "from-the-build", "bundled"})
+    EXPECT_EQ(text.find(value), std::string::npos) << value;
+  platform::secrets::SecretStore::setShared(nullptr);
 }
 
 }  // namespace

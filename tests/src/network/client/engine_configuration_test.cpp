@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kSecret = "configured-signing-value-0123456789";
 
-// Start-up's order: the app defaults (which take the secret from the environment),
-// then the engine's configuration.
+// Start-up's order: the app defaults, then the engine's configuration, which reads the secret
+// as a service key (the environment first).
 class EngineConfigurationTest : public ClientTest {
  protected:
   void SetUp() override {
@@ -32,6 +32,8 @@ class EngineConfigurationTest : public ClientTest {
 
 TEST_F(EngineConfigurationTest, TakesTheSettingsAndTheAppsEntries) {
   EXPECT_FALSE(networkEngineConfigurationStatus());  // no secret yet
+  // The process's environment holds the secret from here on.
+  ScopedEnv env(kVXAppSecretEnvironmentVariable, kSecret);
   ASSERT_TRUE(configure(kSecret));
   auto bundle = platform::Bundle::mainBundle();
   ASSERT_TRUE(bundle);
