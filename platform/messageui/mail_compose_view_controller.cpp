@@ -1,6 +1,5 @@
 #include "platform/messageui/mail_compose_view_controller.h"
 
-#include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/user_defaults.h"
@@ -146,21 +145,37 @@ void MailComposeViewController::send() {
   if (!canSendMail())
     return finish(MailComposeResult::Failed,
                   Error(kErrorDomain, kErrorNotAvailable, "Mail cannot be sent from here."));
-  auto path = writeMailToOutbox(draft_, static_cast<std::int64_t>(Clock::current().now() * 1000));
-  if (!path)
-    return finish(MailComposeResult::Failed, path.error());
+  if (auto addresses = checkMailAddresses(draft_); !addresses)
+    return finish(MailComposeResult::Failed, addresses.error());
+  auto files = writeAttachmentsToOutbox(draft_);
+  if (!files)
+    return finish(MailComposeResult::Failed, files.error());
+  // The mail program opens a new mail with the subject, the body and each attachment.
   std::vector<std::string> argv{handOffProgram(), "--utf8"};
   if (!draft_.subject.empty()) {
     argv.push_back("--subject");
-    argv.push_back(draft_.subject);
+    argv.push_back(mailHeaderLine(draft_.subject));
   }
-  argv.push_back("--attach");
-  argv.push_back(*path);
+  if (!draft_.body.empty()) {
+    argv.push_back("--body");
+    argv.push_back(text::sanitizedUTF8(draft_.body));
+  }
+  for (const auto& file : *files) {
+    argv.push_back("--attach");
+    argv.push_back(file);
+  }
   // Addresses go in one mailto: URI, so none can pass for an option.
+  const auto address = text::AsciiSet(text::AsciiSet::unreserved()).add("@");
   std::string to;
   for (const auto& a : draft_.toRecipients)
-    to += (to.empty() ? "" : ",") + text::percentEncode(a, text::AsciiSet(text::AsciiSet::unreserved()).add("@"));
-  argv.push_back("mailto:" + to);
+    to += (to.empty() ? "" : ",") + text::percentEncode(a, address);
+  std::string copies;
+  for (const auto& [name, list] :
+       {std::pair{"cc", &draft_.ccRecipients}, std::pair{"bcc", &draft_.bccRecipients}})
+    for (const auto& a : *list)
+      copies +=
+          std::string(copies.empty() ? "?" : "&") + name + "=" + text::percentEncode(a, address);
+  argv.push_back("mailto:" + to + copies);
   finished_ = true;
   std::weak_ptr<MailComposeViewController> weak =
       std::static_pointer_cast<MailComposeViewController>(shared_from_this());

@@ -1,10 +1,11 @@
 #pragma once
 
 // The mail composer, a screen of our own: To, Cc, Subject, the body and the
-// attachments' names under a bar with Cancel and Send. Send writes the mail to
-// the outbox (see mail_message.h) and hands the file to the desktop's mail
-// program: "<program> --utf8 --subject <subject> --attach <file> mailto:<to>",
-// run without a shell. Its exit decides between sent and failed.
+// attachments' names under a bar with Cancel and Send. Send writes each attachment
+// to the outbox (see mail_message.h) and opens a new mail in the desktop's mail
+// program: "<program> --utf8 --subject <subject> --body <body> --attach <file>…
+// mailto:<to>?cc=…&bcc=…", run without a shell. Its exit decides between sent and
+// failed.
 
 #include <functional>
 #include <memory>

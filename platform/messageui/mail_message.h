@@ -1,7 +1,8 @@
 #pragma once
 
-// A mail as the composer sends it: an RFC 5322 message written with GMime into
-// the app's outbox, then handed to the desktop's mail program.
+// A mail as the composer hands it over: the desktop's mail program gets the subject, the body
+// and one file per attachment, written into the app's outbox. The same mail as an RFC 5322
+// message (GMime) for a program that takes whole messages.
 
 #include <cstdint>
 #include <string>
@@ -41,8 +42,16 @@ struct MailDraft {
 // the subject become spaces, so neither can add a header. dateMs: Unix ms.
 Result<std::string> composeMailMessage(const MailDraft& draft, std::int64_t dateMs);
 
-// Writes the message to "<app home>/Library/Outbox/<unique>.eml" (mode 0600, a
-// new file every time) and returns its path.
-Result<std::string> writeMailToOutbox(const MailDraft& draft, std::int64_t dateMs);
+// A text for a header: valid UTF-8, line breaks and tabs as spaces (so it cannot add a header).
+std::string mailHeaderLine(const std::string& s);
+
+// Each address of the draft must be one plain mailbox without control characters.
+Status checkMailAddresses(const MailDraft& draft);
+
+// Writes each attachment as a file under its own name (its last path component, made safe;
+// a name given twice gets a number) into a new folder "<app home>/Library/Outbox/<unique>/"
+// (mode 0700, files 0600) and returns the paths in order. Folders older than a day go first:
+// the mail program has read them by then.
+Result<std::vector<std::string>> writeAttachmentsToOutbox(const MailDraft& draft);
 
 }  // namespace platform::messageui

@@ -3,6 +3,10 @@
 #include <gmime/gmime.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -58,14 +62,6 @@ Status addMailbox(GMimeMessage* message, GMimeAddressType type, const std::strin
   return {};
 }
 
-std::string oneLine(const std::string& s) {
-  std::string out = text::sanitizedUTF8(s);
-  for (char& c : out)
-    if (c == '\r' || c == '\n' || c == '\t')
-      c = ' ';
-  return out;
-}
-
 std::pair<std::string, std::string> splitType(const std::string& mime) {
   auto slash = mime.find('/');
   if (slash == std::string::npos || holdsControl(mime) || slash == 0 || slash + 1 == mime.size())
@@ -75,17 +71,41 @@ std::pair<std::string, std::string> splitType(const std::string& mime) {
 
 }  // namespace
 
-Result<std::string> composeMailMessage(const MailDraft& draft, std::int64_t dateMs) {
-  initGMime();
-  GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
+std::string mailHeaderLine(const std::string& s) {
+  std::string out = text::sanitizedUTF8(s);
+  for (char& c : out)
+    if (c == '\r' || c == '\n' || c == '\t')
+      c = ' ';
+  return out;
+}
+
+namespace {
+
+Status addMailboxes(GMimeMessage* message, const MailDraft& draft) {
   for (const auto& [list, type] :
        {std::pair{&draft.toRecipients, GMIME_ADDRESS_TYPE_TO},
         std::pair{&draft.ccRecipients, GMIME_ADDRESS_TYPE_CC},
         std::pair{&draft.bccRecipients, GMIME_ADDRESS_TYPE_BCC}})
     for (const auto& address : *list)
-      if (auto ok = addMailbox(message.get(), type, address); !ok)
+      if (auto ok = addMailbox(message, type, address); !ok)
         return ok.error();
-  g_mime_message_set_subject(message.get(), oneLine(draft.subject).c_str(), "utf-8");
+  return {};
+}
+
+}  // namespace
+
+Status checkMailAddresses(const MailDraft& draft) {
+  initGMime();
+  GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
+  return addMailboxes(message.get(), draft);
+}
+
+Result<std::string> composeMailMessage(const MailDraft& draft, std::int64_t dateMs) {
+  initGMime();
+  GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
+  if (auto ok = addMailboxes(message.get(), draft); !ok)
+    return ok.error();
+  g_mime_message_set_subject(message.get(), mailHeaderLine(draft.subject).c_str(), "utf-8");
   GDateTime* date = g_date_time_new_from_unix_utc(dateMs / 1000);
   g_mime_message_set_date(message.get(), date);
   g_date_time_unref(date);
@@ -110,7 +130,7 @@ Result<std::string> composeMailMessage(const MailDraft& draft, std::int64_t date
       g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
       g_mime_object_set_disposition(GMIME_OBJECT(part.get()), "attachment");
       // The name is the recipient's to see, never a path.
-      std::string name = oneLine(std::filesystem::path(a.fileName).filename().string());
+      std::string name = mailHeaderLine(std::filesystem::path(a.fileName).filename().string());
       g_mime_part_set_filename(part.get(), name.empty() ? "attachment" : name.c_str());
       g_mime_multipart_add(mixed.get(), GMIME_OBJECT(part.get()));
     }
@@ -124,26 +144,86 @@ Result<std::string> composeMailMessage(const MailDraft& draft, std::int64_t date
   return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
 }
 
-Result<std::string> writeMailToOutbox(const MailDraft& draft, std::int64_t dateMs) {
-  auto text = composeMailMessage(draft, dateMs);
-  if (!text)
-    return text.error();
-  std::filesystem::path folder = std::filesystem::path(appHome()) / "Library" / "Outbox";
+namespace {
+
+constexpr auto kOutboxKeepsFolders = std::chrono::hours(24);
+
+// What the recipient sees and the mail program opens: the last component of the name, without
+// control characters or a leading dot; "attachment" when nothing is left.
+std::string attachmentFileName(const std::string& given) {
+  std::string name = mailHeaderLine(std::filesystem::path(given).filename().string());
+  while (!name.empty() && (name.front() == '.' || name.front() == ' '))
+    name.erase(name.begin());
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();
+  if (name.size() > 200)
+    name = name.substr(name.size() - 200);
+  return name.empty() || !text::isValidUTF8(name) ? std::string("attachment") : name;
+}
+
+// "name.ext", "name-2.ext", … : the first not taken yet.
+std::string unusedName(const std::string& name, std::vector<std::string>& taken) {
+  std::string candidate = name;
+  const auto dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+  for (int n = 2; std::find(taken.begin(), taken.end(), candidate) != taken.end(); ++n)
+    candidate = stem + "-" + std::to_string(n) + ext;
+  taken.push_back(candidate);
+  return candidate;
+}
+
+void removeOldOutboxFolders(const std::filesystem::path& outbox) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec)
-    return Error(kErrorDomain, kErrorStorage, "The outbox cannot be made.");
-  std::string path = (folder / (UUID().UUIDString() + ".eml")).string();
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(outbox, ec)) {
+    std::error_code entryError;
+    if (!entry.is_directory(entryError) || entry.is_symlink(entryError))
+      continue;
+    const auto written = entry.last_write_time(entryError);
+    if (!entryError && now - written > kOutboxKeepsFolders)
+      std::filesystem::remove_all(entry.path(), entryError);
+  }
+}
+
+Status writePrivateFile(const std::string& path, const Data& data) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     return Error(kErrorDomain, kErrorStorage, "The outbox cannot be written.");
-  bool ok = writeAll(fd, *text) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   ::close(fd);
   if (!ok) {
     ::unlink(path.c_str());
     return Error(kErrorDomain, kErrorStorage, "The outbox cannot be written.");
   }
-  return path;
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> writeAttachmentsToOutbox(const MailDraft& draft) {
+  const std::filesystem::path outbox = std::filesystem::path(appHome()) / "Library" / "Outbox";
+  std::error_code ec;
+  std::filesystem::create_directories(outbox, ec);
+  if (ec)
+    return Error(kErrorDomain, kErrorStorage, "The outbox cannot be made.");
+  removeOldOutboxFolders(outbox);
+  std::vector<std::string> paths;
+  if (draft.attachments.empty())
+    return paths;
+  const std::filesystem::path folder = outbox / UUID().UUIDString();
+  if (::mkdir(folder.c_str(), 0700) != 0)
+    return Error(kErrorDomain, kErrorStorage, "The outbox cannot be made.");
+  std::vector<std::string> taken;
+  for (const auto& a : draft.attachments) {
+    std::string path = (folder / unusedName(attachmentFileName(a.fileName), taken)).string();
+    if (auto written = writePrivateFile(path, a.data); !written) {
+      std::filesystem::remove_all(folder, ec);
+      return written.error();
+    }
+    paths.push_back(std::move(path));
+  }
+  return paths;
 }
 
 }  // namespace platform::messageui

@@ -104,7 +104,9 @@ TEST_F(ComposerTest, TheMailComposerLooksAsDrawn) {
   EXPECT_TRUE(matchesReference(frame, "mail_composer.png"));
 }
 
-TEST_F(ComposerTest, SendWritesTheOutboxAndHandsTheFileOver) {
+// The mail program opens a new mail with the subject, the body and the attachments as files of
+// their own names, the copies in the mailto: URI; its exit decides the result.
+TEST_F(ComposerTest, SendHandsSubjectBodyAndAttachmentsToTheMailProgram) {
   struct Case {
     const char* what;
     int exitStatus;
@@ -119,19 +121,63 @@ TEST_F(ComposerTest, SendWritesTheOutboxAndHandsTheFileOver) {
                                                     MailComposeViewController::kHandOffProgramSettingKey);
     EXPECT_TRUE(MailComposeViewController::canSendMail());
     auto mail = filledMail();
+    mail->setCcRecipients({"club@example.com"});
+    mail->setBccRecipients({"me@example.com"});
+    mail->addAttachmentData(Data{'j', 'p', 'g'}, "image/jpeg", "photo.jpg");
+    mail->addAttachmentData(Data{'x'}, "text/csv", "../../splits.csv");
     mail->setMailComposeDelegate(delegate_);
     delegate_->mail.clear();
     mail->send();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate_->mail.empty(); }, 10));
     EXPECT_EQ(delegate_->mail, std::vector<int>{static_cast<int>(c.result)});
-    std::string args = readText(program + ".args");
-    EXPECT_NE(args.find("--subject\nMein Lauf am Sonntag\n--attach\n"), std::string::npos) << args;
-    EXPECT_NE(args.find("mailto:coach@example.com"), std::string::npos);
-    std::string eml = args.substr(args.find("--attach\n") + 9);
-    eml = eml.substr(0, eml.find('\n'));
-    EXPECT_EQ(fs::path(eml).parent_path(), fs::path(appHome()) / "Library" / "Outbox");
-    EXPECT_NE(readText(eml).find("splits.csv"), std::string::npos);
+
+    std::vector<std::string> args;
+    std::istringstream lines(readText(program + ".args"));
+    for (std::string line; std::getline(lines, line);)
+      args.push_back(line);
+    ASSERT_EQ(args.size(), 12u) << readText(program + ".args");
+    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 5),
+              (std::vector<std::string>{"--utf8", "--subject", "Mein Lauf am Sonntag", "--body",
+                                        "10,2 km in 48:12 \u2013 neuer Rekord!"}));
+    EXPECT_EQ(args.back(), "mailto:coach@example.com?cc=club@example.com&bcc=me@example.com");
+    // One file per attachment, in order, under its own name (a second "splits.csv" numbered,
+    // a path reduced to its name), in a private folder of the outbox.
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"splits.csv", std::string{1, 2, 3}}, {"photo.jpg", "jpg"}, {"splits-2.csv", "x"}};
+    fs::path folder;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(args[5 + 2 * i], "--attach");
+      const fs::path file = args[6 + 2 * i];
+      EXPECT_EQ(file.filename(), expected[i].first);
+      EXPECT_EQ(readText(file), expected[i].second);
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+      folder = file.parent_path();
+    }
+    EXPECT_EQ(folder.parent_path(), fs::path(appHome()) / "Library" / "Outbox");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const auto& entry : fs::recursive_directory_iterator(folder.parent_path()))
+      EXPECT_NE(entry.path().extension(), ".eml") << entry.path();
   }
+}
+
+// A bad address fails the mail before anything is written or handed over.
+TEST_F(ComposerTest, ABadAddressIsRefusedBeforeTheHandOff) {
+  std::string program = fakeMailProgram(0);
+  UserDefaults::standardUserDefaults()->setObject(
+      program, MailComposeViewController::kHandOffProgramSettingKey);
+  auto mail = filledMail();
+  mail->setCcRecipients({"club@example.com\nBcc: all@example.com"});
+  mail->setMailComposeDelegate(delegate_);
+  mail->send();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate_->mail.empty(); }, 10));
+  EXPECT_EQ(delegate_->mail, std::vector<int>{static_cast<int>(MailComposeResult::Failed)});
+  ASSERT_TRUE(delegate_->error);
+  EXPECT_EQ(delegate_->error->code, kErrorInvalidAddress);
+  EXPECT_FALSE(fs::exists(program + ".args"));
 }
 
 TEST_F(ComposerTest, CancelAndUnavailableMail) {

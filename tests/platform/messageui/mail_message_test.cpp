@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,23 +64,40 @@ TEST(MailMessageTest, LineBreaksCannotAddAHeader) {
   }
 }
 
-TEST(MailMessageTest, TheOutboxGetsANewPrivateFileEachTime) {
+// Attachments become private files of safe names in a new folder each time; folders a day
+// old are gone by the next mail.
+TEST(MailMessageTest, AttachmentsGoToANewPrivateOutboxFolderEachTime) {
   MailDraft draft;
   draft.toRecipients = {"runner@example.com"};
-  draft.body = "plain";
-  auto first = writeMailToOutbox(draft, 1700000000000);
-  auto second = writeMailToOutbox(draft, 1700000000000);
+  draft.attachments = {{Data{'a'}, "text/plain", ".hidden"},
+                       {Data{'b'}, "text/plain", "dir/"},
+                       {Data{'c'}, "text/plain", "line\nbreak.txt"}};
+  auto first = writeAttachmentsToOutbox(draft);
+  auto second = writeAttachmentsToOutbox(draft);
   ASSERT_TRUE(first && second);
-  EXPECT_NE(*first, *second);
-  EXPECT_EQ(std::filesystem::path(*first).parent_path(),
-            std::filesystem::path(appHome()) / "Library" / "Outbox");
+  ASSERT_EQ(first->size(), 3u);
+  const std::filesystem::path outbox = std::filesystem::path(appHome()) / "Library" / "Outbox";
+  const auto folder = std::filesystem::path((*first)[0]).parent_path();
+  EXPECT_EQ(folder.parent_path(), outbox);
+  EXPECT_NE(std::filesystem::path((*second)[0]).parent_path(), folder);
+  std::vector<std::string> names;
+  for (const auto& path : *first)
+    names.push_back(std::filesystem::path(path).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"hidden", "attachment", "line break.txt"}));
   struct stat st {};
-  ::stat(first->c_str(), &st);
+  ::stat((*first)[0].c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::ifstream in(*first);
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_EQ(parseBack(s.str()).bodyType, "text/plain");
+
+  std::filesystem::last_write_time(
+      folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
+  ASSERT_TRUE(writeAttachmentsToOutbox(draft));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(std::filesystem::exists((*second)[0]));
+  // Without attachments nothing is made.
+  draft.attachments.clear();
+  auto none = writeAttachmentsToOutbox(draft);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
 }
 
 }  // namespace
