@@ -1,5 +1,7 @@
 // The active session and its login through the Facebook login page in the
-// browser; the answer comes back as a URL the app is opened with.
+// browser (authorization code with PKCE, as native apps log in); the answer
+// comes back as a URL the app is opened with, and the code is exchanged for the
+// token at the Graph API.
 #include <algorithm>
 #include <mutex>
 
@@ -8,8 +10,11 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/url_connection.h"
 #include "platform/oauth/oauth2.h"
 #include "platform/oauth/oauth_redirect.h"
+#include "platform/oauth/oauth_token.h"
 
 namespace platform::facebook {
 
@@ -66,9 +71,10 @@ struct Session::Impl {
   std::vector<std::string> permissions;
   std::optional<AccessTokenData> token;
   SessionStateHandler stateHandler;
-  // A login page that is out: its state, the permissions asked for, and the
-  // permission request waiting for it (none for an open).
+  // A login page that is out: its state and PKCE verifier, the permissions asked
+  // for, and the permission request waiting for it (none for an open).
   std::optional<std::string> loginState;
+  std::string loginVerifier;
   std::vector<std::string> asked;
   DefaultAudience audience = DefaultAudience::None;
   SessionRequestPermissionHandler permissionHandler;
@@ -99,14 +105,17 @@ struct Session::Impl {
 
   void openLoginPage(const std::vector<std::string>& wanted, bool rerequest) {
     std::string stateText = oauth::randomState();
+    std::string verifier = oauth::pkceCodeVerifier();
     std::string scope;
     for (const auto& p : wanted)
       scope += (scope.empty() ? "" : ",") + p;
     std::vector<URLQueryItem> items{{"client_id", appID},
                                     {"redirect_uri", redirect().absoluteString()},
-                                    {"response_type", "token,granted_scopes"},
+                                    {"response_type", "code,granted_scopes"},
                                     {"scope", scope},
-                                    {"state", stateText}};
+                                    {"state", stateText},
+                                    {"code_challenge", oauth::pkceS256Challenge(verifier)},
+                                    {"code_challenge_method", oauth::kPKCEMethod}};
     if (audience != DefaultAudience::None)
       items.push_back({"default_audience", audienceName(audience)});
     if (rerequest)
@@ -115,6 +124,7 @@ struct Session::Impl {
     {
       std::lock_guard lock(mutex);
       loginState = stateText;
+      loginVerifier = verifier;
       asked = wanted;
     }
     auto app = Application::sharedApplication();
@@ -125,6 +135,81 @@ struct Session::Impl {
       }
       fail(Error(kErrorDomain, kErrorLoginFailed, "No browser can show the Facebook login."));
     }
+  }
+
+  // The code for the token at the Graph API, with the verifier of the login page.
+  void exchangeCode(const std::string& code,
+                    const std::string& verifier,
+                    std::optional<std::string> granted) {
+    URL address = Settings::graphBaseURL()
+                      .appendingPathComponent("oauth")
+                      .appendingPathComponent("access_token")
+                      .appendingQueryItems({{"client_id", appID},
+                                            {"redirect_uri", redirect().absoluteString()},
+                                            {"code_verifier", verifier},
+                                            {"code", code}});
+    URLRequest request(address);
+    request.httpMethod = "GET";
+    request.requiresSecureTransport = true;  // the token never travels in the clear
+    request.httpShouldHandleCookies = false;
+    request.setValue("application/json", "Accept");
+    std::weak_ptr<Session> weak = owner;
+    URLConnection::sendAsynchronousRequest(
+        std::move(request), DispatchQueue::main(),
+        [weak, granted = std::move(granted)](Result<URLLoadResult> result) {
+          auto session = weak.lock();
+          if (!session)
+            return;
+          auto token =
+              oauth::parseTokenResponse(result ? result->response.statusCode : 0,
+                                        result ? result->bodyString() : "", internal::nowMs());
+          if (!result || !token) {
+            const Error cause = !result ? result.error() : token.error();
+            Error failed(
+                kErrorDomain, kErrorLoginFailed,
+                "Facebook did not give the login's token: " + cause.localizedDescription());
+            failed.withUnderlying(cause);
+            session->impl_->fail(std::move(failed));
+            return;
+          }
+          session->impl_->finishLogin(*token, granted);
+        });
+  }
+
+  void finishLogin(const oauth::AccessToken& received, const std::optional<std::string>& granted) {
+    AccessTokenData token;
+    token.accessToken = received.accessToken;
+    token.refreshDate = internal::nowMs();
+    token.expirationDate = received.expiresAt;
+    std::vector<std::string> wanted;
+    bool extending;
+    std::vector<std::string> permissions;
+    {
+      std::lock_guard lock(mutex);
+      wanted = asked;
+      extending = isOpenState(state);
+      permissions = granted ? splitCommas(*granted) : asked;
+      if (extending)
+        for (const auto& p : this->permissions)
+          if (std::find(permissions.begin(), permissions.end(), p) == permissions.end())
+            permissions.push_back(p);
+      this->permissions = permissions;
+      token.permissions = permissions;
+      this->token = token;
+    }
+    (void)TokenCache::defaultCache().cacheTokenInformation(token, appID);
+    if (extending && !covers(permissions, wanted)) {
+      Error refused(kErrorDomain, kErrorHTTPError, "A permission was not granted.",
+                    Value::dictionary(
+                        {{kParsedJSONResponseKey,
+                          Value::dictionary(
+                              {{"code", 403},
+                               {"body", Value::dictionary(
+                                            {{"error", Value::dictionary({{"code", 200}})}})}})}}));
+      change(SessionState::OpenTokenExtended, std::move(refused));
+      return;
+    }
+    change(extending ? SessionState::OpenTokenExtended : SessionState::Open, std::nullopt);
   }
 
   void fail(Error error) {
@@ -258,17 +343,15 @@ bool Session::handleOpenURL(const URL& url) {
   if (!oauth::isRedirectTo(url, impl_->redirect()))
     return false;
   std::optional<std::string> expected;
-  std::vector<std::string> asked;
-  bool extending;
+  std::string verifier;
   {
     std::lock_guard lock(impl_->mutex);
     expected = std::exchange(impl_->loginState, std::nullopt);
-    asked = impl_->asked;
-    extending = isOpenState(impl_->state);
+    verifier = std::exchange(impl_->loginVerifier, std::string());
   }
   if (!expected)
-    return false;  // no login of this session is out
-  auto answer = oauth::authorizationResponse(url, *expected, "access_token");
+    return false;  // no login of this session is out: a code is redeemed once
+  auto answer = oauth::authorizationResponse(url, *expected, "code");
   if (!answer) {
     Value info = Value::dictionary({});
     if (answer.error().userInfo[oauth::kOAuthErrorKey].asString() == "access_denied")
@@ -277,37 +360,10 @@ bool Session::handleOpenURL(const URL& url) {
                       std::move(info)));
     return true;
   }
-  AccessTokenData token;
-  token.accessToken = answer->at("access_token");
-  token.refreshDate = internal::nowMs();
-  if (auto it = answer->find("expires_in"); it != answer->end()) {
-    long long seconds = std::atoll(it->second.c_str());
-    if (seconds > 0)
-      token.expirationDate = internal::nowMs() + seconds * 1000;
-  }
-  auto granted = answer->find("granted_scopes");
-  std::vector<std::string> permissions =
-      granted != answer->end() ? splitCommas(granted->second) : asked;
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (extending)
-      for (const auto& p : impl_->permissions)
-        if (std::find(permissions.begin(), permissions.end(), p) == permissions.end())
-          permissions.push_back(p);
-    impl_->permissions = permissions;
-    token.permissions = permissions;
-    impl_->token = token;
-  }
-  (void)TokenCache::defaultCache().cacheTokenInformation(token, impl_->appID);
-  if (extending && !covers(permissions, asked)) {
-    Error refused(kErrorDomain, kErrorHTTPError, "A permission was not granted.",
-                  Value::dictionary({{kParsedJSONResponseKey,
-                                      Value::dictionary({{"code", 403},
-                                                         {"body", Value::dictionary({{"error", Value::dictionary({{"code", 200}})}})}})}}));
-    impl_->change(SessionState::OpenTokenExtended, std::move(refused));
-    return true;
-  }
-  impl_->change(extending ? SessionState::OpenTokenExtended : SessionState::Open, std::nullopt);
+  std::optional<std::string> granted;
+  if (auto it = answer->find("granted_scopes"); it != answer->end())
+    granted = it->second;
+  impl_->exchangeCode(answer->at("code"), verifier, granted);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/url_connection.h"
 #include "platform/foundation/uuid.h"
+#include "platform/oauth/loopback_redirect.h"
 #include "platform/oauth/oauth2.h"
 #include "platform/oauth/oauth_redirect.h"
 #include "platform/oauth/oauth_token.h"
@@ -33,6 +34,11 @@ struct Pending {
   std::string accountType;
   std::string state;
   AccountTypeConfiguration configuration;
+  // PKCE: the verifier whose S256 challenge the authorization carried.
+  std::string codeVerifier;
+  // The redirect_uri of this authorization: the configured one, or the loopback listener's.
+  URL redirect;
+  std::shared_ptr<LoopbackRedirectListener> listener;
 };
 
 std::mutex& sharedMutex() {
@@ -86,11 +92,12 @@ struct AccountStore::Impl : std::enable_shared_from_this<AccountStore::Impl> {
   }
 
   void exchange(Pending pending, std::string code) {
-    auto request = tokenRequest(pending.configuration,
-                                {{"grant_type", "authorization_code"},
-                                 {"code", code},
-                                 {"redirect_uri", pending.configuration.redirectURL.absoluteString()},
-                                 {"client_id", pending.configuration.clientId}});
+    auto request =
+        tokenRequest(pending.configuration, {{"grant_type", "authorization_code"},
+                                             {"code", code},
+                                             {"redirect_uri", pending.redirect.absoluteString()},
+                                             {"client_id", pending.configuration.clientId},
+                                             {"code_verifier", pending.codeVerifier}});
     std::weak_ptr<Impl> weak = weak_from_this();
     URLConnection::sendAsynchronousRequest(
         std::move(request), DispatchQueue::main(),
@@ -115,6 +122,42 @@ struct AccountStore::Impl : std::enable_shared_from_this<AccountStore::Impl> {
                                   saved.error());
           self->announce(kAccountStoreAccountsDidChangeNotification, type, std::nullopt);
         });
+  }
+
+  bool handleRedirect(const URL& url) {
+    std::optional<Pending> taken;
+    std::optional<Result<std::map<std::string, std::string>>> answer;
+    {
+      std::lock_guard lock(mutex);
+      // The redirect addresses match; the state picks the authorization. A redirect taken
+      // once ends its authorization: the same code again finds none.
+      auto first = pending.end();
+      for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (!isRedirectTo(url, it->redirect))
+          continue;
+        if (first == pending.end())
+          first = it;
+        auto response = authorizationResponse(url, it->state);
+        if (response || response.error().code != kErrorStateMismatch) {
+          first = it;
+          answer = std::move(response);
+          break;
+        }
+      }
+      if (first == pending.end())
+        return false;
+      if (!answer)
+        answer = authorizationResponse(url, first->state);
+      taken = std::move(*first);
+      pending.erase(first);
+    }
+    if (!*answer) {
+      announce(kAccountStoreDidFailToRequestAccessNotification, taken->accountType,
+               answer->error());
+      return true;
+    }
+    exchange(std::move(*taken), (**answer).at("code"));
+    return true;
   }
 };
 
@@ -191,73 +234,66 @@ void AccountStore::removeAccount(const Account& account) {
 void AccountStore::requestAccessToAccountWithType(
     const std::string& accountType,
     std::function<void(const URL&)> handler) {
-  std::optional<URL> address;
-  {
-    std::lock_guard lock(impl_->mutex);
-    auto it = impl_->configurations.find(accountType);
-    if (it != impl_->configurations.end() && it->second.authorizationURL.isValid()) {
-      Pending p{accountType, randomState(), it->second};
-      std::string scope;
-      for (const auto& s : p.configuration.scopes)
-        scope += (scope.empty() ? "" : " ") + s;
-      std::vector<URLQueryItem> items{{"response_type", "code"},
-                                      {"client_id", p.configuration.clientId},
-                                      {"redirect_uri", p.configuration.redirectURL.absoluteString()},
-                                      {"state", p.state}};
-      if (!scope.empty())
-        items.push_back({"scope", scope});
-      address = p.configuration.authorizationURL.appendingQueryItems(items);
-      std::erase_if(impl_->pending,
-                    [&](const Pending& old) { return old.accountType == accountType; });
-      impl_->pending.push_back(std::move(p));
-    }
-  }
-  if (!address) {
+  auto configuration = configurationForAccountType(accountType);
+  if (!configuration || !configuration->authorizationURL.isValid()) {
     impl_->announce(kAccountStoreDidFailToRequestAccessNotification, accountType,
                     Error(kErrorDomain, kErrorUnknownAccountType,
                           "The account type " + accountType + " is not configured."));
     return;
   }
-  DispatchQueue::main()->async([handler = std::move(handler), url = std::move(*address)] {
+  Pending p{
+      accountType, randomState(), *configuration, pkceCodeVerifier(), configuration->redirectURL,
+      nullptr};
+  // A provider that allows it sends the browser back to a listener of this app on the loopback
+  // address, at a port picked now.
+  if (isLoopbackRedirectTemplate(configuration->redirectURL)) {
+    std::weak_ptr<Impl> weak = impl_;
+    auto listener = LoopbackRedirectListener::start(configuration->redirectURL.percentEncodedPath(),
+                                                    [weak](const URL& redirect) {
+                                                      if (auto self = weak.lock())
+                                                        self->handleRedirect(redirect);
+                                                    });
+    if (!listener) {
+      impl_->announce(kAccountStoreDidFailToRequestAccessNotification, accountType,
+                      listener.error());
+      return;
+    }
+    p.redirect = (*listener)->redirectURL();
+    p.listener = std::move(*listener);
+  }
+  std::string scope;
+  for (const auto& s : p.configuration.scopes)
+    scope += (scope.empty() ? "" : " ") + s;
+  std::vector<URLQueryItem> items{{"response_type", "code"},
+                                  {"client_id", p.configuration.clientId},
+                                  {"redirect_uri", p.redirect.absoluteString()},
+                                  {"state", p.state},
+                                  {"code_challenge", pkceS256Challenge(p.codeVerifier)},
+                                  {"code_challenge_method", kPKCEMethod}};
+  if (!scope.empty())
+    items.push_back({"scope", scope});
+  URL address = p.configuration.authorizationURL.appendingQueryItems(items);
+  std::vector<Pending> replaced;  // their listeners stop outside the lock
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (auto it = impl_->pending.begin(); it != impl_->pending.end();) {
+      if (it->accountType == accountType) {
+        replaced.push_back(std::move(*it));
+        it = impl_->pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    impl_->pending.push_back(std::move(p));
+  }
+  DispatchQueue::main()->async([handler = std::move(handler), url = std::move(address)] {
     if (handler)
       handler(url);
   });
 }
 
 bool AccountStore::handleRedirectURL(const URL& url) {
-  std::optional<Pending> taken;
-  std::optional<Result<std::map<std::string, std::string>>> answer;
-  {
-    std::lock_guard lock(impl_->mutex);
-    auto& pending = impl_->pending;
-    // The redirect addresses match; the state picks the authorization.
-    auto first = pending.end();
-    for (auto it = pending.begin(); it != pending.end(); ++it) {
-      if (!isRedirectTo(url, it->configuration.redirectURL))
-        continue;
-      if (first == pending.end())
-        first = it;
-      auto response = authorizationResponse(url, it->state);
-      if (response || response.error().code != kErrorStateMismatch) {
-        first = it;
-        answer = std::move(response);
-        break;
-      }
-    }
-    if (first == pending.end())
-      return false;
-    if (!answer)
-      answer = authorizationResponse(url, first->state);
-    taken = std::move(*first);
-    pending.erase(first);
-  }
-  if (!*answer) {
-    impl_->announce(kAccountStoreDidFailToRequestAccessNotification, taken->accountType,
-                    answer->error());
-    return true;
-  }
-  impl_->exchange(std::move(*taken), (**answer).at("code"));
-  return true;
+  return impl_->handleRedirect(url);
 }
 
 void AccountStore::refreshAccount(const Account& account,

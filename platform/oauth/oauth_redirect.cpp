@@ -6,6 +6,7 @@
 #include "platform/foundation/digest.h"
 #include "platform/foundation/text.h"
 #include "platform/oauth/oauth2.h"
+#include "platform/oauth/oauth_token.h"
 
 namespace platform::oauth {
 
@@ -91,6 +92,32 @@ Result<std::map<std::string, std::string>> authorizationResponse(const URL& url,
     return Error(kErrorDomain, kErrorNoAuthorizationCode,
                  "The authorization answer holds no " + std::string(valueKey) + ".");
   return parameters;
+}
+
+std::string base64URLEncode(std::string_view bytes) {
+  std::string out = base64Encode(bytes);
+  while (!out.empty() && out.back() == '=')
+    out.pop_back();
+  for (char& c : out) {
+    if (c == '+')
+      c = '-';
+    else if (c == '/')
+      c = '_';
+  }
+  return out;
+}
+
+std::string pkceCodeVerifier() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1)
+    abort();  // no randomness: a guessable verifier would let a stolen code be redeemed
+  return base64URLEncode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+std::string pkceS256Challenge(std::string_view verifier) {
+  const Data digest = sha256(verifier);
+  return base64URLEncode(
+      std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::string randomState() {

@@ -34,4 +34,13 @@ Result<std::map<std::string, std::string>> authorizationResponse(const URL& url,
 // A new random state (32 hex digits).
 std::string randomState();
 
+// Proof key for code exchange (RFC 7636): a new code verifier (43 characters, base64url of 32
+// random bytes) and its S256 challenge, base64url(SHA-256(verifier)) without padding.
+std::string pkceCodeVerifier();
+std::string pkceS256Challenge(std::string_view verifier);
+inline constexpr const char* kPKCEMethod = "S256";
+
+// Base64url without padding (RFC 4648 section 5).
+std::string base64URLEncode(std::string_view bytes);
+
 }  // namespace platform::oauth

@@ -16,6 +16,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/secrets/secret_store.h"
+#include "tests/support/oauth_server_double.h"
 #include "tests/support/server_double.h"
 
 namespace platform::facebook {
@@ -24,32 +25,6 @@ namespace {
 using kv::test::RecordedRequest;
 using kv::test::Reply;
 using kv::test::ServerDouble;
-
-// Loads a page and gives back the address it redirected to, without following it.
-std::optional<URL> redirectOf(const URL& page) {
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::optional<URL> target;
-  bool done = false;
-  http_detail::TransferEvents events;
-  events.onWillRedirect = [&](const HTTPURLResponse&, const URLRequest& next,
-                              std::function<void(bool)> decide) {
-    {
-      std::lock_guard lock(mutex);
-      target = next.url;
-    }
-    decide(false);
-  };
-  events.onComplete = [&](std::optional<Error>) {
-    std::lock_guard lock(mutex);
-    done = true;
-    cv.notify_all();
-  };
-  http_detail::startTransfer(URLRequest(page), std::move(events));
-  std::unique_lock lock(mutex);
-  cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
-  return target;
-}
 
 class FacebookTest : public ::testing::Test {
  protected:
@@ -60,17 +35,13 @@ class FacebookTest : public ::testing::Test {
     Session::setActiveSession(nullptr);
     UserDefaults::standardUserDefaults()->setObject(server_.baseUrl(), kDialogBaseURLSettingKey);
     UserDefaults::standardUserDefaults()->setObject(server_.baseUrl(), kGraphBaseURLSettingKey);
-    // The login page answers at once, as a user who agrees would.
-    server_.on("GET", "/dialog/oauth", [this](const RecordedRequest& r) {
-      loginPages.push_back(r);
-      return Reply::redirect(r.queryValue("redirect_uri") + "#" + loginAnswer +
-                             "&state=" + r.queryValue("state"));
-    });
-    // The browser: the page's redirect comes back as a URL the app is opened with.
-    Application::sharedApplication()->registerURLHandler("http", [](const std::string& url) {
-      auto back = redirectOf(*URL::parse(url));
+    // The browser: the login page answers at once, as a user who agrees would, and its
+    // redirect comes back as a URL the app is opened with.
+    Application::sharedApplication()->registerURLHandler("http", [this](const std::string& url) {
+      auto back = kv::test::redirectLocationOf(url);
+      redirects.push_back(back.value_or(""));
       if (auto session = Session::activeSession(); back && session)
-        session->handleOpenURL(*back);
+        session->handleOpenURL(*URL::parse(*back));
       return true;
     });
   }
@@ -100,9 +71,17 @@ class FacebookTest : public ::testing::Test {
 
   std::shared_ptr<secrets::SecretStore> secrets_ = secrets::makeMemorySecretStore();
   ServerDouble server_;
-  std::string loginAnswer =
-      "access_token=TOKEN-1&expires_in=3600&granted_scopes=email,public_profile";
-  std::vector<RecordedRequest> loginPages;
+  // Facebook's login dialog and its token exchange at the Graph API.
+  kv::test::OAuthServerDouble facebook_{
+      server_,
+      {.authorizePath = "/dialog/oauth",
+       .tokenPath = "/oauth/access_token",
+       .clientId = "12345",
+       .registeredRedirect = "fb12345pro://authorize",
+       .tokenMethod = "GET",
+       .extraRedirectFields = {{"granted_scopes", "email,public_profile"}}}};
+  std::vector<std::string> redirects;  // what the browser was sent back with
+  size_t loginPages() const { return facebook_.authorizations().size(); }
 };
 
 TEST_F(FacebookTest, LoginThroughTheBrowserOpensTheSessionAndCachesTheToken) {
@@ -110,36 +89,73 @@ TEST_F(FacebookTest, LoginThroughTheBrowserOpensTheSessionAndCachesTheToken) {
   EXPECT_EQ(state, SessionState::Open);
   EXPECT_FALSE(error);
   auto session = Session::activeSession();
-  EXPECT_EQ(session->accessToken(), "TOKEN-1");
+  EXPECT_EQ(session->accessToken(), "access-1");
   EXPECT_EQ(session->permissions(), (std::vector<std::string>{"email", "public_profile"}));
-  ASSERT_EQ(loginPages.size(), 1u);
-  EXPECT_EQ(loginPages[0].queryValue("client_id"), "12345");
-  EXPECT_EQ(loginPages[0].queryValue("redirect_uri"), "fb12345pro://authorize");
-  EXPECT_EQ(loginPages[0].queryValue("scope"), "email");
+  ASSERT_EQ(loginPages(), 1u);
+  const auto page = facebook_.authorizations()[0].query;
+  EXPECT_EQ(page.at("client_id"), "12345");
+  EXPECT_EQ(page.at("redirect_uri"), "fb12345pro://authorize");
+  EXPECT_EQ(page.at("scope"), "email");
+  EXPECT_EQ(page.at("response_type"), "code,granted_scopes");
+  EXPECT_EQ(page.at("code_challenge_method"), "S256");
+  // The code came back in the redirect and was exchanged with the page's verifier.
+  ASSERT_EQ(facebook_.exchanges().size(), 1u);
+  const auto exchange = facebook_.exchanges()[0];
+  EXPECT_EQ(exchange.status, 200);
+  EXPECT_EQ(kv::test::OAuthServerDouble::s256(exchange.fields.at("code_verifier")),
+            page.at("code_challenge"));
+  EXPECT_EQ(redirects.at(0).find("access"), std::string::npos) << "no token in an address";
   // The token is in the secret store only.
   auto cached = TokenCache::defaultCache().fetchTokenInformation();
   ASSERT_TRUE(cached);
-  EXPECT_EQ(cached->accessToken, "TOKEN-1");
+  EXPECT_EQ(cached->accessToken, "access-1");
+  EXPECT_TRUE(cached->expirationDate.has_value());
   EXPECT_TRUE(secrets_->secretString("facebook.token", "12345")->has_value());
+}
+
+// The redirect of a login is taken once: the same code again finds no login out, and the
+// Graph API is asked for its token once.
+TEST_F(FacebookTest, ALoginAnswerIsTakenOnce) {
+  auto [state, error] = openForReading({"email"});
+  ASSERT_EQ(state, SessionState::Open);
+  ASSERT_EQ(redirects.size(), 1u);
+  EXPECT_FALSE(Session::activeSession()->handleOpenURL(*URL::parse(redirects[0])));
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(facebook_.exchanges().size(), 1u);
+  EXPECT_EQ(Session::activeSession()->accessToken(), "access-1");
 }
 
 TEST_F(FacebookTest, TheLoginAnswerDecidesTheOutcome) {
   struct Case {
     const char* what;
-    std::string answer;
+    std::function<void()> arrange;
     SessionState state;
     ErrorCategory category;  // Invalid: no error
   };
   const Case cases[] = {
-      {"token", "access_token=T&expires_in=60", SessionState::Open, ErrorCategory::Invalid},
-      {"cancelled", "error=access_denied&error_reason=user_denied", SessionState::ClosedLoginFailed,
-       ErrorCategory::UserCancelled},
-      {"no token", "expires_in=60", SessionState::ClosedLoginFailed,
-       ErrorCategory::AuthenticationReopenSession},
+      {"code", [] {}, SessionState::Open, ErrorCategory::Invalid},
+      {"cancelled", [this] { facebook_.setAuthorizationError("access_denied"); },
+       SessionState::ClosedLoginFailed, ErrorCategory::UserCancelled},
+      {"token refused",
+       [this] {
+         server_.get(
+             "/oauth/access_token",
+             Reply::json(R"({"error":{"message":"Invalid verification code format."}})", 400));
+       },
+       SessionState::ClosedLoginFailed, ErrorCategory::AuthenticationReopenSession},
+      // Last: it replaces the login page for good.
+      {"no code",
+       [this] {
+         server_.on("GET", "/dialog/oauth", [](const RecordedRequest& r) {
+           return Reply::redirect(r.queryValue("redirect_uri") + "?state=" + r.queryValue("state"));
+         });
+       },
+       SessionState::ClosedLoginFailed, ErrorCategory::AuthenticationReopenSession},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    loginAnswer = c.answer;
+    facebook_.setAuthorizationError("");
+    c.arrange();
     auto [state, error] = openForReading({"email"});
     EXPECT_EQ(state, c.state);
     if (c.category == ErrorCategory::Invalid) {
@@ -171,13 +187,13 @@ TEST_F(FacebookTest, ACachedTokenRestoresTheSessionUntilItExpires) {
   auto [state, error] = openForReading({"email"}, false);
   EXPECT_EQ(state, SessionState::Open);
   EXPECT_EQ(Session::activeSession()->accessToken(), "CACHED");
-  EXPECT_TRUE(loginPages.empty());
+  EXPECT_EQ(loginPages(), 0u);
 
   clock.advance(61);
   EXPECT_FALSE(TokenCache::defaultCache().fetchTokenInformation()) << "expired";
   auto [later, laterError] = openForReading({"email"}, false);
   EXPECT_EQ(later, SessionState::ClosedLoginFailed);
-  EXPECT_TRUE(loginPages.empty());
+  EXPECT_EQ(loginPages(), 0u);
 }
 
 TEST_F(FacebookTest, CloseAndClearForgetsTheToken) {
@@ -191,19 +207,20 @@ TEST_F(FacebookTest, CloseAndClearForgetsTheToken) {
 
 TEST_F(FacebookTest, PublishPermissionsAskAgainWithTheAudience) {
   openForReading({"email"});
-  loginAnswer = "access_token=TOKEN-2&expires_in=3600&granted_scopes=publish_actions";
+  facebook_.setExtraRedirectFields({{"granted_scopes", "publish_actions"}});
   std::optional<std::optional<Error>> heard;
   Session::activeSession()->requestNewPublishPermissions(
       {"publish_actions"}, DefaultAudience::Friends,
       [&](const std::shared_ptr<Session>&, const std::optional<Error>& e) { heard = e; });
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return heard.has_value(); }));
   EXPECT_FALSE(*heard);
-  ASSERT_EQ(loginPages.size(), 2u);
-  EXPECT_EQ(loginPages[1].queryValue("default_audience"), "friends");
-  EXPECT_EQ(loginPages[1].queryValue("auth_type"), "rerequest");
+  ASSERT_EQ(loginPages(), 2u);
+  const auto page = facebook_.authorizations()[1].query;
+  EXPECT_EQ(page.at("default_audience"), "friends");
+  EXPECT_EQ(page.at("auth_type"), "rerequest");
   auto session = Session::activeSession();
   EXPECT_EQ(session->state(), SessionState::OpenTokenExtended);
-  EXPECT_EQ(session->accessToken(), "TOKEN-2");
+  EXPECT_EQ(session->accessToken(), "access-2");
   EXPECT_EQ(session->permissions(),
             (std::vector<std::string>{"publish_actions", "email", "public_profile"}));
 }
@@ -243,9 +260,10 @@ TEST_F(GraphTest, ARequestCarriesTheSessionTokenAndGivesTheParsedAnswer) {
   ASSERT_FALSE(answer.error);
   EXPECT_EQ(answer.result["picture"]["data"]["url"].asString(), "http://x/p.jpg");
   auto sent = server_.requestsTo("/me").at(0);
-  EXPECT_EQ(sent.header("Authorization"), "OAuth TOKEN-1");
+  EXPECT_EQ(sent.header("Authorization"), "OAuth access-1");
   EXPECT_EQ(sent.queryValue("fields"), "picture.type(large)");
-  EXPECT_EQ(sent.target.find("TOKEN"), std::string::npos) << "the token stays out of the address";
+  EXPECT_EQ(sent.target.find("access-1"), std::string::npos)
+      << "the token stays out of the address";
 }
 
 TEST_F(GraphTest, FailuresCarryTheBodyStatusAndCategory) {

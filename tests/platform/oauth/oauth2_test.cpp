@@ -56,6 +56,7 @@ class OAuth2Test : public ::testing::Test {
     std::optional<URL> page;
     store_->requestAccessToAccountWithType(kType, [&](const URL& url) { page = url; });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return page.has_value(); }));
+    lastPage_ = page;
     return page ? page->queryValue("state").value_or("") : "";
   }
 
@@ -66,6 +67,7 @@ class OAuth2Test : public ::testing::Test {
   std::shared_ptr<secrets::SecretStore> secrets_ = secrets::makeMemorySecretStore();
   std::shared_ptr<AccountStore> store_ = AccountStore::create(secrets_);
   ServerDouble server_;
+  std::optional<URL> lastPage_;
 };
 
 TEST_F(OAuth2Test, TheAuthorizationPageCarriesClientRedirectScopesAndAFreshState) {
@@ -79,6 +81,8 @@ TEST_F(OAuth2Test, TheAuthorizationPageCarriesClientRedirectScopesAndAFreshState
   EXPECT_EQ(page->queryValue("redirect_uri"), "https://app.example/auth/callback");
   EXPECT_EQ(page->queryValue("scope"), "profile sports");
   EXPECT_EQ(page->queryValue("state")->size(), 32u);
+  EXPECT_EQ(page->queryValue("code_challenge")->size(), 43u);
+  EXPECT_EQ(page->queryValue("code_challenge_method"), "S256");
   EXPECT_NE(startAuthorization(), page->queryValue("state")) << "every authorization has its own";
 }
 
@@ -180,9 +184,14 @@ TEST_F(OAuth2Test, TheCodeIsExchangedWithBasicClientAuthAndTheAccountKeptInTheSe
   // base64("client%20id:se%3Acret")
   EXPECT_EQ(sent.header("Authorization"), "Basic Y2xpZW50JTIwaWQ6c2UlM0FjcmV0");
   EXPECT_EQ(sent.header("Authentication"), "extra-value");
-  EXPECT_EQ(sent.body,
-            "grant_type=authorization_code&code=the%2Fcode&redirect_uri=https%3A%2F%2Fapp.example%"
-            "2Fauth%2Fcallback&client_id=client%20id");
+  const std::string fields =
+      "grant_type=authorization_code&code=the%2Fcode&redirect_uri=https%3A%2F%2Fapp.example%"
+      "2Fauth%2Fcallback&client_id=client%20id&code_verifier=";
+  ASSERT_EQ(sent.body.rfind(fields, 0), 0u) << sent.body;
+  // The verifier is the one the page's challenge was made from.
+  const std::string verifier = sent.body.substr(fields.size());
+  EXPECT_EQ(verifier.size(), 43u);
+  EXPECT_EQ(pkceS256Challenge(verifier), lastPage_->queryValue("code_challenge"));
 
   auto accounts = store_->accountsWithAccountType(kType);
   ASSERT_EQ(accounts.size(), 1u);
@@ -367,6 +376,17 @@ TEST_F(ResourceRequestTest, ACancelledRequestNeverAnswers) {
   ASSERT_TRUE(server_.waitForRequests(1));
   RunLoop::main().runUntil([] { return false; }, 0.5);
   EXPECT_FALSE(answered);
+}
+
+// RFC 7636 appendix B; every verifier is new and of the unreserved alphabet.
+TEST(PKCETest, TheChallengeIsTheBase64URLOfTheVerifiersSHA256) {
+  EXPECT_EQ(pkceS256Challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  const std::string a = pkceCodeVerifier(), b = pkceCodeVerifier();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.size(), 43u);
+  EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+            std::string::npos);
 }
 
 TEST(TokenResponseTest, ReadsTheAnswerDefensively) {
