@@ -6,6 +6,7 @@
 
 #include "app/core/vx_framework_manager.h"
 #include "platform/analytics/analytics_clients.h"
+#include "platform/facebook/facebook.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/date.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/locale.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/oauth/oauth2.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -412,7 +414,13 @@ void VXAppDelegate::setupAppConfig() {
 }
 
 void VXAppDelegate::setupLogin() {
-  // The social login's Facebook options come with the sharing subsystem.
+  // The Facebook kit answers to "fb<app id><edition suffix>://authorize"; the social login's
+  // own Facebook options come with the sharing subsystem.
+  if (auto bundle = platform::Bundle::mainBundle())
+    platform::facebook::Settings::setDefaultAppID(
+        bundle->objectForInfoDictionaryKey("FacebookAppID").stringValue());
+  platform::facebook::Settings::setDefaultUrlSchemeSuffix(
+      serviceIdentifiersForEdition(isFullEditionBuild()).facebookURLSchemeSuffix);
   notAvailable("social login options");
 }
 
@@ -651,6 +659,12 @@ bool VXAppDelegate::applicationOpenURL(platform::Application&,
   }
   auto parsed = platform::URL::parse(url);
   if (parsed && myFitnessPalHandler_ && myFitnessPalHandler_->handleOpenURL(*parsed))
+    return true;
+  // The Facebook login's answer, then a partner's OAuth login redirected to the app's scheme.
+  if (auto facebook = platform::facebook::Session::activeSession();
+      parsed && facebook && facebook->handleOpenURL(*parsed))
+    return true;
+  if (parsed && platform::oauth::AccountStore::sharedStore()->handleRedirectURL(*parsed))
     return true;
   if (auto adx = std::dynamic_pointer_cast<VXAdXAttributionHandler>(
           VXAdXHandler::defaultHandler());

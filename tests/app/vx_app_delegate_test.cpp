@@ -12,6 +12,7 @@
 
 #include "app/core/vx_app_start.h"
 #include "platform/analytics/analytics_fake.h"
+#include "platform/facebook/facebook.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/notifications/remote_notifications.h"
+#include "platform/oauth/oauth2.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/ui/window.h"
 #include "src/analytics/vx_adx_handler.h"
@@ -33,6 +35,7 @@
 #include "src/workouts/vx_training_plan_module.h"
 #include "src/workouts/vx_workout_module.h"
 #include "tests/app/app_home_fixture.h"
+#include "tests/support/oauth_server_double.h"
 
 namespace {
 
@@ -365,6 +368,80 @@ TEST_F(AppDelegateTest, URLChain) {
   // Cancelled notices changed nothing.
   EXPECT_EQ(VXSettings::settings()->get(settings::enterpriseServer),
             server.baseUrl() + "/webapps/services");
+}
+
+// The answers of partner logins come back as URLs the app is opened with: each reaches the
+// login that waits for it (Facebook's session, a partner's OAuth login on the app's scheme), and
+// the same answer again reaches none.
+TEST_F(AppDelegateTest, PartnerLoginAnswersReachTheLoginsWaitingForThem) {
+  launch();
+  auto secrets = platform::secrets::makeMemorySecretStore();
+  platform::facebook::TokenCache::setSecretStoreForTesting(secrets);
+  platform::oauth::AccountStore::setSharedStore(platform::oauth::AccountStore::create(secrets));
+  defaults()->setObject(server.baseUrl(), platform::facebook::kDialogBaseURLSettingKey);
+  defaults()->setObject(server.baseUrl(), platform::facebook::kGraphBaseURLSettingKey);
+  const std::string appId = platform::facebook::Settings::defaultAppID();
+  ASSERT_FALSE(appId.empty()) << "the bundle names the Facebook app";
+  kv::test::OAuthServerDouble facebook(server, {"/dialog/oauth",
+                                                "/oauth/access_token",
+                                                appId,
+                                                "fb" + appId + "kestravonpro://authorize",
+                                                "GET",
+                                                {}});
+  kv::test::OAuthServerDouble partner(server, {"/partner/authorize",
+                                               "/partner/token",
+                                               "kestravon-desktop",
+                                               "com.kestravon.ios.pro://oauth/partner",
+                                               "POST",
+                                               {}});
+  // The browser: the pages it is given, answered later.
+  std::vector<std::string> pages;
+  auto shared = platform::Application::sharedApplication();
+  shared->registerURLHandler("http", [&](const std::string& page) {
+    pages.push_back(page);
+    return true;
+  });
+  platform::Application app;
+
+  bool opened = false;
+  platform::facebook::Session::openActiveSessionWithReadPermissions(
+      {"email"}, true,
+      [&](const std::shared_ptr<platform::facebook::Session>&, platform::facebook::SessionState s,
+          const std::optional<platform::Error>&) {
+        opened = opened || platform::facebook::isOpenState(s);
+      });
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return pages.size() == 1; }, 10));
+  auto answer = kv::test::redirectLocationOf(pages[0]);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(delegate->applicationOpenURL(app, *answer, "", platform::Value()));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return opened; }, 20));
+  EXPECT_EQ(platform::facebook::Session::activeSession()->accessToken(), "access-1");
+  EXPECT_FALSE(delegate->applicationOpenURL(app, *answer, "", platform::Value()));
+
+  platform::oauth::AccountTypeConfiguration c;
+  c.clientId = "kestravon-desktop";
+  c.authorizationURL = *platform::URL::parse(partner.authorizeURL());
+  c.tokenURL = *platform::URL::parse(partner.tokenURL());
+  c.redirectURL = *platform::URL::parse("com.kestravon.ios.pro://oauth/partner");
+  auto store = platform::oauth::AccountStore::sharedStore();
+  store->setConfiguration(c, "partner");
+  store->requestAccessToAccountWithType(
+      "partner", [&](const platform::URL& page) { pages.push_back(page.absoluteString()); });
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return pages.size() == 2; }, 10));
+  answer = kv::test::redirectLocationOf(pages[1]);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(delegate->applicationOpenURL(app, *answer, "", platform::Value()));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return !store->accountsWithAccountType("partner").empty(); }, 20));
+  EXPECT_EQ(store->accountsWithAccountType("partner")[0].accessToken.accessToken, "access-1");
+  EXPECT_FALSE(delegate->applicationOpenURL(app, *answer, "", platform::Value()));
+
+  shared->unregisterURLHandler("http");
+  platform::facebook::Session::setActiveSession(nullptr);
+  platform::facebook::TokenCache::setSecretStoreForTesting(nullptr);
+  platform::oauth::AccountStore::setSharedStore(nullptr);
+  defaults()->removeObjectForKey(platform::facebook::kDialogBaseURLSettingKey);
+  defaults()->removeObjectForKey(platform::facebook::kGraphBaseURLSettingKey);
 }
 
 TEST_F(AppDelegateTest, ConfigurationLinkAppliesOnlyWhenTheUserConfirms) {

@@ -1,8 +1,10 @@
 #include "src/user/oauth/vx_oauth_login_view_controller.h"
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/cookie_storage.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/oauth/loopback_redirect.h"
 #include "platform/oauth/oauth2.h"
 #include "platform/oauth/oauth_redirect.h"
 #include "platform/ui/controls/bar_button_items.h"
@@ -180,10 +182,18 @@ void VXOAuthLoginViewController::loadLoginWebsite() {
   s->setConfiguration(std::move(c), configuration.customServiceIdentifier);
   awaitingTokens_ = true;
   std::weak_ptr<VXOAuthLoginViewController> weak = sharedAs<VXOAuthLoginViewController>();
+  // A redirect that reaches the app outside this screen (the app's own scheme, or a loopback
+  // listener) lets the login happen in the user's browser, as native apps should log in; the
+  // screen then waits with its busy overlay. Without a browser the page loads here.
+  const bool inBrowser = (callback->scheme() != "http" && callback->scheme() != "https") ||
+                         platform::oauth::isLoopbackRedirectTemplate(*callback);
   s->requestAccessToAccountWithType(configuration.customServiceIdentifier,
-                                    [weak](const platform::URL& page) {
+                                    [weak, inBrowser](const platform::URL& page) {
                                       auto self = weak.lock();
                                       if (!self)
+                                        return;
+                                      auto app = platform::Application::sharedApplication();
+                                      if (inBrowser && app && app->openURL(page.absoluteString()))
                                         return;
                                       if (auto web = self->webView.lock()) {
                                         platform::URLRequest request;

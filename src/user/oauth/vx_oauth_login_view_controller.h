@@ -29,9 +29,10 @@ class VXOAuthLoginDelegate {
   virtual bool oauthLoginViewControllerRequestDismiss() { return false; }
 };
 
-// A login page of an outside identity provider in a web view: catches the redirect to the
-// callback address, lets the OAuth 2 client exchange the code for tokens, hands them to the
-// delegate and, when configured, fetches the provider's profile with the new token.
+// A login page of an outside identity provider: in the user's browser when the callback reaches
+// the app by itself (the app's scheme, a loopback listener), else in a web view that catches the
+// redirect to the callback address. The OAuth 2 client exchanges the code for tokens, the
+// delegate gets them and, when configured, the provider's profile fetched with the new token.
 class VXOAuthLoginViewController : public platform::ui::ViewController,
                                    public platform::ui::WebViewDelegate {
  public:

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/cookie_storage.h"
 #include "tests/src/user/login/login_fixture.h"
+#include "tests/support/oauth_server_double.h"
 
 namespace kv::test {
 namespace {
@@ -146,6 +148,63 @@ TEST_F(OAuthLoginTest, ANarrowWebViewGetsItsViewportFitted) {
             "var viewport = document.querySelector('meta[name=viewport]');"
             "viewport.setAttribute('content', 'width=320, initial-scale=1.0, user-scalable=1');");
   EXPECT_FALSE(login->isLoadingViewVisible());
+}
+
+// A callback that reaches the app by itself puts the login in the user's browser (the system
+// browser the app opens pages with); the screen only waits. Without a browser, the page loads
+// in the screen as before.
+TEST_F(OAuthLoginTest, ALoginWhoseRedirectReachesTheAppRunsInTheBrowser) {
+  // The provider sends the browser back to whatever redirect it was given.
+  server.on("GET", "/authorize-native", [](const RecordedRequest& r) {
+    return Reply::redirect(r.queryValue("redirect_uri") + "?code=k&state=" + r.queryValue("state"));
+  });
+  struct Case {
+    const char* callback;
+    bool browser;  // the app can open web pages
+    bool inBrowser;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1/oauth/cb", true, true},
+      {"com.kestravon.ios.pro://oauth/cb", true, true},
+      {"http://127.0.0.1/oauth/cb", false, false},
+  };
+  auto app = platform::Application::sharedApplication();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.callback) + (c.browser ? " with a browser" : " without one"));
+    delegate->calls.clear();
+    std::vector<std::string> opened;
+    if (c.browser) {
+      // The browser follows the provider's redirect: to the loopback listener over HTTP, or as
+      // a URL the app is opened with.
+      app->registerURLHandler("http", [&](const std::string& page) {
+        opened.push_back(page);
+        auto back = redirectLocationOf(page);
+        if (back && back->rfind("http://", 0) == 0)
+          return loadPage(*back).has_value();
+        return back && platform::oauth::AccountStore::sharedStore()->handleRedirectURL(
+                           *platform::URL::parse(*back));
+      });
+    }
+    auto config = configuration(false);
+    config.authorizeURLString = server.url("/authorize-native");
+    config.callbackURLString = c.callback;
+    auto login = present(config);
+    ASSERT_TRUE(login);
+    if (c.inBrowser) {
+      ASSERT_TRUE(waitSettled([&] { return !delegate->calls.empty(); }));
+      EXPECT_EQ(delegate->calls, std::vector<std::string>{"tokens at-2 rt-2"});
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].rfind(server.url("/authorize-native"), 0), 0u);
+      EXPECT_FALSE(login->webView.lock()->request()) << "nothing loaded in the screen";
+    } else {
+      auto web = login->webView.lock();
+      ASSERT_TRUE(waitSettled([&] { return web->request().has_value(); }));
+      EXPECT_EQ(web->request()->url.absoluteString().rfind(server.url("/authorize-native"), 0), 0u);
+    }
+    app->unregisterURLHandler("http");
+    root->dismissViewControllerAnimated(false);
+    settle();
+  }
 }
 
 }  // namespace
