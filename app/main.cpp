@@ -19,10 +19,13 @@
 
 #include "app/core/vx_app_delegate.h"
 #include "app/core/vx_app_start.h"
+#include "app/core/vx_desktop_links.h"
 #include "app/core/vx_headless_recorder.h"
+#include "app/core/vx_partner_login.h"
 #include "platform/audio/audio_output.h"
 #include "platform/bluetooth/bluetooth_options.h"
 #include "platform/foundation/app_home.h"
+#include "platform/foundation/app_instance.h"
 #include "platform/foundation/application.h"
 #include "platform/foundation/browser_opener.h"
 #include "platform/foundation/bundle.h"
@@ -110,6 +113,8 @@ struct Options {
   std::string mapTiles;
   std::string server;
   bool gpxSpeedMax = false;
+  std::string openURL;
+  std::string partnerLogin;
 };
 
 void printHelp() {
@@ -132,7 +137,12 @@ void printHelp() {
       "                         under URL (https; plain http only on this machine)\n"
       "  --gpsd                 read locations from the system's GPS daemon\n"
       "  --map-tiles TEMPLATE   base map tiles for this run, e.g.\n"
-      "                         file:///path/{z}/{x}/{y}.png (https, http or file)");
+      "                         file:///path/{z}/{x}/{y}.png (https, http or file)\n"
+      "  --open-url URL         open URL in the app once it has started; while the app\n"
+      "                         runs (in the same home), hand URL to it and quit (the\n"
+      "                         desktop entry opens the app's links this way)\n"
+      "  --partner-login facebook|myfitnesspal  log in to the partner in the browser\n"
+      "                         once the app has started");
   if (!platform::gpsdSupported())
     std::puts("                         (not in this build: it has no gpsd support)");
   std::puts(
@@ -220,6 +230,25 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
         return false;
       }
       o.server = v;
+    } else if (arg == "--open-url") {
+      // Last and without a value: the desktop launched the app without a link (its %u).
+      if (i + 1 < argc)
+        o.openURL = argv[++i];
+      if (!o.openURL.empty())
+        if (auto link = platform::parseForwardedURL(o.openURL); !link) {
+          std::fprintf(stderr, "kestravon: --open-url: %s\n",
+                       link.error().localizedDescription().c_str());
+          return false;
+        }
+    } else if (arg == "--partner-login") {
+      const char* v = value("--partner-login");
+      if (!v)
+        return false;
+      if (!VXIsPartnerLoginName(v)) {
+        std::fprintf(stderr, "kestravon: --partner-login takes facebook or myfitnesspal\n");
+        return false;
+      }
+      o.partnerLogin = v;
     } else if (arg == "--gpx-speed" && i + 1 < argc && std::string(argv[i + 1]) == "max") {
       o.gpxSpeedMax = true;
       ++i;
@@ -271,8 +300,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kestravon: --headless records a GPX track, not --gpsd\n");
       return 2;
     }
+    if (!options.openURL.empty() || !options.partnerLogin.empty()) {
+      std::fprintf(
+          stderr,
+          "kestravon: --open-url and --partner-login need the app, not a headless recording\n");
+      return 2;
+    }
     if (!options.home.empty())
       platform::setAppHome(options.home);
+    // Never two processes on one store; a recording takes no links.
+    auto instance = platform::AppInstance::acquire(platform::appHome());
+    if (!instance && instance.error().code == platform::kAppInstanceErrorAlreadyRunning) {
+      std::fprintf(stderr, "kestravon: %s\n", instance.error().localizedDescription().c_str());
+      return 1;
+    }
+    if (!instance)
+      std::fprintf(stderr, "kestravon: %s\n", instance.error().localizedDescription().c_str());
+    else
+      (void)(*instance)->listen(nullptr);
     platform::installAudioOutput(platform::AudioOptions{"null"});
     VXHeadlessOptions headless;
     headless.gpxPath = location->gpxPath;
@@ -309,6 +354,24 @@ int main(int argc, char** argv) {
   }
   if (!options.home.empty())
     platform::setAppHome(options.home);
+  // One app per home: while one runs, a later start hands it its link and quits.
+  auto instance = platform::AppInstance::acquire(platform::appHome());
+  if (!instance && instance.error().code != platform::kAppInstanceErrorAlreadyRunning)
+    std::fprintf(stderr, "kestravon: %s\n", instance.error().localizedDescription().c_str());
+  if (!instance && instance.error().code == platform::kAppInstanceErrorAlreadyRunning) {
+    if (options.openURL.empty()) {
+      std::fprintf(stderr, "kestravon: %s\n", instance.error().localizedDescription().c_str());
+      return 1;
+    }
+    if (auto sent = platform::AppInstance::forwardURL(platform::appHome(), options.openURL);
+        !sent) {
+      std::fprintf(stderr, "kestravon: %s\n", sent.error().localizedDescription().c_str());
+      return 1;
+    }
+    std::printf("kestravon: handed the link to the app running in %s\n",
+                platform::appHome().c_str());
+    return 0;
+  }
   platform::createAppFolders();
   // A data migration drops the downloaded story catalogue so the app's own copy is read.
   VXMigrationHandler::setStoryRunCatalogueRemover(&VXStoryRunningModule::deleteOldMetaDataJsonFile);
@@ -386,6 +449,23 @@ int main(int argc, char** argv) {
     });
   }
   app->becomeActive();
+  // Links from the desktop and later starts, and the partner login asked for, once started.
+  VXDesktopLinks links(app, [&delegate] { return delegate->migrationDone(); });
+  if (instance)
+    if (auto listening =
+            (*instance)->listen([&links](const std::string& url) { links.openURL(url); });
+        !listening)
+      std::fprintf(stderr, "kestravon: links from later starts cannot reach this one: %s\n",
+                   listening.error().localizedDescription().c_str());
+  if (!options.openURL.empty())
+    links.openURL(options.openURL);
+  if (!options.partnerLogin.empty())
+    links.whenStarted([name = options.partnerLogin] {
+      VXStartPartnerLogin(name, [](const std::string& line) {
+        std::printf("kestravon: %s\n", line.c_str());
+        std::fflush(stdout);
+      });
+    });
   // Simulated sensors carry traffic through the sensor kit and the central.
   std::shared_ptr<platform::SimulatedSensorTraffic> sensorTraffic;
   if (bluetooth->simulateSensors)
@@ -405,6 +485,8 @@ int main(int argc, char** argv) {
     }
   }
   alert.reset();
+  if (instance)
+    instance->reset();  // later starts find no app here from now on
   platform::ui::Application::shared().setDelegateWindow(nullptr);
   signalWatch.reset();
   sensorTraffic.reset();

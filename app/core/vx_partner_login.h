@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Partner logins the command line can start, as the partner screens will once they are built:
+// "facebook" (the Facebook session with the login's read permissions) and "myfitnesspal" (the
+// MyFitnessPal handler's connect, which needs a logged-in user). Both run in the browser.
+bool VXIsPartnerLoginName(std::string_view name);
+
+// Starts the login on the main thread of the started app; report gets one line when it ends
+// (logged in, or why not).
+void VXStartPartnerLogin(const std::string& name, std::function<void(const std::string&)> report);
