@@ -141,8 +141,8 @@ void printHelp() {
       "  --open-url URL         open URL in the app once it has started; while the app\n"
       "                         runs (in the same home), hand URL to it and quit (the\n"
       "                         desktop entry opens the app's links this way)\n"
-      "  --partner-login facebook|myfitnesspal  log in to the partner in the browser\n"
-      "                         once the app has started");
+      "  --partner-login facebook|myfitnesspal|docomo  log in to the partner in the\n"
+      "                         browser once the app has started");
   if (!platform::gpsdSupported())
     std::puts("                         (not in this build: it has no gpsd support)");
   std::puts(
@@ -245,7 +245,7 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       if (!v)
         return false;
       if (!VXIsPartnerLoginName(v)) {
-        std::fprintf(stderr, "kestravon: --partner-login takes facebook or myfitnesspal\n");
+        std::fprintf(stderr, "kestravon: --partner-login takes facebook, myfitnesspal or docomo\n");
         return false;
       }
       o.partnerLogin = v;

@@ -139,6 +139,31 @@ TEST(DesktopLinksTest, ALaterStartHandsItsLinkToTheRunningAppInTheSameHome) {
   EXPECT_EQ(after.wait(), 0) << after.errors();
 }
 
+// What cannot be a link or a partner login is a bad command line; a headless recording takes
+// neither.
+TEST(DesktopLinksTest, BadLinksAndPartnersAreABadCommandLine) {
+  TempDir home("kv-app-cli");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {{"--open-url", "not a link"}, "--open-url: The link holds white space"},
+      {{"--open-url", "nothing:"}, "--open-url: The link is not an absolute URL"},
+      {{"--partner-login", "twitter"}, "--partner-login takes facebook, myfitnesspal or docomo"},
+      {{"--headless", "--open-url", "kestravon-test://x"}, "not a headless recording"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args{"--home", home.path().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    AppProcess app(args);
+    EXPECT_EQ(app.wait(), 2);
+    EXPECT_NE(app.errors().find(c.says), std::string::npos) << app.errors();
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "Documents"));
+}
+
 // The desktop entry passes desktop-file-validate and names, as x-scheme-handler types, exactly
 // the schemes of the app's own links and of the partner logins' redirects.
 TEST(DesktopEntryTest, ValidatesAndNamesEverySchemeTheAppAnswers) {

@@ -154,21 +154,13 @@ void VXOAuthLoginViewController::registerNotifications() {
   }
 }
 
-void VXOAuthLoginViewController::loadLoginWebsite() {
-  setLoadingViewVisible(true);
-  auto s = store();
+std::optional<platform::oauth::AccountTypeConfiguration> VXOAuthAccountTypeConfiguration(
+    const VXOAuthConfiguration& configuration) {
   auto authorize = platform::URL::parse(configuration.authorizeURLString);
   auto token = platform::URL::parse(configuration.tokenURLString);
   auto callback = platform::URL::parse(configuration.callbackURLString);
-  if (!s || !authorize || !token || !callback) {
-    // Nothing to show: an unconfigured provider is reported like a refused request.
-    setLoadingViewVisible(false);
-    if (auto d = delegate.lock())
-      d->oauthLoginDidFailReceivingAccess(
-          platform::Error(platform::oauth::kErrorDomain, platform::oauth::kErrorUnknownAccountType,
-                          "The login of this provider is not configured"));
-    return;
-  }
+  if (!authorize || !token || !callback)
+    return std::nullopt;
   platform::oauth::AccountTypeConfiguration c;
   c.clientId = configuration.clientId;
   c.clientSecret = configuration.clientSecret;
@@ -179,14 +171,34 @@ void VXOAuthLoginViewController::loadLoginWebsite() {
   c.tokenRequestHeaders.set("content-type", "application/x-www-form-urlencoded");
   if (configuration.basicAuthenticationHeaderField)
     c.tokenRequestHeaders.set("Authorization", *configuration.basicAuthenticationHeaderField);
-  s->setConfiguration(std::move(c), configuration.customServiceIdentifier);
+  return c;
+}
+
+bool VXOAuthRedirectReachesTheApp(const platform::URL& callback) {
+  return (callback.scheme() != "http" && callback.scheme() != "https") ||
+         platform::oauth::isLoopbackRedirectTemplate(callback);
+}
+
+void VXOAuthLoginViewController::loadLoginWebsite() {
+  setLoadingViewVisible(true);
+  auto s = store();
+  auto account = VXOAuthAccountTypeConfiguration(configuration);
+  if (!s || !account) {
+    // Nothing to show: an unconfigured provider is reported like a refused request.
+    setLoadingViewVisible(false);
+    if (auto d = delegate.lock())
+      d->oauthLoginDidFailReceivingAccess(
+          platform::Error(platform::oauth::kErrorDomain, platform::oauth::kErrorUnknownAccountType,
+                          "The login of this provider is not configured"));
+    return;
+  }
+  const bool inBrowser = VXOAuthRedirectReachesTheApp(account->redirectURL);
+  s->setConfiguration(std::move(*account), configuration.customServiceIdentifier);
   awaitingTokens_ = true;
   std::weak_ptr<VXOAuthLoginViewController> weak = sharedAs<VXOAuthLoginViewController>();
-  // A redirect that reaches the app outside this screen (the app's own scheme, or a loopback
-  // listener) lets the login happen in the user's browser, as native apps should log in; the
-  // screen then waits with its busy overlay. Without a browser the page loads here.
-  const bool inBrowser = (callback->scheme() != "http" && callback->scheme() != "https") ||
-                         platform::oauth::isLoopbackRedirectTemplate(*callback);
+  // A redirect that reaches the app outside this screen lets the login happen in the user's
+  // browser, as native apps should log in; the screen then waits with its busy overlay. Without
+  // a browser the page loads here.
   s->requestAccessToAccountWithType(configuration.customServiceIdentifier,
                                     [weak, inBrowser](const platform::URL& page) {
                                       auto self = weak.lock();

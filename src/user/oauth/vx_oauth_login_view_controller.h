@@ -13,6 +13,14 @@
 #include "platform/ui/view_controller.h"
 #include "src/user/oauth/vx_oauth_configuration.h"
 
+// The OAuth client's account type for a web login's configuration; none when an address does
+// not parse.
+std::optional<platform::oauth::AccountTypeConfiguration> VXOAuthAccountTypeConfiguration(
+    const VXOAuthConfiguration& configuration);
+// Whether the callback reaches the app by itself, outside a web view (the app's own scheme, a
+// loopback listener): then the login belongs in the user's browser.
+bool VXOAuthRedirectReachesTheApp(const platform::URL& callback);
+
 // Hears how a web login ended. Every call arrives on the main thread. The optional calls
 // return false when the delegate does not handle them.
 class VXOAuthLoginDelegate {

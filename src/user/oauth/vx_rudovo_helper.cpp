@@ -49,6 +49,21 @@ std::optional<std::string> rudovoAddress(const VXSettingsKey<std::optional<std::
   return text;
 }
 
+// The callback may also be a native app's own: a loopback listener (no port) or a private-use
+// scheme named after a domain (RFC 8252 section 7.1), such as the app's bundle identifier.
+std::optional<std::string> rudovoCallback() {
+  if (auto address = rudovoAddress(settings::rudovoOAuthCallbackURL))
+    return address;
+  auto text = rudovoSetting(settings::rudovoOAuthCallbackURL);
+  auto url = text ? platform::URL::parse(*text) : std::nullopt;
+  if (!url)
+    return std::nullopt;
+  const std::string& scheme = url->scheme();
+  const bool privateUse = scheme.find('.') != std::string::npos && scheme != "http" &&
+                          scheme != "https" && scheme != "file";
+  return privateUse ? text : std::nullopt;
+}
+
 }  // namespace
 
 void VXRudovoHelper::registerDefaults() {
@@ -64,7 +79,7 @@ std::optional<VXOAuthConfiguration> VXRudovoHelper::rudovoOAuthConfig() {
   auto authorize = rudovoAddress(settings::rudovoOAuthAuthorizeURL);
   auto token = rudovoAddress(settings::rudovoOAuthTokenURL);
   auto profile = rudovoAddress(settings::rudovoOAuthProfileURL);
-  auto callback = rudovoAddress(settings::rudovoOAuthCallbackURL);
+  auto callback = rudovoCallback();
   if (!clientId || !clientSecret || !authorize || !token || !profile || !callback)
     return std::nullopt;
   VXOAuthConfiguration c;
