@@ -18,6 +18,7 @@
 #include "platform/foundation/digest.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/socket_server.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/write_all.h"
@@ -43,35 +44,6 @@ bool privateFolderOfMine(const std::string& path) {
 bool isSchemeCharacter(char c, bool first) {
   const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   return alpha || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-}
-
-// Reads what the peer sends until it closes its side, at most limit bytes (then one more tells
-// that it was longer), within the timeout; gives up when stop becomes readable.
-std::optional<std::string> readUntilClosed(int fd, size_t limit, int timeoutMs, int stop) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  char buffer[1024];
-  while (text.size() <= limit) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return std::nullopt;
-    pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
-    int ready = ::poll(p, stop >= 0 ? 2 : 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0 || (stop >= 0 && (p[1].revents & (POLLIN | POLLHUP))))
-      return std::nullopt;
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return std::nullopt;
-    if (n == 0)
-      return text;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
 }
 
 sockaddr_un unixAddress(const std::string& path) {
@@ -138,11 +110,10 @@ Result<std::string> AppInstance::socketPath(const std::string& home) {
 struct AppInstance::State {
   int lockFd = -1;
   int listenFd = -1;
-  int stopPipe[2] = {-1, -1};
   std::string socket;
   bool bound = false;
   std::function<void(const std::string&)> handler;
-  std::thread thread;
+  SocketAcceptThread server;
 
   void answer(int fd) {
     ucred peer{};
@@ -150,7 +121,8 @@ struct AppInstance::State {
     // Only this user's processes hand links over.
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
       return;
-    auto text = readUntilClosed(fd, kMaximumForwardedURLLength, kForwardReadTimeoutMs, stopPipe[0]);
+    auto text = readFromSocket(fd, kMaximumForwardedURLLength, kForwardReadTimeoutMs,
+                               server.stopFd(), false);
     if (!text)
       return;
     auto url = parseForwardedURL(*text);
@@ -166,33 +138,11 @@ struct AppInstance::State {
     (void)writeAll(fd, kAnswerTaken);
   }
 
-  void run() {
-    while (true) {
-      pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-      int ready = ::poll(fds, 2, -1);
-      if (ready < 0 && errno == EINTR)
-        continue;
-      if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP)))
-        return;
-      if (!(fds[0].revents & POLLIN))
-        continue;
-      int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0)
-        continue;
-      answer(fd);
-      ::close(fd);
-    }
-  }
-
   ~State() {
-    if (thread.joinable()) {
-      char stop = 1;
-      (void)!::write(stopPipe[1], &stop, 1);
-      thread.join();
-    }
+    server.stop();
     if (bound)
       ::unlink(socket.c_str());
-    for (int fd : {listenFd, stopPipe[0], stopPipe[1], lockFd})
+    for (int fd : {listenFd, lockFd})
       if (fd >= 0)
         ::close(fd);  // closing the lock's descriptor releases the home
   }
@@ -229,11 +179,9 @@ AppInstance::~AppInstance() = default;
 
 Status AppInstance::listen(std::function<void(const std::string& url)> handler) {
   auto& s = *state_;
-  if (s.thread.joinable())
+  if (s.server.running())
     return instanceError(kAppInstanceErrorNotDelivered, "Already listening.");
   s.handler = std::move(handler);
-  if (::pipe2(s.stopPipe, O_CLOEXEC) != 0)
-    return instanceError(kAppInstanceErrorNotDelivered, "No pipe for the listener.");
   s.listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s.listenFd < 0)
     return instanceError(kAppInstanceErrorNotDelivered, "No socket for the listener.");
@@ -247,8 +195,10 @@ Status AppInstance::listen(std::function<void(const std::string& url)> handler) 
     return instanceError(kAppInstanceErrorNotDelivered,
                          "Cannot listen on " + s.socket + ": " + std::strerror(errno));
   s.bound = true;
-  s.thread = std::thread([raw = &s] { raw->run(); });
-  return {};
+  return s.server.start(s.listenFd, [raw = &s](int connection) {
+    raw->answer(connection);
+    return false;
+  });
 }
 
 Status AppInstance::forwardURL(const std::string& home,
@@ -283,9 +233,10 @@ Status AppInstance::forwardURL(const std::string& home,
     const bool sent = writeAll(fd, *link) && ::shutdown(fd, SHUT_WR) == 0;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    auto answer =
-        sent ? readUntilClosed(fd, 512, std::max<int>(1000, static_cast<int>(left.count())), -1)
-             : std::nullopt;
+    auto answer = sent
+                      ? readFromSocket(fd, 512, std::max<int>(1000, static_cast<int>(left.count())),
+                                       -1, false)
+                      : std::nullopt;
     ::close(fd);
     if (answer && *answer == kAnswerTaken)
       return {};

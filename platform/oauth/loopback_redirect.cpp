@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/socket_server.h"
 #include "platform/foundation/write_all.h"
 #include "platform/oauth/oauth2.h"
 
@@ -45,36 +46,6 @@ void sendAnswer(int fd, int status, std::string_view reason, std::string_view bo
                      "Connection: close\r\n\r\n";
   (void)writeAll(fd, head);
   (void)writeAll(fd, body);
-}
-
-// Reads the request head (up to the blank line), bounded in size and time; gives up at once
-// when stop becomes readable.
-std::optional<std::string> readHead(int fd, int stop) {
-  std::string head;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
-  char buffer[1024];
-  while (head.find("\r\n\r\n") == std::string::npos && head.find("\n\n") == std::string::npos) {
-    if (head.size() > kMaximumHeadBytes)
-      return std::nullopt;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return std::nullopt;
-    pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
-    int ready = ::poll(p, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0 || (p[1].revents & (POLLIN | POLLHUP)))
-      return std::nullopt;
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return std::nullopt;
-    head.append(buffer, static_cast<size_t>(n));
-  }
-  return head;
 }
 
 }  // namespace
@@ -129,17 +100,16 @@ Result<LoopbackRequest> parseLoopbackRequestHead(std::string_view head) {
 
 struct LoopbackRedirectListener::State {
   int listenFd = -1;
-  int stopPipe[2] = {-1, -1};
   int port = 0;
   std::string path;
   std::function<void(const URL&)> onRedirect;
-  std::thread thread;
+  SocketAcceptThread server;
 
   URL redirect() const { return *URL::parse("http://127.0.0.1:" + std::to_string(port) + path); }
 
   // One connection; true once the redirect arrived.
   bool serve(int fd) {
-    auto head = readHead(fd, stopPipe[0]);
+    auto head = readFromSocket(fd, kMaximumHeadBytes, kRequestTimeoutMs, server.stopFd(), true);
     if (!head)
       return false;
     auto request = parseLoopbackRequestHead(*head);
@@ -162,31 +132,10 @@ struct LoopbackRedirectListener::State {
     return true;
   }
 
-  void run() {
-    while (true) {
-      pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-      int ready = ::poll(fds, 2, -1);
-      if (ready < 0 && errno == EINTR)
-        continue;
-      if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP)))
-        return;
-      if (!(fds[0].revents & POLLIN))
-        continue;
-      int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0)
-        continue;
-      bool done = serve(fd);
-      ::shutdown(fd, SHUT_RDWR);
-      ::close(fd);
-      if (done)
-        return;  // one redirect per authorization
-    }
-  }
-
   ~State() {
-    for (int fd : {listenFd, stopPipe[0], stopPipe[1]})
-      if (fd >= 0)
-        ::close(fd);
+    server.stop();
+    if (listenFd >= 0)
+      ::close(listenFd);
   }
 };
 
@@ -200,8 +149,6 @@ Result<std::unique_ptr<LoopbackRedirectListener>> LoopbackRedirectListener::star
     return Error(kErrorDomain, kErrorNoBrowser,
                  std::string("The login cannot listen for the browser's answer: ") + what + ".");
   };
-  if (::pipe2(state->stopPipe, O_CLOEXEC) != 0)
-    return fail("no pipe");
   state->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (state->listenFd < 0)
     return fail("no socket");
@@ -216,20 +163,19 @@ Result<std::unique_ptr<LoopbackRedirectListener>> LoopbackRedirectListener::star
   if (::getsockname(state->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     return fail("no port");
   state->port = ntohs(address.sin_port);
-  state->thread = std::thread([raw = state.get()] { raw->run(); });
+  // One redirect per authorization: the first one ends the listening.
+  if (auto served = state->server.start(
+          state->listenFd, [raw = state.get()](int connection) { return raw->serve(connection); });
+      !served)
+    return fail("no thread");
   return std::unique_ptr<LoopbackRedirectListener>(new LoopbackRedirectListener(state));
 }
 
 LoopbackRedirectListener::LoopbackRedirectListener(std::shared_ptr<State> state)
     : state_(std::move(state)) {}
 
-LoopbackRedirectListener::~LoopbackRedirectListener() {
-  char stop = 1;
-  (void)!::write(state_->stopPipe[1], &stop, 1);
-  // The redirect reaches its handler on the main queue, so the thread never ends itself here.
-  if (state_->thread.joinable())
-    state_->thread.join();
-}
+// The redirect reaches its handler on the main queue, so the thread never ends itself here.
+LoopbackRedirectListener::~LoopbackRedirectListener() = default;
 
 int LoopbackRedirectListener::port() const {
   return state_->port;

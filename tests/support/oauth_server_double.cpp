@@ -12,24 +12,13 @@ namespace kv::test {
 
 namespace {
 
+// Form fields as the double's requests read their query.
 std::map<std::string, std::string> formFields(std::string_view text) {
+  RecordedRequest form;
+  form.query = std::string(text);
   std::map<std::string, std::string> out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('&', start);
-    if (end == std::string_view::npos)
-      end = text.size();
-    std::string_view item = text.substr(start, end - start);
-    start = end + 1;
-    if (item.empty())
-      continue;
-    size_t eq = item.find('=');
-    auto name = platform::text::formDecode(item.substr(0, eq));
-    auto value = platform::text::formDecode(eq == std::string_view::npos ? std::string_view()
-                                                                         : item.substr(eq + 1));
-    if (name && value)
-      out[*name] = *value;
-  }
+  for (auto& [name, value] : form.queryItems())
+    out[name] = value;
   return out;
 }
 
