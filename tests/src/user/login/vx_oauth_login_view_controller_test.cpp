@@ -197,9 +197,11 @@ TEST_F(OAuthLoginTest, ALoginWhoseRedirectReachesTheAppRunsInTheBrowser) {
       EXPECT_EQ(opened[0].rfind(server.url("/authorize-native"), 0), 0u);
       EXPECT_FALSE(login->webView.lock()->request()) << "nothing loaded in the screen";
     } else {
-      auto web = login->webView.lock();
-      ASSERT_TRUE(waitSettled([&] { return web->request().has_value(); }));
-      EXPECT_EQ(web->request()->url.absoluteString().rfind(server.url("/authorize-native"), 0), 0u);
+      // The screen loads the page and follows its redirect to the loopback listener.
+      ASSERT_TRUE(waitSettled([&] { return !delegate->calls.empty(); }));
+      EXPECT_EQ(delegate->calls, std::vector<std::string>{"tokens at-2 rt-2"});
+      EXPECT_TRUE(login->webView.lock()->request().has_value());
+      EXPECT_TRUE(opened.empty());
     }
     app->unregisterURLHandler("http");
     root->dismissViewControllerAnimated(false);
