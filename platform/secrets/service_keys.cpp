@@ -12,26 +12,53 @@ std::string serviceKeyLabel(std::string_view name) {
   return "Kestravon service key " + std::string(name);
 }
 
+// A key an older version left in the preferences under oldName goes into the store as name and
+// leaves the preferences. Returns the value while it has to stay there (no store, or the store
+// refused it).
+std::optional<std::string> moveLeftoverKey(std::string_view oldName,
+                                           std::string_view name,
+                                           SecretStore* store) {
+  auto defaults = UserDefaults::standardUserDefaults();
+  const Value left = defaults->objectForKey(oldName);
+  if (!left.isString() || left.asString().empty())
+    return std::nullopt;
+  if (!store)
+    return left.asString();
+  if (auto moved =
+          store->setSecretString(kServiceKeysService, name, left.asString(), serviceKeyLabel(name));
+      !moved) {
+    logWarning("the service key " + std::string(name) +
+               " stays in the preferences: the secret store refused it (" +
+               moved.error().localizedDescription() + ")");
+    return left.asString();
+  }
+  defaults->removeObjectForKey(oldName);
+  defaults->synchronize();
+  return std::nullopt;
+}
+
 }  // namespace
+
+void moveServiceKeyFromPreferences(std::string_view oldName, std::string_view name) {
+  auto store = SecretStore::shared();
+  auto kept = store ? store->secretString(kServiceKeysService, name)
+                    : Result<std::optional<std::string>>(std::nullopt);
+  // A key the store holds already was set since: the old copy only leaves the preferences.
+  if (kept && *kept && !(*kept)->empty()) {
+    auto defaults = UserDefaults::standardUserDefaults();
+    if (!defaults->objectForKey(oldName).isNull()) {
+      defaults->removeObjectForKey(oldName);
+      defaults->synchronize();
+    }
+    return;
+  }
+  (void)moveLeftoverKey(oldName, name, store.get());
+}
 
 std::optional<std::string> serviceKey(std::string_view name) {
   auto store = SecretStore::shared();
-  auto defaults = UserDefaults::standardUserDefaults();
-  const Value left = defaults->objectForKey(name);
-  if (left.isString() && !left.asString().empty()) {
-    if (!store)
-      return left.asString();
-    if (auto moved = store->setSecretString(kServiceKeysService, name, left.asString(),
-                                            serviceKeyLabel(name));
-        !moved) {
-      logWarning("the service key " + std::string(name) +
-                 " stays in the preferences: the secret store refused it (" +
-                 moved.error().localizedDescription() + ")");
-      return left.asString();
-    }
-    defaults->removeObjectForKey(name);
-    defaults->synchronize();
-  }
+  if (auto left = moveLeftoverKey(name, name, store.get()))
+    return left;
   if (!store)
     return std::nullopt;
   auto kept = store->secretString(kServiceKeysService, name);

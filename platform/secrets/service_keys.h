@@ -19,6 +19,11 @@ inline constexpr const char* kServiceKeysService = "com.kestravon.service-keys";
 // the store cannot take it, it is used from there. nullopt when there is none.
 std::optional<std::string> serviceKey(std::string_view name);
 
+// A key an older version kept in the preferences under another name (oldName) moves into the
+// store as name, unless the store holds one already, and leaves the preferences; it stays there
+// only while there is no store or the store refuses it.
+void moveServiceKeyFromPreferences(std::string_view oldName, std::string_view name);
+
 // Stores the key in the app's secret store (empty text removes it); never in the preferences.
 Status setServiceKey(std::string_view name, std::string_view value);
 

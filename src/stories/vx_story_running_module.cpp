@@ -7,6 +7,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/secrets/service_keys.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/appsettings/vx_service_identifiers.h"
@@ -51,6 +52,9 @@ void createFolderLogged(const std::string& path) {
 VXStoryRunningModule::VXStoryRunningModule() : playerFactory_(makePlatformStoryAudioPlayer) {
   dataImporter_ = VXStoryRunDataImporter::create(kCatalogueFileName);
   initializeStoryRuns(dataImporter_->stories());
+  // Earlier builds kept the bucket's secret among the story settings, in the preferences file.
+  platform::secrets::moveServiceKeyFromPreferences("storyRunAudioSecretAccessKey",
+                                                   settings::storyAudioSecretAccessKey.name());
   downloadManager_ =
       std::make_shared<S3DownloadManager>(storyRunSetting(settings::storyRunAudioBucket),
                                           storyRunSetting(settings::storyRunAudioAccessKeyId),
@@ -58,10 +62,9 @@ VXStoryRunningModule::VXStoryRunningModule() : playerFactory_(makePlatformStoryA
   downloadManager_->baseAddress = storyRunSetting(settings::storyRunAudioBucketHost);
   downloadManager_->region = storyRunSetting(settings::storyRunAudioBucketRegion);
   registerAutoSavedProperty("didCheckForCorruptAudioFiles", didCheckForCorruptAudioFiles_);
-  notifications::addObserver(this, kNotifyAudioSessionEndInterruption,
-                             [this](const platform::Notification&) {
-                               audioSessionEndInterruption();
-                             });
+  notifications::addObserver(
+      this, kNotifyAudioSessionEndInterruption,
+      [this](const platform::Notification&) { audioSessionEndInterruption(); });
 }
 
 VXStoryRunningModule::~VXStoryRunningModule() {
@@ -213,8 +216,7 @@ std::uint64_t VXStoryRunningModule::savedStateRevision() const {
 }
 
 void VXStoryRunningModule::loadState(const platform::Dictionary& state) {
-  if (auto it = state.find("oldVFBPauseMusicSetting");
-      it != state.end() && it->second.isNumber())
+  if (auto it = state.find("oldVFBPauseMusicSetting"); it != state.end() && it->second.isNumber())
     savedUserPauseMusic_ = it->second.boolValue();
   auto it = state.find("storyRuns");
   if (it == state.end() || !it->second.isArray())
@@ -320,9 +322,9 @@ void VXStoryRunningModule::downloadDidFinish(const std::shared_ptr<DownloadReque
     saveStoryRunStates();
     return;
   }
-  notifications::postNotificationName(platform::NotificationCenter::defaultCenter(),
-                                      kNotifyStoryRunDownloadFileSizeIncorrect,
-                                      platform::Value(static_cast<unsigned long long>(actual - length)));
+  notifications::postNotificationName(
+      platform::NotificationCenter::defaultCenter(), kNotifyStoryRunDownloadFileSizeIncorrect,
+      platform::Value(static_cast<unsigned long long>(actual - length)));
   downloadDidFail(request);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/property_list.h"
 #include "platform/secrets/secret_store.h"
+#include "platform/secrets/service_keys.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/network/objects/session.h"
 #include "tests/src/stories/story_module_fixture.h"
@@ -84,7 +85,9 @@ TEST_F(StoryRunningModuleTest, EverySaveRecordsTheStoriesAsTheyAreNow) {
   };
   const std::vector<Step> steps = {
       {"a playback position", [&] { fantasy->languageItem(0)->lastDuration = 41.5f; },
-       [](const platform::Value& s) { return s[1]["items"][0]["lastDuration"].doubleValue() == 41.5; }},
+       [](const platform::Value& s) {
+         return s[1]["items"][0]["lastDuration"].doubleValue() == 41.5;
+       }},
       {"a language choice", [&] { fantasy->selectedLanguage = 1; },
        [](const platform::Value& s) { return s[1]["selectedLanguage"].integerValue() == 1; }},
       {"an audio file deleted behind the module's back",
@@ -238,9 +241,6 @@ TEST_F(StoryDownloadTest, DownloadsTheSelectedLanguageOnce) {
 TEST_F(StoryDownloadTest, TheSecretComesFromTheEnvironmentOrTheSecretStoreOnly) {
   auto secrets = platform::secrets::makeMemorySecretStore();
   platform::secrets::SecretStore::setShared(secrets);
-  // What an older version may have left in the preferences is not a source.
-  platform::UserDefaults::standardUserDefaults()->setObject(
-      platform::Value("wrong-secret-from-the-preferences"), "storyRunAudioSecretAccessKey");
   struct Case {
     const char* name;
     bool inEnvironment;
@@ -286,6 +286,59 @@ TEST_F(StoryDownloadTest, TheSecretComesFromTheEnvironmentOrTheSecretStoreOnly) 
     }
   }
   startFramework();
+  platform::secrets::SecretStore::setShared(nullptr);
+}
+
+// Earlier builds kept the secret among the story settings in the preferences file: at the
+// module's start it moves into the secret store (unless that holds one already) and leaves the
+// preferences; the download signs with the stored key, and no file holds the secret.
+TEST_F(StoryDownloadTest, ASecretLeftInThePreferencesMovesToTheSecretStore) {
+  auto secrets = platform::secrets::makeMemorySecretStore();
+  platform::secrets::SecretStore::setShared(secrets);
+  kv::test::ScopedEnv noSecret(kVXStoryAudioSecretEnvironmentVariable, nullptr);
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  struct Case {
+    const char* name;
+    const char* inPreferences;
+    const char* inSecretStore;
+  };
+  const Case cases[] = {
+      {"only in the preferences", kTestSecret, ""},
+      {"the store's is newer", "older-secret-from-the-preferences", kTestSecret},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(VXSetServiceKey(settings::storyAudioSecretAccessKey, c.inSecretStore));
+    defaults->setObject(platform::Value(c.inPreferences), "storyRunAudioSecretAccessKey");
+    defaults->synchronize();
+    shutdownFramework();
+    startFramework();
+    settle();
+    events.clear();
+    auto adventure = story();
+    auto item = adventure->selectedLanguageItem();
+    std::filesystem::remove(item->localAudioFilePath());
+    item->setIsDownloaded(false);
+    serveAudio(item->downloadUrl(), audio);
+    stories->downloadStoryRun(adventure);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events.back(), kNotifyStoryRunDownloadDidFinish);
+    EXPECT_TRUE(defaults->objectForKey("storyRunAudioSecretAccessKey").isNull());
+    auto kept = secrets->secretString(platform::secrets::kServiceKeysService,
+                                      settings::storyAudioSecretAccessKey.name());
+    ASSERT_TRUE(kept && *kept);
+    EXPECT_EQ(**kept, kTestSecret);
+    shutdownFramework();
+    defaults->synchronize();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::appHome())) {
+      if (entry.is_regular_file()) {
+        const std::string text = readAll(entry.path().string());
+        EXPECT_EQ(text.find(kTestSecret), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find(c.inPreferences), std::string::npos) << entry.path();
+      }
+    }
+    startFramework();
+  }
   platform::secrets::SecretStore::setShared(nullptr);
 }
 
