@@ -4,6 +4,7 @@
 // with it, that process hands the link to the running app, and the token ends up in the keyring.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +119,7 @@ TEST(DesktopLoginTest, ACarrierLoginThroughTheBrowserEndsWithTheTokenInTheKeyrin
     handedOver = handedOver || line.starts_with("kestravon: handed the link to the app running in");
     loggedIn = line == "kestravon: docomo: logged in";
   }
-  app.terminate();
+  app.signal(SIGTERM);
   EXPECT_EQ(app.wait(), 0);
   ASSERT_TRUE(loggedIn) << app.output() << app.errors();
   // The redirect came back through the desktop entry: a second kestravon handed it over.
