@@ -1,5 +1,6 @@
 #include "src/database/objects/vx_database_workout.h"
 
+#include <cstdint>
 #include <functional>
 
 #include "src/database/objects/vx_database_training_plan.h"
@@ -130,8 +131,15 @@ std::optional<std::uint64_t> VXDatabaseWorkout::totalConstraintsDuration() const
     for (const auto& c : item->constraints()) {
       if (c->constraintType() != 1)
         continue;
+      // Saturates: a stored maximum beyond 64 bits (or a sum of them) must not wrap to a
+      // short workout.
+      constexpr double kBeyond = 18446744073709551616.0;  // 2^64
       const double max = c->maxValue().value_or(0);
-      total = total.value_or(0) + (max > 0 ? static_cast<std::uint64_t>(max) : 0);
+      const std::uint64_t part = !(max > 0)       ? 0
+                                 : max >= kBeyond ? UINT64_MAX
+                                                  : static_cast<std::uint64_t>(max);
+      const std::uint64_t sum = total.value_or(0);
+      total = part > UINT64_MAX - sum ? UINT64_MAX : sum + part;
     }
   }
   return total;

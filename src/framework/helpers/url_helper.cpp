@@ -57,7 +57,8 @@ std::string stringBySerializingQueryParameters(const platform::Dictionary* param
   for (const auto& [key, value] : *parameters) {
     if (!out.empty())
       out += '&';
-    out += key;
+    // A name is outside input as much as a value: "a&b" must not become two pairs.
+    out += stringByURLEncodingString(key);
     out += '=';
     out += stringByURLEncodingString(value.stringValue());
   }

@@ -35,9 +35,9 @@ void addURLParameters(std::string& urlString, const platform::Dictionary& parame
 std::optional<platform::URL> URLByAppendingURLParameters(const platform::URL& url,
                                                          const platform::Dictionary& parameters);
 
-// The query-parameter family escapes values (not keys).
+// The query-parameter family escapes keys and values.
 //
-// "key=escaped value" pairs joined by "&", no leading "?"; empty for none.
+// "escaped key=escaped value" pairs joined by "&", no leading "?"; empty for none.
 std::string stringBySerializingQueryParameters(const platform::Dictionary* parameters);
 // Percent-escapes every byte but A-Z a-z 0-9 - . _ ~ (UTF-8, upper-case hex),
 // so the result is safe as one query value or path component.

@@ -1,5 +1,6 @@
 #include "src/network/objects/leaderboard.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -23,6 +24,17 @@ std::vector<VXNetworkLeaderboardSlotPtr> slotsOf(const platform::Value* list) {
       slots.push_back(std::move(slot));
   }
   return slots;
+}
+
+// The last entry number of a range. An empty range ends just before its first entry (at 0
+// for a range from 0), and a long one at the largest number: neither wraps around to ask for
+// the whole ranking.
+std::uint64_t lastEntryOfRange(const VXNLeaderboardRange& range) {
+  if (range.length == 0)
+    return range.location == 0 ? 0 : range.location - 1;
+  if (range.length - 1 > UINT64_MAX - range.location)
+    return UINT64_MAX;
+  return range.location + range.length - 1;
 }
 
 platform::Value baseParameters(std::uint64_t userId) {
@@ -73,7 +85,7 @@ VXNLeaderboardRequest::VXNLeaderboardRequest(std::string application,
       application_(std::move(application)),
       leaderboard_(std::move(leaderboard)) {
   requestParameters_.set("rangeTop", std::to_string(range.location));
-  requestParameters_.set("rangeBottom", std::to_string(range.location + range.length - 1));
+  requestParameters_.set("rangeBottom", std::to_string(lastEntryOfRange(range)));
   addFilterToParameters(requestParameters_, year, month, week, friendsOnly);
 }
 

@@ -85,6 +85,26 @@ TEST_F(VXDatabaseWorkoutTest, TotalsOverItemsAndConstraints) {
   EXPECT_EQ(again[0]->totalDuration(), 960000);
 }
 
+TEST_F(VXDatabaseWorkoutTest, ConstraintDurationsBeyondSixtyFourBitsSaturate) {
+  struct Case {
+    const char* what;
+    std::vector<double> maxima;
+    std::uint64_t total;
+  } cases[] = {
+      {"one beyond the range", {1e20}, UINT64_MAX},
+      {"two whose sum wraps", {1.8e19, 1.8e19}, UINT64_MAX},
+      {"a large one and a small one", {1.8e19, 1000}, 18000000000000001000ull},
+      {"negative counts as nothing", {-5, 2000}, 2000},
+  };
+  for (const auto& c : cases) {
+    auto w = VXDatabaseWorkout::createIntervalWorkout();
+    for (double max : c.maxima)
+      w->addWorkoutItem(
+          VXDatabaseWorkoutItem::createDistanceAndDurationWorkoutItemWithDistance(100, max));
+    EXPECT_EQ(w->totalConstraintsDuration(), c.total) << c.what;
+  }
+}
+
 TEST_F(VXDatabaseWorkoutTest, ItemEditsAndShortIntervals) {
   auto w = VXDatabaseWorkout::createIntervalWorkout();
   auto a = VXDatabaseWorkoutItem::createDistanceWorkoutItem(1);

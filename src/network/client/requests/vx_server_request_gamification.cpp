@@ -13,6 +13,11 @@ std::string leaderboardPath(const std::string& application, const std::string& l
   return leaderboardPath(application) + "/" + request_body::pathComponent(leaderboard);
 }
 
+// An empty name would leave an empty path component ("/leaderboard//statistics").
+constexpr const char* kNoApplication = "A leaderboard request needs its application.";
+constexpr const char* kNoLeaderboard =
+    "A leaderboard request needs its application and leaderboard.";
+
 }  // namespace
 
 VXServerRequestGamificationSync::VXServerRequestGamificationSync(
@@ -28,23 +33,35 @@ VXServerRequestLeaderboard::VXServerRequestLeaderboard(const VXNLeaderboardReque
     : VXTypedServerRequest(
           leaderboardPath(request.application(), request.leaderboard()) + "/statistics",
           "POST",
-          request.requestParameters()) {}
+          request.requestParameters()) {
+  if (request.application().empty() || request.leaderboard().empty())
+    refuseInput(kNoLeaderboard);
+}
 
 VXServerRequestLeaderboardLandingPage::VXServerRequestLeaderboardLandingPage(
     const VXNLeaderboardLandingPageRequest& request)
     : VXTypedServerRequest(leaderboardPath(request.application()) + "/landingPage",
                            "POST",
-                           request.requestParameters()) {}
+                           request.requestParameters()) {
+  if (request.application().empty())
+    refuseInput(kNoApplication);
+}
 
 VXServerRequestUploadLeaderboardEntry::VXServerRequestUploadLeaderboardEntry(
     const VXNUploadLeaderboardEntryRequest& request)
     : VXServerOperation(leaderboardPath(request.application()) + "/create",
                         "POST",
-                        request.requestParameters()) {}
+                        request.requestParameters()) {
+  if (request.application().empty())
+    refuseInput(kNoApplication);
+}
 
 VXServerRequestDestroyCurrentUserFromLeaderboard::VXServerRequestDestroyCurrentUserFromLeaderboard(
     const std::string& leaderboard,
     const std::string& application)
     : VXServerOperation(leaderboardPath(application, leaderboard) + "/destroy",
                         "DELETE",
-                        platform::Value()) {}
+                        platform::Value()) {
+  if (application.empty() || leaderboard.empty())
+    refuseInput(kNoLeaderboard);
+}

@@ -7,6 +7,9 @@
 
 namespace {
 
+// User 0 is nobody: the path would name no user.
+constexpr const char* kNoUserId = "A measurement upload needs the user's id.";
+
 // The user id as "%lld".
 std::string userIdText(std::uint64_t userId) {
   return std::to_string(static_cast<std::int64_t>(userId));
@@ -86,6 +89,8 @@ VXServerRequestUploadHeartrateMeasurements::VXServerRequestUploadHeartrateMeasur
     std::uint64_t globalUserId) {
   requestURL = "/users/" + userIdText(globalUserId) + "/heartrate";
   requestHttpMethod = "POST";
+  if (globalUserId == 0)
+    refuseInput(kNoUserId);
   platform::Array groups;
   groups.reserve(measurements.size());
   for (const auto& m : measurements) {
@@ -105,6 +110,8 @@ VXServerRequestSyncAndUploadWeightMeasurements::VXServerRequestSyncAndUploadWeig
     std::uint64_t globalUserId) {
   requestURL = "/users/v2/" + userIdText(globalUserId) + "/bodyMeasurements";
   requestHttpMethod = "POST";
+  if (globalUserId == 0)
+    refuseInput(kNoUserId);
   platform::Value body = platform::Dictionary();
   if (lastUpdatedAt)
     body.set("lastUpdatedAt", request_body::wholeSecondMillisString(*lastUpdatedAt));

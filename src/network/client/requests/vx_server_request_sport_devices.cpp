@@ -1,5 +1,6 @@
 #include "src/network/client/requests/vx_server_request_sport_devices.h"
 
+#include <optional>
 #include <string>
 
 #include "src/framework/helpers/url_helper.h"
@@ -19,17 +20,37 @@ std::string firmwaresPath(const VXNetworkSportDevice& device) {
   return urlStringByAddingQueryParameters(path, device.compatibleFirmwaresQuery().asDictionary());
 }
 
+// "/users/v2/0/sportDevices/" names neither a user nor a device.
+std::optional<std::string> deviceRefusal(const VXNetworkSportDevice& device,
+                                         const VXNetworkUser& user) {
+  if (user.globalId == 0)
+    return "A sport-device request needs the user's id.";
+  if (device.udid.value_or("").empty())
+    return "A sport-device request needs the device's udid.";
+  return std::nullopt;
+}
+
 }  // namespace
 
 VXServerRequestAddSportDevice::VXServerRequestAddSportDevice(const VXNetworkSportDevice& device,
                                                              const VXNetworkUser& user)
-    : VXTypedServerRequest(devicePath(device, user), "PUT", device.requestBody()) {}
+    : VXTypedServerRequest(devicePath(device, user), "PUT", device.requestBody()) {
+  if (auto why = deviceRefusal(device, user))
+    refuseInput(*why);
+}
 
 VXServerRequestRemoveSportDevice::VXServerRequestRemoveSportDevice(
     const VXNetworkSportDevice& device,
     const VXNetworkUser& user)
-    : VXServerOperation(devicePath(device, user), "DELETE", platform::Value()) {}
+    : VXServerOperation(devicePath(device, user), "DELETE", platform::Value()) {
+  if (auto why = deviceRefusal(device, user))
+    refuseInput(*why);
+}
 
 VXServerRequestSportDeviceCompatibleFirmwares::VXServerRequestSportDeviceCompatibleFirmwares(
     const VXNetworkSportDevice& device)
-    : VXTypedServerRequest(firmwaresPath(device), "GET", platform::Value()) {}
+    : VXTypedServerRequest(firmwaresPath(device), "GET", platform::Value()) {
+  // "/sportDevices/compatibleFirmwares/-" names no device model.
+  if (device.vendor.value_or("").empty() || device.name.value_or("").empty())
+    refuseInput("A firmware request needs the device's vendor and name.");
+}

@@ -45,9 +45,14 @@ TEST(VXURLHelperTest, ValuesPassUnescaped) {
   EXPECT_EQ(escaped->queryValue("q"), "a b&c=d");
 }
 
-TEST(QueryParametersTest, EscapesValuesNotKeys) {
+TEST(QueryParametersTest, EscapesKeysAndValues) {
   const Dictionary one{{"a b", "x y"}};
-  EXPECT_EQ(stringBySerializingQueryParameters(&one), "a b=x%20y");
+  EXPECT_EQ(stringBySerializingQueryParameters(&one), "a%20b=x%20y");
+  // A name with "&" or "=" stays one name.
+  const Dictionary smuggled{{"udid&admin=1", "u"}};
+  EXPECT_EQ(stringBySerializingQueryParameters(&smuggled), "udid%26admin%3D1=u");
+  EXPECT_EQ(urlStringByAddingQueryParameters("https://h.test/f", {{"k#x", "v"}}),
+            "https://h.test/f?k%23x=v");
   EXPECT_EQ(stringBySerializingQueryParameters(nullptr), "");
   const Dictionary empty;
   EXPECT_EQ(stringBySerializingQueryParameters(&empty), "");

@@ -284,6 +284,18 @@ TEST_F(EndpointInputTest, InputThatCannotBeSentIsRefusedUnsent) {
   badge.pictureBaseUrl = "https://img/";
   VXNetworkFitnessStatistic statistic;
   statistic.fitnessType = 9;
+  VXNetworkUser owner;
+  owner.globalId = 42;
+  VXNetworkUser nobody;
+  VXNetworkSportDevice tracker;
+  tracker.udid = "U1";
+  tracker.vendor = "Kestravon";
+  tracker.name = "Tarvo";
+  VXNetworkSportDevice noUdid;
+  VXNetworkSportDevice emptyUdid = tracker;
+  emptyUdid.udid = "";
+  VXNetworkSportDevice vendorOnly = tracker;
+  vendorOnly.name = std::nullopt;
 
   struct Case {
     const char* name;
@@ -340,6 +352,69 @@ TEST_F(EndpointInputTest, InputThatCannotBeSentIsRefusedUnsent) {
          e.syncWeightMeasurementsAndUploadUnsyncedWeightMeasurementsWithLastUpdatedAt(
              std::nullopt, {timeless}, 9,
              successInto<VXNetworkSyncAndUploadWeightMeasurementsSuccessResponse>(o), errorInto(o));
+       }},
+      // Empty path components: "/users/0/heartrate", "…/sportDevices/", "…/compatibleFirmwares/-".
+      {"heart rate of user 0",
+       [&](E& e, const O& o) {
+         e.uploadHeartRateMeasurements(
+             {pulse}, 0, successInto<VXNUploadHeartRateMeasurementsSuccessResponse>(o),
+             errorInto(o));
+       }},
+      {"weight of user 0",
+       [&](E& e, const O& o) {
+         e.syncWeightMeasurementsAndUploadUnsyncedWeightMeasurementsWithLastUpdatedAt(
+             std::nullopt, {scale}, 0,
+             successInto<VXNetworkSyncAndUploadWeightMeasurementsSuccessResponse>(o), errorInto(o));
+       }},
+      {"add a device without udid",
+       [&](E& e, const O& o) {
+         e.addOrUpdateSportDevice(noUdid, owner, successInto<VXNSportDeviceSuccessResponse>(o),
+                                  errorInto(o));
+       }},
+      {"remove a device without udid",
+       [&](E& e, const O& o) {
+         e.removeSportDevice(noUdid, owner, successInto<VXNSuccessResponse>(o), errorInto(o));
+       }},
+      {"remove a device with an empty udid",
+       [&](E& e, const O& o) {
+         e.removeSportDevice(emptyUdid, owner, successInto<VXNSuccessResponse>(o), errorInto(o));
+       }},
+      {"add a device of user 0",
+       [&](E& e, const O& o) {
+         e.addOrUpdateSportDevice(tracker, nobody, successInto<VXNSportDeviceSuccessResponse>(o),
+                                  errorInto(o));
+       }},
+      {"remove a device of user 0",
+       [&](E& e, const O& o) {
+         e.removeSportDevice(tracker, nobody, successInto<VXNSuccessResponse>(o), errorInto(o));
+       }},
+      {"firmwares of a device without vendor and name",
+       [&](E& e, const O& o) {
+         e.requestCompatibleFirmwaresForSportDevice(
+             noUdid, successInto<VXNSportDeviceCompatibleFirmwaresSuccessResponse>(o),
+             errorInto(o));
+       }},
+      {"firmwares of a device without name",
+       [&](E& e, const O& o) {
+         e.requestCompatibleFirmwaresForSportDevice(
+             vendorOnly, successInto<VXNSportDeviceCompatibleFirmwaresSuccessResponse>(o),
+             errorInto(o));
+       }},
+      {"statistics of an unnamed leaderboard",
+       [](E& e, const O& o) {
+         e.leaderboardForRequest(VXNLeaderboardRequest("app", "", 7, 2, 0, 0, 0, false),
+                                 successInto<VXNLeaderboardSuccessResponse>(o), errorInto(o));
+       }},
+      {"landing page of no application",
+       [](E& e, const O& o) {
+         e.leaderboardLandingPageForRequest(
+             VXNLeaderboardLandingPageRequest("", 7),
+             successInto<VXNLeaderboardLandingPageSuccessResponse>(o), errorInto(o));
+       }},
+      {"leaving an unnamed leaderboard",
+       [](E& e, const O& o) {
+         e.destroyCurrentUserFromLeaderboard("", "app", successInto<VXNSuccessResponse>(o),
+                                             errorInto(o));
        }},
   };
   server.clearRequests();

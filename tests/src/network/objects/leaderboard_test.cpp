@@ -172,6 +172,24 @@ TEST(LeaderboardTest, RequestBodiesAndCacheKeys) {
   VXNLeaderboardRequest plain("app", "board", 7, 0, 0, 0, 0, false);
   EXPECT_FALSE(plain.requestParameters().contains("filter"));
 
+  // An empty range asks for no entry, and no range wraps around to the whole ranking.
+  struct RangeCase {
+    VXNLeaderboardRange range;
+    const char* top;
+    const char* bottom;
+  } ranges[] = {
+      {{0, 0}, "0", "0"},
+      {{11, 0}, "11", "10"},
+      {{1, 1}, "1", "1"},
+      {{UINT64_MAX, 2}, "18446744073709551615", "18446744073709551615"},
+      {{5, UINT64_MAX}, "5", "18446744073709551615"},
+  };
+  for (const auto& c : ranges) {
+    VXNLeaderboardRequest r("app", "board", 7, c.range, 0, 0, 0, false);
+    EXPECT_EQ(r.requestParameters()["rangeTop"], platform::Value(c.top)) << c.top;
+    EXPECT_EQ(r.requestParameters()["rangeBottom"], platform::Value(c.bottom)) << c.top;
+  }
+
   // The full 64-bit user id.
   VXNLeaderboardRequest big("a", "b", (1ull << 40), 1, 0, 0, 0, false);
   EXPECT_EQ(big.requestParameters()["userId"], platform::Value("1099511627776"));
