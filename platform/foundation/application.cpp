@@ -5,6 +5,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/time_zone.h"
 
 namespace platform {
 
@@ -80,6 +81,8 @@ void Application::stepBecomeActive() {
       return;
     state_ = ApplicationState::Active;
   }
+  // A phone notices a new zone at once; here it is read again whenever the app comes back.
+  TimeZone::resetSystemTimeZone();
   if (auto d = delegate())
     d->applicationDidBecomeActive(*this);
   post(kUIApplicationDidBecomeActiveNotification);

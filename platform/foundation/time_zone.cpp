@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "platform/foundation/icu_bridge.h"
+#include "platform/foundation/notification_center.h"
 
 namespace platform {
 
@@ -81,8 +83,14 @@ TimeZone TimeZone::system() {
 }
 
 void TimeZone::resetSystemTimeZone() {
-  std::lock_guard lock(zoneMutex());
-  cachedSystem().reset();
+  std::optional<TimeZone> before;
+  {
+    std::lock_guard lock(zoneMutex());
+    before = std::exchange(cachedSystem(), std::nullopt);
+  }
+  // Posted outside the lock: observers read the zone again.
+  if (before && !(system() == *before))
+    NotificationCenter::defaultCenter().post(kNSSystemTimeZoneDidChangeNotification);
 }
 
 TimeZone TimeZone::defaultTimeZone() {

@@ -10,13 +10,18 @@
 
 namespace platform {
 
+// Posted (no object) when resetSystemTimeZone finds that the device's zone changed.
+inline constexpr const char* kNSSystemTimeZoneDidChangeNotification =
+    "NSSystemTimeZoneDidChangeNotification";
+
 // A time zone: a named zone with its rules ("Europe/Berlin") or a fixed offset
 // from GMT. Cheap to copy; safe to share between threads.
 class TimeZone {
  public:
   // The device's zone: the TZ environment variable, else the host's setting.
   static TimeZone system();
-  // Reads the system zone again (after TZ changed).
+  // Reads the system zone again (after TZ changed); posts
+  // kNSSystemTimeZoneDidChangeNotification when it is another zone than before.
   static void resetSystemTimeZone();
   // The zone formatters and calendars use unless told otherwise: the system
   // zone, or the one set with setDefault().

@@ -146,7 +146,8 @@ bool VXRuleEventStore::open() {
     coordinator = PersistentStoreCoordinator::create(model_);
     st = coordinator->addPersistentStore(StoreType::SQLite, path);
     if (!st) {
-      log(LogLevel::Error, "Rule event store could not be created: " + st.error().localizedDescription());
+      log(LogLevel::Error,
+          "Rule event store could not be created: " + st.error().localizedDescription());
       openFailed_ = true;
       return false;
     }
@@ -179,6 +180,7 @@ void VXRuleEventStore::loadIndex() {
         events_[event->identifier()] = event;  // the last row of an id wins
   }
   auto infos = context_->executeFetchRequest(FetchRequest::withEntityName(kRuleEventInfoEntity));
+  std::size_t duplicates = 0;
   if (infos) {
     for (auto& row : *infos) {
       auto info = std::dynamic_pointer_cast<VXRuleEventInfo>(row);
@@ -187,8 +189,18 @@ void VXRuleEventStore::loadIndex() {
       auto event = info->event();
       auto key = infoKey(info->ruleName(),
                          event ? std::optional<std::string>(event->identifier()) : std::nullopt);
-      infos_.try_emplace(key, info);
+      // At most one record per rule and event: further ones (left by earlier versions, which
+      // added one at every firing for an id never reported) would outlive every reset.
+      if (!infos_.try_emplace(key, info).second) {
+        context_->deleteObject(info);
+        ++duplicates;
+      }
     }
+  }
+  if (duplicates > 0) {
+    logWarning("Rule event store: " + std::to_string(duplicates) +
+               " duplicate satisfaction records removed");
+    flush();
   }
 }
 
@@ -239,8 +251,8 @@ std::shared_ptr<VXRuleEvent> VXRuleEventStore::storeEventWithIdentifier(
   // Counted in 64 bits and kept in the 32-bit range, so a long-lived count never
   // overflows.
   std::int64_t next = static_cast<std::int64_t>(event->hitCount()) + 1;
-  (void)event->setValue("hitCount", Value(static_cast<std::int32_t>(
-                                        std::min<std::int64_t>(next, INT32_MAX))));
+  (void)event->setValue("hitCount",
+                        Value(static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX))));
   return event;
 }
 
@@ -262,6 +274,13 @@ std::shared_ptr<VXRuleEventInfo> VXRuleEventStore::createRuleEventInfoForRulenam
   auto context = managedObjectContext();
   if (!context)
     return nullptr;
+  // The rule's record for an id never reported carries no event, so the lookup above cannot
+  // find it; it is the one such record of the rule (a rule firing on such an id again must not
+  // add a row at every firing).
+  if (eventIdentifier && !eventForIdentifier(*eventIdentifier)) {
+    if (auto it = infos_.find(infoKey(ruleName, std::nullopt)); it != infos_.end())
+      return it->second;
+  }
   auto info =
       std::dynamic_pointer_cast<VXRuleEventInfo>(context->insertNewObject(kRuleEventInfoEntity));
   if (!info)

@@ -18,7 +18,9 @@ namespace {
 
 constexpr const char* kAfterSessionDoneButtonTapped =
     "kNotifyVXAfterSessionViewControllerDoneButtonTapped";
-constexpr double kOneWeek = 604800;
+// A week is seven calendar days of the user's calendar, not 604,800 seconds: across a
+// daylight-saving change the reminder keeps its wall-clock time and its day.
+constexpr std::int64_t kDaysInAWeek = 7;
 
 // One text: its localization key, and the key of the variant that names the user.
 struct ReminderText {
@@ -42,7 +44,8 @@ const std::vector<ReminderText>& summaryTextsForOne() {
 const std::vector<ReminderText>& summaryTextsForFew() {
   static const std::vector<ReminderText> texts = {
       {"%d activities this week, awesome! Check out your weekly statistics now!",
-       "<Number of Activities> activities this week, awesome! Check out your weekly statistics now!"},
+       "<Number of Activities> activities this week, awesome! Check out your weekly statistics "
+       "now!"},
       {"You deserve a pat on the back! %d activities this week is excellent!",
        "You deserve a pat on the back! <Number of Activities> activities this week is excellent!"},
       {"%d activities this week is really something to be proud of!",
@@ -147,8 +150,8 @@ std::shared_ptr<VXLocalNotificationManager> VXLocalNotificationManager::sharedIn
 }
 
 std::shared_ptr<VXLocalNotificationManager> VXLocalNotificationManager::create(Services services) {
-  auto manager =
-      std::shared_ptr<VXLocalNotificationManager>(new VXLocalNotificationManager(std::move(services)));
+  auto manager = std::shared_ptr<VXLocalNotificationManager>(
+      new VXLocalNotificationManager(std::move(services)));
   manager->start();
   return manager;
 }
@@ -193,6 +196,17 @@ void VXLocalNotificationManager::registerNotifications() {
         if (auto self = weak.lock())
           self->notifiedAfterSessionDoneButtonTapped(notification);
       });
+  // The schedule is wall-clock time of the zone it was made in: a new zone needs a new one.
+  NotificationCenter::defaultCenter().addObserver(this, kNSSystemTimeZoneDidChangeNotification,
+                                                  nullptr, [weak](const Notification&) {
+                                                    if (auto self = weak.lock())
+                                                      self->systemTimeZoneDidChange();
+                                                  });
+}
+
+void VXLocalNotificationManager::systemTimeZoneDidChange() {
+  if (enabled())
+    rescheduleLocalNotifcationsAfterLastSessionDate();
 }
 
 bool VXLocalNotificationManager::enabled() const {
@@ -270,14 +284,15 @@ void VXLocalNotificationManager::rescheduleLocalNotifcationsAfterSessionAtDate(D
       when = calcNextSundayFromDate(when);
     auto w = cal.components(kCalendarUnitMonth | kCalendarUnitDay, when);
     if (w.day == d.day && w.month == d.month && d.hour >= 11)
-      when = *cal.dateByAddingUnit(kCalendarUnitDay, 7, when);
+      when = *cal.dateByAddingUnit(kCalendarUnitDay, kDaysInAWeek, when);
     std::int64_t n = numberOfSessionsWithinAWeekContainingDate(when);
     if (n > 0) {
       if (auto text = textForSummaryNotificationWithNumberOfSessions(n))
         scheduleLocalNotification(makeNotification(when, *text), when);
     }
   }
-  startIdleNotificationsAtDate(session.addingTimeInterval(kOneWeek));
+  startIdleNotificationsAtDate(cal.dateByAddingUnit(kCalendarUnitDay, kDaysInAWeek, session)
+                                   .value_or(session.addingTimeInterval(kDaysInAWeek * 86400)));
 }
 
 void VXLocalNotificationManager::startIdleNotificationsAtDate(Date date) {
@@ -295,7 +310,8 @@ void VXLocalNotificationManager::startIdleNotificationsAtDate(Date date) {
   auto r1 = cal.dateFromComponents(r);
   if (!r1)
     return;
-  Date r2 = r1->addingTimeInterval(kOneWeek);
+  Date r2 = cal.dateByAddingUnit(kCalendarUnitDay, kDaysInAWeek, *r1)
+                .value_or(r1->addingTimeInterval(kDaysInAWeek * 86400));
   auto c2 = cal.components(kCalendarUnitYear | kCalendarUnitMonth | kCalendarUnitDay |
                                kCalendarUnitHour | kCalendarUnitMinute | kCalendarUnitSecond,
                            r2);
@@ -356,9 +372,8 @@ Date VXLocalNotificationManager::calcNextSundayFromDate(Date date) const {
 
 std::int64_t VXLocalNotificationManager::numberOfSessionsWithinAWeekContainingDate(Date date) {
   Calendar cal = calendar();
-  auto c = cal.components(kCalendarUnitYear | kCalendarUnitMonth | kCalendarUnitDay |
-                              kCalendarUnitWeekday,
-                          date);
+  auto c = cal.components(
+      kCalendarUnitYear | kCalendarUnitMonth | kCalendarUnitDay | kCalendarUnitWeekday, date);
   DateComponents start;
   start.year = c.year;
   start.month = c.month;
@@ -409,12 +424,12 @@ std::vector<std::string> localizedTexts(const std::vector<ReminderText>& texts,
 
 }  // namespace
 
-std::optional<std::string> VXLocalNotificationManager::textForSummaryNotificationWithNumberOfSessions(
-    std::int64_t count) {
+std::optional<std::string>
+VXLocalNotificationManager::textForSummaryNotificationWithNumberOfSessions(std::int64_t count) {
   if (count < 1)
     return std::nullopt;
   auto name = usersFirstName();
-  const auto& set = count == 1 ? summaryTextsForOne()
+  const auto& set = count == 1   ? summaryTextsForOne()
                     : count <= 3 ? summaryTextsForFew()
                                  : summaryTextsForMany();
   std::string text = vxFormatInt(pick(localizedTexts(set, name)), count);

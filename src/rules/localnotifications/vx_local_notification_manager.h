@@ -35,15 +35,16 @@ class VXLocalNotificationSessionSource {
 
 // Keeps the weekly summary and the idle reminders scheduled. The schedule is
 // rebuilt after the after-session screen's done button, after every session
-// sync, after the sync deleted a session and when "localNotificationsEnabled"
-// changes; each rebuild replaces every local notification of the app.
+// sync, after the sync deleted a session, when "localNotificationsEnabled"
+// changes and when the device's time zone changes; each rebuild replaces every
+// local notification of the app.
 class VXLocalNotificationManager : public platform::Object, public VXSessionSyncModuleDelegate {
  public:
   // Picks an index in [0, bound).
   using RandomSource = std::function<std::uint32_t(std::uint32_t bound)>;
 
   struct Services {
-    std::shared_ptr<platform::LocalNotificationCenter> center;  // default: the shared center
+    std::shared_ptr<platform::LocalNotificationCenter> center;   // default: the shared center
     std::shared_ptr<VXLocalNotificationSessionSource> sessions;  // default: the database
     RandomSource random;                                         // default: a seeded engine
     // Whether this is an App Store installation (the crash reporter's answer).
@@ -70,6 +71,8 @@ class VXLocalNotificationManager : public platform::Object, public VXSessionSync
   std::optional<platform::Date> lastSessionDate();
 
   void notificationSettingChanged();
+  // The device's time zone changed: the schedule is made again in the new zone.
+  void systemTimeZoneDidChange();
   void notifiedAfterSessionDoneButtonTapped(const platform::Notification& notification);
   void registerNotifications();
 

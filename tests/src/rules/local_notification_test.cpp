@@ -10,6 +10,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/rules/localnotifications/vx_local_notification_manager.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace kv::test {
@@ -75,11 +76,12 @@ class LocalNotificationTest : public ::testing::Test {
     c.second = 0;
     return *berlin().dateFromComponents(c);
   }
-  static std::string wall(Date date) {
-    auto c = berlin().components(platform::kCalendarUnitYear | platform::kCalendarUnitMonth |
-                                     platform::kCalendarUnitDay | platform::kCalendarUnitHour |
-                                     platform::kCalendarUnitMinute | platform::kCalendarUnitSecond,
-                                 date);
+  static std::string wall(Date date) { return wallIn(date, berlin()); }
+  static std::string wallIn(Date date, const platform::Calendar& zone) {
+    auto c = zone.components(platform::kCalendarUnitYear | platform::kCalendarUnitMonth |
+                                 platform::kCalendarUnitDay | platform::kCalendarUnitHour |
+                                 platform::kCalendarUnitMinute | platform::kCalendarUnitSecond,
+                             date);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", (long long)c.year,
                   (long long)c.month, (long long)c.day, (long long)c.hour, (long long)c.minute,
@@ -134,8 +136,8 @@ TEST_F(LocalNotificationTest, SundaySessionsBeforeElevenGetTheSameDaysSummary) {
     int hour, minute;
     std::string summary;
   };
-  for (const auto& c : std::vector<Case>{{10, 15, "2027-03-07 11:37:00"},
-                                          {11, 5, "2027-03-14 11:37:00"}}) {
+  for (const auto& c :
+       std::vector<Case>{{10, 15, "2027-03-07 11:37:00"}, {11, 5, "2027-03-14 11:37:00"}}) {
     SCOPED_TRACE(c.summary);
     sessions->starts.clear();
     finishSession(at(2027, 3, 7, c.hour, c.minute));
@@ -150,9 +152,9 @@ TEST_F(LocalNotificationTest, IdleRemindersComeAnHourLaterOrAtFive) {
     std::string firstReminder;
   };
   for (const auto& c : std::vector<Case>{{22, 10, "2027-03-10 17:10:00"},
-                                          {7, 45, "2027-03-10 17:45:00"},
-                                          {8, 0, "2027-03-10 09:00:00"},
-                                          {20, 59, "2027-03-10 21:59:00"}}) {
+                                         {7, 45, "2027-03-10 17:45:00"},
+                                         {8, 0, "2027-03-10 09:00:00"},
+                                         {20, 59, "2027-03-10 21:59:00"}}) {
     SCOPED_TRACE(c.firstReminder);
     sessions->starts.clear();
     finishSession(at(2027, 3, 3, c.hour, c.minute));
@@ -165,9 +167,9 @@ TEST_F(LocalNotificationTest, IdleRemindersComeAnHourLaterOrAtFive) {
 TEST_F(LocalNotificationTest, TheThirdReminderIsAMonthAfterTheSecondAsTheCalendarNormalisesIt) {
   // Second reminder on 31 January: February has no 31st, so the month after is 3 March.
   finishSession(at(2027, 1, 17, 10, 0));
-  EXPECT_EQ(schedule(), (std::vector<std::string>{"2027-01-17 11:37:00", "2027-01-24 11:00:00",
-                                                  "2027-01-31 11:00:00",
-                                                  "2027-03-03 11:00:00 monthly"}));
+  EXPECT_EQ(schedule(),
+            (std::vector<std::string>{"2027-01-17 11:37:00", "2027-01-24 11:00:00",
+                                      "2027-01-31 11:00:00", "2027-03-03 11:00:00 monthly"}));
 }
 
 TEST_F(LocalNotificationTest, ALongAbsenceStillLeavesTheMonthlyReminder) {
@@ -192,6 +194,74 @@ TEST_F(LocalNotificationTest, TheSettingSwitchesTheScheduleOffAndRebuildsIt) {
   auto s = schedule();
   ASSERT_EQ(s.size(), 4u);
   EXPECT_EQ(s[1], "2027-03-11 10:00:00");  // from the latest session
+}
+
+// A week is seven days of the calendar: the reminders keep their wall-clock time and weekday
+// across both daylight-saving changes of 2027 (28 March, 31 October).
+TEST_F(LocalNotificationTest, RemindersKeepTheirTimeAndDayAcrossDaylightSavingChanges) {
+  struct Case {
+    const char* what;
+    Date session;
+    std::vector<std::string> schedule;
+  };
+  const std::vector<Case> cases = {
+      {"Wednesday evening before the spring change",
+       at(2027, 3, 24, 18, 30),
+       {"2027-03-28 11:37:00", "2027-03-31 19:30:00", "2027-04-07 19:30:00",
+        "2027-05-07 19:30:00 monthly"}},
+      {"late Saturday before the spring change",
+       at(2027, 3, 27, 23, 30),
+       {"2027-03-28 11:37:00", "2027-04-03 17:30:00", "2027-04-10 17:30:00",
+        "2027-05-10 17:30:00 monthly"}},
+      {"the second reminder crosses the spring change",
+       at(2027, 3, 17, 18, 30),
+       {"2027-03-21 11:37:00", "2027-03-24 19:30:00", "2027-03-31 19:30:00",
+        "2027-05-01 19:30:00 monthly"}},
+      {"Wednesday evening before the autumn change",
+       at(2027, 10, 27, 18, 30),
+       {"2027-10-31 11:37:00", "2027-11-03 19:30:00", "2027-11-10 19:30:00",
+        "2027-12-10 19:30:00 monthly"}},
+      {"just after midnight on the Monday before the autumn change",
+       at(2027, 10, 25, 0, 30),
+       {"2027-10-31 11:37:00", "2027-11-01 17:30:00", "2027-11-08 17:30:00",
+        "2027-12-08 17:30:00 monthly"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sessions->starts.clear();
+    finishSession(c.session);
+    EXPECT_EQ(schedule(), c.schedule);
+  }
+}
+
+// The schedule is wall-clock time of the zone it was made in; a move to another zone makes
+// it again there, so the summary still comes late on Sunday morning.
+TEST_F(LocalNotificationTest, AZoneChangeMakesTheScheduleAgainInTheNewZone) {
+  platform::TimeZone::setDefault(std::nullopt);
+  {
+    ScopedEnv berlinZone("TZ", "Europe/Berlin");
+    platform::TimeZone::resetSystemTimeZone();
+    finishSession(at(2027, 3, 3, 18, 30));  // 12:30 in New York
+    ASSERT_EQ(schedule().front(), "2027-03-07 11:37:00");
+    {
+      ScopedEnv moved("TZ", "America/New_York");
+      platform::TimeZone::resetSystemTimeZone();
+      platform::Calendar newYork;
+      newYork.setTimeZone(*platform::TimeZone::named("America/New_York"));
+      std::vector<std::string> there;
+      for (const auto& n : center->scheduledLocalNotifications()) {
+        there.push_back(wallIn(*n->fireDate(), newYork));
+        EXPECT_EQ(n->timeZone()->name(), "America/New_York");
+      }
+      EXPECT_EQ(there, (std::vector<std::string>{"2027-03-07 11:37:00", "2027-03-10 13:30:00",
+                                                 "2027-03-17 13:30:00", "2027-04-17 13:30:00"}));
+      VXSettings::settings()->set(settings::localNotificationsEnabled, false);
+    }
+    // Switched off, a zone change schedules nothing.
+    platform::TimeZone::resetSystemTimeZone();
+    EXPECT_TRUE(center->scheduledLocalNotifications().empty());
+  }
+  platform::TimeZone::resetSystemTimeZone();
 }
 
 TEST_F(LocalNotificationTest, OutsideTheAppStoreTheSummaryFiresAtElevenSharp) {
@@ -219,10 +289,12 @@ TEST_F(LocalNotificationTest, SummaryTextsNameTheCountAndTheUserWithoutFormattin
   };
   const std::vector<Case> cases = {
       {0, 0, std::nullopt, ""},
-      {2, 0, std::nullopt, "2 activities this week, awesome! Check out your weekly statistics now!"},
+      {2, 0, std::nullopt,
+       "2 activities this week, awesome! Check out your weekly statistics now!"},
       {2, 2, std::nullopt, "2 activities this week is really something to be proud of!"},
       {3, 2, "Ana", "3 activities this week is really something to be proud of, Ana!"},
-      {5, 0, "%d%s%n%@", "5 activities this week! Great job, %d%s%n%@. Check out your weekly statistics now!"},
+      {5, 0, "%d%s%n%@",
+       "5 activities this week! Great job, %d%s%n%@. Check out your weekly statistics now!"},
       {1, 1, std::string(), "Nice work... Let's see if you can add another activity next week!"},
   };
   for (const auto& c : cases) {

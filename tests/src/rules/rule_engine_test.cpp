@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <thread>
 #include <vector>
 
+#include "platform/coredata/fetch_request.h"
+#include "platform/coredata/managed_object_context.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "tests/src/rules/rule_engine_fixture.h"
 
@@ -40,7 +43,8 @@ TEST_F(RuleEngineTest, HitModelsFireAtTheirReportNumbers) {
     SCOPED_TRACE(index);
     std::string event = "hit.event" + std::to_string(index++);
     FireLog log;
-    engine->addRule(VXHitRule::hitRuleWithName("rule." + event, "", event, c.model, {}, log.block()));
+    engine->addRule(
+        VXHitRule::hitRuleWithName("rule." + event, "", event, c.model, {}, log.block()));
     for (log.reports = 1; log.reports <= c.reports; ++log.reports)
       report(event);
     EXPECT_EQ(log.fired, c.expected);
@@ -82,7 +86,8 @@ TEST_F(RuleEngineTest, CountsAndSatisfactionSurviveARelaunch) {
 
 TEST_F(RuleEngineTest, AResetEventStartsItsCountAndItsRulesAnew) {
   FireLog log;
-  engine->addRule(VXHitRule::hitRuleWithName("once", "", "e", VXHitModel{2, 0, 0}, {}, log.block()));
+  engine->addRule(
+      VXHitRule::hitRuleWithName("once", "", "e", VXHitModel{2, 0, 0}, {}, log.block()));
   for (log.reports = 1; log.reports <= 3; ++log.reports)
     report("e");
   engine->eventStore()->resetEvent("e");
@@ -104,12 +109,9 @@ TEST_F(RuleEngineTest, PatternsHoldOnlyForReportsInOrder) {
     std::vector<int> expected;  // report numbers at which it fired
   };
   const std::vector<Case> cases = {
-      {{"A", "B"}, {2}},
-      {{"B", "A"}, {}},
-      {{"A", "B", "A"}, {2}},
-      {{"A", "B", "A", "B"}, {2, 4}},
-      {{"A", "B", "B"}, {2}},
-      {{"B"}, {}},
+      {{"A", "B"}, {2}},      {{"B", "A"}, {}},
+      {{"A", "B", "A"}, {2}}, {{"A", "B", "A", "B"}, {2, 4}},
+      {{"A", "B", "B"}, {2}}, {{"B"}, {}},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -140,10 +142,11 @@ TEST_F(RuleEngineTest, ContainersNeedEverySubRuleAtTheSameReport) {
   auto e1 = VXHitRule::hitRuleWithName("sub1", "", "E1", VXHitModel{1, 1, 0}, {},
                                        [&](const auto&, const auto&) { calls.push_back("sub1"); });
   auto e2 = VXHitRule::hitRuleWithName("sub2", "", "E2", VXHitModel{2, 0, 0});
-  engine->addRule(VXContainerRule::containerRuleWithName("both", "", {e1, e2}, {}, [&](const auto&, const auto&) {
-    calls.push_back("own");
-    log.fired.push_back(log.reports);
-  }));
+  engine->addRule(VXContainerRule::containerRuleWithName("both", "", {e1, e2}, {},
+                                                         [&](const auto&, const auto&) {
+                                                           calls.push_back("own");
+                                                           log.fired.push_back(log.reports);
+                                                         }));
   for (const char* id : {"E1", "E2", "E1", "E2", "E1"}) {
     ++log.reports;
     report(id);
@@ -173,15 +176,18 @@ TEST_F(RuleEngineTest, AGroupFiresItsFirstSatisfiedRuleAndMarksOthersOnlyWhenAsk
     std::string group = mark ? "marking" : "plain";
     std::string event = "g." + group;
     std::vector<std::string> calls;
-    auto first = VXHitRule::hitRuleWithName(group + ".first", "", event, VXHitModel{1, 0, 0}, {},
-                                            [&](const auto&, const auto&) { calls.push_back("first"); });
-    auto second = VXHitRule::hitRuleWithName(group + ".second", "", event, VXHitModel{1, 0, 0}, {},
-                                             [&](const auto&, const auto&) { calls.push_back("second"); });
+    auto first =
+        VXHitRule::hitRuleWithName(group + ".first", "", event, VXHitModel{1, 0, 0}, {},
+                                   [&](const auto&, const auto&) { calls.push_back("first"); });
+    auto second =
+        VXHitRule::hitRuleWithName(group + ".second", "", event, VXHitModel{1, 0, 0}, {},
+                                   [&](const auto&, const auto&) { calls.push_back("second"); });
     second->setMarkSatisfiedWhenOverruled(mark);
     engine->addRulesFromArray({first, second}, group);
     report(event);
     EXPECT_EQ(calls, std::vector<std::string>{"first"});
-    EXPECT_EQ(engine->eventStore()->ruleEventInfoForRulename(second->name(), event) != nullptr, mark);
+    EXPECT_EQ(engine->eventStore()->ruleEventInfoForRulename(second->name(), event) != nullptr,
+              mark);
     report(event);
     // An unmarked overruled rule fires on the next report; a marked one is done.
     EXPECT_EQ(calls, (mark ? std::vector<std::string>{"first"}
@@ -191,7 +197,8 @@ TEST_F(RuleEngineTest, AGroupFiresItsFirstSatisfiedRuleAndMarksOthersOnlyWhenAsk
 
 TEST_F(RuleEngineTest, UngroupedRulesAllFireAndDisabledOnesNever) {
   std::vector<std::string> calls;
-  auto a = VXHitRule::hitRuleWithName("a", "", "e", 1, {}, [&](const auto&, const auto&) { calls.push_back("a"); });
+  auto a = VXHitRule::hitRuleWithName("a", "", "e", 1, {},
+                                      [&](const auto&, const auto&) { calls.push_back("a"); });
   auto b = VXHitRule::hitRuleWithName("b", "", "e", VXHitModel{1, 1, 0}, {},
                                       [&](const auto&, const auto&) { calls.push_back("b"); });
   engine->addRulesFromArray({a, b});
@@ -242,9 +249,10 @@ TEST_F(RuleEngineTest, CallbacksMayChangeTheRulesWhileTheyAreWalked) {
   engine->addRule(clearing);
   engine->addRule(later);
   engine->addRule(grouped, "own");
-  engine->addRule(VXHitRule::hitRuleWithName("screen.rule", "", "e", VXHitModel{1, 1, 0}, {},
-                                             [&](const auto&, const auto&) { calls.push_back("screen"); }),
-                  "screen");
+  engine->addRule(
+      VXHitRule::hitRuleWithName("screen.rule", "", "e", VXHitModel{1, 1, 0}, {},
+                                 [&](const auto&, const auto&) { calls.push_back("screen"); }),
+      "screen");
   // Only the rules to drop keep pointers to themselves in the callbacks above.
   clearing.reset();
   grouped.reset();
@@ -320,6 +328,64 @@ TEST_F(RuleEngineTest, SatisfactionRecordsAreFoundOrCreatedOnce) {
   platform::RunLoop::main().runUntilIdle();
   EXPECT_TRUE(store->ruleEventInfosForRuleName("r").empty());
   EXPECT_EQ(store->ruleEventInfosForRuleName("other").size(), 1u);
+}
+
+// Every satisfaction row in the store's context, saved or not, by rule name.
+std::map<std::string, int> satisfactionRows(VXRuleEventStore& store) {
+  std::map<std::string, int> rows;
+  auto all = store.managedObjectContext()->executeFetchRequest(
+      platform::coredata::FetchRequest::withEntityName("VXRuleEventInfo"));
+  if (all)
+    for (const auto& row : *all)
+      ++rows[row->valueForKey("ruleName").stringValue()];
+  return rows;
+}
+
+TEST_F(RuleEngineTest, ASubRuleOnANeverReportedEventKeepsOneRowThatTheResetRemoves) {
+  FireLog log;
+  auto ticks = VXHitRule::hitRuleWithName("ticks", "", "tick", VXHitModel{1, 1, 0});
+  auto never = VXHitRule::hitRuleWithName("never", "", "never.reported", VXHitModel{0, 1, 0});
+  engine->addRule(
+      VXContainerRule::containerRuleWithName("both", "", {ticks, never}, {}, log.block()));
+  for (int i = 0; i < 3; ++i) {
+    ++log.reports;
+    report("tick");
+  }
+  ASSERT_EQ(log.fired, (std::vector<int>{1, 2, 3}));
+  auto store = engine->eventStore();
+  EXPECT_EQ(satisfactionRows(*store),
+            (std::map<std::string, int>{{"both", 1}, {"never", 1}, {"ticks", 1}}));
+  EXPECT_EQ(store->ruleEventInfosForRuleName("never").size(), 1u);
+  store->resetEventInfosForRuleName("never");
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(satisfactionRows(*store).count("never"), 0u);
+  relaunch();
+  EXPECT_EQ(satisfactionRows(*engine->eventStore()).count("never"), 0u);
+}
+
+TEST_F(RuleEngineTest, DuplicateRowsOfEarlierVersionsGoAtTheNextLaunch) {
+  report("e");
+  auto store = engine->eventStore();
+  auto context = store->managedObjectContext();
+  for (int i = 0; i < 3; ++i) {
+    auto row = context->insertNewObject("VXRuleEventInfo");
+    ASSERT_TRUE(row);
+    (void)row->setValue("ruleName", Value("old"));
+  }
+  auto linked = store->createRuleEventInfoForRulename("linked", std::string("e"));
+  auto twin = context->insertNewObject("VXRuleEventInfo");
+  (void)twin->setValue("ruleName", Value("linked"));
+  (void)twin->setObject("event", store->eventForIdentifier("e"));
+  store->saveContext();
+  ASSERT_EQ(satisfactionRows(*store)["old"], 3);
+  relaunch();
+  auto rows = satisfactionRows(*engine->eventStore());
+  EXPECT_EQ(rows["old"], 1);
+  EXPECT_EQ(rows["linked"], 1);
+  engine->eventStore()->resetEventInfosForRuleName("old");
+  platform::RunLoop::main().runUntilIdle();
+  relaunch();
+  EXPECT_EQ(satisfactionRows(*engine->eventStore()).count("old"), 0u);
 }
 
 TEST_F(RuleEngineTest, ADamagedStoreIsSetAsideAndReportsStillCount) {
