@@ -1,5 +1,7 @@
 #include "src/workouts/vx_workout_ghost_run_calculator.h"
 
+#include <algorithm>
+
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_workout.h"
 #include "src/metrics/splits/vx_split_calculator.h"
@@ -65,8 +67,16 @@ float VXWorkoutProgressGhostRunCalculator::calculateGhostProgress(const Item& it
   while (durationToCurrentGhostWorkoutItem + split->duration < t) {
     durationToCurrentGhostWorkoutItem += split->duration;
     distanceToCurrentGhostWorkoutItem += split->distance;
-    if (++currentGhostWorkoutItemIndex >= splits_.size())
+    if (++currentGhostWorkoutItemIndex >= splits_.size()) {
+      // This tick crossed the ghost's finish (ticks rarely land on its exact millisecond):
+      // the commentary hears of the whole distance once, here.
+      if (workout_)
+        setTotalWorkoutValuesForWorkout(*workout_);
+      if (ghostRunVoicFeedback)
+        ghostRunVoicFeedback->giveVoiceFeedback(
+            std::max(distanceToCurrentGhostWorkoutItem, totalDistanceOfCurrentWorkout));
       return 1.0f;
+    }
     split = &splits_[currentGhostWorkoutItemIndex];
   }
   if (workout_)

@@ -15,7 +15,6 @@ constexpr std::int64_t kSportMountainBiking = 4;
 constexpr std::int64_t kSportHiking = 7;
 constexpr std::int64_t kSportWalking = 19;
 constexpr std::int64_t kSportRoadBiking = 22;
-constexpr std::int64_t kSportStrengthTraining = 34;
 constexpr std::int64_t kSportHandbiking = 36;
 
 struct VXRecordTableRow {
@@ -109,9 +108,9 @@ bool VXRecordsCalculator::isValidRecordSpeed(double speed,
   if (!session)
     return false;
   double limit = 0;
+  // Only sports that cover distance by moving have a plausible speed; strength training
+  // (any distance there is GPS drift) has none, like every other sport without a limit.
   switch (session->sportType()) {
-    case kSportStrengthTraining:
-      return true;
     case kSportRunning:
       limit = 24.6484;
       break;
@@ -214,7 +213,8 @@ platform::Value VXRecordsCalculator::calculatedRecordForRecordType(std::uint64_t
     return dictionaryWithDuration(platform::Value(static_cast<std::int64_t>(session_->duration())),
                                   platform::Value(static_cast<std::int64_t>(0)));
   }
-  if (session_->manuallyEntered() && valid && distance > 0) {
+  // A record needs the distance covered: a manual 5 km is no marathon.
+  if (session_->manuallyEntered() && valid && distance >= distanceForRecordType(type)) {
     // The session's own pace carried over the record distance.
     const double scaled = duration * distanceForRecordType(type) / distance;
     return dictionaryWithDuration(platform::Value(scaled),

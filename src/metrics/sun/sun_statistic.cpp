@@ -229,23 +229,48 @@ SunStatistic::SunStatistic(platform::Date date,
   const auto day = local.components(
       platform::kCalendarUnitYear | platform::kCalendarUnitMonth | platform::kCalendarUnitDay,
       date);
-  double rise = 0, set = 0;
-  polarState_ =
-      sunriset(static_cast<int>(day.year), static_cast<int>(day.month), static_cast<int>(day.day),
-               longitude, latitude, -35.0 / 60.0, true, rise, set);
-  // Midnight UT of that day plus the event's hours, to the whole minute.
+  platform::DateComponents noon;
+  noon.year = day.year;
+  noon.month = day.month;
+  noon.day = day.day;
+  noon.hour = 12;
+  noon.minute = 0;
+  noon.second = 0;
+  const double localNoon = local.dateFromComponents(noon).value_or(date).timeIntervalSince1970();
   platform::Calendar universal(platform::Locale::current(), platform::TimeZone::gmt());
-  platform::DateComponents midnight;
-  midnight.year = day.year;
-  midnight.month = day.month;
-  midnight.day = day.day;
+  platform::DateComponents midnight = noon;
   midnight.hour = 0;
-  midnight.minute = 0;
-  midnight.second = 0;
-  const double start =
+  const double sameDateMidnight =
       universal.dateFromComponents(midnight).value_or(date).timeIntervalSince1970();
-  auto instant = [start](double hours) {
-    return platform::Date(start + std::floor(hours * 60.0) * 60.0);
+
+  // The model answers in hours of universal time for a day of universal time. Where the zone
+  // lies far from the position's meridian (Samoa, +13 h at 172° W; Kiritimati, +14 h at
+  // 157° W) the sun's local day is the universal day before or after the date: take the one
+  // whose noon (the transit) lies nearest the local day's noon.
+  double bestMidnight = sameDateMidnight;
+  double rise = 0, set = 0;
+  double bestDistance = 0;
+  bool found = false;
+  for (int offset = -2; offset <= 2; ++offset) {
+    double r = 0, s2 = 0;
+    const int state = sunriset(static_cast<int>(day.year), static_cast<int>(day.month),
+                               static_cast<int>(day.day) + offset, longitude, latitude,
+                               -35.0 / 60.0, true, r, s2);
+    const double midnightOfDay = sameDateMidnight + offset * 86400.0;
+    const double transit = midnightOfDay + (r + s2) / 2 * 3600.0;
+    const double distance = std::fabs(transit - localNoon);
+    if (!found || distance < bestDistance) {
+      found = true;
+      bestDistance = distance;
+      bestMidnight = midnightOfDay;
+      rise = r;
+      set = s2;
+      polarState_ = state;
+    }
+  }
+  // Midnight UT of that day plus the event's hours, to the whole minute.
+  auto instant = [bestMidnight](double hours) {
+    return platform::Date(bestMidnight + std::floor(hours * 60.0) * 60.0);
   };
   sunriseDate_ = instant(rise);
   sunsetDate_ = instant(set);

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "platform/foundation/application.h"
-#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/http_client.h"
@@ -24,16 +23,6 @@ namespace {
 
 double weatherNow() {
   return platform::Clock::current().now();
-}
-
-std::optional<std::string> weatherInfoString(const char* key) {
-  auto bundle = platform::Bundle::mainBundle();
-  if (!bundle)
-    return std::nullopt;
-  const auto& value = bundle->objectForInfoDictionaryKey(key);
-  if (!value.isString() || value.asString().empty())
-    return std::nullopt;
-  return value.asString();
 }
 
 bool isPlainKey(const std::string& key) {
@@ -64,8 +53,8 @@ VXWeatherModule::~VXWeatherModule() {
 void VXWeatherModule::initializeSettingsDefaults() {
   auto defaults = VXSettings::defaults();
   defaults->set(settings::weatherRefreshInterval, 3600);
-  defaults->set(settings::weatherServiceAPIKey, weatherInfoString("VXWeatherServiceAPIKey"));
-  defaults->set(settings::weatherServiceBaseURL, weatherInfoString("VXWeatherServiceBaseURL"));
+  // No service by default: the user's position goes to a weather service only once its
+  // address and key are configured.
 }
 
 void VXWeatherModule::frameworkDidFinishStartup() {
@@ -121,6 +110,9 @@ void VXWeatherModule::considerRefreshAt(const platform::Coordinate2D& coordinate
     return;
   const platform::Location here(coordinate.latitude, coordinate.longitude);
   curLocation_ = here;
+  // Off without a configured service: no request, no place lookup, no failure to wait out.
+  if (!weatherRequestURL(coordinate))
+    return;
   const double now = weatherNow();
   if (now < retryNotBefore_)
     return;  // waiting after a failure

@@ -73,7 +73,10 @@ TEST_F(RecordsTest, PlausibleSpeedsBySport) {
   EXPECT_TRUE(validSpeed(1, 24.6484));
   EXPECT_FALSE(validSpeed(1, 24.65));
   EXPECT_FALSE(validSpeed(1, 0));
-  EXPECT_TRUE(validSpeed(34, 0));
+  // Strength training covers no distance by moving: no speed of it makes a record.
+  EXPECT_FALSE(validSpeed(34, 0));
+  EXPECT_FALSE(validSpeed(34, 10));
+  EXPECT_FALSE(validSpeed(34, 579.6));
   EXPECT_FALSE(validSpeed(6, 10));
   EXPECT_TRUE(validSpeed(22, 89.0));
 }
@@ -122,16 +125,33 @@ TEST_F(RecordsTest, RecordsFromTheSessionTotals) {
       EXPECT_EQ(calculator.finishedRecordTypes(), std::vector<std::uint64_t>{VXRecordType5k});
     }
   }
-  // A manual run: every type from its pace.
-  auto manual = storedSession({{0, 0}, {3000, 900000}});
+  // A manual run: the distances it covered, from its pace; none it did not cover.
+  auto manual = storedSession({{0, 0}, {5000, 1500000}});
   manual->setManuallyEntered(true);
   VXRecordsCalculator calculator(manual);
   auto records = recordsOf(manual);
-  EXPECT_DOUBLE_EQ(*records[VXRecordTypeKm]->duration(), 300000);
-  EXPECT_DOUBLE_EQ(*records[VXRecordTypeMarathon]->duration(), 12660000);
-  EXPECT_EQ(calculator.finishedRecordTypes().size(), 7u);
+  struct Expected {
+    std::uint64_t type;
+    double duration;
+  };
+  for (const auto& e : std::vector<Expected>{{VXRecordTypeKm, 300000},
+                                             {VXRecordTypeMi, 483000},
+                                             {VXRecordType3Mi, 1449000},
+                                             {VXRecordType5k, 1500000},
+                                             {VXRecordType10k, 0},
+                                             {VXRecordTypeHalfMarathon, 0},
+                                             {VXRecordTypeMarathon, 0}}) {
+    ASSERT_TRUE(records.count(e.type)) << e.type;
+    EXPECT_DOUBLE_EQ(records[e.type]->duration().value_or(-1), e.duration) << e.type;
+  }
+  EXPECT_EQ(calculator.finishedRecordTypes().size(), 4u);
   calculator.calculateRecords();  // the windows leave finished types alone
   EXPECT_DOUBLE_EQ(*recordsOf(manual)[VXRecordTypeKm]->duration(), 300000);
+  // A manual entry at a speed the sport does not allow gives none.
+  auto implausible = storedSession({{0, 0}, {5000, 600000}});  // 30 km/h running
+  implausible->setManuallyEntered(true);
+  VXRecordsCalculator rejected(implausible);
+  EXPECT_TRUE(rejected.finishedRecordTypes().empty());
 }
 
 TEST_F(RecordsTest, MileRecordsOfOtherSports) {
@@ -142,10 +162,13 @@ TEST_F(RecordsTest, MileRecordsOfOtherSports) {
   ASSERT_EQ(skated.size(), 2u);
   EXPECT_EQ(skated[VXRecordTypeMi]->duration(), 0);
   EXPECT_EQ(skated[VXRecordType3Mi]->duration(), 0);
-  // Strength training: any speed counts.
-  auto strength = storedSession(splitsOf(std::vector<int>(12, 1), 161), false, 34);
-  VXRecordsCalculator(strength).calculateRecords();
-  EXPECT_EQ(recordsOf(strength)[VXRecordTypeMi]->duration(), 10000);
+  // Strength training: a "mile" in 10 s (580 km/h) is no record, nor is any other speed.
+  for (int seconds : {1, 60}) {
+    auto strength = storedSession(splitsOf(std::vector<int>(40, seconds), 161), false, 34);
+    VXRecordsCalculator(strength).calculateRecords();
+    EXPECT_EQ(recordsOf(strength)[VXRecordTypeMi]->duration(), 0) << seconds;
+    EXPECT_EQ(recordsOf(strength)[VXRecordType3Mi]->duration(), 0) << seconds;
+  }
 }
 
 TEST_F(RecordsTest, TraceCleanerDropsFixesGoingBack) {

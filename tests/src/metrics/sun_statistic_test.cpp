@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/locale.h"
+#include "tests/support/temp_dir.h"
 
 namespace kv::test {
 namespace {
@@ -81,6 +84,100 @@ TEST(SunStatistic, TheDayIsThePositionsDay) {
   SunStatistic sun(utc(2024, 6, 20, 23, 30), platform::Location(19.076, 72.8777), "IN");
   platform::Calendar mumbai(platform::Locale::current(), sun.timeZone());
   EXPECT_EQ(mumbai.component(platform::kCalendarUnitDay, sun.sunriseDate()), 21);
+}
+
+// Minutes after local midnight and the local day of the month.
+std::pair<int, int> localDayAndMinutes(platform::Date date, const platform::TimeZone& zone) {
+  platform::Calendar calendar(platform::Locale::current(), zone);
+  auto c = calendar.components(
+      platform::kCalendarUnitDay | platform::kCalendarUnitHour | platform::kCalendarUnitMinute,
+      date);
+  return {static_cast<int>(c.day), static_cast<int>(c.hour * 60 + c.minute)};
+}
+
+// Places whose zone lies far from their meridian: the sun's day there is the universal day
+// before (east of the date line by zone, west by longitude) or after.
+TEST(SunStatistic, TheEventsLieOnTheLocalDayWhereverTheZoneIs) {
+  struct Case {
+    const char* name;
+    double latitude, longitude;
+    const char* country;
+    const char* zone;
+    int riseMinutes, setMinutes;  // local time on 10 May 2024
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Apia", -13.8333, -171.7667, "WS", "Pacific/Apia", 6 * 60 + 37, 18 * 60 + 9},
+           {"Nuku'alofa", -21.1394, -175.2018, "TO", "Pacific/Tongatapu", 7 * 60 + 1, 18 * 60 + 12},
+           {"Kiritimati", 1.8721, -157.4278, "KI", "Pacific/Kiritimati", 6 * 60 + 20, 18 * 60 + 32},
+           {"Honolulu", 21.3069, -157.8583, "US", "Pacific/Honolulu", 5 * 60 + 54, 19 * 60 + 0}}) {
+    SCOPED_TRACE(c.name);
+    // Noon, late evening and just after midnight of 10 May, local time, all give that day.
+    auto zone = platform::TimeZone::named(c.zone);
+    ASSERT_TRUE(zone);
+    platform::Calendar local(platform::Locale::current(), *zone);
+    for (int hour : {0, 12, 23}) {
+      platform::DateComponents when;
+      when.year = 2024;
+      when.month = 5;
+      when.day = 10;
+      when.hour = hour;
+      when.minute = 30;
+      when.second = 0;
+      SunStatistic sun(*local.dateFromComponents(when), platform::Location(c.latitude, c.longitude),
+                       c.country);
+      EXPECT_EQ(sun.timeZone().name(), c.zone);
+      const auto [riseDay, rise] = localDayAndMinutes(sun.sunriseDate(), sun.timeZone());
+      const auto [setDay, set] = localDayAndMinutes(sun.sunsetDate(), sun.timeZone());
+      EXPECT_EQ(riseDay, 10) << hour;
+      EXPECT_EQ(setDay, 10) << hour;
+      EXPECT_NEAR(rise, c.riseMinutes, 3) << hour;
+      EXPECT_NEAR(set, c.setMinutes, 3) << hour;
+    }
+  }
+}
+
+// Every offset the zones use, −12 h to +14 h, at both ends of the longitudes.
+TEST(SunStatistic, ExtremeOffsetsOnEitherSideOfTheDateLine) {
+  kv::test::TempDir dir("kv-zones");
+  const auto table = dir.path() / "zone1970.tab";
+  {
+    std::ofstream out(table);
+    out << "# fixture: zones placed far from their meridians\n"
+        << "AA\t+0000+17930\tEtc/GMT+12\n"
+        << "BB\t+0000-17930\tEtc/GMT-14\n"
+        << "CC\t+0000+17930\tEtc/GMT-12\n"
+        << "DD\t+0000-17930\tEtc/GMT+11\n";
+  }
+  VXSetZoneTablePath(table.string());
+  struct Case {
+    const char* country;
+    double longitude;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"AA", 179.5}, {"BB", -179.5}, {"CC", 179.5}, {"DD", -179.5}}) {
+    SCOPED_TRACE(c.country);
+    for (int hour : {0, 12, 23}) {
+      SunStatistic probe(utc(2024, 3, 20, 12), platform::Location(0, c.longitude), c.country);
+      platform::Calendar local(platform::Locale::current(), probe.timeZone());
+      platform::DateComponents when;
+      when.year = 2024;
+      when.month = 3;
+      when.day = 20;
+      when.hour = hour;
+      when.minute = 30;
+      when.second = 0;
+      SunStatistic sun(*local.dateFromComponents(when), platform::Location(0, c.longitude),
+                       c.country);
+      const auto [riseDay, rise] = localDayAndMinutes(sun.sunriseDate(), sun.timeZone());
+      const auto [setDay, set] = localDayAndMinutes(sun.sunsetDate(), sun.timeZone());
+      EXPECT_EQ(riseDay, 20) << hour;
+      EXPECT_EQ(setDay, 20) << hour;
+      EXPECT_LT(rise, set) << hour;
+      // Twelve hours of day at the equinox on the equator, centred on the solar noon.
+      EXPECT_NEAR(set - rise, 12 * 60 + 7, 3) << hour;
+    }
+  }
+  VXSetZoneTablePath("/usr/share/zoneinfo/zone1970.tab");
 }
 
 TEST(SunStatistic, ZoneOfAPosition) {

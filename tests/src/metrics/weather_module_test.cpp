@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/calendar.h"
+#include "platform/foundation/locale.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/location/geocoder.h"
 #include "platform/secrets/secret_store.h"
@@ -165,8 +167,8 @@ TEST_F(WeatherModuleTest, TheServersRefreshIntervalCounts) {
   VXSettings::settings()->set(settings::weatherRefreshInterval, 900);
   fixAt(kBerlinLat, kBerlinLon);
   ASSERT_EQ(requests(), 1u);
-  for (const auto& [advance, total] : std::vector<std::pair<double, std::size_t>>{
-           {600, 1}, {301, 2}, {899, 2}, {2, 3}}) {
+  for (const auto& [advance, total] :
+       std::vector<std::pair<double, std::size_t>>{{600, 1}, {301, 2}, {899, 2}, {2, 3}}) {
     clock.advance(advance);
     weather->startListeningForGPSUpdates();
     fixAt(kBerlinLat, kBerlinLon);
@@ -274,6 +276,40 @@ TEST_F(WeatherModuleTest, OnlyASafeServiceAddress) {
   EXPECT_FALSE(VXWeatherModule::weatherRequestURL(at).has_value());
 }
 
+// Nothing is built in: without a configured address and key no position leaves the device,
+// neither to the weather service nor to the place lookup, and nothing waits for a retry.
+TEST_F(WeatherModuleTest, OffUntilAnAddressAndAKeyAreConfigured) {
+  struct Case {
+    const char* what;
+    bool address;
+    bool key;
+  };
+  for (const Case& c : std::vector<Case>{{"neither", false, false},
+                                         {"only an address", true, false},
+                                         {"only a key", false, true}}) {
+    SCOPED_TRACE(c.what);
+    VXSettings::settings()->remove(settings::weatherServiceBaseURL);
+    VXSettings::settings()->remove(settings::weatherServiceAPIKey);
+    if (c.address)
+      VXSettings::settings()->set(settings::weatherServiceBaseURL, server.baseUrl());
+    if (c.key)
+      VXSettings::settings()->set(settings::weatherServiceAPIKey, std::string("0123abcd"));
+    server.clearRequests();
+    fixAt(kBerlinLat, kBerlinLon);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(weather->weatherForecast());
+    EXPECT_EQ(weather->retryNotBefore(), 0);
+    EXPECT_TRUE(weather->isListeningForGPSUpdates());
+    // The sun still knows where the user is.
+    EXPECT_TRUE(weather->sunStatisticForDate(platform::Date(1700000000)).has_value());
+  }
+  // Configured, the next fix asks.
+  VXSettings::settings()->set(settings::weatherServiceBaseURL, server.baseUrl());
+  VXSettings::settings()->set(settings::weatherServiceAPIKey, std::string("0123abcd"));
+  fixAt(kBerlinLat, kBerlinLon);
+  EXPECT_EQ(requests(), 1u);
+}
+
 TEST_F(WeatherModuleTest, SessionsGetTheWeatherOrNight) {
   // The clock starts at 23:13 in Berlin on 14 November 2023: a fix then, the session next
   // morning at 09:00 (sunrise 07:33, sunset 16:17) is not a night session.
@@ -301,6 +337,38 @@ TEST_F(WeatherModuleTest, SessionsGetTheWeatherOrNight) {
   EXPECT_TRUE(VXWeatherModule::isNightStart(
       platform::Date(1700000000),
       SunStatistic(platform::Date(1700000000), platform::Location(kBerlinLat, kBerlinLon), "DE")));
+}
+
+// Where the zone lies a day away from the meridian, daytime sessions are daytime sessions.
+TEST_F(WeatherModuleTest, DaytimeAcrossTheDateLineIsNotNight) {
+  struct Case {
+    const char* zone;
+    double latitude, longitude;
+    const char* country;
+    int hour;
+    bool night;
+  };
+  for (const Case& c : std::vector<Case>{{"Pacific/Apia", -13.83, -171.77, "WS", 10, false},
+                                         {"Pacific/Apia", -13.83, -171.77, "WS", 16, false},
+                                         {"Pacific/Apia", -13.83, -171.77, "WS", 22, true},
+                                         {"Pacific/Tongatapu", -21.14, -175.2, "TO", 9, false},
+                                         {"Pacific/Kiritimati", 1.87, -157.43, "KI", 12, false},
+                                         {"Pacific/Kiritimati", 1.87, -157.43, "KI", 3, true}}) {
+    platform::Calendar local(platform::Locale::current(), *platform::TimeZone::named(c.zone));
+    platform::DateComponents when;
+    when.year = 2024;
+    when.month = 5;
+    when.day = 10;
+    when.hour = c.hour;
+    when.minute = 0;
+    when.second = 0;
+    const auto start = *local.dateFromComponents(when);
+    EXPECT_EQ(
+        VXWeatherModule::isNightStart(
+            start, SunStatistic(start, platform::Location(c.latitude, c.longitude), c.country)),
+        c.night)
+        << c.zone << " " << c.hour;
+  }
 }
 
 TEST_F(WeatherModuleTest, WeatherTravelsWithTheSession) {

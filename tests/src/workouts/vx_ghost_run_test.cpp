@@ -61,6 +61,34 @@ TEST_F(GhostRunTest, UserCoveringTheDistanceInTimeWins) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "cue(workoutSuccessful)"), lines.end());
 }
 
+// Ticks come every second; the ghost finishes at 55,000 ms plus a few milliseconds. The tick
+// that crosses its finish announces it, once, while the user is behind.
+TEST_F(GhostRunTest, TheOpponentFinishedCueComesOnTheTickThatCrossesTheFinish) {
+  struct Case {
+    const char* what;
+    std::int32_t finishMs;
+    std::vector<std::int32_t> ticks;
+  } cases[] = {
+      {"a tick past the finish", 55003, {54000, 55000, 56000, 57000}},
+      {"a tick on the finish", 55000, {54000, 55000, 56000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startWith(ghostOf({{50, 20000}, {50, 25000}, {20, static_cast<double>(c.finishMs - 45000)}}));
+    recorder.take();
+    int finished = 0;
+    for (std::int32_t ms : c.ticks) {
+      tick(ms, 90);
+      for (const auto& line : recorder.take("say"))
+        finished += line == "say(compOpponentFinished)" ? 1 : 0;
+    }
+    EXPECT_EQ(finished, 1);
+    module->stopSession();
+    platform::RunLoop::main().runUntilIdle();
+    recorder.take();
+  }
+}
+
 TEST_F(GhostRunTest, MarathonOfSplitsEndsInOneTick) {
   auto workout = VXDatabaseWorkout::createWorkoutForType(200);
   for (int i = 0; i < 850; ++i)
