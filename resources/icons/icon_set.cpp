@@ -1025,7 +1025,8 @@ std::vector<std::pair<std::string, Draw>> drawings() {
       {"ic_map_pin_inactive_multi", [](Pen& p) { pin(p, kGrey); }},
       {"ic_map_start_point_multi", [](Pen& p) { ring(p, kGreen, kWhite); }},
       {"ic_map_end_point_multi", [](Pen& p) { ring(p, kRed, kWhite); }},
-      {"ic_map_distance_marker_multi", [](Pen& p) { ring(p, kWhite, kBlue); }},
+      // A blue disc with a white edge: the marker's number is drawn on it in white.
+      {"ic_map_distance_marker_multi", [](Pen& p) { ring(p, kBlue, kWhite); }},
       {"ic_map_colored_trace_multi",
        [](Pen& p) {
          p.width(3);

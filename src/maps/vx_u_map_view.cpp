@@ -21,6 +21,8 @@ namespace gfx = platform::graphics;
 namespace {
 
 constexpr double kHintMinimumWidth = 150;
+// The common style sheet's minimumPadding, for a sheet that does not answer it.
+constexpr double kDefaultMinimumPadding = 12;
 constexpr float kDefaultVerticalPadding = 1.3f;
 
 }  // namespace
@@ -506,7 +508,7 @@ void VXUMapView::addInternetNotReachableView() {
   if (auto color = sheet->fontColorGrey())
     label->setTextColor(*color);
   label->sizeToFit();
-  double padding = sheet->minimumPadding().value_or(10);
+  double padding = sheet->minimumPadding().value_or(kDefaultMinimumPadding);
   gfx::Size iconSize = icon->frame().size, labelSize = label->frame().size;
   double width = iconSize.width + labelSize.width + 21;
   double height = std::max(iconSize.height, labelSize.height) + 7;

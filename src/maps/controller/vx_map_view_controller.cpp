@@ -139,7 +139,12 @@ void VXMapViewController::viewDidLayoutSubviews() {
   mapView_->setFrame(b);
   rangeIndicator_->setFrame({0, 20, w, 44});
   statusBarBlurView_->setFrame({0, 0, w, 20});
-  shrinkMapButton_->setFrame({w - 44 - 5, shrinkMapButtonTop_, 44, 44});
+  // Below the legend while it shows: at its own top the button covered the legend's right end.
+  const double legendBottom = rangeIndicator_->frame().maxY();
+  const double shrinkTop = rangeIndicator_->isHidden()
+                               ? shrinkMapButtonTop_
+                               : std::max(shrinkMapButtonTop_, legendBottom);
+  shrinkMapButton_->setFrame({w - 44 - 5, shrinkTop, 44, 44});
   mapOptionsContainerView_->setFrame(
       {0, h - kOptionBarHeight - mapOptionsBottom_, w, kOptionBarHeight});
   mapOptionsBlurView_->setFrame({0, 0, w, kOptionBarHeight});

@@ -172,8 +172,12 @@ std::string VXMapViewController::localizedTitleForMapType(int type) {
 }
 
 void VXMapViewController::setRangeIndicatorHidden(bool hidden) {
-  if (rangeIndicator_)
-    rangeIndicator_->setHidden(hidden);
+  if (!rangeIndicator_ || rangeIndicator_->isHidden() == hidden)
+    return;
+  rangeIndicator_->setHidden(hidden);
+  // The shrink button moves with the legend.
+  if (isViewLoaded())
+    view()->setNeedsLayout();
 }
 
 void VXMapViewController::updateRangeIndicatorLabels() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "platform/foundation/notification_center.h"
@@ -131,6 +133,63 @@ TEST_F(MapScreenTest, SessionDetailRendersTheColoredTraceMarkersAndLegend) {
   settle(*c);
   EXPECT_TRUE(kv::test::matchesReferenceImage(c->view()->snapshotImage(2)->bitmap(),
                                               "maps/session_detail_colored_trace.png"));
+}
+
+// Luminance 0 … 1 of a premultiplied ARGB pixel over black.
+double luminanceOf(std::uint32_t argb) {
+  const double r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+  return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255.0;
+}
+
+// The number of a distance marker reads on it: drawn and left out, the marker's middle differs
+// by a clear contrast in many pixels.
+TEST_F(MapScreenTest, DistanceMarkerNumbersReadOnTheMarker) {
+  auto render = [](const char* title) {
+    auto map = std::make_shared<VXUMapView>(gfx::Rect(0, 0, 100, 100));
+    auto annotation = std::make_shared<VXUMapAnnotation>(kVXUMapAnnotationDistance,
+                                                         platform::Coordinate2D{52.5, 13.4});
+    annotation->setTitle(std::string(title));
+    auto view = std::make_shared<ui::View>(gfx::Rect(0, 0, 10, 10));
+    map->createDefaultDistanceMarkerForAnnotation(annotation, *view);
+    return view->snapshotImage(2);
+  };
+  for (const char* number : {"3", "8", "12"}) {
+    auto with = render(number);
+    auto without = render("");
+    ASSERT_TRUE(with && without);
+    const auto& a = with->bitmap();
+    const auto& b = without->bitmap();
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    int contrasting = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        contrasting += std::abs(luminanceOf(a.pixel(x, y)) - luminanceOf(b.pixel(x, y))) > 0.4;
+    EXPECT_GT(contrasting, 20) << number;
+  }
+}
+
+// The close button of the full-screen map sits below the legend while the legend shows, and at
+// its own place otherwise.
+TEST_F(MapScreenTest, TheCloseButtonLeavesTheLegendFree) {
+  auto c = screen(kVXMapUsageSessionDetail);
+  c->setFullscreen(true);
+  clock.advance(1);
+  auto button = [&] {
+    c->view()->layoutIfNeeded();
+    return c->shrinkMapButton()->frame();
+  };
+  c->setRangeIndicatorHidden(false);
+  const auto legend = c->rangeIndicator()->frame();
+  EXPECT_GE(button().minY(), legend.maxY());
+  c->mapViewCompassVisibilityChanged(*c->mapView(), true);
+  clock.advance(1);
+  EXPECT_GE(button().minY(), legend.maxY());
+  c->setRangeIndicatorHidden(true);
+  EXPECT_EQ(button().minY(), 55);
+  c->mapViewCompassVisibilityChanged(*c->mapView(), false);
+  clock.advance(1);
+  EXPECT_EQ(button().minY(), 20);
 }
 
 TEST_F(MapScreenTest, OptionPanelInBothSchemes) {

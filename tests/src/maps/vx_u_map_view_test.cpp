@@ -300,6 +300,8 @@ TEST_F(MapViewTest, ReachabilityHint) {
   view->setFrame({0, 0, 320, 300});
   ASSERT_TRUE(view->internetNotReachableView());
   EXPECT_EQ(view->internetNotReachableView()->superview(), view.get());
+  // At the common padding of 12 points, also from a sheet that does not answer it.
+  EXPECT_EQ(view->internetNotReachableView()->frame().origin.x, 12);
   view->setFrame({0, 0, 100, 300});
   EXPECT_FALSE(view->internetNotReachableView());
   view->setFrame({0, 0, 320, 300});
