@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -49,6 +50,9 @@ void VoiceFeedbackSayOperation::prepareAudioPlayers() {
         path = voice->soundFilePathForText(word);
       std::error_code error;
       if (!path || !std::filesystem::is_regular_file(*path, error)) {
+        // The sentence goes on without the word; the log says which one the voice lacks.
+        platform::logWarning("Voice " + (voice ? voice->systemName() : std::string("(none)")) +
+                             " has no recording of \"" + word + "\"; the word is left out");
         notifications::postNotificationName(kNotifyVoiceFeedbackFileNotFoundForText,
                                             sharedAs<platform::Object>(), platform::Value(word));
         continue;

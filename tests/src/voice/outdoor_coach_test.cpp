@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,10 +8,13 @@
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/database/traces/vx_database_trace_points.h"
 #include "src/metrics/heartrate/vx_heart_rate_module.h"
+#include "src/session/vx_battery_module.h"
 #include "src/session/vx_session_pause.h"
+#include "src/session/vx_session_settings.h"
 #include "src/voice/vx_outdoor_voice_feedback_controller.h"
 #include "src/voice/vx_voice_feedback_controller_helper.h"
 #include "tests/src/session/session_fixture.h"
+#include "tests/src/voice/vocabulary_check.h"
 #include "tests/src/voice/voice_fixture.h"
 
 namespace kv::test {
@@ -243,6 +247,81 @@ TEST_F(CoachTest, SummaryOfAFinishedSession) {
   lines.clear();
   coach->playSessionSummaryForSession(session);
   EXPECT_TRUE(lines.empty());
+}
+
+// Every sentence the coach builds, with the heart-rate zone cue and the battery warning, in
+// both unit systems, long and short, with small and large numbers: each word of it has a
+// recording in every built-in voice.
+TEST_F(CoachTest, EveryWordOfEverySentenceHasARecordingInEachBuiltInVoice) {
+  std::set<std::string> sentences;
+  auto collect = [&] {
+    sentences.insert(lines.begin(), lines.end());
+    lines.clear();
+  };
+  user->setHeartRateZones({100, 120, 140, 160, 180, 200});
+  set(settings::vfbSayPace, true);
+  set(settings::vfbSaySpeed, true);
+  set(settings::vfbSayKCal, true);
+  set(settings::vfbPlayBeepOnDistanceInterval, true);
+  set(VXSettingsKey<bool>{"vfbSayHeartrateZoneEvents"}, true);
+  set(settings::vfbSaySystemEvents, true);
+  auto battery = std::make_shared<VXBatteryLevelHandler>();
+  battery->setSessionModule(module);
+  start();
+  run(260, 4.0f);  // a beep and a kilometre
+  pauseFor(5, VXSessionPauseTriggerUser);
+  pauseFor(5, VXSessionPauseTriggerAutoPause);
+  notifications::postNotificationName(VXBatteryModuleLowBatteryLevelNotification);
+  // Each zone, long and short.
+  for (bool brief : {false, true}) {
+    set(settings::vfbShortFeedbackEnabled, brief);
+    for (float bpm : {110.0f, 130.0f, 150.0f, 170.0f, 190.0f}) {
+      clock.advance(11);
+      heartRateReading(bpm);
+    }
+  }
+  struct Values {
+    float metres;
+    std::int32_t seconds;
+    std::int32_t kcal;
+    float bpm;
+  };
+  auto session = module->currentSession();
+  // Points go on from the run's last one, so each case has a speed of its own.
+  float pointMetres = session->distance();
+  std::int32_t pointMillis = session->duration();
+  for (bool metric : {true, false}) {
+    for (bool brief : {false, true}) {
+      set(settings::isMetric, metric);
+      set(settings::vfbShortFeedbackEnabled, brief);
+      for (const Values& v : std::vector<Values>{{1000, 250, 1, 61},
+                                                 {1609.344f, 3601, 57, 142},
+                                                 {5300, 1800, 350, 100},
+                                                 {42195, 12345, 2890, 178},
+                                                 {123456, 7322, 12345, 99}}) {
+        session->setDistance(v.metres);
+        session->setDuration(v.seconds * 1000);
+        session->setCalories(v.kcal);
+        session->heartRateInfo()->setAvgHeartRate(v.bpm);
+        pointMetres += v.metres;
+        pointMillis += v.seconds * 1000;
+        addPoint(pointMetres, pointMillis);
+        coach->giveFeedback();
+        coach->playSessionSummaryForSession(session);
+      }
+    }
+  }
+  collect();
+  module->stopSession();
+  platform::RunLoop::main().runUntilIdle();
+  collect();
+  // The sentences cover what the test is about.
+  for (const char* needed :
+       {"sessionStarted", "sessionPaused", "automaticallyPaused", "sessionResumed",
+        "sessionCompleted", "beep", "lowBattery", "heartrateZone 1", "heartrateZone 5", "zone 1",
+        "zone 5", "sumSummary"})
+    EXPECT_TRUE(sentences.count(needed)) << needed;
+  EXPECT_EQ(wordsWithoutRecording(sentences), std::vector<std::string>{});
 }
 
 TEST(VoiceFeedbackControllerHelper, Phrases) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/log.h"
 #include "src/voice/vx_say_operation.h"
 #include "tests/src/voice/voice_fixture.h"
 
@@ -62,9 +64,22 @@ TEST_F(SayQueueTest, SentencesPlayOneAfterTheOtherWithoutOverlap) {
 
 TEST_F(SayQueueTest, AMissingWordIsReportedOnceAndSkipped) {
   NotificationLog missing({kNotifyVoiceFeedbackFileNotFoundForText});
+  // The say queue prepares on its own thread.
+  std::mutex logMutex;
+  std::vector<std::string> logged;
+  platform::setLogSink([&](platform::LogLevel, const std::string& line) {
+    std::lock_guard lock(logMutex);
+    logged.push_back(line);
+  });
   post("distance notRecorded kilometers");
   post("1 ../../etc 2");
   speakAll();
+  platform::setLogSink(nullptr);
+  {
+    std::lock_guard lock(logMutex);
+    EXPECT_EQ(logged, (Names{"Voice en2 has no recording of \"notRecorded\"; the word is left out",
+                             "Voice en2 has no recording of \"../../etc\"; the word is left out"}));
+  }
   EXPECT_EQ(heard(), (Names{"distance", "kilometers", "pause", "1", "2", "pause"}));
   expectBackToBack();
   EXPECT_EQ(missing.take(), (Names{"kNotifyVoiceFeedbackFileNotFoundForText:notRecorded",

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_workout.h"
 #include "src/workouts/vx_ghost_run_voice_feedback.h"
 #include "src/workouts/vx_workout_ghost_run_calculator.h"
 #include "tests/src/metrics/split_fixture.h"
+#include "tests/src/voice/vocabulary_check.h"
 #include "tests/src/workouts/workout_fixture.h"
 
 namespace kv::test {
@@ -181,6 +184,46 @@ TEST_F(GhostCommentaryTest, FinishedOpponentIsAnnouncedOnce) {
   make(1000);
   EXPECT_EQ(at(1000, 400, 1000), Lines{"say(compOpponentFinished)"});
   EXPECT_EQ(at(2000, 420, 1000), Lines{});
+}
+
+// Every race comment, with each recording number the draw can pick: each word of it has a
+// recording in every built-in voice.
+TEST_F(GhostCommentaryTest, EveryWordOfEveryCommentHasARecordingInEachBuiltInVoice) {
+  std::set<std::string> sentences;
+  auto said = [&](std::int32_t ms, float user, float ghost) {
+    for (const auto& line : at(ms, user, ghost))
+      sentences.insert(line.substr(4, line.size() - 5));
+  };
+  for (int draw = 0; draw < 9; ++draw) {
+    draws = {draw};
+    // A short race: lead changes, half, three quarters, almost won, the opponent's finish.
+    make(1000);
+    said(10000, 130, 100);
+    said(20000, 150, 180);
+    said(30000, 230, 200);
+    said(40000, 520, 480);
+    said(50000, 800, 650);
+    said(60000, 900, 1000);
+    // A long one: closing in from far and near, and the four pace changes.
+    make(100000);
+    said(10000, 700, 100);     // far armed
+    said(20000, 800, 650);     // far: closing in
+    said(30000, 1100, 850);    // near armed
+    said(40000, 1200, 1170);   // near: closing in
+    said(100001, 2000, 1900);  // ahead, the gap grew: slower
+    said(160002, 2100, 2080);  // ahead, the gap shrank: faster
+    said(220003, 2200, 2300);  // behind, falling back
+    said(280004, 2300, 2340);  // behind, the gap shrank: catching up
+  }
+  for (const char* needed :
+       {"compTakeover welldone8", "compOvertaken push3", "compGoalHalf welldone3",
+        "compGoalQuarterLeft welldone3", "compAlmostWon welldone8", "compOpponentFinished",
+        "attention2 compOpponentNearDistanceFar push0",
+        "attention2 compOpponentNearDistanceNear push0", "compOpponentSlower welldone8",
+        "attention2 compOpponentFaster push0", "attention2 compFallsBehind push0",
+        "compCatchingUp welldone8"})
+    EXPECT_TRUE(sentences.count(needed)) << needed;
+  EXPECT_EQ(wordsWithoutRecording(sentences), std::vector<std::string>{});
 }
 
 TEST_F(GhostCommentaryTest, VoiceCoachOffSaysNothingAndRecordsNothing) {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
+
 #include "src/database/objects/vx_database_workout.h"
+#include "src/voice/vx_voice_feedback_module.h"
 #include "src/workouts/vx_workout_voice_feedback_controller.h"
+#include "tests/src/voice/vocabulary_check.h"
 #include "tests/src/workouts/workout_fixture.h"
 
 namespace kv::test {
@@ -163,6 +169,101 @@ TEST_F(WorkoutCueTest, VoiceCoachOffDropsDueEvents) {
   VXSettings::settings()->set(settings::vfbEnabled, true);
   tick(101000, 2600);
   EXPECT_TRUE(recorder.take("cue").empty()) << "the quarter was removed, not kept";
+}
+
+// Every cue the workouts build, for every intensity of short and long distance and duration
+// intervals, goals, races, the end of a workout and its outcome, in both unit systems: each
+// word of it has a recording in every built-in voice.
+TEST_F(WorkoutCueTest, EveryWordOfEveryCueHasARecordingInEachBuiltInVoice) {
+  std::set<std::string> sentences;
+  auto collect = [&] {
+    for (const auto& line : recorder.take())
+      for (const char* kind : {"cue(", "say(", "say0("})
+        if (line.rfind(kind, 0) == 0)
+          sentences.insert(line.substr(std::strlen(kind), line.size() - std::strlen(kind) - 1));
+  };
+  // Runs at 4 m/s until the workout is done (or the time is up).
+  auto runThrough = [&](const std::shared_ptr<VXDatabaseWorkout>& workout, int seconds) {
+    startWith(workout);
+    for (const auto& line : started)
+      if (line.rfind("cue(", 0) == 0)
+        sentences.insert(line.substr(4, line.size() - 5));
+    for (int t = 1; t <= seconds && !progress()->isWorkoutDone(); ++t) {
+      tick(t * 1000, 4.0f * static_cast<float>(t));
+      collect();
+    }
+    module->stopSession();
+    platform::RunLoop::main().runUntilIdle();
+    collect();
+  };
+  for (bool metric : {true, false}) {
+    VXSettings::settings()->set(settings::isMetric, metric);
+    for (std::int64_t intensity = 0; intensity <= 10; ++intensity) {
+      // A long and a short interval of each kind, then a steady one to end on.
+      runThrough(interval({{0, 2000, intensity},
+                           {1, 600000, intensity},
+                           {0, 400, intensity},
+                           {1, 60000, intensity},
+                           {1, 30000, 1}}),
+                 2000);
+    }
+    runThrough(VXDatabaseWorkout::createDistanceWorkout(4000), 1100);
+    runThrough(VXDatabaseWorkout::createDurationWorkout(600000), 700);
+    auto won = VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(1000, 300000);
+    ASSERT_TRUE(won->save());
+    runThrough(won, 400);
+    auto lost = VXDatabaseWorkout::createDistanceAndDurationWorkoutWithDistance(1000, 200000);
+    ASSERT_TRUE(lost->save());
+    runThrough(lost, 400);
+  }
+  for (const char* needed :
+       {"warmupHalf", "intervalWorkoutDone", "workoutSuccessful", "workoutNotSuccessful", "#3"})
+    EXPECT_TRUE(sentences.count(needed)) << needed;
+  EXPECT_EQ(wordsWithoutRecording(sentences), std::vector<std::string>{});
+}
+
+// Through the real voice coach: an ordinary sentence that comes during a countdown waits in
+// its queue and is spoken when the countdown releases the queue, after the countdown's own
+// numbers and the next interval.
+TEST_F(WorkoutCueTest, OrdinarySpeechWaitsForTheCountdownInTheVoiceCoach) {
+  auto coach = std::make_shared<VXVoiceFeedbackModule>();
+  coach->checkForCorrectConfiguration();
+  coach->frameworkDidFinishStartup();
+  // Each sentence the coach queues silences the music first: "queued" in the log.
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyDisableMusic, nullptr,
+      [&](const platform::Notification&) { recorder.lines.push_back("queued"); });
+  startWith(interval({{1, 120000, 1}, {1, 60000, 2}, {1, 60000, 0}}));
+  session()->setDuration(119000);
+  second();
+  ASSERT_EQ(progress()->currentWorkoutItemIndex, 1);
+  for (int i = 0; i < 54; ++i)
+    second();  // 174 s: the queue is locked for the countdown
+  ASSERT_EQ(coach->currentVFBPriority(), 1);
+  recorder.take();
+  notifications::postNotificationName(kNotifyVoiceFeedbackTextWithObject,
+                                      platform::Value(std::string("distance 1.0 kilometer")));
+  platform::RunLoop::main().runUntilIdle();
+  const auto meanwhile = recorder.take();
+  EXPECT_EQ(std::count(meanwhile.begin(), meanwhile.end(), "queued"), 0)
+      << "nothing is queued during the countdown";
+  ASSERT_TRUE(coach->vfbQueueDuringLock());
+  EXPECT_EQ(*coach->vfbQueueDuringLock(), std::vector<std::string>{"distance 1.0 kilometer"});
+  std::vector<std::string> log;
+  for (int i = 0; i < 9; ++i) {
+    second();
+    for (auto& line : recorder.take())
+      if (line.rfind("cue", 0) == 0 || line == "unlock" || line == "queued")
+        log.push_back(line);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"cue(#3)", "queued", "cue(#2)", "queued", "cue(#1)",
+                                           "queued", "cue(newInterval 1 minute  slow)", "queued",
+                                           "unlock", "queued"}));
+  EXPECT_EQ(coach->currentVFBPriority(), 0);
+  EXPECT_FALSE(coach->vfbQueueDuringLock());
+  // The sentences end on the say queue's thread and report on the main loop.
+  coach->cancelSayOperations();
+  platform::RunLoop::main().runUntil([&] { return !coach->isPlaying(); }, 30);
 }
 
 TEST(WorkoutEventItem, DescriptionNamesFlagsAndPosition) {
