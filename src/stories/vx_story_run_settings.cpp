@@ -1,10 +1,12 @@
 #include "src/stories/vx_story_run_settings.h"
 
+#include "platform/foundation/bundle.h"
 #include "src/framework/settings/vx_settings.h"
 
 namespace {
 
-// Built-in defaults of the deployment; the key pair has none.
+// Built-in defaults of the deployment; the key pair has none, and the object-key salt is
+// build configuration (the bundle's information entry kVXStoryRunObjectKeySaltInfoKey).
 std::string builtInDefault(std::string_view name) {
   if (name == settings::storyRunCatalogueHost.name())
     return "https://static.kestravon.com";
@@ -14,8 +16,6 @@ std::string builtInDefault(std::string_view name) {
     return "eu-west-1";
   if (name == settings::storyRunAudioBucketHost.name())
     return "https://s3.eu-west-1.amazonaws.com";
-  if (name == settings::storyRunObjectKeySalt.name())
-    return "3f1c9a7be25d40c8a6e1f0b79d2c4e583a6f1b0d";
   if (name == settings::storyRunTrailerURLFormat.name())
     return "https://www.youtube.com/watch?v=%@";
   if (name == settings::storyRunFeedbackMailAddress.name())
@@ -33,5 +33,12 @@ std::string storyRunSetting(const VXSettingsKey<std::optional<std::string>>& key
   if (key.name() == settings::storyRunPreviewBaseURL.name())
     return storyRunSetting(settings::storyRunAudioBucketHost) + "/" +
            storyRunSetting(settings::storyRunAudioBucket);
+  if (key.name() == settings::storyRunObjectKeySalt.name()) {
+    auto bundle = platform::Bundle::mainBundle();
+    const platform::Value entry =
+        bundle ? bundle->objectForInfoDictionaryKey(kVXStoryRunObjectKeySaltInfoKey)
+               : platform::Value();
+    return entry.isString() ? entry.asString() : std::string();
+  }
   return builtInDefault(key.name());
 }

@@ -17,7 +17,8 @@ VX_SETTING(std::optional<std::string>, storyRunAudioBucketHost);
 VX_SETTING(std::optional<std::string>, storyRunAudioBucket);
 VX_SETTING(std::optional<std::string>, storyRunAudioBucketRegion);
 VX_SETTING(std::optional<std::string>, storyRunAudioAccessKeyId);
-// 40 lower-case hex characters mixed into every object folder name.
+// 40 lower-case hex characters mixed into every object folder name; unset, the bundle's
+// information entry kVXStoryRunObjectKeySaltInfoKey.
 VX_SETTING(std::optional<std::string>, storyRunObjectKeySalt);
 // Base of the public preview objects; the bucket host when unset.
 VX_SETTING(std::optional<std::string>, storyRunPreviewBaseURL);
@@ -26,6 +27,9 @@ VX_SETTING(std::optional<std::string>, storyRunTrailerURLFormat);
 // Where the story feedback mail goes.
 VX_SETTING(std::optional<std::string>, storyRunFeedbackMailAddress);
 }  // namespace settings
+
+// The bundle's information entry with the deployment's object-key salt.
+inline constexpr const char* kVXStoryRunObjectKeySaltInfoKey = "VXStoryRunObjectKeySalt";
 
 // The value of a string setting, else its built-in default.
 std::string storyRunSetting(const VXSettingsKey<std::optional<std::string>>& key);

@@ -1,6 +1,8 @@
 #include "src/stories/vx_story_running_module.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -322,9 +324,15 @@ void VXStoryRunningModule::downloadDidFinish(const std::shared_ptr<DownloadReque
     saveStoryRunStates();
     return;
   }
-  notifications::postNotificationName(
-      platform::NotificationCenter::defaultCenter(), kNotifyStoryRunDownloadFileSizeIncorrect,
-      platform::Value(static_cast<unsigned long long>(actual - length)));
+  // Signed: a file shorter than the body's length is a negative difference, not a wrap to
+  // nearly 2^64.
+  constexpr std::uint64_t kLargest = static_cast<std::uint64_t>(INT64_MAX);
+  const std::int64_t difference =
+      actual >= length ? static_cast<std::int64_t>(std::min(actual - length, kLargest))
+                       : -static_cast<std::int64_t>(std::min(length - actual, kLargest));
+  notifications::postNotificationName(platform::NotificationCenter::defaultCenter(),
+                                      kNotifyStoryRunDownloadFileSizeIncorrect,
+                                      platform::Value(static_cast<long long>(difference)));
   downloadDidFail(request);
 }
 

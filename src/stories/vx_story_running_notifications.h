@@ -12,7 +12,7 @@ inline constexpr const char* kNotifyStoryRunDownloadDidFail =
     "kNotifyVXStoryRunningModuleDownloadDidFail";
 inline constexpr const char* kNotifyStoryRunDownloadDidCancel =
     "kNotifyVXStoryRunningModuleDownloadDidCancel";
-// User object: file size minus content length (unsigned 64-bit).
+// User object: file size minus content length (signed 64-bit; negative for a short file).
 inline constexpr const char* kNotifyStoryRunDownloadFileSizeIncorrect =
     "kNotifyVXStoryRunningModuleDownloadFileSizeIncorrect";
 // User object: the size of the deleted file.

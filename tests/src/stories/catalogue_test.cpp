@@ -1,4 +1,5 @@
 #include "platform/foundation/application.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/digest.h"
 #include "src/stories/catalogue/vx_story_run_catalogue.h"
@@ -46,6 +47,32 @@ TEST_F(CatalogueTest, DerivedNamesOfAStoryAndItsLanguages) {
   EXPECT_EQ(story->shareTitleKey(), "story_run_fantasy_1_shareTitle");
   EXPECT_EQ(story->genre(), "Adventure");
   EXPECT_EQ(storyRunLanguageSuffix(2), std::nullopt);
+}
+
+// The salt is configuration: the setting when one is made, else the app's information entry
+// (today's value); the code has none of its own.
+TEST_F(CatalogueTest, TheObjectKeySaltIsConfiguration) {
+  auto stories = parse(catalogueJSON({storyJSON("story_run_fantasy_1", 1)}));
+  ASSERT_EQ(stories.size(), 1u);
+  auto item = stories[0]->languageItem(0);
+  ASSERT_TRUE(item);
+  auto objectFolder = [](const std::string& salt) {
+    return platform::md5Hex("--story_run_fantasy_1--" + salt + "--") +
+           "/story_run_fantasy_1_en.mp3";
+  };
+  EXPECT_EQ(item->downloadUrl(), objectFolder(kTestSalt));
+
+  VXSettings::settings()->remove(settings::storyRunObjectKeySalt);
+  const auto shipped =
+      platform::Bundle::mainBundle()->objectForInfoDictionaryKey(kVXStoryRunObjectKeySaltInfoKey);
+  ASSERT_TRUE(shipped.isString());
+  EXPECT_EQ(shipped.asString(), "3f1c9a7be25d40c8a6e1f0b79d2c4e583a6f1b0d");
+  EXPECT_EQ(storyRunSetting(settings::storyRunObjectKeySalt), shipped.asString());
+  EXPECT_EQ(item->downloadUrl(), objectFolder(shipped.asString()));
+
+  const std::string other(40, 'a');
+  VXSettings::settings()->set(settings::storyRunObjectKeySalt, other);
+  EXPECT_EQ(item->downloadUrl(), objectFolder(other));
 }
 
 TEST_F(CatalogueTest, ReaderDefaultsOrderAndTrailers) {

@@ -367,6 +367,40 @@ TEST_F(StoryDownloadTest, FailuresAndCancelsLeaveNothingBehind) {
   EXPECT_FALSE(adventure->isDownloaded());
 }
 
+// A finished file of the wrong size is reported with the signed difference: a short file is a
+// negative number, not a wrap to nearly 2^64.
+TEST_F(StoryDownloadTest, AWrongSizeIsReportedWithoutWrapping) {
+  auto adventure = story();
+  auto item = adventure->selectedLanguageItem();
+  std::vector<long long> differences;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyStoryRunDownloadFileSizeIncorrect, nullptr, [&](const platform::Notification& n) {
+        differences.push_back(notifications::userObject(n).longLongValue());
+      });
+  struct Case {
+    std::uintmax_t size;
+    std::uint64_t length;
+    long long difference;
+  } cases[] = {{100, 150, -50}, {150, 100, 50}, {0, 0, 0}, {10, UINT64_MAX, -INT64_MAX}};
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(
+        std::filesystem::path(item->localAudioFilePath()).parent_path());
+    writeAll(item->localAudioFilePath(), std::string(c.size, 'a'));
+    auto request = std::make_shared<DownloadRequest>();
+    request->localFileName = item->localAudioFilePath();
+    request->temporaryDownloadFileName = item->temporaryAudioDownloadFilePath();
+    request->userInfo = platform::Value::dictionary({{"downloadRequest", adventure}});
+    request->responseContentLength = c.length;
+    differences.clear();
+    events.clear();
+    stories->downloadDidFinish(request);
+    ASSERT_EQ(differences.size(), 1u) << c.size << " " << c.length;
+    EXPECT_EQ(differences[0], c.difference);
+    EXPECT_EQ(events.back(), kNotifyStoryRunDownloadDidFail);
+    EXPECT_FALSE(adventure->isDownloaded());
+  }
+}
+
 TEST_F(StoryDownloadTest, AStoryWithoutTheSelectedLanguageIsNotDownloaded) {
   auto adventure = story();
   adventure->selectedLanguage = 5;
