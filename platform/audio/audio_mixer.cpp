@@ -5,12 +5,28 @@
 #include <utility>
 
 #include "platform/audio/audio_sink.h"
+#include "platform/audio/pcm_stream.h"
 #include "platform/foundation/run_loop.h"
 
 namespace platform {
 
 MixerSource::MixerSource(std::string label, std::shared_ptr<const PcmData> data)
     : label_(std::move(label)), data_(std::move(data)) {}
+
+MixerSource::MixerSource(std::string label, std::shared_ptr<PcmStream> stream)
+    : label_(std::move(label)), stream_(std::move(stream)) {}
+
+int MixerSource::sampleRate() const {
+  return stream_ ? stream_->sampleRate() : data_->sampleRate;
+}
+
+int MixerSource::channels() const {
+  return stream_ ? stream_->channels() : data_->channels;
+}
+
+std::int64_t MixerSource::frames() const {
+  return stream_ ? stream_->frames() : data_->frames();
+}
 
 AudioMixer& AudioMixer::shared() {
   static AudioMixer* mixer = new AudioMixer();
@@ -22,6 +38,7 @@ void AudioMixer::setSink(std::shared_ptr<AudioSink> sink) {
   {
     std::lock_guard lock(mutex_);
     old = std::exchange(sink_, std::move(sink));
+    waitForStreams_ = sink_ && sink_->mayWaitForData();
   }
   // Closed outside the lock: a device sink waits for its callback, which may be
   // waiting for the lock in render().
@@ -108,7 +125,9 @@ void AudioMixer::setGain(MixerSource& source, float gain) {
 void AudioMixer::setPosition(MixerSource& source, double frames) {
   std::lock_guard lock(mutex_);
   sync();
-  source.position = std::clamp(frames, 0.0, static_cast<double>(source.data().frames()));
+  source.position = std::clamp(frames, 0.0, static_cast<double>(source.frames()));
+  if (source.stream_)
+    source.stream_->seek(static_cast<std::int64_t>(std::floor(source.position)));
 }
 
 void AudioMixer::setSpeed(MixerSource& source, double speed) {
@@ -179,6 +198,18 @@ void AudioMixer::render(float* out, std::size_t frames) {
       auto source = weak.lock();
       if (!source || !source->playing)
         continue;
+      if (source->stream_) {
+        const float gain = effectiveGain(*source) * masterGain_;
+        bool ended = false;
+        const std::size_t filled = renderStream(*source, out, frames, gain, ended);
+        if (ended) {
+          source->playing = false;
+          closeEntry(*source, rendered_ + static_cast<std::int64_t>(filled));
+          if (source->onFinished)
+            finished.push_back(source->onFinished);
+        }
+        continue;
+      }
       const PcmData& data = source->data();
       const std::int64_t length = data.frames();
       const int channels = data.channels;
@@ -212,6 +243,58 @@ void AudioMixer::render(float* out, std::size_t frames) {
   }
   for (auto& handler : finished)
     RunLoop::main().post(std::move(handler));
+}
+
+std::size_t AudioMixer::renderStream(MixerSource& source,
+                                     float* out,
+                                     std::size_t frames,
+                                     float gain,
+                                     bool& finished) {
+  finished = false;
+  if (frames == 0)
+    return 0;
+  PcmStream& stream = *source.stream_;
+  const int channels = stream.channels();
+  const int right = channels > 1 ? 1 : 0;
+  const double step = static_cast<double>(stream.sampleRate()) / kSampleRate * source.speed;
+  double position = source.position;
+  // The stretch of source frames this call reads, with the one after it for interpolation.
+  const auto first = static_cast<std::int64_t>(std::floor(position));
+  const auto last =
+      static_cast<std::int64_t>(std::floor(position + step * static_cast<double>(frames - 1)));
+  const auto wanted = static_cast<std::size_t>(last - first) + 2;
+  streamScratch_.resize(wanted * static_cast<std::size_t>(channels));
+  const std::size_t got = stream.read(first, streamScratch_.data(), wanted, waitForStreams_);
+  const bool ended = stream.reachedEnd();
+  const auto length = static_cast<double>(stream.frames());
+  const float* samples = streamScratch_.data();
+  std::size_t i = 0;
+  for (; i < frames; ++i) {
+    if (ended && position >= length) {
+      finished = true;
+      break;
+    }
+    const auto index = static_cast<std::size_t>(static_cast<std::int64_t>(position) - first);
+    if (index >= got && ended) {
+      finished = true;  // the data stopped short of its length: a damaged file
+      break;
+    }
+    // A device outran the decoder: silence now, the same place next time.
+    if (index >= got || (index + 1 >= got && !ended))
+      break;
+    const std::size_t next = std::min(index + 1, got - 1);
+    const float t = static_cast<float>(position - std::floor(position));
+    const float* a = samples + index * static_cast<std::size_t>(channels);
+    const float* b = samples + next * static_cast<std::size_t>(channels);
+    out[i * 2] += gain * (a[0] + t * (b[0] - a[0]));
+    out[i * 2 + 1] += gain * (a[right] + t * (b[right] - a[right]));
+    position += step;
+  }
+  // Over as soon as the last frame sounded, as whole audio is.
+  if (ended && position >= length)
+    finished = true;
+  source.position = ended ? std::min(position, length) : position;
+  return i;
 }
 
 void AudioMixer::setRecordsTimeline(bool on, std::int64_t originMillis) {

@@ -12,19 +12,30 @@
 namespace platform {
 
 class AudioSink;
+class PcmStream;
 
-// One sound in the mix: decoded audio, a position and a gain. Owned by its player;
-// the mixer holds it weakly, so a player that goes away simply falls silent.
+// One sound in the mix: decoded audio (whole, or a stream decoded while it plays), a
+// position and a gain. Owned by its player; the mixer holds it weakly, so a player that goes
+// away simply falls silent.
 class MixerSource {
  public:
   MixerSource(std::string label, std::shared_ptr<const PcmData> data);
+  MixerSource(std::string label, std::shared_ptr<PcmStream> stream);
   const std::string& label() const { return label_; }
+  // Whole audio only.
   const PcmData& data() const { return *data_; }
+  // Nullptr for whole audio.
+  const std::shared_ptr<PcmStream>& stream() const { return stream_; }
+  int sampleRate() const;
+  int channels() const;
+  // A stream's count is its header's estimate until its end was decoded.
+  std::int64_t frames() const;
 
  private:
   friend class AudioMixer;
   std::string label_;
   std::shared_ptr<const PcmData> data_;
+  std::shared_ptr<PcmStream> stream_;
   double position = 0;  // source frames
   float gain = 1;
   double speed = 1;  // playback rate, 1 normal
@@ -88,6 +99,13 @@ class AudioMixer {
  private:
   AudioMixer() = default;
   void sync();
+  // Mixes a stream's frames; the number of output frames it filled (fewer at its end, or
+  // when a device outran the decoder). finished: the stream's audio is over.
+  std::size_t renderStream(MixerSource& source,
+                           float* out,
+                           std::size_t frames,
+                           float gain,
+                           bool& finished);
   void openEntry(MixerSource& source);
   void closeEntry(MixerSource& source, std::int64_t frame);
   float effectiveGain(const MixerSource& source) const;
@@ -96,6 +114,9 @@ class AudioMixer {
 
   mutable std::recursive_mutex mutex_;
   std::shared_ptr<AudioSink> sink_;
+  // The sink keeps virtual time: streams are waited for rather than skipped.
+  bool waitForStreams_ = false;
+  std::vector<float> streamScratch_;
   std::vector<std::weak_ptr<MixerSource>> sources_;
   float othersGain_ = 1;
   float masterGain_ = 1;

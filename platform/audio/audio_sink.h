@@ -17,6 +17,9 @@ class AudioSink {
   virtual void sync() {}
   // Something started playing: make sure the mix is being pulled.
   virtual void wake() {}
+  // Whether the mix may wait for a stream's decoder while it renders: a sink on a virtual
+  // clock may (time stands still meanwhile); a device's callback must not.
+  virtual bool mayWaitForData() const { return false; }
 };
 
 // Consumes the mix at the pace of platform::Clock (virtual in tests) on the main run

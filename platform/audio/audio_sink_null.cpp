@@ -20,6 +20,7 @@ class NullAudioSink final : public AudioSink, public std::enable_shared_from_thi
   }
 
   std::string name() const override { return "null"; }
+  bool mayWaitForData() const override { return true; }
 
   void sync() override {
     if (busy_)

@@ -2,7 +2,16 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/pcm_stream.h"
 
 namespace platform {
 
@@ -38,8 +47,8 @@ Result<std::unique_ptr<SNDFILE, SndfileCloser>> openAudioFile(const std::filesys
   if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinRate ||
       info.samplerate > kMaxRate || info.frames < 0 || info.frames > kMaxFrames)
     return audioFileError(AudioError::kAbsurdFormat, path,
-                          "has an unplayable format (" + std::to_string(info.samplerate) +
-                              " Hz, " + std::to_string(info.channels) + " channels)");
+                          "has an unplayable format (" + std::to_string(info.samplerate) + " Hz, " +
+                              std::to_string(info.channels) + " channels)");
   return file;
 }
 
@@ -101,6 +110,217 @@ Status writeAudioFile(const std::filesystem::path& path, const PcmData& data) {
   if (sf_writef_float(file.get(), data.samples.data(), data.frames()) != data.frames())
     return audioFileError(AudioError::kFileUnreadable, path, "could not be written whole");
   return {};
+}
+
+}  // namespace platform
+
+// Streams ------------------------------------------------------------------------
+
+namespace platform {
+
+namespace {
+
+constexpr sf_count_t kStreamChunkFrames = 4096;
+
+}  // namespace
+
+struct PcmStream::Impl {
+  std::filesystem::path path;
+  std::unique_ptr<SNDFILE, SndfileCloser> file;  // the decoder thread's alone
+  int rate = 0;
+  int channels = 0;
+  std::size_t capacity = 0;  // frames
+  std::int64_t headerFrames = 0;
+
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<float> ring;      // capacity frames
+  std::size_t head = 0;         // ring index (frames) of the first buffered frame
+  std::size_t count = 0;        // frames buffered
+  std::int64_t firstFrame = 0;  // file frame of the first buffered one
+  std::int64_t decoded = 0;     // file frame the decoder reads next
+  std::optional<std::int64_t> exactFrames;
+  std::optional<Error> error;
+  bool endReached = false;
+  std::optional<std::int64_t> seekTo;
+  std::uint64_t generation = 0;
+  bool stop = false;
+  std::thread worker;
+
+  // Forgets the buffer and has the decoder go on at frame; under the lock.
+  void restartAt(std::int64_t frame) {
+    head = 0;
+    count = 0;
+    firstFrame = frame;
+    decoded = frame;
+    endReached = false;
+    error.reset();
+    seekTo = frame;
+    ++generation;
+    changed.notify_all();
+  }
+  // Drops the buffered frames before frame (within the buffer); under the lock.
+  void dropBefore(std::int64_t frame) {
+    const auto drop = static_cast<std::size_t>(frame - firstFrame);
+    head = (head + drop) % capacity;
+    count -= drop;
+    firstFrame = frame;
+    if (drop > 0)
+      changed.notify_all();
+  }
+  // Moves the reader to frame: within the buffered stretch (or just after it) the frames
+  // before it go; elsewhere decoding starts over there. Under the lock.
+  void moveTo(std::int64_t frame) {
+    if (frame >= firstFrame && frame <= firstFrame + static_cast<std::int64_t>(count))
+      dropBefore(frame);
+    else
+      restartAt(frame);
+  }
+
+  void run() {
+    std::vector<float> chunk(static_cast<std::size_t>(kStreamChunkFrames * channels));
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || seekTo || (!endReached && count < capacity); });
+      if (stop)
+        return;
+      if (seekTo) {
+        const std::int64_t target = *seekTo;
+        const std::uint64_t asked = generation;
+        seekTo.reset();
+        lock.unlock();
+        const sf_count_t at = sf_seek(file.get(), target, SEEK_SET);
+        lock.lock();
+        if (asked != generation)
+          continue;  // overtaken by another seek
+        if (at < 0) {
+          // Beyond the end, or a file that cannot seek there: nothing more to play.
+          endReached = true;
+          changed.notify_all();
+        }
+        continue;
+      }
+      const std::size_t room = capacity - count;
+      const sf_count_t want =
+          std::min<sf_count_t>(kStreamChunkFrames, static_cast<sf_count_t>(room));
+      const std::uint64_t asked = generation;
+      lock.unlock();
+      const sf_count_t got = sf_readf_float(file.get(), chunk.data(), want);
+      const int status = sf_error(file.get());
+      const std::string why = status != SF_ERR_NO_ERROR ? sf_strerror(file.get()) : std::string();
+      lock.lock();
+      if (asked != generation)
+        continue;  // decoded for a place the reader left
+      for (sf_count_t f = 0; f < std::max<sf_count_t>(got, 0); ++f) {
+        const std::size_t slot = (head + count) % capacity;
+        std::copy_n(chunk.data() + f * channels, channels,
+                    ring.data() + slot * static_cast<std::size_t>(channels));
+        ++count;
+      }
+      decoded += std::max<sf_count_t>(got, 0);
+      if (status != SF_ERR_NO_ERROR) {
+        error = audioFileError(AudioError::kUndecodable, path, "is damaged: " + why);
+        endReached = true;
+      } else if (decoded > kMaxFrames) {
+        error = audioFileError(AudioError::kAbsurdFormat, path, "is too long");
+        endReached = true;
+      } else if (got <= 0) {
+        exactFrames = decoded;
+        endReached = true;
+      }
+      changed.notify_all();
+    }
+  }
+};
+
+PcmStream::PcmStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+PcmStream::~PcmStream() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stop = true;
+  }
+  impl_->changed.notify_all();
+  if (impl_->worker.joinable())
+    impl_->worker.join();
+}
+
+Result<std::shared_ptr<PcmStream>> PcmStream::open(const std::filesystem::path& path,
+                                                   double bufferSeconds) {
+  SF_INFO info{};
+  auto opened = openAudioFile(path, info);
+  if (!opened)
+    return opened.error();
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->file = std::move(*opened);
+  impl->rate = info.samplerate;
+  impl->channels = info.channels;
+  impl->headerFrames = info.frames;
+  // At least two chunks, so the decoder always has room while the reader holds a chunk.
+  impl->capacity = std::max<std::size_t>(
+      static_cast<std::size_t>(std::max(bufferSeconds, 0.0) * info.samplerate),
+      2 * static_cast<std::size_t>(kStreamChunkFrames));
+  impl->ring.resize(impl->capacity * static_cast<std::size_t>(info.channels));
+  std::shared_ptr<PcmStream> stream(new PcmStream(std::move(impl)));
+  Impl* raw = stream->impl_.get();
+  raw->worker = std::thread([raw] { raw->run(); });
+  return stream;
+}
+
+int PcmStream::sampleRate() const {
+  return impl_->rate;
+}
+
+int PcmStream::channels() const {
+  return impl_->channels;
+}
+
+std::int64_t PcmStream::frames() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->exactFrames.value_or(impl_->headerFrames);
+}
+
+bool PcmStream::reachedEnd() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->endReached && !impl_->seekTo;
+}
+
+std::optional<Error> PcmStream::error() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->error;
+}
+
+std::size_t PcmStream::bufferedFrames() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->count;
+}
+
+std::size_t PcmStream::capacityFrames() const {
+  return impl_->capacity;
+}
+
+void PcmStream::seek(std::int64_t frame) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->moveTo(std::max<std::int64_t>(frame, 0));
+}
+
+std::size_t PcmStream::read(std::int64_t first, float* out, std::size_t count, bool wait) {
+  Impl& s = *impl_;
+  std::unique_lock lock(s.mutex);
+  s.moveTo(std::max<std::int64_t>(first, 0));
+  // The buffer never holds more than its capacity.
+  const std::size_t wanted = std::min(count, s.capacity);
+  if (wait)
+    s.changed.wait(lock,
+                   [&] { return s.stop || s.count >= wanted || (s.endReached && !s.seekTo); });
+  const std::size_t n = std::min(wanted, s.count);
+  const auto channels = static_cast<std::size_t>(s.channels);
+  for (std::size_t f = 0; f < n; ++f) {
+    const std::size_t slot = (s.head + f) % s.capacity;
+    std::copy_n(s.ring.data() + slot * channels, channels, out + f * channels);
+  }
+  return n;
 }
 
 }  // namespace platform

@@ -178,6 +178,16 @@ void Player::seekToTime(const MediaTime& time, std::function<void(bool)> complet
 
 void Player::itemDidPlayToEnd() {
   auto item = item_;
+  if (item && item->failIfDamaged()) {
+    // Broke off: the item failed (its observers know); nothing advances.
+    rate_ = 0;
+    updateObservers(true);
+    AudioSession::sharedInstance()->appPlayingChanged();
+    NotificationCenter::defaultCenter().post(
+        kAVPlayerItemFailedToPlayToEndTimeNotification, item,
+        Value::dictionary({{"error", Value(item->error()->localizedDescription())}}));
+    return;
+  }
   switch (actionAtItemEnd_) {
     case PlayerActionAtItemEnd::kPause:
       rate_ = 0;
@@ -195,7 +205,9 @@ void Player::itemDidPlayToEnd() {
 }
 
 std::shared_ptr<void> Player::addPeriodicTimeObserverForInterval(
-    const MediaTime& interval, std::shared_ptr<DispatchQueue> queue, TimeObserver block) {
+    const MediaTime& interval,
+    std::shared_ptr<DispatchQueue> queue,
+    TimeObserver block) {
   const double seconds = interval.seconds();
   if (!(seconds > 0) || !block)
     return nullptr;
@@ -236,16 +248,16 @@ void Player::report(const std::shared_ptr<PeriodicObserver>& observer) {
 }
 
 void Player::updateObservers(bool reportNow) {
-  const bool running = rate_ > 0 && item_ && item_->source_ &&
-                       AudioMixer::shared().isPlaying(*item_->source_);
+  const bool running =
+      rate_ > 0 && item_ && item_->source_ && AudioMixer::shared().isPlaying(*item_->source_);
   std::weak_ptr<Player> weakSelf = sharedAs<Player>();
   const auto snapshot = timeObservers_;
   for (const auto& observer : snapshot) {
     const bool ticking = observer->timer && observer->timer->isValid();
     if (running && !ticking) {
       std::weak_ptr<PeriodicObserver> weak = observer;
-      observer->timer = RunLoop::main().scheduleTimer(
-          observer->interval, true, [weakSelf, weak](Timer& timer) {
+      observer->timer =
+          RunLoop::main().scheduleTimer(observer->interval, true, [weakSelf, weak](Timer& timer) {
             auto self = weakSelf.lock();
             auto live = weak.lock();
             if (!self || !live) {

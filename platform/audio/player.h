@@ -21,6 +21,7 @@ class Transfer;
 
 class DispatchQueue;
 class MixerSource;
+class PcmStream;
 class Player;
 class Timer;
 struct PcmData;
@@ -28,15 +29,20 @@ struct PcmData;
 // Posted on the main run loop with the item as object when its audio reached the end.
 inline constexpr const char* kAVPlayerItemDidPlayToEndTimeNotification =
     "AVPlayerItemDidPlayToEndTimeNotification";
+// Posted instead when the audio broke off because the file is damaged; the item's status is
+// failed and its error says why.
+inline constexpr const char* kAVPlayerItemFailedToPlayToEndTimeNotification =
+    "AVPlayerItemFailedToPlayToEndTimeNotification";
 
 enum class PlayerStatus : std::int64_t { kUnknown = 0, kReadyToPlay = 1, kFailed = 2 };
 
 enum class PlayerActionAtItemEnd : std::int64_t { kAdvance = 0, kPause = 1, kNone = 2 };
 
-// One piece of audio for a Player: a file, or an HTTP(S) address whose body is
-// fetched into Caches (at most maximumDownloadBytes) and decoded before the item
-// turns ready. Loading starts when the item is made; the status changes on the
-// main run loop. Main thread.
+// One piece of audio for a Player: a file, decoded while it plays with a bounded buffer
+// (ready once its header is read, whatever its length), or an HTTP(S) address whose body
+// is fetched into Caches (at most maximumDownloadBytes) and decoded before the item turns
+// ready. Loading starts when the item is made; the status changes on the main run loop.
+// Main thread.
 class PlayerItem : public Object {
  public:
   static constexpr std::uint64_t kDefaultMaximumDownloadBytes = 32ull << 20;
@@ -49,7 +55,9 @@ class PlayerItem : public Object {
   PlayerStatus status() const { return status_; }
   // Why the item failed (names the file or address).
   const std::optional<Error>& error() const { return error_; }
-  // Indefinite until the audio is decoded; then exact, in ticks of the sample rate.
+  // Indefinite until the audio can be read; then in ticks of the sample rate: for a file,
+  // its header's length (an estimate for some formats) until the end was decoded, from then
+  // on the length the file really holds.
   MediaTime duration() const;
   MediaTime currentTime() const;
   // Moves to the time (kept inside the item). The completion comes on the main
@@ -71,6 +79,10 @@ class PlayerItem : public Object {
   explicit PlayerItem(URL url);
   void start();
   void loaded(Result<std::shared_ptr<const PcmData>> data);
+  void opened(Result<std::shared_ptr<PcmStream>> stream);
+  void becomeReady(std::shared_ptr<MixerSource> source);
+  // After the audio stopped: a stream that broke off turns the item failed (true).
+  bool failIfDamaged();
   void setStatus(PlayerStatus status);
   std::int32_t timescale() const;
 

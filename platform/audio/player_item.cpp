@@ -9,6 +9,7 @@
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/pcm_data.h"
+#include "platform/audio/pcm_stream.h"
 #include "platform/audio/player.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/digest.h"
@@ -44,9 +45,12 @@ std::string safeExtension(const URL& url) {
 }
 
 using Decoded = Result<std::shared_ptr<const PcmData>>;
+using Opened = Result<std::shared_ptr<PcmStream>>;
 
 // Decodes on a worker and hands the outcome to the item on the main run loop.
-void decodeInBackground(std::weak_ptr<PlayerItem> item, fs::path path, bool removeAfter,
+void decodeInBackground(std::weak_ptr<PlayerItem> item,
+                        fs::path path,
+                        bool removeAfter,
                         std::function<void(PlayerItem&, Decoded)> done) {
   DispatchQueue::global()->async([item, path, removeAfter, done] {
     Decoded data = decodeAudioFile(path);
@@ -102,9 +106,16 @@ PlayerItem::~PlayerItem() {
 
 void PlayerItem::start() {
   std::weak_ptr<PlayerItem> weak = sharedAs<PlayerItem>();
-  auto finish = [](PlayerItem& self, Decoded data) { self.loaded(std::move(data)); };
   if (url_.isFileURL()) {
-    decodeInBackground(weak, url_.path(), false, finish);
+    // A file plays while it is decoded: opening reads its header only.
+    const fs::path path = url_.path();
+    DispatchQueue::global()->async([weak, path] {
+      Opened stream = PcmStream::open(path);
+      RunLoop::main().post([weak, stream] {
+        if (auto self = weak.lock())
+          self->opened(stream);
+      });
+    });
     return;
   }
   if (url_.scheme() != "http" && url_.scheme() != "https") {
@@ -121,13 +132,13 @@ void PlayerItem::start() {
   const fs::path folder = fs::path(cachesDirectory()) / "PlayerItems";
   std::error_code ec;
   fs::create_directories(folder, ec);
-  loader->path = folder / (sha1Hex(url_.absoluteString()).substr(0, 16) + "-" +
-                           std::to_string(::getpid()) + "-" +
-                           std::to_string(g_downloadCounter++) + safeExtension(url_));
+  loader->path =
+      folder / (sha1Hex(url_.absoluteString()).substr(0, 16) + "-" + std::to_string(::getpid()) +
+                "-" + std::to_string(g_downloadCounter++) + safeExtension(url_));
   loader->file = std::fopen(loader->path.c_str(), "wbx");
   if (!loader->file) {
-    Decoded failed = itemError(AudioError::kFileUnreadable, url_,
-                               "cannot be stored in " + folder.string());
+    Decoded failed =
+        itemError(AudioError::kFileUnreadable, url_, "cannot be stored in " + folder.string());
     RunLoop::main().post([weak, failed] {
       if (auto self = weak.lock())
         self->loaded(failed);
@@ -165,8 +176,9 @@ void PlayerItem::start() {
                           "could not be fetched: " + error->localizedDescription());
       failure->withUnderlying(*error);
     } else if (loader->statusCode < 200 || loader->statusCode > 299) {
-      failure = itemError(AudioError::kDownloadFailed, url,
-                          "could not be fetched: HTTP status " + std::to_string(loader->statusCode));
+      failure =
+          itemError(AudioError::kDownloadFailed, url,
+                    "could not be fetched: HTTP status " + std::to_string(loader->statusCode));
     }
     if (failure) {
       std::error_code ec;
@@ -196,9 +208,36 @@ void PlayerItem::loaded(Decoded data) {
     setStatus(PlayerStatus::kFailed);
     return;
   }
-  source_ = std::make_shared<MixerSource>(url_.lastPathComponent(), *data);
+  becomeReady(std::make_shared<MixerSource>(url_.lastPathComponent(), *data));
+}
+
+void PlayerItem::opened(Opened stream) {
+  if (!stream) {
+    error_ = stream.error();
+    setStatus(PlayerStatus::kFailed);
+    return;
+  }
+  becomeReady(std::make_shared<MixerSource>(url_.lastPathComponent(), *stream));
+}
+
+void PlayerItem::becomeReady(std::shared_ptr<MixerSource> source) {
+  source_ = std::move(source);
   AudioMixer::shared().add(source_);
   setStatus(PlayerStatus::kReadyToPlay);
+}
+
+bool PlayerItem::failIfDamaged() {
+  if (status_ == PlayerStatus::kFailed)
+    return true;
+  const auto& stream = source_ ? source_->stream() : nullptr;
+  auto damage = stream ? stream->error() : std::nullopt;
+  if (!damage)
+    return false;
+  error_ =
+      itemError(AudioError::kUndecodable, url_, "broke off: " + damage->localizedDescription());
+  error_->withUnderlying(*damage);
+  setStatus(PlayerStatus::kFailed);
+  return true;
 }
 
 void PlayerItem::setStatus(PlayerStatus status) {
@@ -220,13 +259,13 @@ std::shared_ptr<void> PlayerItem::addStatusObserver(StatusObserver observer) {
 }
 
 std::int32_t PlayerItem::timescale() const {
-  return source_ ? source_->data().sampleRate : 1;
+  return source_ ? source_->sampleRate() : 1;
 }
 
 MediaTime PlayerItem::duration() const {
   if (!source_)
     return MediaTime::indefinite();
-  return MediaTime::make(source_->data().frames(), timescale());
+  return MediaTime::make(source_->frames(), timescale());
 }
 
 MediaTime PlayerItem::currentTime() const {
@@ -241,7 +280,7 @@ void PlayerItem::seekToTime(const MediaTime& time, std::function<void(bool)> com
   const bool possible = source_ && time.isNumeric();
   if (possible) {
     const std::int64_t frame =
-        std::clamp<std::int64_t>(time.frameAt(source_->data().sampleRate), 0, source_->data().frames());
+        std::clamp<std::int64_t>(time.frameAt(source_->sampleRate()), 0, source_->frames());
     AudioMixer::shared().setPosition(*source_, static_cast<double>(frame));
   }
   std::weak_ptr<PlayerItem> weak = sharedAs<PlayerItem>();

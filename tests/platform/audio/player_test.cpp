@@ -5,10 +5,12 @@
 #include <cmath>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_session.h"
 #include "platform/audio/audio_sink.h"
+#include "platform/audio/pcm_stream.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch_queue.h"
@@ -37,7 +39,7 @@ TEST(MediaTimeTest, TicksConvertRoundAndCompareExactly) {
   } cases[] = {
       {MediaTime::make(1997, 10), 44100, 8806770},  // 199.7 s
       {MediaTime::make(1, 3), 1000, 333},
-      {MediaTime::make(2, 3), 1000, 667},              // to the nearest tick
+      {MediaTime::make(2, 3), 1000, 667},  // to the nearest tick
       {MediaTime::make(-2, 3), 1000, -667},
       {MediaTime::make(INT64_MAX / 2, 1), 48000, INT64_MAX},  // saturates, no overflow
   };
@@ -77,8 +79,8 @@ class PlayerTest : public testing_audio::NullSinkTest {
 
   // Loading decodes on a worker (and fetches on the network thread).
   void waitForStatus(const std::shared_ptr<Player>& player) {
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return player->status() != PlayerStatus::kUnknown; }, 20));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return player->status() != PlayerStatus::kUnknown; }, 20));
   }
 
   kv::test::TempDir home_{"kv-player"};
@@ -140,7 +142,8 @@ TEST_F(PlayerTest, SeekTo199700OfA200SecondSongEndsExactly300MillisLater) {
                      [&](bool f) { completions.push_back(f); });
   RunLoop::main().runUntilIdle();
   EXPECT_EQ(completions, (std::vector<bool>{false, true}));
-  const MediaTime left = MediaTime::make(duration.value - player->currentTime().value, duration.timescale);
+  const MediaTime left =
+      MediaTime::make(duration.value - player->currentTime().value, duration.timescale);
   EXPECT_EQ(left, MediaTime::make(3, 10));
   int ends = 0;
   auto endToken = NotificationCenter::defaultCenter().addObserver(
@@ -154,6 +157,110 @@ TEST_F(PlayerTest, SeekTo199700OfA200SecondSongEndsExactly300MillisLater) {
   // Seeking past the end lands on it.
   player->seekToTime(MediaTime::make(10'000, 1));
   EXPECT_EQ(player->currentTime(), duration);
+}
+
+// A file is decoded while it plays: the buffer stays within its bound whatever the file's
+// length, and reading follows the place the player asks for.
+TEST_F(PlayerTest, AFileStreamsThroughABoundedBuffer) {
+  write("long.wav", tone(8000, 1, 300.0));
+  auto opened = PcmStream::open(home_ / "long.wav", 2.0);
+  ASSERT_TRUE(opened.ok());
+  auto stream = *opened;
+  EXPECT_EQ(stream->frames(), 2400000);
+  EXPECT_EQ(stream->capacityFrames(), 16000u);
+  std::vector<float> out(4000);
+  std::size_t maxBuffered = 0;
+  for (std::int64_t frame = 0; frame < 400000; frame += 4000) {
+    ASSERT_EQ(stream->read(frame, out.data(), out.size(), true), out.size());
+    maxBuffered = std::max(maxBuffered, stream->bufferedFrames());
+  }
+  EXPECT_LE(maxBuffered, stream->capacityFrames());
+  // Far ahead and back again: the samples of that place.
+  const auto expected = tone(8000, 1, 300.0);
+  for (std::int64_t frame : {2000000, 12345, 2399990}) {
+    const std::size_t got = stream->read(frame, out.data(), 20, true);
+    ASSERT_EQ(got, static_cast<std::size_t>(std::min<std::int64_t>(20, 2400000 - frame)));
+    for (std::size_t i = 0; i < got; ++i)
+      EXPECT_NEAR(out[i], expected.samples[static_cast<std::size_t>(frame) + i], 1e-3) << frame;
+  }
+  EXPECT_TRUE(stream->reachedEnd());
+  EXPECT_FALSE(stream->error());
+}
+
+// A file cut short plays to where its audio ends; from then on its duration is what it holds,
+// not what its header promised.
+TEST_F(PlayerTest, ACutFileEndsWhereItsAudioEnds) {
+  write("whole.mp3", tone(22050, 1, 60.0));
+  const std::string bytes = readBytes(home_ / "whole.mp3");
+  {
+    std::ofstream cut(home_ / "cut.mp3", std::ios::binary);
+    cut.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+  }
+  auto player = Player::playerWithURL(URL::fileURL((home_ / "cut.mp3").string()));
+  waitForStatus(player);
+  ASSERT_EQ(player->status(), PlayerStatus::kReadyToPlay);
+  EXPECT_NEAR(player->currentItem()->duration().seconds(), 60.0, 0.1);  // the header's word
+  int ends = 0, failures = 0;
+  auto endToken = NotificationCenter::defaultCenter().addObserver(
+      kAVPlayerItemDidPlayToEndTimeNotification, nullptr, [&](const Notification&) { ++ends; });
+  auto failToken = NotificationCenter::defaultCenter().addObserver(
+      kAVPlayerItemFailedToPlayToEndTimeNotification, nullptr,
+      [&](const Notification&) { ++failures; });
+  player->seekToTime(MediaTime::make(25, 1));
+  player->play();
+  for (int i = 0; i < 20 && ends == 0; ++i)
+    advance(1.0);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(failures, 0);
+  const double length = player->currentItem()->duration().seconds();
+  EXPECT_GT(length, 25.0);
+  EXPECT_LT(length, 40.0);
+  EXPECT_DOUBLE_EQ(player->currentTime().seconds(), length);
+  EXPECT_EQ(player->rate(), 0.0f);
+}
+
+// A file damaged in its middle plays up to the damage; then the item fails, says why, and the
+// end is not reported as reached.
+TEST_F(PlayerTest, ADamagedFileFailsWhereTheDamageIs) {
+  PcmData noise;
+  noise.sampleRate = 8000;
+  noise.channels = 1;
+  noise.samples.resize(8000 * 20);
+  for (std::size_t i = 0; i < noise.samples.size(); ++i)
+    noise.samples[i] = 0.25f * std::sin(static_cast<float>(i) * 0.05f) +
+                       0.1f * static_cast<float>((i * 7919) % 100) / 100.0f;
+  write("whole.flac", noise);
+  std::string bytes = readBytes(home_ / "whole.flac");
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i)
+    bytes[i] = static_cast<char>((static_cast<unsigned char>(bytes[i]) * 7 + 13) % 256);
+  {
+    std::ofstream damaged(home_ / "damaged.flac", std::ios::binary);
+    damaged.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto player = Player::playerWithURL(URL::fileURL((home_ / "damaged.flac").string()));
+  std::vector<PlayerStatus> statuses;
+  auto statusToken = player->addStatusObserver([&](PlayerStatus s) { statuses.push_back(s); });
+  waitForStatus(player);
+  ASSERT_EQ(player->status(), PlayerStatus::kReadyToPlay);
+  int ends = 0, failures = 0;
+  auto endToken = NotificationCenter::defaultCenter().addObserver(
+      kAVPlayerItemDidPlayToEndTimeNotification, nullptr, [&](const Notification&) { ++ends; });
+  auto failToken = NotificationCenter::defaultCenter().addObserver(
+      kAVPlayerItemFailedToPlayToEndTimeNotification, nullptr,
+      [&](const Notification&) { ++failures; });
+  player->play();
+  for (int i = 0; i < 25 && failures == 0; ++i)
+    advance(1.0);
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(player->status(), PlayerStatus::kFailed);
+  ASSERT_TRUE(player->error());
+  EXPECT_EQ(player->error()->code, static_cast<std::int64_t>(AudioError::kUndecodable));
+  EXPECT_NE(player->error()->localizedDescription().find("damaged.flac"), std::string::npos);
+  EXPECT_EQ(statuses,
+            (std::vector<PlayerStatus>{PlayerStatus::kReadyToPlay, PlayerStatus::kFailed}));
+  EXPECT_LT(player->currentTime().seconds(), 15.0);
+  EXPECT_EQ(player->rate(), 0.0f);
 }
 
 TEST_F(PlayerTest, ActionNoneKeepsTheRateAndASeekBackPlaysOn) {
@@ -201,8 +308,8 @@ TEST_F(PlayerTest, TimeObserversRunOnTheirQueueAndCanRemoveThemselves) {
   auto queue = DispatchQueue::createSerial("observer");
   std::mutex mutex;
   std::vector<std::thread::id> threads;
-  auto onQueue = player->addPeriodicTimeObserverForInterval(
-      MediaTime::make(1, 2), queue, [&](MediaTime) {
+  auto onQueue =
+      player->addPeriodicTimeObserverForInterval(MediaTime::make(1, 2), queue, [&](MediaTime) {
         std::lock_guard lock(mutex);
         threads.push_back(std::this_thread::get_id());
       });
@@ -212,8 +319,9 @@ TEST_F(PlayerTest, TimeObserversRunOnTheirQueueAndCanRemoveThemselves) {
     if (++calls == 2)
       player->removeTimeObserver(self);
   });
-  EXPECT_EQ(player->addPeriodicTimeObserverForInterval(MediaTime::zero(), nullptr, [](MediaTime) {}),
-            nullptr);
+  EXPECT_EQ(
+      player->addPeriodicTimeObserverForInterval(MediaTime::zero(), nullptr, [](MediaTime) {}),
+      nullptr);
   player->play();
   advance(0.5);
   advance(0.5);
@@ -266,8 +374,7 @@ TEST_F(PlayerTest, HttpItemsAreFetchedCappedAndFailCleanly) {
   auto good = Player::playerWithURL(*URL::parse(server.url("/preview.wav")));
   good->play();
   waitForStatus(good);
-  ASSERT_EQ(good->status(), PlayerStatus::kReadyToPlay)
-      << good->error()->localizedDescription();
+  ASSERT_EQ(good->status(), PlayerStatus::kReadyToPlay) << good->error()->localizedDescription();
   EXPECT_EQ(good->currentItem()->duration(), MediaTime::make(4000, 8000));
   advance(1.0);
   EXPECT_EQ(timeline(), (Entries{{"preview.wav", 0, 500, 10}}));
