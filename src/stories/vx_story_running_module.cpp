@@ -98,6 +98,10 @@ void VXStoryRunningModule::initializeStoryRuns(const VXStoryRunList& stories) {
   }
 }
 
+void VXStoryRunningModule::removeStoryAudioFile(const std::string& path) {
+  removeFileLogged(path);
+}
+
 std::shared_ptr<VXStoryRun> VXStoryRunningModule::storyRunForKey(const std::string& key) const {
   return stories_.objectForKey(key).value_or(nullptr);
 }

@@ -88,6 +88,12 @@ class VXStoryRunningModule : public VXSessionAwareObject, public DownloadDelegat
   bool isStoryRunFinished() const { return storyRunFinished_; }
   // The story that played in the session that stopped last (kept after the reset).
   std::shared_ptr<VXStoryRun> storyRunOfStoppedSession() const { return stoppedStoryRun_; }
+  // The story whose audio turned out damaged (cut short, garbled, undecodable) in the last
+  // session with a story; nullptr when it played as it should.
+  std::shared_ptr<VXStoryRun> storyRunWithDamagedAudio() const { return damagedStoryRun_; }
+  bool isAudioDamaged() const { return audioDamaged_; }
+  // Audio may fall this much (or 1 % of the story) short of the catalogue's length.
+  static constexpr double kStoryLengthToleranceSeconds = 5;
   void selectStoryRun(const std::shared_ptr<VXStoryRun>& story);
   void play();
   void pause();
@@ -132,6 +138,11 @@ class VXStoryRunningModule : public VXSessionAwareObject, public DownloadDelegat
   void seekAudioPlayerToDuration(double seconds);
   void seekAudioPlayerByAddingSeconds(double seconds);
   void playerStatusChanged(platform::PlayerStatus status);
+  bool isShorterThanTheStory(double audioSeconds) const;
+  // The story is not finished, its file goes and the download is offered again; observers
+  // (the story page, the alert after the session) hear of it.
+  void storyRunAudioIsDamaged(const std::string& why);
+  static void removeStoryAudioFile(const std::string& path);
   void enableMusic();
   void disableMusic();
   bool isPowerSongPlaying() const;
@@ -144,7 +155,9 @@ class VXStoryRunningModule : public VXSessionAwareObject, public DownloadDelegat
 
   std::shared_ptr<VXStoryRun> selectedStoryRun_;
   std::shared_ptr<VXStoryRun> stoppedStoryRun_;
+  std::shared_ptr<VXStoryRun> damagedStoryRun_;
   bool storyRunFinished_ = false;
+  bool audioDamaged_ = false;
   std::shared_ptr<VXStoryAudioPlayer> audioPlayer_;
   VXStoryAudioPlayerFactory playerFactory_;
   std::shared_ptr<platform::Timer> updateAudioPlayerDurationTimer_;

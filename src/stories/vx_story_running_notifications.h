@@ -23,3 +23,7 @@ inline constexpr const char* kNotifyStoryRunAudioDurationDidUpdate =
     "kNotifyVXStoryRunningModuleAudioDurationDidUpdate";
 inline constexpr const char* kNotifyStoryRunDidFinish =
     "kNotifyVXStoryRunningModuleStoryRunDidFinish";
+// The selected story's audio is damaged (cut short, garbled or undecodable): the story is not
+// finished and its download is offered again. User object: the story.
+inline constexpr const char* kNotifyStoryRunAudioFileDamaged =
+    "kNotifyVXStoryRunningModuleAudioFileDamaged";

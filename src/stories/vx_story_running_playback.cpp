@@ -6,11 +6,11 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/voice/vx_voice_settings.h"
 #include "src/session/vx_session_module.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/voice/vx_audio_session_module.h"
 #include "src/voice/vx_voice_notifications.h"
+#include "src/voice/vx_voice_settings.h"
 
 namespace {
 
@@ -29,6 +29,7 @@ void postModuleNotification(const char* name,
 
 void VXStoryRunningModule::selectStoryRun(const std::shared_ptr<VXStoryRun>& story) {
   selectedStoryRun_ = story;
+  audioDamaged_ = false;
   if (audioPlayer_) {
     audioPlayer_->pause();
     audioPlayer_->setStatusObserver(nullptr);
@@ -65,11 +66,45 @@ void VXStoryRunningModule::playerStatusChanged(platform::PlayerStatus status) {
     if (auto item = selectedStoryRun_ ? selectedStoryRun_->selectedLanguageItem() : nullptr)
       seekAudioPlayerToDuration(item->lastDuration);
   } else if (status == platform::PlayerStatus::kFailed) {
-    if (auto item = selectedStoryRun_ ? selectedStoryRun_->selectedLanguageItem() : nullptr) {
-      platform::logWarning("Story audio cannot be played; it is marked as not downloaded");
-      item->setIsDownloaded(false);
+    auto item = selectedStoryRun_ ? selectedStoryRun_->selectedLanguageItem() : nullptr;
+    if (!item)
+      return;
+    // A downloaded file that cannot be decoded (at once, or where it breaks off) is damaged;
+    // a missing file only leaves the story silent.
+    if (item->isDownloaded()) {
+      storyRunAudioIsDamaged("cannot be decoded");
+      return;
     }
+    platform::logWarning("Story audio cannot be played; it is marked as not downloaded");
+    item->setIsDownloaded(false);
   }
+}
+
+bool VXStoryRunningModule::isShorterThanTheStory(double audioSeconds) const {
+  const double expected = selectedStoryRun_ ? selectedStoryRun_->duration : 0;
+  if (!(expected > 0))
+    return false;  // no length to compare with
+  // The catalogue rounds; a file cut short or damaged misses far more.
+  const double tolerance = std::max(kStoryLengthToleranceSeconds, expected * 0.01);
+  return audioSeconds < expected - tolerance;
+}
+
+void VXStoryRunningModule::storyRunAudioIsDamaged(const std::string& why) {
+  auto story = selectedStoryRun_;
+  auto item = story ? story->selectedLanguageItem() : nullptr;
+  if (!item || audioDamaged_)
+    return;
+  audioDamaged_ = true;
+  damagedStoryRun_ = story;
+  pause();
+  platform::logWarning("Story audio of " + story->storyRunKey + " " + why +
+                       ": it is not finished and is offered for a new download");
+  // Marked for a new download: the list offers it again, and nothing plays the bad file.
+  item->setIsDownloaded(false);
+  removeStoryAudioFile(item->localAudioFilePath());
+  saveStoryRunStates();
+  postModuleNotification(kNotifyStoryRunAudioFileDamaged, sharedAs<VXStoryRunningModule>(),
+                         platform::Value(story));
 }
 
 // Play and pause.
@@ -80,7 +115,7 @@ bool VXStoryRunningModule::isPowerSongPlaying() const {
 }
 
 void VXStoryRunningModule::play() {
-  if (!selectedStoryRun_ || isPowerSongPlaying())
+  if (!selectedStoryRun_ || audioDamaged_ || isPowerSongPlaying())
     return;
   if (vfbQueueCounter_ > 0)
     return;
@@ -136,6 +171,14 @@ void VXStoryRunningModule::updateAudioPlayerDuration() {
                          platform::Value(static_cast<float>(position)));
   if (std::isnan(length) || std::isnan(position) || length - position > 0)
     return;
+  // The end of the audio is the end of the story only when the audio is as long as the story:
+  // a file cut short or garbled ends early.
+  if (isShorterThanTheStory(length)) {
+    storyRunAudioIsDamaged(
+        "ends after " + std::to_string(static_cast<long long>(length)) + " s of " +
+        std::to_string(static_cast<long long>(selectedStoryRun_->duration)) + " s");
+    return;
+  }
   pause();
   // Once per finish, however often a play at the end finds it again.
   if (storyRunFinished_)
@@ -252,6 +295,7 @@ void VXStoryRunningModule::startStoryRunning() {
   if (!selectedStoryRun_)
     return;
   storyRunFinished_ = false;
+  damagedStoryRun_.reset();
   if (!observingMusic_) {
     observingMusic_ = true;
     notifications::addObserver(this, kNotifyEnableMusic,

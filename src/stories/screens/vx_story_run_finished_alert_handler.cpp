@@ -26,9 +26,20 @@ void VXStoryRunFinishedAlertHandler::showStoryRunFinishedAlertView(
   header->setFrame({0, 0, 305, 290});
   header->setContentMode(platform::ui::ContentMode::Center);
   header->setClipsToBounds(true);
-  alert_ = VXAlertView::make(header, sharedAs<VXStoryRunFinishedAlertHandler>(),
-                             story_screens::localized("Story Run Completed"), story->shareTitle(),
-                             story_screens::localized("Share"), story_screens::localized("Done"));
+  // A story whose audio broke off was not completed: the user learns why it stopped and that
+  // the list offers it for download again.
+  audioWasDamaged_ = module->storyRunWithDamagedAudio() == story;
+  if (audioWasDamaged_)
+    alert_ = VXAlertView::make(
+        header, sharedAs<VXStoryRunFinishedAlertHandler>(),
+        story_screens::localized("Story Audio Damaged"),
+        story_screens::localized("The story's audio file is damaged. Download it again from the "
+                                 "story list to hear the rest."),
+        std::nullopt, story_screens::localized("OK"));
+  else
+    alert_ = VXAlertView::make(header, sharedAs<VXStoryRunFinishedAlertHandler>(),
+                               story_screens::localized("Story Run Completed"), story->shareTitle(),
+                               story_screens::localized("Share"), story_screens::localized("Done"));
   if (auto sheet = VXStyleSheet::globalStyleSheet()) {
     const auto fallback = platform::graphics::Color::blackColor();
     alert_->alertViewBorderColor = platform::graphics::Color::clearColor();
@@ -42,7 +53,7 @@ void VXStoryRunFinishedAlertHandler::showStoryRunFinishedAlertView(
 
 void VXStoryRunFinishedAlertHandler::alertViewDidCloseWithButtonType(VXAlertView&,
                                                                      unsigned buttonType) {
-  if (buttonType == VXAlertViewButtonTypeCancel) {
+  if (buttonType == VXAlertViewButtonTypeCancel || audioWasDamaged_) {
     complete();
     return;
   }

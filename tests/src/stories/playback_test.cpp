@@ -140,6 +140,7 @@ TEST_F(StoryPlaybackTest, SeeksAreClamped) {
 }
 
 TEST_F(StoryPlaybackTest, TheEndFinishesOnceAndTheResetRewinds) {
+  adventure->duration = 603;  // the audio is as long as the story
   startPlaying();
   player()->length = 603;
   tick(603);
@@ -159,6 +160,54 @@ TEST_F(StoryPlaybackTest, TheEndFinishesOnceAndTheResetRewinds) {
   EXPECT_EQ(stories->storyRunOfStoppedSession(), adventure);
   EXPECT_FLOAT_EQ(adventure->selectedLanguageItem()->lastDuration, 0);
   EXPECT_FALSE(stories->isStoryRunFinished());
+}
+
+// Audio that ends well before the story's length, or that the player cannot decode, is a
+// damaged file: the story is not finished (no completion, the position is kept), the file goes
+// and is offered for a new download, and the user is told.
+TEST_F(StoryPlaybackTest, DamagedAudioIsNotAFinishedStory) {
+  struct Case {
+    const char* what;
+    double audioSeconds;  // where the audio ends; NaN: the decoder breaks off at second 30
+  } cases[] = {{"cut to half", 900}, {"garbled", 1}, {"breaks off", std::nan("")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    adventure->duration = 1800;
+    adventure->selectedLanguageItem()->lastDuration = 0;
+    placeAudio(adventure);
+    finishes = 0;
+    std::vector<std::string> damaged;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kNotifyStoryRunAudioFileDamaged, nullptr, [&](const platform::Notification& n) {
+          auto story = notifications::userObject(n).asObjectOf<VXStoryRun>();
+          damaged.push_back(story ? story->storyRunKey : "?");
+        });
+    startPlaying();
+    if (std::isnan(c.audioSeconds)) {
+      tick(30);
+      player()->fail();
+    } else {
+      player()->length = c.audioSeconds;
+      tick(c.audioSeconds + 1);
+    }
+    EXPECT_EQ(damaged, std::vector<std::string>{"story_run_adventure_1"});
+    EXPECT_FALSE(stories->isStoryRunFinished());
+    EXPECT_EQ(finishes, 0);
+    EXPECT_FALSE(player()->isPlaying());
+    EXPECT_FALSE(stories->isPositionTimerRunning());
+    EXPECT_FALSE(stories->isAudioSessionModuleActive());
+    EXPECT_FALSE(adventure->selectedLanguageItem()->downloadedFlag());
+    EXPECT_FALSE(std::filesystem::exists(adventure->selectedLanguageItem()->localAudioFilePath()));
+    // Nothing starts the bad audio again.
+    speak(kNotifyDisableMusic);
+    speak(kNotifyEnableMusic);
+    EXPECT_FALSE(player()->isPlaying());
+    const float position = adventure->selectedLanguageItem()->lastDuration;
+    module->stopSession();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(stories->storyRunWithDamagedAudio(), adventure);
+    EXPECT_FLOAT_EQ(adventure->selectedLanguageItem()->lastDuration, position);  // not rewound
+  }
 }
 
 TEST_F(StoryPlaybackTest, AnUnfinishedStoryKeepsItsPosition) {

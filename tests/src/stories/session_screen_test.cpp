@@ -191,6 +191,43 @@ TEST_F(StorySessionScreenTest, FinishedAlertSharesTheStoppedSessionsStory) {
   VXStoryRunServices::setShareHandler({});
 }
 
+// A story whose audio turned out damaged in the session was not completed: the alert says why
+// it stopped, offers no sharing, and completes with its one button.
+TEST_F(StorySessionScreenTest, AfterDamagedAudioTheAlertSaysSoInsteadOfCompleted) {
+  show(std::make_shared<platform::ui::ViewController>());
+  auto share = std::make_shared<RecordingShareHandler>();
+  VXStoryRunServices::setShareHandler(share);
+  std::shared_ptr<FakeStoryPlayer> player;
+  module->setAudioPlayerFactory([&](const std::string& path) {
+    player = std::make_shared<FakeStoryPlayer>(path);
+    return player;
+  });
+  placeAudio(adventure);
+  module->selectStoryRun(adventure);
+  ASSERT_TRUE(player);
+  player->fail();  // the decoder breaks off
+  ASSERT_EQ(module->storyRunWithDamagedAudio(), adventure);
+  module->sessionDidStop(platform::Notification{});
+  module->selectStoryRun(nullptr);
+
+  int completions = 0;
+  auto handler = std::make_shared<VXStoryRunFinishedAlertHandler>();
+  handler->showStoryRunFinishedAlertView([&] { ++completions; });
+  settle(1);
+  EXPECT_TRUE(handler->audioWasDamaged());
+  auto alert = handler->alertView();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->headlineText, "Story Audio Damaged");
+  EXPECT_NE(alert->subtitleText.value_or("").find("Download it again"), std::string::npos);
+  EXPECT_FALSE(alert->approveButtonText);
+  EXPECT_EQ(alert->cancelButtonText, "OK");
+  alert->hideWithButtonType(VXAlertViewButtonTypeCancel);
+  settle(1);
+  EXPECT_TRUE(share->shared.empty());
+  EXPECT_EQ(completions, 1);
+  VXStoryRunServices::setShareHandler({});
+}
+
 TEST_F(StorySessionScreenTest, FinishedAlertWithoutAStoryOrShareScreenStillCompletes) {
   show(std::make_shared<platform::ui::ViewController>());
   int completions = 0;
