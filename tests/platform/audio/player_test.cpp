@@ -159,6 +159,20 @@ TEST_F(PlayerTest, SeekTo199700OfA200SecondSongEndsExactly300MillisLater) {
   EXPECT_EQ(player->currentTime(), duration);
 }
 
+// How often items reached their end, and how often they broke off.
+struct EndCounter {
+  int ends = 0;
+  int failures = 0;
+  ObserverToken endToken =
+      NotificationCenter::defaultCenter().addObserver(kAVPlayerItemDidPlayToEndTimeNotification,
+                                                      nullptr,
+                                                      [this](const Notification&) { ++ends; });
+  ObserverToken failToken = NotificationCenter::defaultCenter().addObserver(
+      kAVPlayerItemFailedToPlayToEndTimeNotification,
+      nullptr,
+      [this](const Notification&) { ++failures; });
+};
+
 // A file is decoded while it plays: the buffer stays within its bound whatever the file's
 // length, and reading follows the place the player asks for.
 TEST_F(PlayerTest, AFileStreamsThroughABoundedBuffer) {
@@ -200,12 +214,9 @@ TEST_F(PlayerTest, ACutFileEndsWhereItsAudioEnds) {
   waitForStatus(player);
   ASSERT_EQ(player->status(), PlayerStatus::kReadyToPlay);
   EXPECT_NEAR(player->currentItem()->duration().seconds(), 60.0, 0.1);  // the header's word
-  int ends = 0, failures = 0;
-  auto endToken = NotificationCenter::defaultCenter().addObserver(
-      kAVPlayerItemDidPlayToEndTimeNotification, nullptr, [&](const Notification&) { ++ends; });
-  auto failToken = NotificationCenter::defaultCenter().addObserver(
-      kAVPlayerItemFailedToPlayToEndTimeNotification, nullptr,
-      [&](const Notification&) { ++failures; });
+  EndCounter counted;
+  const int& ends = counted.ends;
+  const int& failures = counted.failures;
   player->seekToTime(MediaTime::make(25, 1));
   player->play();
   for (int i = 0; i < 20 && ends == 0; ++i)
@@ -242,12 +253,9 @@ TEST_F(PlayerTest, ADamagedFileFailsWhereTheDamageIs) {
   auto statusToken = player->addStatusObserver([&](PlayerStatus s) { statuses.push_back(s); });
   waitForStatus(player);
   ASSERT_EQ(player->status(), PlayerStatus::kReadyToPlay);
-  int ends = 0, failures = 0;
-  auto endToken = NotificationCenter::defaultCenter().addObserver(
-      kAVPlayerItemDidPlayToEndTimeNotification, nullptr, [&](const Notification&) { ++ends; });
-  auto failToken = NotificationCenter::defaultCenter().addObserver(
-      kAVPlayerItemFailedToPlayToEndTimeNotification, nullptr,
-      [&](const Notification&) { ++failures; });
+  EndCounter counted;
+  const int& ends = counted.ends;
+  const int& failures = counted.failures;
   player->play();
   for (int i = 0; i < 25 && failures == 0; ++i)
     advance(1.0);

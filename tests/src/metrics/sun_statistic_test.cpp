@@ -86,6 +86,19 @@ TEST(SunStatistic, TheDayIsThePositionsDay) {
   EXPECT_EQ(mumbai.component(platform::kCalendarUnitDay, sun.sunriseDate()), 21);
 }
 
+// The instant of a wall-clock time in the zone.
+platform::Date localTime(const platform::TimeZone& zone, int y, int m, int d, int h, int min) {
+  platform::Calendar local(platform::Locale::current(), zone);
+  platform::DateComponents c;
+  c.year = y;
+  c.month = m;
+  c.day = d;
+  c.hour = h;
+  c.minute = min;
+  c.second = 0;
+  return *local.dateFromComponents(c);
+}
+
 // Minutes after local midnight and the local day of the month.
 std::pair<int, int> localDayAndMinutes(platform::Date date, const platform::TimeZone& zone) {
   platform::Calendar calendar(platform::Locale::current(), zone);
@@ -114,17 +127,9 @@ TEST(SunStatistic, TheEventsLieOnTheLocalDayWhereverTheZoneIs) {
     // Noon, late evening and just after midnight of 10 May, local time, all give that day.
     auto zone = platform::TimeZone::named(c.zone);
     ASSERT_TRUE(zone);
-    platform::Calendar local(platform::Locale::current(), *zone);
     for (int hour : {0, 12, 23}) {
-      platform::DateComponents when;
-      when.year = 2024;
-      when.month = 5;
-      when.day = 10;
-      when.hour = hour;
-      when.minute = 30;
-      when.second = 0;
-      SunStatistic sun(*local.dateFromComponents(when), platform::Location(c.latitude, c.longitude),
-                       c.country);
+      SunStatistic sun(localTime(*zone, 2024, 5, 10, hour, 30),
+                       platform::Location(c.latitude, c.longitude), c.country);
       EXPECT_EQ(sun.timeZone().name(), c.zone);
       const auto [riseDay, rise] = localDayAndMinutes(sun.sunriseDate(), sun.timeZone());
       const auto [setDay, set] = localDayAndMinutes(sun.sunsetDate(), sun.timeZone());
@@ -158,16 +163,8 @@ TEST(SunStatistic, ExtremeOffsetsOnEitherSideOfTheDateLine) {
     SCOPED_TRACE(c.country);
     for (int hour : {0, 12, 23}) {
       SunStatistic probe(utc(2024, 3, 20, 12), platform::Location(0, c.longitude), c.country);
-      platform::Calendar local(platform::Locale::current(), probe.timeZone());
-      platform::DateComponents when;
-      when.year = 2024;
-      when.month = 3;
-      when.day = 20;
-      when.hour = hour;
-      when.minute = 30;
-      when.second = 0;
-      SunStatistic sun(*local.dateFromComponents(when), platform::Location(0, c.longitude),
-                       c.country);
+      SunStatistic sun(localTime(probe.timeZone(), 2024, 3, 20, hour, 30),
+                       platform::Location(0, c.longitude), c.country);
       const auto [riseDay, rise] = localDayAndMinutes(sun.sunriseDate(), sun.timeZone());
       const auto [setDay, set] = localDayAndMinutes(sun.sunsetDate(), sun.timeZone());
       EXPECT_EQ(riseDay, 20) << hour;
