@@ -194,7 +194,14 @@ struct PcmStream::Impl {
         if (asked != generation)
           continue;  // overtaken by another seek
         if (at < 0) {
-          // Beyond the end, or a file that cannot seek there: nothing more to play.
+          // At or beyond the header's end there is nothing more to play. Short of it the file
+          // does not hold the audio its header promises (cut or damaged): without an error
+          // the reader would wait at a place that never ends.
+          if (target < headerFrames)
+            error =
+                audioFileError(AudioError::kUndecodable, path,
+                               "is damaged: it cannot be read at frame " + std::to_string(target) +
+                                   " of " + std::to_string(headerFrames));
           endReached = true;
           changed.notify_all();
         }

@@ -230,6 +230,39 @@ TEST_F(PlayerTest, ACutFileEndsWhereItsAudioEnds) {
   EXPECT_EQ(player->rate(), 0.0f);
 }
 
+// A place the header promises but a cut file cannot reach: the item fails there instead of
+// waiting for audio that never comes; the header's own end is still reached cleanly.
+TEST_F(PlayerTest, ASeekPastTheAudioOfACutFileFails) {
+  write("whole.flac", tone(8000, 1, 60.0));
+  const std::string bytes = readBytes(home_ / "whole.flac");
+  {
+    std::ofstream cut(home_ / "cut.flac", std::ios::binary);
+    cut.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+  }
+  struct Case {
+    const char* file;
+    double seekTo;
+    int ends;
+    int failures;
+  } cases[] = {{"cut.flac", 45, 0, 1}, {"whole.flac", 60, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto player = Player::playerWithURL(URL::fileURL((home_ / c.file).string()));
+    waitForStatus(player);
+    ASSERT_EQ(player->status(), PlayerStatus::kReadyToPlay);
+    EXPECT_NEAR(player->currentItem()->duration().seconds(), 60.0, 0.1);
+    EndCounter counted;
+    player->seekToTime(MediaTime::make(static_cast<std::int64_t>(c.seekTo), 1));
+    player->play();
+    for (int i = 0; i < 5 && counted.ends + counted.failures == 0; ++i)
+      advance(1.0);
+    EXPECT_EQ(counted.ends, c.ends);
+    EXPECT_EQ(counted.failures, c.failures);
+    EXPECT_EQ(player->rate(), 0.0f);
+    EXPECT_EQ(player->status(), c.failures ? PlayerStatus::kFailed : PlayerStatus::kReadyToPlay);
+  }
+}
+
 // A file damaged in its middle plays up to the damage; then the item fails, says why, and the
 // end is not reported as reached.
 TEST_F(PlayerTest, ADamagedFileFailsWhereTheDamageIs) {

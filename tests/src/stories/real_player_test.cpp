@@ -144,9 +144,15 @@ TEST_F(StoryRealPlayerTest, DamagedFilesAreNotFinishedAndAreOfferedAgain) {
     const char* what;
     const char* extension;
     std::function<void(std::string&)> shape;
+    float resumeAt = 0;  // where the last session stopped
   };
+  const auto cutToHalf = [](std::string& b) { b.resize(b.size() / 2); };
   const std::vector<Case> cases = {
-      {"cut to half its bytes", ".mp3", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"cut to half its bytes", ".mp3", cutToHalf},
+      // The saved place lies beyond the audio the file still holds.
+      {"cut, resumed past its end", ".mp3", cutToHalf, 45},
+      {"cut, resumed just before its end", ".mp3", cutToHalf, 25},
+      {"cut FLAC, resumed past its end", ".flac", cutToHalf, 45},
       {"bytes scrambled", ".mp3",
        [](std::string& b) {
          std::uint32_t state = 12345;
@@ -165,7 +171,7 @@ TEST_F(StoryRealPlayerTest, DamagedFilesAreNotFinishedAndAreOfferedAgain) {
     SCOPED_TRACE(c.what);
     damaged.clear();
     finishes = 0;
-    adventure->selectedLanguageItem()->lastDuration = 0;
+    adventure->selectedLanguageItem()->lastDuration = c.resumeAt;
     placeStory(c.extension, c.shape);
     startStory();
     const int second = playUntilItEnds(90);
