@@ -190,5 +190,60 @@ TEST_F(StoryRealPlayerTest, DamagedFilesAreNotFinishedAndAreOfferedAgain) {
   }
 }
 
+// The fake the other playback tests use answers as the platform player does on a real file:
+// ready with the file's length, time passing while it plays and not while paused, seeks kept
+// inside the item and completed later on the main queue, the position held at the end.
+TEST_F(StoryRealPlayerTest, TheFakePlayerAnswersAsThePlatformPlayerDoes) {
+  placeStory(".mp3");
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<VXStoryAudioPlayer>()> make;
+  } cases[] = {
+      {"platform", [&] { return makePlatformStoryAudioPlayer(audioPath().string()); }},
+      {"fake",
+       [&] {
+         auto fake = std::make_shared<FakeStoryPlayer>(audioPath().string());
+         fake->length = kStorySeconds;
+         fake->becomeReady();
+         return fake;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto player = c.make();
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return player->status() != platform::PlayerStatus::kUnknown; }, 20));
+    ASSERT_EQ(player->status(), platform::PlayerStatus::kReadyToPlay);
+    EXPECT_NEAR(player->duration().seconds(), kStorySeconds, 0.1);
+    auto at = [&] { return player->currentTime().seconds(); };
+    player->play();
+    EXPECT_TRUE(player->isPlaying());
+    clock.advance(3.0);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_NEAR(at(), 3, 0.1);
+    player->pause();
+    EXPECT_FALSE(player->isPlaying());
+    clock.advance(2.0);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_NEAR(at(), 3, 0.1);
+    for (const auto& [to, expected] :
+         {std::pair{-5.0, 0.0}, std::pair{500.0, kStorySeconds}, std::pair{20.0, 20.0}}) {
+      std::vector<bool> done;
+      player->seekToTime(platform::MediaTime::makeWithSeconds(to, 600),
+                         [&](bool finished) { done.push_back(finished); });
+      EXPECT_TRUE(done.empty()) << to;  // later, on the main queue
+      platform::RunLoop::main().runUntilIdle();
+      EXPECT_EQ(done, std::vector<bool>{true}) << to;
+      EXPECT_NEAR(at(), expected, 0.1) << to;
+    }
+    player->seekToTime(platform::MediaTime::makeWithSeconds(kStorySeconds - 1, 600), {});
+    player->play();
+    clock.advance(3.0);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_NEAR(at(), kStorySeconds, 0.1);  // held at the end
+    player->pause();
+  }
+}
+
 }  // namespace
 }  // namespace kv::test
