@@ -46,7 +46,8 @@ double residentMegabytes() {
 // The story file, written on first use (in ten-second slices, so making it holds no whole
 // story either) and removed at exit.
 const fs::path& storyFile() {
-  static const fs::path path = [] {
+  // Kept until exit: the clean-up registered below runs after static objects are destroyed.
+  static const fs::path& path = *new fs::path([] {
     const fs::path folder =
         fs::temp_directory_path() / ("kv-story-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -78,7 +79,7 @@ const fs::path& storyFile() {
     sf_close(out);
     std::atexit([] { fs::remove_all(storyFile().parent_path()); });
     return file;
-  }();
+  }());
   return path;
 }
 
