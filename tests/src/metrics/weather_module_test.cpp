@@ -289,11 +289,12 @@ TEST_F(WeatherModuleTest, OffUntilAnAddressAndAKeyAreConfigured) {
                                          {"only a key", false, true}}) {
     SCOPED_TRACE(c.what);
     VXSettings::settings()->remove(settings::weatherServiceBaseURL);
-    VXSettings::settings()->remove(settings::weatherServiceAPIKey);
+    ASSERT_TRUE(VXSetServiceKey(settings::weatherServiceAPIKey, ""));
     if (c.address)
       VXSettings::settings()->set(settings::weatherServiceBaseURL, server.baseUrl());
-    if (c.key)
-      VXSettings::settings()->set(settings::weatherServiceAPIKey, std::string("0123abcd"));
+    if (c.key) {
+      ASSERT_TRUE(VXSetServiceKey(settings::weatherServiceAPIKey, "0123abcd"));
+    }
     server.clearRequests();
     fixAt(kBerlinLat, kBerlinLon);
     EXPECT_TRUE(server.requests().empty());
@@ -305,7 +306,7 @@ TEST_F(WeatherModuleTest, OffUntilAnAddressAndAKeyAreConfigured) {
   }
   // Configured, the next fix asks.
   VXSettings::settings()->set(settings::weatherServiceBaseURL, server.baseUrl());
-  VXSettings::settings()->set(settings::weatherServiceAPIKey, std::string("0123abcd"));
+  ASSERT_TRUE(VXSetServiceKey(settings::weatherServiceAPIKey, "0123abcd"));
   fixAt(kBerlinLat, kBerlinLon);
   EXPECT_EQ(requests(), 1u);
 }
