@@ -255,11 +255,12 @@ void VXAppDelegate::startUpTask() {
     migrationHandler_->markForInitialMigration();
     showTourForType(1);
     step("migrateDatabase");
-    if (!classicMigrationHandler_->migrateDatabase()) {
-      // Nothing started: no callback will come, so start-up goes on here.
-      databaseMigrationFailed(*classicMigrationHandler_,
-                              platform::Error("com.kestravon.app", 1,
-                                              "The import of the old installation did not start"));
+    classicImportRunning_ = classicMigrationHandler_->migrateDatabase();
+    if (!classicImportRunning_) {
+      // Nothing started: no final call will come, so start-up goes on here.
+      migrationError_ = platform::Error("com.kestravon.app", 1,
+                                        "The import of the old installation did not start");
+      continueAfterClassicImport();
     }
     return;
   }
@@ -275,19 +276,31 @@ void VXAppDelegate::startUpTask() {
 
 void VXAppDelegate::databaseMigrationSucceeded(VXClassicMigrationHandler&) {
   step("databaseMigrationSucceeded");
+  if (!classicImportRunning_)
+    return;
+  classicImportRunning_ = false;
+  continueAfterClassicImport();
+}
+
+void VXAppDelegate::databaseMigrationFailed(VXClassicMigrationHandler&,
+                                            const platform::Error& error) {
+  step("databaseMigrationFailed");
+  migrationError_ = error;
+  // Outside a run (the old file did not open) start-up takes its own way; a run's failure is
+  // its final call, sent once every worker is done.
+  if (!classicImportRunning_)
+    return;
+  classicImportRunning_ = false;
+  continueAfterClassicImport();
+}
+
+void VXAppDelegate::continueAfterClassicImport() {
   if (migrationHandler_ && migrationHandler_->migrationNeeded()) {
     step("migrate");
     migrationHandler_->migrate();
   } else {
     continueAppStartupAfterClassicMigration();
   }
-}
-
-void VXAppDelegate::databaseMigrationFailed(VXClassicMigrationHandler& handler,
-                                            const platform::Error& error) {
-  step("databaseMigrationFailed");
-  migrationError_ = error;
-  databaseMigrationSucceeded(handler);
 }
 
 void VXAppDelegate::migrationsDidSucceed(const std::vector<VXMigrationPtr>&) {

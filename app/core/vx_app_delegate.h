@@ -108,6 +108,8 @@ class VXAppDelegate : public platform::Object,
   // Own operations.
   void appStartUp();
   void continueAppStartupAfterClassicMigration();
+  // The import ended (or never started): the migrations, then start-up.
+  void continueAfterClassicImport();
   void goIntoAppOrToLoginPage();
   void showTourForType(int tourType);
   void existingUserDidFinishTour();
@@ -176,6 +178,8 @@ class VXAppDelegate : public platform::Object,
   platform::Value launchOptions_;
   bool tourVisibleCurrentAppLaunch_ = false;
   bool migratedFromClassicThisStartup_ = false;
+  // From the start of the import until its final call: start-up waits for that call.
+  bool classicImportRunning_ = false;
   bool migrationDone_ = false;
   bool firstLaunch_ = false;
   bool appStartUpDone_ = false;

@@ -20,6 +20,20 @@
 
 namespace {
 
+// The import's final call (or a failure to open the old file).
+struct ClassicImportEnd : VXClassicMigrationDelegate {
+  void databaseMigrationSucceeded(VXClassicMigrationHandler& handler) override {
+    ended = !handler.isRunning();
+  }
+  void databaseMigrationFailed(VXClassicMigrationHandler& handler,
+                               const platform::Error& failure) override {
+    error = failure;
+    ended = !handler.isRunning();
+  }
+  bool ended = false;
+  std::optional<platform::Error> error;
+};
+
 std::string withoutTrailingSlash(std::string text) {
   while (!text.empty() && text.back() == '/')
     text.pop_back();
@@ -69,16 +83,32 @@ platform::Status VXStartApp(const VXAppStartOptions& options) {
   if (auto stack = VXFrameworkManager::setupDatabase(); !stack)
     return stack;
 
+  // As the app delegate does: the import first, the migrations after it, and the modules only
+  // once the import has made its final call (a run cut short wipes the stores at the next start).
   auto migrations = VXMigrationHandler::create<VXMigrationHandler>();
+  auto classic = VXClassicMigrationHandler::create();
+  if (classic && classic->shouldDoMigration()) {
+    migrations->markForInitialMigration();
+    auto end = std::make_shared<ClassicImportEnd>();
+    classic->setDelegate(end);
+    if (classic->migrateDatabase()) {
+      while (!end->ended)
+        platform::RunLoop::main().runUntil([&] { return end->ended; }, 3600.0);
+    } else {
+      VXLoggingService::sharedService()->logWarningWithFormat(
+          "the import of the old installation's data did not start; it is tried again at the "
+          "next start");
+    }
+    classic->setDelegate(nullptr);
+    if (end->error)
+      VXLoggingService::sharedService()->logWarningWithFormat(
+          "the import of the old installation's data: %s",
+          end->error->localizedDescription().c_str());
+  }
   if (migrations->migrationNeeded()) {
     migrations->migrate();
     platform::RunLoop::main().runUntil([&] { return migrations->isMigrationDone(); }, 60.0);
   }
-  auto classic = VXClassicMigrationHandler::create();
-  if (classic && classic->shouldDoMigration() && !classic->migrateDatabase())
-    VXLoggingService::sharedService()->logWarningWithFormat(
-        "the import of the old installation's data did not finish; it is tried again at the "
-        "next start");
   return platform::Status::success();
 }
 

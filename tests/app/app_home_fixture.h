@@ -1,6 +1,12 @@
 #pragma once
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -54,5 +60,18 @@ class AppHomeFixture : public ::testing::Test {
   ServerDouble server;
   std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>(1.7e9);
 };
+
+// Documents/"database.sqlite3" of an installation of the previous generation, built from the
+// fixture script and the extra statements.
+inline void writeClassicDatabase(const std::string& extraSql = {}) {
+  const auto old = std::filesystem::path(platform::documentsDirectory()) / "database.sqlite3";
+  std::ifstream file(testDataDir() / "classic" / "classic_v36.sql");
+  ASSERT_TRUE(file.is_open());
+  const std::string sql = std::string(std::istreambuf_iterator<char>(file), {}) + extraSql;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(old.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
 
 }  // namespace kv::test

@@ -24,6 +24,8 @@
 #include "platform/secrets/secret_store.h"
 #include "platform/ui/window.h"
 #include "src/analytics/vx_adx_handler.h"
+#include "src/database/classic/vx_classic_migration_settings.h"
+#include "src/database/objects/vx_database_user.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/settings/vx_settings.h"
@@ -288,16 +290,7 @@ TEST_F(AppDelegateTest, DueMigrationsRunBeforeStartUp) {
 }
 
 TEST_F(AppDelegateTest, PreviousGenerationDatabaseIsImportedAndDatesTheFirstLaunch) {
-  const auto old = std::filesystem::path(platform::documentsDirectory()) / "database.sqlite3";
-  {
-    std::ifstream file(kv::test::testDataDir() / "classic" / "classic_v36.sql");
-    ASSERT_TRUE(file.is_open());
-    const std::string sql(std::istreambuf_iterator<char>(file), {});
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(old.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  }
+  kv::test::writeClassicDatabase();
   launch();
   EXPECT_TRUE(delegate->migratedFromClassicThisStartup());
   const auto tour = std::find(steps.begin(), steps.end(), "showTourForType 1");
@@ -316,6 +309,48 @@ TEST_F(AppDelegateTest, PreviousGenerationDatabaseIsImportedAndDatesTheFirstLaun
   // The file's date, not the (virtual) time of this launch.
   EXPECT_LT(std::abs(firstLaunch.asDate().secondsSince1970 - 1.7e9), 1e9);
   EXPECT_NE(firstLaunch.asDate().secondsSince1970, 1.7e9);
+}
+
+TEST_F(AppDelegateTest, AnImportWithErrorsStartsTheAppOnlyOnceItIsComplete) {
+  // The voice worker fails early; the workers after it still write.
+  kv::test::writeClassicDatabase("DROP TABLE voice;");
+  bool importCompleteAtStartUp = false;
+  delegate->setStepObserver([&](const std::string& name) {
+    steps.push_back(name);
+    if (name == "appStartUp") {
+      auto s = VXSettings::settings();
+      importCompleteAtStartUp =
+          s->get(settings::kestravonClassicMigrationVersion).integerValue() == 1 &&
+          !s->get(settings::classicImportRunning);
+    }
+  });
+  launch();
+  EXPECT_TRUE(importCompleteAtStartUp);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "databaseMigrationFailed"), 1);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "appStartUp"), 1);
+  EXPECT_TRUE(delegate->migrationDone());
+  // The users were imported before the app started.
+  auto users = VXDatabaseUser::findAllByProperty("email", platform::Value("anna@example.org"));
+  ASSERT_TRUE(users);
+  EXPECT_EQ(users->size(), 1u);
+}
+
+TEST_F(AppDelegateTest, AnOldFileThatDoesNotOpenLeavesTheStartUpToItsOwnWay) {
+  {
+    std::ofstream(std::filesystem::path(platform::documentsDirectory()) / "database.sqlite3")
+        << std::string(200, 'x');
+  }
+  // An installation that launched before and never migrated.
+  VXSettings::settings()->set(settings::numberOfAppLaunches, 4);
+  launch();
+  // The failures to open the old file start nothing: the migrations run once, then start-up.
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "migrate"), 1);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "appStartUp"), 1);
+  const auto finished = std::find(steps.begin(), steps.end(), "migrationsDidFinish");
+  const auto startUp = std::find(steps.begin(), steps.end(), "appStartUp");
+  ASSERT_NE(finished, steps.end());
+  EXPECT_LT(finished, startUp);
+  EXPECT_FALSE(delegate->migratedFromClassicThisStartup());
 }
 
 // What one opened URL does after start-up, in a build from the store or not.

@@ -17,11 +17,53 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/database/traces/vx_trace_file_system.h"
+#include "src/framework/logging/vx_logging_service.h"
 #include "src/framework/settings/vx_settings.h"
 
 namespace {
 
 constexpr const char* kOldDatabaseFileName = "database.sqlite3";
+
+std::filesystem::path oldDatabasePath() {
+  return std::filesystem::path(platform::documentsDirectory()) / kOldDatabaseFileName;
+}
+
+void logImportWarning(const std::string& text) {
+  if (auto log = VXLoggingService::sharedService())
+    log->log(VXLogFlagWarning, text);
+}
+
+std::string failureText(sqlite3* db, const char* what) {
+  return std::string(what) + ": " + sqlite3_errmsg(db);
+}
+
+// Empties the password column of the old users whose password the secret store holds now, and
+// rebuilds the file so the text is not left in a free page. Empty text on success, else what
+// failed.
+std::string clearOldPasswords(sqlite3* db, const platform::Array& oldUserIds) {
+  if (sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return failureText(db, "Clearing the old passwords failed");
+  sqlite3_stmt* stmt = nullptr;
+  bool ok = sqlite3_prepare_v2(db, "UPDATE user_data SET passwd = NULL WHERE user_id = ?", -1,
+                               &stmt, nullptr) == SQLITE_OK;
+  for (const auto& id : oldUserIds) {
+    if (!ok)
+      break;
+    sqlite3_bind_int64(stmt, 1, id.integerValue());
+    ok = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    auto failure = failureText(db, "Clearing the old passwords failed");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return failure;
+  }
+  if (sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return failureText(db, "Rebuilding the old file failed");
+  return {};
+}
 
 std::int64_t twoMonthsAgoMillis() {
   const auto now = platform::Date(platform::Clock::current().now());
@@ -58,8 +100,13 @@ void VXClassicMigrationHandler::closeConnection() {
 
 bool VXClassicMigrationHandler::shouldDoMigration() {
   const auto version = VXSettings::settings()->get(settings::kestravonClassicMigrationVersion);
-  if (version.isNumber() && version.integerValue() == 1)
+  if (version.isNumber() && version.integerValue() == 1) {
+    // A run killed after it was marked complete still owes the old file its clearing; a run
+    // of this handler still on its way does it itself.
+    if (!running_)
+      clearPasswordsToClear();
     return false;
+  }
   if (connection_)
     return true;
   connection_ = initializeOldDatabase();
@@ -67,7 +114,7 @@ bool VXClassicMigrationHandler::shouldDoMigration() {
 }
 
 sqlite3* VXClassicMigrationHandler::initializeOldDatabase() {
-  const auto path = std::filesystem::path(platform::documentsDirectory()) / kOldDatabaseFileName;
+  const auto path = oldDatabasePath();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
     return nullptr;
@@ -100,8 +147,13 @@ platform::Error VXClassicMigrationHandler::errorWithCode(std::int64_t code,
 
 void VXClassicMigrationHandler::errorOccuredWithError(const platform::Error& error) {
   {
+    // The delegate takes any call as the end of the import and starts the app: during a run
+    // the errors wait for its final call.
     std::lock_guard lock(errorsMutex_);
-    workerErrors_.push_back(error);
+    if (running_) {
+      workerErrors_.push_back(error);
+      return;
+    }
   }
   std::weak_ptr<VXClassicMigrationHandler> weak = sharedAs<VXClassicMigrationHandler>();
   platform::DispatchQueue::main()->async([weak, error] {
@@ -139,6 +191,43 @@ std::shared_ptr<VXDatabaseUser> VXClassicMigrationHandler::lastLoggedInUser() {
   return user ? *user : nullptr;
 }
 
+void VXClassicMigrationHandler::notePasswordStored(std::int64_t oldUserId) {
+  passwordsStored_.push_back(oldUserId);
+}
+
+void VXClassicMigrationHandler::clearPasswordsToClear() {
+  auto s = VXSettings::settings();
+  const auto ids = s->get(settings::classicImportPasswordsToClear);
+  if (!ids.isArray() || ids.asArray().empty())
+    return;
+  sqlite3* db = connection_;
+  if (!db) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(oldDatabasePath(), ec)) {
+      // The file is gone, and the passwords with it.
+      s->set(settings::classicImportPasswordsToClear, platform::Value());
+      platform::UserDefaults::standardUserDefaults()->synchronize();
+      return;
+    }
+    if (sqlite3_open_v2(oldDatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+      logImportWarning(std::string("The old file does not open to clear its passwords: ") +
+                       (db ? sqlite3_errmsg(db) : "no memory"));
+      sqlite3_close_v2(db);
+      return;
+    }
+  }
+  const auto failure = clearOldPasswords(db, ids.asArray());
+  if (db != connection_)
+    sqlite3_close_v2(db);
+  if (!failure.empty()) {
+    logImportWarning(failure + "; tried again at the next start");
+    return;
+  }
+  s->set(settings::classicImportPasswordsToClear, platform::Value());
+  platform::UserDefaults::standardUserDefaults()->synchronize();
+}
+
 void VXClassicMigrationHandler::resetMigration() {
   VXSettings::settings()->set(settings::kestravonClassicMigrationVersion, platform::Value());
 }
@@ -159,6 +248,7 @@ bool VXClassicMigrationHandler::migrateDatabase() {
     workerErrors_.clear();
   }
   migrationInfo_ = platform::Value(platform::Dictionary{});
+  passwordsStored_.clear();
 
   // Emptying the stores would throw away what was recorded after an earlier import.
   if (!VXDatabase::managedObjectContextForKey(VXDatabaseUser::databaseClassInfo().modelName))
@@ -186,6 +276,7 @@ bool VXClassicMigrationHandler::migrateDatabase() {
     workers.push_back(make(sharedAs<VXClassicMigrationHandler>()));
   workerQueue_ = platform::DispatchQueue::createSerial("com.kestravon.iphone.database.migration");
   auto self = sharedAs<VXClassicMigrationHandler>();
+  running_ = true;
   workerQueue_->async([self, workers] {
     {
       // Hundreds of trace files: flushed to disk together before the run counts as done (a run
@@ -207,12 +298,28 @@ void VXClassicMigrationHandler::finishRun() {
   s->set(settings::kestravonClassicMigrationVersion, platform::Value(1));
   s->set(settings::isKestravonClassicUser, true);
   s->set(settings::classicImportRunning, false);
+  platform::Array passwords;
+  for (const auto id : passwordsStored_)
+    passwords.push_back(platform::Value(id));
+  s->set(settings::classicImportPasswordsToClear,
+         passwords.empty() ? platform::Value() : platform::Value(std::move(passwords)));
   platform::UserDefaults::standardUserDefaults()->synchronize();
-  closeConnection();
+  // The clearing rebuilds the old file: off the main thread, and before the final call, so the
+  // app starts with it done.
+  auto self = sharedAs<VXClassicMigrationHandler>();
+  workerQueue_->async([self] {
+    self->clearPasswordsToClear();
+    self->closeConnection();
+    platform::DispatchQueue::main()->async([self] { self->reportEnd(); });
+  });
+}
+
+void VXClassicMigrationHandler::reportEnd() {
   std::vector<platform::Error> errors;
   {
     std::lock_guard lock(errorsMutex_);
     errors.swap(workerErrors_);
+    running_ = false;
   }
   if (!delegate_)
     return;

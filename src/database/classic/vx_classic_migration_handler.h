@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,10 @@ enum VXClassicMigrationErrorCode : std::int64_t {
   VXClassicMigrationErrorStoresNotEmpty = 9,
   // The run ended, but some workers failed; the user info lists their errors.
   VXClassicMigrationErrorWorkersFailed = 10,
+  // A user could not be stored, or its password or token not kept in the secret store.
+  VXClassicMigrationErrorSavingUser = 11,
+  // A step of the old file's schema upgrade could not be written; the upgrade stops there.
+  VXClassicMigrationErrorUpgrade = 12,
 };
 
 inline constexpr const char* VXMigrationInfoDBUserIds = "VXMigrationInfoDBUserIds";
@@ -44,6 +49,9 @@ inline constexpr const char* VXMigrationInfoDBSessionIds = "VXMigrationInfoDBSes
 inline constexpr const char* VXMigrationInfoDBLastLoggedInUser =
     "VXMigrationInfoDBLastLoggedInUser";
 
+// Outside a run only a failure to open the old file reaches databaseMigrationFailed. A run
+// that started ends with exactly one call, succeeded or failed (error 10 listing the workers'
+// errors), once every worker is done and the run is marked complete.
 class VXClassicMigrationDelegate {
  public:
   virtual ~VXClassicMigrationDelegate() = default;
@@ -81,7 +89,8 @@ class VXClassicMigrationHandler : public platform::Object {
 
   bool shouldDoMigration();
   bool migrateDatabase();
-  // Reported to the delegate on the main queue; the run goes on.
+  // During a run: kept for the run's final call, and the run goes on. Outside a run: reported
+  // to the delegate on the main queue.
   void errorOccuredWithError(const platform::Error& error);
   void resetMigration();
   // The imported user who was logged in; nullptr when there is none.
@@ -102,6 +111,11 @@ class VXClassicMigrationHandler : public platform::Object {
   // Unix milliseconds, two calendar months before the handler was created.
   std::int64_t sessionsMigrationTimeStamp() const { return sessionsMigrationTimeStamp_; }
   const std::vector<VXClassicMigrationWorkerClass>& migrationWorkers() const { return workers_; }
+  // True from the queued start of a run until its final call.
+  bool isRunning() const { return running_; }
+  // The user worker: the old user's password is in the secret store now, so the old file's
+  // copy is cleared once the run is complete.
+  void notePasswordStored(std::int64_t oldUserId);
 
   // An error with the connection's message in place of %s.
   platform::Error errorWithCode(std::int64_t code, const char* format) const;
@@ -110,7 +124,11 @@ class VXClassicMigrationHandler : public platform::Object {
   explicit VXClassicMigrationHandler(std::vector<VXClassicMigrationWorkerClass> workers);
   bool storesMayBeEmptied() const;
   void finishRun();
+  void reportEnd();
   void closeConnection();
+  // Clears the passwords a finished run still owes to the old file; kept for the next launch
+  // when that fails.
+  void clearPasswordsToClear();
 
   std::shared_ptr<VXClassicMigrationDelegate> delegate_;
   platform::Value migrationInfo_ = platform::Value(platform::Dictionary{});
@@ -120,4 +138,7 @@ class VXClassicMigrationHandler : public platform::Object {
   std::shared_ptr<platform::DispatchQueue> workerQueue_;
   std::mutex errorsMutex_;
   std::vector<platform::Error> workerErrors_;
+  std::atomic<bool> running_{false};
+  // Import queue only, then read by finishRun after the workers.
+  std::vector<std::int64_t> passwordsStored_;
 };

@@ -14,6 +14,9 @@ VX_SETTING(bool, shouldDeleteAllInvalidElevationTiles);
 // Set before the stores are emptied and cleared when a run ends: a run the app did not
 // finish may empty the stores again, a finished one never.
 VX_SETTING(bool, classicImportRunning);
+// Old user ids whose password reached the secret store and still has to be cleared from the
+// old file; written with the version, so a run killed before the clearing finishes it later.
+VX_SETTING(platform::Value, classicImportPasswordsToClear);
 VX_SETTING(float, mediumHighBoundSpeed);
 VX_SETTING(float, mediumLowBoundSpeed);
 VX_SETTING(std::int32_t, currentColoredTraceType);

@@ -22,6 +22,15 @@ bool textIsTrue(const std::optional<std::string>& text) {
   return false;
 }
 
+// The record reached the store (its secrets aside).
+bool isStored(VXDatabaseUser& user) {
+  const auto& object = user.coreDataObject();
+  bool stored = false;
+  if (object)
+    user.performBlockAndWait([&] { stored = !object->isInserted() && !object->hasChanges(); });
+  return stored;
+}
+
 }  // namespace
 
 void VXClassicMigrationWorkerDBUser::migrateDatabase(sqlite3* connection) {
@@ -47,13 +56,21 @@ void VXClassicMigrationWorkerDBUser::migrateDatabase(sqlite3* connection) {
   using H = VXClassicMigrationHelper;
   while (sqlite3_step(stmt) == SQLITE_ROW) {
     auto user = VXDatabaseUser::createObject();
+    if (!user) {
+      // The user store is not open: no row can be kept.
+      h->errorOccuredWithError(platform::Error(kVXClassicMigrationErrorDomain,
+                                               VXClassicMigrationErrorSavingUser,
+                                               "Error saving a user: the user store is not open"));
+      break;
+    }
     const bool isLocal = H::fetchInt64(stmt, 1) == 1;
     user->setGlobalId(isLocal ? 0 : static_cast<std::uint64_t>(H::fetchInt64(stmt, 13)));
     if (auto v = H::fetchString(stmt, 4))
       user->setEmail(*v);
     // Goes to the secret store, never into the user's store.
-    if (auto v = H::fetchString(stmt, 5))
-      user->setPassword(*v);
+    const auto password = H::fetchString(stmt, 5);
+    if (password)
+      user->setPassword(*password);
     user->setWeightInKg(H::fetchFloat(stmt, 6));
     user->setHeightInCm(H::fetchFloat(stmt, 7));
     user->setGenderIsMale(H::fetchInt64(stmt, 8) == 1);
@@ -85,9 +102,19 @@ void VXClassicMigrationWorkerDBUser::migrateDatabase(sqlite3* connection) {
       user->setRestingHeartRate(resting);
 
     const auto objectId = user->objectId();
-    h->addToMigrationInfoObjectId(VXMigrationInfoDBUserIds, objectId, H::fetchInt64(stmt, 0));
-    if (auto status = user->save(); !status)
-      continue;
+    const auto oldUserId = H::fetchInt64(stmt, 0);
+    h->addToMigrationInfoObjectId(VXMigrationInfoDBUserIds, objectId, oldUserId);
+    if (auto status = user->save(); !status) {
+      // The password then stays in the old file, its only copy.
+      h->errorOccuredWithError(
+          platform::Error(kVXClassicMigrationErrorDomain, VXClassicMigrationErrorSavingUser,
+                          "Error saving a user: " + status.error().localizedDescription()));
+      // A record in the store without its secrets still owns the sessions and the login.
+      if (!isStored(*user))
+        continue;
+    } else if (password) {
+      h->notePasswordStored(oldUserId);
+    }
 
     if (user->globalId() != 0 && loggedIn) {
       h->migrationInfo().mutableDictionary()[VXMigrationInfoDBLastLoggedInUser] =

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "platform/foundation/clock.h"
 #include "platform/foundation/property_list.h"
 #include "platform/notifications/local_notification_center.h"
@@ -104,21 +107,73 @@ TEST_F(ClassicImportTest, InterruptedRunStartsOverFromEmptyStores) {
   EXPECT_FALSE(VXSettings::settings()->get(settings::classicImportRunning));
 }
 
-TEST_F(ClassicImportTest, WorkerErrorsEndWithAFailureListingThemButCountAsDone) {
+TEST_F(ClassicImportTest, WorkerErrorsEndWithOneFailureListingThemButCountAsDone) {
   loadFixture("classic_v16.sql");
   ASSERT_EQ(query("DROP TABLE voice").size(), 0u);
   auto handler = VXClassicMigrationHandler::createWithWorkers(
       {VXClassicMigrationWorker<VXClassicMigrationWorkerDBVoices>()});
   runToEnd(handler);
   EXPECT_EQ(delegate->succeeded, 0);
-  ASSERT_EQ(delegate->errors.size(), 2u);
-  EXPECT_EQ(delegate->errors[0].code, 7);
-  EXPECT_EQ(delegate->errors[0].localizedDescription(),
-            "Error selecting Voices: no such table: voice");
-  EXPECT_EQ(delegate->errors[1].code, 10);
-  EXPECT_NE(delegate->errors[1].localizedDescription().find("Error selecting Voices"),
+  ASSERT_EQ(delegate->errors.size(), 1u);
+  EXPECT_EQ(delegate->errors[0].code, 10);
+  EXPECT_NE(delegate->errors[0].localizedDescription().find(
+                "Error selecting Voices: no such table: voice"),
             std::string::npos);
+  EXPECT_EQ(
+      delegate->errors[0].userInfo["errors"],
+      platform::Value::array({platform::Value("Error selecting Voices: no such table: voice")}));
   EXPECT_EQ(migrationVersion(), 1);
+  EXPECT_FALSE(handler->isRunning());
+}
+
+// Reports an error, like a worker whose query failed.
+struct FailingWorker : VXClassicMigrationWorkerBase {
+  using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
+  void migrateDatabase(sqlite3*) override {
+    if (auto h = handler())
+      h->errorOccuredWithError(platform::Error(kVXClassicMigrationErrorDomain, 7, "no voices"));
+  }
+};
+
+// Still writing until the test lets it go.
+struct HeldWorker : VXClassicMigrationWorkerBase {
+  using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
+  void migrateDatabase(sqlite3*) override {
+    entered = true;
+    platform::RunLoop::main().wakeUp();
+    release.wait();
+  }
+  static inline std::atomic<bool> entered{false};
+  static inline std::shared_future<void> release;
+};
+
+// The delegate takes any call as the end of the import and starts the app: an error of an
+// early worker must not reach it while later ones still write.
+TEST_F(ClassicImportTest, NoCallReachesTheDelegateUntilTheRunIsComplete) {
+  loadFixture("classic_v36.sql");
+  std::promise<void> release;
+  HeldWorker::entered = false;
+  HeldWorker::release = release.get_future().share();
+  auto handler = VXClassicMigrationHandler::createWithWorkers(
+      {VXClassicMigrationWorker<FailingWorker>(), VXClassicMigrationWorker<HeldWorker>()});
+  handler->setDelegate(delegate);
+  ASSERT_TRUE(handler->migrateDatabase());
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return HeldWorker::entered.load(); }, 60));
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(delegate->errors.empty());
+  EXPECT_EQ(delegate->succeeded, 0);
+  EXPECT_TRUE(handler->isRunning());
+  EXPECT_TRUE(VXSettings::settings()->get(settings::kestravonClassicMigrationVersion).isNull());
+
+  release.set_value();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !delegate->errors.empty(); }, 60));
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_EQ(delegate->errors.size(), 1u);
+  EXPECT_EQ(delegate->errors[0].code, 10);
+  EXPECT_NE(delegate->errors[0].localizedDescription().find("no voices"), std::string::npos);
+  EXPECT_EQ(delegate->succeeded, 0);
+  EXPECT_EQ(migrationVersion(), 1);
+  EXPECT_FALSE(handler->isRunning());
 }
 
 TEST_F(ClassicImportTest, SettingsWorkerConvertsPresentKeysAndLeavesMissingOnes) {

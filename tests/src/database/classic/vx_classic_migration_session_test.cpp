@@ -454,21 +454,19 @@ TEST_F(ClassicSessionImportTest, WithoutMetricsCaloriesComeOnlyFromTheOldFile) {
 TEST_F(ClassicSessionImportTest, QueryFailuresAreReportedAndTheRestIsImported) {
   const struct {
     const char* damage;
-    std::int64_t code;
     const char* message;
     size_t sessions, workouts, photos;
   } cases[] = {
-      {"DROP TABLE geoimagedata", 2, "Error selecting Geo Images: no such table: geoimagedata", 3,
-       5, 0},
-      {"DROP TABLE session_data", 3, "Error selecting sessions: no such table: session_data", 0, 4,
+      {"DROP TABLE geoimagedata", "Error selecting Geo Images: no such table: geoimagedata", 3, 5,
        0},
-      {"ALTER TABLE gps_data RENAME COLUMN h_accuracy TO h_acc", 4,
+      {"DROP TABLE session_data", "Error selecting sessions: no such table: session_data", 0, 4, 0},
+      {"ALTER TABLE gps_data RENAME COLUMN h_accuracy TO h_acc",
        "Error selecting gps_data: no such column: h_accuracy", 3, 5, 1},
-      {"ALTER TABLE heartrate RENAME COLUMN signal_strength TO strength", 5,
+      {"ALTER TABLE heartrate RENAME COLUMN signal_strength TO strength",
        "Error selecting heartrate_data: no such column: signal_strength", 3, 5, 1},
-      {"DROP TABLE workout", 8, "Error selecting workouts: no such table: workout", 3, 0, 1},
+      {"DROP TABLE workout", "Error selecting workouts: no such table: workout", 3, 0, 1},
       // Both interval workouts go; the pace and distance workouts stay.
-      {"ALTER TABLE Workout_Interval RENAME COLUMN sortOrder TO sorting", 8,
+      {"ALTER TABLE Workout_Interval RENAME COLUMN sortOrder TO sorting",
        "Error selecting workouts: no such column: sortOrder", 3, 2, 1},
   };
   for (const auto& c : cases) {
@@ -479,11 +477,13 @@ TEST_F(ClassicSessionImportTest, QueryFailuresAreReportedAndTheRestIsImported) {
     loadV36();
     exec(c.damage);
     runDefault();
+    // One call, once the run is complete, listing what failed.
     EXPECT_EQ(delegate->succeeded, 0);
-    ASSERT_GE(delegate->errors.size(), 2u);
-    EXPECT_EQ(delegate->errors.front().code, c.code);
-    EXPECT_EQ(delegate->errors.front().localizedDescription(), c.message);
-    EXPECT_EQ(delegate->errors.back().code, 10);
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_EQ(delegate->errors[0].code, 10);
+    const auto& listed = delegate->errors[0].userInfo["errors"].asArray();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front().asString(), c.message);
     EXPECT_EQ(VXSettings::settings()->objectForKey("kestravonClassicMigrationVersion").intValue(),
               1);
     EXPECT_EQ(found(VXDatabaseSession::findAll()).size(), c.sessions);

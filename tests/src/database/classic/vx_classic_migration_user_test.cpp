@@ -3,6 +3,7 @@
 #include "platform/facebook/facebook.h"
 #include "platform/foundation/clock.h"
 
+#include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/database/classic/vx_classic_migration_workers.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/core/vx_framework_state_storage.h"
@@ -38,20 +39,99 @@ TEST_F(ClassicImportTest, UsersArriveWithTheirPasswordOnlyInTheSecretStore) {
       state.stateDictionary().at("VXUserModule").asDictionary().at("lastLoggedInUserId").asString(),
       anna[0]->objectId());
 
-  // No store file, journal or state file holds the password.
+  // No store file, journal or state file holds the password, nor the old file once read.
   dropStack();
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(platform::applicationSupportDirectory()))
-    if (entry.is_regular_file()) {
-      EXPECT_EQ(contentsOf(entry.path()).find("hunter2-classic"), std::string::npos)
-          << entry.path();
+  for (const auto& folder : {platform::applicationSupportDirectory(), platform::libraryDirectory(),
+                             platform::documentsDirectory()}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(contentsOf(entry.path()).find("hunter2-classic"), std::string::npos)
+            << entry.path();
+      }
+  }
+  // The rest of the old file is as it was.
+  EXPECT_EQ(query("SELECT email FROM user_data WHERE user_id = 1")[0], "anna@example.org");
+  EXPECT_EQ(query("SELECT passwd FROM user_data WHERE user_id = 1")[0], "NULL");
+  EXPECT_TRUE(VXSettings::settings()->get(settings::classicImportPasswordsToClear).isNull());
+}
+
+// Removes the user model from the import's thread, as when its store does not open.
+struct UserStoreGone : VXClassicMigrationWorkerBase {
+  using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
+  void migrateDatabase(sqlite3*) override {
+    const auto& key = VXDatabaseUser::databaseClassInfo().modelName;
+    VXDatabase::setManagedObjectContext(nullptr, key);
+    VXDatabase::setRootManagedObjectContext(nullptr, key);
+    VXDatabase::setPersistentStoreCoordinator(nullptr, key);
+  }
+};
+
+TEST_F(ClassicImportTest, AUserThatCannotBeKeptIsAnImportErrorAndTheOldPasswordStays) {
+  struct Case {
+    const char* name;
+    bool keyringLocked;
+    bool storeGone;
+    bool userStored;
+  };
+  for (const Case c :
+       {Case{"locked keyring", true, false, true}, Case{"no user store", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    VXDatabase::reset();
+    ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+    std::filesystem::remove(oldDatabasePath());
+    loadFixture("classic_v36.sql");
+    VXSettings::settings()->set(settings::kestravonClassicMigrationVersion, platform::Value());
+    delegate = std::make_shared<RecordingMigrationDelegate>();
+    secrets->setUnavailable(c.keyringLocked);
+    std::vector<VXClassicMigrationWorkerClass> workers;
+    if (c.storeGone)
+      workers.push_back(VXClassicMigrationWorker<UserStoreGone>());
+    workers.push_back(VXClassicMigrationWorker<VXClassicMigrationWorkerDBUser>());
+    runToEnd(VXClassicMigrationHandler::createWithWorkers(workers));
+    secrets->setUnavailable(false);
+
+    EXPECT_EQ(delegate->succeeded, 0);
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_EQ(delegate->errors[0].code, 10);
+    EXPECT_NE(delegate->errors[0].localizedDescription().find("Error saving a user"),
+              std::string::npos);
+    // The old file keeps the only copy of the password.
+    EXPECT_EQ(query("SELECT passwd FROM user_data WHERE user_id = 1")[0], "hunter2-classic");
+    EXPECT_TRUE(VXSettings::settings()->get(settings::classicImportPasswordsToClear).isNull());
+    if (c.userStored) {
+      // The record made it: it still owns the login, the user signs in again.
+      VXFrameworkStateStorage state(nullptr);
+      state.loadModuleStates();
+      ASSERT_TRUE(state.stateDictionary().count("VXUserModule"));
+      auto anna =
+          found(VXDatabaseUser::findAllByProperty("email", platform::Value("anna@example.org")));
+      ASSERT_EQ(anna.size(), 1u);
+      EXPECT_EQ(state.stateDictionary()
+                    .at("VXUserModule")
+                    .asDictionary()
+                    .at("lastLoggedInUserId")
+                    .asString(),
+                anna[0]->objectId());
     }
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(platform::libraryDirectory()))
-    if (entry.is_regular_file()) {
-      EXPECT_EQ(contentsOf(entry.path()).find("hunter2-classic"), std::string::npos)
-          << entry.path();
-    }
+  }
+}
+
+// A run killed after it counted as complete, before the old file's password was cleared.
+TEST_F(ClassicImportTest, APasswordLeftInTheOldFileIsClearedAtTheNextStart) {
+  loadFixture("classic_v36.sql");
+  auto s = VXSettings::settings();
+  s->set(settings::kestravonClassicMigrationVersion, platform::Value(1));
+  s->set(settings::classicImportPasswordsToClear, platform::Value::array({platform::Value(1)}));
+  auto handler = VXClassicMigrationHandler::create();
+  EXPECT_FALSE(handler->shouldDoMigration());
+  EXPECT_EQ(query("SELECT passwd FROM user_data WHERE user_id = 1")[0], "NULL");
+  EXPECT_EQ(query("SELECT count(*) FROM session_data")[0], "4");
+  EXPECT_EQ(contentsOf(oldDatabasePath()).find("hunter2-classic"), std::string::npos);
+  EXPECT_TRUE(s->get(settings::classicImportPasswordsToClear).isNull());
+  // Nothing is owed any more: the next start does not touch the file.
+  const auto before = contentsOf(oldDatabasePath());
+  EXPECT_FALSE(VXClassicMigrationHandler::create()->shouldDoMigration());
+  EXPECT_EQ(contentsOf(oldDatabasePath()), before);
 }
 
 }  // namespace
