@@ -1,8 +1,10 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <iterator>
+#include <string>
 
 #include "platform/foundation/user_defaults.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
@@ -137,33 +139,74 @@ int firstStepForVersion(std::int64_t version) {
   return kEntry[version] - 1;
 }
 
+std::function<bool(std::size_t, bool)>& ladderInterruption() {
+  static std::function<bool(std::size_t, bool)> stop;
+  return stop;
+}
+
+bool ladderInterrupted(std::size_t step, bool committed) {
+  const auto& stop = ladderInterruption();
+  return stop && stop(step, committed);
+}
+
 }  // namespace
+
+void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::setInterruptionForTesting(
+    std::function<bool(std::size_t step, bool committed)> stop) {
+  ladderInterruption() = std::move(stop);
+}
 
 sqlite3* VXClassicMigrationWorkerDBUpdateOldSqliteVersion::lokalDBCon() const {
   auto h = handler();
   return h ? h->databaseConnection() : nullptr;
 }
 
+platform::Error VXClassicMigrationWorkerDBUpdateOldSqliteVersion::upgradeError(
+    const std::string& what) const {
+  sqlite3* db = lokalDBCon();
+  return platform::Error(kVXClassicMigrationErrorDomain, VXClassicMigrationErrorUpgrade,
+                         "Error upgrading the old database: " + what + " (" +
+                             (db ? sqlite3_errmsg(db) : "no database") + ")");
+}
+
+bool VXClassicMigrationWorkerDBUpdateOldSqliteVersion::stepStatement(sqlite3_stmt* stmt) {
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+    return true;
+  // A statement the file's data refuses is skipped like one that does not prepare. A full
+  // disk or an I/O error is no such thing: the step stops, and with it the ladder. SQLite may
+  // even have rolled the transaction back, after which each statement would commit alone.
+  const int primary = rc & 0xff;
+  if ((primary != SQLITE_CONSTRAINT && primary != SQLITE_ERROR && primary != SQLITE_MISMATCH) ||
+      (inStep_ && sqlite3_get_autocommit(lokalDBCon())))
+    stepAborted_ = true;
+  return false;
+}
+
 bool VXClassicMigrationWorkerDBUpdateOldSqliteVersion::executeStatement(const char* sql) {
+  if (stepAborted_)
+    return false;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(lokalDBCon(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return false;
   }
-  const int rc = sqlite3_step(stmt);
+  const bool ok = stepStatement(stmt);
   sqlite3_finalize(stmt);
-  return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  return ok;
 }
 
 void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::updateSportTypeWithId(std::int64_t newId,
                                                                              std::int64_t oldId) {
+  if (stepAborted_)
+    return;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(lokalDBCon(),
                          "UPDATE session_data SET fk_sporttype_id = ? WHERE fk_sporttype_id = ?",
                          -1, &stmt, nullptr) == SQLITE_OK) {
     sqlite3_bind_int64(stmt, 1, newId);
     sqlite3_bind_int64(stmt, 2, oldId);
-    sqlite3_step(stmt);
+    (void)stepStatement(stmt);
   }
   sqlite3_finalize(stmt);
 }
@@ -172,6 +215,8 @@ void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::insertVoice(std::int64_t 
                                                                    const std::string& name,
                                                                    const std::string& systemName,
                                                                    std::int64_t language) {
+  if (stepAborted_)
+    return;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(lokalDBCon(),
                          "INSERT INTO voice (voiceId, name, systemName, isBuiltIn, "
@@ -184,24 +229,96 @@ void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::insertVoice(std::int64_t 
     sqlite3_bind_int(stmt, 5, 0);
     sqlite3_bind_int64(stmt, 6, kCurrentMaxVoiceFeedbackVersion);
     sqlite3_bind_int64(stmt, 7, language);
-    sqlite3_step(stmt);
+    (void)stepStatement(stmt);
   }
   sqlite3_finalize(stmt);
 }
 
 void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::migrateDatabase(sqlite3* /*connection*/) {
-  checkVersion();
+  auto upgraded = checkVersion();
+  if (interrupted_)
+    return;
+  if (!upgraded) {
+    // "version" stays: the next run goes on from the last whole step.
+    if (auto h = handler())
+      h->errorOccuredWithError(upgraded.error());
+    return;
+  }
   auto defaults = platform::UserDefaults::standardUserDefaults();
   defaults->setInteger(kFinalVersion, "version");
-  defaults->synchronize();
+  if (!defaults->synchronize()) {
+    if (auto h = handler())
+      h->errorOccuredWithError(upgradeError("the version could not be stored"));
+    return;
+  }
+  // Only once "version" says 36 is the step count of no more use.
+  (void)executeStatement("DROP TABLE IF EXISTS kestravon_import_ladder");
 }
 
-void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::checkVersion() {
+std::optional<std::pair<std::size_t, VXClassicMigrationWorkerDBUpdateOldSqliteVersion::Originals>>
+VXClassicMigrationWorkerDBUpdateOldSqliteVersion::progress(std::size_t firstStep) {
+  sqlite3* db = lokalDBCon();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT stepsDone, lastSportType, mapSourceType FROM "
+                         "kestravon_import_ladder",
+                         -1, &stmt, nullptr) == SQLITE_OK) {
+    std::optional<std::pair<std::size_t, Originals>> found;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto done = sqlite3_column_int64(stmt, 0);
+      found = std::pair{static_cast<std::size_t>(std::max<std::int64_t>(0, done)),
+                        Originals{sqlite3_column_int64(stmt, 1), sqlite3_column_int64(stmt, 2)}};
+    }
+    sqlite3_finalize(stmt);
+    if (found)
+      return found;
+  } else {
+    sqlite3_finalize(stmt);
+  }
+  // The first run: the defaults the steps rewrite, as the old app left them.
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  const Originals originals{defaults->integerForKey("lastSportType"),
+                            defaults->integerForKey("mapSourceType")};
+  bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db,
+                         "CREATE TABLE IF NOT EXISTS kestravon_import_ladder (stepsDone INTEGER "
+                         "NOT NULL, lastSportType INTEGER NOT NULL, mapSourceType INTEGER NOT "
+                         "NULL); DELETE FROM kestravon_import_ladder",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (ok) {
+    ok = sqlite3_prepare_v2(db, "INSERT INTO kestravon_import_ladder VALUES (?, ?, ?)", -1, &stmt,
+                            nullptr) == SQLITE_OK;
+    if (ok) {
+      sqlite3_bind_int64(stmt, 1, static_cast<std::int64_t>(firstStep));
+      sqlite3_bind_int64(stmt, 2, originals.lastSportType);
+      sqlite3_bind_int64(stmt, 3, originals.mapSourceType);
+      ok = sqlite3_step(stmt) == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+  }
+  if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const auto error = upgradeError("the progress could not be recorded");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (auto h = handler())
+      h->errorOccuredWithError(error);
+    return std::nullopt;
+  }
+  return std::pair{firstStep, originals};
+}
+
+platform::Status VXClassicMigrationWorkerDBUpdateOldSqliteVersion::checkVersion() {
   auto defaults = platform::UserDefaults::standardUserDefaults();
   auto settingsStore = VXSettings::settings();
   const int first = firstStepForVersion(defaults->integerForKey("version"));
   if (first < 0)
-    return;
+    return {};
+  sqlite3* db = lokalDBCon();
+  if (!db)
+    return upgradeError("the old file is not open");
+  const auto recorded = progress(static_cast<std::size_t>(first));
+  if (!recorded)
+    return upgradeError("the progress could not be read");
+  const Originals originals = recorded->second;
   auto all = [this](const auto& statements) {
     for (const char* sql : statements)
       (void)executeStatement(sql);
@@ -213,9 +330,8 @@ void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::checkVersion() {
         for (std::int64_t id = 0; id <= 4; ++id)
           updateSportTypeWithId(id + 1, 100 + id);
         static constexpr std::int64_t kLastSport[] = {1, 19, 3, 4, 5, 1234};
-        const auto last = defaults->integerForKey("lastSportType");
+        const auto last = originals.lastSportType;
         defaults->setInteger(last >= 0 && last <= 5 ? kLastSport[last] : 1234, "lastSportType");
-        defaults->synchronize();
       },
       [&] { all(std::array{"ALTER TABLE user_data ADD COLUMN facebook_uid NUMERIC"}); },
       [&] { all(std::array{"ALTER TABLE user_data ADD COLUMN global_id NUMERIC"}); },
@@ -230,14 +346,15 @@ void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::checkVersion() {
       [&] { all(std::array{"DELETE FROM elevation_data WHERE altitude = 0"}); },
       [&] {  // 10: voice type to voice id
         defaults->setInteger(defaults->integerForKey("vfbVoiceType") == 2 ? 1 : 0, "vfbVoiceId");
-        defaults->synchronize();
       },
       [&] { all(kV11ToV12); },
       [&] { all(kV12ToV13); },
-      [&] {  // 13: voice coach and music
-        settingsStore->set(settings::vfbPauseMusic, !defaults->boolForKey("vfbMixWithMusic"));
-        settingsStore->set(settings::vfbSayHeartrateZoneEvents,
-                           defaults->boolForKey("vfbsayHeartrateZoneEvents"));
+      [&] {  // 13: voice coach and music; a key the old app never wrote leaves the setting
+        if (!defaults->objectForKey("vfbMixWithMusic").isNull())
+          settingsStore->set(settings::vfbPauseMusic, !defaults->boolForKey("vfbMixWithMusic"));
+        if (!defaults->objectForKey("vfbsayHeartrateZoneEvents").isNull())
+          settingsStore->set(settings::vfbSayHeartrateZoneEvents,
+                             defaults->boolForKey("vfbsayHeartrateZoneEvents"));
       },
       [&] { all(kV16ToV17); },
       [&] { all(kV17ToV18); },
@@ -272,11 +389,9 @@ void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::checkVersion() {
       [&] {  // 26: Japanese voices, then the map sources 2 and 3 swap
         insertVoice(350, "Yui (日本語)", "ja1", 5);
         insertVoice(600, "Haruto (日本語)", "ja2", 5);
-        const auto source = defaults->integerForKey("mapSourceType");
-        if (source == 2 || source == 3) {
+        const auto source = originals.mapSourceType;
+        if (source == 2 || source == 3)
           defaults->setInteger(source == 2 ? 3 : 2, "mapSourceType");
-          defaults->synchronize();
-        }
       },
       [&] { all(kV31ToV32); },
       [&] { all(std::array{"UPDATE workout SET distance = 10000 WHERE description = '10K'"}); },
@@ -284,6 +399,42 @@ void VXClassicMigrationWorkerDBUpdateOldSqliteVersion::checkVersion() {
       [&] { all(std::array{"ALTER TABLE session_data ADD COLUMN storyRunKey TEXT"}); },
   };
   static_assert(std::size(steps) == 30);
-  for (std::size_t i = static_cast<std::size_t>(first); i < std::size(steps); ++i)
+  for (std::size_t i = std::max(static_cast<std::size_t>(first), recorded->first);
+       i < std::size(steps); ++i) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+      return upgradeError("step " + std::to_string(i + 1) + " could not begin");
+    inStep_ = true;
+    stepAborted_ = false;
     steps[i]();
+    // The defaults reach their file before the step counts as done; were the step to run
+    // again, it would write the same values.
+    bool ok = !stepAborted_ && defaults->synchronize();
+    if (ok && ladderInterrupted(i, false)) {
+      interrupted_ = true;
+      return {};
+    }
+    if (ok) {
+      sqlite3_stmt* stmt = nullptr;
+      ok = sqlite3_prepare_v2(db, "UPDATE kestravon_import_ladder SET stepsDone = ?", -1, &stmt,
+                              nullptr) == SQLITE_OK;
+      if (ok) {
+        sqlite3_bind_int64(stmt, 1, static_cast<std::int64_t>(i + 1));
+        ok = stepStatement(stmt) && !stepAborted_;
+      }
+      sqlite3_finalize(stmt);
+    }
+    if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      const auto error = upgradeError("step " + std::to_string(i + 1) + " could not be written");
+      if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      inStep_ = false;
+      return error;
+    }
+    inStep_ = false;
+    if (ladderInterrupted(i, true)) {
+      interrupted_ = true;
+      return {};
+    }
+  }
+  return {};
 }

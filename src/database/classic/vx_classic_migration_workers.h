@@ -2,25 +2,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/database/classic/vx_classic_migration_handler.h"
 
 struct sqlite3_stmt;
 
-// Brings the old file's schema and defaults keys up to version 36.
+// Brings the old file's schema and defaults keys up to version 36. Each step commits its
+// statements together with the number of steps done (a table of its own in the old file, gone
+// once "version" is 36), after its defaults are written; the defaults a step rewrites are
+// computed from their values before the first step, also kept in that table. So a run killed
+// anywhere goes on after the last whole step and never applies one twice.
 class VXClassicMigrationWorkerDBUpdateOldSqliteVersion : public VXClassicMigrationWorkerBase {
  public:
   static constexpr std::int64_t kFinalVersion = 36;
+  static constexpr const char* kProgressTable = "kestravon_import_ladder";
   using VXClassicMigrationWorkerBase::VXClassicMigrationWorkerBase;
   void migrateDatabase(sqlite3* connection) override;
-  void checkVersion();
+  // A failure ends the ladder after the last whole step.
+  platform::Status checkVersion();
+
+  // Tests: called with the 0-based step inside its transaction once its defaults are written
+  // (committed false), and after its commit (true); answering true ends the ladder right there,
+  // leaving what a kill at that instant leaves.
+  static void setInterruptionForTesting(std::function<bool(std::size_t step, bool committed)> stop);
 
  private:
+  struct Originals {
+    std::int64_t lastSportType = 0;
+    std::int64_t mapSourceType = 0;
+  };
   sqlite3* lokalDBCon() const;
   bool executeStatement(const char* sql);
   void updateSportTypeWithId(std::int64_t newId, std::int64_t oldId);
@@ -28,6 +45,18 @@ class VXClassicMigrationWorkerDBUpdateOldSqliteVersion : public VXClassicMigrati
                    const std::string& name,
                    const std::string& systemName,
                    std::int64_t language);
+  // Runs a prepared statement once; a transaction SQLite rolled back on its own stops the step.
+  bool stepStatement(sqlite3_stmt* stmt);
+  // The steps done and the defaults as they were before the first step; recorded on the first
+  // run. nullopt after a failure (reported).
+  std::optional<std::pair<std::size_t, Originals>> progress(std::size_t firstStep);
+  platform::Error upgradeError(const std::string& what) const;
+
+  // Inside a step's transaction, and whether SQLite rolled that back.
+  bool inStep_ = false;
+  bool stepAborted_ = false;
+  // By the test hook: nothing more is written, as after a kill.
+  bool interrupted_ = false;
 };
 
 // Old defaults keys into settings.
