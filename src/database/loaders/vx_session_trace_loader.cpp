@@ -1,6 +1,7 @@
 #include "src/database/loaders/vx_session_trace_loader.h"
 
-#include <limits>
+#include <filesystem>
+#include <string>
 
 #include "platform/foundation/app_home.h"
 #include "src/database/loaders/vx_trace_loading_operations.h"
@@ -19,23 +20,27 @@ void logError(const std::string& text) {
     log->log(VXLogFlagError, text);
 }
 
-// The record count a downloaded trace is stored with: the answer's, else the one its bytes
-// begin with.
-std::uint64_t countOf(const VXNetworkTraceData& trace) {
-  if (trace.traceCount && *trace.traceCount >= 0)
-    return static_cast<std::uint64_t>(*trace.traceCount);
+// The records of a downloaded trace: its bytes must be exactly the count the trace starts
+// with times the kind's record size, and the answer's count, when it gives one, that count.
+platform::Result<std::int32_t> checkedRecordCount(const VXTraceKindTraits& kind,
+                                                  const VXNetworkTraceData& trace) {
   const Data& bytes = *trace.traceData;
-  if (bytes.size() < 4)
-    return 0;
-  const std::int32_t n =
-      static_cast<std::int32_t>((std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
-                                (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]));
-  return n > 0 ? static_cast<std::uint64_t>(n) : 0;
-}
-
-std::int32_t clampCount(std::uint64_t count) {
-  return static_cast<std::int32_t>(
-      std::min<std::uint64_t>(count, std::numeric_limits<std::int32_t>::max()));
+  const std::size_t recordSize = VXTraceRecordSize(kind.kind);
+  std::int64_t count = -1;
+  if (bytes.size() >= 4)
+    count = static_cast<std::int32_t>((std::uint32_t(bytes[0]) << 24) |
+                                      (std::uint32_t(bytes[1]) << 16) |
+                                      (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]));
+  const bool sized =
+      count >= 0 && bytes.size() == 4 + static_cast<std::uint64_t>(count) * recordSize;
+  const bool counted = !trace.traceCount || *trace.traceCount == count;
+  if (sized && counted)
+    return static_cast<std::int32_t>(count);
+  return platform::Error(kVXTraceErrorDomain, VXTraceErrorTruncated,
+                         std::string("The downloaded ") + kind.cacheSuffix + " trace holds " +
+                             std::to_string(bytes.size()) + " bytes for " +
+                             std::to_string(trace.traceCount ? *trace.traceCount : count) +
+                             " records of " + std::to_string(recordSize) + " bytes");
 }
 
 // The trace of the kind an answer carries; nullptr when it has no bytes of it.
@@ -51,6 +56,7 @@ template <typename Trace, typename Info, typename Answer>
 VXTraceKindTraits makeTraits(const char* className,
                              const char* suffix,
                              std::uint64_t bit,
+                             VXTraceKind traceKind,
                              std::shared_ptr<Info> (VXDatabaseSession::*info)(),
                              std::shared_ptr<Trace> (Info::*stored)(),
                              bool (Info::*available)() const,
@@ -60,6 +66,7 @@ VXTraceKindTraits makeTraits(const char* className,
   t.traceClassName = className;
   t.cacheSuffix = suffix;
   t.optionBit = bit;
+  t.kind = traceKind;
   t.storedTrace = [=](VXDatabaseSession& s) -> std::shared_ptr<VXDatabaseTrace> {
     auto record = (s.*info)();
     return record ? ((*record).*stored)() : nullptr;
@@ -93,8 +100,8 @@ VXTraceKindTraits makeTraits(const char* className,
 
 const VXTraceKindTraits& VXTraceKindTraits::location() {
   static const VXTraceKindTraits t = makeTraits(
-      "VXDatabaseLocationTrace", "location", kVXTraceLoadLocation, &VXDatabaseSession::locationInfo,
-      &VXDatabaseLocationInfo::locationTrace,
+      "VXDatabaseLocationTrace", "location", kVXTraceLoadLocation, VXTraceKind::Location,
+      &VXDatabaseSession::locationInfo, &VXDatabaseLocationInfo::locationTrace,
       &VXDatabaseLocationInfo::locationTraceAvailableOnServer, &VXNetworkSession::locationTraceData,
       &VXDatabaseLocationInfo::addLocationTraceData);
   return t;
@@ -102,7 +109,7 @@ const VXTraceKindTraits& VXTraceKindTraits::location() {
 
 const VXTraceKindTraits& VXTraceKindTraits::elevation() {
   static const VXTraceKindTraits t = makeTraits(
-      "VXDatabaseElevationTrace", "elevation", kVXTraceLoadElevation,
+      "VXDatabaseElevationTrace", "elevation", kVXTraceLoadElevation, VXTraceKind::Elevation,
       &VXDatabaseSession::locationInfo, &VXDatabaseLocationInfo::elevationTrace,
       &VXDatabaseLocationInfo::elevationTraceAvailableOnServer,
       &VXNetworkSession::elevationTraceData, &VXDatabaseLocationInfo::addElevationTraceData);
@@ -111,7 +118,7 @@ const VXTraceKindTraits& VXTraceKindTraits::elevation() {
 
 const VXTraceKindTraits& VXTraceKindTraits::heartRate() {
   static const VXTraceKindTraits t = makeTraits(
-      "VXDatabaseHeartRateTrace", "heartRate", kVXTraceLoadHeartRate,
+      "VXDatabaseHeartRateTrace", "heartRate", kVXTraceLoadHeartRate, VXTraceKind::HeartRate,
       &VXDatabaseSession::heartRateInfo, &VXDatabaseHeartRateInfo::heartRateTrace,
       &VXDatabaseHeartRateInfo::heartRateTraceAvailableOnServer,
       &VXNetworkSession::heartRateTraceData, &VXDatabaseHeartRateInfo::addHeartRateTraceData);
@@ -119,10 +126,11 @@ const VXTraceKindTraits& VXTraceKindTraits::heartRate() {
 }
 
 const VXTraceKindTraits& VXTraceKindTraits::speed() {
-  static const VXTraceKindTraits t = makeTraits(
-      "VXDatabaseSpeedTrace", "speed", kVXTraceLoadSpeed, &VXDatabaseSession::speedInfo,
-      &VXDatabaseSpeedInfo::speedTrace, &VXDatabaseSpeedInfo::speedTraceAvailableOnServer,
-      &VXNetworkSession::speedTraceData, &VXDatabaseSpeedInfo::addSpeedTraceData);
+  static const VXTraceKindTraits t =
+      makeTraits("VXDatabaseSpeedTrace", "speed", kVXTraceLoadSpeed, VXTraceKind::Speed,
+                 &VXDatabaseSession::speedInfo, &VXDatabaseSpeedInfo::speedTrace,
+                 &VXDatabaseSpeedInfo::speedTraceAvailableOnServer,
+                 &VXNetworkSession::speedTraceData, &VXDatabaseSpeedInfo::addSpeedTraceData);
   return t;
 }
 
@@ -197,9 +205,23 @@ void VXSessionTraceLoader::addCacheLoadingOperation() {
 }
 
 void VXSessionTraceLoader::addFileLoadingOperationFromFilePath(const std::string& path,
-                                                               std::int32_t traceCount) {
+                                                               std::int32_t traceCount,
+                                                               bool availableOnServer) {
   auto op = std::make_shared<VXTraceFileLoadingOperation>(path, traceCount, traits_->fileTrace);
   std::weak_ptr<VXSessionTraceLoader> weak = sharedAs<VXSessionTraceLoader>();
+  op->setDamagedFileCheck(
+      traits_->kind, [weak, path, availableOnServer](const platform::Error& damage) {
+        logError("The stored trace " + path + " does not decode: " + damage.localizedDescription());
+        if (availableOnServer) {
+          // Served as it is, it would break every later load too; the download comes next.
+          std::error_code ec;
+          std::filesystem::remove(path, ec);
+          return;
+        }
+        // Its only copy: kept for whatever can still be read from it.
+        if (auto loader = weak.lock())
+          loader->setError(damage);
+      });
   auto* raw = op.get();
   op->setCompletionBlockIfNotCanceled([weak, raw] {
     auto loader = weak.lock();
@@ -269,19 +291,27 @@ void VXSessionTraceLoader::_start() {
     addCacheLoadingOperation();
     if (auto session = sessionInCurrentContext()) {
       auto stored = traits_->storedTrace(*session);
+      const bool onServer = traits_->availableOnServer(*session);
       if (stored && !stored->filePath().empty())
         addFileLoadingOperationFromFilePath(platform::expandTilde(stored->filePath()),
-                                            stored->traceCount());
-      if (traits_->availableOnServer(*session)) {
+                                            stored->traceCount(), onServer);
+      if (onServer) {
         const VXTraceKindTraits* kind = traits_;
+        std::weak_ptr<VXSessionTraceLoader> weak = sharedAs<VXSessionTraceLoader>();
         addNetworkLoadingOperationForLoadOptions(
             kind->optionBit,
-            [kind](const VXNetworkSession& answer) -> std::shared_ptr<VXDatabaseTrace> {
+            [kind, weak](const VXNetworkSession& answer) -> std::shared_ptr<VXDatabaseTrace> {
               // An answer without this kind's trace gives none, and nothing is written.
               const VXNetworkTraceData* trace = traceWithBytes(*kind, answer);
               if (!trace)
                 return nullptr;
-              return kind->dataTrace(*trace->traceData, clampCount(countOf(*trace)));
+              auto count = checkedRecordCount(*kind, *trace);
+              if (!count) {
+                if (auto loader = weak.lock())
+                  loader->setError(count.error());
+                return nullptr;
+              }
+              return kind->dataTrace(*trace->traceData, *count);
             });
       }
     }
@@ -323,7 +353,13 @@ void VXAllTracesLoader::_start() {
             const VXNetworkTraceData* trace = traceWithBytes(*kind, answer);
             if (!trace)
               continue;
-            if (Status written = kind->write(*session, *trace->traceData, countOf(*trace));
+            auto count = checkedRecordCount(*kind, *trace);
+            if (!count) {
+              loader->setError(count.error());
+              continue;
+            }
+            if (Status written =
+                    kind->write(*session, *trace->traceData, static_cast<std::uint64_t>(*count));
                 !written) {
               logError("A downloaded trace could not be stored: " +
                        written.error().localizedDescription());

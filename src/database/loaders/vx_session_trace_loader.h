@@ -26,6 +26,7 @@ struct VXTraceKindTraits {
   const char* traceClassName;  // "VXDatabaseLocationTrace"
   const char* cacheSuffix;     // "location"
   std::uint64_t optionBit;
+  VXTraceKind kind;
   // The session's stored trace (path and count), nullptr when it has no file.
   std::function<std::shared_ptr<VXDatabaseTrace>(VXDatabaseSession&)> storedTrace;
   std::function<bool(VXDatabaseSession&)> availableOnServer;
@@ -46,8 +47,9 @@ struct VXTraceKindTraits {
 
 // Loads one kind of a stored session's trace from the first source that has it: the
 // process-wide trace cache, the session's trace file, or the server's session download. A
-// download is written into the session's trace file and info record and cached. Callers add
-// their completion block, start the loader, then read error() and loadedTrace().
+// download is written into the session's trace file and info record and cached, unless its
+// bytes disagree with its record count (an error, nothing written). Callers add their
+// completion block, start the loader, then read error() and loadedTrace().
 class VXSessionTraceLoader : public VXResourceLoader {
  public:
   // The identifier of a kind's loader: the session's objectId followed by the trace class name
@@ -72,7 +74,11 @@ class VXSessionTraceLoader : public VXResourceLoader {
 
  protected:
   void addCacheLoadingOperation();
-  void addFileLoadingOperationFromFilePath(const std::string& path, std::int32_t traceCount);
+  // A file that does not decode is deleted when the server can give the trace again (the
+  // download follows), else kept and reported as the loader's error.
+  void addFileLoadingOperationFromFilePath(const std::string& path,
+                                           std::int32_t traceCount,
+                                           bool availableOnServer);
   // The download; the conversion turns the answer into this kind's trace.
   void addNetworkLoadingOperationForLoadOptions(
       std::uint64_t options,

@@ -47,6 +47,29 @@ VXTraceFileLoadingOperation::VXTraceFileLoadingOperation(const std::string& file
       expectedTraceCount_(expectedTraceCount),
       traceClass_(std::move(traceClass)) {}
 
+void VXTraceFileLoadingOperation::setDamagedFileCheck(
+    VXTraceKind kind,
+    std::function<void(const platform::Error&)> damaged) {
+  checkedKind_ = kind;
+  damaged_ = std::move(damaged);
+}
+
+bool VXTraceFileLoadingOperation::isResourceAvailable() {
+  if (!VXFileURLLoadingOperation::isResourceAvailable())
+    return false;
+  if (!checkedKind_)
+    return true;
+  auto data = loadedData();
+  auto count =
+      VXFTraceConverter::recordCountOfTrace(data ? *data : platform::Data(), *checkedKind_);
+  if (count)
+    return true;
+  setLoadedData(std::nullopt);
+  if (damaged_)
+    damaged_(count.error());
+  return false;
+}
+
 std::shared_ptr<VXDatabaseTrace> VXTraceFileLoadingOperation::loadedTrace() const {
   std::lock_guard lock(mutex_);
   return loadedTrace_;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "src/database/traces/vx_database_trace.h"
@@ -61,6 +62,10 @@ class VXTraceFileLoadingOperation : public VXFileURLLoadingOperation {
 
   std::int32_t expectedTraceCount() const { return expectedTraceCount_; }
   std::shared_ptr<VXDatabaseTrace> loadedTrace() const;
+  // Checks the file against the kind's record layout before it counts as there: a file that
+  // does not decode is not, and the block hears why. Set before the loader starts.
+  void setDamagedFileCheck(VXTraceKind kind, std::function<void(const platform::Error&)> damaged);
+  bool isResourceAvailable() override;
 
  protected:
   void main() override;
@@ -68,6 +73,8 @@ class VXTraceFileLoadingOperation : public VXFileURLLoadingOperation {
  private:
   const std::int32_t expectedTraceCount_;
   const TraceFactory traceClass_;
+  std::optional<VXTraceKind> checkedKind_;
+  std::function<void(const platform::Error&)> damaged_;
   mutable std::mutex mutex_;
   std::shared_ptr<VXDatabaseTrace> loadedTrace_;
 };

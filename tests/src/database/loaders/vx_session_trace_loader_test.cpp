@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,32 +123,51 @@ TEST_F(VXSessionTraceLoaderTest, TheFileWinsOverTheServerAndIsCached) {
   EXPECT_TRUE(next->loadedFromMemory());
 }
 
-TEST_F(VXSessionTraceLoaderTest, WithoutAFileTheDownloadIsWrittenSavedAndCached) {
-  session->locationInfo()->setLocationTraceAvailableOnServer(true);
-  ASSERT_TRUE(session->save());
-  const Data bytes = traceBytes(3, 38, 9);
-  answerWith(Value::dictionary({{"id", Value(4711)}, {"gpsData", trace(bytes, 3)}}));
+// A file that does not decode counts as none: served, it would break every later load too.
+TEST_F(VXSessionTraceLoaderTest, WithoutASoundFileTheDownloadIsWrittenSavedAndCached) {
+  const Data damaged = {0, 0, 0x03, 0xE8, 1, 2, 3, 4, 5, 6};  // 1,000 records in 10 bytes
+  for (const auto* file : {static_cast<const Data*>(nullptr), &damaged}) {
+    SCOPED_TRACE(file ? "a file that does not decode" : "no file");
+    VXSessionTraceLoader::resetTraceCache();
+    server.clearRequests();
+    session = VXDatabaseSession::createObject();
+    session->setGlobalId(4711);
+    if (file) {
+      ASSERT_TRUE(session->locationInfo()->addLocationTraceData(*file, 1000));
+    }
+    session->locationInfo()->setLocationTraceAvailableOnServer(true);
+    ASSERT_TRUE(session->save());
+    const Data bytes = traceBytes(3, 38, 9);
+    answerWith(Value::dictionary({{"id", Value(4711)}, {"gpsData", trace(bytes, 3)}}));
 
-  auto loader = pool->locationTraceLoaderForSession(session);
-  ASSERT_TRUE(load(loader));
-  EXPECT_FALSE(loader->error());
-  ASSERT_TRUE(loader->loadedTrace());
-  EXPECT_FALSE(loader->loadedFromDisk());
-  EXPECT_FALSE(loader->loadedFromMemory());
-  EXPECT_EQ(loader->loadedTrace()->traceData(), bytes);
+    auto loader = pool->locationTraceLoaderForSession(session);
+    ASSERT_TRUE(load(loader));
+    EXPECT_FALSE(loader->error());
+    ASSERT_TRUE(loader->loadedTrace());
+    EXPECT_FALSE(loader->loadedFromDisk());
+    EXPECT_FALSE(loader->loadedFromMemory());
+    EXPECT_EQ(loader->loadedTrace()->traceData(), bytes);
 
-  ASSERT_EQ(server.requestsTo(kDetails).size(), 1u);
-  const Value body = server.requestsTo(kDetails)[0].json();
-  EXPECT_TRUE(body.contains("includeGpsTrace"));
-  EXPECT_FALSE(body.contains("includeHeartRateTrace"));
+    ASSERT_EQ(server.requestsTo(kDetails).size(), 1u);
+    const Value body = server.requestsTo(kDetails)[0].json();
+    EXPECT_TRUE(body.contains("includeGpsTrace"));
+    EXPECT_FALSE(body.contains("includeHeartRateTrace"));
 
-  auto stored = storedLocationInfo();
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->locationTraceCount(), 3u);
-  ASSERT_TRUE(stored->locationTrace());
-  EXPECT_EQ(stored->locationTrace()->traceData(), bytes);
-  EXPECT_EQ(sharedTraceCache().objectForKey(session->objectId() + "location"),
-            loader->loadedTrace());
+    auto stored = storedLocationInfo();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->locationTraceCount(), 3u);
+    ASSERT_TRUE(stored->locationTrace());
+    EXPECT_EQ(stored->locationTrace()->traceData(), bytes);
+    EXPECT_EQ(sharedTraceCache().objectForKey(session->objectId() + "location"),
+              loader->loadedTrace());
+
+    // The file written serves the next load.
+    VXSessionTraceLoader::resetTraceCache();
+    auto next = pool->locationTraceLoaderForSession(session);
+    ASSERT_TRUE(load(next));
+    EXPECT_TRUE(next->loadedFromDisk());
+    EXPECT_EQ(server.requestsTo(kDetails).size(), 1u);
+  }
 }
 
 TEST_F(VXSessionTraceLoaderTest, AnAnswerWithoutTheKindsTraceWritesNothing) {
@@ -250,6 +270,97 @@ TEST_F(VXSessionTraceLoaderTest, AllTracesDownloadEveryMissingKindInOneRequest) 
   EXPECT_FALSE(again->error());
   EXPECT_TRUE(again->loadedTraces().empty());
   EXPECT_EQ(server.requestsTo(kDetails).size(), 1u);
+}
+
+// Bytes whose record count and size disagree, as a server or a proxy might cut them.
+struct MalformedTrace {
+  const char* name;
+  Data bytes;
+  std::optional<int> count;  // the answer's "count"
+};
+
+std::vector<MalformedTrace> malformedLocationTraces() {
+  Data claimsThousand = {0, 0, 0x03, 0xE8};  // 1,000 records of 38 bytes
+  claimsThousand.insert(claimsThousand.end(), 6, 0x11);
+  Data extraBytes = traceBytes(2, 38, 5);
+  extraBytes.insert(extraBytes.end(), 7, 0);
+  return {
+      {"10 bytes for 1,000 records", claimsThousand, 1000},
+      {"10 bytes for 1,000 records, no count", claimsThousand, std::nullopt},
+      {"the count disagrees with the bytes", traceBytes(2, 38, 5), 3},
+      {"bytes past the last record", extraBytes, 2},
+      {"a negative count", Data{0xFF, 0xFF, 0xFF, 0xFF}, std::nullopt},
+      {"no whole count", Data{0, 0}, std::nullopt},
+  };
+}
+
+TEST_F(VXSessionTraceLoaderTest, AMalformedDownloadIsAnErrorAndWritesNothing) {
+  session->locationInfo()->setLocationTraceAvailableOnServer(true);
+  ASSERT_TRUE(session->save());
+  const auto file =
+      std::filesystem::path(applicationSupportDirectory()) /
+      VXTraceFileSystem::traceFilenameForSessionWithObjectId(session->objectId(), "location_trace");
+  for (const auto& c : malformedLocationTraces()) {
+    SCOPED_TRACE(c.name);
+    Value gps = Value::dictionary({{"trace", Value(base64EncodingWithLineLength(c.bytes, 0))}});
+    if (c.count)
+      gps.set("count", Value(*c.count));
+    answerWith(Value::dictionary({{"id", Value(4711)}, {"gpsData", gps}}));
+    auto loader = pool->locationTraceLoaderForSession(session);
+    ASSERT_TRUE(load(loader));
+    ASSERT_TRUE(loader->error());
+    EXPECT_EQ(loader->error()->domain, kVXTraceErrorDomain);
+    EXPECT_EQ(loader->loadedTrace(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(storedLocationInfo()->locationTraceCount(), 0u);
+    EXPECT_EQ(sharedTraceCache().objectForKey(session->objectId() + "location"), std::nullopt);
+  }
+  // Every later load asks again, and a sound answer is taken.
+  server.clearRequests();
+  const Data bytes = traceBytes(2, 38, 5);
+  answerWith(Value::dictionary({{"id", Value(4711)}, {"gpsData", trace(bytes, 2)}}));
+  auto loader = pool->locationTraceLoaderForSession(session);
+  ASSERT_TRUE(load(loader));
+  EXPECT_FALSE(loader->error());
+  EXPECT_EQ(server.requestsTo(kDetails).size(), 1u);
+  EXPECT_EQ(storedLocationInfo()->locationTrace()->traceData(), bytes);
+}
+
+TEST_F(VXSessionTraceLoaderTest, AllTracesStoreTheSoundKindsAndReportAMalformedOne) {
+  session->locationInfo()->setLocationTraceAvailableOnServer(true);
+  session->heartRateInfo()->setHeartRateTraceAvailableOnServer(true);
+  ASSERT_TRUE(session->save());
+  Data cut = traceBytes(3, 18, 4);
+  cut.resize(cut.size() - 10);
+  answerWith(Value::dictionary(
+      {{"gpsData", trace(traceBytes(2, 38, 1), 2)}, {"heartRateData", trace(cut, 3)}}));
+  auto loader = pool->allTraceLoaderForSession(session);
+  ASSERT_TRUE(load(loader));
+  ASSERT_TRUE(loader->error());
+  auto traces = loader->loadedTraces();
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<VXDatabaseLocationTrace>(traces[0]));
+  auto info = found(
+      VXDatabaseHeartRateInfo::findAllByProperty("sessionObjectId", Value(session->objectId())));
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0]->heartRateTrace(), nullptr);
+}
+
+TEST_F(VXSessionTraceLoaderTest, ADamagedFileTheServerDoesNotHaveIsKeptAndReported) {
+  auto info = session->speedInfo();
+  Data damaged = traceBytes(4, 22, 2);
+  damaged.resize(damaged.size() - 1);
+  ASSERT_TRUE(info->addSpeedTraceData(damaged, 4));
+  ASSERT_TRUE(session->save());
+  const auto path = expandTilde(info->speedTrace()->filePath());
+
+  auto loader = pool->speedTraceLoaderForSession(session);
+  ASSERT_TRUE(load(loader));
+  ASSERT_TRUE(loader->error());
+  EXPECT_EQ(loader->loadedTrace(), nullptr);
+  EXPECT_TRUE(server.requests().empty());
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), damaged.size());
 }
 
 TEST(VXNetworkEngineResourceLoaderPoolShared, FirstInitializationStays) {
