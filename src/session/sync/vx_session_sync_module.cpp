@@ -485,9 +485,14 @@ void VXSessionSyncModule::handleSyncFinished(const std::string& userId) {
     continueSyncForUserWithIdentifier(userId);
     return;
   }
-  if (left > 0)
-    VXSessionLogError("sync: the server confirmed none of " + std::to_string(left) +
-                      " uploads; stopping");
+  if (left > 0) {
+    // Offered again it would be refused again; and it is no finished sync, which the route
+    // sync and the other observers of a finish would take it for.
+    const std::string text = "The server confirmed none of " + std::to_string(left) + " uploads";
+    VXSessionLogError("sync: " + text + "; stopping");
+    endSyncWithError(syncError(VXSessionSyncErrorUploadsNotConfirmed, text));
+    return;
+  }
   endSync(
       [](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) { d.syncModuleDidFinishSync(m); });
 }

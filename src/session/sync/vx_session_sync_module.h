@@ -48,6 +48,8 @@ inline constexpr const char* kVXSessionSyncErrorDomain = "com.kestravon.ios.fram
 enum VXSessionSyncErrorCode : int {
   VXSessionSyncErrorUserNotFound = 1,
   VXSessionSyncErrorNotConfigured = 2,
+  // The server answered a pass without confirming any of its uploads: they are still local.
+  VXSessionSyncErrorUploadsNotConfirmed = 3,
 };
 
 // Keeps the current user's stored sessions and the server's in step: uploads finished and

@@ -88,6 +88,23 @@ TEST_F(SessionSyncManagerTest, UploadsAreAttributedAndRoutesSyncOnce) {
   EXPECT_EQ(attribution->events.size(), 2u);
 }
 
+// A sync the server confirmed none of is no finished sync: the route sync waits for one.
+TEST_F(SessionSyncManagerTest, ASyncTheServerAcceptedNothingOfStartsNoRouteSync) {
+  manager = VXSessionSyncManager::initWithSyncModule(sync);
+  fake.confirmUploads = false;
+  storedSession(1400000000000);
+  ASSERT_TRUE(runSync());
+  EXPECT_EQ(delegate->take().back(), "failed");
+  EXPECT_EQ(routes->syncs, 0);
+  EXPECT_TRUE(manager->startRouteSyncAfterFirstSessionSyncFinished());
+  EXPECT_TRUE(attribution->events.empty());
+
+  fake.confirmUploads = true;
+  ASSERT_TRUE(runSync());
+  EXPECT_EQ(delegate->take().back(), "finished");
+  EXPECT_EQ(routes->syncs, 1);
+}
+
 TEST_F(SessionSyncManagerTest, LoginStartsAndLogoutStopsTheSync) {
   manager = VXSessionSyncManager::initWithSyncModule(sync);
   fake.setAnswer([&](const platform::Value&) {

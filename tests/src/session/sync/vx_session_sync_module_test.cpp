@@ -411,14 +411,29 @@ TEST_F(SessionSyncTest, FailuresKeepThePositionAndTheAppliedPages) {
   ASSERT_TRUE(delegate->lastError);
 }
 
-TEST_F(SessionSyncTest, UnconfirmedUploadsEndTheSync) {
+TEST_F(SessionSyncTest, UnconfirmedUploadsEndTheSyncAsAFailure) {
   fake.confirmUploads = false;
+  std::vector<std::shared_ptr<VXDatabaseSession>> sessions;
   for (int i = 0; i < 3; ++i)
-    storedSession(1400000000000 + i);
+    sessions.push_back(storedSession(1400000000000 + i));
   sync->setSyncPageSize(2);
   ASSERT_TRUE(runSync());
-  EXPECT_EQ(delegate->take().back(), "finished");
+  const auto calls = delegate->take();
+  EXPECT_EQ(calls.back(), "failed");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "finished"), 0);
+  ASSERT_TRUE(delegate->lastError);
+  EXPECT_EQ(delegate->lastError->domain, kVXSessionSyncErrorDomain);
+  EXPECT_EQ(delegate->lastError->code, VXSessionSyncErrorUploadsNotConfirmed);
   EXPECT_EQ(fake.bodies().size(), 1u);
+  EXPECT_FALSE(sync->isSyncing());
+  // Still local, offered again by the next sync, which the server now confirms.
+  for (const auto& session : sessions)
+    EXPECT_EQ(reload(session->objectId())->globalId(), 0);
+  fake.confirmUploads = true;
+  ASSERT_TRUE(runSync());
+  EXPECT_EQ(delegate->take().back(), "finished");
+  for (const auto& session : sessions)
+    EXPECT_GT(reload(session->objectId())->globalId(), 0);
 }
 
 TEST_F(SessionSyncTest, ForegroundSyncAfterTheMinimumTime) {
