@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -227,6 +228,9 @@ class VXUserModule : public VXFrameworkModule {
   void postNotification(const char* name, platform::Value userObject);
   void applyProfile(const UserPtr& user, const VXNetworkUser& networkUser, bool takeBasics);
   void uploadPendingProfile(const UserPtr& user);
+  // The end of an upload of the profile as it stood at edit number sentEdit: a success clears
+  // the pending mark only when no edit came after it; a failure leaves the mark set.
+  void profileUploadEnded(const UserPtr& user, std::uint64_t sentEdit, bool succeeded);
   void refuseLater(const ErrorBlock& error, std::int64_t code) const;
 
   // Delegate calls, each on the main thread with the device looked up there again.
@@ -245,6 +249,8 @@ class VXUserModule : public VXFrameworkModule {
   UserPtr currentUser_;
   std::optional<std::string> lastLoggedInUserId_;
   std::optional<platform::Date> lastTimeMeWasReceived_;
+  // Profile edits made in this process; each upload knows which one it carries.
+  std::atomic<std::uint64_t> profileEdits_{0};
   std::vector<std::shared_ptr<VXUserTransformer>> transformers_;
   std::vector<std::shared_ptr<VXUserModuleDelegate>> delegates_;
   platform::ObserverToken userDataObserver_;

@@ -234,11 +234,15 @@ void VXUserModule::updateCurrentUserWithUser(const UserPtr& user,
     transformer->writeDatabaseObjectIntoDatabaseObject(*user, *current);
   // Pending until the server took it, so users/me cannot overwrite the edit meanwhile.
   current->setProfileUploadPending(true);
+  const std::uint64_t edit = ++profileEdits_;
   if (auto st = current->save(); !st)
     logError("Cannot save the user: " + st.error().localizedDescription());
 
   std::weak_ptr<VXUserModule> weakSelf = sharedAs<VXUserModule>();
-  auto failed = [error](const std::shared_ptr<VXNErrorResponse>& response) {
+  auto failed = [weakSelf, current, edit,
+                 error](const std::shared_ptr<VXNErrorResponse>& response) {
+    if (auto self = weakSelf.lock())
+      self->profileUploadEnded(current, edit, false);
     platform::Error reason = errorForErrorCode(VXUserModuleErrorProfileUpload);
     if (response && response->error)
       reason.withUnderlying(*response->error);
@@ -254,13 +258,11 @@ void VXUserModule::updateCurrentUserWithUser(const UserPtr& user,
   }
   e->updateUser(
       *networkUserForDatabaseUser(current),
-      [weakSelf, current, success](const std::shared_ptr<VXNSuccessResponse>&) {
+      [weakSelf, current, edit, success](const std::shared_ptr<VXNSuccessResponse>&) {
         auto self = weakSelf.lock();
         if (!self)
           return;
-        current->setProfileUploadPending(false);
-        if (auto st = current->save(); !st)
-          logError("Cannot save the user: " + st.error().localizedDescription());
+        self->profileUploadEnded(current, edit, true);
         if (success)
           success(self->currentUser());
         platform::DispatchQueue::main()->async([weakSelf] {
@@ -278,17 +280,30 @@ void VXUserModule::uploadPendingProfile(const UserPtr& user) {
   auto e = engine();
   if (!e || !user || !user->profileUploadPending())
     return;
+  std::weak_ptr<VXUserModule> weakSelf = sharedAs<VXUserModule>();
+  const std::uint64_t edit = profileEdits_;
   e->updateUser(
       *networkUserForDatabaseUser(user),
-      [user](const std::shared_ptr<VXNSuccessResponse>&) {
-        user->setProfileUploadPending(false);
-        if (auto st = user->save(); !st)
-          logError("Cannot save the user: " + st.error().localizedDescription());
+      [weakSelf, user, edit](const std::shared_ptr<VXNSuccessResponse>&) {
+        if (auto self = weakSelf.lock())
+          self->profileUploadEnded(user, edit, true);
       },
-      [](const std::shared_ptr<VXNErrorResponse>& response) {
+      [weakSelf, user, edit](const std::shared_ptr<VXNErrorResponse>& response) {
         logError("The profile upload failed again: " +
                  (response ? response->description() : std::string("no answer")));
+        if (auto self = weakSelf.lock())
+          self->profileUploadEnded(user, edit, false);
       });
+}
+
+void VXUserModule::profileUploadEnded(const UserPtr& user, std::uint64_t sentEdit, bool succeeded) {
+  // A later edit is still on its way (or failed): its mark stays.
+  const bool pending = !succeeded || profileEdits_ != sentEdit;
+  if (user->profileUploadPending() == pending)
+    return;
+  user->setProfileUploadPending(pending);
+  if (auto st = user->save(); !st)
+    logError("Cannot save the user: " + st.error().localizedDescription());
 }
 
 void VXUserModule::logout() {

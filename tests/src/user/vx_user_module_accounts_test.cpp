@@ -388,5 +388,42 @@ TEST_F(UserAccountsTest, AFailedProfileUploadStaysPendingAndGoesOutBeforeTheNext
   EXPECT_EQ(user->firstName(), "Anna");
 }
 
+// Two edits on their way: the first upload's success must not take the pending mark of the
+// second, whose upload fails; the next users/me then keeps the second edit.
+TEST_F(UserAccountsTest, AnEarlierUploadsSuccessLeavesALaterFailedEditPending) {
+  auto user = logIn();
+  server.onSequence("POST", api("/users/7"), {Reply::json("{}"), Reply::withStatus(500)});
+  auto first = user->transientCopy();
+  first->setFirstName("Annika");
+  auto second = user->transientCopy();
+  second->setFirstName("Annika");
+  second->setLastName("Lund");
+  Report firstReport, secondReport;
+  module->updateCurrentUserWithUser(
+      first, [&](const VXUserModule::UserPtr&) { firstReport.succeeded = true; },
+      [&](const platform::Error& e) { firstReport.error = e; });
+  module->updateCurrentUserWithUser(
+      second, [&](const VXUserModule::UserPtr&) { secondReport.succeeded = true; },
+      [&](const platform::Error& e) { secondReport.error = e; });
+  ASSERT_TRUE(waitFor([&] { return firstReport.done() && secondReport.done(); }));
+  EXPECT_TRUE(firstReport.succeeded);
+  ASSERT_TRUE(secondReport.error);
+  EXPECT_TRUE(user->profileUploadPending());
+
+  // Pending across a restart, so the server's older profile does not overwrite the edit.
+  restart();
+  user = module->currentUser();
+  EXPECT_TRUE(user->profileUploadPending());
+  server.post(
+      api("/users/me"),
+      Reply::json(R"({"userInfo": {"userData": {"firstName": "Annika", "lastName": "Berg"}}})"));
+  bool done = false;
+  module->requestMeWithCompletion([&] { done = true; }, [&](auto) { done = true; });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(user->lastName(), "Lund");
+  EXPECT_TRUE(user->profileUploadPending());
+  EXPECT_EQ(server.requestsTo(api("/users/7")).back().json()["lastName"], "Lund");
+}
+
 }  // namespace
 }  // namespace kv::test
