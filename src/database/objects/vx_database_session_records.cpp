@@ -118,6 +118,25 @@ std::shared_ptr<VXDatabaseHeartRateInfo> VXDatabaseSession::heartRateInfo() {
   return infoLookup<VXDatabaseHeartRateInfo, true>(true, false);
 }
 
+platform::Status VXDatabaseSession::deleteObject() {
+  if (isTransient() || !coreDataObject())
+    return {};
+  auto extras =
+      VXDatabaseAdditionalSessionInfo::findAllByProperty("sessionObjectId", Value(objectId()));
+  if (!extras)
+    return extras.error();
+  platform::Status result = VXDatabaseObject::deleteObject();
+  if (!result)
+    return result;
+  infoCache_.clear();
+  for (const auto& extra : *extras) {
+    platform::Status st = extra->deleteObject();
+    if (!st && result)
+      result = st;
+  }
+  return result;
+}
+
 platform::Result<std::shared_ptr<VXDatabaseWorkout>> VXDatabaseSession::workout() {
   auto& slot = infoCache_[VXDatabaseWorkout::kClassName];
   if (auto cached = std::dynamic_pointer_cast<VXDatabaseWorkout>(slot))

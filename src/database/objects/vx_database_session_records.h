@@ -174,8 +174,9 @@ class VXDatabaseSession : public VXDatabaseObjectClass<VXDatabaseSession> {
 
   // Info records, found (or created) in the calling thread's context by the session's identifier,
   // bound to this wrapper's saves and kept for its life. Created ones are listed as children
-  // (deleted with the session) except the additional info. nullptr when the records cannot be
-  // read (logged): nothing is created then, so a store error never makes a second record.
+  // (deleted with the session) except the additional info, which the session's deletion finds
+  // by identifier. nullptr when the records cannot be read (logged): nothing is created then,
+  // so a store error never makes a second record.
   std::shared_ptr<VXDatabaseAdditionalSessionInfo> additionInfo();
   std::shared_ptr<VXDatabaseLiveTrackingInfo> liveTrackingInfo();
   std::shared_ptr<VXDatabaseGeoImageInfo> geoImageInfo();
@@ -185,6 +186,11 @@ class VXDatabaseSession : public VXDatabaseObjectClass<VXDatabaseSession> {
   std::shared_ptr<VXDatabaseLocationInfo> locationInfo();
   std::shared_ptr<VXDatabaseSpeedInfo> speedInfo();
   std::shared_ptr<VXDatabaseHeartRateInfo> heartRateInfo();
+
+  // Deletes the session with its listed children and its additional info (the note, weather and
+  // temperature the user gave it, reachable from nothing else). A training plan's workout is
+  // not listed and stays with its plan. Nothing goes when the additional info cannot be read.
+  platform::Status deleteObject() override;
 
   // Never created here: nullptr when the session has none.
   platform::Result<std::shared_ptr<VXDatabaseWorkout>> workout();

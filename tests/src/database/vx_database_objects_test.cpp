@@ -168,7 +168,7 @@ TEST_F(VXDatabaseObjects, TransientCopyCarriesOnlyMappedProperties) {
   EXPECT_TRUE(t->objectId().empty());
 }
 
-TEST_F(VXDatabaseObjects, DeletingTheSessionDeletesListedChildrenOnly) {
+TEST_F(VXDatabaseObjects, DeletingTheSessionDeletesItsChildrenAndItsAdditionalInfo) {
   auto s = VXDatabaseSession::createObject();
   auto live = s->liveTrackingInfo();
   auto extra = s->additionInfo();
@@ -181,9 +181,11 @@ TEST_F(VXDatabaseObjects, DeletingTheSessionDeletesListedChildrenOnly) {
   auto children = s->childObjects();
   ASSERT_TRUE(children);
   EXPECT_EQ((*children)["VXDatabaseLiveTrackingInfo"].asArray().size(), 1u);
+  EXPECT_FALSE(children->count("VXDatabaseAdditionalSessionInfo"));
   ASSERT_TRUE(s->deleteObject());
   EXPECT_EQ(found(VXDatabaseLiveTrackingInfo::findByObjectId(liveId)), nullptr);
-  EXPECT_NE(found(VXDatabaseAdditionalSessionInfo::findByObjectId(extraId)), nullptr);
+  // Not listed, but nothing but the session reaches it.
+  EXPECT_EQ(found(VXDatabaseAdditionalSessionInfo::findByObjectId(extraId)), nullptr);
   EXPECT_EQ(found(VXDatabaseSession::findByObjectId(s->objectId())), nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "src/database/objects/vx_database_sensor_hardware_info.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
+#include "src/database/traces/vx_trace_file_system.h"
 #include "tests/src/database/database_fixture.h"
 
 namespace kv::test {
@@ -89,14 +90,29 @@ TEST_F(VXDatabaseSessionRecord, EveryLookupCreatesOnceBindsAndCaches) {
   EXPECT_EQ(found(VXDatabaseRecordsInfo::findAll()).size(), 1u);
 }
 
-TEST_F(VXDatabaseSessionRecord, DeletingTheSessionKeepsTheAdditionalInfoAndAPlanWorkout) {
+TEST_F(VXDatabaseSessionRecord, DeletingTheSessionDeletesWhatOnlyItReachesButKeepsAPlanWorkout) {
+  // Another session's note stays.
+  auto other = VXDatabaseSession::createObject();
+  other->additionInfo()->setNote("sunny");
+  ASSERT_TRUE(other->save());
+
   auto session = VXDatabaseSession::createObject();
-  session->additionInfo()->setNote("windy");
+  auto extra = session->additionInfo();
+  extra->setNote("windy");
+  extra->setWeather(3);
+  extra->setTemperature(Value(12.5));
   session->routeInfo()->setGlobalRouteId("r-42");
   session->storyRunInfo();
+  session->liveTrackingInfo();
+  session->geoImageInfo();
+  ASSERT_TRUE(session->locationInfo()->addLocationTraceData(Data{0, 0, 0, 0}, 0));
+  auto heartRate = session->heartRateInfo();
+  ASSERT_TRUE(heartRate->addHeartRateTraceData(Data{0, 0, 0, 0}, 0));
+  auto sensor = VXDatabaseSensorHardwareInfo::createObject();
+  sensor->setName("strap");
+  heartRate->setSensorHardwareInfo(sensor);
   auto planWorkout = VXDatabaseWorkout::createObject();
-  auto planEntry = VXManagedObjectClass<VXDatabaseWorkout>::createObject();
-  ASSERT_TRUE(planWorkout && planEntry);
+  ASSERT_TRUE(planWorkout);
   auto planContext = planWorkout->managedObjectContext();
   auto plan = planContext->insertNewObject("VXDatabaseTrainingPlanWorkout");
   ASSERT_TRUE(planWorkout->setObject("trainingPlanWorkout", plan));
@@ -104,15 +120,41 @@ TEST_F(VXDatabaseSessionRecord, DeletingTheSessionKeepsTheAdditionalInfoAndAPlan
   EXPECT_FALSE(listedIn(*session, "VXDatabaseWorkout", planWorkout->objectId()));
   ASSERT_TRUE(session->save());
   const std::string sessionId = session->objectId();
+  const auto traceFiles = {
+      std::filesystem::path(applicationSupportDirectory()) /
+          VXTraceFileSystem::traceFilenameForSessionWithObjectId(sessionId, "location_trace"),
+      std::filesystem::path(applicationSupportDirectory()) /
+          VXTraceFileSystem::traceFilenameForSessionWithObjectId(sessionId, "heartrate_trace")};
+  for (const auto& file : traceFiles)
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
 
   ASSERT_TRUE(session->deleteObject());
+  const Value id(sessionId);
+  EXPECT_TRUE(
+      found(VXDatabaseAdditionalSessionInfo::findAllByProperty("sessionObjectId", id)).empty());
   EXPECT_TRUE(found(VXDatabaseRouteInfo::findAll()).empty());
   EXPECT_TRUE(found(VXDatabaseStoryRunInfo::findAll()).empty());
-  auto additional = found(VXDatabaseAdditionalSessionInfo::findAll());
-  ASSERT_EQ(additional.size(), 1u);
-  EXPECT_EQ(additional[0]->note(), "windy");
-  auto workouts = found(VXDatabaseWorkout::findAllByProperty("sessionObjectId", Value(sessionId)));
+  EXPECT_TRUE(found(VXDatabaseLiveTrackingInfo::findAll()).empty());
+  EXPECT_TRUE(found(VXDatabaseGeoImageInfo::findAll()).empty());
+  EXPECT_TRUE(found(VXDatabaseLocationInfo::findAll()).empty());
+  EXPECT_TRUE(found(VXDatabaseHeartRateInfo::findAll()).empty());
+  EXPECT_TRUE(found(VXDatabaseSensorHardwareInfo::findAll()).empty());
+  for (const auto& file : traceFiles)
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  // The plan still reaches its workout.
+  auto workouts = found(VXDatabaseWorkout::findAllByProperty("sessionObjectId", id));
   EXPECT_EQ(workouts.size(), 1u);
+  auto kept = found(VXDatabaseAdditionalSessionInfo::findAll());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]->note(), "sunny");
+
+  // Seen from a new start of the app, too.
+  dropStack();
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  EXPECT_TRUE(
+      found(VXDatabaseAdditionalSessionInfo::findAllByProperty("sessionObjectId", id)).empty());
+  EXPECT_EQ(found(VXDatabaseAdditionalSessionInfo::findAll()).size(), 1u);
+  EXPECT_EQ(found(VXDatabaseWorkout::findAllByProperty("sessionObjectId", id)).size(), 1u);
 }
 
 TEST_F(VXDatabaseSessionRecord, ReplacingTheWorkoutReleasesTheOldOne) {
