@@ -20,29 +20,6 @@ void logError(const std::string& text) {
     log->log(VXLogFlagError, text);
 }
 
-// The records of a downloaded trace: its bytes must be exactly the count the trace starts
-// with times the kind's record size, and the answer's count, when it gives one, that count.
-platform::Result<std::int32_t> checkedRecordCount(const VXTraceKindTraits& kind,
-                                                  const VXNetworkTraceData& trace) {
-  const Data& bytes = *trace.traceData;
-  const std::size_t recordSize = VXTraceRecordSize(kind.kind);
-  std::int64_t count = -1;
-  if (bytes.size() >= 4)
-    count = static_cast<std::int32_t>((std::uint32_t(bytes[0]) << 24) |
-                                      (std::uint32_t(bytes[1]) << 16) |
-                                      (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]));
-  const bool sized =
-      count >= 0 && bytes.size() == 4 + static_cast<std::uint64_t>(count) * recordSize;
-  const bool counted = !trace.traceCount || *trace.traceCount == count;
-  if (sized && counted)
-    return static_cast<std::int32_t>(count);
-  return platform::Error(kVXTraceErrorDomain, VXTraceErrorTruncated,
-                         std::string("The downloaded ") + kind.cacheSuffix + " trace holds " +
-                             std::to_string(bytes.size()) + " bytes for " +
-                             std::to_string(trace.traceCount ? *trace.traceCount : count) +
-                             " records of " + std::to_string(recordSize) + " bytes");
-}
-
 // The trace of the kind an answer carries; nullptr when it has no bytes of it.
 const VXNetworkTraceData* traceWithBytes(const VXTraceKindTraits& kind,
                                          const VXNetworkSession& session) {
@@ -97,6 +74,30 @@ VXTraceKindTraits makeTraits(const char* className,
 }
 
 }  // namespace
+
+platform::Result<std::int32_t> VXDownloadedTraceRecordCount(VXTraceKind kind,
+                                                            const VXNetworkTraceData& trace) {
+  if (!trace.traceData)
+    return platform::Error(kVXTraceErrorDomain, VXTraceErrorTruncated,
+                           "The downloaded trace carries no bytes");
+  const Data& bytes = *trace.traceData;
+  const std::size_t recordSize = VXTraceRecordSize(kind);
+  std::int64_t count = -1;
+  if (bytes.size() >= 4)
+    count = static_cast<std::int32_t>((std::uint32_t(bytes[0]) << 24) |
+                                      (std::uint32_t(bytes[1]) << 16) |
+                                      (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]));
+  const bool sized =
+      count >= 0 && bytes.size() == 4 + static_cast<std::uint64_t>(count) * recordSize;
+  const bool counted = !trace.traceCount || *trace.traceCount == count;
+  if (sized && counted)
+    return static_cast<std::int32_t>(count);
+  return platform::Error(kVXTraceErrorDomain, VXTraceErrorTruncated,
+                         std::string("The downloaded ") + VXTraceSuffixForKind(kind) + " holds " +
+                             std::to_string(bytes.size()) + " bytes for " +
+                             std::to_string(trace.traceCount ? *trace.traceCount : count) +
+                             " records of " + std::to_string(recordSize) + " bytes");
+}
 
 const VXTraceKindTraits& VXTraceKindTraits::location() {
   static const VXTraceKindTraits t = makeTraits(
@@ -305,7 +306,7 @@ void VXSessionTraceLoader::_start() {
               const VXNetworkTraceData* trace = traceWithBytes(*kind, answer);
               if (!trace)
                 return nullptr;
-              auto count = checkedRecordCount(*kind, *trace);
+              auto count = VXDownloadedTraceRecordCount(kind->kind, *trace);
               if (!count) {
                 if (auto loader = weak.lock())
                   loader->setError(count.error());
@@ -353,7 +354,7 @@ void VXAllTracesLoader::_start() {
             const VXNetworkTraceData* trace = traceWithBytes(*kind, answer);
             if (!trace)
               continue;
-            auto count = checkedRecordCount(*kind, *trace);
+            auto count = VXDownloadedTraceRecordCount(kind->kind, *trace);
             if (!count) {
               loader->setError(count.error());
               continue;

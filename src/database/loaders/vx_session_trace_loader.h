@@ -45,6 +45,11 @@ struct VXTraceKindTraits {
   static const VXTraceKindTraits& speed();
 };
 
+// The records of a downloaded trace of the kind: its bytes must be exactly the count they begin
+// with times the kind's record size, and agree with the answer's count when it gives one.
+platform::Result<std::int32_t> VXDownloadedTraceRecordCount(VXTraceKind kind,
+                                                            const VXNetworkTraceData& trace);
+
 // Loads one kind of a stored session's trace from the first source that has it: the
 // process-wide trace cache, the session's trace file, or the server's session download. A
 // download is written into the session's trace file and info record and cached, unless its
