@@ -5,6 +5,7 @@
 // helpers run the loop pass by pass, as the app's window host does, and say how
 // many passes a window took to settle and what kept it busy when it did not.
 #include <cxxabi.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -124,6 +125,16 @@ inline std::string staysIdleFor(platform::ScopedVirtualClock& clock,
       return "a timer changed what the window shows";
   }
   return {};
+}
+
+// The window goes idle within `maxPasses` and stays idle for a minute of virtual time.
+inline void expectSettles(platform::ScopedVirtualClock& clock,
+                          platform::ui::Window& window,
+                          int maxPasses) {
+  auto idle = passesUntilIdle(clock, window);
+  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
+  EXPECT_LE(idle.passes, maxPasses);
+  EXPECT_EQ(staysIdleFor(clock, window, 60), "");
 }
 
 }  // namespace kv::test

@@ -55,10 +55,7 @@ TEST_F(ChartIdleTest, ALineAndBarChartGoesIdleOnceItsTilesAreDrawn) {
   bars->setColor(Color::rgba(0.3, 0.6, 1));
   model->addSeries(bars);
   show(chart);
-  auto idle = passesUntilIdle(clock, *window);
-  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
-  EXPECT_LE(idle.passes, 6);
-  EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
+  expectSettles(clock, *window, 6);
 }
 
 TEST_F(ChartIdleTest, APieChartGoesIdleAfterItsSlicesHaveGrown) {

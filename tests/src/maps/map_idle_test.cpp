@@ -46,10 +46,7 @@ TEST_F(MapIdleTest, AMapWithTracesGoesIdle) {
   route->setLocationArray(maps_test::runNorth(30, 30, 47.37, 8.545));
   view->addTrace(route);
   show(view);
-  auto idle = kv::test::passesUntilIdle(clock, *window);
-  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
-  EXPECT_LE(idle.passes, 6);
-  EXPECT_EQ(kv::test::staysIdleFor(clock, *window, 60), "");
+  kv::test::expectSettles(clock, *window, 6);
 }
 
 TEST_F(MapIdleTest, TheColoredTraceLegendsGoIdle) {
@@ -67,10 +64,7 @@ TEST_F(MapIdleTest, TheColoredTraceLegendsGoIdle) {
   range->setRightText("180");
   root->addSubview(range);
   show(root);
-  auto idle = kv::test::passesUntilIdle(clock, *window);
-  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
-  EXPECT_LE(idle.passes, 4);
-  EXPECT_EQ(kv::test::staysIdleFor(clock, *window, 60), "");
+  kv::test::expectSettles(clock, *window, 4);
 }
 
 }  // namespace

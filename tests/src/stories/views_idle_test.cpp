@@ -16,12 +16,7 @@ namespace {
 
 class StoryViewsIdleTest : public StoryScreenTest {
  protected:
-  void expectIdle() {
-    auto idle = passesUntilIdle(clock, *window);
-    ASSERT_TRUE(idle) << "still busy: " << idle.busy;
-    EXPECT_LE(idle.passes, 4);
-    EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
-  }
+  void expectIdle() { expectSettles(clock, *window, 4); }
 };
 
 TEST_F(StoryViewsIdleTest, TheStoryRowsGoIdle) {

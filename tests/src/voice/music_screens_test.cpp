@@ -370,12 +370,7 @@ TEST_F(MusicScreensTest, TheEndOfTheSessionCancelsThePowerSong) {
 // The music rows, the music setup rows and the player's progress slider, shown in
 // a window, let the run loop go idle and stay idle.
 TEST_F(MusicScreensTest, MusicRowsAndTheProgressSliderGoIdle) {
-  auto expectIdle = [&] {
-    auto idle = passesUntilIdle(clock, *window);
-    ASSERT_TRUE(idle) << "still busy: " << idle.busy;
-    EXPECT_LE(idle.passes, 4);
-    EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
-  };
+  auto expectIdle = [&] { expectSettles(clock, *window, 4); };
   auto picker =
       std::make_shared<VXMusicPickerViewController>(VXMusicPickerOptionAlbum, Value(600u), true);
   show(std::make_shared<platform::ui::NavigationController>(picker));

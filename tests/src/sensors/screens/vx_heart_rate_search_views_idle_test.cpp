@@ -27,10 +27,7 @@ TEST_F(HeartRateSearchViewsIdleTest, TheViewsAtRestGoIdle) {
   view->addSubview(VXHeartRateSearchErrorView::make(Rect(0, 320, 375, 160)));
   view->addSubview(VXDongleAlertHeaderView::make(Rect(0, 480, 270, 100)));
   view->addSubview(VXDongleAlertButtonView::make(Rect(0, 580, 270, 80)));
-  auto idle = passesUntilIdle(clock, *window);
-  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
-  EXPECT_LE(idle.passes, 4);
-  EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
+  expectSettles(clock, *window, 4);
 }
 
 TEST_F(HeartRateSearchViewsIdleTest, TheSearchAnimationEndsWithTheSearch) {

@@ -241,10 +241,7 @@ TEST_F(TarvoViewerHandlerTest, TheHeaderGoesIdle) {
   auto header = VXTarvoAlertHeaderView::make(platform::graphics::Rect(40, 100, 288, 291));
   header->setTitle("Please activate your Tarvo within the Kestravon Lumeo app");
   screen->view()->addSubview(header);
-  auto idle = passesUntilIdle(clock, *window);
-  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
-  EXPECT_LE(idle.passes, 4);
-  EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
+  expectSettles(clock, *window, 4);
 }
 
 }  // namespace

@@ -395,10 +395,7 @@ TEST_F(PartnerScreenTest, ThePartnerRowsGoIdle) {
   withSwitch.account->controlStyle = VXPartnerAccountControlStyleSwitch;
   show({withButton.account, withSwitch.account});
   ASSERT_TRUE(cell<VXPartnerTitleCellButton>(0, 0) && cell<VXPartnerTitleCellSwitch>(1, 0));
-  auto idle = passesUntilIdle(clock, *window);
-  ASSERT_TRUE(idle) << "still busy: " << idle.busy;
-  EXPECT_LE(idle.passes, 4);
-  EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
+  expectSettles(clock, *window, 4);
 }
 
 }  // namespace
