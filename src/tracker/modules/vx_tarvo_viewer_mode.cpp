@@ -170,8 +170,14 @@ VXTarvoViewerModeConfiguraton VXTarvoViewerModule::viewerModeConfigurationFromSe
 void VXTarvoViewerModule::startTarvoViewerMode(Completion completion) {
   const auto& core = service()->configuration().core;
   if (core && core->tarvoMode == kViewerMode) {
-    if (completion)
-      completion();
+    // A tracker still in viewer mode from its last session (the usual case) is switched
+    // already; it only lacks the record when this run has not made one yet.
+    if (viewerData_) {
+      if (completion)
+        completion();
+      return;
+    }
+    didSwitchToViewerMode(std::move(completion));
     return;
   }
   std::weak_ptr<VXTarvoViewerModule> weak = weakSelf();
@@ -180,18 +186,22 @@ void VXTarvoViewerModule::startTarvoViewerMode(Completion completion) {
     auto self = weak.lock();
     if (!self || error)
       return;
-    if (!self->viewerData_)
-      self->viewerData_.emplace();
-    self->viewerData_->activateDisplay = true;
-    self->viewerData_->isMetric = VXSettings::settings()->get(settings::isMetric);
-    self->updateViewerDataWithZeroValues();
-    self->sendViewerDataToTarvo(completion);
+    self->didSwitchToViewerMode(completion);
   });
+}
+
+void VXTarvoViewerModule::didSwitchToViewerMode(Completion completion) {
+  if (!viewerData_)
+    viewerData_.emplace();
+  viewerData_->activateDisplay = true;
+  viewerData_->isMetric = VXSettings::settings()->get(settings::isMetric);
+  updateViewerDataWithZeroValues();
+  sendViewerDataToTarvo(std::move(completion));
 }
 
 void VXTarvoViewerModule::updateViewerDataWithCurrentSession() {
   if (!viewerData_)
-    return;  // the stand-in record would be dropped anyway
+    return;  // nothing is sent before the record exists
   auto& data = *viewerData_;
   auto sessions = VXSessionModule::sharedModule();
   auto session = sessions ? sessions->currentSession() : nullptr;
@@ -218,20 +228,16 @@ void VXTarvoViewerModule::updateViewerDataWithZeroValues() {
   data.calories = 0;
 }
 
-VXTarvoViewerData VXTarvoViewerModule::viewerDataToSend() const {
-  if (viewerData_)
-    return *viewerData_;
-  VXTarvoViewerData empty;
-  empty.isMetric = false;
-  return empty;
-}
-
 void VXTarvoViewerModule::sendViewerDataToTarvo(Completion completion) {
+  // Before the first switch into viewer mode there are no values to show: zeros would
+  // only overwrite what the tracker displays.
+  if (!viewerData_)
+    return;
   if (viewerDataInFlight_) {
     // A slow tracker: the newest values wait in place of older waiting ones.
     if (!waitingViewerData_)
       waitingViewerData_.emplace();
-    waitingViewerData_->data = viewerDataToSend();
+    waitingViewerData_->data = *viewerData_;
     if (completion)
       waitingViewerData_->completions.push_back(std::move(completion));
     return;
@@ -239,7 +245,7 @@ void VXTarvoViewerModule::sendViewerDataToTarvo(Completion completion) {
   std::vector<Completion> completions;
   if (completion)
     completions.push_back(std::move(completion));
-  dispatchViewerData(viewerDataToSend(), std::move(completions));
+  dispatchViewerData(*viewerData_, std::move(completions));
 }
 
 void VXTarvoViewerModule::dispatchViewerData(VXTarvoViewerData data,

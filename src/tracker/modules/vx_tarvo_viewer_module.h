@@ -108,6 +108,7 @@ class VXTarvoViewerModule : public VXTarvoBaseModule,
   void updateViewerDataWithZeroValues();
   // At most one viewer-data request is with the tracker; values sent meanwhile wait,
   // and newer ones replace waiting ones (their completions run with the newer send).
+  // Nothing is sent before the record exists.
   void sendViewerDataToTarvo(Completion completion);
   void resetTarvoViewerModeData();
   void sendMessageToTarvo(const std::string& text,
@@ -163,8 +164,9 @@ class VXTarvoViewerModule : public VXTarvoBaseModule,
   void runStartChain();
   void finishStartChain(std::uint64_t chain);
   bool isCurrentChain(std::uint64_t chain) const;
-  // The record to send: the kept one, or an empty stand-in before the first mode switch.
-  VXTarvoViewerData viewerDataToSend() const;
+  // Makes the record (zero values, display woken) once the tracker is in viewer mode and
+  // sends it.
+  void didSwitchToViewerMode(Completion completion);
   void dispatchViewerData(VXTarvoViewerData data, std::vector<Completion> completions);
   // Forgets viewer data on its way: the link it was meant for is gone.
   void dropViewerDataInFlight();

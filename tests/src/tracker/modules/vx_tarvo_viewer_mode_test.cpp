@@ -77,13 +77,57 @@ TEST_F(TarvoViewerModeTest, TheSecondConnectionOnAPhoneIsWelcomedDifferently) {
   EXPECT_EQ(VXSettings::settings()->get(settings::tarvoViewerShownBluetoothAlerts), 0);
 }
 
-TEST_F(TarvoViewerModeTest, ATrackerAlreadyInViewerModeSkipsTheSwitchAndTheZeroValues) {
+// After its first session a tracker stays in viewer mode: that counts as a finished switch.
+TEST_F(TarvoViewerModeTest, ATrackerAlreadyInViewerModeSkipsOnlyTheSwitch) {
   peer.viewerMode = true;
   ASSERT_TRUE(connectAndShowViewer());
   pump(0.5);
-  EXPECT_EQ(peer.commands(), (std::vector<int>{2, 6, 56, 6, 5, 49, 9}));
-  EXPECT_FALSE(viewer->viewerData());
+  EXPECT_EQ(peer.commands(), (std::vector<int>{2, 6, 56, 6, 5, 49, 17, 9}));
+  ASSERT_TRUE(viewer->viewerData());
+  EXPECT_TRUE(viewer->viewerData()->activateDisplay);
+  EXPECT_EQ(*peer.last(17), VXTarvoProtocol::setViewerDataRequest(*viewer->viewerData()).data());
+
+  // A reconnection keeps the record and sends nothing more for the mode.
+  tracker->peripheral()->closeConnection();
+  ASSERT_TRUE(pumpUntil([&] { return !viewer->hasSessionObservers(); }, 2));
+  const auto before = peer.requests.size();
+  ASSERT_TRUE(pumpUntil([&] { return viewer->hasSessionObservers(); }, 15));
+  pump(0.5);
+  EXPECT_EQ(peer.commands(before), (std::vector<int>{2, 6, 56, 6, 5, 49}));
 }
+
+// The session's values reach the tracker whether or not it had to be switched first.
+class TarvoViewerValuesTest : public TarvoViewerModeTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TarvoViewerValuesTest, SessionValuesReachTheTracker) {
+  peer.viewerMode = GetParam();
+  ASSERT_TRUE(connectAndShowViewer());
+  startSession();
+  module->currentSession()->setDuration(127000);
+  module->currentSession()->setDistance(2345.0f);
+  module->currentSession()->setCalories(77);
+  const auto before = peer.requests.size();
+  notifications::postNotificationName(kNotifyHeartrateNewData, platform::Value(120));
+  ASSERT_TRUE(pumpUntil([&] { return peer.count(17) > 0 && peer.requests.size() > before; }, 3));
+  // Hours, minutes and seconds at 2-4, hundredths of a km at 5-7, calories at 15-16.
+  const Bytes* sent = nullptr;
+  for (size_t i = before; i < peer.requests.size() && !sent; ++i)
+    if (peer.requests[i][0] == 17)
+      sent = &peer.requests[i];
+  ASSERT_TRUE(sent);
+  ASSERT_GE(sent->size(), 17u);
+  EXPECT_EQ((Bytes{(*sent)[2], (*sent)[3], (*sent)[4]}), (Bytes{0, 2, 7}));
+  EXPECT_EQ((*sent)[5] | (*sent)[6] << 8 | (*sent)[7] << 16, 234);
+  EXPECT_EQ((*sent)[15] | (*sent)[16] << 8, 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrackerMode,
+                         TarvoViewerValuesTest,
+                         ::testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "AlreadyInViewerMode" : "SwitchedNow");
+                         });
 
 struct ChainFailure {
   const char* name;
