@@ -2,6 +2,7 @@
 
 #include "src/database/objects/vx_database_sport_device.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/framework/logging/vx_logging_service.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/tracker/modules/vx_tarvo_module_settings.h"
 
@@ -31,7 +32,31 @@ void VXTarvoBaseModule::registerBaseNotifications() {
 void VXTarvoBaseModule::notifiedDeviceConnectionStateChanged() {
   // The state now, not the one the notification carried: a later change may have
   // been posted already.
-  handleDeviceConnectionStateChanged(currentDevice()->state());
+  const auto state = currentDevice()->state();
+  if (state == kVXDeviceStateConnected)
+    recordMasterTokenOfFirstConnection();
+  handleDeviceConnectionStateChanged(state);
+}
+
+// Trust on first use: the token the user's tracker showed at its first completed
+// connection is kept with its record, and every later connection must show it again.
+void VXTarvoBaseModule::recordMasterTokenOfFirstConnection() {
+  auto device = currentDevice();
+  const auto& id = device->hardwareDeviceId();
+  const auto& token = device->masterToken();
+  if (!id || id->empty() || !token)
+    return;
+  auto record = ownTarvoDeviceWithUdid(*id);
+  if (!record || record->masterToken())
+    return;
+  record->setMasterToken(static_cast<std::int64_t>(*token));
+  if (auto saved = record->save(); !saved) {
+    VXLoggingService::sharedService()->logWarningWithFormat(
+        "The tracker's master token could not be stored: %s",
+        saved.error().localizedDescription().c_str());
+  }
+  if (service_->hardwareDeviceId() == id)
+    service_->setExpectedMasterToken(*token);
 }
 
 std::shared_ptr<VXDevice> VXTarvoBaseModule::currentDevice() const {
@@ -52,6 +77,17 @@ std::shared_ptr<VXDatabaseUser> VXTarvoBaseModule::currentUser() const {
 std::shared_ptr<VXDatabaseSportDevice> VXTarvoBaseModule::currentUsersTarvoDevice() const {
   auto user = currentUser();
   return user ? user->tarvoDevice() : nullptr;
+}
+
+std::shared_ptr<VXDatabaseSportDevice> VXTarvoBaseModule::ownTarvoDeviceWithUdid(
+    const std::string& udid) const {
+  auto user = currentUser();
+  if (!user)
+    return nullptr;
+  for (const auto& device : user->sportDevicesForFamilyType(kTarvoSportDeviceFamily))
+    if (device && device->udid() == udid)
+      return device;
+  return nullptr;
 }
 
 std::optional<std::string> VXTarvoBaseModule::udidOfTarvoDevice(

@@ -55,13 +55,18 @@ class VXTarvoBaseModule : public VXFrameworkModule {
   std::shared_ptr<VXDatabaseSportDevice> currentUsersTarvoDevice() const;
   static std::optional<std::string> udidOfTarvoDevice(
       const std::shared_ptr<VXDatabaseSportDevice>& device);
+  // The user's tracker record with this udid (family 1, not deleted), or nullptr.
+  std::shared_ptr<VXDatabaseSportDevice> ownTarvoDeviceWithUdid(const std::string& udid) const;
   // The tracker must answer with the token of the user's tracker record.
   void expectMasterTokenOfTarvoDevice(const std::shared_ptr<VXDatabaseSportDevice>& device);
+
+  static constexpr std::uint64_t kTarvoSportDeviceFamily = 1;
 
  private:
   void setDefaultSettings();
   void registerBaseNotifications();
   void notifiedDeviceConnectionStateChanged();
+  void recordMasterTokenOfFirstConnection();
 
   std::shared_ptr<VXTarvoService> service_;
   std::shared_ptr<VXTarvoBatteryStatesHandler> statesHandler_;

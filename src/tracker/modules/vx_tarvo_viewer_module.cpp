@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::uint64_t kTarvoSportDeviceFamily = 1;
 constexpr unsigned kHighestPairingState = kVXTarvoPairingStateNoTrackerBound;
 
 }  // namespace
@@ -207,17 +206,6 @@ void VXTarvoViewerModule::connectIfPossibleWithDiscoveredDevices(
     }
     return;
   }
-}
-
-std::shared_ptr<VXDatabaseSportDevice> VXTarvoViewerModule::ownTarvoDeviceWithUdid(
-    const std::string& udid) const {
-  auto user = currentUser();
-  if (!user)
-    return nullptr;
-  for (const auto& device : user->sportDevicesForFamilyType(kTarvoSportDeviceFamily))
-    if (device && device->udid() == udid)
-      return device;
-  return nullptr;
 }
 
 unsigned VXTarvoViewerModule::pairingStateForDevice(const VXDevice& device,

@@ -171,7 +171,6 @@ class VXTarvoViewerModule : public VXTarvoBaseModule,
   // Forgets viewer data on its way: the link it was meant for is gone.
   void dropViewerDataInFlight();
   std::shared_ptr<platform::CentralManagerDelegate> selfAsCentralDelegate();
-  std::shared_ptr<VXDatabaseSportDevice> ownTarvoDeviceWithUdid(const std::string& udid) const;
 
   std::map<unsigned, std::vector<std::shared_ptr<VXDevice>>> sortedDiscoveredDevices_;
   std::shared_ptr<platform::CentralManager> centralManager_;

@@ -75,8 +75,8 @@ void VXTarvoService::setState(unsigned state) {
     return;
   state_ = state;
   notifications::postNotificationName(platform::NotificationCenter::defaultCenter(),
-                                      kNotifyVXTarvoServiceStateChanged,
-                                      sharedAs<VXTarvoService>(), platform::Value(state));
+                                      kNotifyVXTarvoServiceStateChanged, sharedAs<VXTarvoService>(),
+                                      platform::Value(state));
 }
 
 std::shared_ptr<VXDevice> VXTarvoService::currentlyConnectedDevice() const {
@@ -185,9 +185,7 @@ void VXTarvoService::stop() {
 
 void VXTarvoService::disconnectAndReconnect() {
   auto self = sharedAs<VXTarvoService>();
-  disconnect([self] {
-    platform::RunLoop::main().post([self] { self->central_->restartScan(); });
-  });
+  disconnect([self] { platform::RunLoop::main().post([self] { self->central_->restartScan(); }); });
 }
 
 void VXTarvoService::cancelAllQueuedOperations() {
@@ -367,18 +365,17 @@ std::optional<bool> VXTarvoService::centralDeviceDidConnect(
 
 void VXTarvoService::postConnectDeviceInfo(std::uint64_t connection) {
   std::weak_ptr<VXTarvoService> weak = sharedAs<VXTarvoService>();
-  handler_->readHardwareDeviceInfo(
-      [weak, connection](const std::optional<VXDeviceInfo>&,
-                         const std::optional<platform::Error>& error) {
-        auto self = weak.lock();
-        if (!self || !self->isCurrentConnection(connection))
-          return;
-        if (error) {
-          self->disconnectAndReconnect();
-          return;
-        }
-        self->postConnectDate(connection);
-      });
+  handler_->readHardwareDeviceInfo([weak, connection](const std::optional<VXDeviceInfo>&,
+                                                      const std::optional<platform::Error>& error) {
+    auto self = weak.lock();
+    if (!self || !self->isCurrentConnection(connection))
+      return;
+    if (error) {
+      self->disconnectAndReconnect();
+      return;
+    }
+    self->postConnectDate(connection);
+  });
 }
 
 void VXTarvoService::postConnectDate(std::uint64_t connection) {
@@ -419,25 +416,27 @@ void VXTarvoService::postConnectMasterToken(std::uint64_t connection) {
     auto self = weak.lock();
     if (!self || !self->isCurrentConnection(connection) || isCancellation(error))
       return;
-    bool tooOld = error && error->domain == kVXTarvoErrorDomain &&
-                  error->code == kVXTarvoErrorSoftwareTooOld;
+    bool tooOld =
+        error && error->domain == kVXTarvoErrorDomain && error->code == kVXTarvoErrorSoftwareTooOld;
     if (error && !tooOld) {
       self->disconnectAndReconnect();
       return;
     }
     auto device = self->currentlyConnectedDevice();
-    // The tracker is not authenticated: a token other than the owner's means
-    // another tracker answers under this id. Trackers older than 2.21 have none.
-    bool mismatch = self->expectedMasterToken_ && !tooOld &&
-                    (token ? *token != *self->expectedMasterToken_ : device->isAssigned());
+    // The hardware id is public in every advertisement; the token is what tells the
+    // owner's tracker from another one that claims its id. Once a token is known, an
+    // answer without one (also a claim of software too old to keep one) proves nothing.
+    bool mismatch =
+        self->expectedMasterToken_ && (tooOld || !token || *token != *self->expectedMasterToken_);
     if (mismatch) {
       VXLoggingService::sharedService()->logWarningWithFormat(
-          "Tracker %s answered with another master token; link dropped",
+          "Tracker %s did not answer with its owner's master token; link dropped",
           device->hardwareDeviceId().value_or("?").c_str());
       notifications::postNotificationName(platform::NotificationCenter::defaultCenter(),
                                           kNotifyVXTarvoServiceMasterTokenMismatch, self,
                                           platform::Value(device));
-      self->disconnect(nullptr);
+      // The owner's tracker may be near as well: keep looking for it.
+      self->disconnectAndReconnect();
       return;
     }
     self->peerChecked_ = true;

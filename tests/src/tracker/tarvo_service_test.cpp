@@ -33,8 +33,7 @@ class TarvoServiceTest : public ::testing::Test {
     script.attach(*tracker);
     service = VXTarvoService::create();
     stateToken = platform::NotificationCenter::defaultCenter().addObserver(
-        kNotifyVXTarvoServiceStateChanged, service.get(),
-        [this](const platform::Notification& n) {
+        kNotifyVXTarvoServiceStateChanged, service.get(), [this](const platform::Notification& n) {
           states.push_back(static_cast<int>(notifications::userObject(n).integerValue()));
         });
   }
@@ -153,8 +152,8 @@ TEST_F(TarvoServiceTest, TimeOutThenACleanNextRequestDespiteALatePacket) {
   // The tracker answers the next request only after a stale answer of the old one.
   tracker->send({0x01, 0x02});
   pump(0.1);
-  script.answers[8] = {BluetoothBytes{7, 30, 24, 12, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 6, 0,
-                                      0xFF, 0xFF, 0x1F}};
+  script.answers[8] = {
+      BluetoothBytes{7, 30, 24, 12, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 6, 0, 0xFF, 0xFF, 0x1F}};
   std::optional<VXTarvoAlarmSet> alarms;
   service->getAlarm([&](auto& result, auto& error) {
     EXPECT_FALSE(error);
@@ -315,11 +314,11 @@ TEST_F(TarvoServiceTest, AnotherTrackersTokenDropsTheLinkBeforeAnythingPersonalI
   std::optional<platform::Error> userError;
   struct Delegate : VXTarvoServiceDelegate {
     bool respondsToDeviceResetDetected() const override { return true; }
-    void serviceDeviceResetDetected(VXTarvoService&,
-                                    const std::shared_ptr<VXDevice>&,
-                                    bool,
-                                    std::function<void(const std::optional<platform::Error>&)>
-                                        completion) override {
+    void serviceDeviceResetDetected(
+        VXTarvoService&,
+        const std::shared_ptr<VXDevice>&,
+        bool,
+        std::function<void(const std::optional<platform::Error>&)> completion) override {
       ++asked;
       completion(std::nullopt);
     }
@@ -331,20 +330,66 @@ TEST_F(TarvoServiceTest, AnotherTrackersTokenDropsTheLinkBeforeAnythingPersonalI
   ASSERT_TRUE(pumpUntil([&] { return script.count(56) == 1; }, 10));
   // A caller trying to send the profile during the check is held off.
   service->setUser(VXTarvoUser::defaultTarvoUser(), [&](auto& e) { userError = e; });
-  pump(2);
-  ASSERT_EQ(mismatches, std::vector<std::string>{kTrackerId});
-  EXPECT_EQ(service->state(), kVXTarvoServiceStateStarted);
-  EXPECT_FALSE(tracker->peripheral()->isConnected());
+  ASSERT_TRUE(pumpUntil([&] { return !mismatches.empty(); }, 2));
+  EXPECT_EQ(mismatches.front(), kTrackerId);
+  EXPECT_NE(service->state(), kVXTarvoServiceStateConnected);
   EXPECT_EQ(script.count(3), 0);
   EXPECT_EQ(delegate->asked, 0);
   ASSERT_TRUE(userError);
   EXPECT_EQ(userError->code, 1);
 
-  // The owner's tracker answers with the expected token.
+  // The service keeps searching: once the owner's tracker answers with the expected token,
+  // it is connected without being asked again.
+  pump(3);
+  EXPECT_GE(script.count(56), 2);
+  EXPECT_EQ(script.count(3), 0);
   script.answers[56] = {BluetoothBytes{0xBE, 0xBA, 0xFE, 0xCA}};
-  service->connectDeviceId(kTrackerId, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return service->isTarvoReady(); }, 10));
-  EXPECT_EQ(mismatches.size(), 1u);
+  const auto before = mismatches.size();
+  ASSERT_TRUE(pumpUntil([&] { return service->isTarvoReady(); }, 15));
+  EXPECT_LE(mismatches.size(), before + 1);
+}
+
+// Once a token is expected, a tracker that shows none proves nothing: it may be any
+// device that advertises the owner's hardware id.
+TEST_F(TarvoServiceTest, AnswersWithoutTheExpectedTokenAreMismatches) {
+  const struct {
+    const char* what;
+    std::optional<std::string> softwareRevision;
+    BluetoothBytes token;
+  } cases[] = {
+      {"software too old for a token", std::string("2.2"), {0x78, 0x56, 0x34, 0x12}},
+      {"no token", std::nullopt, {0, 0, 0, 0}},
+      {"another token", std::nullopt, {0x0D, 0xF0, 0xAD, 0x0B}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto spoofer = makeTracker({0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}, true);
+    radio->remove(tracker->peripheral());  // the owner's tracker is out of reach
+    TrackerScript spoof;
+    spoof.answers[56] = {c.token};
+    spoof.attach(*spoofer);
+    if (c.softwareRevision)
+      spoofer->peripheral()->setValue(
+          platform::ble::kDeviceInformationService, platform::ble::kSoftwareRevision,
+          BluetoothBytes(c.softwareRevision->begin(), c.softwareRevision->end()));
+    int mismatches = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kNotifyVXTarvoServiceMasterTokenMismatch, service.get(),
+        [&](const platform::Notification&) { ++mismatches; });
+    service->setExpectedMasterToken(0x12345678);
+    service->startWithHardwareDeviceId(std::string(kTrackerId));
+    ASSERT_TRUE(pumpUntil([&] { return mismatches >= 2; }, 20));
+    EXPECT_FALSE(service->isTarvoReady());
+    EXPECT_NE(service->state(), kVXTarvoServiceStateStopped);  // still searching
+    EXPECT_EQ(spoof.count(3), 0);
+
+    service->stop();
+    pump(1);
+    radio->remove(spoofer->peripheral());
+    radio->add(tracker->peripheral());
+  }
+  // The owner's own tracker still gets through.
+  ASSERT_TRUE(connect(15));
 }
 
 TEST_F(TarvoServiceTest, BluetoothOffAndOnAgainReconnects) {

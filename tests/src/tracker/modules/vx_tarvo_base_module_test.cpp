@@ -10,6 +10,8 @@
 namespace kv::test {
 namespace {
 
+using Bytes = platform::BluetoothBytes;
+
 class TarvoBatteryStatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,6 +148,62 @@ TEST_F(TarvoBaseModuleTest, ATrackerAnsweringWithAnotherTokenIsDropped) {
   ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }, 15));
   EXPECT_FALSE(viewer->tarvoIsReady());
 }
+
+// Trust on first use: the record of the user's tracker starts without a token (nothing
+// else fills it); the first completed connection keeps the tracker's token in it.
+struct LaterPeer {
+  const char* name;
+  std::optional<Bytes> tokenAnswer;     // the answer to command 56
+  std::optional<std::string> software;  // the software revision it claims
+};
+
+class TarvoFirstUseTest : public TarvoBaseModuleTest,
+                          public ::testing::WithParamInterface<LaterPeer> {};
+
+TEST_P(TarvoFirstUseTest, TheFirstConnectionsTokenIsKeptAndCheckedLater) {
+  const auto& later = GetParam();
+  ownTracker->setMasterToken(std::nullopt);
+  ASSERT_TRUE(user->save());
+  std::vector<std::uint64_t> states;
+  auto stateTokens = observeStates(states);
+  ASSERT_TRUE(connectAndShowViewer());
+  EXPECT_EQ(ownTracker->masterToken(), std::optional<std::int64_t>(kOwnMasterToken));
+  EXPECT_EQ(viewer->service()->expectedMasterToken(), kOwnMasterToken);
+  // Kept in the store, not only in memory.
+  auto stored = VXDatabaseSportDevice::findTarvoByUDID(kOwnTrackerId, user.get());
+  ASSERT_TRUE(stored.ok() && *stored);
+  EXPECT_EQ((*stored)->masterToken(), std::optional<std::int64_t>(kOwnMasterToken));
+
+  // Later a device answers under the owner's hardware id (public in every advertisement).
+  if (later.tokenAnswer)
+    peer.answers[56] = {*later.tokenAnswer};
+  if (later.software)
+    tracker->peripheral()->setValue(platform::ble::kDeviceInformationService,
+                                    platform::ble::kSoftwareRevision,
+                                    Bytes(later.software->begin(), later.software->end()));
+  std::vector<std::string> seen;
+  auto mismatchTokens = record(seen, {kNotifyVXTarvoServiceMasterTokenMismatch});
+  const int connectedBefore = static_cast<int>(std::count(states.begin(), states.end(), 6u));
+  tracker->peripheral()->closeConnection();
+  const auto before = peer.requests.size();
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 2; }, 30));
+  EXPECT_FALSE(viewer->tarvoIsReady());
+  EXPECT_EQ(std::count(states.begin(), states.end(), 6u), connectedBefore);
+  // Nothing beyond the checks themselves went to it.
+  for (int command : peer.commands(before))
+    EXPECT_TRUE(command == 2 || command == 6 || command == 56) << command;
+  // The service still searches for the owner's tracker, and the kept token stays.
+  EXPECT_NE(viewer->service()->state(), kVXTarvoServiceStateStopped);
+  EXPECT_EQ(ownTracker->masterToken(), std::optional<std::int64_t>(kOwnMasterToken));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers,
+    TarvoFirstUseTest,
+    ::testing::Values(LaterPeer{"AnotherToken", Bytes{0x0D, 0xF0, 0xAD, 0x0B}, std::nullopt},
+                      LaterPeer{"NoToken", Bytes{0, 0, 0, 0}, std::nullopt},
+                      LaterPeer{"OldFirmwareClaim", std::nullopt, std::string("2.2")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TarvoBaseModuleTest, LogoutStopsTheService) {
   VXSettings::settings()->set(settings::shouldConnectToTarvo, true);
