@@ -2,8 +2,9 @@
 // message reassembled into every command's response parser. The input is cut
 // into packets, each led by a byte giving its length (up to 24, so short and
 // oversize packets occur). Whatever comes: no crash, messages within their
-// length field, every parser answers with a record or a length error, and the
-// stream keeps working (a clean message read after it arrives whole).
+// length field, every parser answers with a possible record or a length or
+// record error, and the stream keeps working (a clean message read after it
+// arrives whole).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,8 +30,31 @@ void expectRecordOrLengthError(const platform::Result<T>& result) {
   if (result.ok())
     return;
   kv::fuzz::check(result.error().domain == kVXTarvoErrorDomain &&
-                      result.error().code == kVXTarvoErrorPayloadLength,
-                  "a parser failed with something other than a length error");
+                      (result.error().code == kVXTarvoErrorPayloadLength ||
+                       result.error().code == kVXTarvoErrorInvalidRecord),
+                  "a parser failed with something other than a length or record error");
+}
+
+// What a parser accepts is a possible record: no values made of a cut-off start time, no
+// day off the calendar, no sleep that ends before it starts.
+void expectPossibleRecords(const platform::BluetoothBytes& payload, const VXTarvoDate& date) {
+  if (payload.size() < 4) {
+    for (auto* parse : {&VXTarvoProtocol::parseAmbientData, &VXTarvoProtocol::parseStepData,
+                        &VXTarvoProtocol::parseTemperatureData})
+      if (auto set = parse(payload, &date); set.ok())
+        kv::fuzz::check(set->values.empty() && payload.empty(), "a cut-off series was read");
+    if (auto a = VXTarvoProtocol::parseAccelerometerData(payload, &date); a.ok())
+      kv::fuzz::check(payload.empty(), "cut-off accelerometer data was read");
+  }
+  if (auto days = VXTarvoProtocol::parseActivitySummaryData(payload); days.ok())
+    for (const auto& day : *days)
+      kv::fuzz::check(day.day >= 1 && day.day <= 31 && day.month >= 1 && day.month <= 12,
+                      "a day record off the calendar was accepted");
+  if (auto sleeps = VXTarvoProtocol::parseSleepSummaryData(payload, &date); sleeps.ok())
+    for (const auto& sleep : *sleeps)
+      kv::fuzz::check(!sleep.sleepModeActivatedDate || !sleep.sleepModeDeactivatedDate ||
+                          !(*sleep.sleepModeDeactivatedDate < *sleep.sleepModeActivatedDate),
+                      "a sleep ending before it starts was accepted");
 }
 
 void parseEverything(const platform::BluetoothBytes& payload) {
@@ -52,6 +76,7 @@ void parseEverything(const platform::BluetoothBytes& payload) {
   expectRecordOrLengthError(VXTarvoProtocol::parseParameterOffsetData(payload));
   expectRecordOrLengthError(VXTarvoProtocol::parseIdleNotificationConfiguration(payload));
   expectRecordOrLengthError(VXTarvoProtocol::parseMasterToken(payload));
+  expectPossibleRecords(payload, date);
 }
 
 }  // namespace

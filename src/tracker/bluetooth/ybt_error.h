@@ -14,6 +14,8 @@ enum YBTErrorType : int {
   kYBTErrorTimedOut = -3,
   // A queued request that was cancelled before its answer came.
   kYBTErrorCancelled = -4,
+  // A request longer than a message's length field can say; nothing was sent.
+  kYBTErrorPayloadTooLong = -5,
 };
 
 class YBTError {

@@ -243,13 +243,21 @@ void VXBluetoothStreamConnectionOperation::start(std::function<void()> onFinishe
     return;
   }
   executing_ = true;
+  if (data_.size() > YBTStreamIO::kMaximumPayload) {
+    // Refused at once instead of waiting for the time-out of a message never sent.
+    deliver(std::nullopt,
+            YBTError::errorWithType(kYBTErrorPayloadTooLong,
+                                    "Payload of " + std::to_string(data_.size()) +
+                                        " bytes is longer than the 65535 a message can carry."));
+    return;
+  }
   std::weak_ptr<VXBluetoothStreamConnectionOperation> weak =
       sharedAs<VXBluetoothStreamConnectionOperation>();
-  timeoutTimer_ = platform::RunLoop::main().scheduleTimer(timeoutDuration_, false,
-                                                          [weak](platform::Timer&) {
-                                                            if (auto self = weak.lock())
-                                                              self->timedOut();
-                                                          });
+  timeoutTimer_ =
+      platform::RunLoop::main().scheduleTimer(timeoutDuration_, false, [weak](platform::Timer&) {
+        if (auto self = weak.lock())
+          self->timedOut();
+      });
   auto handler = connectionHandler_.lock();
   if (!handler)
     return;  // the time-out ends it
@@ -260,16 +268,15 @@ void VXBluetoothStreamConnectionOperation::start(std::function<void()> onFinishe
     auto handler = self->connectionHandler_.lock();
     if (!handler)
       return;
-    handler->readDataWithDelay(
-        self->delay_, [weak](const std::optional<BluetoothBytes>& data,
-                             const std::optional<platform::Error>& error) {
-          auto self = weak.lock();
-          if (!self || self->cancelled_ || self->finished_ || self->delivering_)
-            return;  // a late answer after the time-out is dropped
-          if (self->timeoutTimer_)
-            self->timeoutTimer_->invalidate();
-          self->deliver(data, error);
-        });
+    handler->readDataWithDelay(self->delay_, [weak](const std::optional<BluetoothBytes>& data,
+                                                    const std::optional<platform::Error>& error) {
+      auto self = weak.lock();
+      if (!self || self->cancelled_ || self->finished_ || self->delivering_)
+        return;  // a late answer after the time-out is dropped
+      if (self->timeoutTimer_)
+        self->timeoutTimer_->invalidate();
+      self->deliver(data, error);
+    });
   });
 }
 
@@ -295,8 +302,8 @@ void VXBluetoothStreamConnectionOperation::cancel() {
   if (timeoutTimer_)
     timeoutTimer_->invalidate();
   // Callers that wait for the answer learn that none will come.
-  deliver(std::nullopt, YBTError::errorWithType(kYBTErrorCancelled, data_,
-                                                "The request was cancelled."));
+  deliver(std::nullopt,
+          YBTError::errorWithType(kYBTErrorCancelled, data_, "The request was cancelled."));
 }
 
 void VXBluetoothStreamConnectionOperation::deliver(std::optional<BluetoothBytes> data,
@@ -305,12 +312,12 @@ void VXBluetoothStreamConnectionOperation::deliver(std::optional<BluetoothBytes>
   auto completion = std::move(completion_);
   completion_ = nullptr;
   auto self = sharedAs<VXBluetoothStreamConnectionOperation>();
-  platform::RunLoop::main().post([self, completion = std::move(completion),
-                                  data = std::move(data), error = std::move(error)] {
-    if (completion)
-      completion(data, error);
-    self->finish();
-  });
+  platform::RunLoop::main().post(
+      [self, completion = std::move(completion), data = std::move(data), error = std::move(error)] {
+        if (completion)
+          completion(data, error);
+        self->finish();
+      });
 }
 
 void VXBluetoothStreamConnectionOperation::finish() {
@@ -369,8 +376,7 @@ void VXQueuedStreamConnectionHandler::scheduleNext() {
   if (startScheduled_ || running_)
     return;
   startScheduled_ = true;
-  std::weak_ptr<VXQueuedStreamConnectionHandler> weak =
-      sharedAs<VXQueuedStreamConnectionHandler>();
+  std::weak_ptr<VXQueuedStreamConnectionHandler> weak = sharedAs<VXQueuedStreamConnectionHandler>();
   platform::RunLoop::main().post([weak] {
     if (auto self = weak.lock()) {
       self->startScheduled_ = false;

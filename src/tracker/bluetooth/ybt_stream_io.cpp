@@ -15,6 +15,8 @@ YBTStreamIO::~YBTStreamIO() {
 }
 
 std::vector<BluetoothBytes> YBTStreamIO::packetsForPayload(const BluetoothBytes& payload) {
+  if (payload.size() > kMaximumPayload)
+    return {};  // the length field cannot say how long it is
   BluetoothBytes framed;
   framed.reserve(payload.size() + 2);
   framed.push_back(static_cast<std::uint8_t>(payload.size() & 0xFF));
@@ -55,9 +57,14 @@ void YBTStreamIO::later(double delay, std::function<void()> work) {
 }
 
 void YBTStreamIO::writeData(const BluetoothBytes& data, double delay, WriteCompletion completion) {
-  if (data.size() > kMaximumPayload)
-    VXLoggingService::sharedService()->logWarningWithFormat(
-        "Tracker stream: a payload of %zu bytes is cut to its length field", data.size());
+  if (data.size() > kMaximumPayload) {
+    // Its length would be sent cut to 16 bits and the peer would take the rest of its
+    // bytes for further messages: nothing is sent, as for a packet that cannot be written.
+    VXLoggingService::sharedService()->logErrorWithFormat(
+        "Tracker stream: a payload of %zu bytes is longer than a message can be; not sent",
+        data.size());
+    return;
+  }
   auto packets = packetsForPayload(data);
   SendJob job;
   job.packets.assign(std::make_move_iterator(packets.begin()),
@@ -98,43 +105,43 @@ void YBTStreamIO::sendOne() {
 
 void YBTStreamIO::writeOne(BluetoothBytes packet, bool last, size_t number) {
   auto generation = generation_;
-  packetIO_->writePacket(packet, [this, generation, last, number,
-                                  alive = std::weak_ptr<bool>(alive_)](
-                                     const std::optional<platform::Error>& error) {
-    auto a = alive.lock();
-    if (!a || !*a || generation != generation_)
-      return;
-    if (error) {
-      // The message stops here; the request's time-out ends the exchange.
-      VXLoggingService::sharedService()->logWarningWithFormat(
-          "Tracker stream: packet %zu could not be written: %s", number,
-          error->localizedDescription().c_str());
-      return;
-    }
-    if (number % kPacketsPerAcknowledgement != 0) {
-      if (last)
-        finishSend();
-      else
-        sendStep();
-      return;
-    }
-    // Flow control: one packet from the peer before we go on (or, after the last
-    // packet, its acknowledgement of it, which is no answer).
-    awaitingAcknowledgement_ = true;
-    updateKeeping();
-    packetIO_->readPacket([this, generation, last, alive](const BluetoothBytes&,
-                                                          const std::optional<platform::Error>&) {
-      auto a = alive.lock();
-      if (!a || !*a || generation != generation_)
-        return;
-      awaitingAcknowledgement_ = false;
-      updateKeeping();
-      if (last)
-        finishSend();
-      else
-        sendStep();
-    });
-  });
+  packetIO_->writePacket(
+      packet, [this, generation, last, number,
+               alive = std::weak_ptr<bool>(alive_)](const std::optional<platform::Error>& error) {
+        auto a = alive.lock();
+        if (!a || !*a || generation != generation_)
+          return;
+        if (error) {
+          // The message stops here; the request's time-out ends the exchange.
+          VXLoggingService::sharedService()->logWarningWithFormat(
+              "Tracker stream: packet %zu could not be written: %s", number,
+              error->localizedDescription().c_str());
+          return;
+        }
+        if (number % kPacketsPerAcknowledgement != 0) {
+          if (last)
+            finishSend();
+          else
+            sendStep();
+          return;
+        }
+        // Flow control: one packet from the peer before we go on (or, after the last
+        // packet, its acknowledgement of it, which is no answer).
+        awaitingAcknowledgement_ = true;
+        updateKeeping();
+        packetIO_->readPacket([this, generation, last, alive](
+                                  const BluetoothBytes&, const std::optional<platform::Error>&) {
+          auto a = alive.lock();
+          if (!a || !*a || generation != generation_)
+            return;
+          awaitingAcknowledgement_ = false;
+          updateKeeping();
+          if (last)
+            finishSend();
+          else
+            sendStep();
+        });
+      });
 }
 
 void YBTStreamIO::finishSend() {
@@ -188,14 +195,14 @@ void YBTStreamIO::receiveOne() {
   }
   auto generation = generation_;
   auto read = [this, generation] {
-    packetIO_->readPacket([this, generation, alive = std::weak_ptr<bool>(alive_)](
-                              const BluetoothBytes& data,
-                              const std::optional<platform::Error>& error) {
-      auto a = alive.lock();
-      if (!a || !*a || generation != generation_)
-        return;
-      receivedPacket(data, error);
-    });
+    packetIO_->readPacket(
+        [this, generation, alive = std::weak_ptr<bool>(alive_)](
+            const BluetoothBytes& data, const std::optional<platform::Error>& error) {
+          auto a = alive.lock();
+          if (!a || !*a || generation != generation_)
+            return;
+          receivedPacket(data, error);
+        });
   };
   later(job.payloadLength ? job.delay : 0, read);
 }

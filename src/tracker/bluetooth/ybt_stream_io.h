@@ -26,11 +26,13 @@ class YBTStreamIO : public YBTStreaming {
   explicit YBTStreamIO(std::shared_ptr<YBTPacketIO> packetIO);
   ~YBTStreamIO() override;
 
-  // The packets of a payload (its low 16 bits of length in the header).
+  // The packets of a payload; none for one longer than kMaximumPayload.
   static std::vector<platform::BluetoothBytes> packetsForPayload(
       const platform::BluetoothBytes& payload);
   static platform::BluetoothBytes acknowledgementPacket();
 
+  // A payload longer than kMaximumPayload is refused: nothing is sent and the completion
+  // never runs (the request's time-out ends the exchange).
   void writeData(const platform::BluetoothBytes& data,
                  double delay,
                  WriteCompletion completion) override;

@@ -159,6 +159,11 @@ VXTarvoValueSet VXTarvoBaseClient::valueSetFromBuffer(VXTarvoBuffer& buffer,
                                                       bool signedValues,
                                                       const VXTarvoDate* date) {
   VXTarvoValueSet set;
+  if (!buffer.hasAtLeastBytesLeft(4)) {
+    // No whole start time: its bytes are no values.
+    buffer.getData();
+    return set;
+  }
   std::uint32_t start = buffer.get4Bytes();
   set.tarvoStartTimestamp = start;
   set.startDate = dateFromLocalTimestamp(start, date);

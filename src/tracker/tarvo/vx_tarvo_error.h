@@ -14,6 +14,9 @@ enum VXTarvoErrorType : int {
   kVXTarvoErrorPayloadLength = 4,
   // The tracker answered with a master token other than the owner's.
   kVXTarvoErrorMasterTokenMismatch = 5,
+  // A downloaded record holds what no real record can (a day 0, a sleep ending before it
+  // starts); the download is refused whole.
+  kVXTarvoErrorInvalidRecord = 6,
 };
 
 class VXTarvoError {

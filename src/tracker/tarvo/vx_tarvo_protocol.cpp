@@ -40,6 +40,32 @@ platform::Error lengthError(const char* format, size_t value) {
   return VXTarvoError::errorWithType(kVXTarvoErrorPayloadLength, message);
 }
 
+platform::Error invalidRecordError(const char* format, size_t record) {
+  char message[256];
+  std::snprintf(message, sizeof message, format, record);
+  return VXTarvoError::errorWithType(kVXTarvoErrorInvalidRecord, message);
+}
+
+// A series starts with its 4-byte start time; 1 to 3 bytes are a cut-off answer (the
+// start time's bytes must not become values). An empty answer is an empty series.
+std::optional<platform::Error> checkSeriesHeader(size_t length, const char* operation) {
+  if (length == 0 || length >= 4)
+    return std::nullopt;
+  char message[256];
+  std::snprintf(message, sizeof message,
+                "TV > %s: peripheral sent %zu bytes, fewer than the 4 of the start time!",
+                operation, length);
+  return VXTarvoError::errorWithType(kVXTarvoErrorPayloadLength, message);
+}
+
+bool isCalendarDay(unsigned day, unsigned month, unsigned year) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1)
+    return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1u : 0u);
+}
+
 std::uint8_t u8(std::uint64_t value) {
   return static_cast<std::uint8_t>(value);
 }
@@ -128,7 +154,8 @@ VXTarvoBuffer VXTarvoProtocol::commandRequest(VXTarvoCommand command) {
 
 VXTarvoBuffer VXTarvoProtocol::setDateRequest(const VXTarvoDate& date) {
   auto buffer = commandRequest(kVXTarvoCommandSetDate);
-  buffer.put4Bytes(localTimestamp(platform::Date(date.timeIntervalSince1970()), date.secondsFromGMT));
+  buffer.put4Bytes(
+      localTimestamp(platform::Date(date.timeIntervalSince1970()), date.secondsFromGMT));
   auto halfHours =
       static_cast<std::int32_t>(static_cast<float>(date.secondsFromGMT) / 60.0f / 30.0f);
   buffer.putByte(halfHours);
@@ -438,6 +465,9 @@ Result<std::vector<VXTarvoActivitySummaryDay>> VXTarvoProtocol::parseActivitySum
     day.distance = buffer.get3Bytes();
     day.calories = buffer.get3Bytes();
     day.activeMinutes = buffer.get2Bytes();
+    if (!isCalendarDay(day.day, day.month, day.year))
+      return invalidRecordError("TV > getActivitySummaryData: day record %zu has no calendar date!",
+                                days.size() + 1);
     days.push_back(day);
   }
   return days;
@@ -456,6 +486,10 @@ Result<std::vector<VXTarvoSleep>> VXTarvoProtocol::parseSleepSummaryData(const B
     VXTarvoSleep sleep;
     sleep.sleepModeActivatedDate = VXTarvoBaseClient::dateFromBuffer(buffer, date);
     sleep.sleepModeDeactivatedDate = VXTarvoBaseClient::dateFromBuffer(buffer, date);
+    if (sleep.sleepModeActivatedDate && sleep.sleepModeDeactivatedDate &&
+        *sleep.sleepModeDeactivatedDate < *sleep.sleepModeActivatedDate)
+      return invalidRecordError("TV > getSleepSummaryData: sleep record %zu ends before it starts!",
+                                sleeps.size() + 1);
     sleeps.push_back(sleep);
   }
   return sleeps;
@@ -484,6 +518,8 @@ Result<VXTarvoValueSet> VXTarvoProtocol::parseAmbientData(const Bytes& payload,
         "TV > getAmbientData: peripheral sent more (%zu) than the maximum response payload "
         "length of 3364 bytes!",
         payload.size());
+  if (auto error = checkSeriesHeader(payload.size(), "getAmbientData"))
+    return *error;
   VXTarvoBuffer buffer(payload);
   return VXTarvoBaseClient::valueSetFromBuffer(buffer, false, date);
 }
@@ -495,6 +531,8 @@ Result<VXTarvoValueSet> VXTarvoProtocol::parseTemperatureData(const Bytes& paylo
         "TV > getTemperatureData: peripheral sent more (%zu) than the maximum response payload "
         "length of 1012 bytes!",
         payload.size());
+  if (auto error = checkSeriesHeader(payload.size(), "getTemperatureData"))
+    return *error;
   VXTarvoBuffer buffer(payload);
   return VXTarvoBaseClient::valueSetFromBuffer(buffer, true, date);
 }
@@ -506,12 +544,16 @@ Result<VXTarvoValueSet> VXTarvoProtocol::parseStepData(const Bytes& payload,
         "TV > getStepData: peripheral sent more (%zu) than the maximum response payload length "
         "of 10085 bytes!",
         payload.size());
+  if (auto error = checkSeriesHeader(payload.size(), "getStepData"))
+    return *error;
   VXTarvoBuffer buffer(payload);
   return VXTarvoBaseClient::valueSetFromBuffer(buffer, false, date);
 }
 
 Result<VXTarvoAccelerationData> VXTarvoProtocol::parseAccelerometerData(const Bytes& payload,
                                                                         const VXTarvoDate* date) {
+  if (auto error = checkSeriesHeader(payload.size(), "getAccelerometerData"))
+    return *error;
   VXTarvoBuffer buffer(payload);
   VXTarvoAccelerationData data;
   data.startDate = VXTarvoBaseClient::dateFromBuffer(buffer, date);
@@ -561,9 +603,8 @@ Result<VXTarvoIdleNotificationConfiguration> VXTarvoProtocol::parseIdleNotificat
   VXTarvoBuffer buffer(payload);
   VXTarvoIdleNotificationConfiguration c;
   c.idleNotificationEnabled = buffer.getByte() != 0;
-  for (auto* value : {&c.inactiveThresholdPerMinute, &c.inactiveTimePeriod,
-                      &c.activeStartTimeHours, &c.activeStartTimeMinutes, &c.activeEndTimeHours,
-                      &c.activeEndTimeMinutes})
+  for (auto* value : {&c.inactiveThresholdPerMinute, &c.inactiveTimePeriod, &c.activeStartTimeHours,
+                      &c.activeStartTimeMinutes, &c.activeEndTimeHours, &c.activeEndTimeMinutes})
     *value = buffer.getByte();
   return c;
 }

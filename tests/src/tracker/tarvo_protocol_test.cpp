@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/time_zone.h"
@@ -97,13 +98,41 @@ TEST(TarvoProtocol, ExactLengthsAreCheckedBeforeParsing) {
     size_t good;
     const char* name;
   } cases[] = {
-      {[](auto& b) { auto r = P::parseDate(b, 0); return r.ok() ? std::nullopt : std::optional(r.error()); }, 5, "getDate:"},
-      {[](auto& b) { auto r = P::parseUserData(b); return r.ok() ? std::nullopt : std::optional(r.error()); }, 10, "getUserData:"},
-      {[](auto& b) { auto r = P::parseAlarm(b); return r.ok() ? std::nullopt : std::optional(r.error()); }, 15, "getAlarm:"},
-      {[](auto& b) { auto r = P::parseParameterOffsetData(b); return r.ok() ? std::nullopt : std::optional(r.error()); }, 14, "getParameterOffsetData:"},
-      {[](auto& b) { auto r = P::parseIdleNotificationConfiguration(b); return r.ok() ? std::nullopt : std::optional(r.error()); }, 7, "getIdleNotificationConfiguration:"},
-      {[](auto& b) { auto r = P::parseViewerModeConfiguration(b); return r.ok() ? std::nullopt : std::optional(r.error()); }, 11, "getViewerModeConfiguration:"},
-      {[](auto& b) { auto r = P::parseMasterToken(b); return r.ok() ? std::nullopt : std::optional(r.error()); }, 4, "getMasterToken:"},
+      {[](auto& b) {
+         auto r = P::parseDate(b, 0);
+         return r.ok() ? std::nullopt : std::optional(r.error());
+       },
+       5, "getDate:"},
+      {[](auto& b) {
+         auto r = P::parseUserData(b);
+         return r.ok() ? std::nullopt : std::optional(r.error());
+       },
+       10, "getUserData:"},
+      {[](auto& b) {
+         auto r = P::parseAlarm(b);
+         return r.ok() ? std::nullopt : std::optional(r.error());
+       },
+       15, "getAlarm:"},
+      {[](auto& b) {
+         auto r = P::parseParameterOffsetData(b);
+         return r.ok() ? std::nullopt : std::optional(r.error());
+       },
+       14, "getParameterOffsetData:"},
+      {[](auto& b) {
+         auto r = P::parseIdleNotificationConfiguration(b);
+         return r.ok() ? std::nullopt : std::optional(r.error());
+       },
+       7, "getIdleNotificationConfiguration:"},
+      {[](auto& b) {
+         auto r = P::parseViewerModeConfiguration(b);
+         return r.ok() ? std::nullopt : std::optional(r.error());
+       },
+       11, "getViewerModeConfiguration:"},
+      {[](auto& b) {
+         auto r = P::parseMasterToken(b);
+         return r.ok() ? std::nullopt : std::optional(r.error());
+       },
+       4, "getMasterToken:"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,7 +156,9 @@ TEST(TarvoProtocol, DownloadLimitsAndRecords) {
             "TV > getActivitySummaryData: peripheral sent 0.9 packets, which is less than the "
             "minimum of 1 packet or more than the maximum of 8 packets with 14 bytes per packet!");
   EXPECT_NE(message(activity(126).error()).find("sent 9.0 packets"), std::string::npos);
-  EXPECT_EQ(activity(20)->size(), 1u);
+  Bytes dayAndRest = hexBytes("0E 06 73 10 27 00 A0 0F 00 20 01 00 2D 00");
+  dayAndRest.resize(20, 0);
+  EXPECT_EQ(P::parseActivitySummaryData(dayAndRest)->size(), 1u);
 
   auto days = P::parseActivitySummaryData(hexBytes("0E 06 73 10 27 00 A0 0F 00 20 01 00 2D 00"));
   ASSERT_TRUE(days.ok());
@@ -168,6 +199,98 @@ TEST(TarvoProtocol, DownloadLimitsAndRecords) {
                    ->displayAlwaysOn);
 }
 
+// A series answer shorter than its start time is cut off: its bytes are no samples.
+TEST(TarvoProtocol, SeriesShorterThanTheirStartTimeAreLengthErrors) {
+  VXTarvoDate date;
+  using Parse = std::function<std::optional<platform::Error>(const Bytes&)>;
+  auto errorOf = [](const auto& result) -> std::optional<platform::Error> {
+    return result.ok() ? std::nullopt : std::optional<platform::Error>(result.error());
+  };
+  const struct {
+    const char* name;
+    Parse parse;
+  } series[] = {
+      {"getAmbientData", [&](const Bytes& b) { return errorOf(P::parseAmbientData(b, &date)); }},
+      {"getTemperatureData",
+       [&](const Bytes& b) { return errorOf(P::parseTemperatureData(b, &date)); }},
+      {"getStepData", [&](const Bytes& b) { return errorOf(P::parseStepData(b, &date)); }},
+      {"getAccelerometerData",
+       [&](const Bytes& b) { return errorOf(P::parseAccelerometerData(b, &date)); }},
+  };
+  for (const auto& s : series) {
+    for (size_t n = 1; n <= 3; ++n) {
+      auto error = s.parse(Bytes(n, 0x2A));
+      ASSERT_TRUE(error) << s.name << " " << n;
+      EXPECT_EQ(error->code, kVXTarvoErrorPayloadLength);
+      EXPECT_EQ(message(*error), "TV > " + std::string(s.name) + ": peripheral sent " +
+                                     std::to_string(n) +
+                                     " bytes, fewer than the 4 of the start "
+                                     "time!");
+    }
+    EXPECT_FALSE(s.parse(Bytes{})) << s.name;         // nothing recorded yet
+    EXPECT_FALSE(s.parse(Bytes(4, 0x2A))) << s.name;  // a start time without values
+  }
+  EXPECT_TRUE(P::parseStepData(Bytes{}, &date)->values.empty());
+  EXPECT_TRUE(P::parseStepData(Bytes(4, 1), &date)->values.empty());
+  EXPECT_TRUE(P::parseAccelerometerData(Bytes{}, &date)->accelerations.empty());
+
+  // The buffer reader on its own takes no start time's bytes for values either.
+  VXTarvoBuffer cut(Bytes{1, 2, 3});
+  auto set = VXTarvoBaseClient::valueSetFromBuffer(cut, false, &date);
+  EXPECT_TRUE(set.values.empty());
+  EXPECT_FALSE(set.startDate);
+}
+
+TEST(TarvoProtocol, ImpossibleRecordsRefuseTheDownload) {
+  // Day, month, year byte (+1900), then steps, distance, calories and minutes.
+  auto day = [](std::uint8_t d, std::uint8_t m, std::uint8_t y) {
+    Bytes record{d, m, y, 0x10, 0x27, 0, 0xA0, 0x0F, 0, 0x20, 0x01, 0, 0x2D, 0};
+    return record;
+  };
+  const struct {
+    const char* what;
+    Bytes record;
+    bool valid;
+  } days[] = {
+      {"14 June 2015", day(14, 6, 115), true},      {"day 0", day(0, 6, 115), false},
+      {"month 13", day(1, 13, 115), false},         {"month 0", day(1, 0, 115), false},
+      {"31 April", day(31, 4, 115), false},         {"29 February 2016", day(29, 2, 116), true},
+      {"29 February 2015", day(29, 2, 115), false},
+  };
+  for (const auto& d : days) {
+    Bytes payload = day(13, 6, 115);  // a good day first: the whole download is refused
+    payload.insert(payload.end(), d.record.begin(), d.record.end());
+    auto result = P::parseActivitySummaryData(payload);
+    EXPECT_EQ(result.ok(), d.valid) << d.what;
+    if (!result.ok()) {
+      EXPECT_EQ(result.error().code, kVXTarvoErrorInvalidRecord) << d.what;
+      EXPECT_EQ(message(result.error()),
+                "TV > getActivitySummaryData: day record 2 has no calendar date!");
+    }
+  }
+
+  VXTarvoDate date;
+  date.secondsFromGMT = 0;
+  const struct {
+    const char* what;
+    Bytes record;
+    bool valid;
+  } sleeps[] = {
+      {"an hour", hexBytes("10 0E 00 00 20 1C 00 00"), true},
+      {"ends before it starts", hexBytes("20 1C 00 00 10 0E 00 00"), false},
+      {"starts and ends at once", hexBytes("10 0E 00 00 10 0E 00 00"), true},
+      {"no end yet", hexBytes("10 0E 00 00 00 00 00 00"), true},
+  };
+  for (const auto& sl : sleeps) {
+    auto result = P::parseSleepSummaryData(sl.record, &date);
+    EXPECT_EQ(result.ok(), sl.valid) << sl.what;
+    if (!result.ok()) {
+      EXPECT_EQ(message(result.error()),
+                "TV > getSleepSummaryData: sleep record 1 ends before it starts!");
+    }
+  }
+}
+
 TEST(TarvoProtocol, ClearDataRequests) {
   EXPECT_EQ(P::clearDataRequest(VXTarvoClearData::defaultClearData(), platform::Date(0), 0).data(),
             hexBytes("10 7E"));
@@ -180,14 +303,12 @@ TEST(TarvoProtocol, ClearDataRequests) {
   VXTarvoBuffer read(body(request));
   read.getByte();
   auto start = static_cast<std::int64_t>(now.timeIntervalSince1970());
-  auto secondOfMinute =
-      platform::Calendar::current().component(platform::kCalendarUnitSecond, now);
+  auto secondOfMinute = platform::Calendar::current().component(platform::kCalendarUnitSecond, now);
   EXPECT_EQ(read.get4Bytes(), start - secondOfMinute - 120 + 3600);
 }
 
 TEST(TarvoProtocol, DisplayAndLiveSessionRequests) {
-  EXPECT_EQ(body(P::setDisplayMessageRequest("Hi", std::nullopt, false)),
-            (Bytes{0x04, 17, 44}));
+  EXPECT_EQ(body(P::setDisplayMessageRequest("Hi", std::nullopt, false)), (Bytes{0x04, 17, 44}));
   auto longText = std::string(130, 'a');
   auto header = body(P::setDisplayMessageRequest(longText, std::nullopt, false));
   EXPECT_EQ(header[0], 0xFE);

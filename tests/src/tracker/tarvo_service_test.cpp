@@ -392,6 +392,35 @@ TEST_F(TarvoServiceTest, AnswersWithoutTheExpectedTokenAreMismatches) {
   ASSERT_TRUE(connect(15));
 }
 
+TEST_F(TarvoServiceTest, ARequestLongerThanAMessageIsRefusedAtOnce) {
+  ASSERT_TRUE(connect());
+  const auto sent = script.requests.size();
+  std::optional<platform::Error> error;
+  bool answered = false;
+  service->handler()->queueRequestWithData(BluetoothBytes(70000, 0x11), 0,
+                                           [&](const auto& data, const auto& e) {
+                                             answered = true;
+                                             EXPECT_FALSE(data);
+                                             error = e;
+                                           });
+  std::optional<platform::Error> vibrateError;
+  bool vibrated = false;
+  service->vibrate({}, [&](auto& e) {
+    vibrated = true;
+    vibrateError = e;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return answered; }, 0.1));  // no waiting for a time-out
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->domain, kYBTErrorDomain);
+  EXPECT_EQ(error->code, kYBTErrorPayloadTooLong);
+  ASSERT_TRUE(pumpUntil([&] { return vibrated; }, 2));
+  EXPECT_FALSE(vibrateError);
+  EXPECT_EQ(script.commands().size(), sent + 1);  // only the vibration reached the tracker
+  EXPECT_EQ(script.requests.back()[0], 19);
+  EXPECT_TRUE(tracker->frameErrors().empty());
+  EXPECT_TRUE(service->isTarvoReady());
+}
+
 TEST_F(TarvoServiceTest, BluetoothOffAndOnAgainReconnects) {
   ASSERT_TRUE(connect());
   radio->setState(platform::CentralManagerState::kPoweredOff);

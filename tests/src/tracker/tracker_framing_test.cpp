@@ -84,6 +84,26 @@ TEST_F(TrackerFraming, PacketCountsAndLayout) {
   EXPECT_EQ(YBTStreamIO::packetsForPayload({})[0], YBTStreamIO::acknowledgementPacket());
 }
 
+// The length field holds 16 bits: a longer payload would announce only its low bits and
+// the peer would read the rest as further messages.
+TEST_F(TrackerFraming, APayloadLongerThanItsLengthFieldIsRefused) {
+  EXPECT_TRUE(YBTStreamIO::packetsForPayload(payloadOf(65536)).empty());
+  EXPECT_EQ(YBTStreamIO::packetsForPayload(payloadOf(65535)).size(), 3277u);
+  bool written = false;
+  stream->writeData(payloadOf(65536 + 3), 0, [&] { written = true; });
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(io->written.empty());
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(stream->isIdle());
+  // The stream goes on with the next message.
+  stream->writeData(payloadOf(3), 0, [&] { written = true; });
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(written);
+  ASSERT_EQ(io->written.size(), 1u);
+  EXPECT_EQ(io->written[0][0], 3);
+  EXPECT_EQ(io->written[0][1], 0);
+}
+
 TEST_F(TrackerFraming, ReassemblesWhatItFrames) {
   for (size_t size : {0, 1, 18, 19, 998, 999, 2600, 40000}) {
     SCOPED_TRACE(size);
