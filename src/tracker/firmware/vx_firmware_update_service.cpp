@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/foundation/clock.h"
@@ -88,12 +89,65 @@ void VXFirmwareUpdateService::setState(unsigned state) {
                                       platform::Value(static_cast<std::uint64_t>(state)));
 }
 
-void VXFirmwareUpdateService::startFirmwareUpdateWithData(
+VXFirmwareImageLimits VXFirmwareImageLimits::fromSettings() {
+  auto store = VXSettings::settings();
+  auto clamp = [](std::int64_t value, std::int64_t high) {
+    return std::clamp<std::int64_t>(value, 0, high);
+  };
+  VXFirmwareImageLimits limits;
+  limits.maximumSize = static_cast<std::size_t>(
+      clamp(store->get(settings::maximumFirmwareImageSize), std::int64_t{1} << 32));
+  limits.applicationStart = static_cast<std::uint32_t>(
+      clamp(store->get(settings::firmwareApplicationStartAddress), 0xFFFFFFFF));
+  limits.applicationEnd = static_cast<std::uint64_t>(
+      clamp(store->get(settings::firmwareApplicationEndAddress), std::int64_t{1} << 32));
+  return limits;
+}
+
+platform::Result<VXIntelHexImage> VXFirmwareUpdateService::checkedFirmwareImage(
     const platform::Data& hexImage,
-    ProgressBlock progressUpdated,
-    FinishedBlock completion,
-    ErrorBlock error,
-    std::optional<std::string> expectedSHA256) {
+    const VXFirmwareImageDigests& expected,
+    const VXFirmwareImageLimits& limits) {
+  // The records' own checksums miss changes that make up for each other; the file's
+  // digests do not.
+  if (expected.md5 && lowercase(*expected.md5) != platform::md5Hex(hexImage))
+    return firmwareError(kVXFirmwareUpdateErrorChecksumMismatch,
+                         "The firmware image is not the one expected (MD5 differs)");
+  if (expected.sha256 && lowercase(*expected.sha256) != platform::sha256Hex(hexImage))
+    return firmwareError(kVXFirmwareUpdateErrorChecksumMismatch,
+                         "The firmware image is not the one expected (SHA-256 differs)");
+  const std::string_view text(reinterpret_cast<const char*>(hexImage.data()), hexImage.size());
+  auto image = VXIntelHexConverter::firmwareImageFromHexString(text, limits.maximumSize);
+  if (!image.ok()) {
+    auto e =
+        firmwareError(kVXFirmwareUpdateErrorInvalidImage,
+                      "The firmware image is invalid: " + image.error().localizedDescription());
+    e.withUnderlying(image.error());
+    return e;
+  }
+  // The bootloader writes what it gets at the application's first address: an image made
+  // for another place (the protocol stack's, or the whole flash from 0) would land
+  // shifted over the application area, or beyond it.
+  const auto imageEnd = static_cast<std::uint64_t>(image->startAddress) + image->data.size();
+  if (image->startAddress != limits.applicationStart || imageEnd > limits.applicationEnd) {
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "The firmware image lies at 0x%llX-0x%llX, outside the tracker's application "
+                  "area 0x%llX-0x%llX",
+                  static_cast<unsigned long long>(image->startAddress),
+                  static_cast<unsigned long long>(imageEnd),
+                  static_cast<unsigned long long>(limits.applicationStart),
+                  static_cast<unsigned long long>(limits.applicationEnd));
+    return firmwareError(kVXFirmwareUpdateErrorInvalidImage, message);
+  }
+  return image;
+}
+
+void VXFirmwareUpdateService::startFirmwareUpdateWithData(const platform::Data& hexImage,
+                                                          ProgressBlock progressUpdated,
+                                                          FinishedBlock completion,
+                                                          ErrorBlock error,
+                                                          VXFirmwareImageDigests expected) {
   auto report = [&error](const platform::Error& e) {
     if (error)
       error(e);
@@ -112,21 +166,9 @@ void VXFirmwareUpdateService::startFirmwareUpdateWithData(
   }
 
   // Nothing goes to the tracker before the image has passed every check.
-  if (expectedSHA256 && lowercase(*expectedSHA256) != platform::sha256Hex(hexImage)) {
-    report(firmwareError(kVXFirmwareUpdateErrorChecksumMismatch,
-                         "The firmware image is not the one expected (SHA-256 differs)"));
-    return;
-  }
-  const auto limit = VXSettings::settings()->get(settings::maximumFirmwareImageSize);
-  const std::string_view text(reinterpret_cast<const char*>(hexImage.data()), hexImage.size());
-  auto image = VXIntelHexConverter::firmwareImageFromHexString(
-      text, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+  auto image = checkedFirmwareImage(hexImage, expected, VXFirmwareImageLimits::fromSettings());
   if (!image.ok()) {
-    auto e =
-        firmwareError(kVXFirmwareUpdateErrorInvalidImage,
-                      "The firmware image is invalid: " + image.error().localizedDescription());
-    e.withUnderlying(image.error());
-    report(e);
+    report(image.error());
     return;
   }
 

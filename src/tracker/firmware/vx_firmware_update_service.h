@@ -10,10 +10,27 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
+#include "src/framework/helpers/intel_hex_converter.h"
 #include "src/tracker/bluetooth/vx_device.h"
 #include "src/tracker/bluetooth/ybt_central.h"
 
 class VXTarvoService;
+
+// Digests of the firmware file as its source describes it (hex digits, either case); each
+// one given must match before anything is sent.
+struct VXFirmwareImageDigests {
+  std::optional<std::string> md5;  // as the server's firmware description carries it
+  std::optional<std::string> sha256;
+};
+
+// Where a firmware image may go: its size, and the tracker's application area (the image
+// starts at its first address and ends before its end).
+struct VXFirmwareImageLimits {
+  std::size_t maximumSize = 0;
+  std::uint32_t applicationStart = 0;
+  std::uint64_t applicationEnd = 0;  // exclusive
+  static VXFirmwareImageLimits fromSettings();
+};
 
 inline constexpr const char* kNotifyVXFirmwareUpdateServiceStateChanged =
     "kNotifyVXFirmwareUpdateServiceStateChanged";
@@ -69,13 +86,19 @@ class VXFirmwareUpdateService : public platform::Object,
   VXFirmwareUpdateService() = default;
   ~VXFirmwareUpdateService() override;
 
-  // hexImage: the firmware as Intel HEX text. expectedSHA256 (hex digits of the
-  // HEX file's SHA-256), when given, must match before anything is sent.
+  // hexImage: the firmware as Intel HEX text, placed in the tracker's application area.
+  // The expected digests are those of the HEX file.
   void startFirmwareUpdateWithData(const platform::Data& hexImage,
                                    ProgressBlock progressUpdated,
                                    FinishedBlock completion,
                                    ErrorBlock error,
-                                   std::optional<std::string> expectedSHA256 = std::nullopt);
+                                   VXFirmwareImageDigests expected = {});
+  // The image the update would send: a sound Intel HEX file with the expected digests,
+  // placed in the application area; otherwise an error of this service's domain.
+  static platform::Result<VXIntelHexImage> checkedFirmwareImage(
+      const platform::Data& hexImage,
+      const VXFirmwareImageDigests& expected,
+      const VXFirmwareImageLimits& limits);
   void cancelFirmwareUpdate();
   void stop();
 

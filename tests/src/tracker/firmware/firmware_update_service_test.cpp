@@ -2,6 +2,8 @@
 // bootloader, all on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -32,6 +34,54 @@ constexpr const char* kUpdatedTrackerId = "A1B2C3D4E5F6";
 platform::Data firmwareFixture(const std::string& name) {
   std::ifstream in(kv::test::testDataDir() / "tracker" / "firmware" / name, std::ios::binary);
   return platform::Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An Intel HEX image of size bytes placed at address.
+platform::Data hexImageAt(std::uint32_t address, std::size_t size) {
+  auto record = [](std::uint16_t at, std::uint8_t type, const std::vector<std::uint8_t>& bytes) {
+    char field[16];
+    std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(bytes.size()),
+                  static_cast<unsigned>(at), type);
+    std::string line = field;
+    unsigned sum = static_cast<unsigned>(bytes.size()) + (at >> 8) + (at & 0xFF) + type;
+    for (auto b : bytes) {
+      std::snprintf(field, sizeof field, "%02X", b);
+      line += field;
+      sum += b;
+    }
+    std::snprintf(field, sizeof field, "%02X\r\n", (0x100u - (sum & 0xFFu)) & 0xFFu);
+    return line + field;
+  };
+  std::string text = record(
+      0, 4, {static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16)});
+  for (std::size_t at = 0; at < size; at += 16) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = at; i < std::min(size, at + 16); ++i)
+      bytes.push_back(static_cast<std::uint8_t>(i * 13 + 5));
+    text += record(static_cast<std::uint16_t>((address & 0xFFFF) + at), 0, bytes);
+  }
+  text += ":00000001FF\r\n";
+  return platform::Data(text.begin(), text.end());
+}
+
+// The image with one data byte raised and the next one lowered by as much: every record's
+// checksum still holds.
+platform::Data compensatedFirmware(platform::Data hex) {
+  const std::string text(hex.begin(), hex.end());
+  const auto line = text.find(":10", 1);  // the first full data record
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+  auto put = [&](std::size_t at, int value) {
+    static const char* kDigits = "0123456789ABCDEF";
+    hex[at] = static_cast<std::uint8_t>(kDigits[(value >> 4) & 0xF]);
+    hex[at + 1] = static_cast<std::uint8_t>(kDigits[value & 0xF]);
+  };
+  const std::size_t first = line + 9, second = line + 11;
+  const int a = nibble(text[first]) * 16 + nibble(text[first + 1]);
+  const int b = nibble(text[second]) * 16 + nibble(text[second + 1]);
+  const int delta = a < 0xFF && b > 0 ? 1 : -1;
+  put(first, a + delta);
+  put(second, b - delta);
+  return hex;
 }
 
 class FirmwareUpdateServiceTest : public ::testing::Test {
@@ -72,10 +122,10 @@ class FirmwareUpdateServiceTest : public ::testing::Test {
     tarvo->startWithHardwareDeviceId(std::string(kUpdatedTrackerId));
     return pumpUntil([&] { return tarvo->isTarvoReady(); }, 10);
   }
-  void start(const platform::Data& image, std::optional<std::string> sha256 = std::nullopt) {
+  void start(const platform::Data& image, VXFirmwareImageDigests digests = {}) {
     service->startFirmwareUpdateWithData(
         image, [this](float p) { progress.push_back(p); }, [this] { ++completions; },
-        [this](const platform::Error& e) { errors.push_back(e); }, std::move(sha256));
+        [this](const platform::Error& e) { errors.push_back(e); }, std::move(digests));
   }
   bool ended() const { return completions > 0 || !errors.empty(); }
 
@@ -96,7 +146,9 @@ class FirmwareUpdateServiceTest : public ::testing::Test {
 TEST_F(FirmwareUpdateServiceTest, ReplacesTheFirmwareAndEndsWhenTheTrackerIsBack) {
   ASSERT_TRUE(connect());
   const auto hex = firmwareFixture("firmware.hex");
-  start(hex, platform::sha256Hex(hex));
+  auto md5 = platform::md5Hex(hex);
+  std::transform(md5.begin(), md5.end(), md5.begin(), ::toupper);  // either case
+  start(hex, {md5, platform::sha256Hex(hex)});
   EXPECT_EQ(service->state(), kVXFirmwareUpdateStateStarted);
   EXPECT_TRUE(service->firmwareUpdateStarted());
   EXPECT_EQ(service->hardwareDeviceId(), kUpdatedTrackerId);
@@ -123,29 +175,96 @@ TEST_F(FirmwareUpdateServiceTest, ImageThatFailsItsChecksSendsNothing) {
   struct Case {
     const char* what;
     platform::Data image;
-    std::optional<std::string> sha256;
+    VXFirmwareImageDigests digests;
     std::int64_t limit;
     int code;
     std::optional<int> hexCode;
+    std::int64_t applicationEnd = 0x3C000;
   };
   const auto good = firmwareFixture("firmware.hex");
+  const auto compensated = compensatedFirmware(good);
   const Case cases[] = {
-      {"gap", firmwareFixture("firmware_gap.hex"), std::nullopt, 262144,
-       kVXFirmwareUpdateErrorInvalidImage, VXIntelHexErrorGap},
-      {"bad checksum", firmwareFixture("firmware_bad_checksum.hex"), std::nullopt, 262144,
-       kVXFirmwareUpdateErrorInvalidImage, VXIntelHexErrorBadRecord},
-      {"binary instead of HEX", firmwareFixture("firmware.bin"), std::nullopt, 262144,
-       kVXFirmwareUpdateErrorInvalidImage, VXIntelHexErrorBadRecord},
-      {"empty", {}, std::nullopt, 262144, kVXFirmwareUpdateErrorInvalidImage, VXIntelHexErrorEmpty},
-      {"above the size limit", good, std::nullopt, 999, kVXFirmwareUpdateErrorInvalidImage,
+      {"gap",
+       firmwareFixture("firmware_gap.hex"),
+       {},
+       262144,
+       kVXFirmwareUpdateErrorInvalidImage,
+       VXIntelHexErrorGap},
+      {"bad checksum",
+       firmwareFixture("firmware_bad_checksum.hex"),
+       {},
+       262144,
+       kVXFirmwareUpdateErrorInvalidImage,
+       VXIntelHexErrorBadRecord},
+      {"binary instead of HEX",
+       firmwareFixture("firmware.bin"),
+       {},
+       262144,
+       kVXFirmwareUpdateErrorInvalidImage,
+       VXIntelHexErrorBadRecord},
+      {"empty", {}, {}, 262144, kVXFirmwareUpdateErrorInvalidImage, VXIntelHexErrorEmpty},
+      {"above the size limit",
+       good,
+       {},
+       999,
+       kVXFirmwareUpdateErrorInvalidImage,
        VXIntelHexErrorTooLarge},
-      {"other SHA-256", good, std::string(64, '0'), 262144, kVXFirmwareUpdateErrorChecksumMismatch,
+      {"other SHA-256",
+       good,
+       {std::nullopt, std::string(64, '0')},
+       262144,
+       kVXFirmwareUpdateErrorChecksumMismatch,
        std::nullopt},
+      {"other MD5",
+       good,
+       {std::string(32, '0'), platform::sha256Hex(good)},
+       262144,
+       kVXFirmwareUpdateErrorChecksumMismatch,
+       std::nullopt},
+      // Record checksums that still add up: only the file's digest tells.
+      {"compensating changes",
+       compensated,
+       {platform::md5Hex(good), std::nullopt},
+       262144,
+       kVXFirmwareUpdateErrorChecksumMismatch,
+       std::nullopt},
+      {"placed at 0x0, the whole flash",
+       hexImageAt(0x0, 64),
+       {},
+       262144,
+       kVXFirmwareUpdateErrorInvalidImage,
+       std::nullopt},
+      {"placed in the protocol stack",
+       hexImageAt(0x17000, 64),
+       {},
+       262144,
+       kVXFirmwareUpdateErrorInvalidImage,
+       std::nullopt},
+      {"placed above the application's start",
+       hexImageAt(0x18100, 64),
+       {},
+       262144,
+       kVXFirmwareUpdateErrorInvalidImage,
+       std::nullopt},
+      {"running into the bootloader",
+       good,
+       {},
+       262144,
+       kVXFirmwareUpdateErrorInvalidImage,
+       std::nullopt,
+       0x18000 + 999},
   };
+  // The fixture's records do pass their own checks.
+  ASSERT_TRUE(
+      VXIntelHexConverter::firmwareImageFromHexString(
+          std::string_view(reinterpret_cast<const char*>(compensated.data()), compensated.size()),
+          262144)
+          .ok());
   for (const auto& c : cases) {
     errors.clear();
     VXSettings::settings()->set(settings::maximumFirmwareImageSize, c.limit);
-    start(c.image, c.sha256);
+    VXSettings::settings()->set(settings::firmwareApplicationEndAddress, c.applicationEnd);
+    start(c.image, c.digests);
     pump(1);
     ASSERT_EQ(errors.size(), 1u) << c.what;
     EXPECT_EQ(errors[0].domain, kVXFirmwareUpdateErrorDomain) << c.what;
@@ -153,6 +272,8 @@ TEST_F(FirmwareUpdateServiceTest, ImageThatFailsItsChecksSendsNothing) {
     if (c.hexCode) {
       ASSERT_TRUE(errors[0].underlying) << c.what;
       EXPECT_EQ(errors[0].underlying->code, *c.hexCode) << c.what;
+    } else {
+      EXPECT_FALSE(errors[0].underlying) << c.what;  // a sound HEX file, refused all the same
     }
     EXPECT_EQ(service->state(), kVXFirmwareUpdateStateIdle) << c.what;
   }
