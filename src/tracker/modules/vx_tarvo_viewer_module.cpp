@@ -4,11 +4,13 @@
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/url.h"
 #include "src/database/objects/vx_database_sport_device.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/helpers/url_helper.h"
+#include "src/framework/logging/vx_logging_service.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/session/vx_session_module.h"
 #include "src/tracker/bluetooth/vx_bluetooth_device_discovery_service.h"
@@ -264,10 +266,20 @@ void VXTarvoViewerModule::userModuleDidRemoveSportDeviceWithUdid(VXUserModule&,
 
 void VXTarvoViewerModule::openKestravonLumeoApp() {
   auto application = platform::Application::sharedApplication();
-  if (application->canOpenURL(kLumeoAppURLString))
+  if (application->canOpenURL(kLumeoAppURLString)) {
     application->openURL(kLumeoAppURLString);
-  else
-    application->openURL(kestravonLumeoAppStoreUrl());
+    return;
+  }
+  // The page's address is a setting: only a web page is opened, not whatever app or file
+  // another scheme would start.
+  const auto page = kestravonLumeoAppStoreUrl();
+  const auto url = platform::URL::parse(page);
+  if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty()) {
+    VXLoggingService::sharedService()->logWarningWithFormat(
+        "The companion app's page is no web address; not opened");
+    return;
+  }
+  application->openURL(page);
 }
 
 std::string VXTarvoViewerModule::kestravonLumeoAppStoreUrl() const {

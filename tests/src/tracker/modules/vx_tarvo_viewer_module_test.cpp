@@ -375,6 +375,19 @@ TEST_F(TarvoViewerModuleTest, CompanionAppByItsSchemeOrItsWebPage) {
   viewer->openKestravonLumeoApp();
   EXPECT_EQ(application->openedURLs().back().rfind("https://portal.example/lumeo?lang=de&utm_", 0),
             0u);
+  VXSettings::settings()->set(settings::kestravonLumeoWebPageURLString,
+                              std::string("http://portal.example/lumeo"));
+  viewer->openKestravonLumeoApp();
+  EXPECT_EQ(application->openedURLs().back().rfind("http://portal.example/lumeo?utm_", 0), 0u);
+
+  // Only web pages: an address of another scheme opens nothing.
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)",
+                              "com.other.app://connect", "ftp://portal.example/lumeo", "https:"}) {
+    VXSettings::settings()->set(settings::kestravonLumeoWebPageURLString, std::string(address));
+    const auto opened = application->openedURLs().size();
+    viewer->openKestravonLumeoApp();
+    EXPECT_EQ(application->openedURLs().size(), opened) << address;
+  }
 
   std::vector<std::string> opened;
   application->registerURLHandler("com.kestravon.iphone.lumeo.lite", [&](const std::string& url) {
