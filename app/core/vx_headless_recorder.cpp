@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 
 #include <sys/resource.h>
@@ -26,6 +28,7 @@
 #include "platform/location/location_gpx.h"
 #include "platform/location/location_manager.h"
 #include "platform/sensorkit/hardware_connector.h"
+#include "platform/sensorkit/simulated_traffic.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -288,6 +291,33 @@ class SensorLog {
   platform::ObserverToken status_, data_;
 };
 
+// The simulated tracker's traffic, as the windowed run has it: connection changes at once,
+// the exchanges at most every 30 s of app time with the count since the last line.
+class TrackerLog {
+ public:
+  static constexpr double kExchangeInterval = 30.0;
+  explicit TrackerLog(std::ostream& out) : out_(out) {}
+  void line(const std::string& text) {
+    const bool exchange = text.rfind("sending ", 0) == 0 || text.rfind("answer of ", 0) == 0;
+    if (exchange) {
+      answers_ += text.rfind("answer of ", 0) == 0;
+      const double now = platform::Clock::current().monotonic();
+      if (text.rfind("answer of ", 0) != 0 || (lastLine_ && now - *lastLine_ < kExchangeInterval))
+        return;
+      lastLine_ = now;
+      out_ << "tracker: " << text << " (" << answers_ << " answered so far)\n";
+    } else {
+      out_ << "tracker: " << text << "\n";
+    }
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+  std::optional<double> lastLine_;
+  int answers_ = 0;
+};
+
 }  // namespace
 
 int VXRunHeadlessRecording(const VXHeadlessOptions& options,
@@ -397,12 +427,23 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
       kit->activateCadenceSensor();
     }
   }
+  // The simulated tracker is talked to as in the windowed run (the kit already has the
+  // app's listener, so only the tracker is exercised there).
+  std::optional<TrackerLog> trackerLog;
+  std::shared_ptr<platform::SimulatedSensorTraffic> trackerTraffic;
+  if (options.simulateSensors) {
+    trackerLog.emplace(out);
+    trackerTraffic = platform::SimulatedSensorTraffic::start(
+        platform::HardwareConnector::sharedConnector(),
+        [&trackerLog](const std::string& line) { trackerLog->line(line); });
+  }
 
   auto users = VXUserModule::sharedModule();
   auto sessions = VXSessionModule::sharedModule();
   if (!users || !sessions) {
     err << "kestravon: the session modules did not start\n";
     recorder->onSave = nullptr;
+    trackerTraffic.reset();
     VXStopApp();
     platform::Clock::setCurrent(nullptr);
     return kVXHeadlessExitFailure;
@@ -527,6 +568,7 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
     status = kVXHeadlessExitFailure;
   }
   out.flush();
+  trackerTraffic.reset();
   sensorLog.reset();
   VXStopApp();
   platform::HardwareConnector::setSharedConnector(nullptr);

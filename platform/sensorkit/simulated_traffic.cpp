@@ -22,8 +22,8 @@ class Traffic final : public SimulatedSensorTraffic,
                       public PeripheralDelegate,
                       public std::enable_shared_from_this<Traffic> {
  public:
-  explicit Traffic(std::shared_ptr<HardwareConnector> connector)
-      : connector_(std::move(connector)) {}
+  Traffic(std::shared_ptr<HardwareConnector> connector, TrackerLog trackerLog)
+      : connector_(std::move(connector)), trackerLog_(std::move(trackerLog)) {}
 
   void begin() {
     if (!connector_->delegate()) {
@@ -144,7 +144,7 @@ class Traffic final : public SimulatedSensorTraffic,
       const std::optional<Error>& error) override {
     if (error || !c->isNotifying() || !write_)
       return;
-    logInfo("Tracker: connected; a message every 5 s");
+    trackerLine("connected; a message every 5 s");
     std::weak_ptr<Traffic> weak = weak_from_this();
     timer_ = RunLoop::main().scheduleTimer(kTrackerMessageInterval, true, [weak](Timer&) {
       if (auto self = weak.lock())
@@ -161,11 +161,11 @@ class Traffic final : public SimulatedSensorTraffic,
       p.writeValue(trackerAcknowledgementPacket(), write_,
                    CharacteristicWriteType::kWithoutResponse);
     if (step.error)
-      logWarning("Tracker: " + step.error->localizedDescription());
+      trackerLine(step.error->localizedDescription(), true);
     if (step.message) {
       ++replies_;
-      logInfo("Tracker: answer of " + std::to_string(step.message->size()) + " bytes: \"" +
-              std::string(step.message->begin(), step.message->end()) + "\"");
+      trackerLine("answer of " + std::to_string(step.message->size()) + " bytes: \"" +
+                  std::string(step.message->begin(), step.message->end()) + "\"");
     }
   }
 
@@ -178,15 +178,15 @@ class Traffic final : public SimulatedSensorTraffic,
     auto packets = trackerPackets(BluetoothBytes(text.begin(), text.end()));
     if (!packets)
       return;
-    logInfo("Tracker: sending " + std::to_string(text.size()) + " bytes in " +
-            std::to_string(packets->size()) + " packets");
+    trackerLine("sending " + std::to_string(text.size()) + " bytes in " +
+                std::to_string(packets->size()) + " packets");
     for (auto& packet : *packets)
       tracker_->writeValue(packet, write_, CharacteristicWriteType::kWithoutResponse);
   }
 
   void lostTracker(CentralManager& c, const std::optional<Error>& error) {
-    logInfo("Tracker: connection ended" +
-            (error ? " (" + error->localizedDescription() + ")" : std::string()));
+    trackerLine("connection ended" +
+                (error ? " (" + error->localizedDescription() + ")" : std::string()));
     if (timer_)
       timer_->invalidate();
     timer_.reset();
@@ -197,7 +197,17 @@ class Traffic final : public SimulatedSensorTraffic,
       c.scanForPeripheralsWithServices({ble::kTrackerService}, false);
   }
 
+  void trackerLine(const std::string& line, bool warning = false) {
+    if (trackerLog_)
+      trackerLog_(line);
+    else if (warning)
+      logWarning("Tracker: " + line);
+    else
+      logInfo("Tracker: " + line);
+  }
+
   std::shared_ptr<HardwareConnector> connector_;
+  TrackerLog trackerLog_;
   std::shared_ptr<CentralManager> central_;
   std::shared_ptr<Peripheral> tracker_;
   std::shared_ptr<BluetoothCharacteristic> write_;
@@ -211,8 +221,9 @@ class Traffic final : public SimulatedSensorTraffic,
 }  // namespace
 
 std::shared_ptr<SimulatedSensorTraffic> SimulatedSensorTraffic::start(
-    std::shared_ptr<HardwareConnector> connector) {
-  auto traffic = std::make_shared<Traffic>(std::move(connector));
+    std::shared_ptr<HardwareConnector> connector,
+    TrackerLog trackerLog) {
+  auto traffic = std::make_shared<Traffic>(std::move(connector), std::move(trackerLog));
   traffic->begin();
   return traffic;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -14,8 +16,11 @@ class HardwareConnector;
 // already has a delegate (the app's sensor listener). Main thread.
 class SimulatedSensorTraffic {
  public:
-  static std::shared_ptr<SimulatedSensorTraffic> start(
-      std::shared_ptr<HardwareConnector> connector);
+  // One line per tracker event (connected, sent, answered, lost), without a prefix.
+  using TrackerLog = std::function<void(const std::string& line)>;
+  // trackerLog, when given, takes the tracker's lines instead of the platform log.
+  static std::shared_ptr<SimulatedSensorTraffic> start(std::shared_ptr<HardwareConnector> connector,
+                                                       TrackerLog trackerLog = nullptr);
   virtual ~SimulatedSensorTraffic() = default;
   // Messages answered by the tracker so far.
   virtual int trackerReplies() const = 0;

@@ -59,6 +59,24 @@ TEST(SensorsHeadless, SimulatedSensorsAreLoggedAsTheAppReceivesThem) {
   EXPECT_GE(speeds, 3) << output;
   EXPECT_GE(cadences, 3) << output;
   EXPECT_GT(lastRevolutions, 100) << output;
+
+  // The simulated tracker is talked to as in the windowed run: connected, then its answers
+  // (a message every 5 s, logged at most every 30 s).
+  EXPECT_NE(output.find("tracker: connected"), std::string::npos) << output;
+  const std::regex answer(
+      R"(^tracker: answer of \d+ bytes: "tracker got \d+ bytes" \((\d+) answered so far\)$)");
+  int answerLines = 0, lastCount = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, answer)) {
+      ++answerLines;
+      EXPECT_GT(std::stoi(m[1]), lastCount) << line;
+      lastCount = std::stoi(m[1]);
+    }
+  }
+  EXPECT_GE(answerLines, 3) << output;
+  EXPECT_GE(lastCount, 30) << output;  // 300 s of a message every 5 s
 }
 
 }  // namespace
