@@ -210,7 +210,8 @@ std::unique_ptr<SimulatedFootPod> SimulatedFootPod::create(std::string name) {
   b.name(name).advertisement(adv).rssi(-70);
   b.service(ble::kRunningSpeedAndCadenceService)
       .characteristic(notifying(ble::kRSCMeasurement))
-      .characteristic(readable(ble::kRSCFeature, {0x03, 0x00}));  // stride length, distance
+      // Stride length, total distance, and the walking-or-running status its values carry.
+      .characteristic(readable(ble::kRSCFeature, {0x07, 0x00}));
   addDeviceInformation(b, "Kestravon", "RSC-1");
   addBattery(b, 91);
   pod->attach(b.build(), ble::kRunningSpeedAndCadenceService, ble::kRSCMeasurement);

@@ -132,6 +132,8 @@ class SimulatedFootPod : public SimulatedSensor {
   static std::unique_ptr<SimulatedFootPod> create(std::string name = "KV Foot Pod");
   void setSpeed(double metresPerSecond) { speed_ = metresPerSecond; }
   void setCadence(int perMinute) { cadence_ = perMinute; }
+  // The total it counts from, to exercise wraps and resets.
+  void setTotalDistance(double metres) { distance_ = metres; }
 
  private:
   BluetoothBytes measure(double seconds) override;

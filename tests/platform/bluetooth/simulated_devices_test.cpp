@@ -176,6 +176,8 @@ TEST_F(SimulatedDevices, TrackerLogsMalformedFramesAndKeepsServing) {
 
 struct Notifications : PeripheralDelegate, CentralManagerDelegate {
   BluetoothUUID service, measurement;
+  std::optional<BluetoothUUID> feature;  // read once, when given
+  std::optional<BluetoothBytes> featureValue;
   std::vector<BluetoothBytes> values;
   std::shared_ptr<Peripheral> peripheral;
   std::weak_ptr<Notifications> self;
@@ -197,17 +199,28 @@ struct Notifications : PeripheralDelegate, CentralManagerDelegate {
     p->discoverServices({service});
   }
   void peripheralDidDiscoverServices(Peripheral& p, const std::optional<Error>&) override {
-    p.discoverCharacteristics({measurement}, p.services().at(0));
+    std::vector<BluetoothUUID> wanted{measurement};
+    if (feature)
+      wanted.push_back(*feature);
+    p.discoverCharacteristics(wanted, p.services().at(0));
   }
   void peripheralDidDiscoverCharacteristicsForService(Peripheral& p,
                                                       const std::shared_ptr<BluetoothService>& s,
                                                       const std::optional<Error>&) override {
-    p.setNotifyValue(true, s->characteristics().at(0));
+    for (auto& c : s->characteristics()) {
+      if (c->UUID() == measurement)
+        p.setNotifyValue(true, c);
+      else if (feature && c->UUID() == *feature)
+        p.readValueForCharacteristic(c);
+    }
   }
   void peripheralDidUpdateValueForCharacteristic(Peripheral&,
                                                  const std::shared_ptr<BluetoothCharacteristic>& c,
                                                  const std::optional<Error>&) override {
-    values.push_back(c->value());
+    if (feature && c->UUID() == *feature)
+      featureValue = c->value();
+    else
+      values.push_back(c->value());
   }
 };
 
@@ -248,6 +261,69 @@ TEST_F(SimulatedDevices, SensorsNotifyOnceASecondInTheirProfileFormat) {
   EXPECT_EQ(u32(b, 1) - u32(a, 1), 2u);
   EXPECT_EQ((u16(b, 5) - u16(a, 5)) & 0xFFFF, 1024);
   EXPECT_EQ(u16(b, 7) - u16(a, 7), 1);
+}
+
+// The bytes as a sensor sends them, pinned: the 8-bit heart rate (with and without RR
+// intervals, and clamped) and the foot pod's measurement and features.
+TEST_F(SimulatedDevices, EightBitHeartRateAndFootPodBytes) {
+  const struct {
+    const char* what;
+    bool rr;
+    int bpm;
+    const char* bytes;
+  } rates[] = {
+      {"with RR", true, 120, "167800020002"},  // contact | RR; 120; two RR of 512/1024 s
+      {"without RR", false, 131, "0683"},
+      {"above 255", false, 300, "06ff"},
+  };
+  for (const auto& r : rates) {
+    SimulatedHeartRateStrap::Options options;
+    options.rrIntervals = r.rr;
+    options.name = r.what;
+    auto strap = SimulatedHeartRateStrap::create(options);
+    strap->setHeartRate(r.bpm);
+    rig_->add(strap->peripheral());
+    auto hr = std::make_shared<Notifications>();
+    hr->self = hr;
+    hr->service = ble::kHeartRateService;
+    hr->measurement = ble::kHeartRateMeasurement;
+    auto central = CentralManager::create(hr);
+    pumpFor(2.5);
+    ASSERT_FALSE(hr->values.empty()) << r.what;
+    EXPECT_EQ(hex(hr->values.back()), r.bytes) << r.what;
+    central.reset();
+    rig_->radio().remove(strap->peripheral());
+    pumpFor(0.5);
+  }
+
+  auto pod = SimulatedFootPod::create();
+  pod->setSpeed(3.0);
+  pod->setCadence(170);
+  rig_->add(pod->peripheral());
+  auto rsc = std::make_shared<Notifications>();
+  rsc->self = rsc;
+  rsc->service = ble::kRunningSpeedAndCadenceService;
+  rsc->measurement = ble::kRSCMeasurement;
+  rsc->feature = ble::kRSCFeature;
+  auto central = CentralManager::create(rsc);
+  pumpFor(2.5);
+  // Stride length, total distance, and the running status the measurements then set.
+  ASSERT_TRUE(rsc->featureValue);
+  EXPECT_EQ(hex(*rsc->featureValue), "0700");
+  ASSERT_GE(rsc->values.size(), 2u);
+  // Running | total | stride; 3 m/s in 1/256; 170 per minute; stride 1.06 m; 3 m more a second.
+  const auto& a = rsc->values[rsc->values.size() - 2];
+  const auto& b = rsc->values.back();
+  EXPECT_EQ(hex(BluetoothBytes(b.begin(), b.begin() + 6)), "070003aa6a00");
+  ASSERT_EQ(b.size(), 10u);
+  auto u32 = [](const BluetoothBytes& v, size_t at) {
+    return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | static_cast<std::uint32_t>(v[at + 3]) << 24;
+  };
+  EXPECT_EQ(u32(b, 6) - u32(a, 6), 30u);
+  // Walking pace: no running bit.
+  pod->setSpeed(1.5);
+  pumpFor(1.5);
+  EXPECT_EQ(rsc->values.back()[0], 0x03);
 }
 
 }  // namespace
