@@ -28,19 +28,26 @@ std::uint8_t antDeviceTypeFor(std::uint32_t sensorType) {
 }
 
 // Revolutions (u16) and event time (1/1024 s, u16) widened across their wraps;
-// rpm from the deltas of two events.
-void ANTPageDecoder::Counter::add(std::uint16_t r, std::uint16_t t) {
+// rpm from the deltas of two events. A reset (no plausible wrap) adds nothing and keeps
+// the rpm; its count and time are the base from then on.
+void ANTPageDecoder::Counter::add(std::uint16_t r,
+                                  std::uint16_t t,
+                                  double arrival,
+                                  double maxPerSecond) {
   if (lastRevs && lastTime) {
-    auto dRevs = static_cast<std::uint16_t>(r - *lastRevs);
+    auto step = wrappingCounterStep(*lastRevs, r, 0x10000, arrival - lastArrival, maxPerSecond);
     auto dTime = static_cast<std::uint16_t>(t - *lastTime);
-    revs += dRevs;
-    seconds += dTime / 1024.0;
-    // The same event again (no new time) keeps the last rpm.
-    if (dTime > 0)
-      rpm = dRevs * 60.0 * 1024.0 / dTime;
+    if (step) {
+      revs += *step;
+      seconds += dTime / 1024.0;
+      // The same event again (no new time) keeps the last rpm.
+      if (dTime > 0)
+        rpm = static_cast<double>(*step) * 60.0 * 1024.0 / dTime;
+    }
   }
   lastRevs = r;
   lastTime = t;
+  lastArrival = arrival;
 }
 
 bool ANTPageDecoder::add(const ANTPage& page, double arrivalSeconds, SensorData& data) {
@@ -63,8 +70,10 @@ bool ANTPageDecoder::add(const ANTPage& page, double arrivalSeconds, SensorData&
     case kSensorTypeBikeSpeed:
     case kSensorTypeBikeCadence: {
       // Every page ends in event time and revolution count.
-      auto& counter = sensorType_ == kSensorTypeBikeSpeed ? wheel_ : crank_;
-      counter.add(u16(page, 6), u16(page, 4));
+      const bool speed = sensorType_ == kSensorTypeBikeSpeed;
+      auto& counter = speed ? wheel_ : crank_;
+      counter.add(u16(page, 6), u16(page, 4), arrivalSeconds,
+                  speed ? kMaxWheelRevolutionsPerSecond : kMaxCrankRevolutionsPerSecond);
       if (sensorType_ == kSensorTypeBikeSpeed)
         data.speed = BikeSpeedData{counter.revs, counter.seconds,
                                    static_cast<std::uint16_t>(counter.rpm + 0.5)};
@@ -76,8 +85,8 @@ bool ANTPageDecoder::add(const ANTPage& page, double arrivalSeconds, SensorData&
     }
     case kSensorTypeBikeSpeedCadence: {
       // One page only: cadence time and count, then speed time and count.
-      crank_.add(u16(page, 2), u16(page, 0));
-      wheel_.add(u16(page, 6), u16(page, 4));
+      crank_.add(u16(page, 2), u16(page, 0), arrivalSeconds, kMaxCrankRevolutionsPerSecond);
+      wheel_.add(u16(page, 6), u16(page, 4), arrivalSeconds, kMaxWheelRevolutionsPerSecond);
       data.speed =
           BikeSpeedData{wheel_.revs, wheel_.seconds, static_cast<std::uint16_t>(wheel_.rpm + 0.5)};
       data.cadence = BikeCadenceData{crank_.revs, crank_.seconds,
@@ -91,12 +100,19 @@ bool ANTPageDecoder::add(const ANTPage& page, double arrivalSeconds, SensorData&
         // speed: low nibble of byte 4 whole m/s, byte 5 in 1/256; byte 6 strides (wraps).
         std::uint8_t metres = page[3];
         double frac = (page[4] >> 4) / 16.0;
+        const double elapsed = arrivalSeconds - lastFootpodArrival_;
+        // A reset pod starts its counts afresh: nothing is added for it.
         if (lastDistance_)
-          distance_ += static_cast<std::uint8_t>(metres - *lastDistance_);
+          distance_ += static_cast<double>(wrappingCounterStep(*lastDistance_, metres, 0x100,
+                                                               elapsed, kMaxFootpodMetresPerSecond)
+                                               .value_or(0));
         lastDistance_ = metres;
         if (lastStrides_)
-          strides_ += static_cast<std::uint8_t>(page[6] - *lastStrides_);
+          strides_ += wrappingCounterStep(*lastStrides_, page[6], 0x100, elapsed,
+                                          kMaxFootpodStridesPerSecond)
+                          .value_or(0);
         lastStrides_ = page[6];
+        lastFootpodArrival_ = arrivalSeconds;
         f.accumDistance = static_cast<float>(distance_ + frac);
         f.instantSpeed = static_cast<float>((page[4] & 0x0F) + page[5] / 256.0);
         f.accumStrideCount = strides_;

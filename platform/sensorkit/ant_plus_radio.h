@@ -55,10 +55,11 @@ class ANTPageDecoder {
  private:
   struct Counter {
     std::optional<std::uint16_t> lastRevs, lastTime;
+    double lastArrival = 0;
     std::uint64_t revs = 0;
     double seconds = 0;
     double rpm = 0;
-    void add(std::uint16_t revs, std::uint16_t time);
+    void add(std::uint16_t revs, std::uint16_t time, double arrival, double maxPerSecond);
   };
   std::uint32_t sensorType_;
   Counter wheel_, crank_;
@@ -67,6 +68,7 @@ class ANTPageDecoder {
   std::optional<std::uint8_t> lastStrides_;
   std::uint64_t strides_ = 0;
   std::optional<std::uint8_t> lastDistance_;
+  double lastFootpodArrival_ = 0;
   double distance_ = 0;
 };
 

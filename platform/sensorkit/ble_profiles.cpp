@@ -95,6 +95,20 @@ Result<RSCMeasurement> decodeRSCMeasurement(const BluetoothBytes& value) {
   return m;
 }
 
+std::optional<std::uint64_t> wrappingCounterStep(std::uint64_t last,
+                                                 std::uint64_t now,
+                                                 std::uint64_t wrap,
+                                                 double elapsedSeconds,
+                                                 double maxPerSecond) {
+  if (now >= last)
+    return now - last;
+  const std::uint64_t wrapped = now + wrap - last;
+  const double seconds = std::max(1.0, std::isfinite(elapsedSeconds) ? elapsedSeconds : 0.0);
+  if (static_cast<double>(wrapped) > maxPerSecond * seconds)
+    return std::nullopt;
+  return wrapped;
+}
+
 HeartrateData HeartRateAccumulator::add(const HeartRateMeasurement& m, double arrivalSeconds) {
   data_.computedHeartrate = static_cast<std::uint8_t>(std::min<std::uint16_t>(m.heartRate, 255));
   if (!m.rrIntervals.empty()) {
@@ -110,14 +124,27 @@ HeartrateData HeartRateAccumulator::add(const HeartRateMeasurement& m, double ar
   return data_;
 }
 
-void CSCAccumulator::Counter::add(std::uint32_t r, std::uint16_t t, std::uint64_t wrap) {
+void CSCAccumulator::Counter::add(std::uint32_t r,
+                                  std::uint16_t t,
+                                  double arrival,
+                                  std::uint64_t wrap,
+                                  double maxPerSecond) {
   if (!lastRevs) {
     lastRevs = r;
     lastTime = t;
+    lastArrival = arrival;
     revs = r;
     return;
   }
-  std::uint64_t dRevs = (static_cast<std::uint64_t>(r) + wrap - *lastRevs) % wrap;
+  auto step = wrappingCounterStep(*lastRevs, r, wrap, arrival - lastArrival, maxPerSecond);
+  lastArrival = arrival;
+  if (!step) {
+    // Reset: the new count and time are the base from now on; nothing is added.
+    lastRevs = r;
+    lastTime = t;
+    return;
+  }
+  std::uint64_t dRevs = *step;
   std::uint16_t dTime = static_cast<std::uint16_t>(t - lastTime);
   revs += dRevs;
   seconds += dTime / 1024.0;
@@ -129,14 +156,16 @@ void CSCAccumulator::Counter::add(std::uint32_t r, std::uint16_t t, std::uint64_
   lastTime = t;
 }
 
-void CSCAccumulator::add(const CSCMeasurement& m) {
+void CSCAccumulator::add(const CSCMeasurement& m, double arrivalSeconds) {
   if (m.wheelRevolutions) {
-    wheel_.add(*m.wheelRevolutions, m.wheelEventTime, std::uint64_t{1} << 32);
+    wheel_.add(*m.wheelRevolutions, m.wheelEventTime, arrivalSeconds, std::uint64_t{1} << 32,
+               kMaxWheelRevolutionsPerSecond);
     speed_ = BikeSpeedData{wheel_.revs, wheel_.seconds,
                            static_cast<std::uint16_t>(std::min(std::lround(wheel_.rpm), 65535L))};
   }
   if (m.crankRevolutions) {
-    crank_.add(*m.crankRevolutions, m.crankEventTime, std::uint64_t{1} << 16);
+    crank_.add(*m.crankRevolutions, m.crankEventTime, arrivalSeconds, std::uint64_t{1} << 16,
+               kMaxCrankRevolutionsPerSecond);
     cadence_ = BikeCadenceData{crank_.revs, crank_.seconds,
                                static_cast<std::uint8_t>(std::min(std::lround(crank_.rpm), 255L))};
   }
@@ -152,10 +181,15 @@ FootpodData RSCAccumulator::add(const RSCMeasurement& m, double arrivalSeconds) 
       distance_ += (lastSpeed_ + speed) / 2.0 * dt;
   }
   if (m.totalDistance) {
-    if (lastTotal_)
-      distance_ += static_cast<std::uint32_t>(*m.totalDistance - *lastTotal_) / 10.0;
-    else
+    if (lastTotal_) {
+      const double elapsed = lastArrival_ ? arrivalSeconds - *lastArrival_ : 0.0;
+      // In tenths of a metre; a reset adds nothing.
+      if (auto step = wrappingCounterStep(*lastTotal_, *m.totalDistance, std::uint64_t{1} << 32,
+                                          elapsed, kMaxFootpodMetresPerSecond * 10.0))
+        distance_ += static_cast<double>(*step) / 10.0;
+    } else {
       distance_ = *m.totalDistance / 10.0;
+    }
     lastTotal_ = m.totalDistance;
   }
   lastArrival_ = arrivalSeconds;

@@ -71,6 +71,22 @@ struct BTLECommonData {
   std::string softwareRevision;
 };
 
+// How far a wrapping counter (modulo wrap) went from last to now. A step backwards is a
+// wrap only when it is plausible: the counts it would mean over the time between the two
+// readings (taken as at least a second) stay within maxPerSecond. Otherwise the sensor
+// was reset (new battery, restart) and nullopt says the counter starts afresh.
+std::optional<std::uint64_t> wrappingCounterStep(std::uint64_t last,
+                                                 std::uint64_t now,
+                                                 std::uint64_t wrap,
+                                                 double elapsedSeconds,
+                                                 double maxPerSecond);
+
+// The fastest a counter plausibly runs, per second.
+inline constexpr double kMaxWheelRevolutionsPerSecond = 25.0;  // 1500 rpm, 190 km/h on 2.1 m
+inline constexpr double kMaxCrankRevolutionsPerSecond = 255.0 / 60.0;
+inline constexpr double kMaxFootpodMetresPerSecond = 15.0;
+inline constexpr double kMaxFootpodStridesPerSecond = 5.0;
+
 // Heart rate: one beat per RR interval, the beat time advanced by each; a
 // measurement without RR intervals counts one beat at its arrival time.
 class HeartRateAccumulator {
@@ -81,10 +97,11 @@ class HeartRateAccumulator {
   HeartrateData data_;
 };
 
-// Wheel and crank counters widened across their wraps; rpm from the deltas.
+// Wheel and crank counters widened across their wraps; rpm from the deltas. A sensor
+// reset (a step back that is no plausible wrap) keeps the totals and the last rpm.
 class CSCAccumulator {
  public:
-  void add(const CSCMeasurement& m);
+  void add(const CSCMeasurement& m, double arrivalSeconds);
   const std::optional<BikeSpeedData>& speed() const { return speed_; }
   const std::optional<BikeCadenceData>& cadence() const { return cadence_; }
 
@@ -92,18 +109,24 @@ class CSCAccumulator {
   struct Counter {
     std::optional<std::uint32_t> lastRevs;
     std::uint16_t lastTime = 0;
+    double lastArrival = 0;
     std::uint64_t revs = 0;
     double seconds = 0;
     double rpm = 0;
-    void add(std::uint32_t revs, std::uint16_t time, std::uint64_t wrap);
+    void add(std::uint32_t revs,
+             std::uint16_t time,
+             double arrival,
+             std::uint64_t wrap,
+             double maxPerSecond);
   };
   Counter wheel_, crank_;
   std::optional<BikeSpeedData> speed_;
   std::optional<BikeCadenceData> cadence_;
 };
 
-// Speed and cadence as sent; distance from the device's total (widened) or,
-// without one, integrated from speed; strides integrated from cadence.
+// Speed and cadence as sent; distance from the device's total (widened; a reset keeps
+// the distance so far) or, without one, integrated from speed; strides integrated from
+// cadence.
 class RSCAccumulator {
  public:
   FootpodData add(const RSCMeasurement& m, double arrivalSeconds);

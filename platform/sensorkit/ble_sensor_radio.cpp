@@ -317,7 +317,7 @@ class BLESensorConnection final : public SensorConnection, public PeripheralDele
       auto m = decodeCSCMeasurement(value);
       if (!m)
         return logBad(m.error());
-      csc_.add(*m);
+      csc_.add(*m, now);
       if (sensorType() != kSensorTypeBikeCadence)
         data.speed = csc_.speed();
       if (sensorType() != kSensorTypeBikeSpeed)

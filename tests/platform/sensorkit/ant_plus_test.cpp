@@ -120,6 +120,43 @@ TEST(ANTPageDecoding, CountersWidenAcrossWrapsAndRpmFromDeltas) {
   }
 }
 
+// A restarted sensor counts from 0 again; a step back it could not have counted is no wrap.
+TEST(ANTPageDecoding, ASensorResetAddsNothingAndKeepsTheRate) {
+  ANTPageDecoder speed(kSensorTypeBikeSpeed);
+  SensorData data;
+  speed.add(speedPage(1000, 5001), 1.0, data);
+  speed.add(speedPage(2024, 5003), 2.0, data);
+  ASSERT_TRUE(data.speed);
+  EXPECT_EQ(data.speed->instantWheelRPM, 120);
+  speed.add(speedPage(100, 3), 3.0, data);  // would be 60,536 turns
+  EXPECT_EQ(data.speed->accumWheelRevolutions, 2u);
+  EXPECT_EQ(data.speed->instantWheelRPM, 120);
+  speed.add(speedPage(1124, 5), 4.0, data);
+  EXPECT_EQ(data.speed->accumWheelRevolutions, 4u);
+  EXPECT_EQ(data.speed->instantWheelRPM, 120);
+
+  ANTPageDecoder cadence(kSensorTypeBikeCadence);
+  SensorData c;
+  cadence.add(speedPage(1000, 5002), 1.0, c);
+  cadence.add(speedPage(2024, 5003), 2.0, c);
+  cadence.add(speedPage(100, 3), 3.0, c);
+  ASSERT_TRUE(c.cadence);
+  EXPECT_EQ(c.cadence->accumCrankRevolutions, 1u);
+  EXPECT_EQ(c.cadence->instantCrankRPM, 60);
+
+  ANTPageDecoder pod(kSensorTypeFootpod);
+  SensorData f;
+  pod.add({1, 0, 0, 200, 0x00, 0, 150, 0}, 1.0, f);
+  pod.add({1, 0, 0, 203, 0x00, 0, 151, 0}, 2.0, f);
+  pod.add({1, 0, 0, 1, 0x00, 0, 0, 0}, 2.25, f);  // 54 m and 105 strides in a quarter second
+  ASSERT_TRUE(f.footpod);
+  EXPECT_FLOAT_EQ(f.footpod->accumDistance, 3.0f);
+  EXPECT_EQ(f.footpod->accumStrideCount, 1u);
+  pod.add({1, 0, 0, 4, 0x00, 0, 1, 0}, 3.25, f);
+  EXPECT_FLOAT_EQ(f.footpod->accumDistance, 6.0f);
+  EXPECT_EQ(f.footpod->accumStrideCount, 2u);
+}
+
 TEST(ANTPageDecoding, CombinedAndFootpodPages) {
   ANTPageDecoder combined(kSensorTypeBikeSpeedCadence);
   SensorData data;
@@ -135,10 +172,10 @@ TEST(ANTPageDecoding, CombinedAndFootpodPages) {
   SensorData p;
   // Page 1: distance 250 m + 8/16, speed 3 + 128/256 m/s, 200 strides.
   EXPECT_TRUE(pod.add({1, 0, 0, 250, 0x83, 128, 200, 0}, 1.0, p));
-  // Distance and strides wrap: 250 -> 4 m (10 m on), 200 -> 10 (66 strides on).
-  EXPECT_TRUE(pod.add({1, 0, 0, 4, 0x03, 0, 10, 0}, 2.0, p));
+  // Distance and strides wrap 20 s later: 250 -> 4 m (10 m on), 200 -> 10 (66 strides on).
+  EXPECT_TRUE(pod.add({1, 0, 0, 4, 0x03, 0, 10, 0}, 21.0, p));
   // Page 2: cadence 170 + 8/16.
-  EXPECT_TRUE(pod.add({2, 0, 0, 170, 0x83, 0, 0, 0}, 3.0, p));
+  EXPECT_TRUE(pod.add({2, 0, 0, 170, 0x83, 0, 0, 0}, 22.0, p));
   ASSERT_TRUE(p.footpod);
   EXPECT_FLOAT_EQ(p.footpod->accumDistance, 10.0f);
   EXPECT_EQ(p.footpod->accumStrideCount, 66u);

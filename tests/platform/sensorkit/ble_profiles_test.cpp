@@ -118,8 +118,9 @@ TEST(CSCAccumulation, CountersWidenAcrossWrapsAndRpmComesFromDeltas) {
        0xFFFEull + 3,
        120},
   };
+  double arrival = 0;
   for (const auto& s : steps) {
-    acc.add(s.m);
+    acc.add(s.m, arrival += 1.0);
     ASSERT_TRUE(acc.speed());
     ASSERT_TRUE(acc.cadence());
     EXPECT_EQ(acc.speed()->accumWheelRevolutions, s.wheel);
@@ -130,9 +131,85 @@ TEST(CSCAccumulation, CountersWidenAcrossWrapsAndRpmComesFromDeltas) {
   }
 }
 
+// A sensor that restarts (new battery) counts from 0 again: its step back is no wrap, which
+// would add 2^32 wheel or 2^16 crank turns at once and report an impossible rpm.
+TEST(CSCAccumulation, ASensorResetStartsAfreshWithoutASpike) {
+  struct Case {
+    const char* what;
+    std::uint32_t before, after;  // raw counts, one second apart
+    double silence;               // seconds between the two readings
+    bool wheel;
+    std::uint64_t added;  // to the total by the second reading
+  };
+  const Case cases[] = {
+      {"wheel reset", 5003, 3, 1, true, 0},
+      {"wheel reset after a long silence", 5003, 3, 3600, true, 0},
+      {"wheel wrap", 0xFFFFFFFD, 4, 1, true, 7},
+      {"crank reset", 5003, 3, 1, false, 0},
+      {"crank reset after a minute", 5003, 3, 60, false, 0},
+      {"crank wrap", 0xFFFE, 1, 1, false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSCAccumulator acc;
+    auto measurement = [&](std::uint32_t revs, std::uint16_t time) {
+      CSCMeasurement m;
+      if (c.wheel) {
+        m.wheelRevolutions = revs;
+        m.wheelEventTime = time;
+      } else {
+        m.crankRevolutions = static_cast<std::uint16_t>(revs);
+        m.crankEventTime = time;
+      }
+      return m;
+    };
+    // Two readings a second apart at a steady 120 rpm (2 turns), then the step.
+    acc.add(measurement(c.before - 2, 1000), 10);
+    acc.add(measurement(c.before, 2024), 11);
+    auto total = [&] {
+      return c.wheel ? acc.speed()->accumWheelRevolutions : acc.cadence()->accumCrankRevolutions;
+    };
+    auto rpm = [&] {
+      return c.wheel ? int{acc.speed()->instantWheelRPM} : int{acc.cadence()->instantCrankRPM};
+    };
+    const auto before = total();
+    ASSERT_EQ(rpm(), 120);
+    acc.add(measurement(c.after, static_cast<std::uint16_t>(2024 + 1024 * c.silence)),
+            11 + c.silence);
+    EXPECT_EQ(total() - before, c.added);
+    // A reset keeps the last rate; a wrap's turns came in that second.
+    EXPECT_EQ(rpm(), c.added > 0 ? static_cast<int>(c.added) * 60 : 120);
+    // Counting goes on from the new base.
+    acc.add(measurement(c.after + 2, static_cast<std::uint16_t>(3048 + 1024 * c.silence)),
+            12 + c.silence);
+    EXPECT_EQ(total() - before, c.added + 2);
+    EXPECT_EQ(rpm(), 120);
+  }
+}
+
+TEST(CounterSteps, AStepBackIsAWrapOnlyWhenTheSensorCouldCountThatFast) {
+  const struct {
+    std::uint64_t last, now, wrap;
+    double elapsed, perSecond;
+    std::optional<std::uint64_t> step;
+  } cases[] = {
+      {10, 15, 1 << 16, 1, 4, 5},                              // forward: as counted
+      {0xFFFE, 1, 1 << 16, 1, 4.25, 3},                        // wrap: 3 turns in a second
+      {0xFFFE, 1, 1 << 16, 0.25, 4.25, 3},                     // readings closer than a second
+      {5003, 3, 1 << 16, 1, 4.25, std::nullopt},               // reset
+      {5003, 3, 1 << 16, 3600, 4.25, std::nullopt},            // 60,536 turns in an hour: reset
+      {60000, 3, 1 << 16, 3600, 25, 5539},                     // a wheel after an hour: plausible
+      {0xFFFFFFF0, 0x0E, std::uint64_t{1} << 32, 1, 150, 30},  // 3 m of a foot pod's total
+      {50030, 30, std::uint64_t{1} << 32, 1, 150, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wrappingCounterStep(c.last, c.now, c.wrap, c.elapsed, c.perSecond), c.step)
+        << c.last << " -> " << c.now << " in " << c.elapsed << " s";
+}
+
 TEST(CSCAccumulation, CrankOnlySensorHasNoSpeed) {
   CSCAccumulator acc;
-  acc.add(*decodeCSCMeasurement({0x02, 0x05, 0x00, 0x00, 0x04}));
+  acc.add(*decodeCSCMeasurement({0x02, 0x05, 0x00, 0x00, 0x04}), 0);
   EXPECT_FALSE(acc.speed());
   ASSERT_TRUE(acc.cadence());
   EXPECT_EQ(acc.cadence()->accumCrankRevolutions, 5u);
@@ -152,6 +229,11 @@ TEST(RSCAccumulation, UnitsDistanceAndStrides) {
   EXPECT_EQ(second.accumStrideCount, 3u);
   EXPECT_DOUBLE_EQ(second.timestamp, 2.0);
 
+  // The pod restarts and counts from 0.3 m: no jump of 429,496,729 m.
+  auto reset = acc.add(*decodeRSCMeasurement({0x02, 0x00, 0x03, 90, 0x03, 0x00, 0x00, 0x00}), 3);
+  EXPECT_FLOAT_EQ(reset.accumDistance, 106.0f);
+  auto after = acc.add(*decodeRSCMeasurement({0x02, 0x00, 0x03, 90, 0x21, 0x00, 0x00, 0x00}), 4);
+  EXPECT_FLOAT_EQ(after.accumDistance, 109.0f);
   // Without a total, distance comes from speed.
   RSCAccumulator bare;
   bare.add(*decodeRSCMeasurement({0x00, 0x00, 0x02, 60}), 10);

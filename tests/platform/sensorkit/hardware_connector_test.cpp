@@ -145,6 +145,68 @@ TEST(HardwareConnector, FootPodGivesSpeedCadenceAndDistance) {
   EXPECT_GT(data.footpod->accumStrideCount, 0u);
 }
 
+// A sensor that restarts mid-ride counts from 0 again: the listener sees totals that go on
+// from where they were and rates the sensor could have measured, never a wrap's spike.
+TEST(HardwareConnector, SensorResetsReachTheListenerWithoutSpikes) {
+  KitRig rig;
+  auto bike = SimulatedBikeSensor::create();
+  bike->setSpeed(8.0);
+  bike->setCadence(90);
+  bike->setCounters(5000, 0, 5000, 0);
+  auto pod = SimulatedFootPod::create();
+  pod->setSpeed(3.0);
+  pod->setTotalDistance(500.0);
+  rig.radio->add(bike->peripheral());
+  rig.radio->add(pod->peripheral());
+  rig.connector->enableBTLE(true);
+  rig.pump(0.5);
+  auto combined = rig.request(kSensorTypeBikeSpeedCadence);
+  auto footpod = rig.request(kSensorTypeFootpod);
+  ASSERT_TRUE(combined && footpod);
+  std::vector<SensorData> bikeReadings, podReadings;
+  auto collect = [&](double seconds) {
+    for (double t = 0; t < seconds; t += 0.5) {
+      rig.pump(0.5);
+      if (combined->hasNewData())
+        bikeReadings.push_back(combined->data());
+      if (footpod->hasNewData())
+        podReadings.push_back(footpod->data());
+    }
+  };
+  collect(6);
+  ASSERT_EQ(combined->connectionStatus(), SensorConnectionStatus::kConnected);
+  ASSERT_EQ(footpod->connectionStatus(), SensorConnectionStatus::kConnected);
+  const auto beforeReset = bikeReadings.size();
+  const auto podBeforeReset = podReadings.size();
+  bike->setCounters(3, 0, 3, 0);  // new battery
+  pod->setTotalDistance(0.3);
+  collect(6);
+  ASSERT_GT(bikeReadings.size(), beforeReset + 3);
+  ASSERT_GT(podReadings.size(), podBeforeReset + 3);
+  for (size_t i = 1; i < bikeReadings.size(); ++i) {
+    const auto& a = bikeReadings[i - 1];
+    const auto& b = bikeReadings[i];
+    ASSERT_TRUE(a.speed && b.speed && a.cadence && b.cadence);
+    // 8 m/s is 3.8 wheel turns a second and 90 rpm 1.5 crank turns.
+    EXPECT_LE(b.speed->accumWheelRevolutions - a.speed->accumWheelRevolutions, 10u) << i;
+    EXPECT_LE(b.cadence->accumCrankRevolutions - a.cadence->accumCrankRevolutions, 4u) << i;
+    EXPECT_LE(b.speed->instantWheelRPM, 240) << i;
+    EXPECT_LE(b.cadence->instantCrankRPM, 95) << i;
+  }
+  for (size_t i = 1; i < podReadings.size(); ++i) {
+    ASSERT_TRUE(podReadings[i - 1].footpod && podReadings[i].footpod);
+    const float step =
+        podReadings[i].footpod->accumDistance - podReadings[i - 1].footpod->accumDistance;
+    EXPECT_GE(step, 0.0f) << i;
+    EXPECT_LE(step, 7.0f) << i;  // 3 m/s
+  }
+  // Counting went on after the reset.
+  EXPECT_GT(bikeReadings.back().speed->accumWheelRevolutions,
+            bikeReadings[beforeReset].speed->accumWheelRevolutions + 5);
+  EXPECT_GT(podReadings.back().footpod->accumDistance,
+            podReadings[podBeforeReset].footpod->accumDistance + 6.0f);
+}
+
 TEST(HardwareConnector, ALostDeviceIsInterruptedThenBackOrTimedOut) {
   KitRig rig;
   auto strap = SimulatedHeartRateStrap::create({});
