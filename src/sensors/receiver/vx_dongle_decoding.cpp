@@ -75,28 +75,51 @@ bool VXDongleConnection::Decoder::skipDeadTime(std::uint32_t n) {
   return true;
 }
 
+bool VXDongleConnection::Decoder::followsQuiet(const std::int16_t* s, int i) const {
+  int quiet = 0;
+  for (int j = i - 1; j >= 0 && quiet < kQuietBeforePulse; --j, ++quiet) {
+    if (std::abs(static_cast<int>(s[j])) >= threshold)
+      return false;
+  }
+  return quiet + (i >= kQuietBeforePulse ? 0 : quietRun) >= kQuietBeforePulse;
+}
+
+void VXDongleConnection::Decoder::noteQuietRun(const std::int16_t* s, std::uint32_t n) {
+  int quiet = 0;
+  for (std::int64_t j = static_cast<std::int64_t>(n) - 1; j >= 0 && quiet < kQuietBeforePulse;
+       --j, ++quiet) {
+    if (std::abs(static_cast<int>(s[j])) >= threshold) {
+      quietRun = quiet;
+      return;
+    }
+  }
+  quietRun = std::min(kQuietBeforePulse, quiet + (quiet < kQuietBeforePulse ? quietRun : 0));
+}
+
 void VXDongleConnection::Decoder::appendCode(double interval) {
   if (code.size() >= kMaxCodeIntervals)
     code.erase(code.begin());
   code.push_back(interval);
 }
 
-void VXDongleConnection::Decoder::processHeartrate(const std::int16_t* s, std::uint32_t n,
-                                                   std::uint64_t T, std::vector<Event>& events) {
+void VXDongleConnection::Decoder::processHeartrate(const std::int16_t* s,
+                                                   std::uint32_t n,
+                                                   std::uint64_t T,
+                                                   std::vector<Event>& events) {
   if (T >= previousSampledTime && T - previousSampledTime >= kNoBeatMillis) {
     heartRateArray.clear();
     pulsePerMinute = 0;
     heartRate = 0;
     events.push_back({Event::kHeartBeat, 0, {}});
   }
+  readThreshold();
   if (skipDeadTime(n)) {
-    readThreshold();
     const int deadTime = strapId == -1 ? kDeadTimeUncoded : kDeadTimeCoded;
     const double rowWidth = rowCodeWidth(strapId);
     const int limit = static_cast<int>(n);
     for (int i = samplesToSkip; i < limit; ++i) {
       samplesToSkip = 0;
-      if (std::abs(static_cast<int>(s[i])) < threshold)
+      if (std::abs(static_cast<int>(s[i])) < threshold || !followsQuiet(s, i))
         continue;
       i += deadTime;
       samplesToSkip = i - limit;
@@ -119,6 +142,7 @@ void VXDongleConnection::Decoder::processHeartrate(const std::int16_t* s, std::u
     }
     seconds += static_cast<float>(n / kSampleRate);
   }
+  noteQuietRun(s, n);
   if (heartRate >= 30 && heartRate <= 240)
     events.push_back({Event::kHeartBeat, heartRate, {}});
 }
@@ -168,20 +192,24 @@ bool VXDongleConnection::Decoder::heartRateIsValid() const {
   return heartRate < 29 || std::fabs(pulsePerMinute - static_cast<float>(heartRate)) <= 30;
 }
 
-void VXDongleConnection::Decoder::processPairing(const std::int16_t* s, std::uint32_t n,
-                                                 std::uint64_t T, std::vector<Event>& events) {
+void VXDongleConnection::Decoder::processPairing(const std::int16_t* s,
+                                                 std::uint32_t n,
+                                                 std::uint64_t T,
+                                                 std::vector<Event>& events) {
   if (seconds > kPairingTimeLimit) {
     isPairingActive = false;
     events.push_back({Event::kPairingFinished, 0, {-1}});
     return;
   }
-  if (!skipDeadTime(n))
-    return;
   readThreshold();
+  if (!skipDeadTime(n)) {
+    noteQuietRun(s, n);
+    return;
+  }
   const int limit = static_cast<int>(n);
   for (int i = samplesToSkip; i < limit; ++i) {
     samplesToSkip = 0;
-    if (std::abs(static_cast<int>(s[i])) < threshold)
+    if (std::abs(static_cast<int>(s[i])) < threshold || !followsQuiet(s, i))
       continue;
     previousSampledTime = T;
     i += kDeadTimeCoded;
@@ -208,6 +236,7 @@ void VXDongleConnection::Decoder::processPairing(const std::int16_t* s, std::uin
     lastCodeTime = t;
   }
   seconds += static_cast<float>(n / kSampleRate);
+  noteQuietRun(s, n);
 }
 
 std::vector<int> VXDongleConnection::Decoder::sortStrapIds() const {

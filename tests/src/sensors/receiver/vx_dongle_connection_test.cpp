@@ -29,7 +29,9 @@ class RecordingDelegate : public VXDongleConnectionDelegate {
     std::lock_guard lock(mutex);
     pairings.push_back(ids);
   }
-  void dongleStatusChangedToConnected(bool connected) override { routeChanges.push_back(connected); }
+  void dongleStatusChangedToConnected(bool connected) override {
+    routeChanges.push_back(connected);
+  }
 
   std::mutex mutex;
   std::vector<int> beatsReported;
@@ -62,10 +64,10 @@ struct DecodeCase {
   std::string name;
   HrmPulseTrain train;
   double seconds;
-  int strapId;         // the strap selected before decoding
-  bool pairing;        // a pairing run instead of heart-rate decoding
+  int strapId;   // the strap selected before decoding
+  bool pairing;  // a pairing run instead of heart-rate decoding
   std::uint32_t bufferSamples;
-  int heartRate;       // the decoder's rate at the end
+  int heartRate;  // the decoder's rate at the end
   std::vector<std::vector<int>> pairings;
   std::int16_t noise = 0;
   std::int16_t amplitude = 20000;
@@ -74,38 +76,92 @@ struct DecodeCase {
 std::vector<DecodeCase> decodeCases() {
   std::vector<DecodeCase> cases;
   // Uncoded: the first pulse 2.5 s in gives a rate below 30, the next six give 75.
-  cases.push_back({"uncoded 75 from the seventh pulse", HrmPulseTrain().uncoded(2.5, 0.8, 7), 9,
-                   -1, false, 44100, 75, {}});
-  cases.push_back({"uncoded six pulses give no rate yet", HrmPulseTrain().uncoded(2.5, 0.8, 6), 8,
-                   -1, false, 44100, 0, {}});
+  cases.push_back({"uncoded 75 from the seventh pulse",
+                   HrmPulseTrain().uncoded(2.5, 0.8, 7),
+                   9,
+                   -1,
+                   false,
+                   44100,
+                   75,
+                   {}});
+  cases.push_back({"uncoded six pulses give no rate yet",
+                   HrmPulseTrain().uncoded(2.5, 0.8, 6),
+                   8,
+                   -1,
+                   false,
+                   44100,
+                   0,
+                   {}});
   // Buffers of 0.1 s lie wholly inside the 0.24 s dead time: the clock must still move.
   cases.push_back({"uncoded over buffers shorter than the dead time",
-                   HrmPulseTrain().uncoded(2.5, 0.8, 12), 13, -1, false, 4410, 75, {}});
+                   HrmPulseTrain().uncoded(2.5, 0.8, 12),
+                   13,
+                   -1,
+                   false,
+                   4410,
+                   75,
+                   {}});
   // Pulses in the last dead time of a buffer carry the skip into the next one.
-  cases.push_back({"uncoded pulses at buffer ends", HrmPulseTrain().uncoded(1.9, 1.0, 10), 12, -1,
-                   false, 44100, 60, {}});
+  cases.push_back({"uncoded pulses at buffer ends",
+                   HrmPulseTrain().uncoded(1.9, 1.0, 10),
+                   12,
+                   -1,
+                   false,
+                   44100,
+                   60,
+                   {}});
   {
     HrmPulseTrain train;
     train.uncoded(2.5, 0.8, 10);
     for (int b = 0; b < 10; ++b)
       train.pulseAtSeconds(2.5 + b * 0.8 + 0.2);  // inside the dead time: never seen
-    cases.push_back({"uncoded second pulse 0.2 s later is not seen", train, 11, -1, false, 44100,
-                     75, {}});
+    cases.push_back(
+        {"uncoded second pulse 0.2 s later is not seen", train, 11, -1, false, 44100, 75, {}});
   }
-  cases.push_back({"coded strap 6", HrmPulseTrain().coded(6, 2.5, 1.0, 9), 11, 6, false, 44100,
-                   60, {}});
-  cases.push_back({"coded strap 6, column split by noise", HrmPulseTrain().coded(6, 2.5, 1.0, 9, 0.05),
-                   11, 6, false, 44100, 60, {}});
-  cases.push_back({"coded strap 6 does not hear strap 5", HrmPulseTrain().coded(5, 2.5, 1.0, 9), 11,
-                   6, false, 44100, 0, {}});
-  cases.push_back({"coded strap 12, shortest row", HrmPulseTrain().coded(12, 2.5, 0.75, 12), 11.5, 12,
-                   false, 44100, 80, {}});
-  cases.push_back({"coded strap 3 over short buffers", HrmPulseTrain().coded(3, 2.5, 1.0, 9), 11, 3,
-                   false, 1000, 60, {}});
-  cases.push_back({"pairing strap 9", HrmPulseTrain().coded(9, 1.5, 1.0, 12), 14, -1, true, 44100,
-                   0, {{9}}});
-  cases.push_back({"pairing an uncoded strap times out", HrmPulseTrain().uncoded(1.0, 0.8, 22), 18,
-                   -1, true, 44100, 0, {{-1}}});
+  cases.push_back(
+      {"coded strap 6", HrmPulseTrain().coded(6, 2.5, 1.0, 9), 11, 6, false, 44100, 60, {}});
+  cases.push_back({"coded strap 6, column split by noise",
+                   HrmPulseTrain().coded(6, 2.5, 1.0, 9, 0.05),
+                   11,
+                   6,
+                   false,
+                   44100,
+                   60,
+                   {}});
+  cases.push_back({"coded strap 6 does not hear strap 5",
+                   HrmPulseTrain().coded(5, 2.5, 1.0, 9),
+                   11,
+                   6,
+                   false,
+                   44100,
+                   0,
+                   {}});
+  cases.push_back({"coded strap 12, shortest row",
+                   HrmPulseTrain().coded(12, 2.5, 0.75, 12),
+                   11.5,
+                   12,
+                   false,
+                   44100,
+                   80,
+                   {}});
+  cases.push_back({"coded strap 3 over short buffers",
+                   HrmPulseTrain().coded(3, 2.5, 1.0, 9),
+                   11,
+                   3,
+                   false,
+                   1000,
+                   60,
+                   {}});
+  cases.push_back(
+      {"pairing strap 9", HrmPulseTrain().coded(9, 1.5, 1.0, 12), 14, -1, true, 44100, 0, {{9}}});
+  cases.push_back({"pairing an uncoded strap times out",
+                   HrmPulseTrain().uncoded(1.0, 0.8, 22),
+                   18,
+                   -1,
+                   true,
+                   44100,
+                   0,
+                   {{-1}}});
   {
     HrmPulseTrain train;
     train.coded(4, 1.5, 1.0, 1).coded(3, 2.5, 1.0, 10);
@@ -116,13 +172,49 @@ std::vector<DecodeCase> decodeCases() {
     train.coded(3, 1.5, 1.0, 3).coded(4, 4.5, 1.0, 8);
     cases.push_back({"pairing result sorted by count", train, 14, -1, true, 44100, 0, {{4, 3}}});
   }
-  // Saturated noise is a pulse at the end of every dead time (0.24 s, too short for a rate), so
-  // every second one reads as a beat 0.48 s after the last: a steady 125.
-  cases.push_back({"full-scale noise, uncoded", HrmPulseTrain(), 12, -1, false, 44100, 125, {},
+  // A pulse is a burst out of silence: noise that is loud again right after every dead time
+  // (which used to read as a steady 125) has no beat pattern and gives no heart rate.
+  cases.push_back(
+      {"full-scale noise, uncoded", HrmPulseTrain(), 12, -1, false, 44100, 0, {}, 32767});
+  cases.push_back({"noise just above the threshold, uncoded",
+                   HrmPulseTrain(),
+                   12,
+                   -1,
+                   false,
+                   44100,
+                   0,
+                   {},
+                   12000});
+  cases.push_back({"a strap drowned in noise, uncoded",
+                   HrmPulseTrain().uncoded(2.5, 0.8, 12),
+                   13,
+                   -1,
+                   false,
+                   44100,
+                   0,
+                   {},
                    32767});
+  cases.push_back({"a strap over noise below the threshold",
+                   HrmPulseTrain().uncoded(2.5, 0.8, 12),
+                   13,
+                   -1,
+                   false,
+                   44100,
+                   75,
+                   {},
+                   6000});
+  cases.push_back({"coded strap 12 over noise below the threshold",
+                   HrmPulseTrain().coded(12, 2.5, 0.75, 12),
+                   11.5,
+                   12,
+                   false,
+                   4410,
+                   80,
+                   {},
+                   6000});
   cases.push_back({"full-scale noise, coded", HrmPulseTrain(), 12, 6, false, 44100, 0, {}, 32767});
-  cases.push_back({"full-scale noise, pairing", HrmPulseTrain(), 18, -1, true, 44100, 0, {{-1}},
-                   32767});
+  cases.push_back(
+      {"full-scale noise, pairing", HrmPulseTrain(), 18, -1, true, 44100, 0, {{-1}}, 32767});
   return cases;
 }
 
@@ -173,7 +265,8 @@ TEST_F(DongleDecoderTest, RatesFarFromTheAverageAreRejected) {
   const struct {
     std::int64_t end;
     int heartRate;
-  } steps[] = {{last70 + 4410, 70}, {at110 + 4410, 70}, {static_cast<std::int64_t>(line.size()), 74}};
+  } steps[] = {
+      {last70 + 4410, 70}, {at110 + 4410, 70}, {static_cast<std::int64_t>(line.size()), 74}};
   for (const auto& step : steps) {
     SetUp();
     connection->connectToId(-1);

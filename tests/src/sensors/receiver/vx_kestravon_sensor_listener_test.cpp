@@ -144,6 +144,25 @@ TEST_F(ReceiverListenerTest, BeatsCountOnlyWhileConnected) {
   EXPECT_TRUE(log->take().empty());
 }
 
+// Noise on the line (a loose plug, a headset's hiss turned up) is no strap: no heart rate
+// reaches the sensor, so none is recorded.
+TEST_F(ReceiverListenerTest, NoiseOnTheLineRecordsNoHeartRate) {
+  VXSettings::settings()->set(kPaired, -1);
+  start(true);
+  plugHeadset();
+  log->take();
+  kv::test::feedHrmBuffers(kv::test::HrmPulseTrain().render(20, 20000, 32767), 44100,
+                           [&](const std::int16_t* s, std::uint32_t n, std::uint64_t t) {
+                             connection->processData(s, n, t);
+                           });
+  platform::RunLoop::main().runUntilIdle();
+  // At most the decoder's "no beat" zero, after ten seconds without one.
+  for (const auto& line : log->take())
+    EXPECT_TRUE(line.rfind(kData, 0) != 0 || line == kData + std::string(":2/0")) << line;
+  EXPECT_EQ(connection->heartRate(), 0);
+  EXPECT_EQ(listener->heartrateSensor()->currentSensorValue(), 0.0);
+}
+
 struct VolumeStep {
   float volume;
   bool otherAudio;
@@ -156,12 +175,11 @@ TEST_F(ReceiverListenerTest, VolumeWarningWhileAudioPlays) {
   log->take();
   auto session = platform::AudioSession::sharedInstance();
   const VolumeStep steps[] = {
-      {0.8f, true, {kAbove}},    // crosses 0.75 upwards while music plays
-      {0.8f, true, {}},          // still above: nothing
-      {0.7f, true, {kBelow}},    // back below
-      {0.9f, false, {kBelow}},   // nothing plays: the all-clear on every check
-      {0.9f, false, {kBelow}},
-      {0.75f, true, {}},         // exactly 0.75 is not above
+      {0.8f, true, {kAbove}},                      // crosses 0.75 upwards while music plays
+      {0.8f, true, {}},                            // still above: nothing
+      {0.7f, true, {kBelow}},                      // back below
+      {0.9f, false, {kBelow}},                     // nothing plays: the all-clear on every check
+      {0.9f, false, {kBelow}}, {0.75f, true, {}},  // exactly 0.75 is not above
       {0.76f, true, {kAbove}},
   };
   for (const auto& step : steps) {
@@ -177,7 +195,8 @@ TEST_F(ReceiverListenerTest, VolumeIsCheckedEvery30SecondsAndOnChange) {
   plugHeadset();
   auto session = platform::AudioSession::sharedInstance();
   session->deviceChangedOtherAudioPlaying(true);
-  log = std::make_unique<kv::test::ReceiverNotificationLog>(std::vector<std::string>{kAbove, kBelow});
+  log =
+      std::make_unique<kv::test::ReceiverNotificationLog>(std::vector<std::string>{kAbove, kBelow});
   session->deviceChangedOutputVolume(0.5f);
   EXPECT_TRUE(log->take().empty());  // below and not above before: nothing to change
   runSeconds(29, connection);
