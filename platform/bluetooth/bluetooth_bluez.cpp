@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -18,6 +19,11 @@ constexpr const char* kAdapter = "org.bluez.Adapter1";
 constexpr const char* kDevice = "org.bluez.Device1";
 constexpr const char* kService = "org.bluez.GattService1";
 constexpr const char* kCharacteristic = "org.bluez.GattCharacteristic1";
+// Write lengths: an attribute's longest value, a command on the smallest link (MTU 23),
+// and the header a command takes of the MTU.
+constexpr size_t kMaximumAttributeLength = 512;
+constexpr size_t kDefaultWriteLength = 20;
+constexpr int kAttHeader = 3;
 constexpr int kCallTimeoutMs = 25000;
 
 BluetoothBytes bytesOf(GVariant* ay) {
@@ -332,8 +338,15 @@ class BlueZBackend final : public BluetoothBackend {
   }
 
   size_t maximumWriteLength(const std::string& id, bool withResponse) const override {
-    // Long writes are split by BlueZ; commands must fit one packet.
-    return withResponse ? 512 : 20;
+    // Long writes are split by BlueZ; a command must fit one packet, which the link's MTU
+    // sets (less the 3 bytes of its header). Before BlueZ reports one, the smallest.
+    if (withResponse)
+      return kMaximumAttributeLength;
+    std::lock_guard lock(mtuMutex_);
+    auto it = mtus_.find(id);
+    if (it == mtus_.end() || it->second <= kAttHeader + static_cast<int>(kDefaultWriteLength))
+      return kDefaultWriteLength;
+    return std::min<size_t>(static_cast<size_t>(it->second - kAttHeader), kMaximumAttributeLength);
   }
 
  private:
@@ -414,8 +427,35 @@ class BlueZBackend final : public BluetoothBackend {
   }
 
   void unsupported(const std::string& why) {
-    std::fprintf(stderr, "Bluetooth: %s; Bluetooth is unsupported here\n", why.c_str());
+    // Every central has a back end of its own: the reason is worth one line per run.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+      std::fprintf(stderr, "Bluetooth: %s; Bluetooth is unsupported here\n", why.c_str());
     emit([](Sink& s) { s.stateChanged(CentralManagerState::kUnsupported); });
+  }
+
+  // The link's MTU as a characteristic of the device reports it (BlueZ 5.62 on).
+  void noteMtu(const std::string& characteristic, GVariant* props) {
+    guint16 mtu = 0;
+    if (!g_variant_lookup(props, "MTU", "q", &mtu))
+      return;
+    auto& info = characteristics_[characteristic];
+    info.mtu = mtu;
+    auto service = services_.find(info.service);
+    std::string device;
+    if (service != services_.end()) {
+      device = service->second.device;
+    } else {
+      // .../dev_XX/serviceNNNN/charNNNN
+      auto cut = characteristic.rfind('/');
+      cut = cut == std::string::npos || cut == 0 ? cut : characteristic.rfind('/', cut - 1);
+      if (cut != std::string::npos)
+        device = characteristic.substr(0, cut);
+    }
+    if (device.empty())
+      return;
+    std::lock_guard lock(mtuMutex_);
+    mtus_[device] = mtu;
   }
 
   void open() {
@@ -537,6 +577,7 @@ class BlueZBackend final : public BluetoothBackend {
           g_variant_unref(v);
         }
         characteristics_[path] = c;
+        noteMtu(path, props);
       }
       g_variant_unref(props);
     }
@@ -700,6 +741,8 @@ class BlueZBackend final : public BluetoothBackend {
         if (d != devices_.end() && (d->second.connected || wantConnection_.count(p)))
           lost(p);
         devices_.erase(p);
+        std::lock_guard lock(mtuMutex_);
+        mtus_.erase(p);
       } else if (iface == kService) {
         services_.erase(p);
       } else if (iface == kCharacteristic) {
@@ -723,6 +766,7 @@ class BlueZBackend final : public BluetoothBackend {
     } else if (i == kDevice && devices_.count(p)) {
       applyDevice(p, changed, true);
     } else if (i == kCharacteristic && characteristics_.count(p)) {
+      noteMtu(p, changed);
       if (auto v = g_variant_lookup_value(changed, "Value", G_VARIANT_TYPE_BYTESTRING)) {
         auto value = bytesOf(v);
         g_variant_unref(v);
@@ -756,6 +800,10 @@ class BlueZBackend final : public BluetoothBackend {
   std::map<std::string, ServiceInfo> services_;
   std::map<std::string, CharacteristicInfo> characteristics_;
   std::set<std::string> wantConnection_, announced_, requestedDisconnect_;
+
+  // Device path to its link's MTU: written on the bus thread, read by writers.
+  mutable std::mutex mtuMutex_;
+  std::map<std::string, int> mtus_;
 };
 
 }  // namespace

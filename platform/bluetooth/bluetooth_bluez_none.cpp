@@ -1,5 +1,6 @@
 #include "platform/bluetooth/bluetooth_bluez.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace platform {
@@ -9,7 +10,10 @@ bool blueZSupported() {
 }
 
 std::unique_ptr<BluetoothBackend> makeBlueZBackend(BlueZOptions) {
-  std::fprintf(stderr, "Bluetooth: this build has no BlueZ support\n");
+  // One line per run, not one per central.
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true))
+    std::fprintf(stderr, "Bluetooth: this build has no BlueZ support\n");
   return BluetoothServices::makeUnsupportedBackend();
 }
 
