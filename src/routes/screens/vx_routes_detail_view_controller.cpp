@@ -616,6 +616,12 @@ void VXRoutesDetailViewController::updateBookmarkButton() {
   updateBookmarkButton(route_ && route_->isBookmarked());
 }
 
+void VXRoutesDetailViewController::restoreBookmarkState() {
+  // The request failed: the stored state holds, and the next tap asks for its opposite.
+  routeIsBookmarked = route_ && route_->isBookmarked();
+  updateBookmarkButton(routeIsBookmarked);
+}
+
 void VXRoutesDetailViewController::rateRoute() {
   ignoreRateChanges = true;
   rateStarViewBig->setRate(static_cast<float>(route_ ? route_->ownRating().value_or(0) : 0));
@@ -684,7 +690,7 @@ void VXRoutesDetailViewController::bookmarkThisRoute() {
     performSyncDueToUnflag = false;
     module->flagRoute(
         route_, [](const std::shared_ptr<VXDatabaseRoute>&) {},
-        [self](const platform::Error&) { self->updateBookmarkButton(); });
+        [self](const platform::Error&) { self->restoreBookmarkState(); });
     return;
   }
   if (route_->globalRouteId().empty())
@@ -692,7 +698,7 @@ void VXRoutesDetailViewController::bookmarkThisRoute() {
   module->unflagRoute(
       route_,
       [self](const std::shared_ptr<VXDatabaseRoute>&) { self->performSyncDueToUnflag = true; },
-      [self](const platform::Error&) { self->updateBookmarkButton(); });
+      [self](const platform::Error&) { self->restoreBookmarkState(); });
 }
 
 void VXRoutesDetailViewController::useThisRoute() {

@@ -120,6 +120,8 @@ class VXRoutesDetailViewController : public VXViewController,
 
  private:
   void layoutPage();
+  // After a failed flag or unflag: button and toggle show the stored state again.
+  void restoreBookmarkState();
   void traceLoaded(const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace);
 
   std::shared_ptr<VXDatabaseRoute> route_;

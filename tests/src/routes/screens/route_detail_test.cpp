@@ -185,6 +185,54 @@ TEST_F(RouteDetailTest, UnflagsOweOneSyncWhenThePageGoesAndAFlagCancelsIt) {
       [&] { return server.requestsTo(routesApi("/routes/sync")).size() == syncsBefore + 1; }));
 }
 
+// A failed flag or unflag leaves the route as stored, and the next tap asks for the
+// opposite of that, not of the state that failed.
+TEST_F(RouteDetailTest, AFailedFlagOrUnflagRestoresTheToggle) {
+  auto route = routeWithTrace("r1");  // flagged
+  server.post(routesApi("/routes/r1/unflag"), Reply::withStatus(500));
+  server.post(routesApi("/routes/r1/flag"), Reply::withStatus(500));
+  showDetail(route);
+  ASSERT_TRUE(detail->routeIsBookmarked);
+  detail->bookmarkThisRoute();
+  EXPECT_EQ(title(*detail->bookmarkButton), "Flag Route");
+  ASSERT_TRUE(waitFor([&] {
+    runFor(0.05);
+    return detail->routeIsBookmarked;
+  }));
+  EXPECT_EQ(title(*detail->bookmarkButton), "Flagged");
+  EXPECT_TRUE(route->isBookmarked());
+  // The next tap unflags again.
+  detail->bookmarkThisRoute();
+  ASSERT_TRUE(waitFor([&] {
+    runFor(0.05);
+    return server.requestsTo(routesApi("/routes/r1/unflag")).size() == 2;
+  }));
+  EXPECT_TRUE(server.requestsTo(routesApi("/routes/r1/flag")).empty());
+  ASSERT_TRUE(waitFor([&] {
+    runFor(0.05);
+    return detail->routeIsBookmarked;
+  }));
+
+  // The same for a flag that fails on a route that is not flagged.
+  route->setBookmarkedAt(std::nullopt);
+  ASSERT_TRUE(route->save());
+  detail->updateBookmarkButton();
+  detail->routeIsBookmarked = false;
+  detail->bookmarkThisRoute();
+  EXPECT_EQ(title(*detail->bookmarkButton), "Flagged");
+  ASSERT_TRUE(waitFor([&] {
+    runFor(0.05);
+    return !server.requestsTo(routesApi("/routes/r1/flag")).empty() && !detail->routeIsBookmarked;
+  }));
+  EXPECT_EQ(title(*detail->bookmarkButton), "Flag Route");
+  detail->bookmarkThisRoute();
+  ASSERT_TRUE(waitFor([&] {
+    runFor(0.05);
+    return server.requestsTo(routesApi("/routes/r1/flag")).size() == 2;
+  }));
+  EXPECT_EQ(server.requestsTo(routesApi("/routes/r1/unflag")).size(), 2u);
+}
+
 TEST_F(RouteDetailTest, UseRoutePostsTheRouteAndTheMapEnlargesAndShrinks) {
   auto route = routeWithTrace("r1");
   showDetail(route);
