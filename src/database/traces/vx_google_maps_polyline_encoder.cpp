@@ -3,6 +3,7 @@
 namespace {
 
 constexpr double kUnitsPerDegree = 100000.0;
+constexpr std::size_t kMaximumCharactersPerPoint = 12;
 
 platform::Error polylineError(std::int64_t code, const std::string& what) {
   return platform::Error(kVXPolylineErrorDomain, code, what);
@@ -44,25 +45,27 @@ platform::Error VXGoogleMapsPolylineEncoder::invalidLocationError() {
 }
 
 platform::Result<std::vector<std::shared_ptr<VXTraceLocation>>>
-VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(std::string_view text) {
+VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(std::string_view text,
+                                                        std::size_t maximumPoints) {
   if (text.empty())
     return polylineError(VXPolylineErrorEmpty, "The polyline is empty.");
+  // A coordinate difference takes at most 6 characters, a point 12.
+  if (text.size() / kMaximumCharactersPerPoint > maximumPoints)
+    return polylineError(VXPolylineErrorTooLong, "The polyline has more points than are taken.");
   for (char c : text) {
     if (c < 63 || c > 126)
       return polylineError(VXPolylineErrorMalformed, "The polyline has a foreign character.");
   }
   size_t index = 0;
-  // One number; 0 when the text ends before it starts.
+  // One number; false when it never ends, within the text or at its end.
   auto readNumber = [&](std::int64_t& out) {
     std::int64_t value = 0;
     int shift = 0;
     int chunk = 0;
     do {
-      if (index >= text.size())
-        break;
+      if (index >= text.size() || shift > 30)
+        return false;  // cut off, or longer than any coordinate difference
       chunk = text[index++] - 63;
-      if (shift > 30)
-        return false;  // longer than any coordinate difference
       value |= static_cast<std::int64_t>(chunk & 0x1f) << shift;
       shift += 5;
     } while (chunk > 31);
@@ -73,10 +76,13 @@ VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(std::string_view text) {
   double latitude = 0;
   double longitude = 0;
   while (index < text.size()) {
+    if (points.size() >= maximumPoints)
+      return polylineError(VXPolylineErrorTooLong, "The polyline has more points than are taken.");
     std::int64_t dLat = 0;
     std::int64_t dLng = 0;
     if (!readNumber(dLat) || !readNumber(dLng))
-      return polylineError(VXPolylineErrorMalformed, "The polyline has an endless number.");
+      return polylineError(VXPolylineErrorMalformed,
+                           "The polyline has a number cut off or without its pair.");
     latitude += static_cast<double>(dLat);
     longitude += static_cast<double>(dLng);
     auto point = VXTraceLocation::createObject();

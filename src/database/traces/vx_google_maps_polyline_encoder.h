@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,18 +13,27 @@
 
 inline constexpr const char* kVXPolylineErrorDomain = "com.kestravon.ios.database.polyline";
 enum VXPolylineErrorCode : std::int64_t {
-  VXPolylineErrorEmpty = 1,            // no text, or no points
-  VXPolylineErrorMalformed = 2,        // a character outside the format, or an endless number
+  VXPolylineErrorEmpty = 1,  // no text, or no points
+  // A character outside the format, an endless number, one cut off by the end of the text,
+  // or a latitude without its longitude.
+  VXPolylineErrorMalformed = 2,
   VXPolylineErrorInvalidLocation = 3,  // a point off the globe
+  VXPolylineErrorTooLong = 4,          // more points than the caller takes
 };
+
+// The most points a decoded polyline may have unless the caller says otherwise: a route of
+// 1,000 km with a point every 10 m.
+inline constexpr std::size_t kVXPolylineMaximumPoints = 100000;
 
 // The Encoded Polyline Algorithm Format at precision 5 (units of 0.00001
 // degree), latitude before longitude.
 class VXGoogleMapsPolylineEncoder {
  public:
-  // Points with only latitude and longitude set; never part of a track.
+  // Points with only latitude and longitude set; never part of a track. A text longer than
+  // maximumPoints could be is refused before it is read.
   static platform::Result<std::vector<std::shared_ptr<VXTraceLocation>>> decodePolylineOfGoogleMaps(
-      std::string_view text);
+      std::string_view text,
+      std::size_t maximumPoints = kVXPolylineMaximumPoints);
 
   // Each coordinate is rounded to whole units before the differences are taken,
   // so every decoder gets each point back within half a unit, however long the

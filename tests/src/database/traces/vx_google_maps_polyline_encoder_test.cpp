@@ -72,6 +72,13 @@ TEST(VXGoogleMapsPolylineEncoderTest, BadInputIsAnError) {
       {"~~~~~~~~~~~~~~~~", VXPolylineErrorMalformed},         // endless number
       {"_gsia@?", VXPolylineErrorInvalidLocation},            // latitude 100
       {"_p~iF~ps|U_gsia@?", VXPolylineErrorInvalidLocation},  // bad second point: no partial list
+      // A number cut off by the end of the text, or a latitude without its longitude, is no
+      // point at 0,0 (or anywhere).
+      {"_", VXPolylineErrorMalformed},
+      {"?", VXPolylineErrorMalformed},
+      {"_p~iF~ps|U_", VXPolylineErrorMalformed},
+      {"_p~iF~ps|U_ulL", VXPolylineErrorMalformed},
+      {"_p~iF~ps|U_ulLnnq", VXPolylineErrorMalformed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -85,6 +92,29 @@ TEST(VXGoogleMapsPolylineEncoderTest, BadInputIsAnError) {
   std::vector<std::shared_ptr<VXTraceLocation>> offGlobe{at(10.0f, NAN)};
   EXPECT_EQ(VXGoogleMapsPolylineEncoder::encodePolylineForGoogleMaps(offGlobe).error().code,
             VXPolylineErrorInvalidLocation);
+}
+
+TEST(VXGoogleMapsPolylineEncoderTest, MoreThanTheCallerTakesIsRefused) {
+  const std::string kText = "_p~iF~ps|U_ulLnnqC_mqNvxq`@";  // 3 points
+  EXPECT_EQ(VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(kText, 3)->size(), 3u);
+  EXPECT_EQ(VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(kText, 2).error().code,
+            VXPolylineErrorTooLong);
+  // A text too long for the points taken is refused before it is read (here, even one that
+  // would not decode).
+  const std::string huge(12 * 101, ' ');
+  EXPECT_EQ(VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(huge, 100).error().code,
+            VXPolylineErrorTooLong);
+  // The default takes a route of 100,000 points.
+  std::vector<std::shared_ptr<VXTraceLocation>> points;
+  for (int i = 0; i <= 100000; ++i)
+    points.push_back(at(48.0f + (i % 2) * 0.00001f, 11.0f));
+  auto text = VXGoogleMapsPolylineEncoder::encodePolylineForGoogleMaps(points);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(*text).error().code,
+            VXPolylineErrorTooLong);
+  points.pop_back();
+  text = VXGoogleMapsPolylineEncoder::encodePolylineForGoogleMaps(points);
+  EXPECT_EQ(VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(*text)->size(), 100000u);
 }
 
 TEST(VXGoogleMapsPolylineEncoderTest, Validity) {
