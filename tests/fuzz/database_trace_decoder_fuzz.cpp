@@ -1,10 +1,14 @@
 // The trace decoders on arbitrary bytes: the first byte picks the kind, the
-// rest is the trace. Also the Base64 and polyline readers on the same bytes.
+// rest is the trace. Also the Base64 and polyline readers on the same bytes. A route
+// trace's points are on the globe and the ground or undefined; a polyline's points come
+// from whole pairs of numbers.
+#include <cmath>
 #include <string_view>
 
 #include "src/database/traces/vx_f_trace_converter.h"
 #include "src/database/traces/vx_google_maps_polyline_encoder.h"
 #include "src/database/traces/vx_trace_objects.h"
+#include "src/framework/formatters/vx_formatter_protocol.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -48,10 +52,26 @@ int kvFuzz_database_trace_decoder(const std::uint8_t* data, std::size_t size) {
       checkDecoded(VXFTraceConverter::decodeHeartRateTraceData<VXTraceHeartRate>(trace), trace,
                    kind);
       break;
-    case VXTraceKind::Route:
-      checkDecoded(VXFTraceConverter::decodeRouteGPSTraceData<VXTraceRouteLocation>(trace), trace,
-                   kind);
+    case VXTraceKind::Route: {
+      auto points = VXFTraceConverter::decodeRouteGPSTraceData<VXTraceRouteLocation>(trace);
+      checkDecoded(points, trace, kind);
+      // Values off the globe or the ground read as undefined: nothing later converts them.
+      if (points.ok()) {
+        for (const auto& p : *points) {
+          kv::fuzz::check(
+              p->elevation() == static_cast<float>(kUndefinedValue) ||
+                  (p->elevation() >= kVXLowestElevation && p->elevation() <= kVXHighestElevation),
+              "an elevation off the ground kept");
+          kv::fuzz::check(
+              std::isnan(p->latitude()) || (p->latitude() >= -90.0f && p->latitude() <= 90.0f),
+              "a latitude off the globe kept");
+          kv::fuzz::check(
+              std::isnan(p->longitude()) || (p->longitude() >= -180.0f && p->longitude() <= 180.0f),
+              "a longitude off the globe kept");
+        }
+      }
       break;
+    }
   }
 
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -60,6 +80,8 @@ int kvFuzz_database_trace_decoder(const std::uint8_t* data, std::size_t size) {
   if (polyline.ok()) {
     for (const auto& p : *polyline)
       kv::fuzz::check(VXGoogleMapsPolylineEncoder::isValidLocation(*p), "invalid point kept");
+    // Each point is two whole numbers of at least one character: nothing cut off counts.
+    kv::fuzz::check(polyline->size() * 2 <= text.size(), "a point from a cut-off number");
     auto again = VXGoogleMapsPolylineEncoder::encodePolylineForGoogleMaps(*polyline);
     kv::fuzz::check(polyline->empty() != again.ok(), "decoded points do not encode");
   }

@@ -8,6 +8,7 @@
 #include "src/framework/encoding/base64.h"
 #include "src/framework/encoding/converter.h"
 #include "src/framework/encoding/gps_trace_record.h"
+#include "src/framework/formatters/vx_formatter_protocol.h"
 #include "src/framework/logging/vx_logging_service.h"
 
 namespace {
@@ -219,9 +220,17 @@ void VXFTraceConverter::readHeartRateRecord(const std::uint8_t* r, VXSessionHear
 }
 
 void VXFTraceConverter::readRouteRecord(const std::uint8_t* r, VXRouteLocationProtocol& p) {
-  p.setLongitude(Converter::floatAt(r));
-  p.setLatitude(Converter::floatAt(r + 4));
-  p.setElevation(Converter::floatAt(r + 8));
+  // Route traces come from the server: values off the globe or the ground read as undefined
+  // (no coordinate, kUndefinedValue), so no drawing converts them to whole numbers.
+  constexpr float kNoCoordinate = std::numeric_limits<float>::quiet_NaN();
+  const float longitude = Converter::floatAt(r);
+  const float latitude = Converter::floatAt(r + 4);
+  const float elevation = Converter::floatAt(r + 8);
+  p.setLongitude(longitude >= -180.0f && longitude <= 180.0f ? longitude : kNoCoordinate);
+  p.setLatitude(latitude >= -90.0f && latitude <= 90.0f ? latitude : kNoCoordinate);
+  p.setElevation(elevation >= kVXLowestElevation && elevation <= kVXHighestElevation
+                     ? elevation
+                     : static_cast<float>(kUndefinedValue));
   p.setRouteElevationGain(static_cast<float>(Converter::shortAt(r + 12)));
   p.setRouteElevationLoss(static_cast<float>(Converter::shortAt(r + 14)));
   p.setRouteDistance(static_cast<float>(Converter::intAt(r + 16)));

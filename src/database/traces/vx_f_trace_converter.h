@@ -28,6 +28,10 @@ inline constexpr const char* kVXElevationTraceSuffix = "elevation_trace";
 inline constexpr const char* kVXSpeedTraceSuffix = "speed_trace";
 inline constexpr const char* kVXHeartRateTraceSuffix = "heartrate_trace";
 inline constexpr const char* kVXRouteTraceSuffix = "route_trace";
+// The lowest and highest elevation a point on the ground can have, with room to spare: a
+// route point's elevation outside (or not finite) reads as none.
+inline constexpr float kVXLowestElevation = -12000.0f;
+inline constexpr float kVXHighestElevation = 12000.0f;
 
 const char* VXTraceSuffixForKind(VXTraceKind kind);
 platform::Result<VXTraceKind> VXTraceKindForSuffix(std::string_view suffix);

@@ -25,7 +25,18 @@ constexpr double kPlotRight = 15;
 constexpr double kTopLineY = 4;
 
 bool hasElevation(const VXTraceRouteLocation& p) {
-  return p.elevation() != static_cast<float>(kUndefinedValue);
+  return std::isfinite(p.elevation()) && p.elevation() != static_cast<float>(kUndefinedValue);
+}
+
+// An elevation within what the ground has, so converting it to whole metres is defined
+// whatever a trace holds.
+float clampedElevation(float elevation) {
+  return std::clamp(elevation, kVXLowestElevation, kVXHighestElevation);
+}
+
+std::int32_t wholeMetres(float metres) {
+  constexpr float kLimit = 2.0e9f;
+  return static_cast<std::int32_t>(std::clamp(metres, -kLimit, kLimit));
 }
 
 }  // namespace
@@ -116,7 +127,7 @@ std::vector<VXRouteElevationRecord> VXRouteElevationView::recordsForPoints(const
     out[i].x = centre.routeDistance();
     if (fastRendering) {
       if (hasElevation(centre))
-        out[i].y = static_cast<std::int32_t>(centre.elevation());
+        out[i].y = wholeMetres(clampedElevation(centre.elevation()));
       continue;
     }
     const VXNumberSubsetRange range = subsetForIndex(count, i, kMaxRecords);
@@ -126,7 +137,7 @@ std::vector<VXRouteElevationRecord> VXRouteElevationView::recordsForPoints(const
       if (!hasElevation(p))
         continue;
       // The running sum is kept in whole metres, each step cut toward zero.
-      sum = static_cast<std::int32_t>(static_cast<float>(sum) + p.elevation());
+      sum = wholeMetres(static_cast<float>(sum) + clampedElevation(p.elevation()));
       ++defined;
     }
     if (defined > 0)
@@ -253,8 +264,8 @@ void VXRouteElevationView::updateLabels(const Points& points) {
     if (!hasElevation(*p))
       continue;
     any = true;
-    lowest = std::min(lowest, p->elevation());
-    highest = std::max(highest, p->elevation());
+    lowest = std::min(lowest, clampedElevation(p->elevation()));
+    highest = std::max(highest, clampedElevation(p->elevation()));
   }
   if (!any) {
     for (const auto& label : {maxLabel_, halfLabel_, minLabel_})

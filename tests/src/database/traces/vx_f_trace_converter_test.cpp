@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "src/database/traces/vx_trace_objects.h"
 #include "src/framework/encoding/converter.h"
+#include "src/framework/formatters/vx_formatter_protocol.h"
 
 using platform::Data;
 
@@ -162,6 +164,43 @@ TEST(VXFTraceConverterTest, RouteRecordHasDistanceAfterGainAndLoss) {
   EXPECT_EQ(r.routeElevationGain(), -2.0f);
   EXPECT_EQ(r.routeElevationLoss(), 7.0f);
   EXPECT_EQ(r.routeDistance(), 42195.0f);
+}
+
+// Route traces come from the server: a value off the globe or the ground reads as undefined,
+// so that nothing later converts it to a whole number.
+TEST(VXFTraceConverterTest, RouteValuesOffTheGlobeOrTheGroundReadAsUndefined) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float longitude, latitude, elevation;
+    bool longitudeKept, latitudeKept, elevationKept;
+  } cases[] = {
+      {13.4f, 52.5f, 8848.0f, true, true, true},   {-180.0f, -90.0f, -430.0f, true, true, true},
+      {180.5f, 90.5f, nan, false, false, false},   {nan, nan, inf, false, false, false},
+      {-inf, inf, -inf, false, false, false},      {13.4f, 52.5f, 7.15e8f, true, true, false},
+      {13.4f, 52.5f, -7.15e8f, true, true, false}, {13.4f, 52.5f, -32768.0f, true, true, false},
+  };
+  for (const auto& c : cases) {
+    Data data = concat({Converter::dataForInt(1), Converter::dataForFloat(c.longitude),
+                        Converter::dataForFloat(c.latitude), Converter::dataForFloat(c.elevation),
+                        Converter::dataForShort(0), Converter::dataForShort(0),
+                        Converter::dataForInt(100)});
+    auto decoded = VXFTraceConverter::decodeRouteGPSTraceData<VXTraceRouteLocation>(data);
+    ASSERT_TRUE(decoded.ok());
+    const auto& r = *decoded->front();
+    SCOPED_TRACE(std::to_string(c.longitude) + " " + std::to_string(c.latitude) + " " +
+                 std::to_string(c.elevation));
+    if (c.longitudeKept)
+      EXPECT_EQ(r.longitude(), c.longitude);
+    else
+      EXPECT_TRUE(std::isnan(r.longitude()));
+    if (c.latitudeKept)
+      EXPECT_EQ(r.latitude(), c.latitude);
+    else
+      EXPECT_TRUE(std::isnan(r.latitude()));
+    EXPECT_EQ(r.elevation(), c.elevationKept ? c.elevation : static_cast<float>(kUndefinedValue));
+    EXPECT_EQ(r.routeDistance(), 100.0f);
+  }
 }
 
 TEST(VXFTraceConverterTest, EmptyAndNegativeCountsDecodeToNoPoints) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,33 @@ TEST_F(RouteElevationViewTest, RangesAndLabels) {
     EXPECT_EQ(view->maxElevationLabel()->text().substr(0, std::string(c.maxLabel).size()),
               c.maxLabel);
   }
+}
+
+// Values no ground has (a damaged trace) are gaps or the nearest plausible height: the
+// profile's range stays on Earth, and no value is converted to a whole number unchecked.
+TEST_F(RouteElevationViewTest, NonFiniteAndHugeElevationsStayOnTheGround) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "means");
+    auto view = std::make_shared<VXRouteElevationView>(Rect(0, 0, 300, 100));
+    view->setUseFastRendering(fast);
+    view->setGpsTrace(routeTraceWithElevations({120, nan, inf, -inf, 7.15e8f, -7.15e8f, 130}));
+    ASSERT_EQ(view->numberOfRecords(), 7u);
+    EXPECT_EQ(view->elevationForIndex(0), 120);
+    EXPECT_EQ(view->elevationForIndex(1), kUndefinedValue);
+    EXPECT_EQ(view->elevationForIndex(2), kUndefinedValue);
+    EXPECT_EQ(view->elevationForIndex(3), kUndefinedValue);
+    EXPECT_EQ(view->elevationForIndex(4), 12000);
+    EXPECT_EQ(view->elevationForIndex(5), -12000);
+    EXPECT_GE(view->graph()->yRange().location, 0.0);
+    EXPECT_LE(view->graph()->yRange().end(), 12000 * 1.25 + 1);
+    EXPECT_EQ(view->maxElevationLabel()->text().substr(0, 6), "12,000");
+  }
+  // A group whose mean takes a huge value sums within whole metres.
+  std::vector<float> many(300, 7.15e8f);
+  auto view = viewWith(many);
+  EXPECT_EQ(view->elevationForIndex(0), 12000);
 }
 
 TEST_F(RouteElevationViewTest, ATraceWithoutElevationsDrawsNothingAndShowsNoLabels) {
