@@ -79,6 +79,53 @@ void BM_EncodePolyline(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePolyline);
 
+// Route input at its limits: a polyline of the most points a route may have, one of 4 MB
+// (refused before it is read), and a route trace of the most points.
+void BM_DecodePolylineOfTheLargestRoute(benchmark::State& state) {
+  std::vector<std::shared_ptr<VXTraceLocation>> points;
+  for (std::size_t i = 0; i < kVXPolylineMaximumPoints; ++i) {
+    auto p = VXTraceLocation::createObject();
+    p->setLatitude(48.1f + static_cast<float>(i) * 0.00009f);
+    p->setLongitude(11.5f + static_cast<float>(i) * 0.00007f);
+    points.push_back(p);
+  }
+  const std::string text = *VXGoogleMapsPolylineEncoder::encodePolylineForGoogleMaps(points);
+  for (auto _ : state) {
+    auto decoded = VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(text);
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodePolylineOfTheLargestRoute)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseAPolylineOf4MB(benchmark::State& state) {
+  const std::string text(4 * 1024 * 1024, '_');
+  for (auto _ : state) {
+    auto decoded = VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(text);
+    benchmark::DoNotOptimize(decoded);
+  }
+}
+BENCHMARK(BM_RefuseAPolylineOf4MB)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeRouteTraceOfTheLargestRoute(benchmark::State& state) {
+  constexpr int kPoints = 100000;
+  platform::Data data;
+  auto put32 = [&data](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      data.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  put32(kPoints);
+  for (int i = 0; i < kPoints; ++i)
+    for (int field = 0; field < 5; ++field)
+      put32(field < 2 ? 0x42500000u : static_cast<std::uint32_t>(i));  // 52.0 degrees
+  for (auto _ : state) {
+    auto decoded = VXFTraceConverter::decodeRouteGPSTraceData<VXTraceRouteLocation>(data);
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_DecodeRouteTraceOfTheLargestRoute)->Unit(benchmark::kMillisecond);
+
 // A finished session's four traces from their files into fresh holders, as a
 // session screen opens them.
 void BM_LoadSessionTraces(benchmark::State& state) {

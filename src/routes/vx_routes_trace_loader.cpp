@@ -1,8 +1,10 @@
 #include "src/routes/vx_routes_trace_loader.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/foundation/app_home.h"
+#include "platform/foundation/dispatch_queue.h"
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/traces/vx_f_trace_converter.h"
 #include "src/framework/logging/vx_logging_service.h"
@@ -34,6 +36,14 @@ platform::Error damagedTraceError(const std::string& why) {
 
 }  // namespace
 
+std::size_t VXRouteTraceCache::costOfTrace(VXDatabaseRouteLocationTrace& trace) {
+  // A decoded point: the object, its control block and its place in the list.
+  constexpr std::size_t kPointCost =
+      sizeof(VXTraceRouteLocation) + 2 * sizeof(void*) + sizeof(std::shared_ptr<void>);
+  const auto count = static_cast<std::size_t>(std::max(0, trace.traceCount()));
+  return count * (VXTraceRecordSize(VXTraceKind::Route) + kPointCost);
+}
+
 const std::shared_ptr<VXRouteTraceCache>& sharedRouteTraceCache() {
   static const auto cache = std::make_shared<VXRouteTraceCache>();
   return cache;
@@ -52,8 +62,12 @@ void VXRouteTraceNetworkLoadingOperation::main() {
   engine->routeTraceWithQueuePriorityNormal(
       route,
       [self](const std::shared_ptr<VXNRouteTraceSuccessResponse>& response) {
-        self->setSuccessResponse(response);
-        self->finish();
+        // The answer comes on the main queue; what the loader does with it (checking and
+        // decoding up to its limit of points) belongs on a worker.
+        platform::DispatchQueue::global()->async([self, response] {
+          self->setSuccessResponse(response);
+          self->finish();
+        });
       },
       [self](const std::shared_ptr<VXNErrorResponse>& response) {
         self->setErrorResponse(response);
@@ -121,6 +135,11 @@ void VXRoutesTraceLoader::addFileStep() {
   auto stored = route ? route->routeTrace() : nullptr;
   if (!stored || stored->filePath().empty())
     return;
+  if (stored->traceCount() > kVXRouteTraceMaximumPoints) {
+    logRouteTraceError("The stored trace of route " + globalId_ + " has " +
+                       std::to_string(stored->traceCount()) + " points; not read");
+    return;
+  }
   auto step = std::make_shared<VXTraceFileLoadingOperation>(
       platform::expandTilde(stored->filePath()), stored->traceCount(),
       [](const std::string& path, std::int32_t count) -> std::shared_ptr<VXDatabaseTrace> {
@@ -184,6 +203,13 @@ void VXRoutesTraceLoader::finishWithServerAnswer(const VXRouteTraceNetworkLoadin
                                ", its bytes hold " + std::to_string(*records) + " points"));
     return;
   }
+  if (*records > kVXRouteTraceMaximumPoints) {
+    setError(platform::Error(kVXRoutesTraceLoaderErrorDomain, VXRoutesTraceLoaderErrorTraceTooLarge,
+                             "The route trace from the server has " + std::to_string(*records) +
+                                 " points, more than the " +
+                                 std::to_string(kVXRouteTraceMaximumPoints) + " a route may have"));
+    return;
+  }
   auto trace = std::make_shared<VXDatabaseRouteLocationTrace>(*answer->gpsTraceData, *records);
   _finishOperationWithLocationTrace(trace, useDiskCache_, useMemoryCache_);
 }
@@ -194,6 +220,8 @@ void VXRoutesTraceLoader::_finishOperationWithLocationTrace(
     bool cacheInMemory) {
   if (!trace)
     return;
+  // Decoded here, on the loader's worker: the main thread gets the points ready.
+  (void)trace->routeLocations();
   if (cacheOnDisk && !routeObjectId_.empty()) {
     auto route = storedRoute(routeObjectId_);
     auto bytes = trace->traceData();
@@ -208,7 +236,7 @@ void VXRoutesTraceLoader::_finishOperationWithLocationTrace(
     }
   }
   if (cacheInMemory)
-    cache_->setObject(cacheName_, platform::Value(trace));
+    cache_->setObject(cacheName_, platform::Value(trace), VXRouteTraceCache::costOfTrace(*trace));
   std::lock_guard lock(stateMutex_);
   loadedTrace_ = trace;
 }

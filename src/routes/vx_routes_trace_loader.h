@@ -14,16 +14,26 @@
 class VXNetworkEngine;
 
 // The memory cache of route traces shared by the whole app. Unlike the phone's cache it hears
-// of no memory pressure, so it keeps at most kVXRouteTraceCacheCountLimit traces (the least
-// recently used go first).
+// of no memory pressure, so it keeps at most kVXRouteTraceCacheCountLimit traces and
+// kVXRouteTraceCacheCostLimit bytes of them, bytes and decoded points (the least recently used
+// go first).
 inline constexpr const char* kVXRouteTraceCacheName = "com.kestravon.cache.routetrace";
 inline constexpr std::size_t kVXRouteTraceCacheCountLimit = 50;
+inline constexpr std::size_t kVXRouteTraceCacheCostLimit = 32 * 1024 * 1024;
 class VXRouteTraceCache : public VXResourceCache {
  public:
-  VXRouteTraceCache() : VXResourceCache(kVXRouteTraceCacheCountLimit) {}
+  VXRouteTraceCache() : VXResourceCache(kVXRouteTraceCacheCountLimit) {
+    setTotalCostLimit(kVXRouteTraceCacheCostLimit);
+  }
   const char* name() const { return kVXRouteTraceCacheName; }
+  // What a trace takes in memory: its bytes and its decoded points.
+  static std::size_t costOfTrace(VXDatabaseRouteLocationTrace& trace);
 };
 const std::shared_ptr<VXRouteTraceCache>& sharedRouteTraceCache();
+
+// The most points a route trace may have (a route of 1,000 km with a point every 10 m): a
+// larger one is refused before it is decoded.
+inline constexpr std::int32_t kVXRouteTraceMaximumPoints = 100000;
 
 // The server step of a route trace load: GET /routes/<id>/trace at normal priority. A step
 // without an id asks nothing and ends without an answer.
@@ -48,14 +58,17 @@ enum VXRoutesTraceLoaderErrorCode : std::int64_t {
   // The server's trace bytes hold fewer records than their count, or another count than the
   // answer gives.
   VXRoutesTraceLoaderErrorDamagedTrace = 1,
+  // More points than kVXRouteTraceMaximumPoints.
+  VXRoutesTraceLoaderErrorTraceTooLarge = 2,
 };
 
 // Loads one route's trace from the first source that has it: the shared memory cache, the
 // stored route's trace file, the server. What the server sends is written as the route's trace
 // file (a stored route only, with useDiskCache) and into the memory cache (with
-// useMemoryCache); a trace read from the file goes into the memory cache. Callers add their
-// completion block, start the loader, then read error() and loadedTrace() (nullptr when no
-// source had the trace).
+// useMemoryCache); a trace read from the file goes into the memory cache. The points are
+// decoded here, off the main thread, so callers get them ready. Callers add their completion
+// block, start the loader, then read error() and loadedTrace() (nullptr when no source had the
+// trace).
 class VXRoutesTraceLoader : public VXResourceLoader {
  public:
   // "route" followed by the id: the route's key in the memory cache.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/gesture_recognizer.h"
@@ -98,9 +99,8 @@ void VXRoutesSearchMapViewController::layoutSmallInfoView() {
     return;
   const Rect bounds = view()->bounds();
   const double height = routeSmallInfoView->frame().height();
-  routeSmallInfoView->setFrame(
-      Rect(0, bounds.height() - height - routeSmallInfoViewBottomConstraint, bounds.width(),
-           height));
+  routeSmallInfoView->setFrame(Rect(
+      0, bounds.height() - height - routeSmallInfoViewBottomConstraint, bounds.width(), height));
 }
 
 void VXRoutesSearchMapViewController::showRouteSmallInfoView(bool show,
@@ -112,8 +112,7 @@ void VXRoutesSearchMapViewController::showRouteSmallInfoView(bool show,
   }
   routeSmallInfoViewShown = show;
   routeSmallInfoViewBottomConstraint = show ? 0 : -routeSmallInfoView->frame().height();
-  std::weak_ptr<VXRoutesSearchMapViewController> weak =
-      sharedAs<VXRoutesSearchMapViewController>();
+  std::weak_ptr<VXRoutesSearchMapViewController> weak = sharedAs<VXRoutesSearchMapViewController>();
   View::animateWithDuration(
       kSmallInfoViewAnimationDuration,
       [weak] {
@@ -190,8 +189,7 @@ void VXRoutesSearchMapViewController::rebuildMapOnMainThread() {
     rebuild(*this);
     return;
   }
-  std::weak_ptr<VXRoutesSearchMapViewController> weak =
-      sharedAs<VXRoutesSearchMapViewController>();
+  std::weak_ptr<VXRoutesSearchMapViewController> weak = sharedAs<VXRoutesSearchMapViewController>();
   platform::RunLoop::main().post([weak, rebuild] {
     if (auto self = weak.lock())
       rebuild(*self);
@@ -250,8 +248,7 @@ void VXRoutesSearchMapViewController::createTraces() {
     kept[keptTrace->modelId()] = keptRoute;
   routesForTraces = std::move(kept);
 
-  std::weak_ptr<VXRoutesSearchMapViewController> weak =
-      sharedAs<VXRoutesSearchMapViewController>();
+  std::weak_ptr<VXRoutesSearchMapViewController> weak = sharedAs<VXRoutesSearchMapViewController>();
   for (size_t i = 0; i < routes.size(); ++i) {
     const RoutePtr& route = routes[i];
     if (!route)
@@ -262,12 +259,19 @@ void VXRoutesSearchMapViewController::createTraces() {
     routesForTraces[traceModel->modelId()] = route;
     const bool select = i == 0;
     if (!route->encodedTrace().empty()) {
-      // A trace that does not decode gets neither trace nor pin.
-      auto points = searchMapDecodedTrace(route->encodedTrace());
-      if (points)
-        setupAndAddTraceModel(traceModel, points, select);
-      else
-        routesForTraces.erase(traceModel->modelId());
+      // Decoded on a worker (a long polyline takes its time); a trace that does not decode
+      // gets neither trace nor pin.
+      ++pendingTraceDecodes;
+      platform::DispatchQueue::global()->async(
+          [weak, traceModel, generation, select, encoded = route->encodedTrace()] {
+            auto points = searchMapDecodedTrace(encoded);
+            platform::DispatchQueue::main()->async([weak, traceModel, generation, select, points] {
+              if (auto self = weak.lock()) {
+                --self->pendingTraceDecodes;
+                self->traceArrived(traceModel, generation, points, select);
+              }
+            });
+          });
       continue;
     }
     auto module = VXRouteModule::sharedModule();
@@ -282,19 +286,10 @@ void VXRoutesSearchMapViewController::createTraces() {
           auto self = weak.lock();
           if (!self)
             return;
-          // A later rebuild has its own traces: this one is stale.
-          if (generation != self->rebuildGeneration_) {
-            self->routesForTraces.erase(traceModel->modelId());
-            return;
-          }
           auto points = trace ? trace->routeLocations() : nullptr;
-          if (!points || points->empty()) {
-            self->routesForTraces.erase(traceModel->modelId());
-            return;
-          }
-          self->setupAndAddTraceModel(traceModel, vxMapLocationsForRoutePoints(*points), select);
-          if (self->selectedAnnotation && self->selectedAnnotation->content() == traceModel)
-            self->mapView->selectAnnotation(self->selectedAnnotation);
+          self->traceArrived(
+              traceModel, generation,
+              points && !points->empty() ? vxMapLocationsForRoutePoints(*points) : nullptr, select);
         },
         [weak, traceModel](const platform::Error&) {
           if (auto self = weak.lock())
@@ -305,17 +300,30 @@ void VXRoutesSearchMapViewController::createTraces() {
     mapView->selectAnnotation(selectedAnnotation);
 }
 
-void VXRoutesSearchMapViewController::setupAndAddTraceModel(
-    const VXUMapTraceModelPtr& traceModel,
-    const VXUMapLocationArrayPtr& locations,
-    bool) {
+void VXRoutesSearchMapViewController::traceArrived(const VXUMapTraceModelPtr& traceModel,
+                                                   std::uint64_t generation,
+                                                   const VXUMapLocationArrayPtr& points,
+                                                   bool select) {
+  // A later rebuild has its own traces: this one is stale. No points: no trace, no pin.
+  if (generation != rebuildGeneration_ || !points || points->empty()) {
+    routesForTraces.erase(traceModel->modelId());
+    return;
+  }
+  setupAndAddTraceModel(traceModel, points, select);
+  if (selectedAnnotation && selectedAnnotation->content() == traceModel)
+    mapView->selectAnnotation(selectedAnnotation);
+}
+
+void VXRoutesSearchMapViewController::setupAndAddTraceModel(const VXUMapTraceModelPtr& traceModel,
+                                                            const VXUMapLocationArrayPtr& locations,
+                                                            bool) {
   if (!traceModel || !locations || locations->empty() || !mapView)
     return;
   auto sheet = vxRoutesSheet();
   traceModel->setShowStartMarker(true);
   traceModel->setShowEndMarker(true);
-  traceModel->setSimpleTraceColor(vxRoutesColorOr(sheet->routesInactiveTraceColor(),
-                                                  Color::grayColor()));
+  traceModel->setSimpleTraceColor(
+      vxRoutesColorOr(sheet->routesInactiveTraceColor(), Color::grayColor()));
   traceModel->setHighlightedTraceColor(
       vxRoutesColorOr(sheet->routesActiveTraceColor(), traceModel->highlightedTraceColor()));
   traceModel->setLineWidthModifier(kResultTraceLineWidthModifier);
@@ -350,8 +358,7 @@ void VXRoutesSearchMapViewController::updateContentOfAnnotation(
   if (!traceModel && selectedAnnotation &&
       (type == kVXUMapAnnotationStart || type == kVXUMapAnnotationEnd)) {
     auto selected = selectedTrace();
-    if (selected &&
-        (selected->startMarker() == annotation || selected->endMarker() == annotation))
+    if (selected && (selected->startMarker() == annotation || selected->endMarker() == annotation))
       traceModel = selected;
   }
   RoutePtr route;
@@ -364,8 +371,8 @@ void VXRoutesSearchMapViewController::updateContentOfAnnotation(
   const bool highlighted = traceModel && traceModel->highlighted();
   auto sheet = vxRoutesSheet();
   if (type == kResultPinAnnotationType) {
-    view.setImage(platform::graphics::Image::imageNamed(
-        highlighted ? "ic_map_pin_active_multi" : "ic_map_pin_inactive_multi"));
+    view.setImage(platform::graphics::Image::imageNamed(highlighted ? "ic_map_pin_active_multi"
+                                                                    : "ic_map_pin_inactive_multi"));
     view.layer()->setZPosition(2);
     for (const auto& subview : std::vector(view.subviews()))
       subview->removeFromSuperview();
@@ -377,14 +384,12 @@ void VXRoutesSearchMapViewController::updateContentOfAnnotation(
   }
   if (type == kVXUMapAnnotationStart || type == kVXUMapAnnotationEnd) {
     if (highlighted)
-      view.setImage(searchMapMarkerImage(type == kVXUMapAnnotationStart
-                                             ? "ic_map_start_point_multi"
-                                             : "ic_map_end_point_multi",
-                                         std::nullopt));
+      view.setImage(searchMapMarkerImage(
+          type == kVXUMapAnnotationStart ? "ic_map_start_point_multi" : "ic_map_end_point_multi",
+          std::nullopt));
     else
-      view.setImage(
-          searchMapMarkerImage("ic_circle", vxRoutesColorOr(sheet->colorGreyDark(),
-                                                            Color::darkGrayColor())));
+      view.setImage(searchMapMarkerImage(
+          "ic_circle", vxRoutesColorOr(sheet->colorGreyDark(), Color::darkGrayColor())));
     view.layer()->setZPosition(highlighted ? 1 : 0);
     if (type == kVXUMapAnnotationStart) {
       for (const auto& subview : std::vector(view.subviews()))
@@ -429,7 +434,7 @@ VXUMapTraceModelPtr VXRoutesSearchMapViewController::selectedTrace() const {
 
 VXRoutesSearchMapViewController::RoutePtr VXRoutesSearchMapViewController::routeForAnnotation(
     const VXUMapAnnotationPtr& annotation) const {
-  auto trace = !annotation                       ? nullptr
+  auto trace = !annotation                        ? nullptr
                : annotation == selectedAnnotation ? selectedTrace()
                                                   : annotation->content();
   if (!trace)
@@ -473,9 +478,9 @@ void VXRoutesSearchMapViewController::fillSmallInfoView(const RoutePtr& route) {
     distance->setText(
         distanceFormatter->stringForObjectValue(platform::Value(route->distance())).value_or(""));
   if (auto elevation = routeSmallInfoView->elevationLabel.lock())
-    elevation->setText(elevationFormatter->stringForObjectValue(
-                                             platform::Value(route->elevationGain()))
-                           .value_or(""));
+    elevation->setText(
+        elevationFormatter->stringForObjectValue(platform::Value(route->elevationGain()))
+            .value_or(""));
   if (auto rating = routeSmallInfoView->ratingView.lock())
     rating->setRate(static_cast<float>(route->communityRating().value_or(0)));
 }
@@ -500,8 +505,7 @@ void VXRoutesSearchMapViewController::didSelectAnnotation(const VXUMapAnnotation
   showRouteSmallInfoView(true);
 }
 
-void VXRoutesSearchMapViewController::didDeselectAnnotation(
-    const VXUMapAnnotationPtr& annotation) {
+void VXRoutesSearchMapViewController::didDeselectAnnotation(const VXUMapAnnotationPtr& annotation) {
   if (!annotation || annotation->type() != kResultPinAnnotationType)
     return;
   auto traceModel = annotation->content();
@@ -516,8 +520,7 @@ void VXRoutesSearchMapViewController::didDeselectAnnotation(
       if (traceModel->endMarker())
         strategy->updateViewForAnnotation(traceModel->endMarker());
     }
-  std::weak_ptr<VXRoutesSearchMapViewController> weak =
-      sharedAs<VXRoutesSearchMapViewController>();
+  std::weak_ptr<VXRoutesSearchMapViewController> weak = sharedAs<VXRoutesSearchMapViewController>();
   platform::RunLoop::main().performAfterDelay(this, "hideSmallInfoView", kHideSmallInfoViewDelay,
                                               [weak] {
                                                 if (auto self = weak.lock())

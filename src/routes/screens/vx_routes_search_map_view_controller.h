@@ -53,6 +53,8 @@ class VXRoutesSearchMapViewController : public VXViewController,
   VXUMapAnnotationPtr selectedAnnotation;
   std::optional<std::string> selectedRouteGlobalId;
   bool isWaitingForData = false;
+  // Encoded traces being decoded on a worker.
+  int pendingTraceDecodes = 0;
   bool routeSmallInfoViewShown = false;
   bool routeSearchInitiatedByMapRegionChange = false;
   bool isFirstSearch = true;
@@ -105,6 +107,12 @@ class VXRoutesSearchMapViewController : public VXViewController,
   std::int64_t indexOfRoute(const RoutePtr& route) const;
 
  private:
+  // A result's points arrived (decoded or loaded): its trace and pin go on the map unless a
+  // later rebuild came first or there are none.
+  void traceArrived(const VXUMapTraceModelPtr& traceModel,
+                    std::uint64_t generation,
+                    const VXUMapLocationArrayPtr& points,
+                    bool select);
   void rebuildMapOnMainThread();
   void zoomToLastUsedSearchRegion();
   void updateContentOfAnnotation(const VXUMapAnnotationPtr& annotation,

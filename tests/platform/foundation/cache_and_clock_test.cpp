@@ -28,6 +28,32 @@ TEST(Cache, EvictsLeastRecentlyUsedOverTheLimit) {
   EXPECT_EQ(cache.count(), 1u);
 }
 
+TEST(Cache, EvictsLeastRecentlyUsedOverTheTotalCost) {
+  Cache<std::string, int> cache(10);
+  cache.setTotalCostLimit(100);
+  cache.setObject("a", 1, 40);
+  cache.setObject("b", 2, 40);
+  EXPECT_EQ(cache.totalCost(), 80u);
+  EXPECT_EQ(cache.objectForKey("a"), 1);  // b is now the least recent
+  cache.setObject("c", 3, 30);
+  EXPECT_FALSE(cache.objectForKey("b").has_value());
+  EXPECT_EQ(cache.totalCost(), 70u);
+  // Replacing an entry counts its new cost only.
+  cache.setObject("a", 4, 60);
+  EXPECT_EQ(cache.totalCost(), 90u);
+  // One object above the whole limit stays no longer than it takes to store it.
+  cache.setObject("d", 5, 150);
+  EXPECT_EQ(cache.count(), 0u);
+  EXPECT_EQ(cache.totalCost(), 0u);
+  cache.setObject("e", 6, 50);
+  cache.setObject("f", 7);  // no cost given: counts 0
+  cache.setTotalCostLimit(40);
+  EXPECT_FALSE(cache.objectForKey("e").has_value());
+  EXPECT_EQ(cache.objectForKey("f"), 7);
+  cache.removeAllObjects();
+  EXPECT_EQ(cache.totalCost(), 0u);
+}
+
 TEST(Cache, ConcurrentUse) {
   Cache<int, int> cache(64);
   std::vector<std::thread> threads;

@@ -154,6 +154,75 @@ TEST_F(RoutesTraceLoaderTest, BadServerAnswersStoreNothing) {
   }
 }
 
+// A trace of more points than a route may have is refused from its count, before anything is
+// decoded or stored; one at the limit is taken.
+TEST_F(RoutesTraceLoaderTest, ATraceLargerThanARouteMayBeIsRefused) {
+  auto route = storedRoute("r1");
+  const int limit = kVXRouteTraceMaximumPoints;
+  server.get(routesApi("/routes/r1/trace"),
+             Reply::json(traceAnswer(routeTraceBytes(limit + 1), limit + 1)));
+  Outcome out = load(route->objectId(), "r1");
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->domain, kVXRoutesTraceLoaderErrorDomain);
+  EXPECT_EQ(out.error->code, VXRoutesTraceLoaderErrorTraceTooLarge);
+  EXPECT_FALSE(out.trace);
+  EXPECT_FALSE(cached("r1"));
+  EXPECT_EQ(reread(route)->routeLocationTraceFilePath(), "");
+
+  server.get(routesApi("/routes/r1/trace"),
+             Reply::json(traceAnswer(routeTraceBytes(limit), limit)));
+  out = load(route->objectId(), "r1");
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(points(out.trace), static_cast<size_t>(limit));
+
+  // A stored file of more points (an older download) is not read; the server is asked.
+  VXRoutesTraceLoader::resetTraceCache();
+  auto stored = reread(route);
+  ASSERT_TRUE(stored->addRouteLocationTraceData(routeTraceBytes(limit + 1), limit + 1));
+  ASSERT_TRUE(stored->save());
+  const size_t asked = traceRequests();
+  out = load(route->objectId(), "r1");
+  EXPECT_FALSE(out.fromDisk);
+  EXPECT_EQ(traceRequests(), asked + 1);
+}
+
+// The points come decoded: the loader's worker did it, the main thread has nothing left to do.
+TEST_F(RoutesTraceLoaderTest, PointsAreDecodedBeforeTheCallerGetsTheTrace) {
+  server.get(routesApi("/routes/r1/trace"), Reply::json(traceAnswer(routeTraceBytes(7), 7)));
+  auto route = storedRoute("r1");
+  Outcome fromServer = load(route->objectId(), "r1");
+  ASSERT_TRUE(fromServer.trace);
+  ASSERT_TRUE(fromServer.trace->cachedObjects());
+  EXPECT_EQ(fromServer.trace->cachedObjects()->size(), 7u);
+  VXRoutesTraceLoader::resetTraceCache();
+  Outcome fromFile = load(route->objectId(), "r1");
+  ASSERT_TRUE(fromFile.fromDisk);
+  ASSERT_TRUE(fromFile.trace->cachedObjects());
+  EXPECT_EQ(fromFile.trace->cachedObjects()->size(), 7u);
+}
+
+// The memory cache holds traces up to a budget of bytes, not only up to a number of traces.
+TEST_F(RoutesTraceLoaderTest, TheMemoryCacheIsBoundInBytes) {
+  auto cache = sharedRouteTraceCache();
+  EXPECT_EQ(cache->totalCostLimit(), kVXRouteTraceCacheCostLimit);
+  const std::size_t perPoint = VXRouteTraceCache::costOfTrace(
+      *std::make_shared<VXDatabaseRouteLocationTrace>(platform::Data{}, 1));
+  ASSERT_GT(perPoint, VXTraceRecordSize(VXTraceKind::Route));
+  // Room for two traces of 1,000 points, not three.
+  cache->setTotalCostLimit(2500 * perPoint);
+  for (const char* id : {"a", "b", "c"}) {
+    server.get(routesApi(std::string("/routes/") + id + "/trace"),
+               Reply::json(traceAnswer(routeTraceBytes(1000), 1000)));
+    EXPECT_EQ(points(load("", id).trace), 1000u);
+  }
+  EXPECT_FALSE(cached("a"));
+  EXPECT_TRUE(cached("b"));
+  EXPECT_TRUE(cached("c"));
+  EXPECT_LE(cache->totalCost(), 2500 * perPoint);
+  EXPECT_LT(cache->count(), kVXRouteTraceCacheCountLimit);
+  cache->setTotalCostLimit(kVXRouteTraceCacheCostLimit);
+}
+
 TEST_F(RoutesTraceLoaderTest, DamagedTraceNamesItsFault) {
   auto route = storedRoute("r1");
   server.get(routesApi("/routes/r1/trace"), Reply::json(traceAnswer(routeTraceBytes(5), 6)));

@@ -61,9 +61,7 @@ class RouteSearchMapTest : public RoutesScreensTest {
         out.resize(static_cast<size_t>(n));
       return out;
     };
-    map->getLastUsedSearchRegion = [] {
-      return VXUMapRegion{{52.53, 13.45}, {52.47, 13.35}};
-    };
+    map->getLastUsedSearchRegion = [] { return VXUMapRegion{{52.53, 13.45}, {52.47, 13.35}}; };
     map->mapRegionChanged = [this](const VXUMapRegion& region) { regions.push_back(region); };
     map->indicatorForRouteAtIndex = [](std::int64_t index) {
       return index >= 0 && index < 10 ? kLetters[static_cast<size_t>(index)] : std::string();
@@ -84,6 +82,14 @@ class RouteSearchMapTest : public RoutesScreensTest {
     map->searchDidStart();
     map->searchDidUpdateData();
     runFor(0.5);
+    settleDecodes();
+  }
+  // The encoded traces are decoded on a worker: waits until all of them are on the map.
+  void settleDecodes() {
+    ASSERT_TRUE(waitFor([&] {
+      runFor(0.05);
+      return map->pendingTraceDecodes == 0;
+    }));
   }
   // The pins on the map by letter.
   std::map<std::string, VXUMapAnnotationPtr> pins() {
@@ -110,6 +116,7 @@ class RouteSearchMapTest : public RoutesScreensTest {
     map->searchDidStart();
     map->searchDidUpdateData();
     runFor(0.5);
+    settleDecodes();
   }
 
   std::shared_ptr<VXRoutesSearchMapViewController> map;
@@ -151,8 +158,12 @@ TEST_F(RouteSearchMapTest, ARouteWhoseTraceCannotBeHadGetsNoTraceAndNoPin) {
   // No encoded trace and the server has none: the load fails.
   server.get(routesApi("/routes/noTrace/trace"), Reply::json("{}", 404));
   showMap();
-  auto routes = results(3);
+  auto routes = results(6);
   routes[1]->setEncodedTrace("~~~~~~");  // does not decode
+  routes[2]->setEncodedTrace("_");       // a number cut off by the end: no point at 0,0
+  routes[3]->setEncodedTrace(encodedLine(52.5, 13.4) + "?");  // a latitude without longitude
+  // More points than a route may have: refused before it is read.
+  routes[4]->setEncodedTrace(std::string(12 * (kVXPolylineMaximumPoints + 1), '?'));
   auto unloaded = listedRoute("noTrace", "No trace");
   routes.push_back(unloaded);
   deliver(routes);
@@ -164,16 +175,39 @@ TEST_F(RouteSearchMapTest, ARouteWhoseTraceCannotBeHadGetsNoTraceAndNoPin) {
   EXPECT_EQ(map->mapView->model()->traces.size(), 2u);
   for (const auto& [letter, pin] : pins()) {
     EXPECT_NE(pin->coordinate().latitude, 0.0) << letter;
+    EXPECT_NE(pin->coordinate().longitude, 0.0) << letter;
     EXPECT_NE(map->routeForAnnotation(pin), nullptr);
   }
   // Only the traces on the map keep a route.
   EXPECT_EQ(map->routesForTraces.size(), 2u);
-  EXPECT_EQ(pins().count("B"), 0u);
+  for (const char* letter : {"B", "C", "D", "E", "G"})
+    EXPECT_EQ(pins().count(letter), 0u) << letter;
+}
+
+// Polylines are decoded on a worker, not while the main thread rebuilds the map.
+TEST_F(RouteSearchMapTest, EncodedTracesAreDecodedOffTheMainThread) {
+  showMap();
+  found = results(4);
+  map->searchDidStart();
+  map->searchDidUpdateData();
+  EXPECT_EQ(map->pendingTraceDecodes, 4);
+  EXPECT_TRUE(map->mapView->model()->traces.empty());
+  settleDecodes();
+  EXPECT_EQ(map->mapView->model()->traces.size(), 4u);
+  // Decodes that arrive after the next rebuild are dropped.
+  found = results(2, "s");
+  map->searchDidStart();
+  map->searchDidUpdateData();
+  found = results(3, "t");
+  map->searchDidStart();
+  map->searchDidUpdateData();
+  settleDecodes();
+  EXPECT_EQ(map->mapView->model()->traces.size(), 3u);
+  EXPECT_EQ(map->routesForTraces.size(), 3u);
 }
 
 TEST_F(RouteSearchMapTest, ATraceLoadedFromTheServerIsShownUnlessARebuildCameFirst) {
-  server.get(routesApi("/routes/late/trace"),
-             Reply::json(traceAnswer(routeTraceBytes(5), 5)));
+  server.get(routesApi("/routes/late/trace"), Reply::json(traceAnswer(routeTraceBytes(5), 5)));
   showMap();
   auto late = listedRoute("late", "Late");
   deliver({late});
@@ -297,9 +331,9 @@ TEST_F(RouteSearchMapTest, DeselectingKeepsTheCardAndTheRankingIsTheLetter) {
 }
 
 TEST_F(RouteSearchMapTest, MovingTheMapCancelsTheSearchAndReportsTheRegion) {
-  server.post(routesApi("/routes/search"),
-              Reply::json(R"({"totalCount": 1, "routes": [)" + routeJson("s1", "S") + "]}")
-                  .delay(0.3));
+  server.post(
+      routesApi("/routes/search"),
+      Reply::json(R"({"totalCount": 1, "routes": [)" + routeJson("s1", "S") + "]}").delay(0.3));
   showMap();
   bool answered = false;
   routes->searchRoutes(
