@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/intel_hex_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -146,21 +147,10 @@ namespace {
 
 // A checked record of the given type at the address.
 std::string hexRecord(unsigned address, unsigned type, const platform::Data& payload) {
-  unsigned sum = static_cast<unsigned>(payload.size()) + (address >> 8) + (address & 0xFF) + type;
-  char field[16];
-  std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(payload.size()),
-                address & 0xFFFF, type);
-  std::string out = field;
-  for (auto b : payload) {
-    std::snprintf(field, sizeof field, "%02X", b);
-    out += field;
-    sum += b;
-  }
-  std::snprintf(field, sizeof field, "%02X\n", (0x100u - (sum & 0xFFu)) & 0xFFu);
-  return out + field;
+  return kv::test::intelHexRecord(address, type, payload);
 }
 
-const std::string kEnd = ":00000001FF\n";
+const std::string& kEnd = kv::test::kIntelHexEnd;
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "src/tracker/firmware/vx_firmware_update_settings.h"
 #include "src/tracker/tarvo/vx_tarvo_service.h"
 #include "tests/src/tracker/tracker_script.h"
+#include "tests/support/intel_hex_text.h"
 #include "tests/support/simulated_dfu_bootloader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_time_pump.h"
@@ -38,29 +39,15 @@ platform::Data firmwareFixture(const std::string& name) {
 
 // An Intel HEX image of size bytes placed at address.
 platform::Data hexImageAt(std::uint32_t address, std::size_t size) {
-  auto record = [](std::uint16_t at, std::uint8_t type, const std::vector<std::uint8_t>& bytes) {
-    char field[16];
-    std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(bytes.size()),
-                  static_cast<unsigned>(at), type);
-    std::string line = field;
-    unsigned sum = static_cast<unsigned>(bytes.size()) + (at >> 8) + (at & 0xFF) + type;
-    for (auto b : bytes) {
-      std::snprintf(field, sizeof field, "%02X", b);
-      line += field;
-      sum += b;
-    }
-    std::snprintf(field, sizeof field, "%02X\r\n", (0x100u - (sum & 0xFFu)) & 0xFFu);
-    return line + field;
-  };
-  std::string text = record(
+  std::string text = kv::test::intelHexRecord(
       0, 4, {static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16)});
   for (std::size_t at = 0; at < size; at += 16) {
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = at; i < std::min(size, at + 16); ++i)
       bytes.push_back(static_cast<std::uint8_t>(i * 13 + 5));
-    text += record(static_cast<std::uint16_t>((address & 0xFFFF) + at), 0, bytes);
+    text += kv::test::intelHexRecord(static_cast<unsigned>((address & 0xFFFF) + at), 0, bytes);
   }
-  text += ":00000001FF\r\n";
+  text += kv::test::kIntelHexEnd;
   return platform::Data(text.begin(), text.end());
 }
 
