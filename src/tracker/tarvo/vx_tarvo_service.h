@@ -24,8 +24,8 @@ class VXTarvoService;
 
 inline constexpr const char* kNotifyVXTarvoServiceStateChanged =
     "kNotifyVXTarvoServiceStateChanged";
-// A tracker answered with a master token other than the owner's; the link was
-// dropped. User object: the device.
+// A tracker did not answer with the owner's master token (another one, or none); the
+// link was dropped and the search goes on. User object: the device.
 inline constexpr const char* kNotifyVXTarvoServiceMasterTokenMismatch =
     "kNotifyVXTarvoServiceMasterTokenMismatch";
 
@@ -80,7 +80,8 @@ class VXTarvoService : public platform::Object, public YBTCentralServiceHandling
   void cancelAllQueuedOperations();
   void handleCommandDidTimeOut(const platform::Error& error);
 
-  // The master token the owner's tracker must answer with (nullopt: no check).
+  // The master token the owner's tracker must answer with (nullopt: no check); a tracker
+  // that shows no token, or claims software too old for one, fails the check too.
   void setExpectedMasterToken(std::optional<std::uint32_t> token) { expectedMasterToken_ = token; }
   const std::optional<std::uint32_t>& expectedMasterToken() const { return expectedMasterToken_; }
 
