@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,18 @@ class RouteDetailTest : public RoutesScreensTest {
       return !detail->activityIndicator->isAnimating();
     }));
     runFor(1.0);
+  }
+  // Serves the loop and the server double in steps of virtual time until the condition
+  // holds; false after a bound of real time, so a state that never comes fails the test
+  // instead of holding it (a condition that advances the clock keeps waitFor busy).
+  bool settlesTo(const std::function<bool()>& condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > giveUp)
+        return false;
+      runFor(0.05);
+    }
+    return true;
   }
   std::string title(platform::ui::Button& b) {
     return b.titleForState(platform::ui::kControlStateNormal).value_or("");
@@ -195,23 +209,15 @@ TEST_F(RouteDetailTest, AFailedFlagOrUnflagRestoresTheToggle) {
   ASSERT_TRUE(detail->routeIsBookmarked);
   detail->bookmarkThisRoute();
   EXPECT_EQ(title(*detail->bookmarkButton), "Flag Route");
-  ASSERT_TRUE(waitFor([&] {
-    runFor(0.05);
-    return detail->routeIsBookmarked;
-  }));
+  ASSERT_TRUE(settlesTo([&] { return detail->routeIsBookmarked; }));
   EXPECT_EQ(title(*detail->bookmarkButton), "Flagged");
   EXPECT_TRUE(route->isBookmarked());
   // The next tap unflags again.
   detail->bookmarkThisRoute();
-  ASSERT_TRUE(waitFor([&] {
-    runFor(0.05);
-    return server.requestsTo(routesApi("/routes/r1/unflag")).size() == 2;
-  }));
+  ASSERT_TRUE(
+      settlesTo([&] { return server.requestsTo(routesApi("/routes/r1/unflag")).size() == 2; }));
   EXPECT_TRUE(server.requestsTo(routesApi("/routes/r1/flag")).empty());
-  ASSERT_TRUE(waitFor([&] {
-    runFor(0.05);
-    return detail->routeIsBookmarked;
-  }));
+  ASSERT_TRUE(settlesTo([&] { return detail->routeIsBookmarked; }));
 
   // The same for a flag that fails on a route that is not flagged.
   route->setBookmarkedAt(std::nullopt);
@@ -220,16 +226,13 @@ TEST_F(RouteDetailTest, AFailedFlagOrUnflagRestoresTheToggle) {
   detail->routeIsBookmarked = false;
   detail->bookmarkThisRoute();
   EXPECT_EQ(title(*detail->bookmarkButton), "Flagged");
-  ASSERT_TRUE(waitFor([&] {
-    runFor(0.05);
+  ASSERT_TRUE(settlesTo([&] {
     return !server.requestsTo(routesApi("/routes/r1/flag")).empty() && !detail->routeIsBookmarked;
   }));
   EXPECT_EQ(title(*detail->bookmarkButton), "Flag Route");
   detail->bookmarkThisRoute();
-  ASSERT_TRUE(waitFor([&] {
-    runFor(0.05);
-    return server.requestsTo(routesApi("/routes/r1/flag")).size() == 2;
-  }));
+  ASSERT_TRUE(
+      settlesTo([&] { return server.requestsTo(routesApi("/routes/r1/flag")).size() == 2; }));
   EXPECT_EQ(server.requestsTo(routesApi("/routes/r1/unflag")).size(), 2u);
 }
 
