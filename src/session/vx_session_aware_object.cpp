@@ -23,9 +23,12 @@ VXSessionAwareObject::VXSessionAwareObject() {
       {kNotifySessionWillReset, &VXSessionAwareObject::sessionWillReset},
       {kNotifySessionDidReset, &VXSessionAwareObject::sessionDidReset},
   };
-  for (const auto& [name, handler] : calls) {
-    notifications::addObserver(
-        this, name, [this, handler](const platform::Notification& n) { (this->*handler)(n); });
+  for (const auto& call : calls) {
+    // A copy of the member pointer: clang before 16 cannot capture a structured binding.
+    auto handler = call.second;
+    notifications::addObserver(this, call.first, [this, handler](const platform::Notification& n) {
+      (this->*handler)(n);
+    });
   }
   notifications::addObserver(
       this, kNotifySessionModuleStateChanged, [this](const platform::Notification& n) {
