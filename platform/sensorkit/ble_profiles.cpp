@@ -182,15 +182,18 @@ FootpodData RSCAccumulator::add(const RSCMeasurement& m, double arrivalSeconds) 
   }
   if (m.totalDistance) {
     if (lastTotal_) {
-      const double elapsed = lastArrival_ ? arrivalSeconds - *lastArrival_ : 0.0;
-      // In tenths of a metre; a reset adds nothing.
+      // In tenths of a metre, over the time since the last total; a reset adds nothing.
       if (auto step = wrappingCounterStep(*lastTotal_, *m.totalDistance, std::uint64_t{1} << 32,
-                                          elapsed, kMaxFootpodMetresPerSecond * 10.0))
+                                          arrivalSeconds - lastTotalArrival_,
+                                          kMaxFootpodMetresPerSecond * 10.0))
         distance_ += static_cast<double>(*step) / 10.0;
-    } else {
+    } else if (!lastArrival_) {
       distance_ = *m.totalDistance / 10.0;
     }
+    // A first total after measurements without one is only the base from now on: the
+    // distance reckoned from the speed so far stays.
     lastTotal_ = m.totalDistance;
+    lastTotalArrival_ = arrivalSeconds;
   }
   lastArrival_ = arrivalSeconds;
   lastSpeed_ = speed;

@@ -134,6 +134,7 @@ class RSCAccumulator {
  private:
   std::optional<double> lastArrival_;
   std::optional<std::uint32_t> lastTotal_;
+  double lastTotalArrival_ = 0;
   double distance_ = 0;
   double strides_ = 0;
   double lastSpeed_ = 0;

@@ -3,7 +3,7 @@
 // since the one before, and its value. Decoding never reads past a value, and the
 // kit's accumulators take whatever decodes: totals never go back, and a counter that
 // steps back (a wrap or a sensor reset) adds no more than the sensor can count in the
-// time between the readings, so no spike reaches a listener.
+// time since the reading that last carried that counter, so no spike reaches a listener.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,8 @@ int kvFuzz_sensorkit_ble_profiles(const std::uint8_t* data, std::size_t size) {
   double now = 0;
   std::optional<std::uint32_t> lastWheel, lastCrank;
   std::optional<std::uint32_t> lastTotal;
+  // When each counter was last carried (a measurement without it leaves it).
+  double wheelAt = 0, crankAt = 0, totalAt = 0;
   float lastDistance = 0;
   std::uint64_t lastBeats = 0;
   std::size_t at = 1;
@@ -62,7 +64,7 @@ int kvFuzz_sensorkit_ble_profiles(const std::uint8_t* data, std::size_t size) {
         kv::fuzz::check(csc.speed()->accumWheelRevolutions >= speedBefore->accumWheelRevolutions,
                         "wheel went back");
         if (*m->wheelRevolutions < *lastWheel)
-          kv::fuzz::check(withinWrap(static_cast<double>(added), elapsed,
+          kv::fuzz::check(withinWrap(static_cast<double>(added), now - wheelAt,
                                      platform::kMaxWheelRevolutionsPerSecond),
                           "a step back added more turns than a wrap can");
       }
@@ -73,14 +75,18 @@ int kvFuzz_sensorkit_ble_profiles(const std::uint8_t* data, std::size_t size) {
             csc.cadence()->accumCrankRevolutions >= cadenceBefore->accumCrankRevolutions,
             "crank went back");
         if (*m->crankRevolutions < *lastCrank)
-          kv::fuzz::check(withinWrap(static_cast<double>(added), elapsed,
+          kv::fuzz::check(withinWrap(static_cast<double>(added), now - crankAt,
                                      platform::kMaxCrankRevolutionsPerSecond),
                           "a step back added more crank turns than a wrap can");
       }
-      if (m->wheelRevolutions)
+      if (m->wheelRevolutions) {
         lastWheel = m->wheelRevolutions;
-      if (m->crankRevolutions)
+        wheelAt = now;
+      }
+      if (m->crankRevolutions) {
         lastCrank = m->crankRevolutions;
+        crankAt = now;
+      }
     } else {
       auto m = platform::decodeRSCMeasurement(value);
       if (!m.ok())
@@ -91,10 +97,12 @@ int kvFuzz_sensorkit_ble_profiles(const std::uint8_t* data, std::size_t size) {
       const double rounding = 0.1 + static_cast<double>(lastDistance) * 3e-7;
       if (m->totalDistance && lastTotal && *m->totalDistance < *lastTotal)
         kv::fuzz::check(withinWrap(static_cast<double>(d.accumDistance - lastDistance) - rounding,
-                                   elapsed, platform::kMaxFootpodMetresPerSecond),
+                                   now - totalAt, platform::kMaxFootpodMetresPerSecond),
                         "a step back added more distance than a wrap can");
-      if (m->totalDistance)
+      if (m->totalDistance) {
         lastTotal = m->totalDistance;
+        totalAt = now;
+      }
       lastDistance = d.accumDistance;
     }
   }

@@ -240,6 +240,30 @@ TEST(RSCAccumulation, UnitsDistanceAndStrides) {
   auto d = bare.add(*decodeRSCMeasurement({0x00, 0x00, 0x02, 60}), 14);
   EXPECT_FLOAT_EQ(d.accumDistance, 8.0f);
   EXPECT_EQ(d.accumStrideCount, 4u);
+  // A pod that starts sending its total later: that total (its own count of 5,000 m) is
+  // only the base; the distance never goes back nor jumps to it.
+  auto total = bare.add(*decodeRSCMeasurement({0x02, 0x00, 0x02, 60, 0x50, 0xC3, 0x00, 0x00}), 15);
+  EXPECT_FLOAT_EQ(total.accumDistance, 8.0f);
+  auto onTop = bare.add(*decodeRSCMeasurement({0x02, 0x00, 0x02, 60, 0x64, 0xC3, 0x00, 0x00}), 16);
+  EXPECT_FLOAT_EQ(onTop.accumDistance, 10.0f);
+}
+
+// Whether a total that stepped back wrapped is judged over the time since the last total,
+// however many measurements without one came between.
+TEST(RSCAccumulation, AWrapIsJudgedOverTheTimeSinceTheLastTotal) {
+  RSCAccumulator acc;
+  // 3 m/s; the pod's total (10.1 m short of its 32-bit wrap) comes once, then 19 s of
+  // measurements without it.
+  acc.add(*decodeRSCMeasurement({0x00, 0x00, 0x03, 90}), 0);
+  acc.add(*decodeRSCMeasurement({0x02, 0x00, 0x03, 90, 0x9B, 0xFF, 0xFF, 0xFF}), 1);
+  float before = 0;
+  for (int s = 2; s <= 20; ++s)
+    before = acc.add(*decodeRSCMeasurement({0x00, 0x00, 0x03, 90}), s).accumDistance;
+  EXPECT_FLOAT_EQ(before, 57.0f);
+  // 60.0 m on, across the wrap: plausible over the 19.5 s since the last total.
+  auto wrapped =
+      acc.add(*decodeRSCMeasurement({0x02, 0x00, 0x03, 90, 0xF3, 0x01, 0x00, 0x00}), 20.5);
+  EXPECT_FLOAT_EQ(wrapped.accumDistance, 117.0f);
 }
 
 }  // namespace
