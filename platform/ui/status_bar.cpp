@@ -6,6 +6,7 @@
 #include "platform/foundation/date.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/device.h"
+#include "platform/graphics/image_context.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text.h"
 #include "platform/ui/window.h"

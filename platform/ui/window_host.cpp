@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/render.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/screen_trace.h"
 #include "platform/ui/settling.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/window.h"
@@ -29,6 +30,7 @@ void ScreenCompositor::invalidate() {
 
 bool ScreenCompositor::render() {
   Window::layoutAllWindows();
+  traceVisibleControllers();
   auto& screen = Screen::mainScreen();
   Size size = screen.bounds().size;
   if (!impl_->renderer || impl_->renderer->size() != size ||

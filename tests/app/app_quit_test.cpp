@@ -5,7 +5,7 @@
 #include <csignal>
 #include <string>
 
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

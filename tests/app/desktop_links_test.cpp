@@ -17,7 +17,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "src/framework/appsettings/vx_service_identifiers.h"
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/server_double.h"

@@ -20,7 +20,7 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/database/traces/vx_database_trace.h"
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 #include "tests/app/test_tracks.h"
 #include "tests/support/elevation_tile_maker.h"
 #include "tests/support/scoped_env.h"

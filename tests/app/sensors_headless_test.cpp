@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 #include "tests/support/child_process.h"
 #include "tests/support/keyring_session.h"
 #include "tests/support/oauth_server_double.h"

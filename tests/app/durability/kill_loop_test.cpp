@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/secrets/secret_store.h"
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 #include "tests/app/durability/stored_sessions.h"
 #include "tests/app/test_tracks.h"
 #include "tests/support/recording_secret_store.h"

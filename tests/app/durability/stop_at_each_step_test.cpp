@@ -15,7 +15,7 @@
 #include "platform/secrets/secret_store.h"
 #include "src/database/core/vx_database.h"
 #include "src/session/vx_session_constants.h"
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 #include "tests/app/durability/stored_sessions.h"
 #include "tests/app/test_tracks.h"
 #include "tests/support/commit_points_vfs.h"

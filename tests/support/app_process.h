@@ -27,12 +27,17 @@ class AppProcess {
   void kill();
   // Sends the signal (SIGTERM, SIGINT) to the running child.
   void signal(int sig);
+  // Reads what the child wrote so far without waiting, so its pipes never fill up while a
+  // test drives it for long; true while the child runs.
+  bool drain();
+  pid_t pid() const { return pid_; }
   // Everything read from standard output so far, and the standard error after wait().
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
 
  private:
   pid_t pid_ = -1;
+  int exitStatus_ = -1;  // once reaped
   int out_ = -1;
   int err_ = -1;
   std::string buffer_;

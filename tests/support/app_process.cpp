@@ -1,4 +1,4 @@
-#include "tests/app/app_process.h"
+#include "tests/support/app_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -101,11 +101,43 @@ int AppProcess::wait() {
     err_ = -1;
   }
   if (pid_ <= 0)
-    return -1;
+    return exitStatus_;
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exitStatus_;
+}
+
+bool AppProcess::drain() {
+  char chunk[4096];
+  for (int* fd : {&out_, &err_}) {
+    while (*fd >= 0) {
+      pollfd p{*fd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0)
+        break;
+      const ssize_t n = read(*fd, chunk, sizeof chunk);
+      if (n <= 0) {
+        close(*fd);
+        *fd = -1;
+        break;
+      }
+      if (fd == &out_) {
+        buffer_.append(chunk, static_cast<size_t>(n));
+        output_.append(chunk, static_cast<size_t>(n));
+      } else {
+        errors_.append(chunk, static_cast<size_t>(n));
+      }
+    }
+  }
+  if (pid_ <= 0)
+    return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_)
+    return true;
+  pid_ = -1;
+  exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return false;
 }
 
 void AppProcess::kill() {

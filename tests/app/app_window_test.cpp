@@ -1,0 +1,29 @@
+// The built app in a real window under Xvfb, driven by clicks and keys as a user drives it.
+#include <gtest/gtest.h>
+
+#include "tests/support/app_window.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+TEST(AppWindowTest, TheWindowShowsAScreenTracesItAndClosesLikeThePhonesTermination) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  TempDir dir;
+  AppWindow app(dir.path() / "home");
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitUntil([&] { return !app.screens().empty(); }))
+      << "nothing traced; app said: " << app.process().errors();
+
+  auto picture = app.grab();
+  ASSERT_TRUE(picture);
+  EXPECT_GT(picture->width, 0);
+  EXPECT_GT(picture->height, 0);
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+}  // namespace
+}  // namespace kv::test

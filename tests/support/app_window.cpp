@@ -1,0 +1,238 @@
+#include "tests/support/app_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/child_process.h"
+
+namespace kv::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string number(double v) {
+  return std::to_string(static_cast<long>(v + (v < 0 ? -0.5 : 0.5)));
+}
+
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+  return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+         (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+int lowestBit(uint32_t mask) {
+  int shift = 0;
+  while (mask && !(mask & 1u)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+// An xwd dump of a true-colour window (Xvfb's 24-bit depth in 32-bit pixels).
+std::optional<WindowGrab> parseXwd(const std::string& bytes) {
+  if (bytes.size() < 100)
+    return std::nullopt;
+  auto field = [&](int i) { return bigEndian32(bytes, static_cast<size_t>(i) * 4); };
+  const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5),
+                 byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12),
+                 red = field(14), green = field(15), blue = field(16), colors = field(19);
+  if (field(1) != 7 || format != 2 || bitsPerPixel != 32 || width == 0 || height == 0)
+    return std::nullopt;
+  const size_t start = size_t(headerSize) + size_t(colors) * 12;
+  if (bytes.size() < start + size_t(bytesPerLine) * height)
+    return std::nullopt;
+  WindowGrab grab;
+  grab.width = static_cast<int>(width);
+  grab.height = static_cast<int>(height);
+  grab.pixels.resize(size_t(width) * height);
+  auto channel = [](uint32_t pixel, uint32_t mask) {
+    return mask ? ((pixel & mask) >> lowestBit(mask)) & 0xff : 0;
+  };
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      size_t at = start + size_t(y) * bytesPerLine + size_t(x) * 4;
+      uint32_t b0 = uint8_t(bytes[at]), b1 = uint8_t(bytes[at + 1]), b2 = uint8_t(bytes[at + 2]),
+               b3 = uint8_t(bytes[at + 3]);
+      uint32_t pixel = byteOrder == 0 ? (b3 << 24 | b2 << 16 | b1 << 8 | b0)
+                                      : (b0 << 24 | b1 << 16 | b2 << 8 | b3);
+      grab.pixels[size_t(y) * width + x] =
+          channel(pixel, red) << 16 | channel(pixel, green) << 8 | channel(pixel, blue);
+    }
+  }
+  return grab;
+}
+
+std::vector<std::string> lines(const std::filesystem::path& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    out.push_back(line);
+  return out;
+}
+
+bool mentions(const std::string& screens, const std::string& className) {
+  std::istringstream words(screens);
+  for (std::string word; words >> word;)
+    if (word == className)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool WindowGrab::differsIn(const WindowGrab& other, int x, int y, int w, int h) const {
+  if (other.width != width || other.height != height)
+    return true;
+  for (int row = std::max(0, y); row < std::min(height, y + h); ++row)
+    for (int col = std::max(0, x); col < std::min(width, x + w); ++col)
+      if (at(col, row) != other.at(col, row))
+        return true;
+  return false;
+}
+
+AppWindow::AppWindow(const std::filesystem::path& home,
+                     std::vector<std::string> args,
+                     std::vector<std::string> env) {
+  trace_ = home.parent_path() / (home.filename().string() + "-screens.txt");
+  std::filesystem::remove(trace_);
+  args.insert(args.begin(), {"--home", home.string()});
+  env.push_back("KV_SCREEN_TRACE=" + trace_.string());
+  process_ = std::make_unique<AppProcess>(std::move(args), std::move(env));
+}
+
+AppWindow::~AppWindow() {
+  std::error_code ignored;
+  process_.reset();
+  std::filesystem::remove(trace_, ignored);
+}
+
+std::string AppWindow::unavailableReason() {
+  if (!std::getenv("DISPLAY"))
+    return "needs an X display (the suite runs under xvfb-run)";
+  if (!programExists("xdotool"))
+    return "needs xdotool";
+  return {};
+}
+
+bool AppWindow::waitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (true) {
+    bool running = process_->drain();
+    if (condition())
+      return true;
+    if (!running || Clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool AppWindow::waitForWindow(std::chrono::seconds timeout) {
+  const std::string pid = std::to_string(process_->pid());
+  return waitUntil(
+      [&] {
+        auto found = runProcess({"xdotool", "search", "--onlyvisible", "--pid", pid});
+        std::istringstream ids(found.output);
+        std::string id;
+        if (found.exitStatus != 0 || !(ids >> id))
+          return false;
+        window_ = id;
+        return true;
+      },
+      timeout);
+}
+
+bool AppWindow::waitForScreen(const std::string& className, std::chrono::seconds timeout) {
+  return waitUntil([&] { return mentions(screens(), className); }, timeout);
+}
+
+bool AppWindow::waitForScreenGone(const std::string& className, std::chrono::seconds timeout) {
+  return waitUntil([&] { return !mentions(screens(), className); }, timeout);
+}
+
+std::string AppWindow::screens() {
+  auto all = lines(trace_);
+  return all.empty() ? std::string() : all.back();
+}
+
+std::vector<std::string> AppWindow::screenHistory() {
+  return lines(trace_);
+}
+
+void AppWindow::xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  runProcess(args);
+  process_->drain();
+}
+
+void AppWindow::click(double x, double y) {
+  xdotool({"mousemove", "--window", window_, "--sync", number(x), number(y), "click", "1"});
+}
+
+void AppWindow::drag(double fromX, double fromY, double toX, double toY, int steps) {
+  std::vector<std::string> args{"mousemove",   "--window",    window_,     "--sync",
+                                number(fromX), number(fromY), "mousedown", "1"};
+  steps = std::max(1, steps);
+  for (int i = 1; i <= steps; ++i) {
+    double t = double(i) / steps;
+    args.insert(args.end(), {"sleep", "0.02", "mousemove", "--window", window_,
+                             number(fromX + (toX - fromX) * t), number(fromY + (toY - fromY) * t)});
+  }
+  args.insert(args.end(), {"sleep", "0.05", "mouseup", "1"});
+  xdotool(std::move(args));
+}
+
+void AppWindow::scroll(double x, double y, int clicks) {
+  if (clicks == 0)
+    return;
+  xdotool({"mousemove", "--window", window_, "--sync", number(x), number(y), "click", "--repeat",
+           std::to_string(std::abs(clicks)), "--delay", "30", clicks > 0 ? "4" : "5"});
+}
+
+void AppWindow::type(const std::string& text) {
+  xdotool({"windowfocus", "--sync", window_});
+  xdotool({"type", "--delay", "30", text});
+}
+
+void AppWindow::key(const std::string& keys) {
+  xdotool({"windowfocus", "--sync", window_});
+  xdotool({"key", "--delay", "30", keys});
+}
+
+void AppWindow::close() {
+  // What a window manager's close button sends: WM_DELETE_WINDOW.
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return;
+  Window window = std::strtoul(window_.c_str(), nullptr, 10);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+}
+
+std::optional<WindowGrab> AppWindow::grab() {
+  auto dump = runProcess({"xwd", "-silent", "-id", window_});
+  process_->drain();
+  if (dump.exitStatus != 0)
+    return std::nullopt;
+  return parseXwd(dump.output);
+}
+
+int AppWindow::waitForExit(std::chrono::seconds timeout) {
+  if (!waitUntil([] { return false; }, timeout) && process_->pid() > 0)
+    return -1;
+  return process_->wait();
+}
+
+}  // namespace kv::test
