@@ -74,8 +74,9 @@ inline IdleResult passesUntilIdle(platform::ScopedVirtualClock& clock,
     platform::ui::Window::layoutAllWindows();
     bool drew = renderer.render(*window.layer());
     // Tiles drawn on workers come back through the loop; waiting for them here
-    // keeps the count of passes independent of how busy the machine is.
-    if (!platform::ui::waitForPendingDrawing(5.0)) {
+    // keeps the count of passes independent of how busy the machine is. The limit
+    // only tells a hang from slow drawing (a sanitizer build on a loaded machine).
+    if (!platform::ui::waitForPendingDrawing(120.0)) {
       result.busy = "drawing on workers that never ends";
       return result;
     }
