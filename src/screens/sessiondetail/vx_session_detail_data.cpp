@@ -1,6 +1,7 @@
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 
 #include "platform/ui/nib_registry.h"
+#include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_session_detail_style.h"
 #include "src/uikit/image/vx_image_view_overlay.h"
@@ -275,4 +276,5 @@ void VXRegisterSessionDetailNibs() {
   if (!registry.hasNib(VXDataRowCollectionViewCell::kNibName))
     registry.registerNib(VXDataRowCollectionViewCell::kNibName, buildDataRowCell);
   VXRegisterAnnotationCellNibs();
+  VXRegisterAfterSessionCellNibs();
 }

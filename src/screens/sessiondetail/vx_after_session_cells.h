@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/lists/collection_view.h"
+#include "platform/ui/view_controller.h"
+#include "src/screens/sessiondetail/vx_pictures_view.h"
+#include "src/screens/sessiondetail/vx_session_geo_images_loader.h"
+
+class VXDatabaseSession;
+
+// The placeholder of an empty photo strip: a background picture with an icon
+// over it; a tap anywhere runs the action.
+class VXAddPictureView : public platform::ui::View {
+ public:
+  explicit VXAddPictureView(const platform::graphics::Rect& frame);
+  std::string className() const override { return "VXAddPictureView"; }
+  const std::shared_ptr<platform::ui::ImageView>& backgroundImageView() const {
+    return backgroundImageView_;
+  }
+  const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
+  void setImageViewCenterYAdjustment(double adjustment);
+  void addTarget(std::function<void()> action);
+  void layoutSubviews() override;
+
+ private:
+  std::shared_ptr<platform::ui::ImageView> backgroundImageView_;
+  std::shared_ptr<platform::ui::ImageView> imageView_;
+  double centerYAdjustment_ = 0;
+  std::function<void()> action_;
+};
+
+class VXAfterSessionGeoImageCell;
+
+class VXAfterSessionGeoImageCellDelegate {
+ public:
+  virtual ~VXAfterSessionGeoImageCellDelegate() = default;
+  // False: not implemented (the add button then does nothing).
+  virtual bool afterSessionGeoImageCellWantsToAddGeoImage(VXAfterSessionGeoImageCell&) {
+    return false;
+  }
+};
+
+// The after-session screen's photo row: the session's stored photos and the ones
+// added since in a picture strip with an add button.
+class VXAfterSessionGeoImageCell : public platform::ui::CollectionViewCell,
+                                   public VXPicturesViewDelegate {
+ public:
+  static constexpr const char* kNibName = "VXAfterSessionGeoImageCell";
+  VXAfterSessionGeoImageCell() = default;
+  std::string className() const override { return kNibName; }
+
+  bool sessionGeoImagesLoopIsRunning = false;
+  std::int32_t numberOfLoadedGeoImages = 0;
+  std::weak_ptr<platform::ui::View> picturesViewContainerView;
+  std::weak_ptr<VXAfterSessionGeoImageCellDelegate> delegate;
+  std::map<std::string, std::shared_ptr<platform::graphics::Image>> sessionImages;
+  std::vector<VXPictureImage> addedSessionImages;
+
+  const std::shared_ptr<VXPicturesView>& picturesView() const { return picturesView_; }
+  const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
+  void setSession(std::shared_ptr<VXDatabaseSession> session);
+  std::shared_ptr<platform::ui::ViewController> parentViewController() const {
+    return parentViewController_.lock();
+  }
+  void setParentViewController(const std::shared_ptr<platform::ui::ViewController>& controller);
+  const std::shared_ptr<VXResourceLoaderPool>& resourceLoaderPool() const {
+    return loader_->resourceLoaderPool();
+  }
+  // The object ids of the stored photos, in order, as loading started.
+  const std::vector<std::string>& storedGeoImageIds() const { return storedIds_; }
+
+  void addNewImageToPicturesView(VXPictureImage image);
+  void takeGeoImagePressed();
+  void updateGeoImageComponent();
+
+  void awakeFromNib() override;
+  void prepareForReuse() override;
+  std::optional<std::int32_t> picturesViewNumberOfItemsInView(VXPicturesView&) override;
+  VXPictureImage picturesViewImageForItemAtIndex(VXPicturesView&, std::int32_t index) override;
+
+ private:
+  void initializeUI();
+  void loadSessionImages();
+  std::shared_ptr<VXPicturesView> picturesView_;
+  std::shared_ptr<VXAddPictureView> placeholder_;
+  std::shared_ptr<VXDatabaseSession> session_;
+  std::weak_ptr<platform::ui::ViewController> parentViewController_;
+  std::shared_ptr<VXSessionGeoImagesLoader> loader_ = std::make_shared<VXSessionGeoImagesLoader>();
+  std::vector<std::string> storedIds_;
+};
+
+// A collection cell hosting one picker chosen by its type: 0 weather and
+// temperature, 1 none, 2 heart rate. Every setType makes a new picker.
+class VXPickerCollectionViewCell : public platform::ui::CollectionViewCell {
+ public:
+  static constexpr const char* kVXPickerCollectionViewCellIdentifier =
+      "kVXPickerCollectionViewCellIdentifier";
+  static constexpr const char* kAfterSessionIdentifier = "VXPickerCollectionViewCell";
+  static std::string cellIdentifier() { return kVXPickerCollectionViewCellIdentifier; }
+
+  explicit VXPickerCollectionViewCell(
+      const platform::graphics::Rect& frame = platform::graphics::Rect(0, 0, 320, 162));
+  std::string className() const override { return "VXPickerCollectionViewCell"; }
+
+  const std::shared_ptr<platform::ui::View>& pickerView() const { return pickerView_; }
+  unsigned type() const { return type_; }
+  void setType(unsigned type);
+  void setFrame(const platform::graphics::Rect& frame);
+  void layoutSubviews() override;
+
+ private:
+  void initVXPickerCollectionViewCell();
+  std::shared_ptr<platform::ui::View> pickerView_;
+  unsigned type_ = 1;
+};
+
+void VXRegisterAfterSessionCellNibs();
