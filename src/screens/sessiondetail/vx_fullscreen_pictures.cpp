@@ -7,8 +7,10 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "src/screens/sessiondetail/vx_picture_scaling.h"
 
 using platform::graphics::Color;
+using platform::graphics::Image;
 using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::graphics::Size;
@@ -162,7 +164,15 @@ void VXFullscreenPicturesPageView::displayPicture() {
   setMaximumZoomScale(1);
   setZoomScale(1);
   setContentSize(Size{0, 0});
-  imageView_->setImage(picture);
+  const Size page = bounds().size;
+  const Size size0 = picture->size();
+  const double screenScale = platform::ui::Screen::mainScreen().scale();
+  // Down to the size the page fits the picture in: the smallest a frame draws it.
+  const double fit =
+      std::min(page.width / std::max(1.0, size0.width), page.height / std::max(1.0, size0.height));
+  halvings_ = pictureHalvings(
+      *picture, std::max(size0.width, size0.height) * fit * std::max(1.0, screenScale));
+  imageView_->setImage(halvings_.empty() ? picture : halvings_.back());
   const Size size = picture->size();
   imageView_->setFrame(Rect(0, 0, size.width, size.height));
   setContentSize(size);
@@ -240,6 +250,25 @@ void VXFullscreenPicturesPageView::showActivityIndicator(bool show) {
 std::shared_ptr<View> VXFullscreenPicturesPageView::viewForZoomingInScrollView(
     platform::ui::ScrollView&) {
   return imageView_;
+}
+
+void VXFullscreenPicturesPageView::scrollViewDidZoom(platform::ui::ScrollView&) {
+  updateDisplayedImage();
+}
+
+void VXFullscreenPicturesPageView::updateDisplayedImage() {
+  auto picture = picture_.lock();
+  if (!picture)
+    return;
+  const double devicePixelsPerPoint = zoomScale() * platform::ui::Screen::mainScreen().scale();
+  std::shared_ptr<const Image> shown = picture;
+  for (auto it = halvings_.rbegin(); it != halvings_.rend(); ++it)
+    if (devicePixelsPerPoint <= (*it)->scale()) {
+      shown = *it;
+      break;
+    }
+  if (imageView_->image() != shown)
+    imageView_->setImage(shown);
 }
 
 void VXFullscreenPicturesPageView::viewSingleTapDetected(VXTapDetectingView& view,

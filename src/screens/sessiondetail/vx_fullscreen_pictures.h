@@ -126,6 +126,7 @@ class VXFullscreenPicturesPageView : public platform::ui::ScrollView,
 
   std::shared_ptr<platform::ui::View> viewForZoomingInScrollView(
       platform::ui::ScrollView&) override;
+  void scrollViewDidZoom(platform::ui::ScrollView&) override;
   void viewSingleTapDetected(VXTapDetectingView& view, const platform::ui::Touch& touch) override;
   void viewDoubleTapDetected(VXTapDetectingView& view, const platform::ui::Touch& touch) override;
   void imageViewSingleTapDetected(VXTapDetectingImageView& view,
@@ -137,7 +138,13 @@ class VXFullscreenPicturesPageView : public platform::ui::ScrollView,
   explicit VXFullscreenPicturesPageView(const platform::graphics::Rect& frame);
   void initializeUI();
   void applyZoomScales();
+  // Shows the smallest halving with a pixel per device pixel, else the picture.
+  void updateDisplayedImage();
   std::weak_ptr<const platform::graphics::Image> picture_;
+  // The picture halved again and again down to its size at the fitting scale: each zoom
+  // frame draws the smallest one with a pixel per device pixel, not a whole camera
+  // photo.
+  std::vector<std::shared_ptr<const platform::graphics::Image>> halvings_;
   std::shared_ptr<VXTapDetectingView> backgroundTapView_;
   std::shared_ptr<VXTapDetectingImageView> imageView_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;

@@ -12,6 +12,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/geotag.h"
 #include "src/framework/logging/vx_logging_service.h"
+#include "src/screens/sessiondetail/vx_picture_scaling.h"
 #include "src/session/geotagging/vx_geo_image_files.h"
 #include "src/session/livetracking/vx_live_tracking_module.h"
 #include "src/session/vx_gps_module.h"
@@ -83,8 +84,12 @@ Size geotaggingOrientedPixels(const Image& photo) {
 }  // namespace
 
 std::shared_ptr<Image> geotaggingResizedImage(const Image& photo, std::int32_t maxGeoImageSize) {
-  return geotaggingRedrawn(
-      photo, geotaggingStoredPixelSize(geotaggingOrientedPixels(photo), maxGeoImageSize));
+  const Size target = geotaggingStoredPixelSize(geotaggingOrientedPixels(photo), maxGeoImageSize);
+  // A camera photo is several times the stored size: halving it by averaging first
+  // leaves the high-quality filter a fraction of the pixels (and looks the same).
+  if (auto smaller = pictureHalvedDownTo(photo, std::max(target.width, target.height)))
+    return geotaggingRedrawn(*smaller, target);
+  return geotaggingRedrawn(photo, target);
 }
 
 std::optional<platform::Location> geotaggingLibraryFix(
