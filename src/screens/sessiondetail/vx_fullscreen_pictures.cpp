@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "src/screens/sessiondetail/vx_paging_gaps.h"
 #include "src/screens/sessiondetail/vx_picture_scaling.h"
 
 using platform::graphics::Color;
@@ -23,11 +24,6 @@ namespace {
 
 const char* const kSingleTapPerformKey = "handleSingleTap";
 
-// The tap count of one of the ended touches.
-const Touch* endedTapTouch(const TouchSet& touches) {
-  return touches.empty() ? nullptr : touches.front().get();
-}
-
 }  // namespace
 
 // Tap detecting views.
@@ -41,21 +37,7 @@ VXTapDetectingView::VXTapDetectingView(const Rect& frame) : View(frame) {
 }
 
 void VXTapDetectingView::touchesEnded(const TouchSet& touches, const platform::ui::Event* event) {
-  if (const Touch* touch = endedTapTouch(touches)) {
-    switch (touch->tapCount()) {
-      case 1:
-        handleSingleTap(*touch);
-        break;
-      case 2:
-        handleDoubleTap(*touch);
-        break;
-      case 3:
-        handleTripleTap(*touch);
-        break;
-      default:
-        break;
-    }
-  }
+  classifyEndedTaps(*this, touches);
   View::touchesEnded(touches, event);
 }
 
@@ -85,21 +67,7 @@ VXTapDetectingImageView::VXTapDetectingImageView(VXPictureImage image)
 
 void VXTapDetectingImageView::touchesEnded(const TouchSet& touches,
                                            const platform::ui::Event* event) {
-  if (const Touch* touch = endedTapTouch(touches)) {
-    switch (touch->tapCount()) {
-      case 1:
-        handleSingleTap(*touch);
-        break;
-      case 2:
-        handleDoubleTap(*touch);
-        break;
-      case 3:
-        handleTripleTap(*touch);
-        break;
-      default:
-        break;
-    }
-  }
+  classifyEndedTaps(*this, touches);
   ImageView::touchesEnded(touches, event);
 }
 
@@ -443,16 +411,7 @@ void VXFullscreenPicturesViewController::scrollViewDidScroll(platform::ui::Scrol
 }
 
 void VXFullscreenPicturesViewController::layoutScrollViewSubviews() {
-  const Size size = scrollView_->bounds().size;
-  const auto n = static_cast<std::int64_t>(datasource_.size());
-  for (std::int64_t i = std::max<std::int64_t>(0, currentIndex_ - 1);
-       i <= currentIndex_ + 2 && i < n; ++i) {
-    const double shift = i < currentIndex_ ? -kPageGap : i > currentIndex_ ? kPageGap : 0;
-    const Rect frame(i * size.width + shift, 0, size.width, size.height);
-    auto page = datasource_[i];
-    if (page->frame() != frame)
-      View::animateWithDuration(0.1, [page, frame] { page->setFrame(frame); });
-  }
+  layoutPagesWithGap(datasource_, currentIndex_, scrollView_->bounds().size, kPageGap);
 }
 
 void VXFullscreenPicturesViewController::scrollViewDidEndDecelerating(

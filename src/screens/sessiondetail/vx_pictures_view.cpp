@@ -4,6 +4,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/screen.h"
+#include "src/screens/sessiondetail/vx_paging_gaps.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
 using platform::graphics::Color;
@@ -207,16 +208,7 @@ void VXPicturesView::scrollViewDidScroll(platform::ui::ScrollView& sv) {
 }
 
 void VXPicturesView::layoutScrollViewSubviews() {
-  const Size size = scrollView_->bounds().size;
-  const auto n = static_cast<std::int64_t>(imageCells_.size());
-  for (std::int64_t i = std::max<std::int64_t>(0, currentIndex_ - 1);
-       i <= currentIndex_ + 2 && i < n; ++i) {
-    const double shift = i < currentIndex_ ? -kPageGap : i > currentIndex_ ? kPageGap : 0;
-    const Rect frame(i * size.width + shift, 0, size.width, size.height);
-    auto cell = imageCells_[i];
-    if (cell->frame() != frame)
-      View::animateWithDuration(0.1, [cell, frame] { cell->setFrame(frame); });
-  }
+  layoutPagesWithGap(imageCells_, currentIndex_, scrollView_->bounds().size, kPageGap);
 }
 
 void VXPicturesView::presentFullscreenPictureViewer() {

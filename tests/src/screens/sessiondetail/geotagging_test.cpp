@@ -6,7 +6,9 @@
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/graphics/image_io.h"
+#include "platform/ui/window.h"
 #include "src/database/objects/vx_database_geo_image.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/helpers/geotag.h"
@@ -276,6 +278,91 @@ TEST_F(GeotaggingTest, TurnedCameraPhotoIsStoredUpright) {
     EXPECT_GT(red(pixels->pixel(24, 8)), 150u);
     EXPECT_LT(red(pixels->pixel(24, 56)), 100u);
   }
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A screen that adds photos as the pages do: it receives the picker's result and
+// hands the picture to the controller.
+class PhotoAddingPage : public platform::ui::ViewController,
+                        public platform::imagepicker::ImagePickerControllerDelegate {
+ public:
+  std::shared_ptr<VXGeotaggingController> geotagging;
+  std::shared_ptr<VXDatabaseSession> session;
+  std::optional<std::shared_ptr<VXDatabaseGeoImage>> stored;
+  bool cancelled = false;
+  void imagePickerControllerDidFinishPickingMediaWithInfo(
+      platform::imagepicker::ImagePickerController&,
+      const platform::Value& info) override {
+    auto picture =
+        info[platform::imagepicker::kImagePickerControllerOriginalImage].asObjectOf<Image>();
+    dismissViewControllerAnimated(false);
+    geotagging->resizeAndSaveGeotaggingPhoto(picture, std::nullopt, session,
+                                             [this](const auto& geoImage) { stored = geoImage; });
+  }
+  void imagePickerControllerDidCancel(platform::imagepicker::ImagePickerController&) override {
+    cancelled = true;
+    dismissViewControllerAnimated(false);
+  }
+};
+
+class GeotaggingPickerTest : public GeotaggingTest {
+ protected:
+  void SetUp() override {
+    GeotaggingTest::SetUp();
+    fs::create_directories(library.path());
+    auto jpeg = platform::graphics::encodeJpeg(cameraPhoto(1200, 900)->bitmap(), 0.9);
+    ASSERT_TRUE(jpeg);
+    ASSERT_TRUE(platform::writeFileAtomically((library.path() / "IMG_0001.jpg").string(), *jpeg));
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        platform::Value(library.path().string()), platform::imagepicker::kLibraryFolderSettingKey);
+    window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));
+    page->geotagging = std::make_shared<VXGeotaggingController>(environment);
+    page->session = session;
+    window->setRootViewController(page);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
+        platform::imagepicker::kLibraryFolderSettingKey);
+    window->setRootViewController(nullptr);
+    window.reset();
+    platform::RunLoop::main().runUntilIdle();
+    GeotaggingTest::TearDown();
+  }
+  TempDir library;
+  std::shared_ptr<platform::ui::Window> window;
+  std::shared_ptr<PhotoAddingPage> page = std::make_shared<PhotoAddingPage>();
+};
+
+TEST_F(GeotaggingPickerTest, ChosenLibraryPhotoIsStoredWithTheSession) {
+  page->geotagging->allowsEditing = false;
+  auto picker = page->geotagging->choosePhotoFromLibraryWithPresentingViewController(page);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(page->geotagging->sourceType, VXGeotaggingController::SourceType::PhotoLibrary);
+  EXPECT_EQ(page->presentedViewController(), picker);
+  ASSERT_EQ(picker->items().size(), 1u);
+  picker->pickItemAtIndex(0);
+  platform::RunLoop::main().runUntil([&] { return page->stored.has_value(); }, 60);
+  ASSERT_TRUE(page->stored && *page->stored);
+  EXPECT_EQ((*page->stored)->imageWidth(), 800);
+  EXPECT_EQ((*page->stored)->imageHeight(), 600);
+  EXPECT_FALSE(page->presentedViewController());
+  EXPECT_TRUE(libraryPhotos().empty());
+}
+
+TEST_F(GeotaggingPickerTest, CancelledPickerStoresNothing) {
+  auto picker = page->geotagging->takePhotoWithPresentingViewController(page);
+  EXPECT_EQ(page->geotagging->sourceType, VXGeotaggingController::SourceType::Camera);
+  picker->cancel();
+  platform::RunLoop::main().runUntil([&] { return page->cancelled; }, 10);
+  EXPECT_TRUE(page->cancelled);
+  EXPECT_FALSE(page->stored);
+  EXPECT_TRUE(session->geoImageInfo()->geoImages().empty());
 }
 
 }  // namespace
