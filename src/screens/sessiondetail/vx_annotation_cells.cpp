@@ -113,6 +113,26 @@ NibContents buildAdditionalInfoNoteCell(const std::shared_ptr<platform::Object>&
   return contents;
 }
 
+// The icon's bounce, one step after the other: 1.4, 1, 1.1, 1.
+void bounceWeatherIcon(std::shared_ptr<View> view, size_t step, std::function<void()> completion) {
+  struct Step {
+    double scale;
+    double duration;
+  };
+  static constexpr Step kSteps[] = {{1.4, 0.15}, {1, 0.15}, {1.1, 0.1}, {1, 0.1}};
+  if (step == std::size(kSteps)) {
+    if (completion)
+      completion();
+    return;
+  }
+  const Step s = kSteps[step];
+  View::animateWithDuration(
+      s.duration, [view, s] { view->setTransform(AffineTransform::makeScale(s.scale, s.scale)); },
+      [view, step, completion = std::move(completion)](bool) {
+        bounceWeatherIcon(view, step + 1, completion);
+      });
+}
+
 }  // namespace
 
 // Weather tile.
@@ -180,30 +200,7 @@ void VXSessionDetailWeatherSectionCell::animateImageWithCompletion(
       completion();
     return;
   }
-  // Four steps of a bounce; each starts when the one before ends.
-  struct Step {
-    double scale;
-    double duration;
-  };
-  static constexpr Step kSteps[] = {{1.4, 0.15}, {1, 0.15}, {1.1, 0.1}, {1, 0.1}};
-  auto run = std::make_shared<std::function<void(size_t)>>();
-  *run = [view, run, completion](size_t i) {
-    if (i == std::size(kSteps)) {
-      *run = nullptr;  // the chain held itself
-      if (completion)
-        completion();
-      return;
-    }
-    const Step step = kSteps[i];
-    View::animateWithDuration(
-        step.duration,
-        [view, step] { view->setTransform(AffineTransform::makeScale(step.scale, step.scale)); },
-        [run, i](bool) {
-          if (*run)
-            (*run)(i + 1);
-        });
-  };
-  (*run)(0);
+  bounceWeatherIcon(view, 0, std::move(completion));
 }
 
 void VXSessionDetailWeatherSectionCell::prepareForReuse() {
