@@ -210,13 +210,15 @@ std::shared_ptr<platform::ui::View> detailCardsSample(bool german) {
   card->setBackgroundColor(sheet->bgColorGrey());
   const char* captions[3][2] = {
       {"Distance", "Distanz"}, {"Duration", "Dauer"}, {"Avg. pace", "Ø Tempo"}};
-  const char* values[3] = {"10.21 km", "0:58:14", "5:42 min/km"};
+  const char* values[3][2] = {
+      {"10.21 km", "10,21 km"}, {"0:58:14", "0:58:14"}, {"5:42 min/km", "5:42 min/km"}};
   for (int i = 0; i < 3; ++i) {
     auto cell = cellFromNib<VXSmallDataCollectionViewCell>("VXSmallDataCollectionViewCell",
                                                            Rect(i * 125, 0, 125, 75));
     cell->setBackgroundColor(sheet->cardBgColor());
     cell->fillWithData(
-        *VXSessionDetailData::initWithDescriptionString(captions[i][german], values[i]), i == 2);
+        *VXSessionDetailData::initWithDescriptionString(captions[i][german], values[i][german]),
+        i == 2);
     card->addSubview(cell);
   }
   const std::pair<const char*, const char*> tiles[4] = {{"ic_weather_1", nullptr},
