@@ -95,7 +95,8 @@ TEST_F(StartHandlerTest, SettingsAreCopiedAtEachStart) {
       {true, true, false, Value(true), true, false, 1},
       {false, true, true, Value(false), false, false, 0},
   };
-  std::int32_t seenLive = 0;
+  // The rule events are stored in the app home: count from what is there.
+  std::int32_t seenLive = hits(kSessionStartedWithLiveTrackingEvent);
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.liveTracking << c.loggedIn << c.share);
     auto store = VXSettings::settings();
