@@ -161,18 +161,24 @@ void VXSessionStatsController::loadSessionStats() {
     stat->index = i;
     availableSessionStats_[i++] = stat;
   }
+  visibleSessionStats_ = positionsFromLayout(layout, availableSessionStats_);
+}
+
+VXSessionStatMap VXSessionStatsController::positionsFromLayout(const platform::Value& layout,
+                                                               const VXSessionStatMap& catalogue) {
+  VXSessionStatMap positions;
   if (!layout.isNull() && !layout.isDictionary())
     VXActivityLogError("live values: the layout is not a dictionary");
   // Every position the saver wrote, also after a gap it left for an empty position.
   for (const auto& [key, name] : layout.asDictionary()) {
     auto position = statsPositionForKey(key);
     if (!position) {
-      VXActivityLogError("live values: layout key \"" + key + "\" is no position");
+      VXActivityLogError("live values: a layout key is no position");
       continue;
     }
     VXSessionStatPtr found;
     if (name.isString())
-      for (const auto& [index, stat] : availableSessionStats_)
+      for (const auto& [index, stat] : catalogue)
         if (stat->name() == name.asString()) {
           found = stat;
           break;
@@ -181,8 +187,9 @@ void VXSessionStatsController::loadSessionStats() {
       VXActivityLogError("live values: position " + key + " names no value of the catalogue");
       continue;
     }
-    visibleSessionStats_[*position] = found;
+    positions[*position] = found;
   }
+  return positions;
 }
 
 void VXSessionStatsController::saveSessionStats() {

@@ -70,6 +70,10 @@ class VXSessionStatsController : public platform::Object {
   const std::optional<std::string>& visibleSessionStatsPlistPath() const {
     return visibleSessionStatsPlistPath_;
   }
+  // The positions of a layout file's "visibleSessionStats" dictionary: every key of decimal
+  // digits naming a value of the catalogue; anything else is left out with a log line.
+  static VXSessionStatMap positionsFromLayout(const platform::Value& layout,
+                                              const VXSessionStatMap& catalogue);
   // The posted dictionary of the visible values.
   static platform::Value valuesDictionary(const VXSessionStatMap& visible);
 
