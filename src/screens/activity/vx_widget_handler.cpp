@@ -73,12 +73,28 @@ std::string VXWidgetHandler::suitePath() {
       .string();
 }
 
-VXWidgetHandler::VXWidgetHandler() : monthFormatter_("MMMM", platform::Locale::current()) {}
+VXWidgetHandler::VXWidgetHandler()
+    : writeQueue_(platform::DispatchQueue::createSerial("com.kestravon.widget")),
+      monthFormatter_("MMMM", platform::Locale::current()) {}
 
 VXWidgetHandler::~VXWidgetHandler() {
   observers_.clear();
+  waitForWrites();
   if (sharedDefaults_)
     sharedDefaults_->synchronize();
+}
+
+void VXWidgetHandler::synchronizeInBackground(const char* what) {
+  auto suite = sharedDefaults_;
+  std::string failure = std::string("widget: ") + what + " could not be written";
+  writeQueue_->async([suite, failure] {
+    if (suite && !suite->synchronize())
+      VXActivityLogError(failure);
+  });
+}
+
+void VXWidgetHandler::waitForWrites() {
+  writeQueue_->sync([] {});
 }
 
 void VXWidgetHandler::init() {
@@ -134,8 +150,7 @@ void VXWidgetHandler::setWidgetValuesWithVisibleSessionStats(const platform::Val
     suite.setObject(platform::Value(description), kWidgetSubValueKeys[i].description);
     suite.setObject(platform::Value(unit), kWidgetSubValueKeys[i].unit);
   }
-  if (!suite.synchronize())
-    VXActivityLogError("widget: the live values could not be written");
+  synchronizeInBackground("the live values");
 }
 
 void VXWidgetHandler::setWidgetStatisticsValues() {
@@ -163,8 +178,7 @@ void VXWidgetHandler::setWidgetStatisticsValues() {
   suite.setObject(platform::Value(count + " " + word),
                   kSharedKestravonUserDefaultsSummarySubtitleKey);
   suite.setBool(true, kSharedKestravonUserDefaultsSummaryChangedKey);
-  if (!suite.synchronize())
-    VXActivityLogError("widget: the summary could not be written");
+  synchronizeInBackground("the summary");
 }
 
 void VXWidgetHandler::sessionStatsUpdated(const platform::Notification& n) {
@@ -190,6 +204,6 @@ void VXWidgetHandler::sessionModuleStateChanged(VXSessionModuleState state) {
       return;
     self.sharedDefaults_->setInteger(static_cast<std::int64_t>(state),
                                      kSharedKestravonUserDefaultsActivityStateKey);
-    self.sharedDefaults_->synchronize();
+    self.synchronizeInBackground("the state");
   });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/date_formatter.h"
+#include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults_suite.h"
 #include "platform/foundation/value.h"
@@ -90,14 +91,20 @@ class VXWidgetHandler : public VXSessionAwareObject {
   void sessionDidReset(const platform::Notification& n) override;
   void sessionModuleStateChanged(VXSessionModuleState state) override;
 
+  // Waits until the suite's file has every value set so far.
+  void waitForWrites();
   const std::shared_ptr<platform::UserDefaultsSuite>& sharedDefaults() const {
     return sharedDefaults_;
   }
 
  private:
   void onMainQueue(std::function<void(VXWidgetHandler&)> work);
+  // The file is written on a queue of its own: the values are set on the main thread, the
+  // locked, atomic write of the suite keeps no tick waiting.
+  void synchronizeInBackground(const char* what);
 
   std::shared_ptr<platform::UserDefaultsSuite> sharedDefaults_;
+  std::shared_ptr<platform::DispatchQueue> writeQueue_;
   platform::DateFormatter monthFormatter_;
   std::vector<platform::ObserverToken> observers_;
 };

@@ -352,6 +352,7 @@ class WidgetTest : public LiveValuesTest {
     LiveValuesTest::TearDown();
   }
   std::string read(const char* key) {
+    widget->waitForWrites();
     platform::UserDefaultsSuite suite(VXWidgetHandler::suitePath());
     return suite.objectForKey(key).stringValue();
   }
@@ -366,6 +367,7 @@ TEST_F(WidgetTest, LiveValuesStateAndSummary) {
   EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveRightDescriptionKey), "");
   EXPECT_EQ(read(kSharedKestravonUserDefaultsSummarySubtitleKey), "0 Activities");
   {
+    widget->waitForWrites();
     platform::UserDefaultsSuite suite(VXWidgetHandler::suitePath());
     EXPECT_TRUE(suite.boolForKey(kSharedKestravonUserDefaultsSummaryChangedKey));
   }
@@ -383,6 +385,7 @@ TEST_F(WidgetTest, LiveValuesStateAndSummary) {
   EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveMainDescriptionKey), "Duration");
   EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveMiddleUnitKey), "min/km");
   {
+    widget->waitForWrites();
     platform::UserDefaultsSuite suite(VXWidgetHandler::suitePath());
     EXPECT_EQ(suite.integerForKey(kSharedKestravonUserDefaultsActivityStateKey), 1);
   }
@@ -410,6 +413,7 @@ TEST_F(WidgetTest, LiveValuesStateAndSummary) {
   module->deleteSession();
   runMain();
   EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveMainValueKey), "-");
+  widget->waitForWrites();
   platform::UserDefaultsSuite suite(VXWidgetHandler::suitePath());
   EXPECT_EQ(suite.integerForKey(kSharedKestravonUserDefaultsActivityStateKey), 0);
 }
