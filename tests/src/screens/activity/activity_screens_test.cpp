@@ -44,13 +44,17 @@ class ActivityPageTest : public ActivityScreenTest {
     platform::Bundle::setMainBundle(nullptr);
     platform::Locale::overrideCurrent(std::nullopt);
   }
-  void open() {
+  // Shows the page; settling runs its timers for a minute of virtual time.
+  void open(bool settleAfter = true) {
     nav = VXMainPageViewController::createMainPageNavigationController();
     ASSERT_TRUE(nav);
     page = std::dynamic_pointer_cast<VXMainPageViewController>(nav->topViewController());
     ASSERT_TRUE(page);
     show(nav);
-    settle();
+    if (settleAfter)
+      settle();
+    else
+      platform::RunLoop::main().runUntilIdle();
   }
   std::shared_ptr<VXStartButtonViewController> button() {
     return page->startButtonViewController();
@@ -434,6 +438,63 @@ TEST_P(ActivityPicturesTest, Screens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ActivityPicturesTest, ::testing::Values("en", "de"));
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+TEST_F(ActivityPageTest, UnfinishedSessionResumesByItselfAfterElevenSeconds) {
+  handler->forceStartSession();
+  settle(1);
+  ASSERT_TRUE(module->sessionIsActive());
+  // The app ends while recording; the next start finds the session.
+  shutdownFramework();
+  startFramework();
+  ASSERT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
+  open(false);
+  auto alert = topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->tag(), VXStartButtonAlertTagResumeOldSession);
+  std::vector<std::string> titles{alert->title()};
+  for (int second = 1; second <= 11 && alert->isVisible(); ++second) {
+    advance(1.0);
+    titles.push_back(alert->title());
+  }
+  const std::string prefix = "Unfinished activity found. Resumes automatically in ";
+  std::vector<std::string> expected;
+  for (int n : {10, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0})
+    expected.push_back(prefix + std::to_string(n) + " seconds");
+  EXPECT_EQ(titles, expected);
+  EXPECT_FALSE(alert->isVisible());
+  EXPECT_EQ(module->currentState(), VXSessionModuleStateRunning);
+}
+
+TEST_F(ActivityPageTest, ResumeNowThenAddOrNot) {
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer == 0 ? "Add" : "Don't Add");
+    handler->forceStartSession();
+    settle(1);
+    shutdownFramework();
+    startFramework();
+    ASSERT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
+    open(false);
+    auto resume = topAlert();
+    ASSERT_TRUE(resume);
+    resume->tapButtonAtIndex(0);
+    settle(1);
+    auto add = topAlert();
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->tag(), VXStartButtonAlertTagAddPause);
+    add->tapButtonAtIndex(answer);
+    settle(1);
+    EXPECT_EQ(module->currentState(), VXSessionModuleStateRunning);
+    module->deleteSession();
+    settle(1);
+    window->setRootViewController(nullptr);
+  }
+}
 
 }  // namespace
 }  // namespace kv::test
