@@ -4,23 +4,13 @@
 // analytics observe. Each moves to its poster's header when the poster is built;
 // the values stay.
 
-// Session start sources.
-inline constexpr const char* kStartSessionSourceTypeMainView = "mainPage";
-inline constexpr const char* kStartSessionSourceTypeSessionSetup = "sessionSetup";
-inline constexpr const char* kStartSessionSourceTypeThirdParty = "thirdParty";
-// Files of the activity screen's live values.
-inline constexpr const char* kVisibleSessionStatsPlist = "visibleSessionStats.plist";
-inline constexpr const char* kAvailableSessionStatsPlist = "availableSessionStats.plist";
+#include "src/screens/activity/vx_activity_notifications.h"
+
 // The magic link's source parameter.
 inline constexpr const char* kMagicLinkParameterLaunchURLSource = "lauchURLSource";
 
 inline constexpr const char* kNotifyVXDrawerWillOpen = "kNotifyVXDrawerWillOpen";
 inline constexpr const char* kNotifyVXDrawerWillClose = "kNotifyVXDrawerWillClose";
-inline constexpr const char* kNotifyUserStartedSessionWithSource =
-    "kNotifyUserStartedSessionWithSource";
-inline constexpr const char* kNotifyMainViewSessionStatsSwitched =
-    "kNotifyMainViewSessionStatsSwitched";
-inline constexpr const char* kNotifyMainViewSetMapFullScreen = "kNotifyMainViewSetMapFullScreen";
 inline constexpr const char* kNotifyHistoryDidUpdateNumberOfShownSessions =
     "kNotifyHistoryDidUpdateNumberOfShownSessions";
 inline constexpr const char* kNotifyHistoryStatisticsIndexDidChange =

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/bar_items.h"
+#include "platform/ui/controls/alert_view.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/lists/scroll_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/view_controller.h"
+
+class VXMainViewController;
+class VXStartButtonViewController;
+class VXSessionCountdownViewController;
+
+// The storyboard whose initial scene is the Activity section's navigation controller.
+inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
+
+// The Activity section's root page: the session setup page above the main screen in a
+// vertical paging scroll view, the start control pinned to the bottom over both, and the
+// countdown overlay during a countdown. It routes a start, follows the session, forwards the
+// appearance calls to the page shown, keeps the screen from locking and runs the bar.
+class VXMainPageViewController : public platform::ui::ViewController,
+                                 public platform::ui::ScrollViewDelegate,
+                                 public platform::ui::AlertViewDelegate {
+ public:
+  static void registerStoryboard();
+  static std::shared_ptr<platform::ui::NavigationController> createMainPageNavigationController();
+
+  VXMainPageViewController();
+  ~VXMainPageViewController() override;
+  std::string className() const override { return "VXMainPageViewController"; }
+  bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  const std::shared_ptr<VXMainViewController>& mainViewController();
+  // The upper page; nullptr until the session setup screens are registered.
+  std::shared_ptr<platform::ui::ViewController> sessionSetupViewController();
+  const std::shared_ptr<VXStartButtonViewController>& startButtonViewController() const {
+    return startButtonViewController_;
+  }
+  const std::shared_ptr<VXSessionCountdownViewController>& countdownViewController() const {
+    return countdownViewController_;
+  }
+
+  void showSessionSetupWithTransitionType(std::uint64_t type);
+  void setInitialyLoaded(bool loaded) { initialyLoaded_ = loaded; }
+  void startButtonTapped();
+  void showCountdownViewController();
+  void countdownAbortTapped();
+  void setStartButtonVisible(bool visible, bool animated);
+  void updateStartButton();
+  void forceSessionStop();
+  void dismissSessionSetupIfVisible();
+  void setConfigureMainscreenMode(bool mode);
+  bool configureMainscreenMode() const { return configureMainscreenMode_; }
+  void setMapFullscreenMode(bool mode);
+  bool mapFullscreenMode() const { return mapFullscreenMode_; }
+  void setSessionSetupAccessible(bool accessible);
+  bool sessionSetupAccessible() const { return sessionSetupAccessible_; }
+  bool sessionSetupVisible() const { return sessionSetupVisible_; }
+  void setSessionSetupVisible(bool visible);
+  bool isDrawerEnabled() const { return true; }
+  void checkScrollViewPositionAnimated(bool animated);
+  void showSessionSetup();
+  void dismissSessionSetup(bool startAfterScrolling);
+
+  // Scrolling.
+  void scrollViewWillBeginDragging(platform::ui::ScrollView& s) override;
+  void scrollViewDidScroll(platform::ui::ScrollView& s) override;
+  void scrollViewDidEndDecelerating(platform::ui::ScrollView& s) override;
+  void scrollViewDidEndScrollingAnimation(platform::ui::ScrollView& s) override;
+
+  // The bar.
+  void setupUI();
+  void setupBarButtonItems();
+  void setupRightBarButtonItems();
+  void updateNavigationBar() { setupBarButtonItems(); }
+  void leftBarButtonItemTapped();
+  void sessionSetupBarButtonItemTapped();
+  void powersongButtonTapped();
+  void setPowersongButtonItemVisible(bool visible);
+  void startPauseAnimationForTrigger(std::uint64_t trigger);
+  void changeNavigationBarColor();
+  void stopPauseAnimation();
+  const std::shared_ptr<platform::ui::BarButtonItem>& leftBarButtonItem() const {
+    return leftBarButtonItem_;
+  }
+  bool isPauseAnimationRunning() const { return pauseTimer_ != nullptr; }
+  // The session setup button's fade while scrolling: p from 0 (main page) to -1 (setup page).
+  void fadeSessionSetupButton(double p);
+
+  std::shared_ptr<platform::ui::ScrollView> scrollView;
+  double scrollViewTopConstraint = 0;
+  double bottomConstraint = 0;
+  bool navBarFadeEnabled = true;
+  bool shouldStartSessionAfterScrolling = false;
+  bool willShowSessionSetup = false;
+  bool swipeNotValid = false;
+  bool shouldAskForNotifcationPermission = true;
+  std::shared_ptr<platform::ui::ImageView> navigationBarTitleImageView;
+  std::shared_ptr<platform::ui::BarButtonItem> sessionSetupBarButtonItem, powersongBarButtonItem;
+
+ private:
+  void setupScrollViewWithStatusBarFrameChanged(bool changed);
+  void setupStartButtonViewController();
+  void registerNotifications();
+  void layoutStartButton();
+  void setupDisableIdleTimer();
+  void resetCountdownViewController();
+  bool checkIfBackgroundAppRefreshEnabled();
+  platform::ui::NavigationBar* navigationBar() const;
+  void refreshBar();
+  std::shared_ptr<const platform::graphics::Image> barIcon(const std::string& name) const;
+  std::shared_ptr<const platform::graphics::Image> sportTypeIcon() const;
+
+  bool sessionSetupVisible_ = false;
+  bool sessionSetupAccessible_ = true;
+  bool configureMainscreenMode_ = false;
+  bool mapFullscreenMode_ = false;
+  bool initialyLoaded_ = false;
+  bool navBarColorLight_ = false;
+  std::shared_ptr<VXMainViewController> mainViewController_;
+  std::shared_ptr<platform::ui::ViewController> sessionSetupViewController_;
+  bool sessionSetupLookedUp_ = false;
+  std::shared_ptr<VXStartButtonViewController> startButtonViewController_;
+  std::shared_ptr<VXSessionCountdownViewController> countdownViewController_;
+  std::shared_ptr<platform::Timer> disableIdleTimer_;
+  std::shared_ptr<platform::Timer> pauseTimer_;
+  std::shared_ptr<platform::ui::BarButtonItem> leftBarButtonItem_;
+  std::shared_ptr<platform::ui::Button> sessionSetupButton_;
+  std::shared_ptr<platform::ui::Label> pauseLabel_;
+  std::vector<platform::ObserverToken> observers_;
+};

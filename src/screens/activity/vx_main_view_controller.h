@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/controls/label.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/screens/activity/vx_session_stats_controller.h"
+#include "src/screens/activity/vx_start_button_view_controller.h"
+#include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+
+class VXMainPageViewController;
+class VXVisibleSessionStatsView;
+class VXAvailableSessionStatsView;
+class VXStoryRunFinishedAlertHandler;
+
+inline constexpr const char* kMainViewControllerScreenName = "main";
+
+// The Activity screen's main page: the status strip (GPS, heart rate, live tracking,
+// tracker), the four live values with their picker, and the tab area below. It follows the
+// session, answers a smart watch's start and stop, and after a stop hands the finished session
+// to the after-session screen.
+class VXMainViewController : public VXKestravonBaseViewController,
+                             public VXStartButtonViewControllerDelegate,
+                             public VXSessionStatsHost {
+ public:
+  static constexpr const char* kNibName = "VXMainViewController";
+  static void registerNib();
+  static std::shared_ptr<VXMainViewController> create();
+  // The values' height: a third of a screen of at least 568 points, else 140.
+  static double visibleValuesHeightForScreenHeight(double height);
+
+  VXMainViewController();
+  ~VXMainViewController() override;
+  std::string className() const override { return "VXMainViewController"; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  void setPageViewController(const std::shared_ptr<VXMainPageViewController>& page) {
+    pageViewController = page;
+  }
+  void sessionSetupVisibleChanged(bool visible);
+  void hideHintBubbles() {}
+  bool isDrawerEnabled() const { return true; }
+
+  // VXStartButtonViewControllerDelegate.
+  void startButtonTapped() override;
+  void startButtonViewControllerTappedDone() override;
+  // VXSessionStatsHost.
+  void toggleSessionStatsSettings() override;
+  void dismissMapFromFullscreen() override {}
+
+  void updateGPSStatusLabelWithGPSAccuracy(std::uint64_t accuracy);
+  void updateHeartrateStatus();
+  void updateStatusBar();
+  void updateTarvoStatus();
+  void autoPauseSettingChanged();
+  void notifySmartWatchControlEvent();
+  void notifySmartWatchControlEventStop();
+  void notifySessionDidStop();
+  void showAfterSessionScreenWithSessionId(const std::string& objectId);
+  const std::shared_ptr<VXSessionStatsController>& statsController() const {
+    return statsController_;
+  }
+
+  std::weak_ptr<VXMainPageViewController> pageViewController;
+  // Outlets.
+  std::shared_ptr<VXVisibleSessionStatsView> visibleSessionStatsView;
+  std::shared_ptr<VXAvailableSessionStatsView> availableSessionStatsView;
+  std::shared_ptr<platform::ui::View> slidingTabContainerView, statusBarView;
+  std::shared_ptr<platform::ui::Button> heartRateStatusButton;
+  std::shared_ptr<platform::ui::Label> gpsStatusLabel;
+  std::shared_ptr<platform::ui::ImageView> liveTrackingStatusImageView, tarvoStatusImageView;
+  // The layout values of the nib's constraints.
+  double visibleValuesViewHeightConstraint = 140;
+  double statusBarHeightConstraint = 30;
+  double topHeadlineViewConstraint = 0;
+  double bottomAvailableSessionStatsCollectionViewConstraint = 0;
+
+ private:
+  void setupSessionStats();
+  void registerNotifications();
+  void animateHeadline(bool closing);
+  void animateAvailableSessionStatsContent(bool opening);
+  void layoutPage();
+
+  std::shared_ptr<VXSessionStatsController> statsController_;
+  std::shared_ptr<VXStoryRunFinishedAlertHandler> storyRunFinishedHandler_;
+  std::vector<platform::ObserverToken> observers_;
+  std::vector<VXSettingsObserverToken> settingsObservers_;
+};

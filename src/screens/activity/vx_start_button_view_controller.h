@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/graphics/color.h"
+#include "platform/ui/controls/alert_view.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/lists/scroll_view.h"
+#include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+
+class VXMainPageViewController;
+
+class VXStartButtonViewControllerDelegate {
+ public:
+  virtual ~VXStartButtonViewControllerDelegate() = default;
+  virtual void startButtonTapped() {}
+  virtual void startButtonViewControllerTappedDone() {}
+};
+
+// Dialog tags of the start control.
+enum VXStartButtonAlertTag : int {
+  VXStartButtonAlertTagGPSWarning = 1,
+  VXStartButtonAlertTagDeleteSession = 2,
+  VXStartButtonAlertTagResumeOldSession = 3,
+  VXStartButtonAlertTagAddPause = 4,
+  VXStartButtonAlertTagFacebookPermission = 5,
+  VXStartButtonAlertTagLiveTrackingIntroduction = 6,
+};
+
+// The control at the bottom of the Activity screen: start, slide to pause, resume and finish,
+// the countdown's "add 10 seconds", and the checks and dialogs around a start. Its look is a
+// function of the session state, the auto-pause flag, the configure mode and the ghost-run
+// loading flag. Main thread.
+class VXStartButtonViewController : public VXKestravonBaseViewController,
+                                    public platform::ui::AlertViewDelegate,
+                                    public platform::ui::ScrollViewDelegate {
+ public:
+  static constexpr const char* kNibName = "VXStartButtonViewController";
+  static void registerNib();
+  static std::shared_ptr<VXStartButtonViewController> initWithDefaultText(
+      std::optional<std::string> text);
+
+  VXStartButtonViewController();
+  ~VXStartButtonViewController() override;
+  std::string className() const override { return "VXStartButtonViewController"; }
+
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  void startSession();
+  void forceSessionStop();
+  void updateButtonState();
+  void scrollToStartView();
+  void notifySessionStartParametersChanged() { updateButtonState(); }
+
+  void startButtonTapped();
+  void resumeButtonTapped();
+  void endButtonTapped();
+
+  // Dialogs.
+  void showGPSWarningAlertView();
+  void showLiveTrackingIntroductionAlert();
+  void showLiveTrackingPermissionAlertView();
+  void showDeleteSessionAlertView();
+  void showResumeOldSessionAlertView();
+  void showAddPauseToSessionAlertView();
+  void updateResumeOldSessionAlertView(const std::shared_ptr<platform::ui::AlertView>& alert);
+  std::string resumeOldSessionAlertViewTitle() const;
+  void askForFacebookWritePermissionsAndCallStartSession();
+  // The dialog on screen now, if one of this control's.
+  std::shared_ptr<platform::ui::AlertView> currentAlert() const { return currentAlert_.lock(); }
+
+  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
+  void alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert, int index) override;
+  void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+
+  // Fields.
+  std::weak_ptr<VXStartButtonViewControllerDelegate> delegate;
+  std::weak_ptr<VXMainPageViewController> mainPageViewController;
+  std::optional<std::string> defaultText;
+  bool configureMainscreenMode() const { return configureMainscreenMode_; }
+  void setConfigureMainscreenMode(bool mode);
+  bool useOwnStartProcess = false;
+  // The GPS module's accuracy class (16000: no usable fix); replaceable where there is none.
+  std::function<std::uint64_t()> currentGPSAccuracy;
+  bool longPressStartEnabled = false;
+  bool isSessionAutoPaused = false;
+  bool correctFramesAfterInitialization = false;
+  bool gpsWarningShown = false;
+  bool liveTrackingPermissionAlertAlreadyShown = false;
+  std::int32_t resumeCountdown = 0;
+  std::shared_ptr<platform::Timer> countdownTimer;
+  platform::graphics::Color sessionInactiveColor, sessionRunningColor, sessionPausedResumeColor,
+      sessionPausedEndColor, sessionCountdownColor, buttonDisabledColor;
+
+  // Outlets.
+  std::shared_ptr<platform::ui::ScrollView> scrollview;
+  std::shared_ptr<platform::ui::View> resumeView, startView, redEndlessView, blurView;
+  std::shared_ptr<platform::ui::Button> startButton, resumeButton, endButton;
+  std::shared_ptr<platform::ui::ImageView> slideToStopIndicatorImageView;
+
+ private:
+  void setupViews();
+  void styleUI();
+  void localizeUI();
+  void registerNotifications();
+  void startShineAnimation();
+  void removeStartButtonMask();
+  void nudgeStartView();
+  void postLiveTrackingStart(const platform::Notification& n);
+  std::shared_ptr<platform::ui::AlertView> showAlert(int tag,
+                                                     std::string title,
+                                                     std::string message,
+                                                     std::optional<std::string> cancel,
+                                                     std::vector<std::string> others);
+  void stopResumeCountdown();
+
+  bool configureMainscreenMode_ = false;
+  std::weak_ptr<platform::ui::AlertView> currentAlert_;
+  std::vector<platform::ObserverToken> observers_;
+};

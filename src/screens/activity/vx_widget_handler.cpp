@@ -1,0 +1,209 @@
+#include "src/screens/activity/vx_widget_handler.h"
+
+#include <filesystem>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/date.h"
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/keyed_archive.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/run_loop.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/helpers/tools.h"
+#include "src/screens/activity/vx_activity_log.h"
+#include "src/screens/activity/vx_activity_notifications.h"
+#include "src/screens/activity/vx_activity_texts.h"
+#include "src/screens/activity/vx_session_stat.h"
+
+namespace {
+
+struct WidgetStatisticsSlot {
+  std::mutex mutex;
+  std::weak_ptr<VXWidgetStatisticsSource> source;
+};
+
+WidgetStatisticsSlot& widgetStatisticsSlot() {
+  static WidgetStatisticsSlot slot;
+  return slot;
+}
+
+struct WidgetPositionKeys {
+  const char* value;
+  const char* description;
+  const char* unit;
+};
+
+constexpr WidgetPositionKeys kWidgetSubValueKeys[] = {
+    {kSharedKestravonUserDefaultsActivityLiveLeftValueKey,
+     kSharedKestravonUserDefaultsActivityLiveLeftDescriptionKey,
+     kSharedKestravonUserDefaultsActivityLiveLeftUnitKey},
+    {kSharedKestravonUserDefaultsActivityLiveMiddleValueKey,
+     kSharedKestravonUserDefaultsActivityLiveMiddleDescriptionKey,
+     kSharedKestravonUserDefaultsActivityLiveMiddleUnitKey},
+    {kSharedKestravonUserDefaultsActivityLiveRightValueKey,
+     kSharedKestravonUserDefaultsActivityLiveRightDescriptionKey,
+     kSharedKestravonUserDefaultsActivityLiveRightUnitKey},
+};
+
+// The value at a position of the posted dictionary; anything but a VXSessionStat is none.
+std::shared_ptr<VXSessionStat> widgetStatAt(const platform::Value& stats, int position) {
+  if (!stats.isDictionary())
+    return nullptr;
+  return stats[std::to_string(position)].asObjectOf<VXSessionStat>();
+}
+
+}  // namespace
+
+std::shared_ptr<VXWidgetStatisticsSource> VXWidgetStatisticsSource::sharedSource() {
+  auto& slot = widgetStatisticsSlot();
+  std::lock_guard lock(slot.mutex);
+  return slot.source.lock();
+}
+
+void VXWidgetStatisticsSource::setSharedSource(std::weak_ptr<VXWidgetStatisticsSource> source) {
+  auto& slot = widgetStatisticsSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.source = std::move(source);
+}
+
+std::string VXWidgetHandler::suitePath() {
+  const char* suite = Tools::isProVersion() ? kSharedKestravonProUserDefaultsSuiteName
+                                            : kSharedKestravonLiteUserDefaultsSuiteName;
+  return (std::filesystem::path(platform::preferencesDirectory()) / (std::string(suite) + ".plist"))
+      .string();
+}
+
+VXWidgetHandler::VXWidgetHandler()
+    : writeQueue_(platform::DispatchQueue::createSerial("com.kestravon.widget")),
+      monthFormatter_("MMMM", platform::Locale::current()) {}
+
+VXWidgetHandler::~VXWidgetHandler() {
+  observers_.clear();
+  waitForWrites();
+  if (sharedDefaults_)
+    sharedDefaults_->synchronize();
+}
+
+void VXWidgetHandler::synchronizeInBackground(const char* what) {
+  auto suite = sharedDefaults_;
+  std::string failure = std::string("widget: ") + what + " could not be written";
+  writeQueue_->async([suite, failure] {
+    if (suite && !suite->synchronize())
+      VXActivityLogError(failure);
+  });
+}
+
+void VXWidgetHandler::waitForWrites() {
+  writeQueue_->sync([] {});
+}
+
+void VXWidgetHandler::init() {
+  std::error_code ec;
+  std::filesystem::create_directories(platform::preferencesDirectory(), ec);
+  sharedDefaults_ = std::make_shared<platform::UserDefaultsSuite>(suitePath());
+  setWidgetValuesWithVisibleSessionStats({});
+  setWidgetStatisticsValues();
+  std::weak_ptr<VXWidgetHandler> weak = sharedAs<VXWidgetHandler>();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  observers_.push_back(center.addObserver(kNotifyMainViewSessionStatsUpdated, nullptr,
+                                          [weak](const platform::Notification& n) {
+                                            if (auto self = weak.lock())
+                                              self->sessionStatsUpdated(n);
+                                          }));
+  observers_.push_back(center.addObserver(kNotifyStatisticsHelperNewValuesAvailable, nullptr,
+                                          [weak](const platform::Notification&) {
+                                            if (auto self = weak.lock())
+                                              self->newStatisticsAvailable();
+                                          }));
+}
+
+void VXWidgetHandler::onMainQueue(std::function<void(VXWidgetHandler&)> work) {
+  std::weak_ptr<VXWidgetHandler> weak = sharedAs<VXWidgetHandler>();
+  platform::runOnMainThread([weak, work = std::move(work)] {
+    if (auto self = weak.lock())
+      work(*self);
+  });
+}
+
+void VXWidgetHandler::setWidgetValuesWithVisibleSessionStats(const platform::Value& stats) {
+  if (!sharedDefaults_)
+    return;
+  auto& suite = *sharedDefaults_;
+  auto main = widgetStatAt(stats, 0);
+  suite.setObject(platform::Value(main && main->value ? *main->value : std::string("-")),
+                  kSharedKestravonUserDefaultsActivityLiveMainValueKey);
+  suite.setObject(platform::Value(main ? main->title : std::string()),
+                  kSharedKestravonUserDefaultsActivityLiveMainDescriptionKey);
+  suite.setObject(platform::Value(main && main->unit ? *main->unit : std::string()),
+                  kSharedKestravonUserDefaultsActivityLiveMainUnitKey);
+  for (int i = 0; i < 3; ++i) {
+    auto stat = widgetStatAt(stats, i + 1);
+    std::string value = "-";
+    std::string description;
+    std::string unit;
+    if (stat) {
+      value = stat->shortValue ? *stat->shortValue : stat->value.value_or("-");
+      description = stat->shortTitle ? *stat->shortTitle : stat->title;
+      unit = stat->unit.value_or("");
+    }
+    suite.setObject(platform::Value(value), kWidgetSubValueKeys[i].value);
+    suite.setObject(platform::Value(description), kWidgetSubValueKeys[i].description);
+    suite.setObject(platform::Value(unit), kWidgetSubValueKeys[i].unit);
+  }
+  synchronizeInBackground("the live values");
+}
+
+void VXWidgetHandler::setWidgetStatisticsValues() {
+  if (!sharedDefaults_)
+    return;
+  auto& suite = *sharedDefaults_;
+  std::vector<std::shared_ptr<platform::Object>> rows;
+  auto source = VXWidgetStatisticsSource::sharedSource();
+  if (source)
+    rows = source->calculateStatisticsForPeriod(1);
+  else
+    VXActivityLogInfo("widget: the statistics are not available");
+  platform::Value items = platform::Array{};
+  for (size_t i = 0; i + 1 < rows.size(); ++i)
+    items.append(platform::Value(rows[i]));
+  if (auto archived = platform::KeyedArchiver::archivedDataWithRootObject(items))
+    suite.setObject(platform::Value(*archived), kSharedKestravonUserDefaultsSummaryItemsKey);
+  else
+    VXActivityLogError("widget: the summary rows could not be archived");
+  suite.setObject(platform::Value(monthFormatter_.stringFromDate(platform::Date::now())),
+                  kSharedKestravonUserDefaultsSummaryTitleKey);
+  const std::string count =
+      source && !rows.empty() ? source->currentValueOfStatisticItem(*rows.back()) : "0";
+  const std::string word = activityLocalized(count == "1" ? "Activity" : "Activities");
+  suite.setObject(platform::Value(count + " " + word),
+                  kSharedKestravonUserDefaultsSummarySubtitleKey);
+  suite.setBool(true, kSharedKestravonUserDefaultsSummaryChangedKey);
+  synchronizeInBackground("the summary");
+}
+
+void VXWidgetHandler::sessionStatsUpdated(const platform::Notification& n) {
+  // The values are read on the main queue: the screen changes them there.
+  platform::Value stats = notifications::userObject(n);
+  onMainQueue(
+      [stats](VXWidgetHandler& self) { self.setWidgetValuesWithVisibleSessionStats(stats); });
+}
+
+void VXWidgetHandler::newStatisticsAvailable() {
+  // The statistics read the store's main context: compute them on the main queue, whoever
+  // posted.
+  onMainQueue([](VXWidgetHandler& self) { self.setWidgetStatisticsValues(); });
+}
+
+void VXWidgetHandler::sessionDidReset(const platform::Notification&) {
+  onMainQueue([](VXWidgetHandler& self) { self.setWidgetValuesWithVisibleSessionStats({}); });
+}
+
+void VXWidgetHandler::sessionModuleStateChanged(VXSessionModuleState state) {
+  onMainQueue([state](VXWidgetHandler& self) {
+    if (!self.sharedDefaults_)
+      return;
+    self.sharedDefaults_->setInteger(static_cast<std::int64_t>(state),
+                                     kSharedKestravonUserDefaultsActivityStateKey);
+    self.synchronizeInBackground("the state");
+  });
+}
