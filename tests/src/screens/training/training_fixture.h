@@ -6,7 +6,9 @@
 #include <memory>
 #include <tuple>
 
+#include "platform/foundation/locale.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
@@ -41,6 +43,8 @@ class TrainingScreenTest : public WorkoutTest {
     window.reset();
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     settle(5);
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
+    platform::Locale::overrideCurrent(std::nullopt);
     VXSessionStartHandlerInterface::setSharedInstance(nullptr);
     VXStyleSheet::setGlobalStyleSheet(nullptr);
     WorkoutTest::TearDown();
@@ -66,6 +70,12 @@ class TrainingScreenTest : public WorkoutTest {
     platform::ui::Application::shared().setDelegateWindow(window);
     window->layoutIfNeeded();
     platform::RunLoop::main().runUntilIdle();
+  }
+  // The app's texts and numbers in German from here on.
+  void useGerman() {
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        platform::Value::array({platform::Value("de")}), "AppleLanguages");
+    platform::Locale::overrideCurrent("de_DE");
   }
   platform::graphics::Bitmap picture() {
     window->layoutIfNeeded();
