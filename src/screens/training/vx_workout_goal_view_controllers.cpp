@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/coredata/predicate.h"
+#include "platform/foundation/log.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
@@ -130,10 +131,142 @@ void chooseWorkoutForNextSession(platform::ui::ViewController& screen, VXDatabas
     navigation->popToRootViewControllerAnimated(true);
 }
 
+// A setup-style row: the model's title in the table font and its circled icon at 36 points.
+std::shared_ptr<platform::ui::TableViewCell> setupRowCell(platform::ui::TableView& table,
+                                                          const IndexPath& indexPath,
+                                                          const VXSettingsCell& model) {
+  auto cell = std::dynamic_pointer_cast<VXLabelCell>(
+      table.dequeueReusableCellWithIdentifier("VXLabelCell", indexPath));
+  if (!cell)
+    return std::make_shared<platform::ui::TableViewCell>();
+  if (auto title = cell->titleLabel())
+    setStyleSheetFont(*title, VXStyleSheet::globalStyleSheet()->tableCellLabelFont());
+  cell->updateWithModel(model);
+  // The model sets the table's icon size; the circled icons take the setup's.
+  cell->setIconSize(kSessionSetupCircleSize);
+  cell->setNeedsLayout();
+  return cell;
+}
+
+// The scene keeps its storyboard weakly; the registered one stands in once it is gone.
+void performWorkoutSegue(platform::ui::ViewController& source,
+                         const std::shared_ptr<platform::ui::ViewController>& self,
+                         const std::string& identifier,
+                         const std::shared_ptr<platform::Object>& sender) {
+  auto storyboard = source.storyboard();
+  if (!storyboard)
+    storyboard = platform::ui::Storyboard::storyboardWithName(kVXWorkoutStoryboardName);
+  auto segue = storyboard ? storyboard->segue(identifier, self) : nullptr;
+  if (!segue)
+    return;
+  source.prepareForSegue(*segue, sender);
+  segue->perform();
+}
+
+// Pushes the initial screen of another storyboard; its screens are not part of the app yet
+// when the storyboard is not registered.
+void pushInitialScreenOfStoryboard(platform::ui::ViewController& source, const std::string& name) {
+  auto storyboard = platform::ui::Storyboard::storyboardWithName(name);
+  auto screen = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+  if (!screen || !source.navigationController()) {
+    platform::logInfo("The screens of \"" + name + "\" are not available");
+    return;
+  }
+  source.navigationController()->pushViewController(screen, true);
+}
+
 }  // namespace
 
 double VXSessionSetupRowHeight() {
   return Tools::isIphone5() ? kSessionSetupRowHeightiPhone5 : kSessionSetupRowHeightiPhone4;
+}
+
+// Workout menu.
+
+void VXWorkoutOverviewViewController::viewDidLoad() {
+  VXKestravonBaseViewController::viewDidLoad();
+  setScreenName(std::string("workout_type_selection"));
+  auto table = makeGoalTable(*view());
+  setTableView(table);
+  struct Row {
+    std::shared_ptr<VXSettingsCell>* model;
+    int identifier;
+    const char* titleKey;
+    const char* icon;
+    bool disclosure;
+  } rows[] = {{&basicCell, 0, "Basic", "ic_workout_basic", false},
+              {&workoutGoalCell, 1, "Workout Goal", "ic_workout_goal", true},
+              {&ghostrunCell, 2, "Challenge an Activity", "ic_muscle", true},
+              {&intervalTraningCell, 3, "Interval Training", "ic_workout_interval_training", true},
+              {&targetPaceCell, 4, "Target Pace", "ic_values_pace", true},
+              {&trainingPlanCell, 5, "Training Plan", "ic_workout_training_plan", true}};
+  for (const auto& row : rows) {
+    auto model = VXSettingsCell::initWithType(0);
+    model->identifier = row.identifier;
+    model->showDisclosureIcon = row.disclosure;
+    model->image = circledIcon(row.icon);
+    model->title = VXTrainingLocalized(row.titleKey);
+    *row.model = model;
+    tableCells.push_back(model);
+  }
+  styleGoalTable(*table);
+  setTitle(VXTrainingLocalized("Workout Type"));
+  std::weak_ptr<VXWorkoutOverviewViewController> weak = sharedAs<VXWorkoutOverviewViewController>();
+  table->setDataSource(weak);
+  table->setDelegate(weak);
+}
+
+int VXWorkoutOverviewViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, int) {
+  return static_cast<int>(tableCells.size());
+}
+
+std::shared_ptr<platform::ui::TableViewCell>
+VXWorkoutOverviewViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
+                                                                const IndexPath& indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(tableCells.size()))
+    return std::make_shared<platform::ui::TableViewCell>();
+  return setupRowCell(table, indexPath, *tableCells[static_cast<size_t>(indexPath.row)]);
+}
+
+std::optional<double> VXWorkoutOverviewViewController::tableViewHeightForRowAtIndexPath(
+    platform::ui::TableView&,
+    const IndexPath&) {
+  return VXSessionSetupRowHeight();
+}
+
+void VXWorkoutOverviewViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,
+                                                      const std::shared_ptr<platform::Object>&) {
+  if (segue.identifier() != "OpenWorkoutTypeListTargetPace")
+    return;
+  if (auto list = std::dynamic_pointer_cast<VXWorkoutTypeListViewController>(
+          segue.destinationViewController()))
+    list->workoutType = VXWorkoutTypePace;
+}
+
+void VXWorkoutOverviewViewController::tableViewDidSelectRowAtIndexPath(
+    platform::ui::TableView& table,
+    const IndexPath& indexPath) {
+  table.deselectRowAtIndexPath(indexPath, true);
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(tableCells.size()))
+    return;
+  const auto& model = tableCells[static_cast<size_t>(indexPath.row)];
+  auto self = sharedAs<VXWorkoutOverviewViewController>();
+  if (model == basicCell) {
+    notifications::postNotificationName(kNotifySessionStartParameterWorkoutSelected,
+                                        platform::Value());
+    if (auto* navigation = navigationController())
+      navigation->popToRootViewControllerAnimated(true);
+  } else if (model == workoutGoalCell) {
+    performWorkoutSegue(*this, self, "OpenWorkoutTypes", self);
+  } else if (model == targetPaceCell) {
+    performWorkoutSegue(*this, self, "OpenWorkoutTypeListTargetPace", self);
+  } else if (model == intervalTraningCell) {
+    pushInitialScreenOfStoryboard(*this, "IntervalStoryboard");
+  } else if (model == trainingPlanCell) {
+    pushInitialScreenOfStoryboard(*this, "TrainingPlanStoryboard");
+  } else if (model == ghostrunCell) {
+    platform::logInfo("The ghost-run selection is not available");
+  }
 }
 
 // Goal type chooser.
@@ -169,16 +302,9 @@ int VXWorkoutTypesViewController::tableViewNumberOfRowsInSection(platform::ui::T
 std::shared_ptr<platform::ui::TableViewCell>
 VXWorkoutTypesViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                              const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<VXLabelCell>(
-      table.dequeueReusableCellWithIdentifier("VXLabelCell", indexPath));
-  if (!cell || indexPath.row >= static_cast<int>(tableCells.size()))
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(tableCells.size()))
     return std::make_shared<platform::ui::TableViewCell>();
-  if (auto title = cell->titleLabel())
-    setStyleSheetFont(*title, VXStyleSheet::globalStyleSheet()->tableCellLabelFont());
-  cell->updateWithModel(*tableCells[static_cast<size_t>(indexPath.row)]);
-  // The model sets the table's icon size; the circled icons take the setup's.
-  cell->setIconSize(kSessionSetupCircleSize);
-  return cell;
+  return setupRowCell(table, indexPath, *tableCells[static_cast<size_t>(indexPath.row)]);
 }
 
 std::optional<double> VXWorkoutTypesViewController::tableViewHeightForRowAtIndexPath(
@@ -193,20 +319,10 @@ void VXWorkoutTypesViewController::tableViewDidSelectRowAtIndexPath(platform::ui
   if (indexPath.row < 0 || indexPath.row >= static_cast<int>(tableCells.size()))
     return;
   const int identifier = tableCells[static_cast<size_t>(indexPath.row)]->identifier;
-  for (const auto& row : kGoalTypeRows) {
-    if (row.identifier != identifier)
-      continue;
-    // The scene keeps its storyboard weakly; the registered one stands in once it is gone.
-    auto storyboard = this->storyboard();
-    if (!storyboard)
-      storyboard = platform::ui::Storyboard::storyboardWithName(kVXWorkoutStoryboardName);
-    auto segue = storyboard ? storyboard->segue(row.segue, sharedAs<VXWorkoutTypesViewController>())
-                            : nullptr;
-    if (!segue)
-      return;
-    prepareForSegue(*segue, tableCells[static_cast<size_t>(indexPath.row)]);
-    segue->perform();
-  }
+  for (const auto& row : kGoalTypeRows)
+    if (row.identifier == identifier)
+      performWorkoutSegue(*this, sharedAs<VXWorkoutTypesViewController>(), row.segue,
+                          tableCells[static_cast<size_t>(indexPath.row)]);
 }
 
 void VXWorkoutTypesViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,

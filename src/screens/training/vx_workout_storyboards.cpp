@@ -12,7 +12,10 @@ void VXRegisterWorkoutScreens() {
   if (registry.hasStoryboard(kVXWorkoutStoryboardName))
     return;
   platform::ui::StoryboardDescription workout;
-  workout.initialScene = VXWorkoutTypesViewController::kSceneName;
+  workout.initialScene = VXWorkoutOverviewViewController::kSceneName;
+  workout.scenes[VXWorkoutOverviewViewController::kSceneName] = [] {
+    return std::make_shared<VXWorkoutOverviewViewController>();
+  };
   workout.scenes[VXWorkoutTypesViewController::kSceneName] = [] {
     return std::make_shared<VXWorkoutTypesViewController>();
   };
@@ -23,5 +26,10 @@ void VXRegisterWorkoutScreens() {
                             "OpenWorkoutTypeDuration", "OpenWorkoutTypeCalories"})
     workout.segues.push_back({segue, VXWorkoutTypesViewController::kSceneName,
                               VXWorkoutTypeListViewController::kSceneName});
+  workout.segues.push_back({"OpenWorkoutTypes", VXWorkoutOverviewViewController::kSceneName,
+                            VXWorkoutTypesViewController::kSceneName});
+  workout.segues.push_back({"OpenWorkoutTypeListTargetPace",
+                            VXWorkoutOverviewViewController::kSceneName,
+                            VXWorkoutTypeListViewController::kSceneName});
   registry.registerStoryboard(kVXWorkoutStoryboardName, std::move(workout));
 }
