@@ -14,6 +14,7 @@
 #include "platform/ui/window.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/workouts/vx_workout_helper.h"
 #include "tests/src/workouts/workout_fixture.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/fake_session_start_handler.h"
@@ -45,6 +46,8 @@ class TrainingScreenTest : public WorkoutTest {
     settle(5);
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
     platform::Locale::overrideCurrent(std::nullopt);
+    // The workout texts' formatters are kept for the process; they follow the language anew.
+    VXWorkoutHelper::sharedInstance()->clearFormatterCache();
     VXSessionStartHandlerInterface::setSharedInstance(nullptr);
     VXStyleSheet::setGlobalStyleSheet(nullptr);
     WorkoutTest::TearDown();
@@ -76,6 +79,7 @@ class TrainingScreenTest : public WorkoutTest {
     platform::UserDefaults::standardUserDefaults()->setObject(
         platform::Value::array({platform::Value("de")}), "AppleLanguages");
     platform::Locale::overrideCurrent("de_DE");
+    VXWorkoutHelper::sharedInstance()->clearFormatterCache();
   }
   platform::graphics::Bitmap picture() {
     window->layoutIfNeeded();
