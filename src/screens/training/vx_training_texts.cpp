@@ -1,0 +1,43 @@
+#include "src/screens/training/vx_training_texts.h"
+
+#include <cctype>
+#include <vector>
+
+#include "src/framework/localization/vx_localization.h"
+
+std::string VXTrainingLocalized(const std::string& key) {
+  auto localization = VXLocalization::sharedLocalization();
+  return localization ? localization->localizedStringWithKey(key, key) : key;
+}
+
+std::string VXTrainingFormat(const std::string& format, std::initializer_list<std::string> args) {
+  const std::vector<std::string> values(args);
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 >= format.size()) {
+      out += format[i];
+      continue;
+    }
+    // "%n$@" names its argument; "%@" takes the next one; "%%" is a percent sign.
+    size_t j = i + 1;
+    size_t position = 0;
+    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+      position = position * 10 + static_cast<size_t>(format[j++] - '0');
+    if (position > 0 && j + 1 < format.size() && format[j] == '$' && format[j + 1] == '@') {
+      if (position <= values.size())
+        out += values[position - 1];
+      i = j + 1;
+    } else if (format[i + 1] == '@') {
+      if (next < values.size())
+        out += values[next++];
+      i += 1;
+    } else if (format[i + 1] == '%') {
+      out += '%';
+      i += 1;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}

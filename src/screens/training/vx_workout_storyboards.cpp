@@ -1,0 +1,35 @@
+#include "src/screens/training/vx_workout_storyboards.h"
+
+#include <memory>
+
+#include "platform/ui/nib_registry.h"
+#include "src/screens/training/vx_workout_goal_view_controllers.h"
+#include "src/screens/training/vx_workout_visualization_view_controller.h"
+
+void VXRegisterWorkoutScreens() {
+  VXWorkoutVisualizationViewController::registerNib();
+  auto& registry = platform::ui::NibRegistry::shared();
+  if (registry.hasStoryboard(kVXWorkoutStoryboardName))
+    return;
+  platform::ui::StoryboardDescription workout;
+  workout.initialScene = VXWorkoutOverviewViewController::kSceneName;
+  workout.scenes[VXWorkoutOverviewViewController::kSceneName] = [] {
+    return std::make_shared<VXWorkoutOverviewViewController>();
+  };
+  workout.scenes[VXWorkoutTypesViewController::kSceneName] = [] {
+    return std::make_shared<VXWorkoutTypesViewController>();
+  };
+  workout.scenes[VXWorkoutTypeListViewController::kSceneName] = [] {
+    return std::make_shared<VXWorkoutTypeListViewController>();
+  };
+  for (const char* segue : {"OpenWorkoutTypeDurationAndDistance", "OpenWorkoutTypeDistance",
+                            "OpenWorkoutTypeDuration", "OpenWorkoutTypeCalories"})
+    workout.segues.push_back({segue, VXWorkoutTypesViewController::kSceneName,
+                              VXWorkoutTypeListViewController::kSceneName});
+  workout.segues.push_back({"OpenWorkoutTypes", VXWorkoutOverviewViewController::kSceneName,
+                            VXWorkoutTypesViewController::kSceneName});
+  workout.segues.push_back({"OpenWorkoutTypeListTargetPace",
+                            VXWorkoutOverviewViewController::kSceneName,
+                            VXWorkoutTypeListViewController::kSceneName});
+  registry.registerStoryboard(kVXWorkoutStoryboardName, std::move(workout));
+}
