@@ -72,6 +72,7 @@ std::shared_ptr<VXSessionStartHandler> VXSessionStartHandler::sharedInstance() {
     slot.handler = std::make_shared<VXSessionStartHandler>();
     slot.handler->registerNotifications();
     VXMusicScreenServices::setSessionStartChoices(slot.handler);
+    VXSessionStartHandlerInterface::setSharedInstance(slot.handler);
   }
   return slot.handler;
 }
@@ -84,6 +85,11 @@ void VXSessionStartHandler::resetSharedInstanceForTesting() {
     old = std::move(slot.handler);
   }
   VXMusicScreenServices::setSessionStartChoices({});
+  VXSessionStartHandlerInterface::setSharedInstance({});
+}
+
+std::shared_ptr<VXDatabaseWorkout> VXSessionStartHandler::selectedWorkout() const {
+  return startParameters_->value(kStartKeySelectedWorkout);
 }
 
 VXSessionStartHandler::VXSessionStartHandler()

@@ -9,26 +9,24 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/object.h"
+#include "src/screens/activity/vx_session_start_handler_interface.h"
 #include "src/session/vx_session_start_parameters.h"
 #include "src/voice/screens/vx_music_screen_services.h"
 
 class VXDatabaseSession;
 class VXDatabaseWorkout;
 
-// The workout key meaning that a ghost-run workout is being built.
-inline constexpr const char* kLoadingGhostRunWorkout = "kLoadingGhostRunWorkout";
 // Posted (no object) whenever a choice for the next session changed.
 inline constexpr const char* kNotifySessionStartParametersChanged =
     "kNotifySessionStartParametersChanged";
-// User object: a workout's object id, kLoadingGhostRunWorkout or null.
-inline constexpr const char* kNotifySessionStartParameterWorkoutSelected =
-    "kNotifySessionStartParameterWorkoutSelected";
 
 // Holds what the user chose for the next session and turns it, with the settings, into a
 // session start: with the countdown (startSession) or at once (forceStartSession). Choosers
 // post selection notifications; the handler keeps the choice in the one parameters object the
 // session module also runs with. Main thread, except the ghost-run build.
-class VXSessionStartHandler : public platform::Object, public VXMusicSessionStartChoices {
+class VXSessionStartHandler : public platform::Object,
+                              public VXMusicSessionStartChoices,
+                              public VXSessionStartHandlerInterface {
  public:
   static std::shared_ptr<VXSessionStartHandler> sharedInstance();
   // Tests: forgets the shared handler (its observers go with it).
@@ -57,9 +55,11 @@ class VXSessionStartHandler : public platform::Object, public VXMusicSessionStar
   void notifyWorkoutSelected(const platform::Notification& n);
   void notifyUserDidChange();
 
-  // Ghost runs: the workout arrives later through kNotifySessionStartParameterWorkoutSelected.
+  // VXSessionStartHandlerInterface. Ghost runs: the workout arrives later through
+  // kNotifySessionStartParameterWorkoutSelected.
+  std::shared_ptr<VXDatabaseWorkout> selectedWorkout() const override;
   void createAndSelectGhostRunWorkoutBasedOnSession(
-      const std::shared_ptr<VXDatabaseSession>& session);
+      const std::shared_ptr<VXDatabaseSession>& session) override;
   void loadTraceForSession(const std::shared_ptr<VXDatabaseSession>& session);
   void createAndSelectGhostRunWorkoutInBackgroundBasedOnSession(
       const std::shared_ptr<VXDatabaseSession>& session);
