@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/user_defaults.h"
+#include "platform/secrets/secret_store.h"
 #include "platform/social/accounts.h"
 #include "platform/social/social_request.h"
 #include "platform/ui/navigation_controller.h"
@@ -404,6 +405,80 @@ TEST_F(ShareHandlerTest, NewFacebookTokensGoToTheDelegate) {
   platform::RunLoop::main().runUntilIdle();
   ASSERT_EQ(delegate->tokens.size(), 1u);
   EXPECT_EQ(delegate->tokens[0], "new-token");
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A finished session shared to both networks through the real Facebook kit and the system
+// Twitter account, all on the double: Twitter fails once, "Try again now" posts only Twitter,
+// and the share ends with the status bar closed and the handler idle.
+TEST_F(ShareHandlerTest, EndToEndASessionSharedToBothNetworksWithOneRetry) {
+  VXSFacebookKit::setShared(nullptr);  // the platform's kit
+  auto tokens = platform::secrets::makeMemorySecretStore();
+  fb::TokenCache::setSecretStoreForTesting(tokens);
+  fb::Settings::setDefaultAppID("1234");
+  platform::UserDefaults::standardUserDefaults()->setObject(server.baseUrl(),
+                                                            fb::kGraphBaseURLSettingKey);
+  fb::AccessTokenData token;
+  token.accessToken = "fb-token";
+  token.permissions = {"email", "publish_actions"};
+  ASSERT_TRUE(fb::TokenCache::defaultCache().cacheTokenInformation(token, "1234"));
+
+  answerPostContent(kPostContent);
+  server.post("/me/kestravon:run", Reply::json(R"({"id": "10_20"})"));
+  server.onSequence(
+      "POST", kVXSTwitterUpdatePath,
+      {Reply::json(R"({"errors":[{"code":130}]})", 503), Reply::json(R"({"id": 1})")});
+
+  auto p = shareOf(true, true);
+  p->userMessage = "Windy but fast";
+  p->feeling = 1;
+  handler->showShareViewControllerWithParameter(p);
+  ASSERT_TRUE(settleUntil([&] { return screen && !screen->texts.empty(); }));
+  EXPECT_EQ(screen->texts[0], "Anna ran 8 km");
+  screen->tapShare();
+  ASSERT_TRUE(settleUntil([&] { return sheet() != nullptr; }));
+  EXPECT_EQ(sheet()->title(), "Sharing to Twitter could not be completed.");
+  auto bar = handler->shareStatusBar();
+  // Facebook posts side by side and may still be on its way.
+  ASSERT_TRUE(settleUntil([&] {
+    return bar->sharingStateForSocialMediaOptionKey(
+               VXShareStatusBarKeySocialMediaChannelFacebook) ==
+           VXShareStatusBarChannelStateSucceeded;
+  }));
+  EXPECT_EQ(sheet()->title(), "Sharing to Twitter could not be completed.");
+
+  sheet()->tapButtonAtIndex(0);  // "Try again now"
+  ASSERT_TRUE(settleUntil([&] { return handler->state() == "Idle"; }));
+  EXPECT_TRUE(bar->isHidden()) << "the status bar closed";
+  EXPECT_FALSE(handler->isSharing());
+
+  // What the networks received.
+  auto graph = server.requestsTo("/me/kestravon:run");
+  ASSERT_EQ(graph.size(), 1u) << "Facebook once";
+  EXPECT_EQ(graph[0].header("Authorization"), "OAuth fb-token");
+  EXPECT_NE(graph[0].body.find("message=8%20km%21"), std::string::npos) << graph[0].body;
+  auto tweets = server.requestsTo(kVXSTwitterUpdatePath);
+  ASSERT_EQ(tweets.size(), 2u) << "Twitter twice: the failure and the retry";
+  EXPECT_NE(tweets[1].body.find("status=I%20ran%208%20km"), std::string::npos);
+  auto contents = server.requestsTo(kSessionPostContentPath);
+  ASSERT_EQ(contents.size(), 3u) << "the preview, the post content and the retry's";
+  EXPECT_EQ(contents[1].json()["parameters"]["message"].asString(), "Windy but fast");
+  EXPECT_EQ(contents[1].json()["parameters"]["subjectiveFeelingId"].integerValue(), 1);
+  waitFor([&] { return delegate->outcomeCount() == 2; });
+  auto outcomes = delegate->takeOutcomes();
+  std::sort(outcomes.begin(), outcomes.end());
+  EXPECT_EQ(outcomes,
+            (std::vector<std::string>{"facebook yes kShareControllerSessionContentTypeIdentifier",
+                                      "twitter yes kShareControllerSessionContentTypeIdentifier"}));
+
+  fb::Session::setActiveSession(nullptr);
+  fb::TokenCache::setSecretStoreForTesting(nullptr);
+  platform::UserDefaults::standardUserDefaults()->removeObjectForKey(fb::kGraphBaseURLSettingKey);
 }
 
 }  // namespace
