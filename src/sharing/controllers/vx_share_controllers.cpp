@@ -363,27 +363,21 @@ VXShareParameter::Image VXShareControllerStoryRun::placeholderImage() const {
 
 void VXShareControllerStoryRun::requestPredefinedContentWithSuccessBlock(SuccessBlock success,
                                                                          ErrorBlock error) {
-  auto engine = networkEngine();
-  if (!engine)
-    return;
-  setServerOperation(engine->requestSocialPostContentForStoryRun(
-      VXNSocialMediaRequestParameter::initWithStoryRunKey(
-          shareParameter_->get(share_parameter::storyRunKey),
-          shareParameter_->get(share_parameter::completed), std::string()),
-      std::move(success), std::move(error)));
+  sendRequest(&VXNetworkEngine::requestSocialPostContentForStoryRun,
+              VXNSocialMediaRequestParameter::initWithStoryRunKey(
+                  shareParameter_->get(share_parameter::storyRunKey),
+                  shareParameter_->get(share_parameter::completed), std::string()),
+              std::move(success), std::move(error));
 }
 
 void VXShareControllerStoryRun::requestPostContentWithSuccessBlock(SuccessBlock success,
                                                                    ErrorBlock error) {
   VXShareControllerBase::cancelSharing();
-  auto engine = networkEngine();
-  if (!engine)
-    return;
-  setServerOperation(engine->requestSocialPostContentForStoryRun(
-      VXNSocialMediaRequestParameter::initWithStoryRunKey(
-          shareParameter_->get(share_parameter::storyRunKey),
-          shareParameter_->get(share_parameter::completed), shareParameter_->userMessage),
-      std::move(success), std::move(error)));
+  sendRequest(&VXNetworkEngine::requestSocialPostContentForStoryRun,
+              VXNSocialMediaRequestParameter::initWithStoryRunKey(
+                  shareParameter_->get(share_parameter::storyRunKey),
+                  shareParameter_->get(share_parameter::completed), shareParameter_->userMessage),
+              std::move(success), std::move(error));
 }
 
 // --- Statistics --------------------------------------------------------------------------------
@@ -410,13 +404,11 @@ void VXShareControllerStatistics::requestPredefinedContentWithSuccessBlock(Succe
                                                                            ErrorBlock error) {
   // The screenshot always goes with the tweet.
   shareParameter_->twitterImageSharingEnabled = true;
-  auto engine = networkEngine();
-  if (!engine)
-    return;
-  setServerOperation(engine->requestSocialPostContentForStatistics(
+  sendRequest(
+      &VXNetworkEngine::requestSocialPostContentForStatistics,
       VXNSocialMediaRequestParameter::initWithStatisticsType(
           shareParameter_->get(share_parameter::statisticType), shareParameter_->userMessage),
-      std::move(success), std::move(error)));
+      std::move(success), std::move(error));
 }
 
 void VXShareControllerStatistics::requestPostContentWithSuccessBlock(SuccessBlock success,
@@ -479,16 +471,13 @@ void VXShareControllerRoute::loadRouteImage() {
 
 void VXShareControllerRoute::requestPredefinedContentWithSuccessBlock(SuccessBlock success,
                                                                       ErrorBlock error) {
-  auto engine = networkEngine();
   auto route = shareParameter_->get(share_parameter::route);
-  if (!engine)
-    return;
   std::optional<std::string> id;
   if (route)
     id = route->globalRouteId();
-  setServerOperation(engine->requestSocialPostContentForRoute(
-      VXNSocialMediaRequestParameter::initWithGlobalRouteId(id), std::move(success),
-      std::move(error)));
+  sendRequest(&VXNetworkEngine::requestSocialPostContentForRoute,
+              VXNSocialMediaRequestParameter::initWithGlobalRouteId(id), std::move(success),
+              std::move(error));
 }
 
 void VXShareControllerRoute::requestPostContentWithSuccessBlock(SuccessBlock success,
@@ -520,24 +509,18 @@ VXShareParameter::Image VXShareControllerTrainingPlanBought::placeholderImage() 
 void VXShareControllerTrainingPlanBought::requestPredefinedContentWithSuccessBlock(
     SuccessBlock success,
     ErrorBlock error) {
-  auto engine = networkEngine();
-  if (!engine)
-    return;
-  setServerOperation(engine->requestSocialPostContentForTrainingPlanBought(
-      VXNSocialMediaRequestParameter::initWithScheduledTrainingPlanId(
-          shareParameter_->get(share_parameter::trainingPlanReferenceId), std::string()),
-      std::move(success), std::move(error)));
+  sendRequest(&VXNetworkEngine::requestSocialPostContentForTrainingPlanBought,
+              VXNSocialMediaRequestParameter::initWithScheduledTrainingPlanId(
+                  shareParameter_->get(share_parameter::trainingPlanReferenceId), std::string()),
+              std::move(success), std::move(error));
 }
 
 void VXShareControllerTrainingPlanBought::requestPostContentWithSuccessBlock(SuccessBlock success,
                                                                              ErrorBlock error) {
   VXShareControllerBase::cancelSharing();
-  auto engine = networkEngine();
-  if (!engine)
-    return;
-  setServerOperation(engine->requestSocialPostContentForTrainingPlanBought(
-      VXNSocialMediaRequestParameter::initWithScheduledTrainingPlanId(
-          shareParameter_->get(share_parameter::trainingPlanReferenceId),
-          shareParameter_->userMessage),
-      std::move(success), std::move(error)));
+  sendRequest(&VXNetworkEngine::requestSocialPostContentForTrainingPlanBought,
+              VXNSocialMediaRequestParameter::initWithScheduledTrainingPlanId(
+                  shareParameter_->get(share_parameter::trainingPlanReferenceId),
+                  shareParameter_->userMessage),
+              std::move(success), std::move(error));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/network/client/vx_network_engine.h"
 #include "src/sharing/core/vx_share_handler.h"
 
 void VXShareParameter::removeImage(const Image& image) {
@@ -29,4 +30,12 @@ void VXShareControllerBase::cancelSharing() {
 
 std::shared_ptr<VXNetworkEngine> VXShareControllerBase::networkEngine() {
   return VXShareHandler::sharedInstance()->networkEngine();
+}
+
+void VXShareControllerBase::sendRequest(PostContentRequest request,
+                                        const VXNSocialMediaRequestParameter& parameter,
+                                        SuccessBlock success,
+                                        ErrorBlock error) {
+  if (auto engine = networkEngine())
+    setServerOperation(((*engine).*request)(parameter, std::move(success), std::move(error)));
 }

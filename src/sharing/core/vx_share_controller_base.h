@@ -69,6 +69,13 @@ class VXShareControllerBase : public platform::Object {
  protected:
   // The share handler's server client.
   static std::shared_ptr<VXNetworkEngine> networkEngine();
+  // Sends a post-content request through it and keeps the operation; nothing without one.
+  using PostContentRequest = VXServerOperationPtr (
+      VXNetworkEngine::*)(const VXNSocialMediaRequestParameter&, SuccessBlock, ErrorBlock);
+  void sendRequest(PostContentRequest request,
+                   const VXNSocialMediaRequestParameter& parameter,
+                   SuccessBlock success,
+                   ErrorBlock error);
   void setServerOperation(const VXServerOperationPtr& operation) { serverOperation_ = operation; }
 
   std::shared_ptr<VXShareParameter> shareParameter_;

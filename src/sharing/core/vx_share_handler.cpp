@@ -534,46 +534,36 @@ void VXShareHandler::postToTwitter(
 void VXShareHandler::facebookOutcome(int result, const std::optional<platform::Error>& error) {
   if (result == VXSBackgroundPostingResultFailed && error && facebookPostedDespiteError(*error))
     result = VXSBackgroundPostingResultPosted;
-  if (result == VXSBackgroundPostingResultPosted)
-    notifyDelegateOfFinishedContentSharingForSocialMediaAction(kVXSocialMediaActionFacebook, true);
-  std::weak_ptr<VXShareHandler> weak = sharedAs<VXShareHandler>();
-  onMain([weak, result] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    if (result == VXSBackgroundPostingResultPosted) {
-      if (self->shareStatusBar_)
-        self->shareStatusBar_->setSocialMediaOptionToState(
-            VXShareStatusBarChannelStateSucceeded, VXShareStatusBarKeySocialMediaChannelFacebook);
-    } else {
-      if (self->shareStatusBar_)
-        self->shareStatusBar_->setSocialMediaOptionToState(
-            VXShareStatusBarChannelStateFailed, VXShareStatusBarKeySocialMediaChannelFacebook);
-      self->checkSharingState();
-    }
-    self->facebookPostActive_ = false;
-  });
+  networkOutcome(result, kVXSocialMediaActionFacebook,
+                 VXShareStatusBarKeySocialMediaChannelFacebook,
+                 &VXShareHandler::facebookPostActive_);
 }
 
 void VXShareHandler::twitterOutcome(int result) {
-  if (result == VXSBackgroundPostingResultPosted)
-    notifyDelegateOfFinishedContentSharingForSocialMediaAction(kVXSocialMediaActionTwitter, true);
+  networkOutcome(result, kVXSocialMediaActionTwitter, VXShareStatusBarKeySocialMediaChannelTwitter,
+                 &VXShareHandler::twitterPostActive_);
+}
+
+void VXShareHandler::networkOutcome(int result,
+                                    const char* action,
+                                    const char* channelKey,
+                                    bool VXShareHandler::*postActive) {
+  const bool posted = result == VXSBackgroundPostingResultPosted;
+  // Successes are told from the post's queue; failures when the user gives up.
+  if (posted)
+    notifyDelegateOfFinishedContentSharingForSocialMediaAction(action, true);
   std::weak_ptr<VXShareHandler> weak = sharedAs<VXShareHandler>();
-  onMain([weak, result] {
+  onMain([weak, posted, channelKey, postActive] {
     auto self = weak.lock();
     if (!self)
       return;
-    if (result == VXSBackgroundPostingResultPosted) {
-      if (self->shareStatusBar_)
-        self->shareStatusBar_->setSocialMediaOptionToState(
-            VXShareStatusBarChannelStateSucceeded, VXShareStatusBarKeySocialMediaChannelTwitter);
-    } else {
-      if (self->shareStatusBar_)
-        self->shareStatusBar_->setSocialMediaOptionToState(
-            VXShareStatusBarChannelStateFailed, VXShareStatusBarKeySocialMediaChannelTwitter);
+    if (self->shareStatusBar_)
+      self->shareStatusBar_->setSocialMediaOptionToState(
+          posted ? VXShareStatusBarChannelStateSucceeded : VXShareStatusBarChannelStateFailed,
+          channelKey);
+    if (!posted)
       self->checkSharingState();
-    }
-    self->twitterPostActive_ = false;
+    (*self).*postActive = false;
   });
 }
 

@@ -169,6 +169,10 @@ class VXShareHandler : public platform::Object,
   void postToTwitter(const std::shared_ptr<VXNSocialMediaPostContentSuccessResponse>& response);
   void facebookOutcome(int result, const std::optional<platform::Error>& error);
   void twitterOutcome(int result);
+  void networkOutcome(int result,
+                      const char* action,
+                      const char* channelKey,
+                      bool VXShareHandler::*postActive);
   void checkSharingState();
   void showErrorActionSheetForSocialMediaChannel(
       const std::optional<std::vector<std::shared_ptr<VXShareStatusBarSocialMediaChannel>>>&
