@@ -144,7 +144,10 @@ std::shared_ptr<platform::ui::NavigationController> VXLoginController::loginView
   parameters.backgroundImageYOffsets = std::move(backgroundImageOffsets);
   if (tourContainer_)
     tourContainer_->setDelegate({});
-  tourContainer_ = f->makeTourContainer(parameters);
+  auto makeContainer = VXLoginTourContainer::maker();
+  tourContainer_ = makeContainer ? makeContainer(parameters) : f->makeTourContainer(parameters);
+  if (!tourContainer_)
+    return nullptr;
   tourContainer_->setDelegate(weakSelf());
   if (auto s = strategy())
     if (auto style = s->loginPreferredStatusBarStyle())
