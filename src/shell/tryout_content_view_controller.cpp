@@ -5,7 +5,7 @@
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/framework/localization/vx_localization.h"
+#include "src/shell/vx_shell_page_support.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::graphics::Color;
@@ -16,15 +16,6 @@ using platform::ui::View;
 
 namespace {
 
-std::shared_ptr<platform::ui::Label> tryoutLabel(View& root) {
-  auto label = std::make_shared<platform::ui::Label>();
-  label->setTranslatesAutoresizingMaskIntoConstraints(false);
-  label->setTextAlignment(platform::graphics::TextAlignment::Center);
-  label->setNumberOfLines(0);
-  root.addSubview(label);
-  return label;
-}
-
 platform::ui::NibContents buildTryoutContentNib(const std::shared_ptr<platform::Object>& owner) {
   auto root = std::make_shared<View>(platform::ui::Screen::mainScreen().bounds());
   root->setBackgroundColor(Color::clearColor());
@@ -32,17 +23,17 @@ platform::ui::NibContents buildTryoutContentNib(const std::shared_ptr<platform::
   picture->setTranslatesAutoresizingMaskIntoConstraints(false);
   picture->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
   root->addSubview(picture);
-  auto upper = tryoutLabel(*root);
-  auto lower = tryoutLabel(*root);
+  auto upper = VXShellAddCentredLabel(*root);
+  auto lower = VXShellAddCentredLabel(*root);
   // Wrapped at the width their margins leave on the screen.
   upper->setPreferredMaxLayoutWidth(root->bounds().width() - 60);
   lower->setPreferredMaxLayoutWidth(root->bounds().width() - 60);
   const std::map<std::string, std::shared_ptr<View>> views = {
       {"picture", picture}, {"upper", upper}, {"lower", lower}};
-  for (const char* format : {"H:|-(30)-[upper]-(30)-|", "H:|-(30)-[lower]-(30)-|",
-                             "V:[picture]-(24)-[upper]-(8)-[lower]"})
-    if (auto made = LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
-      platform::ui::addConstraints(*root, *made);
+  VXShellAddVisualFormats(*root,
+                          {"H:|-(30)-[upper]-(30)-|", "H:|-(30)-[lower]-(30)-|",
+                           "V:[picture]-(24)-[upper]-(8)-[lower]"},
+                          views);
   auto relate = [](const std::shared_ptr<View>& a, LayoutAttribute x,
                    const std::shared_ptr<View>& b, LayoutAttribute y, double multiplier) {
     return LayoutConstraint::constraintWithItem(a.get(), x, platform::ui::LayoutRelation::Equal,
@@ -62,11 +53,6 @@ platform::ui::NibContents buildTryoutContentNib(const std::shared_ptr<platform::
   contents.view = root;
   contents.outlets = {{"imageView", picture}, {"upperLabel", upper}, {"lowerLabel", lower}};
   return contents;
-}
-
-std::string tryoutText(const std::string& key) {
-  auto l10n = VXLocalization::sharedLocalization();
-  return l10n ? l10n->localizedStringWithKey(key, key) : key;
 }
 
 }  // namespace
@@ -113,7 +99,7 @@ std::vector<VXTryoutAdvantage> TryoutContentViewController::randomAdvantagesArra
   std::vector<VXTryoutAdvantage> out;
   for (const auto& row : rows)
     out.push_back(
-        {tryoutText(row.text),
+        {VXShellLocalizedText(row.text, row.text),
          imageWithRoundedCornerRadius(12, platform::graphics::Image::imageNamed(row.image)),
          row.label});
   return out;
@@ -124,13 +110,18 @@ TryoutContentViewController::makeAdvantagePages() {
   std::vector<std::shared_ptr<TryoutContentViewController>> pages;
   for (auto& advantage : randomAdvantagesArray()) {
     auto page = std::make_shared<TryoutContentViewController>();
-    page->setUpperLabelText(tryoutText("Don't miss out! Join Kestravon."));
-    page->setLowerLabelText(advantage.text);
-    page->setImageViewImage(advantage.image);
-    page->setTrackLabel(advantage.trackingLabel);
+    page->fillWithAdvantage(advantage);
     pages.push_back(page);
   }
   return pages;
+}
+
+void TryoutContentViewController::fillWithAdvantage(const VXTryoutAdvantage& advantage) {
+  const char* upper = "Don't miss out! Join Kestravon.";
+  setUpperLabelText(VXShellLocalizedText(upper, upper));
+  setLowerLabelText(advantage.text);
+  setImageViewImage(advantage.image);
+  setTrackLabel(advantage.trackingLabel);
 }
 
 void TryoutContentViewController::setImageViewImage(

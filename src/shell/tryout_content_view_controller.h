@@ -47,6 +47,8 @@ class TryoutContentViewController : public platform::ui::ViewController,
   // The three pages, filled (their views load later).
   static std::vector<std::shared_ptr<TryoutContentViewController>> makeAdvantagePages();
 
+  // The upper line and the advantage's text, picture and label, through the setters.
+  void fillWithAdvantage(const VXTryoutAdvantage& advantage);
   // The setters also fill the outlets, so a page can be filled before or after it loads.
   const std::shared_ptr<const platform::graphics::Image>& imageViewImage() const {
     return imageViewImage_;

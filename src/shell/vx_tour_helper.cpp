@@ -1,8 +1,8 @@
 #include "src/shell/vx_tour_helper.h"
 
 #include "platform/ui/screen.h"
-#include "src/framework/localization/vx_localization.h"
 #include "src/shell/tryout_content_view_controller.h"
+#include "src/shell/vx_shell_page_support.h"
 #include "src/shell/vx_tour_page_view_controller.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -10,11 +10,6 @@
 using platform::graphics::Rect;
 
 namespace {
-
-std::string tourHelperText(const std::string& key, const std::string& comment) {
-  auto l10n = VXLocalization::sharedLocalization();
-  return l10n ? l10n->localizedStringWithKey(key, comment) : key;
-}
 
 std::shared_ptr<const platform::graphics::Image> roundTourPicture(const char* name) {
   auto image = platform::graphics::Image::imageNamed(name);
@@ -31,8 +26,8 @@ VXTourHelper::tourPagesForTourType(int type,
   if (type == VXTourTypeIntroduction) {
     auto welcome = std::make_shared<VXMainTourPageViewController>();
     welcome->titleString =
-        tourHelperText("Welcome to", "Welcome to [kestravon logo here] - Onboarding Tour");
-    welcome->subtitleString = tourHelperText(
+        VXShellLocalizedText("Welcome to", "Welcome to [kestravon logo here] - Onboarding Tour");
+    welcome->subtitleString = VXShellLocalizedText(
         "An incredible app and supportive community of millions of fitness enthusiasts.",
         "An incredible app and supportive community of millions of fitness enthusiasts. - "
         "Onboardning Tour");
@@ -56,9 +51,9 @@ VXTourHelper::tourPagesForTourType(int type,
     };
     for (const auto& feature : features) {
       auto page = std::make_shared<VXTourPageViewController>();
-      page->titleString = tourHelperText(
+      page->titleString = VXShellLocalizedText(
           feature.title, std::string(feature.title) + " - the line break stands before the \"&\"");
-      page->subtitleString = tourHelperText(feature.subtitle, feature.subtitle);
+      page->subtitleString = VXShellLocalizedText(feature.subtitle, feature.subtitle);
       page->image = roundTourPicture(feature.picture);
       page->setLocalyticsScreenName(feature.screenName);
       page->setShouldSendViewDidAppear(false);
@@ -68,10 +63,11 @@ VXTourHelper::tourPagesForTourType(int type,
   }
   if (type == VXTourTypeWhatsNew) {
     auto page = std::make_shared<VXMainTourPageViewController>();
-    page->titleString = tourHelperText("Welcome to the new & improved",
-                                       "Welcome to the new & improved [kestravon logo here] - "
-                                       "Onboarding Tour");
-    page->subtitleString = tourHelperText(
+    page->titleString =
+        VXShellLocalizedText("Welcome to the new & improved",
+                             "Welcome to the new & improved [kestravon logo here] - "
+                             "Onboarding Tour");
+    page->subtitleString = VXShellLocalizedText(
         "Thanks to your feedback and the very best efforts of our team, we've created a new "
         "Kestravon for a better user experience. Enjoy!",
         "Onboarding main view description text");
@@ -79,7 +75,7 @@ VXTourHelper::tourPagesForTourType(int type,
     page->titleWidth = 198;
     page->titleFontSize = 25;
     if (target && action) {
-      page->buttonTitle = tourHelperText("Okay", "Okay");
+      page->buttonTitle = VXShellLocalizedText("Okay", "Okay");
       page->buttonTarget = target;
       page->buttonSelector = std::move(action);
       page->setHasButtonInteraction(true);
@@ -107,7 +103,7 @@ std::shared_ptr<platform::ui::Label> VXTourHelper::migrationLabelWithFrame(const
   auto label = std::make_shared<platform::ui::Label>(frame);
   label->setTextAlignment(platform::graphics::TextAlignment::Center);
   label->setTextColor(platform::graphics::Color::whiteColor());
-  label->setText(tourHelperText(
+  label->setText(VXShellLocalizedText(
       "Preparing your data ...",
       "Preparing your data ... - label for activity indicator when mirgration is still active"));
   return label;
@@ -124,12 +120,8 @@ std::vector<std::shared_ptr<platform::ui::View>> VXTourHelper::loginTryoutConten
   std::vector<std::shared_ptr<platform::ui::View>> views;
   for (auto& advantage : TryoutContentViewController::randomAdvantagesArray()) {
     auto page = std::make_shared<TryoutContentViewController>();
-    views.push_back(page->view());
-    page->setUpperLabelText(
-        tourHelperText("Don't miss out! Join Kestravon.", "Don't miss out! Join Kestravon."));
-    page->setLowerLabelText(advantage.text);
-    page->setImageViewImage(advantage.image);
-    page->setTrackLabel(advantage.trackingLabel);
+    views.push_back(page->view());  // loaded first, then filled
+    page->fillWithAdvantage(advantage);
   }
   return views;
 }

@@ -6,7 +6,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
-#include "src/framework/localization/vx_localization.h"
+#include "src/shell/vx_shell_page_support.h"
 #include "src/shell/vx_tour_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -32,14 +32,6 @@ LayoutConstraintPtr tourConstraint(const std::shared_ptr<View>& a,
                                               attributeB, multiplier, constant);
 }
 
-void tourFormats(View& container,
-                 const std::vector<std::string>& formats,
-                 const std::map<std::string, std::shared_ptr<View>>& views) {
-  for (const auto& format : formats)
-    if (auto made = LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
-      platform::ui::addConstraints(container, *made);
-}
-
 std::optional<VXStyleSheetFont> tourFont(double size, long weight) {
   auto sheet = VXStyleSheet::globalStyleSheet();
   if (!sheet)
@@ -54,16 +46,6 @@ std::optional<VXStyleSheetFont> tourStepFont(long step, long weight) {
   return sheet->fontWithSize(step, weight, sheet->colorWhite().value_or(Color::whiteColor()));
 }
 
-std::shared_ptr<platform::ui::Label> tourLabel(View& root) {
-  auto label = std::make_shared<platform::ui::Label>();
-  label->setTranslatesAutoresizingMaskIntoConstraints(false);
-  label->setTextAlignment(platform::graphics::TextAlignment::Center);
-  label->setNumberOfLines(0);
-  label->setTextColor(Color::whiteColor());
-  root.addSubview(label);
-  return label;
-}
-
 std::shared_ptr<View> tourRoot() {
   auto root = std::make_shared<View>(platform::ui::Screen::mainScreen().bounds());
   root->setBackgroundColor(Color::clearColor());
@@ -76,17 +58,17 @@ platform::ui::NibContents buildTourPageNib(const std::shared_ptr<platform::Objec
   picture->setTranslatesAutoresizingMaskIntoConstraints(false);
   picture->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
   root->addSubview(picture);
-  auto title = tourLabel(*root);
-  auto subtitle = tourLabel(*root);
+  auto title = VXShellAddCentredLabel(*root);
+  auto subtitle = VXShellAddCentredLabel(*root);
   // Wrapped at the width their margins leave on the screen.
   title->setPreferredMaxLayoutWidth(root->bounds().width() - 40);
   subtitle->setPreferredMaxLayoutWidth(root->bounds().width() - 72);
   const std::map<std::string, std::shared_ptr<View>> views = {
       {"picture", picture}, {"title", title}, {"subtitle", subtitle}};
-  tourFormats(*root,
-              {"H:|-(20)-[title]-(20)-|", "H:|-(36)-[subtitle]-(36)-|",
-               "V:[picture]-(28)-[title]-(12)-[subtitle]"},
-              views);
+  VXShellAddVisualFormats(*root,
+                          {"H:|-(20)-[title]-(20)-|", "H:|-(36)-[subtitle]-(36)-|",
+                           "V:[picture]-(28)-[title]-(12)-[subtitle]"},
+                          views);
   platform::ui::addConstraints(
       *root,
       {tourConstraint(picture, LayoutAttribute::CenterX, root, LayoutAttribute::CenterX, 1, 0),
@@ -106,12 +88,12 @@ platform::ui::NibContents buildTourPageNib(const std::shared_ptr<platform::Objec
 
 platform::ui::NibContents buildMainTourPageNib(const std::shared_ptr<platform::Object>& owner) {
   auto root = tourRoot();
-  auto title = tourLabel(*root);
+  auto title = VXShellAddCentredLabel(*root);
   // The app's name under the title, as the logo.
-  auto logo = tourLabel(*root);
+  auto logo = VXShellAddCentredLabel(*root);
   logo->setText("KESTRAVON");
   setStyleSheetFont(*logo, tourFont(34, VXFontWeightMedium));
-  auto subtitle = tourLabel(*root);
+  auto subtitle = VXShellAddCentredLabel(*root);
   subtitle->setPreferredMaxLayoutWidth(root->bounds().width() - 72);
   // The hint: an arrow and its word, as wide as they are, centred together.
   auto swipe = std::make_shared<View>();
@@ -126,8 +108,9 @@ platform::ui::NibContents buildMainTourPageNib(const std::shared_ptr<platform::O
   swipeText->setTranslatesAutoresizingMaskIntoConstraints(false);
   swipeText->setTextColor(Color::whiteColor());
   swipe->addSubview(swipeText);
-  tourFormats(*swipe, {"H:|[icon(24)]-(8)-[text]|", "V:|-(3)-[icon(24)]-(3)-|", "V:|[text]|"},
-              {{"icon", icon}, {"text", swipeText}});
+  VXShellAddVisualFormats(*swipe,
+                          {"H:|[icon(24)]-(8)-[text]|", "V:|-(3)-[icon(24)]-(3)-|", "V:|[text]|"},
+                          {{"icon", icon}, {"text", swipeText}});
   auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
   button->setTranslatesAutoresizingMaskIntoConstraints(false);
   root->addSubview(button);
@@ -137,11 +120,11 @@ platform::ui::NibContents buildMainTourPageNib(const std::shared_ptr<platform::O
                                                               {"subtitle", subtitle},
                                                               {"swipe", swipe},
                                                               {"button", button}};
-  tourFormats(*root,
-              {"H:|-(20)-[logo]-(20)-|", "H:|-(36)-[subtitle]-(36)-|",
-               "V:[title]-(4)-[logo]-(20)-[subtitle]", "V:[swipe]-(64)-|", "V:[button(44)]-(58)-|",
-               "H:[button(>=140)]"},
-              views);
+  VXShellAddVisualFormats(*root,
+                          {"H:|-(20)-[logo]-(20)-|", "H:|-(36)-[subtitle]-(36)-|",
+                           "V:[title]-(4)-[logo]-(20)-[subtitle]", "V:[swipe]-(64)-|",
+                           "V:[button(44)]-(58)-|", "H:[button(>=140)]"},
+                          views);
   auto titleWidth = tourConstraint(title, LayoutAttribute::Width, nullptr,
                                    LayoutAttribute::NotAnAttribute, 1, 280);
   auto titleHeight = tourConstraint(title, LayoutAttribute::Height, nullptr,
@@ -184,11 +167,6 @@ void registerTourNib(const char* name, platform::ui::NibRegistry::Builder builde
   auto& registry = platform::ui::NibRegistry::shared();
   if (!registry.hasNib(name))
     registry.registerNib(name, std::move(builder));
-}
-
-std::string tourText(const std::string& key, const std::string& comment) {
-  auto l10n = VXLocalization::sharedLocalization();
-  return l10n ? l10n->localizedStringWithKey(key, comment) : key;
 }
 
 double tourScreenWidth() {
@@ -300,7 +278,7 @@ void VXMainTourPageViewController::viewDidLoad() {
   if (auto c = titleHeightConstraint.lock(); c && titleHeight > 0)
     c->setConstant(titleHeight);
   if (auto label = swipeLabel.lock())
-    label->setText(tourText("Swipe", "Swipe - hint on tour page to swipe"));
+    label->setText(VXShellLocalizedText("Swipe", "Swipe - hint on tour page to swipe"));
 
   auto b = button.lock();
   if (b) {

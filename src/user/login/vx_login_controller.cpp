@@ -153,7 +153,7 @@ std::shared_ptr<platform::ui::NavigationController> VXLoginController::loginView
     if (auto style = s->loginPreferredStatusBarStyle())
       tourContainer_->setStatusBarStyle(*style);
   tourContainer_->setStatusBarHidden(true);
-  tourContainer_->setPageControlAlpha(0.6);
+  tourContainer_->setPageControlAlpha(0.6f);  // the single-precision value the dots fade by
   if (leftXBackgroundOffset != 0 || rightXBackgroundOffset != 0)
     tourContainer_->setBackgroundContentXOffsetLeading(leftXBackgroundOffset,
                                                        rightXBackgroundOffset);

@@ -4,6 +4,7 @@
 #include "src/shell/vx_shell_pages.h"
 #include "src/shell/vx_tour_helper.h"
 #include "tests/src/shell/shell_pages_fixture.h"
+#include "tests/support/idle_probe.h"
 
 namespace kv::test {
 namespace {
@@ -72,6 +73,14 @@ TEST_F(TryoutPagesTest, TheTourHelperGivesTheFilledViewsOnly) {
       if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(sub))
         filled += !label->text().empty();
     EXPECT_EQ(filled, 2);
+  }
+}
+
+TEST_F(TryoutPagesTest, EachAdvantagePageSettles) {
+  for (auto& page : VXMakeTryoutContentViewControllers()) {
+    showOnScreen(page);
+    expectSettles(clock, *window, 3);
+    window->setRootViewController(nullptr);
   }
 }
 
