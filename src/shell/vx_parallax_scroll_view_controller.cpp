@@ -32,7 +32,8 @@ void setParallaxFrame(View& view, const Rect& frame) {
 platform::ui::NibContents buildParallaxScrollViewNib(
     const std::shared_ptr<platform::Object>& owner) {
   auto root = std::make_shared<View>(platform::ui::Screen::mainScreen().bounds());
-  root->setBackgroundColor(Color::fromRgbHex(0x1b2838));
+  // No fill of its own: the layers cover the screen, and a full-screen fill under them
+  // would cost every frame of a swipe.
   root->setClipsToBounds(true);
   auto scroll = std::make_shared<platform::ui::ScrollView>(root->bounds());
   scroll->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
