@@ -355,6 +355,14 @@ void Layer::setPosition(Point p) {
   change("position", position_, p);
 }
 
+void Layer::setMotionOffset(Point offset) {
+  if (offset == motionOffset_)
+    return;
+  invalidate();
+  motionOffset_ = offset;
+  invalidate();
+}
+
 void Layer::setAnchorPoint(Point p) {
   change("anchorPoint", anchorPoint_, p);
 }
@@ -389,6 +397,10 @@ AffineTransform Layer::transformToSuperlayer(bool pres) const {
   Rect b = pres ? presented<Rect>("bounds", bounds_) : bounds_;
   Point a = pres ? presented<Point>("anchorPoint", anchorPoint_) : anchorPoint_;
   Point p = pres ? presented<Point>("position", position_) : position_;
+  if (pres) {
+    p.x += motionOffset_.x;
+    p.y += motionOffset_.y;
+  }
   AffineTransform t = pres ? presented<AffineTransform>("transform", transform_) : transform_;
   return AffineTransform::makeTranslation(-b.minX() - a.x * b.width(), -b.minY() - a.y * b.height())
       .concat(t)

@@ -179,6 +179,9 @@ class Layer : public Object {
   Rect convertRectFromLayer(const Rect& r, const Layer* layer) const;
   // This layer's space to its superlayer's (model or presentation values).
   AffineTransform transformToSuperlayer(bool presentation = false) const;
+  // What motion effects add to the presented position (the model stays where it is).
+  Point motionOffset() const { return motionOffset_; }
+  void setMotionOffset(Point offset);
   bool containsPoint(Point p) const { return bounds_.contains(p); }
   // The deepest visible layer containing the point (superlayer coordinates).
   Layer* hitTest(Point p);
@@ -270,6 +273,7 @@ class Layer : public Object {
 
   Rect bounds_;
   Point position_;
+  Point motionOffset_;
   Point anchorPoint_{0.5, 0.5};
   AffineTransform transform_;
   double zPosition_ = 0;

@@ -18,8 +18,26 @@ std::map<const View*, ViewEffects>& table() {
   return effects;
 }
 
-// The entry of a live view; entries of views that are gone are dropped.
-ViewEffects* entryFor(const View& view, bool create) {
+Point& currentViewerOffset() {
+  static Point offset;
+  return offset;
+}
+
+// Moves the view's presentation by what its effects ask for at the current tilt.
+void applyMotionEffects(const View& view, const std::vector<std::shared_ptr<MotionEffect>>& all) {
+  Point offset;
+  for (const auto& effect : all)
+    for (const auto& [keyPath, value] :
+         effect->keyPathsAndRelativeValuesForViewerOffset(currentViewerOffset())) {
+      if (keyPath == "center.x")
+        offset.x += value;
+      else if (keyPath == "center.y")
+        offset.y += value;
+    }
+  view.layer()->setMotionOffset(offset);
+}
+
+void dropEffectsOfGoneViews() {
   auto& all = table();
   for (auto it = all.begin(); it != all.end();) {
     if (it->second.view.expired())
@@ -27,6 +45,12 @@ ViewEffects* entryFor(const View& view, bool create) {
     else
       ++it;
   }
+}
+
+// The entry of a live view; entries of views that are gone are dropped.
+ViewEffects* entryFor(const View& view, bool create) {
+  dropEffectsOfGoneViews();
+  auto& all = table();
   auto it = all.find(&view);
   if (it != all.end())
     return &it->second;
@@ -58,12 +82,26 @@ MotionEffectValues MotionEffectGroup::keyPathsAndRelativeValuesForViewerOffset(
   return values;
 }
 
+Point MotionEffect::viewerOffset() {
+  return currentViewerOffset();
+}
+
+void MotionEffect::setViewerOffset(Point offset) {
+  currentViewerOffset() = offset;
+  dropEffectsOfGoneViews();
+  for (auto& [view, entry] : table())
+    if (auto live = entry.view.lock())
+      applyMotionEffects(*view, entry.effects);
+}
+
 void addMotionEffect(View& view, std::shared_ptr<MotionEffect> effect) {
   if (!effect)
     return;
   ViewEffects* entry = entryFor(view, true);
-  if (std::find(entry->effects.begin(), entry->effects.end(), effect) == entry->effects.end())
+  if (std::find(entry->effects.begin(), entry->effects.end(), effect) == entry->effects.end()) {
     entry->effects.push_back(std::move(effect));
+    applyMotionEffects(view, entry->effects);
+  }
 }
 
 void removeMotionEffect(View& view, const std::shared_ptr<MotionEffect>& effect) {
@@ -71,11 +109,24 @@ void removeMotionEffect(View& view, const std::shared_ptr<MotionEffect>& effect)
   if (!entry)
     return;
   std::erase(entry->effects, effect);
+  applyMotionEffects(view, entry->effects);
 }
 
 std::vector<std::shared_ptr<MotionEffect>> motionEffects(const View& view) {
   ViewEffects* entry = entryFor(view, false);
   return entry ? entry->effects : std::vector<std::shared_ptr<MotionEffect>>{};
+}
+
+void View::addMotionEffect(std::shared_ptr<MotionEffect> effect) {
+  platform::ui::addMotionEffect(*this, std::move(effect));
+}
+
+void View::removeMotionEffect(const std::shared_ptr<MotionEffect>& effect) {
+  platform::ui::removeMotionEffect(*this, effect);
+}
+
+std::vector<std::shared_ptr<MotionEffect>> View::motionEffects() const {
+  return platform::ui::motionEffects(*this);
 }
 
 }  // namespace platform::ui

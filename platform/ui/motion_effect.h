@@ -15,13 +15,18 @@ class View;
 // Key paths of a view and the offsets an effect asks for them.
 using MotionEffectValues = std::vector<std::pair<std::string, double>>;
 
-// An effect that moves a view with the tilt of the device. Linux has no motion
-// sensor: the effects are kept and can be asked what they would do, but
-// nothing tilts, so no view ever moves because of them.
+// An effect that moves a view with the tilt of the device. The desktop has no motion
+// sensor, so the tilt stays upright (no view moves) unless something sets it: tests, or
+// a sensor back end. Views with effects then show moved by the sum of what their effects
+// ask for "center.x" and "center.y" (other key paths are ignored); their frames stay.
 class MotionEffect : public Object {
  public:
   // viewerOffset: the tilt, each axis from -1 to 1 (0 is upright).
   virtual MotionEffectValues keyPathsAndRelativeValuesForViewerOffset(Point viewerOffset) const = 0;
+
+  // The tilt now, and setting it (main thread): every view with effects follows at once.
+  static Point viewerOffset();
+  static void setViewerOffset(Point offset);
 };
 
 // Interpolates one key path between two relative values along one axis.
@@ -62,9 +67,9 @@ class MotionEffectGroup : public MotionEffect {
   std::vector<std::shared_ptr<MotionEffect>> effects_;
 };
 
-// A view's motion effects, main thread only. Adding an effect the view already
-// has does nothing; removing one it lacks does nothing. The list goes with the
-// view.
+// A view's motion effects, main thread only (also as View members). Adding an
+// effect the view already has does nothing; removing one it lacks does nothing. The
+// list goes with the view.
 void addMotionEffect(View& view, std::shared_ptr<MotionEffect> effect);
 void removeMotionEffect(View& view, const std::shared_ptr<MotionEffect>& effect);
 std::vector<std::shared_ptr<MotionEffect>> motionEffects(const View& view);

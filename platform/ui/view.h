@@ -12,6 +12,7 @@
 namespace platform::ui {
 
 class GestureRecognizer;
+class MotionEffect;
 class ViewController;
 class Window;
 
@@ -195,6 +196,13 @@ class View : public Responder, public LayerDelegate {
   // the descendant sees it (0: at once). A touch whose view stopped receiving it
   // meanwhile (a recognizer took it) never reaches the view.
   virtual double delayForContentTouches() const { return 0; }
+
+  // Motion effects: with a tilt set (MotionEffect::setViewerOffset) the view shows moved by
+  // what its effects ask for "center.x" and "center.y"; its frame stays. Adding an effect
+  // the view has, or removing one it lacks, does nothing.
+  void addMotionEffect(std::shared_ptr<MotionEffect> effect);
+  void removeMotionEffect(const std::shared_ptr<MotionEffect>& effect);
+  std::vector<std::shared_ptr<MotionEffect>> motionEffects() const;
 
   // The controller whose view this is (set by the controller).
   ViewController* viewController() const { return controller_; }

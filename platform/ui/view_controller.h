@@ -30,6 +30,24 @@ enum class ModalTransitionStyle { CoverVertical = 0, FlipHorizontal = 1, CrossDi
 
 enum class StatusBarStyle { Default = 0, LightContent = 1 };
 
+// Orientations of the interface and their masks, with the phone's values.
+enum class InterfaceOrientation {
+  Unknown = 0,
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeRight = 3,
+  LandscapeLeft = 4,
+};
+enum InterfaceOrientationMask : unsigned {
+  kInterfaceOrientationMaskPortrait = 1 << 1,
+  kInterfaceOrientationMaskPortraitUpsideDown = 1 << 2,
+  kInterfaceOrientationMaskLandscapeRight = 1 << 3,
+  kInterfaceOrientationMaskLandscapeLeft = 1 << 4,
+  kInterfaceOrientationMaskLandscape = (1 << 3) | (1 << 4),
+  kInterfaceOrientationMaskAll = (1 << 1) | (1 << 2) | (1 << 3) | (1 << 4),
+  kInterfaceOrientationMaskAllButUpsideDown = (1 << 1) | (1 << 3) | (1 << 4),
+};
+
 // Edges of a rectangle, with the phone's bit values.
 enum RectEdge : unsigned {
   kRectEdgeNone = 0,
@@ -133,6 +151,17 @@ class ViewController : public Responder {
   virtual ViewController* childViewControllerForStatusBarStyle() const { return nullptr; }
   virtual ViewController* childViewControllerForStatusBarHidden() const { return nullptr; }
   void setNeedsStatusBarAppearanceUpdate();
+
+  // Orientation questions, with the phone's answers. The screen never turns here: the
+  // interface stays portrait whatever they answer.
+  virtual bool shouldAutorotate() const { return true; }
+  virtual unsigned supportedInterfaceOrientations() const {
+    return kInterfaceOrientationMaskAllButUpsideDown;
+  }
+  virtual InterfaceOrientation preferredInterfaceOrientationForPresentation() const {
+    return InterfaceOrientation::Portrait;
+  }
+  InterfaceOrientation interfaceOrientation() const { return InterfaceOrientation::Portrait; }
 
   // Navigation and tabs.
   std::shared_ptr<NavigationItem> navigationItem();

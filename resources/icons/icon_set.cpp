@@ -1218,9 +1218,6 @@ const char* const kPlaceholders[] = {
     "img_settings_receiver",
     "img_settings_twitter",
     "img_sharing_whatsapp",
-    "img_advantage_1.jpg",
-    "img_advantage_2.jpg",
-    "img_advantage_3.jpg",
     "img_emotion_happy.jpg",
     "img_emotion_running_red.jpg",
     "img_rating.jpg",
@@ -1232,9 +1229,6 @@ const char* const kPlaceholders[] = {
     "img_tarvo_activate_in_lumeo.jpg",
     "img_tarvo_bound.jpg",
     "img_tarvo_start_with_tarvo.jpg",
-    "img_tour_01.jpg",
-    "img_tour_02.jpg",
-    "img_tour_03.jpg",
 };
 
 // Sizes in points of the images that are no 24-point icons.
@@ -1264,6 +1258,140 @@ void tile(Context& c, void (*draw)(Pen&)) {
   draw(p);
 }
 
+// A named line drawing in white, large, on a field of colour: the tour's and the
+// advantage pages' pictures (the screens cut them round).
+Icon emblem(const std::string& name, Size size, Color field, const std::string& drawing) {
+  return {
+      name, size, [=](Context& c) {
+        c.setFillColor(field);
+        c.fillRect(Rect(Point{0, 0}, c.size()));
+        // A lighter disc behind the drawing gives the flat field some depth.
+        c.setFillColor(Color::rgba(1, 1, 1, 0.14));
+        double r = std::min(c.size().width, c.size().height) * 0.36;
+        c.fillEllipseInRect(Rect(c.size().width / 2 - r, c.size().height / 2 - r, 2 * r, 2 * r));
+        for (auto& [n, draw] : drawings())
+          if (n == drawing) {
+            double side = std::min(c.size().width, c.size().height) * 0.42;
+            Pen p(c, Rect((c.size().width - side) / 2, (c.size().height - side) / 2, side, side),
+                  24);
+            p.color(kWhite);
+            draw(p);
+          }
+      }};
+}
+
+// The tour's landscape at dusk, as four layers that slide at their own speeds (the
+// wider, the faster), and the launch images in the same sky.
+const Color kNight = Color::fromRgbHex(0x0f2440);
+const Color kDusk = Color::fromRgbHex(0x2a5d8f);
+const Color kGlow = Color::fromRgbHex(0xe8a26a);
+
+void ridge(Context& c, const std::vector<Point>& peaks, Color colour) {
+  Size s = c.size();
+  Path p;
+  p.moveTo(Point{0, s.height});
+  for (Point q : peaks)
+    p.lineTo(Point{q.x * s.width, q.y * s.height});
+  p.lineTo(Point{s.width, s.height});
+  p.closeSubpath();
+  c.setFillColor(colour);
+  c.fill(p);
+}
+
+void hills(Context& c, double top, double wave, Color colour) {
+  Size s = c.size();
+  Path p;
+  p.moveTo(Point{0, s.height});
+  p.lineTo(Point{0, top * s.height});
+  const int humps = 4;
+  for (int i = 0; i < humps; ++i) {
+    double x0 = s.width * i / humps, x1 = s.width * (i + 1) / humps;
+    double dip = (i % 2 ? wave : -wave) * s.height;
+    p.curveTo(Point{x0 + (x1 - x0) / 3, top * s.height + dip},
+              Point{x0 + 2 * (x1 - x0) / 3, top * s.height + dip}, Point{x1, top * s.height});
+  }
+  p.lineTo(Point{s.width, s.height});
+  p.closeSubpath();
+  c.setFillColor(colour);
+  c.fill(p);
+}
+
+void addLandscape(std::vector<Icon>& out) {
+  auto sky = [](Context& c) {
+    c.drawLinearGradient({{kNight, kDusk, kGlow}, {0, 0.55, 0.8}}, {0, 0}, {0, c.size().height},
+                         kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
+  };
+  out.push_back({"img_bg_sky.jpg", {600, 960}, sky});
+  out.push_back({"img_bg_light", {640, 568}, [](Context& c) {
+                   Size s = c.size();
+                   // The last light over the horizon, and a few clouds.
+                   c.drawRadialGradient(
+                       {{Color::rgba(1, 0.85, 0.6, 0.55), Color::rgba(1, 0.85, 0.6, 0)}, {0, 1}},
+                       {s.width * 0.62, s.height * 0.86}, 0, {s.width * 0.62, s.height * 0.86},
+                       s.height * 0.42, 0);
+                   c.setFillColor(Color::rgba(1, 1, 1, 0.16));
+                   for (auto [x, y, w] :
+                        {std::tuple{0.1, 0.16, 0.26}, {0.48, 0.08, 0.2}, {0.76, 0.22, 0.28}}) {
+                     double cw = w * s.width, ch = cw * 0.22;
+                     c.fillEllipseInRect(Rect(x * s.width, y * s.height, cw, ch));
+                     c.fillEllipseInRect(Rect(x * s.width + cw * 0.2, y * s.height - ch * 0.45,
+                                              cw * 0.5, ch * 1.1));
+                   }
+                 }});
+  out.push_back({"img_bg_back", {720, 400}, [](Context& c) {
+                   ridge(c,
+                         {{0, 0.42},
+                          {0.1, 0.3},
+                          {0.2, 0.38},
+                          {0.33, 0.22},
+                          {0.45, 0.36},
+                          {0.58, 0.26},
+                          {0.7, 0.4},
+                          {0.82, 0.28},
+                          {0.92, 0.36},
+                          {1, 0.3}},
+                         Color::fromRgbHex(0x4d6b8a));
+                   ridge(c,
+                         {{0, 0.55},
+                          {0.14, 0.44},
+                          {0.27, 0.52},
+                          {0.4, 0.4},
+                          {0.52, 0.5},
+                          {0.66, 0.42},
+                          {0.8, 0.54},
+                          {0.9, 0.46},
+                          {1, 0.52}},
+                         Color::fromRgbHex(0x2f4a66));
+                 }});
+  out.push_back({"img_bg_front", {820, 340}, [](Context& c) {
+                   hills(c, 0.34, 0.05, Color::fromRgbHex(0x24453a));
+                   hills(c, 0.52, 0.06, Color::fromRgbHex(0x16302a));
+                 }});
+  auto launch = [sky](Context& c) {
+    sky(c);
+    Size s = c.size();
+    double side = 64;
+    Pen p(c, Rect((s.width - side) / 2, s.height * 0.3 - side / 2, side, side), 24);
+    for (auto& [n, draw] : drawings())
+      if (n == "ic_kestravon")
+        draw(p);
+  };
+  out.push_back({"LaunchImage", {320, 480}, launch});
+  for (auto [name, size] : {std::pair{"LaunchImage-700-568h", Size{320, 568}},
+                            {"LaunchImage-568h", Size{320, 568}},
+                            {"LaunchImage-800-667h", Size{375, 667}},
+                            {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
+    out.push_back({name, size, launch});
+  out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
+  out.push_back(emblem("img_tour_02.jpg", {180, 180}, kOrange, "ic_live_tracking"));
+  out.push_back(emblem("img_tour_03.jpg", {180, 180}, kGreen, "ic_statistics"));
+  out.push_back(emblem("img_advantage_1.jpg", {240, 180}, kBlue, "ic_friends"));
+  out.push_back(
+      emblem("img_advantage_2.jpg", {240, 180}, Color::fromRgbHex(0x00897b), "ic_statistics"));
+  out.push_back(
+      emblem("img_advantage_3.jpg", {240, 180}, Color::fromRgbHex(0x5e35b1), "ic_other_apps"));
+}
+
 // Pictures that are no line icons: backgrounds, fields, sliders, the pull-to-refresh
 // frames, the default avatars.
 void addFills(std::vector<Icon>& out) {
@@ -1276,13 +1404,6 @@ void addFills(std::vector<Icon>& out) {
                            kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
     };
   };
-  add("img_bg_sky.jpg", {320, 568},
-      gradient(Color::fromRgbHex(0x4a90d9), Color::fromRgbHex(0xbfdcf5)));
-  add("img_bg_back", {320, 568},
-      gradient(Color::fromRgbHex(0x2f3b45), Color::fromRgbHex(0x5b6b78)));
-  add("img_bg_front", {320, 200}, gradient(Color::rgba(1, 1, 1, 0), Color::rgba(1, 1, 1, 0.6)));
-  add("img_bg_light", {320, 568},
-      gradient(Color::fromRgbHex(0xfafafa), Color::fromRgbHex(0xe0e0e0)));
   add("img_valley_blurred", {320, 568},
       gradient(Color::fromRgbHex(0x6d8f6a), Color::fromRgbHex(0xc9d8c4)));
   // The header of the network alert, as wide as the alert: a cloud struck
@@ -1513,12 +1634,7 @@ void addFills(std::vector<Icon>& out) {
   for (int i = 1; i <= 42; ++i)
     add("img_ptr_frame_end_" + std::to_string(i), {30, 30},
         spinner(-90, -90 + 288 + 72.0 * std::min(1.0, i / 14.0), std::max(0.0, (i - 14) / 28.0)));
-  add("LaunchImage", {320, 480}, gradient(kWhite, kLight));
-  for (auto [name, size] : {std::pair{"LaunchImage-700-568h", Size{320, 568}},
-                            {"LaunchImage-568h", Size{320, 568}},
-                            {"LaunchImage-800-667h", Size{375, 667}},
-                            {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
-    add(name, size, gradient(kWhite, kLight));
+  addLandscape(out);
 }
 
 }  // namespace

@@ -27,10 +27,12 @@ inline constexpr VXHeartRateSearchState VXHeartRateSearchStateError = 3;
 class VXHeartRateSearchViewControllerDelegate {
  public:
   virtual ~VXHeartRateSearchViewControllerDelegate() = default;
-  virtual void heartRateSearchViewControllerDidFindHeartRateDevice(
-      VXHeartRateSearchViewController&, bool isKestravonDevice) {}
+  virtual void heartRateSearchViewControllerDidFindHeartRateDevice(VXHeartRateSearchViewController&,
+                                                                   bool isKestravonDevice) {}
   virtual void heartRateSearchViewControllerDidFindHeartRateDeviceOfType(
-      VXHeartRateSearchViewController&, VXHeartRateDeviceType type, bool isKestravonDevice) {}
+      VXHeartRateSearchViewController&,
+      VXHeartRateDeviceType type,
+      bool isKestravonDevice) {}
 };
 
 // The screen on which the user connects a heart-rate monitor: start, searching, connected and
@@ -62,7 +64,7 @@ class VXHeartRateSearchViewController : public VXViewController,
   void resetAllSensorConnections();
   void searchButtonPressed();
   void reconnectButtonPressed();
-  unsigned supportedInterfaceOrientations() const;
+  unsigned supportedInterfaceOrientations() const override;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -108,8 +110,7 @@ class VXHeartRateSearchViewController : public VXViewController,
   std::shared_ptr<VXHairlineView> topBorderView, bottomBorderView;
   std::shared_ptr<platform::ui::View> dongleWarningView;
   std::shared_ptr<platform::ui::Label> dongleWarningTitleLabel, dongleWarningDescriptionLabel;
-  std::shared_ptr<platform::ui::ImageView> dongleWarningSpeakerImageView,
-      dongleWarningBarImageView;
+  std::shared_ptr<platform::ui::ImageView> dongleWarningSpeakerImageView, dongleWarningBarImageView;
   std::shared_ptr<VXHairlineView> dongleWarningTopBorderView, dongleWarningBottomBorderView;
   std::weak_ptr<platform::ui::LayoutConstraint> dongleWarningViewTopConstraint;
   std::shared_ptr<platform::ui::View> reconnectButtonView;

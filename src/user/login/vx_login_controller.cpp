@@ -144,13 +144,16 @@ std::shared_ptr<platform::ui::NavigationController> VXLoginController::loginView
   parameters.backgroundImageYOffsets = std::move(backgroundImageOffsets);
   if (tourContainer_)
     tourContainer_->setDelegate({});
-  tourContainer_ = f->makeTourContainer(parameters);
+  auto makeContainer = VXLoginTourContainer::maker();
+  tourContainer_ = makeContainer ? makeContainer(parameters) : f->makeTourContainer(parameters);
+  if (!tourContainer_)
+    return nullptr;
   tourContainer_->setDelegate(weakSelf());
   if (auto s = strategy())
     if (auto style = s->loginPreferredStatusBarStyle())
       tourContainer_->setStatusBarStyle(*style);
   tourContainer_->setStatusBarHidden(true);
-  tourContainer_->setPageControlAlpha(0.6);
+  tourContainer_->setPageControlAlpha(0.6f);  // the single-precision value the dots fade by
   if (leftXBackgroundOffset != 0 || rightXBackgroundOffset != 0)
     tourContainer_->setBackgroundContentXOffsetLeading(leftXBackgroundOffset,
                                                        rightXBackgroundOffset);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,9 +73,23 @@ class VXParallaxScrollViewControllerDelegate {
   virtual void parallaxScrollViewControllerDidGoToPage(size_t page) {}
 };
 
+struct VXLoginTourParameters;
+
 // The tour container (VXParallaxScrollViewController): pages over parallax backgrounds.
 class VXLoginTourContainer {
  public:
+  // The container's library registers how to make one; while none is registered the
+  // login screens' factory makes it.
+  using Maker = std::function<std::shared_ptr<VXLoginTourContainer>(const VXLoginTourParameters&)>;
+  static Maker maker() {
+    std::lock_guard lock(makerSlot().mutex);
+    return makerSlot().maker;
+  }
+  static void setMaker(Maker maker) {
+    std::lock_guard lock(makerSlot().mutex);
+    makerSlot().maker = std::move(maker);
+  }
+
   virtual ~VXLoginTourContainer() = default;
   virtual std::shared_ptr<platform::ui::ViewController> viewController() = 0;
   virtual void setDelegate(std::weak_ptr<VXParallaxScrollViewControllerDelegate> delegate) = 0;
@@ -87,6 +102,16 @@ class VXLoginTourContainer {
   virtual void scrollToPage(size_t page, bool animated) = 0;
   // Removes every motion effect of the page scroll view.
   virtual void removeMotionEffectsFromPageScrollView() = 0;
+
+ private:
+  struct MakerSlot {
+    std::mutex mutex;
+    Maker maker;
+  };
+  static MakerSlot& makerSlot() {
+    static MakerSlot s;
+    return s;
+  }
 };
 
 struct VXLoginTourParameters {

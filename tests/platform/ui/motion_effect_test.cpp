@@ -70,5 +70,54 @@ TEST_F(MotionEffectTest, AViewKeepsItsOwnListAndNothingMoves) {
   EXPECT_TRUE(motionEffects(*other).empty());
 }
 
+TEST_F(MotionEffectTest, ATiltMovesWhatAViewShowsButNotItsFrame) {
+  auto view = std::make_shared<View>(Rect(10, 20, 100, 50));
+  auto still = std::make_shared<View>(Rect(0, 0, 10, 10));
+  auto group = std::make_shared<MotionEffectGroup>();
+  group->setMotionEffects({effect("center.x", Type::TiltAlongHorizontalAxis, -10, 10),
+                           effect("center.y", Type::TiltAlongVerticalAxis, -6, 6),
+                           effect("alpha", Type::TiltAlongVerticalAxis, 0, 1)});
+  view->addMotionEffect(group);
+  EXPECT_EQ(view->motionEffects(), (std::vector<std::shared_ptr<MotionEffect>>{group}));
+  // Upright (the desktop's tilt): nothing moves.
+  EXPECT_EQ(MotionEffect::viewerOffset(), (Point{0, 0}));
+  EXPECT_EQ(view->layer()->motionOffset(), (Point{0, 0}));
+
+  struct Case {
+    Point tilt;
+    Point shown;
+  };
+  for (auto c : {Case{{1, 1}, {10, 6}}, Case{{-1, 0.5}, {-10, 3}}, Case{{0.5, -2}, {5, -6}}}) {
+    MotionEffect::setViewerOffset(c.tilt);
+    EXPECT_EQ(view->layer()->motionOffset(), c.shown);
+    EXPECT_EQ(view->frame(), Rect(10, 20, 100, 50));
+    EXPECT_EQ(still->layer()->motionOffset(), (Point{0, 0}));
+    // The presented position carries it; the model does not.
+    auto shown = view->layer()->transformToSuperlayer(true).apply(Point{0, 0});
+    auto model = view->layer()->transformToSuperlayer(false).apply(Point{0, 0});
+    EXPECT_EQ(shown.x - model.x, c.shown.x);
+    EXPECT_EQ(shown.y - model.y, c.shown.y);
+  }
+  // An effect added under a tilt applies at once; a removed one stops.
+  auto more = effect("center.y", Type::TiltAlongVerticalAxis, -1, 1);
+  view->addMotionEffect(more);
+  EXPECT_EQ(view->layer()->motionOffset(), (Point{5, -7}));
+  view->removeMotionEffect(group);
+  view->removeMotionEffect(more);
+  EXPECT_EQ(view->layer()->motionOffset(), (Point{0, 0}));
+  MotionEffect::setViewerOffset({0, 0});
+}
+
+TEST_F(MotionEffectTest, AViewThatIsGoneIsLeftOutOfTheNextTilt) {
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  view->addMotionEffect(effect("center.x", Type::TiltAlongHorizontalAxis, -4, 4));
+  view.reset();
+  MotionEffect::setViewerOffset({1, 0});
+  auto fresh = std::make_shared<View>(Rect(0, 0, 10, 10));
+  EXPECT_TRUE(fresh->motionEffects().empty());
+  EXPECT_EQ(fresh->layer()->motionOffset(), (Point{0, 0}));
+  MotionEffect::setViewerOffset({0, 0});
+}
+
 }  // namespace
 }  // namespace platform::ui

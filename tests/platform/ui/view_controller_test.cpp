@@ -466,5 +466,26 @@ TEST_F(Fixture, KeyboardNotificationsFollowTextInputFirstResponder) {
   EXPECT_EQ(frame, "{{0, 451}, {375, 216}}");
 }
 
+TEST_F(Fixture, OrientationQuestionsGiveThePhonesAnswersAndAScreenThatNeverTurns) {
+  class PortraitOnly : public ViewController {
+   public:
+    bool shouldAutorotate() const override { return false; }
+    unsigned supportedInterfaceOrientations() const override {
+      return kInterfaceOrientationMaskPortrait;
+    }
+  };
+  ViewController plain;
+  EXPECT_TRUE(plain.shouldAutorotate());
+  EXPECT_EQ(plain.supportedInterfaceOrientations(), 26u);
+  EXPECT_EQ(plain.preferredInterfaceOrientationForPresentation(), InterfaceOrientation::Portrait);
+  EXPECT_EQ(plain.interfaceOrientation(), InterfaceOrientation::Portrait);
+  PortraitOnly portrait;
+  const ViewController& asked = portrait;  // answered through the base, as a container asks
+  EXPECT_FALSE(asked.shouldAutorotate());
+  EXPECT_EQ(asked.supportedInterfaceOrientations(), 2u);
+  EXPECT_EQ(kInterfaceOrientationMaskAll, 30u);
+  EXPECT_EQ(kInterfaceOrientationMaskLandscape, 24u);
+}
+
 }  // namespace
 }  // namespace platform::ui
