@@ -159,6 +159,9 @@ void VXDrawerViewController::viewDidLoad() {
   auto backdrop = std::make_shared<platform::ui::Toolbar>(root->bounds());
   backdrop->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                 platform::ui::kAutoresizingFlexibleHeight);
+  // Without the phone's live blur a see-through backdrop would show the screen's text through
+  // the menu: the backdrop is opaque.
+  backdrop->setTranslucent(false);
   if (sheet->drawerBarStyle().value_or(0) != 0)
     backdrop->setBarTintColor(sheet->colorBlack());
   root->insertSubviewAtIndex(backdrop, 0);
@@ -171,6 +174,8 @@ void VXDrawerViewController::viewDidLoad() {
     table->setBackgroundColor(Color::clearColor());
     if (auto c = sheet->drawerCellSeparatorColor())
       table->setSeparatorColor(*c);
+    // Separators run the panel's full width.
+    table->setSeparatorInset(EdgeInsets{});
     table->registerClassForCellReuseIdentifier<VXDrawerCommonCell>(
         VXDrawerCommonCell::kReuseIdentifier);
     // An empty footer hides the separators below the last row.

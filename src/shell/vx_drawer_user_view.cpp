@@ -314,9 +314,9 @@ void VXDrawerUserView::stopAvatarImageLoadingAnimation() {
 
 void VXDrawerUserView::loadAndSetUserImageWithURLString(const std::string& urlString) {
   imageURLString_ = urlString;
-  auto loader = VXURLImageLoader::withRelativeCachePath("userImage");
+  imageLoader_ = VXURLImageLoader::withRelativeCachePath("userImage");
   std::weak_ptr<VXDrawerUserView> weak = sharedAs<VXDrawerUserView>();
-  loader->loadImageWithURLString(
+  imageLoader_->loadImageWithURLString(
       urlString, [weak, urlString](std::shared_ptr<platform::graphics::Image> image) {
         auto self = weak.lock();
         if (!self || self->imageURLString_ != urlString)

@@ -16,6 +16,7 @@
 #include "platform/ui/view.h"
 
 class VXDistanceFormatter;
+class VXURLImageLoader;
 class VXDynamicBlurView;
 
 // The drawer menu's header: the logged-in user's round avatar over a blurred copy, the first name,
@@ -70,6 +71,8 @@ class VXDrawerUserView : public platform::ui::View {
   void applySessionStats(size_t count, double distance, const std::string& userId);
 
   std::shared_ptr<VXDistanceFormatter> distanceFormatter_;
+  // Kept while it loads: a loader that goes away delivers nothing.
+  std::shared_ptr<VXURLImageLoader> imageLoader_;
   bool isUpdatingSessionStats_ = false;
   bool shouldUpdateAfter_ = false;
   size_t finishedUpdates_ = 0;

@@ -81,6 +81,24 @@ std::string fixedSixDecimals(double value) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("0.000000");
 }
 
+// The top-level screen of a section whose screens are not part of the app yet.
+class VXNotAvailableViewController : public VXEmptyTableViewController {
+ public:
+  explicit VXNotAvailableViewController(std::shared_ptr<const Image> icon)
+      : icon_(std::move(icon)) {}
+  void viewWillAppear(bool animated) override {
+    VXEmptyTableViewController::viewWillAppear(animated);
+    // The placeholder's setters write to its views: they go in once the view is loaded. The
+    // icon also gives the placeholder's layout its height.
+    setPlaceholderImage(icon_);
+    setTitleText(masterLocalized("Not available yet"));
+    setDescriptionText(masterLocalized("This part of the app comes with a later version."));
+  }
+
+ private:
+  std::shared_ptr<const Image> icon_;
+};
+
 }  // namespace
 
 VXMasterServices VXMasterServices::defaults() {
@@ -207,8 +225,11 @@ std::shared_ptr<platform::ui::BarButtonItem> VXMasterViewController::makeDrawerB
   return item;
 }
 
-std::shared_ptr<const Image> VXMasterViewController::circleIcon(const char* name,
-                                                                size_t entry) const {
+std::shared_ptr<const Image> VXMasterViewController::circleIcon(
+    const std::string& name,
+    size_t entry,
+    std::optional<Size> circleSize,
+    std::optional<Size> imageSize) const {
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto icon = imageNamed(name, sheet->colorWhite().value_or(Color::whiteColor()));
   if (!icon)
@@ -219,8 +240,10 @@ std::shared_ptr<const Image> VXMasterViewController::circleIcon(const char* name
     if (entry < colors.size())
       circle = colors[entry];
   }
-  VXImageIconView view(*icon, circle, sheet->drawerImageCircleSize().value_or(Size{27, 27}), {},
-                       sheet->drawerImageIconSize().value_or(Size{15, 15}));
+  VXImageIconView view(
+      *icon, circle,
+      circleSize ? *circleSize : sheet->drawerImageCircleSize().value_or(Size{27, 27}), {},
+      imageSize ? *imageSize : sheet->drawerImageIconSize().value_or(Size{15, 15}));
   return view.image();
 }
 
@@ -256,10 +279,12 @@ std::shared_ptr<ViewController> VXMasterViewController::navigationWith(
 
 std::shared_ptr<ViewController> VXMasterViewController::notAvailableScreen(
     const std::string& title) {
-  auto placeholder = std::make_shared<VXEmptyTableViewController>();
+  // The section's own icon, large.
+  auto icon = sectionIcons_.find(title);
+  auto placeholder = std::make_shared<VXNotAvailableViewController>(circleIcon(
+      icon != sectionIcons_.end() ? icon->second.first : std::string("ic_kestravon_icon"),
+      icon != sectionIcons_.end() ? icon->second.second : 0, Size{80, 80}, Size{44, 44}));
   placeholder->setTitle(title);
-  placeholder->loadViewIfNeeded();
-  placeholder->setTitleText(masterLocalized("Not available yet"));
   placeholder->navigationItem()->setLeftBarButtonItem(drawerButton_);
   return std::make_shared<NavigationController>(placeholder);
 }
@@ -302,6 +327,18 @@ void VXMasterViewController::setupDrawerItems() {
   menuView->insertSubviewAtIndex(background, 0);
   drawerButton_ = makeDrawerButton(true);
   std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
+  const auto sport = VXSportTypesHelper::imageNameForSportType(
+      VXSettings::settings()->get(settings::currentSportType));
+  sectionIcons_ = {{masterLocalized("Activity"), {sport.value_or("ic_kestravon_icon"), 0}},
+                   {masterLocalized("History"), {"ic_list", 1}},
+                   {masterLocalized("Statistics"), {"ic_statistics", 2}},
+                   {masterLocalized("Newsfeed"), {"ic_friends", 3}},
+                   {masterLocalized("Routes"), {"ic_routes", 4}},
+                   {masterLocalized("Training Plan"), {"ic_workout_training_plan", 5}},
+                   {masterLocalized("Interval Training"), {"ic_workout_interval_training", 6}},
+                   {masterLocalized("Story Running"), {"ic_storyrunning", 7}},
+                   {masterLocalized("Settings"), {"ic_settings", 8}},
+                   {masterLocalized("More Kestravon Apps"), {"ic_kestravon_icon", 10}}};
 
   userDataDrawerItem = VXDrawerItem::drawerItemWithIcon(nullptr, "", nullptr);
   userDataDrawerItem->customCellHeight = 0.0;

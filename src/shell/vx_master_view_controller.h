@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -182,7 +183,11 @@ class VXMasterViewController : public platform::ui::ViewController,
   void setupIntervalDrawerItem();
   void registerNotifications();
   std::shared_ptr<const platform::graphics::Image> activityIcon() const;
-  std::shared_ptr<const platform::graphics::Image> circleIcon(const char* name, size_t entry) const;
+  std::shared_ptr<const platform::graphics::Image> circleIcon(
+      const std::string& name,
+      size_t entry,
+      std::optional<platform::graphics::Size> circle = std::nullopt,
+      std::optional<platform::graphics::Size> image = std::nullopt) const;
   // The screen for a drawer item; "Not available yet" with the drawer button when the screen's
   // storyboard or factory is not registered.
   std::shared_ptr<platform::ui::ViewController> navigationWith(
@@ -213,4 +218,6 @@ class VXMasterViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::BarButtonItem> drawerButton_;
   std::shared_ptr<platform::ui::AlertView> authenticationFailureAlert_;
   std::vector<platform::ObserverToken> observers_;
+  // The icon (image name, circle colour entry) of each section title, for its placeholder.
+  std::map<std::string, std::pair<std::string, size_t>> sectionIcons_;
 };

@@ -307,6 +307,7 @@ TEST_F(MasterViewControllerTest, ScreensNotBuiltYetShowNotAvailableWithTheDrawer
   master->openAppSection(VXAppSectionStatistics, false);
   auto placeholder = std::dynamic_pointer_cast<VXEmptyTableViewController>(shownTop());
   ASSERT_TRUE(placeholder);
+  settle(1);
   EXPECT_EQ(placeholder->titleText(), std::optional<std::string>("Not available yet"));
   auto button = placeholder->navigationItem()->leftBarButtonItem();
   ASSERT_EQ(button, master->drawerButton());
