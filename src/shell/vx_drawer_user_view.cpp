@@ -1,5 +1,7 @@
 #include "src/shell/vx_drawer_user_view.h"
 
+#include <optional>
+
 #include "platform/coredata/fetch_request.h"
 #include "platform/coredata/managed_object_context.h"
 #include "platform/coredata/predicate.h"
@@ -211,56 +213,48 @@ void VXDrawerUserView::updateSessionStatsForCurrentUser() {
   }
   isUpdatingSessionStats_ = true;
   shouldUpdateAfter_ = false;
-  // Objects stay in the main thread's context: the worker gets their IDs.
-  std::vector<platform::coredata::ManagedObjectID> ids;
-  size_t count = 0;
-  if (auto info = user->sessionInfo()) {
-    for (const auto& session : info->sessions()) {
-      ++count;
-      if (session && session->coreDataObject())
-        ids.push_back(session->coreDataObject()->objectID());
-    }
-  }
+  // Objects stay in the main thread's context: the worker gets the session list's ID and counts
+  // and sums its sessions in the store, so the main thread reads nothing of them.
+  std::optional<platform::coredata::ManagedObjectID> listID;
+  if (auto info = user->sessionInfo(); info && info->coreDataObject())
+    listID = info->coreDataObject()->objectID();
   const std::string userId = user->objectId();
   std::weak_ptr<VXDrawerUserView> weak = sharedAs<VXDrawerUserView>();
-  platform::DispatchQueue::global()->async([weak, ids = std::move(ids), count, userId] {
-    const double sum = sumDistanceOfSessions(ids);
-    platform::DispatchQueue::main()->async([weak, count, sum, userId] {
+  platform::DispatchQueue::global()->async([weak, listID, userId] {
+    const SessionTotals totals = listID ? sessionTotalsOfList(*listID) : SessionTotals{};
+    platform::DispatchQueue::main()->async([weak, totals, userId] {
       if (auto self = weak.lock())
-        self->applySessionStats(count, sum, userId);
+        self->applySessionStats(totals, userId);
     });
   });
 }
 
-double VXDrawerUserView::sumDistanceOfSessions(
-    const std::vector<platform::coredata::ManagedObjectID>& ids) {
+VXDrawerUserView::SessionTotals VXDrawerUserView::sessionTotalsOfList(
+    const platform::coredata::ManagedObjectID& listID) {
+  SessionTotals totals;
   auto context = VXDatabaseSession::createNewContext();
-  if (!context)
-    return 0;
-  platform::Array objects;
-  objects.reserve(ids.size());
-  for (const auto& id : ids) {
-    if (id.isTemporaryID())
-      continue;
-    if (auto object = context->objectWithID(id))
-      objects.emplace_back(object);
-  }
+  if (!context || listID.isTemporaryID())
+    return totals;
+  auto list = context->objectWithID(listID);
+  if (!list)
+    return totals;
+  auto predicate =
+      platform::coredata::Predicate::parse("sessionInfo == %@", {platform::Value(list)});
+  if (!predicate)
+    return totals;
   auto request = platform::coredata::FetchRequest::withEntityName("VXCoreDataSession");
+  request.predicate = *predicate;
+  if (auto count = context->countForFetchRequest(request))
+    totals.count = *count;
   request.resultType = platform::coredata::FetchResultType::Dictionary;
   request.expressionsToFetch = {
       {"sumDistance", "sum:", "distance", platform::coredata::AttributeType::Float}};
-  auto predicate =
-      platform::coredata::Predicate::parse("self IN %@", {platform::Value(std::move(objects))});
-  if (!predicate)
-    return 0;
-  request.predicate = *predicate;
-  auto rows = context->fetchDictionaries(request);
-  if (!rows || rows->empty())
-    return 0;
-  return (*rows)[0]["sumDistance"].floatValue();
+  if (auto rows = context->fetchDictionaries(request); rows && !rows->empty())
+    totals.distance = (*rows)[0]["sumDistance"].floatValue();
+  return totals;
 }
 
-void VXDrawerUserView::applySessionStats(size_t count, double distance, const std::string& userId) {
+void VXDrawerUserView::applySessionStats(SessionTotals totals, const std::string& userId) {
   isUpdatingSessionStats_ = false;
   ++finishedUpdates_;
   // A fetch that ends after a logout or a change of user must not show the old user's totals.
@@ -268,10 +262,11 @@ void VXDrawerUserView::applySessionStats(size_t count, double distance, const st
   auto user = users && users->isCurrentUserLoggedIn() ? users->currentUser() : nullptr;
   if (user && user->objectId() == userId) {
     if (auto l = topUserStatsLabel.lock())
-      l->setText(std::to_string(count) + " " +
-                 headerLocalized(count == 1 ? "Activity" : "Activities"));
+      l->setText(std::to_string(totals.count) + " " +
+                 headerLocalized(totals.count == 1 ? "Activity" : "Activities"));
     if (auto l = bottomUserStatsLabel.lock())
-      l->setText(distanceFormatter_->stringForObjectValue(platform::Value(distance)).value_or(""));
+      l->setText(
+          distanceFormatter_->stringForObjectValue(platform::Value(totals.distance)).value_or(""));
   }
   if (shouldUpdateAfter_)
     updateSessionStatsForCurrentUser();

@@ -49,9 +49,14 @@ class VXDrawerUserView : public platform::ui::View {
   // How many totals fetches ran to their end (tests and benchmarks wait on it).
   size_t finishedSessionStatsUpdates() const { return finishedUpdates_; }
 
-  // The summed distance of the sessions with these IDs, in a fresh context of the calling thread:
-  // one aggregate fetch. 0 when the fetch fails.
-  static double sumDistanceOfSessions(const std::vector<platform::coredata::ManagedObjectID>& ids);
+  struct SessionTotals {
+    size_t count = 0;
+    double distance = 0;  // metres
+  };
+  // The number of sessions in the session list with this ID and their summed distance, in a
+  // fresh context of the calling thread: a count and one aggregate fetch. A failed fetch counts
+  // as 0.
+  static SessionTotals sessionTotalsOfList(const platform::coredata::ManagedObjectID& listID);
 
   // Outlets (the nib sets them).
   std::shared_ptr<platform::ui::View> contentView;
@@ -68,7 +73,7 @@ class VXDrawerUserView : public platform::ui::View {
  private:
   void initializeUI();
   void styleUI();
-  void applySessionStats(size_t count, double distance, const std::string& userId);
+  void applySessionStats(SessionTotals totals, const std::string& userId);
 
   std::shared_ptr<VXDistanceFormatter> distanceFormatter_;
   // Kept while it loads: a loader that goes away delivers nothing.
