@@ -26,8 +26,10 @@ VXDrawer* VXDrawerOfViewController(const ViewController& controller) {
 }
 
 bool VXViewControllerIsDrawerEnabled(const ViewController& controller) {
-  auto* screen = dynamic_cast<const VXViewController*>(&controller);
-  return screen && screen->isDrawerEnabled();
+  if (auto* screen = dynamic_cast<const VXViewController*>(&controller))
+    return screen->isDrawerEnabled();
+  auto* other = dynamic_cast<const VXDrawerEnabledScreen*>(&controller);
+  return other && other->isDrawerEnabled();
 }
 
 VXDrawer::VXDrawer() = default;

@@ -21,6 +21,14 @@ class VXDrawerIgnoredAreaProtocol {
   virtual platform::graphics::Rect ignoredArea() const = 0;
 };
 
+// A screen outside the app's screen base that answers whether the edge swipe may open the
+// drawer over it.
+class VXDrawerEnabledScreen {
+ public:
+  virtual ~VXDrawerEnabledScreen() = default;
+  virtual bool isDrawerEnabled() const = 0;
+};
+
 class VXDrawer;
 
 // The drawer container a controller sits in (its first ancestor that is one), or nullptr.

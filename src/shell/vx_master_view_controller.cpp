@@ -81,9 +81,15 @@ std::string fixedSixDecimals(double value) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("0.000000");
 }
 
+}  // namespace
+
 // The top-level screen of a section whose screens are not part of the app yet.
-class VXNotAvailableViewController : public VXEmptyTableViewController {
+class VXNotAvailableViewController : public VXEmptyTableViewController,
+                                     public VXDrawerEnabledScreen {
  public:
+  std::string className() const override { return "VXNotAvailableViewController"; }
+  // It stands for a top-level screen: the edge swipe opens the drawer over it.
+  bool isDrawerEnabled() const override { return true; }
   explicit VXNotAvailableViewController(std::shared_ptr<const Image> icon)
       : icon_(std::move(icon)) {}
   void viewWillAppear(bool animated) override {
@@ -98,8 +104,6 @@ class VXNotAvailableViewController : public VXEmptyTableViewController {
  private:
   std::shared_ptr<const Image> icon_;
 };
-
-}  // namespace
 
 VXMasterServices VXMasterServices::defaults() {
   VXMasterServices s;
