@@ -45,6 +45,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/network/client/vx_network_engine_configuration.h"
+#include "src/shell/vx_app_shell_impl.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -433,6 +434,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The screens: placeholder, drawer and sections.
+  VXRegisterAppShell();
   // The delegate brings the app up: window, theme, store, modules.
   auto delegate = std::make_shared<VXAppDelegate>();
   app->setDelegate(delegate);
@@ -495,6 +498,7 @@ int main(int argc, char** argv) {
   platform::HardwareConnector::setSharedConnector(nullptr);
   app->terminate();
   loop.runUntilIdle();
+  VXUnregisterAppShell();
   VXStopApp();
   std::printf("kestravon: stopped\n");
   return status;

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/desktop_input.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
@@ -20,7 +22,10 @@ namespace {
 
 // The key window in a desktop window at the screen's size in points; the
 // picture is drawn at the screen's scale and shown scaled. The mouse is one
-// finger; typed text and backspace go to the first responder.
+// finger (a click a tap, a drag a pan); the wheel scrolls the scroll view under
+// the pointer; typed text, backspace and Return go to the first responder, Tab
+// moves to the next field and Escape goes back. Closing the window ends the run
+// loop: the app then terminates as the phone ends it.
 class SdlHost : public WindowHost {
  public:
   ~SdlHost() override {
@@ -50,7 +55,7 @@ class SdlHost : public WindowHost {
       return false;
     }
     Rect b = Screen::mainScreen().bounds();
-    window_ = SDL_CreateWindow("Kestravon", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+    window_ = SDL_CreateWindow(appName().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                static_cast<int>(b.width()), static_cast<int>(b.height()), 0);
     if (window_)
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -129,6 +134,38 @@ class SdlHost : public WindowHost {
     SDL_RenderPresent(renderer_);
   }
 
+  // The bundle's display name, as the phone shows it under the icon.
+  static std::string appName() {
+    if (auto bundle = Bundle::mainBundle()) {
+      for (const char* key : {"CFBundleDisplayName", "CFBundleName"}) {
+        std::string name = bundle->objectForInfoDictionaryKey(key).stringValue();
+        if (!name.empty())
+          return name;
+      }
+    }
+    return "Kestravon";
+  }
+
+  void wheel(const SDL_MouseWheelEvent& w) {
+    Window* key = Window::keyWindow();
+    if (!key || finger_)
+      return;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    double dx = w.preciseX, dy = w.preciseY;
+#else
+    double dx = w.x, dy = w.y;
+#endif
+    if (w.direction == SDL_MOUSEWHEEL_FLIPPED) {
+      dx = -dx;
+      dy = -dy;
+    }
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    // Wheel up shows what is above: the offset goes down.
+    desktop::scrollAt(*key, Point{double(x), double(y)}, dx * desktop::kPointsPerWheelNotch,
+                      -dy * desktop::kPointsPerWheelNotch);
+  }
+
   static double secondsToNextMinute() {
     double now = Clock::current().now();
     return 60 - std::fmod(now, 60) + 0.01;
@@ -166,14 +203,21 @@ class SdlHost : public WindowHost {
           finger_.reset();
         }
         break;
+      case SDL_MOUSEWHEEL:
+        wheel(e.wheel);
+        break;
       case SDL_TEXTINPUT:
         Application::shared().sendText(e.text.text);
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE)
           Application::shared().sendBackspace();
-        if (e.key.keysym.sym == SDLK_RETURN)
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
           Application::shared().sendText("\n");
+        if (e.key.keysym.sym == SDLK_TAB && key)
+          desktop::focusNextTextInput(*key);
+        if (e.key.keysym.sym == SDLK_ESCAPE && key)
+          desktop::goBack(*key);
         break;
       default:
         break;

@@ -56,7 +56,7 @@ class VXRoutesMainViewController : public VXViewController,
   void trackCurrentCategory();
   void onSearchForRoutesButtonTapped();
   // The drawer may be swiped open over this screen.
-  bool isDrawerEnabled() const { return true; }
+  bool isDrawerEnabled() const override { return true; }
   platform::ui::StatusBarStyle preferredStatusBarStyle() const override {
     return platform::ui::StatusBarStyle::LightContent;
   }

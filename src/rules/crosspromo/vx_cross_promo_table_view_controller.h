@@ -77,7 +77,7 @@ class VXCrossPromoTableViewController : public VXViewController,
   platform::ui::StatusBarStyle preferredStatusBarStyle() const override {
     return platform::ui::StatusBarStyle::LightContent;
   }
-  bool isDrawerEnabled() const { return presentationStyle_ == VXCrossPromoPresentationStyleDrawer; }
+  bool isDrawerEnabled() const override { return presentationStyle_ == VXCrossPromoPresentationStyleDrawer; }
 
   // The footer under the list: its text (none for five apps or more) and height.
   static std::optional<std::string> footerTextForAppCount(size_t count);

@@ -36,7 +36,7 @@ class VXStoryRunListViewController : public VXKestravonBaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
-  bool isDrawerEnabled() const { return true; }
+  bool isDrawerEnabled() const override { return true; }
 
   void showStoryRunInfo();
   void infoBarButtonPressed();

@@ -14,6 +14,8 @@ class VXViewController : public platform::ui::ViewController {
   VXViewController() = default;
   explicit VXViewController(std::string nibName) : ViewController(std::move(nibName)) {}
   std::string className() const override { return "VXViewController"; }
+  // Whether the drawer's edge swipe may open the menu over this screen.
+  virtual bool isDrawerEnabled() const { return false; }
 
   // While set, appearing and disappearing post nothing; cleared at every disappearance.
   bool inTransition() const { return inTransition_; }

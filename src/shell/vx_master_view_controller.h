@@ -1,0 +1,223 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/url.h"
+#include "platform/foundation/value.h"
+#include "platform/location/location.h"
+#include "platform/ui/bar_items.h"
+#include "platform/ui/controls/alert_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/view_controller.h"
+#include "src/routes/screens/vx_routes_main_view_controller.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/session/sync/vx_session_sync_module.h"
+#include "src/shell/vx_drawer.h"
+#include "src/shell/vx_drawer_menu.h"
+#include "src/shell/vx_drawer_user_view.h"
+#include "src/shell/vx_magic_link_helper.h"
+#include "src/shell/vx_shell_screens.h"
+#include "src/user/login/vx_login_strategy.h"
+
+class VXLoginController;
+
+inline constexpr const char* kTourAlreadyShownDefaultsKey = "TourAlreadyShown";
+
+// What the root controller calls in other modules; the defaults reach the app's shared ones, tests
+// record.
+struct VXMasterServices {
+  std::function<void(const std::string& event)> reportRuleEvent;
+  std::function<void()> requestMe;
+  std::function<void()> checkAndConnectTarvo;
+  std::function<void(double seconds)> startSyncAfterDelay;
+  std::function<void()> enableGPS;
+  std::function<std::optional<platform::Location>()> mostRecentLocation;
+  std::function<void()> cancelAllRequests;
+  // Installs the network engine's callback for a rejected stored login.
+  std::function<void(std::function<void()>)> setUserAuthenticationFailedBlock;
+  std::function<void(const std::string& category,
+                     const std::string& action,
+                     const std::optional<std::string>& label)>
+      trackEvent;
+  std::function<void()> updateCustomDimensions;
+  std::function<bool()> shouldDisplayFeatures;
+  std::function<double()> screenWidth;
+
+  static VXMasterServices defaults();
+};
+
+// The one object through which the app changes what the user sees at the top level: it owns the
+// drawer container and its menu, opens the numbered sections, presents modal screens from the
+// top-most one, hands the login over and keeps a pending magic link ahead of the next section
+// change. Main thread.
+class VXMasterViewController : public platform::ui::ViewController,
+                               public VXLoginStrategy,
+                               public VXSessionSyncModuleDelegate,
+                               public VXRoutesMainViewControllerDelegate,
+                               public VXNewsfeedViewControllerDelegate,
+                               public VXMagicLinkSectionOpener,
+                               public platform::ui::AlertViewDelegate {
+ public:
+  static constexpr double kDrawerWidth = 270;
+  static constexpr double kHeaderHeight = 118;
+
+  // The app's instance, created on first use.
+  static std::shared_ptr<VXMasterViewController> sharedInstance();
+  // Replaces the shared instance (tests and the app's tear-down); nullptr drops it.
+  static void setSharedInstance(std::shared_ptr<VXMasterViewController> controller);
+  static std::shared_ptr<VXMasterViewController> create(
+      VXMasterServices services = VXMasterServices::defaults());
+  ~VXMasterViewController() override;
+  std::string className() const override { return "VXMasterViewController"; }
+
+  // Sections.
+  void openAppSection(unsigned section, bool animated, const platform::Value& object = {});
+  void openStartupSection();
+  void showLoginAnimated(bool animated);
+  void showUserData();
+  void showMainWithObject(const platform::Value& object);
+  void showHistoryWithObject(const platform::Value& object);
+  void showRoutesWithObject(const platform::Value& object);
+  void showTrainingPlansWithObject(const platform::Value& object);
+  void showSettingsWithObject(const platform::Value& object);
+  void showStoryRunning();
+  void showStatistics();
+
+  // Modal presentation.
+  void showModalViewController(std::shared_ptr<platform::ui::ViewController> controller,
+                               bool animated,
+                               std::function<void()> completion = {});
+  void closeModalViewController(const std::shared_ptr<platform::ui::ViewController>& controller,
+                                bool animated,
+                                std::function<void()> completion = {});
+  std::shared_ptr<platform::ui::ViewController> topMostViewController() const;
+
+  bool handleMagicLinkComponents();
+  void openAppSectionForMagicLink(unsigned section, const std::vector<std::string>& rest) override;
+
+  // Drawer and items.
+  std::shared_ptr<VXDrawer> drawer() const { return drawer_; }
+  std::shared_ptr<VXDrawerViewController> drawerViewController() const { return menu_; }
+  std::shared_ptr<VXDrawerUserView> userHeaderView();
+  void onDrawerButtonTapped();
+  void updateUserDrawerItem();
+  void updateUserHeaderViewSessionStats();
+  void showLoginOrMeTab();
+  void currentSportTypeDidChange(std::int64_t sportType);
+  std::shared_ptr<platform::ui::BarButtonItem> drawerButton() const { return drawerButton_; }
+  std::shared_ptr<platform::ui::BarButtonItem> makeDrawerButton(bool tinted);
+
+  std::shared_ptr<VXDrawerItem> userDataDrawerItem, mainDrawerItem, historyDrawerItem,
+      statisticsDrawerItem, newsfeedDrawerItem, routesDrawerItem, trainingPlanDrawerItem,
+      intervalTrainingDrawerItem, storyRunDrawerItem, settingsDrawerItem, moreAppsDrawerItem;
+
+  // Login hand-off.
+  std::shared_ptr<VXLoginController> loginController();
+  void setLoginController(std::shared_ptr<VXLoginController> controller) {
+    loginController_ = std::move(controller);
+  }
+  std::shared_ptr<platform::ui::ViewController> loginView() const { return loginView_; }
+  void logout();
+  void listenToUserAuthenticationFailure();
+  void ignoreUserAuthenticationFailure();
+  // The failure callback: the network engine calls it on any thread.
+  void userAuthenticationFailed();
+  bool authenticationFailureAlertVisible() const { return authenticationFailureAlertVisible_; }
+  std::shared_ptr<platform::ui::AlertView> authenticationFailureAlert() const {
+    return authenticationFailureAlert_;
+  }
+  bool usersMeAlreadyRequested() const { return usersMeAlreadyRequested_; }
+  bool readyToHandleMagicLinkComponents() const { return readyToHandleMagicLinkComponents_; }
+  std::shared_ptr<VXWidgetWriter> widgetHandler() const { return widgetHandler_; }
+  std::vector<std::shared_ptr<platform::ui::ViewController>> loginTryoutContentViewControllers();
+
+  // VXLoginStrategy.
+  void loginDidFinishWithUser(const UserPtr& user) override;
+  platform::Value loginNumberOfTimesAppStarted() override;
+  bool loginDidUpdateUser(const UserPtr& user) override;
+  bool loginDidStartUserImageUploadForUser(const UserPtr& user) override;
+  bool loginDidFinishUserImageUploadForUser(const UserPtr& user) override;
+  bool loginDidFinishOnboardingTour() override;
+  std::optional<platform::ui::StatusBarStyle> loginPreferredStatusBarStyle() override {
+    return platform::ui::StatusBarStyle::LightContent;
+  }
+
+  // Events.
+  void onRouteSelectedNotificationReceived();
+  void onStoryRunSelectedNotificationReceived();
+  void onUserChangedNotificationReceived();
+  void onUserDataDidChangeNotification();
+  void syncModuleDidFinishSync(VXSessionSyncModule&) override {
+    updateUserHeaderViewSessionStats();
+  }
+  void routesMainViewControllerOnLoginButtonTapped(VXRoutesMainViewController&,
+                                                   platform::ui::Button&) override {
+    openAppSection(VXAppSectionLoginNumber, true);
+  }
+  std::optional<platform::URL> portalWebViewURLToLoad(platform::ui::ViewController& screen,
+                                                      unsigned category) override;
+  // The newsfeed's page relative to the portal: nullopt for an unknown category.
+  static std::optional<std::string> newsfeedRelativePath(
+      std::uint64_t globalId,
+      unsigned category,
+      const std::optional<platform::Location>& location);
+
+  // AlertViewDelegate.
+  void alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert, int buttonIndex) override;
+
+  const VXMasterServices& services() const { return services_; }
+
+ private:
+  static constexpr unsigned VXAppSectionLoginNumber = 0;
+  explicit VXMasterViewController(VXMasterServices services);
+  void createDrawer();
+  void setupDrawerItems();
+  void setupRoutesDrawerItem();
+  void setupIntervalDrawerItem();
+  void registerNotifications();
+  std::shared_ptr<const platform::graphics::Image> activityIcon() const;
+  std::shared_ptr<const platform::graphics::Image> circleIcon(
+      const std::string& name,
+      size_t entry,
+      std::optional<platform::graphics::Size> circle = std::nullopt,
+      std::optional<platform::graphics::Size> image = std::nullopt) const;
+  // The screen for a drawer item; "Not available yet" with the drawer button when the screen's
+  // storyboard or factory is not registered.
+  std::shared_ptr<platform::ui::ViewController> navigationWith(
+      std::shared_ptr<platform::ui::ViewController> root,
+      const std::string& title);
+  std::shared_ptr<platform::ui::ViewController> notAvailableScreen(const std::string& title);
+  std::shared_ptr<platform::ui::ViewController> storyboardScreen(const std::string& storyboard,
+                                                                 const std::string& identifier,
+                                                                 const std::string& title,
+                                                                 bool contextType,
+                                                                 bool drawerButton);
+  std::shared_ptr<platform::ui::ViewController> topOfItem(const std::shared_ptr<VXDrawerItem>& item,
+                                                          bool root) const;
+  void selectItemAndListen(const std::shared_ptr<VXDrawerItem>& item);
+  void showAuthenticationFailureAlert(const std::string& title, const std::string& message);
+
+  VXMasterServices services_;
+  bool authenticationFailureAlertVisible_ = false;
+  bool usersMeAlreadyRequested_ = false;
+  bool readyToHandleMagicLinkComponents_ = false;
+  std::shared_ptr<VXDrawer> drawer_;
+  std::weak_ptr<VXMagicLinkHelper> magicLinkHelper_;
+  std::shared_ptr<VXDrawerViewController> menu_;
+  std::shared_ptr<VXLoginController> loginController_;
+  std::shared_ptr<platform::ui::ViewController> loginView_;
+  std::shared_ptr<VXDrawerUserView> userHeaderView_;
+  std::shared_ptr<VXWidgetWriter> widgetHandler_;
+  std::shared_ptr<platform::ui::BarButtonItem> drawerButton_;
+  std::shared_ptr<platform::ui::AlertView> authenticationFailureAlert_;
+  std::vector<platform::ObserverToken> observers_;
+  // The icon (image name, circle colour entry) of each section title, for its placeholder.
+  std::map<std::string, std::pair<std::string, size_t>> sectionIcons_;
+};
