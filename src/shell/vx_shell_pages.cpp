@@ -28,8 +28,10 @@ std::shared_ptr<platform::ui::ViewController> VXMakeStartupViewController() {
 }
 
 VXTourPages VXMakeTourPages(int tourType, std::function<void()> finished) {
-  // The login coordinator puts these pages in this container.
-  VXParallaxScrollViewController::registerAsLoginTourContainer();
+  // The login coordinator puts these pages in this container (unless another was
+  // registered for it).
+  if (!VXLoginTourContainer::maker())
+    VXParallaxScrollViewController::registerAsLoginTourContainer();
   std::shared_ptr<VXTourFinishTarget> target;
   std::function<void()> action;
   if (finished) {

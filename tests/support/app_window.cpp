@@ -102,18 +102,29 @@ AppWindow::AppWindow(const std::filesystem::path& home,
   std::filesystem::remove(trace_);
   args.insert(args.begin(), {"--home", home.string()});
   env.push_back("KV_SCREEN_TRACE=" + trace_.string());
+  // Xvfb picks a free display and writes its number to the descriptor given.
+  xserver_ = std::make_unique<BackgroundProcess>();
+  std::string number;
+  if (xserver_->start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1280x24", "-nolisten",
+                       "tcp", "-noreset"},
+                      {}, {}, &number) &&
+      !number.empty())
+    display_ = ":" + number;
+  env.push_back("DISPLAY=" + display_);
+  env.push_back("WAYLAND_DISPLAY=");
   process_ = std::make_unique<AppProcess>(std::move(args), std::move(env));
 }
 
 AppWindow::~AppWindow() {
   std::error_code ignored;
   process_.reset();
+  xserver_.reset();
   std::filesystem::remove(trace_, ignored);
 }
 
 std::string AppWindow::unavailableReason() {
-  if (!std::getenv("DISPLAY"))
-    return "needs an X display (the suite runs under xvfb-run)";
+  if (!programExists("Xvfb"))
+    return "needs Xvfb";
   if (!programExists("xdotool"))
     return "needs xdotool";
   return {};
@@ -135,7 +146,8 @@ bool AppWindow::waitForWindow(std::chrono::seconds timeout) {
   const std::string pid = std::to_string(process_->pid());
   return waitUntil(
       [&] {
-        auto found = runProcess({"xdotool", "search", "--onlyvisible", "--pid", pid});
+        auto found =
+            runProcess({"xdotool", "search", "--onlyvisible", "--pid", pid}, {}, displayEnv());
         std::istringstream ids(found.output);
         std::string id;
         if (found.exitStatus != 0 || !(ids >> id))
@@ -165,7 +177,7 @@ std::vector<std::string> AppWindow::screenHistory() {
 
 void AppWindow::xdotool(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
-  runProcess(args);
+  runProcess(args, {}, displayEnv());
   process_->drain();
 }
 
@@ -205,7 +217,7 @@ void AppWindow::key(const std::string& keys) {
 
 void AppWindow::close() {
   // What a window manager's close button sends: WM_DELETE_WINDOW.
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = XOpenDisplay(display_.c_str());
   if (!display)
     return;
   Window window = std::strtoul(window_.c_str(), nullptr, 10);
@@ -222,7 +234,7 @@ void AppWindow::close() {
 }
 
 std::optional<WindowGrab> AppWindow::grab() {
-  auto dump = runProcess({"xwd", "-silent", "-id", window_});
+  auto dump = runProcess({"xwd", "-silent", "-id", window_}, {}, displayEnv());
   process_->drain();
   if (dump.exitStatus != 0)
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/app_process.h"
+#include "tests/support/child_process.h"
 
 namespace kv::test {
 
@@ -23,11 +24,12 @@ struct WindowGrab {
   bool differsIn(const WindowGrab& other, int x, int y, int w, int h) const;
 };
 
-// The built kestravon in a real window on the test's X display (the suite runs under
-// xvfb-run), driven with xdotool as a user drives it: clicks, drags, the wheel, typed text
-// and keys. The window shows the screen 1:1 in points. The app writes the controllers on
-// screen to a trace file (KV_SCREEN_TRACE), by which the test waits for the screens it
-// clicks its way to. Waits poll with generous limits: the app is another process.
+// The built kestravon in a real window on an X server of its own (Xvfb, so window tests
+// running side by side never click into each other's windows), driven with xdotool as a user
+// drives it: clicks, drags, the wheel, typed text and keys. The window shows the screen 1:1 in
+// points. The app writes the controllers on screen to a trace file (KV_SCREEN_TRACE), by which the
+// test waits for the screens it clicks its way to. Waits poll with generous limits: the app is
+// another process.
 class AppWindow {
  public:
   // Starts the app with --home `home` and the extra arguments and environment entries.
@@ -38,7 +40,7 @@ class AppWindow {
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
-  // Why window tests cannot run here (no X display, no xdotool), or empty.
+  // Why window tests cannot run here (no Xvfb, no xdotool), or empty.
   static std::string unavailableReason();
 
   // Waits for the app's window to be mapped; false after the timeout or when the app
@@ -80,7 +82,10 @@ class AppWindow {
 
  private:
   void xdotool(std::vector<std::string> args);
+  std::vector<std::string> displayEnv() const { return {"DISPLAY=" + display_}; }
   std::filesystem::path trace_;
+  std::unique_ptr<BackgroundProcess> xserver_;
+  std::string display_;
   std::unique_ptr<AppProcess> process_;
   std::string window_;
 };

@@ -78,6 +78,11 @@ class ShellTest : public UikitTest {
     helper->setScheme(std::string(kShellTestScheme));
     VXMagicLinkHelper::setSharedInstance(helper);
     VXLoginScreenFactory::setSharedFactory(screens);
+    // The root controller's tests look at the tour the coordinator asked for, not at the
+    // real container (its own tests do).
+    VXLoginTourContainer::setMaker([factory = screens](const VXLoginTourParameters& p) {
+      return factory->makeTourContainer(p);
+    });
   }
 
   void TearDown() override {
@@ -86,6 +91,7 @@ class ShellTest : public UikitTest {
     master.reset();
     UikitTest::TearDown();
     VXLoginScreenFactory::setSharedFactory(nullptr);
+    VXLoginTourContainer::setMaker({});
     VXMagicLinkHelper::setSharedInstance(nullptr);
     VXShellScreens::unregisterAll();
     platform::ui::NibRegistry::shared().unregisterAll();
