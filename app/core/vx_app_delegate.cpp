@@ -26,6 +26,7 @@
 #include "src/analytics/vx_adx_handler.h"
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/analytics/vx_analytics_start_up.h"
+#include "src/analytics/vx_screen_view_tracking.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/migration/vx_migration_handler.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -35,6 +36,7 @@
 #include "src/framework/helpers/tools.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/logging/vx_logging_service.h"
+#include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/network/client/vx_network_engine.h"
 #include "src/network/client/vx_server_settings.h"
@@ -49,10 +51,14 @@
 #include "src/session/vx_gps_notifications.h"
 #include "src/session/vx_session_constants.h"
 #include "src/session/vx_session_module.h"
+#include "src/sharing/social/vxs_like_control_override.h"
+#include "src/sharing/social/vxs_logins.h"
+#include "src/sharing/social/vxs_post.h"
 #include "src/shell/vx_app_shell.h"
 #include "src/tracker/bluetooth/vx_bluetooth_helper.h"
 #include "src/tracker/modules/alerts/vx_tarvo_viewer_handler.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
+#include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/user/health/vx_health_kit_handler.h"
@@ -64,9 +70,8 @@
 namespace {
 
 // The order the cross-promotion list offers the maker's other apps in.
-const std::vector<std::uint32_t> kCrossPromotedApps = {1,  24, 3,  5,  7,  23, 9,  11,
-                                                       13, 15, 2,  4,  6,  8,  17, 19,
-                                                       21, 10, 12, 14, 16, 18, 20, 22};
+const std::vector<std::uint32_t> kCrossPromotedApps = {
+    1, 24, 3, 5, 7, 23, 9, 11, 13, 15, 2, 4, 6, 8, 17, 19, 21, 10, 12, 14, 16, 18, 20, 22};
 
 std::string localized(const std::string& text) {
   return VXLocalization::sharedLocalization()->localizedStringWithKey(text, text);
@@ -114,7 +119,7 @@ void VXAppDelegate::step(const std::string& name) {
 void VXAppDelegate::notAvailable(const std::string& what) {
   step(what + " (not available)");
   VXLoggingService::sharedService()->logInfoWithFormat("%s is not part of this build",
-                                                      what.c_str());
+                                                       what.c_str());
 }
 
 bool VXAppDelegate::runningFromStore() const {
@@ -314,8 +319,8 @@ void VXAppDelegate::migrationsDidSucceed(const std::vector<VXMigrationPtr>&) {
 }
 
 void VXAppDelegate::migrationsDidFailWithError(const platform::Error& error) {
-  VXLoggingService::sharedService()->logWarningWithFormat(
-      "a data migration failed: %s", error.localizedDescription().c_str());
+  VXLoggingService::sharedService()->logWarningWithFormat("a data migration failed: %s",
+                                                          error.localizedDescription().c_str());
   migrationsDidSucceed({});
 }
 
@@ -375,7 +380,7 @@ void VXAppDelegate::appStartUp() {
     step("healthKitHandler");
     VXHealthKitHandler::sharedInstance();
   }
-  notAvailable("share handler");
+  setupShareHandler();
   if (!VXAppShell::sharedShell())
     notAvailable("root controller");
   setupRuleEngine();
@@ -426,15 +431,105 @@ void VXAppDelegate::setupAppConfig() {
   VXAppConfiguration::sharedInstance()->setUtmSource(Tools::systemAppName());
 }
 
+namespace {
+
+std::string facebookAppIdOfBundle() {
+  auto bundle = platform::Bundle::mainBundle();
+  return bundle ? bundle->objectForInfoDictionaryKey("FacebookAppID").stringValue() : std::string();
+}
+
+}  // namespace
+
 void VXAppDelegate::setupLogin() {
-  // The Facebook kit answers to "fb<app id><edition suffix>://authorize"; the social login's
-  // own Facebook options come with the sharing subsystem.
-  if (auto bundle = platform::Bundle::mainBundle())
-    platform::facebook::Settings::setDefaultAppID(
-        bundle->objectForInfoDictionaryKey("FacebookAppID").stringValue());
-  platform::facebook::Settings::setDefaultUrlSchemeSuffix(
-      serviceIdentifiersForEdition(isFullEditionBuild()).facebookURLSchemeSuffix);
-  notAvailable("social login options");
+  step("setupLogin");
+  // The Facebook kit answers to "fb<app id><edition suffix>://authorize".
+  VXSLogin::setDefaultOptions(
+      platform::Value::dictionary(
+          {{VXSLoginOptionFacebookAppIdKey, facebookAppIdOfBundle()},
+           {VXSLoginOptionFacebookPermissionsKey,
+            platform::Value::array({"email", "user_birthday"})},
+           {VXSLoginOptionFacebookAudienceKey, VXSLoginOptionFacebookAudienceFriends},
+           {VXSLoginOptionFacebookURLSchemeSuffixKey,
+            serviceIdentifiersForEdition(isFullEditionBuild()).facebookURLSchemeSuffix}}),
+      VXSSocialCommunityTypeFacebook);
+  VXSocialLoginProvider::setSharedProvider(makeSocialLoginProvider());
+}
+
+void VXAppDelegate::setupShareHandler() {
+  step("setupShareHandler");
+  auto handler = VXShareHandler::sharedInstance();
+  handler->facebookAppId = facebookAppIdOfBundle();
+  handler->facebookAudience = VXSPostOptionFacebookAudienceFriends;
+  handler->setNetworkEngine(VXNetworkEngine::sharedModule());
+  handler->setDelegate(sharedAs<VXAppDelegate>());
+  std::string title = "Kestravon " + std::string(isFullEditionBuild() ? "PRO" : "");
+  while (!title.empty() && std::isspace(static_cast<unsigned char>(title.back())))
+    title.pop_back();
+  handler->appTitle = title;
+  // The kit's like button.
+  platform::facebook::Settings::enableBetaFeature(4);
+}
+
+// --- Share-handler delegate -----------------------------------------------------------------
+
+void VXAppDelegate::shareHandlerReceivedFacebookAccessToken(
+    const std::optional<std::string>& token) {
+  auto users = VXUserModule::sharedModule();
+  auto current = users ? users->currentUser() : nullptr;
+  if (!current)
+    return;
+  auto found = VXDatabaseUser::findByObjectId(current->objectId());
+  if (!found || !*found)
+    return;
+  (*found)->setFacebookAccessToken(token.value_or(""));
+  if (auto saved = (*found)->save(); !saved)
+    VXLoggingService::sharedService()->logErrorWithFormat("the Facebook token could not be kept");
+}
+
+bool VXAppDelegate::isCurrentUserLoggedIn() {
+  auto users = VXUserModule::sharedModule();
+  return users && users->isCurrentUserLoggedIn();
+}
+
+std::string VXAppDelegate::firstNameForCurrentUser() {
+  auto users = VXUserModule::sharedModule();
+  auto current = users ? users->currentUser() : nullptr;
+  return current ? current->firstName() : std::string();
+}
+
+std::optional<bool> VXAppDelegate::shareHandlerWillStartSharingWithControllerClass(
+    const VXShareControllerClass&) {
+  auto reachability = VXInternetReachabilityModule::sharedModule();
+  bool reachable = reachability && reachability->isInternetReachable();
+  if (!reachable)
+    VXAlertHelper::showNetworkUnavailableAlertWithDelegate({});
+  bool likeAllowed = isFBLikeControlAllowed();
+  VXShareHandler::sharedInstance()->setFBLikeControlEnabled(likeAllowed);
+  if (likeAllowed && reachable)
+    VXGoogleAnalyticsTracker::trackEventWithCategory("fb_like_us", "show", "share_view",
+                                                     std::nullopt);
+  return reachable;
+}
+
+void VXAppDelegate::shareControllerWithContentTypeIdentifierFinishedSharingForSocialMediaAction(
+    const std::optional<std::string>& contentTypeIdentifier,
+    const std::string& socialMediaAction,
+    bool success) {
+  std::string identifier = contentTypeIdentifier.value_or("");
+  platform::DispatchQueue::main()->async([identifier, socialMediaAction, success] {
+    if (auto helper = VXGoogleAnalyticsHelper::sharedInstance())
+      helper->trackSocialSharingEventForContentTypeIdentifier(identifier, socialMediaAction,
+                                                              success);
+    if (auto hub = VXLocalyticsHandler::sharedHandler())
+      hub->trackShareEventWithSocialMediaAction(socialMediaAction, success);
+  });
+}
+
+void VXAppDelegate::fbLikeControlTapped() {
+  notifications::postNotificationName(kNotifyShareFacebookLikeButtonClicked);
+  VXGoogleAnalyticsTracker::trackEventWithCategory("fb_like_us", "click", "share_view",
+                                                   std::nullopt);
+  VXSettings::settings()->set(settings::facebookLikeButtonTapped, true);
 }
 
 void VXAppDelegate::setupCrossPromoHandler() {
@@ -611,8 +706,7 @@ void VXAppDelegate::notifyGpsUserDeniedLocationAccess() {
   locationAlert_->show();
 }
 
-void VXAppDelegate::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert,
-                                                  int buttonIndex) {
+void VXAppDelegate::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int buttonIndex) {
   auto self = alert.sharedAs<platform::ui::AlertView>();
   VXOverlayManager::sharedInstance()->unregisterOverlay(self);
   if (self && self == configurationNotice_) {
@@ -674,13 +768,11 @@ bool VXAppDelegate::applicationOpenURL(platform::Application&,
   if (parsed && myFitnessPalHandler_ && myFitnessPalHandler_->handleOpenURL(*parsed))
     return true;
   // The Facebook login's answer, then a partner's OAuth login redirected to the app's scheme.
-  if (auto facebook = platform::facebook::Session::activeSession();
-      parsed && facebook && facebook->handleOpenURL(*parsed))
+  if (VXSFacebookLogin::handleOpenURL(url))
     return true;
   if (parsed && platform::oauth::AccountStore::sharedStore()->handleRedirectURL(*parsed))
     return true;
-  if (auto adx = std::dynamic_pointer_cast<VXAdXAttributionHandler>(
-          VXAdXHandler::defaultHandler());
+  if (auto adx = std::dynamic_pointer_cast<VXAdXAttributionHandler>(VXAdXHandler::defaultHandler());
       adx && adx->handleOpenUrl(url))
     return true;
   if (auto sessions = platform::analytics::Services::sessionClient();

@@ -14,6 +14,7 @@
 #include "platform/ui/controls/alert_view.h"
 #include "src/database/classic/vx_classic_migration_handler.h"
 #include "src/database/migration/vx_migration.h"
+#include "src/sharing/core/vx_share_handler.h"
 #include "src/user/login/vx_login_strategy.h"
 
 class VXLoginController;
@@ -43,7 +44,8 @@ class VXAppDelegate : public platform::Object,
                       public VXClassicMigrationDelegate,
                       public VXLoginStrategy,
                       public platform::CrashReporterDelegate,
-                      public platform::ui::AlertViewDelegate {
+                      public platform::ui::AlertViewDelegate,
+                      public VXShareHandlerDelegate {
  public:
   static constexpr std::uint64_t kLaunchLoggingLevel = 31;
   static constexpr double kIdleTimerKeeperInterval = 45.0;
@@ -102,6 +104,19 @@ class VXAppDelegate : public platform::Object,
   // Crash-reporting delegate: language, country and the rule engine's screen log.
   std::string applicationLogForCrashReporter(platform::CrashReporter& reporter) override;
 
+  // Share-handler delegate. The Facebook token goes to the user's record in the secret store.
+  void shareHandlerReceivedFacebookAccessToken(const std::optional<std::string>& token) override;
+  bool isCurrentUserLoggedIn() override;
+  std::string firstNameForCurrentUser() override;
+  // Only with the internet reachable (else the network alert); switches the like control.
+  std::optional<bool> shareHandlerWillStartSharingWithControllerClass(
+      const VXShareControllerClass& controllerClass) override;
+  void shareControllerWithContentTypeIdentifierFinishedSharingForSocialMediaAction(
+      const std::optional<std::string>& contentTypeIdentifier,
+      const std::string& socialMediaAction,
+      bool success) override;
+  void fbLikeControlTapped() override;
+
   // Alert delegate: the tapped alert leaves the overlay arbiter.
   void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int buttonIndex) override;
 
@@ -123,6 +138,7 @@ class VXAppDelegate : public platform::Object,
   void disableApplicationIdleTimer();
   void setupAppConfig();
   void setupLogin();
+  void setupShareHandler();
   void setupCrossPromoHandler();
   void setupRuleEngine();
   void createDefaultWorkouts();

@@ -26,9 +26,9 @@ namespace platform::facebook {
 
 inline constexpr const char* kErrorDomain = "com.facebook.sdk";
 enum ErrorCode : std::int64_t {
-  kErrorLoginFailed = 2,     // the login page refused or answered something unusable
-  kErrorHTTPError = 5,       // a Graph answer outside 2xx, or one that is not JSON
-  kErrorSessionClosed = 6,   // the session is not open
+  kErrorLoginFailed = 2,    // the login page refused or answered something unusable
+  kErrorHTTPError = 5,      // a Graph answer outside 2xx, or one that is not JSON
+  kErrorSessionClosed = 6,  // the session is not open
   kErrorInvalidOperation = 7,
 };
 // User-info keys of a Graph failure: {"code": HTTP status, "body": parsed JSON (or null)}
@@ -56,7 +56,12 @@ bool isOpenState(SessionState state);
 
 enum class DefaultAudience { None = 0, OnlyMe = 10, Friends = 20, Everyone = 30 };
 
-enum class LoginBehavior { WithFallbackToWebView = 0, WithNoFallbackToWebView = 1, ForcingWebView = 2, UseSystemAccountIfPresent = 3 };
+enum class LoginBehavior {
+  WithFallbackToWebView = 0,
+  WithNoFallbackToWebView = 1,
+  ForcingWebView = 2,
+  UseSystemAccountIfPresent = 3
+};
 
 // The kit's error categories.
 enum class ErrorCategory {
@@ -85,7 +90,12 @@ class Settings {
   static void setDefaultUrlSchemeSuffix(std::string suffix);
   static std::string defaultUrlSchemeSuffix();
   static void setPlatformCompatibilityEnabled(bool enabled);
+  // NO on a thread whose override is on (see below), else the mode as set.
   static bool isPlatformCompatibilityEnabled();
+  // A per-thread override that makes the mode read NO on this thread only (the like control
+  // ignores the mode while it checks itself).
+  static void beginIsPlatformCompatibilityEnabledOverride();
+  static void endIsPlatformCompatibilityEnabledOverride();
   static void enableBetaFeature(unsigned feature);
   static bool isBetaFeatureEnabled(unsigned feature);
   // Install publishing: once per app id, recorded in a local log in the app
@@ -110,8 +120,9 @@ class TokenCache {
 };
 
 class Session;
-using SessionStateHandler =
-    std::function<void(const std::shared_ptr<Session>& session, SessionState state, const std::optional<Error>& error)>;
+using SessionStateHandler = std::function<void(const std::shared_ptr<Session>& session,
+                                               SessionState state,
+                                               const std::optional<Error>& error)>;
 using SessionRequestPermissionHandler =
     std::function<void(const std::shared_ptr<Session>& session, const std::optional<Error>& error)>;
 
@@ -211,7 +222,8 @@ enum class WebDialogResult { DialogCompleted = 0, DialogNotCompleted = 1 };
 
 class WebDialogs {
  public:
-  using Handler = std::function<void(WebDialogResult result, const std::optional<URL>& resultURL,
+  using Handler = std::function<void(WebDialogResult result,
+                                     const std::optional<URL>& resultURL,
                                      const std::optional<Error>& error)>;
   // Where dialogs are shown: the app's web view that offers each address to
   // answerDialogRedirect. Without one, dialogs fail.
@@ -235,6 +247,18 @@ class LikeControl {
  public:
   static bool dialogIsAvailable();
   static void setDialogAvailableHook(std::function<bool()> hook);
+};
+
+// Decides whether the like control is disabled: in platform-compatibility mode, or without
+// the like dialog. An app may wrap the query (once, before other threads use the kit); the
+// kit's own answer stays reachable through the original it is handed.
+class LikeActionController {
+ public:
+  using Query = std::function<bool()>;
+  using Wrapper = std::function<bool(const Query& original)>;
+  static bool isDisabled();
+  static bool isDisabledByKit();
+  static void setDisabledQueryWrapper(Wrapper wrapper);
 };
 
 }  // namespace platform::facebook

@@ -98,4 +98,35 @@ void LikeControl::setDialogAvailableHook(std::function<bool()> hook) {
   dialogs().likeHook = std::move(hook);
 }
 
+namespace {
+
+std::mutex& likeWrapperMutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+LikeActionController::Wrapper& likeWrapper() {
+  static auto* w = new LikeActionController::Wrapper();
+  return *w;
+}
+
+}  // namespace
+
+bool LikeActionController::isDisabledByKit() {
+  return Settings::isPlatformCompatibilityEnabled() || !LikeControl::dialogIsAvailable();
+}
+
+bool LikeActionController::isDisabled() {
+  Wrapper wrapper;
+  {
+    std::lock_guard lock(likeWrapperMutex());
+    wrapper = likeWrapper();
+  }
+  return wrapper ? wrapper(&LikeActionController::isDisabledByKit) : isDisabledByKit();
+}
+
+void LikeActionController::setDisabledQueryWrapper(Wrapper wrapper) {
+  std::lock_guard lock(likeWrapperMutex());
+  likeWrapper() = std::move(wrapper);
+}
+
 }  // namespace platform::facebook

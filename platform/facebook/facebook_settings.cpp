@@ -87,9 +87,21 @@ void Settings::setPlatformCompatibilityEnabled(bool enabled) {
   std::lock_guard lock(shared().mutex);
   shared().platformCompatibility = enabled;
 }
+namespace {
+thread_local bool platformCompatibilityOverridden = false;
+}  // namespace
+
 bool Settings::isPlatformCompatibilityEnabled() {
+  if (platformCompatibilityOverridden)
+    return false;
   std::lock_guard lock(shared().mutex);
   return shared().platformCompatibility;
+}
+void Settings::beginIsPlatformCompatibilityEnabledOverride() {
+  platformCompatibilityOverridden = true;
+}
+void Settings::endIsPlatformCompatibilityEnabledOverride() {
+  platformCompatibilityOverridden = false;
 }
 void Settings::enableBetaFeature(unsigned feature) {
   std::lock_guard lock(shared().mutex);

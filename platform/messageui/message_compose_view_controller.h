@@ -47,6 +47,7 @@ class MessageComposeViewController : public ui::NavigationController {
   bool addAttachmentData(Data data, std::string typeIdentifier, std::string fileName);
   const std::vector<std::string>& recipients() const { return recipients_; }
   const std::string& body() const { return body_; }
+  const std::vector<MailAttachment>& attachments() const { return attachments_; }
 
   void send();
   void cancel();

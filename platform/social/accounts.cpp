@@ -16,7 +16,8 @@ std::string serviceFor(const std::string& type) {
 
 std::optional<AccountCredential> parseCredential(const std::string& text) {
   auto parsed = JSONSerialization::JSONObjectWithData(text);
-  if (!parsed || !(*parsed)["oauth_token"].isString() || (*parsed)["oauth_token"].asString().empty())
+  if (!parsed || !(*parsed)["oauth_token"].isString() ||
+      (*parsed)["oauth_token"].asString().empty())
     return std::nullopt;
   return AccountCredential{(*parsed)["oauth_token"].asString(),
                            (*parsed)["oauth_token_secret"].asString()};
@@ -36,8 +37,9 @@ bool AccountType::accessGranted() const {
 }
 
 std::shared_ptr<AccountStore> AccountStore::create(std::shared_ptr<secrets::SecretStore> secrets) {
-  return std::make_shared<AccountStore>(secrets ? std::move(secrets) : secrets::SecretStore::shared(),
-                                        DispatchQueue::createSerial("social.accounts"));
+  return std::make_shared<AccountStore>(
+      secrets ? std::move(secrets) : secrets::SecretStore::shared(),
+      DispatchQueue::createSerial("social.accounts"));
 }
 
 AccountStore::AccountStore(std::shared_ptr<secrets::SecretStore> secrets, DispatchQueuePtr queue)
@@ -45,8 +47,8 @@ AccountStore::AccountStore(std::shared_ptr<secrets::SecretStore> secrets, Dispat
 
 std::shared_ptr<AccountType> AccountStore::accountTypeWithAccountTypeIdentifier(
     const std::string& identifier) {
-  if (identifier != kAccountTypeIdentifierTwitter && identifier != kAccountTypeIdentifierSinaWeibo &&
-      identifier != kAccountTypeIdentifierFacebook)
+  if (identifier != kAccountTypeIdentifierTwitter &&
+      identifier != kAccountTypeIdentifierSinaWeibo && identifier != kAccountTypeIdentifierFacebook)
     return nullptr;
   return std::make_shared<AccountType>(identifier);
 }
@@ -106,7 +108,12 @@ void AccountStore::renewCredentialsForAccount(
   queue_->async([self, account, completion = std::move(completion)] {
     if (account && account->accountType)
       for (const auto& kept : self->read(account->accountType))
-        if (kept->username == account->username && kept->credential) {
+        if (kept->username == account->username) {
+          // Kept but unusable: the credential was revoked, and asking again will not help.
+          if (!kept->credential)
+            return completion(AccountCredentialRenewResult::Rejected,
+                              Error(kAccountsErrorDomain, kAccountsErrorCredentialRejected,
+                                    "The account's credential was rejected."));
           account->credential = kept->credential;
           return completion(AccountCredentialRenewResult::Renewed, std::nullopt);
         }

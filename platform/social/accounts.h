@@ -31,6 +31,7 @@ inline constexpr const char* kAccountTypeIdentifierFacebook = "com.apple.faceboo
 
 inline constexpr const char* kAccountsErrorDomain = "com.apple.accounts";
 inline constexpr std::int64_t kAccountsErrorAccountNotFound = 6;
+inline constexpr std::int64_t kAccountsErrorCredentialRejected = 9;
 inline constexpr const char* kAccessSettingKeyPrefix = "SocialAccountAccess.";
 
 enum class AccountCredentialRenewResult { Renewed = 0, Rejected = 1, Failed = 2 };
@@ -69,19 +70,22 @@ class AccountStore : public Object {
   std::shared_ptr<AccountType> accountTypeWithAccountTypeIdentifier(const std::string& identifier);
   // granted and no error, or not granted with error 6 of kAccountsErrorDomain
   // when there is no account of the type, or not granted (refused by the setting).
-  void requestAccessToAccountsWithType(const std::shared_ptr<AccountType>& type,
-                                       std::function<void(bool granted, std::optional<Error>)> completion);
+  void requestAccessToAccountsWithType(
+      const std::shared_ptr<AccountType>& type,
+      std::function<void(bool granted, std::optional<Error>)> completion);
   // Only once access was granted; sorted by user name.
   std::vector<std::shared_ptr<Account>> accountsWithAccountType(
       const std::shared_ptr<AccountType>& type) const;
-  // Renewed when the account is still kept (its credential read again), else failed.
+  // Renewed when the account is still kept (its credential read again); rejected when it is
+  // kept without a usable credential (error kAccountsErrorCredentialRejected); else failed.
   void renewCredentialsForAccount(
       const std::shared_ptr<Account>& account,
       std::function<void(AccountCredentialRenewResult, std::optional<Error>)> completion);
 
   // What the secret store keeps for the type, whatever the access (the compose
   // sheet's availability).
-  std::vector<std::shared_ptr<Account>> storedAccounts(const std::shared_ptr<AccountType>& type) const {
+  std::vector<std::shared_ptr<Account>> storedAccounts(
+      const std::shared_ptr<AccountType>& type) const {
     return read(type);
   }
   // Whether the setting allows access to the type.

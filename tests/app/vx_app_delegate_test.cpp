@@ -28,9 +28,12 @@
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/appsettings/vx_service_identifiers.h"
+#include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/session/vx_gps_notifications.h"
+#include "src/sharing/social/vxs_logins.h"
+#include "src/sharing/social/vxs_post.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/user/login/vx_login_controller.h"
 #include "src/user/vx_user_module.h"
@@ -48,8 +51,8 @@ class AppDelegateTest : public kv::test::AppHomeFixture {
   void SetUp() override {
     AppHomeFixture::SetUp();
     ASSERT_TRUE(VXApplyServerAddress(server.baseUrl()));
-    delegate->setCrashReporter(std::make_shared<platform::CrashReporter>(
-        (dir.path() / "crash").string()));
+    delegate->setCrashReporter(
+        std::make_shared<platform::CrashReporter>((dir.path() / "crash").string()));
     delegate->setRunningFromStore(false);
     delegate->setStepObserver([this](const std::string& name) { steps.push_back(name); });
   }
@@ -85,38 +88,37 @@ class AppDelegateTest : public kv::test::AppHomeFixture {
 
 TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
   launch();
-  const std::vector<std::string> expected{
-      "setLoggingLevel",
-      "setupTechnicalTrackingNetworks",
-      "setupWindow",
-      "setupDisableIdleTimer",
-      "setDefaultSettings",
-      "migrateNumberOfAppLaunchesSetting",
-      "trackAppLaunch",
-      "styleSheet",
-      "createMigrationHandlers",
-      "startUpTask",
-      "appStartUp",
-      "setupBusinessTrackingNetworks",
-      "bluetoothHelper",
-      "setupDatabase",
-      "initializeFramework",
-      "resourceLoaderPool",
-      "retrieveAndSaveServerSettings",
-      "setupAppConfig",
-      "social login options (not available)",
-      "myFitnessPalHandler",
-      "syncManager",
-      "setupCrossPromoHandler",
-      "createDefaultWorkouts",
-      "tarvoViewerHandler",
-      "share handler (not available)",
-      "root controller (not available)",
-      "setupRuleEngine",
-      "localNotificationManager",
-      "start-up section (not available)",
-      "registerNotifications",
-      "trackAppLaunchWithOptions"};
+  const std::vector<std::string> expected{"setLoggingLevel",
+                                          "setupTechnicalTrackingNetworks",
+                                          "setupWindow",
+                                          "setupDisableIdleTimer",
+                                          "setDefaultSettings",
+                                          "migrateNumberOfAppLaunchesSetting",
+                                          "trackAppLaunch",
+                                          "styleSheet",
+                                          "createMigrationHandlers",
+                                          "startUpTask",
+                                          "appStartUp",
+                                          "setupBusinessTrackingNetworks",
+                                          "bluetoothHelper",
+                                          "setupDatabase",
+                                          "initializeFramework",
+                                          "resourceLoaderPool",
+                                          "retrieveAndSaveServerSettings",
+                                          "setupAppConfig",
+                                          "setupLogin",
+                                          "myFitnessPalHandler",
+                                          "syncManager",
+                                          "setupCrossPromoHandler",
+                                          "createDefaultWorkouts",
+                                          "tarvoViewerHandler",
+                                          "setupShareHandler",
+                                          "root controller (not available)",
+                                          "setupRuleEngine",
+                                          "localNotificationManager",
+                                          "start-up section (not available)",
+                                          "registerNotifications",
+                                          "trackAppLaunchWithOptions"};
   EXPECT_EQ(without({"healthKitHandler"}), expected);
   EXPECT_TRUE(delegate->migrationDone());
   EXPECT_FALSE(delegate->migratedFromClassicThisStartup());
@@ -173,8 +175,7 @@ TEST_F(AppDelegateTest, AnalyticsStartWithTheEditionsIdentifiersAndHearTheForegr
   fake.clear();
   platform::Application application;
   delegate->applicationWillEnterForeground(application);
-  EXPECT_EQ(fake.summary("attribution"),
-            (std::vector<std::string>{"appOpen", "event:app_opened"}));
+  EXPECT_EQ(fake.summary("attribution"), (std::vector<std::string>{"appOpen", "event:app_opened"}));
   VXAdXHandler::setDefaultHandler(nullptr);
   platform::analytics::Services::reset();
 }
@@ -359,16 +360,17 @@ struct URLCase {
   std::string url;
   bool fromStore;
   bool taken;
-  bool notice;         // the configuration notice asks the user
-  bool pullReported;   // a test pull notification was reported
+  bool notice;        // the configuration notice asks the user
+  bool pullReported;  // a test pull notification was reported
 };
 
 TEST_F(AppDelegateTest, URLChain) {
   launch();
   const std::string scheme = "com.kestravon.ios.pro";
   const std::vector<URLCase> cases{
-      {"configuration link", "kestravon://config?appwsBaseUrl=https://a.example/ws&webBaseUrl="
-                             "https://a.example/&junk",
+      {"configuration link",
+       "kestravon://config?appwsBaseUrl=https://a.example/ws&webBaseUrl="
+       "https://a.example/&junk",
        false, true, true, false},
       {"configuration link in a store build",
        "kestravon://config?appwsBaseUrl=https://a.example/ws", true, false, false, false},
@@ -483,8 +485,8 @@ TEST_F(AppDelegateTest, ConfigurationLinkAppliesOnlyWhenTheUserConfirms) {
   launch();
   platform::Application app;
   ASSERT_TRUE(delegate->applicationOpenURL(
-      app, "kestravon://c?appwsBaseUrl=https://a.example/ws&webBaseUrl=https://www.a.example/",
-      "", platform::Value()));
+      app, "kestravon://c?appwsBaseUrl=https://a.example/ws&webBaseUrl=https://www.a.example/", "",
+      platform::Value()));
   auto notice = delegate->configurationNotice();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->title(), VXAppDelegate::kConfigurationNoticeTitle);
@@ -528,6 +530,70 @@ TEST_F(AppDelegateTest, LoginStrategyAnswersTheLaunchCountAndMarksTheTour) {
   auto login = delegate->loginController();
   EXPECT_EQ(login, delegate->loginController());
   EXPECT_EQ(login->strategy().get(), static_cast<VXLoginStrategy*>(delegate.get()));
+}
+
+// The share handler is set up at start-up with the app as its delegate; the app answers it.
+TEST_F(AppDelegateTest, TheShareHandlerIsSetUpAndAnsweredByTheAppDelegate) {
+  launch();
+  auto handler = VXShareHandler::sharedInstance();
+  EXPECT_EQ(handler->delegate().get(), delegate.get());
+  EXPECT_EQ(handler->facebookAudience, VXSPostOptionFacebookAudienceFriends);
+  ASSERT_TRUE(handler->appTitle);
+  EXPECT_TRUE(*handler->appTitle == "Kestravon" || *handler->appTitle == "Kestravon PRO")
+      << *handler->appTitle;
+  EXPECT_TRUE(VXSocialLoginProvider::sharedProvider());
+  auto options = VXSLogin::defaultOptionsForSocialCommunityWithType(0);
+  EXPECT_EQ(options[VXSLoginOptionFacebookPermissionsKey],
+            platform::Value::array({"email", "user_birthday"}));
+  EXPECT_EQ(options[VXSLoginOptionFacebookAudienceKey].asString(),
+            VXSLoginOptionFacebookAudienceFriends);
+
+  // Sharing starts only with the internet reachable; without it the network alert shows.
+  auto reachability = VXInternetReachabilityModule::sharedModule();
+  ASSERT_TRUE(reachability);
+  reachability->setIsInternetReachable(false);
+  EXPECT_EQ(delegate->shareHandlerWillStartSharingWithControllerClass(
+                VXShareControllerBase::controllerClass()),
+            false);
+  platform::RunLoop::main().runUntilIdle();
+  reachability->setIsInternetReachable(true);
+  EXPECT_EQ(delegate->shareHandlerWillStartSharingWithControllerClass(
+                VXShareControllerBase::controllerClass()),
+            true);
+
+  // The like control's tap is remembered and told.
+  std::vector<std::string> heard;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyShareFacebookLikeButtonClicked, nullptr,
+      [&](const platform::Notification& n) { heard.push_back(n.name); });
+  delegate->fbLikeControlTapped();
+  EXPECT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(VXSettings::settings()->get(settings::facebookLikeButtonTapped));
+
+  // A new Facebook token goes to the user's record: into the secret store, not the database.
+  auto user = VXDatabaseUser::createObject();
+  user->setFirstName("Anna");
+  user->setGlobalId(7);
+  ASSERT_TRUE(user->save());
+  VXUserModule::sharedModule()->changeCurrentUserTo(user);
+  EXPECT_TRUE(delegate->isCurrentUserLoggedIn());
+  EXPECT_EQ(delegate->firstNameForCurrentUser(), "Anna");
+  delegate->shareHandlerReceivedFacebookAccessToken(std::string("fb-secret-token-42"));
+  auto stored = VXDatabaseUser::findByObjectId(user->objectId());
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->facebookAccessToken(), "fb-secret-token-42");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file())
+      continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.find("fb-secret-token-42"), std::string::npos) << entry.path();
+  }
+  // The Facebook login's answer is a step of the URL chain.
+  platform::Application app;
+  EXPECT_FALSE(delegate->applicationOpenURL(app, "fb1234kestravonpro://authorize?code=x", "",
+                                            platform::Value()))
+      << "no Facebook login waits for it";
 }
 
 }  // namespace

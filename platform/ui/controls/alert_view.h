@@ -125,6 +125,11 @@ class ActionSheet : public Dialog {
                                              std::optional<std::string> destructiveButtonTitle = {},
                                              std::vector<std::string> otherButtonTitles = {});
   const std::string& title() const { return title_; }
+  // A sheet already shown takes the new title as it stands.
+  void setTitle(std::string t) {
+    title_ = std::move(t);
+    setNeedsDisplay();
+  }
   void setDelegate(std::weak_ptr<ActionSheetDelegate> d) { delegate_ = std::move(d); }
   int destructiveButtonIndex() const { return destructiveIndex_; }
   void setDestructiveButtonIndex(int i) { destructiveIndex_ = i; }

@@ -418,5 +418,38 @@ TEST(InstallPublishingTest, AnInstallIsLoggedLocallyOncePerApp) {
   EXPECT_EQ(lines, 1);
 }
 
+TEST(LikeActionControllerTest, DisabledInCompatibilityModeUnlessTheThreadOverridesIt) {
+  LikeControl::setDialogAvailableHook([] { return true; });
+  Settings::setPlatformCompatibilityEnabled(true);
+  EXPECT_TRUE(LikeActionController::isDisabledByKit());
+
+  // The override holds on its own thread only.
+  Settings::beginIsPlatformCompatibilityEnabledOverride();
+  EXPECT_FALSE(Settings::isPlatformCompatibilityEnabled());
+  bool otherThreadSees = false;
+  std::thread([&] { otherThreadSees = Settings::isPlatformCompatibilityEnabled(); }).join();
+  EXPECT_TRUE(otherThreadSees);
+  EXPECT_FALSE(LikeActionController::isDisabledByKit());
+  Settings::endIsPlatformCompatibilityEnabledOverride();
+  EXPECT_TRUE(Settings::isPlatformCompatibilityEnabled());
+
+  // A wrapper sees the kit's own query and decides.
+  int wrapped = 0;
+  LikeActionController::setDisabledQueryWrapper([&](const LikeActionController::Query& original) {
+    ++wrapped;
+    Settings::beginIsPlatformCompatibilityEnabledOverride();
+    bool disabled = original();
+    Settings::endIsPlatformCompatibilityEnabledOverride();
+    return disabled;
+  });
+  EXPECT_FALSE(LikeActionController::isDisabled());
+  EXPECT_EQ(wrapped, 1);
+  LikeControl::setDialogAvailableHook({});
+  EXPECT_TRUE(LikeActionController::isDisabled()) << "no dialog: disabled whatever the mode";
+
+  LikeActionController::setDisabledQueryWrapper({});
+  Settings::setPlatformCompatibilityEnabled(false);
+}
+
 }  // namespace
 }  // namespace platform::facebook

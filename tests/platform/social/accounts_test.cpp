@@ -19,8 +19,8 @@ using kv::test::ServerDouble;
 class SocialAccountsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    UserDefaults::standardUserDefaults()->removeObjectForKey(
-        std::string(kAccessSettingKeyPrefix) + kAccountTypeIdentifierTwitter);
+    UserDefaults::standardUserDefaults()->removeObjectForKey(std::string(kAccessSettingKeyPrefix) +
+                                                             kAccountTypeIdentifierTwitter);
   }
   void addAccount(const std::string& user, const std::string& secret) {
     ASSERT_TRUE(secrets_->setSecretString("social.com.apple.twitter", user, secret));
@@ -98,20 +98,37 @@ TEST_F(SocialAccountsTest, AccountsCarryTheirCredentialSortedByName) {
   EXPECT_EQ(accounts[2]->identifier, "com.apple.twitter/zoe");
 }
 
-TEST_F(SocialAccountsTest, RenewalIsRenewedWhileTheAccountIsKeptElseFailed) {
+TEST_F(SocialAccountsTest, RenewalIsRenewedWhileKeptRejectedWhenRevokedAndFailedWhenGone) {
   addAccount("anna", R"({"oauth_token":"ta","oauth_token_secret":"sa"})");
   ASSERT_TRUE(requestAccess().first);
   auto account = store_->accountsWithAccountType(type_).at(0);
-  for (auto [kept, expected] : {std::pair{true, AccountCredentialRenewResult::Renewed},
-                                std::pair{false, AccountCredentialRenewResult::Failed}}) {
-    if (!kept) {
+  struct Case {
+    const char* entry;  // nullptr: removed
+    AccountCredentialRenewResult expected;
+    std::optional<std::int64_t> error;
+  };
+  const Case cases[] = {
+      {R"({"oauth_token":"ta","oauth_token_secret":"sa"})", AccountCredentialRenewResult::Renewed,
+       std::nullopt},
+      {R"({"revoked":true})", AccountCredentialRenewResult::Rejected,
+       kAccountsErrorCredentialRejected},
+      {nullptr, AccountCredentialRenewResult::Failed, kAccountsErrorAccountNotFound},
+  };
+  for (const auto& c : cases) {
+    if (c.entry)
+      addAccount("anna", c.entry);
+    else
       ASSERT_TRUE(secrets_->removeSecret("social.com.apple.twitter", "anna"));
-    }
     std::optional<AccountCredentialRenewResult> result;
+    std::optional<Error> error;
     store_->renewCredentialsForAccount(account,
-                                       [&](AccountCredentialRenewResult r, std::optional<Error>) { result = r; });
+                                       [&](AccountCredentialRenewResult r, std::optional<Error> e) {
+                                         result = r;
+                                         error = e;
+                                       });
     store_->queue()->sync([] {});
-    EXPECT_EQ(result, expected);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(error ? std::optional(error->code) : std::nullopt, c.error);
   }
 }
 
@@ -164,10 +181,10 @@ TEST_F(SocialRequestTest, APostIsSignedForTheAccountAndGoesToTheConfiguredBase) 
   EXPECT_EQ(field(header, "oauth_consumer_key"), "ckey");
   EXPECT_EQ(field(header, "oauth_token"), "tok");
   // The server recomputes the signature from what it received.
-  auto again = signOAuth1("POST", *URL::parse(server_.url("/1.1/statuses/update.json")),
-                          {{"status", "Ran 10 km & smiled"}},
-                          {"ckey", "csecret", "tok", "toksecret"}, field(header, "oauth_nonce"),
-                          field(header, "oauth_timestamp"));
+  auto again =
+      signOAuth1("POST", *URL::parse(server_.url("/1.1/statuses/update.json")),
+                 {{"status", "Ran 10 km & smiled"}}, {"ckey", "csecret", "tok", "toksecret"},
+                 field(header, "oauth_nonce"), field(header, "oauth_timestamp"));
   // The double's HTTP library hands header values over percent-decoded.
   EXPECT_EQ(header, text::percentDecode(again.authorizationHeader).value_or(""));
 }
@@ -191,7 +208,7 @@ TEST_F(SocialRequestTest, FailuresAreClear) {
   EXPECT_EQ(error->userInfo[kHTTPStatusKey].integerValue(), 401);
 
   UserDefaults::standardUserDefaults()->removeObjectForKey(std::string("SocialConsumerKey.") +
-                                                            kServiceTypeTwitter);
+                                                           kServiceTypeTwitter);
   EXPECT_EQ(request->preparedURLRequest().error().code, kErrorNoConsumerKey);
   EXPECT_FALSE(SocialRequest::requestForServiceType("com.example.other", RequestMethod::GET,
                                                     *URL::parse("https://x.example/"), {}));
