@@ -1,5 +1,7 @@
 #include "src/database/core/vx_managed_object_context.h"
 
+#include "platform/foundation/run_loop.h"
+
 using namespace platform;
 using namespace platform::coredata;
 
@@ -23,7 +25,15 @@ void VXManagedObjectContext::registerForResetWithResetBlock(std::function<void()
 }
 
 void VXManagedObjectContext::resetSaveToCallFromAnyThread() {
-  performBlockAndWait([this] { reset(); });
+  if (isMainThread() && concurrencyType() == ConcurrencyType::PrivateQueue) {
+    // A block running on the context may be waiting for the main thread (a save into the main
+    // context does); waiting for it here would hang both. The context is forgotten right away,
+    // so no new work finds it, and it resets once its current block is done.
+    auto self = sharedAs<VXManagedObjectContext>();
+    performBlock([self] { self->reset(); });
+  } else {
+    performBlockAndWait([this] { reset(); });
+  }
   if (auto block = resetBlock_)
     block();
 }

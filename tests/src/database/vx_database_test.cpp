@@ -128,6 +128,27 @@ TEST_F(VXDatabaseStack, ContextsPerThread) {
   EXPECT_NE(a1, afterCleanUp);
 }
 
+// A clean-up on the main thread (a logout, an import) while a worker's context waits in a block
+// for the main thread (a save into the main context does) finishes both.
+TEST_F(VXDatabaseStack, CleanUpDoesNotWaitForAThreadContextThatWaitsForTheMainThread) {
+  Watchdog watchdog("clean-up while a thread context waits for the main thread");
+  std::atomic<bool> entered{false};
+  bool ranOnMain = false;
+  std::thread worker([&] {
+    auto context = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+    context->performBlockAndWait([&] {
+      entered = true;
+      DispatchQueue::main()->sync([&] { ranOnMain = true; });
+    });
+  });
+  while (!entered)
+    std::this_thread::yield();
+  VXDatabase::cleanUp();
+  RunLoop::main().runUntil([&] { return ranOnMain; }, 30.0);
+  worker.join();
+  EXPECT_TRUE(ranOnMain);
+}
+
 // Code in a block of a thread's context works in that context, whichever thread runs the block;
 // another model's class still gets its own context.
 TEST_F(VXDatabaseStack, CodeInAContextsBlockWorksInThatContext) {
