@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/core/vx_app_delegate.h"
+#include "app/core/vx_app_screens.h"
 #include "app/core/vx_app_start.h"
 #include "app/core/vx_desktop_links.h"
 #include "app/core/vx_headless_recorder.h"
@@ -435,7 +436,7 @@ int main(int argc, char** argv) {
     }
   }
   // The screens: placeholder, drawer and sections.
-  VXRegisterAppShell();
+  VXRegisterAppScreens();
   // The delegate brings the app up: window, theme, store, modules.
   auto delegate = std::make_shared<VXAppDelegate>();
   app->setDelegate(delegate);

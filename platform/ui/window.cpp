@@ -6,8 +6,8 @@
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
-#include "platform/foundation/thread_checks.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_checks.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/gesture_recognizer.h"
@@ -60,6 +60,16 @@ std::vector<Window*> Window::windows() {
 }
 
 Window* Window::keyWindow() {
+  return g_key;
+}
+
+Window* Window::windowForTouchAt(Point p) {
+  auto shown = windows();
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    Window* w = *it;
+    if (w->isUserInteractionEnabled() && w->hitTest(w->convertPointFromView(p, nullptr), nullptr))
+      return w;
+  }
   return g_key;
 }
 

@@ -36,6 +36,9 @@ class Window : public View {
   // Shown windows (not hidden) from the lowest level up.
   static std::vector<Window*> windows();
   static Window* keyWindow();
+  // The window a touch at the screen point lands in: the topmost shown one whose views take it
+  // (a system alert's window over the app's), else the key window.
+  static Window* windowForTouchAt(Point p);
   // Lays out every window whose views asked for it.
   static void layoutAllWindows();
 

@@ -188,8 +188,9 @@ class SdlHost : public WindowHost {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (key && e.button.button == SDL_BUTTON_LEFT) {
-          synth_ = std::make_unique<TouchSynthesizer>(*key);
-          finger_ = synth_->down(Point{double(e.button.x), double(e.button.y)});
+          const Point at{double(e.button.x), double(e.button.y)};
+          synth_ = std::make_unique<TouchSynthesizer>(*Window::windowForTouchAt(at));
+          finger_ = synth_->down(at);
         }
         break;
       case SDL_MOUSEMOTION:

@@ -5,12 +5,7 @@
 // the values stay.
 
 #include "src/screens/activity/vx_activity_notifications.h"
-
-// The magic link's source parameter.
-inline constexpr const char* kMagicLinkParameterLaunchURLSource = "lauchURLSource";
-
-inline constexpr const char* kNotifyVXDrawerWillOpen = "kNotifyVXDrawerWillOpen";
-inline constexpr const char* kNotifyVXDrawerWillClose = "kNotifyVXDrawerWillClose";
+#include "src/shell/vx_shell_notifications.h"
 inline constexpr const char* kNotifyHistoryDidUpdateNumberOfShownSessions =
     "kNotifyHistoryDidUpdateNumberOfShownSessions";
 inline constexpr const char* kNotifyHistoryStatisticsIndexDidChange =

@@ -8,10 +8,7 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
-
-inline constexpr const char* kNotifyVXDrawerWillOpen = "kNotifyVXDrawerWillOpen";
-inline constexpr const char* kNotifyVXDrawerWillClose = "kNotifyVXDrawerWillClose";
-inline constexpr const char* kNotifyVXDrawerBeginsSliding = "kNotifyVXDrawerBeginsSliding";
+#include "src/shell/vx_shell_notifications.h"
 
 // A main screen that keeps part of itself from starting the edge swipe.
 class VXDrawerIgnoredAreaProtocol {

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "platform/foundation/object.h"
+#include "src/shell/vx_shell_notifications.h"
 
 inline constexpr const char* kMagicLinkComponentSectionMain = "main";
 inline constexpr const char* kMagicLinkComponentSectionHistory = "history";
 inline constexpr const char* kMagicLinkComponentSectionStatistics = "statistics";
 inline constexpr const char* kMagicLinkComponentSectionSettings = "settings";
-// Spelled so: links in the wild carry this name.
-inline constexpr const char* kMagicLinkParameterLaunchURLSource = "lauchURLSource";
 
 // What a link of the app's own scheme with a "section." host names: the host's components after
 // "section." and the query's name=value pairs.

@@ -113,17 +113,20 @@ TEST(DesktopLoginTest, ACarrierLoginThroughTheBrowserEndsWithTheTokenInTheKeyrin
 
   AppProcess app(
       {"--server", server.baseUrl(), "--partner-login", "docomo", "--quit-after", "180"});
-  bool handedOver = false, loggedIn = false;
+  bool loggedIn = false;
   std::string line;
-  while (!loggedIn && app.readLine(line, std::chrono::seconds(120))) {
-    handedOver = handedOver || line.starts_with("kestravon: handed the link to the app running in");
+  while (!loggedIn && app.readLine(line, std::chrono::seconds(120)))
     loggedIn = line == "kestravon: docomo: logged in";
-  }
   app.signal(SIGTERM);
-  EXPECT_EQ(app.wait(), 0);
+  while (app.readLine(line, std::chrono::seconds(60))) {
+  }
+  EXPECT_EQ(app.wait(), 0) << app.errors();
   ASSERT_TRUE(loggedIn) << app.output() << app.errors();
-  // The redirect came back through the desktop entry: a second kestravon handed it over.
-  EXPECT_TRUE(handedOver) << app.output();
+  // The redirect came back through the desktop entry: a second kestravon handed it over (its
+  // line may come after the login's: the two processes write side by side).
+  EXPECT_NE(app.output().find("kestravon: handed the link to the app running in"),
+            std::string::npos)
+      << app.output();
   std::ifstream pages(browser.string() + ".log");
   std::string page;
   ASSERT_TRUE(std::getline(pages, page));

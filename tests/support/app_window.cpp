@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -231,6 +232,21 @@ void AppWindow::close() {
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
   XCloseDisplay(display);
+}
+
+std::optional<WindowGrab> AppWindow::waitForStillWindow() {
+  std::optional<WindowGrab> last;
+  bool still = waitUntil([&] {
+    auto now = grab();
+    // A window of one colour has not been drawn yet.
+    if (now && std::all_of(now->pixels.begin(), now->pixels.end(),
+                           [&](std::uint32_t p) { return p == now->pixels.front(); }))
+      now.reset();
+    const bool same = now && last && !now->differsIn(*last, 0, 0, now->width, now->height);
+    last = std::move(now);
+    return same;
+  });
+  return still ? last : std::nullopt;
 }
 
 std::optional<WindowGrab> AppWindow::grab() {

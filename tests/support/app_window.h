@@ -74,6 +74,9 @@ class AppWindow {
   void close();
   // The window's picture.
   std::optional<WindowGrab> grab();
+  // Waits until two pictures of the drawn window in a row are the same (an animation has ended:
+  // a touch during one that moves a view does not reach it); that picture.
+  std::optional<WindowGrab> waitForStillWindow();
 
   // Waits for the app to end; its exit status (-1 when killed or still running).
   int waitForExit(std::chrono::seconds timeout = std::chrono::seconds(60));

@@ -1,7 +1,11 @@
 #include "platform/ui/controls/alert_view.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/label.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -10,6 +14,89 @@ namespace {
 std::vector<std::shared_ptr<Dialog>>& shown() {
   static auto* list = new std::vector<std::shared_ptr<Dialog>>();  // outlives exit
   return *list;
+}
+
+constexpr double kButtonHeight = 44;
+constexpr double kMargin = 16;
+
+struct DialogContent {
+  std::string title, message;
+  std::vector<std::shared_ptr<TextField>> fields;
+  std::vector<std::string> buttons;
+  int cancelIndex = -1;
+  int destructiveIndex = -1;
+  bool sheet = false;
+};
+
+std::shared_ptr<View> separator(const Rect& frame) {
+  auto line = std::make_shared<View>(frame);
+  line->setBackgroundColor(Color::white(0.8));
+  return line;
+}
+
+// Lays the system dialog's texts, fields and buttons into `box` (as wide as it will be shown);
+// returns the height they take. A tap on button i calls tap(i).
+double layoutDialog(View& box, const DialogContent& c, const std::function<void(int)>& tap) {
+  const double width = box.bounds().size.width;
+  double y = c.sheet ? 14 : 20;
+  auto text = [&](const std::string& t, const Font& font, const Color& color) {
+    if (t.empty())
+      return;
+    auto label = std::make_shared<Label>(Rect(kMargin, y, width - 2 * kMargin, 0));
+    label->setText(t);
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setTextAlignment(TextAlignment::Center);
+    label->setNumberOfLines(0);
+    const Size size = label->sizeThatFits(Size(width - 2 * kMargin, 10000));
+    label->setFrame(Rect(kMargin, y, width - 2 * kMargin, std::ceil(size.height)));
+    box.addSubview(label);
+    y += std::ceil(size.height) + 4;
+  };
+  if (c.sheet) {
+    text(c.title, Font::systemFontOfSize(13), Color::white(0.55));
+  } else {
+    text(c.title, Font::boldSystemFontOfSize(17), Color::blackColor());
+    text(c.message, Font::systemFontOfSize(13), Color::blackColor());
+  }
+  for (const auto& field : c.fields) {
+    field->setFrame(Rect(kMargin, y + 8, width - 2 * kMargin, 25));
+    box.addSubview(field);
+    y += 33;
+  }
+  y = y > (c.sheet ? 14 : 20) ? y + 12 : 0;
+
+  // Two alert buttons side by side, the cancel button left; else one per row, the cancel
+  // button last.
+  std::vector<int> order;
+  for (int i = 0; i < static_cast<int>(c.buttons.size()); ++i)
+    if (i != c.cancelIndex)
+      order.push_back(i);
+  if (c.cancelIndex >= 0 && c.cancelIndex < static_cast<int>(c.buttons.size()))
+    order.push_back(c.cancelIndex);
+  const bool sideBySide = !c.sheet && order.size() == 2;
+  if (sideBySide)
+    std::swap(order[0], order[1]);
+  const double buttonWidth = sideBySide ? width / 2 : width;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int index = order[k];
+    const double x = sideBySide ? k * buttonWidth : 0;
+    const double top = sideBySide ? y : y + k * kButtonHeight;
+    if (top > 0 || x > 0)
+      box.addSubview(
+          separator(x > 0 ? Rect(x, top, 0.5, kButtonHeight) : Rect(0, top, width, 0.5)));
+    auto button = std::make_shared<Button>(Rect(x, top, buttonWidth, kButtonHeight));
+    button->setTitle(c.buttons[index], kControlStateNormal);
+    button->setTitleColor(
+        index == c.destructiveIndex ? Color::rgba(1, 0.23, 0.19) : box.tintColor(),
+        kControlStateNormal);
+    button->titleLabel()->setFont(index == c.cancelIndex ? Font::boldSystemFontOfSize(17)
+                                                         : Font::systemFontOfSize(17));
+    button->addTarget([tap, index](Control&, const Event*) { tap(index); },
+                      kControlEventTouchUpInside);
+    box.addSubview(button);
+  }
+  return y + (sideBySide ? 1 : static_cast<double>(order.size())) * kButtonHeight;
 }
 
 }  // namespace
@@ -27,17 +114,33 @@ std::vector<std::shared_ptr<Dialog>> Dialog::visibleDialogs() {
   return shown();
 }
 
-void Dialog::present() {
+void Dialog::present(const std::string& title,
+                     const std::string& message,
+                     const std::vector<std::shared_ptr<TextField>>& fields,
+                     int destructiveIndex,
+                     bool sheet) {
   if (window_)
     return;
   window_ = std::make_shared<Window>();
   window_->setWindowLevel(kWindowLevelAlert);
   window_->setBackgroundColor(Color::white(0, 0.4));
-  Rect b = window_->bounds();
-  double h = 60 + 44.0 * std::max(1, numberOfButtons());
-  setFrame(Rect(b.midX() - 135, b.midY() - h / 2, 270, h));
+  const Rect b = window_->bounds();
+  const double width = sheet ? b.size.width - 16 : 270;
+  setFrame(Rect(0, 0, width, 0));
+  for (const auto& child : std::vector<std::shared_ptr<View>>(subviews()))
+    child->removeFromSuperview();
+  std::weak_ptr<Dialog> weak = sharedAs<Dialog>();
+  const double h =
+      layoutDialog(*this, {title, message, fields, buttons_, cancelIndex_, destructiveIndex, sheet},
+                   [weak](int index) {
+                     if (auto self = weak.lock())
+                       self->tapButtonAtIndex(index);
+                   });
+  setFrame(sheet ? Rect(8, b.size.height - h - 8, width, h)
+                 : Rect(b.midX() - width / 2, b.midY() - h / 2, width, h));
   setBackgroundColor(Color::white(0.97));
-  layer()->setCornerRadius(7);
+  layer()->setCornerRadius(sheet ? 13 : 7);
+  layer()->setMasksToBounds(true);
   window_->addSubview(sharedView());
   window_->setHidden(false);
   shown().push_back(sharedAs<Dialog>());
@@ -58,7 +161,9 @@ void Dialog::dismissWithClickedButtonIndex(int index, bool) {
   willDismiss(index);
   removeFromSuperview();
   window_->setHidden(true);
-  window_.reset();
+  // A tap on a button dismisses from inside the window's touch handling: the window goes once
+  // that is done.
+  RunLoop::main().post([gone = std::move(window_)] {});
   std::erase(shown(), self);
   didDismiss(index);
 }
@@ -115,13 +220,7 @@ void AlertView::show() {
   auto self = sharedAs<AlertView>();
   if (auto d = delegate())
     d->willPresentAlertView(*this);
-  present();
-  double y = 50;
-  for (auto& f : fields_) {
-    f->setFrame(Rect(15, y, 240, 25));
-    addSubview(f);
-    y += 30;
-  }
+  present(title_, message_, fields_, -1, false);
   if (auto d = delegate())
     d->didPresentAlertView(*this);
 }
@@ -181,7 +280,7 @@ void ActionSheet::showInView(View*) {
   auto d = delegate_.lock();
   if (d)
     d->willPresentActionSheet(*this);
-  present();
+  present(title_, "", {}, destructiveIndex_, true);
   if (d)
     d->didPresentActionSheet(*this);
 }
@@ -227,14 +326,23 @@ void AlertController::addTextFieldWithConfigurationHandler(
 }
 
 void AlertController::loadView() {
-  auto v = std::make_shared<View>(Rect(0, 0, 270, 100 + 44.0 * actions_.size()));
-  v->setBackgroundColor(Color::white(0.97));
-  double y = 50;
-  for (auto& f : fields_) {
-    f->setFrame(Rect(15, y, 240, 25));
-    v->addSubview(f);
-    y += 30;
+  const bool sheet = style_ == AlertControllerStyle::ActionSheet;
+  auto v = std::make_shared<View>(Rect(0, 0, 270, 0));
+  DialogContent content{title_, sheet ? std::string() : message_, fields_, {}, -1, -1, sheet};
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    content.buttons.push_back(actions_[i].title);
+    if (actions_[i].style == AlertActionStyle::Cancel)
+      content.cancelIndex = static_cast<int>(i);
+    else if (actions_[i].style == AlertActionStyle::Destructive)
+      content.destructiveIndex = static_cast<int>(i);
   }
+  std::weak_ptr<AlertController> weak = sharedAs<AlertController>();
+  const double h = layoutDialog(*v, content, [weak](int index) {
+    if (auto self = weak.lock())
+      self->tapActionAtIndex(static_cast<size_t>(index));
+  });
+  v->setFrame(Rect(0, 0, 270, h));
+  v->setBackgroundColor(Color::white(0.97));
   setView(v);
 }
 

@@ -35,7 +35,12 @@ class Dialog : public View {
 
  protected:
   Dialog() : View(Rect(0, 0, 270, 0)) {}
-  void present();
+  // Shows the dialog with its texts, fields and buttons: centred, or as a sheet from the bottom.
+  void present(const std::string& title,
+               const std::string& message,
+               const std::vector<std::shared_ptr<TextField>>& fields,
+               int destructiveIndex,
+               bool sheet);
   virtual void clicked(int index) = 0;
   virtual void willDismiss(int index) = 0;
   virtual void didDismiss(int index) = 0;

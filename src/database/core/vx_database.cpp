@@ -194,6 +194,15 @@ void VXDatabase::reset() {
   // The users go with the stores, and so do their secrets.
   if (Status removed = VXUserSecrets::removeEveryUser(); !removed)
     logError("Removing the users' secrets failed: " + removed.error().localizedDescription());
+  forgetStores(true);
+}
+
+void VXDatabase::closeStores() {
+  cleanUp();
+  forgetStores(false);
+}
+
+void VXDatabase::forgetStores(bool deleteFiles) {
   std::vector<PersistentStoreCoordinatorPtr> coordinators;
   {
     std::lock_guard lock(registries().mutex);
@@ -203,7 +212,7 @@ void VXDatabase::reset() {
   for (auto& coordinator : coordinators) {
     std::string path = coordinator->storePath();
     coordinator->removePersistentStore();
-    if (!path.empty())
+    if (deleteFiles && !path.empty())
       PersistentStoreCoordinator::destroyPersistentStoreAtPath(path);
   }
   std::lock_guard lock(registries().mutex);

@@ -37,6 +37,9 @@ class VXDatabase {
   // cleanUp, then deletes every store file with its "-wal" and "-shm" companions and forgets
   // every model.
   static void reset();
+  // cleanUp, then closes every store and forgets it, keeping its files: a later setup opens
+  // them again.
+  static void closeStores();
   // Why the store of a model could not be opened; nullopt when it is open (or not set up).
   static std::optional<platform::Error> storeErrorForKey(const std::string& key);
   static void setShouldDeleteStoreOnModelMismatch(bool flag);
@@ -63,6 +66,9 @@ class VXDatabase {
   // Where a store of that name lives: Documents when a file of the name lies there, else the
   // app's folder in Application Support.
   static std::string storePathForName(const std::string& fileName);
+
+ private:
+  static void forgetStores(bool deleteFiles);
 };
 
 // The contexts of a class's model, as the stack hands them out.

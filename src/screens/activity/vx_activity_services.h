@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "src/shell/vx_app_sections.h"
+
 namespace platform {
 class Object;
 }
@@ -53,10 +55,6 @@ class VXAfterSessionScreenFactory {
       std::function<void(const std::shared_ptr<VXDatabaseSession>&, std::function<void()>)>
           closed) = 0;
 };
-
-// The app section numbers the Activity screens open.
-inline constexpr int VXAppSectionActivity = 2;
-inline constexpr int VXAppSectionHistory = 3;
 
 struct VXActivityServices {
   static std::shared_ptr<VXActivityShell> shell();

@@ -195,6 +195,20 @@ TEST_F(VXDatabaseStack, ResetDeletesEveryStoreFileAndForgetsTheModels) {
   EXPECT_EQ(TestSession::createObject(), nullptr);
 }
 
+TEST_F(VXDatabaseStack, ClosedStoresKeepTheirDataAndOpenAgain) {
+  auto s = TestSession::createObject();
+  s->setValue("duration", Value(5));
+  ASSERT_TRUE(s->save());
+  const std::string id = s->objectId();
+  VXDatabase::closeStores();
+  EXPECT_TRUE(std::filesystem::exists(storeFolder() / "VXCoreDataSession.sqlite"));
+  ASSERT_FALSE(VXDatabaseContexts::contextForCurrentThread(sessionClass()));
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses({&sessionClass()}));
+  auto found = TestSession::findByObjectId(id);
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->value("duration").intValue(), 5);
+}
+
 TEST_F(VXDatabaseStack, ObjectIdIsPermanentBeforeSaveAndSurvivesRestart) {
   auto s = TestSession::createObject();
   s->setValue("distance", Value(1234.5f));

@@ -205,7 +205,9 @@ TEST_F(ExternalChannelTest, TheChannelTextComesFromFreshPostContent) {
     }
   };
   auto canned = std::make_shared<Canned>(p);
-  p->controllerClass = VXShareControllerClass{"Canned", [canned](const auto&) { return canned; }};
+  // Weak: the controller holds the parameter that holds its class.
+  p->controllerClass = VXShareControllerClass{
+      "Canned", [weak = std::weak_ptr<Canned>(canned)](const auto&) { return weak.lock(); }};
   VXShareHandler::setShareScreenFactory([](const auto& c, const auto& channels) {
     return std::make_shared<FakeShareScreen>(c, channels);
   });

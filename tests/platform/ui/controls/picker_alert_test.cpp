@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "platform/ui/controls/alert_view.h"
+#include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/picker_view.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
 #include "tests/platform/ui/controls/controls_test_util.h"
 
 namespace platform::ui {
@@ -161,6 +164,56 @@ TEST_F(AlertTest, ButtonIndexesAndDelegateOrder) {
   sheet->showInView(nullptr);
   sheet->tapButtonAtIndex(3);
   EXPECT_EQ(log->calls, (std::vector<std::string>{"sheet 3", "sheet did 3"}));
+}
+
+// A button's title drawn in the dialog (nullptr if none).
+Button* dialogButton(View& dialog, const std::string& title) {
+  for (const auto& v : dialog.subviews())
+    if (auto* b = dynamic_cast<Button*>(v.get()); b && b->titleLabel()->text() == title)
+      return b;
+  return nullptr;
+}
+
+// The dialogs show their texts and buttons (two side by side, the cancel one left; more one
+// per row, the cancel one last; sheets at the bottom) and a touch on a drawn button answers.
+TEST_F(AlertTest, DialogsShowTheirTextsAndATouchedButtonAnswers) {
+  auto log = std::make_shared<AlertLog>();
+  struct Case {
+    std::shared_ptr<Dialog> dialog;
+    std::string picture;
+  };
+  auto two = AlertView::create("GPS signal is weak",
+                               "Tracking may currently be inaccurate. To improve the signal, try "
+                               "to be in open areas or turn on your mobile connection.",
+                               log, "Cancel", {"Continue"});
+  auto three = AlertView::create("Unfinished activity found", "", log, std::nullopt,
+                                 {"Resume now", "Stop and save", "Delete"});
+  auto sheet = ActionSheet::create("Photo", log, "Cancel", "Delete", {"Camera", "Library"});
+  for (const auto& c : std::vector<Case>{{two, "alert_two_buttons.png"},
+                                         {three, "alert_three_buttons.png"},
+                                         {sheet, "action_sheet.png"}}) {
+    SCOPED_TRACE(c.picture);
+    if (auto a = std::dynamic_pointer_cast<AlertView>(c.dialog))
+      a->show();
+    else
+      std::static_pointer_cast<ActionSheet>(c.dialog)->showInView(nullptr);
+    auto image = c.dialog->snapshotImage(2);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(test::matchesReference(image->bitmap(), c.picture));
+    c.dialog->dismissWithClickedButtonIndex(0, false);
+  }
+  const Rect screen = Screen::mainScreen().bounds();
+  EXPECT_NEAR(sheet->frame().maxY(), screen.size.height - 8, 0.5);
+
+  log->calls.clear();
+  two->show();
+  Button* cont = dialogButton(*two, "Continue");
+  Button* cancel = dialogButton(*two, "Cancel");
+  ASSERT_TRUE(cont && cancel);
+  EXPECT_LT(cancel->frame().minX(), cont->frame().minX());
+  cont->sendActionsForControlEvents(kControlEventTouchUpInside);
+  EXPECT_FALSE(two->isVisible());
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"clicked 1 tag 0", "will 1", "did 1"}));
 }
 
 TEST_F(AlertTest, AlertControllerRunsTheHandlerAfterDismissal) {

@@ -1,0 +1,72 @@
+// A session recorded in the built app's window, as a user records one: Start, the live-tracking
+// offer, the countdown cut short by a tap, the live values, Slide to Pause, Finish and Save.
+#include <gtest/gtest.h>
+
+#include "tests/support/app_window.h"
+#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home);
+  ASSERT_EQ(storedSessionCount(home), 3);
+  AppWindow app(home, {"--server", server.url(""), "--gpx-speed", "5"});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
+  auto idle = app.waitForStillWindow();
+  ASSERT_TRUE(idle);
+
+  // Start; the first start offers live tracking in an alert: No is its left button.
+  app.click(187, 641);
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*idle, 60, 370, 120, 40);
+  }));
+  app.click(120, 389);
+  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
+  // A tap on the countdown starts at once; the duration starts counting.
+  app.click(187, 300);
+  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*idle, 80, 125, 215, 70);
+  }));
+
+  // Slide to Pause across the button; Finish (the right half) asks about the short session;
+  // Save is the alert's right button. The button is back to Start.
+  auto running = app.waitForStillWindow();
+  ASSERT_TRUE(running);
+  app.drag(20, 641, 360, 641);
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*running, 200, 625, 160, 30);
+  }));
+  auto paused = app.waitForStillWindow();
+  ASSERT_TRUE(paused);
+  app.click(281, 641);
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*paused, 200, 370, 120, 30);
+  }));
+  app.click(254, 387);
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && !now->differsIn(*idle, 0, 620, 375, 47);
+  })) << app.screens();
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  EXPECT_EQ(storedSessionCount(home), 4);
+}
+
+}  // namespace
+}  // namespace kv::test
