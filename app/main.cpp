@@ -45,6 +45,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/network/client/vx_network_engine_configuration.h"
+#include "src/screens/login/vx_login_screens_registration.h"
 #include "src/shell/vx_app_shell_impl.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
@@ -436,6 +437,7 @@ int main(int argc, char** argv) {
   }
   // The screens: placeholder, drawer and sections.
   VXRegisterAppShell();
+  VXRegisterLoginScreens();
   // The delegate brings the app up: window, theme, store, modules.
   auto delegate = std::make_shared<VXAppDelegate>();
   app->setDelegate(delegate);
@@ -498,6 +500,7 @@ int main(int argc, char** argv) {
   platform::HardwareConnector::setSharedConnector(nullptr);
   app->terminate();
   loop.runUntilIdle();
+  VXUnregisterLoginScreens();
   VXUnregisterAppShell();
   VXStopApp();
   std::printf("kestravon: stopped\n");
