@@ -243,9 +243,8 @@ TEST_F(StartScreenTest, ScreenViewsOfEachState) {
   s->showStandardViewAnimated(true);
   s->showTryOutViewAnimated(true);
   settle();
-  EXPECT_EQ(screenViews(),
-            (std::vector<std::string>{"login_kestravon", "login_forgot_password", "login",
-                                      "login_tryout"}));
+  EXPECT_EQ(screenViews(), (std::vector<std::string>{"login_kestravon", "login_forgot_password",
+                                                     "login", "login_tryout"}));
 }
 
 // The first start screen of the process slides its logo in; a later one shows at once.
