@@ -2,7 +2,7 @@
 
 #include "src/screens/login/vx_login_tools.h"
 #include "src/screens/login/vx_main_login_view_controller.h"
-// PROFILE_FORM_INCLUDE
+#include "src/screens/login/vx_profile_form.h"
 #include "src/user/login/vx_login_screens.h"
 
 namespace {
@@ -12,9 +12,7 @@ class VXLoginScreensFactory : public VXLoginScreenFactory {
   std::shared_ptr<VXMainLoginScreen> makeMainLoginScreen() override {
     return std::make_shared<VXMainLoginViewController>();
   }
-  std::shared_ptr<VXLoginRegisterForm> makeRegisterForm() override {
-    return nullptr;  // PROFILE_FORM
-  }
+  std::shared_ptr<VXLoginRegisterForm> makeRegisterForm() override { return VXMakeProfileForm(); }
   std::shared_ptr<VXLoginTourContainer> makeTourContainer(
       const VXLoginTourParameters& parameters) override {
     return std::make_shared<VXParallaxScrollViewController>(
