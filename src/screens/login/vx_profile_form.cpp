@@ -1346,7 +1346,8 @@ void VXLoginRegisterViewController::notifyKeyboardWillShow(const platform::Notif
     return;
   const double delay = h > 0 ? t * (1 - keyboardOverlap_ / h) : 0;
   const double duration = h > 0 ? t * keyboardOverlap_ / h : t;
-  const double top = topLayoutGuide()->length();
+  // The top stays as the bars left it.
+  const double top = table->contentInset().top;
   const double bottom = keyboardOverlap_;
   std::weak_ptr<platform::ui::TableView> weak = table;
   platform::ui::View::animateWithDuration(
@@ -1372,7 +1373,7 @@ void VXLoginRegisterViewController::notifyKeyboardWillHide(const platform::Notif
   const auto& durationValue = info[platform::ui::kUIKeyboardAnimationDurationUserInfoKey];
   const double t = durationValue.isNumber() ? durationValue.doubleValue() : 0;
   const double duration = h > 0 ? t * keyboardOverlap_ / h : t;
-  const double top = topLayoutGuide()->length();
+  const double top = table->contentInset().top;
   std::weak_ptr<platform::ui::TableView> weak = table;
   platform::ui::View::animateWithDuration(
       duration, 0, platform::ui::kAnimationOptionBeginFromCurrentState, [weak, top] {
