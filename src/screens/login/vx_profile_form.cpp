@@ -1,6 +1,7 @@
 #include "src/screens/login/vx_profile_form.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/device.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/healthkit/health_store.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/layout/layout_constraint.h"
@@ -75,6 +77,14 @@ platform::ui::NibContents buildProfileFormNib(const std::shared_ptr<platform::Ob
   root->addSubview(loading);
   auto footer = std::make_shared<platform::ui::View>(Rect(0, 0, screen.width(), 120));
   auto health = std::make_shared<platform::ui::Button>(Rect(20, 10, screen.width() - 40, 40));
+  std::weak_ptr<VXLoginRegisterViewController> weakOwner =
+      std::dynamic_pointer_cast<VXLoginRegisterViewController>(owner);
+  health->addTarget(
+      [weakOwner](auto&, auto) {
+        if (auto f = weakOwner.lock())
+          f->healthKitButtonTapped();
+      },
+      platform::ui::kControlEventTouchUpInside);
   auto terms = std::make_shared<platform::ui::Button>(Rect(20, 60, screen.width() - 40, 50));
   for (const auto& b : {health, terms}) {
     b->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
@@ -1434,4 +1444,177 @@ void VXLoginRegisterViewController::imagePicked(std::shared_ptr<const Image> edi
   reloadItem(VXRegisterItemName);
   if (customLeftBarButtonItem_)
     onSave(false);
+}
+
+// --- health import -------------------------------------------------------------------------
+
+double VXLoginRegisterViewController::limitedHeightInCm(double cm) {
+  return std::clamp(cm, 120.0, 220.0);
+}
+
+double VXLoginRegisterViewController::limitedWeightInKg(double kg) {
+  return std::clamp(kg, 15.0, 350.0);
+}
+
+std::shared_ptr<platform::HealthStore> VXLoginRegisterViewController::healthStore() {
+  if (!healthStore_)
+    healthStore_ = std::make_shared<platform::HealthStore>();
+  return healthStore_;
+}
+
+namespace {
+void showProfileHealthAlert(const std::string& title, const std::string& message) {
+  platform::ui::AlertView::create(profileText(title), profileText(message), {}, profileText("Okay"))
+      ->show();
+}
+}  // namespace
+
+void VXLoginRegisterViewController::healthKitButtonTapped() {
+  if (!platform::HealthStore::isHealthDataAvailable())
+    return;
+  std::set<platform::HealthObjectType> types;
+  for (const char* id : {platform::kHKCharacteristicTypeIdentifierBiologicalSex,
+                         platform::kHKCharacteristicTypeIdentifierDateOfBirth})
+    if (auto type = platform::HealthObjectType::characteristicTypeForIdentifier(id))
+      types.insert(*type);
+  auto wants = [&](const char* key) {
+    return std::find(additionalInfo_.begin(), additionalInfo_.end(), key) != additionalInfo_.end();
+  };
+  if (wants(kVXLoginAdditionalInfoWeight))
+    if (auto type = platform::HealthObjectType::quantityTypeForIdentifier(
+            platform::kHKQuantityTypeIdentifierBodyMass))
+      types.insert(*type);
+  if (wants(kVXLoginAdditionalInfoHeight))
+    if (auto type = platform::HealthObjectType::quantityTypeForIdentifier(
+            platform::kHKQuantityTypeIdentifierHeight))
+      types.insert(*type);
+  requestedHealthValues_ = static_cast<unsigned>(types.size());
+  deniedHealthValues_ = 0;
+  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
+  healthStore()->requestAuthorizationToShareTypes(
+      {}, types, [weak](bool success, const std::optional<platform::Error>&) {
+        platform::DispatchQueue::main()->async([weak, success] {
+          auto self = weak.lock();
+          if (!self)
+            return;
+          if (!success) {
+            showProfileHealthAlert("Permission required",
+                                   "To enable updating data from Apple Health in this app, set "
+                                   "the according permissions within your Health App first.");
+            return;
+          }
+          self->updateUsersAge();
+          self->updateUserGender();
+          for (const auto& key : self->additionalInfo_) {
+            if (key == kVXLoginAdditionalInfoWeight)
+              self->updateUsersWeight();
+            else if (key == kVXLoginAdditionalInfoHeight)
+              self->updateUsersHeight();
+          }
+        });
+      });
+}
+
+void VXLoginRegisterViewController::updateUsersAge() {
+  auto birth = healthStore()->dateOfBirthWithError();
+  if (!birth) {
+    increaseNumberOfDeniedHealthKitValues();
+    return;
+  }
+  transientUser_->setBirthday(VXUserModuleHelper::timeZoneIndependentDateFromDate(*birth));
+  if (datePicker)
+    datePicker->setDate(
+        VXUserModuleHelper::dateFromTimeZoneIndependentDate(*transientUser_->birthday()));
+  if (VXLoginDataValidator::isBirthdayValid(transientUser_->birthday()))
+    removeError(VXRegisterErrorBirthday);
+  else
+    addError(VXRegisterErrorBirthday);
+  if (indexPathForRegisterItem(VXRegisterItemBirthday))
+    reloadPathForRegisterItem(VXRegisterItemBirthday);
+}
+
+void VXLoginRegisterViewController::updateUserGender() {
+  auto sex = healthStore()->biologicalSexWithError();
+  if (!sex || *sex == platform::HealthBiologicalSex::NotSet) {
+    increaseNumberOfDeniedHealthKitValues();
+    return;
+  }
+  transientUser_->setGenderIsMale(*sex == platform::HealthBiologicalSex::Male);
+  auto table = tableView.lock();
+  for (int item : {VXRegisterItemGender, VXRegisterItemName})
+    if (auto path = indexPathForRegisterItem(item); table && path) {
+      table->reloadRowsAtIndexPaths({*path}, TableViewRowAnimation::None);
+      table->reloadData();
+    }
+}
+
+namespace {
+void fetchMostRecentProfileSample(
+    platform::HealthStore& store,
+    const char* identifier,
+    std::function<void(std::optional<platform::HealthQuantity>)> done) {
+  auto type = platform::HealthObjectType::quantityTypeForIdentifier(identifier);
+  if (!type) {
+    done(std::nullopt);
+    return;
+  }
+  platform::HealthStore::SampleQuery query{*type, 1, true, nullptr};
+  query.resultsHandler = [done](std::vector<platform::HealthQuantitySample> samples,
+                                std::optional<platform::Error>) {
+    std::optional<platform::HealthQuantity> quantity;
+    if (!samples.empty())
+      quantity = samples.front().quantity;
+    platform::DispatchQueue::main()->async([done, quantity] { done(quantity); });
+  };
+  store.executeQuery(std::move(query));
+}
+}  // namespace
+
+void VXLoginRegisterViewController::updateUsersHeight() {
+  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
+  fetchMostRecentProfileSample(
+      *healthStore(), platform::kHKQuantityTypeIdentifierHeight, [weak](auto quantity) {
+        auto self = weak.lock();
+        if (!self)
+          return;
+        if (!quantity) {
+          self->increaseNumberOfDeniedHealthKitValues();
+          return;
+        }
+        const double cm = limitedHeightInCm(quantity->doubleValueForUnit(
+            platform::HealthUnit::meterUnitWithMetricPrefix(platform::HealthMetricPrefix::Centi)));
+        self->transientUser_->setHeightInCm(static_cast<float>(cm));
+        if (self->indexPathForRegisterItem(VXRegisterItemHeight))
+          self->reloadPathForRegisterItem(VXRegisterItemHeight);
+      });
+}
+
+void VXLoginRegisterViewController::updateUsersWeight() {
+  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
+  fetchMostRecentProfileSample(
+      *healthStore(), platform::kHKQuantityTypeIdentifierBodyMass, [weak](auto quantity) {
+        auto self = weak.lock();
+        if (!self)
+          return;
+        if (!quantity) {
+          self->increaseNumberOfDeniedHealthKitValues();
+          return;
+        }
+        const double kg = limitedWeightInKg(quantity->doubleValueForUnit(
+            platform::HealthUnit::gramUnitWithMetricPrefix(platform::HealthMetricPrefix::Kilo)));
+        self->transientUser_->setWeightInKg(static_cast<float>(kg));
+        if (self->indexPathForRegisterItem(VXRegisterItemWeight))
+          self->reloadPathForRegisterItem(VXRegisterItemWeight);
+      });
+}
+
+void VXLoginRegisterViewController::increaseNumberOfDeniedHealthKitValues() {
+  ++deniedHealthValues_;
+  if (deniedHealthValues_ == requestedHealthValues_)
+    platform::DispatchQueue::main()->async([] {
+      showProfileHealthAlert("Data not available",
+                             "To enable updating data from Apple Health in this app, set the "
+                             "according permissions or set the data within your Health App "
+                             "first.");
+    });
 }

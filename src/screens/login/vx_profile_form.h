@@ -15,6 +15,9 @@
 #include "src/uikit/readymade/vx_pop_tip_view.h"
 #include "src/user/login/vx_login_screens.h"
 
+namespace platform {
+class HealthStore;
+}
 class VXLoginController;
 class VXHeightFormatter;
 class VXWeightFormatter;
@@ -158,6 +161,23 @@ class VXLoginRegisterViewController : public VXViewController,
   void loadCurrentUserImage();
   void imagePicked(std::shared_ptr<const platform::graphics::Image> edited);
 
+  // Health import.
+  void healthKitButtonTapped();
+  std::shared_ptr<platform::HealthStore> healthStore();
+  void setHealthStore(std::shared_ptr<platform::HealthStore> store) {
+    healthStore_ = std::move(store);
+  }
+  void updateUsersAge();
+  void updateUserGender();
+  void updateUsersHeight();
+  void updateUsersWeight();
+  void increaseNumberOfDeniedHealthKitValues();
+  unsigned numberOfRequestedHealthKitValues() const { return requestedHealthValues_; }
+  unsigned numberOfDeniedHealthKitValues() const { return deniedHealthValues_; }
+  // Samples beyond what a person can be are taken to the nearest limit.
+  static double limitedHeightInCm(double cm);
+  static double limitedWeightInKg(double kg);
+
   // Table.
   int numberOfSectionsInTableView(platform::ui::TableView&) override;
   int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
@@ -239,6 +259,9 @@ class VXLoginRegisterViewController : public VXViewController,
   double keyboardOverlap_ = 0;
   std::vector<platform::ObserverToken> observers_;
   std::shared_ptr<platform::Object> imageLoad_;
+  std::shared_ptr<platform::HealthStore> healthStore_;
+  unsigned requestedHealthValues_ = 0;
+  unsigned deniedHealthValues_ = 0;
 };
 
 // Health data can be read here (system 8.0.1 or later with a health store).
