@@ -1,5 +1,7 @@
 #include "src/screens/login/vx_login_main_base_view_controller.h"
 
+#include <algorithm>
+
 #include "platform/graphics/image.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/indicators.h"
@@ -16,11 +18,18 @@ using platform::graphics::Rect;
 using platform::ui::TextFieldViewMode;
 
 Rect VXInsetTextField::textRectForBounds(const Rect& bounds) const {
-  return bounds.insetBy(10, 10);
+  Rect r = bounds.insetBy(10, 10);
+  // The text starts after a shown left view (the field's icon) rather than under it.
+  if (leftView() && leftViewMode() == platform::ui::TextFieldViewMode::Always) {
+    const double start = leftViewRectForBounds(bounds).maxX();
+    if (start > r.minX())
+      r = Rect(start, r.minY(), std::max(0.0, r.maxX() - start), r.height());
+  }
+  return r;
 }
 
 Rect VXInsetTextField::editingRectForBounds(const Rect& bounds) const {
-  return bounds.insetBy(10, 10);
+  return textRectForBounds(bounds);
 }
 
 namespace {
@@ -36,7 +45,8 @@ void styleLoginInputField(platform::ui::TextField& field, const std::string& ico
   holder->addSubview(icon);
   field.setLeftView(holder);
   if (auto background = Image::imageNamed("img_input_field"))
-    field.setBackground(background->resizableImageWithCapInsets({4, 4, 4, 4}));
+    field.setBackground(background->resizableImageWithCapInsets(
+        {4, 4, 4, 4}, platform::graphics::ResizingMode::Stretch));
 }
 
 }  // namespace

@@ -380,12 +380,16 @@ void VXMainLoginViewController::viewDidLoad() {
     auto navigationFont = sheet->loginNavigationButtonFont();
     if (auto b = backButton.lock()) {
       if (auto image = Image::imageNamed("img_transparent_navbar_back_button"))
-        b->setBackgroundImage(image->resizableImageWithCapInsets({6, 15, 6, 6}), kNormal);
+        b->setBackgroundImage(image->resizableImageWithCapInsets(
+                                  {6, 15, 6, 6}, platform::graphics::ResizingMode::Stretch),
+                              kNormal);
       setStyleSheetFont(*b, navigationFont);
     }
     if (auto b = rightNavigationButton.lock()) {
       if (auto image = Image::imageNamed("img_transparent_navbar_button"))
-        b->setBackgroundImage(image->resizableImageWithCapInsets({5, 5, 5, 5}), kNormal);
+        b->setBackgroundImage(image->resizableImageWithCapInsets(
+                                  {5, 5, 5, 5}, platform::graphics::ResizingMode::Stretch),
+                              kNormal);
       setStyleSheetFont(*b, navigationFont);
     }
     if (auto b = bottomBackButton.lock()) {
@@ -395,7 +399,7 @@ void VXMainLoginViewController::viewDidLoad() {
         b->setTitleColor(navigationFont->fontColor(), kNormal);
     }
     if (auto bar = bottomBackView.lock())
-      bar->setBackgroundColor(sheet->loginRegisterButtonBackgroundColor());
+      bar->setBackgroundColor(sheet->loginLoginButtonColor());  // white title on the bar
   }
 
   if (auto b = rudovoButton.lock()) {
@@ -418,7 +422,9 @@ void VXMainLoginViewController::styleUI() {
       if (auto font = sheet->loginLoginButtonFont())
         b->titleLabel()->setFont(font->font());
       if (auto image = Image::imageNamed("img_rudovo_button"))
-        b->setBackgroundImage(image->resizableImageWithCapInsets({0, 50, 0, 0}), kNormal);
+        b->setBackgroundImage(image->resizableImageWithCapInsets(
+                                  {0, 50, 0, 0}, platform::graphics::ResizingMode::Stretch),
+                              kNormal);
     }
   if (auto b = tryoutButton.lock()) {
     b->setBackgroundColor(sheet->loginTryoutButtonColor());

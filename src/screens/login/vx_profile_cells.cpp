@@ -640,3 +640,58 @@ std::shared_ptr<Image> VXLoginFilledImageView::imageOfView() {
   platform::graphics::endImageContext();
   return image;
 }
+
+// --- layout --------------------------------------------------------------------------------
+// Frames follow the content width; a frame that is already right is left alone.
+
+namespace {
+void placeProfileView(platform::ui::View& v, const Rect& r) {
+  if (v.frame() != r)
+    v.setFrame(r);
+}
+}  // namespace
+
+void VXLoginUserNameTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const double w = contentView()->bounds().width();
+  const double pad = profilePadding();
+  const double x = pad + 64 + 12;
+  placeProfileView(*firstNameTextField, Rect(x, 6, std::max(0.0, w - x - pad), 38));
+  placeProfileView(*lastNameTextField, Rect(x, 46, std::max(0.0, w - x - pad), 38));
+}
+
+void VXLoginUserDataTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const double w = contentView()->bounds().width();
+  const double h = contentView()->bounds().height();
+  const double left = std::max(profilePadding(), 22.0);
+  const double titleWidth = std::min(130.0, w / 2 - left);
+  placeProfileView(*userTitleLabel, Rect(left, 0, titleWidth, h));
+  const double x = left + titleWidth + 8;
+  placeProfileView(*userDataTextField, Rect(x, 0, std::max(0.0, w - x - profilePadding()), h));
+}
+
+void VXLoginUserGenderTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const double w = contentView()->bounds().width();
+  const double h = contentView()->bounds().height();
+  placeProfileView(*maleButton, Rect(0, 0, w / 2, h));
+  placeProfileView(*femaleButton, Rect(w / 2, 0, w / 2, h));
+}
+
+void VXLoginUserActivityLevelTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const double w = contentView()->bounds().width();
+  const double pad = profilePadding();
+  const double x = pad + 50 + 12;
+  placeProfileView(*headerLabel, Rect(x, 12, std::max(0.0, w - x - pad), 24));
+  placeProfileView(*infoLabel, Rect(x, 38, std::max(0.0, w - x - pad), 110));
+  placeProfileView(*slider, Rect(pad, 152, std::max(0.0, w - 2 * pad), 36));
+}
+
+void VXLoginUserCalorieInfoTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const double w = contentView()->bounds().width();
+  const double x = profilePadding() + 33 + 12;
+  placeProfileView(*infoLabel, Rect(x, 8, std::max(0.0, w - x - profilePadding()), 64));
+}

@@ -37,6 +37,7 @@ class VXLoginUserNameTableViewCell : public platform::ui::TableViewCell,
   void showErrorButtonForLastName(std::shared_ptr<platform::ui::Button> button);
   void onUserImageTapped();
   void prepareForReuse() override;
+  void layoutSubviews() override;
 
   std::function<void()> imageButtonTouchAction;
   ValueChanged valueChangedAction;
@@ -75,6 +76,7 @@ class VXLoginUserDataTableViewCell : public platform::ui::TableViewCell,
   void showErrorButton(std::shared_ptr<platform::ui::Button> button);
   void setSelected(bool selected, bool animated) override;
   void prepareForReuse() override;
+  void layoutSubviews() override;
 
   ValueChanged valueChangedAction;
   std::shared_ptr<platform::ui::Label> userTitleLabel;
@@ -101,6 +103,7 @@ class VXLoginUserGenderTableViewCell : public platform::ui::TableViewCell {
   bool isUserMale() const { return isUserMale_; }
   void setIsUserMale(bool male);
   void onValueChange(bool maleTapped);
+  void layoutSubviews() override;
 
   std::function<void(bool male)> valueChangedAction;
   std::shared_ptr<platform::ui::Button> maleButton, femaleButton;
@@ -122,6 +125,7 @@ class VXLoginUserActivityLevelTableViewCell : public platform::ui::TableViewCell
   void sliderTouchEnded();
   // The level a slider value stands for: the nearest whole number, halves away from zero.
   static std::int64_t levelForSliderValue(double value);
+  void layoutSubviews() override;
 
   std::function<void(std::int64_t level)> valueChangedAction;
   std::shared_ptr<platform::ui::ImageView> activityImageView;
@@ -137,6 +141,7 @@ class VXLoginUserCalorieInfoTableViewCell : public platform::ui::TableViewCell {
  public:
   explicit VXLoginUserCalorieInfoTableViewCell(const std::string& reuseIdentifier);
   std::string className() const override { return "VXLoginUserCalorieInfoTableViewCell"; }
+  void layoutSubviews() override;
   std::shared_ptr<platform::ui::ImageView> iconImageView;
   std::shared_ptr<platform::ui::Label> infoLabel;
 };

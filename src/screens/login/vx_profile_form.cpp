@@ -241,6 +241,8 @@ void VXLoginRegisterViewController::initializeUI() {
         kProfileCustomCell);
     table->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
     table->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+    // The form keeps the table's top inset itself (below the bars), also around the keyboard.
+    setAutomaticallyAdjustsScrollViewInsets(false);
     table->setContentInset({topLayoutGuide()->length(), 0, 0, 0});
     table->setSectionFooterHeight(10);
     std::weak_ptr<VXLoginRegisterViewController> weak = self;
@@ -467,6 +469,17 @@ void VXLoginRegisterViewController::viewWillAppear(bool animated) {
                                             if (auto self = weak.lock())
                                               self->loadCurrentUserImage();
                                           }));
+}
+
+void VXLoginRegisterViewController::viewDidLayoutSubviews() {
+  VXViewController::viewDidLayoutSubviews();
+  auto table = tableView.lock();
+  const double top = topLayoutGuide()->length();
+  if (table && !keyboardShown_ && table->contentInset().top != top) {
+    auto inset = table->contentInset();
+    inset.top = top;
+    table->setContentInset(inset);
+  }
 }
 
 void VXLoginRegisterViewController::viewDidAppear(bool animated) {

@@ -108,6 +108,7 @@ class VXLoginRegisterViewController : public VXViewController,
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
 
   // Items.

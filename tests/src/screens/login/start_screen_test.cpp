@@ -292,3 +292,20 @@ TEST_F(StartScreenTest, EachStateSettles) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+TEST(LoginInsetTextField, TextSitsTenPointsInsideAndAfterTheIcon) {
+  VXInsetTextField field(platform::graphics::Rect(0, 0, 200, 40));
+  EXPECT_EQ(field.textRectForBounds(field.bounds()), platform::graphics::Rect(10, 10, 180, 20));
+  EXPECT_EQ(field.editingRectForBounds(field.bounds()), platform::graphics::Rect(10, 10, 180, 20));
+  field.setLeftView(std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 0, 40, 40)));
+  field.setLeftViewMode(platform::ui::TextFieldViewMode::Always);
+  const auto withIcon = field.textRectForBounds(field.bounds());
+  EXPECT_GE(withIcon.minX(), 40);
+  EXPECT_DOUBLE_EQ(withIcon.maxX(), 190);
+}
+
+}  // namespace
+}  // namespace kv::test
