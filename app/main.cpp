@@ -46,7 +46,6 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/network/client/vx_network_engine_configuration.h"
-#include "src/shell/vx_app_shell_impl.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -499,7 +498,7 @@ int main(int argc, char** argv) {
   platform::HardwareConnector::setSharedConnector(nullptr);
   app->terminate();
   loop.runUntilIdle();
-  VXUnregisterAppShell();
+  VXUnregisterAppScreens();
   VXStopApp();
   std::printf("kestravon: stopped\n");
   return status;

@@ -5,14 +5,21 @@
 #include "app/core/vx_activity_shell_link.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/shell/vx_app_shell_impl.h"
 
 void VXRegisterAppScreens() {
   VXRegisterAppShell();
+  VXRegisterLoginScreens();
   // "MainScreen": the Activity section's page, which opens the drawer through the shell.
   VXMainPageViewController::registerStoryboard();
   static const std::shared_ptr<VXActivityShell> activityShell = VXMakeActivityShellLink();
   VXActivityServices::setShell(activityShell);
   VXRegisterWorkoutScreens();
+}
+
+void VXUnregisterAppScreens() {
+  VXUnregisterLoginScreens();
+  VXUnregisterAppShell();
 }

@@ -1435,10 +1435,11 @@ void addFills(std::vector<Icon>& out) {
   });
   add("img_input_field", {30, 30}, [](Context& c) {
     c.setFillColor(kWhite);
-    c.fill(Path::withRoundedRect(Rect(0.5, 0.5, 29, 29), 5));
+    // Corners within the 4-point caps the fields stretch it by.
+    c.fill(Path::withRoundedRect(Rect(0.5, 0.5, 29, 29), 3.5));
     c.setStrokeColor(Color::fromRgbHex(0xc7c7cc));
     c.setLineWidth(1);
-    c.stroke(Path::withRoundedRect(Rect(0.5, 0.5, 29, 29), 5));
+    c.stroke(Path::withRoundedRect(Rect(0.5, 0.5, 29, 29), 3.5));
   });
   add("img_rangeslider_background", {20, 6}, [](Context& c) {
     c.setFillColor(Color::fromRgbHex(0xd1d1d6));
@@ -1465,7 +1466,8 @@ void addFills(std::vector<Icon>& out) {
     c.setFillColor(Color::rgba(0, 0, 0, 0.3));
     c.fill(Path::withRoundedRect(Rect(0, 0, 30, 30), 6));
     Pen p(c, 30);
-    p.color(kWhite).line({{17, 8}, {11, 15}, {17, 22}});
+    // Inside the left cap (15 points) the screens stretch it by.
+    p.color(kWhite).line({{12, 8}, {6, 15}, {12, 22}});
   });
   for (auto [name, color] :
        {std::pair{"img_default_user_male", kBlue}, {"img_default_user_female", kRed}}) {

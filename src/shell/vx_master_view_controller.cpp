@@ -29,6 +29,7 @@
 #include "src/session/vx_gps_module.h"
 #include "src/shell/vx_app_shell.h"
 #include "src/shell/vx_shell_pages.h"
+#include "src/shell/vx_tour_helper.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
@@ -883,6 +884,11 @@ bool VXMasterViewController::loginDidFinishOnboardingTour() {
   defaults->setBool(true, kTourAlreadyShownDefaultsKey);
   defaults->synchronize();
   return true;
+}
+
+std::optional<std::vector<std::shared_ptr<platform::ui::View>>>
+VXMasterViewController::loginTryoutContentViews() {
+  return VXTourHelper::loginTryoutContentViews();
 }
 
 std::vector<std::shared_ptr<ViewController>>

@@ -148,6 +148,8 @@ class VXMasterViewController : public platform::ui::ViewController,
   std::optional<platform::ui::StatusBarStyle> loginPreferredStatusBarStyle() override {
     return platform::ui::StatusBarStyle::LightContent;
   }
+  std::optional<std::vector<std::shared_ptr<platform::ui::View>>> loginTryoutContentViews()
+      override;
 
   // Events.
   void onRouteSelectedNotificationReceived();

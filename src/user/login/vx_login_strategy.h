@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/value.h"
+#include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "src/database/objects/vx_database_user.h"
 
@@ -34,4 +38,14 @@ class VXLoginStrategy {
   virtual std::optional<platform::ui::StatusBarStyle> loginPreferredStatusBarStyle() {
     return std::nullopt;
   }
+  // What the login start screen asks of the app; nullopt: not implemented.
+  virtual std::optional<std::vector<std::shared_ptr<platform::ui::View>>>
+  loginTryoutContentViews() {
+    return std::nullopt;
+  }
+  virtual std::optional<bool> loginShouldShowTryoutButton() { return std::nullopt; }
+  virtual std::optional<std::string> tryOutButtonText() { return std::nullopt; }
+  virtual std::optional<platform::graphics::Color> darkOverlayColor() { return std::nullopt; }
+  virtual std::optional<bool> blurBackgroundView() { return std::nullopt; }
+  virtual std::shared_ptr<platform::ui::View> loginCustomBackgroundView() { return nullptr; }
 };

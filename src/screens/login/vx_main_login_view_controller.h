@@ -1,0 +1,171 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/layout/layout_constraint.h"
+#include "src/screens/login/vx_login_main_base_view_controller.h"
+#include "src/screens/login/vx_tryout_view_controller.h"
+#include "src/shell/vx_parallax_scroll_view_controller.h"
+#include "src/user/login/vx_login_screens.h"
+#include "src/user/login/vx_login_strategy.h"
+
+inline constexpr const char* kUserDefaultsDidSeeAdvantagesAlready = "kUserDefaultsDidSeeAdvantages";
+
+// The start screen of a user who is not logged in: the logo and the ways in, turned by "Log in"
+// into the e-mail form, by "Forgot password?" into the reset form and by the try-out button
+// into the advantage pages over a blurred copy of itself. Every request goes to the login
+// coordinator. Main thread only.
+class VXMainLoginViewController : public VXLoginMainBaseViewController,
+                                  public VXMainLoginScreen,
+                                  public VXTryoutViewControllerDelegate,
+                                  public VXParallaxPageViewControllerProtocol {
+ public:
+  static constexpr const char* kNibName = "VXMainLoginViewController";
+  enum class State { Standard, EmailLogin, ForgotPassword, Tryout };
+
+  VXMainLoginViewController();
+  std::string className() const override { return "VXMainLoginViewController"; }
+
+  // VXMainLoginScreen.
+  std::shared_ptr<platform::ui::ViewController> viewController() override {
+    return sharedController();
+  }
+  void setLoginController(std::weak_ptr<VXLoginController> controller) override {
+    VXLoginMainBaseViewController::setLoginController(std::move(controller));
+  }
+  void setStrategy(std::weak_ptr<VXLoginStrategy> strategy) override {
+    strategy_ = std::move(strategy);
+  }
+  void setShouldCloseOnTryout(bool close) override { shouldCloseOnTryout_ = close; }
+  void setIsRudovoEnabled(bool enabled) override {
+    VXLoginMainBaseViewController::setIsRudovoEnabled(enabled);
+  }
+  void setCustomLogoImage(std::shared_ptr<platform::graphics::Image> image) override {
+    customLogo_ = std::move(image);
+  }
+  void setNeedsClearBackground(bool clear) override { needsClearBackground_ = clear; }
+  void blurCurrentView() override;
+  void removeBlur() override;
+  void showEmailLogin() override { showEmailLoginAnimated(true); }
+  void setEmailText(const std::string& text) override;
+  std::optional<std::string> lastVisibleTryoutTrackLabel() override;
+
+  bool shouldCloseOnTryout() const { return shouldCloseOnTryout_; }
+  bool needsClearBackground() const { return needsClearBackground_; }
+  bool isEmailLoginVisible() const { return emailLoginVisible_; }
+  bool isForgotPasswordVisible() const { return forgotPasswordVisible_; }
+  bool isTryoutVisible() const { return tryoutVisible_; }
+  bool tryoutAppeared() const { return tryoutAppeared_; }
+  State state() const;
+  const std::shared_ptr<platform::ui::ImageView>& blurredImageView() const {
+    return blurredImageView_;
+  }
+  const std::shared_ptr<VXTryoutViewController>& tryoutViewController() const {
+    return tryoutViewController_;
+  }
+
+  // Screen events.
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillLayoutSubviews() override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  bool prefersStatusBarHidden() const override { return wantsStatusBarHidden_; }
+  platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
+  void willAnimateRotationToInterfaceOrientation(bool landscape);
+
+  // States.
+  void showStandardViewAnimated(bool animated);
+  void showEmailLoginAnimated(bool animated);
+  void showForgotPasswordAnimated(bool animated);
+  void showTryOutViewAnimated(bool animated);
+
+  // Actions.
+  void onRudovoButton();
+  void onFacebookButton();
+  void onLoginButton();
+  void onRegisterButton();
+  void onTryoutButton();
+  void onForgotPasswordButton();
+  void onBackButton();
+  void onSkipButton();
+  void onNextButton();
+  void updateRightNavigationButtonShowingLastAdvantage(bool lastShown);
+
+  // Text fields.
+  void textFieldDidBeginEditing(platform::ui::TextField& field) override;
+  bool textFieldShouldChangeCharactersInRange(platform::ui::TextField& field,
+                                              platform::ui::TextRange range,
+                                              const std::string& replacement) override;
+  bool textFieldShouldReturn(platform::ui::TextField& field) override;
+
+  // The pager.
+  void tryoutViewDidScrollToLastView(VXTryoutViewController& pager, bool last) override;
+  void showTermsOfServiceOnTryoutViewController(VXTryoutViewController& pager) override;
+
+  // The container.
+  void didAppear() override;
+  void didScrollToXPosition(double x) override;
+  std::optional<double> backgroundOffsetForXPosition(double x) override;
+  std::optional<bool> shouldShowPageControl() const override { return false; }
+  std::optional<bool> shouldBeScrollable() const override { return false; }
+
+  // Layout and looks.
+  void adjustEmailTopConstraintForCurrentDevice();
+  void prepareForFadeIn();
+  void fadeInMainScreen();
+  void blurBackgroundView();
+  void styleUI() override;
+  void localizeUI() override;
+  // The fade-in runs on the first start screen of a process only; tests start over.
+  static void resetFirstAppearanceForTesting();
+
+  // Outlets.
+  std::weak_ptr<platform::ui::View> backgroundView;
+  std::weak_ptr<platform::ui::ImageView> logoImageView;
+  std::weak_ptr<platform::ui::Button> tryoutButton;
+  std::weak_ptr<platform::ui::View> emailLoginContainer;
+  std::weak_ptr<platform::ui::Button> rightNavigationButton;
+  std::weak_ptr<platform::ui::View> tryoutView;
+  std::weak_ptr<platform::ui::Button> backButton;
+  std::weak_ptr<platform::ui::View> blackView;
+  std::weak_ptr<platform::ui::Button> bottomBackButton;
+  std::weak_ptr<platform::ui::View> bottomBackView;
+  std::weak_ptr<platform::ui::View> fakeNavBar;
+  platform::ui::LayoutConstraintPtr rudovoButtonLeadingConstraint, rudovoButtonHeightConstraint,
+      facebookButtonLeadingConstraint, facebookButtonTopConstraint, registerButtonLeadingConstraint,
+      logoLeadingConstraint, emailTopConstraint, fakeNavBarTopConstraint, emailLeadingConstraint,
+      tryoutViewLeadingConstraint, tryoutViewWidthConstraint, tryoutButtonLeadingConstraint,
+      tryoutButtonWidthConstraints, forgotPasswordInfoLabelToLoginButtonVerticalConstraint,
+      logoTopConstraint, loginButtonLeadingConstraint, loginButtonTopConstraint,
+      bottomBackBottomConstraint;
+
+ private:
+  std::shared_ptr<VXLoginStrategy> strategy() const { return strategy_.lock(); }
+  std::weak_ptr<VXMainLoginViewController> weakSelf() {
+    return sharedAs<VXMainLoginViewController>();
+  }
+  // Sets the constants of the state (all of them, or all but the log-in button's top).
+  void applyColumn(State state, bool withLoginTop);
+  void applyAlphas(State state, bool withPassword);
+  void applyStateWithoutAnimation();
+  void showStatusBar();
+  void hideStatusBar();
+
+  std::weak_ptr<VXLoginStrategy> strategy_;
+  bool shouldCloseOnTryout_ = false;
+  bool needsClearBackground_ = false;
+  std::shared_ptr<platform::graphics::Image> customLogo_;
+  bool emailLoginVisible_ = false;
+  bool forgotPasswordVisible_ = false;
+  bool tryoutVisible_ = false;
+  bool tryoutAppeared_ = false;
+  bool wantsStatusBarHidden_ = false;
+  std::shared_ptr<platform::ui::ImageView> blurredImageView_;
+  std::shared_ptr<platform::ui::View> landscapeBackground_;
+  std::shared_ptr<VXTryoutViewController> tryoutViewController_;
+  int rightButtonActionToken_ = -1;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "src/screens/login/vx_login_screens_registration.h"
+#include "src/screens/login/vx_main_login_view_controller.h"
+#include "src/screens/login/vx_profile_form.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/src/user/login/login_fixture.h"
+#include "tests/support/bundled_fonts.h"
+
+namespace kv::test {
+
+// The real login screens over the coordinator, the user module and the loopback server double.
+class LoginFlowsTest : public LoginControllerTest {
+ protected:
+  void SetUp() override {
+    LoginControllerTest::SetUp();
+    ASSERT_TRUE(useBundledFonts());
+    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    VXLoginScreenFactory::setSharedFactory(nullptr);
+    VXRegisterLoginScreens();
+    VXMainLoginViewController::resetFirstAppearanceForTesting();
+  }
+  void TearDown() override {
+    if (root && root->presentedViewController())
+      root->dismissViewControllerAnimated(false);
+    settle();
+    LoginControllerTest::TearDown();
+    VXUnregisterLoginScreens();
+    VXStyleSheet::setGlobalStyleSheet(nullptr);
+  }
+  std::shared_ptr<VXMainLoginViewController> presentStartScreen() {
+    auto nav = controller->loginView();
+    EXPECT_TRUE(nav);
+    root->presentViewController(nav, false);
+    settle();
+    return std::dynamic_pointer_cast<VXMainLoginViewController>(
+        controller->mainLoginViewController());
+  }
+  std::shared_ptr<VXLoginRegisterViewController> topForm() {
+    auto nav = controller->navigationController();
+    auto top = nav ? nav->topViewController() : nullptr;
+    return std::dynamic_pointer_cast<VXLoginRegisterViewController>(top);
+  }
+  // The profile updates the server received.
+  std::vector<RecordedRequest> updatesSent() {
+    std::vector<RecordedRequest> out;
+    for (auto& r : server.requestsTo(api("/users/7")))
+      if (r.method == "POST")
+        out.push_back(r);
+    return out;
+  }
+  std::shared_ptr<VXLoginUserDataTableViewCell> dataCell(VXLoginRegisterViewController& form,
+                                                         int item) {
+    auto path = form.indexPathForRegisterItem(item);
+    auto table = form.tableView.lock();
+    return path && table ? std::dynamic_pointer_cast<VXLoginUserDataTableViewCell>(
+                               table->cellForRowAtIndexPath(*path))
+                         : nullptr;
+  }
+};
+
+}  // namespace kv::test

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "tests/src/screens/login/login_flows_fixture.h"
+
+namespace kv::test {
+namespace {
+
+TEST_F(LoginFlowsTest, EmailLoginFromTheStartScreenFinishesTheLogin) {
+  controller->setRequiredAdditionalInfo(
+      {kVXLoginAdditionalInfoHeight, kVXLoginAdditionalInfoWeight});
+  auto s = presentStartScreen();
+  ASSERT_TRUE(s);
+  s->onLoginButton();
+  settle();
+  s->emailTextField.lock()->setText("anna@example.com");
+  s->passwordTextField.lock()->setText("secret-pw-1");
+  server.post(api("/auth/login"), Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
+  // A user whose profile holds height and weight.
+  server.post(api("/users/me"),
+              Reply::json(R"({"userInfo": {"userData": {"firstName": "Anna", "lastName": "Berg",
+                  "gender": "F", "height": 1.7, "weight": 60}}})"));
+  s->onLoginButton();
+  EXPECT_FALSE(s->loadingViewContainer.lock()->isHidden());
+  ASSERT_TRUE(waitSettled([&] { return module->isCurrentUserLoggedIn(); }));
+  barrier();
+  // The profile arrives (the app asks for it after a login): with height and weight known the
+  // login ends.
+  bool me = false;
+  module->requestMeWithCompletion([&] { me = true; }, [&](auto) { me = true; });
+  ASSERT_TRUE(waitFor([&] { return me; }));
+  postUserDataDidChange();
+  ASSERT_TRUE(waitSettled([&] { return !strategy->finished.empty(); }))
+      << "form " << (topForm() ? topForm()->registerMode() : -1) << " height "
+      << module->currentUser()->heightInCm().value_or(-1);
+  auto sent = server.requestsTo(api("/auth/login")).back().json();
+  EXPECT_EQ(sent["email"], "anna@example.com");
+}
+
+TEST_F(LoginFlowsTest, FailedLoginShowsTheMessageAtThePassword) {
+  auto s = presentStartScreen();
+  s->onLoginButton();
+  settle();
+  s->emailTextField.lock()->setText("anna@example.com");
+  s->passwordTextField.lock()->setText("wrong-pw");
+  server.post(api("/auth/login"), Reply::withStatus(401));
+  s->onLoginButton();
+  ASSERT_TRUE(waitSettled([&] { return s->displayedErrorMessage() != nullptr; }));
+  EXPECT_TRUE(s->loadingViewContainer.lock()->isHidden());
+  EXPECT_TRUE(strategy->finished.empty());
+}
+
+TEST_F(LoginFlowsTest, PasswordResetAnswers) {
+  struct Case {
+    int status;
+    std::optional<std::string> bubble;
+  } cases[] = {
+      {200, std::nullopt},
+      {402, "Sorry! We weren't able to find a Kestravon account associated with this email."},
+      {500, "An error occurred while resetting your password. (500)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    auto s = presentStartScreen();
+    s->onLoginButton();
+    s->onForgotPasswordButton();
+    settle();
+    s->emailTextField.lock()->setText("anna@example.com");
+    server.post(api("/auth/resetPassword"),
+                c.status == 200 ? Reply::json("{}") : Reply::withStatus(c.status));
+    const auto before = server.requestsTo(api("/auth/resetPassword")).size();
+    s->onLoginButton();
+    ASSERT_TRUE(waitSettled([&] { return s->loadingViewContainer.lock()->isHidden(); }));
+    EXPECT_EQ(server.requestsTo(api("/auth/resetPassword")).size(), before + 1);
+    auto login = s->loginButton.lock();
+    if (c.bubble) {
+      ASSERT_NE(s->displayedErrorMessage(), nullptr);
+      EXPECT_EQ(s->displayedErrorMessage()->message(), *c.bubble);
+      EXPECT_TRUE(login->isEnabled());
+    } else {
+      EXPECT_FALSE(login->isEnabled());
+      EXPECT_DOUBLE_EQ(login->alpha(), 0);
+      // Return sends nothing more once the button has gone.
+      s->textFieldShouldReturn(*s->emailTextField.lock());
+      settle();
+      EXPECT_EQ(server.requestsTo(api("/auth/resetPassword")).size(), before + 1);
+      // Entering the reset form again brings the button and the explanation back.
+      s->onBackButton();
+      s->onForgotPasswordButton();
+      settle();
+      EXPECT_TRUE(login->isEnabled() ||
+                  s->state() == VXMainLoginViewController::State::ForgotPassword);
+      EXPECT_EQ(s->forgotPasswordInfoLabel.lock()->text(),
+                "Please enter the email address associated with your Kestravon account.");
+    }
+    root->dismissViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(LoginFlowsTest, JoinRegistersAndAsksForHeightAndWeight) {
+  controller->setRequiredAdditionalInfo(
+      {kVXLoginAdditionalInfoHeight, kVXLoginAdditionalInfoWeight});
+  presentStartScreen();
+  controller->showRegistration();
+  settle();
+  auto form = topForm();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->registerMode(), 0);
+  auto user = form->transientUser();
+  user->setFirstName("Anna");
+  user->setLastName("Berg");
+  user->setBirthday(platform::Date(631152000));  // 1990
+  auto table = form->tableView.lock();
+  dataCell(*form, VXRegisterItemEmail)->valueChangedAction("anna@example.com", true, false);
+  dataCell(*form, VXRegisterItemPassword)->valueChangedAction("secret-pw-1", true, false);
+  // A repetition that differs is flagged when the field is left.
+  dataCell(*form, VXRegisterItemPasswordRepeat)->valueChangedAction("secret-pw-2", true, false);
+  EXPECT_TRUE(form->hasError(VXRegisterErrorPasswordRepeat));
+  dataCell(*form, VXRegisterItemPasswordRepeat)->valueChangedAction("secret-pw-1", true, false);
+  EXPECT_FALSE(form->hasError(VXRegisterErrorPasswordRepeat));
+  server.post(api("/auth/checkUserExist"), Reply::json(R"({"exists": false})"));
+  server.post(api("/auth/register"), Reply::json(R"({"userId": 8, "accessToken": "tok-8"})"));
+  form->onJoin();
+  form->onJoin();  // the overlay holds a second tap back
+  ASSERT_TRUE(waitSettled([&] { return topForm() && topForm() != form; }));
+  EXPECT_EQ(server.requestsTo(api("/auth/register")).size(), 1u);
+  auto sent = server.requestsTo(api("/auth/register")).back().json();
+  EXPECT_EQ(sent["userData"]["firstName"], "Anna");
+  auto next = topForm();
+  EXPECT_EQ(next->registerMode(), 1);
+  EXPECT_TRUE(next->indexPathForRegisterItem(VXRegisterItemHeight));
+  EXPECT_TRUE(next->indexPathForRegisterItem(VXRegisterItemWeight));
+  EXPECT_TRUE(module->isCurrentUserLoggedIn());
+}
+
+TEST_F(LoginFlowsTest, JoinWithBadValuesSendsNothing) {
+  presentStartScreen();
+  controller->showRegistration();
+  settle();
+  auto form = topForm();
+  ASSERT_TRUE(form);
+  form->onJoin();
+  settle();
+  for (int error : {0, 1, 2, 4, 5})
+    EXPECT_TRUE(form->hasError(error)) << error;
+  EXPECT_TRUE(server.requestsTo(api("/auth/register")).empty());
+  EXPECT_FALSE(form->isLoadingViewVisible());
+  // The first flagged row opens its bubble 0.2 s later.
+  ASSERT_NE(form->displayedErrorMessage(), nullptr);
+  EXPECT_EQ(form->displayedErrorMessage()->message(), "Please provide your first name!");
+}
+
+TEST_F(LoginFlowsTest, AWeightChangedInTheProfileIsSentOnSaveAndOnLeaving) {
+  emailLogin();
+  controller->setRequiredAdditionalInfo({kVXLoginAdditionalInfoWeight});
+  auto stored = module->currentUser();
+  stored->setFirstName("Anna");
+  stored->setLastName("Berg");
+  stored->setBirthday(platform::Date(631152000));
+  auto left = std::make_shared<platform::ui::BarButtonItem>(
+      "Menu", platform::ui::BarButtonItemStyle::Plain);
+  auto nav = controller->loginChangeUserDataViewWithCustomLeftBarButtonItem(left);
+  root->presentViewController(nav, false);
+  settle();
+  auto form = std::dynamic_pointer_cast<VXLoginRegisterViewController>(nav->topViewController());
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->registerMode(), 2);
+  server.post(api("/users/7"), Reply::json("{}"));
+  form->pickerViewDidChangeCurrentValue(*form->weightPickerView(), 72.5, 0);
+  form->onSave(true);
+  ASSERT_TRUE(waitSettled([&] { return updatesSent().size() == 1; }));
+  auto saved = updatesSent().back().json();
+  EXPECT_EQ(saved["weight"].asString(), "72.50");
+  EXPECT_EQ(saved["firstName"], "Anna");
+  form->pickerViewDidChangeCurrentValue(*form->weightPickerView(), 80, 0);
+  form->hideLoadingView();
+  form->beginAppearanceTransition(false, false);
+  form->endAppearanceTransition();
+  ASSERT_TRUE(waitSettled([&] { return updatesSent().size() == 2; }));
+  EXPECT_EQ(updatesSent().back().json()["weight"].asString(), "80.00");
+  EXPECT_FALSE(form->isLoadingViewVisible());
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "platform/healthkit/health_store.h"
+#include "tests/src/screens/login/login_flows_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+// Allows sharing and reading of the identifiers it holds, refuses the rest.
+class ScriptedHealthSheet : public platform::HealthPermissionSheet {
+ public:
+  Answers ask(const std::set<platform::HealthObjectType>&,
+              const std::set<platform::HealthObjectType>&) override {
+    return {allowed, allowed};
+  }
+  std::set<std::string> allowed;
+};
+
+class ProfileHealthTest : public LoginFlowsTest {
+ protected:
+  void SetUp() override {
+    LoginFlowsTest::SetUp();
+    platform::HealthStore::setHealthDataAvailable(true);
+    store = std::make_shared<platform::HealthStore>((healthDir.path() / "health.sqlite").string(),
+                                                    sheet);
+  }
+  void TearDown() override {
+    store.reset();
+    LoginFlowsTest::TearDown();
+  }
+  void seed(const char* identifier, const platform::HealthUnit& unit, double value) {
+    auto type = *platform::HealthObjectType::quantityTypeForIdentifier(identifier);
+    bool done = false;
+    store->requestAuthorizationToShareTypes({type}, {type}, [&](bool, auto) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    done = false;
+    const auto now = platform::Date::now();
+    store->saveObject(
+        platform::HealthQuantitySample{
+            type, platform::HealthQuantity::quantityWithUnit(unit, value), now, now},
+        [&](bool, auto) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+  }
+  std::shared_ptr<VXLoginRegisterViewController> importInto(std::vector<std::string> keys) {
+    auto user = module->defaultUser();
+    user->setFirstName("Anna");
+    user->setLastName("Berg");
+    auto form = std::make_shared<VXLoginRegisterViewController>();
+    form->setUser(user);
+    form->setLoginController(controller);
+    form->setRegisterMode(1);
+    form->setAdditionalInfo(keys);
+    form->setHealthStore(store);
+    root->presentViewController(std::make_shared<platform::ui::NavigationController>(form), false);
+    settle();
+    form->healthKitButtonTapped();
+    waitSettled([&] {
+      return form->numberOfDeniedHealthKitValues() == form->numberOfRequestedHealthKitValues() ||
+             form->transientUser()->heightInCm() || form->transientUser()->weightInKg();
+    });
+    settle();
+    return form;
+  }
+
+  TempDir healthDir{"kv-profile-health"};
+  std::shared_ptr<ScriptedHealthSheet> sheet = std::make_shared<ScriptedHealthSheet>();
+  std::shared_ptr<platform::HealthStore> store;
+};
+
+TEST_F(ProfileHealthTest, SamplesBeyondAPersonAreLimited) {
+  struct Case {
+    double heightCm, weightKg, storedHeight, storedWeight;
+  };
+  const Case cases[] = {{250, 400, 220, 350}, {100, 10, 120, 15}, {181, 72.5, 181, 72.5}};
+  const auto cm =
+      platform::HealthUnit::meterUnitWithMetricPrefix(platform::HealthMetricPrefix::Centi);
+  const auto kg =
+      platform::HealthUnit::gramUnitWithMetricPrefix(platform::HealthMetricPrefix::Kilo);
+  sheet->allowed = {platform::kHKQuantityTypeIdentifierHeight,
+                    platform::kHKQuantityTypeIdentifierBodyMass,
+                    platform::kHKCharacteristicTypeIdentifierBiologicalSex,
+                    platform::kHKCharacteristicTypeIdentifierDateOfBirth};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heightCm);
+    seed(platform::kHKQuantityTypeIdentifierHeight, cm, c.heightCm);
+    seed(platform::kHKQuantityTypeIdentifierBodyMass, kg, c.weightKg);
+    auto form = importInto({kVXLoginAdditionalInfoHeight, kVXLoginAdditionalInfoWeight});
+    ASSERT_TRUE(waitSettled([&] {
+      return form->transientUser()->heightInCm() && form->transientUser()->weightInKg();
+    }));
+    EXPECT_EQ(form->numberOfRequestedHealthKitValues(), 4u);
+    EXPECT_FLOAT_EQ(*form->transientUser()->heightInCm(), c.storedHeight);
+    EXPECT_FLOAT_EQ(*form->transientUser()->weightInKg(), c.storedWeight);
+    closeAlerts();
+    root->dismissViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(ProfileHealthTest, NothingToReadEndsWithOneAlert) {
+  auto form = importInto({});
+  EXPECT_EQ(form->numberOfRequestedHealthKitValues(), 2u);
+  EXPECT_EQ(form->numberOfDeniedHealthKitValues(), 2u);
+  auto alerts = shownAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].title, "Data not available");
+  EXPECT_EQ(form->transientUser()->heightInCm(), std::nullopt);
+}
+
+TEST_F(ProfileHealthTest, AYoungBirthdayIsWrittenAndFlagged) {
+  sheet->allowed = {platform::kHKCharacteristicTypeIdentifierDateOfBirth,
+                    platform::kHKCharacteristicTypeIdentifierBiologicalSex};
+  const auto now = platform::Date::now().timeIntervalSince1970();
+  ASSERT_TRUE(store->setDateOfBirth(platform::Date(now - 10 * 365.25 * 86400)).ok());
+  ASSERT_TRUE(store->setBiologicalSex(platform::HealthBiologicalSex::Other).ok());
+  auto form = importInto({});
+  EXPECT_TRUE(form->transientUser()->birthday());
+  EXPECT_TRUE(form->hasError(VXRegisterErrorBirthday));
+  EXPECT_FALSE(form->transientUser()->genderIsMale());
+  EXPECT_EQ(form->numberOfDeniedHealthKitValues(), 0u);
+  EXPECT_TRUE(shownAlerts().empty());
+}
+
+}  // namespace
+}  // namespace kv::test

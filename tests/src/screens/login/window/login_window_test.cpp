@@ -1,0 +1,86 @@
+// The login screens in the built app's window: a fresh home goes from the tour to the start
+// screen and types its credentials into the e-mail form.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/support/app_window.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Waits until two pictures in a row are the same (an animation has ended).
+bool waitForStillLoginWindow(AppWindow& app) {
+  std::optional<WindowGrab> last;
+  return app.waitUntil([&] {
+    auto now = app.grab();
+    const bool still = now && last && !now->differsIn(*last, 0, 0, now->width, now->height);
+    last = now;
+    return still;
+  });
+}
+
+class LoginWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    server.setFallback([](const RecordedRequest& r) {
+      if (endsWith(r.path, "/auth/login"))
+        return Reply::json(R"({"userId": 7, "accessToken": "tok-7"})");
+      if (endsWith(r.path, "/users/me"))
+        return Reply::json(R"({"userInfo": {"userData": {"firstName": "Anna", "lastName": "Berg",
+            "gender": "F", "height": 1.7, "weight": 60}}})");
+      return Reply::withStatus(404);
+    });
+  }
+  TempDir dir;
+  ServerDouble server;
+};
+
+TEST_F(LoginWindowTest, FreshHomeGoesThroughTheTourAndLogsIn) {
+  AppWindow app(dir.path() / "home", {"--server", server.url("")},
+                {"KESTRAVON_APP_SECRET=window-test-secret", "DBUS_SESSION_BUS_ADDRESS=disabled:"});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXParallaxScrollViewController")) << app.screens();
+  // Swipe through the tour to its last page, the start screen.
+  for (int i = 0; i < 8 && app.screens().find("VXMainLoginViewController") == std::string::npos;
+       ++i) {
+    ASSERT_TRUE(waitForStillLoginWindow(app));
+    app.drag(330, 400, 30, 400);
+  }
+  ASSERT_TRUE(app.waitForScreen("VXMainLoginViewController")) << app.screenHistory().size();
+  ASSERT_TRUE(waitForStillLoginWindow(app));
+  // "Log in" (the column's second button) opens the e-mail form; the typed address and
+  // password show in its fields.
+  auto before = app.grab();
+  ASSERT_TRUE(before);
+  app.click(187, 306);
+  ASSERT_TRUE(waitForStillLoginWindow(app));
+  auto form = app.grab();
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->differsIn(*before, 20, 110, 335, 96));
+  app.click(187, 132);
+  app.type("anna@example.com");
+  app.click(187, 184);
+  app.type("secret-pw-1");
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto typed = app.grab();
+    return typed && typed->differsIn(*form, 60, 115, 280, 30) &&
+           typed->differsIn(*form, 60, 167, 280, 30);
+  }));
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+}  // namespace
+}  // namespace kv::test
