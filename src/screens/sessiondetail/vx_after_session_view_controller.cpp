@@ -752,9 +752,66 @@ void VXAfterSessionViewController::keyboardWillBeHidden(const Value& userInfo) {
 
 bool VXAfterSessionViewController::afterSessionGeoImageCellWantsToAddGeoImage(
     VXAfterSessionGeoImageCell&) {
-  // The photo sheet comes with the photo flow; until then the add button does nothing.
-  afterSessionLog("adding photos here: not available");
-  return false;
+  photoSheet_ =
+      platform::ui::ActionSheet::create("",
+                                        std::static_pointer_cast<platform::ui::ActionSheetDelegate>(
+                                            sharedAs<VXAfterSessionViewController>()),
+                                        sessionDetailLocalized("Cancel", "Cancel"), std::nullopt,
+                                        {sessionDetailLocalized("Take Photo", "action sheet"),
+                                         sessionDetailLocalized("Choose Photo", "action sheet")});
+  photoSheet_->showInView(view().get());
+  return true;
+}
+
+void VXAfterSessionViewController::actionSheetDidDismissWithButtonIndex(
+    platform::ui::ActionSheet& sheet,
+    int buttonIndex) {
+  if (!geotaggingController_)
+    geotaggingController_ = std::make_shared<VXGeotaggingController>();
+  const int first = sheet.firstOtherButtonIndex();
+  auto self = sharedAs<VXAfterSessionViewController>();
+  if (buttonIndex == first) {
+    using Source = platform::imagepicker::ImagePickerControllerSourceType;
+    if (platform::imagepicker::ImagePickerController::isSourceTypeAvailable(Source::Camera)) {
+      geotaggingController_->allowsEditing = false;
+      geotaggingController_->takePhotoWithPresentingViewController(self);
+    }
+  } else if (buttonIndex == first + 1) {
+    geotaggingController_->choosePhotoFromLibraryWithPresentingViewController(self);
+  }
+  photoSheet_.reset();
+}
+
+void VXAfterSessionViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::imagepicker::ImagePickerController& picker,
+    const Value& info) {
+  namespace ip = platform::imagepicker;
+  auto image = info[picker.allowsEditing() ? ip::kImagePickerControllerEditedImage
+                                           : ip::kImagePickerControllerOriginalImage]
+                   .asObjectOf<platform::graphics::Image>();
+  if (!image)
+    image = info[ip::kImagePickerControllerOriginalImage].asObjectOf<platform::graphics::Image>();
+  if (!image) {
+    afterSessionLog("the picker gave no picture");
+    dismissViewControllerAnimated(true);
+    return;
+  }
+  VXRuleEngine::defaultEngine()->reportEvent(kAfterSessionScreenGeoTagAddedEvent);
+  if (!geotaggingController_)
+    geotaggingController_ = std::make_shared<VXGeotaggingController>();
+  geotaggingController_->resizeAndSaveGeotaggingPhoto(image, std::nullopt, session_, {});
+  std::weak_ptr<VXAfterSessionViewController> weak = sharedAs<VXAfterSessionViewController>();
+  // The strip shows the photo at once; the save goes on off the main thread.
+  dismissViewControllerAnimated(true, [weak, image] {
+    auto self = weak.lock();
+    if (self && self->geoImageCell_)
+      self->geoImageCell_->addNewImageToPicturesView(image);
+  });
+}
+
+void VXAfterSessionViewController::imagePickerControllerDidCancel(
+    platform::imagepicker::ImagePickerController&) {
+  dismissViewControllerAnimated(true);
 }
 
 // Registration with the Activity screens.

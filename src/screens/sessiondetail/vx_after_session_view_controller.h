@@ -9,11 +9,14 @@
 
 #include "platform/foundation/value.h"
 #include "platform/graphics/image.h"
+#include "platform/imagepicker/image_picker_controller.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/text_view.h"
 #include "platform/ui/lists/collection_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
+#include "src/screens/sessiondetail/vx_geotagging_controller.h"
 #include "src/screens/sessiondetail/vx_visual_option_view.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
@@ -64,7 +67,9 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
                                      public platform::ui::NavigationControllerDelegate,
                                      public VisualOptionViewDelegate,
                                      public VXHeartRatePickerViewDelegate,
-                                     public VXAfterSessionGeoImageCellDelegate {
+                                     public VXAfterSessionGeoImageCellDelegate,
+                                     public platform::ui::ActionSheetDelegate,
+                                     public platform::imagepicker::ImagePickerControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXAfterSessionViewController";
   static constexpr const char* kScreenName = "session_summary";
@@ -152,6 +157,16 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
                                                  platform::ui::ViewController& shown,
                                                  bool animated) override;
   bool afterSessionGeoImageCellWantsToAddGeoImage(VXAfterSessionGeoImageCell&) override;
+  void actionSheetDidDismissWithButtonIndex(platform::ui::ActionSheet&, int buttonIndex) override;
+  void imagePickerControllerDidFinishPickingMediaWithInfo(
+      platform::imagepicker::ImagePickerController& picker,
+      const platform::Value& info) override;
+  void imagePickerControllerDidCancel(platform::imagepicker::ImagePickerController&) override;
+  // The photo sheet while it shows.
+  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const { return photoSheet_; }
+  const std::shared_ptr<VXGeotaggingController>& geotaggingController() const {
+    return geotaggingController_;
+  }
 
  private:
   void initialize();
@@ -170,6 +185,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
   std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
   std::shared_ptr<VXAfterSessionGeoImageCell> geoImageCell_;
+  std::shared_ptr<VXGeotaggingController> geotaggingController_;
+  std::shared_ptr<platform::ui::ActionSheet> photoSheet_;
   std::uint64_t pickerStatus_ = kPickerNone;
   double noteHeight_ = 50;
   platform::graphics::EdgeInsets noteInsets_{8, 0, 0, 0};

@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/file_manager.h"
+#include "platform/graphics/image_io.h"
+#include "platform/imagepicker/image_picker_controller.h"
 #include "platform/ui/screen.h"
+#include "src/database/objects/vx_database_geo_image.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "tests/src/screens/sessiondetail/after_session_fixture.h"
 #include "tests/support/idle_probe.h"
+#include "tests/support/temp_dir.h"
 
 using platform::Value;
 using platform::graphics::Size;
@@ -316,6 +321,88 @@ TEST_F(AfterSessionTest, FactoryMakesTheScreenForTheActivityScreens) {
   made->onDoneButtonTapped();
   EXPECT_EQ(closed, 1);
   ASSERT_TRUE(waitForEnd());
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A fixture JPEG in the image picker's library folder: "Choose Photo" stores it with
+// the session and the strip shows it at once.
+class AfterSessionPhotoTest : public AfterSessionTest {
+ protected:
+  void SetUp() override {
+    AfterSessionTest::SetUp();
+    platform::graphics::Bitmap bitmap(600, 400);
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 600; ++x)
+        bitmap.setPixel(x, y,
+                        platform::graphics::Color::hsba(0.3 + x / 3000.0, 0.5, 0.4 + y / 1000.0)
+                            .premultipliedArgb());
+    auto jpeg = platform::graphics::encodeJpeg(bitmap, 0.9);
+    ASSERT_TRUE(jpeg);
+    ASSERT_TRUE(platform::writeFileAtomically((library.path() / "IMG_0001.jpg").string(), *jpeg));
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        Value(library.path().string()), platform::imagepicker::kLibraryFolderSettingKey);
+  }
+  void TearDown() override {
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
+        platform::imagepicker::kLibraryFolderSettingKey);
+    AfterSessionTest::TearDown();
+  }
+  TempDir library{"kv-after-session-library"};
+};
+
+TEST_F(AfterSessionPhotoTest, ChosenPhotoIsStoredAndShown) {
+  auto session = finishedRun();
+  showScreen(session);
+  auto photos = std::dynamic_pointer_cast<VXAfterSessionGeoImageCell>(
+      screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
+  photos->takeGeoImagePressed();
+  auto sheet = screen->photoSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->numberOfButtons(), 3);
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->firstOtherButtonIndex()), "Take Photo");
+  sheet->tapButtonAtIndex(sheet->firstOtherButtonIndex() + 1);
+  settle();
+  auto picker = std::dynamic_pointer_cast<platform::imagepicker::ImagePickerController>(
+      window->rootViewController()->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  ASSERT_EQ(picker->items().size(), 1u);
+  picker->pickItemAtIndex(0);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return !reload(session->objectId())->geoImageInfo()->geoImages().empty(); }, 60));
+  settle();
+  EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
+  EXPECT_EQ(photos->addedSessionImages.size(), 1u);
+  EXPECT_TRUE(
+      VXRuleEngine::defaultEngine()->didEventEverOccur(kAfterSessionScreenGeoTagAddedEvent));
+}
+
+TEST_F(AfterSessionPhotoTest, CancelledSheetAndPickerStoreNothing) {
+  auto session = finishedRun();
+  showScreen(session);
+  VXAfterSessionGeoImageCell* photos = nullptr;
+  auto cell = std::dynamic_pointer_cast<VXAfterSessionGeoImageCell>(
+      screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
+  photos = cell.get();
+  screen->afterSessionGeoImageCellWantsToAddGeoImage(*photos);
+  screen->photoSheet()->tapButtonAtIndex(screen->photoSheet()->cancelButtonIndex());
+  settle();
+  EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
+  screen->afterSessionGeoImageCellWantsToAddGeoImage(*photos);
+  screen->photoSheet()->tapButtonAtIndex(screen->photoSheet()->firstOtherButtonIndex() + 1);
+  settle();
+  auto picker = std::dynamic_pointer_cast<platform::imagepicker::ImagePickerController>(
+      window->rootViewController()->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  picker->cancel();
+  settle();
+  EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
+  EXPECT_TRUE(reload(session->objectId())->geoImageInfo()->geoImages().empty());
+  EXPECT_TRUE(cell->addedSessionImages.empty());
 }
 
 }  // namespace
