@@ -21,10 +21,12 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/metrics/hydration/vx_hydration_module.h"
 #include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rules.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
 #include "src/session/sync/vx_session_sync_module.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_icon_picker_view.h"
 #include "src/uikit/pickers/vx_rate_pickers.h"
@@ -95,6 +97,7 @@ VXAfterSessionViewController::VXAfterSessionViewController() : VXKestravonBaseVi
 
 VXAfterSessionViewController::~VXAfterSessionViewController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
+  VXRuleEngine::defaultEngine()->clearRuleGroup(kScreenName);
 }
 
 void VXAfterSessionViewController::loadView() {
@@ -110,6 +113,7 @@ void VXAfterSessionViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   setScreenName(std::string(kScreenName));
   setLocalyticsScreenName(std::string("Activity - After Session"));
+  setupRulez();
   initialize();
   initializeUI();
   view()->setBackgroundColor(VXStyleSheet::globalStyleSheet()->bgColorMain());
@@ -220,6 +224,70 @@ void VXAfterSessionViewController::viewWillAppear(bool animated) {
         sharedAs<VXAfterSessionViewController>()));
   }
   VXActivityServices::setDrawerSlidingEnabled(false);
+}
+
+void VXAfterSessionViewController::viewWillDisappear(bool animated) {
+  VXKestravonBaseViewController::viewWillDisappear(animated);
+  hideAddPhotoBubble();
+}
+
+// Add-photo hint: once, at the second appearance of this screen ever, while no photo
+// was ever added here and the session has none.
+void VXAfterSessionViewController::setupRulez() {
+  auto engine = VXRuleEngine::defaultEngine();
+  std::weak_ptr<VXAfterSessionViewController> weak = sharedAs<VXAfterSessionViewController>();
+  auto rule = VXHitRule::hitRuleWithName(
+      std::string(kScreenName) + ".showGeotagHint",
+      "Shows the user to add a photo on after session screen after the screen shows up the 2nd "
+      "time ever.",
+      VXRuleEngine::eventIdentifierForScreen(kScreenName), 2,
+      [weak](const std::shared_ptr<VXRuleEvent>&) {
+        auto self = weak.lock();
+        if (!self ||
+            VXRuleEngine::defaultEngine()->didEventEverOccur(kAfterSessionScreenGeoTagAddedEvent))
+          return false;
+        auto overlays = VXOverlayManager::sharedInstance();
+        if (overlays && !overlays->canShowOverlay())
+          return false;
+        auto images = self->session_ ? self->session_->geoImageInfo() : nullptr;
+        return !images || images->geoImages().empty();
+      },
+      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
+        if (auto self = weak.lock())
+          self->showAddPhotoBubble();
+      });
+  engine->addRule(rule, kScreenName);
+}
+
+void VXAfterSessionViewController::showAddPhotoBubble() {
+  if (!geoImageCell_ || !view()->window())
+    return;
+  const Rect cell = geoImageCell_->frame();
+  const Point anchor =
+      collectionView_->convertPointToView({cell.midX(), cell.midY() + 88}, nullptr);
+  geotagHintBubble_ = VXHintBubble::initWithRectInWindow(
+      Rect(anchor.x, anchor.y, 1, 1),
+      sessionDetailLocalized("A picture's worth...", "A picture's worth (to add here)"),
+      sessionDetailLocalized("A thousand words! Remember to add pics to your activity.",
+                             "add photo hint"),
+      true, false);
+  geotagHintBubble_->delegate =
+      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXAfterSessionViewController>());
+  if (auto overlays = VXOverlayManager::sharedInstance())
+    overlays->registerOverlay(geotagHintBubble_);
+  geotagHintBubble_->showHintBubble();
+}
+
+void VXAfterSessionViewController::hideAddPhotoBubble() {
+  if (geotagHintBubble_)
+    geotagHintBubble_->hideHintBubble();
+}
+
+void VXAfterSessionViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble, bool) {
+  if (auto overlays = VXOverlayManager::sharedInstance())
+    overlays->unregisterOverlay(bubble.sharedAs<platform::Object>());
+  if (geotagHintBubble_.get() == &bubble)
+    geotagHintBubble_.reset();
 }
 
 Value VXAfterSessionViewController::additionalTrackingParameters() const {
@@ -561,6 +629,7 @@ void VXAfterSessionViewController::collectionViewDidSelectItemAtIndexPath(Collec
                                                                           const IndexPath& path) {
   if (path.section != 1)
     return;
+  hideAddPhotoBubble();
   if (path.row == 2 || path.row == 3)
     showOrHidePickerForCellIdentifier(path.row);
   else
@@ -654,6 +723,7 @@ void VXAfterSessionViewController::textViewDidBeginEditing(platform::ui::TextVie
     if (auto text = weakText.lock())
       text->setSelectedRange({text->text().size(), 0});
   });
+  hideAddPhotoBubble();
   hideCurrentlyVisiblePicker();
   navigationItem()->setRightBarButtonItem(nullptr);
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/controls/text_view.h"
 #include "platform/ui/lists/collection_view.h"
 #include "platform/ui/navigation_controller.h"
+#include "src/rules/hints/vx_hint_bubble.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_geotagging_controller.h"
@@ -69,7 +70,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
                                      public VXHeartRatePickerViewDelegate,
                                      public VXAfterSessionGeoImageCellDelegate,
                                      public platform::ui::ActionSheetDelegate,
-                                     public platform::imagepicker::ImagePickerControllerDelegate {
+                                     public platform::imagepicker::ImagePickerControllerDelegate,
+                                     public VXHintBubbleDelegate {
  public:
   static constexpr const char* kNibName = "VXAfterSessionViewController";
   static constexpr const char* kScreenName = "session_summary";
@@ -112,6 +114,7 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void loadView() override;
   platform::Value additionalTrackingParameters() const override;
 
@@ -162,6 +165,9 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
       platform::imagepicker::ImagePickerController& picker,
       const platform::Value& info) override;
   void imagePickerControllerDidCancel(platform::imagepicker::ImagePickerController&) override;
+  void showAddPhotoBubble();
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
+  const std::shared_ptr<VXHintBubble>& geotagHintBubble() const { return geotagHintBubble_; }
   // The photo sheet while it shows.
   const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const { return photoSheet_; }
   const std::shared_ptr<VXGeotaggingController>& geotaggingController() const {
@@ -170,6 +176,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
 
  private:
   void initialize();
+  void setupRulez();
+  void hideAddPhotoBubble();
   void initializeUI();
   void setupToolbar();
   void closeThroughDelegate(std::function<void()> completion);
@@ -187,6 +195,7 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXAfterSessionGeoImageCell> geoImageCell_;
   std::shared_ptr<VXGeotaggingController> geotaggingController_;
   std::shared_ptr<platform::ui::ActionSheet> photoSheet_;
+  std::shared_ptr<VXHintBubble> geotagHintBubble_;
   std::uint64_t pickerStatus_ = kPickerNone;
   double noteHeight_ = 50;
   platform::graphics::EdgeInsets noteInsets_{8, 0, 0, 0};

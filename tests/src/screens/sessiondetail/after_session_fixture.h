@@ -17,6 +17,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -47,6 +48,9 @@ class AfterSessionTest : public SessionSyncTest {
   static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
   void SetUp() override {
     SessionSyncTest::SetUp();
+    platform::RunLoop::main().runUntilIdle();
+    VXRuleEngine::resetDefaultEngine();
+    removeRuleStoreFiles();
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
     VXRegisterSessionDetailNibs();
     sync->setSharedInstance(sync);
@@ -69,7 +73,23 @@ class AfterSessionTest : public SessionSyncTest {
     VXStyleSheet::setGlobalStyleSheet(nullptr);
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
     platform::Locale::overrideCurrent(std::nullopt);
+    VXRuleEngine::resetDefaultEngine();
+    removeRuleStoreFiles();
     SessionSyncTest::TearDown();
+  }
+  // The rule engine's memory of earlier screens starts empty.
+  static void removeRuleStoreFiles() {
+    auto path = VXRuleEventStore::create()->storePath();
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(path + suffix);
+  }
+  // The screen is gone and another one appears, as after the next session.
+  void closeScreen() {
+    window->setRootViewController(nullptr);
+    window->setHidden(true);
+    window.reset();
+    screen.reset();
+    platform::RunLoop::main().runUntilIdle();
   }
   void useGerman(bool german) {
     platform::UserDefaults::standardUserDefaults()->setObject(

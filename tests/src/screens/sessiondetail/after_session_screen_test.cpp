@@ -11,6 +11,7 @@
 #include "src/database/objects/vx_database_geo_image.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "tests/src/screens/sessiondetail/after_session_fixture.h"
 #include "tests/support/idle_probe.h"
 #include "tests/support/temp_dir.h"
@@ -403,6 +404,43 @@ TEST_F(AfterSessionPhotoTest, CancelledSheetAndPickerStoreNothing) {
   EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
   EXPECT_TRUE(reload(session->objectId())->geoImageInfo()->geoImages().empty());
   EXPECT_TRUE(cell->addedSessionImages.empty());
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The add-photo hint shows at the second appearance of the screen ever, only while no
+// photo was ever added here.
+TEST_F(AfterSessionTest, AddPhotoHintAtTheSecondAppearance) {
+  struct Case {
+    bool photoAddedBefore;
+    bool shown;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.photoAddedBefore);
+    VXRuleEngine::resetDefaultEngine();
+    removeRuleStoreFiles();
+    if (c.photoAddedBefore)
+      VXRuleEngine::defaultEngine()->reportEvent(kAfterSessionScreenGeoTagAddedEvent);
+    showScreen(finishedRun());
+    EXPECT_EQ(screen->geotagHintBubble(), nullptr);
+    closeScreen();
+    showScreen(finishedRun());
+    EXPECT_EQ(screen->geotagHintBubble() != nullptr, c.shown);
+    if (c.shown) {
+      // A tap into the values hides it and frees the overlay slot.
+      tapItem(0, 1);
+      EXPECT_EQ(screen->geotagHintBubble(), nullptr);
+      EXPECT_TRUE(VXOverlayManager::sharedInstance()->canShowOverlay());
+    }
+    closeScreen();
+    showScreen(finishedRun());
+    EXPECT_EQ(screen->geotagHintBubble(), nullptr);
+    closeScreen();
+  }
 }
 
 }  // namespace
