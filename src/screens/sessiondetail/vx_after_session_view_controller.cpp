@@ -449,7 +449,7 @@ std::optional<Size> VXAfterSessionViewController::collectionViewLayoutSizeForIte
         return Size{width, 90};
       case 2:
       case 3:
-        return Size{std::floor(width / 2), 75};
+        return Size{width / 2, 75};
       case kAfterSessionPickerItem:
         if (pickerStatus_ != kPickerNone)
           return Size{width, 170};

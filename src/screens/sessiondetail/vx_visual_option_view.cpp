@@ -133,8 +133,6 @@ platform::ui::NibContents buildAfterSessionSmallCell(const std::shared_ptr<platf
   auto secondDescription = std::make_shared<platform::ui::Label>(Rect(54, 39, 40, 20));
   auto secondValue = std::make_shared<platform::ui::Label>(Rect(98, 39, 60, 20));
   auto separator = std::make_shared<VXHairlineView>(Rect(0, 74, 160, 1));
-  separator->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                 platform::ui::kAutoresizingFlexibleTopMargin);
   for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
            image, firstDescription, firstValue, secondDescription, secondValue, separator})
     cell->contentView()->addSubview(view);
@@ -165,6 +163,43 @@ void VXAfterSessionSmallCell::awakeFromNib() {
 void VXAfterSessionSmallCell::prepareForReuse() {
   CollectionViewCell::prepareForReuse();
   initializeUI();
+}
+
+void VXAfterSessionSmallCell::layoutSubviews() {
+  CollectionViewCell::layoutSubviews();
+  const double w = contentView()->bounds().size.width;
+  const double h = contentView()->bounds().size.height;
+  constexpr double kTextLeft = 54;
+  constexpr double kGap = 8;
+  constexpr double kRightMargin = 8;
+  auto set = [](const std::shared_ptr<View>& view, const Rect& frame) {
+    if (view && view->frame() != frame)
+      view->setFrame(frame);
+  };
+  if (auto image = imageView.lock())
+    set(image, Rect(14, (h - 30) / 2, 30, 30));
+  const double available = std::max(0.0, w - kTextLeft - kRightMargin);
+  auto first = firstLineDescriptionLabel.lock();
+  auto second = secondLineDescriptionLabel.lock();
+  double column = 0;
+  for (const auto& label : {first, second})
+    if (label)
+      column = std::max(column, std::min(available, label->intrinsicContentSize().width));
+  const double lineHeight = 20;
+  const double top = (h - 2 * lineHeight - 3) / 2;
+  const std::pair<std::shared_ptr<platform::ui::Label>, std::shared_ptr<platform::ui::Label>>
+      lines[] = {{first, firstLineValueLabel.lock()}, {second, secondLineValueLabel.lock()}};
+  for (size_t i = 0; i < 2; ++i) {
+    const double y = top + static_cast<double>(i) * (lineHeight + 3);
+    auto [description, value] = lines[i];
+    const bool hasValue = value && !value->text().empty();
+    const double descriptionWidth = hasValue ? column : available;
+    set(description, Rect(kTextLeft, y, descriptionWidth, lineHeight));
+    const double valueLeft = kTextLeft + column + kGap;
+    set(value, Rect(valueLeft, y, std::max(0.0, w - kRightMargin - valueLeft), lineHeight));
+  }
+  if (auto line = separatorView.lock())
+    set(line, Rect(0, h - 1, w, 1));
 }
 
 void VXAfterSessionSmallCell::initializeUI() {

@@ -89,6 +89,9 @@ class VXAfterSessionSmallCell : public platform::ui::CollectionViewCell {
   std::weak_ptr<VXHairlineView> separatorView;
   void awakeFromNib() override;
   void prepareForReuse() override;
+  // The value column starts after the wider description, so both lines align and
+  // longer (translated) descriptions are not cut.
+  void layoutSubviews() override;
 
  private:
   void initializeUI();

@@ -45,10 +45,10 @@ TEST_F(AfterSessionTest, LayoutTitleAndSettles) {
     Size size;
   };
   const Case cases[] = {
-      {IndexPath::forItem(0, 0), {375, 180}}, {IndexPath::forItem(0, 1), {375, 75}},
-      {IndexPath::forItem(1, 1), {375, 90}},  {IndexPath::forItem(2, 1), {187, 75}},
-      {IndexPath::forItem(3, 1), {187, 75}},  {IndexPath::forItem(4, 1), {0, 0}},
-      {IndexPath::forItem(0, 2), {375, 50}},  {IndexPath::forItem(1, 2), {0, 0}},
+      {IndexPath::forItem(0, 0), {375, 180}},  {IndexPath::forItem(0, 1), {375, 75}},
+      {IndexPath::forItem(1, 1), {375, 90}},   {IndexPath::forItem(2, 1), {187.5, 75}},
+      {IndexPath::forItem(3, 1), {187.5, 75}}, {IndexPath::forItem(4, 1), {0, 0}},
+      {IndexPath::forItem(0, 2), {375, 50}},   {IndexPath::forItem(1, 2), {0, 0}},
   };
   for (const auto& c : cases) {
     auto size = screen->collectionViewLayoutSizeForItemAtIndexPath(
