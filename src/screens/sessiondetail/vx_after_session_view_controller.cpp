@@ -26,7 +26,10 @@
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
 #include "src/session/sync/vx_session_sync_module.h"
+#include "src/sharing/controllers/vx_share_controllers.h"
+#include "src/sharing/core/vx_share_parameter.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_icon_picker_view.h"
 #include "src/uikit/pickers/vx_rate_pickers.h"
@@ -52,16 +55,6 @@ void afterSessionLog(const std::string& message) {
   std::fprintf(stderr, "after-session: %s\n", message.c_str());
 }
 
-struct AfterSessionSharingSlot {
-  std::mutex mutex;
-  std::weak_ptr<VXAfterSessionSharing> sharing;
-};
-
-AfterSessionSharingSlot& afterSessionSharingSlot() {
-  static AfterSessionSharingSlot slot;
-  return slot;
-}
-
 platform::ui::NibContents buildAfterSessionScreen(const std::shared_ptr<platform::Object>&) {
   auto view = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
   auto layout = VXBackgroundBoxCollectionViewFlowLayout::init();
@@ -80,18 +73,6 @@ std::string heartRateText(long value) {
 }
 
 }  // namespace
-
-std::shared_ptr<VXAfterSessionSharing> VXAfterSessionSharing::shared() {
-  auto& slot = afterSessionSharingSlot();
-  std::lock_guard lock(slot.mutex);
-  return slot.sharing.lock();
-}
-
-void VXAfterSessionSharing::setShared(std::weak_ptr<VXAfterSessionSharing> sharing) {
-  auto& slot = afterSessionSharingSlot();
-  std::lock_guard lock(slot.mutex);
-  slot.sharing = std::move(sharing);
-}
 
 VXAfterSessionViewController::VXAfterSessionViewController() : VXKestravonBaseViewController() {}
 
@@ -356,7 +337,7 @@ void VXAfterSessionViewController::onDoneButtonTapped() {
   }
   auto reachability = VXInternetReachabilityModule::sharedModule();
   if (VXSettings::settings()->get(settings::showShareViewAutomatically) && reachability &&
-      reachability->isInternetReachable() && VXAfterSessionSharing::shared()) {
+      reachability->isInternetReachable()) {
     shareButtonTapped();
     return;
   }
@@ -369,49 +350,51 @@ void VXAfterSessionViewController::closeThroughDelegate(std::function<void()> co
 }
 
 void VXAfterSessionViewController::shareButtonTapped() {
-  auto sharing = VXAfterSessionSharing::shared();
-  std::weak_ptr<VXAfterSessionViewController> weak = sharedAs<VXAfterSessionViewController>();
-  auto screen = sharing ? sharing->createShareViewController(
-                              session_,
-                              [weak] {
-                                if (auto self = weak.lock())
-                                  self->shareViewControllerWantsToCancel();
-                              },
-                              [weak] {
-                                if (auto self = weak.lock())
-                                  self->shareViewControllerWantsToDismiss();
-                              })
-                        : nullptr;
+  auto parameter = VXShareParameter::initWithControllerClass(
+      VXShareControllerSessionCompleted::controllerClass());
+  parameter->set(share_parameter::session, session_);
+  parameter->set(share_parameter::ignoreWorkout, true);
+  auto handler = VXShareHandler::sharedInstance();
+  auto shareScreen = handler
+                         ? handler->createShareViewControllerWithParameter(
+                               parameter, std::static_pointer_cast<VXShareViewControllerDelegate>(
+                                              sharedAs<VXAfterSessionViewController>()))
+                         : nullptr;
+  auto controller = shareScreen ? shareScreen->viewController() : nullptr;
   auto nav = navigationController();
-  if (!screen || !nav) {
-    // No share screen: nothing to push; a Done that wanted one closes instead.
+  if (!controller || !nav) {
+    // No share screen (sharing off, one already open, or not in this build): nothing
+    // to push; a Done that wanted one closes instead.
     if (saved_)
       closeThroughDelegate(nullptr);
     return;
   }
-  nav->pushViewController(screen, true);
+  nav->pushViewController(controller, true);
+  postViewControllerFinishedNotificationWithScreenName(*this, screenName(), localyticsScreenName(),
+                                                       googleAnalyticsScreenName(),
+                                                       additionalTrackingParameters());
 }
 
-void VXAfterSessionViewController::shareViewControllerWantsToCancel() {
-  auto sharing = VXAfterSessionSharing::shared();
+void VXAfterSessionViewController::shareViewControllerWantsToCancel(VXShareScreen&) {
+  auto handler = VXShareHandler::sharedInstance();
   if (VXSettings::settings()->get(settings::showShareViewAutomatically)) {
-    closeThroughDelegate([sharing] {
-      if (sharing)
-        sharing->cancelSharing();
+    closeThroughDelegate([handler] {
+      if (handler)
+        handler->cancelSharing();
     });
     return;
   }
   if (auto nav = navigationController())
     nav->popToViewController(this, true);
-  if (sharing)
-    sharing->cancelSharing();
+  if (handler)
+    handler->cancelSharing();
 }
 
-void VXAfterSessionViewController::shareViewControllerWantsToDismiss() {
-  auto sharing = VXAfterSessionSharing::shared();
-  closeThroughDelegate([sharing] {
-    if (sharing)
-      sharing->startSharing();
+void VXAfterSessionViewController::shareViewControllerWantsToDismiss(VXShareScreen&) {
+  auto handler = VXShareHandler::sharedInstance();
+  closeThroughDelegate([handler] {
+    if (handler)
+      handler->startSharing();
   });
 }
 
@@ -419,10 +402,10 @@ void VXAfterSessionViewController::navigationControllerDidShowViewController(
     platform::ui::NavigationController&,
     platform::ui::ViewController& shown,
     bool) {
-  if (&shown == this)
+  if (shown.className() != "VXShareViewController")
     return;
-  if (auto sharing = VXAfterSessionSharing::shared())
-    sharing->fetchPredefinedText();
+  if (auto handler = VXShareHandler::sharedInstance())
+    handler->fetchPredefinedText();
 }
 
 // Collection view.

@@ -19,6 +19,7 @@
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_geotagging_controller.h"
 #include "src/screens/sessiondetail/vx_visual_option_view.h"
+#include "src/sharing/core/vx_share_handler.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
 
@@ -39,25 +40,6 @@ class VXAfterSessionViewControllerDelegate {
       std::function<void()> completion) = 0;
 };
 
-// What the screen needs of the share screens; registered by them. Without it there
-// is no share screen and the screen closes through its delegate.
-class VXAfterSessionSharing {
- public:
-  virtual ~VXAfterSessionSharing() = default;
-  // The share screen of a completed session (workout left out), or nullptr when
-  // sharing is not possible now. The hooks are the share screen's cancel and post.
-  virtual std::shared_ptr<platform::ui::ViewController> createShareViewController(
-      const std::shared_ptr<VXDatabaseSession>& session,
-      std::function<void()> wantsToCancel,
-      std::function<void()> wantsToDismiss) = 0;
-  virtual void fetchPredefinedText() {}
-  virtual void cancelSharing() = 0;
-  virtual void startSharing() = 0;
-
-  static std::shared_ptr<VXAfterSessionSharing> shared();
-  static void setShared(std::weak_ptr<VXAfterSessionSharing> sharing);
-};
-
 // The screen on which a session that has just ended is annotated: feeling, surface,
 // heart rate, weather and temperature, a note and photos. Done writes the annotation,
 // saves and uploads the session, and opens the share screen or closes.
@@ -71,7 +53,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
                                      public VXAfterSessionGeoImageCellDelegate,
                                      public platform::ui::ActionSheetDelegate,
                                      public platform::imagepicker::ImagePickerControllerDelegate,
-                                     public VXHintBubbleDelegate {
+                                     public VXHintBubbleDelegate,
+                                     public VXShareViewControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXAfterSessionViewController";
   static constexpr const char* kScreenName = "session_summary";
@@ -120,8 +103,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
 
   void onDoneButtonTapped();
   void shareButtonTapped();
-  void shareViewControllerWantsToCancel();
-  void shareViewControllerWantsToDismiss();
+  void shareViewControllerWantsToCancel(VXShareScreen&) override;
+  void shareViewControllerWantsToDismiss(VXShareScreen&) override;
   void showOrHidePickerForCellIdentifier(std::int64_t item);
   void hideCurrentlyVisiblePicker();
   void updateAdditionalInfoNoteCellSize();

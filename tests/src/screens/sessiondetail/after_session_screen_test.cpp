@@ -10,6 +10,7 @@
 #include "platform/ui/screen.h"
 #include "src/database/objects/vx_database_geo_image.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "tests/src/screens/sessiondetail/after_session_fixture.h"
@@ -441,6 +442,28 @@ TEST_F(AfterSessionTest, AddPhotoHintAtTheSecondAppearance) {
     EXPECT_EQ(screen->geotagHintBubble(), nullptr);
     closeScreen();
   }
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// With automatic sharing on and the internet reachable Done asks for the share screen;
+// without one in this build nothing is pushed and the screen closes, once.
+TEST_F(AfterSessionTest, DoneWithoutAShareScreenCloses) {
+  VXSettings::settings()->set(settings::showShareViewAutomatically, true);
+  auto reachability = std::make_shared<VXInternetReachabilityModule>();
+  reachability->setIsInternetReachable(true);
+  reachability->setSharedInstance(reachability);
+  showScreen(finishedRun());
+  EXPECT_EQ(screen->navigationItem()->leftBarButtonItem(), nullptr);
+  screen->onDoneButtonTapped();
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(closer->closes, 1);
+  EXPECT_EQ(screen->navigationController()->viewControllers().size(), 1u);
+  reachability->setSharedInstance(nullptr);
 }
 
 }  // namespace
