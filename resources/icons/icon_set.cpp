@@ -280,9 +280,9 @@ void weather(Pen& p, int code, bool multi) {
       break;
     default:  // night: a crescent moon and a star
       p.color(multi ? kBlue : kInk);
-      p.arc({11, 12}, 7, 0.35 * kPi, 1.65 * kPi);
-      p.curve({16.4, 16.5}, {11.5, 16}, {11.5, 8}, {16.4, 7.5});
-      p.dot({18.5, 6}, 1.2);
+      p.curve({15, 3.5}, {3, 4}, {3, 20}, {15, 20.5});
+      p.curve({15, 20.5}, {8.5, 17.5}, {8.5, 6.5}, {15, 3.5});
+      p.dot({19, 8}, 1.3);
       break;
   }
 }
