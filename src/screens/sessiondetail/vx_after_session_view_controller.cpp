@@ -572,6 +572,8 @@ std::shared_ptr<platform::ui::CollectionViewCell> VXAfterSessionViewController::
   auto cell = std::dynamic_pointer_cast<VXPickerCollectionViewCell>(
       view.dequeueReusableCellWithReuseIdentifierForIndexPath(
           VXPickerCollectionViewCell::kAfterSessionIdentifier, path));
+  // The wheels' rows reach past the wheel; the cell ends where the next section starts.
+  cell->setClipsToBounds(true);
   auto settings = VXSettings::settings();
   auto self =
       std::static_pointer_cast<VXBasePickerViewDelegate>(sharedAs<VXAfterSessionViewController>());
