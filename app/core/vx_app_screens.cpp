@@ -6,6 +6,7 @@
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/login/vx_login_screens_registration.h"
+#include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/shell/vx_app_shell_impl.h"
 
@@ -16,6 +17,9 @@ void VXRegisterAppScreens() {
   VXMainPageViewController::registerStoryboard();
   static const std::shared_ptr<VXActivityShell> activityShell = VXMakeActivityShellLink();
   VXActivityServices::setShell(activityShell);
+  // The screen after a session's Finish.
+  static const std::shared_ptr<VXAfterSessionScreenFactory> afterSession =
+      VXRegisterAfterSessionScreen();
   VXRegisterWorkoutScreens();
 }
 

@@ -219,7 +219,8 @@ void walker(Pen& p) {
 }
 void face(Pen& p, int mood, bool multi) {
   if (multi) {
-    p.color(mood <= 2 ? kGreen : mood == 3 ? kYellow : mood == 4 ? kOrange : kRed);
+    // 5 is "good": between awesome (1) and so-so (2).
+    p.color(mood <= 2 || mood == 5 ? kGreen : mood == 3 ? kYellow : mood == 4 ? kOrange : kRed);
     p.dot({12, 12}, 10);
     p.color(kInk);
   }
@@ -239,6 +240,9 @@ void face(Pen& p, int mood, bool multi) {
     case 4:
       p.curve({8.5, 17}, {10, 15}, {14, 15}, {15.5, 17});
       break;
+    case 5:
+      p.curve({8, 14.5}, {9.5, 17.8}, {14.5, 17.8}, {16, 14.5});
+      break;
     default:
       p.curve({8, 18}, {9.5, 14}, {14.5, 14}, {16, 18});
       p.width(1.2).line({{7, 6.5}, {10, 7.5}});
@@ -247,6 +251,7 @@ void face(Pen& p, int mood, bool multi) {
       break;
   }
 }
+// Codes of a session's weather: 1 sunny, 2 cloudy, 3 rainy, 4 snowy, 5 night.
 void weather(Pen& p, int code, bool multi) {
   switch (code) {
     case 1:
@@ -261,26 +266,29 @@ void weather(Pen& p, int code, bool multi) {
       break;
     case 3:
       p.color(multi ? kGrey : kInk);
-      cloud(p, {3, 5}, multi);
+      cloud(p, {3, 2}, multi);
+      p.color(multi ? kBlue : kInk);
+      for (double x : {8.0, 12.0, 16.0})
+        p.line({{x, 17}, {x - 1.5, 21}});
       break;
     case 4:
       p.color(multi ? kGrey : kInk);
       cloud(p, {3, 2}, multi);
       p.color(multi ? kBlue : kInk);
       for (double x : {8.0, 12.0, 16.0})
-        p.line({{x, 17}, {x - 1.5, 21}});
-      break;
-    default:
-      p.color(multi ? kGrey : kInk);
-      cloud(p, {3, 2}, multi);
-      p.color(multi ? kBlue : kInk);
-      for (double x : {8.0, 12.0, 16.0})
         p.dot({x, 19}, 1.4);
+      break;
+    default:  // night: a crescent moon and a star
+      p.color(multi ? kBlue : kInk);
+      p.curve({15, 3.5}, {3, 4}, {3, 20}, {15, 20.5});
+      p.curve({15, 20.5}, {8.5, 17.5}, {8.5, 6.5}, {15, 3.5});
+      p.dot({19, 8}, 1.3);
       break;
   }
 }
 void surface(Pen& p, int code, bool multi) {
-  p.color(multi ? (code == 5 ? kBlue : code == 2 ? kGreen : kGrey) : kInk);
+  // Codes of a session's surface: 1 road, 2 trail, 3 offroad, 4 mixed, 5 beach.
+  p.color(multi ? (code == 5 ? kBlue : code == 2 ? kGreen : code == 3 ? kOrange : kGrey) : kInk);
   switch (code) {
     case 1:  // road
       p.line({{7, 21}, {10, 3}});
@@ -294,14 +302,16 @@ void surface(Pen& p, int code, bool multi) {
       p.dot({18, 18}, 1.3);
       p.dot({5, 13}, 1.3);
       break;
-    case 3:  // track
-      p.box(Rect(3, 6, 18, 12), 6);
-      p.box(Rect(7, 10, 10, 4), 2);
-      break;
-    case 4:  // off road
+    case 3:  // off road
       p.line({{2, 18}, {6, 13}, {9, 16}, {13, 9}, {17, 15}, {22, 18}});
       p.dot({7, 20}, 1.2);
       p.dot({16, 20}, 1.2);
+      break;
+    case 4:  // mixed: a road half and a trail half
+      p.line({{4, 21}, {7, 3}});
+      p.width(1.5).line({{9, 6}, {9, 9}});
+      p.line({{9, 13}, {9, 16}});
+      p.width(2).curve({14, 21}, {22, 15}, {12, 9}, {19, 3});
       break;
     default:  // beach
       p.curve({2, 12}, {6, 9}, {8, 15}, {12, 12});

@@ -4,12 +4,12 @@
 
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
+#include "src/screens/sessiondetail/vx_icon_bounce.h"
 #include "src/screens/sessiondetail/vx_session_detail_style.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/views/vx_foundation_version.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
-using platform::graphics::AffineTransform;
 using platform::graphics::Color;
 using platform::graphics::Rect;
 using platform::ui::LayoutAttribute;
@@ -113,26 +113,6 @@ NibContents buildAdditionalInfoNoteCell(const std::shared_ptr<platform::Object>&
   return contents;
 }
 
-// The icon's bounce, one step after the other: 1.4, 1, 1.1, 1.
-void bounceWeatherIcon(std::shared_ptr<View> view, size_t step, std::function<void()> completion) {
-  struct Step {
-    double scale;
-    double duration;
-  };
-  static constexpr Step kSteps[] = {{1.4, 0.15}, {1, 0.15}, {1.1, 0.1}, {1, 0.1}};
-  if (step == std::size(kSteps)) {
-    if (completion)
-      completion();
-    return;
-  }
-  const Step s = kSteps[step];
-  View::animateWithDuration(
-      s.duration, [view, s] { view->setTransform(AffineTransform::makeScale(s.scale, s.scale)); },
-      [view, step, completion = std::move(completion)](bool) {
-        bounceWeatherIcon(view, step + 1, completion);
-      });
-}
-
 }  // namespace
 
 // Weather tile.
@@ -200,7 +180,7 @@ void VXSessionDetailWeatherSectionCell::animateImageWithCompletion(
       completion();
     return;
   }
-  bounceWeatherIcon(view, 0, std::move(completion));
+  VXBounceIcon(view, std::move(completion));
 }
 
 void VXSessionDetailWeatherSectionCell::prepareForReuse() {

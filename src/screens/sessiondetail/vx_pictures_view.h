@@ -15,15 +15,11 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
+#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/screens/sessiondetail/vx_fullscreen_pictures.h"
 
-// Posted without object when the strip's page in view changes by scrolling.
-inline constexpr const char* kNotifySessionDetailPicturesScrolled =
-    "kNotifySessionDetailPicturesScrolled";
-// Posted without object when a tap opens the full-screen viewer.
-inline constexpr const char* kNotifySessionDetailViewedPicture =
-    "kNotifySessionDetailViewedPicture";
-
+// The strip posts kNotifySessionDetailPicturesScrolled (its page in view changed by
+// scrolling) and kNotifySessionDetailViewedPicture (a tap opened the viewer), without object.
 class VXPicturesView;
 
 // The strip's source. A count of nullopt: the delegate does not answer it; a

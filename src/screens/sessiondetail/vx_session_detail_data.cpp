@@ -4,6 +4,7 @@
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_session_detail_style.h"
+#include "src/screens/sessiondetail/vx_visual_option_view.h"
 #include "src/uikit/image/vx_image_view_overlay.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
@@ -277,4 +278,5 @@ void VXRegisterSessionDetailNibs() {
     registry.registerNib(VXDataRowCollectionViewCell::kNibName, buildDataRowCell);
   VXRegisterAnnotationCellNibs();
   VXRegisterAfterSessionCellNibs();
+  VXRegisterVisualOptionNibs();
 }

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/value.h"
+#include "platform/graphics/image.h"
+#include "platform/imagepicker/image_picker_controller.h"
+#include "platform/ui/controls/alert_view.h"
+#include "platform/ui/controls/text_view.h"
+#include "platform/ui/lists/collection_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "src/rules/hints/vx_hint_bubble.h"
+#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/sessiondetail/vx_after_session_cells.h"
+#include "src/screens/sessiondetail/vx_geotagging_controller.h"
+#include "src/screens/sessiondetail/vx_visual_option_view.h"
+#include "src/sharing/core/vx_share_handler.h"
+#include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+#include "src/uikit/pickers/vx_base_picker_view.h"
+
+class VXDatabaseSession;
+class VXAfterSessionViewController;
+class VXTemperatureFormatter;
+
+inline constexpr const char* kNotifyVXAfterSessionViewControllerDoneButtonTapped =
+    "kNotifyVXAfterSessionViewControllerDoneButtonTapped";
+
+class VXAfterSessionViewControllerDelegate {
+ public:
+  virtual ~VXAfterSessionViewControllerDelegate() = default;
+  // Closes the screen (animated) and runs completion, when given, once it is gone.
+  virtual void afterSessionScreenClosedWithSession(
+      VXAfterSessionViewController& screen,
+      const std::shared_ptr<VXDatabaseSession>& session,
+      std::function<void()> completion) = 0;
+};
+
+// The screen on which a session that has just ended is annotated: feeling, surface,
+// heart rate, weather and temperature, a note and photos. Done writes the annotation,
+// saves and uploads the session, and opens the share screen or closes.
+class VXAfterSessionViewController : public VXKestravonBaseViewController,
+                                     public platform::ui::CollectionViewDataSource,
+                                     public platform::ui::CollectionViewDelegateFlowLayout,
+                                     public platform::ui::TextViewDelegate,
+                                     public platform::ui::NavigationControllerDelegate,
+                                     public VisualOptionViewDelegate,
+                                     public VXHeartRatePickerViewDelegate,
+                                     public VXAfterSessionGeoImageCellDelegate,
+                                     public platform::ui::ActionSheetDelegate,
+                                     public platform::imagepicker::ImagePickerControllerDelegate,
+                                     public VXHintBubbleDelegate,
+                                     public VXShareViewControllerDelegate {
+ public:
+  static constexpr const char* kNibName = "VXAfterSessionViewController";
+  static constexpr const char* kScreenName = "session_summary";
+  static constexpr std::uint64_t kPickerNone = 0;
+  static constexpr std::uint64_t kPickerHeartRate = 1;
+  static constexpr std::uint64_t kPickerWeather = 2;
+
+  VXAfterSessionViewController();
+  ~VXAfterSessionViewController() override;
+  std::string className() const override { return "VXAfterSessionViewController"; }
+
+  const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
+  void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
+  std::weak_ptr<VXAfterSessionViewControllerDelegate> delegate;
+  bool hideToolbar = false;
+
+  // Working values.
+  std::int64_t feeling = 0;
+  std::int64_t surface = 0;
+  std::int64_t weather = 0;
+  double avgHeartRate = 0;
+  double maxHeartRate = 0;
+  std::optional<double> temperature;
+  std::optional<std::string> note;
+  bool shouldRecalculateDehydration = false;
+  std::uint64_t currentPickerStatus() const { return pickerStatus_; }
+  double currentAdditionalInfoNoteCellSizeHeight() const { return noteHeight_; }
+  platform::graphics::EdgeInsets currentAdditionalInfoNoteCellEdgeInsets() const {
+    return noteInsets_;
+  }
+  platform::graphics::Point contentOffsetBeforeKeyboardShown() const {
+    return offsetBeforeKeyboard_;
+  }
+  const std::shared_ptr<platform::ui::CollectionView>& collectionView() const {
+    return collectionView_;
+  }
+  const std::shared_ptr<platform::ui::BarButtonItem>& doneButton() const { return doneButton_; }
+  // True once Done has written and saved the annotation.
+  bool annotationSaved() const { return saved_; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void loadView() override;
+  platform::Value additionalTrackingParameters() const override;
+
+  void onDoneButtonTapped();
+  void shareButtonTapped();
+  void shareViewControllerWantsToCancel(VXShareScreen&) override;
+  void shareViewControllerWantsToDismiss(VXShareScreen&) override;
+  void showOrHidePickerForCellIdentifier(std::int64_t item);
+  void hideCurrentlyVisiblePicker();
+  void updateAdditionalInfoNoteCellSize();
+  void keyboardWasShown(const platform::Value& userInfo);
+  void keyboardWillBeHidden(const platform::Value& userInfo);
+
+  // Collection view.
+  int numberOfSectionsInCollectionView(platform::ui::CollectionView&) override { return 3; }
+  int collectionViewNumberOfItemsInSection(platform::ui::CollectionView&, int section) override;
+  std::shared_ptr<platform::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
+      platform::ui::CollectionView& view,
+      const platform::ui::IndexPath& path) override;
+  void collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView&,
+                                              const platform::ui::IndexPath& path) override;
+  std::optional<platform::graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(
+      platform::ui::CollectionView& view,
+      platform::ui::CollectionViewLayout&,
+      const platform::ui::IndexPath& path) override;
+  std::optional<platform::graphics::EdgeInsets> collectionViewLayoutInsetForSectionAtIndex(
+      platform::ui::CollectionView&,
+      platform::ui::CollectionViewLayout&,
+      int section) override;
+
+  // Callbacks.
+  void visualOptionViewDidSelectIndex(VXVisualOptionView& view, std::int32_t index) override;
+  void pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
+                                       double value,
+                                       int component) override;
+  void textViewDidBeginEditing(platform::ui::TextView& textView) override;
+  bool textViewShouldChangeTextInRange(platform::ui::TextView& textView,
+                                       platform::ui::TextRange range,
+                                       const std::string& text) override;
+  void textViewDidChange(platform::ui::TextView&) override;
+  void textViewDidEndEditing(platform::ui::TextView& textView) override;
+  void navigationControllerDidShowViewController(platform::ui::NavigationController&,
+                                                 platform::ui::ViewController& shown,
+                                                 bool animated) override;
+  bool afterSessionGeoImageCellWantsToAddGeoImage(VXAfterSessionGeoImageCell&) override;
+  void actionSheetDidDismissWithButtonIndex(platform::ui::ActionSheet&, int buttonIndex) override;
+  void imagePickerControllerDidFinishPickingMediaWithInfo(
+      platform::imagepicker::ImagePickerController& picker,
+      const platform::Value& info) override;
+  void imagePickerControllerDidCancel(platform::imagepicker::ImagePickerController&) override;
+  void showAddPhotoBubble();
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
+  const std::shared_ptr<VXHintBubble>& geotagHintBubble() const { return geotagHintBubble_; }
+  // The photo sheet while it shows.
+  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const { return photoSheet_; }
+  const std::shared_ptr<VXGeotaggingController>& geotaggingController() const {
+    return geotaggingController_;
+  }
+
+ private:
+  void initialize();
+  void setupRulez();
+  void hideAddPhotoBubble();
+  void initializeUI();
+  void setupToolbar();
+  void closeThroughDelegate(std::function<void()> completion);
+  bool writeAnnotation();
+  void reloadItem(int item, int section);
+  void correctNoteTextViewEdgeInset(const std::shared_ptr<platform::ui::CollectionViewCell>& cell);
+  std::shared_ptr<platform::ui::CollectionViewCell> pickerCell(platform::ui::CollectionView& view,
+                                                               const platform::ui::IndexPath& path);
+
+  std::shared_ptr<VXDatabaseSession> session_;
+  std::shared_ptr<platform::ui::CollectionView> collectionView_;
+  std::shared_ptr<platform::ui::BarButtonItem> doneButton_;
+  std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
+  std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
+  std::shared_ptr<VXAfterSessionGeoImageCell> geoImageCell_;
+  std::shared_ptr<VXGeotaggingController> geotaggingController_;
+  std::shared_ptr<platform::ui::ActionSheet> photoSheet_;
+  std::shared_ptr<VXHintBubble> geotagHintBubble_;
+  std::uint64_t pickerStatus_ = kPickerNone;
+  double noteHeight_ = 50;
+  platform::graphics::EdgeInsets noteInsets_{8, 0, 0, 0};
+  platform::graphics::Point offsetBeforeKeyboard_;
+  bool saved_ = false;
+  std::vector<std::shared_ptr<platform::Object>> observers_;
+};
+
+// Makes the after-session screen for the Activity screens; keep the returned object
+// alive for as long as the registration should hold.
+std::shared_ptr<VXAfterSessionScreenFactory> VXRegisterAfterSessionScreen();

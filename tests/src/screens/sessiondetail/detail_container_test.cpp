@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/date_formatter.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/rules/cards/vx_upselling_cards.h"
+#include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
+#include "src/uikit/slidingtab/vx_sliding_tab.h"
+#include "tests/src/screens/sessiondetail/after_session_fixture.h"
+
+using platform::Value;
+
+namespace kv::test {
+namespace {
+
+// A page of another screen, as its screen would register it.
+class FakeDetailPage : public platform::ui::ViewController {
+ public:
+  explicit FakeDetailPage(std::string name) : name(std::move(name)) {}
+  std::string name;
+  std::shared_ptr<VXDatabaseSession> session;
+};
+
+class DetailContainerTest : public AfterSessionTest {
+ protected:
+  void SetUp() override {
+    AfterSessionTest::SetUp();
+    for (const char* name :
+         {"VXSessionDetailManualViewController", "VXSessionDetailDataViewController",
+          "VXSessionDetailAdditionalInfoViewController", "VXSessionDetailGraphViewController",
+          "VXSessionDetailHeartRateViewController"})
+      VXSessionDetailPages::registerPage(
+          name, [name](const std::shared_ptr<VXDatabaseSession>& session,
+                       const std::shared_ptr<VXSlidingTabViewController>&) {
+            auto page = std::make_shared<FakeDetailPage>(name);
+            page->session = session;
+            return page;
+          });
+    VXSettings::settings()->set(settings::didConnectToHeartRateMonitor, false);
+  }
+  void TearDown() override {
+    for (const char* name :
+         {"VXSessionDetailManualViewController", "VXSessionDetailDataViewController",
+          "VXSessionDetailAdditionalInfoViewController", "VXSessionDetailGraphViewController",
+          "VXSessionDetailHeartRateViewController"})
+      VXSessionDetailPages::unregisterPage(name);
+    detail.reset();
+    AfterSessionTest::TearDown();
+  }
+  void showDetail(const std::shared_ptr<VXDatabaseSession>& session, bool speak = false) {
+    auto root = std::make_shared<platform::ui::ViewController>();
+    nav = std::make_shared<platform::ui::NavigationController>(root);
+    window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    detail = std::make_shared<VXSessionDetailMainViewController>();
+    detail->setSession(session);
+    detail->playSessionSummaryVoiceFeedbackOnOpen = speak;
+    nav->pushViewController(detail, false);
+    settle();
+  }
+  std::vector<std::string> tabPages() {
+    std::vector<std::string> names;
+    if (!detail->slidingTabViewController())
+      return names;
+    for (const auto& tab : detail->slidingTabViewController()->datasource()) {
+      auto vc = tab->viewController;
+      if (auto page = std::dynamic_pointer_cast<FakeDetailPage>(vc))
+        names.push_back(page->name);
+      else if (std::dynamic_pointer_cast<VXHeartRateUpsellingViewController>(vc))
+        names.push_back("upselling");
+      else
+        names.push_back("?");
+    }
+    return names;
+  }
+  std::shared_ptr<platform::ui::NavigationController> nav;
+  std::shared_ptr<VXSessionDetailMainViewController> detail;
+};
+
+TEST_F(DetailContainerTest, TabDecision) {
+  enum class Heart { None, Samples, Trace, OnServer };
+  struct Case {
+    Heart heart;
+    bool monitorEverConnected;
+    std::vector<std::string> pages;
+  };
+  const std::vector<std::string> three = {"VXSessionDetailDataViewController",
+                                          "VXSessionDetailAdditionalInfoViewController",
+                                          "VXSessionDetailGraphViewController"};
+  auto with = [&](const std::string& last) {
+    auto pages = three;
+    pages.push_back(last);
+    return pages;
+  };
+  const Case cases[] = {
+      {Heart::OnServer, false, with("VXSessionDetailHeartRateViewController")},
+      {Heart::OnServer, true, with("VXSessionDetailHeartRateViewController")},
+      {Heart::None, false, with("upselling")},
+      {Heart::None, true, three},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.heart) * 10 + c.monitorEverConnected);
+    VXSettings::settings()->set(settings::didConnectToHeartRateMonitor, c.monitorEverConnected);
+    auto session = finishedRun();
+    if (c.heart == Heart::OnServer)
+      session->heartRateInfo()->setHeartRateTraceAvailableOnServer(true);
+    ASSERT_TRUE(session->save());
+    showDetail(session);
+    EXPECT_EQ(tabPages(), c.pages);
+    EXPECT_EQ(detail->manualPage(), nullptr);
+    EXPECT_EQ(detail->slidingTabViewController()->currentIndex(), 0);
+  }
+}
+
+TEST_F(DetailContainerTest, ManualSessionGetsOnePageAndTheShareButton) {
+  auto session = finishedRun();
+  session->setManuallyEntered(true);
+  ASSERT_TRUE(session->save());
+  showDetail(session);
+  ASSERT_NE(detail->manualPage(), nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<FakeDetailPage>(detail->manualPage())->session, session);
+  EXPECT_EQ(detail->slidingTabViewController(), nullptr);
+  EXPECT_NE(detail->navigationItem()->rightBarButtonItem(), nullptr);
+}
+
+TEST_F(DetailContainerTest, TitleIsShortDateAndTime) {
+  auto session = finishedRun();  // 2014-05-13 16:53:20 UTC
+  showDetail(session);
+  const platform::Date start(1400000000);
+  using Style = platform::DateFormatter::Style;
+  EXPECT_EQ(detail->title(),
+            platform::DateFormatter::localizedStringFromDate(start, Style::Short, Style::None) +
+                " - " +
+                platform::DateFormatter::localizedStringFromDate(start, Style::None, Style::Short));
+  EXPECT_NE(detail->title().find(" - "), std::string::npos);
+}
+
+TEST_F(DetailContainerTest, WithoutASessionNothingIsBuiltAndItLeaves) {
+  showDetail(nullptr);
+  EXPECT_EQ(detail->slidingTabViewController(), nullptr);
+  EXPECT_EQ(detail->manualPage(), nullptr);
+  EXPECT_EQ(nav->topViewController(), nav->viewControllers().front());
+}
+
+TEST_F(DetailContainerTest, SummarySpokenOnceWhenAsked) {
+  showDetail(finishedRun(), true);
+  EXPECT_EQ(detail->spokenSummaries(), 1);
+  auto cover = std::make_shared<platform::ui::ViewController>();
+  nav->pushViewController(cover, false);
+  settle();
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(detail->spokenSummaries(), 1);
+  showDetail(finishedRun(), false);
+  EXPECT_EQ(detail->spokenSummaries(), 0);
+}
+
+}  // namespace
+}  // namespace kv::test
