@@ -438,6 +438,7 @@ int main(int argc, char** argv) {
   VXRegisterAppScreens();
   // The delegate brings the app up: window, theme, store, modules.
   auto delegate = std::make_shared<VXAppDelegate>();
+  delegate->setServerAddress(options.server);
   app->setDelegate(delegate);
   app->finishLaunching();
   std::shared_ptr<VXAlertView> alert;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "app/core/vx_app_start.h"
 #include "app/core/vx_framework_manager.h"
 #include "platform/analytics/analytics_clients.h"
 #include "platform/facebook/facebook.h"
@@ -141,6 +142,10 @@ bool VXAppDelegate::applicationDidFinishLaunchingWithOptions(platform::Applicati
   setupDisableIdleTimer();
   step("setDefaultSettings");
   setDefaultSettings(runningFromStore());
+  if (!serverAddress_.empty())
+    if (auto applied = VXApplyServerAddress(serverAddress_); !applied)
+      VXLoggingService::sharedService()->logErrorWithFormat(
+          "%s", applied.error().localizedDescription().c_str());
   step("migrateNumberOfAppLaunchesSetting");
   VXMigrationHandler::migrateNumberOfAppLaunchesSetting();
   trackAppLaunch();

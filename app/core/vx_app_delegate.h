@@ -67,6 +67,8 @@ class VXAppDelegate : public platform::Object,
   }
   // Whether the app runs from the store; by default what the crash-reporting client says.
   void setRunningFromStore(std::optional<bool> fromStore) { runningFromStore_ = fromStore; }
+  // The server the user named on the command line: it stays in place of the store build's.
+  void setServerAddress(std::string base) { serverAddress_ = std::move(base); }
   bool runningFromStore() const;
 
   // platform::ApplicationDelegate
@@ -175,6 +177,7 @@ class VXAppDelegate : public platform::Object,
   std::function<void(const std::string&)> stepObserver_;
   std::shared_ptr<platform::CrashReporter> crashReporter_;
   std::optional<bool> runningFromStore_;
+  std::string serverAddress_;
   std::shared_ptr<platform::ui::Window> window_;
   std::shared_ptr<platform::ui::ViewController> startupViewController_;
   std::shared_ptr<VXClassicMigrationHandler> classicMigrationHandler_;

@@ -25,6 +25,7 @@
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
+#include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/session/sync/vx_session_sync_module.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_parameter.h"
@@ -912,6 +913,8 @@ class AfterSessionScreenFactory : public VXAfterSessionScreenFactory,
 }  // namespace
 
 std::shared_ptr<VXAfterSessionScreenFactory> VXRegisterAfterSessionScreen() {
+  // The cells the screens of a finished session dequeue by nib name.
+  VXRegisterSessionDetailNibs();
   auto factory = std::make_shared<AfterSessionScreenFactory>();
   factory->self_ = factory;
   VXActivityServices::setAfterSessionScreens(factory);

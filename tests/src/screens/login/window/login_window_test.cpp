@@ -18,17 +18,6 @@ bool endsWith(const std::string& s, const std::string& suffix) {
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Waits until two pictures in a row are the same (an animation has ended).
-bool waitForStillLoginWindow(AppWindow& app) {
-  std::optional<WindowGrab> last;
-  return app.waitUntil([&] {
-    auto now = app.grab();
-    const bool still = now && last && !now->differsIn(*last, 0, 0, now->width, now->height);
-    last = now;
-    return still;
-  });
-}
-
 class LoginWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,9 +26,13 @@ class LoginWindowTest : public ::testing::Test {
     server.setFallback([](const RecordedRequest& r) {
       if (endsWith(r.path, "/auth/login"))
         return Reply::json(R"({"userId": 7, "accessToken": "tok-7"})");
+      // The user's data, known to the server: nothing is asked after the login.
+      const std::string data = R"({"firstName": "Anna", "lastName": "Berg", "gender": "F",
+          "height": 1.7, "weight": 60, "isDefaultHeight": false, "isDefaultWeight": false})";
       if (endsWith(r.path, "/users/me"))
-        return Reply::json(R"({"userInfo": {"userData": {"firstName": "Anna", "lastName": "Berg",
-            "gender": "F", "height": 1.7, "weight": 60}}})");
+        return Reply::json(R"({"userInfo": {"userData": )" + data + "}}");
+      if (endsWith(r.path, "/users/7"))
+        return Reply::json(R"({"userData": )" + data + "}");
       return Reply::withStatus(404);
     });
   }
@@ -47,7 +40,7 @@ class LoginWindowTest : public ::testing::Test {
   ServerDouble server;
 };
 
-TEST_F(LoginWindowTest, FreshHomeGoesThroughTheTourAndLogsIn) {
+TEST_F(LoginWindowTest, FreshHomeGoesThroughTheTourAndLogsInToActivity) {
   AppWindow app(dir.path() / "home", {"--server", server.url("")},
                 {"KESTRAVON_APP_SECRET=window-test-secret", "DBUS_SESSION_BUS_ADDRESS=disabled:"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
@@ -55,17 +48,17 @@ TEST_F(LoginWindowTest, FreshHomeGoesThroughTheTourAndLogsIn) {
   // Swipe through the tour to its last page, the start screen.
   for (int i = 0; i < 8 && app.screens().find("VXMainLoginViewController") == std::string::npos;
        ++i) {
-    ASSERT_TRUE(waitForStillLoginWindow(app));
+    ASSERT_TRUE(app.waitForStillWindow());
     app.drag(330, 400, 30, 400);
   }
   ASSERT_TRUE(app.waitForScreen("VXMainLoginViewController")) << app.screenHistory().size();
-  ASSERT_TRUE(waitForStillLoginWindow(app));
+  ASSERT_TRUE(app.waitForStillWindow());
   // "Log in" (the column's second button) opens the e-mail form; the typed address and
   // password show in its fields.
   auto before = app.grab();
   ASSERT_TRUE(before);
   app.click(187, 306);
-  ASSERT_TRUE(waitForStillLoginWindow(app));
+  ASSERT_TRUE(app.waitForStillWindow());
   auto form = app.grab();
   ASSERT_TRUE(form);
   EXPECT_TRUE(form->differsIn(*before, 20, 110, 335, 96));
@@ -78,6 +71,14 @@ TEST_F(LoginWindowTest, FreshHomeGoesThroughTheTourAndLogsIn) {
     return typed && typed->differsIn(*form, 60, 115, 280, 30) &&
            typed->differsIn(*form, 60, 167, 280, 30);
   }));
+  // Return sends the form: the server knows the user, so the app goes on to Activity.
+  app.key("Return");
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.screens();
+  bool loggedIn = false;
+  for (const auto& r : server.requests())
+    loggedIn = loggedIn || (endsWith(r.path, "/auth/login") &&
+                            r.body.find("anna@example.com") != std::string::npos);
+  EXPECT_TRUE(loggedIn);
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
