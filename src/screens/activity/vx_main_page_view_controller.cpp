@@ -99,6 +99,9 @@ VXMainPageViewController::sessionSetupViewController() {
       sessionSetupViewController_ =
           storyboard->instantiateViewControllerWithIdentifier("VXSessionSetupViewController");
       if (sessionSetupViewController_) {
+        if (auto setup = std::dynamic_pointer_cast<VXSessionSetupViewController>(
+                sessionSetupViewController_))
+          setup->setPageViewController(sharedAs<VXMainPageViewController>());
         addChildViewController(sessionSetupViewController_);
         sessionSetupViewController_->didMoveToParentViewController(this);
       }

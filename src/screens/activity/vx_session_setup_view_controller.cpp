@@ -266,16 +266,18 @@ void VXSessionSetupViewController::loadView() {
   auto toggles = place(std::make_shared<View>());
   auto label = place(std::make_shared<Label>());
   label->setTextAlignment(TextAlignment::Center);
+  std::vector<std::shared_ptr<View>> columns;
   std::vector<std::shared_ptr<Button>> buttons;
   for (int tag = 0; tag < 4; ++tag) {
-    auto button = place(Button::buttonWithType(ButtonType::Custom), toggles.get());
+    columns.push_back(place(std::make_shared<View>(), toggles.get()));
+    auto button = place(Button::buttonWithType(ButtonType::Custom), columns.back().get());
     button->setTag(tag);
     buttons.push_back(button);
   }
   using A = LayoutAttribute;
   auto tableHeight = vxFixed(table.get(), A::Height, 250);
   auto tableToToggles = vxPin(toggles.get(), A::Top, table.get(), A::Bottom, 12);
-  auto column = vxFixed(buttons[0].get(), A::Width, 80);
+  auto column = vxFixed(columns[0].get(), A::Width, 80);
   auto side = vxFixed(buttons[kToggleLiveTracking].get(), A::Width, kSetupToggleSide);
   std::vector<LayoutConstraintPtr> constraints = {
       vxPin(hairline.get(), A::Top, &r, A::Top, 20),
@@ -296,18 +298,22 @@ void VXSessionSetupViewController::loadView() {
       column,
   };
   // Columns from the left: countdown, live tracking, voice coach, auto pause (cut off by the
-  // container when only three fit).
+  // row when only three fit); each toggle a square centred in its column.
   toggles->setClipsToBounds(true);
   for (int tag = 0; tag < 4; ++tag) {
+    auto* c = columns[tag].get();
     auto* b = buttons[tag].get();
-    if (tag == 0)
-      constraints.push_back(vxPin(b, A::Leading, toggles.get(), A::Leading, 12));
-    else
-      constraints.push_back(vxPin(b, A::Leading, buttons[tag - 1].get(), A::Trailing));
+    constraints.push_back(tag == 0 ? vxPin(c, A::Leading, toggles.get(), A::Leading, 12)
+                                   : vxPin(c, A::Leading, columns[tag - 1].get(), A::Trailing));
     if (tag != 0)
-      constraints.push_back(vxPin(b, A::Width, buttons[0].get(), A::Width));
-    constraints.push_back(vxPin(b, A::Top, toggles.get(), A::Top, 10));
-    constraints.push_back(vxPin(b, A::Bottom, toggles.get(), A::Bottom, -10));
+      constraints.push_back(vxPin(c, A::Width, columns[0].get(), A::Width));
+    constraints.push_back(vxPin(c, A::Top, toggles.get(), A::Top));
+    constraints.push_back(vxPin(c, A::Bottom, toggles.get(), A::Bottom));
+    constraints.push_back(vxPin(b, A::CenterX, c, A::CenterX));
+    constraints.push_back(vxPin(b, A::CenterY, c, A::CenterY));
+    constraints.push_back(vxPin(b, A::Height, b, A::Width));
+    if (tag != kToggleLiveTracking)
+      constraints.push_back(vxPin(b, A::Width, buttons[kToggleLiveTracking].get(), A::Width));
   }
   LayoutConstraint::activateConstraints(constraints);
   setView(root);
@@ -1119,7 +1125,7 @@ void VXSessionSetupViewController::showHint(bool autoPause) {
   if (auto page = this->page())
     if (auto* nav = page->navigationController())
       target = nav->view().get();
-  Rect rect = toggles->convertRectToView(button->frame(), target);
+  Rect rect = button->convertRectToView(button->bounds(), target);
   auto bubble =
       autoPause
           ? VXHintBubble::initWithRectInWindow(

@@ -22,6 +22,7 @@
 
 using platform::graphics::Color;
 using platform::graphics::EdgeInsets;
+using platform::graphics::Point;
 using platform::graphics::Rect;
 using namespace platform::ui;
 
@@ -280,7 +281,8 @@ void VXSportTypeChooserTableViewController::viewWillAppear(bool animated) {
     if (recent_[i] == current) {
       table_->selectRowAtIndexPath(IndexPath{0, static_cast<int>(i)}, animated,
                                    TableViewScrollPosition::Top);
-      table_->scrollToRowAtIndexPath(IndexPath{0, 0}, TableViewScrollPosition::Top, animated);
+      // The first row at the top, below its header and any tab strip over the list.
+      table_->setContentOffset(Point(0, -table_->contentInset().top), animated);
     }
 }
 
@@ -438,15 +440,9 @@ void VXSportTypeChooserViewController::viewDidLoad() {
   auto tabs = slidingTabViewController->view();
   tabs->setFrame(container->bounds());
   addChildViewController(slidingTabViewController);
-  tabs->setTranslatesAutoresizingMaskIntoConstraints(false);
+  // Fills the container on all four edges.
+  tabs->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
   container->addSubview(tabs);
-  using A = LayoutAttribute;
-  LayoutConstraint::activateConstraints({
-      vxPin(tabs.get(), A::Leading, container.get(), A::Leading),
-      vxPin(tabs.get(), A::Trailing, container.get(), A::Trailing),
-      vxPin(tabs.get(), A::Top, container.get(), A::Top),
-      vxPin(tabs.get(), A::Bottom, container.get(), A::Bottom),
-  });
   slidingTabViewController->didMoveToParentViewController(this);
   slidingTabViewController->setSeparatorColor(activitySheet()->tableCellSeparatorColor());
   slidingTabViewController->setTabViewHeight(kChooserTabStripHeight);
