@@ -15,6 +15,7 @@
 #include "src/routes/vx_route_module.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_activity_style.h"
+#include "src/screens/activity/vx_live_pace_table_view_controller.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
@@ -98,8 +99,7 @@ void VXMainViewController::setupSlidingTabView() {
       mapViewController->setActiveTraceColor(*color);
   mapViewController->setMapLocked(true);
   makeTab(kMainTabMap, "ic_map", mapViewController);
-  makeTab(kMainTabPace, "ic_pace_table",
-          std::make_shared<VXMainTabPlaceholderViewController>("VXLivePaceTableViewController"));
+  makeTab(kMainTabPace, "ic_pace_table", std::make_shared<VXLivePaceTableViewController>());
   makeTab(kMainTabGoals, "ic_workout_goal",
           std::make_shared<VXWorkoutVisualizationViewController>());
   makeTab(kMainTabQuickSettings, "ic_toggle",
