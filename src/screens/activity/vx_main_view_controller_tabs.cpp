@@ -18,6 +18,7 @@
 #include "src/screens/activity/vx_live_pace_table_view_controller.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_quick_setup_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
 #include "src/screens/training/vx_workout_visualization_view_controller.h"
 #include "src/session/vx_session_module.h"
@@ -48,16 +49,6 @@ std::shared_ptr<VXDatabaseWorkout> mainTabSessionWorkout(
   auto workout = s->workout();
   return workout ? *workout : nullptr;
 }
-
-// A page the strip keeps until its own screen exists.
-class VXMainTabPlaceholderViewController : public platform::ui::ViewController {
- public:
-  explicit VXMainTabPlaceholderViewController(std::string name) : name_(std::move(name)) {}
-  std::string className() const override { return name_; }
-
- private:
-  std::string name_;
-};
 
 }  // namespace
 
@@ -102,8 +93,7 @@ void VXMainViewController::setupSlidingTabView() {
   makeTab(kMainTabPace, "ic_pace_table", std::make_shared<VXLivePaceTableViewController>());
   makeTab(kMainTabGoals, "ic_workout_goal",
           std::make_shared<VXWorkoutVisualizationViewController>());
-  makeTab(kMainTabQuickSettings, "ic_toggle",
-          std::make_shared<VXMainTabPlaceholderViewController>("VXQuickSetupViewController"));
+  makeTab(kMainTabQuickSettings, "ic_toggle", std::make_shared<VXQuickSetupViewController>());
   makeTab(kMainTabStoryRunning, "ic_storyrunning",
           std::make_shared<VXStoryRunSessionViewController>());
   goalsTabIconName = "ic_workout_goal";
