@@ -45,6 +45,9 @@ bool activityWindowSettles(AppWindow& app) {
 TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   if (auto reason = AppWindow::unavailableReason(); !reason.empty())
     GTEST_SKIP() << reason;
+  // Builds of the test program alone (the sanitizer builds) have no app to start.
+  if (!std::filesystem::exists(AppProcess::executable()))
+    GTEST_SKIP() << "no built app at " << AppProcess::executable();
   TempDir dir;
   const auto home = dir.path() / "home";
   // Cycling was used before: it stands second in the chooser's recent list.
