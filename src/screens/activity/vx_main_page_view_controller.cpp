@@ -20,6 +20,7 @@
 #include "src/screens/activity/vx_activity_texts.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
+#include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
 #include "src/screens/activity/vx_start_button_view_controller.h"
 #include "src/session/vx_gps_module.h"
@@ -42,6 +43,7 @@ constexpr double kNavigationBarsHeight = 64.0;
 }  // namespace
 
 void VXMainPageViewController::registerStoryboard() {
+  VXSessionSetupViewController::registerStoryboard();
   auto& registry = platform::ui::NibRegistry::shared();
   if (registry.hasStoryboard(kMainScreenStoryboardName))
     return;
@@ -97,6 +99,9 @@ VXMainPageViewController::sessionSetupViewController() {
       sessionSetupViewController_ =
           storyboard->instantiateViewControllerWithIdentifier("VXSessionSetupViewController");
       if (sessionSetupViewController_) {
+        if (auto setup = std::dynamic_pointer_cast<VXSessionSetupViewController>(
+                sessionSetupViewController_))
+          setup->setPageViewController(sharedAs<VXMainPageViewController>());
         addChildViewController(sessionSetupViewController_);
         sessionSetupViewController_->didMoveToParentViewController(this);
       }

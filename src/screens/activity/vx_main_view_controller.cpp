@@ -107,6 +107,7 @@ double VXMainViewController::visibleValuesHeightForScreenHeight(double height) {
 VXMainViewController::VXMainViewController() : VXKestravonBaseViewController(kNibName) {}
 
 VXMainViewController::~VXMainViewController() {
+  platform::RunLoop::main().cancelPerforms(this);
   observers_.clear();
   settingsObservers_.clear();
   VXRuleEngine::defaultEngine()->clearRuleGroup(kMainViewControllerScreenName);
@@ -133,6 +134,7 @@ void VXMainViewController::viewDidLoad() {
   updateStatusBar();
   auto gps = VXGPSModule::sharedModule();
   updateGPSStatusLabelWithGPSAccuracy(gps ? gps->currentGPSAccuracy() : 16000);
+  setupSlidingTabView();
   registerNotifications();
   updateTarvoStatus();
 }
@@ -191,16 +193,28 @@ void VXMainViewController::registerNotifications() {
   on(kNotifySessionDidStart, [](auto& self, auto&) {
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
     self.updateStatusBar();
+    self.switchToDefaultSlidingTab();
+  });
+  on(kNotifySessionStartParametersChanged,
+     [](auto& self, auto&) { self.notifySessionStartParameterChanged(); });
+  on(kNotifyStoryRunDidFinish, [weak](auto& self, auto&) {
+    platform::RunLoop::main().performAfterDelay(&self, "replaceStoryRunTabWithMusic", 5.0, [weak] {
+      if (auto strong = weak.lock())
+        strong->replaceStoryRunTabWithMusic();
+    });
   });
   on(kNotifySessionDidStop, [](auto& self, auto&) { self.notifySessionDidStop(); });
   on(kNotifySessionDidReset, [](auto& self, auto&) {
+    self.switchToDefaultSlidingTab();
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
     self.updateStatusBar();
     self.statsController_->updateSessionStats();
     VXActivityServices::setDrawerSlidingEnabled(true);
   });
-  on(kNotifySessionDidResumeOld,
-     [](auto& self, auto&) { self.statsController_->stopTimerForTimeUpdatesWhileInactive(); });
+  on(kNotifySessionDidResumeOld, [](auto& self, auto&) {
+    self.statsController_->stopTimerForTimeUpdatesWhileInactive();
+    self.switchToDefaultSlidingTab();
+  });
   on(kNotifyGPSAccuracyChanged, [](auto& self, const platform::Notification& n) {
     self.updateGPSStatusLabelWithGPSAccuracy(notifications::userObject(n).unsignedLongLongValue());
   });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,24 @@
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/screens/activity/vx_start_button_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+#include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
 class VXMainPageViewController;
 class VXVisibleSessionStatsView;
 class VXAvailableSessionStatsView;
 class VXStoryRunFinishedAlertHandler;
+class VXMapViewController;
+class VXStoryRun;
+class VXDatabaseRoute;
+class VXUMapTraceModel;
+
+// The keys of the tab area's pages.
+inline constexpr const char* kMainTabMusic = "musicTab";
+inline constexpr const char* kMainTabMap = "mapTab";
+inline constexpr const char* kMainTabPace = "paceTab";
+inline constexpr const char* kMainTabGoals = "goalsTab";
+inline constexpr const char* kMainTabQuickSettings = "quickSettingsTab";
+inline constexpr const char* kMainTabStoryRunning = "storyRunningTab";
 
 inline constexpr const char* kMainViewControllerScreenName = "main";
 
@@ -27,7 +41,8 @@ inline constexpr const char* kMainViewControllerScreenName = "main";
 // to the after-session screen.
 class VXMainViewController : public VXKestravonBaseViewController,
                              public VXStartButtonViewControllerDelegate,
-                             public VXSessionStatsHost {
+                             public VXSessionStatsHost,
+                             public VXSlidingTabViewControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXMainViewController";
   static void registerNib();
@@ -72,6 +87,31 @@ class VXMainViewController : public VXKestravonBaseViewController,
     return statsController_;
   }
 
+  // The tab area below the values: six pages made once, the strip following the session and
+  // the next session's choices.
+  void setupSlidingTabView();
+  void updateSlidingTab();
+  void switchToDefaultSlidingTab();
+  std::shared_ptr<VXSlidingTab> updatedGoalsSlidingTab();
+  void updateSlidingTabForStoryRunning(const std::shared_ptr<VXStoryRun>& story);
+  void replaceStoryRunTabWithMusic();
+  void notifySessionStartParameterChanged();
+  // Replaces the route drawn on the map; a trace that arrives after the route changed again
+  // is dropped.
+  void showRouteTrace(const std::shared_ptr<VXDatabaseRoute>& route);
+  void slidingTabViewControllerDidMoveToSlidingTab(VXSlidingTabViewController&,
+                                                   VXSlidingTab& tab) override;
+  // The keys of the strip's tabs, left to right, and the current one.
+  std::vector<std::string> slidingTabKeys() const;
+  std::string selectedSlidingTabKey() const;
+  std::shared_ptr<VXSlidingTabViewController> slidingTabViewController;
+  std::map<std::string, std::shared_ptr<VXSlidingTab>> slidingTabs;
+  std::shared_ptr<VXMapViewController> mapViewController;
+  bool storyRunTabActive = false;
+  std::shared_ptr<VXUMapTraceModel> routeTraceModel;
+  // The name of the goals tab's icon.
+  std::string goalsTabIconName;
+
   std::weak_ptr<VXMainPageViewController> pageViewController;
   // Outlets.
   std::shared_ptr<VXVisibleSessionStatsView> visibleSessionStatsView;
@@ -97,4 +137,6 @@ class VXMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXStoryRunFinishedAlertHandler> storyRunFinishedHandler_;
   std::vector<platform::ObserverToken> observers_;
   std::vector<VXSettingsObserverToken> settingsObservers_;
+  // Counts route changes; a trace load answers only the change that asked for it.
+  std::uint64_t routeTraceGeneration_ = 0;
 };

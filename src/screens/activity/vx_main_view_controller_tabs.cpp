@@ -1,0 +1,329 @@
+// The main page's tab area: which pages the strip holds in each situation and which one is
+// current, the story swap and the route on the small map.
+#include <algorithm>
+
+#include "platform/foundation/run_loop.h"
+#include "src/database/objects/vx_database_route.h"
+#include "src/database/objects/vx_database_session_extras.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_training_plan.h"
+#include "src/database/objects/vx_database_workout.h"
+#include "src/database/traces/vx_database_trace.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/maps/vx_u_map_trace_model.h"
+#include "src/routes/screens/vx_route_location_session_adapter.h"
+#include "src/routes/vx_route_module.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/screens/activity/vx_activity_style.h"
+#include "src/screens/activity/vx_live_pace_table_view_controller.h"
+#include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_quick_setup_view_controller.h"
+#include "src/screens/activity/vx_session_start_handler.h"
+#include "src/screens/training/vx_workout_visualization_view_controller.h"
+#include "src/session/vx_session_module.h"
+#include "src/stories/catalogue/vx_story_run.h"
+#include "src/stories/screens/vx_story_run_session_view_controller.h"
+#include "src/stories/vx_story_running_module.h"
+#include "src/uikit/image/vx_image_extensions.h"
+#include "src/voice/screens/vx_music_player_view_controller.h"
+#include "src/workouts/vx_workout_constants.h"
+
+using platform::graphics::Color;
+using platform::graphics::Size;
+
+namespace {
+
+constexpr double kMainTabStripHeight = 44;
+constexpr double kStoryToMusicDelay = 5.0;
+
+std::shared_ptr<VXSessionStartParameters> mainTabStartParameters() {
+  auto handler = VXSessionStartHandler::sharedInstance();
+  return handler ? handler->startParameters() : nullptr;
+}
+
+std::shared_ptr<VXDatabaseWorkout> mainTabSessionWorkout(
+    const std::shared_ptr<VXDatabaseSession>& s) {
+  if (!s)
+    return nullptr;
+  auto workout = s->workout();
+  return workout ? *workout : nullptr;
+}
+
+}  // namespace
+
+void VXMainViewController::setupSlidingTabView() {
+  if (slidingTabViewController)
+    return;
+  auto self = sharedAs<VXMainViewController>();
+  slidingTabViewController = std::make_shared<VXSlidingTabViewController>();
+  slidingTabViewController->setDelegate(
+      std::static_pointer_cast<VXSlidingTabViewControllerDelegate>(self));
+  auto tabs = slidingTabViewController->view();
+  tabs->setFrame(slidingTabContainerView->bounds());
+  tabs->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                            platform::ui::kAutoresizingFlexibleHeight);
+  tabs->setBackgroundColor(Color::clearColor());
+  addChildViewController(slidingTabViewController);
+  slidingTabContainerView->addSubview(tabs);
+  slidingTabViewController->didMoveToParentViewController(this);
+  slidingTabViewController->setTabViewHeight(kMainTabStripHeight);
+  slidingTabViewController->setBlurTabView(true);
+
+  auto sheet = activitySheet();
+  auto app = activityAppSheet();
+  const Color active = activityColor(sheet->slidingTabActiveElementColor());
+  const Color inactive = activityColor(sheet->slidingTabInactiveElementColor(), Color::grayColor());
+  const Size iconSize = app ? app->iconSizeSlidingTab() : Size(21, 21);
+  auto makeTab = [&](const char* key, const std::string& icon,
+                     std::shared_ptr<platform::ui::ViewController> page) {
+    auto image = imageNamed(icon, active);
+    auto selected = image ? resizedImageWithSize(*image, iconSize) : nullptr;
+    auto normal = selected ? colorWith(*selected, inactive) : nullptr;
+    slidingTabs[key] = VXSlidingTab::tabWithViewController(std::move(page), normal, selected);
+  };
+  makeTab(kMainTabMusic, "ic_music", std::make_shared<VXMusicPlayerViewController>());
+  mapViewController = VXMapViewController::initForUsage(0);
+  mapViewController->setHideShrinkMapButton(true);
+  if (app)
+    if (auto color = app->activeTraceColor())
+      mapViewController->setActiveTraceColor(*color);
+  mapViewController->setMapLocked(true);
+  makeTab(kMainTabMap, "ic_map", mapViewController);
+  makeTab(kMainTabPace, "ic_pace_table", std::make_shared<VXLivePaceTableViewController>());
+  makeTab(kMainTabGoals, "ic_workout_goal",
+          std::make_shared<VXWorkoutVisualizationViewController>());
+  makeTab(kMainTabQuickSettings, "ic_toggle", std::make_shared<VXQuickSetupViewController>());
+  makeTab(kMainTabStoryRunning, "ic_storyrunning",
+          std::make_shared<VXStoryRunSessionViewController>());
+  goalsTabIconName = "ic_workout_goal";
+
+  std::weak_ptr<VXMainViewController> weak = self;
+  slidingTabViewController->updateUsingBlock([weak](VXSlidingTabViewController& c) {
+    auto s = weak.lock();
+    if (!s)
+      return;
+    c.setSeparatorColor(activitySheet()->tableCellSeparatorColor());
+    c.addSlidingTab(s->slidingTabs[kMainTabMusic], false);
+    c.addSlidingTab(s->slidingTabs[kMainTabMap], false);
+    c.switchToSlidingTab(s->slidingTabs[kMainTabMap], false);
+    s->updateSlidingTab();
+  });
+}
+
+std::vector<std::string> VXMainViewController::slidingTabKeys() const {
+  std::vector<std::string> keys;
+  if (!slidingTabViewController)
+    return keys;
+  for (const auto& tab : slidingTabViewController->datasource())
+    for (const auto& [key, candidate] : slidingTabs)
+      if (candidate == tab)
+        keys.push_back(key);
+  return keys;
+}
+
+std::string VXMainViewController::selectedSlidingTabKey() const {
+  auto keys = slidingTabKeys();
+  const long index = slidingTabViewController ? slidingTabViewController->currentIndex() : -1;
+  return index >= 0 && static_cast<std::size_t>(index) < keys.size() ? keys[index] : "";
+}
+
+void VXMainViewController::updateSlidingTab() {
+  auto& c = *slidingTabViewController;
+  auto module = VXSessionModule::sharedModule();
+  auto session = module ? module->currentSession() : nullptr;
+  auto params = mainTabStartParameters();
+
+  // Story run.
+  auto info = session ? session->storyRunInfo() : nullptr;
+  const std::string key = info ? info->storyRunKey() : "";
+  auto selectedStory = params ? params->value(kStartKeySelectedStoryRun) : nullptr;
+  if (key.empty() && !selectedStory) {
+    updateSlidingTabForStoryRunning(nullptr);
+  } else if (selectedStory) {
+    updateSlidingTabForStoryRunning(selectedStory);
+  } else {
+    auto stories = VXStoryRunningModule::sharedModule();
+    updateSlidingTabForStoryRunning(stories ? stories->storyRunForKey(key) : nullptr);
+  }
+
+  auto workout = mainTabSessionWorkout(session);
+  if (!workout && params)
+    workout = params->value(kStartKeySelectedWorkout);
+  auto updateGoals = [&] {
+    if (workout) {
+      auto goals = updatedGoalsSlidingTab();
+      if (!c.containsSlidingTab(goals))
+        c.addSlidingTab(goals, false);
+    } else if (c.containsSlidingTab(slidingTabs[kMainTabGoals])) {
+      c.removeSlidingTab(slidingTabs[kMainTabGoals], false);
+    }
+  };
+  if (module && module->sessionIsActive()) {
+    if (!c.containsSlidingTab(slidingTabs[kMainTabPace]))
+      c.addSlidingTab(slidingTabs[kMainTabPace], 2, false);
+    updateGoals();
+    if (!c.containsSlidingTab(slidingTabs[kMainTabQuickSettings]))
+      c.addSlidingTab(slidingTabs[kMainTabQuickSettings], false);
+  } else {
+    if (c.containsSlidingTab(slidingTabs[kMainTabQuickSettings]))
+      c.removeSlidingTab(slidingTabs[kMainTabQuickSettings], false);
+    updateGoals();
+    if (c.containsSlidingTab(slidingTabs[kMainTabPace]))
+      c.removeSlidingTab(slidingTabs[kMainTabPace], false);
+  }
+}
+
+std::shared_ptr<VXSlidingTab> VXMainViewController::updatedGoalsSlidingTab() {
+  auto tab = slidingTabs[kMainTabGoals];
+  auto module = VXSessionModule::sharedModule();
+  auto session = module ? module->currentSession() : nullptr;
+  auto params = mainTabStartParameters();
+  auto workout = session ? mainTabSessionWorkout(session)
+                         : (params ? params->value(kStartKeySelectedWorkout) : nullptr);
+  std::string icon = "ic_workout_goal";
+  std::optional<Size> size;
+  if (workout) {
+    if (workout->trainingPlanWorkout()) {
+      icon = "ic_workout_training_plan";
+    } else if (workout->workoutType() == 200) {
+      icon = "ic_muscle";
+      size = Size(25, 25);
+    } else if (workout->workoutType() == 100) {
+      icon = "ic_workout_interval_training";
+    }
+  }
+  goalsTabIconName = icon;
+  auto sheet = activitySheet();
+  auto tinted = [&](const Color& color) -> VXTabImage {
+    auto image = imageNamed(icon, color);
+    return image && size ? resizedImageWithSize(*image, *size) : image;
+  };
+  tab->selectedImage = tinted(activityColor(sheet->slidingTabActiveElementColor()));
+  tab->image = tinted(activityColor(sheet->slidingTabInactiveElementColor(), Color::grayColor()));
+  if (auto goals =
+          std::dynamic_pointer_cast<VXWorkoutVisualizationViewController>(tab->viewController);
+      goals && goals->isViewLoaded())
+    goals->updateView();
+  return tab;
+}
+
+void VXMainViewController::updateSlidingTabForStoryRunning(
+    const std::shared_ptr<VXStoryRun>& story) {
+  auto& c = *slidingTabViewController;
+  auto page = pageViewController.lock();
+  if (story) {
+    if (page)
+      page->setPowersongButtonItemVisible(false);
+    if (!storyRunTabActive) {
+      c.addSlidingTab(slidingTabs[kMainTabStoryRunning], 0, false);
+      c.removeSlidingTab(slidingTabs[kMainTabMusic], false);
+      storyRunTabActive = true;
+    }
+    if (auto storyPage = std::dynamic_pointer_cast<VXStoryRunSessionViewController>(
+            slidingTabs[kMainTabStoryRunning]->viewController))
+      storyPage->setStoryRun(story);
+  } else {
+    if (page)
+      page->setPowersongButtonItemVisible(true);
+    if (storyRunTabActive) {
+      c.removeSlidingTab(slidingTabs[kMainTabStoryRunning], false);
+      c.addSlidingTab(slidingTabs[kMainTabMusic], 0, false);
+      storyRunTabActive = false;
+    }
+  }
+}
+
+void VXMainViewController::replaceStoryRunTabWithMusic() {
+  auto& c = *slidingTabViewController;
+  if (c.containsSlidingTab(slidingTabs[kMainTabMusic]))
+    return;
+  const long index = c.currentIndex();
+  updateSlidingTabForStoryRunning(nullptr);
+  c.switchToSlidingTabWithIndex(index, false);
+}
+
+void VXMainViewController::switchToDefaultSlidingTab() {
+  std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
+  slidingTabViewController->updateUsingBlock(
+      [weak](VXSlidingTabViewController&) {
+        if (auto s = weak.lock())
+          s->updateSlidingTab();
+      },
+      [weak] {
+        auto s = weak.lock();
+        if (!s)
+          return;
+        auto& c = *s->slidingTabViewController;
+        auto module = VXSessionModule::sharedModule();
+        auto session = module ? module->currentSession() : nullptr;
+        auto params = mainTabStartParameters();
+        bool route = false, story = false;
+        std::shared_ptr<VXDatabaseWorkout> workout;
+        if (session) {
+          route = session->routeInfo() != nullptr;
+          workout = mainTabSessionWorkout(session);
+          story = session->storyRunInfo() != nullptr;
+        } else if (params) {
+          route = params->value(kStartKeySelectedRoute) != nullptr;
+          workout = params->value(kStartKeySelectedWorkout);
+          story = params->value(kStartKeySelectedStoryRun) != nullptr;
+        }
+        if (route) {
+          c.switchToSlidingTab(s->slidingTabs[kMainTabMap], false);
+        } else if (workout) {
+          auto goals = s->updatedGoalsSlidingTab();
+          if (!c.containsSlidingTab(goals))
+            c.addSlidingTab(goals, false);
+          c.switchToSlidingTab(goals, false);
+        } else if (story) {
+          c.switchToSlidingTab(s->slidingTabs[kMainTabStoryRunning], false);
+        } else {
+          c.switchToSlidingTab(s->slidingTabs[kMainTabMap], false);
+        }
+      });
+}
+
+void VXMainViewController::notifySessionStartParameterChanged() {
+  auto params = mainTabStartParameters();
+  showRouteTrace(params ? params->value(kStartKeySelectedRoute) : nullptr);
+  switchToDefaultSlidingTab();
+}
+
+void VXMainViewController::slidingTabViewControllerDidMoveToSlidingTab(VXSlidingTabViewController&,
+                                                                       VXSlidingTab& tab) {
+  auto music = slidingTabs.find(kMainTabMusic);
+  if (music != slidingTabs.end() && tab.viewController == music->second->viewController)
+    VXRuleEngine::defaultEngine()->reportEvent(kSlidingTabSwipeEvent);
+}
+
+void VXMainViewController::showRouteTrace(const std::shared_ptr<VXDatabaseRoute>& route) {
+  // Every call starts a new request: a trace still loading for an earlier route is dropped
+  // when it arrives instead of being drawn over this one and left behind.
+  const auto generation = ++routeTraceGeneration_;
+  if (routeTraceModel && mapViewController) {
+    mapViewController->removeTrace(routeTraceModel);
+    routeTraceModel.reset();
+  }
+  if (!route || !mapViewController)
+    return;
+  std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
+  auto draw = [weak, generation](const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace) {
+    auto s = weak.lock();
+    if (!s || !trace || generation != s->routeTraceGeneration_ || !s->mapViewController)
+      return;
+    auto points = trace->routeLocations();
+    if (!points || points->empty())
+      return;
+    auto locations = vxMapLocationsForRoutePoints(*points);
+    s->routeTraceModel = s->mapViewController->addRouteTraceWithLocations(
+        *locations, activityColor(activitySheet()->routesInactiveTraceColor(), Color::grayColor()));
+  };
+  auto trace = route->routeTrace();
+  if (trace && trace->traceCount() > 0) {
+    draw(trace);
+    return;
+  }
+  if (auto routes = VXRouteModule::sharedModule())
+    routes->loadGPSTraceForRoute(route, draw, {});
+}

@@ -1,0 +1,105 @@
+// The Activity page in the built app's real window under Xvfb: the setup page, the sport-type
+// chooser and a toggle, by clicks as a user makes them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/property_list.h"
+#include "tests/support/app_window.h"
+#include "tests/support/reference_picture.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+// The app's stored settings, read from its preferences file after it quit.
+platform::Value activityWindowSetting(const std::filesystem::path& home, const std::string& key) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(home, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() != ".plist" ||
+        it->path().string().find("Preferences") == std::string::npos)
+      continue;
+    auto read =
+        platform::PropertyListSerialization::propertyListWithContentsOfFile(it->path().string());
+    if (read && read->contains(key))
+      return (*read)[key];
+  }
+  return {};
+}
+
+// Waits until the window's picture stops changing (a scroll or a push has come to rest).
+bool activityWindowSettles(AppWindow& app) {
+  std::optional<WindowGrab> last;
+  int still = 0;
+  return app.waitUntil([&] {
+    auto now = app.grab();
+    if (!now)
+      return false;
+    still = last && !now->differsIn(*last, 0, 0, now->width, now->height) ? still + 1 : 0;
+    last = std::move(now);
+    return still >= 2;
+  });
+}
+
+TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  // Builds of the test program alone (the sanitizer builds) have no app to start.
+  if (!std::filesystem::exists(AppProcess::executable()))
+    GTEST_SKIP() << "no built app at " << AppProcess::executable();
+  TempDir dir;
+  const auto home = dir.path() / "home";
+  // Cycling was used before: it stands second in the chooser's recent list.
+  std::filesystem::create_directories(home / "Documents");
+  platform::Value recent = platform::Dictionary{};
+  recent.set("recentlyUsedIndoorSportTypes", platform::Value::array({1, 3}));
+  ASSERT_TRUE(platform::PropertyListSerialization::writePropertyListToFile(
+      recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
+
+  const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
+  AppWindow app(home, {"--gpx", track.string()});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  if (!app.waitForScreen("VXMainViewController")) {
+    // The shell shows its own placeholder until the Activity screens are linked into the app.
+    app.close();
+    app.waitForExit();
+    GTEST_SKIP() << "the app shows no Activity page: " << app.screens();
+  }
+  auto before = app.grab();
+  ASSERT_TRUE(before);
+
+  // Drag the main page down: the setup page comes in from above.
+  app.drag(187, 250, 187, 620);
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+  // Row 0, the activity type, opens the chooser.
+  app.click(187, 64 + 21 + 30);
+  ASSERT_TRUE(app.waitForScreen("VXSportTypeChooserViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+  // "Cycling", the second recent row.
+  app.click(187, 64 + 35 + 50 + 25);
+  ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+  // The bar's sport-type icon changed with the choice.
+  auto after = app.grab();
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->differsIn(*before, 330, 20, 40, 40));
+
+  // The countdown toggle, first of the row below the table.
+  app.click(12 + 44, 64 + 21 + 300 + 20 + 35);
+  // The toggle shows the countdown is off now.
+  ASSERT_TRUE(activityWindowSettles(app));
+  auto toggled = app.grab();
+  ASSERT_TRUE(toggled);
+  EXPECT_TRUE(toggled->differsIn(*after, 12 + 20, 64 + 21 + 300 + 20 + 10, 50, 50));
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  EXPECT_EQ(activityWindowSetting(home, "currentSportType").integerValue(), 3);
+  EXPECT_FALSE(activityWindowSetting(home, "countdownOnStartEnabled").boolValue());
+}
+
+}  // namespace
+}  // namespace kv::test

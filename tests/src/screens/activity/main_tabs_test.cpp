@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "src/database/objects/vx_database_route.h"
+#include "src/database/objects/vx_database_workout.h"
+#include "src/routes/vx_route_notifications.h"
+#include "src/rules/engine/vx_rule_event_store.h"
+#include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/stories/catalogue/vx_story_run.h"
+#include "src/stories/vx_story_running_notifications.h"
+#include "src/voice/vx_voice_notifications.h"
+#include "src/workouts/vx_workout_constants.h"
+#include "tests/src/screens/activity/activity_ui_fixture.h"
+#include "tests/support/idle_probe.h"
+
+namespace kv::test {
+namespace {
+
+using platform::Value;
+using Keys = std::vector<std::string>;
+
+class MainTabsTest : public ActivityScreenTest {
+ protected:
+  void SetUp() override {
+    ActivityScreenTest::SetUp();
+    auto store = VXSettings::settings();
+    store->set(settings::countdownOnStartEnabled, false);
+    store->set(settings::liveTrackingIntroductionAlreadyShown, true);
+  }
+  void TearDown() override {
+    page.reset();
+    nav.reset();
+    ActivityScreenTest::TearDown();
+  }
+  void open() {
+    nav = VXMainPageViewController::createMainPageNavigationController();
+    ASSERT_TRUE(nav);
+    page = std::dynamic_pointer_cast<VXMainPageViewController>(nav->topViewController());
+    show(nav);
+    settle();
+    main = page->mainViewController();
+  }
+  static std::shared_ptr<VXDatabaseWorkout> workoutOfType(std::int64_t type) {
+    auto workout = VXDatabaseWorkout::createWorkoutForType(type);
+    workout->setCustomTitle("Intervals");
+    EXPECT_TRUE(workout->save());
+    return workout;
+  }
+  void selectWorkout(const std::shared_ptr<VXDatabaseWorkout>& workout) {
+    notifications::postNotificationName(kNotifySessionStartParameterWorkoutSelected,
+                                        workout ? Value(workout->objectId()) : Value());
+    settle(1);
+  }
+  void selectRoute(bool on) {
+    std::shared_ptr<VXDatabaseRoute> route;
+    if (on) {
+      route = VXDatabaseRoute::createTransientObject();
+      route->setName("Loop");
+    }
+    notifications::postNotificationName(kNotifySessionStartParameterRouteSelected,
+                                        on ? Value(route) : Value());
+    settle(1);
+  }
+  void selectStory(bool on) {
+    std::shared_ptr<VXStoryRun> story;
+    if (on) {
+      story = std::make_shared<VXStoryRun>();
+      story->storyRunKey = "storyrun_test";
+    }
+    notifications::postNotificationName(kNotifySessionStartParameterStoryRunSelected,
+                                        on ? Value(story) : Value());
+    settle(1);
+  }
+
+  std::shared_ptr<platform::ui::NavigationController> nav;
+  std::shared_ptr<VXMainPageViewController> page;
+  std::shared_ptr<VXMainViewController> main;
+};
+
+TEST_F(MainTabsTest, StripAndSelectedTabFollowSessionWorkoutRouteAndStory) {
+  open();
+  expectSettles(clock, *window, 3);
+  struct Case {
+    bool session;
+    bool workout;
+    bool route;
+    bool story;
+    Keys strip;
+    std::string selected;
+  } cases[] = {
+      {false, false, false, false, {"musicTab", "mapTab"}, "mapTab"},
+      {false, true, false, false, {"musicTab", "mapTab", "goalsTab"}, "goalsTab"},
+      {false, true, true, false, {"musicTab", "mapTab", "goalsTab"}, "mapTab"},  // route wins
+      {false, false, false, true, {"storyRunningTab", "mapTab"}, "storyRunningTab"},
+      {false, true, false, true, {"storyRunningTab", "mapTab", "goalsTab"}, "goalsTab"},
+      {true, false, false, false, {"musicTab", "mapTab", "paceTab", "quickSettingsTab"}, "mapTab"},
+  };
+  auto workout = workoutOfType(100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "session " << c.session << " workout " << c.workout
+                                      << " route " << c.route << " story " << c.story);
+    selectWorkout(c.workout ? workout : nullptr);
+    selectRoute(c.route);
+    selectStory(c.story);
+    if (c.session) {
+      handler->forceStartSession();
+      settle(1);
+    }
+    EXPECT_EQ(main->slidingTabKeys(), c.strip);
+    EXPECT_EQ(main->selectedSlidingTabKey(), c.selected);
+    if (c.session) {
+      module->stopSession();
+      settle(1);
+      module->deleteSession();
+      settle(1);
+      // The reset takes pace and quick settings away again.
+      for (const auto& key : main->slidingTabKeys())
+        EXPECT_TRUE(key != "paceTab" && key != "quickSettingsTab") << key;
+    }
+  }
+}
+
+TEST_F(MainTabsTest, GoalsIconFollowsTheWorkout) {
+  open();
+  struct Case {
+    std::int64_t type;
+    const char* icon;
+  } cases[] = {{100, "ic_workout_interval_training"},
+               {200, "ic_muscle"},
+               {3, "ic_workout_goal"},
+               {1, "ic_workout_goal"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    handler->startParameters()->setValue(kStartKeySelectedWorkout, workoutOfType(c.type));
+    main->updatedGoalsSlidingTab();
+    EXPECT_EQ(main->goalsTabIconName, c.icon);
+    auto tab = main->slidingTabs.at(kMainTabGoals);
+    ASSERT_TRUE(tab->selectedImage);
+    if (c.type == 200) {
+      EXPECT_EQ(tab->selectedImage->size(), platform::graphics::Size(25, 25));
+    }
+  }
+}
+
+TEST_F(MainTabsTest, MusicComesBackFiveSecondsAfterTheStoryEndsInItsPlace) {
+  open();
+  selectStory(true);
+  ASSERT_EQ(main->slidingTabKeys(), (Keys{"storyRunningTab", "mapTab"}));
+  EXPECT_EQ(main->selectedSlidingTabKey(), "storyRunningTab");
+  notifications::postNotificationName(kNotifyStoryRunDidFinish);
+  advance(4.9);
+  EXPECT_EQ(main->slidingTabKeys(), (Keys{"storyRunningTab", "mapTab"}));
+  advance(0.2);
+  EXPECT_EQ(main->slidingTabKeys(), (Keys{"musicTab", "mapTab"}));
+  EXPECT_EQ(main->selectedSlidingTabKey(), "musicTab");
+  EXPECT_FALSE(main->storyRunTabActive);
+  // A second finish with music back changes nothing.
+  notifications::postNotificationName(kNotifyStoryRunDidFinish);
+  advance(6);
+  EXPECT_EQ(main->slidingTabKeys(), (Keys{"musicTab", "mapTab"}));
+  EXPECT_EQ(main->selectedSlidingTabKey(), "musicTab");
+}
+
+TEST_F(MainTabsTest, MovingToTheMusicPageReportsTheSwipeEvent) {
+  open();
+  const auto before = hits(kSlidingTabSwipeEvent);
+  main->slidingTabViewController->switchToSlidingTabWithIndex(0, false);
+  settle(1);
+  EXPECT_EQ(main->selectedSlidingTabKey(), "musicTab");
+  EXPECT_GT(hits(kSlidingTabSwipeEvent), before);
+}
+
+TEST_F(MainTabsTest, ClearingTheRouteRemovesItsTraceAtOnce) {
+  open();
+  selectRoute(true);  // no trace stored: a load is asked for
+  EXPECT_FALSE(main->routeTraceModel);
+  selectRoute(false);
+  EXPECT_FALSE(main->routeTraceModel);
+}
+
+}  // namespace
+}  // namespace kv::test
