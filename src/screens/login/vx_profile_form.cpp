@@ -1584,41 +1584,41 @@ void fetchMostRecentProfileSample(
 }  // namespace
 
 void VXLoginRegisterViewController::updateUsersHeight() {
-  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
-  fetchMostRecentProfileSample(
-      *healthStore(), platform::kHKQuantityTypeIdentifierHeight, [weak](auto quantity) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        if (!quantity) {
-          self->increaseNumberOfDeniedHealthKitValues();
-          return;
-        }
-        const double cm = limitedHeightInCm(quantity->doubleValueForUnit(
-            platform::HealthUnit::meterUnitWithMetricPrefix(platform::HealthMetricPrefix::Centi)));
-        self->transientUser_->setHeightInCm(static_cast<float>(cm));
-        if (self->indexPathForRegisterItem(VXRegisterItemHeight))
-          self->reloadPathForRegisterItem(VXRegisterItemHeight);
+  updateFromHealthSample(
+      platform::kHKQuantityTypeIdentifierHeight,
+      platform::HealthUnit::meterUnitWithMetricPrefix(platform::HealthMetricPrefix::Centi),
+      VXRegisterItemHeight, [](VXDatabaseUser& user, double cm) {
+        user.setHeightInCm(static_cast<float>(limitedHeightInCm(cm)));
       });
 }
 
 void VXLoginRegisterViewController::updateUsersWeight() {
-  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
-  fetchMostRecentProfileSample(
-      *healthStore(), platform::kHKQuantityTypeIdentifierBodyMass, [weak](auto quantity) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        if (!quantity) {
-          self->increaseNumberOfDeniedHealthKitValues();
-          return;
-        }
-        const double kg = limitedWeightInKg(quantity->doubleValueForUnit(
-            platform::HealthUnit::gramUnitWithMetricPrefix(platform::HealthMetricPrefix::Kilo)));
-        self->transientUser_->setWeightInKg(static_cast<float>(kg));
-        if (self->indexPathForRegisterItem(VXRegisterItemWeight))
-          self->reloadPathForRegisterItem(VXRegisterItemWeight);
+  updateFromHealthSample(
+      platform::kHKQuantityTypeIdentifierBodyMass,
+      platform::HealthUnit::gramUnitWithMetricPrefix(platform::HealthMetricPrefix::Kilo),
+      VXRegisterItemWeight, [](VXDatabaseUser& user, double kg) {
+        user.setWeightInKg(static_cast<float>(limitedWeightInKg(kg)));
       });
+}
+
+void VXLoginRegisterViewController::updateFromHealthSample(
+    const char* type,
+    const platform::HealthUnit& unit,
+    VXRegisterItem item,
+    std::function<void(VXDatabaseUser&, double)> apply) {
+  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
+  fetchMostRecentProfileSample(*healthStore(), type, [weak, unit, item, apply](auto quantity) {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    if (!quantity) {
+      self->increaseNumberOfDeniedHealthKitValues();
+      return;
+    }
+    apply(*self->transientUser_, quantity->doubleValueForUnit(unit));
+    if (self->indexPathForRegisterItem(item))
+      self->reloadPathForRegisterItem(item);
+  });
 }
 
 void VXLoginRegisterViewController::increaseNumberOfDeniedHealthKitValues() {

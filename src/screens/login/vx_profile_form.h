@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@
 
 namespace platform {
 class HealthStore;
-}
+class HealthUnit;
+}  // namespace platform
 class VXLoginController;
 class VXHeightFormatter;
 class VXWeightFormatter;
@@ -172,6 +174,11 @@ class VXLoginRegisterViewController : public VXViewController,
   void updateUserGender();
   void updateUsersHeight();
   void updateUsersWeight();
+  // Reads the store's latest sample of the type in the unit into the form's user, then shows it.
+  void updateFromHealthSample(const char* type,
+                              const platform::HealthUnit& unit,
+                              VXRegisterItem item,
+                              std::function<void(VXDatabaseUser&, double)> apply);
   void increaseNumberOfDeniedHealthKitValues();
   unsigned numberOfRequestedHealthKitValues() const { return requestedHealthValues_; }
   unsigned numberOfDeniedHealthKitValues() const { return deniedHealthValues_; }
