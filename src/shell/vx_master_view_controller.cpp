@@ -684,8 +684,15 @@ void VXMasterViewController::closeModalViewController(
     const std::shared_ptr<ViewController>& controller,
     bool animated,
     std::function<void()> completion) {
-  if (controller)
-    controller->dismissViewControllerAnimated(animated, std::move(completion));
+  // Without a controller named, the topmost modal screen goes. The completion runs in every
+  // case: callers wait for it to leave their transition.
+  auto target = controller ? controller : topMostViewController();
+  if (target && target->presentingViewController()) {
+    target->dismissViewControllerAnimated(animated, std::move(completion));
+    return;
+  }
+  if (completion)
+    completion();
 }
 
 // --- magic links ---------------------------------------------------------------------------

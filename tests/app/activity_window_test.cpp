@@ -59,8 +59,12 @@ TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
     return now && now->differsIn(*paused, 200, 370, 120, 30);
   }));
   app.click(254, 387);
-  // The after-session screen follows, to annotate the session.
+  // The after-session screen follows, to annotate the session; Done (the bar's right item)
+  // stores the annotation and closes it on the way to History.
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(340, 42);
+  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

@@ -298,6 +298,17 @@ TEST_F(MasterViewControllerTest, ModalScreensStackOnTheTopMostOne) {
   settle(1);
   EXPECT_TRUE(closed);
   EXPECT_EQ(master->topMostViewController(), first);
+
+  // Without a controller named the topmost one goes; with none left the completion still runs.
+  closed = false;
+  master->closeModalViewController(nullptr, false, [&] { closed = true; });
+  settle(1);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(master->topMostViewController(), master->drawer());
+  closed = false;
+  master->closeModalViewController(nullptr, false, [&] { closed = true; });
+  settle(1);
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(MasterViewControllerTest, ScreensNotBuiltYetShowNotAvailableWithTheDrawerButton) {
