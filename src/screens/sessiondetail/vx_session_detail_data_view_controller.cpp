@@ -130,7 +130,10 @@ std::optional<VXDetailSplits> VXCalculateDetailSplits(const std::string& session
                                VXSplitCalculationClass::of<VXGradeSplitCalculation>()});
   calculator->calculateSplitsForSession(*found);
   VXDetailSplits splits;
-  splits.maxElevation = calculator->model() ? calculator->model()->maxElevation : 0;
+  const auto& model = calculator->model();
+  // The model starts below any real height; without splits it stays there.
+  if (model && !model->splitItems.empty() && model->maxElevation > -1.0e6f)
+    splits.maxElevation = model->maxElevation;
   splits.calculator = std::move(calculator);
   return splits;
 }
@@ -459,9 +462,9 @@ void VXSessionDetailDataViewController::tracesLoaded(bool failed) {
 
 void VXSessionDetailDataViewController::splitsCalculated(
     const std::optional<VXDetailSplits>& splits) {
-  if (splits) {
+  if (splits && splits->maxElevation) {
     maxElevation_->valueString =
-        elevationFormatter_->stringForObjectValue(Value(splits->maxElevation)).value_or("-");
+        elevationFormatter_->stringForObjectValue(Value(*splits->maxElevation)).value_or("-");
     ++reloads_;
     collectionView_->reloadData();
   }

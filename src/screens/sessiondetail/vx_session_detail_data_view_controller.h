@@ -34,7 +34,8 @@ inline constexpr const char* kNotifySessionDetailViewedDetailData =
 // object of another thread's context is touched. nullopt when the session cannot be read.
 struct VXDetailSplits {
   std::shared_ptr<VXSplitCalculator> calculator;
-  float maxElevation = 0;
+  // nullopt when no split has an elevation (no locations).
+  std::optional<float> maxElevation;
 };
 std::optional<VXDetailSplits> VXCalculateDetailSplits(const std::string& sessionObjectId);
 

@@ -52,6 +52,9 @@ class DetailDataPageTest : public AfterSessionTest {
     VXNetworkEngineResourceLoaderPool::resetSharedInstanceForTesting();
     VXSessionTraceLoader::resetTraceCache();
     VXNetworkEngineResourceLoaderPool::initializeWithNetworkEngine(engine);
+    // No prompt of an earlier test stands in the way.
+    if (auto overlays = VXOverlayManager::sharedInstance())
+      overlays->setCurrentOverlay(nullptr);
   }
   void TearDown() override {
     if (window) {
@@ -345,7 +348,8 @@ TEST_F(DetailDataPageTest, SplitsComeFromACopyReadOnAnotherThread) {
   EXPECT_EQ(distance, 1190.0f);
   ASSERT_TRUE(splits);
   ASSERT_NE(splits->calculator, nullptr);
-  EXPECT_FLOAT_EQ(splits->maxElevation, 180.0f);
+  ASSERT_TRUE(splits->maxElevation);
+  EXPECT_FLOAT_EQ(*splits->maxElevation, 180.0f);
   EXPECT_GE(splits->calculator->model()->splitItems.size(), 11u);
   EXPECT_NE(splits->calculator->session(), session);
   EXPECT_FALSE(VXCalculateDetailSplits(""));
@@ -446,6 +450,49 @@ TEST_F(DetailDataPageTest, MapClingStaysPendingWhenAnotherTabShows) {
   settle();
   EXPECT_NE(page->mapCling(), nullptr);
 }
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+class DetailDataPictureTest : public DetailDataPageTest,
+                              public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    DetailDataPageTest::SetUp();
+    useGerman(GetParam());
+  }
+  ::testing::AssertionResult looksRight(const std::string& stem) {
+    return matchesReference(picture(), "screens/sessiondetail",
+                            "detail_" + stem + (GetParam() ? "_de" : "_en") + ".png", 6);
+  }
+};
+
+TEST_P(DetailDataPictureTest, MapLoaded) {
+  auto session = tracedRun();
+  setPause(*session, 95000);
+  session->setDehydration(Value(350.0));
+  session->setCalories(412);
+  ASSERT_TRUE(session->save());
+  showPage(session);
+  EXPECT_TRUE(looksRight("map_loaded"));
+}
+
+TEST_P(DetailDataPictureTest, ManualSession) {
+  auto session = finishedRun();
+  session->setManuallyEntered(true);
+  setPause(*session, 0);
+  ASSERT_TRUE(session->save());
+  showPage(session);
+  EXPECT_EQ(page->maxElevationDetailData()->valueString, "-");
+  EXPECT_TRUE(looksRight("no_map"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DetailDataPictureTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "German" : "English";
+});
 
 }  // namespace
 }  // namespace kv::test
