@@ -7,6 +7,7 @@
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/shell/vx_app_shell_impl.h"
 
@@ -20,6 +21,8 @@ void VXRegisterAppScreens() {
   // The screen after a session's Finish.
   static const std::shared_ptr<VXAfterSessionScreenFactory> afterSession =
       VXRegisterAfterSessionScreen();
+  // The map and values page of a finished session's detail.
+  VXRegisterSessionDetailDataPage();
   VXRegisterWorkoutScreens();
 }
 

@@ -1,0 +1,854 @@
+#include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
+
+#include <atomic>
+
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/controls/indicators.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/nib_registry.h"
+#include "platform/ui/screen.h"
+#include "src/analytics/localytics/vx_localytics_tracker.h"
+#include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
+#include "src/database/loaders/vx_session_trace_loader.h"
+#include "src/database/objects/vx_database_route.h"
+#include "src/database/objects/vx_database_session_extras.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_training_plan.h"
+#include "src/database/objects/vx_database_workout.h"
+#include "src/database/traces/vx_database_series_infos.h"
+#include "src/database/traces/vx_google_maps_polyline_encoder.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/formatters/vx_measurement_formatters.h"
+#include "src/framework/formatters/vx_other_formatters.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/framework/sporttypes/vx_sport_types_helper.h"
+#include "src/maps/vx_u_map_helper.h"
+#include "src/metrics/splits/vx_split_calculations.h"
+#include "src/metrics/splits/vx_split_calculator.h"
+#include "src/routes/screens/vx_route_location_session_adapter.h"
+#include "src/routes/vx_route_module.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rule_event_store.h"
+#include "src/rules/engine/vx_rules.h"
+#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/activity/vx_session_start_handler.h"
+#include "src/screens/sessiondetail/vx_accordion_view.h"
+#include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
+#include "src/screens/sessiondetail/vx_detail_cells.h"
+#include "src/screens/sessiondetail/vx_section_boxes.h"
+#include "src/screens/sessiondetail/vx_session_detail_data.h"
+#include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_detail_style.h"
+#include "src/sharing/core/vx_share_handler.h"
+#include "src/stories/catalogue/vx_story_run.h"
+#include "src/stories/vx_story_running_module.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/parallax/vx_parallax_effect.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/workouts/vx_workout_helper.h"
+
+using platform::Value;
+using platform::graphics::Color;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::CollectionView;
+using platform::ui::IndexPath;
+using platform::ui::View;
+
+namespace {
+
+constexpr const char* kDetailRuleGroup = "history_detail";
+constexpr int kActivityAppSection = 2;
+
+void detailDataLog(const std::string& message) {
+  std::fprintf(stderr, "session detail data: %s\n", message.c_str());
+}
+
+double screenWidth() {
+  return platform::ui::Screen::mainScreen().bounds().width();
+}
+double screenHeight() {
+  return platform::ui::Screen::mainScreen().bounds().height();
+}
+
+Color sheetColor(std::optional<Color> color, Color fallback) {
+  return color.value_or(fallback);
+}
+
+std::string text(const std::optional<std::string>& s) {
+  return s.value_or("");
+}
+
+platform::ui::NibContents buildDetailDataPage(const std::shared_ptr<platform::Object>&) {
+  auto view = std::make_shared<View>(Rect(0, 0, 375, 667));
+  auto container = std::make_shared<View>(view->bounds());
+  container->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                                 platform::ui::kAutoresizingFlexibleHeight);
+  view->addSubview(container);
+  platform::ui::NibContents contents;
+  contents.view = view;
+  contents.outlets = {{"parallaxContainerView", container}};
+  return contents;
+}
+
+std::uint64_t nextDetailDataRequester() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
+VXAccordionImage accordionIcon(const std::shared_ptr<const platform::graphics::Image>& image) {
+  if (!image)
+    return nullptr;
+  auto sheet = sessionDetailStyleSheet();
+  const Size size = sheet ? sheet->sessionDetailAccordionIconSize() : Size{17, 17};
+  return resizedImageWithSize(*image, size);
+}
+
+VXAccordionImage namedAccordionIcon(const std::string& name) {
+  auto grey = sheetColor(VXStyleSheet::globalStyleSheet()->colorGrey(), Color::grayColor());
+  return accordionIcon(imageNamed(name, grey));
+}
+
+}  // namespace
+
+std::optional<VXDetailSplits> VXCalculateDetailSplits(const std::string& sessionObjectId) {
+  if (sessionObjectId.empty())
+    return std::nullopt;
+  auto context = VXDatabaseSession::createNewContext();
+  if (!context)
+    return std::nullopt;
+  auto found = VXDatabaseSession::findByObjectId(sessionObjectId, context);
+  if (!found || !*found)
+    return std::nullopt;
+  auto calculator = std::make_shared<VXSplitCalculator>();
+  calculator->addCalculations({VXSplitCalculationClass::of<VXElevationSplitCalculation>(),
+                               VXSplitCalculationClass::of<VXSpeedAndPaceSplitCalculation>(),
+                               VXSplitCalculationClass::of<VXHeartRateSplitCalculation>(),
+                               VXSplitCalculationClass::of<VXGradeSplitCalculation>()});
+  calculator->calculateSplitsForSession(*found);
+  VXDetailSplits splits;
+  const auto& model = calculator->model();
+  // The model starts below any real height; without splits it stays there.
+  if (model && !model->splitItems.empty() && model->maxElevation > -1.0e6f)
+    splits.maxElevation = model->maxElevation;
+  splits.calculator = std::move(calculator);
+  return splits;
+}
+
+bool VXIsValidSessionForGhostRun(VXDatabaseSession& session) {
+  return session.distance() >= 1000.0f && !session.manuallyEntered();
+}
+
+VXSessionDetailValueRows VXSessionDetailValueRowsForSession(VXDatabaseSession& session) {
+  const bool metric = VXSettings::settings()->get(settings::isMetric);
+  const auto locale = platform::Locale::current();
+  VXDistanceFormatter distance(2, metric, locale, false);
+  distance.setShowInLargeUnitOnly(true);
+  VXDurationFormatter duration(1, metric);
+  VXPaceFormatter pace(0, metric, true);
+  VXCaloriesFormatter calories(1, metric, locale);
+  VXSpeedFormatter speed(1, metric, locale, true);
+  VXHeartrateFormatter heartRate(1, metric, true);
+  VXElevationFormatter elevation(0, metric, locale, true);
+  VXLiquidFormatter liquid(0, metric, locale, true);
+  VXDurationFormatter pauseDuration(0, metric);
+  auto L = [](const char* key) { return sessionDetailLocalized(key, key); };
+  auto row = [&](const char* title, std::optional<std::string> value, const char* icon) {
+    return VXSessionDetailData::initWithDescriptionStringDescriptionImageName(L(title), text(value),
+                                                                              icon);
+  };
+
+  VXSessionDetailValueRows rows;
+  const auto sportType = session.sportType();
+  const bool distanceRelevant = VXSportTypesHelper::isDeprecatedSportType(sportType) ||
+                                !VXSportTypesHelper::isDistanceIrrelevantSportType(sportType);
+  const Value distanceValue(static_cast<float>(session.distance()));
+  if (distanceRelevant) {
+    const std::string title = L("Distance") + " (" + text(distance.unit(distanceValue)) + ")";
+    rows.top.push_back(VXSessionDetailData::initWithDescriptionString(
+        title, text(distance.stringForObjectValue(distanceValue))));
+  }
+  rows.top.push_back(VXSessionDetailData::initWithDescriptionString(
+      L("Duration"), text(duration.stringForObjectValue(
+                         Value(static_cast<std::int32_t>(session.duration() / 1000))))));
+  rows.top.push_back(VXSessionDetailData::initWithDescriptionString(
+      L("Calories"), text(calories.stringForObjectValue(Value(session.calories())))));
+
+  auto speedInfo = session.speedInfo();
+  auto locationInfo = session.locationInfo();
+  auto heartInfo = session.heartRateInfo();
+  const float avgPace = speedInfo ? speedInfo->avgPace() : 0;
+  const float avgSpeed = speedInfo ? speedInfo->avgSpeed() : 0;
+  const float maxSpeed = speedInfo ? speedInfo->maxSpeed() : 0;
+  if (distanceRelevant)
+    rows.list.push_back(
+        row("Average Pace", pace.stringForObjectValue(Value(avgPace)), "ic_values_pace_avg"));
+  rows.list.push_back(
+      row("Average Speed", speed.stringForObjectValue(Value(avgSpeed)), "ic_values_speed_avg"));
+  rows.list.push_back(
+      row("Max. Speed", speed.stringForObjectValue(Value(maxSpeed)), "ic_values_speed_max"));
+  rows.list.push_back(row(
+      "Elevation Gain",
+      elevation.stringForObjectValue(Value(locationInfo ? locationInfo->elevationGain() : 0.0f)),
+      "ic_values_elevation_asc"));
+  rows.list.push_back(row(
+      "Elevation Loss",
+      elevation.stringForObjectValue(Value(locationInfo ? locationInfo->elevationLoss() : 0.0f)),
+      "ic_values_elevation_desc"));
+  rows.maxElevation = row("Max. Elevation", std::string("-"), "ic_values_elevation");
+  rows.list.push_back(rows.maxElevation);
+  rows.list.push_back(
+      row("Average Heart Rate",
+          heartRate.stringForObjectValue(Value(heartInfo ? heartInfo->avgHeartRate() : 0.0f)),
+          "ic_values_heartrate_avg"));
+  rows.list.push_back(
+      row("Max. Heart Rate",
+          heartRate.stringForObjectValue(Value(heartInfo ? heartInfo->maxHeartRate() : 0)),
+          "ic_values_heartrate_max"));
+  const Value dehydration = session.dehydration();
+  if (!dehydration.isNull())
+    rows.list.push_back(
+        row("Dehydration", liquid.stringForObjectValue(dehydration), "ic_values_dehydration"));
+  if (session.pause() > 1000)
+    rows.list.push_back(
+        row("Pause",
+            pauseDuration.stringForObjectValue(Value(static_cast<float>(session.pause() / 1000.0))),
+            "ic_music_pause"));
+  return rows;
+}
+
+std::vector<std::shared_ptr<VXAccordionItem>> VXSessionInfoAccordionItems(
+    VXDatabaseSession& session) {
+  std::vector<std::shared_ptr<VXAccordionItem>> items;
+  const auto sportType = session.sportType();
+  VXAccordionImage sportIcon;
+  if (auto name = VXSportTypesHelper::imageNameForSportType(sportType))
+    if (auto image = platform::graphics::Image::imageNamed(*name))
+      sportIcon = accordionIcon(colorWith(
+          *image, sheetColor(VXStyleSheet::globalStyleSheet()->colorGrey(), Color::grayColor())));
+  items.push_back(std::make_shared<VXAccordionItem>(
+      sportIcon, VXSportTypesHelper::stringForSportType(sportType)));
+
+  auto front = [&](VXAccordionImage icon, std::string title) {
+    items.insert(items.begin(), std::make_shared<VXAccordionItem>(icon, std::move(title)));
+  };
+  if (auto routeInfo = session.routeInfo())
+    if (auto route = routeInfo->route())
+      front(namedAccordionIcon("ic_routes"), route->name());
+  if (auto found = session.workout(); found && *found && (*found)->workoutType() != -1) {
+    auto& workout = **found;
+    if (auto plan = workout.trainingPlanWorkout()) {
+      front(namedAccordionIcon("ic_workout_training_plan"), plan->name());
+    } else {
+      const char* icon = "ic_workout_goal";
+      switch (workout.workoutType()) {
+        case 100:
+          icon = "ic_workout_interval_training";
+          break;
+        case 3:
+          icon = "ic_values_pace";
+          break;
+        case 200:
+          icon = "ic_muscle";
+          break;
+        default:
+          break;
+      }
+      auto helper = VXWorkoutHelper::sharedInstance();
+      front(namedAccordionIcon(icon), helper ? helper->titleValueStringForWorkout(workout) : "");
+    }
+  }
+  if (auto story = session.storyRunInfo(); story && !story->storyRunKey().empty()) {
+    std::string title;
+    if (auto module = VXStoryRunningModule::sharedModule())
+      if (auto run = module->storyRunForKey(story->storyRunKey()))
+        title = run->title();
+    front(namedAccordionIcon("ic_storyrunning"), title);
+  }
+  return items;
+}
+
+VXSessionDetailDataViewController::VXSessionDetailDataViewController() = default;
+
+VXSessionDetailDataViewController::~VXSessionDetailDataViewController() {
+  VXRuleEngine::defaultEngine()->clearRuleGroup(kScreenName);
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+  if (mapViewController_)
+    mapViewController_->resetMap();
+}
+
+const std::shared_ptr<VXMapViewController>& VXSessionDetailDataViewController::mapViewController() {
+  if (mapViewController_)
+    return mapViewController_;
+  auto info = session_ ? session_->locationInfo() : nullptr;
+  const std::string encoded = info ? info->locationEncodedTrace() : std::string();
+  if (!encoded.empty()) {
+    if (auto decoded = VXGoogleMapsPolylineEncoder::decodePolylineOfGoogleMaps(encoded);
+        decoded && !decoded->empty()) {
+      VXUMapLocationArray locations(decoded->begin(), decoded->end());
+      mapViewController_ = VXMapViewController::initForUsage(
+          kVXMapUsageSessionDetail, VXUMapHelper::regionForLocationArray(locations));
+      return mapViewController_;
+    }
+    detailDataLog("encoded trace does not decode");
+  }
+  if (auto start = info ? info->startLocation() : nullptr) {
+    platform::Location location(static_cast<double>(start->latitude()),
+                                static_cast<double>(start->longitude()));
+    mapViewController_ = VXMapViewController::initForUsage(kVXMapUsageSessionDetail, location);
+    return mapViewController_;
+  }
+  mapViewController_ = VXMapViewController::initForUsage(kVXMapUsageSessionDetail);
+  return mapViewController_;
+}
+
+void VXSessionDetailDataViewController::loadView() {
+  auto& registry = platform::ui::NibRegistry::shared();
+  if (!registry.hasNib(kNibName))
+    registry.registerNib(kNibName, buildDetailDataPage);
+  auto contents = registry.loadNib(kNibName, shared_from_this());
+  setView(contents->view);
+  parallaxContainerView = contents->outlet<View>("parallaxContainerView");
+}
+
+void VXSessionDetailDataViewController::viewDidLoad() {
+  VXKestravonBaseViewController::viewDidLoad();
+  setLocalyticsScreenName(std::string("Activity - Details - Map and Details"));
+  setScreenName(std::string(kScreenName));
+  isValidSessionForGhostRun_ = session_ && VXIsValidSessionForGhostRun(*session_);
+  setupRulez();
+  showsMaximizedMap_ = false;
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  view()->setBackgroundColor(sheetColor(sheet->bgColorMain(), Color::whiteColor()));
+
+  auto container = parallaxContainerView.lock();
+  if (!container)
+    container = view();
+  layout_ = VXBackgroundBoxCollectionViewFlowLayout::init();
+  collectionView_ = std::make_shared<CollectionView>(container->bounds(), layout_);
+  collectionView_->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                                       platform::ui::kAutoresizingFlexibleHeight);
+  auto self = sharedAs<VXSessionDetailDataViewController>();
+  collectionView_->setDelegate(
+      std::static_pointer_cast<platform::ui::CollectionViewDelegate>(self));
+  collectionView_->setDataSource(
+      std::static_pointer_cast<platform::ui::CollectionViewDataSource>(self));
+  collectionView_->setBackgroundColor(Color::clearColor());
+  collectionView_->setShowsVerticalScrollIndicator(false);
+  collectionView_->setShowsHorizontalScrollIndicator(false);
+  collectionView_->setAlwaysBounceVertical(true);
+
+  elevationFormatter_ = std::make_shared<VXElevationFormatter>(
+      0, VXSettings::settings()->get(settings::isMetric), platform::Locale::current(), true);
+
+  initMapComponent();
+
+  container->addSubview(collectionView_);
+  std::weak_ptr<VXSessionDetailDataViewController> weak = self;
+  if (auto effect = VXParallaxEffect::addParallaxBackgroundView(
+          *collectionView_, mapContainer_, kHeaderHeight, kMapHeight,
+          VXParallaxAdjustmentModeStretchCentered)) {
+    effect->setParallaxActionOnHeightReached(kMapHeight, [weak] {
+      if (auto page = weak.lock())
+        page->enlargeMap();
+    });
+  }
+  collectionView_->setContentSize({screenWidth(), collectionView_->bounds().height()});
+
+  VXRegisterSessionDetailNibs();
+  VXRegisterDetailCellNibs();
+  for (const char* nib : {VXDataRowCollectionViewCell::kNibName,
+                          VXSmallDataCollectionViewCell::kNibName, VXChallengeARunCell::kNibName})
+    collectionView_->registerNibForCellWithReuseIdentifier(nib, nib);
+
+  if (session_) {
+    auto rows = VXSessionDetailValueRowsForSession(*session_);
+    maxElevation_ = rows.maxElevation;
+    sections_ = {std::move(rows.top), std::move(rows.list)};
+  } else {
+    sections_ = {{}, {}};
+  }
+  ++reloads_;
+  collectionView_->reloadData();
+}
+
+void VXSessionDetailDataViewController::viewDidAppear(bool animated) {
+  VXKestravonBaseViewController::viewDidAppear(animated);
+  platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedDetailData);
+}
+
+void VXSessionDetailDataViewController::viewDidLayoutSubviews() {
+  VXKestravonBaseViewController::viewDidLayoutSubviews();
+  if (collectionView_)
+    if (auto effect = VXParallaxEffect::parallaxEffect(*collectionView_))
+      effect->updateParallaxBackgroundFrames();
+}
+
+platform::ui::ViewController*
+VXSessionDetailDataViewController::childViewControllerForStatusBarStyle() const {
+  return showsMaximizedMap_ ? mapViewController_.get() : nullptr;
+}
+
+// The map header ---------------------------------------------------------------------------
+
+void VXSessionDetailDataViewController::initMapComponent() {
+  initMapViewContainer();
+  indicator_ = std::make_shared<platform::ui::ActivityIndicatorView>(
+      platform::ui::ActivityIndicatorViewStyle::Gray);
+  indicator_->startAnimating();
+  indicator_->setCenter({mapContainer_->bounds().midX(), 107.5});
+  mapContainer_->addSubview(indicator_);
+
+  auto pool = VXNetworkEngineResourceLoaderPool::sharedInstance();
+  auto loader = pool && session_ ? pool->allTraceLoaderForSession(session_) : nullptr;
+  if (!loader) {
+    tracesLoaded(true);
+    return;
+  }
+  loadingTraces_ = true;
+  loaderRequester_ = nextDetailDataRequester();
+  auto self = sharedAs<VXSessionDetailDataViewController>();
+  loader->addCompletionBlock(
+      [self](VXResourceLoader& finished) { self->tracesLoaded(finished.error().has_value()); },
+      loaderRequester_);
+  loader->start();
+}
+
+void VXSessionDetailDataViewController::initMapViewContainer() {
+  if (mapContainer_)
+    return;
+  mapContainer_ = std::make_shared<View>(Rect(0, 0, screenWidth(), kHeaderHeight));
+  initializeSessionInfoAccordion();
+  accordion_->setFrame(Rect(0, kHeaderHeight - 35, screenWidth(), 35));
+  accordion_->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                                  platform::ui::kAutoresizingFlexibleTopMargin);
+  mapContainer_->addSubview(accordion_);
+}
+
+void VXSessionDetailDataViewController::initializeSessionInfoAccordion() {
+  accordion_ = std::make_shared<VXAccordionView>(Rect(0, 60, screenWidth(), 35));
+  auto sheet = sessionDetailStyleSheet();
+  accordion_->setSeparatorColor(
+      sheetColor(sheet ? sheet->sessionDetailAccordionHairlineColor() : std::nullopt,
+                 Color::lightGrayColor()));
+  if (session_)
+    accordion_->setDatasource(VXSessionInfoAccordionItems(*session_));
+}
+
+void VXSessionDetailDataViewController::tracesLoaded(bool failed) {
+  loadingTraces_ = false;
+  if (failed) {
+    removeIndicator();
+    return;
+  }
+  initializeMapViewAndAddToContainer();
+  auto mapView = mapViewController_->view();
+  indicator_->removeFromSuperview();
+  indicator_->setCenter({view()->bounds().midX(), 160.0});
+  mapView->addSubview(indicator_);
+
+  // The calculation reads the session again in a context of its own thread; only its id
+  // leaves the main thread.
+  const std::string objectId = session_->objectId();
+  auto self = sharedAs<VXSessionDetailDataViewController>();
+  platform::DispatchQueue::global()->async([self, objectId] {
+    auto splits = VXCalculateDetailSplits(objectId);
+    platform::DispatchQueue::main()->async([self, splits] { self->splitsCalculated(splits); });
+  });
+}
+
+void VXSessionDetailDataViewController::splitsCalculated(
+    const std::optional<VXDetailSplits>& splits) {
+  if (splits && splits->maxElevation) {
+    maxElevation_->valueString =
+        elevationFormatter_->stringForObjectValue(Value(*splits->maxElevation)).value_or("-");
+    ++reloads_;
+    collectionView_->reloadData();
+  }
+  mapViewController_->addTraceForSession(session_, splits ? splits->calculator : nullptr);
+  if (auto routeInfo = session_->routeInfo())
+    if (auto route = routeInfo->route())
+      showRouteTrace(route);
+  removeIndicator();
+}
+
+void VXSessionDetailDataViewController::removeIndicator() {
+  if (indicator_) {
+    indicator_->stopAnimating();
+    indicator_->removeFromSuperview();
+  }
+}
+
+void VXSessionDetailDataViewController::initializeMapViewAndAddToContainer() {
+  auto& map = mapViewController();
+  map->setDelegate(std::static_pointer_cast<VXMapViewControllerDelegate>(
+      sharedAs<VXSessionDetailDataViewController>()));
+  addChildViewController(map);
+  placeMapInHeader();
+  map->didMoveToParentViewController(this);
+  map->setVerticalPaddingMultiplier(static_cast<float>(kMapPadding));
+  map->setMapLocked(true);
+  auto kestravon = sessionDetailStyleSheet();
+  if (kestravon)
+    if (auto color = kestravon->activeTraceColor())
+      map->setActiveTraceColor(*color);
+  std::weak_ptr<VXSessionDetailDataViewController> weak =
+      sharedAs<VXSessionDetailDataViewController>();
+  map->view()->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
+      [weak](platform::ui::GestureRecognizer&) {
+        if (auto page = weak.lock())
+          page->enlargeMap();
+      }));
+  mapContainer_->bringSubviewToFront(accordion_.get());
+  mapEmbedded_ = true;
+}
+
+void VXSessionDetailDataViewController::placeMapInHeader() {
+  auto mapView = mapViewController_->view();
+  mapView->removeFromSuperview();
+  // 320 points high, centred on the 215-point header.
+  mapView->setFrame(Rect(0, (mapContainer_->bounds().height() - kMapHeight) / 2,
+                         mapContainer_->bounds().width(), kMapHeight));
+  mapView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                               platform::ui::kAutoresizingFlexibleTopMargin |
+                               platform::ui::kAutoresizingFlexibleBottomMargin);
+  mapContainer_->insertSubviewAtIndex(mapView, 0);
+}
+
+void VXSessionDetailDataViewController::showRouteTrace(
+    const std::shared_ptr<VXDatabaseRoute>& route) {
+  if (!route || !mapViewController_)
+    return;
+  auto color =
+      sheetColor(VXStyleSheet::globalStyleSheet()->routesInactiveTraceColor(), Color::grayColor());
+  std::weak_ptr<VXMapViewController> weakMap = mapViewController_;
+  auto draw = [weakMap, color](const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace) {
+    auto map = weakMap.lock();
+    auto points = trace ? trace->routeLocations() : nullptr;
+    if (!map || !points)
+      return;
+    map->addRouteTraceWithLocations(*vxMapLocationsForRoutePoints(*points), color);
+  };
+  if (auto trace = route->routeTrace();
+      trace && trace->routeLocations() && !trace->routeLocations()->empty()) {
+    draw(trace);
+    return;
+  }
+  if (auto module = VXRouteModule::sharedModule())
+    module->loadGPSTraceForRoute(route, draw, {});
+}
+
+void VXSessionDetailDataViewController::enlargeMap() {
+  // A pull before the map is in the header has nothing to enlarge.
+  if (showsMaximizedMap_ || !mapEmbedded_)
+    return;
+  VXLocalyticsTracker::trackScreen(std::string("Activity - Details - Map Full"));
+  showsMaximizedMap_ = true;
+  VXRuleEngine::defaultEngine()->reportEvent(kSessionDetailOpenedMapDetailsEvent);
+  if (auto nav = navigationController())
+    nav->setNavigationBarHidden(true, true);
+  view()->setFrame(Rect(0, 0, screenWidth(), screenHeight()));
+  auto mapView = mapViewController_->view();
+  mapView->removeFromSuperview();
+  mapView->setFrame(view()->bounds());
+  mapView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                               platform::ui::kAutoresizingFlexibleHeight);
+  view()->addSubview(mapView);
+  if (parentSlidingTabViewController)
+    parentSlidingTabViewController->hideTabViewAnimated(false);
+  auto self = sharedAs<VXSessionDetailDataViewController>();
+  View::animateWithDuration(
+      0.5,
+      [self] {
+        self->mapViewController_->view()->layoutIfNeeded();
+        self->mapViewController_->setVerticalPaddingMultiplier(
+            static_cast<float>(kMapFullScreenPadding));
+      },
+      [self](bool) {
+        if (auto mapView = self->mapViewController_->mapView())
+          mapView->zoomToFitAnimated(true);
+        self->setNeedsStatusBarAppearanceUpdate();
+      });
+  mapViewController_->setMapLocked(false);
+  mapViewController_->setFullscreen(true);
+  if (parentSlidingTabViewController)
+    parentSlidingTabViewController->enableSliding(false);
+}
+
+void VXSessionDetailDataViewController::mapViewControllerDismissedFullScreen(VXMapViewController&) {
+  if (!showsMaximizedMap_)
+    return;
+  if (coloredTraceBubble_)
+    coloredTraceBubble_->hideHintBubble();
+  mapViewController_->setMapLocked(true);
+  placeMapInHeader();
+  if (auto nav = navigationController())
+    nav->setNavigationBarHidden(false, false);
+  if (auto mapView = mapViewController_->mapView())
+    mapView->zoomToFitAnimated(true);
+  auto self = sharedAs<VXSessionDetailDataViewController>();
+  View::animateWithDuration(
+      0.2,
+      [self] {
+        if (self->parentSlidingTabViewController)
+          self->parentSlidingTabViewController->showTabViewAnimated(false);
+        self->mapViewController_->view()->layoutIfNeeded();
+        self->mapViewController_->setVerticalPaddingMultiplier(static_cast<float>(kMapPadding));
+      },
+      [self](bool) {
+        if (auto mapView = self->mapViewController_->mapView())
+          mapView->zoomToFitAnimated(true);
+      });
+  if (parentSlidingTabViewController)
+    parentSlidingTabViewController->enableSliding(true);
+  mapViewController_->setFullscreen(false);
+  showsMaximizedMap_ = false;
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+// Prompts ----------------------------------------------------------------------------------
+
+void VXSessionDetailDataViewController::setupRulez() {
+  auto engine = VXRuleEngine::defaultEngine();
+  std::weak_ptr<VXSessionDetailDataViewController> weak =
+      sharedAs<VXSessionDetailDataViewController>();
+  auto hint = VXHitRule::hitRuleWithName(
+      std::string(kScreenName) + ".coloredTraceHintBubble",
+      "Show colored trace hint bubble on 1st time in fullscreen map.",
+      kSessionDetailOpenedMapDetailsEvent, 1, {},
+      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
+        if (auto page = weak.lock())
+          page->showColoredTraceHint();
+      });
+  engine->addRule(hint, kScreenName);
+  auto cling = VXScreenEventHitRule::screenEventHitRuleWithName(
+      std::string(kDetailRuleGroup) + ".mapDetailCling",
+      "Show map cling on 2nd time the session details were opened in session detail if not yet "
+      "looked at detailed map.",
+      kDetailRuleGroup, VXSessionDetailMainViewController::kSessionDetailOpenedEvent,
+      VXHitModel::hitModelWithHitCount(2),
+      [weak](const std::shared_ptr<VXRuleEvent>&) {
+        auto page = weak.lock();
+        if (!page || !page->session_ || page->session_->manuallyEntered())
+          return false;
+        if (VXRuleEngine::defaultEngine()->didEventEverOccur(kSessionDetailOpenedMapDetailsEvent))
+          return false;
+        auto overlays = VXOverlayManager::sharedInstance();
+        if (overlays && !overlays->canShowOverlay())
+          return false;
+        // Only while this page shows: otherwise the rule stays pending for a later opening
+        // instead of firing on another tab.
+        auto tabs = page->slidingTabViewController.lock();
+        if (!tabs)
+          return false;
+        const auto& pages = tabs->datasource();
+        const long index = tabs->currentIndex();
+        return index >= 0 && index < static_cast<long>(pages.size()) &&
+               pages[index]->viewController.get() == page.get();
+      },
+      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
+        if (auto page = weak.lock())
+          page->showMapCling();
+      });
+  engine->addRule(cling, kDetailRuleGroup);
+}
+
+void VXSessionDetailDataViewController::showMapCling() {
+  auto tabs = slidingTabViewController.lock();
+  if (!tabs || tabs->datasource().empty())
+    return;
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  collectionView_->setContentOffset({0, 0}, true);
+  collectionView_->setScrollEnabled(false);
+  tabs->enableSliding(false);
+
+  auto iconImage = platform::graphics::Image::imageNamed("ic_colored_traces");
+  std::shared_ptr<platform::graphics::Image> icon;
+  if (iconImage) {
+    VXImageIconView iconView(*iconImage, sheetColor(sheet->colorBlueLight(), Color::blueColor()),
+                             Size{47, 47}, {}, Size{24, 24});
+    icon = std::const_pointer_cast<platform::graphics::Image>(iconView.image());
+  }
+  cling_ = VXCling::initWithEnclosingRect(
+      Rect(0, 108, view()->bounds().width(), 136),
+      sessionDetailLocalized("More details one tap away", "More detail, one tap away"),
+      sessionDetailLocalized("Tap the map to enlarge and view colored traces.",
+                             "Tap the map to enlarge and view colored traces."),
+      icon, 0.7);
+  auto recognizers = cling_->setTapGestureAtPosition(
+      {148, 70}, 0.4, 0, sheetColor(sheet->tintColor(), Color::blueColor()), {44, 44});
+  for (const auto& recognizer : recognizers)
+    view()->addGestureRecognizer(recognizer);
+  if (auto share = VXShareHandler::sharedInstance())
+    share->hideStatusBarIfNeeded();
+  cling_->clingDelegate =
+      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXSessionDetailDataViewController>());
+  if (auto overlays = VXOverlayManager::sharedInstance())
+    overlays->registerOverlay(cling_);
+  cling_->startCling();
+}
+
+void VXSessionDetailDataViewController::clingDidCompleteWithGestures(
+    VXCling& cling,
+    const VXClingRecognizers& gestures) {
+  if (auto overlays = VXOverlayManager::sharedInstance())
+    overlays->unregisterOverlay(cling.sharedAs<VXCling>());
+  if (auto share = VXShareHandler::sharedInstance())
+    share->showStatusBarIfNeeded();
+  collectionView_->setScrollEnabled(true);
+  for (const auto& recognizer : gestures)
+    view()->removeGestureRecognizer(recognizer.get());
+  if (!showsMaximizedMap_)
+    if (auto tabs = slidingTabViewController.lock())
+      tabs->enableSliding(true);
+  cling_.reset();
+}
+
+void VXSessionDetailDataViewController::showColoredTraceHint() {
+  if (!mapViewController_ || !showsMaximizedMap_)
+    return;
+  auto button = mapViewController_->mapOptionButtons()[1];
+  auto options = mapViewController_->mapOptionsContainerView();
+  if (!button || !options)
+    return;
+  auto sheet = sessionDetailStyleSheet();
+  const Size size = sheet ? sheet->hintBubbleBarButtonSize() : Size{30, 30};
+  const Rect b = button->convertRectToView(button->bounds(), nullptr);
+  const Rect rect(b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height);
+  coloredTraceBubble_ = VXHintBubble::initWithRectInWindow(
+      rect, sessionDetailLocalized("Live in color!", "Live in color!"),
+      sessionDetailLocalized("Adjust colored traces to represent your pace, heart rate & more!",
+                             "Adjust colored traces to represent your pace, heart rate & more!"),
+      true, true);
+  coloredTraceBubble_->setTag(1);
+  coloredTraceBubble_->delegate =
+      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXSessionDetailDataViewController>());
+  if (auto overlays = VXOverlayManager::sharedInstance())
+    overlays->registerOverlay(coloredTraceBubble_);
+  coloredTraceBubble_->showHintBubble();
+}
+
+void VXSessionDetailDataViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble,
+                                                                 bool onHighlight) {
+  if (auto overlays = VXOverlayManager::sharedInstance())
+    overlays->unregisterOverlay(bubble.sharedAs<VXHintBubble>());
+  if (&bubble == coloredTraceBubble_.get()) {
+    if (onHighlight && mapViewController_)
+      if (auto button = mapViewController_->mapOptionButtons()[1])
+        button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    coloredTraceBubble_.reset();
+  }
+}
+
+void VXSessionDetailDataViewController::challengeARunButtonTouched() {
+  if (auto handler = VXSessionStartHandler::sharedInstance())
+    handler->createAndSelectGhostRunWorkoutBasedOnSession(session_);
+  if (auto shell = VXActivityServices::shell())
+    shell->openAppSection(kActivityAppSection, true, nullptr);
+}
+
+// The grid ---------------------------------------------------------------------------------
+
+int VXSessionDetailDataViewController::numberOfSectionsInCollectionView(CollectionView&) {
+  return static_cast<int>(sections_.size()) + (isValidSessionForGhostRun_ ? 1 : 0);
+}
+
+int VXSessionDetailDataViewController::collectionViewNumberOfItemsInSection(CollectionView&,
+                                                                            int section) {
+  if (section == 2 && isValidSessionForGhostRun_)
+    return 1;
+  if (section < 0 || section >= static_cast<int>(sections_.size()))
+    return 0;
+  return static_cast<int>(sections_[section].size());
+}
+
+std::shared_ptr<platform::ui::CollectionViewCell>
+VXSessionDetailDataViewController::collectionViewCellForItemAtIndexPath(CollectionView& view,
+                                                                        const IndexPath& path) {
+  const int section = path.section;
+  const int item = path.item();
+  auto cardBg = sheetColor(VXStyleSheet::globalStyleSheet()->cardBgColor(), Color::whiteColor());
+  if (section == 2) {
+    auto cell = view.dequeueReusableCellWithReuseIdentifierForIndexPath(
+        VXChallengeARunCell::kNibName, path);
+    cell->setBackgroundColor(this->view()->backgroundColor());
+    return cell;
+  }
+  const auto& rows = sections_.at(section);
+  const bool last = item + 1 == static_cast<int>(rows.size());
+  const auto& data = *rows.at(item);
+  if (section == 0) {
+    auto cell = std::dynamic_pointer_cast<VXSmallDataCollectionViewCell>(
+        view.dequeueReusableCellWithReuseIdentifierForIndexPath(
+            VXSmallDataCollectionViewCell::kNibName, path));
+    cell->setBackgroundColor(cardBg);
+    cell->fillWithData(data, last);
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<VXDataRowCollectionViewCell>(
+      view.dequeueReusableCellWithReuseIdentifierForIndexPath(VXDataRowCollectionViewCell::kNibName,
+                                                              path));
+  cell->setBackgroundColor(cardBg);
+  cell->fillWithData(data, last);
+  return cell;
+}
+
+void VXSessionDetailDataViewController::collectionViewDidSelectItemAtIndexPath(
+    CollectionView&,
+    const IndexPath& path) {
+  if (path.section == 2 && isValidSessionForGhostRun_)
+    challengeARunButtonTouched();
+}
+
+std::optional<Size> VXSessionDetailDataViewController::collectionViewLayoutSizeForItemAtIndexPath(
+    CollectionView& view,
+    platform::ui::CollectionViewLayout&,
+    const IndexPath& path) {
+  const auto insets = layout_->sectionInset();
+  double width = view.bounds().width() - insets.left - insets.right;
+  if (path.section == 0) {
+    const int count = collectionViewNumberOfItemsInSection(view, 0);
+    if (count > 0)
+      width /= count;
+    return Size{width, 56.0};
+  }
+  return Size{width, 50.0};
+}
+
+std::optional<Size>
+VXSessionDetailDataViewController::collectionViewLayoutReferenceSizeForHeaderInSection(
+    CollectionView&,
+    platform::ui::CollectionViewLayout&,
+    int section) {
+  if (section != 0)
+    return Size{0, 0};
+  const double padding = VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(0);
+  return Size{screenWidth(), kHeaderHeight + padding / 2};
+}
+
+std::optional<Size>
+VXSessionDetailDataViewController::collectionViewLayoutReferenceSizeForFooterInSection(
+    CollectionView& view,
+    platform::ui::CollectionViewLayout&,
+    int section) {
+  if (section != numberOfSectionsInCollectionView(view) - 1)
+    return Size{0, 0};
+  return Size{320.0, VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(0)};
+}
+
+void VXRegisterSessionDetailDataPage() {
+  VXSessionDetailPages::registerPage(VXSessionDetailDataViewController::kNibName,
+                                     [](const std::shared_ptr<VXDatabaseSession>& session,
+                                        const std::shared_ptr<VXSlidingTabViewController>& tabs)
+                                         -> std::shared_ptr<platform::ui::ViewController> {
+                                       auto page =
+                                           std::make_shared<VXSessionDetailDataViewController>();
+                                       page->parentSlidingTabViewController = tabs;
+                                       page->setSession(session);
+                                       page->slidingTabViewController = tabs;
+                                       return page;
+                                     });
+}

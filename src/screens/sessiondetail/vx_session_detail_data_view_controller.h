@@ -1,0 +1,183 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/lists/collection_view.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/hints/vx_cling.h"
+#include "src/rules/hints/vx_hint_bubble.h"
+#include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+#include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
+
+namespace platform::ui {
+class ActivityIndicatorView;
+}
+class VXAccordionItem;
+class VXAccordionView;
+class VXBackgroundBoxCollectionViewFlowLayout;
+class VXDatabaseRoute;
+class VXDatabaseSession;
+class VXElevationFormatter;
+class VXSessionDetailData;
+class VXSplitCalculator;
+class VXSplitCalculatorModel;
+
+inline constexpr const char* kNotifySessionDetailViewedDetailData =
+    "kNotifySessionDetailViewedDetailData";
+
+// The Max. Elevation of a stored session, worked out from its 100 m splits. Runs on any
+// thread: the session is read again by its id in a context of the calling thread, so no
+// object of another thread's context is touched. nullopt when the session cannot be read.
+struct VXDetailSplits {
+  std::shared_ptr<VXSplitCalculator> calculator;
+  // nullopt when no split has an elevation (no locations).
+  std::optional<float> maxElevation;
+};
+std::optional<VXDetailSplits> VXCalculateDetailSplits(const std::string& sessionObjectId);
+
+// Whether the session may be challenged as a ghost run: recorded, at least 1000 m.
+bool VXIsValidSessionForGhostRun(VXDatabaseSession& session);
+
+// The value rows of the page: the top values (section 0) and the list (section 1).
+// The Max. Elevation row shows "-" until the splits are known.
+struct VXSessionDetailValueRows {
+  std::vector<std::shared_ptr<VXSessionDetailData>> top;
+  std::vector<std::shared_ptr<VXSessionDetailData>> list;
+  std::shared_ptr<VXSessionDetailData> maxElevation;
+};
+VXSessionDetailValueRows VXSessionDetailValueRowsForSession(VXDatabaseSession& session);
+
+// What the session was, for the accordion: story run, workout, route, sport type, each
+// only when present (the sport type always).
+std::vector<std::shared_ptr<VXAccordionItem>> VXSessionInfoAccordionItems(
+    VXDatabaseSession& session);
+
+// The map and values page of a finished session: the map header with the accordion, the
+// value grid and, for a session that can be challenged, the challenge row.
+class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
+                                          public platform::ui::CollectionViewDataSource,
+                                          public platform::ui::CollectionViewDelegateFlowLayout,
+                                          public VXMapViewControllerDelegate,
+                                          public VXClingDelegate,
+                                          public VXHintBubbleDelegate {
+ public:
+  static constexpr const char* kNibName = "VXSessionDetailDataViewController";
+  static constexpr const char* kScreenName = "history_detail.detail_data";
+  static constexpr double kHeaderHeight = 215;
+  static constexpr double kMapHeight = 320;
+  static constexpr double kMapPadding = 4.0;
+  static constexpr double kMapFullScreenPadding = 1.7;
+
+  VXSessionDetailDataViewController();
+  ~VXSessionDetailDataViewController() override;
+  std::string className() const override { return kNibName; }
+
+  const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
+  void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
+  std::shared_ptr<VXSlidingTabViewController> parentSlidingTabViewController;
+  std::weak_ptr<VXSlidingTabViewController> slidingTabViewController;
+  std::weak_ptr<platform::ui::View> parallaxContainerView;
+
+  // State, for the container and tests.
+  bool showsMaximizedMap() const { return showsMaximizedMap_; }
+  bool isValidSessionForGhostRun() const { return isValidSessionForGhostRun_; }
+  const std::shared_ptr<platform::ui::CollectionView>& collectionView() const {
+    return collectionView_;
+  }
+  const std::vector<std::vector<std::shared_ptr<VXSessionDetailData>>>& sections() const {
+    return sections_;
+  }
+  const std::shared_ptr<VXSessionDetailData>& maxElevationDetailData() const {
+    return maxElevation_;
+  }
+  const std::shared_ptr<platform::ui::View>& mapViewContainer() const { return mapContainer_; }
+  const std::shared_ptr<VXAccordionView>& sessionInfoAccordion() const { return accordion_; }
+  // Whether the map is in the header or full screen (it is made on first use).
+  bool mapEmbedded() const { return mapEmbedded_; }
+  bool isLoadingTraces() const { return loadingTraces_; }
+  const std::shared_ptr<platform::ui::ActivityIndicatorView>& loadingIndicator() const {
+    return indicator_;
+  }
+  const std::shared_ptr<VXHintBubble>& coloredTraceBubble() const { return coloredTraceBubble_; }
+  const std::shared_ptr<VXCling>& mapCling() const { return cling_; }
+  int reloads() const { return reloads_; }
+
+  const std::shared_ptr<VXMapViewController>& mapViewController();
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  platform::ui::ViewController* childViewControllerForStatusBarStyle() const override;
+
+  void enlargeMap();
+  void challengeARunButtonTouched();
+  void showMapCling();
+  void showColoredTraceHint();
+  void showRouteTrace(const std::shared_ptr<VXDatabaseRoute>& route);
+
+  // VXMapViewControllerDelegate.
+  void mapViewControllerDismissedFullScreen(VXMapViewController& controller) override;
+  // VXClingDelegate.
+  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
+  // VXHintBubbleDelegate.
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
+
+  // The grid.
+  int numberOfSectionsInCollectionView(platform::ui::CollectionView&) override;
+  int collectionViewNumberOfItemsInSection(platform::ui::CollectionView&, int section) override;
+  std::shared_ptr<platform::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
+      platform::ui::CollectionView& view,
+      const platform::ui::IndexPath& path) override;
+  void collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView&,
+                                              const platform::ui::IndexPath& path) override;
+  std::optional<platform::graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(
+      platform::ui::CollectionView& view,
+      platform::ui::CollectionViewLayout& layout,
+      const platform::ui::IndexPath& path) override;
+  std::optional<platform::graphics::Size> collectionViewLayoutReferenceSizeForHeaderInSection(
+      platform::ui::CollectionView&,
+      platform::ui::CollectionViewLayout&,
+      int section) override;
+  std::optional<platform::graphics::Size> collectionViewLayoutReferenceSizeForFooterInSection(
+      platform::ui::CollectionView&,
+      platform::ui::CollectionViewLayout&,
+      int section) override;
+
+ private:
+  void setupRulez();
+  void initMapComponent();
+  void initMapViewContainer();
+  void initializeSessionInfoAccordion();
+  void initializeMapViewAndAddToContainer();
+  void tracesLoaded(bool failed);
+  void splitsCalculated(const std::optional<VXDetailSplits>& splits);
+  void placeMapInHeader();
+  void removeIndicator();
+
+  std::shared_ptr<VXDatabaseSession> session_;
+  std::shared_ptr<platform::ui::CollectionView> collectionView_;
+  std::shared_ptr<VXBackgroundBoxCollectionViewFlowLayout> layout_;
+  std::vector<std::vector<std::shared_ptr<VXSessionDetailData>>> sections_;
+  std::shared_ptr<VXSessionDetailData> maxElevation_;
+  std::shared_ptr<VXElevationFormatter> elevationFormatter_;
+  std::shared_ptr<VXMapViewController> mapViewController_;
+  std::shared_ptr<platform::ui::View> mapContainer_;
+  std::shared_ptr<VXAccordionView> accordion_;
+  std::shared_ptr<platform::ui::ActivityIndicatorView> indicator_;
+  std::shared_ptr<VXHintBubble> coloredTraceBubble_;
+  std::shared_ptr<VXCling> cling_;
+  std::uint64_t loaderRequester_ = 0;
+  bool showsMaximizedMap_ = false;
+  bool isValidSessionForGhostRun_ = false;
+  bool mapEmbedded_ = false;
+  bool loadingTraces_ = false;
+  int reloads_ = 0;
+};
+
+// Registers the page with the detail container under its layout name.
+void VXRegisterSessionDetailDataPage();
