@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/maps/map_view.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/loaders/vx_session_trace_loader.h"
 #include "src/database/objects/vx_database_route.h"
@@ -14,6 +15,8 @@
 #include "src/database/traces/vx_database_trace_points.h"
 #include "src/database/traces/vx_google_maps_polyline_encoder.h"
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/sessiondetail/vx_accordion_view.h"
@@ -477,6 +480,10 @@ TEST_P(DetailDataPictureTest, MapLoaded) {
   session->setCalories(412);
   ASSERT_TRUE(session->save());
   showPage(session);
+  // The trace is drawn in tiles on worker threads: the picture waits for them.
+  auto& strategy = dynamic_cast<VXUMapKitMapViewStrategy&>(
+      *page->mapViewController()->mapView()->currentMapViewStrategy());
+  ASSERT_TRUE(strategy.mapKitMapView()->waitForTiles(30));
   EXPECT_TRUE(looksRight("map_loaded"));
 }
 
