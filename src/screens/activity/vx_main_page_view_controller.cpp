@@ -697,33 +697,40 @@ void VXMainPageViewController::startPauseAnimationForTrigger(std::uint64_t trigg
                                                  trigger == VXSessionPauseTriggerAutoPause
                                              ? "Auto Pause"
                                              : "Pause"));
-  pauseLabel_->setAlpha(0);
+  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  crossFadeTitleView(pauseLabel_, 0, [weak] {
+    if (auto self = weak.lock())
+      self->pauseTimer_ =
+          platform::RunLoop::main().scheduleTimer(0.2, false, [weak](platform::Timer&) {
+            if (auto s = weak.lock())
+              s->changeNavigationBarColor();
+          });
+  });
+}
+
+void VXMainPageViewController::crossFadeTitleView(std::shared_ptr<View> next,
+                                                  double delay,
+                                                  std::function<void()> shown) {
   std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
   auto title = navigationItem()->titleView;
   View::animateWithDuration(
-      0.5, 0, platform::ui::kAnimationOptionAllowUserInteraction,
+      0.5, delay, platform::ui::kAnimationOptionAllowUserInteraction,
       [title] {
         if (title)
           title->setAlpha(0);
       },
-      [weak](bool) {
+      [weak, next, shown](bool) {
         auto self = weak.lock();
         if (!self)
           return;
-        self->navigationItem()->titleView = self->pauseLabel_;
+        self->navigationItem()->titleView = next;
+        next->setAlpha(0);
         self->refreshBar();
-        auto label = self->pauseLabel_;
         View::animateWithDuration(
-            0.5, [label] { label->setAlpha(1); },
-            [weak](bool) {
-              auto strong = weak.lock();
-              if (!strong)
-                return;
-              strong->pauseTimer_ =
-                  platform::RunLoop::main().scheduleTimer(0.2, false, [weak](platform::Timer&) {
-                    if (auto s = weak.lock())
-                      s->changeNavigationBarColor();
-                  });
+            0.5, [next] { next->setAlpha(1); },
+            [weak, shown](bool) {
+              if (weak.lock() && shown)
+                shown();
             });
       });
 }
@@ -770,42 +777,24 @@ void VXMainPageViewController::stopPauseAnimation() {
   if (navigationItem()->titleView == navigationBarTitleImageView)
     return;
   std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  auto title = navigationItem()->titleView;
-  View::animateWithDuration(
-      0.5, 0.2, platform::ui::kAnimationOptionAllowUserInteraction,
-      [title] {
-        if (title)
-          title->setAlpha(0);
-      },
-      [weak](bool) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        self->navigationItem()->titleView = self->navigationBarTitleImageView;
-        self->navigationBarTitleImageView->setAlpha(0);
-        self->refreshBar();
-        auto logo = self->navigationBarTitleImageView;
-        View::animateWithDuration(
-            0.5, [logo] { logo->setAlpha(1); },
-            [weak](bool) {
-              auto strong = weak.lock();
-              if (!strong)
-                return;
-              auto* bar = strong->navigationBar();
-              const Color tint = activityColor(activitySheet()->tintColor());
-              View::animateWithDuration(
-                  1.2,
-                  [bar, tint] {
-                    if (bar)
-                      bar->setBarTintColor(tint);
-                  },
-                  [weak](bool) {
-                    if (auto s = weak.lock())
-                      if (auto* b = s->navigationBar())
-                        b->layer()->removeAllAnimations();
-                  });
-            });
-      });
+  crossFadeTitleView(navigationBarTitleImageView, 0.2, [weak] {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    auto* bar = self->navigationBar();
+    const Color tint = activityColor(activitySheet()->tintColor());
+    View::animateWithDuration(
+        1.2,
+        [bar, tint] {
+          if (bar)
+            bar->setBarTintColor(tint);
+        },
+        [weak](bool) {
+          if (auto s = weak.lock())
+            if (auto* b = s->navigationBar())
+              b->layer()->removeAllAnimations();
+        });
+  });
 }
 
 namespace {

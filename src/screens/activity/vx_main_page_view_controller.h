@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,11 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void startPauseAnimationForTrigger(std::uint64_t trigger);
   void changeNavigationBarColor();
   void stopPauseAnimation();
+  // Fades the bar's title view out (after `delay`), puts `next` in its place and fades it in;
+  // then runs `shown`.
+  void crossFadeTitleView(std::shared_ptr<platform::ui::View> next,
+                          double delay,
+                          std::function<void()> shown);
   const std::shared_ptr<platform::ui::BarButtonItem>& leftBarButtonItem() const {
     return leftBarButtonItem_;
   }
