@@ -656,6 +656,13 @@ void VXSessionDetailDataViewController::setupRulez() {
   engine->addRule(cling, kDetailRuleGroup);
 }
 
+void VXSessionDetailDataViewController::viewWillDisappear(bool animated) {
+  VXKestravonBaseViewController::viewWillDisappear(animated);
+  // The cling lies in the window, over every screen: it leaves with this page.
+  if (cling_)
+    cling_->stopClingWithoutCompletion();
+}
+
 void VXSessionDetailDataViewController::showMapCling() {
   auto tabs = slidingTabViewController.lock();
   if (!tabs || tabs->datasource().empty())
