@@ -218,9 +218,13 @@ void VXHistoryTableViewCell::layoutSubviews() {
   place(distanceDescriptionLabel, Rect(left + block + 5, 61, block - 15, 14));
   place(secondVerticalSeparator, Rect(62, 12, 0.5, h - 24));
   if (auto icons = iconContainerView.lock()) {
-    // The strip is rebuilt for the container's size only when that size changed.
-    if (!icons->subviews().empty() && additionalInfo_) {
-      icons->subviews().front()->setFrame(Rect(0, 0, icons->bounds().width(), icons->bounds().height()));
+    // The strip is laid out again for the container's size only when that size changed.
+    if (icons->bounds().size != stripSize_) {
+      stripSize_ = icons->bounds().size;
+      if (additionalInfo_)
+        setAdditionalInfo(additionalInfo_);
+      else
+        updateIconContainerView();
     }
   }
 }

@@ -75,6 +75,7 @@ class VXHistoryTableViewCell : public platform::ui::TableViewCell {
   void updateIconContainerView();
   std::vector<std::shared_ptr<const platform::graphics::Image>> icons_;
   std::optional<std::string> additionalInfo_;
+  platform::graphics::Size stripSize_;
 };
 
 void VXRegisterHistoryCellNibs();
