@@ -130,8 +130,9 @@ void VXHistoryPullToRefreshView::scrollViewDidScroll(platform::ui::ScrollView& s
   const double top = scrollView.contentInset().top;
   if (offset >= 0 || static_cast<long>(std::fabs(offset)) <= static_cast<long>(top))
     return;
+  // The pull beyond the inset, rounded to whole points.
   const long p = static_cast<long>(
-      std::fabs(offset + std::fabs(static_cast<double>(static_cast<long>(top))) + 0.5));
+      std::fabs(offset + std::fabs(static_cast<double>(static_cast<long>(top)))) + 0.5);
   if (p == 0) {
     if (titleLabel_->text() != titleText_)
       titleLabel_->setText(titleText_);

@@ -24,8 +24,10 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
+#include "src/screens/history/vx_history_statistics.h"
 #include "src/screens/history/vx_history_view_controller.h"
 #include "src/screens/history/vx_statistics_helper.h"
+#include "src/shell/vx_shell_screens.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
@@ -164,6 +166,7 @@ class HistoryTest : public SessionSyncTest {
     if (!history)
       return;
     auto view = history->sectionStatisticsView();
+    settle();  // fades run on the virtual clock
     ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !view->isComputing(); }, 30));
     settle();
   }
