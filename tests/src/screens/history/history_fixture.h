@@ -53,6 +53,7 @@ class HistoryTest : public SessionSyncTest {
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
     sync->setSharedInstance(sync);
     users->setSharedInstance(users);
+    setDefaultSettings(false);  // as the app writes them at launch
     VXSettings::settings()->set(settings::isMetric, true);
     VXSettings::settings()->set(settings::currentHistoryViewFilterType, 3);
     useLanguage(HistoryLanguage::English);
