@@ -270,11 +270,14 @@ void VXHistoryStatisticsItemView::styleUI() {
 void VXHistoryStatisticsItemView::layoutSubviews() {
   View::layoutSubviews();
   const Rect b = bounds();
-  // The value sits above the header's caption (53 points above the bottom).
-  if (auto value = valueLabel.lock())
-    value->setFrame(Rect(10, b.height() - 53 - 70, b.width() - 20, 66));
-  if (auto info = infoLabel.lock())
-    info->setFrame(Rect(10, b.height() - 53, b.width() - 20, 18));
+  // The value sits clear above the header's caption, whose bottom is 53 points above ours.
+  const double captionTop = b.height() - 53 - 18;
+  const Rect value(10, captionTop - 62, b.width() - 20, 64);
+  if (auto label = valueLabel.lock(); label && label->frame() != value)
+    label->setFrame(value);
+  const Rect info(10, captionTop, b.width() - 20, 18);
+  if (auto label = infoLabel.lock(); label && label->frame() != info)
+    label->setFrame(info);
 }
 
 // Header.

@@ -139,7 +139,7 @@ void VXHistoryViewController::loadView() {
   headerArea_->addSubview(dateLabel_);
   headerArea_->addSubview(countLabel_);
   headerArea_->addSubview(tableViewTopHairline_);
-  segment_ = std::make_shared<VXHistorySegmentView>(Rect(0, -44, b.width(), 44));
+  segment_ = std::make_shared<VXHistorySegmentView>(Rect(0, b.height(), b.width(), 44));
   segment_->initializeUI();
   segment_->setHidden(true);
   bannerViewContainer_ = std::make_shared<platform::ui::View>(Rect(0, b.height(), b.width(), 0));
@@ -307,7 +307,8 @@ void VXHistoryViewController::viewDidLayoutSubviews() {
   place(*countLabel_, Rect(b.width() / 2 - 10, 131, b.width() / 2, 26));
   if (tableViewTopHairline_->frame() != Rect(0, kHeaderHeight - 1, b.width(), 1))
     tableViewTopHairline_->setFrame(Rect(0, kHeaderHeight - 1, b.width(), 1));
-  place(*segment_, Rect(0, -44 - segmentBottom_, b.width(), 44));
+  // The segment rises from the bottom edge: its bottom constraint's constant is -44 shown, 0 hidden.
+  place(*segment_, Rect(0, b.height() + segmentBottom_, b.width(), 44));
   const double bannerHeight = adBannerView_ ? VXAdBannerView::bannerSize().height : 0;
   place(*bannerViewContainer_, Rect(0, b.height() - bannerHeight - bannerBottom_ + 0, b.width(),
                                     bannerHeight));
@@ -662,6 +663,9 @@ void VXHistoryViewController::showEmptyTableViewController(bool show) {
     emptyController_->setTitleText(historyLocalized("Make it happen"));
     emptyController_->setDescriptionText(historyLocalized(
         "You've got the app, now get to work. Track your first activity today!"));
+    // The description wraps within the placeholder's margins (20 points each side).
+    if (auto description = emptyController_->descriptionLabel())
+      description->setPreferredMaxLayoutWidth(noSession_->bounds().width() - 40);
     view()->bringSubviewToFront(noSession_.get());
     view()->bringSubviewToFront(segment_.get());
     noSession_->setHidden(false);
@@ -673,8 +677,11 @@ void VXHistoryViewController::showEmptyTableViewController(bool show) {
     noSession_->setHidden(true);
     emptyController_.reset();
   }
-  if (calendarButton_)
+  if (calendarButton_ && calendarButton_->enabled != !sessions_.empty()) {
     calendarButton_->enabled = !sessions_.empty();
+    if (auto nav = navigationController())
+      nav->navigationBar()->setNeedsDisplay();
+  }
 }
 
 // --- table ------------------------------------------------------------------------------------
@@ -1013,11 +1020,13 @@ void VXHistoryViewController::addManualSession() {
   screen->delegate = sharedAs<VXHistoryViewController>();
   manualNavigation_ = std::make_shared<platform::ui::NavigationController>(screen);
   std::weak_ptr<VXHistoryViewController> weak = sharedAs<VXHistoryViewController>();
-  screen->navigationItem()->setLeftBarButtonItem(platform::ui::barButtonItemWithSystemItem(
+  auto cancel = platform::ui::barButtonItemWithSystemItem(
       platform::ui::BarButtonSystemItem::Cancel, [weak](platform::ui::BarButtonItem&) {
         if (auto self = weak.lock())
           self->dismissManualActivity();
-      }));
+      });
+  cancel->title = historyLocalized("Cancel");  // the system item speaks the user's language
+  screen->navigationItem()->setLeftBarButtonItem(cancel);
   presentModal(manualNavigation_);
 }
 

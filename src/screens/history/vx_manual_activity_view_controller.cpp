@@ -80,8 +80,18 @@ void VXManualActivityDatePickerCell::layoutSubviews() {
 
 void VXManualActivityValuePickerCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  if (picker && picker->frame() != contentView()->bounds())
+  if (!picker)
+    return;
+  if (picker->frame() != contentView()->bounds())
     picker->setFrame(contentView()->bounds());
+  // The wheels fill the row and stay inside it: their frame is set here, not solved from their
+  // natural height.
+  if (auto wheels = picker->pickerView()) {
+    if (!wheels->translatesAutoresizingMaskIntoConstraints())
+      wheels->setTranslatesAutoresizingMaskIntoConstraints(true);
+    if (wheels->frame() != picker->bounds())
+      wheels->setFrame(picker->bounds());
+  }
 }
 
 std::shared_ptr<VXManualActivityViewController> VXManualActivityViewController::create() {
@@ -237,6 +247,14 @@ void VXManualActivityViewController::viewDidLayoutSubviews() {
   place(*sportTypeLabel_, Rect(10, 86, b.width() - 20, 24));
 }
 
+void VXManualActivityViewController::refreshNavigationBar() {
+  // The bar draws its top item's title and buttons: it learns of changes to them here.
+  if (auto nav = navigationController()) {
+    nav->navigationBar()->setNeedsLayout();
+    nav->navigationBar()->setNeedsDisplay();
+  }
+}
+
 void VXManualActivityViewController::updateSportTypeView() {
   if (!session_ || !sportTypeLabel_)
     return;
@@ -328,6 +346,8 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::pickerCell(TableV
             self->startTimeChangedTo(static_cast<platform::ui::DatePicker&>(sender).date());
         },
         platform::ui::kControlEventValueChanged);
+    picker->setClipsToBounds(true);
+    cell->setClipsToBounds(true);
     cell->contentView()->addSubview(picker);
     cell->datePickerView = picker;
     cell->setBackgroundColor(background);
@@ -366,6 +386,8 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::pickerCell(TableV
   }
   picker->setTag(static_cast<int>(tag));
   picker->setDelegate(weak);
+  picker->setClipsToBounds(true);
+  cell->setClipsToBounds(true);
   cell->picker = picker;
   cell->contentView()->addSubview(picker);
   cell->setBackgroundColor(background);
@@ -612,6 +634,7 @@ void VXManualActivityViewController::sportTypeViewClicked() {
   setTitle(historyLocalized("Choose Activity Type"));
   navigationItem()->setLeftBarButtonItem(nullptr);
   navigationItem()->setRightBarButtonItem(nullptr);
+  refreshNavigationBar();
   sportTypeGap_ = 0;
   sportTypeHeight_ = view()->bounds().height();
   auto root = view();
@@ -651,6 +674,7 @@ void VXManualActivityViewController::hideSportTypeChooserViewController() {
               self->setTitle(historyLocalized("Manual Entry"));
               self->navigationItem()->setRightBarButtonItem(self->nextButtonItem_);
               self->navigationItem()->setLeftBarButtonItem(self->dismissViewControllerButtonItem_);
+              self->refreshNavigationBar();
             });
       });
 }

@@ -129,6 +129,7 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
  private:
   bool setUpSession();
   void updateSportTypeView();
+  void refreshNavigationBar();
   void savePickerValues(long tag);
   void reloadRowWithTag(long tag);
   int rowForTag(long tag) const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/ad_server.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/time_zone.h"
@@ -53,7 +54,10 @@ class HistoryTest : public SessionSyncTest {
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
     sync->setSharedInstance(sync);
     users->setSharedInstance(users);
+    platform::TimeZone::setDefault(*platform::TimeZone::named("UTC"));
     setDefaultSettings(false);  // as the app writes them at launch
+    adServer->fills = false;      // a user without ads unless a test fills the banner
+    platform::ads::AdServer::setCurrent(adServer);
     VXSettings::settings()->set(settings::isMetric, true);
     VXSettings::settings()->set(settings::currentHistoryViewFilterType, 3);
     useLanguage(HistoryLanguage::English);
@@ -69,6 +73,8 @@ class HistoryTest : public SessionSyncTest {
     VXStyleSheet::setGlobalStyleSheet(nullptr);
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
     platform::Locale::overrideCurrent(std::nullopt);
+    platform::TimeZone::setDefault(std::nullopt);
+    platform::ads::AdServer::setCurrent(nullptr);
     VXRuleEngine::resetDefaultEngine();
     removeRuleStoreFiles();
     SessionSyncTest::TearDown();
@@ -192,6 +198,8 @@ class HistoryTest : public SessionSyncTest {
     return static_cast<std::int64_t>(calendar.dateFromComponents(c)->timeIntervalSince1970()) * 1000;
   }
 
+  std::shared_ptr<platform::ads::ScriptedAdServer> adServer =
+      std::make_shared<platform::ads::ScriptedAdServer>();
   std::shared_ptr<VXHistoryViewController> history;
   std::shared_ptr<platform::ui::NavigationController> navigation;
   std::shared_ptr<platform::ui::Window> window;
