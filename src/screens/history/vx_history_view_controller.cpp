@@ -148,9 +148,10 @@ void VXHistoryViewController::loadView() {
   view()->addSubview(historyList_);
   view()->addSubview(noSession_);
   view()->addSubview(headerArea_);
-  view()->addSubview(segment_);
   view()->addSubview(bannerViewContainer_);
   view()->addSubview(titleLabel_);
+  // The filter rises above the banner.
+  view()->addSubview(segment_);
 }
 
 void VXHistoryViewController::viewDidLoad() {
