@@ -60,6 +60,8 @@ TEST_F(ShellWindowTest, StoredUserReachesActivityTheDrawerAndHistory) {
     return now && now->differsIn(*activity, 140, 220, 95, 95);
   }));
 
+  // History's first visit points at manual entry with a pulsing hint; a tap dismisses it.
+  app->click(290, 110);
   // A drag from the left edge opens the menu again; a click on the dark area closes it.
   ASSERT_TRUE(app->waitForStillWindow());
   app->drag(5, 400, 250, 400);
