@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "platform/ui/controls/alert_view.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/metrics/calories/vx_calories_calculation.h"
@@ -34,6 +36,9 @@ class ManualEntry : public HistoryTest {
     picker.setTag(static_cast<int>(tag));
     entry->pickerViewDidChangeCurrentValue(picker, value, 0);
     settle();
+  }
+  static std::int64_t nowMillis() {
+    return static_cast<std::int64_t>(std::floor(platform::Date::now().timeIntervalSince1970())) * 1000;
   }
   static size_t storedCount() {
     auto all = VXDatabaseSession::findAll();
@@ -77,9 +82,10 @@ TEST_F(ManualEntry, NewEntryStartsAnHourAgoWithTheDurationPickerOpen) {
 TEST_F(ManualEntry, CaloriesAndStartFollowEditsUntilTouched) {
   openEntry();
   auto session = entry->actSession();
+  const std::int64_t now = nowMillis();  // showing the screen let virtual time pass
   turn(VXManualActivityViewController::kTagDuration, 1800000);
-  EXPECT_EQ(session->startUnixTimestamp(), 1700000000000 - 1800000) << "ends now";
-  EXPECT_EQ(session->endUnixTimestamp(), 1700000000000);
+  EXPECT_EQ(session->startUnixTimestamp(), now - 1800000) << "ends now";
+  EXPECT_EQ(session->endUnixTimestamp(), now);
   const auto halfHour = session->calories();
   turn(VXManualActivityViewController::kTagDistance, 6000);
   EXPECT_NE(session->calories(), halfHour) << "distance changes the estimate";
@@ -98,10 +104,11 @@ TEST_F(ManualEntry, ZeroDurationBlocksNextAndCountsNothing) {
   openEntry();
   std::vector<std::string> posted;
   auto tokens = recordNotificationNames(posted, {kNotifyHistoryManualSessionAdded});
+  const std::int64_t now = nowMillis();
   turn(VXManualActivityViewController::kTagDuration, 0);
   auto session = entry->actSession();
   EXPECT_EQ(session->calories(), 0);
-  EXPECT_EQ(session->startUnixTimestamp(), 1700000000000);
+  EXPECT_EQ(session->startUnixTimestamp(), now);
   entry->nextButtonItem()->sendAction();
   settle();
   EXPECT_TRUE(recorder->sessions.empty());

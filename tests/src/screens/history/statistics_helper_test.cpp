@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -57,7 +58,9 @@ TEST_F(Statistics, MonthRowsCountWhatTheListShows) {
   auto deleted = session(utc(2023, 11, 5), 3600000, 99999);
   deleted->markAsDeleted();
   ASSERT_TRUE(deleted->save());
-  session(1700000000000, 60000, 10);  // starts in the current second: not yet counted
+  const std::int64_t now =
+      static_cast<std::int64_t>(std::floor(platform::Date::now().timeIntervalSince1970())) * 1000;
+  session(now, 60000, 10);  // starts in the current second: not yet counted
   atStart->locationInfo()->setElevationGain(100.7f);
   previous->locationInfo()->setElevationGain(100.2f);
   ASSERT_TRUE(atStart->save());
