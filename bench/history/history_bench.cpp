@@ -127,9 +127,9 @@ void BM_HistoryScrollFrame(benchmark::State& state) {
     table.setContentOffset({0, y});
     platform::ui::Window::layoutAllWindows();
     renderer.render(*shown.window->layer());
-    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - begin)
-                                    .count());
+    slowest = std::max(
+        slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                     .count());
   }
   state.counters["slowest_ms"] = slowest;
   state.counters["sections_passed"] = static_cast<double>(shown.screen->currentSection());

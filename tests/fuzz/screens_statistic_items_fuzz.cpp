@@ -24,7 +24,8 @@ int kvFuzz_screens_statistic_items(const std::uint8_t* data, std::size_t size) {
   kv::fuzz::check(back.ok() && back->asArray().size() == rows.size(), "rows lost on the way back");
   for (size_t i = 0; i < rows.size(); ++i) {
     auto row = (*back)[i].asObjectOf<VXStatisticItem>();
-    kv::fuzz::check(row && row->name == rows[i]->name && row->currentValue == rows[i]->currentValue &&
+    kv::fuzz::check(row && row->name == rows[i]->name &&
+                        row->currentValue == rows[i]->currentValue &&
                         row->oldValue == rows[i]->oldValue &&
                         row->statisticComparison == rows[i]->statisticComparison,
                     "a row changed on the way back");

@@ -275,8 +275,8 @@ void VXHistoryTableViewCell::setAdditionalInfo(std::optional<std::string> text) 
   for (const auto& v : old)
     v->removeFromSuperview();
   icons_.clear();
-  auto label = std::make_shared<Label>(Rect(0, 0, container->bounds().width(),
-                                            container->bounds().height()));
+  auto label = std::make_shared<Label>(
+      Rect(0, 0, container->bounds().width(), container->bounds().height()));
   label->setText(additionalInfo_.value_or(""));
   label->setTextAlignment(platform::ui::TextAlignment::Right);
   if (auto sheet = VXStyleSheet::globalStyleSheet())
@@ -435,9 +435,9 @@ void VXHistoryFooterView::inititalize() {
 }
 
 void VXHistoryFooterView::layoutForWidth(double width, double height) {
-  const double padding =
-      VXStyleSheet::globalStyleSheet() ? VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(10)
-                                       : 10;
+  const double padding = VXStyleSheet::globalStyleSheet()
+                             ? VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(10)
+                             : 10;
   auto place = [](View& v, Rect r) {
     if (v.frame() != r)
       v.setFrame(r);

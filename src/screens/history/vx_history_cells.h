@@ -46,8 +46,9 @@ std::vector<std::string> VXHistoryRowIconNames(const VXHistoryCellDataModel& mod
 class VXHistoryTableViewCell : public platform::ui::TableViewCell {
  public:
   static constexpr const char* kNibName = "VXHistoryTableViewCell";
-  VXHistoryTableViewCell(platform::ui::TableViewCellStyle style = platform::ui::TableViewCellStyle::Default,
-                         std::string reuseIdentifier = {});
+  VXHistoryTableViewCell(
+      platform::ui::TableViewCellStyle style = platform::ui::TableViewCellStyle::Default,
+      std::string reuseIdentifier = {});
   std::string className() const override { return "VXHistoryTableViewCell"; }
 
   void awakeFromNib() override;

@@ -12,7 +12,7 @@ using platform::graphics::Rect;
 namespace {
 
 std::vector<std::shared_ptr<const platform::graphics::Image>> refreshFrames(const char* prefix,
-                                                                           int count) {
+                                                                            int count) {
   std::vector<std::shared_ptr<const platform::graphics::Image>> frames;
   frames.reserve(static_cast<size_t>(count));
   for (int i = 1; i <= count; ++i)
@@ -94,16 +94,16 @@ void VXHistoryPullToRefreshView::layoutSubviews() {
       v.setFrame(r);
   };
   place(*point_, Rect(centreX - 15, centreY - 15, 30, 30));
-  place(*signal_, Rect(centreX - signalWidth_ / 2, centreY - signalHeight_ / 2, signalWidth_,
-                       signalHeight_));
+  place(*signal_,
+        Rect(centreX - signalWidth_ / 2, centreY - signalHeight_ / 2, signalWidth_, signalHeight_));
   place(*titleLabel_, Rect(90, centreY - 20, b.width() - 100, 20));
   place(*lastUpdateLabel_, Rect(90, centreY + 2, b.width() - 100, 16));
   place(*bottomHairline_, Rect(0, b.height() - 1, b.width(), 1));
 }
 
 void VXHistoryPullToRefreshView::setContentAlpha(double alpha) {
-  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{point_, signal_, titleLabel_,
-                                                                     lastUpdateLabel_})
+  for (const auto& v :
+       std::initializer_list<std::shared_ptr<View>>{point_, signal_, titleLabel_, lastUpdateLabel_})
     v->setAlpha(alpha);
 }
 
@@ -177,7 +177,8 @@ void VXHistoryPullToRefreshView::startRefreshing() {
   std::weak_ptr<VXHistoryPullToRefreshView> weak = sharedAs<VXHistoryPullToRefreshView>();
   const double grown = signalWidth_ + 10;
   View::animateWithDuration(
-      0.3, [this, grown] {
+      0.3,
+      [this, grown] {
         setSignalSize(grown);
         layoutIfNeeded();
       },
@@ -201,8 +202,8 @@ void VXHistoryPullToRefreshView::startRefreshing() {
               self->point_->setAnimationDuration(0.5);
               self->point_->setAnimationRepeatCount(1);
               self->point_->startAnimating();
-              self->stepTimer_ = platform::RunLoop::main().scheduleTimer(
-                  0.49, false, [weak](platform::Timer&) {
+              self->stepTimer_ =
+                  platform::RunLoop::main().scheduleTimer(0.49, false, [weak](platform::Timer&) {
                     if (auto self = weak.lock())
                       self->startCircleAnimation();
                   });
@@ -224,10 +225,11 @@ void VXHistoryPullToRefreshView::startCircleAnimation() {
   if (!loadingText_.empty())
     titleLabel_->setText(loadingText_);
   std::weak_ptr<VXHistoryPullToRefreshView> weak = sharedAs<VXHistoryPullToRefreshView>();
-  circleTimer_ = platform::RunLoop::main().scheduleTimer(kCirclePeriod, true, [weak](platform::Timer&) {
-    if (auto self = weak.lock())
-      self->circleAnimationDidFinish();
-  });
+  circleTimer_ =
+      platform::RunLoop::main().scheduleTimer(kCirclePeriod, true, [weak](platform::Timer&) {
+        if (auto self = weak.lock())
+          self->circleAnimationDidFinish();
+      });
 }
 
 void VXHistoryPullToRefreshView::endRefreshing() {

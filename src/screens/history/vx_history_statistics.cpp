@@ -41,10 +41,11 @@ void statisticsLog(const std::string& message) {
 
 // A dictionary fetch of sums on the entity, in a new context of the class.
 template <typename Record>
-std::optional<std::vector<Value>> sums(const char* entity,
-                                       const std::string& predicateFormat,
-                                       const Value& argument,
-                                       std::vector<platform::coredata::ExpressionDescription> sums) {
+std::optional<std::vector<Value>> sums(
+    const char* entity,
+    const std::string& predicateFormat,
+    const Value& argument,
+    std::vector<platform::coredata::ExpressionDescription> sums) {
   auto context = Record::createNewContext();
   if (!context)
     return std::nullopt;
@@ -188,8 +189,8 @@ VXHistoryStatisticsHelper::sessionStatisticsLiveTrackingForSessionObjectIds(
       {{"sumNumberOfCheers", "sum:", "numberOfCheers", AttributeType::Int64}});
 }
 
-std::optional<VXHistoryStatisticsModel> VXHistoryStatisticsHelper::calculateStatisticsForSessionKeys(
-    const VXHistorySessionKeys& keys) {
+std::optional<VXHistoryStatisticsModel>
+VXHistoryStatisticsHelper::calculateStatisticsForSessionKeys(const VXHistorySessionKeys& keys) {
   VXHistoryStatisticsModel model;
   model.numberOfSessions = keys.ids.size();
   if (keys.ids.empty())
@@ -225,9 +226,9 @@ std::string VXHistoryStatisticsHelper::durationStringFromSeconds(std::int64_t s)
   const std::int64_t hours = (s - days * 86400) / 3600;
   const std::int64_t minutes = (s - days * 86400 - hours * 3600) / 60;
   return historyFormat("%d%@ %02d%@ %02d%@",
-                       {std::to_string(days), historyLocalized("short_days"),
-                        std::to_string(hours), historyLocalized("short_hours"),
-                        std::to_string(minutes), historyLocalized("short_minutes")});
+                       {std::to_string(days), historyLocalized("short_days"), std::to_string(hours),
+                        historyLocalized("short_hours"), std::to_string(minutes),
+                        historyLocalized("short_minutes")});
 }
 
 std::string VXHistoryStatisticsHelper::durationText(std::int64_t wholeSeconds,
@@ -248,7 +249,8 @@ std::shared_ptr<VXHistoryStatisticsItemView> VXHistoryStatisticsItemView::create
   auto contents = registry.loadNib(kNibName);
   if (!contents || contents->topLevelObjects.empty())
     return nullptr;
-  auto view = std::dynamic_pointer_cast<VXHistoryStatisticsItemView>(contents->topLevelObjects.back());
+  auto view =
+      std::dynamic_pointer_cast<VXHistoryStatisticsItemView>(contents->topLevelObjects.back());
   if (view)
     view->styleUI();
   return view;
@@ -262,9 +264,9 @@ void VXHistoryStatisticsItemView::styleUI() {
   if (auto info = infoLabel.lock())
     setStyleSheetFont(*info, sheet->fontSubline());
   if (auto value = valueLabel.lock())
-    setStyleSheetFont(*value, sheet->fontWithCustomSize(
-                                  55, VXFontWeightRegular,
-                                  sheetColor(sheet->tintColor(), Color::blueColor())));
+    setStyleSheetFont(
+        *value, sheet->fontWithCustomSize(55, VXFontWeightRegular,
+                                          sheetColor(sheet->tintColor(), Color::blueColor())));
 }
 
 void VXHistoryStatisticsItemView::layoutSubviews() {
@@ -435,7 +437,8 @@ void VXHistoryStatisticsView::continueStatisticUpdate(std::uint64_t generation,
   std::weak_ptr<VXHistoryStatisticsView> weak = sharedAs<VXHistoryStatisticsView>();
   Summer summer = summer_;
   platform::DispatchQueue::global()->async([weak, generation, keys, animated, summer] {
-    auto model = summer ? summer(keys) : VXHistoryStatisticsHelper::calculateStatisticsForSessionKeys(keys);
+    auto model =
+        summer ? summer(keys) : VXHistoryStatisticsHelper::calculateStatisticsForSessionKeys(keys);
     platform::DispatchQueue::main()->async([weak, generation, model, animated] {
       auto self = weak.lock();
       if (!self || generation != self->pendingGeneration_)
@@ -466,10 +469,13 @@ void VXHistoryStatisticsView::fadeValuesIn(bool animated) {
 
 void VXHistoryStatisticsView::rebuildCaptions(double distance, double elevation) {
   distanceInfoString_ = historyFormat(
-      "%@ (%@)", {historyLocalized("Distance"), distanceFormatter_->unit(Value(distance)).value_or("")});
+      "%@ (%@)",
+      {historyLocalized("Distance"), distanceFormatter_->unit(Value(distance)).value_or("")});
   const std::string elevationUnit = elevationFormatter_->unit(Value(elevation)).value_or("");
-  elevationGainInfoString_ = historyFormat("%@ (%@)", {historyLocalized("Elevation Gain"), elevationUnit});
-  elevationLossInfoString_ = historyFormat("%@ (%@)", {historyLocalized("Elevation Loss"), elevationUnit});
+  elevationGainInfoString_ =
+      historyFormat("%@ (%@)", {historyLocalized("Elevation Gain"), elevationUnit});
+  elevationLossInfoString_ =
+      historyFormat("%@ (%@)", {historyLocalized("Elevation Loss"), elevationUnit});
 }
 
 void VXHistoryStatisticsView::applyModel(const VXHistoryStatisticsModel& model, bool animated) {

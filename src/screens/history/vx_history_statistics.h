@@ -57,11 +57,11 @@ class VXHistoryStatisticsHelper {
   static std::optional<std::vector<platform::Value>> sessionStatisticsForSessionObjects(
       const std::vector<platform::coredata::ManagedObjectID>& ids);
   // "sumElevationGain", "sumElevationLoss".
-  static std::optional<std::vector<platform::Value>> sessionStatisticsLocationInfoForSessionObjectIds(
-      const std::vector<std::string>& objectIds);
+  static std::optional<std::vector<platform::Value>>
+  sessionStatisticsLocationInfoForSessionObjectIds(const std::vector<std::string>& objectIds);
   // "sumNumberOfCheers".
-  static std::optional<std::vector<platform::Value>> sessionStatisticsLiveTrackingForSessionObjectIds(
-      const std::vector<std::string>& objectIds);
+  static std::optional<std::vector<platform::Value>>
+  sessionStatisticsLiveTrackingForSessionObjectIds(const std::vector<std::string>& objectIds);
 
   // "4d 15h 06m" (localized unit letters); seconds are dropped.
   static std::string durationStringFromSeconds(std::int64_t seconds);
@@ -118,7 +118,8 @@ class VXHistoryStatisticsView : public platform::ui::View, public platform::ui::
   // Updates asked for and not applied yet.
   bool isComputing() const { return pendingGeneration_ != appliedGeneration_; }
   // Test hook: the sums of a set of keys; replaces the store fetch.
-  using Summer = std::function<std::optional<VXHistoryStatisticsModel>(const VXHistorySessionKeys&)>;
+  using Summer =
+      std::function<std::optional<VXHistoryStatisticsModel>(const VXHistorySessionKeys&)>;
   void setSummerForTesting(Summer summer) { summer_ = std::move(summer); }
 
  private:

@@ -45,8 +45,8 @@ std::string historyFormat(const std::string& format, const std::vector<std::stri
       ++j;
     if (j < format.size() && format[j] == 'l')
       ++j;
-    if (j >= format.size() || (format[j] != '@' && format[j] != 'd' && format[j] != 'i' &&
-                               format[j] != 'u')) {
+    if (j >= format.size() ||
+        (format[j] != '@' && format[j] != 'd' && format[j] != 'i' && format[j] != 'u')) {
       out += format[i];
       continue;
     }

@@ -174,7 +174,8 @@ std::shared_ptr<platform::ui::BarButtonItem> VXHistoryViewController::barButton(
   auto item = std::make_shared<platform::ui::BarButtonItem>(
       "", platform::ui::BarButtonItemStyle::Plain,
       [action = std::move(action)](platform::ui::BarButtonItem&) { action(); });
-  const Color white = historySheetColor(sheet ? sheet->colorWhite() : std::nullopt, Color::whiteColor());
+  const Color white =
+      historySheetColor(sheet ? sheet->colorWhite() : std::nullopt, Color::whiteColor());
   if (auto icon = imageNamed(image, white))
     item->image = resizedImageWithSize(
         *icon, sheet ? sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24})
@@ -222,9 +223,8 @@ void VXHistoryViewController::initializeUI() {
   setCurrentSection(0);
   initializeFilterSegmentView();
   auto unit = VXSettings::settings()->get(settings::kBannerAdUnitIdHistoryList);
-  adBannerView_ = VXAdBannerView::initWithAdUnitId(unit.value_or(""), shared_from_this()
-                                                                          ? sharedAs<platform::ui::ViewController>()
-                                                                          : nullptr);
+  adBannerView_ = VXAdBannerView::initWithAdUnitId(
+      unit.value_or(""), shared_from_this() ? sharedAs<platform::ui::ViewController>() : nullptr);
   if (adBannerView_) {
     adBannerView_->delegate = sharedAs<VXHistoryViewController>();
     bannerViewContainer_->addSubview(adBannerView_);
@@ -255,14 +255,15 @@ void VXHistoryViewController::updateFormatters() {
 
 void VXHistoryViewController::initializeFilterSegmentView() {
   auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color tint = historySheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
-  segment_->setSeparatorColor(historySheetColor(sheet ? sheet->tableCellSeparatorColor() : std::nullopt,
-                                                Color::lightGrayColor()));
+  const Color tint =
+      historySheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
+  segment_->setSeparatorColor(historySheetColor(
+      sheet ? sheet->tableCellSeparatorColor() : std::nullopt, Color::lightGrayColor()));
   segment_->setSelectedColor(tint);
   segment_->setSelectedTextColor(Color::whiteColor());
   segment_->setTextColor(tint);
-  segment_->setSelectedIndex(static_cast<int>(
-      indexForHistoryFilterType(VXSettings::settings()->get(settings::currentHistoryViewFilterType))));
+  segment_->setSelectedIndex(static_cast<int>(indexForHistoryFilterType(
+      VXSettings::settings()->get(settings::currentHistoryViewFilterType))));
   segment_->setDelegate(sharedAs<VXHistoryViewController>());
   reloadSessionsAnimated(true);
 }
@@ -287,9 +288,9 @@ void VXHistoryViewController::styleUI() {
   if (!sheet)
     return;
   historyList_->setBackgroundColor(sheet->bgColorMain());
-  setStyleSheetFont(*dateLabel_, sheet->fontWithSize(VXFontSizeSmall, VXFontWeightMedium,
-                                                     historySheetColor(sheet->tintColor(),
-                                                                       Color::blueColor())));
+  setStyleSheetFont(*dateLabel_,
+                    sheet->fontWithSize(VXFontSizeSmall, VXFontWeightMedium,
+                                        historySheetColor(sheet->tintColor(), Color::blueColor())));
   setStyleSheetFont(*countLabel_, sheet->fontSubline());
   tableViewTopHairline_->setBackgroundColor(sheet->tableCellSeparatorColor());
 }
@@ -308,16 +309,18 @@ void VXHistoryViewController::viewDidLayoutSubviews() {
   place(*countLabel_, Rect(b.width() / 2 - 10, 131, b.width() / 2, 26));
   if (tableViewTopHairline_->frame() != Rect(0, kHeaderHeight - 1, b.width(), 1))
     tableViewTopHairline_->setFrame(Rect(0, kHeaderHeight - 1, b.width(), 1));
-  // The segment rises from the bottom edge: its bottom constraint's constant is -44 shown, 0 hidden.
+  // The segment rises from the bottom edge: its bottom constraint's constant is -44 shown, 0
+  // hidden.
   place(*segment_, Rect(0, b.height() + segmentBottom_, b.width(), 44));
   const double bannerHeight = adBannerView_ ? VXAdBannerView::bannerSize().height : 0;
-  place(*bannerViewContainer_, Rect(0, b.height() - bannerHeight - bannerBottom_ + 0, b.width(),
-                                    bannerHeight));
+  place(*bannerViewContainer_,
+        Rect(0, b.height() - bannerHeight - bannerBottom_ + 0, b.width(), bannerHeight));
   place(*noSession_, Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
   if (!historyList_->tableFooterView()) {
-    auto footer = std::make_shared<platform::ui::View>(
-        Rect(0, 0, historyList_->bounds().width(),
-             std::max(0.0, historyList_->bounds().height() + kFooterHeight - kHeaderHeight - kRowHeight)));
+    auto footer = std::make_shared<platform::ui::View>(Rect(
+        0, 0, historyList_->bounds().width(),
+        std::max(0.0,
+                 historyList_->bounds().height() + kFooterHeight - kHeaderHeight - kRowHeight)));
     footer->setBackgroundColor(Color::clearColor());
     historyList_->setTableFooterView(footer);
   }
@@ -464,10 +467,10 @@ void VXHistoryViewController::recalculateHistoryListSections() {
   bool first = true;
   for (const auto& session : sessions_) {
     const platform::Date start(static_cast<double>(session->startUnixTimestamp()) / 1000.0);
-    auto c = calendar.components(platform::kCalendarUnitYear | platform::kCalendarUnitMonth |
-                                     platform::kCalendarUnitDay | platform::kCalendarUnitWeekOfYear |
-                                     platform::kCalendarUnitYearForWeekOfYear,
-                                 start);
+    auto c = calendar.components(
+        platform::kCalendarUnitYear | platform::kCalendarUnitMonth | platform::kCalendarUnitDay |
+            platform::kCalendarUnitWeekOfYear | platform::kCalendarUnitYearForWeekOfYear,
+        start);
     VXHistorySectionKey key{c.year, c.month, c.weekOfYear, c.yearForWeekOfYear};
     bool join = false;
     switch (type) {
@@ -519,8 +522,8 @@ std::optional<std::string> VXHistoryViewController::headerSessionsStringForSecti
   if (section < 0 || section >= static_cast<long>(sections_.size()))
     return std::nullopt;
   const size_t count = sections_[section].size();
-  return historyFormat("%tu %@", {std::to_string(count),
-                                  historyLocalized(count < 2 ? "Activity" : "Activities")});
+  return historyFormat(
+      "%tu %@", {std::to_string(count), historyLocalized(count < 2 ? "Activity" : "Activities")});
 }
 
 void VXHistoryViewController::updateSectionLabelTitles() {
@@ -570,8 +573,8 @@ long VXHistoryViewController::calculateCurrentSectionFromLabelPosition(Point poi
 
 void VXHistoryViewController::recalculateAndSetSectionLabels() {
   const Rect label = dateLabel_->frame();
-  const Point point = headerArea_->convertPointToView({label.minX(), label.midY()},
-                                                      historyList_.get());
+  const Point point =
+      headerArea_->convertPointToView({label.minX(), label.midY()}, historyList_.get());
   const long count = static_cast<long>(sections_.size());
   if (currentSection_ >= count)
     return;
@@ -583,12 +586,14 @@ void VXHistoryViewController::recalculateAndSetSectionLabels() {
   long next = currentSection_;
   if (point.y < upper && currentSection_ > 0) {
     const Rect before = historyList_->rectForSection(static_cast<int>(currentSection_ - 1));
-    next = before.contains(point) ? currentSection_ - 1 : calculateCurrentSectionFromLabelPosition(point);
+    next = before.contains(point) ? currentSection_ - 1
+                                  : calculateCurrentSectionFromLabelPosition(point);
   } else if (point.y > lower && currentSection_ < count - 1) {
     Rect after = historyList_->rectForSection(static_cast<int>(currentSection_ + 1));
     after = Rect(after.minX(), after.minY() - kSectionBottomTolerance, after.width(),
                  after.height() - kSectionTopTolerance);
-    next = after.contains(point) ? currentSection_ + 1 : calculateCurrentSectionFromLabelPosition(point);
+    next = after.contains(point) ? currentSection_ + 1
+                                 : calculateCurrentSectionFromLabelPosition(point);
   } else {
     return;
   }
@@ -660,10 +665,11 @@ void VXHistoryViewController::showEmptyTableViewController(bool show) {
                                      platform::ui::kAutoresizingFlexibleHeight);
     noSession_->addSubview(placeholder);
     emptyController_->didMoveToParentViewController(this);
-    emptyController_->setPlaceholderImage(platform::graphics::Image::imageNamed("img_empty_session_list"));
+    emptyController_->setPlaceholderImage(
+        platform::graphics::Image::imageNamed("img_empty_session_list"));
     emptyController_->setTitleText(historyLocalized("Make it happen"));
-    emptyController_->setDescriptionText(historyLocalized(
-        "You've got the app, now get to work. Track your first activity today!"));
+    emptyController_->setDescriptionText(
+        historyLocalized("You've got the app, now get to work. Track your first activity today!"));
     // The description wraps within the placeholder's margins (20 points each side).
     if (auto description = emptyController_->descriptionLabel())
       description->setPreferredMaxLayoutWidth(noSession_->bounds().width() - 40);
@@ -718,8 +724,9 @@ std::shared_ptr<const platform::graphics::Image> VXHistoryViewController::cached
   if (name.rfind("ic_weather_", 0) == 0) {
     if (auto icon = platform::graphics::Image::imageNamed(name))
       image = resizedImageWithSize(*icon, {15, 15});
-  } else if (auto icon = imageNamed(name, historySheetColor(sheet ? sheet->colorGrey() : std::nullopt,
-                                                          Color::grayColor()))) {
+  } else if (auto icon =
+                 imageNamed(name, historySheetColor(sheet ? sheet->colorGrey() : std::nullopt,
+                                                    Color::grayColor()))) {
     image = resizedImageWithSize(*icon, {14, 14});
   }
   cellImagesCache_[name] = image;
@@ -738,16 +745,15 @@ std::shared_ptr<const platform::graphics::Image> VXHistoryViewController::sportI
     if (auto dot = base.rfind(".png"); dot != std::string::npos)
       base.erase(dot);
     auto sheet = VXStyleSheet::globalStyleSheet();
-    image = imageNamed(base, historySheetColor(sheet ? sheet->tintColor() : std::nullopt,
-                                               Color::blueColor()));
+    image = imageNamed(
+        base, historySheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor()));
   }
   cellImagesCache_[key] = image;
   return image;
 }
 
-std::shared_ptr<platform::ui::TableViewCell> VXHistoryViewController::tableViewCellForRowAtIndexPath(
-    TableView& table,
-    const IndexPath& path) {
+std::shared_ptr<platform::ui::TableViewCell>
+VXHistoryViewController::tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& path) {
   auto cell = std::dynamic_pointer_cast<VXHistoryTableViewCell>(
       table.dequeueReusableCellWithIdentifier(VXHistoryTableViewCell::kNibName, path));
   if (!cell)
@@ -776,8 +782,9 @@ std::shared_ptr<platform::ui::TableViewCell> VXHistoryViewController::tableViewC
   auto description = cell->distanceDescriptionLabel.lock();
   if (VXSportTypesHelper::isDistanceIrrelevantSportType(model->sportType)) {
     if (value)
-      value->setText(caloriesFormatter_->stringForObjectValue(Value(static_cast<long long>(model->calories)))
-                         .value_or(""));
+      value->setText(
+          caloriesFormatter_->stringForObjectValue(Value(static_cast<long long>(model->calories)))
+              .value_or(""));
     if (description)
       description->setText(historyLocalized("Calories"));
   } else {
@@ -786,7 +793,8 @@ std::shared_ptr<platform::ui::TableViewCell> VXHistoryViewController::tableViewC
       value->setText(distanceFormatter_->stringForObjectValue(Value(distance)).value_or(""));
     if (description)
       description->setText(historyFormat(
-          "%@ (%@)", {historyLocalized("Distance"), distanceFormatter_->unit(Value(distance)).value_or("")}));
+          "%@ (%@)",
+          {historyLocalized("Distance"), distanceFormatter_->unit(Value(distance)).value_or("")}));
   }
   if (auto image = cell->sportTypeImageView.lock())
     image->setImage(sportImage(model->sportType));
@@ -799,7 +807,7 @@ std::shared_ptr<platform::ui::TableViewCell> VXHistoryViewController::tableViewC
 }
 
 std::optional<double> VXHistoryViewController::tableViewHeightForFooterInSection(TableView&,
-                                                                               int section) {
+                                                                                 int section) {
   return section + 1 < static_cast<int>(sections_.size()) ? kFooterHeight : 0.0;
 }
 
@@ -974,7 +982,7 @@ void VXHistoryViewController::syncModuleDidFinishSync(VXSessionSyncModule&) {
 }
 
 void VXHistoryViewController::syncModuleDidFailWithError(VXSessionSyncModule&,
-                                                        const platform::Error&) {
+                                                         const platform::Error&) {
   if (pullToRefresh_)
     pullToRefresh_->endRefreshing();
   isDeleteSessionSync_ = false;
@@ -1021,11 +1029,11 @@ void VXHistoryViewController::addManualSession() {
   screen->delegate = sharedAs<VXHistoryViewController>();
   manualNavigation_ = std::make_shared<platform::ui::NavigationController>(screen);
   std::weak_ptr<VXHistoryViewController> weak = sharedAs<VXHistoryViewController>();
-  auto cancel = platform::ui::barButtonItemWithSystemItem(
-      platform::ui::BarButtonSystemItem::Cancel, [weak](platform::ui::BarButtonItem&) {
-        if (auto self = weak.lock())
-          self->dismissManualActivity();
-      });
+  auto cancel = platform::ui::barButtonItemWithSystemItem(platform::ui::BarButtonSystemItem::Cancel,
+                                                          [weak](platform::ui::BarButtonItem&) {
+                                                            if (auto self = weak.lock())
+                                                              self->dismissManualActivity();
+                                                          });
   cancel->title = historyLocalized("Cancel");  // the system item speaks the user's language
   screen->navigationItem()->setLeftBarButtonItem(cancel);
   presentModal(manualNavigation_);
@@ -1036,7 +1044,8 @@ void VXHistoryViewController::dismissManualActivity() {
     return;
   auto controllers = manualNavigation_->viewControllers();
   if (!controllers.empty())
-    if (auto screen = std::dynamic_pointer_cast<VXManualActivityViewController>(controllers.front()))
+    if (auto screen =
+            std::dynamic_pointer_cast<VXManualActivityViewController>(controllers.front()))
       screen->cancelManualActivityCreation();
   auto nav = manualNavigation_;
   closeModal(nav, nullptr);
@@ -1059,8 +1068,9 @@ void VXHistoryViewController::afterSessionScreenClosedWithSession(
     VXAfterSessionViewController& screen,
     const std::shared_ptr<VXDatabaseSession>&,
     std::function<void()> completion) {
-  auto target = manualNavigation_ ? std::static_pointer_cast<platform::ui::ViewController>(manualNavigation_)
-                                  : screen.sharedAs<platform::ui::ViewController>();
+  auto target = manualNavigation_
+                    ? std::static_pointer_cast<platform::ui::ViewController>(manualNavigation_)
+                    : screen.sharedAs<platform::ui::ViewController>();
   closeModal(target, std::move(completion));
   if (auto nav = navigationController())
     nav->popToViewController(this, true);
@@ -1078,8 +1088,8 @@ void VXHistoryViewController::showManualSessionBubble() {
   const platform::graphics::Size size{30, 30};
   // The add button is the outermost right item of the bar.
   const Rect bar = nav->navigationBar()->frame();
-  const Point centre = nav->navigationBar()->convertPointToView(
-      {bar.width() - 8 - 22, bar.height() / 2}, nullptr);
+  const Point centre =
+      nav->navigationBar()->convertPointToView({bar.width() - 8 - 22, bar.height() / 2}, nullptr);
   const Rect rect(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height);
   manualSessionBubble_ = VXHintBubble::initWithRectInWindow(
       rect, historyLocalized("Manual entry"),
@@ -1096,11 +1106,12 @@ void VXHistoryViewController::checkForUnboundedSessions() {
   const auto sessions = info ? info->sessions() : std::vector<VXDatabaseSession::Ptr>{};
   if (sessions.empty())
     return;
-  const std::string format = historyLocalized(sessions.size() == 1 ? "%i unbound activity found."
-                                                                   : "%i unbound activities found.");
+  const std::string format = historyLocalized(
+      sessions.size() == 1 ? "%i unbound activity found." : "%i unbound activities found.");
   unboundAlert_ = platform::ui::AlertView::create(
-      historyFormat(format, {std::to_string(sessions.size())}), historyLocalized("Are these yours?"),
-      sharedAs<VXHistoryViewController>(), historyLocalized("No"), {historyLocalized("Yes, mine")});
+      historyFormat(format, {std::to_string(sessions.size())}),
+      historyLocalized("Are these yours?"), sharedAs<VXHistoryViewController>(),
+      historyLocalized("No"), {historyLocalized("Yes, mine")});
   unboundAlert_->show();
 }
 

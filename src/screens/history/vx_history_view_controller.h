@@ -39,7 +39,6 @@ namespace settings {
 VX_SETTING(std::optional<std::string>, kBannerAdUnitIdHistoryList);
 }  // namespace settings
 
-
 // Filter types as stored: 1 all, 2 year, 3 month, 4 week.
 enum VXHistoryFilterType : std::int64_t {
   kHistoryFilterAll = 1,
@@ -158,8 +157,9 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   }
   std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&,
                                                           int section) override;
-  std::shared_ptr<platform::ui::View> tableViewViewForFooterInSection(platform::ui::TableView& table,
-                                                                      int section) override;
+  std::shared_ptr<platform::ui::View> tableViewViewForFooterInSection(
+      platform::ui::TableView& table,
+      int section) override;
   void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
                                         const platform::ui::IndexPath& path) override;
   void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
@@ -173,14 +173,17 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   bool isDeleteSessionSync() const { return isDeleteSessionSync_; }
   const std::set<std::string>& viewedSessionDetailObjectIds() const { return viewed_; }
   const std::shared_ptr<VXDatabaseSession>& selectedSession() const { return selectedSession_; }
-  const std::shared_ptr<platform::ui::NavigationController>& manualActivityNavigationController() const {
+  const std::shared_ptr<platform::ui::NavigationController>& manualActivityNavigationController()
+      const {
     return manualNavigation_;
   }
 
   // Views.
   std::shared_ptr<platform::ui::TableView> tableView() const override { return historyList_; }
   const std::shared_ptr<platform::ui::TableView>& historyList() const { return historyList_; }
-  const std::shared_ptr<VXHistoryStatisticsView>& sectionStatisticsView() const { return statisticsView_; }
+  const std::shared_ptr<VXHistoryStatisticsView>& sectionStatisticsView() const {
+    return statisticsView_;
+  }
   const std::shared_ptr<platform::ui::View>& sectionStatisticsViewContainer() const {
     return headerArea_;
   }
@@ -194,8 +197,12 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<VXEmptyTableViewController>& emptyTableViewController() const {
     return emptyController_;
   }
-  const std::shared_ptr<VXHistoryPullToRefreshView>& pullToRefresh() const { return pullToRefresh_; }
-  const std::shared_ptr<platform::ui::BarButtonItem>& calendarButton() const { return calendarButton_; }
+  const std::shared_ptr<VXHistoryPullToRefreshView>& pullToRefresh() const {
+    return pullToRefresh_;
+  }
+  const std::shared_ptr<platform::ui::BarButtonItem>& calendarButton() const {
+    return calendarButton_;
+  }
   const std::shared_ptr<platform::ui::BarButtonItem>& addSessionButton() const {
     return addSessionButton_;
   }
@@ -218,7 +225,8 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXHistoryCellDataModel> rowModelFor(const std::shared_ptr<VXDatabaseSession>& s);
   std::shared_ptr<const platform::graphics::Image> cachedIcon(const std::string& name);
   std::shared_ptr<const platform::graphics::Image> sportImage(std::int64_t sportType);
-  std::shared_ptr<platform::ui::BarButtonItem> barButton(const char* image, std::function<void()> action);
+  std::shared_ptr<platform::ui::BarButtonItem> barButton(const char* image,
+                                                         std::function<void()> action);
   std::int64_t storedFilterType() const;
   void presentModal(const std::shared_ptr<platform::ui::ViewController>& controller);
   void closeModal(const std::shared_ptr<platform::ui::ViewController>& controller,

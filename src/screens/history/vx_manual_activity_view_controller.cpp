@@ -7,8 +7,8 @@
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
+#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -157,7 +157,8 @@ void VXManualActivityViewController::loadView() {
   auto contents = registry.loadNib(kNibName, shared_from_this());
   setView(contents->view);
   const Rect b = view()->bounds();
-  sportTypeView_ = std::make_shared<platform::ui::View>(Rect(0, 0, b.width(), kSportTypeViewHeight));
+  sportTypeView_ =
+      std::make_shared<platform::ui::View>(Rect(0, 0, b.width(), kSportTypeViewHeight));
   sportTypeImage_ = std::make_shared<platform::ui::ImageView>();
   sportTypeImage_->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
   sportTypeLabel_ = std::make_shared<platform::ui::Label>();
@@ -180,7 +181,8 @@ void VXManualActivityViewController::viewDidLoad() {
   auto locale = platform::Locale::current();
   dateFormatter_ = std::make_shared<platform::DateFormatter>();
   dateFormatter_->setLocale(locale);
-  dateFormatter_->setDateFormat(platform::DateFormatter::dateFormatFromTemplate("EdMMMjmm", locale));
+  dateFormatter_->setDateFormat(
+      platform::DateFormatter::dateFormatFromTemplate("EdMMMjmm", locale));
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   durationFormatter_ = std::make_shared<VXDurationFormatter>(1, metric);
   distanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric, true);
@@ -259,7 +261,8 @@ void VXManualActivityViewController::updateSportTypeView() {
   if (!session_ || !sportTypeLabel_)
     return;
   auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color tint = manualSheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
+  const Color tint =
+      manualSheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
   sportTypeImage_->setImage(manualSportImage(session_->sportType(), tint));
   sportTypeLabel_->setText(VXSportTypesHelper::stringForSportType(session_->sportType()));
 }
@@ -291,20 +294,22 @@ std::string VXManualActivityViewController::valueTextForTag(long tag) {
     return "";
   switch (tag) {
     case kTagDuration:
-      return durationFormatter_ ? durationFormatter_
-                                      ->stringForObjectValue(Value(session_->duration() / 1000.0))
-                                      .value_or("")
-                                : "";
+      return durationFormatter_
+                 ? durationFormatter_->stringForObjectValue(Value(session_->duration() / 1000.0))
+                       .value_or("")
+                 : "";
     case kTagDistance:
-      return distanceFormatter_ ? distanceFormatter_
-                                      ->stringForObjectValue(Value(static_cast<double>(session_->distance())))
-                                      .value_or("")
-                                : "";
+      return distanceFormatter_
+                 ? distanceFormatter_
+                       ->stringForObjectValue(Value(static_cast<double>(session_->distance())))
+                       .value_or("")
+                 : "";
     case kTagCalories:
-      return caloriesFormatter_ ? caloriesFormatter_
-                                      ->stringForObjectValue(Value(static_cast<long long>(session_->calories())))
-                                      .value_or("")
-                                : "";
+      return caloriesFormatter_
+                 ? caloriesFormatter_
+                       ->stringForObjectValue(Value(static_cast<long long>(session_->calories())))
+                       .value_or("")
+                 : "";
     case kTagStart:
       return dateFormatter_ ? dateFormatter_->stringFromDate(platform::Date(
                                   static_cast<double>(session_->startUnixTimestamp() / 1000)))
@@ -334,7 +339,8 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::pickerCell(TableV
   if (tag == kTagStart) {
     auto cell = std::make_shared<VXManualActivityDatePickerCell>(
         platform::ui::TableViewCellStyle::Default, kDatePickerCellIdentifier);
-    auto picker = std::make_shared<platform::ui::DatePicker>(Rect(0, 0, table.bounds().width(), kPickerRowHeight));
+    auto picker = std::make_shared<platform::ui::DatePicker>(
+        Rect(0, 0, table.bounds().width(), kPickerRowHeight));
     picker->setDatePickerMode(platform::ui::DatePickerMode::DateAndTime);
     picker->setDate(platform::Date(static_cast<double>(session_->startUnixTimestamp() / 1000)));
     picker->setMaximumDate(platform::Date::now());
@@ -414,15 +420,17 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::tableViewCellForR
                                            kValueCellIdentifier);
   cell->setTag(static_cast<int>(tag));
   auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color tint = manualSheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
+  const Color tint =
+      manualSheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
   auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet);
   static constexpr const char* kIcons[] = {"ic_values_duration", "ic_values_distance",
                                            "ic_values_calories", "ic_values_time"};
   static constexpr const char* kTitles[] = {"Duration", "Distance", "Calories", "Start time"};
   if (tag >= 0 && tag < 4) {
     if (auto icon = imageNamed(kIcons[tag], tint))
-      cell->imageView()->setImage(resizedImageWithSize(
-          *icon, kestravon ? kestravon->manualActivityIconSize() : platform::graphics::Size{20, 20}));
+      cell->imageView()->setImage(
+          resizedImageWithSize(*icon, kestravon ? kestravon->manualActivityIconSize()
+                                                : platform::graphics::Size{20, 20}));
     cell->textLabel()->setText(historyLocalized(kTitles[tag]));
   }
   if (sheet) {
@@ -431,9 +439,9 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::tableViewCellForR
       cell->detailTextLabel()->setFont(h2->font());
   }
   cell->detailTextLabel()->setTextColor(
-      shownPickerTag == tag ? tint
-                            : manualSheetColor(sheet ? sheet->colorGrey() : std::nullopt,
-                                               Color::grayColor()));
+      shownPickerTag == tag
+          ? tint
+          : manualSheetColor(sheet ? sheet->colorGrey() : std::nullopt, Color::grayColor()));
   cell->detailTextLabel()->setText(valueTextForTag(tag));
   cell->setBackgroundColor(
       manualSheetColor(sheet ? sheet->tableBgColor() : std::nullopt, Color::whiteColor()));
@@ -505,7 +513,8 @@ void VXManualActivityViewController::tableViewDidSelectRowAtIndexPath(TableView&
   (void)table.endUpdates();
   (void)table.reloadRowsAtIndexPaths({IndexPath::forRow(tappedRow, 0)},
                                      platform::ui::TableViewRowAnimation::Automatic);
-  table.scrollToRowAtIndexPath(*pickerIndexPath, platform::ui::TableViewScrollPosition::Middle, true);
+  table.scrollToRowAtIndexPath(*pickerIndexPath, platform::ui::TableViewScrollPosition::Middle,
+                               true);
 }
 
 void VXManualActivityViewController::reloadRowWithTag(long tag) {

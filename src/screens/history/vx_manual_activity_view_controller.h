@@ -65,7 +65,13 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   static constexpr double kPickerRowHeight = 162;
   static constexpr double kSportTypeViewHeight = 125;
   static constexpr double kSportTypeViewGap = 12;
-  enum Tag : long { kTagNone = -1, kTagDuration = 0, kTagDistance = 1, kTagCalories = 2, kTagStart = 3 };
+  enum Tag : long {
+    kTagNone = -1,
+    kTagDuration = 0,
+    kTagDistance = 1,
+    kTagCalories = 2,
+    kTagStart = 3
+  };
 
   // Sets up the new session (a child context of the main one).
   static std::shared_ptr<VXManualActivityViewController> create();
@@ -87,7 +93,9 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<VXSportTypeChooserViewController>& sportTypeChooser() const {
     return sportTypeChooser_;
   }
-  const std::shared_ptr<platform::ui::BarButtonItem>& nextButtonItem() const { return nextButtonItem_; }
+  const std::shared_ptr<platform::ui::BarButtonItem>& nextButtonItem() const {
+    return nextButtonItem_;
+  }
   double sportTypeViewHeight() const { return sportTypeHeight_; }
 
   void loadView() override;
@@ -118,10 +126,13 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   }
   void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
                                         const platform::ui::IndexPath& path) override;
-  bool tableViewCanEditRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {
+  bool tableViewCanEditRowAtIndexPath(platform::ui::TableView&,
+                                      const platform::ui::IndexPath&) override {
     return false;
   }
-  void pickerViewDidChangeCurrentValue(VXBasePickerView& picker, double value, int component) override;
+  void pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
+                                       double value,
+                                       int component) override;
   void sportTypeChooserViewControllerDidCloseWithSelectedSportType(
       VXSportTypeChooserViewController& chooser,
       std::int64_t sportType) override;

@@ -32,9 +32,9 @@ std::int64_t periodMillis(platform::Date date) {
 
 // Midnight of the day made from the date's year, month and day.
 platform::Date midnight(const platform::Calendar& calendar, platform::Date date) {
-  auto c = calendar.components(platform::kCalendarUnitYear | platform::kCalendarUnitMonth |
-                                   platform::kCalendarUnitDay,
-                               date);
+  auto c = calendar.components(
+      platform::kCalendarUnitYear | platform::kCalendarUnitMonth | platform::kCalendarUnitDay,
+      date);
   platform::DateComponents day;
   day.year = c.year;
   day.month = c.month;
@@ -272,8 +272,8 @@ std::vector<std::shared_ptr<VXStatisticItem>> VXStatisticsHelper::calculateStati
   return rows;
 }
 
-std::vector<std::shared_ptr<platform::Object>> VXStatisticsWidgetSource::calculateStatisticsForPeriod(
-    int period) {
+std::vector<std::shared_ptr<platform::Object>>
+VXStatisticsWidgetSource::calculateStatisticsForPeriod(int period) {
   std::vector<std::shared_ptr<platform::Object>> out;
   for (auto& item : VXStatisticsHelper::sharedInstance()->calculateStatisticsForPeriod(
            static_cast<unsigned>(period < 0 ? 3 : period)))

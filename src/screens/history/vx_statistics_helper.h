@@ -54,7 +54,7 @@ class VXStatisticsHelper : public platform::Object, public VXSessionSyncModuleDe
   std::vector<std::shared_ptr<VXStatisticItem>> calculateStatisticsForPeriod(unsigned period);
   // The current user's stored, not deleted sessions starting in [start, end).
   std::vector<std::shared_ptr<VXDatabaseSession>> sessionsBetweenStartTimestamp(std::int64_t start,
-                                                                               std::int64_t end);
+                                                                                std::int64_t end);
   // In the user's calendar (first weekday, time zone) at `now`.
   static VXStatisticPeriodBounds boundsForPeriod(unsigned period,
                                                  platform::Date now,

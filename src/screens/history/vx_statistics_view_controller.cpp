@@ -49,15 +49,16 @@ Color comparisonColor(std::int64_t comparison) {
 }
 
 platform::ui::NibContents buildStatisticCell(const std::shared_ptr<platform::Object>&) {
-  auto cell = std::make_shared<VXStatisticTableViewCell>(platform::ui::TableViewCellStyle::Default,
-                                                         VXStatisticTableViewCell::kReuseIdentifier);
+  auto cell = std::make_shared<VXStatisticTableViewCell>(
+      platform::ui::TableViewCellStyle::Default, VXStatisticTableViewCell::kReuseIdentifier);
   cell->setFrame(Rect(0, 0, 375, 52));
   auto icon = std::make_shared<platform::ui::ImageView>();
   icon->setContentMode(platform::ui::ContentMode::Center);
   auto first = std::make_shared<Label>();
   auto second = std::make_shared<Label>();
   auto separator = std::make_shared<platform::ui::View>();
-  for (const auto& v : std::initializer_list<std::shared_ptr<platform::ui::View>>{icon, first, second, separator})
+  for (const auto& v :
+       std::initializer_list<std::shared_ptr<platform::ui::View>>{icon, first, second, separator})
     cell->contentView()->addSubview(v);
   cell->iconImageView = icon;
   cell->firstColumnValueLabel = first;
@@ -70,7 +71,8 @@ platform::ui::NibContents buildStatisticCell(const std::shared_ptr<platform::Obj
 }
 
 platform::ui::NibContents buildStatisticHeader(const std::shared_ptr<platform::Object>&) {
-  auto header = std::make_shared<VXStatisticTableHeaderView>(VXStatisticTableHeaderView::kReuseIdentifier);
+  auto header =
+      std::make_shared<VXStatisticTableHeaderView>(VXStatisticTableHeaderView::kReuseIdentifier);
   header->setFrame(Rect(0, 0, 375, 52));
   auto bg = std::make_shared<platform::ui::View>();
   auto firstPeriod = std::make_shared<Label>();
@@ -103,7 +105,8 @@ void registerStatisticsNibs() {
     registry.registerNib(VXStatisticTableViewCell::kNibName, buildStatisticCell);
   if (!registry.hasNib(VXStatisticTableHeaderView::kNibName))
     registry.registerNib(VXStatisticTableHeaderView::kNibName, buildStatisticHeader);
-  for (const char* name : {VXStatisticDetailViewController::kNibName, VXStatisticsViewController::kNibName})
+  for (const char* name :
+       {VXStatisticDetailViewController::kNibName, VXStatisticsViewController::kNibName})
     if (!registry.hasNib(name))
       registry.registerNib(name, buildPlainScreen);
 }
@@ -123,9 +126,9 @@ void VXStatisticTableViewCell::awakeFromNib() {
   setBackgroundColor(sheet->cardBgColor());
   contentView()->setBackgroundColor(sheet->cardBgColor());
   if (auto l = firstColumnValueLabel.lock())
-    setStyleSheetFont(*l, sheet->fontWithSize(VXFontSizeMedium, VXFontWeightMedium,
-                                              statisticsColor(sheet->colorGreyDark(),
-                                                              Color::darkGrayColor())));
+    setStyleSheetFont(
+        *l, sheet->fontWithSize(VXFontSizeMedium, VXFontWeightMedium,
+                                statisticsColor(sheet->colorGreyDark(), Color::darkGrayColor())));
   setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
 }
 
@@ -166,8 +169,9 @@ void VXStatisticTableViewCell::updateUI() {
     first->setText(item_ && item_->oldValue ? *item_->oldValue : "");
     second->setText(item_ && item_->currentValue ? *item_->currentValue : "");
     if (sheet)
-      setStyleSheetFont(*second, sheet->fontWithSize(VXFontSizeMedium, VXFontWeightMedium,
-                                                     comparisonColor(item_ ? item_->statisticComparison : 0)));
+      setStyleSheetFont(
+          *second, sheet->fontWithSize(VXFontSizeMedium, VXFontWeightMedium,
+                                       comparisonColor(item_ ? item_->statisticComparison : 0)));
   }
   if (auto icon = iconImageView.lock()) {
     std::shared_ptr<const platform::graphics::Image> image;
@@ -248,8 +252,8 @@ void VXStatisticTableHeaderView::updateUI() {
 
 // --- page -------------------------------------------------------------------------------------
 
-std::shared_ptr<VXStatisticDetailViewController> VXStatisticDetailViewController::initWithStatisticPeriod(
-    unsigned period) {
+std::shared_ptr<VXStatisticDetailViewController>
+VXStatisticDetailViewController::initWithStatisticPeriod(unsigned period) {
   auto page = std::make_shared<VXStatisticDetailViewController>();
   page->period_ = period;
   page->helper_ = VXStatisticsHelper::sharedInstance();
@@ -292,8 +296,8 @@ void VXStatisticDetailViewController::viewDidLoad() {
 void VXStatisticDetailViewController::setupUI() {
   table_->registerNibForCellReuseIdentifier(VXStatisticTableViewCell::kNibName,
                                             VXStatisticTableViewCell::kReuseIdentifier);
-  table_->registerNibForHeaderFooterViewReuseIdentifier(VXStatisticTableHeaderView::kNibName,
-                                                        VXStatisticTableHeaderView::kReuseIdentifier);
+  table_->registerNibForHeaderFooterViewReuseIdentifier(
+      VXStatisticTableHeaderView::kNibName, VXStatisticTableHeaderView::kReuseIdentifier);
   table_->setDataSource(sharedAs<VXStatisticDetailViewController>());
   table_->setDelegate(sharedAs<VXStatisticDetailViewController>());
   table_->setRowHeight(52);
@@ -301,7 +305,8 @@ void VXStatisticDetailViewController::setupUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   if (sheet) {
     view()->setBackgroundColor(sheet->bgColorMain());
-    table_->setSeparatorColor(statisticsColor(sheet->tableCellSeparatorColor(), Color::lightGrayColor()));
+    table_->setSeparatorColor(
+        statisticsColor(sheet->tableCellSeparatorColor(), Color::lightGrayColor()));
     if (auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet))
       setStyleSheetFont(*loadingLabel_, kestravon->trainingPlanTitleFont());
   }
@@ -351,8 +356,9 @@ void VXStatisticDetailViewController::reloadData() {
   });
 }
 
-void VXStatisticDetailViewController::applyRows(std::uint64_t request,
-                                                std::vector<std::shared_ptr<VXStatisticItem>> rows) {
+void VXStatisticDetailViewController::applyRows(
+    std::uint64_t request,
+    std::vector<std::shared_ptr<VXStatisticItem>> rows) {
   --loading_;
   if (request != requested_)
     return;  // a later computation was asked for: its rows win
@@ -368,9 +374,9 @@ int VXStatisticDetailViewController::tableViewNumberOfRowsInSection(TableView&, 
   return items_.empty() ? 0 : static_cast<int>(items_.size()) - 1;
 }
 
-std::shared_ptr<platform::ui::TableViewCell> VXStatisticDetailViewController::tableViewCellForRowAtIndexPath(
-    TableView& table,
-    const IndexPath& path) {
+std::shared_ptr<platform::ui::TableViewCell>
+VXStatisticDetailViewController::tableViewCellForRowAtIndexPath(TableView& table,
+                                                                const IndexPath& path) {
   auto cell = std::dynamic_pointer_cast<VXStatisticTableViewCell>(
       table.dequeueReusableCellWithIdentifier(VXStatisticTableViewCell::kReuseIdentifier, path));
   if (!cell)
@@ -379,15 +385,16 @@ std::shared_ptr<platform::ui::TableViewCell> VXStatisticDetailViewController::ta
   cell->setOneColumnOnly(period_ == 3);
   if (path.row < static_cast<int>(items_.size()))
     cell->setStatisticItem(items_[path.row]);
-  cell->setSeparatorInset(platform::ui::EdgeInsets{0, path.row + 1 == rows ? 0.0 : kIconColumn, 0, 0});
+  cell->setSeparatorInset(
+      platform::ui::EdgeInsets{0, path.row + 1 == rows ? 0.0 : kIconColumn, 0, 0});
   return cell;
 }
 
-std::shared_ptr<platform::ui::View> VXStatisticDetailViewController::tableViewViewForHeaderInSection(
-    TableView& table,
-    int) {
+std::shared_ptr<platform::ui::View>
+VXStatisticDetailViewController::tableViewViewForHeaderInSection(TableView& table, int) {
   auto header = std::dynamic_pointer_cast<VXStatisticTableHeaderView>(
-      table.dequeueReusableHeaderFooterViewWithIdentifier(VXStatisticTableHeaderView::kReuseIdentifier));
+      table.dequeueReusableHeaderFooterViewWithIdentifier(
+          VXStatisticTableHeaderView::kReuseIdentifier));
   if (!header)
     return nullptr;
   auto first = header->firstColumnPeriodLabel.lock();
@@ -460,7 +467,8 @@ std::shared_ptr<platform::graphics::Image> VXStatisticDetailViewController::stat
   if (!shot)
     return nullptr;
   const double contentHeight = table_->contentSize().height;
-  const int pixels = static_cast<int>(std::min<double>(shot->pixelHeight(), contentHeight * shot->scale()));
+  const int pixels =
+      static_cast<int>(std::min<double>(shot->pixelHeight(), contentHeight * shot->scale()));
   if (pixels <= 0 || pixels >= shot->pixelHeight())
     return shot;
   platform::graphics::Bitmap cut(shot->pixelWidth(), pixels);
@@ -502,7 +510,8 @@ void VXStatisticsViewController::viewDidLayoutSubviews() {
 void VXStatisticsViewController::initializeUI() {
   setTitle(historyLocalized("Statistics"));
   auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color white = sheet ? statisticsColor(sheet->colorWhite(), Color::whiteColor()) : Color::whiteColor();
+  const Color white =
+      sheet ? statisticsColor(sheet->colorWhite(), Color::whiteColor()) : Color::whiteColor();
   const auto size = sheet ? sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24})
                           : platform::graphics::Size{24, 24};
   std::weak_ptr<VXStatisticsViewController> weak = sharedAs<VXStatisticsViewController>();
@@ -541,7 +550,8 @@ void VXStatisticsViewController::setupSlidingTabView() {
 
 void VXStatisticsViewController::updateTabs() {
   auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color tint = sheet ? statisticsColor(sheet->tintColor(), Color::blueColor()) : Color::blueColor();
+  const Color tint =
+      sheet ? statisticsColor(sheet->tintColor(), Color::blueColor()) : Color::blueColor();
   static constexpr const char* kTitles[] = {"Week", "Month", "Year", "All"};
   tabs_.clear();
   for (unsigned period = 0; period < 4; ++period) {
@@ -589,7 +599,8 @@ void VXStatisticsViewController::shareButtonTapped() {
   auto page = currentPage();
   if (!page)
     return;
-  auto parameter = VXShareParameter::initWithControllerClass(VXShareControllerStatistics::controllerClass());
+  auto parameter =
+      VXShareParameter::initWithControllerClass(VXShareControllerStatistics::controllerClass());
   parameter->addImage(page->statisticScreenshot());
   parameter->set(share_parameter::statisticType, statisticTypeForPeriod(page->statisticPeriod()));
   handler->showShareViewControllerWithParameter(parameter);

@@ -101,8 +101,9 @@ class VXStatisticDetailViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
       platform::ui::TableView& table,
       const platform::ui::IndexPath& path) override;
-  std::shared_ptr<platform::ui::View> tableViewViewForHeaderInSection(platform::ui::TableView& table,
-                                                                      int section) override;
+  std::shared_ptr<platform::ui::View> tableViewViewForHeaderInSection(
+      platform::ui::TableView& table,
+      int section) override;
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
                                                          const platform::ui::IndexPath&) override {
     return 52;
@@ -110,7 +111,8 @@ class VXStatisticDetailViewController : public VXKestravonBaseViewController,
   std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&, int) override {
     return 52;
   }
-  bool tableViewCanEditRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {
+  bool tableViewCanEditRowAtIndexPath(platform::ui::TableView&,
+                                      const platform::ui::IndexPath&) override {
     return false;
   }
 

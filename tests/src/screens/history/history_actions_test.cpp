@@ -53,9 +53,11 @@ TEST_F(HistoryActions, DeleteOnlineUploadsTheDeletionAndKeepsTheAnimation) {
   showHistory();
   ASSERT_EQ(history->historyListSections().size(), 2u);
   std::vector<std::string> posted;
-  auto tokens = recordNotificationNames(posted, {kNotifyHistorySessionDeleted, kNotifyHistoryReloaded});
+  auto tokens =
+      recordNotificationNames(posted, {kNotifyHistorySessionDeleted, kNotifyHistoryReloaded});
   swipeDelete(0, 0);
-  EXPECT_EQ(posted, (std::vector<std::string>{kNotifyHistorySessionDeleted, kNotifyHistoryReloaded}));
+  EXPECT_EQ(posted,
+            (std::vector<std::string>{kNotifyHistorySessionDeleted, kNotifyHistoryReloaded}));
   EXPECT_TRUE(history->isDeleteSessionSync());
   EXPECT_EQ(history->historyList()->numberOfRowsInSection(0), 1);
   ASSERT_TRUE(waitForEnd());
@@ -131,9 +133,11 @@ TEST_F(HistoryActions, OpeningASessionGoesThroughTheDetailContainer) {
   auto older = storedSession(utc(2023, 11, 1), 900);
   auto newer = storedSession(utc(2023, 11, 2), 0);
   showHistory();
-  history->tableViewDidSelectRowAtIndexPath(*history->historyList(), platform::ui::IndexPath::forRow(1, 0));
+  history->tableViewDidSelectRowAtIndexPath(*history->historyList(),
+                                            platform::ui::IndexPath::forRow(1, 0));
   settle();
-  auto detail = std::dynamic_pointer_cast<VXSessionDetailMainViewController>(navigation->topViewController());
+  auto detail =
+      std::dynamic_pointer_cast<VXSessionDetailMainViewController>(navigation->topViewController());
   ASSERT_TRUE(detail);
   EXPECT_EQ(detail->session()->objectId(), older->objectId());
   EXPECT_FALSE(detail->playSessionSummaryVoiceFeedbackOnOpen);
@@ -141,15 +145,17 @@ TEST_F(HistoryActions, OpeningASessionGoesThroughTheDetailContainer) {
   settle();
   std::vector<long long> counts;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      kNotifyHistoryDidUpdateNumberOfShownSessions, nullptr,
-      [&](const platform::Notification& n) { counts.push_back(notifications::userObject(n).integerValue()); });
+      kNotifyHistoryDidUpdateNumberOfShownSessions, nullptr, [&](const platform::Notification& n) {
+        counts.push_back(notifications::userObject(n).integerValue());
+      });
   // The shell hands over a session: by server id when it has one, else by start time.
   struct Case {
     std::int64_t globalId;
     std::int64_t start;
     std::string expected;
   };
-  const Case cases[] = {{900, 123, older->objectId()}, {0, newer->startUnixTimestamp(), newer->objectId()}};
+  const Case cases[] = {{900, 123, older->objectId()},
+                        {0, newer->startUnixTimestamp(), newer->objectId()}};
   for (const auto& c : cases) {
     auto handed = VXDatabaseSession::createTransientObject();
     handed->setGlobalId(c.globalId);
@@ -157,7 +163,8 @@ TEST_F(HistoryActions, OpeningASessionGoesThroughTheDetailContainer) {
     history->prepareForAppearanceWithObject(handed);
     history->viewWillAppear(false);
     settle();
-    auto opened = std::dynamic_pointer_cast<VXSessionDetailMainViewController>(navigation->topViewController());
+    auto opened = std::dynamic_pointer_cast<VXSessionDetailMainViewController>(
+        navigation->topViewController());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->session()->objectId(), c.expected);
     EXPECT_TRUE(opened->playSessionSummaryVoiceFeedbackOnOpen);

@@ -56,7 +56,7 @@ class HistoryTest : public SessionSyncTest {
     users->setSharedInstance(users);
     platform::TimeZone::setDefault(*platform::TimeZone::named("UTC"));
     setDefaultSettings(false);  // as the app writes them at launch
-    adServer->fills = false;      // a user without ads unless a test fills the banner
+    adServer->fills = false;    // a user without ads unless a test fills the banner
     platform::ads::AdServer::setCurrent(adServer);
     VXSettings::settings()->set(settings::isMetric, true);
     VXSettings::settings()->set(settings::currentHistoryViewFilterType, 3);
@@ -186,8 +186,7 @@ class HistoryTest : public SessionSyncTest {
   }
   // Milliseconds of a UTC date and time.
   static std::int64_t utc(int year, int month, int day, int hour = 12, int minute = 0) {
-    platform::Calendar calendar(platform::Locale("en_US"),
-                                *platform::TimeZone::named("UTC"));
+    platform::Calendar calendar(platform::Locale("en_US"), *platform::TimeZone::named("UTC"));
     platform::DateComponents c;
     c.year = year;
     c.month = month;
@@ -195,7 +194,8 @@ class HistoryTest : public SessionSyncTest {
     c.hour = hour;
     c.minute = minute;
     c.second = 0;
-    return static_cast<std::int64_t>(calendar.dateFromComponents(c)->timeIntervalSince1970()) * 1000;
+    return static_cast<std::int64_t>(calendar.dateFromComponents(c)->timeIntervalSince1970()) *
+           1000;
   }
 
   std::shared_ptr<platform::ads::ScriptedAdServer> adServer =

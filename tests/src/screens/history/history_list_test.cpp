@@ -1,5 +1,5 @@
-#include "src/screens/history/vx_history_statistics.h"
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
+#include "src/screens/history/vx_history_statistics.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "tests/src/screens/history/history_fixture.h"
 
@@ -21,23 +21,44 @@ TEST_F(HistoryList, SectionsByFilterAndLocale) {
   const GroupingCase cases[] = {
       // 30 December 2014 and 2 January 2015 share ISO week 1 of 2015; in the US, week 1 of
       // 2015 starts on 28 December 2014 too.
-      {"new-year week de", HistoryLanguage::German, 4,
-       {utc(2015, 1, 2), utc(2014, 12, 30), utc(2014, 1, 8)}, {2, 1},
+      {"new-year week de",
+       HistoryLanguage::German,
+       4,
+       {utc(2015, 1, 2), utc(2014, 12, 30), utc(2014, 1, 8)},
+       {2, 1},
        {"KW 01 2015", "KW 02 2014"}},
-      {"new-year week en", HistoryLanguage::English, 4,
-       {utc(2015, 1, 2), utc(2014, 12, 30), utc(2014, 1, 8)}, {2, 1},
+      {"new-year week en",
+       HistoryLanguage::English,
+       4,
+       {utc(2015, 1, 2), utc(2014, 12, 30), utc(2014, 1, 8)},
+       {2, 1},
        {"Week 01 2015", "Week 02 2014"}},
-      {"months a year apart", HistoryLanguage::English, 3,
-       {utc(2015, 3, 20), utc(2015, 3, 2), utc(2014, 3, 10)}, {2, 1},
+      {"months a year apart",
+       HistoryLanguage::English,
+       3,
+       {utc(2015, 3, 20), utc(2015, 3, 2), utc(2014, 3, 10)},
+       {2, 1},
        {"March 2015", "March 2014"}},
-      {"years", HistoryLanguage::German, 2, {utc(2015, 3, 20), utc(2014, 3, 10), utc(2014, 1, 1)},
-       {1, 2}, {"2015", "2014"}},
+      {"years",
+       HistoryLanguage::German,
+       2,
+       {utc(2015, 3, 20), utc(2014, 3, 10), utc(2014, 1, 1)},
+       {1, 2},
+       {"2015", "2014"}},
       {"all", HistoryLanguage::English, 1, {utc(2015, 3, 20), utc(2010, 3, 10)}, {2}, {"All"}},
       // A damaged setting reads as month, as the segment shows.
-      {"unknown filter", HistoryLanguage::English, 9, {utc(2015, 3, 20), utc(2015, 2, 10)},
-       {1, 1}, {"March 2015", "February 2015"}},
+      {"unknown filter",
+       HistoryLanguage::English,
+       9,
+       {utc(2015, 3, 20), utc(2015, 2, 10)},
+       {1, 1},
+       {"March 2015", "February 2015"}},
       // Broken values break no section: a start at 0, a negative duration, no distance.
-      {"odd values", HistoryLanguage::English, 3, {utc(2015, 3, 20), 0}, {1, 1},
+      {"odd values",
+       HistoryLanguage::English,
+       3,
+       {utc(2015, 3, 20), 0},
+       {1, 1},
        {"March 2015", "January 1970"}},
   };
   for (const auto& c : cases) {
@@ -55,13 +76,16 @@ TEST_F(HistoryList, SectionsByFilterAndLocale) {
     ASSERT_EQ(sections.size(), c.sectionSizes.size());
     for (size_t i = 0; i < sections.size(); ++i) {
       EXPECT_EQ(sections[i].size(), c.sectionSizes[i]);
-      EXPECT_EQ(screen->headerDateStringForSection(static_cast<long>(i)).value_or("-"), c.titles[i]);
+      EXPECT_EQ(screen->headerDateStringForSection(static_cast<long>(i)).value_or("-"),
+                c.titles[i]);
     }
     EXPECT_EQ(screen->filterSegmentView()->selectedIndex(),
               VXHistoryViewController::indexForHistoryFilterType(c.filter));
     // Footers announce the section below; the last section has none.
     auto& table = *screen->historyList();
-    EXPECT_EQ(*screen->tableViewHeightForFooterInSection(table, static_cast<int>(sections.size()) - 1), 0);
+    EXPECT_EQ(
+        *screen->tableViewHeightForFooterInSection(table, static_cast<int>(sections.size()) - 1),
+        0);
     if (sections.size() > 1) {
       EXPECT_EQ(*screen->tableViewHeightForFooterInSection(table, 0), 35);
       auto footer = std::dynamic_pointer_cast<VXHistoryFooterView>(
@@ -201,7 +225,13 @@ TEST_F(HistoryList, RowIconNamesInStripOrder) {
   };
   const Case cases[] = {
       {0, false, false, -1, false, false, {}},
-      {3, true, true, 0, false, true, {"ic_weather_3_multi", "ic_camera", "ic_pencil", "ic_workout_goal", "ic_routes"}},
+      {3,
+       true,
+       true,
+       0,
+       false,
+       true,
+       {"ic_weather_3_multi", "ic_camera", "ic_pencil", "ic_workout_goal", "ic_routes"}},
       {0, false, false, 100, true, false, {"ic_workout_training_plan"}},
       {0, false, false, 100, false, false, {"ic_workout_interval_training"}},
       {0, false, false, 3, false, false, {"ic_values_pace"}},

@@ -79,7 +79,8 @@ TEST_P(HistoryPictures, PullToRefresh) {
 TEST_P(HistoryPictures, ManualEntryWithPickerAndChooser) {
   auto entry = VXManualActivityViewController::create();
   auto nav = std::make_shared<platform::ui::NavigationController>(entry);
-  auto cancel = platform::ui::barButtonItemWithSystemItem(platform::ui::BarButtonSystemItem::Cancel);
+  auto cancel =
+      platform::ui::barButtonItemWithSystemItem(platform::ui::BarButtonSystemItem::Cancel);
   cancel->title = GetParam() == HistoryLanguage::German ? "Abbrechen" : "Cancel";
   entry->navigationItem()->setLeftBarButtonItem(cancel);
   showController(nav);

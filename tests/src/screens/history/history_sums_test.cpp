@@ -19,9 +19,9 @@ TEST_F(Sums, DayFormDropsSecondsAndStartsAtOneHundredHours) {
     const char* text;
   };
   const Case cases[] = {
-      {359999999, "99:59:59"},     // the clock form up to the last millisecond
-      {360000000, "4d 04h 00m"},   // 100 hours
-      {400000000, "4d 15h 06m"},   // 400,000 s: seconds never show
+      {359999999, "99:59:59"},    // the clock form up to the last millisecond
+      {360000000, "4d 04h 00m"},  // 100 hours
+      {400000000, "4d 15h 06m"},  // 400,000 s: seconds never show
       {0, "00:00:00"},
   };
   VXDurationFormatter formatter(1, true);
@@ -104,21 +104,22 @@ TEST_F(Sums, StaleResultIsDroppedAndAFailedFetchKeepsTheTexts) {
   bool release = false;
   std::atomic<int> started{0};
   bool fail = false;
-  view->setSummerForTesting([&](const VXHistorySessionKeys& keys) -> std::optional<VXHistoryStatisticsModel> {
-    ++started;
-    VXHistoryStatisticsModel model;
-    model.numberOfSessions = keys.ids.size();
-    if (fail)
-      return std::nullopt;
-    if (keys.objectIds.front() == first->objectId()) {
-      std::unique_lock lock(mutex);
-      released.wait(lock, [&] { return release; });
-      model.duration = 600000;
-    } else {
-      model.duration = 7200000;
-    }
-    return model;
-  });
+  view->setSummerForTesting(
+      [&](const VXHistorySessionKeys& keys) -> std::optional<VXHistoryStatisticsModel> {
+        ++started;
+        VXHistoryStatisticsModel model;
+        model.numberOfSessions = keys.ids.size();
+        if (fail)
+          return std::nullopt;
+        if (keys.objectIds.front() == first->objectId()) {
+          std::unique_lock lock(mutex);
+          released.wait(lock, [&] { return release; });
+          model.duration = 600000;
+        } else {
+          model.duration = 7200000;
+        }
+        return model;
+      });
   view->updateStatisticsWithSessions({first}, false);
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return started == 1; }, 10));
   view->updateStatisticsWithSessions({second}, false);

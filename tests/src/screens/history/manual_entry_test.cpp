@@ -38,7 +38,8 @@ class ManualEntry : public HistoryTest {
     settle();
   }
   static std::int64_t nowMillis() {
-    return static_cast<std::int64_t>(std::floor(platform::Date::now().timeIntervalSince1970())) * 1000;
+    return static_cast<std::int64_t>(std::floor(platform::Date::now().timeIntervalSince1970())) *
+           1000;
   }
   static size_t storedCount() {
     auto all = VXDatabaseSession::findAll();

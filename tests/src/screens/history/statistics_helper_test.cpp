@@ -34,7 +34,8 @@ TEST_F(Statistics, PeriodBoundsInTheUsersCalendar) {
        utc(2015, 3, 15, 0)},
       {"Sunday first, on a Monday", "en_US", 0, utc(2015, 3, 16, 8), utc(2015, 3, 15, 0),
        utc(2015, 3, 8, 0)},
-      {"first of the month", "en_US", 1, utc(2015, 3, 1, 8), utc(2015, 3, 1, 0), utc(2015, 2, 1, 0)},
+      {"first of the month", "en_US", 1, utc(2015, 3, 1, 8), utc(2015, 3, 1, 0),
+       utc(2015, 2, 1, 0)},
       {"January", "de_DE", 1, utc(2015, 1, 15), utc(2015, 1, 1, 0), utc(2014, 12, 1, 0)},
       {"31 December", "en_US", 2, utc(2015, 12, 31, 20), utc(2015, 1, 1, 0), utc(2014, 1, 1, 0)},
       {"all", "en_US", 3, utc(2015, 12, 31, 20), 0, 0},
@@ -68,7 +69,7 @@ TEST_F(Statistics, MonthRowsCountWhatTheListShows) {
   useCalendar("en_US");
   auto rows = VXStatisticsHelper::sharedInstance()->calculateStatisticsForPeriod(1);
   ASSERT_EQ(rows.size(), 7u);
-  const std::vector<std::string> names = {"Distance", "Duration", "Elevation Gain",
+  const std::vector<std::string> names = {"Distance",       "Duration", "Elevation Gain",
                                           "Elevation Loss", "Calories", "Cheers"};
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(rows[i]->name.value_or(""), names[i]);
@@ -130,7 +131,8 @@ TEST_F(Statistics, RowsSurviveTheWidgetArchiveAndDamageReadsAsEmpty) {
 
   if (const char* seeds = std::getenv("KV_WRITE_FUZZ_SEEDS")) {
     std::ofstream(std::string(seeds) + "/rows.archive", std::ios::binary)
-        .write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+        .write(reinterpret_cast<const char*>(data->data()),
+               static_cast<std::streamsize>(data->size()));
   }
   // Damaged archives give an error or empty fields, never a crash.
   platform::Data cut(data->begin(), data->begin() + static_cast<long>(data->size() / 2));
@@ -148,7 +150,8 @@ TEST_F(Statistics, FinishedSyncAndDoneAnnounceNewValues) {
       kNotifyStatisticsHelperNewValuesAvailable, nullptr,
       [&](const platform::Notification&) { ++posts; });
   helper->syncModuleDidFinishSync(*sync);
-  platform::NotificationCenter::defaultCenter().post(kNotifyVXAfterSessionViewControllerDoneButtonTapped);
+  platform::NotificationCenter::defaultCenter().post(
+      kNotifyVXAfterSessionViewControllerDoneButtonTapped);
   EXPECT_EQ(posts, 2);
 }
 

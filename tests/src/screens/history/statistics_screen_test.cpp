@@ -52,8 +52,11 @@ TEST_F(StatisticsScreen, OpensOnMonthAndSharesThePageWithItsType) {
   auto& table = *page->tableView();
   ASSERT_EQ(table.numberOfRowsInSection(0), 6);
   // Every row but the last is inset past the icon column.
-  EXPECT_EQ(table.cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0))->separatorInset().left, 85);
-  EXPECT_EQ(table.cellForRowAtIndexPath(platform::ui::IndexPath::forRow(5, 0))->separatorInset().left, 0);
+  EXPECT_EQ(
+      table.cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0))->separatorInset().left,
+      85);
+  EXPECT_EQ(
+      table.cellForRowAtIndexPath(platform::ui::IndexPath::forRow(5, 0))->separatorInset().left, 0);
   screen->slidingTabViewController()->switchToSlidingTabWithIndex(2, false);
   settle();
   waitForPage();
