@@ -275,3 +275,29 @@ TEST_F(HistoryList, SegmentReportsEveryTapAndRecoloursOnlyTheSelectedButton) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A unit change reformats the rows and the sums without a new fetch.
+TEST_F(HistoryList, UnitChangeReformatsWithoutAFetch) {
+  session(utc(2015, 3, 20), 1800000, 10000);
+  auto screen = showHistory();
+  const auto sessionsBefore = screen->sessions();
+  auto row = [&] {
+    return std::dynamic_pointer_cast<VXHistoryTableViewCell>(
+        screen->historyList()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0)));
+  };
+  EXPECT_EQ(row()->distanceValueLabel.lock()->text(), "10.00");
+  VXSettings::settings()->set(settings::isMetric, false);
+  waitForSums();
+  EXPECT_EQ(row()->distanceValueLabel.lock()->text(), "6.21");
+  EXPECT_EQ(row()->distanceDescriptionLabel.lock()->text(), "Distance (mi)");
+  EXPECT_EQ(screen->sectionStatisticsView()->infoTextForIndex(0), "Distance (mi)");
+  EXPECT_EQ(screen->sectionStatisticsView()->valueTextForIndex(0), "6.2");
+  ASSERT_EQ(screen->sessions().size(), sessionsBefore.size());
+  EXPECT_EQ(screen->sessions().front().get(), sessionsBefore.front().get()) << "no new fetch";
+}
+
+}  // namespace
+}  // namespace kv::test
