@@ -423,6 +423,8 @@ void VXPaceTableFourValuesCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   if (!secondColumnContainerView)
     return;
+  // The columns are solved with the content view; read the second one's width once it is.
+  contentView()->layoutIfNeeded();
   // The bar and the mark follow the column; changed constraints settle in the next pass.
   visualizationColumnWidth_ = 0.83 * secondColumnContainerView->bounds().width();
   applyVisualization();
