@@ -131,6 +131,7 @@ platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>
   c.push_back(vxFixed(options.get(), LayoutAttribute::Height, y));
 
   auto box = std::make_shared<VXThreeValueView>(Rect(0, 0, 375, 109));
+  box->loadContents();
   graphAdd(*view, box);
   pinSides(box.get(), view.get());
   c.push_back(vxFixed(box.get(), LayoutAttribute::Height, 109));
