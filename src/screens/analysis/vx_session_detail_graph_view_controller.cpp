@@ -275,6 +275,15 @@ VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
       splitWorker_(std::make_shared<VXGraphSplitWorker>()) {}
 
 VXSessionDetailGraphViewController::~VXSessionDetailGraphViewController() {
+  // The computations read the store on the queue's thread: let the last one end there, and
+  // release what it read there too.
+  auto worker = splitWorker_;
+  splitQueue_->sync([worker] {
+    worker->calculator.reset();
+    worker->referenceDistance.reset();
+    worker->referenceDuration.reset();
+    worker->session.reset();
+  });
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (activityIndicator_)
     activityIndicator_->removeFromSuperview();
@@ -689,7 +698,8 @@ void VXSessionDetailGraphViewController::tracesDidLoad(bool failed) {
     if (!latest)
       return;
     page->activityIndicator_->stopAnimating();
-    if (page->viewAlreadyAppeared_ && !page->chartAlreadyDrawn_)
+    // A split update that ran before the traces were in drew nothing of them: draw again.
+    if (page->viewAlreadyAppeared_)
       page->drawChartOnce();
   });
 }
@@ -753,6 +763,8 @@ void VXSessionDetailGraphViewController::updateWithNewSplits() {
     if (!page || !latest)
       return;
     page->activityIndicator_->stopAnimating();
+    // A split update may overtake the first drawing; it draws the chart all the same.
+    page->chartAlreadyDrawn_ = page->chartAlreadyDrawn_ || page->viewAlreadyAppeared_;
     page->updateChartSeries();
     page->updateChart();
     page->splitTableView->reloadData();
