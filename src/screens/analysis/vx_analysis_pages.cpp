@@ -20,10 +20,11 @@ void VXRegisterSessionAnalysisPages() {
   VXSessionDetailPages::registerPage(
       VXSessionDetailHeartRateViewController::kNibName,
       [](const std::shared_ptr<VXDatabaseSession>& session,
-         const std::shared_ptr<VXSlidingTabViewController>&)
+         const std::shared_ptr<VXSlidingTabViewController>& tabs)
           -> std::shared_ptr<platform::ui::ViewController> {
         auto page = std::make_shared<VXSessionDetailHeartRateViewController>();
         page->setSession(session);
+        page->slidingTabViewController = tabs;
         return page;
       });
 }

@@ -130,20 +130,27 @@ platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>
   }
   c.push_back(vxFixed(options.get(), LayoutAttribute::Height, y));
 
+  // The container's tab bar lies over the page's upper edge; the page starts below it.
+  auto placeholder = graphAdd(*view, std::make_shared<View>());
+  pinSides(placeholder.get(), view.get());
+  c.push_back(vxPin(placeholder.get(), LayoutAttribute::Top, view.get(), LayoutAttribute::Top));
+  auto placeholderHeight = vxFixed(placeholder.get(), LayoutAttribute::Height, 0);
+  c.push_back(placeholderHeight);
+
   auto box = std::make_shared<VXThreeValueView>(Rect(0, 0, 375, 109));
   box->loadContents();
   graphAdd(*view, box);
   pinSides(box.get(), view.get());
   c.push_back(vxFixed(box.get(), LayoutAttribute::Height, 109));
-  auto boxTop = vxPin(box.get(), LayoutAttribute::Top, view.get(), LayoutAttribute::Top,
+  auto boxTop = vxPin(box.get(), LayoutAttribute::Top, placeholder.get(), LayoutAttribute::Bottom,
                       Self::kThreeValuesTop);
   c.push_back(boxTop);
 
   auto card = graphAdd(*view, std::make_shared<View>());
   pinSides(card.get(), view.get());
   c.push_back(vxFixed(card.get(), LayoutAttribute::Height, Self::kChartCardHeight));
-  auto cardTop =
-      vxPin(card.get(), LayoutAttribute::Top, view.get(), LayoutAttribute::Top, Self::kChartCardTop);
+  auto cardTop = vxPin(card.get(), LayoutAttribute::Top, placeholder.get(),
+                       LayoutAttribute::Bottom, Self::kChartCardTop);
   c.push_back(cardTop);
   c.push_back(vxPin(options.get(), LayoutAttribute::Top, card.get(), LayoutAttribute::Bottom, 8));
   card->setFrame(Rect(0, Self::kChartCardTop, 375, Self::kChartCardHeight));
@@ -172,16 +179,10 @@ platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>
   c.push_back(vxPin(header.get(), LayoutAttribute::Top, container.get(), LayoutAttribute::Top));
   auto headerHeight = vxFixed(header.get(), LayoutAttribute::Height, Self::kTableHeaderHeight);
   c.push_back(headerHeight);
-  auto placeholder = graphAdd(*container, std::make_shared<View>());
-  pinSides(placeholder.get(), container.get());
-  c.push_back(
-      vxPin(placeholder.get(), LayoutAttribute::Bottom, container.get(), LayoutAttribute::Bottom));
-  auto placeholderHeight = vxFixed(placeholder.get(), LayoutAttribute::Height, 0);
-  c.push_back(placeholderHeight);
   auto table = graphAdd(*container, std::make_shared<platform::ui::TableView>());
   pinSides(table.get(), container.get());
   c.push_back(vxPin(table.get(), LayoutAttribute::Top, header.get(), LayoutAttribute::Bottom));
-  c.push_back(vxPin(table.get(), LayoutAttribute::Bottom, placeholder.get(), LayoutAttribute::Top));
+  c.push_back(vxPin(table.get(), LayoutAttribute::Bottom, container.get(), LayoutAttribute::Bottom));
   platform::ui::addConstraints(*view, c);
 
   if (page) {
@@ -357,7 +358,9 @@ VXPaceTableGeometry VXSessionDetailGraphViewController::tableGeometry() const {
   if (!fullPage_)
     return geometry;
   geometry.viewHeight = const_cast<VXSessionDetailGraphViewController*>(this)->view()->bounds().height();
-  geometry.chartCardTop = chartContainerViewTopConstraint->constant();
+  // The chart card's offset as the view sees it: below the tab bar's place.
+  geometry.chartCardTop =
+      tabBarPlaceholderHeightConstraint->constant() + chartContainerViewTopConstraint->constant();
   geometry.chartCardHeight = chartContainerView->frame().height();
   geometry.headerHeight = tableViewHeaderHeightConstraint->constant();
   geometry.chartFrameY = chart->frame().minY();

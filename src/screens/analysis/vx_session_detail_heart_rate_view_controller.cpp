@@ -99,7 +99,15 @@ void buildHeartRateStatsHalf(View& box,
   c.push_back(vxFixed(icon.get(), LayoutAttribute::Width, 24));
   c.push_back(vxFixed(icon.get(), LayoutAttribute::Height, 24));
   c.push_back(vxPin(title.get(), LayoutAttribute::Leading, icon.get(), LayoutAttribute::Trailing, 8));
-  valueSpace = vxPin(value.get(), LayoutAttribute::Leading, title.get(), LayoutAttribute::Trailing, 0);
+  // A gap after the title that stays when the read-out moves the value over the title.
+  auto gap = std::make_shared<View>();
+  gap->setTranslatesAutoresizingMaskIntoConstraints(false);
+  box.addSubview(gap);
+  c.push_back(vxPin(gap.get(), LayoutAttribute::Leading, title.get(), LayoutAttribute::Trailing));
+  c.push_back(vxPin(gap.get(), LayoutAttribute::CenterY, &box, LayoutAttribute::CenterY));
+  c.push_back(vxFixed(gap.get(), LayoutAttribute::Width, 6));
+  c.push_back(vxFixed(gap.get(), LayoutAttribute::Height, 1));
+  valueSpace = vxPin(value.get(), LayoutAttribute::Leading, gap.get(), LayoutAttribute::Trailing, 0);
   c.push_back(valueSpace);
 }
 
@@ -198,6 +206,11 @@ void VXSessionDetailHeartRateViewController::loadView() {
 void VXSessionDetailHeartRateViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   setLocalyticsScreenName(std::string("Activity - Details - Heart Rate"));
+  if (auto tabs = slidingTabViewController.lock()) {
+    const double top = tabs->tabViewHeight();
+    const Rect bounds = view()->bounds();
+    scrollView->setFrame(Rect(0, top, bounds.width(), bounds.height() - top));
+  }
   initialize();
   std::weak_ptr<VXSessionDetailHeartRateViewController> weak =
       sharedAs<VXSessionDetailHeartRateViewController>();

@@ -15,6 +15,7 @@
 #include "src/screens/analysis/vx_analysis_rules.h"
 #include "src/screens/analysis/vx_heart_rate_zone_tabs_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+#include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
 class VXDatabaseSession;
 class VXHairlineView;
@@ -38,6 +39,8 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
 
   const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
   void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
+  // The container's tabs, whose bar lies over the page's upper edge.
+  std::weak_ptr<VXSlidingTabViewController> slidingTabViewController;
 
   std::shared_ptr<VXChart> lineChart;
   std::shared_ptr<platform::ui::View> lineChartContainer;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/tiled_layer.h"
 #include "platform/ui/window.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/loaders/vx_session_trace_loader.h"
@@ -31,7 +32,20 @@ struct AnalysisTrack {
   std::function<int(int)> heartRate;
   // Speed in m/s at point i.
   std::function<float(int)> speed = [](int i) { return 3.0f + 0.5f * std::sin(i / 7.0f); };
+  // The time between points follows the speed instead of msPerPoint.
+  bool timeFromSpeed = false;
 };
+
+// Runs the loop until every tiled layer under the layer has drawn its visible tiles.
+inline bool waitForAllTiles(platform::ui::Layer& layer) {
+  bool drawn = true;
+  if (auto* tiled = dynamic_cast<platform::ui::TiledLayer*>(&layer))
+    drawn = tiled->waitForTiles(30);
+  const auto sublayers = layer.sublayers();
+  for (const auto& sublayer : sublayers)
+    drawn = waitForAllTiles(*sublayer) && drawn;
+  return drawn;
+}
 
 // The stored user's session with its traces on disk, the trace loader on the server double,
 // and the detail container with the analysis tabs registered (the map tab is not).
@@ -69,11 +83,30 @@ class AnalysisPageTest : public AfterSessionTest {
     session->setDistance(static_cast<float>(last * track.metresPerPoint));
     session->setDuration(static_cast<std::int64_t>(last) * track.msPerPoint);
     auto info = session->locationInfo();
+    std::vector<std::int32_t> times;
+    double elapsed = 0;
     for (int i = 0; i < track.points; ++i) {
+      if (i > 0)
+        elapsed += track.timeFromSpeed ? track.metresPerPoint / track.speed(i) * 1000.0
+                                       : track.msPerPoint;
+      times.push_back(static_cast<std::int32_t>(elapsed));
+    }
+    if (!times.empty())
+      session->setDuration(times.back());
+    double gain = 0;
+    double loss = 0;
+    auto height = [](int i) { return 200 + 30 * std::sin(i / 15.0); };
+    for (int i = 0; i < track.points; ++i) {
+      if (i > 0) {
+        const double step = height(i) - height(i - 1);
+        (step > 0 ? gain : loss) += std::abs(step);
+      }
       auto row = VXDatabaseLocation::createObject();
+      row->setSessionElevationGain(static_cast<float>(gain));
+      row->setSessionElevationLoss(static_cast<float>(loss));
       row->setSessionDistance(static_cast<float>(i * track.metresPerPoint));
-      row->setSessionDuration(i * track.msPerPoint);
-      row->setElevation(static_cast<float>(200 + 30 * std::sin(i / 15.0)));
+      row->setSessionDuration(times[static_cast<size_t>(i)]);
+      row->setElevation(static_cast<float>(height(i)));
       row->setSpeed(track.speed(i));
       row->setLatitude(48.0f + static_cast<float>(i) * 0.00009f);
       row->setLongitude(11.0f);
@@ -94,7 +127,7 @@ class AnalysisPageTest : public AfterSessionTest {
       for (int i = 0; i < track.points; ++i) {
         auto row = VXDatabaseHeartRate::createObject();
         row->setHeartRate(track.heartRate(i));
-        row->setSessionDuration(i * track.msPerPoint);
+        row->setSessionDuration(times[static_cast<size_t>(i)]);
         row->setSessionDistance(static_cast<float>(i * track.metresPerPoint));
         row->setUnixTimestamp(1400000000999 + static_cast<std::int64_t>(i) * track.msPerPoint);
         hr->addHeartRate(row);
