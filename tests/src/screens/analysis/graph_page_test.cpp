@@ -241,13 +241,12 @@ TEST_F(GraphPageTest, HeaderDragSnapsAndRemembersTheMove) {
   auto tokens = recordNotificationNames(posted, {kNotifySessionDetailGraphViewedSplitsFullsize,
                                                  kNotifySessionDetailGraphViewedOptions});
   const double normal = page->tableViewContainerHeightConstraint->constant();
-  // Not moved far enough to change state: normal again, remembered as not moved.
-  drag(*page, 0);
+  // Taller, but not above 240: normal again, remembered as not moved.
+  drag(*page, 240 - normal);
   EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
   EXPECT_FALSE(VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved));
-  // Taller by a little: above 240, so full size.
-  ASSERT_GT(normal, 240);
-  drag(*page, 20);
+  // Taller, ending above 240: full size.
+  drag(*page, 241 - normal);
   EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateFullSize);
   EXPECT_EQ(page->tableViewContainerHeightConstraint->constant(),
             page->tableViewContainerHeightForPaceTableState(VXPaceTableStateFullSize));
