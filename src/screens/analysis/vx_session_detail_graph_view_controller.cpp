@@ -903,44 +903,56 @@ void VXSessionDetailGraphViewController::updateChartSeries() {
     heartRateTrace_->setMinValue(std::nullopt);
     heartRateTrace_->setMaxValue(std::nullopt);
   }
-  const bool byDuration = splitBase_ == VXSplitBaseDuration;
-  auto locations = VXLocationSeriesOfSession(session_);
-  VXChartValues elevations;
-  VXChartValues paces;
-  elevations.reserve(locations.size());
-  paces.reserve(locations.size());
-  for (size_t i = 0; i < locations.size(); ++i) {
-    const auto* point = locations.at(i);
-    const double position = std::trunc(byDuration ? static_cast<double>(point->sessionDuration())
-                                                  : static_cast<double>(point->sessionDistance()));
-    elevations.push_back({static_cast<double>(point->elevation()), position});
-    const float speed = point->speed();
-    paces.push_back({speed > kMinimumPaceSpeed ? static_cast<double>(1.0f / speed) : 0.0, position});
-  }
-  VXChartValues heartRates;
-  if (heartRateTrace_) {
-    auto rows = VXHeartRateSeriesOfSession(session_);
-    heartRates.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const auto* point = rows.at(i);
-      const double position = std::trunc(byDuration
-                                             ? static_cast<double>(point->sessionDuration())
-                                             : static_cast<double>(point->sessionDistance()));
-      heartRates.push_back({static_cast<double>(point->heartRate()), position});
+  auto& cache = seriesCache_;
+  if (cache.base != splitBase_ || cache.withHeartRate != (heartRateTrace_ != nullptr)) {
+    const bool byDuration = splitBase_ == VXSplitBaseDuration;
+    auto locations = VXLocationSeriesOfSession(session_);
+    VXChartValues elevations;
+    VXChartValues paces;
+    elevations.reserve(locations.size());
+    paces.reserve(locations.size());
+    cache.paceNumbers.clear();
+    cache.paceNumbers.reserve(locations.size());
+    for (size_t i = 0; i < locations.size(); ++i) {
+      const auto* point = locations.at(i);
+      const double position =
+          std::trunc(byDuration ? static_cast<double>(point->sessionDuration())
+                                : static_cast<double>(point->sessionDistance()));
+      elevations.push_back({static_cast<double>(point->elevation()), position});
+      const float speed = point->speed();
+      const float pace = speed > kMinimumPaceSpeed ? 1.0f / speed : 0.0f;
+      paces.push_back({static_cast<double>(pace), position});
+      cache.paceNumbers.push_back(pace);
     }
+    VXChartValues heartRates;
+    if (heartRateTrace_) {
+      auto rows = VXHeartRateSeriesOfSession(session_);
+      heartRates.reserve(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const auto* point = rows.at(i);
+        const double position =
+            std::trunc(byDuration ? static_cast<double>(point->sessionDuration())
+                                  : static_cast<double>(point->sessionDistance()));
+        heartRates.push_back({static_cast<double>(point->heartRate()), position});
+      }
+    }
+    cache.base = splitBase_;
+    cache.withHeartRate = heartRateTrace_ != nullptr;
+    cache.paces = makeValueList(std::move(paces));
+    cache.elevations = makeValueList(std::move(elevations));
+    cache.heartRates = makeValueList(std::move(heartRates));
   }
   const bool filter = splitCalculatorModel_ && splitCalculatorModel_->splitItems.size() > 1;
-  if (filter)
-    updatePaceTraceFiltersWithValues(paces);
-  elevationTrace_->setValues(std::move(elevations));
-  paceTrace_->setValues(std::move(paces));
-  if (heartRateTrace_) {
-    if (filter)
-      updateHeartRateTraceFiltersWithValues(heartRates);
-    heartRateTrace_->setValues(std::move(heartRates));
+  if (filter) {
+    updatePaceTraceFiltersWithValues(*cache.paces);
+    updateElevationTraceFiltersWithValues(*cache.elevations);
+    if (heartRateTrace_)
+      updateHeartRateTraceFiltersWithValues(*cache.heartRates);
   }
-  if (filter)
-    updateElevationTraceFiltersWithValues({});
+  elevationTrace_->setValues(cache.elevations);
+  paceTrace_->setValues(cache.paces);
+  if (heartRateTrace_)
+    heartRateTrace_->setValues(cache.heartRates);
 }
 
 void VXSessionDetailGraphViewController::updateChart() {
@@ -951,9 +963,13 @@ void VXSessionDetailGraphViewController::updateChart() {
 void VXSessionDetailGraphViewController::updatePaceTraceFiltersWithValues(
     const VXChartValues& values) {
   std::vector<float> numbers;
-  numbers.reserve(values.size());
-  for (const auto& value : values)
-    numbers.push_back(value.floatValue());
+  if (&values == seriesCache_.paces.get()) {
+    numbers = seriesCache_.paceNumbers;
+  } else {
+    numbers.reserve(values.size());
+    for (const auto& value : values)
+      numbers.push_back(value.floatValue());
+  }
   const auto decision = VXDecidePaceFilters(numbers);
   if (paceFirstLastValuesFilter_)
     paceTrace_->removeFilter(paceFirstLastValuesFilter_);
@@ -1484,14 +1500,25 @@ void VXSessionDetailGraphViewController::didDragTableViewHeaderView(
 }
 
 void VXSessionDetailGraphViewController::closeSettings() {
+  const double height = tableViewContainerHeightConstraint->constant();
+  const double boxTop = threeValuesViewTopConstraint->constant();
+  const double cardTop = chartContainerViewTopConstraint->constant();
   if (isShortScreen())
     setTopConstants(kThreeValuesTop, kChartCardTop);
   setPaceTableState(VXPaceTableStateNormal);
   std::weak_ptr<VXSessionDetailGraphViewController> weak =
       sharedAs<VXSessionDetailGraphViewController>();
-  animateLayout(0, {}, [weak](bool) {
+  auto scrollToSelection = [weak](bool) {
     if (auto page = weak.lock())
       page->splitTableView->scrollToNearestSelectedRowAtScrollPosition(
           platform::ui::TableViewScrollPosition::Middle, true);
-  });
+  };
+  // Already at its normal place, nothing moves: the freshly loaded rows must not fly in.
+  if (height == tableViewContainerHeightConstraint->constant() &&
+      boxTop == threeValuesViewTopConstraint->constant() &&
+      cardTop == chartContainerViewTopConstraint->constant()) {
+    scrollToSelection(true);
+    return;
+  }
+  animateLayout(0, {}, scrollToSelection);
 }

@@ -250,4 +250,11 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::uint64_t latestSplitRequest_ = 0;
   int pendingSplitRequests_ = 0;
   std::uint64_t loaderRequester_ = 0;
+  // The series as read from the traces, per split base: a new split size reuses them.
+  struct SeriesCache {
+    std::optional<unsigned> base;
+    bool withHeartRate = false;
+    VXChartValueList paces, elevations, heartRates;
+    std::vector<float> paceNumbers;
+  } seriesCache_;
 };
