@@ -134,7 +134,9 @@ std::shared_ptr<VXSessionDetailGraphViewController> showGraph(AnalysisStack& sta
   page->setSession(stack.session);
   shown.show(page);
   platform::RunLoop::main().runUntil(
-      [&] { return page->tracesLoaded() && !page->isCalculatingSplits() && page->chartAlreadyDrawn(); },
+      [&] {
+        return page->tracesLoaded() && !page->isCalculatingSplits() && page->chartAlreadyDrawn();
+      },
       120);
   shown.frame();
   drawAllTiles(*shown.window->layer());

@@ -28,17 +28,18 @@ std::shared_ptr<V> zoneAdd(View& parent, std::shared_ptr<V> view) {
 
 platform::ui::NibContents buildZoneTabs(const std::shared_ptr<platform::Object>& owner) {
   auto strip = std::dynamic_pointer_cast<VXHeartRateZoneTabsViewController>(owner);
-  auto view = std::make_shared<View>(Rect(0, 0, 375, VXHeartRateZoneTabsViewController::kStripHeight));
+  auto view =
+      std::make_shared<View>(Rect(0, 0, 375, VXHeartRateZoneTabsViewController::kStripHeight));
   std::vector<platform::ui::LayoutConstraintPtr> c;
   View* previous = nullptr;
   std::shared_ptr<platform::ui::LayoutConstraint> width;
   for (int i = 0; i < 6; ++i) {
     auto tab = zoneAdd(*view, std::make_shared<View>());
     tab->setClipsToBounds(true);
-    c.push_back(previous ? vxPin(tab.get(), LayoutAttribute::Leading, previous,
-                                 LayoutAttribute::Trailing)
-                         : vxPin(tab.get(), LayoutAttribute::Leading, view.get(),
-                                 LayoutAttribute::Leading));
+    c.push_back(
+        previous
+            ? vxPin(tab.get(), LayoutAttribute::Leading, previous, LayoutAttribute::Trailing)
+            : vxPin(tab.get(), LayoutAttribute::Leading, view.get(), LayoutAttribute::Leading));
     c.push_back(vxPin(tab.get(), LayoutAttribute::Top, view.get(), LayoutAttribute::Top));
     c.push_back(vxPin(tab.get(), LayoutAttribute::Bottom, view.get(), LayoutAttribute::Bottom));
     if (!width) {
@@ -67,7 +68,8 @@ platform::ui::NibContents buildZoneTabs(const std::shared_ptr<platform::Object>&
       label->setAdjustsFontSizeToFitWidth(true);
       label->setMinimumScaleFactor(0.5);
       c.push_back(vxPin(label, LayoutAttribute::Leading, tab.get(), LayoutAttribute::Leading, 2));
-      c.push_back(vxPin(label, LayoutAttribute::Trailing, tab.get(), LayoutAttribute::Trailing, -2));
+      c.push_back(
+          vxPin(label, LayoutAttribute::Trailing, tab.get(), LayoutAttribute::Trailing, -2));
     }
     c.push_back(vxPin(percent.get(), LayoutAttribute::Top, tab.get(), LayoutAttribute::Top, 8));
     c.push_back(vxFixed(percent.get(), LayoutAttribute::Height, 24));
@@ -158,11 +160,10 @@ void VXHeartRateZoneTabsViewController::initializeUI() {
       zoneSheetColor(sheet->colorBlack(), Color::blackColor()).withAlphaComponent(0.4);
   updateZonePercentageLabels();
   auto info = session_ ? session_->heartRateInfo() : nullptr;
-  const auto labels =
-      info ? VXZoneRangeLabels(info->heartRateZoneBegin(), info->heartRateZone12(),
-                               info->heartRateZone23(), info->heartRateZone34(),
-                               info->heartRateZone45())
-           : VXZoneRangeLabels(0, 0, 0, 0, 0);
+  const auto labels = info ? VXZoneRangeLabels(info->heartRateZoneBegin(), info->heartRateZone12(),
+                                               info->heartRateZone23(), info->heartRateZone34(),
+                                               info->heartRateZone45())
+                           : VXZoneRangeLabels(0, 0, 0, 0, 0);
   std::weak_ptr<VXHeartRateZoneTabsViewController> weak =
       sharedAs<VXHeartRateZoneTabsViewController>();
   for (size_t i = 0; i < 6; ++i) {

@@ -75,10 +75,10 @@ PaceRowColumns layOutColumns(View& content,
     }
     auto column = addPinned(content, std::make_shared<View>());
     column->setClipsToBounds(true);
-    c.push_back(previous ? vxPin(column.get(), LayoutAttribute::Leading, previous,
-                                 LayoutAttribute::Trailing)
-                         : vxPin(column.get(), LayoutAttribute::Leading, &content,
-                                 LayoutAttribute::Leading));
+    c.push_back(
+        previous
+            ? vxPin(column.get(), LayoutAttribute::Leading, previous, LayoutAttribute::Trailing)
+            : vxPin(column.get(), LayoutAttribute::Leading, &content, LayoutAttribute::Leading));
     fillHeight(c, column.get(), &content);
     if (i == 0) {
       row.firstWidth = vxFixed(column.get(), LayoutAttribute::Width, firstWidth);
@@ -115,7 +115,8 @@ platform::ui::NibContents buildPaceRow(int count) {
   bar->setHidden(true);
   fillHeight(c, bar.get(), &pace);
   c.push_back(vxPin(bar.get(), LayoutAttribute::Leading, &pace, LayoutAttribute::Leading));
-  cell->secondColumnVisualizationViewWidthConstraint = vxFixed(bar.get(), LayoutAttribute::Width, 0);
+  cell->secondColumnVisualizationViewWidthConstraint =
+      vxFixed(bar.get(), LayoutAttribute::Width, 0);
   c.push_back(cell->secondColumnVisualizationViewWidthConstraint);
   cell->secondColumnVisualizationView = bar;
 
@@ -179,8 +180,10 @@ platform::ui::NibContents buildPaceTableHeader(const std::shared_ptr<platform::O
   for (auto& column : row.columns) {
     auto icon = addPinned(*column, std::make_shared<platform::ui::ImageView>());
     icon->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
-    c.push_back(vxPin(icon.get(), LayoutAttribute::CenterX, column.get(), LayoutAttribute::CenterX));
-    c.push_back(vxPin(icon.get(), LayoutAttribute::CenterY, column.get(), LayoutAttribute::CenterY));
+    c.push_back(
+        vxPin(icon.get(), LayoutAttribute::CenterX, column.get(), LayoutAttribute::CenterX));
+    c.push_back(
+        vxPin(icon.get(), LayoutAttribute::CenterY, column.get(), LayoutAttribute::CenterY));
     c.push_back(vxFixed(icon.get(), LayoutAttribute::Width, 20));
     c.push_back(vxFixed(icon.get(), LayoutAttribute::Height, 20));
     icons.push_back(icon);
@@ -189,12 +192,13 @@ platform::ui::NibContents buildPaceTableHeader(const std::shared_ptr<platform::O
   centreIn(c, caption.get(), row.columns[0].get());
   auto edge = [&](bool top) {
     auto line = addPinned(*content, std::make_shared<VXHairlineView>(Rect(0, 0, 375, 1)));
-    c.push_back(vxPin(line.get(), LayoutAttribute::Leading, content.get(), LayoutAttribute::Leading));
+    c.push_back(
+        vxPin(line.get(), LayoutAttribute::Leading, content.get(), LayoutAttribute::Leading));
     c.push_back(
         vxPin(line.get(), LayoutAttribute::Trailing, content.get(), LayoutAttribute::Trailing));
-    c.push_back(top ? vxPin(line.get(), LayoutAttribute::Top, content.get(), LayoutAttribute::Top)
-                    : vxPin(line.get(), LayoutAttribute::Bottom, content.get(),
-                            LayoutAttribute::Bottom));
+    c.push_back(
+        top ? vxPin(line.get(), LayoutAttribute::Top, content.get(), LayoutAttribute::Top)
+            : vxPin(line.get(), LayoutAttribute::Bottom, content.get(), LayoutAttribute::Bottom));
     c.push_back(vxFixed(line.get(), LayoutAttribute::Height, 1));
     return line;
   };
@@ -260,12 +264,14 @@ platform::ui::NibContents buildThreeValueView(const std::shared_ptr<platform::Ob
   for (auto& column : columns) {
     auto icon = addPinned(*column, std::make_shared<platform::ui::ImageView>());
     icon->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
-    c.push_back(vxPin(icon.get(), LayoutAttribute::CenterX, column.get(), LayoutAttribute::CenterX));
+    c.push_back(
+        vxPin(icon.get(), LayoutAttribute::CenterX, column.get(), LayoutAttribute::CenterX));
     c.push_back(vxPin(icon.get(), LayoutAttribute::Top, column.get(), LayoutAttribute::Top, 14));
     c.push_back(vxFixed(icon.get(), LayoutAttribute::Width, 24));
     c.push_back(vxFixed(icon.get(), LayoutAttribute::Height, 24));
     auto value = centredLabel(*column);
-    c.push_back(vxPin(value.get(), LayoutAttribute::Leading, column.get(), LayoutAttribute::Leading, 4));
+    c.push_back(
+        vxPin(value.get(), LayoutAttribute::Leading, column.get(), LayoutAttribute::Leading, 4));
     c.push_back(
         vxPin(value.get(), LayoutAttribute::Trailing, column.get(), LayoutAttribute::Trailing, -4));
     c.push_back(vxPin(value.get(), LayoutAttribute::Top, column.get(), LayoutAttribute::Top, 42));
@@ -283,12 +289,13 @@ platform::ui::NibContents buildThreeValueView(const std::shared_ptr<platform::Ob
   }
   auto edge = [&](bool top) {
     auto line = addPinned(*content, std::make_shared<VXHairlineView>(Rect(0, 0, 375, 1)));
-    c.push_back(vxPin(line.get(), LayoutAttribute::Leading, content.get(), LayoutAttribute::Leading));
+    c.push_back(
+        vxPin(line.get(), LayoutAttribute::Leading, content.get(), LayoutAttribute::Leading));
     c.push_back(
         vxPin(line.get(), LayoutAttribute::Trailing, content.get(), LayoutAttribute::Trailing));
-    c.push_back(top ? vxPin(line.get(), LayoutAttribute::Top, content.get(), LayoutAttribute::Top)
-                    : vxPin(line.get(), LayoutAttribute::Bottom, content.get(),
-                            LayoutAttribute::Bottom));
+    c.push_back(
+        top ? vxPin(line.get(), LayoutAttribute::Top, content.get(), LayoutAttribute::Top)
+            : vxPin(line.get(), LayoutAttribute::Bottom, content.get(), LayoutAttribute::Bottom));
     c.push_back(vxFixed(line.get(), LayoutAttribute::Height, 1));
     return line;
   };
@@ -486,9 +493,9 @@ void VXPaceTableHeaderView::loadContents() {
 
 void VXPaceTableHeaderView::setSeparatorColor(std::optional<Color> color) {
   separatorColor_ = color;
-  for (const auto& line : {firstColumnSeparatorView, secondColumnSeparatorView,
-                           thirdColumnSeparatorView, fourthColumnSeparatorView, topSeparatorView,
-                           bottomSeparatorView})
+  for (const auto& line :
+       {firstColumnSeparatorView, secondColumnSeparatorView, thirdColumnSeparatorView,
+        fourthColumnSeparatorView, topSeparatorView, bottomSeparatorView})
     colourLine(line, color);
 }
 
@@ -555,13 +562,11 @@ void VXThreeValueView::setValueInfoLabelTextColor(Color color) {
 void VXRegisterPaceTableNibs() {
   auto& registry = platform::ui::NibRegistry::shared();
   if (!registry.hasNib(VXPaceTableFourValuesCell::kNibName))
-    registry.registerNib(VXPaceTableFourValuesCell::kNibName, [](const auto&) {
-      return buildPaceRow<VXPaceTableFourValuesCell>(4);
-    });
+    registry.registerNib(VXPaceTableFourValuesCell::kNibName,
+                         [](const auto&) { return buildPaceRow<VXPaceTableFourValuesCell>(4); });
   if (!registry.hasNib(VXPaceTableFiveValuesCell::kNibName))
-    registry.registerNib(VXPaceTableFiveValuesCell::kNibName, [](const auto&) {
-      return buildPaceRow<VXPaceTableFiveValuesCell>(5);
-    });
+    registry.registerNib(VXPaceTableFiveValuesCell::kNibName,
+                         [](const auto&) { return buildPaceRow<VXPaceTableFiveValuesCell>(5); });
   if (!registry.hasNib(VXPaceTableHeaderView::kNibName))
     registry.registerNib(VXPaceTableHeaderView::kNibName, buildPaceTableHeader);
   if (!registry.hasNib(VXThreeValueView::kNibName))

@@ -54,7 +54,9 @@ class VXPaceTableFourValuesCell : public platform::ui::TableViewCell {
   const std::optional<platform::graphics::Color>& separatorColor() const { return separatorColor_; }
   virtual void setSeparatorColor(std::optional<platform::graphics::Color> color);
   const std::optional<platform::graphics::Color>& selectionColor() const { return selectionColor_; }
-  void setSelectionColor(std::optional<platform::graphics::Color> color) { selectionColor_ = color; }
+  void setSelectionColor(std::optional<platform::graphics::Color> color) {
+    selectionColor_ = color;
+  }
   double visualizationColumnX() const { return visualizationColumnX_; }
   double visualizationColumnWidth() const { return visualizationColumnWidth_; }
   double visualizationPercentage() const { return visualizationPercentage_; }

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/animation.h"
-#include "platform/foundation/application.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -114,14 +114,14 @@ platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>
   auto options = graphAdd(*view, std::make_shared<View>());
   pinSides(options.get(), view.get());
   auto baseLabel = graphAdd(*options, std::make_shared<platform::ui::Label>());
-  auto baseControl = graphAdd(*options, std::make_shared<platform::ui::SegmentedControl>(
-                                            std::vector<std::string>{"", ""}));
+  auto baseControl = graphAdd(
+      *options, std::make_shared<platform::ui::SegmentedControl>(std::vector<std::string>{"", ""}));
   auto sizeLabel = graphAdd(*options, std::make_shared<platform::ui::Label>());
   auto sizeControl = graphAdd(*options, std::make_shared<platform::ui::SegmentedControl>(
                                             std::vector<std::string>{"", "", "", "", ""}));
   double y = 12;
-  for (View* row : std::initializer_list<View*>{baseLabel.get(), baseControl.get(),
-                                                sizeLabel.get(), sizeControl.get()}) {
+  for (View* row : std::initializer_list<View*>{baseLabel.get(), baseControl.get(), sizeLabel.get(),
+                                                sizeControl.get()}) {
     const bool label = dynamic_cast<platform::ui::Label*>(row) != nullptr;
     pinSides(row, options.get(), 16);
     c.push_back(vxPin(row, LayoutAttribute::Top, options.get(), LayoutAttribute::Top, y));
@@ -149,8 +149,8 @@ platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>
   auto card = graphAdd(*view, std::make_shared<View>());
   pinSides(card.get(), view.get());
   c.push_back(vxFixed(card.get(), LayoutAttribute::Height, Self::kChartCardHeight));
-  auto cardTop = vxPin(card.get(), LayoutAttribute::Top, placeholder.get(),
-                       LayoutAttribute::Bottom, Self::kChartCardTop);
+  auto cardTop = vxPin(card.get(), LayoutAttribute::Top, placeholder.get(), LayoutAttribute::Bottom,
+                       Self::kChartCardTop);
   c.push_back(cardTop);
   c.push_back(vxPin(options.get(), LayoutAttribute::Top, card.get(), LayoutAttribute::Bottom, 8));
   card->setFrame(Rect(0, Self::kChartCardTop, 375, Self::kChartCardHeight));
@@ -182,7 +182,8 @@ platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>
   auto table = graphAdd(*container, std::make_shared<platform::ui::TableView>());
   pinSides(table.get(), container.get());
   c.push_back(vxPin(table.get(), LayoutAttribute::Top, header.get(), LayoutAttribute::Bottom));
-  c.push_back(vxPin(table.get(), LayoutAttribute::Bottom, container.get(), LayoutAttribute::Bottom));
+  c.push_back(
+      vxPin(table.get(), LayoutAttribute::Bottom, container.get(), LayoutAttribute::Bottom));
   platform::ui::addConstraints(*view, c);
 
   if (page) {
@@ -337,8 +338,8 @@ void VXSessionDetailGraphViewController::showNoDataMessage() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   plain->setBackgroundColor(graphColor(sheet->bgColorMain(), Color::whiteColor()));
   const double padding = sheet->minimumPadding().value_or(10);
-  noDataLabel = std::make_shared<platform::ui::Label>(
-      Rect(padding, 170, frame.width() - 2 * padding, 50));
+  noDataLabel =
+      std::make_shared<platform::ui::Label>(Rect(padding, 170, frame.width() - 2 * padding, 50));
   noDataLabel->setText(graphText("No graph data available for this activity"));
   setStyleSheetFont(*noDataLabel,
                     sheet->fontWithSize(6, 2, graphColor(sheet->tintColor(), Color::blueColor())));
@@ -357,7 +358,8 @@ VXPaceTableGeometry VXSessionDetailGraphViewController::tableGeometry() const {
   VXPaceTableGeometry geometry;
   if (!fullPage_)
     return geometry;
-  geometry.viewHeight = const_cast<VXSessionDetailGraphViewController*>(this)->view()->bounds().height();
+  geometry.viewHeight =
+      const_cast<VXSessionDetailGraphViewController*>(this)->view()->bounds().height();
   // The chart card's offset as the view sees it: below the tab bar's place.
   geometry.chartCardTop =
       tabBarPlaceholderHeightConstraint->constant() + chartContainerViewTopConstraint->constant();
@@ -379,7 +381,8 @@ double VXSessionDetailGraphViewController::edgeHeightForTableViewAutoAnimation(
 
 void VXSessionDetailGraphViewController::setPaceTableState(unsigned state) {
   currentPaceTableState_ = state;
-  vxSetConstant(tableViewContainerHeightConstraint, tableViewContainerHeightForPaceTableState(state));
+  vxSetConstant(tableViewContainerHeightConstraint,
+                tableViewContainerHeightForPaceTableState(state));
 }
 
 void VXSessionDetailGraphViewController::setTopConstants(double threeValues, double chartCard) {
@@ -469,8 +472,8 @@ void VXSessionDetailGraphViewController::setupChart() {
   avgPaceTrace_->setPaddingTop(25.0);
   avgPaceTrace_->setPaddingBottom(30.0);
   auto speedInfo = session_->speedInfo();
-  avgPaceTrace_->setValues(VXChartValues{
-      VXChartSeriesValue::seriesValue(speedInfo ? speedInfo->avgPace() : 0.0f, 0)});
+  avgPaceTrace_->setValues(
+      VXChartValues{VXChartSeriesValue::seriesValue(speedInfo ? speedInfo->avgPace() : 0.0f, 0)});
   avgPaceTrace_->setReferenceSeries(paceTrace_);
 
   elevationTrace_ = std::static_pointer_cast<VXChartFilledLineSeries>(
@@ -521,7 +524,8 @@ void VXSessionDetailGraphViewController::initializeUI() {
   const Size iconSize = kestravon ? kestravon->paceTableIconSize() : Size{16, 16};
   const Color tint = graphColor(sheet->tintColor(), Color::blueColor());
   const Color light = graphColor(sheet->colorGreyLight(), Color::lightGrayColor());
-  auto icon = [&](const char* name, const Color& color) -> std::shared_ptr<const platform::graphics::Image> {
+  auto icon = [&](const char* name,
+                  const Color& color) -> std::shared_ptr<const platform::graphics::Image> {
     auto image = imageNamed(name, color);
     return image ? resizedImageWithSize(*image, iconSize) : nullptr;
   };
@@ -585,9 +589,9 @@ void VXSessionDetailGraphViewController::setupTableView() {
   tableHeaderView->addGestureRecognizer(headerPan_);
   auto hrInfo = session_->heartRateInfo();
   auto hrTrace = hrInfo ? hrInfo->heartRateTrace() : nullptr;
-  const bool noHeartRate = (!hrTrace || hrTrace->traceCount() < 1) &&
-                           (!hrInfo || (hrInfo->heartRatesCount() == 0 &&
-                                        !hrInfo->heartRateTraceAvailableOnServer()));
+  const bool noHeartRate =
+      (!hrTrace || hrTrace->traceCount() < 1) &&
+      (!hrInfo || (hrInfo->heartRatesCount() == 0 && !hrInfo->heartRateTraceAvailableOnServer()));
   if (noHeartRate)
     tableHeaderView->setFourColumnsModeEnabled(true);
 }
@@ -614,7 +618,8 @@ void VXSessionDetailGraphViewController::styleUI() {
   chartTopSeparator->setBackgroundColor(separator);
   chartBottomSeparator->setBackgroundColor(separator);
   chartContainerView->setBackgroundColor(sheet->cardBgColor());
-  const auto elevationGreen = kestravon ? kestravon->sessionDetailElevationGreen() : sheet->colorGreen();
+  const auto elevationGreen =
+      kestravon ? kestravon->sessionDetailElevationGreen() : sheet->colorGreen();
   elevationTrace_->setColor(elevationGreen);
   elevationTrace_->setColorFill(elevationGreen);
   paceTrace_->setColor(sheet->tintColor());
@@ -713,8 +718,8 @@ void VXSessionDetailGraphViewController::requestSplits(std::function<void(bool l
   const unsigned base = splitBase_;
   const unsigned size = splitSize_;
   const bool computeSplits = tracesLoaded_;
-  const float length = base == VXSplitBaseDuration ? static_cast<float>(session_->duration())
-                                                   : session_->distance();
+  const float length =
+      base == VXSplitBaseDuration ? static_cast<float>(session_->duration()) : session_->distance();
   const float splitValue = VXSplitChoice::splitValueForSize(size, base, splitWorker_->metric);
   auto worker = splitWorker_;
   std::weak_ptr<VXSessionDetailGraphViewController> weak =
@@ -777,7 +782,7 @@ void VXSessionDetailGraphViewController::updateWithNewSplits() {
 
 void VXSessionDetailGraphViewController::splitBaseValueChanged() {
   splitBase_ = splitBaseSegmentedControl->selectedSegmentIndex() != 0 ? VXSplitBaseDuration
-                                                                       : VXSplitBaseDistance;
+                                                                      : VXSplitBaseDistance;
   VXSettings::settings()->set(settings::splitBase, Value(static_cast<std::int32_t>(splitBase_)));
   localizeSettings();
   localizePaceTableHeaderView();
@@ -789,8 +794,8 @@ void VXSessionDetailGraphViewController::splitBaseValueChanged() {
 }
 
 void VXSessionDetailGraphViewController::splitSizeValueChanged() {
-  splitSize_ =
-      VXSplitChoice::splitSizeForIndex(splitSizeSegmentedControl->selectedSegmentIndex(), splitBase_);
+  splitSize_ = VXSplitChoice::splitSizeForIndex(splitSizeSegmentedControl->selectedSegmentIndex(),
+                                                splitBase_);
   updateWithNewSplits();
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailGraphChangedSplitSize);
 }
@@ -850,10 +855,12 @@ void VXSessionDetailGraphViewController::viewDidAppear(bool animated) {
         if (page->isShortScreen()) {
           page->setTopConstants(kThreeValuesTop, kChartCardTop);
           page->setPaceTableState(VXPaceTableStateNormal);
-          page->animateLayout(0, [weak, firstAppearance] {
-            if (auto p = weak.lock(); p && firstAppearance)
-              p->reportScreenOnce();
-          }, {});
+          page->animateLayout(0,
+                              [weak, firstAppearance] {
+                                if (auto p = weak.lock(); p && firstAppearance)
+                                  p->reportScreenOnce();
+                              },
+                              {});
         } else if (firstAppearance) {
           page->reportScreenOnce();
         }
@@ -867,12 +874,13 @@ void VXSessionDetailGraphViewController::viewDidAppear(bool animated) {
       }
       if (currentPaceTableState_ == VXPaceTableStateNormal)
         setPaceTableState(VXPaceTableStateNormal);
-      animateLayout(0,
-                    [weak, firstAppearance] {
-                      if (auto page = weak.lock(); page && firstAppearance)
-                        page->reportScreenOnce();
-                    },
-                    [updateIfEmpty](bool) { updateIfEmpty(); });
+      animateLayout(
+          0,
+          [weak, firstAppearance] {
+            if (auto page = weak.lock(); page && firstAppearance)
+              page->reportScreenOnce();
+          },
+          [updateIfEmpty](bool) { updateIfEmpty(); });
     }
   }
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedGraph);
@@ -974,14 +982,16 @@ void VXSessionDetailGraphViewController::updatePaceTraceFiltersWithValues(
   if (paceFirstLastValuesFilter_)
     paceTrace_->removeFilter(paceFirstLastValuesFilter_);
   if (decision.firstLast) {
-    paceFirstLastValuesFilter_ = VXChartFilterIgnoreFirstLastValues::
-        filterWithNumberOfIgnoredFirstValues(decision.ignoreFirst, decision.ignoreLast);
+    paceFirstLastValuesFilter_ =
+        VXChartFilterIgnoreFirstLastValues::filterWithNumberOfIgnoredFirstValues(
+            decision.ignoreFirst, decision.ignoreLast);
     paceTrace_->addFilter(paceFirstLastValuesFilter_);
   }
   if (paceInterquartileRangeFilter_)
     paceTrace_->removeFilter(paceInterquartileRangeFilter_);
   if (decision.interquartile) {
-    paceInterquartileRangeFilter_ = VXChartFilterInterquartileRange::filterWithPercentCutOffTop(5, 0);
+    paceInterquartileRangeFilter_ =
+        VXChartFilterInterquartileRange::filterWithPercentCutOffTop(5, 0);
     paceTrace_->addFilter(paceInterquartileRangeFilter_);
   }
   if (pacePixelPerValueFilter_)
@@ -1120,7 +1130,8 @@ void VXSessionDetailGraphViewController::tapIndicatorMovedToContentOffsetXWithSt
       const double bottomLine = threeValuesView->bottomSeparatorView
                                     ? threeValuesView->bottomSeparatorView->frame().height()
                                     : 1;
-      const double y = threeValuesView->frame().minY() + threeValuesView->frame().height() - bottomLine;
+      const double y =
+          threeValuesView->frame().minY() + threeValuesView->frame().height() - bottomLine;
       currentTapIndicatorTrianglePosition_ = {triangleX, y};
       platform::graphics::Path path;
       path.moveTo({0, 0});
@@ -1171,7 +1182,8 @@ void VXSessionDetailGraphViewController::tapIndicatorMovedToContentOffsetXWithSt
 
 std::string VXSessionDetailGraphViewController::sessionLengthLabel(float fraction) const {
   if (splitBase_ == VXSplitBaseDuration) {
-    const auto seconds = static_cast<std::int32_t>(fraction * static_cast<float>(session_->duration() / 1000));
+    const auto seconds =
+        static_cast<std::int32_t>(fraction * static_cast<float>(session_->duration() / 1000));
     return graphFormatted(*navigationBarDurationFormatter_, Value(seconds));
   }
   const auto metres = static_cast<std::int32_t>(fraction * session_->distance());
@@ -1236,11 +1248,11 @@ void VXSessionDetailGraphViewController::showCurrentChartValues(bool current) {
   auto speedInfo = session_->speedInfo();
   box.firstValueLabel->setText(
       graphFormatted(*paceFormatter_, Value(speedInfo ? speedInfo->avgPace() : 0.0f)));
-  box.secondValueLabel->setText(graphFormatted(*elevationFormatterWithoutUnit_, Value(elevationGain)));
-  box.thirdValueLabel->setText(avgHeartRate == 0
-                                   ? std::string("--")
-                                   : graphFormatted(*heartRateFormatterWithoutUnit_,
-                                                    Value(avgHeartRate)));
+  box.secondValueLabel->setText(
+      graphFormatted(*elevationFormatterWithoutUnit_, Value(elevationGain)));
+  box.thirdValueLabel->setText(
+      avgHeartRate == 0 ? std::string("--")
+                        : graphFormatted(*heartRateFormatterWithoutUnit_, Value(avgHeartRate)));
   box.thirdValueLabel->setHidden(false);
   box.thirdValueImageView->setHidden(false);
   updateValueStatsFont();
@@ -1251,12 +1263,12 @@ void VXSessionDetailGraphViewController::updateCurrentChartValueStats() {
   auto& box = *threeValuesView;
   box.firstValueLabel->setText(
       graphFormatted(*paceFormatter_, Value(static_cast<float>(currentPace_.value_or(0)))));
-  box.secondValueLabel->setText(
-      graphFormatted(*elevationFormatter_, Value(static_cast<float>(currentElevation_.value_or(0)))));
+  box.secondValueLabel->setText(graphFormatted(
+      *elevationFormatter_, Value(static_cast<float>(currentElevation_.value_or(0)))));
   box.thirdValueLabel->setText(
-      currentHeartRate_ ? graphFormatted(*heartRateFormatter_,
-                                         Value(static_cast<float>(*currentHeartRate_)))
-                        : std::string("--"));
+      currentHeartRate_
+          ? graphFormatted(*heartRateFormatter_, Value(static_cast<float>(*currentHeartRate_)))
+          : std::string("--"));
   updateValueStatsFont();
 }
 
@@ -1325,7 +1337,8 @@ void VXSessionDetailGraphViewController::showChartDetailCling() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   const Color blueLight = graphColor(sheet->colorBlueLight(), Color::blueColor());
   std::shared_ptr<platform::graphics::Image> icon;
-  if (auto image = imageNamed("ic_statistics", graphColor(sheet->colorWhite(), Color::whiteColor()))) {
+  if (auto image =
+          imageNamed("ic_statistics", graphColor(sheet->colorWhite(), Color::whiteColor()))) {
     VXImageIconView iconView(*image, blueLight, Size{47, 47}, {}, Size{24, 24});
     icon = std::const_pointer_cast<platform::graphics::Image>(iconView.image());
   }
@@ -1401,14 +1414,15 @@ VXSessionDetailGraphViewController::tableViewCellForRowAtIndexPath(platform::ui:
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   cell->setSelectionColor(tint.withAlphaComponent(0.05));
   cell->setSeparatorColor(sheet->tableCellSeparatorColor());
-  for (const auto& label : {cell->firstColumnLabel, cell->secondColumnLabel,
-                            cell->thirdColumnLabel, cell->fourthColumnLabel})
+  for (const auto& label : {cell->firstColumnLabel, cell->secondColumnLabel, cell->thirdColumnLabel,
+                            cell->fourthColumnLabel})
     setStyleSheetFont(*label, sheet->fontH2());
   if (splitBase_ == VXSplitBaseDuration) {
-    cell->firstColumnLabel->setText(
-        graphFormatted(*durationFormatter_, Value(static_cast<std::int32_t>(item.overallDuration / 1000))));
+    cell->firstColumnLabel->setText(graphFormatted(
+        *durationFormatter_, Value(static_cast<std::int32_t>(item.overallDuration / 1000))));
   } else {
-    cell->firstColumnLabel->setText(graphFormatted(*distanceFormatter_, Value(item.overallDistance)));
+    cell->firstColumnLabel->setText(
+        graphFormatted(*distanceFormatter_, Value(item.overallDistance)));
     cell->firstColumnLabel->setTextColor(graphColor(sheet->fontColorGrey()));
   }
   cell->secondColumnLabel->setText(graphFormatted(*paceFormatter_, Value(item.pace)));
@@ -1436,7 +1450,7 @@ VXSessionDetailGraphViewController::tableViewCellForRowAtIndexPath(platform::ui:
 }
 
 void VXSessionDetailGraphViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView&,
-                                                                         const IndexPath& path) {
+                                                                          const IndexPath& path) {
   chart->selectSegmentAtIndex(path.row);
 }
 
@@ -1455,8 +1469,8 @@ void VXSessionDetailGraphViewController::didDragTableViewHeaderView(
       currentTableViewContainerHeight_ = tableViewContainerHeightConstraint->constant();
       break;
     case State::Changed:
-      tableViewContainerHeightConstraint->setConstant(
-          currentTableViewContainerHeight_ - recognizer.translationInView(view().get()).y);
+      tableViewContainerHeightConstraint->setConstant(currentTableViewContainerHeight_ -
+                                                      recognizer.translationInView(view().get()).y);
       view()->layoutIfNeeded();
       break;
     case State::Ended: {
@@ -1484,9 +1498,9 @@ void VXSessionDetailGraphViewController::didDragTableViewHeaderView(
             page->setTopConstants(kThreeValuesTop, kChartCardTop);
             page->setPaceTableState(state);
           } else if (state == VXPaceTableStateOptions) {
-            page->setTopConstants(page->threeValuesViewTopConstraint->constant() - kShortScreenShift,
-                                  page->chartContainerViewTopConstraint->constant() -
-                                      kShortScreenShift);
+            page->setTopConstants(
+                page->threeValuesViewTopConstraint->constant() - kShortScreenShift,
+                page->chartContainerViewTopConstraint->constant() - kShortScreenShift);
           }
           page->animateLayout(0, {}, {});
         }

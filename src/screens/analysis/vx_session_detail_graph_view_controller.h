@@ -98,9 +98,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<VXChartLineSeries>& paceTrace() const { return paceTrace_; }
   const std::shared_ptr<VXChartDashedLineSeries>& avgPaceTrace() const { return avgPaceTrace_; }
   const std::shared_ptr<VXChartLineSeries>& heartRateTrace() const { return heartRateTrace_; }
-  const std::shared_ptr<VXChartFilledLineSeries>& elevationTrace() const {
-    return elevationTrace_;
-  }
+  const std::shared_ptr<VXChartFilledLineSeries>& elevationTrace() const { return elevationTrace_; }
   const std::shared_ptr<VXChartFilterPixelPerValue>& pacePixelPerValueFilter() const {
     return pacePixelPerValueFilter_;
   }
@@ -162,7 +160,9 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // VXChartDelegate.
   void selectedSegmentAtIndex(int index) override;
   void currentValueForSeries(VXChartSeries& series, std::optional<double> value) override;
-  void tapIndicatorMovedToContentOffsetXWithState(float x, float contentOffsetX, int state) override;
+  void tapIndicatorMovedToContentOffsetXWithState(float x,
+                                                  float contentOffsetX,
+                                                  int state) override;
   // VXClingDelegate.
   void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
   // Table.

@@ -39,7 +39,8 @@ namespace {
 constexpr double kHeartRateTriangleStrokeStart = 0.3804;
 constexpr double kPieCardTop = 10;
 constexpr double kPieCardHeight = 220;
-constexpr double kStatsTop = kPieCardTop + kPieCardHeight + VXHeartRateZoneTabsViewController::kStripHeight;
+constexpr double kStatsTop =
+    kPieCardTop + kPieCardHeight + VXHeartRateZoneTabsViewController::kStripHeight;
 constexpr double kStatsHeight = 70;
 // The read-out's pointer hangs 18 points below the box, above the curve's card.
 constexpr double kCurveCardTop = kStatsTop + kStatsHeight + 20;
@@ -50,12 +51,9 @@ struct HeartRateZoneName {
   const char* comment;
 };
 constexpr HeartRateZoneName kHeartRateZoneNames[] = {
-    {"Not in Zone", "Not in Zone (heart rate zone)"},
-    {"Easy", "Easy (heart rate zone)"},
-    {"Fat Burning", "Fat Burning (heart rate zone)"},
-    {"Aerobic", "Aerobic (heart rate zone)"},
-    {"Anaerobic", "Anaerobic (heart rate zone)"},
-    {"Red Line", "Red Line (heart rate zone)"},
+    {"Not in Zone", "Not in Zone (heart rate zone)"}, {"Easy", "Easy (heart rate zone)"},
+    {"Fat Burning", "Fat Burning (heart rate zone)"}, {"Aerobic", "Aerobic (heart rate zone)"},
+    {"Anaerobic", "Anaerobic (heart rate zone)"},     {"Red Line", "Red Line (heart rate zone)"},
 };
 
 std::uint64_t nextHeartRateRequester() {
@@ -93,12 +91,13 @@ void buildHeartRateStatsHalf(View& box,
     c.push_back(vxPin(v, LayoutAttribute::CenterY, &box, LayoutAttribute::CenterY));
   }
   icon->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
-  c.push_back(left ? vxPin(icon.get(), LayoutAttribute::Leading, &box, LayoutAttribute::Leading, 16)
-                   : vxPin(icon.get(), LayoutAttribute::Leading, leading, LayoutAttribute::Trailing,
-                           16));
+  c.push_back(
+      left ? vxPin(icon.get(), LayoutAttribute::Leading, &box, LayoutAttribute::Leading, 16)
+           : vxPin(icon.get(), LayoutAttribute::Leading, leading, LayoutAttribute::Trailing, 16));
   c.push_back(vxFixed(icon.get(), LayoutAttribute::Width, 24));
   c.push_back(vxFixed(icon.get(), LayoutAttribute::Height, 24));
-  c.push_back(vxPin(title.get(), LayoutAttribute::Leading, icon.get(), LayoutAttribute::Trailing, 8));
+  c.push_back(
+      vxPin(title.get(), LayoutAttribute::Leading, icon.get(), LayoutAttribute::Trailing, 8));
   // A gap after the title that stays when the read-out moves the value over the title.
   auto gap = std::make_shared<View>();
   gap->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -107,7 +106,8 @@ void buildHeartRateStatsHalf(View& box,
   c.push_back(vxPin(gap.get(), LayoutAttribute::CenterY, &box, LayoutAttribute::CenterY));
   c.push_back(vxFixed(gap.get(), LayoutAttribute::Width, 6));
   c.push_back(vxFixed(gap.get(), LayoutAttribute::Height, 1));
-  valueSpace = vxPin(value.get(), LayoutAttribute::Leading, gap.get(), LayoutAttribute::Trailing, 0);
+  valueSpace =
+      vxPin(value.get(), LayoutAttribute::Leading, gap.get(), LayoutAttribute::Trailing, 0);
   c.push_back(valueSpace);
 }
 
@@ -121,7 +121,8 @@ platform::ui::NibContents buildHeartRatePage(const std::shared_ptr<platform::Obj
   view->addSubview(scroll);
   auto& content = *scroll;
 
-  auto pieCard = heartRateAdd(content, std::make_shared<View>(), Rect(0, kPieCardTop, width, kPieCardHeight));
+  auto pieCard =
+      heartRateAdd(content, std::make_shared<View>(), Rect(0, kPieCardTop, width, kPieCardHeight));
   auto pie = VXPieChart::pieChartWithFrame(Rect(16, 10, 200, 200));
   pieCard->addSubview(pie);
   auto tabLabel = heartRateAdd(*pieCard, std::make_shared<platform::ui::Label>(),
@@ -136,12 +137,14 @@ platform::ui::NibContents buildHeartRatePage(const std::shared_ptr<platform::Obj
                                Rect(0, kPieCardTop + kPieCardHeight, width,
                                     VXHeartRateZoneTabsViewController::kStripHeight));
 
-  auto stats = heartRateAdd(content, std::make_shared<View>(), Rect(0, kStatsTop, width, kStatsHeight));
+  auto stats =
+      heartRateAdd(content, std::make_shared<View>(), Rect(0, kStatsTop, width, kStatsHeight));
   auto separator = std::make_shared<VXHairlineView>(Rect(width / 2, 0, 1, kStatsHeight));
   separator->setTranslatesAutoresizingMaskIntoConstraints(false);
   stats->addSubview(separator);
   std::vector<platform::ui::LayoutConstraintPtr> c;
-  c.push_back(vxPin(separator.get(), LayoutAttribute::CenterX, stats.get(), LayoutAttribute::CenterX));
+  c.push_back(
+      vxPin(separator.get(), LayoutAttribute::CenterX, stats.get(), LayoutAttribute::CenterX));
   c.push_back(vxPin(separator.get(), LayoutAttribute::Top, stats.get(), LayoutAttribute::Top, 10));
   c.push_back(
       vxPin(separator.get(), LayoutAttribute::Bottom, stats.get(), LayoutAttribute::Bottom, -10));
@@ -473,8 +476,8 @@ void VXSessionDetailHeartRateViewController::updateLineChartValues() {
   updateVisibilityRelevantFilters();
   if (maxHRAnnotation_)
     heartRateTrace_->removeAnnotation(maxHRAnnotation_);
-  maxHRAnnotation_ = VXChartAnnotation::annotationWithType(kVXChartAnnotationValue,
-                                                          static_cast<double>(maximum));
+  maxHRAnnotation_ =
+      VXChartAnnotation::annotationWithType(kVXChartAnnotationValue, static_cast<double>(maximum));
   maxHRAnnotation_->setPosition(static_cast<double>(maximumAt));
   heartRateTrace_->addAnnotation(maxHRAnnotation_);
 }
@@ -501,7 +504,8 @@ std::string VXSessionDetailHeartRateViewController::stringForHeartRateZone(int i
 std::string VXSessionDetailHeartRateViewController::stringForCurrentHeartRateZone(int index) const {
   std::int64_t milliseconds = 0;
   if (index >= 0 && index <= 5 && session_)
-    milliseconds = VXTimeInZoneMilliseconds(session_->duration(), shares_[static_cast<size_t>(index)]);
+    milliseconds =
+        VXTimeInZoneMilliseconds(session_->duration(), shares_[static_cast<size_t>(index)]);
   VXDurationFormatter formatter(0, VXSettings::settings()->get(settings::isMetric));
   return formatter.stringForObjectValue(Value(static_cast<std::int32_t>(milliseconds / 1000)))
       .value_or("");
@@ -578,10 +582,9 @@ bool VXSessionDetailHeartRateViewController::updateReadOutDuration(float x) {
   return true;
 }
 
-void VXSessionDetailHeartRateViewController::tapIndicatorMovedToContentOffsetXWithState(
-    float x,
-    float,
-    int state) {
+void VXSessionDetailHeartRateViewController::tapIndicatorMovedToContentOffsetXWithState(float x,
+                                                                                        float,
+                                                                                        int state) {
   const double pointerX = x + lineChart->frame().minX() - 14;
   switch (state) {
     case 1: {
@@ -611,7 +614,8 @@ void VXSessionDetailHeartRateViewController::tapIndicatorMovedToContentOffsetXWi
         return;
       platform::ui::Transaction::begin();
       platform::ui::Transaction::setDisableActions(true);
-      tapIndicatorTriangle_->setPosition({pointerX + 14, currentTapIndicatorTrianglePosition_.y + 9});
+      tapIndicatorTriangle_->setPosition(
+          {pointerX + 14, currentTapIndicatorTrianglePosition_.y + 9});
       platform::ui::Transaction::commit();
       if (updateReadOutDuration(x))
         updateCurrentChartValueStats();
@@ -655,8 +659,9 @@ void VXSessionDetailHeartRateViewController::showCurrentChartValues(bool current
   auto info = session_ ? session_->heartRateInfo() : nullptr;
   const float average = info ? info->avgHeartRate() : 0.0f;
   const std::int32_t maximum = info ? info->maxHeartRate() : 0;
-  leftHRStatValue->setText(average > 0 ? formatter.stringForObjectValue(Value(average)).value_or("--")
-                                       : std::string("--"));
+  leftHRStatValue->setText(average > 0
+                               ? formatter.stringForObjectValue(Value(average)).value_or("--")
+                               : std::string("--"));
   rightHRStatValue->setText(maximum >= 1
                                 ? formatter.stringForObjectValue(Value(maximum)).value_or("--")
                                 : std::string("--"));
@@ -666,19 +671,19 @@ void VXSessionDetailHeartRateViewController::updateCurrentChartValueStats() {
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   VXDurationFormatter duration(0, metric);
   VXHeartrateFormatter rate(0, metric, true);
-  leftHRStatValue->setText(
-      currentHRDuration_
-          ? duration
-                .stringForObjectValue(
-                    Value(static_cast<std::int32_t>(static_cast<std::int64_t>(*currentHRDuration_) / 1000)))
-                .value_or("00:00")
-          : std::string("00:00"));
+  leftHRStatValue->setText(currentHRDuration_
+                               ? duration
+                                     .stringForObjectValue(Value(static_cast<std::int32_t>(
+                                         static_cast<std::int64_t>(*currentHRDuration_) / 1000)))
+                                     .value_or("00:00")
+                               : std::string("00:00"));
   rightHRStatValue->setText(
       currentHR_ ? rate.stringForObjectValue(Value(static_cast<float>(*currentHR_))).value_or("--")
                  : std::string("--"));
 }
 
-void VXSessionDetailHeartRateViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+void VXSessionDetailHeartRateViewController::scrollViewWillBeginDragging(
+    platform::ui::ScrollView&) {
   if (lineChartHeightConstraint_)
     return;
   lineChartHeightConstraint_ = vxFixed(lineChartContainer.get(), LayoutAttribute::Height,

@@ -106,7 +106,9 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
                                                         VXChartSeries& series) override;
   // VXChartDelegate.
   void currentValueForSeries(VXChartSeries& series, std::optional<double> value) override;
-  void tapIndicatorMovedToContentOffsetXWithState(float x, float contentOffsetX, int state) override;
+  void tapIndicatorMovedToContentOffsetXWithState(float x,
+                                                  float contentOffsetX,
+                                                  int state) override;
   // VXHeartRateZoneTabsDelegate.
   void zoneTappedAtIndex(int index) override { selectionChanged(index); }
   // Scrolling.

@@ -87,8 +87,8 @@ class AnalysisPageTest : public AfterSessionTest {
     double elapsed = 0;
     for (int i = 0; i < track.points; ++i) {
       if (i > 0)
-        elapsed += track.timeFromSpeed ? track.metresPerPoint / track.speed(i) * 1000.0
-                                       : track.msPerPoint;
+        elapsed +=
+            track.timeFromSpeed ? track.metresPerPoint / track.speed(i) * 1000.0 : track.msPerPoint;
       times.push_back(static_cast<std::int32_t>(elapsed));
     }
     if (!times.empty())
@@ -182,8 +182,7 @@ class AnalysisPageTest : public AfterSessionTest {
     settle();
     ASSERT_TRUE(platform::RunLoop::main().runUntil(
         [&] {
-          return page->tracesLoaded() && !page->isCalculatingSplits() &&
-                 page->chartAlreadyDrawn();
+          return page->tracesLoaded() && !page->isCalculatingSplits() && page->chartAlreadyDrawn();
         },
         30));
     settle();

@@ -52,9 +52,8 @@ TEST_F(GraphPageTest, TooLittleTrackShowsTheMessage) {
     float distance;
     bool chart;
   };
-  const Case cases[] = {{"one point", 1, 500, false},
-                        {"no distance", 50, 0, false},
-                        {"two points", 2, 10, true}};
+  const Case cases[] = {
+      {"one point", 1, 500, false}, {"no distance", 50, 0, false}, {"two points", 2, 10, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AnalysisTrack track;

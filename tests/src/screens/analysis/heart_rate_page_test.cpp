@@ -34,8 +34,8 @@ class HeartRatePageTest : public AnalysisPageTest {
     auto tabs = detail->slidingTabViewController();
     std::shared_ptr<VXSessionDetailHeartRateViewController> page;
     for (const auto& tab : tabs->datasource())
-      if (auto found =
-              std::dynamic_pointer_cast<VXSessionDetailHeartRateViewController>(tab->viewController))
+      if (auto found = std::dynamic_pointer_cast<VXSessionDetailHeartRateViewController>(
+              tab->viewController))
         page = found;
     EXPECT_NE(page, nullptr);
     if (!page)

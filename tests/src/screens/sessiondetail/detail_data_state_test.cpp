@@ -109,6 +109,7 @@ TEST_F(DetailDataStateTest, CoachMarkEndUndoesItsSetUp) {
       page->enlargeMap();
       settle();
     }
+    const size_t before = page->view()->gestureRecognizers().size();
     page->showMapCling();
     settle();
     auto cling = page->mapCling();
@@ -116,13 +117,12 @@ TEST_F(DetailDataStateTest, CoachMarkEndUndoesItsSetUp) {
     EXPECT_FALSE(page->collectionView()->isScrollEnabled());
     EXPECT_FALSE(slidingOn());
     const size_t withCling = page->view()->gestureRecognizers().size();
-    ASSERT_GT(withCling, 0u);
-    VXClingRecognizers recognizers(page->view()->gestureRecognizers().begin(),
-                                   page->view()->gestureRecognizers().end());
-    page->clingDidCompleteWithGestures(*cling, recognizers);
+    ASSERT_GT(withCling, before);
+    // As when the demonstrated gesture is done: the coach mark stops and tells the page.
+    cling->stopCling();
     settle();
     EXPECT_TRUE(page->collectionView()->isScrollEnabled());
-    EXPECT_TRUE(page->view()->gestureRecognizers().empty());
+    EXPECT_EQ(page->view()->gestureRecognizers().size(), before);
     EXPECT_EQ(page->mapCling(), nullptr);
     EXPECT_EQ(slidingOn(), !c.mapFullScreen);
     if (c.mapFullScreen) {
@@ -162,7 +162,10 @@ TEST_F(DetailDataStateTest, ColourHintTapOpensTheColouredTraceChoice) {
             },
             platform::ui::kControlEventTouchUpInside);
     auto bubble = page->coloredTraceBubble();
-    page->hintBubbleDismissedOnTap(*bubble, tapped);
+    if (tapped)
+      page->hintBubbleDismissedOnTap(*bubble, true);
+    // Hiding tells the page of a dismissal without a tap (ignored once the tap cleared it).
+    bubble->hideHintBubble();
     settle();
     EXPECT_EQ(colouredTraceTaps, tapped ? 1 : 0);
     EXPECT_EQ(otherTaps, 0);
