@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "src/metrics/splits/vx_split_calculator_model.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rule_event_store.h"
+#include "src/rules/hints/vx_cling.h"
 #include "src/screens/analysis/vx_pace_table_views.h"
 #include "tests/src/screens/analysis/analysis_fixture.h"
 #include "tests/support/notification_names.h"
@@ -317,6 +320,76 @@ TEST_F(GraphPageTest, ValuesWithUnitsSplitTheirFonts) {
   page->tapIndicatorMovedToContentOffsetXWithState(20, 0, 3);
   EXPECT_EQ(page->threeValuesView->thirdValueLabel->text().find(' ') == std::string::npos,
             !page->threeValuesView->thirdValueLabel->attributedText().has_value());
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+class GraphPageHintTest : public AnalysisPageTest {};
+
+TEST_F(GraphPageHintTest, ChartHintOnTheSecondVisitWhileTheTabShows) {
+  AnalysisTrack track;
+  track.points = 301;
+  track.heartRate = [](int i) { return 140 + i % 10; };
+  auto session = recordedRun(track);
+  auto engine = VXRuleEngine::defaultEngine();
+  const auto screenEvent = VXRuleEngine::eventIdentifierForScreen("history_detail.graph");
+  struct Case {
+    const char* name;
+    bool stayOnTab;
+  };
+  for (const auto& c : {Case{"tab left before the hint", false}, Case{"tab still showing", true}}) {
+    SCOPED_TRACE(c.name);
+    engine->eventStore()->resetEvent(screenEvent);
+    showDetail(session);  // first visit reports the screen once
+    auto page = graphPage();
+    ASSERT_NE(page, nullptr);
+    settleGraph(page);
+    EXPECT_EQ(page->chartCling(), nullptr);
+    // The second visit: the rule fires and the hint follows 0.2 s later.
+    engine->reportScreen("history_detail.graph");
+    if (!c.stayOnTab)
+      detail->slidingTabViewController()->setCurrentIndex(1);
+    settle();
+    if (c.stayOnTab) {
+      ASSERT_NE(page->chartCling(), nullptr);
+      EXPECT_EQ(page->chart->gestureRecognizers().empty(), false);
+      page->chartCling()->stopCling();
+      settle();
+      EXPECT_EQ(page->chartCling(), nullptr);
+    } else {
+      EXPECT_EQ(page->chartCling(), nullptr);
+      // Counting starts again.
+      auto event = engine->eventStore()->eventForIdentifier(screenEvent);
+      EXPECT_TRUE(!event || event->hitCount() == 0);
+    }
+    window->setRootViewController(nullptr);
+    detail.reset();
+    settle();
+  }
+}
+
+TEST_F(GraphPageHintTest, SizeOutsideTheTableGivesNoBandsAndNoSplits) {
+  AnalysisTrack track;
+  track.points = 301;
+  auto session = recordedRun(track);
+  showDetail(session);
+  auto page = graphPage();
+  ASSERT_NE(page, nullptr);
+  settleGraph(page);
+  page->splitSizeSegmentedControl->setSelectedSegmentIndex(7);
+  page->splitSizeValueChanged();
+  settle();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !page->isCalculatingSplits(); }, 30));
+  settle();
+  EXPECT_EQ(page->splitSize(), 0u);
+  EXPECT_EQ(page->numberOfSegments(), 0.0f);
+  EXPECT_EQ(page->splitCalculatorModel(), nullptr);
+  EXPECT_EQ(page->splitTableView->numberOfRowsInSection(0), 0);
+  EXPECT_TRUE(page->hideSlowestFastestSplitIcons());
 }
 
 }  // namespace
