@@ -5,6 +5,7 @@
 #include "app/core/vx_activity_shell_link.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/analysis/vx_analysis_pages.h"
 #include "src/screens/history/vx_history_view_controller.h"
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
@@ -24,6 +25,8 @@ void VXRegisterAppScreens() {
       VXRegisterAfterSessionScreen();
   // The map and values page of a finished session's detail.
   VXRegisterSessionDetailDataPage();
+  // The splits and graphs and the heart-rate tabs.
+  VXRegisterSessionAnalysisPages();
   VXRegisterWorkoutScreens();
   // History and statistics, opened from the drawer.
   VXRegisterHistoryScreens();
