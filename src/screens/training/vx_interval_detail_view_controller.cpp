@@ -168,6 +168,21 @@ void registerCellNibs() {
   });
 }
 
+// A titled bar item in the user's language (the platform's system items are English only).
+std::shared_ptr<platform::ui::BarButtonItem> barItem(const char* key,
+                                                     platform::ui::BarButtonItemStyle style,
+                                                     platform::ui::BarButtonItem::Action action) {
+  return std::make_shared<platform::ui::BarButtonItem>(VXTrainingLocalized(key), style,
+                                                       std::move(action));
+}
+
+void refreshBar(platform::ui::ViewController& screen) {
+  if (auto* navigation = screen.navigationController()) {
+    navigation->navigationBar()->setNeedsLayout();
+    navigation->navigationBar()->setNeedsDisplay();
+  }
+}
+
 template <typename Cell>
 std::shared_ptr<Cell> loadCell(const std::string& nib, const std::shared_ptr<platform::Object>& owner) {
   auto contents = platform::ui::NibRegistry::shared().loadNib(nib, owner);
@@ -311,28 +326,36 @@ void VXIntervalDetailViewController::initialize() {
   }
 }
 
+void VXIntervalDetailViewController::updateEditButton() {
+  std::weak_ptr<VXIntervalDetailViewController> weak = sharedAs<VXIntervalDetailViewController>();
+  navigationItem()->setRightBarButtonItem(
+      barItem(editing_ ? "Done" : "Edit",
+              editing_ ? platform::ui::BarButtonItemStyle::Done
+                       : platform::ui::BarButtonItemStyle::Plain,
+              [weak](platform::ui::BarButtonItem&) {
+                if (auto s = weak.lock())
+                  s->setEditing(!s->isEditing(), true);
+              }));
+  refreshBar(*this);
+}
+
 void VXIntervalDetailViewController::initializeUI() {
   std::weak_ptr<VXIntervalDetailViewController> weak = sharedAs<VXIntervalDetailViewController>();
-  using platform::ui::BarButtonSystemItem;
   if (intervalWorkout && !intervalWorkout->isDefault()) {
+    using platform::ui::BarButtonItemStyle;
     if (type != 0) {
-      navigationItem()->setRightBarButtonItem(platform::ui::barButtonItemWithSystemItem(
-          BarButtonSystemItem::Save, [weak](platform::ui::BarButtonItem&) {
+      navigationItem()->setRightBarButtonItem(
+          barItem("Save", BarButtonItemStyle::Done, [weak](platform::ui::BarButtonItem&) {
             if (auto s = weak.lock())
               s->addWorkoutSaveButtonTapped();
           }));
-      navigationItem()->setLeftBarButtonItem(platform::ui::barButtonItemWithSystemItem(
-          BarButtonSystemItem::Cancel, [weak](platform::ui::BarButtonItem&) {
+      navigationItem()->setLeftBarButtonItem(
+          barItem("Cancel", BarButtonItemStyle::Plain, [weak](platform::ui::BarButtonItem&) {
             if (auto s = weak.lock())
               s->addWorkoutCancelButtonTapped();
           }));
     } else {
-      navigationItem()->setRightBarButtonItem(platform::ui::barButtonItemWithSystemItem(
-          editing_ ? BarButtonSystemItem::Done : BarButtonSystemItem::Edit,
-          [weak](platform::ui::BarButtonItem&) {
-            if (auto s = weak.lock())
-              s->setEditing(!s->isEditing(), true);
-          }));
+      updateEditButton();
     }
   }
   warmUpCoolDownSelection = 2;
@@ -536,15 +559,8 @@ void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
       intervalWorkout->titleLocalizationKey().empty())
     if (auto field = nameCell->nameTextField.lock())
       field->setText(editing ? std::string() : VXWorkoutTitle(*intervalWorkout));
-  if (type == 0 && intervalWorkout && !intervalWorkout->isDefault()) {
-    std::weak_ptr<VXIntervalDetailViewController> weak = sharedAs<VXIntervalDetailViewController>();
-    navigationItem()->setRightBarButtonItem(platform::ui::barButtonItemWithSystemItem(
-        editing ? platform::ui::BarButtonSystemItem::Done : platform::ui::BarButtonSystemItem::Edit,
-        [weak](platform::ui::BarButtonItem&) {
-          if (auto s = weak.lock())
-            s->setEditing(!s->isEditing(), true);
-        }));
-  }
+  if (type == 0 && intervalWorkout && !intervalWorkout->isDefault())
+    updateEditButton();
   if (editing && animated) {
     std::weak_ptr<VXIntervalDetailViewController> weak = sharedAs<VXIntervalDetailViewController>();
     View::animateWithDuration(0.2, [weak] {
@@ -876,6 +892,12 @@ std::optional<double> VXIntervalDetailViewController::tableViewHeightForRowAtInd
   if (it != tableCells.end() && indexPath.row < static_cast<int>(it->second.size()))
     return it->second[static_cast<size_t>(indexPath.row)]->frame().size.height;
   return std::nullopt;
+}
+
+std::optional<double> VXIntervalDetailViewController::tableViewHeightForHeaderInSection(
+    platform::ui::TableView&,
+    int section) {
+  return section == 0 ? 35 : 15;
 }
 
 void VXIntervalDetailViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,

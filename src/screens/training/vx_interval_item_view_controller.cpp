@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "platform/graphics/text.h"
 #include "src/database/objects/vx_database_workout.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/settings/vx_settings.h"
@@ -119,8 +120,17 @@ void VXIntervalItemViewController::loadView() {
   for (std::shared_ptr<View> p : {std::static_pointer_cast<View>(duration),
                                   std::static_pointer_cast<View>(distance)}) {
     p->setAutoresizingMask(kAutoresizingFlexibleWidth);
+    p->setClipsToBounds(true);
     root->addSubview(p);
   }
+  // The wheels follow their picker, so the selection band spans the whole width.
+  for (auto* picker : {static_cast<VXBasePickerView*>(duration.get()),
+                       static_cast<VXBasePickerView*>(distance.get())})
+    if (auto wheels = picker->pickerView()) {
+      wheels->setTranslatesAutoresizingMaskIntoConstraints(true);
+      wheels->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+      wheels->setFrame(picker->bounds());
+    }
   durationPicker = duration;
   distancePicker = distance;
 
@@ -403,6 +413,12 @@ void VXIntervalItemViewController::onDeleteButtonTapped() {
 }
 
 void VXIntervalItemViewController::setBackgroundColor(std::optional<Color> color, bool animated) {
+  // The selected segment is filled white; its title takes the interval's colour.
+  if (auto segment = distanceTimeSegmentedControl.lock()) {
+    platform::graphics::TextAttributes selected;
+    selected.foregroundColor = color.value_or(Color::darkGrayColor());
+    segment->setTitleTextAttributes(selected, platform::ui::kControlStateSelected);
+  }
   auto root = view();
   auto overlay = additionalBackground.lock();
   if (!root || !overlay)

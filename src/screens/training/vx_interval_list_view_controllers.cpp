@@ -20,6 +20,7 @@
 #include "src/screens/activity/vx_session_start_handler_interface.h"
 #include "src/screens/training/vx_interval_screens.h"
 #include "src/screens/training/vx_training_navigation.h"
+#include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -591,6 +592,7 @@ void VXIntervalOverviewViewController::viewDidLoad() {
   table->setAlwaysBounceVertical(false);
   table->setBounces(false);
   setTitle(VXTrainingLocalized("Interval Training"));
+  VXTrainingSetLocalizedBackItem(*this);
   VXSettings::settings()->addObserverForSetting(
       settings::isMetric, sharedAs<VXIntervalOverviewViewController>(),
       &VXIntervalOverviewViewController::metricSettingChanged);
@@ -826,9 +828,9 @@ void VXIntervalOverviewViewController::prepareForSegue(platform::ui::StoryboardS
 // deletions never leave two with the same place.
 std::shared_ptr<VXDatabaseWorkout> VXIntervalOverviewViewController::newSavedDefaultIntervalWorkout() {
   std::int64_t sortOrder = 0;
-  if (hasOwnWorkouts())
-    for (const auto& object : fetchedResultsController->sections().front().objects)
-      if (auto w = std::dynamic_pointer_cast<VXDatabaseWorkout>(object))
+  if (fetchedResultsController)
+    for (const auto& object : fetchedResultsController->fetchedObjects())
+      if (auto w = std::dynamic_pointer_cast<VXDatabaseWorkout>(object); w && !w->isDefault())
         sortOrder = std::max(sortOrder, w->sortOrder() + 1);
   auto workout = VXWorkoutHelper::createNewIntervalWorkoutWithPresets();
   if (!workout)

@@ -194,6 +194,11 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
       const platform::ui::IndexPath& indexPath) override;
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
                                                          const platform::ui::IndexPath&) override;
+  std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&,
+                                                          int section) override;
+  std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, int) override {
+    return 1;
+  }
   void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
                                         const platform::ui::IndexPath& indexPath) override;
   bool tableViewCanEditRowAtIndexPath(platform::ui::TableView&,
@@ -227,6 +232,7 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
   void styleUI();
   void localizeUI();
   void setWorkoutInfo();
+  void updateEditButton();
   void updateDeleteButtonState();
   void updateIntervalCellSize();
   void placeChooseButton();

@@ -279,6 +279,7 @@ void VXUserPlanDetailViewController::viewDidLoad() {
   calculateStatistics();
   table->setBackgroundColor(VXStyleSheet::globalStyleSheet()->bgColorMain());
   setTitle(trainingPlan ? trainingPlan->name() : std::string());
+  VXTrainingSetLocalizedBackItem(*this);
   std::weak_ptr<VXUserPlanDetailViewController> weak = sharedAs<VXUserPlanDetailViewController>();
   table->setDataSource(weak);
   table->setDelegate(weak);
@@ -624,6 +625,7 @@ void VXTrainingPlansViewController::viewDidLoad() {
   setStyleSheetFont(*label, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanTitleFont));
   // localizeUI
   setTitle(VXTrainingLocalized("Training Plans"));
+  VXTrainingSetLocalizedBackItem(*this);
   label->setText(VXTrainingLocalized("Loading Training Plans..."));
   requestTrainingPlans();
 }

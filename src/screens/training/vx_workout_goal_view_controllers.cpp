@@ -17,6 +17,7 @@
 #include "src/screens/training/vx_interval_screens.h"
 #include "src/screens/training/vx_select_a_run_view_controller.h"
 #include "src/screens/training/vx_training_plan_screens.h"
+#include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -218,6 +219,7 @@ void VXWorkoutOverviewViewController::viewDidLoad() {
   }
   styleGoalTable(*table);
   setTitle(VXTrainingLocalized("Workout Type"));
+  VXTrainingSetLocalizedBackItem(*this);
   std::weak_ptr<VXWorkoutOverviewViewController> weak = sharedAs<VXWorkoutOverviewViewController>();
   table->setDataSource(weak);
   table->setDelegate(weak);
