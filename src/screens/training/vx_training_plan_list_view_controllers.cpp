@@ -6,6 +6,7 @@
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
@@ -79,6 +80,22 @@ std::shared_ptr<platform::ui::Label> addLabel(View& parent) {
 void place(const std::weak_ptr<platform::ui::Label>& weak, const Rect& r) {
   if (auto l = weak.lock(); l && l->frame() != r)
     l->setFrame(r);
+}
+
+// The scene keeps its storyboard weakly; the registered one stands in once it is gone.
+void performPlanSegue(platform::ui::ViewController& source,
+                      const std::shared_ptr<platform::ui::ViewController>& self,
+                      const std::string& identifier) {
+  auto storyboard = source.storyboard();
+  if (!storyboard)
+    storyboard = platform::ui::Storyboard::storyboardWithName(kVXTrainingPlanStoryboardName);
+  auto segue = storyboard ? storyboard->segue(identifier, self) : nullptr;
+  if (!segue) {
+    platform::logInfo("The screen of \"" + identifier + "\" is not available");
+    return;
+  }
+  source.prepareForSegue(*segue, self);
+  segue->perform();
 }
 
 }  // namespace
@@ -505,9 +522,8 @@ void VXUserPlanDetailViewController::tableViewDidSelectRowAtIndexPath(
   const auto groups = foldedWorkoutItemGroups(*workout);
   const bool single = groups.size() == 1 && groups.front().size() == 1;
   selectedDay_ = day;
-  performSegueWithIdentifier(single ? "OpenUserPlanWorkoutDetail"
-                                    : "OpenUserPlanWorkoutIntervalDetail",
-                             sharedAs<VXUserPlanDetailViewController>());
+  performPlanSegue(*this, sharedAs<VXUserPlanDetailViewController>(),
+                   single ? "OpenUserPlanWorkoutDetail" : "OpenUserPlanWorkoutIntervalDetail");
   selectedDay_.reset();
 }
 
@@ -962,10 +978,10 @@ void VXTrainingPlansViewController::tableViewDidSelectRowAtIndexPath(
   if (!object)
     return;
   selectedObject_ = object;
-  performSegueWithIdentifier(std::dynamic_pointer_cast<VXDatabaseUserTrainingPlan>(object)
-                                 ? "OpenUserPlanDetails"
-                                 : "OpenShopPlans",
-                             sharedAs<VXTrainingPlansViewController>());
+  performPlanSegue(*this, sharedAs<VXTrainingPlansViewController>(),
+                   std::dynamic_pointer_cast<VXDatabaseUserTrainingPlan>(object)
+                       ? "OpenUserPlanDetails"
+                       : "OpenShopPlans");
   selectedObject_.reset();
 }
 

@@ -121,7 +121,8 @@ void VXUserPlanWorkoutDetailViewController::buildView() {
   icon->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
   root->addSubview(icon);
   iconImageView = icon;
-  auto panel = std::make_shared<View>();
+  // Made at its first size so that its labels stretch with it from there.
+  auto panel = std::make_shared<View>(Rect(0, 20 + kPlanIconSize + 20, w, 100));
   panel->setTranslatesAutoresizingMaskIntoConstraints(false);
   root->addSubview(panel);
   descriptionView = panel;
@@ -321,9 +322,10 @@ void VXTrainingPlanWorkoutIntervalDetailsCell::layoutSubviews() {
     if (auto l = weak.lock(); l && l->frame() != r)
       l->setFrame(r);
   };
-  place(workoutTypeLabel, Rect(left, 15, w - left - 15, 24));
-  place(overallDurationLabel, Rect(left, 40, w - left - 15, 20));
-  place(descriptionLabel, Rect(left, 62, w - left - 15, descriptionHeight));
+  // The row is the description's height plus 55 and the padding: the text starts at 52.
+  place(workoutTypeLabel, Rect(left, 8, w - left - 15, 22));
+  place(overallDurationLabel, Rect(left, 30, w - left - 15, 20));
+  place(descriptionLabel, Rect(left, 52, w - left, descriptionHeight));
 }
 
 void VXTrainingPlanWorkoutIntervalDetailsCell::updateWithIconImage(
@@ -339,7 +341,7 @@ void VXTrainingPlanWorkoutIntervalDetailsCell::updateWithIconImage(
     l->setText(subtitle);
   if (auto l = descriptionLabel.lock()) {
     l->setText(description);
-    const double width = contentView()->bounds().size.width - (15 + kDetailsIconSize + 7) - 15;
+    const double width = contentView()->bounds().size.width - (15 + kDetailsIconSize + 7);
     descriptionHeight = l->sizeThatFits({width, 1e9}).height;
   }
   setNeedsLayout();

@@ -28,16 +28,6 @@ namespace {
 using platform::ui::IndexPath;
 using Zones = VXIntervalZonesSettingViewController;
 
-// The root controller as the workout screens see it: the sections asked for and drawer opens.
-class RecordingNavigation : public VXTrainingNavigation {
- public:
-  void openAppSection(int section, bool, const platform::Value& object) override {
-    sections.push_back({section, object.isNumber() ? object.integerValue() : -1});
-  }
-  void openDrawer() override { ++drawerOpens; }
-  std::vector<std::pair<int, std::int64_t>> sections;
-  int drawerOpens = 0;
-};
 
 class IntervalScreensTest : public TrainingScreenTest {
  protected:
