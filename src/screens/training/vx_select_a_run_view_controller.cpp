@@ -286,6 +286,9 @@ void VXSelectARunViewController::showEmptyTableViewController(bool show) {
     empty->setTitleText(VXTrainingLocalized("Make it happen"));
     empty->setDescriptionText(VXTrainingLocalized(
         "You've got the app, now get to work. Track your first activity today!"));
+    // The description wraps within the placeholder's margins of 20 points.
+    if (auto l = empty->descriptionLabel())
+      l->setPreferredMaxLayoutWidth(container->bounds().size.width - 40);
     root->bringSubviewToFront(container.get());
     container->setHidden(false);
     emptyTableViewController = empty;

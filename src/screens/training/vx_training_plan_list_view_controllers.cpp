@@ -812,6 +812,9 @@ void VXTrainingPlansViewController::showEmptyTableViewController() {
     empty->setTitleText(VXTrainingLocalized("Plan for success"));
     empty->setDescriptionText(VXTrainingLocalized(
         "You've got the will, we've got the way. Get training plans & surpass goals!"));
+    // The description wraps within the placeholder's margins of 20 points.
+    if (auto l = empty->descriptionLabel())
+      l->setPreferredMaxLayoutWidth(container->bounds().size.width - 40);
     empty->setActionButtonTitle(VXTrainingLocalized("Get a Training Plan"));
     std::weak_ptr<VXTrainingPlansViewController> weak = sharedAs<VXTrainingPlansViewController>();
     empty->addTargetToActionButton(this, [weak] {
