@@ -45,8 +45,9 @@ platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owne
   container->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                  platform::ui::kAutoresizingFlexibleHeight);
   container->setHidden(true);
-  root->addSubview(container);
+  // The table first: its insets follow the bars like the first scroll view of a screen's view.
   root->addSubview(table);
+  root->addSubview(container);
   contents.view = root;
   contents.outlets["tableView"] = table;
   contents.outlets["noSessionContainerView"] = container;
@@ -188,7 +189,7 @@ void VXSelectARunViewController::loadSessions() {
   if (user) {
     auto predicate = platform::coredata::Predicate::parse(
         "deletedUnixTimestamp == nil && sessionInfo.userId == %@ && distance >= %@ && "
-        "manuallyEntered == NO",
+        "(manuallyEntered == nil || manuallyEntered == NO)",
         {platform::Value(user->objectId()), platform::Value(static_cast<double>(kMinimumDistance))});
     if (predicate)
       if (auto found = VXDatabaseSession::findAllByPredicateSortedByProperty(
@@ -277,8 +278,7 @@ void VXSelectARunViewController::showEmptyTableViewController(bool show) {
     auto empty = std::make_shared<VXEmptyTableViewController>();
     addChildViewController(empty);
     auto emptyView = empty->view();
-    container->addSubview(emptyView);
-    VXTrainingPinToSuperviewEdges(emptyView);
+    VXTrainingAddFillingSubview(*container, emptyView);
     empty->didMoveToParentViewController(this);
     auto sheet = VXStyleSheet::globalStyleSheet();
     empty->setPlaceholderImage(

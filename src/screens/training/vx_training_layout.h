@@ -4,9 +4,10 @@
 
 #include "platform/ui/view.h"
 
-// Pins the view to all four edges of its superview ("H:|-(0)-[view]-(0)-|" and
+// Adds the view to the container, pinned to its four edges ("H:|-(0)-[view]-(0)-|" and
 // "V:|-(0)-[view]-(0)-|").
-void VXTrainingPinToSuperviewEdges(const std::shared_ptr<platform::ui::View>& view);
+void VXTrainingAddFillingSubview(platform::ui::View& container,
+                                 const std::shared_ptr<platform::ui::View>& view);
 
 namespace platform::ui {
 class ViewController;

@@ -806,7 +806,6 @@ void VXTrainingPlansViewController::showEmptyTableViewController() {
     auto empty = std::make_shared<VXEmptyTableViewController>();
     addChildViewController(empty);
     auto emptyView = empty->view();
-    emptyView->setFrame(container->bounds());
     auto sheet = VXStyleSheet::globalStyleSheet();
     empty->setPlaceholderImage(platform::graphics::Image::imageNamed("img_trainingplan_noactive"));
     empty->setTitleText(VXTrainingLocalized("Plan for success"));
@@ -821,8 +820,7 @@ void VXTrainingPlansViewController::showEmptyTableViewController() {
       if (auto s = weak.lock())
         s->emtpyTableActionButtonPressed();
     });
-    container->addSubview(emptyView);
-    VXTrainingPinToSuperviewEdges(emptyView);
+    VXTrainingAddFillingSubview(*container, emptyView);
     empty->didMoveToParentViewController(this);
     container->layoutIfNeeded();
     root->bringSubviewToFront(container.get());
