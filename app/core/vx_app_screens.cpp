@@ -10,9 +10,9 @@
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
+#include "src/shell/vx_app_shell_impl.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
-#include "src/shell/vx_app_shell_impl.h"
 
 namespace {
 

@@ -95,8 +95,8 @@ void registerCellNibs() {
     std::weak_ptr<Label>* labels[] = {&cell->slowIntervalsLabel, &cell->mediumIntervalsLabel,
                                       &cell->fastIntervalsLabel};
     for (int i = 0; i < 3; ++i) {
-      auto box = viewAt(Rect(kWidth - 15 - (3 - i) * 40 + 5, 12, 35, 26),
-                        kAutoresizingFlexibleLeftMargin);
+      auto box =
+          viewAt(Rect(kWidth - 15 - (3 - i) * 40 + 5, 12, 35, 26), kAutoresizingFlexibleLeftMargin);
       box->layer()->setCornerRadius(3);
       auto count = labelAt(box->bounds(), kW | kAutoresizingFlexibleHeight);
       count->setTextAlignment(TextAlignment::Center);
@@ -107,37 +107,40 @@ void registerCellNibs() {
     }
     return nibWith(cell);
   });
-  registry.registerNib("VXIntervalWarmUpCoolDownCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell = newCell<VXIntervalWarmUpCoolDownCell>(kWarmUpRowHeight);
-    const double half = kWidth / 2;
-    for (int i = 0; i < 2; ++i) {
-      auto part = viewAt(Rect(half * i, 0, half, kWarmUpRowHeight),
-                         kW | (i ? kAutoresizingFlexibleLeftMargin : kAutoresizingFlexibleRightMargin));
-      auto text = labelAt(Rect(15, 8, half - 30, 20), kW);
-      auto value = labelAt(Rect(15, 30, half - 30, 22), kW);
-      auto button = Button::buttonWithType(ButtonType::Custom);
-      button->setFrame(part->bounds());
-      button->setAutoresizingMask(kW | kAutoresizingFlexibleHeight);
-      button->setTag(i);
-      part->addSubview(text);
-      part->addSubview(value);
-      part->addSubview(button);
-      cell->contentView()->addSubview(part);
-      (i ? cell->coolDownView : cell->warmUpView) = part;
-      (i ? cell->coolDownTextLabel : cell->warmUpTextLabel) = text;
-      (i ? cell->coolDownValueLabel : cell->warmUpValueLabel) = value;
-      (i ? cell->coolDownButton : cell->warmUpButton) = button;
-    }
-    return nibWith(cell);
-  });
+  registry.registerNib(
+      "VXIntervalWarmUpCoolDownCell", [](const std::shared_ptr<platform::Object>&) {
+        auto cell = newCell<VXIntervalWarmUpCoolDownCell>(kWarmUpRowHeight);
+        const double half = kWidth / 2;
+        for (int i = 0; i < 2; ++i) {
+          auto part =
+              viewAt(Rect(half * i, 0, half, kWarmUpRowHeight),
+                     kW | (i ? kAutoresizingFlexibleLeftMargin : kAutoresizingFlexibleRightMargin));
+          auto text = labelAt(Rect(15, 8, half - 30, 20), kW);
+          auto value = labelAt(Rect(15, 30, half - 30, 22), kW);
+          auto button = Button::buttonWithType(ButtonType::Custom);
+          button->setFrame(part->bounds());
+          button->setAutoresizingMask(kW | kAutoresizingFlexibleHeight);
+          button->setTag(i);
+          part->addSubview(text);
+          part->addSubview(value);
+          part->addSubview(button);
+          cell->contentView()->addSubview(part);
+          (i ? cell->coolDownView : cell->warmUpView) = part;
+          (i ? cell->coolDownTextLabel : cell->warmUpTextLabel) = text;
+          (i ? cell->coolDownValueLabel : cell->warmUpValueLabel) = value;
+          (i ? cell->coolDownButton : cell->warmUpButton) = button;
+        }
+        return nibWith(cell);
+      });
   registry.registerNib("VXIntervalItemsContentCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell = newCell<VXIntervalItemsContentCell>(VXIntervalDetailViewController::kIntervalsCellHeight);
+    auto cell =
+        newCell<VXIntervalItemsContentCell>(VXIntervalDetailViewController::kIntervalsCellHeight);
     const double side = 15 + kAddButtonSize + 8;
     auto bars = viewAt(Rect(side, kBarsTop, kWidth - 2 * side, kBarsHeight), kW);
-    auto container =
-        viewAt(Rect(0, kBarsTop + kBarsHeight + 12, kWidth,
-                    VXIntervalDetailViewController::kIntervalsCellHeight - kBarsTop - kBarsHeight - 12),
-               kW | kAutoresizingFlexibleHeight);
+    auto container = viewAt(
+        Rect(0, kBarsTop + kBarsHeight + 12, kWidth,
+             VXIntervalDetailViewController::kIntervalsCellHeight - kBarsTop - kBarsHeight - 12),
+        kW | kAutoresizingFlexibleHeight);
     cell->contentView()->addSubview(bars);
     cell->contentView()->addSubview(container);
     cell->intervalVisualizationView = bars;
@@ -184,7 +187,8 @@ void refreshBar(platform::ui::ViewController& screen) {
 }
 
 template <typename Cell>
-std::shared_ptr<Cell> loadCell(const std::string& nib, const std::shared_ptr<platform::Object>& owner) {
+std::shared_ptr<Cell> loadCell(const std::string& nib,
+                               const std::shared_ptr<platform::Object>& owner) {
   auto contents = platform::ui::NibRegistry::shared().loadNib(nib, owner);
   if (!contents || contents->topLevelObjects.empty())
     return nullptr;
@@ -228,7 +232,8 @@ void VXIntervalDetailViewController::initialize() {
   descriptionCell = loadCell<VXIntervalDescriptionCell>("VXIntervalDescriptionCell", self);
   if (auto field = nameCell->nameTextField.lock())
     field->setDelegate(std::weak_ptr<platform::ui::TextFieldDelegate>(self));
-  for (auto button : {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
+  for (auto button :
+       {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
     if (button)
       button->addTarget(
           [weak](platform::ui::Control& control, const platform::ui::Event*) {
@@ -311,8 +316,9 @@ void VXIntervalDetailViewController::initialize() {
 
   auto board = platform::ui::Storyboard::storyboardWithName(kVXIntervalStoryboardName);
   intervalItemViewController = std::dynamic_pointer_cast<VXIntervalItemViewController>(
-      board ? board->instantiateViewControllerWithIdentifier(VXIntervalItemViewController::kSceneName)
-            : nullptr);
+      board
+          ? board->instantiateViewControllerWithIdentifier(VXIntervalItemViewController::kSceneName)
+          : nullptr);
   if (!intervalItemViewController)
     intervalItemViewController = std::make_shared<VXIntervalItemViewController>();
   if (auto container = intervalsCell->intervalItemContainerView.lock()) {
@@ -328,14 +334,13 @@ void VXIntervalDetailViewController::initialize() {
 
 void VXIntervalDetailViewController::updateEditButton() {
   std::weak_ptr<VXIntervalDetailViewController> weak = sharedAs<VXIntervalDetailViewController>();
-  navigationItem()->setRightBarButtonItem(
-      barItem(editing_ ? "Done" : "Edit",
-              editing_ ? platform::ui::BarButtonItemStyle::Done
-                       : platform::ui::BarButtonItemStyle::Plain,
-              [weak](platform::ui::BarButtonItem&) {
-                if (auto s = weak.lock())
-                  s->setEditing(!s->isEditing(), true);
-              }));
+  navigationItem()->setRightBarButtonItem(barItem(
+      editing_ ? "Done" : "Edit",
+      editing_ ? platform::ui::BarButtonItemStyle::Done : platform::ui::BarButtonItemStyle::Plain,
+      [weak](platform::ui::BarButtonItem&) {
+        if (auto s = weak.lock())
+          s->setEditing(!s->isEditing(), true);
+      }));
   refreshBar(*this);
 }
 
@@ -359,7 +364,8 @@ void VXIntervalDetailViewController::initializeUI() {
     }
   }
   warmUpCoolDownSelection = 2;
-  for (auto b : {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
+  for (auto b :
+       {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
     if (b)
       b->setEnabled(editing_);
   for (auto b : {intervalsCell->leftAddButton.lock(), intervalsCell->rightAddButton.lock()})
@@ -546,7 +552,8 @@ void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
   editing_ = editing;
   if (!isViewLoaded())
     return;
-  for (auto b : {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
+  for (auto b :
+       {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
     if (b)
       b->setEnabled(editing);
   for (auto b : {intervalsCell->leftAddButton.lock(), intervalsCell->rightAddButton.lock()})
@@ -768,9 +775,9 @@ void VXIntervalDetailViewController::updateWorkoutDetails() {
   if (!intervalWorkout)
     return;
   if (auto l = statsCell->totalStatsLabel.lock())
-    l->setText(
-        VXWorkoutHelper::sharedInstance()->descriptionValueStringForWorkout(*intervalWorkout).value_or(
-            ""));
+    l->setText(VXWorkoutHelper::sharedInstance()
+                   ->descriptionValueStringForWorkout(*intervalWorkout)
+                   .value_or(""));
   const auto counts = VXWorkoutHelper::intervalIntensityCountForWorkout(*intervalWorkout);
   if (auto l = statsCell->slowIntervalsLabel.lock())
     l->setText(std::to_string(counts[0]));
@@ -900,7 +907,8 @@ std::optional<double> VXIntervalDetailViewController::tableViewHeightForHeaderIn
   return section == 0 ? 35 : 15;
 }
 
-void VXIntervalDetailViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                                                      const IndexPath& indexPath) {
+void VXIntervalDetailViewController::tableViewDidSelectRowAtIndexPath(
+    platform::ui::TableView& table,
+    const IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, false);
 }

@@ -68,7 +68,8 @@ void VXIntervalItemViewController::loadView() {
   const double w = 375, h = 290;
   auto root = std::make_shared<View>(Rect(0, 0, w, h));
   setView(root);
-  auto overlay = plainView(root->bounds(), kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  auto overlay =
+      plainView(root->bounds(), kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
   overlay->setAlpha(0);
   overlay->setUserInteractionEnabled(false);
   root->addSubview(overlay);
@@ -79,7 +80,8 @@ void VXIntervalItemViewController::loadView() {
   root->addSubview(darkAlpha);
   upperDarkAlphaView = darkAlpha;
 
-  auto viewOnly = plainView(root->bounds(), kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  auto viewOnly =
+      plainView(root->bounds(), kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
   viewOnly->setUserInteractionEnabled(false);
   root->addSubview(viewOnly);
   viewOnlyView = viewOnly;
@@ -117,8 +119,8 @@ void VXIntervalItemViewController::loadView() {
   lowerWhiteLine = lowerLine;
   auto duration = std::make_shared<VXDurationPickerView>(Rect(0, kPickerTop, w, kPickerHeight));
   auto distance = std::make_shared<VXDistancePickerView>(Rect(0, kPickerTop, w, kPickerHeight));
-  for (std::shared_ptr<View> p : {std::static_pointer_cast<View>(duration),
-                                  std::static_pointer_cast<View>(distance)}) {
+  for (std::shared_ptr<View> p :
+       {std::static_pointer_cast<View>(duration), std::static_pointer_cast<View>(distance)}) {
     p->setAutoresizingMask(kAutoresizingFlexibleWidth);
     p->setClipsToBounds(true);
     root->addSubview(p);
@@ -151,7 +153,8 @@ void VXIntervalItemViewController::loadView() {
     intensityButtons[i]->setFrame(Rect(third * i, 0, third, kButtonsHeight));
     intensityButtons[i]->setAutoresizingMask(mask);
   }
-  auto dark = plainView(buttons->bounds(), kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  auto dark =
+      plainView(buttons->bounds(), kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
   dark->setBackgroundColor(Color::blackColor().withAlphaComponent(0.1));
   dark->setUserInteractionEnabled(false);
   buttons->addSubview(dark);
@@ -190,7 +193,8 @@ void VXIntervalItemViewController::viewDidLoad() {
     distance->setCustomValueFont(sheet->fontWithSize(6, 2, fontWhite));
     distance->setDelegate(delegate);
     distance->setIsMetric(metric);
-    distance->setMinValue(metric ? 100.0 : static_cast<double>(VXUnitConverter::milesToMeter(0.1f)));
+    distance->setMinValue(metric ? 100.0
+                                 : static_cast<double>(VXUnitConverter::milesToMeter(0.1f)));
   }
   // Texts.
   if (auto b = intervalButtonSlow.lock())
@@ -215,8 +219,8 @@ void VXIntervalItemViewController::viewDidLoad() {
     if (auto b = weak.lock()) {
       b->setTitleColor(white(0.5), platform::ui::kControlStateNormal);
       b->setTitleColor(white(), platform::ui::kControlStateSelected);
-      b->setTitleColor(white(), platform::ui::kControlStateSelected |
-                                    platform::ui::kControlStateHighlighted);
+      b->setTitleColor(
+          white(), platform::ui::kControlStateSelected | platform::ui::kControlStateHighlighted);
       setStyleSheetFont(*b->titleLabel(), sheet->fontWithSize(3, 3, white()));
       b->setTitleColor(white(0.5), platform::ui::kControlStateNormal);
     }
@@ -240,7 +244,8 @@ void VXIntervalItemViewController::viewDidLoad() {
 
   // Actions.
   std::weak_ptr<VXIntervalItemViewController> weak = sharedAs<VXIntervalItemViewController>();
-  auto bind = [&](const std::weak_ptr<platform::ui::Button>& button, void (VXIntervalItemViewController::*m)()) {
+  auto bind = [&](const std::weak_ptr<platform::ui::Button>& button,
+                  void (VXIntervalItemViewController::*m)()) {
     if (auto b = button.lock())
       b->addTarget(
           [weak, m](platform::ui::Control&, const platform::ui::Event*) {

@@ -19,8 +19,8 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/activity/vx_session_start_handler_interface.h"
 #include "src/screens/training/vx_interval_screens.h"
-#include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_layout.h"
+#include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -85,8 +85,8 @@ VXIntervalZonesSettingViewController::~VXIntervalZonesSettingViewController() = 
 void VXIntervalZonesSettingViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   auto root = view();
-  auto table =
-      std::make_shared<platform::ui::TableView>(root->bounds(), platform::ui::TableViewStyle::Plain);
+  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
+                                                         platform::ui::TableViewStyle::Plain);
   table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                              platform::ui::kAutoresizingFlexibleHeight);
   root->addSubview(table);
@@ -94,7 +94,8 @@ void VXIntervalZonesSettingViewController::viewDidLoad() {
   VXLabelCell::registerCells(*table);
   table->registerNibForCellReuseIdentifier("VXLabelCell", kIntervalLabelCellIdentifier);
   table->registerClassForCellReuseIdentifier<VXPacePickerCell>(VXPacePickerCell::cellIdentifier());
-  table->registerClassForCellReuseIdentifier<VXSpeedPickerCell>(VXSpeedPickerCell::cellIdentifier());
+  table->registerClassForCellReuseIdentifier<VXSpeedPickerCell>(
+      VXSpeedPickerCell::cellIdentifier());
   setIsPickerVisible(false);
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   speedFormatter_ = std::make_shared<VXSpeedFormatter>(1, metric, true);
@@ -109,7 +110,8 @@ void VXIntervalZonesSettingViewController::viewDidLoad() {
       }));
   valueLabelSize_ = {0, 0};
   voiceCoachSettingCell = VXSettingsCell::initWithType(1);
-  voiceCoachSettingCell->switchOn = VXSettings::settings()->get(settings::vfbSayWorkoutIntervalTargets);
+  voiceCoachSettingCell->switchOn =
+      VXSettings::settings()->get(settings::vfbSayWorkoutIntervalTargets);
   setTitle(VXTrainingLocalized("Interval Zones"));
   styleTableView();
   table->setDataSource(weak);
@@ -233,8 +235,9 @@ void VXIntervalZonesSettingViewController::updateSettingForIntervalZoneToNewValu
 std::string VXIntervalZonesSettingViewController::labelTextForIntervalZone(int zone) {
   const float speed = valueForIntervalZone(zone);
   if (VXSettings::settings()->get(settings::intervalIntensityTargetIsSpeed))
-    return speedFormatter_ ? speedFormatter_->stringForObjectValue(platform::Value(speed)).value_or("")
-                           : std::string();
+    return speedFormatter_
+               ? speedFormatter_->stringForObjectValue(platform::Value(speed)).value_or("")
+               : std::string();
   return VXUnitConverter::meterPerSecondToPaceString(
       speed, VXSettings::settings()->get(settings::isMetric));
 }
@@ -245,7 +248,8 @@ std::shared_ptr<View> VXIntervalZonesSettingViewController::footerViewForInterva
   auto footer = std::make_shared<View>(Rect(0, 0, width, kFooterLineHeight));
   footer->setBackgroundColor(sheet->colorWhite().value_or(Color::whiteColor()));
   footer->setClipsToBounds(false);
-  auto label = std::make_shared<platform::ui::Label>(Rect(0, 0, kBoundLabelWidth, kBoundLabelHeight));
+  auto label =
+      std::make_shared<platform::ui::Label>(Rect(0, 0, kBoundLabelWidth, kBoundLabelHeight));
   label->setBackgroundColor(sheet->colorWhite().value_or(Color::whiteColor()));
   label->layer()->setCornerRadius(4);
   label->setClipsToBounds(true);
@@ -519,7 +523,8 @@ void VXIntervalOverviewCell::setWorkout(const std::shared_ptr<VXDatabaseWorkout>
   if (auto l = titleLabel.lock())
     l->setText(VXWorkoutTitle(*workout));
   if (auto l = valueLabel.lock())
-    l->setText(VXWorkoutHelper::sharedInstance()->descriptionValueStringForWorkout(*workout).value_or(""));
+    l->setText(
+        VXWorkoutHelper::sharedInstance()->descriptionValueStringForWorkout(*workout).value_or(""));
   if (visualizationController)
     visualizationController->setWorkoutItems(workout->workoutItems());
   setSeparatorInset(platform::graphics::EdgeInsets{0, 15, 0, 0});
@@ -553,8 +558,8 @@ void VXIntervalOverviewViewController::viewDidLoad() {
   setScreenName(std::string("interval_training_overview"));
   setLocalyticsScreenName(std::string("Interval Training"));
   auto root = view();
-  auto table =
-      std::make_shared<platform::ui::TableView>(root->bounds(), platform::ui::TableViewStyle::Plain);
+  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
+                                                         platform::ui::TableViewStyle::Plain);
   table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                              platform::ui::kAutoresizingFlexibleHeight);
   table->setTableFooterView(std::make_shared<View>());
@@ -570,7 +575,8 @@ void VXIntervalOverviewViewController::viewDidLoad() {
 
   auto sheet = VXStyleSheet::globalStyleSheet();
   table->setBackgroundColor(sheet->bgColorMain());
-  std::weak_ptr<VXIntervalOverviewViewController> weak = sharedAs<VXIntervalOverviewViewController>();
+  std::weak_ptr<VXIntervalOverviewViewController> weak =
+      sharedAs<VXIntervalOverviewViewController>();
   const Color white = sheet->colorWhite().value_or(Color::whiteColor());
   if (contextType_ == 0) {
     if (auto* navigation = navigationController())
@@ -581,7 +587,8 @@ void VXIntervalOverviewViewController::viewDidLoad() {
             s->drawerButtonTapped();
         });
     if (auto icon = imageNamed("ic_drawer", white))
-      drawer->image = resizedImageWithSize(*icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
+      drawer->image = resizedImageWithSize(
+          *icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
     navigationItem()->setLeftBarButtonItem(drawer);
   }
   navigationItem()->setRightBarButtonItem(platform::ui::barButtonItemWithSystemItem(
@@ -614,7 +621,7 @@ VXIntervalOverviewViewController::requestFetchedResultsController(bool withDeleg
   if (withDelegate)
     delegate = sharedAs<VXIntervalOverviewViewController>();
   auto controller = VXDatabaseWorkout::fetchAllByPredicate(*predicate, "isDefault,sortOrder", true,
-                                                            "isDefault", delegate);
+                                                           "isDefault", delegate);
   return controller ? *controller : nullptr;
 }
 
@@ -644,8 +651,7 @@ bool VXIntervalOverviewViewController::hasOwnWorkouts() const {
 
 std::shared_ptr<VXDatabaseWorkout> VXIntervalOverviewViewController::workoutAt(
     const IndexPath& p) const {
-  if (!fetchedResultsController || p.section < 0 || p.section >= fetchedSectionCount() ||
-      p.row < 0)
+  if (!fetchedResultsController || p.section < 0 || p.section >= fetchedSectionCount() || p.row < 0)
     return nullptr;
   const auto& section = fetchedResultsController->sections()[static_cast<size_t>(p.section)];
   if (static_cast<size_t>(p.row) >= section.numberOfObjects())
@@ -674,8 +680,9 @@ void VXIntervalOverviewViewController::configureCell(VXIntervalOverviewCell& cel
   if (auto l = cell.valueLabel.lock())
     setStyleSheetFont(*l, sheet->tableCellLabelFont());
   cell.setWorkout(workoutAt(p));
-  cell.setAccessoryType(contextType_ == 0 ? platform::ui::TableViewCellAccessoryType::DisclosureIndicator
-                                          : platform::ui::TableViewCellAccessoryType::None);
+  cell.setAccessoryType(contextType_ == 0
+                            ? platform::ui::TableViewCellAccessoryType::DisclosureIndicator
+                            : platform::ui::TableViewCellAccessoryType::None);
   const double trailing = contextType_ == 0 ? 0 : 15;
   cell.valueLabelTrailingSpace = trailing;
   cell.intervalsViewTrailingSpace = trailing;
@@ -795,8 +802,8 @@ void VXIntervalOverviewViewController::openWorkoutInEditor(
 void VXIntervalOverviewViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,
                                                        const std::shared_ptr<platform::Object>&) {
   if (segue.identifier() == "OpenIntervalDetail") {
-    auto editor =
-        std::dynamic_pointer_cast<VXIntervalDetailViewController>(segue.destinationViewController());
+    auto editor = std::dynamic_pointer_cast<VXIntervalDetailViewController>(
+        segue.destinationViewController());
     auto workout = selectedWorkout_;
     if (!workout)
       if (auto selected = tableView()->indexPathForSelectedRow())
@@ -809,8 +816,8 @@ void VXIntervalOverviewViewController::prepareForSegue(platform::ui::StoryboardS
   } else if (segue.identifier() == "OpenNewIntervalDetailInEditingMode") {
     if (fetchedResultsController)
       fetchedResultsController->setDelegate({});
-    auto navigation =
-        std::dynamic_pointer_cast<platform::ui::NavigationController>(segue.destinationViewController());
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(
+        segue.destinationViewController());
     auto editor = navigation ? std::dynamic_pointer_cast<VXIntervalDetailViewController>(
                                    navigation->topViewController())
                              : nullptr;
@@ -826,7 +833,8 @@ void VXIntervalOverviewViewController::prepareForSegue(platform::ui::StoryboardS
 
 // The new workout goes after every own one: one more than the highest sort order, so that
 // deletions never leave two with the same place.
-std::shared_ptr<VXDatabaseWorkout> VXIntervalOverviewViewController::newSavedDefaultIntervalWorkout() {
+std::shared_ptr<VXDatabaseWorkout>
+VXIntervalOverviewViewController::newSavedDefaultIntervalWorkout() {
   std::int64_t sortOrder = 0;
   if (fetchedResultsController)
     for (const auto& object : fetchedResultsController->fetchedObjects())
@@ -888,9 +896,9 @@ void VXIntervalOverviewViewController::controllerDidChangeObject(
       break;
     case Change::Delete:
       if (indexPath)
-        (void)table->deleteRowsAtIndexPaths(
-            {path(*indexPath)},
-            deletedByUI ? TableViewRowAnimation::Fade : TableViewRowAnimation::None);
+        (void)table->deleteRowsAtIndexPaths({path(*indexPath)}, deletedByUI
+                                                                    ? TableViewRowAnimation::Fade
+                                                                    : TableViewRowAnimation::None);
       break;
     case Change::Move:
       if (indexPath)

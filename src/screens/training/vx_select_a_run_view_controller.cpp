@@ -190,7 +190,8 @@ void VXSelectARunViewController::loadSessions() {
     auto predicate = platform::coredata::Predicate::parse(
         "deletedUnixTimestamp == nil && sessionInfo.userId == %@ && distance >= %@ && "
         "(manuallyEntered == nil || manuallyEntered == NO)",
-        {platform::Value(user->objectId()), platform::Value(static_cast<double>(kMinimumDistance))});
+        {platform::Value(user->objectId()),
+         platform::Value(static_cast<double>(kMinimumDistance))});
     if (predicate)
       if (auto found = VXDatabaseSession::findAllByPredicateSortedByProperty(
               *predicate, "startUnixTimestamp", false))
@@ -211,9 +212,9 @@ void VXSelectARunViewController::recalculateSections() {
   std::int64_t lastYear = 0, lastMonth = 0, lastWeek = 0;
   bool first = true;
   for (const auto& session : sessions) {
-    const auto c = calendar.components(
-        platform::kCalendarUnitYear | platform::kCalendarUnitMonth | platform::kCalendarUnitWeekOfYear,
-        session->startDate());
+    const auto c = calendar.components(platform::kCalendarUnitYear | platform::kCalendarUnitMonth |
+                                           platform::kCalendarUnitWeekOfYear,
+                                       session->startDate());
     bool newSection = false;
     switch (filterType_) {
       case 1:
@@ -339,8 +340,8 @@ std::shared_ptr<const platform::graphics::Image> VXSelectARunViewController::spo
     return it->second;
   std::shared_ptr<const platform::graphics::Image> image;
   if (auto name = VXSportTypesHelper::imageNameForSportType(sportType))
-    image = imageNamed(*name, VXStyleSheet::globalStyleSheet()->tintColor().value_or(
-                                  Color::grayColor()));
+    image = imageNamed(*name,
+                       VXStyleSheet::globalStyleSheet()->tintColor().value_or(Color::grayColor()));
   cellImagesCache[sportType] = image;
   return image;
 }
@@ -385,7 +386,8 @@ std::shared_ptr<View> VXSelectARunViewController::tableViewViewForHeaderInSectio
     platform::ui::TableView& table,
     int section) {
   auto header = std::dynamic_pointer_cast<VXSelectARunHeaderView>(
-      table.dequeueReusableHeaderFooterViewWithIdentifier(VXSelectARunHeaderView::kReuseIdentifier));
+      table.dequeueReusableHeaderFooterViewWithIdentifier(
+          VXSelectARunHeaderView::kReuseIdentifier));
   if (!header)
     header = std::make_shared<VXSelectARunHeaderView>();
   const double w = table.bounds().size.width;
@@ -402,7 +404,8 @@ std::shared_ptr<View> VXSelectARunViewController::tableViewViewForHeaderInSectio
 void VXSelectARunViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
                                                                   const IndexPath& indexPath) {
   if (indexPath.section < static_cast<int>(sectionList.size()) &&
-      indexPath.row < static_cast<int>(sectionList[static_cast<size_t>(indexPath.section)].size())) {
+      indexPath.row <
+          static_cast<int>(sectionList[static_cast<size_t>(indexPath.section)].size())) {
     const auto session =
         sectionList[static_cast<size_t>(indexPath.section)][static_cast<size_t>(indexPath.row)];
     if (auto handler = VXSessionStartHandlerInterface::sharedInstance())

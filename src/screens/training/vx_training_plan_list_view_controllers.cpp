@@ -49,7 +49,6 @@ constexpr double kWeekLabelBottom = 27;
 constexpr double kListIconSize = 30;
 constexpr double kLoadingBarHeight = 44;
 
-
 double lineHeight(const std::string& text, const std::optional<VXStyleSheetFont>& font) {
   platform::graphics::TextAttributes attributes;
   if (font)
@@ -142,9 +141,12 @@ VXUserPlanDetailStatisticsOverviewCell::VXUserPlanDetailStatisticsOverviewCell(
   progressView = bar;
   auto sheet = VXStyleSheet::globalStyleSheet();
   setBackgroundColor(sheet->tableBgColor());
-  setStyleSheetFont(*titleLabel.lock(), VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanTitleFont));
-  setStyleSheetFont(*dateLabel.lock(), VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSubtitleFont));
-  setStyleSheetFont(*percent, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
+  setStyleSheetFont(*titleLabel.lock(),
+                    VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanTitleFont));
+  setStyleSheetFont(*dateLabel.lock(),
+                    VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSubtitleFont));
+  setStyleSheetFont(*percent,
+                    VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
   setStyleSheetFont(*remainingLabel.lock(),
                     VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
   background->setBackgroundColor(sheet->bgColorMain());
@@ -158,8 +160,9 @@ void VXUserPlanDetailStatisticsOverviewCell::updateWithTrainingPlan(
     float fraction) {
   const auto weeks = plan.sumTrainingWeeks();
   const long perWeek =
-      weeks == 0 ? 0
-                 : std::lround(static_cast<float>(plan.sumTrainingDays()) / static_cast<float>(weeks));
+      weeks == 0
+          ? 0
+          : std::lround(static_cast<float>(plan.sumTrainingDays()) / static_cast<float>(weeks));
   if (auto icon = iconImageView.lock())
     icon->setImage(platform::graphics::Image::imageNamed("ic_trainingplan_default"));
   if (auto category = plan.category()) {
@@ -228,9 +231,11 @@ VXUserPlanDetailStatisticsDaysCell::VXUserPlanDetailStatisticsDaysCell(
   auto sheet = VXStyleSheet::globalStyleSheet();
   setBackgroundColor(sheet->tableBgColor());
   for (auto& weak : {completedLabel, missedLabel})
-    setStyleSheetFont(*weak.lock(), VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSmallDetailFont));
+    setStyleSheetFont(*weak.lock(),
+                      VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSmallDetailFont));
   for (auto& weak : {completedValueLabel, missedValueLabel})
-    setStyleSheetFont(*weak.lock(), VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
+    setStyleSheetFont(*weak.lock(),
+                      VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
 }
 
 void VXUserPlanDetailStatisticsDaysCell::updateWithTrainingPlan(const VXDatabaseUserTrainingPlan&,
@@ -279,8 +284,8 @@ void VXUserPlanDetailViewController::viewDidLoad() {
   setScreenName(std::string("trainingplan_user_overview"));
   setLocalyticsScreenName(std::string("Training Plans - Plan Details"));
   auto root = view();
-  auto table =
-      std::make_shared<platform::ui::TableView>(root->bounds(), platform::ui::TableViewStyle::Plain);
+  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
+                                                         platform::ui::TableViewStyle::Plain);
   table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                              platform::ui::kAutoresizingFlexibleHeight);
   table->setTableFooterView(std::make_shared<View>());
@@ -390,7 +395,8 @@ int VXUserPlanDetailViewController::tableViewNumberOfRowsInSection(platform::ui:
     return 2;
   if (!planWeeks || section - 1 >= static_cast<int>(planWeeks->sections().size()))
     return 0;
-  return static_cast<int>(planWeeks->sections()[static_cast<size_t>(section - 1)].numberOfObjects());
+  return static_cast<int>(
+      planWeeks->sections()[static_cast<size_t>(section - 1)].numberOfObjects());
 }
 
 std::shared_ptr<platform::ui::TableViewCell>
@@ -427,9 +433,10 @@ VXUserPlanDetailViewController::tableViewCellForRowAtIndexPath(platform::ui::Tab
   const auto workouts = day->workouts();
   const std::string name = workouts.empty() ? std::string() : workouts.front()->name();
   const auto scheduled = day->scheduledAt();
-  model.title = platform::text::uppercased(scheduled ? weekdayStringForDate(*scheduled) : std::string()) +
-                ": " + name + " (" + VXTrainingLocalized("Day") + " " +
-                std::to_string(day->trainingDayNumber()) + ")";
+  model.title =
+      platform::text::uppercased(scheduled ? weekdayStringForDate(*scheduled) : std::string()) +
+      ": " + name + " (" + VXTrainingLocalized("Day") + " " +
+      std::to_string(day->trainingDayNumber()) + ")";
   auto sheet = VXStyleSheet::globalStyleSheet();
   switch (VXClassifyTrainingDay(*day, platform::Date::now())) {
     case VXTrainingDayClass::Completed:
@@ -495,9 +502,9 @@ std::shared_ptr<View> VXUserPlanDetailViewController::tableViewViewForHeaderInSe
       Rect(kWeekLabelInset, kWeekLabelBottom - weekHeight, kWeekLabelWidth, weekHeight));
   setStyleSheetFont(*week, weekFont);
   week->setText(weekText);
-  auto dates = std::make_shared<platform::ui::Label>(
-      Rect(w - kWeekLabelInset - kWeekLabelWidth, kWeekLabelBottom - dateHeight, kWeekLabelWidth,
-           dateHeight));
+  auto dates = std::make_shared<platform::ui::Label>(Rect(w - kWeekLabelInset - kWeekLabelWidth,
+                                                          kWeekLabelBottom - dateHeight,
+                                                          kWeekLabelWidth, dateHeight));
   setStyleSheetFont(*dates, dateFont);
   dates->setTextAlignment(platform::ui::TextAlignment::Right);
   dates->setText(dateText);
@@ -512,7 +519,8 @@ void VXUserPlanDetailViewController::tableViewDidSelectRowAtIndexPath(
   if (indexPath.section == 0)
     return;
   auto day = dayAtIndexPath(indexPath);
-  const auto workouts = day ? day->workouts() : std::vector<std::shared_ptr<VXDatabaseTrainingPlanWorkout>>{};
+  const auto workouts =
+      day ? day->workouts() : std::vector<std::shared_ptr<VXDatabaseTrainingPlanWorkout>>{};
   auto workout = workouts.empty() ? nullptr : workouts.front()->workout();
   if (!workout) {
     // A day whose workout did not arrive has nothing to open.
@@ -562,8 +570,8 @@ void VXTrainingPlansViewController::viewDidLoad() {
   setLocalyticsScreenName(std::string("Training Plans"));
   auto root = view();
   const double w = root->bounds().size.width;
-  auto table =
-      std::make_shared<platform::ui::TableView>(root->bounds(), platform::ui::TableViewStyle::Plain);
+  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
+                                                         platform::ui::TableViewStyle::Plain);
   table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                              platform::ui::kAutoresizingFlexibleHeight);
   table->setTableFooterView(std::make_shared<View>());
@@ -591,8 +599,8 @@ void VXTrainingPlansViewController::viewDidLoad() {
        make(bar.get(), LayoutAttribute::Trailing, root.get(), LayoutAttribute::Trailing, 0),
        make(bar.get(), LayoutAttribute::Height, nullptr, LayoutAttribute::NotAnAttribute,
             kLoadingBarHeight)});
-  auto spinner =
-      std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
+  auto spinner = std::make_shared<platform::ui::ActivityIndicatorView>(
+      platform::ui::ActivityIndicatorViewStyle::Gray);
   spinner->setFrame(Rect(15, (kLoadingBarHeight - 20) / 2, 20, 20));
   bar->addSubview(spinner);
   auto label = std::make_shared<platform::ui::Label>(Rect(45, 0, w - 60, kLoadingBarHeight));
@@ -878,7 +886,8 @@ void VXTrainingPlansViewController::drawerButtonTapped() {
   VXTrainingNavigation::openDrawerMenu();
 }
 
-std::shared_ptr<platform::Object> VXTrainingPlansViewController::rowObject(const IndexPath& p) const {
+std::shared_ptr<platform::Object> VXTrainingPlansViewController::rowObject(
+    const IndexPath& p) const {
   if (p.section < 0 || p.section >= static_cast<int>(tableData.size()) || p.row < 0)
     return nullptr;
   const auto& rows = tableData[static_cast<size_t>(p.section)];
@@ -972,9 +981,8 @@ VXTrainingPlansViewController::tableViewCellForRowAtIndexPath(platform::ui::Tabl
   return cell;
 }
 
-void VXTrainingPlansViewController::tableViewDidSelectRowAtIndexPath(
-    platform::ui::TableView&,
-    const IndexPath& indexPath) {
+void VXTrainingPlansViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView&,
+                                                                     const IndexPath& indexPath) {
   auto object = rowObject(indexPath);
   if (!object)
     return;
@@ -994,8 +1002,8 @@ void VXTrainingPlansViewController::prepareForSegue(platform::ui::StoryboardSegu
     table->deselectRowAtIndexPath(*selected, true);
   auto object = selectedObject_ ? selectedObject_ : (selected ? rowObject(*selected) : nullptr);
   if (segue.identifier() == "OpenUserPlanDetails") {
-    auto detail =
-        std::dynamic_pointer_cast<VXUserPlanDetailViewController>(segue.destinationViewController());
+    auto detail = std::dynamic_pointer_cast<VXUserPlanDetailViewController>(
+        segue.destinationViewController());
     if (detail) {
       detail->trainingPlan = std::dynamic_pointer_cast<VXDatabaseUserTrainingPlan>(object);
       detail->contextType = contextType_;
@@ -1028,9 +1036,8 @@ void VXRegisterTrainingPlanScreens() {
                           VXUserPlanDetailViewController::kSceneName, SegueKind::Show});
   board.segues.push_back({"OpenUserPlanWorkoutDetail", VXUserPlanDetailViewController::kSceneName,
                           VXUserPlanWorkoutDetailViewController::kSceneName, SegueKind::Show});
-  board.segues.push_back({"OpenUserPlanWorkoutIntervalDetail",
-                          VXUserPlanDetailViewController::kSceneName,
-                          VXUserPlanWorkoutIntervalDetailViewController::kSceneName,
-                          SegueKind::Show});
+  board.segues.push_back(
+      {"OpenUserPlanWorkoutIntervalDetail", VXUserPlanDetailViewController::kSceneName,
+       VXUserPlanWorkoutIntervalDetailViewController::kSceneName, SegueKind::Show});
   registry.registerStoryboard(kVXTrainingPlanStoryboardName, std::move(board));
 }

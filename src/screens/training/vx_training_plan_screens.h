@@ -145,9 +145,7 @@ class VXUserPlanWorkoutIntervalDetailViewController : public VXKestravonBaseView
                                                       public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kSceneName = "VXUserPlanWorkoutIntervalDetailViewController";
-  std::string className() const override {
-    return "VXUserPlanWorkoutIntervalDetailViewController";
-  }
+  std::string className() const override { return "VXUserPlanWorkoutIntervalDetailViewController"; }
   void viewDidLoad() override;
   void startButtonTapped();
 

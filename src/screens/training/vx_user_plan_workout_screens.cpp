@@ -37,9 +37,9 @@ constexpr double kStartButtonHeight = 50;
 constexpr double kPlanIconSize = 86;
 constexpr double kDetailsIconSize = 60;
 
-
-double planTextHeight(const std::string& text, const std::optional<VXStyleSheetFont>& font,
-                  double width) {
+double planTextHeight(const std::string& text,
+                      const std::optional<VXStyleSheetFont>& font,
+                      double width) {
   if (text.empty() || width <= 0)
     return 0;
   platform::graphics::TextAttributes attributes;
@@ -83,8 +83,7 @@ void styleStartButton(platform::ui::Button& button) {
   button.layer()->setCornerRadius(0);
 }
 
-std::shared_ptr<platform::ui::Button> makeStartButton(View& root,
-                                                      std::function<void()> action) {
+std::shared_ptr<platform::ui::Button> makeStartButton(View& root, std::function<void()> action) {
   auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
   button->setFrame(Rect(0, root.bounds().size.height - kStartButtonHeight, root.bounds().size.width,
                         kStartButtonHeight));
@@ -133,7 +132,8 @@ void VXUserPlanWorkoutDetailViewController::buildView() {
       make(panel.get(), LayoutAttribute::Height, nullptr, LayoutAttribute::NotAnAttribute, 100);
   descriptionViewHeightConstraint = panelHeight;
   LayoutConstraint::activateConstraints(
-      {make(panel.get(), LayoutAttribute::Top, root.get(), LayoutAttribute::Top, 20 + kPlanIconSize + 20),
+      {make(panel.get(), LayoutAttribute::Top, root.get(), LayoutAttribute::Top,
+            20 + kPlanIconSize + 20),
        make(panel.get(), LayoutAttribute::Leading, root.get(), LayoutAttribute::Leading, 0),
        make(panel.get(), LayoutAttribute::Trailing, root.get(), LayoutAttribute::Trailing, 0),
        panelHeight});
@@ -159,8 +159,8 @@ void VXUserPlanWorkoutDetailViewController::buildView() {
   description->setNumberOfLines(0);
   description->setTextAlignment(platform::ui::TextAlignment::Center);
   panel->addSubview(description);
-  auto descriptionHeight = make(description.get(), LayoutAttribute::Height, nullptr,
-                                LayoutAttribute::NotAnAttribute, 0);
+  auto descriptionHeight =
+      make(description.get(), LayoutAttribute::Height, nullptr, LayoutAttribute::NotAnAttribute, 0);
   descriptionLabelHeightConstraint = descriptionHeight;
   descriptionTop_ = make(description.get(), LayoutAttribute::Top, panel.get(), LayoutAttribute::Top,
                          kDescriptionTop);
@@ -239,8 +239,7 @@ void VXUserPlanWorkoutDetailViewController::updatePanelHeight() {
   const double width = view()->bounds().size.width - 30;
   const float h = static_cast<float>(
       planTextHeight(description->text(), VXStyleSheet::globalStyleSheet()->fontBodyText(), width));
-  const double offset =
-      kDescriptionTop - (pace->text().empty() ? pace->frame().size.height : 0);
+  const double offset = kDescriptionTop - (pace->text().empty() ? pace->frame().size.height : 0);
   const double padding = VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(10);
   if (descriptionTop_->constant() != offset)
     descriptionTop_->setConstant(offset);
@@ -294,7 +293,8 @@ VXTrainingPlanWorkoutIntervalDetailsCell::VXTrainingPlanWorkoutIntervalDetailsCe
     std::string reuseIdentifier)
     : platform::ui::TableViewCell(style, std::move(reuseIdentifier)) {
   auto content = contentView();
-  auto icon = std::make_shared<platform::ui::ImageView>(Rect(15, 15, kDetailsIconSize, kDetailsIconSize));
+  auto icon =
+      std::make_shared<platform::ui::ImageView>(Rect(15, 15, kDetailsIconSize, kDetailsIconSize));
   icon->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
   content->addSubview(icon);
   iconImageView = icon;
@@ -310,7 +310,8 @@ VXTrainingPlanWorkoutIntervalDetailsCell::VXTrainingPlanWorkoutIntervalDetailsCe
   auto sheet = VXStyleSheet::globalStyleSheet();
   setBackgroundColor(sheet->tableBgColor());
   setStyleSheetFont(*title, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanTitleFont));
-  setStyleSheetFont(*duration, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSubtitleFont));
+  setStyleSheetFont(*duration,
+                    VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSubtitleFont));
   setStyleSheetFont(*description, sheet->fontBodyText());
 }
 
@@ -393,10 +394,14 @@ VXTrainingPlanWorkoutIntervalItemCell::VXTrainingPlanWorkoutIntervalItemCell(
   auto sheet = VXStyleSheet::globalStyleSheet();
   setBackgroundColor(sheet->tableBgColor());
   line->setHairlineColor(sheet->tableCellSeparatorColor());
-  setStyleSheetFont(*repetition, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSubtitleFont));
-  setStyleSheetFont(*duration, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
-  setStyleSheetFont(*intensity, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
-  setStyleSheetFont(*description, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSmallDetailFont));
+  setStyleSheetFont(*repetition,
+                    VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSubtitleFont));
+  setStyleSheetFont(*duration,
+                    VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
+  setStyleSheetFont(*intensity,
+                    VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont));
+  setStyleSheetFont(*description,
+                    VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSmallDetailFont));
 }
 
 void VXTrainingPlanWorkoutIntervalItemCell::layoutSubviews() {
@@ -499,9 +504,9 @@ void VXUserPlanWorkoutIntervalDetailViewController::initialize() {
   const auto seconds = [](double ms) {
     return platform::Value(static_cast<std::int64_t>(ms) / 1000);
   };
-  workoutDuration = VXTrainingLocalized("Overall duration") + ": " +
-                    formatter.stringForObjectValue(seconds(workout ? workout->totalDuration() : 0))
-                        .value_or("");
+  workoutDuration =
+      VXTrainingLocalized("Overall duration") + ": " +
+      formatter.stringForObjectValue(seconds(workout ? workout->totalDuration() : 0)).value_or("");
   if (!workout)
     return;
   for (const auto& group : foldedWorkoutItemGroups(*workout))
@@ -548,7 +553,8 @@ VXUserPlanWorkoutIntervalDetailViewController::tableViewCellForRowAtIndexPath(
           std::weak_ptr<VXTrainingPlanWorkoutIntervalDetailsCell> weakCell = cell;
           iconLoader_ = VXTrainingPlanCategoryImages::loadImageWithSize86(
               *category, VXNewResourceRequesterToken(),
-              [weak, weakCell, title, description](std::shared_ptr<platform::graphics::Image> image) {
+              [weak, weakCell, title,
+               description](std::shared_ptr<platform::graphics::Image> image) {
                 auto self = weak.lock();
                 auto c = weakCell.lock();
                 if (!self || !image)
@@ -590,7 +596,8 @@ VXUserPlanWorkoutIntervalDetailViewController::tableViewCellForRowAtIndexPath(
   return result;
 }
 
-std::optional<double> VXUserPlanWorkoutIntervalDetailViewController::tableViewHeightForRowAtIndexPath(
+std::optional<double>
+VXUserPlanWorkoutIntervalDetailViewController::tableViewHeightForRowAtIndexPath(
     platform::ui::TableView& table,
     const IndexPath& indexPath) {
   const double width = table.bounds().size.width;
@@ -598,7 +605,7 @@ std::optional<double> VXUserPlanWorkoutIntervalDetailViewController::tableViewHe
   if (indexPath.section == 0) {
     const float h = static_cast<float>(
         planTextHeight(workout ? VXWorkoutDescriptionText(*workout).value_or("") : std::string(),
-                   VXStyleSheet::globalStyleSheet()->fontBodyText(), width - 82));
+                       VXStyleSheet::globalStyleSheet()->fontBodyText(), width - 82));
     return static_cast<double>(h) + 55 + padding;
   }
   if (indexPath.section == 1)
@@ -612,19 +619,21 @@ std::optional<double> VXUserPlanWorkoutIntervalDetailViewController::tableViewHe
       data.intensityString, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanDescriptionFont),
       width - 150));
   const float h2 = static_cast<float>(planTextHeight(
-      data.descriptionString, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSmallDetailFont),
-      width - 150));
+      data.descriptionString,
+      VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSmallDetailFont), width - 150));
   const float height = h1 + 20 + h2 + 2;
   return static_cast<double>(data.isAdditionalCell ? height - 10 : height);
 }
 
-std::optional<double> VXUserPlanWorkoutIntervalDetailViewController::tableViewHeightForHeaderInSection(
+std::optional<double>
+VXUserPlanWorkoutIntervalDetailViewController::tableViewHeightForHeaderInSection(
     platform::ui::TableView&,
     int section) {
   return section == 1 ? 35 : 15;
 }
 
-std::shared_ptr<View> VXUserPlanWorkoutIntervalDetailViewController::tableViewViewForHeaderInSection(
+std::shared_ptr<View>
+VXUserPlanWorkoutIntervalDetailViewController::tableViewViewForHeaderInSection(
     platform::ui::TableView& table,
     int section) {
   auto sheet = VXStyleSheet::globalStyleSheet();
@@ -632,8 +641,8 @@ std::shared_ptr<View> VXUserPlanWorkoutIntervalDetailViewController::tableViewVi
   const double h = section == 1 ? 35 : 15;
   auto header = std::make_shared<View>(Rect(0, 0, w, h));
   if (section == 1) {
-    auto label = std::make_shared<platform::ui::Label>(
-        Rect(sheet->minimumPadding().value_or(10), 0, w, 35));
+    auto label =
+        std::make_shared<platform::ui::Label>(Rect(sheet->minimumPadding().value_or(10), 0, w, 35));
     setStyleSheetFont(*label, sheet->tableHeaderFont());
     label->setText(platform::text::uppercased(VXTrainingLocalized("Training Details")));
     header->addSubview(label);
@@ -644,7 +653,8 @@ std::shared_ptr<View> VXUserPlanWorkoutIntervalDetailViewController::tableViewVi
   return header;
 }
 
-std::shared_ptr<View> VXUserPlanWorkoutIntervalDetailViewController::tableViewViewForFooterInSection(
+std::shared_ptr<View>
+VXUserPlanWorkoutIntervalDetailViewController::tableViewViewForFooterInSection(
     platform::ui::TableView& table,
     int) {
   auto line = std::make_shared<View>(Rect(0, 0, table.bounds().size.width, 1));

@@ -36,9 +36,10 @@ class GhostRunSelectionTest : public TrainingScreenTest {
     // The app's built-in grouping: by month.
     VXSettings::defaults()->set(settings::currentHistoryViewFilterType, 3);
   }
-  std::shared_ptr<VXDatabaseSession> session(std::int64_t start,
-                                             float metres,
-                                             const std::shared_ptr<VXDatabaseUser>& owner = nullptr) {
+  std::shared_ptr<VXDatabaseSession> session(
+      std::int64_t start,
+      float metres,
+      const std::shared_ptr<VXDatabaseUser>& owner = nullptr) {
     auto s = VXDatabaseSession::createObject();
     s->setStartUnixTimestamp(start);
     s->setEndUnixTimestamp(start + kHour);
@@ -113,11 +114,12 @@ TEST_F(GhostRunSelectionTest, SectionsFollowTheHistoryGrouping) {
   } cases[] = {
       {1, {"All | 4 Activities"}},
       {2, {"2023 | 3 Activities", "2022 | 1 Activity"}},
-      {3, {"November 2023 | 2 Activities", "October 2023 | 1 Activity",
-           "December 2022 | 1 Activity"}},
+      {3,
+       {"November 2023 | 2 Activities", "October 2023 | 1 Activity", "December 2022 | 1 Activity"}},
       // The week of 31 October spans two months: two sections with the same text.
-      {4, {"Week 45 2023 | 1 Activity", "Week 44 2023 | 1 Activity", "Week 44 2023 | 1 Activity",
-           "Week 52 2022 | 1 Activity"}},
+      {4,
+       {"Week 45 2023 | 1 Activity", "Week 44 2023 | 1 Activity", "Week 44 2023 | 1 Activity",
+        "Week 52 2022 | 1 Activity"}},
       {7, {}},
   };
   for (const auto& c : cases) {
@@ -133,7 +135,8 @@ TEST_F(GhostRunSelectionTest, ChoosingHandsTheSessionToTheBuilderAndGoesBack) {
   auto s = session(k2023Nov08, 10000);
   auto screen = showSelection();
   auto table = screen->tableView.lock();
-  auto rect = table->convertRectToView(table->rectForRowAtIndexPath(IndexPath::forRow(0, 0)), nullptr);
+  auto rect =
+      table->convertRectToView(table->rectForRowAtIndexPath(IndexPath::forRow(0, 0)), nullptr);
   platform::ui::TouchSynthesizer(*window).tap({187, rect.origin.y + rect.size.height / 2});
   settle();
   ASSERT_EQ(startHandler->ghostRunSessions.size(), 1u);
@@ -144,8 +147,9 @@ TEST_F(GhostRunSelectionTest, ChoosingHandsTheSessionToTheBuilderAndGoesBack) {
 TEST_F(GhostRunSelectionTest, RowsShowDateDurationDistanceAndPace) {
   session(k2023Nov08, 10000);
   // Ended an hour ago: only the relative date.
-  session(static_cast<std::int64_t>(platform::Date::now().timeIntervalSince1970() * 1000) - 2 * kHour,
-          5000);
+  session(
+      static_cast<std::int64_t>(platform::Date::now().timeIntervalSince1970() * 1000) - 2 * kHour,
+      5000);
   auto screen = showSelection();
   auto table = screen->tableView.lock();
   auto today = std::dynamic_pointer_cast<VXSelectARunCell>(

@@ -28,7 +28,6 @@ namespace {
 using platform::ui::IndexPath;
 using Zones = VXIntervalZonesSettingViewController;
 
-
 class IntervalScreensTest : public TrainingScreenTest {
  protected:
   void SetUp() override {
@@ -40,13 +39,15 @@ class IntervalScreensTest : public TrainingScreenTest {
          {kNotifySessionStartParameterWorkoutSelected, kNotifyIntervalWorkoutEdited,
           kNotifyIntervalWorkoutCreated, kNotifyIntervalWorkoutDeleted,
           kNotifyIntervalDetailShownWithOptions, kNotifyIntervalWorkoutZonesReset})
-      tokens.push_back(center.addObserver(name, nullptr, [this, name](const platform::Notification& n) {
-        const auto& object = notifications::userObject(n);
-        posted.push_back(std::string(name) +
-                         (object.isString()   ? "(" + object.stringValue() + ")"
-                          : object.isNumber() ? "(" + std::to_string(object.integerValue()) + ")"
-                                              : ""));
-      }));
+      tokens.push_back(
+          center.addObserver(name, nullptr, [this, name](const platform::Notification& n) {
+            const auto& object = notifications::userObject(n);
+            posted.push_back(std::string(name) +
+                             (object.isString() ? "(" + object.stringValue() + ")"
+                              : object.isNumber()
+                                  ? "(" + std::to_string(object.integerValue()) + ")"
+                                  : ""));
+          }));
   }
   void TearDown() override {
     tokens.clear();
@@ -247,7 +248,8 @@ TEST_F(IntervalItemTest, SwitchingTheKindStartsFromOneMinuteOrOneUnit) {
     EXPECT_EQ(item->itemType(), 0);
     EXPECT_NEAR(*item->value(), metric ? 1000 : 1609.344, 0.01);
     EXPECT_EQ(changed.size(), 2u);
-    EXPECT_EQ(editor->distancePicker.lock()->minValue(), metric ? 100.0 : VXUnitConverter::milesToMeter(0.1f));
+    EXPECT_EQ(editor->distancePicker.lock()->minValue(),
+              metric ? 100.0 : VXUnitConverter::milesToMeter(0.1f));
     changed.clear();
   }
 }
@@ -277,12 +279,12 @@ TEST_F(IntervalItemTest, ViewModeShowsOnlyTheLabelsAndWarmUpKeepsTheButtons) {
   auto editor = editorWith(items[0], false);
   EXPECT_EQ(editor->itemTypeLabel.lock()->text(), "Time");
   EXPECT_EQ(editor->itemValueLabel.lock()->text(), "01:30");
-  for (auto v : {std::static_pointer_cast<platform::ui::View>(editor->durationPicker.lock()),
-                 std::static_pointer_cast<platform::ui::View>(editor->distancePicker.lock()),
-                 std::static_pointer_cast<platform::ui::View>(editor->deleteButton.lock()),
-                 std::static_pointer_cast<platform::ui::View>(
-                     editor->distanceTimeSegmentedControl.lock()),
-                 editor->intervalButtonsContainer.lock()})
+  for (auto v :
+       {std::static_pointer_cast<platform::ui::View>(editor->durationPicker.lock()),
+        std::static_pointer_cast<platform::ui::View>(editor->distancePicker.lock()),
+        std::static_pointer_cast<platform::ui::View>(editor->deleteButton.lock()),
+        std::static_pointer_cast<platform::ui::View>(editor->distanceTimeSegmentedControl.lock()),
+        editor->intervalButtonsContainer.lock()})
     EXPECT_TRUE(v->isHidden());
   EXPECT_FALSE(editor->itemTypeLabel.lock()->isHidden());
   editor->setWorkoutItem(items[1]);
@@ -411,7 +413,8 @@ TEST_F(IntervalScreensTest, AddModeSavesTheTypedNameOrCancelDeletesTheWorkout) {
     editor->setEditing(true);
     auto host = std::make_shared<platform::ui::ViewController>();
     show(host);
-    host->presentViewController(std::make_shared<platform::ui::NavigationController>(editor), false);
+    host->presentViewController(std::make_shared<platform::ui::NavigationController>(editor),
+                                false);
     settle();
     EXPECT_EQ(editor->title(), "Add Interval Training");
     EXPECT_EQ(editor->screenName(), "interval_training_add");
@@ -445,15 +448,15 @@ TEST_F(IntervalScreensTest, SelectButtonChoosesTheWorkoutAndOpensTheSetupPage) {
   EXPECT_FALSE(editor->navigationItem()->rightBarButtonItem());
   tapView(editor->chooseWorkoutButton.lock());
   EXPECT_EQ(take(kNotifySessionStartParameterWorkoutSelected),
-            std::vector<std::string>{std::string(kNotifySessionStartParameterWorkoutSelected) + "(" +
-                                     workout->objectId() + ")"});
+            std::vector<std::string>{std::string(kNotifySessionStartParameterWorkoutSelected) +
+                                     "(" + workout->objectId() + ")"});
   EXPECT_EQ(navigationLink->sections, (std::vector<std::pair<int, std::int64_t>>{{2, 2}}));
   EXPECT_EQ(navigation->topViewController(), setup);
 }
 
 TEST_F(IntervalScreensTest, EditorPictures) {
-  auto workout = intervalOf({{1, 300000, 3}, {1, 120000, 2}, {0, 1000, 0}, {1, 120000, 2},
-                             {0, 800, 1}, {1, 180000, 4}});
+  auto workout = intervalOf(
+      {{1, 300000, 3}, {1, 120000, 2}, {0, 1000, 0}, {1, 120000, 2}, {0, 800, 1}, {1, 180000, 4}});
   workout->setCustomTitle("Tempo pyramid");
   ASSERT_TRUE(workout->save());
   auto editor = editorFor(workout);
@@ -562,8 +565,8 @@ TEST_F(IntervalListTest, ChoosingInTheMenuContextPostsAndReturnsToTheSetup) {
   auto list = showList(1);
   tapRow(*list->tableView(), IndexPath::forRow(0, 0));
   EXPECT_EQ(take(kNotifySessionStartParameterWorkoutSelected),
-            std::vector<std::string>{std::string(kNotifySessionStartParameterWorkoutSelected) + "(" +
-                                     a->objectId() + ")"});
+            std::vector<std::string>{std::string(kNotifySessionStartParameterWorkoutSelected) +
+                                     "(" + a->objectId() + ")"});
   EXPECT_EQ(navigation->topViewController(), setup);
 }
 
@@ -606,10 +609,11 @@ TEST_F(IntervalListTest, AddOpensTheNewWorkoutInTheAddMode) {
   EXPECT_EQ(list->tableView()->numberOfSections(), 1);
   list->navigationItem()->rightBarButtonItem()->sendAction();
   settle();
-  auto presented =
-      std::dynamic_pointer_cast<platform::ui::NavigationController>(navigation->presentedViewController());
+  auto presented = std::dynamic_pointer_cast<platform::ui::NavigationController>(
+      navigation->presentedViewController());
   ASSERT_TRUE(presented);
-  auto editor = std::dynamic_pointer_cast<VXIntervalDetailViewController>(presented->topViewController());
+  auto editor =
+      std::dynamic_pointer_cast<VXIntervalDetailViewController>(presented->topViewController());
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->type, 1);
   EXPECT_TRUE(editor->isEditing());

@@ -33,7 +33,6 @@ constexpr const char* kCataloguePath = "/webapps/services/products/list/training
 constexpr const char* kDetailsPath = "/webapps/services/users/me/trainingplans/details";
 constexpr double kDay = 86400;
 
-
 class PlanScreensTest : public TrainingScreenTest {
  protected:
   void SetUp() override {
@@ -52,14 +51,16 @@ class PlanScreensTest : public TrainingScreenTest {
     reachability = std::make_shared<VXInternetReachabilityModule>();
     reachability->setSharedInstance(reachability);
     reachability->setIsInternetReachable(false);
-    for (const char* name : {kNotifySessionStartParameterWorkoutSelected, kNotifyDismissSessionSetup,
-                             kNotifyTrainigPlanUserDetailViewedWithObject})
+    for (const char* name :
+         {kNotifySessionStartParameterWorkoutSelected, kNotifyDismissSessionSetup,
+          kNotifyTrainigPlanUserDetailViewedWithObject})
       tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
           name, nullptr, [this, name](const platform::Notification& n) {
             const auto& o = notifications::userObject(n);
-            posted.push_back(std::string(name) + (o.isString()   ? "(" + o.stringValue() + ")"
-                                                  : o.isNumber() ? "(" + std::to_string(o.integerValue()) + ")"
-                                                                 : ""));
+            posted.push_back(std::string(name) + (o.isString() ? "(" + o.stringValue() + ")"
+                                                  : o.isNumber()
+                                                      ? "(" + std::to_string(o.integerValue()) + ")"
+                                                      : ""));
           }));
   }
   void TearDown() override {
@@ -136,8 +137,9 @@ class PlanScreensTest : public TrainingScreenTest {
       std::int64_t dayNumber,
       double scheduledDays,
       bool accomplished,
-      std::vector<std::tuple<std::int64_t, double, std::int64_t, std::int64_t, std::int64_t,
-                             std::int64_t>> items = {{1, 1800000, 9, 0, 1, 0}}) {
+      std::vector<
+          std::tuple<std::int64_t, double, std::int64_t, std::int64_t, std::int64_t, std::int64_t>>
+          items = {{1, 1800000, 9, 0, 1, 0}}) {
     auto d = VXDatabaseTrainingPlanDay::createObject();
     d->setWeekNumber(week);
     d->setDayNumber(dayNumber);
@@ -191,7 +193,8 @@ class PlanScreensTest : public TrainingScreenTest {
     return detail;
   }
   void waitForServer() {
-    for (int i = 0; i < 50 && (plans->categoriesAreSyncing() || plans->userPlansAreSyncing()); ++i) {
+    for (int i = 0; i < 50 && (plans->categoriesAreSyncing() || plans->userPlansAreSyncing());
+         ++i) {
       (void)platform::RunLoop::main().runUntil(
           [&] { return !plans->categoriesAreSyncing() && !plans->userPlansAreSyncing(); }, 0.2);
       plans->waitForQueue();
@@ -343,8 +346,8 @@ TEST_F(PlanScreensTest, ASingleStepOpensTheSimpleScreenAndStartsFromTheSection) 
 TEST_F(PlanScreensTest, RepeatedGroupsAreListedOnceWithTheirCount) {
   auto p = plan("10K", -3, 4, 1);
   // Warm-up, 4 × (fast, slow), cool-down, stored with every repetition.
-  std::vector<std::tuple<std::int64_t, double, std::int64_t, std::int64_t, std::int64_t,
-                         std::int64_t>>
+  std::vector<
+      std::tuple<std::int64_t, double, std::int64_t, std::int64_t, std::int64_t, std::int64_t>>
       items = {{1, 600000, 3, 0, 1, 0}};
   for (int r = 0; r < 4; ++r) {
     items.push_back({1, 60000, 2, 1, 4, 0});
@@ -387,8 +390,12 @@ TEST_F(PlanScreensTest, RepeatedGroupsInGerman) {
   useGerman();
   auto p = plan("10K", -3, 4, 1);
   day(p, 1, 1, 1.5, false,
-      {{1, 600000, 3, 0, 1, 0}, {1, 60000, 2, 1, 2, 0}, {1, 90000, 5, 1, 2, 1},
-       {1, 60000, 2, 1, 2, 0}, {1, 90000, 5, 1, 2, 1}, {1, 300000, 4, 2, 1, 0}});
+      {{1, 600000, 3, 0, 1, 0},
+       {1, 60000, 2, 1, 2, 0},
+       {1, 90000, 5, 1, 2, 1},
+       {1, 60000, 2, 1, 2, 0},
+       {1, 90000, 5, 1, 2, 1},
+       {1, 300000, 4, 2, 1, 0}});
   auto detail = planDetail(p);
   tapRow(*detail->tableView(), IndexPath::forRow(0, 1));
   ASSERT_TRUE(std::dynamic_pointer_cast<VXUserPlanWorkoutIntervalDetailViewController>(
@@ -408,9 +415,8 @@ struct PlaceholderCase {
 
 TEST_F(PlanScreensTest, PlaceholdersByLoginConnectionAndContext) {
   const PlaceholderCase cases[] = {
-      {true, true, 0, false, false},  {true, true, 1, true, false},
-      {true, false, 0, false, true},  {true, false, 1, false, true},
-      {false, true, 0, false, false}, {false, true, 1, true, false},
+      {true, true, 0, false, false},  {true, true, 1, true, false},   {true, false, 0, false, true},
+      {true, false, 1, false, true},  {false, true, 0, false, false}, {false, true, 1, true, false},
       {false, false, 0, false, true}, {false, false, 1, false, true},
   };
   server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[]})"));
@@ -423,8 +429,7 @@ TEST_F(PlanScreensTest, PlaceholdersByLoginConnectionAndContext) {
     auto list = planList(c.context);
     waitForServer();
     const std::string name = std::string(c.loggedIn ? "in" : "out") + "/" +
-                             (c.online ? "online" : "offline") + "/" +
-                             std::to_string(c.context);
+                             (c.online ? "online" : "offline") + "/" + std::to_string(c.context);
     EXPECT_EQ(list->emptyTableViewController != nullptr, c.emptyShown) << name;
     EXPECT_EQ(list->networkUnavailableViewController != nullptr, c.offlineShown) << name;
     EXPECT_FALSE(list->loadingIndicatorShown) << name;
@@ -478,8 +483,8 @@ TEST_F(PlanScreensTest, PlansAreListedByStateWithTheirDates) {
   platform::DateFormatter f;
   f.setDateStyle(platform::DateFormatter::Style::Short);
   f.setTimeStyle(platform::DateFormatter::Style::None);
-  EXPECT_EQ(subline(0), f.stringFromDate(*active->beginDate()) + " - " +
-                            f.stringFromDate(*active->endDate()));
+  EXPECT_EQ(subline(0),
+            f.stringFromDate(*active->beginDate()) + " - " + f.stringFromDate(*active->endDate()));
   EXPECT_EQ(subline(1), "Accomplished at: " + f.stringFromDate(*accomplished->accomplishedAt()));
   EXPECT_EQ(subline(2), "Expired at: " + f.stringFromDate(*expired->validTo()));
   EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_list_en.png", 6));
