@@ -15,6 +15,7 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/activity/vx_session_start_handler_interface.h"
 #include "src/screens/training/vx_interval_screens.h"
+#include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -270,11 +271,7 @@ void VXIntervalDetailViewController::initialize() {
   warmUpCoolDownSelection = 2;
 
   auto root = view();
-  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
-                                                         platform::ui::TableViewStyle::Grouped);
-  table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                             platform::ui::kAutoresizingFlexibleHeight);
-  root->addSubview(table);
+  auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Grouped);
   setTableView(table);
   auto choose = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
   choose->setTranslatesAutoresizingMaskIntoConstraints(false);

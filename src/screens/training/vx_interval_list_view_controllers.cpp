@@ -85,11 +85,7 @@ VXIntervalZonesSettingViewController::~VXIntervalZonesSettingViewController() = 
 void VXIntervalZonesSettingViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   auto root = view();
-  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
-                                                         platform::ui::TableViewStyle::Plain);
-  table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                             platform::ui::kAutoresizingFlexibleHeight);
-  root->addSubview(table);
+  auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Plain);
   setTableView(table);
   VXLabelCell::registerCells(*table);
   table->registerNibForCellReuseIdentifier("VXLabelCell", kIntervalLabelCellIdentifier);
@@ -558,12 +554,8 @@ void VXIntervalOverviewViewController::viewDidLoad() {
   setScreenName(std::string("interval_training_overview"));
   setLocalyticsScreenName(std::string("Interval Training"));
   auto root = view();
-  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
-                                                         platform::ui::TableViewStyle::Plain);
-  table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                             platform::ui::kAutoresizingFlexibleHeight);
+  auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Plain);
   table->setTableFooterView(std::make_shared<View>());
-  root->addSubview(table);
   setTableView(table);
   VXLabelCell::registerCells(*table);
   table->registerClassForCellReuseIdentifier<VXIntervalOverviewCell>(
@@ -581,14 +573,10 @@ void VXIntervalOverviewViewController::viewDidLoad() {
   if (contextType_ == 0) {
     if (auto* navigation = navigationController())
       navigation->navigationBar()->setTranslucent(false);
-    auto drawer = std::make_shared<platform::ui::BarButtonItem>(
-        "", platform::ui::BarButtonItemStyle::Plain, [weak](platform::ui::BarButtonItem&) {
-          if (auto s = weak.lock())
-            s->drawerButtonTapped();
-        });
-    if (auto icon = imageNamed("ic_drawer", white))
-      drawer->image = resizedImageWithSize(
-          *icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
+    auto drawer = VXTrainingDrawerButton([weak] {
+      if (auto s = weak.lock())
+        s->drawerButtonTapped();
+    });
     navigationItem()->setLeftBarButtonItem(drawer);
   }
   navigationItem()->setRightBarButtonItem(platform::ui::barButtonItemWithSystemItem(
@@ -776,15 +764,8 @@ void VXIntervalOverviewViewController::tableViewDidSelectRowAtIndexPath(
 }
 
 void VXIntervalOverviewViewController::performIntervalSegue(const std::string& identifier) {
-  auto storyboard = this->storyboard();
-  if (!storyboard)
-    storyboard = platform::ui::Storyboard::storyboardWithName(kVXIntervalStoryboardName);
   auto self = sharedAs<VXIntervalOverviewViewController>();
-  auto segue = storyboard ? storyboard->segue(identifier, self) : nullptr;
-  if (!segue)
-    return;
-  prepareForSegue(*segue, self);
-  segue->perform();
+  (void)VXTrainingPerformSegue(*this, self, kVXIntervalStoryboardName, identifier, self);
 }
 
 void VXIntervalOverviewViewController::showAddIntervalViewWithNewItem() {

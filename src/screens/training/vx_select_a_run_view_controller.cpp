@@ -294,9 +294,7 @@ void VXSelectARunViewController::showEmptyTableViewController(bool show) {
     container->setHidden(false);
     emptyTableViewController = empty;
   } else if (!show && emptyTableViewController) {
-    emptyTableViewController->willMoveToParentViewController(nullptr);
-    emptyTableViewController->view()->removeFromSuperview();
-    emptyTableViewController->removeFromParentViewController();
+    VXTrainingRemoveChild(*emptyTableViewController);
     if (container) {
       root->sendSubviewToBack(container.get());
       container->setHidden(true);

@@ -81,20 +81,10 @@ void place(const std::weak_ptr<platform::ui::Label>& weak, const Rect& r) {
     l->setFrame(r);
 }
 
-// The scene keeps its storyboard weakly; the registered one stands in once it is gone.
 void performPlanSegue(platform::ui::ViewController& source,
                       const std::shared_ptr<platform::ui::ViewController>& self,
                       const std::string& identifier) {
-  auto storyboard = source.storyboard();
-  if (!storyboard)
-    storyboard = platform::ui::Storyboard::storyboardWithName(kVXTrainingPlanStoryboardName);
-  auto segue = storyboard ? storyboard->segue(identifier, self) : nullptr;
-  if (!segue) {
-    platform::logInfo("The screen of \"" + identifier + "\" is not available");
-    return;
-  }
-  source.prepareForSegue(*segue, self);
-  segue->perform();
+  (void)VXTrainingPerformSegue(source, self, kVXTrainingPlanStoryboardName, identifier, self);
 }
 
 }  // namespace
@@ -163,21 +153,7 @@ void VXUserPlanDetailStatisticsOverviewCell::updateWithTrainingPlan(
       weeks == 0
           ? 0
           : std::lround(static_cast<float>(plan.sumTrainingDays()) / static_cast<float>(weeks));
-  if (auto icon = iconImageView.lock())
-    icon->setImage(platform::graphics::Image::imageNamed("ic_trainingplan_default"));
-  if (auto category = plan.category()) {
-    std::weak_ptr<VXUserPlanDetailStatisticsOverviewCell> weak =
-        sharedAs<VXUserPlanDetailStatisticsOverviewCell>();
-    iconLoader_ = VXTrainingPlanCategoryImages::loadImageWithSize60(
-        *category, VXNewResourceRequesterToken(),
-        [weak](std::shared_ptr<platform::graphics::Image> image) {
-          auto self = weak.lock();
-          if (!self || !image)
-            return;
-          if (auto icon = self->iconImageView.lock())
-            icon->setImage(image);
-        });
-  }
+  iconLoader_ = VXTrainingPlanShowCategoryIcon(plan.category(), 60, iconImageView);
   if (auto l = titleLabel.lock())
     l->setText(VXTrainingFormatNumber(VXTrainingLocalized("%d Weeks"), weeks) + " / " +
                VXTrainingFormatNumber(VXTrainingLocalized("%d Trainings Per Week"), perWeek));
@@ -284,12 +260,8 @@ void VXUserPlanDetailViewController::viewDidLoad() {
   setScreenName(std::string("trainingplan_user_overview"));
   setLocalyticsScreenName(std::string("Training Plans - Plan Details"));
   auto root = view();
-  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
-                                                         platform::ui::TableViewStyle::Plain);
-  table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                             platform::ui::kAutoresizingFlexibleHeight);
+  auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Plain);
   table->setTableFooterView(std::make_shared<View>());
-  root->addSubview(table);
   setTableView(table);
   VXLabelCell::registerCells(*table);
   table->registerClassForCellReuseIdentifier<VXUserPlanDetailStatisticsOverviewCell>(
@@ -537,10 +509,7 @@ void VXUserPlanDetailViewController::tableViewDidSelectRowAtIndexPath(
 
 void VXUserPlanDetailViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,
                                                      const std::shared_ptr<platform::Object>&) {
-  auto table = tableView();
-  auto selected = table ? table->indexPathForSelectedRow() : std::nullopt;
-  if (table && selected)
-    table->deselectRowAtIndexPath(*selected, true);
+  auto selected = VXTrainingDeselectSelectedRow(tableView());
   auto day = selectedDay_ ? selectedDay_ : (selected ? dayAtIndexPath(*selected) : nullptr);
   if (segue.identifier() == "OpenUserPlanWorkoutDetail") {
     if (auto d = std::dynamic_pointer_cast<VXUserPlanWorkoutDetailViewController>(
@@ -570,12 +539,8 @@ void VXTrainingPlansViewController::viewDidLoad() {
   setLocalyticsScreenName(std::string("Training Plans"));
   auto root = view();
   const double w = root->bounds().size.width;
-  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
-                                                         platform::ui::TableViewStyle::Plain);
-  table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                             platform::ui::kAutoresizingFlexibleHeight);
+  auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Plain);
   table->setTableFooterView(std::make_shared<View>());
-  root->addSubview(table);
   setTableView(table);
   auto placeholder = std::make_shared<View>(root->bounds());
   placeholder->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
@@ -635,14 +600,10 @@ void VXTrainingPlansViewController::viewDidLoad() {
   if (contextType_ == 0) {
     if (auto* navigation = navigationController())
       navigation->navigationBar()->setTranslucent(false);
-    auto drawer = std::make_shared<platform::ui::BarButtonItem>(
-        "", platform::ui::BarButtonItemStyle::Plain, [weak](platform::ui::BarButtonItem&) {
-          if (auto s = weak.lock())
-            s->drawerButtonTapped();
-        });
-    if (auto icon = imageNamed("ic_drawer", sheet->colorWhite().value_or(Color::whiteColor())))
-      drawer->image = resizedImageWithSize(
-          *icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
+    auto drawer = VXTrainingDrawerButton([weak] {
+      if (auto s = weak.lock())
+        s->drawerButtonTapped();
+    });
     navigationItem()->setLeftBarButtonItem(drawer);
   }
   bar->setBackgroundColor(sheet->bgColorMain());
@@ -835,9 +796,7 @@ void VXTrainingPlansViewController::showEmptyTableViewController() {
     container->setHidden(false);
     emptyTableViewController = empty;
   } else if (!should && emptyTableViewController) {
-    emptyTableViewController->willMoveToParentViewController(nullptr);
-    emptyTableViewController->view()->removeFromSuperview();
-    emptyTableViewController->removeFromParentViewController();
+    VXTrainingRemoveChild(*emptyTableViewController);
     if (container) {
       root->sendSubviewToBack(container.get());
       container->setHidden(true);
@@ -864,9 +823,7 @@ void VXTrainingPlansViewController::showNetworkUnavailableViewController() {
     offline->didMoveToParentViewController(this);
     networkUnavailableViewController = offline;
   } else if (!should && networkUnavailableViewController) {
-    networkUnavailableViewController->willMoveToParentViewController(nullptr);
-    networkUnavailableViewController->view()->removeFromSuperview();
-    networkUnavailableViewController->removeFromParentViewController();
+    VXTrainingRemoveChild(*networkUnavailableViewController);
     if (auto container = noTrainingPlanPlaceholderContainerView.lock()) {
       root->sendSubviewToBack(container.get());
       container->setHidden(true);
@@ -996,10 +953,7 @@ void VXTrainingPlansViewController::tableViewDidSelectRowAtIndexPath(platform::u
 
 void VXTrainingPlansViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,
                                                     const std::shared_ptr<platform::Object>&) {
-  auto table = tableView();
-  auto selected = table ? table->indexPathForSelectedRow() : std::nullopt;
-  if (table && selected)
-    table->deselectRowAtIndexPath(*selected, true);
+  auto selected = VXTrainingDeselectSelectedRow(tableView());
   auto object = selectedObject_ ? selectedObject_ : (selected ? rowObject(*selected) : nullptr);
   if (segue.identifier() == "OpenUserPlanDetails") {
     auto detail = std::dynamic_pointer_cast<VXUserPlanDetailViewController>(

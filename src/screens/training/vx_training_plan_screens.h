@@ -43,6 +43,12 @@ VXTrainingDayClass VXClassifyTrainingDay(const VXDatabaseTrainingPlanDay& day, p
 // The share of the plan that is behind the user, 0…1: 1 − remaining / sumTrainingDays; a plan
 // without training days shows none.
 float VXTrainingPlanProgress(int remainingDays, std::int64_t sumTrainingDays);
+// Shows the default plan icon in the image view, then the category's icon of 60 or 86 pixels
+// once loaded (a failed load keeps the default). The returned loader answers cancel.
+std::shared_ptr<VXImageLoader> VXTrainingPlanShowCategoryIcon(
+    const std::shared_ptr<VXDatabaseTrainingPlanCategory>& category,
+    int size,
+    const std::weak_ptr<platform::ui::ImageView>& imageView);
 
 // The workout of one training-plan day with a single step: icon, title with intensity, pace
 // target, description and "Select this training".

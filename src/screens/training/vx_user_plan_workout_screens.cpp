@@ -12,6 +12,7 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/activity/vx_session_start_handler_interface.h"
 #include "src/screens/training/vx_interval_workout_visualization_view_controller.h"
+#include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_training_texts.h"
@@ -96,6 +97,24 @@ std::shared_ptr<platform::ui::Button> makeStartButton(View& root, std::function<
 }
 
 }  // namespace
+
+std::shared_ptr<VXImageLoader> VXTrainingPlanShowCategoryIcon(
+    const std::shared_ptr<VXDatabaseTrainingPlanCategory>& category,
+    int size,
+    const std::weak_ptr<platform::ui::ImageView>& imageView) {
+  if (auto icon = imageView.lock())
+    icon->setImage(defaultPlanIcon());
+  if (!category)
+    return nullptr;
+  auto show = [imageView](std::shared_ptr<platform::graphics::Image> image) {
+    if (auto icon = imageView.lock(); icon && image)
+      icon->setImage(image);
+  };
+  return size == 60 ? VXTrainingPlanCategoryImages::loadImageWithSize60(
+                          *category, VXNewResourceRequesterToken(), show)
+                    : VXTrainingPlanCategoryImages::loadImageWithSize86(
+                          *category, VXNewResourceRequesterToken(), show);
+}
 
 // Single-step workout.
 
@@ -200,21 +219,7 @@ void VXUserPlanWorkoutDetailViewController::initialize() {
   if (day.planWorkout && day.planWorkout->alreadyAccomplished())
     if (auto b = startButton.lock())
       b->setHidden(true);
-  if (auto icon = iconImageView.lock())
-    icon->setImage(defaultPlanIcon());
-  if (category) {
-    std::weak_ptr<VXUserPlanWorkoutDetailViewController> weak =
-        sharedAs<VXUserPlanWorkoutDetailViewController>();
-    iconLoader_ = VXTrainingPlanCategoryImages::loadImageWithSize86(
-        *category, VXNewResourceRequesterToken(),
-        [weak](std::shared_ptr<platform::graphics::Image> image) {
-          auto self = weak.lock();
-          if (!self || !image)
-            return;
-          if (auto icon = self->iconImageView.lock())
-            icon->setImage(image);
-        });
-  }
+  iconLoader_ = VXTrainingPlanShowCategoryIcon(category, 86, iconImageView);
   if (auto l = workoutTitleLabel.lock())
     l->setText(workout ? VXWorkoutTitleWithIntensity(*workout) : std::string());
   if (auto l = paceLabel.lock())
@@ -459,11 +464,7 @@ void VXUserPlanWorkoutIntervalDetailViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   setScreenName(std::string("trainingplan_user_workout_interval"));
   auto root = view();
-  auto table = std::make_shared<platform::ui::TableView>(root->bounds(),
-                                                         platform::ui::TableViewStyle::Plain);
-  table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                             platform::ui::kAutoresizingFlexibleHeight);
-  root->addSubview(table);
+  auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Plain);
   setTableView(table);
   table->registerClassForCellReuseIdentifier<VXTrainingPlanWorkoutIntervalDetailsCell>(
       VXTrainingPlanWorkoutIntervalDetailsCell::kReuseIdentifier);

@@ -153,19 +153,11 @@ std::shared_ptr<platform::ui::TableViewCell> setupRowCell(platform::ui::TableVie
   return cell;
 }
 
-// The scene keeps its storyboard weakly; the registered one stands in once it is gone.
 void performWorkoutSegue(platform::ui::ViewController& source,
                          const std::shared_ptr<platform::ui::ViewController>& self,
                          const std::string& identifier,
                          const std::shared_ptr<platform::Object>& sender) {
-  auto storyboard = source.storyboard();
-  if (!storyboard)
-    storyboard = platform::ui::Storyboard::storyboardWithName(kVXWorkoutStoryboardName);
-  auto segue = storyboard ? storyboard->segue(identifier, self) : nullptr;
-  if (!segue)
-    return;
-  source.prepareForSegue(*segue, sender);
-  segue->perform();
+  (void)VXTrainingPerformSegue(source, self, kVXWorkoutStoryboardName, identifier, sender);
 }
 
 // Pushes the initial screen of another storyboard in the workout menu's context.
