@@ -1,5 +1,6 @@
 // The workout menu in the built app's real window under Xvfb: from the Activity page's setup
-// to the menu, into each entry and back, then an interval workout chosen for the next session.
+// to the menu, into each entry and back; an interval workout chosen, cleared by Basic, chosen
+// again and recorded with its live workout page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,6 +68,7 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
                  {4, "VXWorkoutTypeListViewController"},
                  {5, "VXTrainingPlansViewController"}};
   for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.screen);
     app.click(187, rowY(entry.row));
     ASSERT_TRUE(app.waitForScreen(entry.screen)) << entry.screen << ": " << app.screens();
     ASSERT_TRUE(workoutWindowSettles(app)) << entry.screen;
@@ -78,13 +80,22 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
 
   // Interval training, then the first default workout: the choice goes to the setup, which
   // shows it in its workout row.
-  app.click(187, rowY(3));
-  ASSERT_TRUE(app.waitForScreen("VXIntervalOverviewViewController")) << app.screens();
+  auto chooseInterval = [&] {
+    app.click(187, 64 + 21 + 60 + 30);
+    ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
+    ASSERT_TRUE(workoutWindowSettles(app));
+    app.click(187, rowY(3));
+    ASSERT_TRUE(app.waitForScreen("VXIntervalOverviewViewController")) << app.screens();
+    ASSERT_TRUE(workoutWindowSettles(app));
+    app.click(187, 64 + 10 + 35);
+    ASSERT_TRUE(app.waitForScreenGone("VXIntervalOverviewViewController")) << app.screens();
+    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+    ASSERT_TRUE(workoutWindowSettles(app));
+  };
+  app.click(30, 42);  // Back from the menu to the setup
+  ASSERT_TRUE(app.waitForScreenGone("VXWorkoutOverviewViewController")) << app.screens();
   ASSERT_TRUE(workoutWindowSettles(app));
-  app.click(187, 64 + 10 + 35);
-  ASSERT_TRUE(app.waitForScreenGone("VXIntervalOverviewViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(workoutWindowSettles(app));
+  chooseInterval();
   auto chosen = app.grab();
   ASSERT_TRUE(chosen);
   EXPECT_TRUE(chosen->differsIn(*basic, 60, 64 + 21 + 60, 300, 60));
@@ -100,8 +111,41 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   ASSERT_TRUE(cleared);
   EXPECT_FALSE(cleared->differsIn(*basic, 60, 64 + 21 + 60, 300, 60));
 
+  // Chosen again and started: Start closes the setup onto the Activity page, which shows the
+  // live workout page; the session is recorded and saved.
+  chooseInterval();
+  auto idle = app.waitForStillWindow();
+  ASSERT_TRUE(idle);
+  app.click(187, 641);
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(120, 389);  // the first start offers live tracking: No is the left button
+  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
+  app.click(187, 300);
+  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
+  auto running = app.waitForStillWindow();
+  ASSERT_TRUE(running);
+  app.drag(20, 641, 360, 641);  // Slide to Pause
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*running, 200, 625, 160, 30);
+  }));
+  auto paused = app.waitForStillWindow();
+  ASSERT_TRUE(paused);
+  app.click(281, 641);  // Finish; Save is the alert's right button
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*paused, 200, 370, 120, 30);
+  }));
+  app.click(254, 387);
+  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(340, 42);
+  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
+
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  EXPECT_EQ(storedSessionCount(home), 4);
 }
 
 }  // namespace
