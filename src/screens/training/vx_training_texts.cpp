@@ -45,10 +45,10 @@ std::string VXTrainingFormat(const std::string& format, std::initializer_list<st
 }
 
 std::string VXTrainingFormatNumber(const std::string& format, std::int64_t number) {
-  for (const char* spec : {"%d", "%ld", "%zd", "%lld", "%i"})
-    if (auto at = format.find(spec); at != std::string::npos)
+  for (const char* conversion : {"%d", "%ld", "%zd", "%lld", "%i"})
+    if (auto at = format.find(conversion); at != std::string::npos)
       return format.substr(0, at) + std::to_string(number) +
-             format.substr(at + std::char_traits<char>::length(spec));
+             format.substr(at + std::char_traits<char>::length(conversion));
   return format;
 }
 
