@@ -10,8 +10,29 @@
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
+#include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/shell/vx_app_shell_impl.h"
+#include "src/shell/vx_drawer.h"
+#include "src/shell/vx_master_view_controller.h"
+
+namespace {
+
+// The workout screens' way to the root controller's sections and drawer.
+class TrainingNavigationLink final : public VXTrainingNavigation {
+ public:
+  void openAppSection(int section, bool animated, const platform::Value& object) override {
+    if (auto master = VXMasterViewController::sharedInstance(); master && section >= 0)
+      master->openAppSection(static_cast<unsigned>(section), animated, object);
+  }
+  void openDrawer() override {
+    if (auto master = VXMasterViewController::sharedInstance())
+      if (auto drawer = master->drawer())
+        drawer->setOpen(true, true);
+  }
+};
+
+}  // namespace
 
 void VXRegisterAppScreens() {
   VXRegisterAppShell();
@@ -30,6 +51,9 @@ void VXRegisterAppScreens() {
   VXRegisterWorkoutScreens();
   // History and statistics, opened from the drawer.
   VXRegisterHistoryScreens();
+  static const std::shared_ptr<VXTrainingNavigation> trainingNavigation =
+      std::make_shared<TrainingNavigationLink>();
+  VXTrainingNavigation::setShared(trainingNavigation);
 }
 
 void VXUnregisterAppScreens() {
