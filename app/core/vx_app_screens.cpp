@@ -8,6 +8,7 @@
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
+#include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/shell/vx_app_shell_impl.h"
 
@@ -24,6 +25,8 @@ void VXRegisterAppScreens() {
   // The map and values page of a finished session's detail.
   VXRegisterSessionDetailDataPage();
   VXRegisterWorkoutScreens();
+  // The settings area behind the drawer: "VXSettingsStoryboard" and the product page's storyboard.
+  VXRegisterSettingsScreens();
 }
 
 void VXUnregisterAppScreens() {
