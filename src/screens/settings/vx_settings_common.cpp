@@ -81,11 +81,13 @@ std::shared_ptr<platform::ui::View> VXSettingsFooterView(double tableWidth,
   label->setTranslatesAutoresizingMaskIntoConstraints(false);
   auto container = std::make_shared<platform::ui::View>(
       platform::graphics::Rect(0, 0, tableWidth, std::ceil(fitted.height)));
+  label->setPreferredMaxLayoutWidth(width);
   container->addSubview(label);
-  auto constraints = platform::ui::LayoutConstraint::constraintsWithVisualFormat(
-      "H:|-(12)-[descriptionTextLabel]-(12)-|", 0, {}, {{"descriptionTextLabel", label}});
-  if (constraints)
-    platform::ui::addConstraints(*container, *constraints);
+  // Across the padding, and as high as the container that was sized to the text.
+  for (const char* format : {"H:|-(12)-[descriptionTextLabel]-(12)-|", "V:|[descriptionTextLabel]|"})
+    if (auto constraints = platform::ui::LayoutConstraint::constraintsWithVisualFormat(
+            format, 0, {}, {{"descriptionTextLabel", label}}))
+      platform::ui::addConstraints(*container, *constraints);
   return container;
 }
 

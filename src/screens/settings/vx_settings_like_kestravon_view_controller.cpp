@@ -14,6 +14,7 @@
 #include "src/screens/settings/vx_settings_links.h"
 #include "src/sharing/social/vxs_facebook_kit.h"
 #include "src/uikit/cells/vx_label_cells.h"
+#include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ std::shared_ptr<VXSettingsCell> likeRow(const char* image, std::optional<Color> 
   auto model = VXSettingsCell::initWithType(0);
   model->showDisclosureIcon = true;
   if (image) {
-    model->imageName = std::string(image);
+    model->image = imageNamed(image, Color::blackColor());
     model->drawCircleAroundIcon = true;
     model->circleColor = circle;
   }

@@ -70,7 +70,8 @@ std::shared_ptr<VXSettingsCell> row(unsigned long type, const char* image) {
   auto model = VXSettingsCell::initWithType(type);
   model->showDisclosureIcon = true;
   model->drawCircleAroundIcon = true;
-  model->imageName = std::string(image);
+  // The catalogue icon; the cell draws it inside the section's circle.
+  model->image = imageNamed(image, Color::blackColor());
   return model;
 }
 
@@ -452,29 +453,31 @@ std::shared_ptr<VXPartnerAccountsViewController> VXSettingsMainViewController::p
       }
       handler->requestHealthKitPermissionWithCompletion(
           [refused](bool success, const std::optional<platform::Error>& error) {
-            // Any thread: the answer is read here, everything else happens on the main queue.
-            auto main = platform::DispatchQueue::main();
-            if (error || !success) {
-              main->async(refused);
-              return;
-            }
-            auto h = VXHealthKitHandler::sharedInstance();
-            const bool any = h && (h->isWorkoutTypeAuthorized() ||
-                                   h->isQuantityTypeRunningAuthorized() ||
-                                   h->isQuantityTypeCyclingAuthorized() ||
-                                   h->isQuantityTypeActiveCaloriesAuthorized());
-            if (any)
-              return;
-            main->after(0.5, [refused] {
-              refused();
-              platform::ui::AlertView::create(
-                  VXSettingsLocalized("Permission required"),
-                  VXSettingsLocalized(
-                      "To use Apple Health, please set the according permissions for Kestravon "
-                      "within the Apple Health app. \n Afterwards, you can enable Health "
-                      "integration on this screen."),
-                  {}, VXSettingsLocalized("Okay"))
-                  ->show();
+            // Any thread, possibly inside the store's own lock: everything that follows,
+            // reading the authorizations too, happens on the main queue.
+            platform::DispatchQueue::main()->async([refused, success, error] {
+              if (error || !success) {
+                refused();
+                return;
+              }
+              auto h = VXHealthKitHandler::sharedInstance();
+              const bool any = h && (h->isWorkoutTypeAuthorized() ||
+                                     h->isQuantityTypeRunningAuthorized() ||
+                                     h->isQuantityTypeCyclingAuthorized() ||
+                                     h->isQuantityTypeActiveCaloriesAuthorized());
+              if (any)
+                return;
+              platform::DispatchQueue::main()->after(0.5, [refused] {
+                refused();
+                platform::ui::AlertView::create(
+                    VXSettingsLocalized("Permission required"),
+                    VXSettingsLocalized(
+                        "To use Apple Health, please set the according permissions for Kestravon "
+                        "within the Apple Health app. \n Afterwards, you can enable Health "
+                        "integration on this screen."),
+                    {}, VXSettingsLocalized("Okay"))
+                    ->show();
+              });
             });
           });
     };
