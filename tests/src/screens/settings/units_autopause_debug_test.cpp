@@ -264,13 +264,15 @@ class DebugTest : public SettingsScreenTest {
 };
 
 TEST_F(DebugTest, RowsShowTheStoredAddresses) {
+  VXSettings::settings()->set(settings::enterpriseServer,
+                              std::string("https://staging.example.org/webapps/services"));
   VXSettings::settings()->set(settings::kestravonWebsiteURLString,
                               std::string("https://staging.example.org/"));
   auto screen = showDebug();
   EXPECT_EQ(screen->title(), "Debug");
   EXPECT_EQ(label(*screen, 0), "Enterprise Server");
   EXPECT_EQ(label(*screen, 1), "Webserver");
-  EXPECT_EQ(field(*screen, 0)->text(), server.url(kUserBase));
+  EXPECT_EQ(field(*screen, 0)->text(), "https://staging.example.org/webapps/services");
   EXPECT_EQ(field(*screen, 1)->text(), "https://staging.example.org/");
   EXPECT_EQ(field(*screen, 0)->returnKeyType(), platform::ui::ReturnKeyType::Done);
   EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath(IndexPath::forRow(1, 0)).size.height, 85);
