@@ -2,6 +2,7 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/log.h"
+#include "platform/ui/layout/layout_constraint.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -11,7 +12,11 @@
 #include "src/sharing/vx_social_login.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_layout_helpers.h"
 #include "src/user/vx_user_module.h"
+
+#include <algorithm>
+#include <cmath>
 
 using platform::graphics::AttributedString;
 using platform::graphics::Font;
@@ -162,6 +167,9 @@ VXSettingsSocialSharingViewController::tableViewCellForRowAtIndexPath(
     cell->updateWithModel(*model);
     if (auto title = cell->titleLabel())
       title->setNumberOfLines(2);
+    // The long title wraps before the switch instead of running under it.
+    if (auto toggle = cell->enabledSwitch.lock())
+      vxSetConstant(cell->titleLabelRightPaddingConstraint, toggle->sizeThatFits({0, 0}).width + 8);
     if (auto toggle = cell->enabledSwitch.lock()) {
       autoShareSwitch = toggle;
       toggle->removeAllTargets();
@@ -186,6 +194,13 @@ VXSettingsSocialSharingViewController::tableViewCellForRowAtIndexPath(
   auto button = cell->button.lock();
   if (button) {
     button->setTitle(VXSettingsLocalized("Connect"), platform::ui::kControlStateNormal);
+    // The nib's button is sized for the English title; the translated one must fit too.
+    const double width =
+        std::max(60.0, std::ceil(button->sizeThatFits({1e6, 30}).width) + 16);
+    for (const auto& constraint : platform::ui::constraints(*cell->contentView()))
+      if (constraint->firstItem() == button.get() && !constraint->secondItem() &&
+          constraint->firstAttribute() == platform::ui::LayoutAttribute::Width)
+        constraint->setConstant(width);
     button->removeAllTargets();
     button->addTarget(
         [weak, facebook](auto&, auto*) {
