@@ -1,8 +1,8 @@
 #include "src/screens/settings/vx_settings_about_view_controller.h"
 
-#include "platform/ui/navigation_controller.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/url_request.h"
+#include "platform/ui/navigation_controller.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/helpers/url_helper.h"
 #include "src/screens/settings/vx_settings_common.h"
@@ -118,8 +118,8 @@ void VXSettingsAboutViewController::styleUI() {
   }
   const Color grey = sheet->colorGrey().value_or(Color::grayColor());
   if (auto title = titleTextLabel.lock())
-    setStyleSheetFont(*title,
-                      sheet->fontWithSize(5, 2, sheet->colorGreyDark().value_or(Color::darkGrayColor())));
+    setStyleSheetFont(
+        *title, sheet->fontWithSize(5, 2, sheet->colorGreyDark().value_or(Color::darkGrayColor())));
   for (const auto& weak : {conceptLabel, supportTextLabel, descriptionTextLabel})
     if (auto label = weak.lock())
       setStyleSheetFont(*label, sheet->fontWithSize(3, 2, grey));
@@ -136,9 +136,9 @@ void VXSettingsAboutViewController::localizeUI() {
   const auto& links = VXSettingsLinks::current();
   setTitle(VXSettingsLocalized("About"));
   if (auto title = titleTextLabel.lock())
-    title->setText(VXSettingsFormat(VXSettingsLocalized("We hope you enjoy using %@ %@!"),
-                                    {infoString("CFBundleDisplayName"),
-                                     infoString("CFBundleVersion")}));
+    title->setText(
+        VXSettingsFormat(VXSettingsLocalized("We hope you enjoy using %@ %@!"),
+                         {infoString("CFBundleDisplayName"), infoString("CFBundleVersion")}));
   if (auto credits = conceptLabel.lock())
     credits->setText(VXSettingsLocalized("settings.about.credits"));
   if (auto support = supportTextLabel.lock())
@@ -151,9 +151,9 @@ void VXSettingsAboutViewController::localizeUI() {
         "health and fitness data to motivate individuals to get in shape, stay healthy and "
         "improve overall fitness."));
   if (auto button = kestravonComButton.lock())
-    button->setTitle(VXSettingsFormat(VXSettingsLocalized("settings.about.visit"),
-                                      {links.websiteName}),
-                     platform::ui::kControlStateNormal);
+    button->setTitle(
+        VXSettingsFormat(VXSettingsLocalized("settings.about.visit"), {links.websiteName}),
+        platform::ui::kControlStateNormal);
 }
 
 void VXSettingsAboutViewController::viewDidLayoutSubviews() {
@@ -219,8 +219,7 @@ void VXSettingsSupportViewController::loadView() {
   auto bar = std::make_shared<platform::ui::Toolbar>(Rect(0, 436, 320, 44));
   root->addSubview(web);
   root->addSubview(bar);
-  std::weak_ptr<VXSettingsSupportViewController> weak =
-      sharedAs<VXSettingsSupportViewController>();
+  std::weak_ptr<VXSettingsSupportViewController> weak = sharedAs<VXSettingsSupportViewController>();
   auto action = [weak](void (VXSettingsSupportViewController::*method)()) {
     return [weak, method](platform::ui::BarButtonItem&) {
       if (auto self = weak.lock())

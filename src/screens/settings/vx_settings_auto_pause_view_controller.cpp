@@ -12,11 +12,10 @@ using platform::ui::IndexPath;
 std::string VXSettingsAutoPauseViewController::footerText() {
   auto sport = [](std::int64_t type) { return VXSportTypesHelper::stringForSportType(type); };
   const std::string conjunction = VXSettingsLocalized("and", "Conjunction 'and'");
-  const std::string list =
-      VXSettingsFormat("%@:\n%@, %@ (%@ %@ %@), %@, %@, %@ %@ %@.",
-                       {VXSettingsLocalized("Supported Activity Types"), sport(1), sport(3),
-                        sport(22), conjunction, sport(4), sport(6), sport(36), sport(8),
-                        conjunction, sport(11)});
+  const std::string list = VXSettingsFormat(
+      "%@:\n%@, %@ (%@ %@ %@), %@, %@, %@ %@ %@.",
+      {VXSettingsLocalized("Supported Activity Types"), sport(1), sport(3), sport(22), conjunction,
+       sport(4), sport(6), sport(36), sport(8), conjunction, sport(11)});
   const std::string explanation = VXSettingsLocalized(
       "Turn on Auto Pause to automatically pause activities when you stop and then resume when "
       "you start again. Auto Pause detection will be disabled when GPS signal is weak to prevent "
@@ -72,8 +71,8 @@ VXSettingsAutoPauseViewController::tableViewCellForRowAtIndexPath(platform::ui::
   auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
       table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
   if (!cell)
-    cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
-        VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+    cell =
+        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   cell->updateWithModel(*autoPauseCell);

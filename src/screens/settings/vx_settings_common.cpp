@@ -84,7 +84,8 @@ std::shared_ptr<platform::ui::View> VXSettingsFooterView(double tableWidth,
   label->setPreferredMaxLayoutWidth(width);
   container->addSubview(label);
   // Across the padding, and as high as the container that was sized to the text.
-  for (const char* format : {"H:|-(12)-[descriptionTextLabel]-(12)-|", "V:|[descriptionTextLabel]|"})
+  for (const char* format :
+       {"H:|-(12)-[descriptionTextLabel]-(12)-|", "V:|[descriptionTextLabel]|"})
     if (auto constraints = platform::ui::LayoutConstraint::constraintsWithVisualFormat(
             format, 0, {}, {{"descriptionTextLabel", label}}))
       platform::ui::addConstraints(*container, *constraints);

@@ -108,8 +108,7 @@ VXSettingsDebugViewController::tableViewCellForRowAtIndexPath(platform::ui::Tabl
   auto sheet = VXStyleSheet::globalStyleSheet();
   cell->setBackgroundColor(sheet->tableBgColor());
   auto* label = dynamic_cast<platform::ui::Label*>(cell->contentView()->viewWithTag(kLabelTag));
-  auto* field =
-      dynamic_cast<platform::ui::TextField*>(cell->contentView()->viewWithTag(kFieldTag));
+  auto* field = dynamic_cast<platform::ui::TextField*>(cell->contentView()->viewWithTag(kFieldTag));
   if (!label || !field)
     return cell;
   setStyleSheetFont(*label, sheet->fontH1());
@@ -136,8 +135,8 @@ bool VXSettingsDebugViewController::textFieldShouldReturn(platform::ui::TextFiel
     // Nothing stored: the field shows the address in use again.
     platform::ui::AlertView::create(
         "Invalid address",
-        "Please enter an http or https address with a host, without user, query or fragment.",
-        {}, std::string("OK"))
+        "Please enter an http or https address with a host, without user, query or fragment.", {},
+        std::string("OK"))
         ->show();
     auto settings = VXSettings::settings();
     field.setText(server ? settings->get(settings::enterpriseServer).value_or("")
@@ -145,9 +144,8 @@ bool VXSettingsDebugViewController::textFieldShouldReturn(platform::ui::TextFiel
     field.resignFirstResponder();
     return false;
   }
-  platform::ui::AlertView::create("Important",
-                                  "Please restart the app to use the new configuration.", {},
-                                  std::string("OK"))
+  platform::ui::AlertView::create(
+      "Important", "Please restart the app to use the new configuration.", {}, std::string("OK"))
       ->show();
   if (server)
     VXSettings::settings()->set(settings::enterpriseServer, text);

@@ -81,7 +81,8 @@ void VXSettingsKestravonViewController::initialize() {
   supportCell = linkRow();
   aboutCell = linkRow();
   localNotificationCell = VXSettingsCell::initWithType(3);
-  localNotificationCell->switchOn = VXSettings::settings()->get(settings::localNotificationsEnabled);
+  localNotificationCell->switchOn =
+      VXSettings::settings()->get(settings::localNotificationsEnabled);
   std::vector<std::shared_ptr<VXSettingsCell>> first = {tourCell, likeCell, inviteFriendsCell,
                                                         fitnessChannelCell};
   if (VXFeaturePresentationHelper::hasNewFeatures())
@@ -203,8 +204,8 @@ void VXSettingsKestravonViewController::showTour() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   const double padding = sheet->minimumPadding().value_or(12);
   auto close = std::make_shared<platform::ui::Button>();
-  close->setFrame(platform::graphics::Rect(view()->bounds().size.width - 40 - padding, padding,
-                                           40, 40));
+  close->setFrame(
+      platform::graphics::Rect(view()->bounds().size.width - 40 - padding, padding, 40, 40));
   close->setImage(imageNamed("ic_close_x", sheet->colorWhite().value_or(Color::whiteColor())),
                   platform::ui::kControlStateNormal);
   close->setContentMode(platform::ui::ContentMode::Center);
@@ -223,8 +224,8 @@ void VXSettingsKestravonViewController::showTour() {
   const std::map<std::string, double> metrics = {{"padding", padding}};
   const std::map<std::string, std::shared_ptr<platform::ui::View>> views = {{"closeButton", close}};
   for (const char* format : {"H:[closeButton(40)]-(padding)-|", "V:|-(padding)-[closeButton(40)]"})
-    if (auto constraints = platform::ui::LayoutConstraint::constraintsWithVisualFormat(
-            format, 0, metrics, views))
+    if (auto constraints =
+            platform::ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, metrics, views))
       platform::ui::addConstraints(*containerView, *constraints);
   container->setModalPresentationStyle(platform::ui::ModalPresentationStyle::FullScreen);
   container->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CrossDissolve);
@@ -274,8 +275,8 @@ void VXSettingsKestravonViewController::inviteFriends() {
 
 std::string VXSettingsKestravonViewController::fitnessChannelURLString() {
   const auto& links = VXSettingsLinks::current();
-  return links.videoChannelBaseURLString + "/subscription_center?add_user=" +
-         stringByURLEncodingString(links.videoChannelUser);
+  return links.videoChannelBaseURLString +
+         "/subscription_center?add_user=" + stringByURLEncodingString(links.videoChannelUser);
 }
 
 void VXSettingsKestravonViewController::openFitnessChannel() {

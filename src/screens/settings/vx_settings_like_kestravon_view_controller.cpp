@@ -1,9 +1,9 @@
 #include "src/screens/settings/vx_settings_like_kestravon_view_controller.h"
 
-#include "platform/ui/navigation_controller.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/navigation_controller.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/analytics/vx_screen_view_tracking.h"
@@ -96,9 +96,8 @@ int VXSettingsLikeKestravonViewController::numberOfSectionsInTableView(platform:
   return static_cast<int>(tableCells.size());
 }
 
-int VXSettingsLikeKestravonViewController::tableViewNumberOfRowsInSection(
-    platform::ui::TableView&,
-    int section) {
+int VXSettingsLikeKestravonViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,
+                                                                          int section) {
   return VXSettingsRowCount(tableCells, section);
 }
 
@@ -117,8 +116,8 @@ VXSettingsLikeKestravonViewController::tableViewViewForHeaderInSection(platform:
     return nullptr;
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto container = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 30));
-  auto label = std::make_shared<platform::ui::Label>(
-      Rect(sheet->minimumPadding().value_or(12), 0, 10, 10));
+  auto label =
+      std::make_shared<platform::ui::Label>(Rect(sheet->minimumPadding().value_or(12), 0, 10, 10));
   label->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                              platform::ui::kAutoresizingFlexibleHeight);
   std::string text = VXSettingsLocalized("Like Kestravon on Facebook");
@@ -153,12 +152,12 @@ VXSettingsLikeKestravonViewController::tableViewCellForRowAtIndexPath(
     if (auto title = cell->titleLabel())
       title->setHidden(true);
     cell->setShowDisclosureIcon(false);
-    auto like = std::make_shared<VXSettingsLikeControl>(
-        VXSettingsLinks::current().facebookPageURLString);
+    auto like =
+        std::make_shared<VXSettingsLikeControl>(VXSettingsLinks::current().facebookPageURLString);
     const auto size = like->frame().size;
     const double padding = VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(12);
-    like->setFrame(Rect(padding, content->bounds().midY() - size.height / 2, size.width,
-                        size.height));
+    like->setFrame(
+        Rect(padding, content->bounds().midY() - size.height / 2, size.width, size.height));
     like->setAutoresizingMask(platform::ui::kAutoresizingFlexibleTopMargin |
                               platform::ui::kAutoresizingFlexibleBottomMargin);
     std::weak_ptr<VXSettingsLikeKestravonViewController> weak =

@@ -20,8 +20,8 @@
 #include "src/screens/settings/vx_logo_table_footer_view.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/session/vx_auto_pause_module.h"
-#include "src/shell/vx_drawer.h"
 #include "src/shell/vx_app_sections.h"
+#include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -217,8 +217,9 @@ void VXSettingsMainViewController::updateValueLabels() {
     return;
   const std::string distance = VXSettingsLocalized(settings->get(settings::isMetric) ? "km" : "mi");
   const auto weightUnit = settings->get(settings::weightUnit);
-  const std::string weight =
-      VXSettingsLocalized(weightUnit == 1 ? "lb" : weightUnit == 2 ? "st" : "kg");
+  const std::string weight = VXSettingsLocalized(weightUnit == 1   ? "lb"
+                                                 : weightUnit == 2 ? "st"
+                                                                   : "kg");
   const std::string temperature =
       VXSettingsLocalized(settings->get(settings::isCelsius) ? "°C" : "°F");
   unitsCell->valueText = VXSettingsFormat("%@, %@, %@", {distance, weight, temperature});
@@ -334,9 +335,8 @@ std::shared_ptr<platform::ui::View> VXSettingsMainViewController::tableViewViewF
   return section == kDebugSection ? appVersionLabel : nullptr;
 }
 
-void VXSettingsMainViewController::tableViewDidSelectRowAtIndexPath(
-    platform::ui::TableView& table,
-    const IndexPath& indexPath) {
+void VXSettingsMainViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
+                                                                    const IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, true);
   auto model = VXSettingsRowAt(tableCells, indexPath);
   if (!model)
@@ -359,19 +359,19 @@ void VXSettingsMainViewController::tableViewDidSelectRowAtIndexPath(
     performSegue("OpenSocialSharingSettings");
   } else if (model == kestravonCell) {
     auto board = platform::ui::Storyboard::storyboardWithName(kVXSettingsKestravonStoryboardName);
-    pushScreen(board ? board->instantiateViewControllerWithIdentifier(
-                           "VXSettingsKestravonViewController")
-                     : nullptr,
-               true);
+    pushScreen(
+        board ? board->instantiateViewControllerWithIdentifier("VXSettingsKestravonViewController")
+              : nullptr,
+        true);
   } else if (model == tarvoCell) {
     performSegue("OpenTarvoSettings");
   } else if (model == crossPromoCell) {
     auto handler = VXCrossPromoHandler::sharedInstance();
     const std::string utm = "?utm_source=" + Tools::systemAppName() +
                             "&utm_medium=ios&utm_campaign=cross_promo.settings";
-    pushScreen(handler ? handler->crossPromoViewControllerWithPresentationStyle(0, utm, {})
-                       : nullptr,
-               true);
+    pushScreen(
+        handler ? handler->crossPromoViewControllerWithPresentationStyle(0, utm, {}) : nullptr,
+        true);
   } else if (model == debugCell) {
     performSegue("OpenDebugSettings");
   }
@@ -461,10 +461,10 @@ std::shared_ptr<VXPartnerAccountsViewController> VXSettingsMainViewController::p
                 return;
               }
               auto h = VXHealthKitHandler::sharedInstance();
-              const bool any = h && (h->isWorkoutTypeAuthorized() ||
-                                     h->isQuantityTypeRunningAuthorized() ||
-                                     h->isQuantityTypeCyclingAuthorized() ||
-                                     h->isQuantityTypeActiveCaloriesAuthorized());
+              const bool any =
+                  h && (h->isWorkoutTypeAuthorized() || h->isQuantityTypeRunningAuthorized() ||
+                        h->isQuantityTypeCyclingAuthorized() ||
+                        h->isQuantityTypeActiveCaloriesAuthorized());
               if (any)
                 return;
               platform::DispatchQueue::main()->after(0.5, [refused] {

@@ -47,8 +47,7 @@ void storeFacebookToken(const std::string& token) {
     return;
   user->setFacebookAccessToken(token);
   if (auto saved = user->save(); !saved)
-    platform::logWarning("Cannot keep the Facebook token: " +
-                         saved.error().localizedDescription());
+    platform::logWarning("Cannot keep the Facebook token: " + saved.error().localizedDescription());
 }
 
 // Only a refused access makes the stored token worthless; other failures (no network, no
@@ -58,8 +57,9 @@ bool accessWasRefused(const std::optional<platform::Error>& error) {
 }
 
 // Starts the login of the network; the handler runs on the main queue.
-void startLogin(int type, std::function<void(int, std::optional<VXSAccount>,
-                                             std::optional<platform::Error>)> handler) {
+void startLogin(
+    int type,
+    std::function<void(int, std::optional<VXSAccount>, std::optional<platform::Error>)> handler) {
   auto login = VXSLogin::loginToSocialCommunityWithType(type);
   if (!login) {
     platform::logInfo("The social login is not available");
@@ -67,14 +67,14 @@ void startLogin(int type, std::function<void(int, std::optional<VXSAccount>,
   }
   runningLogins().push_back(login);
   const VXSLogin* key = login.get();
-  login->loginWithCompletionHandler(
-      [handler, key](int status, const std::optional<VXSAccount>& account,
-                     const std::optional<platform::Error>& error) {
-        platform::DispatchQueue::main()->async([handler, key, status, account, error] {
-          handler(status, account, error);
-          forgetLogin(key);
-        });
-      });
+  login->loginWithCompletionHandler([handler, key](int status,
+                                                   const std::optional<VXSAccount>& account,
+                                                   const std::optional<platform::Error>& error) {
+    platform::DispatchQueue::main()->async([handler, key, status, account, error] {
+      handler(status, account, error);
+      forgetLogin(key);
+    });
+  });
 }
 
 }  // namespace
@@ -128,9 +128,8 @@ int VXSettingsSocialSharingViewController::numberOfSectionsInTableView(platform:
   return static_cast<int>(tableCells.size());
 }
 
-int VXSettingsSocialSharingViewController::tableViewNumberOfRowsInSection(
-    platform::ui::TableView&,
-    int section) {
+int VXSettingsSocialSharingViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,
+                                                                          int section) {
   return VXSettingsRowCount(tableCells, section);
 }
 
@@ -195,8 +194,7 @@ VXSettingsSocialSharingViewController::tableViewCellForRowAtIndexPath(
   if (button) {
     button->setTitle(VXSettingsLocalized("Connect"), platform::ui::kControlStateNormal);
     // The nib's button is sized for the English title; the translated one must fit too.
-    const double width =
-        std::max(60.0, std::ceil(button->sizeThatFits({1e6, 30}).width) + 16);
+    const double width = std::max(60.0, std::ceil(button->sizeThatFits({1e6, 30}).width) + 16);
     for (const auto& constraint : platform::ui::constraints(*cell->contentView()))
       if (constraint->firstItem() == button.get() && !constraint->secondItem() &&
           constraint->firstAttribute() == platform::ui::LayoutAttribute::Width)
@@ -264,11 +262,10 @@ void VXSettingsSocialSharingViewController::onConnectWithFacebookButtonPressed()
     return;
   std::weak_ptr<VXSettingsSocialSharingViewController> weak =
       sharedAs<VXSettingsSocialSharingViewController>();
-  startLogin(VXSSocialCommunityTypeFacebook,
-             [weak](int status, std::optional<VXSAccount> account,
-                    std::optional<platform::Error> error) {
-               facebookLoginEnded(weak, status, account, error);
-             });
+  startLogin(VXSSocialCommunityTypeFacebook, [weak](int status, std::optional<VXSAccount> account,
+                                                    std::optional<platform::Error> error) {
+    facebookLoginEnded(weak, status, account, error);
+  });
 }
 
 void VXSettingsSocialSharingViewController::onConnectWithTwitterButtonPressed() {
@@ -277,8 +274,9 @@ void VXSettingsSocialSharingViewController::onConnectWithTwitterButtonPressed() 
   std::weak_ptr<VXSettingsSocialSharingViewController> weak =
       sharedAs<VXSettingsSocialSharingViewController>();
   startLogin(VXSSocialCommunityTypeTwitter,
-             [weak](int status, std::optional<VXSAccount> account,
-                    std::optional<platform::Error>) { twitterLoginEnded(weak, status, account); });
+             [weak](int status, std::optional<VXSAccount> account, std::optional<platform::Error>) {
+               twitterLoginEnded(weak, status, account);
+             });
 }
 
 void VXSettingsSocialSharingViewController::facebookLoginEnded(

@@ -40,8 +40,8 @@ StoryboardDescription settingsStoryboard() {
   addScene<VXSettingsDebugViewController>(board);
   addScene<VXSettingsSocialSharingViewController>(board);
   const char* main = VXSettingsMainViewController::kSceneName;
-  board.segues.push_back({"OpenUnitsSelectionSettings", main,
-                          VXSettingsUnitsSelectionViewController::kSceneName});
+  board.segues.push_back(
+      {"OpenUnitsSelectionSettings", main, VXSettingsUnitsSelectionViewController::kSceneName});
   board.segues.push_back(
       {"OpenAutoPauseSettings", main, VXSettingsAutoPauseViewController::kSceneName});
   board.segues.push_back({"OpenDebugSettings", main, VXSettingsDebugViewController::kSceneName});

@@ -1,7 +1,7 @@
 #include "src/screens/settings/vx_settings_units_selection_view_controller.h"
 
-#include "platform/ui/navigation_controller.h"
 #include "platform/foundation/log.h"
+#include "platform/ui/navigation_controller.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -59,9 +59,8 @@ int VXSettingsUnitsSelectionViewController::numberOfSectionsInTableView(platform
   return static_cast<int>(tableCells.size());
 }
 
-int VXSettingsUnitsSelectionViewController::tableViewNumberOfRowsInSection(
-    platform::ui::TableView&,
-    int section) {
+int VXSettingsUnitsSelectionViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,
+                                                                           int section) {
   return VXSettingsRowCount(tableCells, section);
 }
 
@@ -118,7 +117,8 @@ void VXSettingsUnitsSelectionViewController::segmentValueChanged(
 
 void VXSettingsUnitsSelectionViewController::saveSegmentedControlChanges() {
   const bool metric = unitDistanceCell->selectedSegmentIndex == 0;
-  const auto weight = static_cast<std::uint64_t>(std::max(0L, unitWeightCell->selectedSegmentIndex));
+  const auto weight =
+      static_cast<std::uint64_t>(std::max(0L, unitWeightCell->selectedSegmentIndex));
   const auto temperature =
       static_cast<std::uint64_t>(std::max(0L, unitTemperatureCell->selectedSegmentIndex));
   auto module = VXUserModule::sharedModule();
@@ -138,7 +138,7 @@ void VXSettingsUnitsSelectionViewController::saveSegmentedControlChanges() {
       current->setTemperatureUnit(temperature);
       if (auto saved = current->save(); !saved)
         platform::logWarning("Cannot save the units of the local user: " +
-                           saved.error().localizedDescription());
+                             saved.error().localizedDescription());
     }
   }
   auto settings = VXSettings::settings();

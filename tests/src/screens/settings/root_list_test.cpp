@@ -141,8 +141,7 @@ TEST_F(RootListTest, TheAutoPauseRowNeedsSupportAndPermission) {
     for (size_t i = 0; i < c.titles.size(); ++i)
       EXPECT_EQ(cellAt(*table, 1, static_cast<int>(i))->titleLabel()->text(), c.titles[i]);
     // The circles keep the colour of their section.
-    auto colors = std::dynamic_pointer_cast<VXKestravonStyleSheet>(
-                      VXStyleSheet::globalStyleSheet())
+    auto colors = std::dynamic_pointer_cast<VXKestravonStyleSheet>(VXStyleSheet::globalStyleSheet())
                       ->settingsCategoriesColors();
     EXPECT_EQ(list->liveTrackingCell->circleColor, colors[1]);
     EXPECT_EQ(list->unitsCell->circleColor, colors[0]);
@@ -291,7 +290,10 @@ TEST_F(HealthConnectTest, ConnectOutcomes) {
       {"no store: an error", false, {}, false, false},
       {"nothing authorized", true, {}, false, true},
       {"workouts authorized", true, {platform::kHKWorkoutTypeIdentifier}, true, false},
-      {"calories authorized", true, {platform::kHKQuantityTypeIdentifierActiveEnergyBurned}, true,
+      {"calories authorized",
+       true,
+       {platform::kHKQuantityTypeIdentifierActiveEnergyBurned},
+       true,
        false},
   };
   for (const auto& c : cases) {
@@ -371,7 +373,8 @@ TEST_F(RootListTest, TheLogoFooterStaysCentredAndIsLeftOutAt667Points) {
   EXPECT_EQ(footer.kestravonLogoImageView->frame(), platform::graphics::Rect(112.5, 0, 150, 40));
 
   auto list = showRootList();
-  EXPECT_TRUE(std::dynamic_pointer_cast<VXLogoTableFooterView>(list->tableView()->tableFooterView()));
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<VXLogoTableFooterView>(list->tableView()->tableFooterView()));
   VXSettingsMainViewController::setEnvironment(
       {[] { return false; }, [] { return true; }, [] { return 667.0; }});
   auto tall = showRootList();

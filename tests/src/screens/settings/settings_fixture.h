@@ -55,9 +55,8 @@ class SettingsScreenTest : public UserModuleTest {
     VXSettings::settings()->set(settings::isCelsius, true);
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
     VXRegisterSettingsScreens();
-    VXSettingsMainViewController::setEnvironment({[this] { return appStore; },
-                                                  [this] { return autoPauseSupported; },
-                                                  [] { return 568.0; }});
+    VXSettingsMainViewController::setEnvironment(
+        {[this] { return appStore; }, [this] { return autoPauseSupported; }, [] { return 568.0; }});
     platform::HealthStore::setHealthDataAvailable(false);
     VXSFacebookKit::setShared(kit);
     analytics.install();

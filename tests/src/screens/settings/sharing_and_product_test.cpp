@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "platform/facebook/facebook.h"
+#include "platform/foundation/bundle.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/screens/settings/vx_settings_about_view_controller.h"
 #include "src/screens/settings/vx_settings_kestravon_view_controller.h"
-#include "src/screens/settings/vx_settings_links.h"
-#include "platform/foundation/bundle.h"
 #include "src/screens/settings/vx_settings_like_kestravon_view_controller.h"
+#include "src/screens/settings/vx_settings_links.h"
 #include "src/screens/settings/vx_settings_social_sharing_view_controller.h"
 #include "src/sharing/social/vxs_social_settings.h"
 #include "tests/src/screens/settings/settings_fixture.h"
@@ -70,7 +70,9 @@ TEST_F(SocialSharingTest, WithoutPermissionsNoLoginStarts) {
   EXPECT_TRUE(buttonShown(*screen, 1));
   EXPECT_EQ(title(*screen, 0), "Facebook");
   EXPECT_EQ(opens(), 0);
-  EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0)).size.height, 60);
+  EXPECT_EQ(
+      screen->tableView()->rectForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0)).size.height,
+      60);
   EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "social_en.png", 6));
   useGerman();
   showSharing();
@@ -206,9 +208,9 @@ TEST_F(ProductPageTest, VideosAndInviteRows) {
   tapRow(*page->tableView(), 0, 3);
   const std::string url = VXSettingsKestravonViewController::fitnessChannelURLString();
   EXPECT_EQ(url, "https://www.youtube.com/subscription_center?add_user=kestravonfitness");
-  EXPECT_EQ(takeLog(), (std::vector<std::string>{
-                           std::string(kNotifyExternalLinkWillOpen) + " Kestravon Fitness Videos " + url,
-                           "open " + url}));
+  EXPECT_EQ(takeLog(), (std::vector<std::string>{std::string(kNotifyExternalLinkWillOpen) +
+                                                     " Kestravon Fitness Videos " + url,
+                                                 "open " + url}));
   // Offline: nothing opens.
   tapRow(*page->tableView(), 0, 2);
   EXPECT_EQ(navigation->topViewController(), page);
@@ -222,11 +224,11 @@ TEST_F(ProductPageTest, LikeScreenWithoutAndWithTheLikeControl) {
   EXPECT_EQ(table->numberOfRowsInSection(1), 3);
   tapRow(*table, 1, 0);
   const auto& links = VXSettingsLinks::current();
-  EXPECT_EQ(takeLog(), (std::vector<std::string>{
-                           std::string(kNotifyExternalLinkWillOpen) + " Like on Facebook " +
-                               links.facebookPageURLString,
-                           "open " + links.facebookPageURLString,
-                           kNotifySettingsLikedKestravonOnSocial}));
+  EXPECT_EQ(takeLog(),
+            (std::vector<std::string>{std::string(kNotifyExternalLinkWillOpen) +
+                                          " Like on Facebook " + links.facebookPageURLString,
+                                      "open " + links.facebookPageURLString,
+                                      kNotifySettingsLikedKestravonOnSocial}));
   tapRow(*table, 0, 0);
   const auto rate = takeLog();
   ASSERT_EQ(rate.size(), 3u);
@@ -262,16 +264,18 @@ TEST_F(ProductPageTest, AboutGreetsAndLinksWithCampaignParameters) {
   EXPECT_EQ(about->screenName(), "settings_about");
   EXPECT_EQ(about->titleTextLabel.lock()->text(),
             "We hope you enjoy using " + Tools::bundleDisplayName() + " " +
-                platform::Bundle::mainBundle()->objectForInfoDictionaryKey("CFBundleVersion").stringValue() +
+                platform::Bundle::mainBundle()
+                    ->objectForInfoDictionaryKey("CFBundleVersion")
+                    .stringValue() +
                 "!");
   const std::string url = VXSettingsAboutViewController::kestravonComURLString();
   for (const char* part : {"utm_source=", "utm_medium=ios", "utm_campaign=portal.landingpage",
                            "utm_content=settings.about"})
     EXPECT_NE(url.find(part), std::string::npos) << part;
   tapView(*about->kestravonComButton.lock());
-  EXPECT_EQ(takeLog(), (std::vector<std::string>{std::string(kNotifyExternalLinkWillOpen) +
-                                                     " www.kestravon.com " + url,
-                                                 "open " + url}));
+  EXPECT_EQ(takeLog(), (std::vector<std::string>{
+                           std::string(kNotifyExternalLinkWillOpen) + " www.kestravon.com " + url,
+                           "open " + url}));
   EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "about_en.png", 6));
   useGerman();
   showScene<VXSettingsAboutViewController>(kVXSettingsKestravonStoryboardName,

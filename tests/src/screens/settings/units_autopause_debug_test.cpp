@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/coredata/managed_object.h"
 #include "platform/foundation/application.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/segmented_control.h"
-#include "platform/coredata/managed_object.h"
 #include "platform/ui/controls/text_field.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/appsettings/vx_shared_settings.h"
@@ -53,7 +53,8 @@ TEST_F(UnitsTest, RowsOpenOnTheStoredUnits) {
     std::uint64_t weight;
     bool celsius;
     std::vector<int> selected;
-  } cases[] = {{true, 0, true, {0, 0, 0}}, {false, 2, false, {1, 2, 1}}, {true, 1, false, {0, 1, 1}}};
+  } cases[] = {
+      {true, 0, true, {0, 0, 0}}, {false, 2, false, {1, 2, 1}}, {true, 1, false, {0, 1, 1}}};
   for (const auto& c : cases) {
     VXSettings::settings()->set(settings::isMetric, c.metric);
     VXSettings::settings()->set(settings::weightUnit, c.weight);
@@ -62,7 +63,8 @@ TEST_F(UnitsTest, RowsOpenOnTheStoredUnits) {
     EXPECT_EQ(screen->title(), "Units");
     EXPECT_EQ(screen->screenName(), "settings_units");
     for (int row = 0; row < 3; ++row)
-      EXPECT_EQ(segments(*screen, row)->selectedSegmentIndex(), c.selected[static_cast<size_t>(row)])
+      EXPECT_EQ(segments(*screen, row)->selectedSegmentIndex(),
+                c.selected[static_cast<size_t>(row)])
           << row;
   }
   auto screen = showUnits();
@@ -88,8 +90,8 @@ TEST_F(UnitsTest, AChangeUploadsTheUserFirstThenWritesAllThreeSettings) {
                       std::to_string(current->temperatureUnit()));
     };
   };
-  auto t1 = VXSettings::settings()->addObserverForSetting(settings::isMetric,
-                                                          std::function<void()>(record("isMetric")));
+  auto t1 = VXSettings::settings()->addObserverForSetting(
+      settings::isMetric, std::function<void()>(record("isMetric")));
   auto t2 = VXSettings::settings()->addObserverForSetting(
       settings::weightUnit, std::function<void()>(record("weightUnit")));
   auto t3 = VXSettings::settings()->addObserverForSetting(
@@ -244,8 +246,8 @@ class DebugTest : public SettingsScreenTest {
   }
   std::string label(VXSettingsDebugViewController& screen, int row) {
     auto cell = screen.tableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
-    auto* l = cell ? dynamic_cast<platform::ui::Label*>(cell->contentView()->viewWithTag(2))
-                   : nullptr;
+    auto* l =
+        cell ? dynamic_cast<platform::ui::Label*>(cell->contentView()->viewWithTag(2)) : nullptr;
     return l ? l->text() : "";
   }
   // Types the text into the row's field and presses Return.
@@ -257,7 +259,9 @@ class DebugTest : public SettingsScreenTest {
     screen.textFieldShouldReturn(*f);
     settle();
   }
-  std::string server_() { return VXSettings::settings()->get(settings::enterpriseServer).value_or(""); }
+  std::string server_() {
+    return VXSettings::settings()->get(settings::enterpriseServer).value_or("");
+  }
   std::string website() {
     return VXSettings::settings()->get(settings::kestravonWebsiteURLString).value_or("");
   }
