@@ -10,6 +10,7 @@
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
+#include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/shell/vx_app_shell_impl.h"
@@ -54,6 +55,8 @@ void VXRegisterAppScreens() {
   static const std::shared_ptr<VXTrainingNavigation> trainingNavigation =
       std::make_shared<TrainingNavigationLink>();
   VXTrainingNavigation::setShared(trainingNavigation);
+  // The settings area behind the drawer: "VXSettingsStoryboard" and the product page's storyboard.
+  VXRegisterSettingsScreens();
 }
 
 void VXUnregisterAppScreens() {
