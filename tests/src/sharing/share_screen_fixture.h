@@ -21,6 +21,7 @@
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/sharing/social/vxs_social_settings.h"
+#include "src/uikit/views/vx_text_view.h"
 #include "src/sharing/vx_social_login.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -125,6 +126,16 @@ class ShareScreenTest : public ShareSessionTest {
     VXRuleEngine::resetDefaultEngine();
     removeRuleStoreFiles();
     ShareSessionTest::TearDown();
+  }
+  // A fresh installation as far as the hint's count of appearances goes.
+  static void forgetAppearances() {
+    VXRuleEngine::resetDefaultEngine();
+    removeRuleStoreFiles();
+  }
+  // The screen's Close, as the user taps it: the handler dismisses it and resets.
+  void close(VXShareViewController& screen) {
+    screen.cancelShareView();
+    settle();
   }
   static void removeRuleStoreFiles() {
     auto path = VXRuleEventStore::create()->storePath();

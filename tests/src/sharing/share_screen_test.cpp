@@ -6,6 +6,7 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/controls/text_view.h"
+#include "src/framework/common/vx_notification_helpers.h"
 #include "src/rules/hints/vx_hint_bubble.h"
 #include "src/sharing/core/vx_external_social_media_channel.h"
 #include "src/uikit/views/vx_text_view.h"
@@ -117,8 +118,7 @@ TEST_F(ShareScreenTest, RowsFollowGrantsNamesAndSwitches) {
     EXPECT_EQ(logins->made[0], c.facebookGranted ? 1 : 0);
     EXPECT_EQ(logins->made[1], c.twitterGranted ? 1 : 0);
     logins->made.clear();
-    handler->cancelSharing();
-    settle();
+    close(*screen);
   }
 }
 
@@ -139,8 +139,7 @@ TEST_F(ShareScreenTest, SwitchingFacebookOffIsRememberedForTheNextScreen) {
   EXPECT_FALSE(screen->shareButtonItem()->enabled);
   EXPECT_FALSE(VXSettings::settings()->get(settings::twitterShareEnabled));
 
-  handler->cancelSharing();
-  settle();
+  close(*screen);
   auto next = present();
   ASSERT_TRUE(next);
   EXPECT_FALSE(row(*next, 0)->shareEnabledSwitch->isOn());
@@ -154,6 +153,7 @@ TEST_F(ShareScreenTest, ConnectOutcomes) {
     for (int status : {0, 1, 2, 3}) {
       SCOPED_TRACE(std::to_string(network) + " status " + std::to_string(status));
       grant(false, false);
+      forgetAppearances();
       auto screen = present();
       ASSERT_TRUE(screen);
       logins->statuses[network] = {status};
@@ -171,8 +171,7 @@ TEST_F(ShareScreenTest, ConnectOutcomes) {
       EXPECT_EQ(network == 0 ? parameter->facebookSharingEnabled : parameter->twitterSharingEnabled,
                 status == 0);
       logins->made.clear();
-      handler->cancelSharing();
-      settle();
+      close(*screen);
     }
 }
 
@@ -289,7 +288,7 @@ TEST_F(ShareScreenTest, ShareAndCloseSendTheSummaryBeforeTheHost) {
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifySharingViewClosedWithSummary, nullptr, [&](const platform::Notification& n) {
         log.push_back(std::string("summary canceled ") +
-                      (n.userInfo["canceled"].boolValue() ? "yes" : "no"));
+                      (notifications::userObject(n)["canceled"].boolValue() ? "yes" : "no"));
       });
   auto screen = present();
   ASSERT_TRUE(screen);
@@ -309,14 +308,12 @@ TEST_F(ShareScreenTest, ConnectHintOnTheSecondAppearance) {
   } cases[] = {{false, true}, {true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.twitterGranted);
-    VXRuleEngine::resetDefaultEngine();
-    removeRuleStoreFiles();
+    forgetAppearances();
     grant(false, false);
     auto first = present();
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->connectHintBubble());
-    handler->cancelSharing();
-    settle();
+    close(*first);
     grant(false, c.twitterGranted);
     auto second = present();
     ASSERT_TRUE(second);
@@ -328,8 +325,7 @@ TEST_F(ShareScreenTest, ConnectHintOnTheSecondAppearance) {
       settle();
       EXPECT_FALSE(second->connectHintBubble()->superview());
     }
-    handler->cancelSharing();
-    settle();
+    close(*second);
   }
 }
 
@@ -362,10 +358,12 @@ TEST_F(ShareScreenTest, ExternalStripSharesUntilTheScreenIsCoveredOrTheAppReturn
   }
 }
 
-// Share on the screen: the post content is asked with the user's message and feeling, and the
-// Twitter post reaches the double.
+// Share on the screen: the post content is asked with the user's message, and the Facebook post
+// goes out.
 TEST_F(ShareScreenTest, ShareSendsTheMessageToTheServer) {
   grant(true, false);
+  handler->facebookAppId = "1234";
+  namedKit->session = VXSFacebookKit::ActiveSession{true, {"email", "publish_actions"}, "fbtok"};
   auto screen = present(R"({"generalShareMessage":"ran 5.23 km","facebook":{"post":{"message":"5.23 km!"}}})");
   ASSERT_TRUE(screen);
   auto field = screen->userMessageTextView.lock();
