@@ -9,6 +9,7 @@
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
+#include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/shell/vx_app_shell_impl.h"
 
 void VXRegisterAppScreens() {
@@ -24,6 +25,8 @@ void VXRegisterAppScreens() {
   // The map and values page of a finished session's detail.
   VXRegisterSessionDetailDataPage();
   VXRegisterWorkoutScreens();
+  // The share handler's screen for every share.
+  VXRegisterShareScreen();
 }
 
 void VXUnregisterAppScreens() {
