@@ -2,6 +2,7 @@
 
 #include "platform/facebook/facebook.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/social/accounts.h"
 #include "platform/social/social_request.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
@@ -49,8 +50,11 @@ std::shared_ptr<V> pickerConstrained(std::shared_ptr<V> view) {
   return view;
 }
 
-std::shared_ptr<platform::ui::ViewController> makePicker() {
-  auto picker = std::make_shared<VXSInviteFriendsPickerViewController>();
+}  // namespace
+
+// The storyboard scene's interface: its own bar, the hint, the list and the invite button.
+void VXSInviteFriendsPickerViewController::loadView() {
+  auto* picker = this;
   auto root = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
   auto bar = pickerConstrained(std::make_shared<platform::ui::NavigationBar>());
   auto hint = pickerConstrained(std::make_shared<platform::ui::Label>());
@@ -90,19 +94,16 @@ std::shared_ptr<platform::ui::ViewController> makePicker() {
   picker->skipButton = std::make_shared<platform::ui::BarButtonItem>();
   picker->titleNavigationItem->setRightBarButtonItem(picker->skipButton);
   bar->setItems({picker->titleNavigationItem});
-  return picker;
+}
+
+namespace {
+
+std::shared_ptr<platform::ui::ViewController> makePicker() {
+  return std::make_shared<VXSInviteFriendsPickerViewController>();
 }
 
 std::shared_ptr<platform::ui::ViewController> makeDialog() {
-  auto dialog = std::make_shared<VXSInviteDialogViewController>();
-  auto root = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
-  auto web = std::make_shared<platform::ui::WebView>(root->bounds());
-  web->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                           platform::ui::kAutoresizingFlexibleHeight);
-  root->addSubview(web);
-  dialog->setView(root);
-  dialog->webView = web;
-  return dialog;
+  return std::make_shared<VXSInviteDialogViewController>();
 }
 
 }  // namespace
@@ -373,6 +374,11 @@ void VXSInviteFriendsPickerViewController::loadPage(
     activity_->showErrorWithText(vxsLocalized("Loading Friends Failed"));
     return;
   }
+  // The request acts for the Facebook user of the token.
+  auto account = std::make_shared<platform::social::Account>();
+  account->accountType = std::make_shared<platform::social::AccountType>("com.apple.facebook");
+  account->credential = platform::social::AccountCredential{accessToken, {}};
+  friendRequest_->setAccount(account);
   std::weak_ptr<VXSInviteFriendsPickerViewController> weak = self();
   friendRequest_->performRequestWithHandler(
       [weak, loaded = std::move(loaded), page, completion](

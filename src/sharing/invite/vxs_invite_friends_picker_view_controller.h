@@ -110,6 +110,7 @@ class VXSInviteFriendsPickerViewController : public platform::ui::ViewController
   const std::shared_ptr<platform::ui::AlertView>& shownAlert() const { return alert_; }
   const std::shared_ptr<VXActivityOverlayView>& activityIndicator() const { return activity_; }
 
+  void loadView() override;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
