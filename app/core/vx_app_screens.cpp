@@ -9,8 +9,11 @@
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
+#include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/shell/vx_app_shell_impl.h"
+#include "src/shell/vx_master_view_controller.h"
+#include "src/shell/vx_shell_screens.h"
 
 void VXRegisterAppScreens() {
   VXRegisterAppShell();
@@ -27,6 +30,14 @@ void VXRegisterAppScreens() {
   VXRegisterWorkoutScreens();
   // The share handler's screen for every share.
   VXRegisterShareScreen();
+  // The drawer's newsfeed; its "Log In Now" opens the login section.
+  VXShellScreens::registerNewsfeed(
+      [](std::weak_ptr<VXNewsfeedViewControllerDelegate> delegate, bool needsLogin) {
+        return VXMakeNewsfeedScreen(std::move(delegate), needsLogin, [] {
+          if (auto master = VXMasterViewController::sharedInstance())
+            master->openAppSection(0, true);  // the login section
+        });
+      });
 }
 
 void VXUnregisterAppScreens() {
