@@ -366,10 +366,14 @@ void VXNewsfeedMainViewController::showEmptyTableViewController(bool show) {
       if (auto c = platform::ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
         platform::ui::addConstraints(*view(), *c);
     empty_->didMoveToParentViewController(this);
-    auto sheet = VXStyleSheet::globalStyleSheet();
-    empty_->setPlaceholderImage(imageNamed(
-        "img_friends", sheet ? sheet->colorGrey().value_or(platform::graphics::Color::grayColor())
-                             : platform::graphics::Color::grayColor()));
+    // The picture is an illustration on its own tile: a tint would fill the tile and hide it.
+    empty_->setPlaceholderImage(platform::graphics::Image::imageNamed("img_friends"));
+    // The explanations take two or three lines.
+    if (auto description = empty_->descriptionLabel()) {
+      description->setNumberOfLines(0);
+      // Its 20-point margins on either side.
+      description->setPreferredMaxLayoutWidth(std::max(0.0, view()->bounds().width() - 40));
+    }
   }
   if (internetReachable()) {
     empty_->setTitleText(vxsLocalized("Access your Newsfeed"));
