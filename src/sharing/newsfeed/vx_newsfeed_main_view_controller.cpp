@@ -242,6 +242,12 @@ void VXNewsfeedMainViewController::login() {
     } else if (!userLoggedIn()) {
       // Try again once the user has logged in.
       return;
+    } else {
+      // No credentials to send (or no secure portal): the pages load as they are.
+      needsLogin = false;
+      firstCallToLogin = false;
+      loadUrl();
+      return;
     }
   }
   needsLogin = false;
