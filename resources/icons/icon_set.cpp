@@ -1230,7 +1230,6 @@ const char* const kPlaceholders[] = {
     "img_sharing_whatsapp",
     "img_emotion_happy.jpg",
     "img_emotion_running_red.jpg",
-    "img_rating.jpg",
     "img_storyrunning_info_1.jpg",
     "img_storyrunning_info_2.jpg",
     "img_storyrunning_info_3.jpg",
@@ -1393,6 +1392,9 @@ void addLandscape(std::vector<Icon>& out) {
                             {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
     out.push_back({name, size, launch});
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
+  // The rate dialog's header, its middle band blurred under the thanks.
+  out.push_back(emblem(
+      "img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));
   out.push_back(emblem("img_tour_02.jpg", {180, 180}, kOrange, "ic_live_tracking"));
   out.push_back(emblem("img_tour_03.jpg", {180, 180}, kGreen, "ic_statistics"));
   out.push_back(emblem("img_advantage_1.jpg", {240, 180}, kBlue, "ic_friends"));

@@ -117,6 +117,7 @@ void VXSessionDetailMainViewController::viewDidLoad() {
   }
   setupNavigationBar();
   setupSlidingTabView();
+  setupRulez();
   if (playSessionSummaryVoiceFeedbackOnOpen)
     playSessionSummaryVoiceFeedback();
 }
@@ -258,6 +259,8 @@ void VXSessionDetailMainViewController::viewWillAppear(bool animated) {
 
 void VXSessionDetailMainViewController::viewWillDisappear(bool animated) {
   VXRuleEngine::defaultEngine()->disableRulesInRuleGroup(kScreenName);
+  if (sessionHintBubble_)
+    sessionHintBubble_->hideHintBubble();
   VXKestravonBaseViewController::viewWillDisappear(animated);
 }
 

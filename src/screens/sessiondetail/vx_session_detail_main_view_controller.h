@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/ui/view.h"
+#include "src/rules/crosspromo/vx_cross_promo_table_view_controller.h"
+#include "src/rules/hints/vx_hint_bubble.h"
+#include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
@@ -29,12 +32,19 @@ struct VXSessionDetailPages {
 
 // One finished session: a title of its start date and time, a share button, and its
 // pages (one for a session entered by hand, else map, pictures, splits and heart-rate tabs).
-class VXSessionDetailMainViewController : public VXKestravonBaseViewController {
+// It is also where the app asks for things: a share hint, a rate dialog and the list of
+// our other apps, each a rule of the screen's group so that one at most fires per visit.
+class VXSessionDetailMainViewController : public VXKestravonBaseViewController,
+                                          public VXHintBubbleDelegate,
+                                          public VXAlertViewDelegate,
+                                          public VXCrossPromoTableViewControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXSessionDetailMainViewController";
   static constexpr const char* kScreenName = "history_detail";
   static constexpr const char* kSessionDetailOpenedEvent = "history_detail.opened";
   static constexpr const char* kSessionDetailSharedSessionEvent = "history_detail.shareSession";
+  static constexpr const char* kAppRatedEvent = "history_detail.rated";
+  static constexpr int kShareHintBubbleTag = 1;
 
   VXSessionDetailMainViewController();
   ~VXSessionDetailMainViewController() override;
@@ -60,6 +70,22 @@ class VXSessionDetailMainViewController : public VXKestravonBaseViewController {
   void viewDidDisappear(bool animated) override;
   void shareButtonPressed();
 
+  // Prompts.
+  void setupRulez();
+  void showShareSessionHint();
+  void showRateDialog(bool alreadyRated);
+  void showCrossPromoScreen();
+  const std::shared_ptr<VXHintBubble>& sessionHintBubble() const { return sessionHintBubble_; }
+  const std::shared_ptr<VXAlertView>& rateDialog() const { return rateDialog_; }
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool dismissedOnTap) override;
+  void alertViewDidCloseWithButtonType(VXAlertView& alert, unsigned buttonType) override;
+  void crossPromoViewControllerDidPressDownloadWithApp(
+      VXCrossPromoTableViewController& controller,
+      const std::shared_ptr<VXDownloadableAppItem>& app) override;
+  void crossPromoViewControllerWillPresentWithPresentationStyle(unsigned style) override;
+  void crossPromoViewControllerWillDismissWithPresentationStyle(unsigned style) override;
+  void crossPromoViewControllerDidDismiss() override {}
+
   // Whether the heart-rate tab has heart-rate data to show.
   static bool sessionHasHeartRateData(VXDatabaseSession& session);
 
@@ -72,4 +98,6 @@ class VXSessionDetailMainViewController : public VXKestravonBaseViewController {
   std::shared_ptr<VXSlidingTabViewController> slidingTab_;
   std::shared_ptr<platform::ui::ViewController> manualPage_;
   int spokenSummaries_ = 0;
+  std::shared_ptr<VXHintBubble> sessionHintBubble_;
+  std::shared_ptr<VXAlertView> rateDialog_;
 };

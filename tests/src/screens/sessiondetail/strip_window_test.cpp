@@ -11,9 +11,7 @@ namespace {
 
 // The strip in a real desktop window: the window driver starts the host program in
 // place of the app (it runs "<KV_BINARY_DIR>/app/kestravon").
-// Off until the click after the drags opens the viewer again in the real window (it stopped
-// doing so with the desktop input of the window host; the offscreen tests cover the taps).
-TEST(StripWindowTest, DISABLED_DragsPageATapOpensTheViewerAndADragClosesIt) {
+TEST(StripWindowTest, DragsPageATapOpensTheViewerAndADragClosesIt) {
 #ifndef KV_STRIP_HOST
   GTEST_SKIP() << "built without the desktop window";
 #else
@@ -37,7 +35,9 @@ TEST(StripWindowTest, DISABLED_DragsPageATapOpensTheViewerAndADragClosesIt) {
   ASSERT_TRUE(host->waitUntil(said("page 1\n"))) << host->process().output();
   host->drag(320, 90, 40, 90);
   ASSERT_TRUE(host->waitUntil(said("page 2\n"))) << host->process().output();
-  // A tap opens the viewer at that photo.
+  // A tap opens the viewer at that photo, once the page has come to rest: a touch on a
+  // moving strip only stops it.
+  ASSERT_TRUE(host->waitForStillWindow());
   host->click(187, 90);
   ASSERT_TRUE(host->waitForScreen("VXFullscreenPicturesViewController"));
   // A drag down well past 40 points throws the photo off and closes it.
