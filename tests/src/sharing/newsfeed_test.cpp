@@ -270,6 +270,10 @@ TEST_P(NewsfeedPictureTest, Browsing) {
   useGerman(GetParam());
   show();
   ASSERT_TRUE(settleUntil([&] { return pageLoads(0) == 1 && !web(0)->isLoading(); }));
+  // The stand-in web view shows the page's address; the double's port changes from run to run.
+  web(0)->loadHTMLString("<title>Friends' activities</title>",
+                         platform::URL::parse("https://portal.example.com/feed/0"));
+  ASSERT_TRUE(settleUntil([&] { return !web(0)->isLoading(); }));
   settle();
   EXPECT_TRUE(looksRight("browsing"));
 }
