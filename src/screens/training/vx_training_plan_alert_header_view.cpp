@@ -99,11 +99,11 @@ void VXTrainingPlanAlertHeaderView::setMessage(std::optional<std::string> messag
   platform::graphics::TextAttributes attributes;
   attributes.font = messageLabel_->font();
   // Measured as the phone does, in single precision.
-  const double height = static_cast<float>(
-      platform::graphics::boundingRectWithSize(
-          text, Size{frame.width(), 1e9},
-          platform::graphics::kStringDrawingUsesLineFragmentOrigin, attributes)
-          .height());
+  const double height =
+      static_cast<float>(platform::graphics::boundingRectWithSize(
+                             text, Size{frame.width(), 1e9},
+                             platform::graphics::kStringDrawingUsesLineFragmentOrigin, attributes)
+                             .height());
   frame.size.height = height;
   messageLabel_->setFrame(frame);
   const double growth = height - kLineHeight;

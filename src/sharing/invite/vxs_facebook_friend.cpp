@@ -81,8 +81,9 @@ VXSFriendsPage VXSReadFriendsPage(std::string_view body) {
   const platform::Value& error = (*json)["error"];
   if (error.isDictionary()) {
     const platform::Value& code = error["code"];
-    page.outcome = code.isInteger() && code.integerValue() == 190 ? VXSFriendsPage::Outcome::TokenExpired
-                                                                  : VXSFriendsPage::Outcome::GraphError;
+    page.outcome = code.isInteger() && code.integerValue() == 190
+                       ? VXSFriendsPage::Outcome::TokenExpired
+                       : VXSFriendsPage::Outcome::GraphError;
     return page;
   }
   page.outcome = VXSFriendsPage::Outcome::Friends;

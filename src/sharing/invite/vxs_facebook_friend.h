@@ -32,7 +32,8 @@ struct VXSFacebookFriendPicture {
 class VXSFacebookFriend : public platform::Object {
  public:
   // nullptr for an entry that is not an object.
-  static std::shared_ptr<VXSFacebookFriend> facebookFriendOfDictionary(const platform::Value& entry);
+  static std::shared_ptr<VXSFacebookFriend> facebookFriendOfDictionary(
+      const platform::Value& entry);
   // Friends on an iOS device first, each group by last name.
   static std::vector<std::shared_ptr<VXSFacebookFriend>> orderFacebookFriends(
       const std::vector<std::shared_ptr<VXSFacebookFriend>>& friends);

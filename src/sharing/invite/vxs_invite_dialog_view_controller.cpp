@@ -35,7 +35,8 @@ std::string VXSInviteUtility::stringByURLEncodingString(const std::string& text)
 std::optional<platform::URLRequest> VXSInviteDialogViewController::inviteUrlWithParams(
     const platform::Value& parameters) {
   // A dialog without the app or the user's token could only fail at Facebook.
-  if (parameters["app_id"].stringValue().empty() || parameters["access_token"].stringValue().empty())
+  if (parameters["app_id"].stringValue().empty() ||
+      parameters["access_token"].stringValue().empty())
     return std::nullopt;
   platform::Value query = parameters.isDictionary() ? parameters : platform::Value::dictionary({});
   query.mutableDictionary()["redirect_uri"] = kRedirectURI;

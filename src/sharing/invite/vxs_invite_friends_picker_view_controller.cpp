@@ -6,9 +6,9 @@
 #include "platform/social/social_request.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
+#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/resources/vx_image_loader.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/sharing/social/vxs_text.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/uikit/readymade/vx_activity_overlay_view.h"
@@ -68,9 +68,11 @@ void VXSInviteFriendsPickerViewController::loadView() {
   auto* r = root.get();
   std::vector<std::shared_ptr<platform::ui::LayoutConstraint>> c;
   for (auto* v : std::initializer_list<platform::ui::View*>{bar.get(), hint.get(), table.get(),
-                                                           button.get()}) {
-    c.push_back(vxPin(v, LayoutAttribute::Leading, r, LayoutAttribute::Leading, v == hint.get() ? 16 : 0));
-    c.push_back(vxPin(r, LayoutAttribute::Trailing, v, LayoutAttribute::Trailing, v == hint.get() ? 16 : 0));
+                                                            button.get()}) {
+    c.push_back(
+        vxPin(v, LayoutAttribute::Leading, r, LayoutAttribute::Leading, v == hint.get() ? 16 : 0));
+    c.push_back(vxPin(r, LayoutAttribute::Trailing, v, LayoutAttribute::Trailing,
+                      v == hint.get() ? 16 : 0));
   }
   c.push_back(vxPin(bar.get(), LayoutAttribute::Top, r, LayoutAttribute::Top, 0));
   c.push_back(vxFixed(bar.get(), LayoutAttribute::Height, 64));
@@ -178,19 +180,19 @@ void VXSInviteFriendsPickerCell::layoutSubviews() {
   photoImageView->setFrame(Rect(15, 8, side, side));
   photoImageView->layer()->setCornerRadius(side / 2);
   selectionIndicatorView->setFrame(Rect(b.width() - 15 - 24, (b.height() - 24) / 2, 24, 24));
-  nameLabel->setFrame(Rect(15 + side + 12, 0, std::max(0.0, b.width() - side - 12 - 15 - 24 - 27),
-                           b.height()));
+  nameLabel->setFrame(
+      Rect(15 + side + 12, 0, std::max(0.0, b.width() - side - 12 - 15 - 24 - 27), b.height()));
 }
 
 // --- Picker ------------------------------------------------------------------------------
 
-std::shared_ptr<VXSInviteFriendsPickerViewController> VXSInviteFriendsPickerViewController::initWithTitle(
-    const std::string& title,
-    const std::string& message,
-    const std::string& hint,
-    const std::string& skipDialogTitle,
-    const std::string& skipDialogMessage,
-    const std::optional<VXSAccount>& account) {
+std::shared_ptr<VXSInviteFriendsPickerViewController>
+VXSInviteFriendsPickerViewController::initWithTitle(const std::string& title,
+                                                    const std::string& message,
+                                                    const std::string& hint,
+                                                    const std::string& skipDialogTitle,
+                                                    const std::string& skipDialogMessage,
+                                                    const std::optional<VXSAccount>& account) {
   VXRegisterInviteStoryboard();
   auto storyboard = platform::ui::Storyboard::storyboardWithName(kStoryboardName);
   auto picker = storyboard ? std::dynamic_pointer_cast<VXSInviteFriendsPickerViewController>(
@@ -289,10 +291,9 @@ void VXSInviteFriendsPickerViewController::viewDidLoad() {
   if (auto table = tableView.lock()) {
     table->setBackgroundColor(platform::graphics::Color::clearColor());
     table->setRowHeight(kPickerRowHeight);
-    table->registerCellFactory(VXSInviteFriendsPickerCell::identifier(),
-                               [](const std::string&) {
-                                 return std::make_shared<VXSInviteFriendsPickerCell>();
-                               });
+    table->registerCellFactory(VXSInviteFriendsPickerCell::identifier(), [](const std::string&) {
+      return std::make_shared<VXSInviteFriendsPickerCell>();
+    });
     table->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self()));
     table->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self()));
     // Room for the hint above the first row.
@@ -324,9 +325,9 @@ void VXSInviteFriendsPickerViewController::viewDidLoad() {
       me->skipPressed();
   };
   recipients.clear();
-  appId = VXSLogin::defaultOptionsForSocialCommunityWithType(VXSSocialCommunityTypeFacebook)
-              [VXSLoginOptionFacebookAppIdKey]
-                  .stringValue();
+  appId = VXSLogin::defaultOptionsForSocialCommunityWithType(
+              VXSSocialCommunityTypeFacebook)[VXSLoginOptionFacebookAppIdKey]
+              .stringValue();
   requestFacebookFriends([weak](std::vector<std::shared_ptr<VXSFacebookFriend>> loaded) {
     auto me = weak.lock();
     if (!me)
@@ -339,7 +340,8 @@ void VXSInviteFriendsPickerViewController::viewDidLoad() {
 
 void VXSInviteFriendsPickerViewController::viewDidAppear(bool animated) {
   ViewController::viewDidAppear(animated);
-  notifications::postNotificationName(kNotifyViewControllerDidAppear, platform::Value("friends_invite"));
+  notifications::postNotificationName(kNotifyViewControllerDidAppear,
+                                      platform::Value("friends_invite"));
 }
 
 void VXSInviteFriendsPickerViewController::viewWillDisappear(bool animated) {
@@ -365,11 +367,13 @@ void VXSInviteFriendsPickerViewController::loadPage(
     FriendsCompletion completion) {
   // The first page carries the fields; a next page's address already has them.
   const platform::Value parameters =
-      page == 0 ? platform::Value::dictionary({{"access_token", accessToken},
-                                               {"fields", "id,name,first_name,last_name,picture,devices"}})
+      page == 0 ? platform::Value::dictionary(
+                      {{"access_token", accessToken},
+                       {"fields", "id,name,first_name,last_name,picture,devices"}})
                 : platform::Value::dictionary({});
   friendRequest_ = platform::social::SocialRequest::requestForServiceType(
-      platform::social::kServiceTypeFacebook, platform::social::RequestMethod::GET, url, parameters);
+      platform::social::kServiceTypeFacebook, platform::social::RequestMethod::GET, url,
+      parameters);
   if (!friendRequest_) {
     activity_->showErrorWithText(vxsLocalized("Loading Friends Failed"));
     return;
@@ -387,8 +391,8 @@ void VXSInviteFriendsPickerViewController::loadPage(
         auto me = weak.lock();
         if (!me)
           return;
-        const VXSFriendsPage answer =
-            VXSReadFriendsPage(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+        const VXSFriendsPage answer = VXSReadFriendsPage(
+            std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
         // Graph answers an expired token with an error status: the code in the body decides.
         if (answer.outcome == VXSFriendsPage::Outcome::TokenExpired && page == 0 &&
             !me->reloginUsed_) {
@@ -455,7 +459,7 @@ int VXSInviteFriendsPickerViewController::tableViewNumberOfRowsInSection(platfor
 
 std::shared_ptr<platform::ui::TableViewCell>
 VXSInviteFriendsPickerViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
-                                                                      const IndexPath& path) {
+                                                                     const IndexPath& path) {
   auto cell = std::dynamic_pointer_cast<VXSInviteFriendsPickerCell>(
       table.dequeueReusableCellWithIdentifier(VXSInviteFriendsPickerCell::identifier(), path));
   if (!cell || path.row < 0 || static_cast<size_t>(path.row) >= friends.size())
@@ -509,7 +513,8 @@ void VXSInviteFriendsPickerViewController::updateInviteButton() {
     return;
   button->setTitle(vxsLocalized("Invite") + " (" + std::to_string(recipients.size()) + ")",
                    platform::ui::kControlStateNormal);
-  const double height = button->frame().height() > 0 ? button->frame().height() : kInviteButtonHeight;
+  const double height =
+      button->frame().height() > 0 ? button->frame().height() : kInviteButtonHeight;
   const double target = recipients.empty() ? -height : 0.0;
   if (bottom->constant() == target)
     return;
@@ -616,8 +621,9 @@ void VXSInviteFriendsPickerViewController::skipPressed() {
   alert_->show();
 }
 
-void VXSInviteFriendsPickerViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert,
-                                                                         int buttonIndex) {
+void VXSInviteFriendsPickerViewController::alertViewClickedButtonAtIndex(
+    platform::ui::AlertView& alert,
+    int buttonIndex) {
   const bool cancel = buttonIndex == alert.cancelButtonIndex();
   if (alert.tag() == kLimitAlertTag && !cancel) {
     std::weak_ptr<VXSInviteFriendsPickerViewController> weak = self();

@@ -32,7 +32,8 @@ class VXSInviteFriendsPickerCell : public platform::ui::TableViewCell {
   void setChecked(bool checked);
   bool checked() const { return checked_; }
   // The placeholder until the picture at the address arrives (nothing loads without one).
-  void setPhotWithURL(const std::string& url, std::shared_ptr<const platform::graphics::Image> placeholder);
+  void setPhotWithURL(const std::string& url,
+                      std::shared_ptr<const platform::graphics::Image> placeholder);
   void prepareForReuse() override;
   void layoutSubviews() override;
 
@@ -93,7 +94,8 @@ class VXSInviteFriendsPickerViewController : public platform::ui::ViewController
   std::weak_ptr<platform::ui::Button> inviteButton;
   std::weak_ptr<platform::ui::Label> invitationHintLabel;
   std::weak_ptr<platform::ui::NavigationBar> customNavigationBar;
-  std::weak_ptr<platform::ui::LayoutConstraint> tableViewTopConstraint, inviteButtonBottomConstraint;
+  std::weak_ptr<platform::ui::LayoutConstraint> tableViewTopConstraint,
+      inviteButtonBottomConstraint;
   std::shared_ptr<platform::ui::NavigationItem> titleNavigationItem;
   std::shared_ptr<platform::ui::BarButtonItem> skipButton;
 

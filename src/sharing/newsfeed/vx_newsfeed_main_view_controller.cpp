@@ -30,8 +30,10 @@ struct NewsfeedTab {
   const char* notification;
 };
 constexpr NewsfeedTab kTabs[] = {
-    {"ic_friends", "newsfeed_activities", "Newsfeed - Activities", kNotifyNewsfeedViewedFriendsFeed},
-    {"ic_live_tracking", "newsfeed_nearMe", "Newsfeed - Near Me & Live", kNotifyNewsfeedViewedNearMeFeed},
+    {"ic_friends", "newsfeed_activities", "Newsfeed - Activities",
+     kNotifyNewsfeedViewedFriendsFeed},
+    {"ic_live_tracking", "newsfeed_nearMe", "Newsfeed - Near Me & Live",
+     kNotifyNewsfeedViewedNearMeFeed},
     {"ic_picture", "newsfeed_photos", "Newsfeed - Photos", kNotifyNewsfeedViewedImagesFeed},
 };
 
@@ -86,9 +88,11 @@ std::optional<platform::URLRequest> VXNewsfeedMainViewController::portalLoginReq
   auto user = users && users->isCurrentUserLoggedIn() ? users->currentUser() : nullptr;
   if (!user)
     return std::nullopt;
-  auto base = platform::URL::parse(VXSettings::settings()->get(settings::kestravonWebsiteURLString).value_or(""));
+  auto base = platform::URL::parse(
+      VXSettings::settings()->get(settings::kestravonWebsiteURLString).value_or(""));
   // The credentials go to the portal only over a secure connection.
-  if (!base || !(base->scheme() == "https" || (base->scheme() == "http" && isLoopback(base->host()))))
+  if (!base ||
+      !(base->scheme() == "https" || (base->scheme() == "http" && isLoopback(base->host()))))
     return std::nullopt;
   std::string body;
   if (user->isFacebookUser()) {
@@ -151,11 +155,13 @@ void VXNewsfeedMainViewController::viewDidLoad() {
     pages_.push_back(page);
   }
   auto sheet = VXStyleSheet::globalStyleSheet();
-  const auto iconSize = sheet ? sheet->routesSlidingTabIconSize().value_or(platform::graphics::Size{25, 25})
-                              : platform::graphics::Size{25, 25};
-  const auto inactive = sheet ? sheet->routesSlidingTabInactiveColor().value_or(
-                                    platform::graphics::Color::grayColor())
-                              : platform::graphics::Color::grayColor();
+  const auto iconSize =
+      sheet ? sheet->routesSlidingTabIconSize().value_or(platform::graphics::Size{25, 25})
+            : platform::graphics::Size{25, 25};
+  const auto inactive =
+      sheet
+          ? sheet->routesSlidingTabInactiveColor().value_or(platform::graphics::Color::grayColor())
+          : platform::graphics::Color::grayColor();
   const auto tint = sheet ? sheet->tintColor().value_or(platform::graphics::Color::blueColor())
                           : platform::graphics::Color::blueColor();
   std::vector<std::shared_ptr<VXSlidingTab>> tabs;
@@ -278,8 +284,8 @@ void VXNewsfeedMainViewController::loadUrlForIndex(size_t index) {
     return;
   if (auto d = delegate.lock()) {
     url_ = d->portalWebViewURLToLoad(*this, static_cast<unsigned>(index));
-    platform::NotificationCenter::defaultCenter().post(
-        kTabs[index].notification, sharedAs<VXNewsfeedMainViewController>());
+    platform::NotificationCenter::defaultCenter().post(kTabs[index].notification,
+                                                       sharedAs<VXNewsfeedMainViewController>());
   }
   if (!url_)
     return;
@@ -369,7 +375,8 @@ void VXNewsfeedMainViewController::showEmptyTableViewController(bool show) {
         {"emptyTableViewControllerView", emptyView}};
     for (const char* format : {"H:|-(0)-[emptyTableViewControllerView]-(0)-|",
                                "V:|-(0)-[emptyTableViewControllerView]-(0)-|"})
-      if (auto c = platform::ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
+      if (auto c =
+              platform::ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
         platform::ui::addConstraints(*view(), *c);
     empty_->didMoveToParentViewController(this);
     // The picture is an illustration on its own tile: a tint would fill the tile and hide it.

@@ -37,8 +37,8 @@ platform::ui::NibContents socialMediaCellNib(const std::shared_ptr<platform::Obj
   cell->shareEnabledSwitch = cellConstrained(std::make_shared<platform::ui::Switch>());
   for (const std::shared_ptr<platform::ui::View>& v :
        std::initializer_list<std::shared_ptr<platform::ui::View>>{
-           cell->socialMediaImageView, cell->socialMediaTitleLabel,
-           cell->socialMediaUsernameLabel, cell->connectButton, cell->shareEnabledSwitch})
+           cell->socialMediaImageView, cell->socialMediaTitleLabel, cell->socialMediaUsernameLabel,
+           cell->connectButton, cell->shareEnabledSwitch})
     content.addSubview(v);
   auto* image = cell->socialMediaImageView.get();
   auto* title = cell->socialMediaTitleLabel.get();
@@ -59,8 +59,7 @@ platform::ui::NibContents socialMediaCellNib(const std::shared_ptr<platform::Obj
        vxPin(name, LayoutAttribute::Trailing, toggle, LayoutAttribute::Leading, -8),
        vxPin(&content, LayoutAttribute::Trailing, button, LayoutAttribute::Trailing, 15),
        vxPin(button, LayoutAttribute::CenterY, &content, LayoutAttribute::CenterY, 0),
-       vxFixed(button, LayoutAttribute::Height, 30),
-       vxFixed(button, LayoutAttribute::Width, 110),
+       vxFixed(button, LayoutAttribute::Height, 30), vxFixed(button, LayoutAttribute::Width, 110),
        vxPin(&content, LayoutAttribute::Trailing, toggle, LayoutAttribute::Trailing, 15),
        vxPin(toggle, LayoutAttribute::CenterY, &content, LayoutAttribute::CenterY, 0)});
   platform::ui::NibContents contents;
@@ -144,10 +143,10 @@ void VXSocialMediaTableViewCell::setSocialMediaImage(
     socialMediaImageView->setImage(nullptr);
     return;
   }
-  VXImageIconView icon(*socialMediaImage_,
-                       socialMediaImageBackgroundColor_.value_or(
-                           platform::graphics::Color::grayColor()),
-                       Size{35, 35}, {}, Size{20, 20});
+  VXImageIconView icon(
+      *socialMediaImage_,
+      socialMediaImageBackgroundColor_.value_or(platform::graphics::Color::grayColor()),
+      Size{35, 35}, {}, Size{20, 20});
   socialMediaImageView->setImage(icon.image());
 }
 
@@ -217,8 +216,8 @@ VXSocialMediaExternalCollectionViewCell::VXSocialMediaExternalCollectionViewCell
   iconImageView = std::make_shared<platform::ui::ImageView>();
   iconImageView->setContentMode(platform::ui::ContentMode::Center);
   separatorHairlineView = std::make_shared<VXHairlineView>();
-  loadIndicator =
-      std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
+  loadIndicator = std::make_shared<platform::ui::ActivityIndicatorView>(
+      platform::ui::ActivityIndicatorViewStyle::Gray);
   loadIndicator->setHidesWhenStopped(true);
   contentView()->addSubview(iconImageView);
   contentView()->addSubview(separatorHairlineView);
@@ -263,7 +262,8 @@ void VXSocialMediaExternalCollectionViewCell::layoutSubviews() {
 // --- Friend tagging ----------------------------------------------------------------------
 
 VXFriendTaggingCell::VXFriendTaggingCell(const Rect& frame) : CollectionViewCell(frame) {
-  separatorView = std::make_shared<platform::ui::View>(Rect(frame.width() - 1, 0, 1, frame.height()));
+  separatorView =
+      std::make_shared<platform::ui::View>(Rect(frame.width() - 1, 0, 1, frame.height()));
   contentView()->addSubview(separatorView);
 }
 

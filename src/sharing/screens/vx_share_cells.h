@@ -41,7 +41,9 @@ class VXSocialMediaTableViewCell : public platform::ui::TableViewCell {
   bool connected() const { return connected_; }
   bool shareEnabled() const { return shareEnabled_; }
   std::shared_ptr<VXSocialMediaTableViewCellDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(std::weak_ptr<VXSocialMediaTableViewCellDelegate> d) { delegate_ = std::move(d); }
+  void setDelegate(std::weak_ptr<VXSocialMediaTableViewCellDelegate> d) {
+    delegate_ = std::move(d);
+  }
   const std::optional<std::string>& socialMediaUsername() const { return socialMediaUsername_; }
   void setSocialMediaUsername(std::optional<std::string> username);
   std::shared_ptr<const platform::graphics::Image> socialMediaImage() const {

@@ -49,8 +49,11 @@ struct FeelingEntry {
   const char* name;
 };
 // Display order differs from the stored values.
-constexpr FeelingEntry kFeelings[] = {
-    {1, "Awesome"}, {5, "Good"}, {2, "SoSo"}, {3, "Sluggish"}, {4, "Injured"}};
+constexpr FeelingEntry kFeelings[] = {{1, "Awesome"},
+                                      {5, "Good"},
+                                      {2, "SoSo"},
+                                      {3, "Sluggish"},
+                                      {4, "Injured"}};
 
 std::shared_ptr<VXStyleSheet> shareSheet() {
   return VXStyleSheet::globalStyleSheet();
@@ -89,14 +92,14 @@ std::shared_ptr<VXHairlineView> hairline(View& root,
                                          std::vector<Constraint>& constraints) {
   auto line = shareConstrained(std::make_shared<VXHairlineView>(Rect(0, 0, 375, 1)));
   root.addSubview(line);
-  constraints.push_back(vxPin(line.get(), LayoutAttribute::Leading, &root, LayoutAttribute::Leading));
+  constraints.push_back(
+      vxPin(line.get(), LayoutAttribute::Leading, &root, LayoutAttribute::Leading));
   constraints.push_back(
       vxPin(line.get(), LayoutAttribute::Trailing, &root, LayoutAttribute::Trailing));
   constraints.push_back(vxFixed(line.get(), LayoutAttribute::Height, 1));
-  constraints.push_back(bottom ? vxPin(line.get(), LayoutAttribute::Bottom, &along,
-                                       LayoutAttribute::Bottom)
-                               : vxPin(line.get(), LayoutAttribute::Top, &along,
-                                       LayoutAttribute::Top));
+  constraints.push_back(
+      bottom ? vxPin(line.get(), LayoutAttribute::Bottom, &along, LayoutAttribute::Bottom)
+             : vxPin(line.get(), LayoutAttribute::Top, &along, LayoutAttribute::Top));
   return line;
 }
 
@@ -112,19 +115,20 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   auto button = shareConstrained(std::make_shared<platform::ui::Button>());
   auto label = shareConstrained(std::make_shared<platform::ui::Label>());
   label->setNumberOfLines(0);
-  auto indicator = shareConstrained(
-      std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray));
+  auto indicator = shareConstrained(std::make_shared<platform::ui::ActivityIndicatorView>(
+      platform::ui::ActivityIndicatorViewStyle::Gray));
   auto dashed = shareConstrained(std::make_shared<VXDashedLine>());
   auto message = shareConstrained(std::make_shared<VXTextView>());
-  for (const std::shared_ptr<View>& v :
-       std::initializer_list<std::shared_ptr<View>>{image, button, label, indicator, dashed, message})
+  for (const std::shared_ptr<View>& v : std::initializer_list<std::shared_ptr<View>>{
+           image, button, label, indicator, dashed, message})
     card->addSubview(v);
   root->addSubview(card);
 
   auto feelingLayout = std::make_shared<platform::ui::CollectionViewFlowLayout>();
   feelingLayout->setMinimumInteritemSpacing(0);
   feelingLayout->setMinimumLineSpacing(0);
-  auto feelings = shareConstrained(std::make_shared<CollectionView>(Rect(0, 0, 375, 50), feelingLayout));
+  auto feelings =
+      shareConstrained(std::make_shared<CollectionView>(Rect(0, 0, 375, 50), feelingLayout));
   auto table = shareConstrained(std::make_shared<platform::ui::TableView>(Rect(0, 0, 375, 124)));
   table->setScrollEnabled(false);
   auto stripLayout = std::make_shared<platform::ui::CollectionViewFlowLayout>();
@@ -160,7 +164,8 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   c.push_back(platform::ui::LayoutConstraint::constraintWithItem(
       card.get(), LayoutAttribute::Bottom, platform::ui::LayoutRelation::GreaterThanOrEqual,
       image.get(), LayoutAttribute::Bottom, 1, 12));
-  c.push_back(vxPin(image.get(), LayoutAttribute::Leading, card.get(), LayoutAttribute::Leading, 12));
+  c.push_back(
+      vxPin(image.get(), LayoutAttribute::Leading, card.get(), LayoutAttribute::Leading, 12));
   c.push_back(vxPin(image.get(), LayoutAttribute::Top, card.get(), LayoutAttribute::Top, 12));
   auto imageWidth = vxFixed(image.get(), LayoutAttribute::Width, 60);
   c.push_back(imageWidth);
@@ -168,21 +173,27 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   for (auto a : {LayoutAttribute::Leading, LayoutAttribute::Trailing, LayoutAttribute::Top,
                  LayoutAttribute::Bottom})
     c.push_back(vxPin(button.get(), a, image.get(), a));
-  c.push_back(vxPin(label.get(), LayoutAttribute::Leading, image.get(), LayoutAttribute::Trailing, 12));
-  c.push_back(vxPin(card.get(), LayoutAttribute::Trailing, label.get(), LayoutAttribute::Trailing, 12));
+  c.push_back(
+      vxPin(label.get(), LayoutAttribute::Leading, image.get(), LayoutAttribute::Trailing, 12));
+  c.push_back(
+      vxPin(card.get(), LayoutAttribute::Trailing, label.get(), LayoutAttribute::Trailing, 12));
   c.push_back(vxPin(label.get(), LayoutAttribute::Top, card.get(), LayoutAttribute::Top, 12));
   auto labelHeight = vxFixed(label.get(), LayoutAttribute::Height, 20);
   c.push_back(labelHeight);
-  c.push_back(vxPin(indicator.get(), LayoutAttribute::CenterX, label.get(), LayoutAttribute::CenterX));
-  c.push_back(vxPin(indicator.get(), LayoutAttribute::CenterY, label.get(), LayoutAttribute::CenterY));
+  c.push_back(
+      vxPin(indicator.get(), LayoutAttribute::CenterX, label.get(), LayoutAttribute::CenterX));
+  c.push_back(
+      vxPin(indicator.get(), LayoutAttribute::CenterY, label.get(), LayoutAttribute::CenterY));
   c.push_back(vxPin(dashed.get(), LayoutAttribute::Leading, label.get(), LayoutAttribute::Leading));
-  c.push_back(vxPin(dashed.get(), LayoutAttribute::Trailing, card.get(), LayoutAttribute::Trailing));
+  c.push_back(
+      vxPin(dashed.get(), LayoutAttribute::Trailing, card.get(), LayoutAttribute::Trailing));
   c.push_back(vxPin(dashed.get(), LayoutAttribute::Top, label.get(), LayoutAttribute::Bottom, 8));
   c.push_back(vxFixed(dashed.get(), LayoutAttribute::Height, 1));
   auto messageLeading =
       vxPin(message.get(), LayoutAttribute::Leading, card.get(), LayoutAttribute::Leading, 84);
   c.push_back(messageLeading);
-  c.push_back(vxPin(card.get(), LayoutAttribute::Trailing, message.get(), LayoutAttribute::Trailing, 12));
+  c.push_back(
+      vxPin(card.get(), LayoutAttribute::Trailing, message.get(), LayoutAttribute::Trailing, 12));
   c.push_back(vxPin(message.get(), LayoutAttribute::Top, dashed.get(), LayoutAttribute::Bottom, 4));
   auto messageHeight = vxFixed(message.get(), LayoutAttribute::Height, 36);
   c.push_back(messageHeight);
@@ -193,7 +204,8 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   c.push_back(feelingHeight);
   // Network rows.
   full(table.get());
-  c.push_back(vxPin(table.get(), LayoutAttribute::Top, feelings.get(), LayoutAttribute::Bottom, 16));
+  c.push_back(
+      vxPin(table.get(), LayoutAttribute::Top, feelings.get(), LayoutAttribute::Bottom, 16));
   auto tableHeight = vxFixed(table.get(), LayoutAttribute::Height, 2 * kRowHeight);
   c.push_back(tableHeight);
   // External strip.
@@ -204,19 +216,23 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   full(like.get());
   c.push_back(vxPin(like.get(), LayoutAttribute::Top, strip.get(), LayoutAttribute::Bottom, 16));
   c.push_back(vxFixed(like.get(), LayoutAttribute::Height, 44));
-  c.push_back(vxPin(likeLabel.get(), LayoutAttribute::Leading, like.get(), LayoutAttribute::Leading, 15));
-  c.push_back(vxPin(likeLabel.get(), LayoutAttribute::CenterY, like.get(), LayoutAttribute::CenterY));
-  c.push_back(vxPin(like.get(), LayoutAttribute::Trailing, likeSlot.get(), LayoutAttribute::Trailing, 15));
-  c.push_back(vxPin(likeSlot.get(), LayoutAttribute::CenterY, like.get(), LayoutAttribute::CenterY));
+  c.push_back(
+      vxPin(likeLabel.get(), LayoutAttribute::Leading, like.get(), LayoutAttribute::Leading, 15));
+  c.push_back(
+      vxPin(likeLabel.get(), LayoutAttribute::CenterY, like.get(), LayoutAttribute::CenterY));
+  c.push_back(
+      vxPin(like.get(), LayoutAttribute::Trailing, likeSlot.get(), LayoutAttribute::Trailing, 15));
+  c.push_back(
+      vxPin(likeSlot.get(), LayoutAttribute::CenterY, like.get(), LayoutAttribute::CenterY));
   c.push_back(vxFixed(likeSlot.get(), LayoutAttribute::Height, 28));
   auto likeWidth = vxFixed(likeSlot.get(), LayoutAttribute::Width, 0);
   c.push_back(likeWidth);
 
   std::vector<std::shared_ptr<VXHairlineView>> lines = {
-      hairline(*root, *card, false, c),    hairline(*root, *card, true, c),
+      hairline(*root, *card, false, c),     hairline(*root, *card, true, c),
       hairline(*root, *feelings, false, c), hairline(*root, *table, false, c),
-      hairline(*root, *table, true, c),    hairline(*root, *strip, false, c),
-      hairline(*root, *strip, true, c),    hairline(*root, *like, false, c),
+      hairline(*root, *table, true, c),     hairline(*root, *strip, false, c),
+      hairline(*root, *strip, true, c),     hairline(*root, *like, false, c),
       hairline(*root, *like, true, c)};
   lines[7]->setHidden(true);
   lines[8]->setHidden(true);
@@ -331,7 +347,8 @@ void VXShareViewController::loadView() {
   socialMediaTableView = contents->outlet<platform::ui::TableView>("socialMediaTableView");
   socialMediaExternalCollectionView =
       contents->outlet<CollectionView>("socialMediaExternalCollectionView");
-  additionalOptionsCollectionView = contents->outlet<CollectionView>("additionalOptionsCollectionView");
+  additionalOptionsCollectionView =
+      contents->outlet<CollectionView>("additionalOptionsCollectionView");
   additionalOptionsCollectionViewFlowLayout =
       contents->outlet<platform::ui::CollectionViewFlowLayout>(
           "additionalOptionsCollectionViewFlowLayout");
@@ -353,7 +370,8 @@ void VXShareViewController::loadView() {
   additionalCollectionViewHeightConstraint =
       contents->outlet<LayoutConstraint>("additionalCollectionViewHeightConstraint");
   tableViewHeightConstraint = contents->outlet<LayoutConstraint>("tableViewHeightConstraint");
-  mainInputViewHeightConstraint = contents->outlet<LayoutConstraint>("mainInputViewHeightConstraint");
+  mainInputViewHeightConstraint =
+      contents->outlet<LayoutConstraint>("mainInputViewHeightConstraint");
   fbLikeContainerViewWidthConstraint =
       contents->outlet<LayoutConstraint>("fbLikeContainerViewWidthConstraint");
 }
@@ -402,7 +420,8 @@ void VXShareViewController::setupCollectionView() {
   feelings->setTag(kFeelingRowTag);
   strip->setTag(kExternalStripTag);
   visualOptionViewIsVisible_ = false;
-  feelings->setDataSource(std::static_pointer_cast<platform::ui::CollectionViewDataSource>(strong()));
+  feelings->setDataSource(
+      std::static_pointer_cast<platform::ui::CollectionViewDataSource>(strong()));
   feelings->setDelegate(std::static_pointer_cast<platform::ui::CollectionViewDelegate>(
       std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(strong())));
   feelings->setScrollEnabled(true);
@@ -476,8 +495,8 @@ void VXShareViewController::setupUI() {
     if (placeholder)
       picture->setImage(placeholder);
     else if (auto s = shareSheet())
-      picture->setImage(imageNamed("ic_camera", s->colorGrey().value_or(
-                                                    platform::graphics::Color::grayColor())));
+      picture->setImage(
+          imageNamed("ic_camera", s->colorGrey().value_or(platform::graphics::Color::grayColor())));
   }
   if (auto predefined = controller->predefinedUserMessage()) {
     if (auto field = userMessageTextView.lock()) {
@@ -508,7 +527,8 @@ void VXShareViewController::styleUI() {
   const auto fallback = platform::graphics::Color::blackColor();
   view()->setOpaque(true);
   view()->setBackgroundColor(s->bgColorMain());
-  for (auto v : {mainInputView.lock(), std::static_pointer_cast<View>(additionalOptionsCollectionView.lock()),
+  for (auto v : {mainInputView.lock(),
+                 std::static_pointer_cast<View>(additionalOptionsCollectionView.lock()),
                  std::static_pointer_cast<View>(socialMediaExternalCollectionView.lock())})
     if (v) {
       v->setOpaque(true);
@@ -653,12 +673,12 @@ void VXShareViewController::showConnectHintBubble() {
                    : nullptr;
   if (!row || !view()->window())
     return;
-  const Rect rect = row->connectButton->superview()->convertRectToView(
-      row->connectButton->frame(), nullptr);
+  const Rect rect =
+      row->connectButton->superview()->convertRectToView(row->connectButton->frame(), nullptr);
   connectHintBubble_ = VXHintBubble::initWithRectInWindow(
       rect, vxsLocalized("Share your success"),
-      vxsLocalized("Show friends what you've accomplished, boost motivation & gain support!"),
-      true, false);
+      vxsLocalized("Show friends what you've accomplished, boost motivation & gain support!"), true,
+      false);
   connectHintBubble_->showHintBubble();
 }
 
@@ -694,13 +714,14 @@ void VXShareViewController::shareControllerFetchedPredefinedText(
   platform::graphics::TextAttributes attributes;
   attributes.font = label->font();
   const double width = label->bounds().width();
-  const double height = std::ceil(
-      platform::graphics::boundingRectWithSize(shown, Size{width, 1e9},
-                                               platform::graphics::kStringDrawingUsesLineFragmentOrigin,
-                                               attributes)
-          .height());
+  const double height =
+      std::ceil(platform::graphics::boundingRectWithSize(
+                    shown, Size{width, 1e9},
+                    platform::graphics::kStringDrawingUsesLineFragmentOrigin, attributes)
+                    .height());
   const double difference = height - constantOf(serverMessageLabelHeightConstraint);
-  vxSetConstant(mainInputViewHeightConstraint, constantOf(mainInputViewHeightConstraint) + difference);
+  vxSetConstant(mainInputViewHeightConstraint,
+                constantOf(mainInputViewHeightConstraint) + difference);
   vxSetConstant(serverMessageLabelHeightConstraint, height);
   std::weak_ptr<VXShareViewController> weak = strong();
   View::animateWithDuration(0.3, [weak, difference] {
@@ -765,8 +786,7 @@ void VXShareViewController::layoutTextViewIfNeeded() {
   auto controller = shareController();
   if (!field || (controller && !controller->userMessageVisible()))
     return;
-  const double height =
-      std::ceil(field->sizeThatFits(Size{field->bounds().width(), 1e9}).height);
+  const double height = std::ceil(field->sizeThatFits(Size{field->bounds().width(), 1e9}).height);
   if (height == constantOf(userMessageTextViewHeightConstraint))
     return;
   vxSetConstant(userMessageTextViewHeightConstraint, height);

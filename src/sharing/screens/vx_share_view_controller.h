@@ -93,7 +93,8 @@ class VXShareViewController : public VXViewController,
   void updateSharingPermissions();
 
   // Feeling row.
-  void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell, long position) override;
+  void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
+                                           long position) override;
 
   // Lifecycle.
   void loadView() override;
@@ -112,7 +113,8 @@ class VXShareViewController : public VXViewController,
     return 0.01;
   }
   // Collections (tag 0 the feeling row, 1 the external strip).
-  int collectionViewNumberOfItemsInSection(platform::ui::CollectionView& view, int section) override;
+  int collectionViewNumberOfItemsInSection(platform::ui::CollectionView& view,
+                                           int section) override;
   std::shared_ptr<platform::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
       platform::ui::CollectionView& view,
       const platform::ui::IndexPath& path) override;

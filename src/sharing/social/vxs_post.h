@@ -106,8 +106,9 @@ class VXSPost : public platform::Object {
   PostingCompletionHandler postingCompletionHandler;
   std::weak_ptr<platform::ui::ViewController> viewControllerForPresentation;
   virtual void publishWithCompletionHandler(PostingCompletionHandler handler);
-  virtual void publishWithViewController(const std::shared_ptr<platform::ui::ViewController>& controller,
-                                         PostingCompletionHandler handler);
+  virtual void publishWithViewController(
+      const std::shared_ptr<platform::ui::ViewController>& controller,
+      PostingCompletionHandler handler);
   // The sheets' results as posting results: the system sheet's done or cancelled (other values
   // are unknown), and the Facebook sheet's 0 cancelled, 1 posted, 2 posted by the post handler.
   static int postingResultForSystemSheetResult(int result);

@@ -132,12 +132,12 @@ void VXSFacebookPost::publishWithUI() {
     sheet->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CoverVertical);
     sheet->setModalPresentationStyle(platform::ui::ModalPresentationStyle::OverCurrentContext);
     std::weak_ptr<platform::ui::ViewController> weakPresenter = presenter, weakRoot = root;
-    presenter->presentViewController(sheet, true, [weakPresenter, weakRoot, presenterStyle,
-                                                   rootStyle] {
-      if (auto p = weakPresenter.lock())
-        p->setModalPresentationStyle(presenterStyle);
-      if (auto r = weakRoot.lock())
-        r->setModalPresentationStyle(rootStyle);
-    });
+    presenter->presentViewController(sheet, true,
+                                     [weakPresenter, weakRoot, presenterStyle, rootStyle] {
+                                       if (auto p = weakPresenter.lock())
+                                         p->setModalPresentationStyle(presenterStyle);
+                                       if (auto r = weakRoot.lock())
+                                         r->setModalPresentationStyle(rootStyle);
+                                     });
   });
 }

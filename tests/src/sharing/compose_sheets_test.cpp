@@ -37,9 +37,10 @@ class ComposeSheetTest : public SharingTest {
     SharingTest::SetUp();
     kit_->session = VXSFacebookKit::ActiveSession{true, {"email", "publish_actions"}, "tok"};
     VXSPost::setDefaultOptions(
-        Value::dictionary({{VXSPostOptionFacebookAppIdKey, "1234"},
-                           {VXSPostOptionFacebookPermissionsKey, Value::array({"publish_actions"})},
-                           {VXSPostOptionFacebookAudienceKey, VXSPostOptionFacebookAudienceFriends}}),
+        Value::dictionary(
+            {{VXSPostOptionFacebookAppIdKey, "1234"},
+             {VXSPostOptionFacebookPermissionsKey, Value::array({"publish_actions"})},
+             {VXSPostOptionFacebookAudienceKey, VXSPostOptionFacebookAudienceFriends}}),
         0);
     window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));
     window->setRootViewController(root);
@@ -67,7 +68,8 @@ class ComposeSheetTest : public SharingTest {
 
   platform::ScopedVirtualClock clock{1700000000.0};
   std::shared_ptr<platform::ui::Window> window;
-  std::shared_ptr<platform::ui::ViewController> root = std::make_shared<platform::ui::ViewController>();
+  std::shared_ptr<platform::ui::ViewController> root =
+      std::make_shared<platform::ui::ViewController>();
   std::vector<int> results;
 };
 
@@ -163,8 +165,8 @@ struct MailRecorder : platform::messageui::MailComposeViewControllerDelegate {
 TEST_F(ComposeSheetTest, MailHelperFillsTheComposer) {
   auto recorder = std::make_shared<MailRecorder>();
   setDefault(platform::messageui::MailComposeViewController::kCanSendMailSettingKey, false);
-  EXPECT_FALSE(VXSMailHelper::showSendMailDialogWithRecipient("a@b.c", "Hi", "<b>x</b>", *root,
-                                                              recorder));
+  EXPECT_FALSE(
+      VXSMailHelper::showSendMailDialogWithRecipient("a@b.c", "Hi", "<b>x</b>", *root, recorder));
   pump();
   EXPECT_FALSE(root->presentedViewController());
   EXPECT_EQ(recorder->finished, 0);

@@ -22,7 +22,9 @@ namespace {
 
 using platform::Value;
 
-std::string friendJson(int id, const std::string& first, const std::string& last,
+std::string friendJson(int id,
+                       const std::string& first,
+                       const std::string& last,
                        const std::string& devices = "") {
   return R"({"id":")" + std::to_string(id) + R"(","name":")" + first + " " + last +
          R"(","first_name":")" + first + R"(","last_name":")" + last +
@@ -38,12 +40,11 @@ std::vector<std::string> lastNames(const std::vector<std::shared_ptr<VXSFacebook
 }
 
 TEST(FriendsReader, ReadsEntriesDevicesPagingAndErrors) {
-  const std::string page = R"({"data":[)" +
-                           friendJson(1, "Ann", "Zorn", R"([{"os":"iOS","hardware":"iPad"}])") + "," +
-                           friendJson(2, "Ben", "Adler", R"([{"os":"Android"}])") + "," +
-                           friendJson(3, "Cem", "Moser") + "," +
-                           friendJson(4, "Dana", "Berg", R"([{"os":"iOS","hardware":"iPhone"}])") +
-                           R"(,7,"x",null],"paging":{"next":"https://graph/me/friends?after=4"}})";
+  const std::string page =
+      R"({"data":[)" + friendJson(1, "Ann", "Zorn", R"([{"os":"iOS","hardware":"iPad"}])") + "," +
+      friendJson(2, "Ben", "Adler", R"([{"os":"Android"}])") + "," + friendJson(3, "Cem", "Moser") +
+      "," + friendJson(4, "Dana", "Berg", R"([{"os":"iOS","hardware":"iPhone"}])") +
+      R"(,7,"x",null],"paging":{"next":"https://graph/me/friends?after=4"}})";
   auto read = VXSReadFriendsPage(page);
   ASSERT_EQ(read.outcome, VXSFriendsPage::Outcome::Friends);
   ASSERT_EQ(read.friends.size(), 4u);  // entries that are no objects are left out
@@ -68,7 +69,8 @@ TEST(FriendsReader, ReadsEntriesDevicesPagingAndErrors) {
       {R"({"error":"190"})", VXSFriendsPage::Outcome::Friends, 0},
       {R"({"summary":{}})", VXSFriendsPage::Outcome::Friends, 0},
       {R"({"data":{"id":"1"}})", VXSFriendsPage::Outcome::Friends, 0},
-      {R"({"data":[{"id":5,"name":7,"devices":"iOS","picture":[]}]})", VXSFriendsPage::Outcome::Friends, 1},
+      {R"({"data":[{"id":5,"name":7,"devices":"iOS","picture":[]}]})",
+       VXSFriendsPage::Outcome::Friends, 1},
       {R"([1,2])", VXSFriendsPage::Outcome::Unreadable, 0},
       {"not json", VXSFriendsPage::Outcome::Unreadable, 0},
   };
@@ -92,7 +94,9 @@ TEST(InviteDialog, EncodesEverythingButTheUnreservedCharacters) {
       {"1,2,3", "1%2C2%2C3"},
       {"a-b.c_d~e", "a-b.c_d~e"},
       {"x&y=z", "x%26y%3Dz"},
-      {"Join me! (it's free) :-) #run/50% +1 @you;[a]$*?'\"", "Join%20me%21%20%28it%27s%20free%29%20%3A-%29%20%23run%2F50%25%20%2B1%20%40you%3B%5Ba%5D%24%2A%3F%27%22"},
+      {"Join me! (it's free) :-) #run/50% +1 @you;[a]$*?'\"",
+       "Join%20me%21%20%28it%27s%20free%29%20%3A-%29%20%23run%2F50%25%20%2B1%20%40you%3B%5Ba%5D%24%"
+       "2A%3F%27%22"},
       {"Läuft\xE2\x80\x99s", "L%C3%A4uft%E2%80%99s"},
   };
   for (const auto& c : cases)
@@ -119,8 +123,12 @@ class InviteDialogTest : public SharingTest {
 
 struct RecordingDialogDelegate : VXSInviteDialogDelegate {
   std::vector<std::string> outcomes;
-  void inviteDialogDidFinish(VXSInviteDialogViewController&) override { outcomes.push_back("finish"); }
-  void inviteDialogDidCancel(VXSInviteDialogViewController&) override { outcomes.push_back("cancel"); }
+  void inviteDialogDidFinish(VXSInviteDialogViewController&) override {
+    outcomes.push_back("finish");
+  }
+  void inviteDialogDidCancel(VXSInviteDialogViewController&) override {
+    outcomes.push_back("cancel");
+  }
   void inviteDialogDidFail(VXSInviteDialogViewController&) override { outcomes.push_back("fail"); }
 };
 
@@ -135,10 +143,10 @@ TEST_F(InviteDialogTest, AddressCarriesEveryParameterEscaped) {
   const auto& url = request->url;
   EXPECT_EQ(url.absoluteString().rfind(dialogHost.url("/dialog/apprequests?"), 0), 0u);
   const std::string query = url.query().value_or("");
-  for (const char* piece : {"to=1%2C2%2C3", "app_id=1234", "message=Run%20with%20me%20%26%20win",
-                            "access_token=tok%3Den", "redirect_uri=fbconnect%3A%2F%2Fsuccess",
-                            "display=touch", "frictionless=0", "get_frictionless_recipients=0",
-                            "title=Kestravon"})
+  for (const char* piece :
+       {"to=1%2C2%2C3", "app_id=1234", "message=Run%20with%20me%20%26%20win",
+        "access_token=tok%3Den", "redirect_uri=fbconnect%3A%2F%2Fsuccess", "display=touch",
+        "frictionless=0", "get_frictionless_recipients=0", "title=Kestravon"})
     EXPECT_NE(query.find(piece), std::string::npos) << piece << " in " << query;
   // Nine pieces: nothing split the query.
   EXPECT_EQ(std::count(query.begin(), query.end(), '&'), 8);
@@ -186,10 +194,10 @@ class InvitePickerTest : public InviteDialogTest {
   void SetUp() override {
     InviteDialogTest::SetUp();
     setDefault(platform::facebook::kGraphBaseURLSettingKey, Value(graph.baseUrl()));
-    VXSLogin::setDefaultOptions(Value::dictionary({{VXSLoginOptionFacebookAppIdKey, "1234"},
-                                                   {VXSLoginOptionFacebookPermissionsKey,
-                                                    Value::array({"email"})}}),
-                                VXSSocialCommunityTypeFacebook);
+    VXSLogin::setDefaultOptions(
+        Value::dictionary({{VXSLoginOptionFacebookAppIdKey, "1234"},
+                           {VXSLoginOptionFacebookPermissionsKey, Value::array({"email"})}}),
+        VXSSocialCommunityTypeFacebook);
     window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));
     window->setRootViewController(std::make_shared<platform::ui::ViewController>());
     window->makeKeyAndVisible();
@@ -209,7 +217,8 @@ class InvitePickerTest : public InviteDialogTest {
   std::string page(int from, int count, const std::string& next = "") {
     std::string out = R"({"data":[)";
     for (int i = from; i < from + count; ++i)
-      out += (i > from ? "," : "") + friendJson(i, "F" + std::to_string(i), "L" + std::to_string(1000 + i));
+      out += (i > from ? "," : "") +
+             friendJson(i, "F" + std::to_string(i), "L" + std::to_string(1000 + i));
     out += "]";
     if (!next.empty())
       out += R"(,"paging":{"next":")" + next + R"("})";
@@ -248,7 +257,8 @@ TEST_F(InvitePickerTest, LoadsEveryPageInOrder) {
   EXPECT_EQ(requests[0].target,
             "/me/friends?access_token=tok&fields=id,name,first_name,last_name,picture,devices");
   EXPECT_NE(requests[1].target.find("after=3"), std::string::npos);
-  EXPECT_EQ(lastNames(picker->friends), (std::vector<std::string>{"L1001", "L1002", "L1003", "L1004", "L1005"}));
+  EXPECT_EQ(lastNames(picker->friends),
+            (std::vector<std::string>{"L1001", "L1002", "L1003", "L1004", "L1005"}));
   EXPECT_EQ(picker->tableView.lock()->numberOfRowsInSection(0), 5);
   EXPECT_EQ(picker->appId, "1234");
 }
@@ -257,7 +267,8 @@ TEST_F(InvitePickerTest, BadAnswersLeaveAnEmptyList) {
   const struct {
     const char* body;
     int status;
-  } cases[] = {{R"({"error":{"code":4}})", 400}, {"<html>", 200}, {R"({"data":"x"})", 200}, {"", 500}};
+  } cases[] = {
+      {R"({"error":{"code":4}})", 400}, {"<html>", 200}, {R"({"data":"x"})", 200}, {"", 500}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     graph.clearRoutes();
@@ -282,8 +293,9 @@ TEST_F(InvitePickerTest, TicksSlideTheButtonAndTheLimitKeepsTwentyFive) {
   EXPECT_DOUBLE_EQ(bottom->constant(), -50);
   picker->tickFriendAtRow(0);
   EXPECT_DOUBLE_EQ(bottom->constant(), 0);
-  EXPECT_EQ(picker->inviteButton.lock()->titleForState(platform::ui::kControlStateNormal).value_or(""),
-            "Invite (1)");
+  EXPECT_EQ(
+      picker->inviteButton.lock()->titleForState(platform::ui::kControlStateNormal).value_or(""),
+      "Invite (1)");
   picker->tickFriendAtRow(0);
   EXPECT_DOUBLE_EQ(bottom->constant(), -50);
   EXPECT_TRUE(picker->recipients.empty());
@@ -323,9 +335,10 @@ TEST_F(InvitePickerTest, FinishedDialogReportsTheInviteAndCloses) {
   settle();
   auto dialog = picker->presentedDialog();
   ASSERT_TRUE(dialog);
-  dialog->webViewShouldStartLoadWithRequest(*dialog->webView.lock(),
-                                            platform::URLRequest(*platform::URL::parse("fbconnect://success?request=9")),
-                                            platform::ui::WebViewNavigationType::Other);
+  dialog->webViewShouldStartLoadWithRequest(
+      *dialog->webView.lock(),
+      platform::URLRequest(*platform::URL::parse("fbconnect://success?request=9")),
+      platform::ui::WebViewNavigationType::Other);
   settle();
   EXPECT_EQ(invited, 1);
   EXPECT_FALSE(picker->presentingViewController());

@@ -278,10 +278,9 @@ TEST_P(NewsfeedPictureTest, Browsing) {
   EXPECT_TRUE(looksRight("browsing"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages,
-                         NewsfeedPictureTest,
-                         ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "German" : "English"; });
+INSTANTIATE_TEST_SUITE_P(Languages, NewsfeedPictureTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "German" : "English";
+});
 
 }  // namespace
 }  // namespace kv::test

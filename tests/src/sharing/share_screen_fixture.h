@@ -21,10 +21,10 @@
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/sharing/social/vxs_social_settings.h"
-#include "src/uikit/views/vx_text_view.h"
 #include "src/sharing/vx_social_login.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_text_view.h"
 #include "tests/src/sharing/fake_share_screen.h"
 #include "tests/src/sharing/share_session_fixture.h"
 #include "tests/support/bundled_fonts.h"
@@ -36,7 +36,8 @@ namespace kv::test {
 // A login whose outcome the test chose: status and, for Twitter, the account's user name.
 class ScriptedLogin : public VXSLogin {
  public:
-  ScriptedLogin(int status, std::string username) : status_(status), username_(std::move(username)) {}
+  ScriptedLogin(int status, std::string username)
+      : status_(status), username_(std::move(username)) {}
   void loginWithCompletionHandler(CompletionHandler handler) override {
     completionHandler_ = std::move(handler);
     std::optional<VXSAccount> account;
@@ -174,13 +175,15 @@ class ShareScreenTest : public ShareSessionTest {
   // Presents the share screen for a run; waits for the preview text when one is answered.
   std::shared_ptr<VXShareViewController> present(
       const std::string& postContent = R"({"generalShareMessage":"ran 5.23 km in 30:45"})",
-      VXShareControllerClass controllerClass = VXShareControllerSessionCompleted::controllerClass()) {
+      VXShareControllerClass controllerClass =
+          VXShareControllerSessionCompleted::controllerClass()) {
     if (!postContent.empty())
       answerPostContent(postContent);
     parameter = sessionParameter(std::move(controllerClass), storedSession(77));
     handler->showShareViewControllerWithParameter(parameter);
     auto screen = std::dynamic_pointer_cast<VXShareViewController>(
-        handler->shareViewController() ? handler->shareViewController()->viewController() : nullptr);
+        handler->shareViewController() ? handler->shareViewController()->viewController()
+                                       : nullptr);
     EXPECT_TRUE(screen);
     if (!screen)
       return nullptr;
@@ -207,7 +210,8 @@ class ShareScreenTest : public ShareSessionTest {
   void tap(platform::ui::View& view) {
     window->layoutIfNeeded();
     const auto b = view.bounds();
-    platform::ui::TouchSynthesizer(*window).tap(view.convertPointToView({b.midX(), b.midY()}, nullptr));
+    platform::ui::TouchSynthesizer(*window).tap(
+        view.convertPointToView({b.midX(), b.midY()}, nullptr));
     settle();
   }
   platform::graphics::Bitmap picture() {
@@ -217,9 +221,11 @@ class ShareScreenTest : public ShareSessionTest {
 
   std::shared_ptr<NamedFacebookKit> namedKit = std::make_shared<NamedFacebookKit>();
   std::shared_ptr<ScriptedLoginProvider> logins = std::make_shared<ScriptedLoginProvider>();
-  std::shared_ptr<RecordingShareDelegate> shareDelegate = std::make_shared<RecordingShareDelegate>();
+  std::shared_ptr<RecordingShareDelegate> shareDelegate =
+      std::make_shared<RecordingShareDelegate>();
   std::shared_ptr<platform::ui::Window> window;
-  std::shared_ptr<platform::ui::ViewController> root = std::make_shared<platform::ui::ViewController>();
+  std::shared_ptr<platform::ui::ViewController> root =
+      std::make_shared<platform::ui::ViewController>();
   std::shared_ptr<VXShareParameter> parameter;
 };
 

@@ -61,11 +61,13 @@ TEST(ShareScreenTexts, FeelingsHaveTheirDisplayOrder) {
 }
 
 TEST_F(ShareScreenTest, PreviewShowsTheFirstNameAndGrowsTheCard) {
-  auto screen = present(R"({"generalShareMessage":"ran 5.23 km in 30:45 along the river, past the old mill and back over the bridge"})");
+  auto screen = present(
+      R"({"generalShareMessage":"ran 5.23 km in 30:45 along the river, past the old mill and back over the bridge"})");
   ASSERT_TRUE(screen);
   auto label = screen->serverMessageLabel.lock();
-  EXPECT_EQ(label->text(),
-            "Anna ran 5.23 km in 30:45 along the river, past the old mill and back over the bridge");
+  EXPECT_EQ(
+      label->text(),
+      "Anna ran 5.23 km in 30:45 along the river, past the old mill and back over the bridge");
   EXPECT_TRUE(screen->loadIndicator.lock()->isHidden());
   // The card grew by what the label grew beyond its designed 20 points.
   const double labelHeight = constantOf(screen->serverMessageLabelHeightConstraint);
@@ -295,8 +297,8 @@ TEST_F(ShareScreenTest, ShareAndCloseSendTheSummaryBeforeTheHost) {
   screen->setDelegate(host);
   screen->share();
   screen->cancelShareView();
-  EXPECT_EQ(log, (std::vector<std::string>{"summary canceled no", "dismiss",
-                                           "summary canceled yes", "cancel"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"summary canceled no", "dismiss", "summary canceled yes",
+                                           "cancel"}));
 }
 
 // The hint counts appearances of share screens: none the first time, the second time only while
@@ -364,7 +366,8 @@ TEST_F(ShareScreenTest, ShareSendsTheMessageToTheServer) {
   grant(true, false);
   handler->facebookAppId = "1234";
   namedKit->session = VXSFacebookKit::ActiveSession{true, {"email", "publish_actions"}, "fbtok"};
-  auto screen = present(R"({"generalShareMessage":"ran 5.23 km","facebook":{"post":{"message":"5.23 km!"}}})");
+  auto screen = present(
+      R"({"generalShareMessage":"ran 5.23 km","facebook":{"post":{"message":"5.23 km!"}}})");
   ASSERT_TRUE(screen);
   auto field = screen->userMessageTextView.lock();
   ASSERT_TRUE(field->becomeFirstResponder());
@@ -373,8 +376,9 @@ TEST_F(ShareScreenTest, ShareSendsTheMessageToTheServer) {
   ASSERT_TRUE(settleUntil([&] { return postContentRequests() >= 2; }));
   const auto requests = server.requestsTo(kSessionPostContentPath);
   EXPECT_NE(requests.back().body.find("Windy today"), std::string::npos) << requests.back().body;
-  EXPECT_TRUE(settleUntil([&] { return !namedKit->graphRequests.empty() &&
-                                       namedKit->graphRequests.back().path != "me"; }));
+  EXPECT_TRUE(settleUntil([&] {
+    return !namedKit->graphRequests.empty() && namedKit->graphRequests.back().path != "me";
+  }));
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ class PlanFinishedAlertTest : public TrainingScreenTest {
 
   ServerDouble server;
   std::shared_ptr<VXShareHandler> handler;
-  std::shared_ptr<RecordingShareDelegate> shareDelegate = std::make_shared<RecordingShareDelegate>();
+  std::shared_ptr<RecordingShareDelegate> shareDelegate =
+      std::make_shared<RecordingShareDelegate>();
   std::vector<std::shared_ptr<FakeShareScreen>> screens;
   std::shared_ptr<VXTrainingPlanWorkoutFinishedAlertHandler> alertHandler;
   int completions = 0;
@@ -168,8 +169,7 @@ TEST_F(PlanFinishedAlertTest, EveryButtonCompletesExactlyOnce) {
     EXPECT_EQ(completions, 1);
     settle(2);
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(alertHandler->state(),
-              VXTrainingPlanWorkoutFinishedAlertHandler::State::Finished);
+    EXPECT_EQ(alertHandler->state(), VXTrainingPlanWorkoutFinishedAlertHandler::State::Finished);
   }
 }
 
@@ -220,15 +220,16 @@ TEST_F(PlanFinishedAlertTest, MissingIconStillShowsTheAlertAfterTheAnswer) {
   EXPECT_FALSE(alertHandler->alertView());
   EXPECT_EQ(alertHandler->state(),
             VXTrainingPlanWorkoutFinishedAlertHandler::State::WaitingForIcon);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil(
-      [&] { return alertHandler->alertView() != nullptr; }, 20));
+  ASSERT_TRUE(
+      platform::RunLoop::main().runUntil([&] { return alertHandler->alertView() != nullptr; }, 20));
   EXPECT_FALSE(alertHandler->headerView()->image());
   EXPECT_EQ(completions, 0);
 }
 
 // The message label takes its measured height; the name below and the blurred band follow.
 TEST_F(PlanFinishedAlertTest, HeaderGrowsWithItsMessage) {
-  auto header = std::make_shared<VXTrainingPlanAlertHeaderView>(platform::graphics::Rect(0, 0, 305, 290));
+  auto header =
+      std::make_shared<VXTrainingPlanAlertHeaderView>(platform::graphics::Rect(0, 0, 305, 290));
   header->setTrainingPlanName("Easy 5 km");
   header->setMessage("one line");
   const double oneLine = header->messageLabel()->frame().height();
@@ -258,10 +259,9 @@ TEST_P(PlanFinishedAlertPictureTest, Alert) {
     useGerman();
   serveDrawnIcon();
   showAlert(planSession(true, "Week 3 - Tempo run 6 x 400 m"));
-  EXPECT_TRUE(matchesReference(picture(), "screens/sharing",
-                               std::string("plan_finished_alert_") + (GetParam() ? "de" : "en") +
-                                   ".png",
-                               6));
+  EXPECT_TRUE(matchesReference(
+      picture(), "screens/sharing",
+      std::string("plan_finished_alert_") + (GetParam() ? "de" : "en") + ".png", 6));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages,

@@ -95,8 +95,8 @@ TEST(SharingWindowTest, AfterSessionShareOpensTheShareScreen) {
   // Done offers the share at once (the default): the share screen comes up in its place;
   // Close (the bar's left item) ends both on the way to History.
   app.click(340, 42);
-  ASSERT_TRUE(app.waitForScreen("VXShareViewController"))
-      << app.screens() << "\n" << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens() << "\n"
+                                                          << app.process().errors();
   // Its preview spinner turns until the server answers: the bar, not the window, settles.
   std::optional<WindowGrab> last;
   ASSERT_TRUE(app.waitUntil([&] {
