@@ -96,6 +96,9 @@ class ShareScreenTest : public ShareSessionTest {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
   void SetUp() override {
+    // Timers an earlier test left on the main run loop (a status bar that resets the shared
+    // handler when it closes) fire now, not in the middle of this test.
+    pumpVirtualTime(clock, 150, 0.5);
     ShareSessionTest::SetUp();
     VXSFacebookKit::setShared(namedKit);
     VXRuleEngine::resetDefaultEngine();

@@ -217,6 +217,11 @@ TEST_F(ShareScreenTest, FeelingRowOpensPicksAndCloses) {
       screen->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(0, 0));
       settle();
     }
+    ASSERT_TRUE(screen->visualOptionViewIsVisible());
+    ASSERT_EQ(screen->feelingItemCount(), 1u);
+    option = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
+        feelings->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
+    ASSERT_TRUE(option);
     screen->collectionViewCellDidSelectPosition(*option, p.position);
     EXPECT_FALSE(platform::ui::View::areAnimationsEnabled());
     settle();
