@@ -1,7 +1,5 @@
 #include "src/screens/training/vx_training_plan_workout_finished_alert_handler.h"
 
-#include <algorithm>
-
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/image.h"
@@ -52,11 +50,8 @@ void VXTrainingPlanWorkoutFinishedAlertHandler::showTrainingPlanWorkoutFinishedA
 void VXTrainingPlanWorkoutFinishedAlertHandler::showAlertWithIcon(
     std::shared_ptr<platform::graphics::Image> icon) {
   auto background = platform::graphics::Image::imageNamed("img_rating.jpg");
-  // The header is as large as its picture, and never smaller than the layout of the icon and
-  // the band needs (the picture may still be a small placeholder).
-  auto size = background ? background->size() : platform::graphics::Size{};
-  size.width = std::max(size.width, kMinimumHeaderSize.width);
-  size.height = std::max(size.height, kMinimumHeaderSize.height);
+  // The header is as large as its picture; without one, as large as the icon and the band need.
+  const auto size = background ? background->size() : kMinimumHeaderSize;
   header_ = std::make_shared<VXTrainingPlanAlertHeaderView>(
       platform::graphics::Rect(0, 0, size.width, size.height));
   header_->setImage(std::move(icon));
