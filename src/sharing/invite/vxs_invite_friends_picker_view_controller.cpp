@@ -241,38 +241,43 @@ void VXSInviteFriendsPickerViewController::showFacebookLoginIfNeededAndPresentVi
 
 void VXSInviteFriendsPickerViewController::showFacebookLoginIfNeededWithCompletion(
     std::function<void()> completion) {
+  facebookLogin(false, std::move(completion));
+}
+
+void VXSInviteFriendsPickerViewController::facebookLogin(bool renew, std::function<void()> done) {
   login_ = VXSLogin::loginToSocialCommunityWithType(
       VXSSocialCommunityTypeFacebook,
       VXSLogin::defaultOptionsForSocialCommunityWithType(VXSSocialCommunityTypeFacebook));
   if (!login_)
     return;
+  // Every failure on the way ends it silently: no screen, no message.
   std::weak_ptr<VXSInviteFriendsPickerViewController> weak = self();
-  login_->loginWithCompletionHandler([weak, completion](int status,
-                                                        const std::optional<VXSAccount>& account,
-                                                        const std::optional<platform::Error>&) {
-    platform::RunLoop::main().post([weak, completion, status, account] {
-      auto me = weak.lock();
-      if (!me || status != VXSLoginStatusSucceeded || !account)
-        return;
-      if (!account->oauthToken.empty()) {
-        me->accessToken = account->oauthToken;
-        if (completion)
-          completion();
-        return;
-      }
-      VXSLogin::renewCredentialsOfAccount(
-          *account, [weak, completion](int renewed, const std::optional<VXSAccount>& fresh,
-                                       const std::optional<platform::Error>&) {
-            platform::RunLoop::main().post([weak, completion, renewed, fresh] {
-              auto again = weak.lock();
-              if (!again || renewed != VXSLoginStatusSucceeded || !fresh)
-                return;
-              again->accessToken = fresh->oauthToken;
-              if (completion)
-                completion();
-            });
-          });
-    });
+  auto tokenReady = [weak, done](const std::string& token) {
+    auto me = weak.lock();
+    if (!me)
+      return;
+    me->accessToken = token;
+    if (done)
+      done();
+  };
+  login_->loginWithCompletionHandler([tokenReady, renew](int status,
+                                                         const std::optional<VXSAccount>& account,
+                                                         const std::optional<platform::Error>&) {
+    if (status != VXSLoginStatusSucceeded || !account)
+      return;
+    if (!renew && !account->oauthToken.empty()) {
+      platform::RunLoop::main().post(
+          [tokenReady, token = account->oauthToken] { tokenReady(token); });
+      return;
+    }
+    VXSLogin::renewCredentialsOfAccount(
+        *account, [tokenReady](int renewed, const std::optional<VXSAccount>& fresh,
+                               const std::optional<platform::Error>& error) {
+          if (renewed != VXSLoginStatusSucceeded || error || !fresh)
+            return;
+          platform::RunLoop::main().post(
+              [tokenReady, token = fresh->oauthToken] { tokenReady(token); });
+        });
   });
 }
 
@@ -424,29 +429,13 @@ void VXSInviteFriendsPickerViewController::loadPage(
 void VXSInviteFriendsPickerViewController::relogin(FriendsCompletion completion) {
   // One new login per load: a token Graph keeps refusing ends the load.
   reloginUsed_ = true;
-  login_ = VXSLogin::loginToSocialCommunityWithType(
-      VXSSocialCommunityTypeFacebook,
-      VXSLogin::defaultOptionsForSocialCommunityWithType(VXSSocialCommunityTypeFacebook));
-  if (!login_)
-    return;
   std::weak_ptr<VXSInviteFriendsPickerViewController> weak = self();
-  login_->loginWithCompletionHandler([weak, completion](int status,
-                                                        const std::optional<VXSAccount>& account,
-                                                        const std::optional<platform::Error>&) {
-    if (status != VXSLoginStatusSucceeded || !account)
+  facebookLogin(true, [weak, completion] {
+    auto me = weak.lock();
+    if (!me)
       return;
-    VXSLogin::renewCredentialsOfAccount(
-        *account, [weak, completion](int renewed, const std::optional<VXSAccount>& fresh,
-                                     const std::optional<platform::Error>& error) {
-          platform::RunLoop::main().post([weak, completion, renewed, fresh, error] {
-            auto me = weak.lock();
-            if (!me || renewed != VXSLoginStatusSucceeded || error || !fresh)
-              return;
-            me->accessToken = fresh->oauthToken;
-            me->activity_->showLoadingInView(*me->view(), vxsLocalized("Loading Friends..."));
-            me->loadPage(friendsURL(), {}, 0, completion);
-          });
-        });
+    me->activity_->showLoadingInView(*me->view(), vxsLocalized("Loading Friends..."));
+    me->loadPage(friendsURL(), {}, 0, completion);
   });
 }
 

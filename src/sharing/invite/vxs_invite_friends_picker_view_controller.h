@@ -141,6 +141,9 @@ class VXSInviteFriendsPickerViewController : public platform::ui::ViewController
                 int page,
                 FriendsCompletion completion);
   void relogin(FriendsCompletion completion);
+  // A Facebook login; its token (renewed when asked, or when the login gave none) becomes
+  // accessToken before done runs.
+  void facebookLogin(bool renew, std::function<void()> done);
   std::shared_ptr<VXSInviteFriendsPickerViewController> self() {
     return sharedAs<VXSInviteFriendsPickerViewController>();
   }

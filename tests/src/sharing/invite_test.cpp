@@ -363,3 +363,33 @@ TEST_F(InvitePickerTest, FailedDialogSaysSoAndKeepsTheTicks) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// An expired token (Graph error 190): one new login, then the request again with its token; a
+// second 190 ends the load with an empty list.
+TEST_F(InvitePickerTest, ExpiredTokenLogsInOnceAndAsksAgain) {
+  kit_->session = VXSFacebookKit::ActiveSession{true, {"email"}, "fresh"};
+  graph.onSequence("GET", "/me/friends",
+                   {Reply::json(R"({"error":{"code":190}})", 400), Reply::json(page(1, 2))});
+  show();
+  ASSERT_TRUE(loaded(2));
+  const auto requests = graph.requestsTo("/me/friends");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].target.find("access_token=fresh"), std::string::npos) << requests[1].target;
+
+  picker->dismissViewControllerAnimated(false);
+  settle();
+  graph.clearRoutes();
+  graph.get("/me/friends", Reply::json(R"({"error":{"code":190}})", 400));
+  show();
+  platform::RunLoop::main().runUntil([&] { return graph.requestsTo("/me/friends").size() >= 4; },
+                                     10);
+  platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(graph.requestsTo("/me/friends").size(), 4u);
+  EXPECT_TRUE(picker->friends.empty());
+}
+
+}  // namespace
+}  // namespace kv::test
