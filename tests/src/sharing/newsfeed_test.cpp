@@ -67,6 +67,8 @@ class NewsfeedTest : public ShareSessionTest {
   }
   void TearDown() override {
     tokens.clear();
+    // Nothing of this test's timers is left for the next one.
+    pumpVirtualTime(clock, 150, 0.5);
     if (window) {
       window->setRootViewController(nullptr);
       window->setHidden(true);

@@ -115,7 +115,8 @@ class ShareScreenTest : public ShareSessionTest {
   }
   void TearDown() override {
     handler->resetHandler();
-    settle(1);
+    // Nothing of this test's timers is left for the next one.
+    pumpVirtualTime(clock, 150, 0.5);
     window->setRootViewController(nullptr);
     window->setHidden(true);
     window.reset();
