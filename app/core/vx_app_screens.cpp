@@ -5,15 +5,37 @@
 #include "app/core/vx_activity_shell_link.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/analysis/vx_analysis_pages.h"
+#include "src/screens/history/vx_history_view_controller.h"
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
+#include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/shell/vx_app_shell_impl.h"
+#include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/shell/vx_shell_screens.h"
+
+namespace {
+
+// The workout screens' way to the root controller's sections and drawer.
+class TrainingNavigationLink final : public VXTrainingNavigation {
+ public:
+  void openAppSection(int section, bool animated, const platform::Value& object) override {
+    if (auto master = VXMasterViewController::sharedInstance(); master && section >= 0)
+      master->openAppSection(static_cast<unsigned>(section), animated, object);
+  }
+  void openDrawer() override {
+    if (auto master = VXMasterViewController::sharedInstance())
+      if (auto drawer = master->drawer())
+        drawer->setOpen(true, true);
+  }
+};
+
+}  // namespace
 
 void VXRegisterAppScreens() {
   VXRegisterAppShell();
@@ -27,6 +49,8 @@ void VXRegisterAppScreens() {
       VXRegisterAfterSessionScreen();
   // The map and values page of a finished session's detail.
   VXRegisterSessionDetailDataPage();
+  // The splits and graphs and the heart-rate tabs.
+  VXRegisterSessionAnalysisPages();
   VXRegisterWorkoutScreens();
   // The share handler's screen for every share.
   VXRegisterShareScreen();
@@ -38,6 +62,11 @@ void VXRegisterAppScreens() {
             master->openAppSection(0, true);  // the login section
         });
       });
+  // History and statistics, opened from the drawer.
+  VXRegisterHistoryScreens();
+  static const std::shared_ptr<VXTrainingNavigation> trainingNavigation =
+      std::make_shared<TrainingNavigationLink>();
+  VXTrainingNavigation::setShared(trainingNavigation);
 }
 
 void VXUnregisterAppScreens() {

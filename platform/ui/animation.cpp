@@ -1,5 +1,7 @@
 #include "platform/ui/animation.h"
 
+#include <typeinfo>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -475,6 +477,22 @@ bool AnimationEngine::hasRunningAnimations() const {
         return true;
   }
   return false;
+}
+
+std::vector<std::string> AnimationEngine::runningAnimationNames() const {
+  std::vector<std::string> names;
+  for (auto& [layer, weak] : impl().layers) {
+    if (weak.expired())
+      continue;
+    for (auto& e : layer->animationEntries()) {
+      if (e.stopped)
+        continue;
+      auto* delegate = layer->delegate();
+      names.push_back(std::string(delegate ? typeid(*delegate).name() : typeid(*layer).name()) +
+                      "." + e.key);
+    }
+  }
+  return names;
 }
 
 void AnimationEngine::step() {

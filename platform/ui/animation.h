@@ -220,6 +220,8 @@ class AnimationEngine {
   void layerChanged(Layer* layer);  // a layer's animations were added or removed
   void layerDestroyed(Layer* layer);
   bool hasRunningAnimations() const;
+  // "<layer's delegate or layer type>.<key>" of each running animation, for diagnostics.
+  std::vector<std::string> runningAnimationNames() const;
   // Steps every layer now (also called by the scheduled wake-up).
   void step();
 

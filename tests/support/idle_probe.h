@@ -83,7 +83,9 @@ inline IdleResult passesUntilIdle(platform::ScopedVirtualClock& clock,
     result.busy = viewsAskingForWork(*window.layer());
     if (platform::ui::AnimationEngine::shared().hasRunningAnimations()) {
       if (clock->monotonic() >= animationsEnd) {
-        result.busy = "an animation that does not end";
+        result.busy = "an animation that does not end:";
+        for (const auto& name : platform::ui::AnimationEngine::shared().runningAnimationNames())
+          result.busy += " " + name;
         return result;
       }
       clock.advance(1.0 / 60);

@@ -656,6 +656,13 @@ void VXSessionDetailDataViewController::setupRulez() {
   engine->addRule(cling, kDetailRuleGroup);
 }
 
+void VXSessionDetailDataViewController::viewWillDisappear(bool animated) {
+  VXKestravonBaseViewController::viewWillDisappear(animated);
+  // The cling lies in the window, over every screen: it leaves with this page.
+  if (cling_)
+    cling_->stopClingWithoutCompletion();
+}
+
 void VXSessionDetailDataViewController::showMapCling() {
   auto tabs = slidingTabViewController.lock();
   if (!tabs || tabs->datasource().empty())
@@ -701,16 +708,17 @@ void VXSessionDetailDataViewController::clingDidCompleteWithGestures(
   collectionView_->setScrollEnabled(true);
   for (const auto& recognizer : gestures)
     view()->removeGestureRecognizer(recognizer.get());
-  if (!showsMaximizedMap_)
-    if (auto tabs = slidingTabViewController.lock())
-      tabs->enableSliding(true);
+  // While the map is full screen sliding stays off; closing the map switches it back on.
+  if (!(mapViewController_ && mapViewController_->fullscreen()) && parentSlidingTabViewController)
+    parentSlidingTabViewController->enableSliding(true);
   cling_.reset();
 }
 
 void VXSessionDetailDataViewController::showColoredTraceHint() {
   if (!mapViewController_ || !showsMaximizedMap_)
     return;
-  auto button = mapViewController_->mapOptionButtons()[1];
+  // The first option button is the coloured-trace choice the bubble points at.
+  auto button = mapViewController_->mapOptionButtons()[0];
   auto options = mapViewController_->mapOptionsContainerView();
   if (!button || !options)
     return;
@@ -737,7 +745,7 @@ void VXSessionDetailDataViewController::hintBubbleDismissedOnTap(VXHintBubble& b
     overlays->unregisterOverlay(bubble.sharedAs<VXHintBubble>());
   if (&bubble == coloredTraceBubble_.get()) {
     if (onHighlight && mapViewController_)
-      if (auto button = mapViewController_->mapOptionButtons()[1])
+      if (auto button = mapViewController_->mapOptionButtons()[0])
         button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     coloredTraceBubble_.reset();
   }

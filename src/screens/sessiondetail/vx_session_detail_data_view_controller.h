@@ -111,6 +111,7 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
   platform::ui::ViewController* childViewControllerForStatusBarStyle() const override;
 

@@ -67,6 +67,10 @@ void VXSessionDetailMainViewController::setupRulez() {
       "session.",
       VXRuleEngine::eventIdentifierForScreen(kScreenName), 1,
       [](const std::shared_ptr<VXRuleEvent>&) {
+        // Like the other prompts it waits while another overlay is up: shown over one,
+        // it would point at the button from beneath it.
+        if (overlaysBusy())
+          return false;
         auto rules = VXRuleEngine::defaultEngine();
         if (rules->didEventEverOccur(kSessionDetailSharedSessionEvent))
           return false;
@@ -188,7 +192,6 @@ void VXSessionDetailMainViewController::showShareSessionHint() {
   sessionHintBubble_->setTag(kShareHintBubbleTag);
   sessionHintBubble_->delegate =
       std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXSessionDetailMainViewController>());
-  // The hint shows even when another overlay holds the manager: it only points.
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->registerOverlay(sessionHintBubble_);
   sessionHintBubble_->showHintBubble();

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "src/framework/localization/vx_localization.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
 
 std::string VXTrainingLocalized(const std::string& key) {
   auto localization = VXLocalization::sharedLocalization();
@@ -40,4 +42,18 @@ std::string VXTrainingFormat(const std::string& format, std::initializer_list<st
     }
   }
   return out;
+}
+
+std::string VXTrainingFormatNumber(const std::string& format, std::int64_t number) {
+  for (const char* conversion : {"%d", "%ld", "%zd", "%lld", "%i"})
+    if (auto at = format.find(conversion); at != std::string::npos)
+      return format.substr(0, at) + std::to_string(number) +
+             format.substr(at + std::char_traits<char>::length(conversion));
+  return format;
+}
+
+std::optional<VXStyleSheetFont> VXTrainingPlanFont(
+    std::optional<VXStyleSheetFont> (VXKestravonStyleSheet::*font)() const) {
+  auto sheet = std::dynamic_pointer_cast<VXKestravonStyleSheet>(VXStyleSheet::globalStyleSheet());
+  return sheet ? ((*sheet).*font)() : VXStyleSheet::globalStyleSheet()->tableCellLabelFont();
 }

@@ -7,12 +7,17 @@
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
+#include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/database/objects/vx_database_workout.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/screens/training/vx_interval_screens.h"
+#include "src/screens/training/vx_select_a_run_view_controller.h"
+#include "src/screens/training/vx_training_layout.h"
+#include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -148,23 +153,14 @@ std::shared_ptr<platform::ui::TableViewCell> setupRowCell(platform::ui::TableVie
   return cell;
 }
 
-// The scene keeps its storyboard weakly; the registered one stands in once it is gone.
 void performWorkoutSegue(platform::ui::ViewController& source,
                          const std::shared_ptr<platform::ui::ViewController>& self,
                          const std::string& identifier,
                          const std::shared_ptr<platform::Object>& sender) {
-  auto storyboard = source.storyboard();
-  if (!storyboard)
-    storyboard = platform::ui::Storyboard::storyboardWithName(kVXWorkoutStoryboardName);
-  auto segue = storyboard ? storyboard->segue(identifier, self) : nullptr;
-  if (!segue)
-    return;
-  source.prepareForSegue(*segue, sender);
-  segue->perform();
+  (void)VXTrainingPerformSegue(source, self, kVXWorkoutStoryboardName, identifier, sender);
 }
 
-// Pushes the initial screen of another storyboard; its screens are not part of the app yet
-// when the storyboard is not registered.
+// Pushes the initial screen of another storyboard in the workout menu's context.
 void pushInitialScreenOfStoryboard(platform::ui::ViewController& source, const std::string& name) {
   auto storyboard = platform::ui::Storyboard::storyboardWithName(name);
   auto screen = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
@@ -172,6 +168,10 @@ void pushInitialScreenOfStoryboard(platform::ui::ViewController& source, const s
     platform::logInfo("The screens of \"" + name + "\" are not available");
     return;
   }
+  if (auto interval = std::dynamic_pointer_cast<VXIntervalOverviewViewController>(screen))
+    interval->setContextType(1);
+  if (auto plans = std::dynamic_pointer_cast<VXTrainingPlansViewController>(screen))
+    plans->setContextType(1);
   source.navigationController()->pushViewController(screen, true);
 }
 
@@ -211,6 +211,7 @@ void VXWorkoutOverviewViewController::viewDidLoad() {
   }
   styleGoalTable(*table);
   setTitle(VXTrainingLocalized("Workout Type"));
+  VXTrainingSetLocalizedBackItem(*this);
   std::weak_ptr<VXWorkoutOverviewViewController> weak = sharedAs<VXWorkoutOverviewViewController>();
   table->setDataSource(weak);
   table->setDelegate(weak);
@@ -261,11 +262,13 @@ void VXWorkoutOverviewViewController::tableViewDidSelectRowAtIndexPath(
   } else if (model == targetPaceCell) {
     performWorkoutSegue(*this, self, "OpenWorkoutTypeListTargetPace", self);
   } else if (model == intervalTraningCell) {
-    pushInitialScreenOfStoryboard(*this, "IntervalStoryboard");
+    pushInitialScreenOfStoryboard(*this, kVXIntervalStoryboardName);
+    VXLocalyticsTracker::trackScreen(std::string("Interval Training - Activity"));
   } else if (model == trainingPlanCell) {
-    pushInitialScreenOfStoryboard(*this, "TrainingPlanStoryboard");
+    pushInitialScreenOfStoryboard(*this, kVXTrainingPlanStoryboardName);
   } else if (model == ghostrunCell) {
-    platform::logInfo("The ghost-run selection is not available");
+    if (auto* navigation = navigationController())
+      navigation->pushViewController(std::make_shared<VXSelectARunViewController>(), true);
   }
 }
 

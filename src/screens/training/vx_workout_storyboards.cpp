@@ -3,11 +3,17 @@
 #include <memory>
 
 #include "platform/ui/nib_registry.h"
+#include "src/screens/training/vx_interval_screens.h"
+#include "src/screens/training/vx_select_a_run_view_controller.h"
+#include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_workout_goal_view_controllers.h"
 #include "src/screens/training/vx_workout_visualization_view_controller.h"
 
 void VXRegisterWorkoutScreens() {
   VXWorkoutVisualizationViewController::registerNib();
+  VXRegisterIntervalScreens();
+  VXRegisterTrainingPlanScreens();
+  VXSelectARunViewController::registerNib();
   auto& registry = platform::ui::NibRegistry::shared();
   if (registry.hasStoryboard(kVXWorkoutStoryboardName))
     return;

@@ -433,7 +433,17 @@ TEST_F(DetailDataPageTest, MapClingOnSecondOpeningOnlyWhileThisPageShows) {
   showDetail(session);  // second opening, the map page shows
   EXPECT_NE(page->mapCling(), nullptr);
   EXPECT_FALSE(page->collectionView()->isScrollEnabled());
+  // Leaving with the cling up takes it, and its endless pulse, away.
+  std::weak_ptr<platform::Object> cling = page->mapCling();
   closeDetail();
+  // Its fade out.
+  for (int i = 0; i < 60; ++i) {
+    clock.advance(1.0 / 60);
+    platform::ui::AnimationEngine::shared().step();
+    platform::RunLoop::main().runUntilIdle();
+  }
+  EXPECT_TRUE(cling.expired());
+  EXPECT_FALSE(platform::ui::AnimationEngine::shared().hasRunningAnimations());
   showDetail(session);  // third: no more
   EXPECT_EQ(page->mapCling(), nullptr);
 }

@@ -129,6 +129,18 @@ TEST_F(DetailPromptsTest, ShareHintPointsAtTheShareButtonAndATapShares) {
   EXPECT_EQ(prompt(), "");
 }
 
+TEST_F(DetailPromptsTest, NoShareHintWhileAnotherOverlayIsUp) {
+  report(kSessionStartedEvent, 3);
+  auto other = std::make_shared<platform::Object>();
+  VXOverlayManager::sharedInstance()->registerOverlay(other);
+  showDetail(finishedRun());
+  EXPECT_EQ(prompt(), "");
+  // It waits for a later visit.
+  VXOverlayManager::sharedInstance()->unregisterOverlay(other);
+  reopen();
+  EXPECT_EQ(prompt(), "hint");
+}
+
 TEST_F(DetailPromptsTest, ARatedUserIsAskedAgainAfterAnUpdate) {
   report(kSessionCompletedEvent, 1);
   report(VXSessionDetailMainViewController::kAppRatedEvent, 1);
@@ -205,7 +217,7 @@ TEST_F(DetailPromptsTest, RateDialogPictures) {
       settle();
       const std::string name = std::string("rate_dialog") + (rated ? "_rated" : "") + "_" +
                                (german ? "de" : "en") + ".png";
-      EXPECT_TRUE(matchesReference(picture(), "sessiondetail", name));
+      EXPECT_TRUE(matchesReference(picture(), "screens/sessiondetail", name));
       detail->rateDialog()->hideWithButtonType(VXAlertViewButtonTypeClose);
       settle();
     }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/locale.h"
 #include "platform/foundation/run_loop.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "src/framework/localization/vx_localization.h"
+#include "src/screens/training/vx_training_navigation.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/workouts/vx_workout_helper.h"
 #include "tests/src/workouts/workout_fixture.h"
@@ -23,6 +26,17 @@
 namespace kv::test {
 
 inline constexpr const char* kWorkoutPictures = "screens/workout";
+
+// The root controller as the workout screens see it: the sections asked for and drawer opens.
+class RecordingNavigation : public VXTrainingNavigation {
+ public:
+  void openAppSection(int section, bool, const platform::Value& object) override {
+    sections.push_back({section, object.isNumber() ? object.integerValue() : -1});
+  }
+  void openDrawer() override { ++drawerOpens; }
+  std::vector<std::pair<int, std::int64_t>> sections;
+  int drawerOpens = 0;
+};
 
 // The workout engine over a fresh store with a logged-in user, the app's style sheet, the
 // bundled fonts, the default zone speeds and a fake start handler; a window of the phone's size

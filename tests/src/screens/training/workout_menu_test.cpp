@@ -6,6 +6,9 @@
 
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
+#include "src/screens/training/vx_interval_screens.h"
+#include "src/screens/training/vx_select_a_run_view_controller.h"
+#include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_workout_goal_view_controllers.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -114,12 +117,25 @@ TEST_F(WorkoutMenuTest, GoalAndTargetPaceOpenTheirScreens) {
   EXPECT_TRUE(posted.empty());
 }
 
-TEST_F(WorkoutMenuTest, EntriesWhoseScreensAreNotThereChangeNothing) {
+TEST_F(WorkoutMenuTest, GhostRunIntervalAndPlanEntriesOpenTheirListsToChoose) {
   auto menu = showMenu();
-  for (int row : {2, 3, 5}) {
-    tapRow(*menu, row);
-    EXPECT_EQ(navigation->topViewController(), menu) << row;
-  }
+  tapRow(*menu, 2);
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<VXSelectARunViewController>(navigation->topViewController()));
+  navigation->popViewControllerAnimated(false);
+  settle();
+  tapRow(*menu, 3);
+  auto interval =
+      std::dynamic_pointer_cast<VXIntervalOverviewViewController>(navigation->topViewController());
+  ASSERT_TRUE(interval);
+  EXPECT_EQ(interval->contextType(), 1);
+  navigation->popViewControllerAnimated(false);
+  settle();
+  tapRow(*menu, 5);
+  auto plans =
+      std::dynamic_pointer_cast<VXTrainingPlansViewController>(navigation->topViewController());
+  ASSERT_TRUE(plans);
+  EXPECT_EQ(plans->contextType(), 1);
   EXPECT_TRUE(posted.empty());
 }
 

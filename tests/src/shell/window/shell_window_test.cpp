@@ -53,13 +53,15 @@ TEST_F(ShellWindowTest, StoredUserReachesActivityTheDrawerAndHistory) {
   // Activity row) shows History and closes the menu.
   app->click(100, 118 + 48 + 24);
   ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForScreen("VXNotAvailableViewController")) << app->screens();
+  ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->screens();
   ASSERT_TRUE(app->waitForScreenGone("VXMainPageViewController")) << app->screens();
   ASSERT_TRUE(app->waitUntil([&] {
     auto now = app->grab();
     return now && now->differsIn(*activity, 140, 220, 95, 95);
   }));
 
+  // History's first visit points at manual entry with a pulsing hint; a tap dismisses it.
+  app->click(290, 110);
   // A drag from the left edge opens the menu again; a click on the dark area closes it.
   ASSERT_TRUE(app->waitForStillWindow());
   app->drag(5, 400, 250, 400);
@@ -76,20 +78,7 @@ TEST_F(ShellWindowTest, StoredUserReachesActivityTheDrawerAndHistory) {
 TEST_F(ShellWindowTest, AHistoryLinkOpensHistoryOnceTheAppHasStarted) {
   auto app = start({"--open-url", "com.kestravon.ios.pro://section.history"});
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
-  ASSERT_TRUE(app->waitForScreen("VXNotAvailableViewController")) << app->process().errors();
-  // The placeholder's icon circle has the History item's colour (left of the glyph).
-  auto sheet = std::make_shared<VXKestravonStyleSheet>();
-  const auto rgba = sheet->circleColors().at(1).rgbaComponents();
-  const auto channel = [](double v) { return static_cast<int>(std::lround(v * 255)); };
-  ASSERT_TRUE(app->waitUntil([&] {
-    auto now = app->grab();
-    if (!now)
-      return false;
-    const std::uint32_t p = now->at(375 / 2 - 30, 273);
-    return std::abs(static_cast<int>((p >> 16) & 0xff) - channel(rgba.r)) <= 3 &&
-           std::abs(static_cast<int>((p >> 8) & 0xff) - channel(rgba.g)) <= 3 &&
-           std::abs(static_cast<int>(p & 0xff) - channel(rgba.b)) <= 3;
-  })) << app->screens();
+  ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->process().errors();
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/controls/label.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/layout/layout_constraint.h"
+#include "platform/ui/lists/table_view.h"
+#include "src/analytics/vx_analytics_notification_names.h"
+#include "src/charts/vx_chart.h"
+#include "src/charts/vx_chart_filter.h"
+#include "src/rules/hints/vx_cling.h"
+#include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+#include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
+
+namespace platform {
+class DispatchQueue;
+}
+namespace platform::ui {
+class ActivityIndicatorView;
+}
+class VXDatabaseSession;
+class VXDistanceFormatter;
+class VXDurationFormatter;
+class VXElevationFormatter;
+class VXHairlineView;
+class VXHeartrateFormatter;
+class VXPaceFormatter;
+class VXPaceTableHeaderView;
+class VXSplitCalculatorModel;
+class VXThreeValueView;
+struct VXGraphSplitWorker;
+
+// The splits and graphs tab of a finished session: pace, elevation and heart rate charted over
+// distance or time, a press-and-hold read-out, and the split table below the chart that can be
+// dragged over the chart or down to uncover the split choice.
+class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
+                                           public platform::ui::TableViewDataSource,
+                                           public platform::ui::TableViewDelegate,
+                                           public VXChartDataSource,
+                                           public VXChartDelegate,
+                                           public VXClingDelegate {
+ public:
+  static constexpr const char* kNibName = "VXSessionDetailGraphViewController";
+  static constexpr const char* kScreenName = "history_detail.graph";
+  static constexpr double kThreeValuesTop = 10;
+  static constexpr double kChartCardTop = 127;
+  static constexpr double kChartCardHeight = 200;
+  static constexpr double kTableHeaderHeight = 40;
+  static constexpr double kShortScreenShift = 80;
+
+  VXSessionDetailGraphViewController();
+  ~VXSessionDetailGraphViewController() override;
+  std::string className() const override { return kNibName; }
+
+  const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
+  void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
+  std::weak_ptr<VXSlidingTabViewController> slidingTabViewController;
+
+  // The layout's parts.
+  std::shared_ptr<VXThreeValueView> threeValuesView;
+  std::shared_ptr<platform::ui::LayoutConstraint> threeValuesViewTopConstraint;
+  std::shared_ptr<platform::ui::View> chartContainerView;
+  std::shared_ptr<VXChart> chart;
+  std::shared_ptr<VXHairlineView> chartTopSeparator, chartBottomSeparator;
+  std::shared_ptr<platform::ui::View> tableViewContainer;
+  std::shared_ptr<platform::ui::LayoutConstraint> tableViewContainerHeightConstraint;
+  std::shared_ptr<platform::ui::LayoutConstraint> tabBarPlaceholderHeightConstraint;
+  std::shared_ptr<platform::ui::LayoutConstraint> tableViewHeaderHeightConstraint;
+  std::shared_ptr<platform::ui::LayoutConstraint> chartContainerViewTopConstraint;
+  std::shared_ptr<platform::ui::TableView> splitTableView;
+  std::shared_ptr<VXPaceTableHeaderView> tableHeaderView;
+  std::shared_ptr<platform::ui::SegmentedControl> splitBaseSegmentedControl,
+      splitSizeSegmentedControl;
+  std::shared_ptr<platform::ui::Label> splitBaseLabel, splitSizeLabel;
+  // The message of a session without a chart; nullptr otherwise.
+  std::shared_ptr<platform::ui::Label> noDataLabel;
+
+  // State, for the container and tests.
+  unsigned splitBase() const { return splitBase_; }
+  unsigned splitSize() const { return splitSize_; }
+  unsigned currentPaceTableState() const { return currentPaceTableState_; }
+  bool tracesLoaded() const { return tracesLoaded_; }
+  bool chartAlreadyDrawn() const { return chartAlreadyDrawn_; }
+  bool hideSlowestFastestSplitIcons() const { return hideSlowestFastestSplitIcons_; }
+  bool shouldShowInitialPaceTableAnimation() const { return shouldShowInitialPaceTableAnimation_; }
+  float slowestPace() const { return slowestPace_; }
+  bool isCalculatingSplits() const { return pendingSplitRequests_ > 0; }
+  const std::shared_ptr<VXSplitCalculatorModel>& splitCalculatorModel() const {
+    return splitCalculatorModel_;
+  }
+  const std::shared_ptr<VXChartLineSeries>& paceTrace() const { return paceTrace_; }
+  const std::shared_ptr<VXChartDashedLineSeries>& avgPaceTrace() const { return avgPaceTrace_; }
+  const std::shared_ptr<VXChartLineSeries>& heartRateTrace() const { return heartRateTrace_; }
+  const std::shared_ptr<VXChartFilledLineSeries>& elevationTrace() const { return elevationTrace_; }
+  const std::shared_ptr<VXChartFilterPixelPerValue>& pacePixelPerValueFilter() const {
+    return pacePixelPerValueFilter_;
+  }
+  const std::shared_ptr<VXChartFilterIgnoreFirstLastValues>& paceFirstLastValuesFilter() const {
+    return paceFirstLastValuesFilter_;
+  }
+  const std::shared_ptr<VXChartFilterInterquartileRange>& paceInterquartileRangeFilter() const {
+    return paceInterquartileRangeFilter_;
+  }
+  const std::shared_ptr<platform::ui::ShapeLayer>& tapIndicatorTriangle() const {
+    return tapIndicatorTriangle_;
+  }
+  const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const {
+    return activityIndicator_;
+  }
+  const std::shared_ptr<VXCling>& chartCling() const { return cling_; }
+  const std::shared_ptr<platform::ui::PanGestureRecognizer>& headerPanGestureRecognizer() const {
+    return headerPan_;
+  }
+  VXPaceTableGeometry tableGeometry() const;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  // Split choice.
+  void splitBaseValueChanged();
+  void splitSizeValueChanged();
+  void updateWithNewSplits();
+  void localizeSettings();
+  void localizePaceTableHeaderView();
+  // Table states.
+  void didDragTableViewHeaderView(platform::ui::PanGestureRecognizer& recognizer);
+  void closeSettings();
+  double tableViewContainerHeightForPaceTableState(unsigned state) const;
+  double edgeHeightForTableViewAutoAnimation(unsigned edge) const;
+  // Chart.
+  void updateChartSeries();
+  void updateChart();
+  void updatePaceTraceFiltersWithValues(const VXChartValues& values);
+  void updateHeartRateTraceFiltersWithValues(const VXChartValues& values);
+  void updateElevationTraceFiltersWithValues(const VXChartValues& values);
+  void showCurrentChartValues(bool current);
+  void updateCurrentChartValueStats();
+  void updateValueStatsFont();
+  void updateValuesAfterTapIndicatorMovedTo(float position, float contentOffsetX);
+  void showChartDetailCling();
+  void applicationWillEnterForeground();
+
+  // VXChartDataSource.
+  float numberOfSegments() override;
+  float maxNumberOfVisibleSegments() override { return 10; }
+  std::shared_ptr<VXChartSegment> segmentForIndex(int index) override;
+  std::optional<std::optional<double>> maxPosition() override;
+  std::shared_ptr<platform::ui::View> viewForAnnotation(VXChartAnnotation& annotation,
+                                                        VXChartSeries& series) override;
+  // VXChartDelegate.
+  void selectedSegmentAtIndex(int index) override;
+  void currentValueForSeries(VXChartSeries& series, std::optional<double> value) override;
+  void tapIndicatorMovedToContentOffsetXWithState(float x,
+                                                  float contentOffsetX,
+                                                  int state) override;
+  // VXClingDelegate.
+  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
+  // Table.
+  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& table,
+      const platform::ui::IndexPath& path) override;
+  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
+                                                         const platform::ui::IndexPath&) override;
+  std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&, int) override {
+    return 0.0;
+  }
+  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView&,
+                                        const platform::ui::IndexPath& path) override;
+  void scrollViewDidScroll(platform::ui::ScrollView&) override;
+
+ private:
+  struct SplitResult;
+  void initialize();
+  void initializeUI();
+  void styleUI();
+  void localizeUI();
+  void setupRulez();
+  void registerNotifications();
+  void setupChart();
+  void setupTableView();
+  void setupHeartRateTrace();
+  void showNoDataMessage();
+  void startTraceLoading();
+  void tracesDidLoad(bool failed);
+  // Queues a split computation; `then` runs on the main queue with the result, and the result
+  // is applied only while no later request was made.
+  void requestSplits(std::function<void(bool latest)> then);
+  void applySplitResult(const SplitResult& result);
+  void drawChartOnce();
+  void setPaceTableState(unsigned state);
+  void setTopConstants(double threeValues, double chartCard);
+  bool isShortScreen() const;
+  void reportScreenOnce();
+  void animateLayout(double delay, std::function<void()> before, std::function<void(bool)> done);
+  std::string sessionLengthLabel(float fraction) const;
+
+  std::shared_ptr<VXDatabaseSession> session_;
+  unsigned splitBase_ = VXSplitBaseDistance;
+  unsigned splitSize_ = 1;
+  unsigned currentPaceTableState_ = VXPaceTableStateNormal;
+  double currentTableViewContainerHeight_ = 0;
+  bool viewAlreadyAppeared_ = false;
+  bool tracesLoaded_ = false;
+  bool chartAlreadyDrawn_ = false;
+  bool hideSlowestFastestSplitIcons_ = true;
+  bool shouldShowInitialPaceTableAnimation_ = false;
+  bool scrolledSplits_ = false;
+  bool screenReported_ = false;
+  bool fullPage_ = false;
+  float slowestPace_ = 0;
+  std::shared_ptr<VXChartLineSeries> paceTrace_;
+  std::shared_ptr<VXChartDashedLineSeries> avgPaceTrace_;
+  std::shared_ptr<VXChartLineSeries> heartRateTrace_;
+  std::shared_ptr<VXChartDashedLineSeries> avgHeartRateTrace_;
+  std::shared_ptr<VXChartFilledLineSeries> elevationTrace_;
+  std::shared_ptr<VXChartFilterPixelPerValue> pacePixelPerValueFilter_;
+  std::shared_ptr<VXChartFilterIgnoreFirstLastValues> paceFirstLastValuesFilter_;
+  std::shared_ptr<VXChartFilterInterquartileRange> paceInterquartileRangeFilter_;
+  std::shared_ptr<VXChartFilterPixelPerValue> heartRatePixelPerValueFilter_;
+  std::shared_ptr<VXChartFilterPixelPerValue> elevationPixelPerValueFilter_;
+  std::optional<double> currentPace_, currentElevation_, currentHeartRate_;
+  std::shared_ptr<platform::ui::ShapeLayer> tapIndicatorTriangle_;
+  platform::graphics::Point currentTapIndicatorTrianglePosition_;
+  std::string sessionNavigationBarTitle_;
+  std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
+  std::shared_ptr<VXSplitCalculatorModel> splitCalculatorModel_;
+  std::shared_ptr<const platform::graphics::Image> fastestSplitPaceTableImage_,
+      slowestSplitPaceTableImage_, fastestSplitChartImage_, slowestSplitChartImage_;
+  std::shared_ptr<VXDistanceFormatter> distanceFormatter_, shortDistanceFormatter_,
+      navigationBarDistanceFormatter_;
+  std::shared_ptr<VXDurationFormatter> durationFormatter_, navigationBarDurationFormatter_;
+  std::shared_ptr<VXPaceFormatter> paceFormatter_;
+  std::shared_ptr<VXElevationFormatter> elevationFormatter_, elevationFormatterWithoutUnit_;
+  std::shared_ptr<VXHeartrateFormatter> heartRateFormatter_, heartRateFormatterWithoutUnit_;
+  std::shared_ptr<platform::ui::PanGestureRecognizer> headerPan_;
+  std::shared_ptr<VXCling> cling_;
+  std::shared_ptr<platform::DispatchQueue> splitQueue_;
+  std::shared_ptr<VXGraphSplitWorker> splitWorker_;
+  std::uint64_t latestSplitRequest_ = 0;
+  int pendingSplitRequests_ = 0;
+  std::uint64_t loaderRequester_ = 0;
+  // The series as read from the traces, per split base: a new split size reuses them.
+  struct SeriesCache {
+    std::optional<unsigned> base;
+    bool withHeartRate = false;
+    VXChartValueList paces, elevations, heartRates;
+    std::vector<float> paceNumbers;
+  } seriesCache_;
+};

@@ -1,0 +1,195 @@
+#include <cmath>
+
+#include "platform/ui/controls/alert_view.h"
+#include "src/analytics/vx_analytics_notification_names.h"
+#include "src/metrics/calories/vx_calories_calculation.h"
+#include "src/screens/history/vx_manual_activity_view_controller.h"
+#include "src/uikit/pickers/vx_base_picker_view.h"
+#include "tests/src/screens/history/history_fixture.h"
+#include "tests/support/notification_names.h"
+
+namespace kv::test {
+namespace {
+
+class ManualEntry : public HistoryTest {
+ protected:
+  struct Recorder : VXManualActivityViewControllerDelegate {
+    std::vector<std::shared_ptr<VXDatabaseSession>> sessions;
+    void manualActivityChooserDidFinishWithSession(
+        VXManualActivityViewController&,
+        const std::shared_ptr<VXDatabaseSession>& session) override {
+      sessions.push_back(session);
+    }
+  };
+  std::shared_ptr<VXManualActivityViewController> openEntry() {
+    entry = VXManualActivityViewController::create();
+    entry->delegate = recorder;
+    showController(std::make_shared<platform::ui::NavigationController>(entry));
+    return entry;
+  }
+  // The value picker's report, as a turned wheel gives it.
+  void turn(long tag, double value) {
+    struct Picker : VXBasePickerView {
+      using VXBasePickerView::VXBasePickerView;
+    };
+    Picker picker;
+    picker.setTag(static_cast<int>(tag));
+    entry->pickerViewDidChangeCurrentValue(picker, value, 0);
+    settle();
+  }
+  static std::int64_t nowMillis() {
+    return static_cast<std::int64_t>(std::floor(platform::Date::now().timeIntervalSince1970())) *
+           1000;
+  }
+  static size_t storedCount() {
+    auto all = VXDatabaseSession::findAll();
+    return all ? all->size() : 0;
+  }
+  void TearDown() override {
+    entry.reset();
+    HistoryTest::TearDown();
+  }
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<VXManualActivityViewController> entry;
+};
+
+TEST_F(ManualEntry, NewEntryStartsAnHourAgoWithTheDurationPickerOpen) {
+  user->setGenderIsMale(false);
+  ASSERT_TRUE(user->save());
+  openEntry();
+  auto session = entry->actSession();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->duration(), 3600000);
+  EXPECT_EQ(session->distance(), 0);
+  EXPECT_TRUE(session->manuallyEntered());
+  EXPECT_EQ(session->sportType(), 1);
+  EXPECT_EQ(session->startUnixTimestamp(), 1700000000000 - 3600000);
+  EXPECT_EQ(session->endUnixTimestamp(), 1700000000000);
+  const float expected =
+      VXCaloriesCalculation::caloriesForAvgSpeedInMeterPerSeconds(0, 3600, 60.0f, 1, false);
+  EXPECT_EQ(session->calories(), static_cast<std::int32_t>(expected));
+  ASSERT_TRUE(entry->pickerIndexPath);
+  EXPECT_EQ(entry->pickerIndexPath->row, 1);
+  EXPECT_EQ(entry->tableView()->numberOfRowsInSection(0), 5);
+  auto duration = entry->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+  ASSERT_TRUE(duration);
+  EXPECT_EQ(duration->detailTextLabel()->text(), "01:00:00");
+  EXPECT_EQ(duration->detailTextLabel()->textColor(),
+            VXStyleSheet::globalStyleSheet()->tintColor().value());
+  EXPECT_EQ(entry->title(), "Manual Entry");
+  EXPECT_EQ(storedCount(), 0u) << "nothing is stored while the entry is open";
+}
+
+TEST_F(ManualEntry, CaloriesAndStartFollowEditsUntilTouched) {
+  openEntry();
+  auto session = entry->actSession();
+  const std::int64_t now = nowMillis();  // showing the screen let virtual time pass
+  turn(VXManualActivityViewController::kTagDuration, 1800000);
+  EXPECT_EQ(session->startUnixTimestamp(), now - 1800000) << "ends now";
+  EXPECT_EQ(session->endUnixTimestamp(), now);
+  const auto halfHour = session->calories();
+  turn(VXManualActivityViewController::kTagDistance, 6000);
+  EXPECT_NE(session->calories(), halfHour) << "distance changes the estimate";
+  turn(VXManualActivityViewController::kTagCalories, 420);
+  EXPECT_TRUE(entry->caloriesManuallyEntered);
+  turn(VXManualActivityViewController::kTagDuration, 2400000);
+  EXPECT_EQ(session->calories(), 420) << "typed calories stay";
+  entry->startTimeChangedTo(platform::Date(1690000000.7));
+  EXPECT_EQ(session->startUnixTimestamp(), 1690000000000);
+  turn(VXManualActivityViewController::kTagDuration, 600000);
+  EXPECT_EQ(session->startUnixTimestamp(), 1690000000000) << "a picked start stays";
+  EXPECT_EQ(session->endUnixTimestamp(), 1690000000000 + 600000);
+}
+
+TEST_F(ManualEntry, ZeroDurationBlocksNextAndCountsNothing) {
+  openEntry();
+  std::vector<std::string> posted;
+  auto tokens = recordNotificationNames(posted, {kNotifyHistoryManualSessionAdded});
+  const std::int64_t now = nowMillis();
+  turn(VXManualActivityViewController::kTagDuration, 0);
+  auto session = entry->actSession();
+  EXPECT_EQ(session->calories(), 0);
+  EXPECT_EQ(session->startUnixTimestamp(), now);
+  entry->nextButtonItem()->sendAction();
+  settle();
+  EXPECT_TRUE(recorder->sessions.empty());
+  EXPECT_TRUE(posted.empty()) << "a blocked Next adds nothing";
+  auto dialogs = platform::ui::Dialog::visibleDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs.front());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), "Please enter a duration for your activity");
+  alert->tapButtonAtIndex(0);
+  settle();
+  turn(VXManualActivityViewController::kTagDuration, 60000);
+  entry->nextButtonItem()->sendAction();
+  settle();
+  ASSERT_EQ(recorder->sessions.size(), 1u);
+  EXPECT_EQ(posted, (std::vector<std::string>{kNotifyHistoryManualSessionAdded}));
+}
+
+TEST_F(ManualEntry, CancelAndForeignSavesLeaveTheStoreAlone) {
+  storedSession(utc(2023, 11, 1), 0);
+  const size_t before = storedCount();
+  openEntry();
+  // Another part of the app saves the main context meanwhile.
+  auto other = storedSession(utc(2023, 11, 2), 0);
+  other->setDistance(123);
+  ASSERT_TRUE(other->save());
+  EXPECT_EQ(storedCount(), before + 1) << "the half-entered activity was not stored with it";
+  std::vector<platform::Value> cancelled;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyManualActivityCreationCancelled, nullptr,
+      [&](const platform::Notification& n) { cancelled.push_back(notifications::userObject(n)); });
+  entry->cancelManualActivityCreation();
+  ASSERT_EQ(cancelled.size(), 1u);
+  EXPECT_EQ(cancelled[0].asObjectOf<VXDatabaseSession>(), entry->actSession());
+  closeWindow();
+  entry.reset();
+  settle();
+  EXPECT_EQ(storedCount(), before + 1);
+}
+
+TEST_F(ManualEntry, HandedOnEntryIsStoredInTheUsersListWhenSaved) {
+  openEntry();
+  turn(VXManualActivityViewController::kTagDistance, 4200);
+  entry->nextButtonItem()->sendAction();
+  settle();
+  ASSERT_EQ(recorder->sessions.size(), 1u);
+  auto session = recorder->sessions.front();
+  ASSERT_TRUE(session->save());  // what the after-session screen's Done does
+  closeWindow();
+  entry.reset();
+  settle();
+  auto again = reload(session->objectId());
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->manuallyEntered());
+  EXPECT_EQ(again->distance(), 4200);
+  showHistory();
+  ASSERT_EQ(history->sessions().size(), 1u);
+  EXPECT_EQ(history->sessions().front()->objectId(), session->objectId());
+}
+
+TEST_F(ManualEntry, TappingRowsMovesTheSinglePicker) {
+  openEntry();
+  auto& table = *entry->tableView();
+  // Tap Calories (row 3 with the picker at 1): the duration picker closes, one opens below it.
+  entry->tableViewDidSelectRowAtIndexPath(table, platform::ui::IndexPath::forRow(3, 0));
+  settle();
+  ASSERT_TRUE(entry->pickerIndexPath);
+  EXPECT_EQ(entry->pickerIndexPath->row, 3);
+  EXPECT_EQ(entry->shownPickerTag, VXManualActivityViewController::kTagCalories);
+  EXPECT_EQ(table.numberOfRowsInSection(0), 5);
+  // Tapping the edited row again only closes it.
+  entry->tableViewDidSelectRowAtIndexPath(table, platform::ui::IndexPath::forRow(2, 0));
+  settle();
+  EXPECT_FALSE(entry->pickerIndexPath);
+  EXPECT_EQ(table.numberOfRowsInSection(0), 4);
+  entry->tableViewDidSelectRowAtIndexPath(table, platform::ui::IndexPath::forRow(3, 0));
+  settle();
+  EXPECT_EQ(entry->shownPickerTag, VXManualActivityViewController::kTagStart);
+  EXPECT_EQ(entry->pickerIndexPath->row, 4);
+}
+
+}  // namespace
+}  // namespace kv::test
