@@ -13,9 +13,12 @@
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
+#include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
+#include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/shell/vx_app_shell_impl.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
+#include "src/shell/vx_shell_screens.h"
 
 namespace {
 
@@ -50,6 +53,16 @@ void VXRegisterAppScreens() {
   // The splits and graphs and the heart-rate tabs.
   VXRegisterSessionAnalysisPages();
   VXRegisterWorkoutScreens();
+  // The share handler's screen for every share.
+  VXRegisterShareScreen();
+  // The drawer's newsfeed; its "Log In Now" opens the login section.
+  VXShellScreens::registerNewsfeed(
+      [](std::weak_ptr<VXNewsfeedViewControllerDelegate> delegate, bool needsLogin) {
+        return VXMakeNewsfeedScreen(std::move(delegate), needsLogin, [] {
+          if (auto master = VXMasterViewController::sharedInstance())
+            master->openAppSection(0, true);  // the login section
+        });
+      });
   // History and statistics, opened from the drawer.
   VXRegisterHistoryScreens();
   static const std::shared_ptr<VXTrainingNavigation> trainingNavigation =
