@@ -49,6 +49,8 @@ void VXRegisterAppScreens() {
   VXRegisterSessionDetailDataPage();
   // The pictures tab of a recorded session.
   VXRegisterSessionDetailAdditionalInfoPage();
+  // The single page of a session entered by hand.
+  VXRegisterSessionDetailManualPage();
   // The splits and graphs and the heart-rate tabs.
   VXRegisterSessionAnalysisPages();
   VXRegisterWorkoutScreens();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/date_formatter.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -51,7 +52,9 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
-using Page = VXSessionDetailAdditionalInfoViewController;
+using Page = VXSessionAnnotationPage;
+using PicturesPage = VXSessionDetailAdditionalInfoViewController;
+using ManualPage = VXSessionDetailManualViewController;
 
 namespace {
 
@@ -116,9 +119,7 @@ std::vector<std::array<std::string, 2>> optionPairs(bool feeling) {
 
 }  // namespace
 
-Page::VXSessionDetailAdditionalInfoViewController() = default;
-
-Page::~VXSessionDetailAdditionalInfoViewController() {
+Page::~VXSessionAnnotationPage() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (auto engine = VXRuleEngine::defaultEngine())
     engine->clearRuleGroup(kRuleGroup);
@@ -126,23 +127,11 @@ Page::~VXSessionDetailAdditionalInfoViewController() {
     loader_->cancel();
 }
 
-void Page::loadView() {
-  auto& registry = platform::ui::NibRegistry::shared();
-  if (!registry.hasNib(kNibName))
-    registry.registerNib(kNibName, buildPage);
-  auto contents = registry.loadNib(kNibName, shared_from_this());
-  setView(contents->view);
-  collectionView_ = contents->outlet<CollectionView>("collectionView");
-  bannerViewContainer_ = contents->outlet<platform::ui::View>("bannerViewContainer");
-  layout_ = std::dynamic_pointer_cast<VXBackgroundBoxCollectionViewFlowLayout>(
-      collectionView_->collectionViewLayout());
-}
-
 void Page::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
-  setLocalyticsScreenName(std::string("Activity - Details - Mood and Picture"));
   markedForUpload_ = false;
-  setupRulez();
+  if (reportsChanges())
+    setupRulez();
   loader_ = std::make_shared<VXSessionGeoImagesLoader>();
   loadSessionImages();
   if (session_) {
@@ -176,23 +165,8 @@ void Page::viewDidLoad() {
                                               VXParallaxAdjustmentModeStretchCentered);
   collectionView_->setContentInset(contentInsets());
 
-  buildRows();
-  dataSource_->addSection(
-      std::make_shared<VXReuseableCollectionViewDataSource::Items>(
-          VXReuseableCollectionViewDataSource::Items{Value(weatherRow_), Value(temperatureRow_),
-                                                     Value(windRow_), Value(humidityRow_)}),
-      kWeatherSection, false, {});
-  VXReuseableCollectionViewDataSource::Items annotation{Value(feelingRow_)};
-  if (surfaceRow_)
-    annotation.push_back(Value(surfaceRow_));
-  annotation.push_back(Value(noteRow_));
-  dataSource_->addSection(
-      std::make_shared<VXReuseableCollectionViewDataSource::Items>(std::move(annotation)),
-      kAnnotationSection, false, {});
-  dataSource_->addSection(
-      std::make_shared<VXReuseableCollectionViewDataSource::Items>(
-          VXReuseableCollectionViewDataSource::Items{Value(cheersRow_), Value(friendsRow_)}),
-      kLiveTrackingSection, false, {});
+  setupAnnotationRows();
+  buildSections();
 
   VXRegisterSessionDetailNibs();
   VXRegisterAfterSessionCellNibs();
@@ -241,7 +215,7 @@ void Page::viewDidLoad() {
                      });
 }
 
-void Page::buildRows() {
+void Page::setupAnnotationRows() {
   auto info = session_ ? session_->additionInfo() : nullptr;
   const std::int64_t weather = info ? info->weather() : 0;
   const Value temperature = info ? info->temperature() : Value();
@@ -263,11 +237,9 @@ void Page::buildRows() {
   feelingRow_ = VXSessionDetailData::initWithOptionImageNames(
       optionPairs(true), static_cast<long>(VXAdditionalInfoIconHelper::feelingIndexForFeeling(
                              info ? info->feeling() : 0)));
-  surfaceRow_.reset();
-  if (!isIndoorSportType_)
-    surfaceRow_ = VXSessionDetailData::initWithOptionImageNames(
-        optionPairs(false), static_cast<long>(VXAdditionalInfoIconHelper::surfaceIndexForSurface(
-                                info ? info->surface() : 0)));
+  surfaceRow_ = VXSessionDetailData::initWithOptionImageNames(
+      optionPairs(false), static_cast<long>(VXAdditionalInfoIconHelper::surfaceIndexForSurface(
+                              info ? info->surface() : 0)));
   noteRow_ = VXSessionDetailData::initWithValueString(info ? info->note() : std::string());
   auto live = session_ ? session_->liveTrackingInfo() : nullptr;
   cheersRow_ = VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
@@ -286,6 +258,8 @@ void Page::viewWillAppear(bool animated) {
 
 void Page::viewDidAppear(bool animated) {
   VXKestravonBaseViewController::viewDidAppear(animated);
+  if (!reportsChanges())
+    return;
   if (auto engine = VXRuleEngine::defaultEngine())
     engine->reportEvent(kSessionDetailOpenedAdditionalInfosEvent);
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedAdditionalInfo);
@@ -332,15 +306,23 @@ void Page::layoutBanner() {
     bannerViewContainer_->setFrame(frame);
 }
 
-EdgeInsets Page::contentInsets() const {
-  const int sizeClass = Tools::deviceSizeClass();
-  const double bottom = sizeClass == 3 ? 220 : sizeClass == 2 ? 150 : 70;
-  return EdgeInsets{0, 0, bottom, 0};
+std::int32_t Page::currentNoteCellIndex() const {
+  return positionOf(sections_.note, noteRow_).value_or(-1);
 }
 
-std::int32_t Page::currentNoteCellIndex() const {
-  auto items = dataSource_ ? dataSource_->sectionForIdentifier(kAnnotationSection) : nullptr;
-  return items ? static_cast<std::int32_t>(items->size()) - 1 : -1;
+std::shared_ptr<VXSessionDetailData> Page::getExpandableItemAtIndex(std::int32_t index) const {
+  if (!dataSource_)
+    return nullptr;
+  return rowOf(dataSource_->itemForSectionIdentifier(sections_.choosers, index).value_or(Value()));
+}
+
+void Page::addSection(std::int64_t identifier,
+                      std::vector<std::shared_ptr<VXSessionDetailData>> rows) {
+  auto items = std::make_shared<VXReuseableCollectionViewDataSource::Items>();
+  for (auto& row : rows)
+    if (row)
+      items->push_back(Value(std::move(row)));
+  dataSource_->addSection(items, identifier, false, {});
 }
 
 std::optional<std::int32_t> Page::positionOf(
@@ -442,149 +424,136 @@ void Page::adBannerShouldDisappear() {
 
 // Cells ------------------------------------------------------------------------------------
 
+std::shared_ptr<platform::ui::CollectionViewCell> Page::configureWeatherCell(
+    CollectionView& view,
+    const std::shared_ptr<VXSessionDetailData>& row,
+    const IndexPath& path) {
+  auto cell = std::dynamic_pointer_cast<VXSessionDetailWeatherSectionCell>(
+      view.dequeueReusableCellWithReuseIdentifierForIndexPath(
+          VXSessionDetailWeatherSectionCell::kNibName, path));
+  if (!cell || !row)
+    return cell;
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet);
+  cell->setBackgroundColor(Color::clearColor());
+  std::shared_ptr<const Image> image;
+  if (row == weatherRow_ && row->valueImageName) {
+    if (auto plain = Image::imageNamed(*row->valueImageName))
+      image = resizedImageWithSize(*plain, Size{35, 35});
+  } else if ((row == windRow_ || row == humidityRow_) && row->valueImageName) {
+    const Color tint =
+        row == windRow_ ? styleColor(sheet->colorBlueLight(), Color::blueColor())
+                        : styleColor(kestravon ? kestravon->sessionDetailWindColor() : std::nullopt,
+                                     Color::blueColor());
+    if (auto tinted = imageNamed(*row->valueImageName, tint))
+      image = resizedImageWithSize(*tinted, Size{25, 25});
+  }
+  cell->setImage(image);
+  cell->setShowSeparator(row == temperatureRow_ || row == windRow_);
+  cell->setText(row == weatherRow_ ? std::nullopt : row->valueString);
+  cell->contentView()->setFrame(cell->bounds());
+  return cell;
+}
+
 std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureCellWithCellInfo(
     CollectionView& view,
     const Value& cellInfo,
     std::int64_t identifier,
     const IndexPath& path) {
   auto sheet = VXStyleSheet::globalStyleSheet();
-  auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet);
   const Color separator = styleColor(sheet->tableCellSeparatorColor(), Color::lightGrayColor());
   auto row = rowOf(cellInfo);
   const int item = path.item();
-  switch (identifier) {
-    case kWeatherSection: {
-      auto cell = std::dynamic_pointer_cast<VXSessionDetailWeatherSectionCell>(
-          view.dequeueReusableCellWithReuseIdentifierForIndexPath(
-              VXSessionDetailWeatherSectionCell::kNibName, path));
-      if (!cell || !row)
-        return cell;
-      cell->setBackgroundColor(Color::clearColor());
-      std::shared_ptr<const Image> image;
-      if (item == 0 && row->valueImageName) {
-        if (auto plain = Image::imageNamed(*row->valueImageName))
-          image = resizedImageWithSize(*plain, Size{35, 35});
-      } else if ((item == 2 || item == 3) && row->valueImageName) {
-        const Color tint =
-            item == 2 ? styleColor(sheet->colorBlueLight(), Color::blueColor())
-                      : styleColor(kestravon ? kestravon->sessionDetailWindColor() : std::nullopt,
-                                   Color::blueColor());
-        if (auto tinted = imageNamed(*row->valueImageName, tint))
-          image = resizedImageWithSize(*tinted, Size{25, 25});
-      }
-      cell->setImage(image);
-      cell->setShowSeparator(item == 1 || item == 2);
-      cell->setText(row->valueString);
-      cell->contentView()->setFrame(cell->bounds());
+  if (identifier == sections_.picker) {
+    auto cell = std::dynamic_pointer_cast<VXPickerCollectionViewCell>(
+        view.dequeueReusableCellWithReuseIdentifierForIndexPath(
+            VXPickerCollectionViewCell::cellIdentifier(), path));
+    if (!cell)
       return cell;
-    }
-    case kPickerSection: {
-      auto cell = std::dynamic_pointer_cast<VXPickerCollectionViewCell>(
-          view.dequeueReusableCellWithReuseIdentifierForIndexPath(
-              VXPickerCollectionViewCell::cellIdentifier(), path));
-      if (!cell)
-        return cell;
-      cell->setClipsToBounds(true);
-      cell->setType(0);
-      auto picker =
-          std::dynamic_pointer_cast<VXWeatherAndTemperaturePickerView>(cell->pickerView());
-      if (!picker)
-        return cell;
-      auto settings = VXSettings::settings();
-      auto self = std::static_pointer_cast<VXBasePickerViewDelegate>(sharedAs<Page>());
-      auto info = session_ ? session_->additionInfo() : nullptr;
-      if (weatherIcons_.empty())
-        for (std::int64_t code = 0; code <= 5; ++code)
-          weatherIcons_.push_back(Image::imageNamed(
-              VXAdditionalInfoIconHelper::weatherImageNameForWeather(code, true)));
-      auto icons = picker->weatherPicker();
-      icons->setTag(0);
-      icons->setDelegate(self);
-      icons->setIconImages(VXIconPickerView::Images(weatherIcons_.begin(), weatherIcons_.end()));
-      icons->setIsMetric(settings->get(settings::isMetric));
-      const std::int64_t weather = info ? info->weather() : 0;
-      icons->setMinValue(1);
-      // A weather that is not set has no row: show the first one without storing it.
-      icons->setCurrentValue(static_cast<double>(std::max<std::int64_t>(weather, 1)));
-      auto degrees = picker->temperaturePicker();
-      degrees->setTag(1);
-      degrees->setDelegate(self);
-      degrees->setIsMetric(settings->get(settings::isCelsius));
-      degrees->setMinValue(-60);
-      const Value t = info ? info->temperature() : Value();
-      degrees->setCurrentValue(t.isNumber() ? t.doubleValue() : 0);
-      degrees->setStepSize(1);
-      degrees->setMaxValue(60);
+    cell->setClipsToBounds(true);
+    cell->setType(0);
+    auto picker = std::dynamic_pointer_cast<VXWeatherAndTemperaturePickerView>(cell->pickerView());
+    if (!picker)
       return cell;
-    }
-    case kAnnotationSection: {
-      if (item == currentNoteCellIndex()) {
-        auto cell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(
-            view.dequeueReusableCellWithReuseIdentifierForIndexPath(
-                VXAdditionalInfoNoteCell::kNibName, path));
-        if (!cell)
-          return cell;
-        cell->setSeparatorColor(separator);
-        cell->setBackgroundColor(styleColor(sheet->bgColorGrey(), Color::whiteColor()));
-        if (auto text = cell->textView.lock()) {
-          text->setPlaceholderText(sessionDetailLocalized("Add a note...", "note placeholder"),
-                                   sheet->fontColorGrey(),
-                                   platform::graphics::Font::systemFontOfSize(14));
-          text->setText(noteRow_ && noteRow_->valueString ? *noteRow_->valueString : "");
-          text->setDelegate(
-              std::static_pointer_cast<platform::ui::TextViewDelegate>(sharedAs<Page>()));
-          text->setScrollEnabled(false);
-        }
-        addNoteCell_ = cell;
-        updateAdditionalInfoNoteCellSize();
-        return cell;
-      }
-      auto cell = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
-          view.dequeueReusableCellWithReuseIdentifierForIndexPath("VXExpandCollectionViewCell",
-                                                                  path));
-      if (!cell || !row)
-        return cell;
-      std::vector<VXExpandCollectionViewCell::ImagePair> images;
-      for (const auto& pair : row->optionImageNames)
-        images.push_back({Image::imageNamed(pair[0]), Image::imageNamed(pair[1])});
-      cell->setImages(images, row->selectedOption);
-      cell->setDelegate(
-          std::static_pointer_cast<VXExpandCollectionViewCellDelegate>(sharedAs<Page>()));
-      cell->setTag(item);
-      cell->setDeselectable(false);
-      cell->setSeperatorColor(item == 0 && !visualOptionViewIsVisible_
-                                  ? std::optional<Color>(separator)
-                                  : std::nullopt);
-      cell->setBackgroundColor(Color::clearColor());
-      chooserRows_[cell.get()] = row;
-      return cell;
-    }
-    case kLiveTrackingSection: {
-      auto cell = std::dynamic_pointer_cast<VXSessionDetailCheersSectionCell>(
-          view.dequeueReusableCellWithReuseIdentifierForIndexPath(
-              VXSessionDetailCheersSectionCell::kNibName, path));
-      if (!cell || !row)
-        return cell;
-      cell->setBackgroundColor(Color::clearColor());
-      cell->setValue(row->valueString);
-      cell->setText(row->descriptionString);
-      cell->setImage(row->descriptionImageName
-                         ? imageNamed(*row->descriptionImageName,
-                                      styleColor(sheet->colorGreyLight(), Color::grayColor()))
-                         : nullptr);
-      cell->setShowSeparator(true);
-      return cell;
-    }
-    default:
-      return nullptr;
+    auto settings = VXSettings::settings();
+    auto self = std::static_pointer_cast<VXBasePickerViewDelegate>(sharedAs<Page>());
+    auto info = session_ ? session_->additionInfo() : nullptr;
+    if (weatherIcons_.empty())
+      for (std::int64_t code = 0; code <= 5; ++code)
+        weatherIcons_.push_back(
+            Image::imageNamed(VXAdditionalInfoIconHelper::weatherImageNameForWeather(code, true)));
+    auto icons = picker->weatherPicker();
+    icons->setTag(0);
+    icons->setDelegate(self);
+    icons->setIconImages(VXIconPickerView::Images(weatherIcons_.begin(), weatherIcons_.end()));
+    icons->setIsMetric(settings->get(settings::isMetric));
+    const std::int64_t weather = info ? info->weather() : 0;
+    icons->setMinValue(1);
+    // A weather that is not set has no row: show the first one without storing it.
+    icons->setCurrentValue(static_cast<double>(std::max<std::int64_t>(weather, 1)));
+    auto degrees = picker->temperaturePicker();
+    degrees->setTag(1);
+    degrees->setDelegate(self);
+    degrees->setIsMetric(settings->get(settings::isCelsius));
+    degrees->setMinValue(-60);
+    const Value t = info ? info->temperature() : Value();
+    degrees->setCurrentValue(t.isNumber() ? t.doubleValue() : 0);
+    degrees->setStepSize(1);
+    degrees->setMaxValue(60);
+    return cell;
   }
+  if (row && row == noteRow_) {
+    auto cell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(
+        view.dequeueReusableCellWithReuseIdentifierForIndexPath(VXAdditionalInfoNoteCell::kNibName,
+                                                                path));
+    if (!cell)
+      return cell;
+    cell->setSeparatorColor(separator);
+    cell->setBackgroundColor(styleColor(sheet->bgColorGrey(), Color::whiteColor()));
+    if (auto text = cell->textView.lock()) {
+      text->setPlaceholderText(sessionDetailLocalized("Add a note...", "note placeholder"),
+                               sheet->fontColorGrey(),
+                               platform::graphics::Font::systemFontOfSize(14));
+      auto info = session_ ? session_->additionInfo() : nullptr;
+      text->setText(info ? info->note() : std::string());
+      text->setDelegate(std::static_pointer_cast<platform::ui::TextViewDelegate>(sharedAs<Page>()));
+      text->setScrollEnabled(false);
+    }
+    addNoteCell_ = cell;
+    updateAdditionalInfoNoteCellSize();
+    return cell;
+  }
+  if (row && !row->optionImageNames.empty()) {
+    auto cell = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
+        view.dequeueReusableCellWithReuseIdentifierForIndexPath("VXExpandCollectionViewCell",
+                                                                path));
+    if (!cell)
+      return cell;
+    std::vector<VXExpandCollectionViewCell::ImagePair> images;
+    for (const auto& pair : row->optionImageNames)
+      images.push_back({Image::imageNamed(pair[0]), Image::imageNamed(pair[1])});
+    cell->setImages(images, row->selectedOption);
+    cell->setDelegate(
+        std::static_pointer_cast<VXExpandCollectionViewCellDelegate>(sharedAs<Page>()));
+    cell->setTag(item);
+    cell->setDeselectable(false);
+    cell->setSeperatorColor(
+        item == 0 && !visualOptionViewIsVisible_ ? std::optional<Color>(separator) : std::nullopt);
+    cell->setBackgroundColor(Color::clearColor());
+    chooserRows_[cell.get()] = row;
+    return cell;
+  }
+  if (row &&
+      (row == weatherRow_ || row == temperatureRow_ || row == windRow_ || row == humidityRow_))
+    return configureWeatherCell(view, row, path);
+  return configureOwnCell(view, row, identifier, path);
 }
 
 std::shared_ptr<platform::ui::CollectionReusableView>
 Page::collectionViewViewForSupplementaryElementOfKindAtIndexPath(CollectionView& view,
                                                                  const std::string& kind,
                                                                  const IndexPath& path) {
-  if (kind != platform::ui::kCollectionElementKindSectionHeader)
+  if (kind != platform::ui::kCollectionElementKindSectionHeader || path.section != 0)
     return nullptr;
   return view.dequeueReusableSupplementaryViewOfKindWithReuseIdentifierForIndexPath(
       kind, "VXParallaxCollectionViewHeader", path);
@@ -596,29 +565,29 @@ std::optional<Size> Page::collectionViewLayoutSizeForItemAtIndexPath(
     const IndexPath& path) {
   const double width = view.bounds().width();
   auto identifier = dataSource_->identifierForIndexPathSection(path.section);
-  switch (identifier.value_or(-1)) {
-    case kWeatherSection:
-      return Size{width / 4, kTileHeight};
-    case kPickerSection:
-      return Size{width, kPickerHeight};
-    case kAnnotationSection:
-      if (path.item() == currentNoteCellIndex()) {
-        if (addNoteCell_.expired()) {
-          std::weak_ptr<Page> weak = sharedAs<Page>();
-          platform::RunLoop::main().performAfterDelay(this, "noteLayout", 0, [weak] {
-            auto page = weak.lock();
-            if (page && page->collectionView_ && !page->addNoteCell_.expired())
-              page->collectionView_->collectionViewLayout()->invalidateLayout();
-          });
-        }
-        return noteSize_;
-      }
-      return Size{visualOptionViewIsVisible_ ? width : width / 2, kTileHeight};
-    case kLiveTrackingSection:
-      return Size{width / 2, kTileHeight};
-    default:
-      return Size{0, 0};
+  if (!identifier)
+    return Size{0, 0};
+  auto row =
+      rowOf(dataSource_->itemForSectionIdentifier(*identifier, path.item()).value_or(Value()));
+  if (*identifier == sections_.picker)
+    return Size{width, kPickerHeight};
+  if (row && row == noteRow_) {
+    if (addNoteCell_.expired()) {
+      std::weak_ptr<Page> weak = sharedAs<Page>();
+      platform::RunLoop::main().performAfterDelay(this, "noteLayout", 0, [weak] {
+        auto page = weak.lock();
+        if (page && page->collectionView_ && !page->addNoteCell_.expired())
+          page->collectionView_->collectionViewLayout()->invalidateLayout();
+      });
+    } else {
+      updateAdditionalInfoNoteCellSize();
+    }
+    return noteSize_;
   }
+  if (*identifier == sections_.choosers && visualOptionViewIsVisible_ && row &&
+      !row->optionImageNames.empty())
+    return Size{width, chooserHeight()};
+  return ownItemSize(*identifier, path.item(), width);
 }
 
 std::optional<Size> Page::collectionViewLayoutReferenceSizeForHeaderInSection(
@@ -634,13 +603,13 @@ std::optional<Size> Page::collectionViewLayoutReferenceSizeForHeaderInSection(
 // Taps ------------------------------------------------------------------------------------
 
 void Page::hideWeatherPickerIfVisible(std::function<void()> completion) {
-  if (!dataSource_->sectionForIdentifier(kPickerSection)) {
+  if (!dataSource_->sectionForIdentifier(sections_.picker)) {
     if (completion)
       completion();
     return;
   }
   const bool started =
-      dataSource_->removeSectionWithIdentifer(kPickerSection, true, [completion](bool) {
+      dataSource_->removeSectionWithIdentifer(sections_.picker, true, [completion](bool) {
         if (completion)
           completion();
       });
@@ -652,33 +621,38 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
   auto identifier = dataSource_->identifierForIndexPathSection(path.section);
   if (!identifier)
     return;
+  auto row =
+      rowOf(dataSource_->itemForSectionIdentifier(*identifier, path.item()).value_or(Value()));
   std::weak_ptr<Page> weak = sharedAs<Page>();
-  if (*identifier == kWeatherSection) {
-    if (dataSource_->sectionForIdentifier(kPickerSection)) {
-      hideWeatherPickerIfVisible(nullptr);
-      return;
-    }
+  const bool pickerOpen = dataSource_->sectionForIdentifier(sections_.picker) != nullptr;
+  // A page without tiles of its own closes an open picker with any tap, and that is all.
+  if (pickerOpen && (!reportsChanges() || opensPicker(*identifier, row))) {
+    hideWeatherPickerIfVisible(nullptr);
+    return;
+  }
+  if (visualOptionViewIsVisible_)
+    return;
+  if (opensPicker(*identifier, row)) {
     dataSource_->insertSection(
         std::make_shared<VXReuseableCollectionViewDataSource::Items>(
             VXReuseableCollectionViewDataSource::Items{Value::dictionary({})}),
-        kPickerSection, 1, true, [weak](bool) {
+        sections_.picker, sections_.pickerIndex, true, [weak](bool) {
           auto page = weak.lock();
           if (!page || !page->collectionView_)
             return;
-          if (auto section = page->dataSource_->indexPathSectionForIdentifer(kPickerSection))
+          if (auto section =
+                  page->dataSource_->indexPathSectionForIdentifer(page->sections_.picker))
             page->collectionView_->scrollToItemAtIndexPath(
                 IndexPath::forItem(0, static_cast<int>(*section)),
                 platform::ui::kCollectionViewScrollPositionCenteredVertically, true);
         });
     return;
   }
-  if (*identifier != kAnnotationSection || visualOptionViewIsVisible_)
+  if (!row || (row != noteRow_ && row != feelingRow_ && row != surfaceRow_))
     return;
-  auto row = rowOf(
-      dataSource_->itemForSectionIdentifier(kAnnotationSection, path.item()).value_or(Value()));
   hideWeatherPickerIfVisible([weak, row] {
     auto page = weak.lock();
-    if (!page || !row)
+    if (!page)
       return;
     if (row == page->noteRow_) {
       auto cell = page->addNoteCell_.lock();
@@ -691,30 +665,41 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
 }
 
 void Page::widenChooser(const std::shared_ptr<VXSessionDetailData>& row) {
-  if (visualOptionViewIsVisible_ || (row != feelingRow_ && row != surfaceRow_))
+  if (visualOptionViewIsVisible_ || !row || (row != feelingRow_ && row != surfaceRow_))
     return;
-  // The row that gives way: the other chooser outdoors, the note indoors.
-  std::shared_ptr<VXSessionDetailData> other =
-      row == feelingRow_ ? (surfaceRow_ ? surfaceRow_ : noteRow_) : feelingRow_;
-  auto position = positionOf(kAnnotationSection, other);
-  if (!position)
+  auto rows = rowsGivingWayTo(row);
+  if (rows.empty())
+    return;
+  auto first = positionOf(sections_.choosers, rows.front());
+  auto items = dataSource_->sectionForIdentifier(sections_.choosers);
+  if (!first || !items)
     return;
   visualOptionViewIsVisible_ = true;
-  hidden_ = std::make_pair(*position, other);
+  hiddenFirstIndex_ = *first;
+  hidden_ = rows;
   platform::ui::View::setAnimationsEnabled(false);
   collectionView_->setUserInteractionEnabled(false);
+  const int section =
+      static_cast<int>(dataSource_->indexPathSectionForIdentifer(sections_.choosers).value_or(0));
+  std::vector<IndexPath> paths;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    paths.push_back(IndexPath::forItem(*first + static_cast<int>(i), section));
   std::weak_ptr<Page> weak = sharedAs<Page>();
-  const bool started = dataSource_->removeItemInSectionWithIdentifier(
-      kAnnotationSection, *position, true, [weak](bool) {
+  // One batch: the rows leave the model and the view together.
+  const auto status = collectionView_->performBatchUpdates(
+      [&] {
+        items->erase(items->begin() + *first,
+                     items->begin() + *first + static_cast<std::ptrdiff_t>(rows.size()));
+        (void)collectionView_->deleteItemsAtIndexPaths(paths);
+      },
+      [weak](bool) {
         platform::ui::View::setAnimationsEnabled(true);
         if (auto page = weak.lock())
           page->collectionView_->setUserInteractionEnabled(true);
       });
-  if (!started) {
+  if (!status) {
     platform::ui::View::setAnimationsEnabled(true);
     collectionView_->setUserInteractionEnabled(true);
-    visualOptionViewIsVisible_ = false;
-    hidden_.reset();
   }
 }
 
@@ -726,29 +711,35 @@ void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
   if (info && row && row == feelingRow_) {
     info->setFeeling(VXAdditionalInfoIconHelper::feelingForIndex(position));
     row->selectedOption = position;
-    center.post(kNotifySessionDetailInfoChangedMood);
-  } else if (info && row && row == surfaceRow_ && !isIndoorSportType_) {
+    if (reportsChanges())
+      center.post(kNotifySessionDetailInfoChangedMood);
+  } else if (info && row && row == surfaceRow_) {
     info->setSurface(VXAdditionalInfoIconHelper::surfaceForIndex(position));
     row->selectedOption = position;
-    center.post(kNotifySessionDetailInfoChangedTerrain);
+    if (reportsChanges())
+      center.post(kNotifySessionDetailInfoChangedTerrain);
   }
   markSessionForUpload();
   visualOptionViewIsVisible_ = false;
-  if (!hidden_)
+  if (hidden_.empty())
     return;
-  auto [index, back] = *hidden_;
+  auto rows = std::move(hidden_);
+  hidden_.clear();
   platform::ui::View::setAnimationsEnabled(false);
   collectionView_->setUserInteractionEnabled(false);
   std::weak_ptr<Page> weak = sharedAs<Page>();
-  auto restore = [weak](bool) {
+  auto remaining = std::make_shared<std::size_t>(rows.size());
+  auto restore = [weak, remaining](bool) {
+    if (*remaining == 0 || --*remaining > 0)
+      return;
     platform::ui::View::setAnimationsEnabled(true);
-    if (auto page = weak.lock()) {
+    if (auto page = weak.lock())
       page->collectionView_->setUserInteractionEnabled(true);
-      page->hidden_.reset();
-    }
   };
-  if (!dataSource_->insertItem(Value(back), kAnnotationSection, index, true, restore))
-    restore(false);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (!dataSource_->insertItem(Value(rows[i]), sections_.choosers,
+                                 hiddenFirstIndex_ + static_cast<std::int32_t>(i), true, restore))
+      restore(false);
 }
 
 void Page::pickerViewDidChangeCurrentValue(VXBasePickerView& picker, double value, int) {
@@ -763,18 +754,20 @@ void Page::pickerViewDidChangeCurrentValue(VXBasePickerView& picker, double valu
     markSessionForUpload();
     temperatureRow_->valueString =
         temperatureFormatter_->stringForObjectValue(Value(value)).value_or("-");
-    if (auto position = positionOf(kWeatherSection, temperatureRow_))
-      reloadItem(kWeatherSection, *position);
-    center.post(kNotifySessionDetailInfoChangedTemperature);
+    if (auto position = positionOf(sections_.weather, temperatureRow_))
+      reloadItem(sections_.weather, *position);
+    if (reportsChanges())
+      center.post(kNotifySessionDetailInfoChangedTemperature);
   } else if (picker.tag() == 0) {
     const auto weather = static_cast<std::int64_t>(VXPickerInteger(value));
     info->setWeather(weather);
     markSessionForUpload();
     weatherRow_->valueImageName =
         VXAdditionalInfoIconHelper::weatherImageNameForWeather(weather, true);
-    if (auto position = positionOf(kWeatherSection, weatherRow_))
-      reloadItem(kWeatherSection, *position);
-    center.post(kNotifySessionDetailInfoChangedWeather);
+    if (auto position = positionOf(sections_.weather, weatherRow_))
+      reloadItem(sections_.weather, *position);
+    if (reportsChanges())
+      center.post(kNotifySessionDetailInfoChangedWeather);
   }
 }
 
@@ -827,7 +820,8 @@ void Page::textViewDidEndEditing(platform::ui::TextView& textView) {
     info->setNote(textView.text());
   noteRow_->valueString = textView.text();
   markSessionForUpload();
-  platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoAddedNote);
+  if (reportsChanges())
+    platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoAddedNote);
 }
 
 void Page::dismissKeyboard() {
@@ -870,9 +864,10 @@ void Page::keyboardWasShown(const Value& userInfo) {
     auto view = page->collectionView_;
     page->offsetBeforeKb_ = view->contentOffset();
     const double height = keyboard.size.height;
+    const double extra = page->keyboardInsetExtra();
     const Point offset{0, view->contentSize().height - (height + 75)};
-    platform::ui::View::animateWithDuration(duration, [view, height, offset] {
-      view->setContentInset(EdgeInsets{0, 0, height, 0});
+    platform::ui::View::animateWithDuration(duration, [view, height, extra, offset] {
+      view->setContentInset(EdgeInsets{0, 0, height + extra, 0});
       view->setContentOffset(offset);
     });
   });
@@ -1036,7 +1031,8 @@ void Page::imagePickerControllerDidFinishPickingMediaWithInfo(
     page->added_.push_back({id, image});
     if (page->picturesView_)
       page->picturesView_->reloadData();
-    platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailAddedPicture);
+    if (page->reportsChanges())
+      platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailAddedPicture);
   });
 }
 
@@ -1062,12 +1058,256 @@ void Page::imagePickerControllerDidCancel(platform::imagepicker::ImagePickerCont
   dismissViewControllerAnimated(true);
 }
 
-void VXRegisterSessionDetailAdditionalInfoPage() {
-  VXSessionDetailPages::registerPage(Page::kNibName,
+// The pictures tab ----------------------------------------------------------------------------
+
+PicturesPage::VXSessionDetailAdditionalInfoViewController()
+    : VXSessionAnnotationPage(
+          Sections{kWeatherSection, kPickerSection, 1, kAnnotationSection, kAnnotationSection}) {}
+
+void PicturesPage::buildSections() {
+  setLocalyticsScreenName(std::string("Activity - Details - Mood and Picture"));
+  // Indoors there is no surface to choose.
+  if (isIndoorSportType_)
+    surfaceRow_.reset();
+  addSection(kWeatherSection, {weatherRow_, temperatureRow_, windRow_, humidityRow_});
+  addSection(kAnnotationSection, {feelingRow_, surfaceRow_, noteRow_});
+  addSection(kLiveTrackingSection, {cheersRow_, friendsRow_});
+}
+
+std::shared_ptr<platform::ui::CollectionViewCell> PicturesPage::configureOwnCell(
+    CollectionView& view,
+    const std::shared_ptr<VXSessionDetailData>& row,
+    std::int64_t identifier,
+    const IndexPath& path) {
+  if (identifier != kLiveTrackingSection)
+    return nullptr;
+  auto cell = std::dynamic_pointer_cast<VXSessionDetailCheersSectionCell>(
+      view.dequeueReusableCellWithReuseIdentifierForIndexPath(
+          VXSessionDetailCheersSectionCell::kNibName, path));
+  if (!cell || !row)
+    return cell;
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  cell->setBackgroundColor(Color::clearColor());
+  cell->setValue(row->valueString);
+  cell->setText(row->descriptionString);
+  cell->setImage(row->descriptionImageName
+                     ? imageNamed(*row->descriptionImageName,
+                                  styleColor(sheet->colorGreyLight(), Color::grayColor()))
+                     : nullptr);
+  cell->setShowSeparator(true);
+  return cell;
+}
+
+Size PicturesPage::ownItemSize(std::int64_t identifier, std::int32_t, double width) {
+  switch (identifier) {
+    case kWeatherSection:
+      return Size{width / 4, kTileHeight};
+    case kAnnotationSection:
+    case kLiveTrackingSection:
+      return Size{width / 2, kTileHeight};
+    default:
+      return Size{0, 0};
+  }
+}
+
+std::vector<std::shared_ptr<VXSessionDetailData>> PicturesPage::rowsGivingWayTo(
+    const std::shared_ptr<VXSessionDetailData>& chooser) {
+  // Outdoors the other chooser gives way; indoors the feeling chooser pushes the note out.
+  if (chooser == feelingRow_)
+    return {surfaceRow_ ? surfaceRow_ : noteRow_};
+  if (chooser == surfaceRow_)
+    return {feelingRow_};
+  return {};
+}
+
+EdgeInsets PicturesPage::contentInsets() const {
+  const int sizeClass = Tools::deviceSizeClass();
+  const double bottom = sizeClass == 3 ? 220 : sizeClass == 2 ? 150 : 70;
+  return EdgeInsets{0, 0, bottom, 0};
+}
+
+void PicturesPage::loadView() {
+  auto& registry = platform::ui::NibRegistry::shared();
+  if (!registry.hasNib(kNibName))
+    registry.registerNib(kNibName, buildPage);
+  auto contents = registry.loadNib(kNibName, shared_from_this());
+  setView(contents->view);
+  collectionView_ = contents->outlet<CollectionView>("collectionView");
+  bannerViewContainer_ = contents->outlet<platform::ui::View>("bannerViewContainer");
+  layout_ = std::dynamic_pointer_cast<VXBackgroundBoxCollectionViewFlowLayout>(
+      collectionView_->collectionViewLayout());
+}
+
+// The page of a session entered by hand -------------------------------------------------------
+
+ManualPage::VXSessionDetailManualViewController()
+    : VXSessionAnnotationPage(
+          Sections{kAnnotationSection, kPickerSection, 2, kAnnotationSection, kNoteSection}) {}
+
+void ManualPage::loadView() {
+  auto& registry = platform::ui::NibRegistry::shared();
+  if (!registry.hasNib(kNibName))
+    registry.registerNib(kNibName, buildPage);
+  auto contents = registry.loadNib(kNibName, shared_from_this());
+  setView(contents->view);
+  collectionView_ = contents->outlet<CollectionView>("collectionView");
+  layout_ = std::dynamic_pointer_cast<VXBackgroundBoxCollectionViewFlowLayout>(
+      collectionView_->collectionViewLayout());
+}
+
+void ManualPage::buildSections() {
+  setLocalyticsScreenName(std::string("Activity - Details - Manual Activity"));
+  std::vector<std::shared_ptr<VXSessionDetailData>> values;
+  std::vector<std::shared_ptr<VXSessionDetailData>> details;
+  if (session_) {
+    auto& session = *session_;
+    const bool metric = VXSettings::settings()->get(settings::isMetric);
+    const auto locale = platform::Locale::current();
+    const auto L = [](const char* key) { return sessionDetailLocalized(key, key); };
+    const std::int64_t sport = session.sportType();
+    const bool hasDistance = VXSportTypesHelper::isDeprecatedSportType(sport) ||
+                             !VXSportTypesHelper::isDistanceIrrelevantSportType(sport);
+    if (hasDistance) {
+      VXDistanceFormatter distance(2, metric, locale, false);
+      distance.setShowInLargeUnitOnly(true);
+      const Value metres(static_cast<double>(session.distance()));
+      values.push_back(VXSessionDetailData::initWithDescriptionString(
+          L("Distance") + " (" + distance.unit(metres).value_or("") + ")",
+          distance.stringForObjectValue(metres).value_or("-")));
+    }
+    VXDurationFormatter duration(0, metric);
+    values.push_back(VXSessionDetailData::initWithDescriptionString(
+        L("Duration"),
+        duration.stringForObjectValue(Value(static_cast<std::int64_t>(session.duration() / 1000)))
+            .value_or("-")));
+    VXCaloriesFormatter calories(1, metric, locale);
+    values.push_back(VXSessionDetailData::initWithDescriptionString(
+        L("Calories"), calories.stringForObjectValue(Value(session.calories())).value_or("-")));
+
+    platform::DateFormatter clock;
+    clock.setDateFormat("HH:mm");
+    // Whole seconds: the milliseconds of the start are dropped, not rounded.
+    const std::int64_t startSeconds = session.startUnixTimestamp() / 1000;
+    details.push_back(VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
+        L("Start time"), clock.stringFromDate(platform::Date(static_cast<double>(startSeconds))),
+        "ic_values_time"));
+    details.push_back(VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
+        L("Sport Type"), VXSportTypesHelper::stringForSportType(sport),
+        Tools::imageNameForSportType(sport)));
+    if (hasDistance) {
+      VXPaceFormatter pace(0, metric, true);
+      auto speed = session.speedInfo();
+      details.push_back(VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
+          L("Average Pace"),
+          pace.stringForObjectValue(Value(speed ? speed->avgPace() : 0.0f)).value_or("-"),
+          "ic_values_pace_avg"));
+    }
+    auto heart = session.heartRateInfo();
+    if (heart && heart->avgHeartRate() != 0) {
+      const std::string bpm = " " + sessionDetailLocalized("bpm", "unit bpm (beats per minute)");
+      details.push_back(VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
+          L("Average Heart Rate"),
+          std::to_string(std::lround(static_cast<double>(heart->avgHeartRate()))) + bpm,
+          "ic_values_heartrate_avg"));
+      details.push_back(VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
+          L("Max. Heart Rate"), std::to_string(heart->maxHeartRate()) + bpm,
+          "ic_values_heartrate_max"));
+    }
+    const Value dehydration = session.dehydration();
+    if (dehydration.isNumber()) {
+      VXLiquidFormatter liquid(0, metric, locale, true);
+      details.push_back(VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
+          L("Dehydration"), liquid.stringForObjectValue(dehydration).value_or("-"),
+          "ic_values_dehydration"));
+    }
+  }
+  addSection(kValuesSection, std::move(values));
+  // Indoors as outdoors: the manual page always offers the surface.
+  addSection(kAnnotationSection, {feelingRow_, weatherRow_, temperatureRow_, surfaceRow_});
+  addSection(kDetailsSection, std::move(details));
+  addSection(kNoteSection, {noteRow_});
+}
+
+std::shared_ptr<platform::ui::CollectionViewCell> ManualPage::configureOwnCell(
+    CollectionView& view,
+    const std::shared_ptr<VXSessionDetailData>& row,
+    std::int64_t identifier,
+    const IndexPath& path) {
+  if (!row)
+    return nullptr;
+  auto items = dataSource_->sectionForIdentifier(identifier);
+  const bool last = items && path.item() + 1 == static_cast<int>(items->size());
+  if (identifier == kValuesSection) {
+    auto cell = std::dynamic_pointer_cast<VXSmallDataCollectionViewCell>(
+        view.dequeueReusableCellWithReuseIdentifierForIndexPath(
+            VXSmallDataCollectionViewCell::kNibName, path));
+    if (cell) {
+      cell->setBackgroundColor(Color::clearColor());
+      cell->fillWithData(*row, last);
+    }
+    return cell;
+  }
+  if (identifier == kDetailsSection) {
+    auto cell = std::dynamic_pointer_cast<VXDataRowCollectionViewCell>(
+        view.dequeueReusableCellWithReuseIdentifierForIndexPath(
+            VXDataRowCollectionViewCell::kNibName, path));
+    if (cell) {
+      cell->setBackgroundColor(Color::clearColor());
+      cell->fillWithData(*row, last);
+      cell->contentView()->setFrame(cell->bounds());
+    }
+    return cell;
+  }
+  return nullptr;
+}
+
+Size ManualPage::ownItemSize(std::int64_t identifier, std::int32_t, double width) {
+  switch (identifier) {
+    case kValuesSection: {
+      auto items = dataSource_->sectionForIdentifier(kValuesSection);
+      const double count = items && !items->empty() ? static_cast<double>(items->size()) : 1;
+      return Size{width / count, 56};
+    }
+    case kAnnotationSection:
+      return Size{width / 4, 56};
+    case kDetailsSection:
+      return Size{width, 56};
+    default:
+      return Size{0, 0};
+  }
+}
+
+std::vector<std::shared_ptr<VXSessionDetailData>> ManualPage::rowsGivingWayTo(
+    const std::shared_ptr<VXSessionDetailData>& chooser) {
+  if (chooser == feelingRow_)
+    return {weatherRow_, temperatureRow_, surfaceRow_};
+  if (chooser == surfaceRow_)
+    return {feelingRow_, weatherRow_, temperatureRow_};
+  return {};
+}
+
+EdgeInsets ManualPage::contentInsets() const {
+  return EdgeInsets{0, 0, Tools::screenHeight() <= 568 ? 70.0 : 150.0, 0};
+}
+
+void VXRegisterSessionDetailManualPage() {
+  VXSessionDetailPages::registerPage(ManualPage::kNibName,
                                      [](const std::shared_ptr<VXDatabaseSession>& session,
                                         const std::shared_ptr<VXSlidingTabViewController>& tabs)
                                          -> std::shared_ptr<platform::ui::ViewController> {
-                                       auto page = std::make_shared<Page>();
+                                       auto page = std::make_shared<ManualPage>();
+                                       page->slidingTabViewController = tabs;
+                                       page->setSession(session);
+                                       return page;
+                                     });
+}
+
+void VXRegisterSessionDetailAdditionalInfoPage() {
+  VXSessionDetailPages::registerPage(PicturesPage::kNibName,
+                                     [](const std::shared_ptr<VXDatabaseSession>& session,
+                                        const std::shared_ptr<VXSlidingTabViewController>& tabs)
+                                         -> std::shared_ptr<platform::ui::ViewController> {
+                                       auto page = std::make_shared<PicturesPage>();
                                        page->slidingTabViewController = tabs;
                                        page->setSession(session);
                                        return page;

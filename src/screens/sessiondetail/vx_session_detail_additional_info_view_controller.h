@@ -30,33 +30,36 @@ class VXTemperatureFormatter;
 class VXAdditionalInfoNoteCell;
 class VXBackgroundBoxCollectionViewFlowLayout;
 
-// The pictures tab of a recorded session: the photo strip, the weather tiles, the
-// feeling and surface choosers with the note, and the live-tracking tiles. Every
-// change is stored, marked for upload and saved at once; leaving after a change syncs.
-class VXSessionDetailAdditionalInfoViewController
-    : public VXKestravonBaseViewController,
-      public VXReuseableCollectionViewDataSourceDelegate,
-      public platform::ui::CollectionViewDelegateFlowLayout,
-      public platform::ui::TextViewDelegate,
-      public VXPicturesViewDelegate,
-      public platform::ui::ActionSheetDelegate,
-      public platform::imagepicker::ImagePickerControllerDelegate,
-      public VXBasePickerViewDelegate,
-      public VXHintBubbleDelegate,
-      public VXAdBannerViewDelegate,
-      public VXExpandCollectionViewCellDelegate {
+// What the two annotation pages share: a photo strip over a list whose sections are
+// known by identifier, the feeling and surface choosers, the weather and temperature
+// picker and the note. Rows are told apart by identity, never by position. Every
+// change is marked for upload and saved at once; leaving after a change syncs.
+class VXSessionAnnotationPage : public VXKestravonBaseViewController,
+                                public VXReuseableCollectionViewDataSourceDelegate,
+                                public platform::ui::CollectionViewDelegateFlowLayout,
+                                public platform::ui::TextViewDelegate,
+                                public VXPicturesViewDelegate,
+                                public platform::ui::ActionSheetDelegate,
+                                public platform::imagepicker::ImagePickerControllerDelegate,
+                                public VXBasePickerViewDelegate,
+                                public VXHintBubbleDelegate,
+                                public VXAdBannerViewDelegate,
+                                public VXExpandCollectionViewCellDelegate {
  public:
-  static constexpr const char* kNibName = "VXSessionDetailAdditionalInfoViewController";
   static constexpr const char* kRuleGroup = "history_detail.additional_info";
-  static constexpr std::int64_t kWeatherSection = 0;
-  static constexpr std::int64_t kPickerSection = 1;
-  static constexpr std::int64_t kAnnotationSection = 2;
-  static constexpr std::int64_t kLiveTrackingSection = 3;
   static constexpr int kTakePhotoHintTag = 1;
 
-  VXSessionDetailAdditionalInfoViewController();
-  ~VXSessionDetailAdditionalInfoViewController() override;
-  std::string className() const override { return kNibName; }
+  // Where a page keeps its annotation rows.
+  struct Sections {
+    std::int64_t weather;      // the weather and temperature rows
+    std::int64_t picker;       // the picker row, while open
+    std::int32_t pickerIndex;  // its section position
+    std::int64_t choosers;     // the feeling and surface rows
+    std::int64_t note;         // the note row
+  };
+
+  ~VXSessionAnnotationPage() override;
+  const Sections& sections() const { return sections_; }
 
   const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
   void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
@@ -88,7 +91,6 @@ class VXSessionDetailAdditionalInfoViewController
   platform::graphics::Point contentOffsetBeforeKeyboardShown() const { return offsetBeforeKb_; }
   bool keyboardDismissTapAttached() const { return tapAttached_; }
 
-  void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -99,8 +101,10 @@ class VXSessionDetailAdditionalInfoViewController
   void showTakePhotoHint();
   void hideTakePhotoHint();
   void hideWeatherPickerIfVisible(std::function<void()> completion);
-  platform::graphics::EdgeInsets contentInsets() const;
+  virtual platform::graphics::EdgeInsets contentInsets() const = 0;
   std::int32_t currentNoteCellIndex() const;
+  // The row model at the position of the choosers' section; nullptr when absent.
+  std::shared_ptr<VXSessionDetailData> getExpandableItemAtIndex(std::int32_t index) const;
   void updateAdditionalInfoNoteCellSize();
   void markSessionForUpload();
   void keyboardWasShown(const platform::Value& userInfo);
@@ -165,14 +169,49 @@ class VXSessionDetailAdditionalInfoViewController
   void adBannerShouldDisappear();
   void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
 
- private:
+ protected:
+  explicit VXSessionAnnotationPage(Sections sections) : sections_(sections) {}
+  // The page's own rows and sections, added in display order without animation.
+  virtual void buildSections() = 0;
+  // Cells of the sections only this page has.
+  virtual std::shared_ptr<platform::ui::CollectionViewCell> configureOwnCell(
+      platform::ui::CollectionView& view,
+      const std::shared_ptr<VXSessionDetailData>& row,
+      std::int64_t identifier,
+      const platform::ui::IndexPath& path) = 0;
+  virtual platform::graphics::Size ownItemSize(std::int64_t identifier,
+                                               std::int32_t item,
+                                               double width) = 0;
+  virtual double chooserHeight() const = 0;
+  virtual double keyboardInsetExtra() const = 0;
+  // The rows a widened chooser pushes out: contiguous, in their order.
+  virtual std::vector<std::shared_ptr<VXSessionDetailData>> rowsGivingWayTo(
+      const std::shared_ptr<VXSessionDetailData>& chooser) = 0;
+  // Whether a tap on the row opens the picker.
+  virtual bool opensPicker(std::int64_t identifier,
+                           const std::shared_ptr<VXSessionDetailData>& row) const = 0;
+  // Pictures tab only: change notifications, rules, hint and banner.
+  virtual bool reportsChanges() const = 0;
+  void setupAnnotationRows();
+  void addSection(std::int64_t identifier, std::vector<std::shared_ptr<VXSessionDetailData>> rows);
+  std::shared_ptr<platform::ui::CollectionViewCell> configureWeatherCell(
+      platform::ui::CollectionView& view,
+      const std::shared_ptr<VXSessionDetailData>& row,
+      const platform::ui::IndexPath& path);
+
+  Sections sections_;
+  std::shared_ptr<VXSessionDetailData> weatherRow_, temperatureRow_, windRow_, humidityRow_;
+  std::shared_ptr<VXSessionDetailData> feelingRow_, surfaceRow_, noteRow_;
+  std::shared_ptr<VXSessionDetailData> cheersRow_, friendsRow_;
+  std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
+
+ protected:
   struct AddedImage {
     std::uint64_t id = 0;
     VXPictureImage image;
   };
   void initializePicturesView();
   void loadSessionImages();
-  void buildRows();
   void widenChooser(const std::shared_ptr<VXSessionDetailData>& row);
   void reloadItem(std::int64_t identifier, std::int32_t index);
   std::optional<std::int32_t> positionOf(std::int64_t identifier,
@@ -187,17 +226,13 @@ class VXSessionDetailAdditionalInfoViewController
   std::shared_ptr<platform::ui::View> bannerViewContainer_;
   std::shared_ptr<VXAdBannerView> adBannerView_;
   double bannerBottom_ = 0;
-  std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
   std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
-
-  std::shared_ptr<VXSessionDetailData> weatherRow_, temperatureRow_, windRow_, humidityRow_;
-  std::shared_ptr<VXSessionDetailData> feelingRow_, surfaceRow_, noteRow_;
-  std::shared_ptr<VXSessionDetailData> cheersRow_, friendsRow_;
   // The chooser row each configured chooser cell shows: choices are told apart by
   // the row, since a cell's position changes while the other chooser is out.
   std::map<const VXExpandCollectionViewCell*, std::weak_ptr<VXSessionDetailData>> chooserRows_;
-  // While a chooser is widened: the other row's position and the row.
-  std::optional<std::pair<std::int32_t, std::shared_ptr<VXSessionDetailData>>> hidden_;
+  // While a chooser is widened: where the rows that gave way stood, and the rows.
+  std::int32_t hiddenFirstIndex_ = 0;
+  std::vector<std::shared_ptr<VXSessionDetailData>> hidden_;
   bool visualOptionViewIsVisible_ = false;
   bool isIndoorSportType_ = false;
   bool markedForUpload_ = false;
@@ -223,4 +258,79 @@ class VXSessionDetailAdditionalInfoViewController
   std::shared_ptr<platform::ui::ActionSheet> photoSheet_;
 };
 
+// The pictures tab of a recorded session: the photo strip, the weather tiles, the
+// feeling and surface choosers with the note, and the live-tracking tiles; with
+// change notifications, the take-photo hint and a banner.
+class VXSessionDetailAdditionalInfoViewController final : public VXSessionAnnotationPage {
+ public:
+  static constexpr const char* kNibName = "VXSessionDetailAdditionalInfoViewController";
+  static constexpr std::int64_t kWeatherSection = 0;
+  static constexpr std::int64_t kPickerSection = 1;
+  static constexpr std::int64_t kAnnotationSection = 2;
+  static constexpr std::int64_t kLiveTrackingSection = 3;
+
+  VXSessionDetailAdditionalInfoViewController();
+  std::string className() const override { return kNibName; }
+  void loadView() override;
+
+ protected:
+  void buildSections() override;
+  std::shared_ptr<platform::ui::CollectionViewCell> configureOwnCell(
+      platform::ui::CollectionView& view,
+      const std::shared_ptr<VXSessionDetailData>& row,
+      std::int64_t identifier,
+      const platform::ui::IndexPath& path) override;
+  platform::graphics::Size ownItemSize(std::int64_t identifier,
+                                       std::int32_t item,
+                                       double width) override;
+  double chooserHeight() const override { return 75; }
+  double keyboardInsetExtra() const override { return 0; }
+  platform::graphics::EdgeInsets contentInsets() const override;
+  std::vector<std::shared_ptr<VXSessionDetailData>> rowsGivingWayTo(
+      const std::shared_ptr<VXSessionDetailData>& chooser) override;
+  bool opensPicker(std::int64_t identifier,
+                   const std::shared_ptr<VXSessionDetailData>&) const override {
+    return identifier == kWeatherSection;
+  }
+  bool reportsChanges() const override { return true; }
+};
+
+// The single page of a session entered by hand: its values, the four annotation
+// items in one row, further values with icons and the note, under the photo strip.
+class VXSessionDetailManualViewController final : public VXSessionAnnotationPage {
+ public:
+  static constexpr const char* kNibName = "VXSessionDetailManualViewController";
+  static constexpr std::int64_t kValuesSection = 0;
+  static constexpr std::int64_t kAnnotationSection = 1;
+  static constexpr std::int64_t kPickerSection = 2;
+  static constexpr std::int64_t kDetailsSection = 3;
+  static constexpr std::int64_t kNoteSection = 4;
+  static constexpr const char* kNotePlaceholder = "note-placeholder";
+
+  VXSessionDetailManualViewController();
+  std::string className() const override { return kNibName; }
+  void loadView() override;
+
+ protected:
+  void buildSections() override;
+  std::shared_ptr<platform::ui::CollectionViewCell> configureOwnCell(
+      platform::ui::CollectionView& view,
+      const std::shared_ptr<VXSessionDetailData>& row,
+      std::int64_t identifier,
+      const platform::ui::IndexPath& path) override;
+  platform::graphics::Size ownItemSize(std::int64_t identifier,
+                                       std::int32_t item,
+                                       double width) override;
+  double chooserHeight() const override { return 56; }
+  double keyboardInsetExtra() const override { return 10; }
+  platform::graphics::EdgeInsets contentInsets() const override;
+  std::vector<std::shared_ptr<VXSessionDetailData>> rowsGivingWayTo(
+      const std::shared_ptr<VXSessionDetailData>& chooser) override;
+  bool opensPicker(std::int64_t, const std::shared_ptr<VXSessionDetailData>& row) const override {
+    return row && (row == weatherRow_ || row == temperatureRow_);
+  }
+  bool reportsChanges() const override { return false; }
+};
+
 void VXRegisterSessionDetailAdditionalInfoPage();
+void VXRegisterSessionDetailManualPage();
