@@ -193,10 +193,12 @@ void Page::viewDidLoad() {
       });
   keyboardDismissTapRecognizer_->setCancelsTouchesInView(true);
 
-  const auto unit = settings->get(settings::kBannerAdUnitIdSessionDetailAdditionalInfo);
-  adBannerView_ =
-      VXAdBannerView::initWithAdUnitId(unit.value_or(""), sharedAs<platform::ui::ViewController>());
-  if (adBannerView_) {
+  if (reportsChanges()) {
+    const auto unit = settings->get(settings::kBannerAdUnitIdSessionDetailAdditionalInfo);
+    adBannerView_ = VXAdBannerView::initWithAdUnitId(unit.value_or(""),
+                                                     sharedAs<platform::ui::ViewController>());
+  }
+  if (adBannerView_ && bannerViewContainer_) {
     adBannerView_->delegate = std::static_pointer_cast<VXAdBannerViewDelegate>(self);
     bannerViewContainer_->addSubview(adBannerView_);
   }
