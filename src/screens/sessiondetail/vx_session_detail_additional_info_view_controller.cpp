@@ -170,9 +170,11 @@ void Page::viewDidLoad() {
 
   VXRegisterSessionDetailNibs();
   VXRegisterAfterSessionCellNibs();
+  VXRegisterDetailCellNibs();
   for (const char* nib :
        {VXSessionDetailWeatherSectionCell::kNibName, VXSessionDetailCheersSectionCell::kNibName,
-        VXAdditionalInfoNoteCell::kNibName})
+        VXAdditionalInfoNoteCell::kNibName, VXSmallDataCollectionViewCell::kNibName,
+        VXDataRowCollectionViewCell::kNibName})
     collectionView_->registerNibForCellWithReuseIdentifier(nib, nib);
   collectionView_->registerClassForCellWithReuseIdentifier<VXExpandCollectionViewCell>(
       "VXExpandCollectionViewCell");
