@@ -9,6 +9,7 @@
 #include "src/screens/history/vx_history_view_controller.h"
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
@@ -50,6 +51,10 @@ void VXRegisterAppScreens() {
       VXRegisterAfterSessionScreen();
   // The map and values page of a finished session's detail.
   VXRegisterSessionDetailDataPage();
+  // The pictures tab of a recorded session.
+  VXRegisterSessionDetailAdditionalInfoPage();
+  // The single page of a session entered by hand.
+  VXRegisterSessionDetailManualPage();
   // The splits and graphs and the heart-rate tabs.
   VXRegisterSessionAnalysisPages();
   VXRegisterWorkoutScreens();
