@@ -67,13 +67,7 @@ TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
   app.click(340, 42);
   ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
   // Its preview spinner turns until the server answers: the bar, not the window, settles.
-  std::optional<WindowGrab> last;
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    const bool still = now && last && !now->differsIn(*last, 0, 20, 375, 44);
-    last = now;
-    return still;
-  }));
+  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
   app.click(30, 42);
   ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
 
