@@ -10,11 +10,8 @@
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
-<<<<<<< HEAD
 #include "src/screens/training/vx_training_navigation.h"
-=======
 #include "src/screens/settings/vx_settings_storyboards.h"
->>>>>>> settings
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/shell/vx_app_shell_impl.h"
 #include "src/shell/vx_drawer.h"
@@ -53,16 +50,13 @@ void VXRegisterAppScreens() {
   // The splits and graphs and the heart-rate tabs.
   VXRegisterSessionAnalysisPages();
   VXRegisterWorkoutScreens();
-<<<<<<< HEAD
   // History and statistics, opened from the drawer.
   VXRegisterHistoryScreens();
   static const std::shared_ptr<VXTrainingNavigation> trainingNavigation =
       std::make_shared<TrainingNavigationLink>();
   VXTrainingNavigation::setShared(trainingNavigation);
-=======
   // The settings area behind the drawer: "VXSettingsStoryboard" and the product page's storyboard.
   VXRegisterSettingsScreens();
->>>>>>> settings
 }
 
 void VXUnregisterAppScreens() {
