@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/foundation/locale.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/analytics/vx_analytics_notification_names.h"
@@ -12,6 +13,7 @@
 #include "src/metrics/heartrate/vx_heart_rate_module.h"
 #include "src/rules/cards/vx_upselling_cards.h"
 #include "src/screens/settings/vx_settings_heart_rate_zone_view_controller.h"
+#include "src/screens/settings/vx_settings_live_tracking_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/sensors/kit/vx_wahoo_sensor_listener.h"
 #include "src/sensors/module/vx_sensor_module.h"
@@ -269,6 +271,11 @@ void VXRegisterSettingsScreens2() {
       board.scenes[VXSettingsHeartRateZoneViewController::kSceneName] = [] {
         return std::make_shared<VXSettingsHeartRateZoneViewController>();
       };
+      board.scenes[VXSettingsLiveTrackingViewController::kSceneName] = [] {
+        return std::make_shared<VXSettingsLiveTrackingViewController>();
+      };
+      board.segues.push_back({"OpenLiveTrackingSettings", "VXSettingsMainViewController",
+                              VXSettingsLiveTrackingViewController::kSceneName});
       board.segues.push_back({"OpenHeartRateSettings", "VXSettingsMainViewController",
                               VXSettingsHeartRateViewController::kSceneName});
       board.segues.push_back({"OpenHeartRateZoneSettings",

@@ -9,6 +9,7 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
 #include "src/metrics/zones/vx_heart_rate_zones_helper.h"
 #include "src/metrics/zones/vx_user_heart_rate.h"
 #include "src/screens/settings/vx_settings_common.h"
@@ -35,7 +36,7 @@ std::shared_ptr<VXStyleSheet> sheet() {
 }
 
 Color greyDark() {
-  return sheet()->colorGreyDark().value_or(Color(0.3, 0.3, 0.3, 1));
+  return sheet()->colorGreyDark().value_or(Color::rgba(0.3, 0.3, 0.3));
 }
 
 std::shared_ptr<Label> makeLabel(const std::optional<VXStyleSheetFont>& font) {
@@ -345,7 +346,7 @@ void VXSettingsHeartRateZoneViewController::resetHeartRateZoneInfo() {
 
 Color VXSettingsHeartRateZoneViewController::colorForHeartRateZone(int zone) {
   auto s = sheet();
-  const Color grey = s->colorGreyLight().value_or(Color(0.8, 0.8, 0.8, 1));
+  const Color grey = s->colorGreyLight().value_or(Color::rgba(0.8, 0.8, 0.8));
   switch (zone) {
     case 0:
       return s->colorRed().value_or(grey);
@@ -480,7 +481,7 @@ std::shared_ptr<platform::ui::TableViewCell>
 VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView& table,
                                                                       const IndexPath& indexPath) {
   const int section = indexPath.section;
-  const Color white(1, 1, 1, 1);
+  const Color white = Color::whiteColor();
   std::weak_ptr<VXHeartRatePickerViewDelegate> delegate =
       std::static_pointer_cast<VXHeartRatePickerViewDelegate>(
           sharedAs<VXSettingsHeartRateZoneViewController>());
@@ -502,7 +503,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     picker->setCurrentAvgHeartRate(customRestHeartRate.value_or(0));
     picker->selectCurrentValue();
     picker->setBackgroundColor(white);
-    cell->setBackgroundColor(Color(0.859, 0.871, 0.882, 1));
+    cell->setBackgroundColor(Color::rgba(0.859, 0.871, 0.882));
     return cell;
   }
   if (isRegularInlinePicker(section)) {
@@ -538,7 +539,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     label->setText(VXSettingsLocalized("Click on each zone to see the description."));
     setStyleSheetFont(*label, sheet()->fontSubline());
     label->setNumberOfLines(0);
-    cell->setBackgroundColor(Color(0, 0, 0, 0));
+    cell->setBackgroundColor(Color::clearColor());
     auto frame = label->frame();
     label->setFrame(Rect(10, 25, frame.size.width, frame.size.height));
     return cell;
@@ -592,10 +593,10 @@ std::shared_ptr<View> VXSettingsHeartRateZoneViewController::footerViewForHeartR
     int zone) {
   const double w = view()->bounds().size.width;
   auto footer = std::make_shared<View>(Rect(0, 0, w, 1));
-  footer->setBackgroundColor(Color(1, 1, 1, 1));
+  footer->setBackgroundColor(Color::whiteColor());
   footer->setClipsToBounds(false);
   auto badge = std::make_shared<Label>(Rect(w - 10 - 60, 0.5 - 12.5, 60, 25));
-  badge->setBackgroundColor(Color(0.976, 0.98, 0.984, 1));
+  badge->setBackgroundColor(Color::rgba(0.976, 0.98, 0.984));
   badge->layer()->setCornerRadius(4);
   badge->setClipsToBounds(true);
   badge->setTextAlignment(platform::ui::TextAlignment::Center);

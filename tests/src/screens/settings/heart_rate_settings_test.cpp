@@ -6,6 +6,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/metrics/zones/vx_heart_rate_zones_helper.h"
 #include "src/metrics/zones/vx_user_heart_rate.h"
+#include "src/rules/cards/vx_upselling_cards.h"
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/settings/vx_settings_heart_rate_zone_view_controller.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
@@ -16,6 +17,10 @@ namespace {
 
 using platform::ui::IndexPath;
 using Zone = VXSettingsHeartRateZoneViewController;
+
+std::vector<std::int32_t> borders(const VXHeartRateZones& z) {
+  return {z.zoneBegin, z.zone12, z.zone23, z.zone34, z.zone45, z.zoneEnd};
+}
 
 class HeartRateSettingsTest : public SettingsScreenTest {
  protected:
@@ -72,9 +77,6 @@ class HeartRateSettingsTest : public SettingsScreenTest {
     picker->pickerViewDidSelectRow(*picker->pickerView(), value - 25, component);
     settle();
   }
-  static std::vector<std::int32_t> borders(const VXHeartRateZones& z) {
-    return {z.zoneBegin, z.zone12, z.zone23, z.zone34, z.zone45, z.zoneEnd};
-  }
 };
 
 // --- section arithmetic
@@ -109,8 +111,9 @@ TEST(HeartRateZoneSections, ZonesAndSectionsMapBothWaysWithEitherPickerOpen) {
     }
     EXPECT_TRUE(screen.isLastSection(screen.numberOfSections() - 1));
     EXPECT_EQ(screen.isRestMaxPickerSection(0), c.restMax);
-    if (c.picker)
+    if (c.picker) {
       EXPECT_TRUE(screen.isRegularInlinePicker(*c.picker));
+    }
   }
 }
 
