@@ -26,12 +26,12 @@ using platform::ui::TableView;
 
 namespace {
 
-std::mutex& shopMutex() {
+std::mutex& hrShopMutex() {
   static std::mutex m;
   return m;
 }
 
-VXSettingsHeartRateShop& shopStorage() {
+VXSettingsHeartRateShop& hrShopStorage() {
   static VXSettingsHeartRateShop shop;
   return shop;
 }
@@ -42,13 +42,13 @@ constexpr double kUpsellingPanelHeight = 290;
 }  // namespace
 
 const VXSettingsHeartRateShop& VXSettingsHeartRateShop::current() {
-  std::lock_guard lock(shopMutex());
-  return shopStorage();
+  std::lock_guard lock(hrShopMutex());
+  return hrShopStorage();
 }
 
 void VXSettingsHeartRateShop::setCurrent(VXSettingsHeartRateShop shop) {
-  std::lock_guard lock(shopMutex());
-  shopStorage() = std::move(shop);
+  std::lock_guard lock(hrShopMutex());
+  hrShopStorage() = std::move(shop);
 }
 
 void VXSettingsHeartRateViewController::loadView() {
@@ -91,10 +91,10 @@ void VXSettingsHeartRateViewController::initialize() {
   hrZonesCell = row(VXSettingsLocalized("Heart Rate Zones"));
   if (platform::Locale::current().countryCode() == "JP") {
     auto localization = VXLocalization::sharedLocalization();
-    hitoeConnectCell = row(
-        localization ? localization->localizedStringWithKey(
-                           "hitoe transmitter", "Japanese only! - hitoe transmitter", "rudovo")
-                     : std::string("hitoe transmitter"));
+    hitoeConnectCell =
+        row(localization ? localization->localizedStringWithKey(
+                               "hitoe transmitter", "Japanese only! - hitoe transmitter", "rudovo")
+                         : std::string("hitoe transmitter"));
   }
 }
 
@@ -123,8 +123,8 @@ void VXSettingsHeartRateViewController::viewDidLayoutSubviews() {
   tableViewHeightConstraint = content;
   table->setFrame(Rect(0, 0, size.width, content));
   upsellingContainerView->setFrame(
-      Rect(0, content, size.width, std::max(0.0, std::min(kUpsellingPanelHeight,
-                                                          size.height - content))));
+      Rect(0, content, size.width,
+           std::max(0.0, std::min(kUpsellingPanelHeight, size.height - content))));
 }
 
 bool VXSettingsHeartRateViewController::sensorConnected() {

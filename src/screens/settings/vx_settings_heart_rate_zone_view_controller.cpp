@@ -29,36 +29,36 @@ using platform::ui::View;
 namespace {
 
 // What a user without a stored resting rate shows.
-constexpr std::int32_t kDefaultRestingRate = 75;
+constexpr std::int32_t kZoneDefaultRestingRate = 75;
 
-std::shared_ptr<VXStyleSheet> sheet() {
+std::shared_ptr<VXStyleSheet> zoneSheet() {
   return VXStyleSheet::globalStyleSheet();
 }
 
-Color greyDark() {
-  return sheet()->colorGreyDark().value_or(Color::rgba(0.3, 0.3, 0.3));
+Color zoneGreyDark() {
+  return zoneSheet()->colorGreyDark().value_or(Color::rgba(0.3, 0.3, 0.3));
 }
 
-std::shared_ptr<Label> makeLabel(const std::optional<VXStyleSheetFont>& font) {
+std::shared_ptr<Label> zoneLabel(const std::optional<VXStyleSheetFont>& font) {
   auto label = std::make_shared<Label>();
   if (font)
     label->setFont(font->font());
-  label->setTextColor(greyDark());
+  label->setTextColor(zoneGreyDark());
   return label;
 }
 
-std::shared_ptr<VXDatabaseUser> currentUser() {
+std::shared_ptr<VXDatabaseUser> zoneEditorUser() {
   auto module = VXUserModule::sharedModule();
   return module ? module->currentUser() : nullptr;
 }
 
-std::string capitalized(std::string text) {
+std::string zoneCapitalized(std::string text) {
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
     text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;
 }
 
-std::string upper(std::string text) {
+std::string zoneUpper(std::string text) {
   for (auto& c : text)
     if (c >= 'a' && c <= 'z')
       c = static_cast<char>(c - 'a' + 'A');
@@ -77,30 +77,31 @@ void VXSettingsHeartRateZoneViewController::loadView() {
   heartRatesView->addSubview(heartRatesInlineView);
   restImageView = std::make_shared<platform::ui::ImageView>();
   maxImageView = std::make_shared<platform::ui::ImageView>();
-  auto body = sheet()->fontBodyText();
-  restLabel = makeLabel(body);
-  maxLabel = makeLabel(body);
-  restValueLabel = makeLabel(body);
-  maxValueLabel = makeLabel(body);
-  restHeartRateUnitLabel = makeLabel(body);
-  maxHeartRateUnitLabel = makeLabel(body);
+  auto body = zoneSheet()->fontBodyText();
+  restLabel = zoneLabel(body);
+  maxLabel = zoneLabel(body);
+  restValueLabel = zoneLabel(body);
+  maxValueLabel = zoneLabel(body);
+  restHeartRateUnitLabel = zoneLabel(body);
+  maxHeartRateUnitLabel = zoneLabel(body);
   for (const auto& v : std::initializer_list<std::shared_ptr<View>>{
            restImageView, maxImageView, restLabel, maxLabel, restValueLabel, maxValueLabel,
            restHeartRateUnitLabel, maxHeartRateUnitLabel})
     heartRatesInlineView->addSubview(v);
   heartRateZoneInfoView = std::make_shared<View>();
-  heartRateZoneLabel = makeLabel(sheet()->fontH2());
-  heartRateZoneDescriptionLabel = makeLabel(body);
+  heartRateZoneLabel = zoneLabel(zoneSheet()->fontH2());
+  heartRateZoneDescriptionLabel = zoneLabel(body);
   heartRateZoneDescriptionLabel->setNumberOfLines(0);
   heartRateZoneInfoView->addSubview(heartRateZoneLabel);
   heartRateZoneInfoView->addSubview(heartRateZoneDescriptionLabel);
   hairlineView = std::make_shared<VXHairlineView>();
   auto table = std::make_shared<TableView>(Rect(0, kHeaderHeight, 320, 568 - kHeaderHeight),
                                            platform::ui::TableViewStyle::Plain);
-  root->addSubview(table);
   root->addSubview(heartRatesView);
   root->addSubview(heartRateZoneInfoView);
   root->addSubview(hairlineView);
+  // Above the header: the open rest/max picker moves up over its lower part.
+  root->addSubview(table);
   setTableView(table);
 }
 
@@ -113,7 +114,7 @@ void VXSettingsHeartRateZoneViewController::viewDidLayoutSubviews() {
   const double top = (kHeaderHeight - kInlineHeight) / 2;
   heartRatesInlineView->setFrame(Rect(0, top, w, kInlineHeight));
   // Two halves: icon, title, then the value with its unit below.
-  const double icon = sheet()->tableIconSize().value_or(platform::graphics::Size(22, 22)).width;
+  const double icon = zoneSheet()->tableIconSize().value_or(platform::graphics::Size(22, 22)).width;
   auto half = [&](double x0, auto& image, auto& title, auto& value, auto& unit) {
     image->setFrame(Rect(x0 + 15, 6, icon, icon));
     title->setFrame(Rect(x0 + 20 + icon, 6, w / 2 - 35 - icon, icon));
@@ -159,10 +160,9 @@ void VXSettingsHeartRateZoneViewController::viewDidLoad() {
   restMaxPickerVisible = false;
   inlinePickerIndexPath.reset();
   for (int zone = 0; zone < kZoneCount; ++zone) {
-    static const char* const names[] = {"Red Line", "Anaerobic", "Aerobic", "Fat Burning",
-                                        "Easy"};
-    heartRateZones[zone] = VXSettingsLocalized(names[zone],
-                                               std::string(names[zone]) + " (heart rate zone)");
+    static const char* const names[] = {"Red Line", "Anaerobic", "Aerobic", "Fat Burning", "Easy"};
+    heartRateZones[zone] =
+        VXSettingsLocalized(names[zone], std::string(names[zone]) + " (heart rate zone)");
   }
   auto table = tableView();
   table->registerClassForCellReuseIdentifier<VXHeartRatePickerCell>(
@@ -182,7 +182,7 @@ void VXSettingsHeartRateZoneViewController::viewDidLoad() {
       }));
   setTitle(VXSettingsLocalized("Heart Rate Zones"));
   resetHeartRateZoneInfo();
-  const Color tint = greyDark();
+  const Color tint = zoneGreyDark();
   if (auto image = platform::graphics::Image::imageNamed("ic_values_heartrate_min"))
     restImageView->setImage(colorWith(*image, tint));
   if (auto image = platform::graphics::Image::imageNamed("ic_values_heartrate_max"))
@@ -193,17 +193,17 @@ void VXSettingsHeartRateZoneViewController::viewDidLoad() {
   table->setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
   table->setScrollEnabled(false);
   table->setBounces(false);
-  view()->setBackgroundColor(sheet()->bgColorMain());
-  heartRatesView->setBackgroundColor(sheet()->bgColorMain());
-  hairlineView->setBackgroundColor(sheet()->tableCellSeparatorColor());
-  heartRateZoneInfoView->setBackgroundColor(sheet()->bgColorMain());
+  view()->setBackgroundColor(zoneSheet()->bgColorMain());
+  heartRatesView->setBackgroundColor(zoneSheet()->bgColorMain());
+  hairlineView->setBackgroundColor(zoneSheet()->tableCellSeparatorColor());
+  heartRateZoneInfoView->setBackgroundColor(zoneSheet()->bgColorMain());
 
   // Texts.
   const std::string bpm = VXSettingsLocalized("bpm", "unit bpm (beats per minute)");
   restHeartRateUnitLabel->setText(bpm);
   maxHeartRateUnitLabel->setText(bpm);
-  maxLabel->setText(capitalized(VXSettingsLocalized("max")));
-  restLabel->setText(capitalized(VXSettingsLocalized("rest")));
+  maxLabel->setText(zoneCapitalized(VXSettingsLocalized("max")));
+  restLabel->setText(zoneCapitalized(VXSettingsLocalized("rest")));
 
   heartRatesView->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
       [weak](platform::ui::GestureRecognizer&) {
@@ -219,7 +219,7 @@ void VXSettingsHeartRateZoneViewController::viewWillDisappear(bool animated) {
   VXKestravonBaseViewController::viewWillDisappear(animated);
   if (!VXHeartRateZonesValid(&customHeartRateZones))
     return;
-  auto user = currentUser();
+  auto user = zoneEditorUser();
   if (!user)
     return;
   user->setHeartRateZones(customHeartRateZones);
@@ -237,7 +237,7 @@ void VXSettingsHeartRateZoneViewController::back() {
 // --- working values
 
 void VXSettingsHeartRateZoneViewController::loadHeartRateZonesForCurrentUser() {
-  if (auto user = currentUser()) {
+  if (auto user = zoneEditorUser()) {
     customHeartRateZones = VXDisplayableHeartRateZones(*user);
     customMaxHeartRate = VXDisplayableMaxHeartRate(*user);
     customRestHeartRate = VXDisplayableRestingHeartRate(*user);
@@ -252,16 +252,16 @@ void VXSettingsHeartRateZoneViewController::loadHeartRateZonesForCurrentUser() {
 }
 
 void VXSettingsHeartRateZoneViewController::resetHeartRateZones() {
-  auto user = currentUser();
+  auto user = zoneEditorUser();
   if (user) {
     // Only the working values change; leaving with invalid borders keeps the stored ones.
     const platform::Date now(platform::Clock::current().now());
     const std::int32_t maximum =
         VXAgeBasedMaxHeartRate(user->genderIsMale(), VXUserAgeInYears(user->birthday(), now));
     customHeartRateZones =
-        VXHeartRateZonesHelper::heartRateZonesForMaxHeartRate(maximum, kDefaultRestingRate);
+        VXHeartRateZonesHelper::heartRateZonesForMaxHeartRate(maximum, kZoneDefaultRestingRate);
     customMaxHeartRate = maximum;
-    customRestHeartRate = kDefaultRestingRate;
+    customRestHeartRate = kZoneDefaultRestingRate;
   } else {
     customHeartRateZones = {};
   }
@@ -288,15 +288,16 @@ void VXSettingsHeartRateZoneViewController::reloadZoneCells() {
   if (!table)
     return;
   for (int zone = kZoneCount - 1; zone >= 0; --zone)
-    table->reloadSections({sectionForHeartRateZone(zone)}, platform::ui::TableViewRowAnimation::None);
+    table->reloadSections({sectionForHeartRateZone(zone)},
+                          platform::ui::TableViewRowAnimation::None);
 }
 
 void VXSettingsHeartRateZoneViewController::removeActiveInlinePicker() {
   if (!inlinePickerVisible)
     return;
   if (auto table = tableView())
-    table->scrollToRowAtIndexPath(IndexPath::forRow(0, 0), platform::ui::TableViewScrollPosition::Top,
-                                  false);
+    table->scrollToRowAtIndexPath(IndexPath::forRow(0, 0),
+                                  platform::ui::TableViewScrollPosition::Top, false);
   if (restMaxPickerVisible)
     restMaxPickerVisible = false;
   else
@@ -345,7 +346,7 @@ void VXSettingsHeartRateZoneViewController::resetHeartRateZoneInfo() {
 // --- per zone
 
 Color VXSettingsHeartRateZoneViewController::colorForHeartRateZone(int zone) {
-  auto s = sheet();
+  auto s = zoneSheet();
   const Color grey = s->colorGreyLight().value_or(Color::rgba(0.8, 0.8, 0.8));
   switch (zone) {
     case 0:
@@ -486,14 +487,15 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
       std::static_pointer_cast<VXHeartRatePickerViewDelegate>(
           sharedAs<VXSettingsHeartRateZoneViewController>());
   if (isRestMaxPickerSection(section)) {
-    auto cell = std::dynamic_pointer_cast<VXHeartRatePickerCell>(table.dequeueReusableCellWithIdentifier(
-        VXHeartRatePickerCell::cellIdentifier(), indexPath));
+    auto cell =
+        std::dynamic_pointer_cast<VXHeartRatePickerCell>(table.dequeueReusableCellWithIdentifier(
+            VXHeartRatePickerCell::cellIdentifier(), indexPath));
     if (!cell)
       cell = std::make_shared<VXHeartRatePickerCell>();
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
     auto picker = cell->typedPickerView();
-    picker->pickerView()->setLeftLabelText(upper(VXSettingsLocalized("Rest")));
-    picker->pickerView()->setRightLabelText(upper(VXSettingsLocalized("Max")));
+    picker->pickerView()->setLeftLabelText(zoneUpper(VXSettingsLocalized("Rest")));
+    picker->pickerView()->setRightLabelText(zoneUpper(VXSettingsLocalized("Max")));
     picker->setDelegate(delegate);
     picker->setShouldShowNullValue(false);
     picker->setMinimumGapBetweenAvgAndMax(15);
@@ -504,6 +506,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     picker->selectCurrentValue();
     picker->setBackgroundColor(white);
     cell->setBackgroundColor(Color::rgba(0.859, 0.871, 0.882));
+    cell->setClipsToBounds(true);
     return cell;
   }
   if (isRegularInlinePicker(section)) {
@@ -512,6 +515,8 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     if (!cell)
       cell = std::make_shared<VXBpmPickerCell>();
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+    // The wheel's outer rows stay inside the row.
+    cell->setClipsToBounds(true);
     auto picker = cell->typedPickerView();
     const int zone = section - 1;
     const auto bounds = minMaxValuesForHeartRateZone(zone);
@@ -537,7 +542,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
   auto label = cell->textLabel();
   if (isLastSection(section)) {
     label->setText(VXSettingsLocalized("Click on each zone to see the description."));
-    setStyleSheetFont(*label, sheet()->fontSubline());
+    setStyleSheetFont(*label, zoneSheet()->fontSubline());
     label->setNumberOfLines(0);
     cell->setBackgroundColor(Color::clearColor());
     auto frame = label->frame();
@@ -546,7 +551,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
   }
   const int zone = zoneForSection(section);
   label->setText(heartRateZones.count(zone) ? heartRateZones[zone] : std::string());
-  if (auto h2 = sheet()->fontH2())
+  if (auto h2 = zoneSheet()->fontH2())
     label->setFont(h2->font());
   label->setTextColor(white);
   label->setNumberOfLines(1);
@@ -589,21 +594,23 @@ std::shared_ptr<View> VXSettingsHeartRateZoneViewController::tableViewViewForFoo
   return footerViewForHeartRateZone(zoneForSection(section));
 }
 
-std::shared_ptr<View> VXSettingsHeartRateZoneViewController::footerViewForHeartRateZone(
-    int zone) {
+std::shared_ptr<View> VXSettingsHeartRateZoneViewController::footerViewForHeartRateZone(int zone) {
   const double w = view()->bounds().size.width;
   auto footer = std::make_shared<View>(Rect(0, 0, w, 1));
   footer->setBackgroundColor(Color::whiteColor());
   footer->setClipsToBounds(false);
-  auto badge = std::make_shared<Label>(Rect(w - 10 - 60, 0.5 - 12.5, 60, 25));
+  auto badge = std::make_shared<Label>();
   badge->setBackgroundColor(Color::rgba(0.976, 0.98, 0.984));
   badge->layer()->setCornerRadius(4);
   badge->setClipsToBounds(true);
   badge->setTextAlignment(platform::ui::TextAlignment::Center);
-  if (auto font = sheet()->fontSubline())
+  if (auto font = zoneSheet()->fontSubline())
     badge->setFont(font->font());
-  badge->setTextColor(greyDark());
+  badge->setTextColor(zoneGreyDark());
   badge->setText(bpmStringForHeartRateZone(zone));
+  // 60 points wide unless a longer unit (German "S/min") needs more.
+  const double width = std::max(60.0, std::ceil(badge->sizeThatFits({1e6, 25}).width) + 12);
+  badge->setFrame(Rect(w - 10 - width, 0.5 - 12.5, width, 25));
   footer->addSubview(badge);
   return footer;
 }
@@ -641,8 +648,8 @@ void VXSettingsHeartRateZoneViewController::tableViewDidSelectRowAtIndexPath(
     const int zoneSection = s - c;
     const int sections = numberOfSections();
     const double screenHeight = view()->window() ? view()->window()->bounds().size.height : 568;
-    const bool nearEnd = screenHeight >= 568 ? zoneSection >= sections - 3
-                                             : zoneSection >= sections - 4;
+    const bool nearEnd =
+        screenHeight >= 568 ? zoneSection >= sections - 3 : zoneSection >= sections - 4;
     if (nearEnd) {
       table.setScrollEnabled(true);
       table.scrollToRowAtIndexPath(*inlinePickerIndexPath,

@@ -108,8 +108,7 @@ class VXSettingsHeartRateZoneViewController : public VXKestravonBaseViewControll
   std::optional<double> tableViewHeightForRowAtIndexPath(
       platform::ui::TableView&,
       const platform::ui::IndexPath& indexPath) override;
-  std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&,
-                                                          int) override {
+  std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&, int) override {
     return 0.0;
   }
   std::shared_ptr<platform::ui::View> tableViewViewForHeaderInSection(platform::ui::TableView&,

@@ -21,14 +21,14 @@ using platform::ui::TableView;
 
 namespace {
 
-constexpr double kSampleButtonSize = 50;
+constexpr double kLiveSampleButtonSize = 50;
 
-std::mutex& randomMutex() {
+std::mutex& liveRandomMutex() {
   static std::mutex m;
   return m;
 }
 
-VXSettingsLiveTrackingViewController::RandomSource& randomSource() {
+VXSettingsLiveTrackingViewController::RandomSource& liveRandomSource() {
   static VXSettingsLiveTrackingViewController::RandomSource source;
   return source;
 }
@@ -36,17 +36,17 @@ VXSettingsLiveTrackingViewController::RandomSource& randomSource() {
 }  // namespace
 
 void VXSettingsLiveTrackingViewController::setRandomSource(RandomSource source) {
-  std::lock_guard lock(randomMutex());
-  randomSource() = std::move(source);
+  std::lock_guard lock(liveRandomMutex());
+  liveRandomSource() = std::move(source);
 }
 
 std::uint32_t VXSettingsLiveTrackingViewController::randomBetweenMin(std::uint32_t min,
                                                                      std::uint32_t max) {
   std::uint32_t draw = 0;
   {
-    std::lock_guard lock(randomMutex());
-    if (randomSource()) {
-      draw = randomSource()();
+    std::lock_guard lock(liveRandomMutex());
+    if (liveRandomSource()) {
+      draw = liveRandomSource()();
     } else {
       static std::mt19937 engine{std::random_device{}()};
       draw = static_cast<std::uint32_t>(engine());
@@ -106,10 +106,20 @@ void VXSettingsLiveTrackingViewController::localizeUI() {
       "Enable if you want to post your LIVE Tracking activity starts to social networks."));
 }
 
+void VXSettingsLiveTrackingViewController::viewDidLayoutSubviews() {
+  VXKestravonBaseViewController::viewDidLayoutSubviews();
+  // The view gets its real width only when shown; the notes follow it once.
+  if (auto table = tableView(); table && table->bounds().size.width != measuredWidth_) {
+    measureLabels();
+    table->reloadData();
+  }
+}
+
 void VXSettingsLiveTrackingViewController::measureLabels() {
   const double width = tableView()->bounds().size.width;
+  measuredWidth_ = width;
   cheeringLabelRequiredHeight = static_cast<float>(
-      cheeringLabel->sizeThatFits({std::max(0.0, width - 30 - kSampleButtonSize), 1e6}).height);
+      cheeringLabel->sizeThatFits({std::max(0.0, width - 30 - kLiveSampleButtonSize), 1e6}).height);
   sharingLabelRequiredHeight =
       static_cast<float>(sharingLabel->sizeThatFits({std::max(0.0, width - 30), 1e6}).height);
 }
@@ -125,8 +135,8 @@ VXSettingsLiveTrackingViewController::tableViewCellForRowAtIndexPath(TableView& 
   auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
       table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
   if (!cell)
-    cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
-        VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+    cell =
+        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   if (auto model = VXSettingsRowAt(tableCells, indexPath))
@@ -159,18 +169,19 @@ std::optional<double> VXSettingsLiveTrackingViewController::tableViewHeightForFo
   return footerHeightForSection(section);
 }
 
-std::shared_ptr<platform::ui::View> VXSettingsLiveTrackingViewController::
-    tableViewViewForFooterInSection(TableView& table, int section) {
+std::shared_ptr<platform::ui::View>
+VXSettingsLiveTrackingViewController::tableViewViewForFooterInSection(TableView& table,
+                                                                      int section) {
   const double width = table.bounds().size.width;
   const double height = footerHeightForSection(section);
   auto footer = std::make_shared<platform::ui::View>(Rect(0, 0, width, height));
   if (section == 0) {
     cheeringLabel->setFrame(
-        Rect(15, 10, width - 30 - kSampleButtonSize, cheeringLabelRequiredHeight));
+        Rect(15, 10, width - 30 - kLiveSampleButtonSize, cheeringLabelRequiredHeight));
     footer->addSubview(cheeringLabel);
     auto button = std::make_shared<platform::ui::Button>(
-        Rect(width - kSampleButtonSize - 15, (height - kSampleButtonSize) / 2, kSampleButtonSize,
-             kSampleButtonSize));
+        Rect(width - kLiveSampleButtonSize - 15, (height - kLiveSampleButtonSize) / 2,
+             kLiveSampleButtonSize, kLiveSampleButtonSize));
     if (auto image = platform::graphics::Image::imageNamed("ic_sound_on")) {
       const auto tint = VXStyleSheet::globalStyleSheet()->tintColor();
       button->setImage(tint ? colorWith(*image, *tint) : image, platform::ui::kControlStateNormal);

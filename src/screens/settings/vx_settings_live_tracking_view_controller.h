@@ -31,6 +31,7 @@ class VXSettingsLiveTrackingViewController : public VXKestravonBaseViewControlle
   float sharingLabelRequiredHeight = 0;
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   // Footer heights: the note's height plus 20, at least 44.
   double footerHeightForSection(int section) const;
@@ -66,4 +67,5 @@ class VXSettingsLiveTrackingViewController : public VXKestravonBaseViewControlle
   void styleUI();
   void localizeUI();
   void measureLabels();
+  double measuredWidth_ = -1;
 };

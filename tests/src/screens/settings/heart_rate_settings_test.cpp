@@ -61,8 +61,8 @@ class HeartRateSettingsTest : public SettingsScreenTest {
   // Turns the zone-border picker that is open to the value.
   void turnBorderPicker(Zone& screen, int value) {
     ASSERT_TRUE(screen.inlinePickerIndexPath);
-    auto cell = cellAt<VXBpmPickerCell>(*screen.tableView(), screen.inlinePickerIndexPath->section,
-                                        0);
+    auto cell =
+        cellAt<VXBpmPickerCell>(*screen.tableView(), screen.inlinePickerIndexPath->section, 0);
     ASSERT_TRUE(cell);
     auto picker = cell->typedPickerView();
     picker->pickerViewDidSelectRow(*picker->pickerView(),
@@ -218,7 +218,9 @@ TEST_F(HeartRateSettingsTest, RestAndMaxRecomputeEveryBorderAndAZoneTapClosesThe
   auto screen = showZones();
   ASSERT_TRUE(screen);
   tapRow(*screen->tableView(), 3, 0);
-  turnBorderPicker(*screen, 130);  // an edit that the recompute replaces
+  turnBorderPicker(*screen, 130);      // an edit that the recompute replaces
+  tapRow(*screen->tableView(), 3, 0);  // closes the picker; the overview returns
+  EXPECT_EQ(screen->customHeartRateZones.zone12, 130);
   tapView(*screen->heartRatesView);
   EXPECT_TRUE(screen->restMaxPickerVisible);
   EXPECT_FALSE(screen->inlinePickerIndexPath);
@@ -303,8 +305,8 @@ TEST_F(HeartRateSettingsTest, AStoredBorderWithNoRoomOpensNoPicker) {
 // --- the heart-rate page
 
 TEST_F(HeartRateSettingsTest, RowsFollowTheCountryOfTheLocale) {
-  for (const auto& [locale, rows] : std::vector<std::pair<std::string, int>>{
-           {"ja_JP", 2}, {"en_US", 1}, {"de_DE", 1}}) {
+  for (const auto& [locale, rows] :
+       std::vector<std::pair<std::string, int>>{{"ja_JP", 2}, {"en_US", 1}, {"de_DE", 1}}) {
     platform::Locale::overrideCurrent(locale);
     auto screen = showHeartRate();
     ASSERT_TRUE(screen);
@@ -324,8 +326,8 @@ TEST_F(HeartRateSettingsTest, MonitorAndHitoeRowsOpenTheSearchAndZonesOpenTheEdi
   ASSERT_TRUE(screen);
   for (int row : {0, 1}) {
     tapRow(*screen->tableView(), 0, row);
-    auto search = std::dynamic_pointer_cast<VXHeartRateSearchViewController>(
-        navigation->topViewController());
+    auto search =
+        std::dynamic_pointer_cast<VXHeartRateSearchViewController>(navigation->topViewController());
     ASSERT_TRUE(search) << row;
     EXPECT_EQ(search, screen->heartRateSearchViewController);
     EXPECT_EQ(search->showHitoeConnect(), row == 1);
@@ -396,23 +398,24 @@ TEST_F(HeartRateSettingsTest, PicturesInEnglishAndGerman) {
     const std::string lang = german ? "de" : "en";
     auto page = showHeartRate();
     ASSERT_TRUE(page);
-    EXPECT_TRUE(matchesReference(picture(), kSettingsPictures,
-                                        "heart_rate_" + lang + ".png", 6));
+    EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "heart_rate_" + lang + ".png", 6));
     auto zones = showZones();
     ASSERT_TRUE(zones);
-    EXPECT_TRUE(matchesReference(picture(), kSettingsPictures,
-                                        "heart_rate_zones_" + lang + ".png", 6));
+    EXPECT_TRUE(
+        matchesReference(picture(), kSettingsPictures, "heart_rate_zones_" + lang + ".png", 6));
     tapRow(*zones->tableView(), 1, 0);
     EXPECT_TRUE(matchesReference(picture(), kSettingsPictures,
-                                        "heart_rate_zones_picker_" + lang + ".png", 6));
+                                 "heart_rate_zones_picker_" + lang + ".png", 6));
+    tapRow(*zones->tableView(), 1, 0);
     tapView(*zones->heartRatesView);
+    ASSERT_TRUE(zones->restMaxPickerVisible);
     EXPECT_TRUE(matchesReference(picture(), kSettingsPictures,
-                                        "heart_rate_zones_rest_max_" + lang + ".png", 6));
+                                 "heart_rate_zones_rest_max_" + lang + ".png", 6));
   }
   platform::Locale::overrideCurrent("ja_JP");
   auto page = showHeartRate();
   ASSERT_TRUE(page);
-  EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "heart_rate_jp_en.png", 6));
+  EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "heart_rate_jp_de.png", 6));
 }
 
 }  // namespace
