@@ -11,6 +11,7 @@
 #include "src/screens/settings/vx_settings_heart_rate_zone_view_controller.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
 #include "tests/src/screens/settings/settings_fixture.h"
+#include "tests/support/idle_probe.h"
 
 namespace kv::test {
 namespace {
@@ -386,6 +387,23 @@ TEST_F(HeartRateSettingsTest, ThePromotionLinksTheProductThatFitsThePhone) {
       << lines[0];
   EXPECT_EQ(lines[1].rfind("open https://shop.test/jack?", 0), 0u) << lines[1];
   VXSettingsHeartRateShop::setCurrent({});
+}
+
+// --- idle
+
+TEST_F(HeartRateSettingsTest, ShownScreensLetTheLoopGoIdleInEveryPickerState) {
+  storedUser();
+  ASSERT_TRUE(showHeartRate());
+  expectSettles(clock, *window, 4);
+  auto zones = showZones();
+  ASSERT_TRUE(zones);
+  expectSettles(clock, *window, 4);
+  tapRow(*zones->tableView(), 2, 0);
+  expectSettles(clock, *window, 4);
+  tapRow(*zones->tableView(), 2, 0);
+  tapView(*zones->heartRatesView);
+  ASSERT_TRUE(zones->restMaxPickerVisible);
+  expectSettles(clock, *window, 4);
 }
 
 // --- pictures

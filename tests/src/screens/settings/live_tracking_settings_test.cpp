@@ -8,6 +8,7 @@
 #include "src/screens/settings/vx_settings_live_tracking_view_controller.h"
 #include "src/voice/vx_voice_notifications.h"
 #include "tests/src/screens/settings/settings_fixture.h"
+#include "tests/support/idle_probe.h"
 
 namespace kv::test {
 namespace {
@@ -102,6 +103,11 @@ TEST_F(LiveTrackingSettingsTest, TheSampleButtonSitsCentredAndAsksForOneOfSixChe
     tapView(*button);
   EXPECT_EQ(cheers, (std::vector<std::string>{"cheering0", "cheering5", "cheering0", "cheering5",
                                               "cheering3", "cheering1"}));
+}
+
+TEST_F(LiveTrackingSettingsTest, TheShownScreenLetsTheLoopGoIdle) {
+  ASSERT_TRUE(showLive());
+  expectSettles(clock, *window, 4);
 }
 
 TEST_F(LiveTrackingSettingsTest, PicturesInEnglishAndGerman) {
