@@ -13,6 +13,7 @@
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
+#include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
@@ -75,6 +76,7 @@ void VXRegisterAppScreens() {
   VXTrainingNavigation::setShared(trainingNavigation);
   // The settings area behind the drawer: "VXSettingsStoryboard" and the product page's storyboard.
   VXRegisterSettingsScreens();
+  VXRegisterSettingsScreens2();
 }
 
 void VXUnregisterAppScreens() {

@@ -173,9 +173,9 @@ TEST_F(RootListTest, RowsOpenTheirScreensAndRowsWithoutOneStay) {
       {3, 0, "VXSettingsKestravonViewController"},
       {4, 0, "VXSettingsDebugViewController"},
       {1, 0, ""},
-      {1, 2, ""},
+      {1, 2, "VXSettingsLiveTrackingViewController"},
       {2, 0, ""},
-      {2, 1, ""},
+      {2, 1, "VXSettingsHeartRateViewController"},
       {2, 2, ""},
   };
   auto list = showRootList();
@@ -358,11 +358,11 @@ TEST_F(RootListTest, OtherAppearanceObjectsChangeNothing) {
   settle();
   EXPECT_EQ(navigation->topViewController(), list);
   EXPECT_FALSE(list->inTransition());
-  // The heart-rate screen is not part of this build: the list stays, quietly in transition.
+  // Object 0 opens the heart-rate settings.
   list->prepareForAppearanceWithObject(std::make_shared<VXSectionNumber>(0));
   settle();
-  EXPECT_EQ(navigation->topViewController(), list);
-  EXPECT_TRUE(list->inTransition());
+  EXPECT_TRUE(std::dynamic_pointer_cast<VXSettingsHeartRateViewController>(
+      navigation->topViewController()));
 }
 
 TEST_F(RootListTest, TheLogoFooterStaysCentredAndIsLeftOutAt667Points) {

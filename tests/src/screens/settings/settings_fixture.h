@@ -25,6 +25,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/units/vx_unit_settings.h"
+#include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/settings/vx_settings_main_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/sharing/social/vxs_logins.h"
@@ -55,6 +56,7 @@ class SettingsScreenTest : public UserModuleTest {
     VXSettings::settings()->set(settings::isCelsius, true);
     VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
     VXRegisterSettingsScreens();
+    VXRegisterSettingsScreens2();
     VXSettingsMainViewController::setEnvironment(
         {[this] { return appStore; }, [this] { return autoPauseSupported; }, [] { return 568.0; }});
     platform::HealthStore::setHealthDataAvailable(false);
