@@ -1393,8 +1393,8 @@ void addLandscape(std::vector<Icon>& out) {
     out.push_back({name, size, launch});
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
   // The rate dialog's header, its middle band blurred under the thanks.
-  out.push_back(
-      emblem("img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));
+  out.push_back(emblem(
+      "img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));
   out.push_back(emblem("img_tour_02.jpg", {180, 180}, kOrange, "ic_live_tracking"));
   out.push_back(emblem("img_tour_03.jpg", {180, 180}, kGreen, "ic_statistics"));
   out.push_back(emblem("img_advantage_1.jpg", {240, 180}, kBlue, "ic_friends"));
