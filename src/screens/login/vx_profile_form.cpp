@@ -503,8 +503,8 @@ void VXLoginRegisterViewController::viewDidAppear(bool animated) {
 void VXLoginRegisterViewController::viewWillDisappear(bool animated) {
   VXViewController::viewWillDisappear(animated);
   auto module = VXUserModule::sharedModule();
-  if (customLeftBarButtonItem_ && module && module->isCurrentUserLoggedIn() &&
-      !presentedViewController())
+  // The photo picker covers the form from its navigation controller: that is no leaving.
+  if (customLeftBarButtonItem_ && module && module->isCurrentUserLoggedIn() && !presentedScreen())
     onSave(false);
   observers_.clear();
 }
@@ -1470,9 +1470,17 @@ Rect frameInView(const platform::ui::View& v, const platform::ui::View& screen) 
 
 }  // namespace
 
+std::shared_ptr<platform::ui::ViewController> VXLoginRegisterViewController::presentedScreen()
+    const {
+  for (const platform::ui::ViewController* c = this; c; c = c->parentViewController())
+    if (auto presented = c->presentedViewController())
+      return presented;
+  return nullptr;
+}
+
 void VXLoginRegisterViewController::onImageButton(
     const std::shared_ptr<platform::ui::View>& anchor) {
-  if (presentedViewController() || (imagePopover_ && imagePopover_->isPopoverVisible()) ||
+  if (presentedScreen() || (imagePopover_ && imagePopover_->isPopoverVisible()) ||
       (photoSheet_ && photoSheet_->isVisible()))
     return;
   hideAllPickersIncludingReload(true);
@@ -1573,7 +1581,7 @@ void VXLoginRegisterViewController::imagePickerControllerDidCancel(
     sheet->styleUIAppearances();
   if (imagePopover_ && imagePopover_->isPopoverVisible())
     imagePopover_->dismissPopoverAnimated(true);
-  else if (presentedViewController())
+  else if (presentedScreen())
     dismissViewControllerAnimated(true);
   imagePicker_.reset();
 }

@@ -178,6 +178,8 @@ class VXLoginRegisterViewController : public VXViewController,
   // Puts the photo popover back at the name row after the screen turned.
   void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from);
   const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const { return photoSheet_; }
+  // What this screen, or the container it sits in, presents.
+  std::shared_ptr<platform::ui::ViewController> presentedScreen() const;
   const std::shared_ptr<VXLoginPhotoPopover>& imagePopover() const { return imagePopover_; }
   void imagePicked(std::shared_ptr<const platform::graphics::Image> edited);
 

@@ -161,7 +161,7 @@ TEST_F(ProfileFormPicturesTest, EachActivityLevelInBothLanguages) {
       SCOPED_TRACE(level);
       cell->setActivityLevel(level);
       settle();
-      EXPECT_EQ(form->transientUser()->activityLevel(), level);
+      EXPECT_EQ(form->transientUser()->activityLevel().value_or(0), level);
       window->layoutIfNeeded();
       const std::string file = "activity_level_" + std::to_string(level) + "_" + language + ".png";
       EXPECT_TRUE(matchesReference(platform::ui::snapshotLayer(*cell->layer(), 2)->bitmap(),

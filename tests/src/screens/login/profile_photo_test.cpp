@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_io.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "src/framework/helpers/helper.h"
 #include "src/screens/login/vx_login_photo_popover.h"
 #include "tests/src/screens/login/login_flows_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -45,17 +47,23 @@ class ProfilePhotoTest : public LoginFlowsTest {
  protected:
   void SetUp() override {
     LoginFlowsTest::SetUp();
+    platform::Bundle::setMainBundle(nullptr);  // the app's bundle: its pictures and texts
+    platform::graphics::Image::clearNamedImageCache();
     savedDevice = platform::Device::currentDevice()->info();
     fs::create_directories(pictures.path() / "Library");
     writeJpeg(pictures.path() / "Library" / "run.jpg");
     defaults()->setObject((pictures.path() / "Library").string(), ip::kLibraryFolderSettingKey);
     defaults()->removeObjectForKey(ip::kCameraFolderSettingKey);
+    // Every test starts without a stored photo of the user.
+    fs::remove(fs::path(VXHelper::getDocumentDirectoryPath()) / "userImage_7.jpg");
+    defaults()->removeObjectForKey(kUserDefaultsUserImageSavedToDiskDateKey);
   }
   void TearDown() override {
     for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
       dialog->dismissWithClickedButtonIndex(0, false);
     form.reset();
     LoginFlowsTest::TearDown();
+    platform::ui::NavigationBar::appearance().backIndicatorImage.reset();
     defaults()->removeObjectForKey(ip::kLibraryFolderSettingKey);
     defaults()->removeObjectForKey(ip::kCameraFolderSettingKey);
     platform::Device::currentDevice()->setInfo(savedDevice);
@@ -120,7 +128,7 @@ class ProfilePhotoTest : public LoginFlowsTest {
     FAIL() << "no button " << title;
   }
   std::shared_ptr<ip::ImagePickerController> modalPicker() {
-    return std::dynamic_pointer_cast<ip::ImagePickerController>(form->presentedViewController());
+    return std::dynamic_pointer_cast<ip::ImagePickerController>(form->presentedScreen());
   }
   // Picks the library's picture with its centre square and waits for the answer.
   void pickFirst(ip::ImagePickerController& picker) {
@@ -157,7 +165,7 @@ TEST_F(ProfilePhotoTest, TheSheetOffersTakeAndSelectThenCancel) {
   EXPECT_EQ(sheets, 1);
   chooseInSheet("Cancel");
   EXPECT_FALSE(shownSheet());
-  EXPECT_FALSE(form->presentedViewController());
+  EXPECT_FALSE(form->presentedScreen());
   EXPECT_FALSE(form->userImageDidChange());
 }
 
@@ -165,6 +173,8 @@ TEST_F(ProfilePhotoTest, ASelectedPhotoIsCroppedStoredAndSentWithTheSave) {
   showProfile();
   server.post(api("/users/7"), Reply::json("{}"));
   const auto before = updatesSent().size();
+  VXStyleSheet::globalStyleSheet()->styleUIAppearances();
+  ASSERT_TRUE(platform::ui::NavigationBar::appearance().backIndicatorImage);
   tapPhoto();
   chooseInSheet("Select Photo");
   auto picker = modalPicker();
@@ -180,7 +190,7 @@ TEST_F(ProfilePhotoTest, ASelectedPhotoIsCroppedStoredAndSentWithTheSave) {
   EXPECT_EQ(photo->bitmap().width(), 200);
   EXPECT_EQ(photo->bitmap().height(), 200);
   EXPECT_TRUE(platform::ui::NavigationBar::appearance().backIndicatorImage);
-  EXPECT_FALSE(form->presentedViewController());
+  EXPECT_FALSE(form->presentedScreen());
   // The drawer's profile saves at once: the update goes out and the file holds the crop.
   ASSERT_TRUE(waitSettled([&] { return updatesSent().size() > before; }));
   ASSERT_TRUE(waitSettled([&] { return fs::exists(photoFile()); }));
@@ -209,10 +219,9 @@ TEST_F(ProfilePhotoTest, CancelAndEmptyAnswersKeepThePhotoAndSendNothing) {
     if (c.cancel)
       picker->cancel();
     else
-      form->imagePickerControllerDidFinishPickingMediaWithInfo(*picker,
-                                                               platform::Value::dictionary({}));
+      form->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, platform::Value());
     settle();
-    EXPECT_FALSE(form->presentedViewController());
+    EXPECT_FALSE(form->presentedScreen());
     EXPECT_EQ(form->currentUserImage(), earlier);
     EXPECT_FALSE(form->userImageDidChange());
   }
@@ -248,7 +257,7 @@ TEST_F(ProfilePhotoTest, TakePhotoNeedsACameraAndIsModalEvenOnAPad) {
       picker->cancel();
       settle();
     }
-    EXPECT_FALSE(form->presentedViewController());
+    EXPECT_FALSE(form->presentedScreen());
   }
 }
 
@@ -259,7 +268,7 @@ TEST_F(ProfilePhotoTest, OnAPadTheLibraryOpensInAPopoverAtThePhoto) {
   const auto before = updatesSent().size();
   tapPhoto();
   chooseInSheet("Select Photo");
-  EXPECT_FALSE(form->presentedViewController());
+  EXPECT_FALSE(form->presentedScreen());
   auto popover = form->imagePopover();
   ASSERT_TRUE(popover);
   ASSERT_TRUE(popover->isPopoverVisible());
