@@ -12,7 +12,7 @@
 #include "src/database/objects/vx_database_user.h"
 #include "src/screens/login/vx_profile_form.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
-#include "src/user/login/vx_login_screens.h"
+#include "src/user/login/vx_login_controller.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/temp_dir.h"
 
