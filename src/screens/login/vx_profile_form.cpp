@@ -1555,6 +1555,8 @@ void VXLoginRegisterViewController::imagePickerControllerDidFinishPickingMediaWi
   auto edited = info[ip::kImagePickerControllerEditedImage].asObjectOf<Image>();
   if (!edited && !picker.allowsEditing())
     edited = info[ip::kImagePickerControllerOriginalImage].asObjectOf<Image>();
+  // An answer without a picture keeps the photo the form has, rather than sending none with the
+  // next save.
   if (edited) {
     currentUserImage_ = edited;
     userImageDidChange_ = true;
@@ -1594,15 +1596,6 @@ void VXLoginRegisterViewController::didRotateFromInterfaceOrientation(
   auto cell = table ? table->cellForRowAtIndexPath(IndexPath::forRow(0, 0)) : nullptr;
   const Rect anchor = cell ? frameInView(*cell->contentView(), *view()) : Rect(0, 0, 0, 0);
   imagePopover_->presentFromRect(anchor, sharedController(), true);
-}
-
-void VXLoginRegisterViewController::imagePicked(std::shared_ptr<const Image> edited) {
-  currentUserImage_ = std::move(edited);
-  userImageDidChange_ = true;
-  updateLeftNavigationBarButtonItem();
-  reloadItem(VXRegisterItemName);
-  if (customLeftBarButtonItem_)
-    onSave(false);
 }
 
 // --- health import -------------------------------------------------------------------------

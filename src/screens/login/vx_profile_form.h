@@ -181,7 +181,6 @@ class VXLoginRegisterViewController : public VXViewController,
   // What this screen, or the container it sits in, presents.
   std::shared_ptr<platform::ui::ViewController> presentedScreen() const;
   const std::shared_ptr<VXLoginPhotoPopover>& imagePopover() const { return imagePopover_; }
-  void imagePicked(std::shared_ptr<const platform::graphics::Image> edited);
 
   // Health import.
   void healthKitButtonTapped();
