@@ -50,6 +50,10 @@ class ProfilePhotoTest : public LoginFlowsTest {
     platform::Bundle::setMainBundle(nullptr);  // the app's bundle: its pictures and texts
     platform::graphics::Image::clearNamedImageCache();
     savedDevice = platform::Device::currentDevice()->info();
+    // Picks apply the app's bar looks; later tests see the bars as they were.
+    savedNavigationBars = platform::ui::NavigationBar::appearanceProxies();
+    savedToolbars = platform::ui::Toolbar::appearanceProxies();
+    savedStatusBarStyle = platform::ui::NavigationController::defaultPreferredStatusBarStyle();
     fs::create_directories(pictures.path() / "Library");
     writeJpeg(pictures.path() / "Library" / "run.jpg");
     defaults()->setObject((pictures.path() / "Library").string(), ip::kLibraryFolderSettingKey);
@@ -63,7 +67,9 @@ class ProfilePhotoTest : public LoginFlowsTest {
       dialog->dismissWithClickedButtonIndex(0, false);
     form.reset();
     LoginFlowsTest::TearDown();
-    platform::ui::NavigationBar::appearance().backIndicatorImage.reset();
+    platform::ui::NavigationBar::appearanceProxies() = savedNavigationBars;
+    platform::ui::Toolbar::appearanceProxies() = savedToolbars;
+    platform::ui::NavigationController::setDefaultPreferredStatusBarStyle(savedStatusBarStyle);
     defaults()->removeObjectForKey(ip::kLibraryFolderSettingKey);
     defaults()->removeObjectForKey(ip::kCameraFolderSettingKey);
     platform::Device::currentDevice()->setInfo(savedDevice);
@@ -141,6 +147,8 @@ class ProfilePhotoTest : public LoginFlowsTest {
 
   TempDir pictures{"kv-login-photos"};
   platform::DeviceInfo savedDevice;
+  platform::ui::AppearanceProxies savedNavigationBars, savedToolbars;
+  std::optional<platform::ui::StatusBarStyle> savedStatusBarStyle;
   std::shared_ptr<platform::ui::NavigationController> nav;
   std::shared_ptr<VXLoginRegisterViewController> form;
 };
