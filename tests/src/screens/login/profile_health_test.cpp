@@ -36,14 +36,14 @@ class ProfileHealthTest : public LoginFlowsTest {
     // The store answers on its own queue.
     std::atomic<bool> done = false;
     store->requestAuthorizationToShareTypes({type}, {type}, [&](bool, auto) { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
     done = false;
     const auto now = platform::Date::now();
     store->saveObject(
         platform::HealthQuantitySample{
             type, platform::HealthQuantity::quantityWithUnit(unit, value), now, now},
         [&](bool, auto) { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
   }
   std::shared_ptr<VXLoginRegisterViewController> importInto(std::vector<std::string> keys) {
     auto user = module->defaultUser();
