@@ -265,6 +265,28 @@ TEST_F(VoicePacksTest, BadAndHostilePacksLeaveTheVoiceDownloadableAndNothingOuts
   EXPECT_TRUE(voice(100)->isAvailableLocally());
 }
 
+TEST_F(VoicePacksTest, ATapWhileThePackIsUnpackedIsIgnored) {
+  serveGated("es1", goodPack());
+  serve("it1", goodPack());
+  ASSERT_TRUE(showLanguage());
+  tapDownloadable(0);
+  tapDownloadable(1);
+  ASSERT_TRUE(runUntil([&] { return server.requests().size() == 1; }));
+  // The end of the download as the main thread applies it; the unpacking's answer waits on the
+  // main queue while the row is tapped.
+  screen->downloadingDidEnd();
+  ASSERT_TRUE(screen->isUnzipping());
+  screen->tableViewDidSelectRowAtIndexPath(*screen->tableView(), IndexPath::forRow(0, 1));
+  EXPECT_TRUE(screen->downloadIsRunning);
+  EXPECT_TRUE(screen->currentFileDownloader);
+  EXPECT_EQ(screen->voicesToDownload, (std::vector<VoicePtr>{voice(200)}));
+  // No pack was there to unpack: the failure shows, and the queued voice follows.
+  ASSERT_TRUE(runUntil([&] { return idle() && voice(200)->isAvailableLocally(); }));
+  EXPECT_EQ(alerts().size(), 1u);
+  EXPECT_FALSE(voice(100)->isAvailableLocally());
+  EXPECT_EQ(requestedPacks(), (std::vector<std::string>{"es1_v4.zip", "it1_v4.zip"}));
+}
+
 TEST_F(VoicePacksTest, PacksComeOnlyFromASecureAddress) {
   ServerDouble plain;
   plain.get(packPath("es1"), Reply::bytes(goodPack()));
