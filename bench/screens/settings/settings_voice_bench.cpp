@@ -136,7 +136,7 @@ void BM_SettingsVoiceCoachSwitchToggle(benchmark::State& state) {
   auto coach = std::dynamic_pointer_cast<VXSettingsVoiceFeedbackViewController>(
       board->instantiateViewControllerWithIdentifier(
           VXSettingsVoiceFeedbackViewController::kSceneName));
-  navigation->pushViewControllerAnimated(coach, false);
+  navigation->pushViewController(coach, false);
   window->layoutIfNeeded();
   platform::RunLoop::main().runUntilIdle();
   auto table = coach->tableView();
