@@ -138,8 +138,10 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
   auto running = app.waitForStillWindow();
   ASSERT_TRUE(running);
+  // The running session follows its workout: the workout's page is the one shown, not the map.
   EXPECT_NE(app.screens().find("VXWorkoutVisualizationViewController"), std::string::npos)
       << app.screens();
+  EXPECT_EQ(app.screens().find("VXMapViewController"), std::string::npos) << app.screens();
 
   // Slide to Pause, Finish, Save.
   app.drag(20, 641, 360, 641);
