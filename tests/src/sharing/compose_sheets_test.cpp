@@ -4,16 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/locale.h"
 #include "platform/messageui/mail_compose_view_controller.h"
 #include "platform/social/accounts.h"
 #include "platform/social/compose_view_controller.h"
 #include "platform/social/social_request.h"
 #include "platform/ui/application.h"
+#include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "src/sharing/social/vxs_facebook_compose_view_controller.h"
 #include "src/sharing/social/vxs_mail_helper.h"
 #include "src/sharing/social/vxs_post.h"
 #include "tests/src/sharing/sharing_fixture.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/bundled_fonts.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/virtual_time_pump.h"
 
 namespace kv::test {
@@ -152,6 +157,81 @@ TEST_F(ComposeSheetTest, FacebookSheetOutcomes) {
     EXPECT_FALSE(root->presentedViewController());
   }
 }
+
+// The Facebook sheet as the user sees it, and with its failure alert, in English and German.
+class ComposeSheetPicturesTest : public ComposeSheetTest,
+                                 public ::testing::WithParamInterface<bool> {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
+  void SetUp() override {
+    ComposeSheetTest::SetUp();
+    // The app's look, as the app sets it up.
+    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    useGerman(GetParam());
+  }
+  void TearDown() override {
+    ComposeSheetTest::TearDown();
+    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    useGerman(false);
+  }
+  void useGerman(bool german) {
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        Value::array({Value(german ? "de" : "en")}), "AppleLanguages");
+    platform::Locale::overrideCurrent(german ? "de_DE" : "en_US");
+  }
+  ::testing::AssertionResult looksRight(const std::string& stem) {
+    window->layoutIfNeeded();
+    return matchesReference(platform::ui::snapshotLayer(*window->layer(), 2)->bitmap(),
+                            "screens/sharing", stem + (GetParam() ? "_de" : "_en") + ".png", 6);
+  }
+  std::shared_ptr<VXSFacebookComposeViewController> showSheet() {
+    auto p = VXSPost::postForSocialCommunityWithType(0);
+    p->setMessage(GetParam() ? "8 km am Fluss entlang, die Beine waren frisch."
+                             : "8 km along the river, legs felt fresh.");
+    p->addURL("https://www.kestravon.com/s/1");
+    p->publishWithViewController(root, [this](int r, const auto&) { results.push_back(r); });
+    pump();
+    return shown<VXSFacebookComposeViewController>();
+  }
+};
+
+TEST_P(ComposeSheetPicturesTest, FacebookSheet) {
+  auto sheet = showSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(looksRight("compose_sheet"));
+  sheet->cancel();
+  pump();
+}
+
+// The failure alert is a dialog of its own: its texts in the sheet's language.
+TEST_P(ComposeSheetPicturesTest, FacebookSheetFailureSpeaksTheLanguage) {
+  kit_->graphAnswers = {platform::Error("com.facebook.sdk", 5, "down")};
+  auto sheet = showSheet();
+  ASSERT_TRUE(sheet);
+  sheet->post();
+  ASSERT_TRUE(waitFor([&] { return !sheet->isSending(); }));
+  pump();
+  auto alert = sheet->failureAlert();
+  ASSERT_TRUE(alert);
+  const bool de = GetParam();
+  EXPECT_EQ(alert->title(), de ? "Senden nicht möglich" : "Cannot Send Message");
+  EXPECT_EQ(alert->message(),
+            de ? "Die Nachricht „8 km am Fluss entlang, die Beine waren frisch.“ kann nicht "
+                 "gesendet werden, weil die Verbindung zu Facebook fehlgeschlagen ist."
+               : "The message, \"8 km along the river, legs felt fresh.\" cannot be sent because "
+                 "the connection to Facebook failed.");
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->firstOtherButtonIndex()),
+            de ? "Erneut versuchen" : "Try Again");
+  sheet->failureAlert()->dismissWithClickedButtonIndex(sheet->failureAlert()->cancelButtonIndex(),
+                                                       false);
+  sheet->cancel();
+  pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages,
+                         ComposeSheetPicturesTest,
+                         ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "German" : "English"; });
 
 struct MailRecorder : platform::messageui::MailComposeViewControllerDelegate {
   int finished = 0;

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "platform/facebook/facebook.h"
+#include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
+#include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -14,6 +16,9 @@
 #include "src/sharing/invite/vxs_invite_friends_picker_view_controller.h"
 #include "src/uikit/readymade/vx_activity_overlay_view.h"
 #include "tests/src/sharing/sharing_fixture.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/bundled_fonts.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/server_double.h"
 #include "tests/support/virtual_time_pump.h"
 
@@ -390,6 +395,100 @@ TEST_F(InvitePickerTest, ExpiredTokenLogsInOnceAndAsksAgain) {
   EXPECT_EQ(graph.requestsTo("/me/friends").size(), 4u);
   EXPECT_TRUE(picker->friends.empty());
 }
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The picker with ticked friends and the dialog it opens, as a user sees them, in English and
+// German.
+class InvitePicturesTest : public InvitePickerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
+  void SetUp() override {
+    InvitePickerTest::SetUp();
+    // The app's look, as the app sets it up.
+    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    useGerman(GetParam());
+  }
+  void TearDown() override {
+    InvitePickerTest::TearDown();
+    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    useGerman(false);
+  }
+  void useGerman(bool german) {
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        Value::array({Value(german ? "de" : "en")}), "AppleLanguages");
+    platform::Locale::overrideCurrent(german ? "de_DE" : "en_US");
+  }
+  void showWithTexts() {
+    const bool de = GetParam();
+    picker = VXSInviteFriendsPickerViewController::initWithTitle(
+        "Kestravon", de ? "Lauf mit mir!" : "Run with me!",
+        de ? "Wähle Freunde, die mit dir laufen sollen." : "Pick the friends to run with you.",
+        de ? "Einladen überspringen?" : "Skip inviting?",
+        de ? "Du kannst später einladen." : "You can invite later.", VXSAccount("tok"));
+    ASSERT_TRUE(picker);
+    window->rootViewController()->presentViewController(picker, false);
+    settle();
+  }
+  ::testing::AssertionResult looksRight(const std::string& stem) {
+    window->layoutIfNeeded();
+    return matchesReference(platform::ui::snapshotLayer(*window->layer(), 2)->bitmap(),
+                            "screens/sharing", stem + (GetParam() ? "_de" : "_en") + ".png", 6);
+  }
+};
+
+TEST_P(InvitePicturesTest, FriendPickerWithTicks) {
+  std::string body = R"({"data":[)";
+  const char* names[][2] = {{"Lena", "Vogel"},   {"Jonas", "Adler"}, {"Mia", "Schmidt"},
+                            {"Paul", "Keller"},  {"Sofia", "Brandt"}, {"Felix", "Neumann"},
+                            {"Clara", "Hoffmann"}, {"Ben", "Wolf"}};
+  int id = 0;
+  for (const auto& [first, last] : names) {
+    ++id;
+    body += (id > 1 ? "," : "") +
+            friendJson(id, first, last, id % 3 == 0 ? R"([{"os":"iOS","hardware":"iPhone"}])" : "");
+  }
+  answerFriends(body + "]}");
+  showWithTexts();
+  ASSERT_TRUE(loaded(8));
+  settle();
+  for (int row : {0, 2, 3})
+    picker->tickFriendAtRow(row);
+  settle();
+  EXPECT_TRUE(looksRight("invite_friends"));
+}
+
+TEST_P(InvitePicturesTest, InviteDialog) {
+  answerFriends(page(1, 3));
+  showWithTexts();
+  ASSERT_TRUE(loaded(3));
+  picker->tickFriendAtRow(0);
+  picker->invitePressed();
+  settle();
+  auto dialog = picker->presentedDialog();
+  ASSERT_TRUE(dialog);
+  auto web = dialog->webView.lock();
+  ASSERT_TRUE(web);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  // The stand-in web view shows the page's address; the double's port changes from run to run,
+  // so the page is shown again under Facebook's own address.
+  setDefault(platform::facebook::kDialogBaseURLSettingKey, Value("https://m.facebook.com"));
+  web->loadHTMLString("<title>Invite friends to Kestravon</title>",
+                      platform::URL::parse("https://m.facebook.com/dialog/apprequests"));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  settle();
+  ASSERT_EQ(picker->presentedDialog(), dialog);
+  EXPECT_TRUE(looksRight("invite_dialog"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages,
+                         InvitePicturesTest,
+                         ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "German" : "English"; });
 
 }  // namespace
 }  // namespace kv::test
