@@ -472,11 +472,10 @@ void VXMainViewController::notifySessionDidStop() {
     trainingPlanWorkoutFinishedHandler_ =
         std::make_shared<VXTrainingPlanWorkoutFinishedAlertHandler>();
     trainingPlanWorkoutFinishedHandler_->setSession(session);
-    trainingPlanWorkoutFinishedHandler_->showTrainingPlanWorkoutFinishedAlertView(
-        [weak, objectId] {
-          if (auto self = weak.lock())
-            self->showAfterSessionScreenWithSessionId(objectId);
-        });
+    trainingPlanWorkoutFinishedHandler_->showTrainingPlanWorkoutFinishedAlertView([weak, objectId] {
+      if (auto self = weak.lock())
+        self->showAfterSessionScreenWithSessionId(objectId);
+    });
     return;
   }
   statsController_->startTimerForTimeUpdatesWhileInactive();

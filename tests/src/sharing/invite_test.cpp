@@ -15,8 +15,8 @@
 #include "src/sharing/invite/vxs_invite_dialog_view_controller.h"
 #include "src/sharing/invite/vxs_invite_friends_picker_view_controller.h"
 #include "src/uikit/readymade/vx_activity_overlay_view.h"
-#include "tests/src/sharing/sharing_fixture.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/src/sharing/sharing_fixture.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/server_double.h"
@@ -443,8 +443,8 @@ class InvitePicturesTest : public InvitePickerTest, public ::testing::WithParamI
 
 TEST_P(InvitePicturesTest, FriendPickerWithTicks) {
   std::string body = R"({"data":[)";
-  const char* names[][2] = {{"Lena", "Vogel"},   {"Jonas", "Adler"}, {"Mia", "Schmidt"},
-                            {"Paul", "Keller"},  {"Sofia", "Brandt"}, {"Felix", "Neumann"},
+  const char* names[][2] = {{"Lena", "Vogel"},     {"Jonas", "Adler"},  {"Mia", "Schmidt"},
+                            {"Paul", "Keller"},    {"Sofia", "Brandt"}, {"Felix", "Neumann"},
                             {"Clara", "Hoffmann"}, {"Ben", "Wolf"}};
   int id = 0;
   for (const auto& [first, last] : names) {
@@ -485,10 +485,9 @@ TEST_P(InvitePicturesTest, InviteDialog) {
   EXPECT_TRUE(looksRight("invite_dialog"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages,
-                         InvitePicturesTest,
-                         ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "German" : "English"; });
+INSTANTIATE_TEST_SUITE_P(Languages, InvitePicturesTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "German" : "English";
+});
 
 }  // namespace
 }  // namespace kv::test

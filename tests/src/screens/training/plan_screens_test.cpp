@@ -349,8 +349,9 @@ TEST_F(PlanScreensTest, SingleStepScreenInGerman) {
   // The plan's own texts come from the server in the user's language.
   auto planWorkout = day(p, 1, 1, 1.5, false)->workouts().front();
   planWorkout->setName("Lockerer Lauf");
-  planWorkout->workout()->setCustomDescription("Locker laufen, in einem Tempo, bei dem du noch "
-                                               "reden kannst.");
+  planWorkout->workout()->setCustomDescription(
+      "Locker laufen, in einem Tempo, bei dem du noch "
+      "reden kannst.");
   ASSERT_TRUE(p->save());
   auto detail = planDetail(p);
   tapRow(*detail->tableView(), IndexPath::forRow(0, 1));

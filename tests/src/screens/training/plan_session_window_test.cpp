@@ -168,8 +168,7 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   })) << app.screens();
   auto alert = app.waitForStillWindow();
   ASSERT_TRUE(alert);
-  EXPECT_EQ(app.screens().find("VXAfterSessionViewController"), std::string::npos)
-      << app.screens();
+  EXPECT_EQ(app.screens().find("VXAfterSessionViewController"), std::string::npos) << app.screens();
   EXPECT_EQ(alert->at(259, 520), 0xffffffu) << "the Share button of the alert";
 
   // Share: the share screen asks the server for the plan session's text.
