@@ -4,21 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/locale.h"
 #include "platform/messageui/mail_compose_view_controller.h"
 #include "platform/social/accounts.h"
 #include "platform/social/compose_view_controller.h"
 #include "platform/social/social_request.h"
 #include "platform/ui/application.h"
-#include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "src/sharing/social/vxs_facebook_compose_view_controller.h"
 #include "src/sharing/social/vxs_mail_helper.h"
 #include "src/sharing/social/vxs_post.h"
-#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "tests/src/sharing/sharing_fixture.h"
-#include "tests/support/bundled_fonts.h"
-#include "tests/support/reference_picture.h"
 #include "tests/support/virtual_time_pump.h"
 
 namespace kv::test {
@@ -159,35 +154,12 @@ TEST_F(ComposeSheetTest, FacebookSheetOutcomes) {
 }
 
 // The Facebook sheet as the user sees it, and with its failure alert, in English and German.
-class ComposeSheetPicturesTest : public ComposeSheetTest,
-                                 public ::testing::WithParamInterface<bool> {
+class ComposeSheetPicturesTest : public SharingPicturesTest<ComposeSheetTest> {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
-  void SetUp() override {
-    ComposeSheetTest::SetUp();
-    // The app's look, as the app sets it up.
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
-    useGerman(GetParam());
-  }
-  void TearDown() override {
-    ComposeSheetTest::TearDown();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
-    useGerman(false);
-  }
-  void useGerman(bool german) {
-    platform::UserDefaults::standardUserDefaults()->setObject(
-        Value::array({Value(german ? "de" : "en")}), "AppleLanguages");
-    platform::Locale::overrideCurrent(german ? "de_DE" : "en_US");
-  }
-  ::testing::AssertionResult looksRight(const std::string& stem) {
-    window->layoutIfNeeded();
-    return matchesReference(platform::ui::snapshotLayer(*window->layer(), 2)->bitmap(),
-                            "screens/sharing", stem + (GetParam() ? "_de" : "_en") + ".png", 6);
-  }
   std::shared_ptr<VXSFacebookComposeViewController> showSheet() {
     auto p = VXSPost::postForSocialCommunityWithType(0);
-    p->setMessage(GetParam() ? "8 km am Fluss entlang, die Beine waren frisch."
-                             : "8 km along the river, legs felt fresh.");
+    p->setMessage(german() ? "8 km am Fluss entlang, die Beine waren frisch."
+                           : "8 km along the river, legs felt fresh.");
     p->addURL("https://www.kestravon.com/s/1");
     p->publishWithViewController(root, [this](int r, const auto&) { results.push_back(r); });
     pump();
@@ -213,7 +185,7 @@ TEST_P(ComposeSheetPicturesTest, FacebookSheetFailureSpeaksTheLanguage) {
   pump();
   auto alert = sheet->failureAlert();
   ASSERT_TRUE(alert);
-  const bool de = GetParam();
+  const bool de = german();
   EXPECT_EQ(alert->title(), de ? "Senden nicht möglich" : "Cannot Send Message");
   EXPECT_EQ(alert->message(),
             de ? "Die Nachricht „8 km am Fluss entlang, die Beine waren frisch.“ kann nicht "

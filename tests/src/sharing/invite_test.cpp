@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "platform/facebook/facebook.h"
-#include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
-#include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -15,10 +13,7 @@
 #include "src/sharing/invite/vxs_invite_dialog_view_controller.h"
 #include "src/sharing/invite/vxs_invite_friends_picker_view_controller.h"
 #include "src/uikit/readymade/vx_activity_overlay_view.h"
-#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "tests/src/sharing/sharing_fixture.h"
-#include "tests/support/bundled_fonts.h"
-#include "tests/support/reference_picture.h"
 #include "tests/support/server_double.h"
 #include "tests/support/virtual_time_pump.h"
 
@@ -404,27 +399,10 @@ namespace {
 
 // The picker with ticked friends and the dialog it opens, as a user sees them, in English and
 // German.
-class InvitePicturesTest : public InvitePickerTest, public ::testing::WithParamInterface<bool> {
+class InvitePicturesTest : public SharingPicturesTest<InvitePickerTest> {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
-  void SetUp() override {
-    InvitePickerTest::SetUp();
-    // The app's look, as the app sets it up.
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
-    useGerman(GetParam());
-  }
-  void TearDown() override {
-    InvitePickerTest::TearDown();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
-    useGerman(false);
-  }
-  void useGerman(bool german) {
-    platform::UserDefaults::standardUserDefaults()->setObject(
-        Value::array({Value(german ? "de" : "en")}), "AppleLanguages");
-    platform::Locale::overrideCurrent(german ? "de_DE" : "en_US");
-  }
   void showWithTexts() {
-    const bool de = GetParam();
+    const bool de = german();
     picker = VXSInviteFriendsPickerViewController::initWithTitle(
         "Kestravon", de ? "Lauf mit mir!" : "Run with me!",
         de ? "Wähle Freunde, die mit dir laufen sollen." : "Pick the friends to run with you.",
@@ -433,11 +411,6 @@ class InvitePicturesTest : public InvitePickerTest, public ::testing::WithParamI
     ASSERT_TRUE(picker);
     window->rootViewController()->presentViewController(picker, false);
     settle();
-  }
-  ::testing::AssertionResult looksRight(const std::string& stem) {
-    window->layoutIfNeeded();
-    return matchesReference(platform::ui::snapshotLayer(*window->layer(), 2)->bitmap(),
-                            "screens/sharing", stem + (GetParam() ? "_de" : "_en") + ".png", 6);
   }
 };
 

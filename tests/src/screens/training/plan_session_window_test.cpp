@@ -18,6 +18,7 @@
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
 
 namespace kv::test {
 namespace {
@@ -69,20 +70,6 @@ void addPlanToHome(const std::filesystem::path& home, const std::string& iconAdd
   platform::setAppHome({});
 }
 
-// Waits until the window's picture stops changing.
-bool planWindowSettles(AppWindow& app) {
-  std::optional<WindowGrab> last;
-  int still = 0;
-  return app.waitUntil([&] {
-    auto now = app.grab();
-    if (!now)
-      return false;
-    still = last && !now->differsIn(*last, 0, 0, now->width, now->height) ? still + 1 : 0;
-    last = std::move(now);
-    return still >= 2;
-  });
-}
-
 TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   if (auto reason = AppWindow::unavailableReason(); !reason.empty())
     GTEST_SKIP() << reason;
@@ -110,55 +97,37 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   // Setup page, workout row, Training plans, the active plan, its day, "Select this training".
   app.drag(187, 250, 187, 620);
   ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(planWindowSettles(app));
+  ASSERT_TRUE(app.waitForStillWindow());
   app.click(187, 64 + 21 + 60 + 30);
   ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(planWindowSettles(app));
+  ASSERT_TRUE(app.waitForStillWindow());
   app.click(187, 64 + 60 * 5 + 30);
   ASSERT_TRUE(app.waitForScreen("VXTrainingPlansViewController")) << app.screens();
-  ASSERT_TRUE(planWindowSettles(app));
+  ASSERT_TRUE(app.waitForStillWindow());
   app.click(187, 64 + 35 + 22);
   ASSERT_TRUE(app.waitForScreen("VXUserPlanDetailViewController")) << app.screens();
-  ASSERT_TRUE(planWindowSettles(app));
+  ASSERT_TRUE(app.waitForStillWindow());
   app.click(187, 64 + 190 + 22);
   ASSERT_TRUE(app.waitForScreen("VXUserPlanWorkoutDetailViewController")) << app.screens();
-  ASSERT_TRUE(planWindowSettles(app));
+  ASSERT_TRUE(app.waitForStillWindow());
   app.click(187, 642);
   ASSERT_TRUE(app.waitForScreenGone("VXUserPlanWorkoutDetailViewController")) << app.screens();
   ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(planWindowSettles(app));
+  ASSERT_TRUE(app.waitForStillWindow());
 
-  // Start: the live workout page shows; No to live tracking, a tap through the countdown.
+  // Start: the live workout page shows; No to live tracking, a tap through the countdown; Slide
+  // to Pause, Finish, Save.
   app.click(187, 641);
   ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.screens();
   ASSERT_TRUE(app.waitForStillWindow());
-  app.click(120, 389);
-  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
-  app.click(187, 300);
-  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
-  auto running = app.waitForStillWindow();
-  ASSERT_TRUE(running);
+  auto running = passCountdown(app);
+  ASSERT_TRUE(running) << app.screens();
   // The running session follows its workout: the workout's page is the one shown, not the map.
   EXPECT_NE(app.screens().find("VXWorkoutVisualizationViewController"), std::string::npos)
       << app.screens();
   EXPECT_EQ(app.screens().find("VXMapViewController"), std::string::npos) << app.screens();
-
-  // Slide to Pause, Finish, Save.
-  app.drag(20, 641, 360, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*running, 200, 625, 160, 30);
-  }));
-  auto paused = app.waitForStillWindow();
-  ASSERT_TRUE(paused);
-  app.click(281, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*paused, 200, 370, 120, 30);
-  }));
-  auto asked = app.waitForStillWindow();
-  ASSERT_TRUE(asked);
-  app.click(254, 387);
+  auto asked = pauseFinishAndSave(app, *running);
+  ASSERT_TRUE(asked) << app.screens();
 
   // The congratulation comes instead of the after-session screen: the alert's buttons darken
   // nothing below them.

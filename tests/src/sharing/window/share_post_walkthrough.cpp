@@ -4,10 +4,8 @@
 // from a session in History.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "platform/foundation/app_home.h"
@@ -21,15 +19,16 @@
 #include "src/database/core/vx_database_class.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
+#include "tests/src/session/sync_fixture.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
 
 namespace kv::test {
 namespace {
 
-constexpr const char* kSyncPath = "/webapps/services/runsessions/v3/sync";
 constexpr const char* kSessionTextsPath = "/webapps/services/socialMedia/v2/sportSession";
 constexpr const char* kTweetPath = "/1.1/statuses/update";
 
@@ -38,7 +37,6 @@ constexpr const char* kTweetPath = "/1.1/statuses/update";
 class ShareServer {
  public:
   ShareServer() {
-    server.on("POST", kSyncPath, [this](const RecordedRequest& r) { return sync(r); });
     server.post(kSessionTextsPath,
                 Reply::json(R"({"generalShareMessage":"ran 5.23 km in 30:45",)"
                             R"("twitter":{"message":"Anna ran 5.23 km #kestravon"},)"
@@ -66,30 +64,8 @@ class ShareServer {
   }
 
   ServerDouble server;
-  std::atomic<int> uploads{0};
-
- private:
-  Reply sync(const RecordedRequest& r) {
-    const platform::Value body = r.json();
-    platform::Array sessions;
-    std::lock_guard lock(mutex_);
-    for (const auto& upload : body["uploadSessions"].asArray()) {
-      if (!upload.contains("startTime"))
-        continue;
-      std::int64_t id = upload["oldSessionId"].integerValue();
-      if (id == 0)
-        id = nextId_++;
-      platform::Value session = upload;
-      session.remove("oldSessionId");
-      session.set("id", id);
-      sessions.push_back(session);
-      ++uploads;
-    }
-    return Reply::jsonValue(platform::Value::dictionary(
-        {{"sessions", platform::Value(sessions)}, {"syncedUntil", 1700000000000}}));
-  }
-  std::mutex mutex_;
-  std::int64_t nextId_ = 1000;
+  // The session sync: uploads are kept under new server ids.
+  FakeSyncServer sync{server};
 };
 
 // The desktop's Twitter account as its owner adds it (the secret store of the home, as no
@@ -223,36 +199,16 @@ TEST_F(SharePostWalkthrough, AfterSessionShareReachesTwitter) {
     auto now = app->grab();
     return now && now->differsIn(*idle, 60, 370, 120, 40);
   }));
-  app->click(120, 389);
-  ASSERT_TRUE(app->waitForScreen("VXSessionCountdownViewController")) << app->screens();
-  app->click(187, 300);
-  ASSERT_TRUE(app->waitForScreenGone("VXSessionCountdownViewController")) << app->screens();
-  ASSERT_TRUE(app->waitUntil([&] {
-    auto now = app->grab();
-    return now && now->differsIn(*idle, 80, 125, 215, 70);
-  }));
-  auto running = app->waitForStillWindow();
-  ASSERT_TRUE(running);
-  app->drag(20, 641, 360, 641);
-  ASSERT_TRUE(app->waitUntil([&] {
-    auto now = app->grab();
-    return now && now->differsIn(*running, 200, 625, 160, 30);
-  }));
-  auto paused = app->waitForStillWindow();
-  ASSERT_TRUE(paused);
-  app->click(281, 641);
-  ASSERT_TRUE(app->waitUntil([&] {
-    auto now = app->grab();
-    return now && now->differsIn(*paused, 200, 370, 120, 30);
-  }));
-  app->click(254, 387);
+  auto running = passCountdown(*app);
+  ASSERT_TRUE(running) << app->screens();
+  ASSERT_TRUE(pauseFinishAndSave(*app, *running)) << app->screens();
   ASSERT_TRUE(app->waitForScreen("VXAfterSessionViewController")) << app->screens();
   ASSERT_TRUE(app->waitForStillWindow());
 
   app->click(340, 42);
   ASSERT_TRUE(app->waitForScreen("VXShareViewController")) << app->screens();
   connectTwitterAndShare(*app, kSessionTextsPath);
-  EXPECT_GE(share.uploads.load(), 1);
+  EXPECT_FALSE(share.sync.stored().empty());
   // The texts of the post were asked for the uploaded session, by its new server id.
   const auto texts = share.server.requestsTo(kSessionTextsPath);
   ASSERT_FALSE(texts.empty());

@@ -6,6 +6,7 @@
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
 
 namespace kv::test {
 namespace {
@@ -66,29 +67,9 @@ TEST(SharingWindowTest, AfterSessionShareOpensTheShareScreen) {
     auto now = app.grab();
     return now && now->differsIn(*idle, 60, 370, 120, 40);
   }));
-  app.click(120, 389);
-  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
-  app.click(187, 300);
-  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*idle, 80, 125, 215, 70);
-  }));
-  auto running = app.waitForStillWindow();
-  ASSERT_TRUE(running);
-  app.drag(20, 641, 360, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*running, 200, 625, 160, 30);
-  }));
-  auto paused = app.waitForStillWindow();
-  ASSERT_TRUE(paused);
-  app.click(281, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*paused, 200, 370, 120, 30);
-  }));
-  app.click(254, 387);
+  auto running = passCountdown(app);
+  ASSERT_TRUE(running) << app.screens();
+  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
   ASSERT_TRUE(app.waitForStillWindow());
 
