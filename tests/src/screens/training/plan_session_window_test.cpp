@@ -92,7 +92,7 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
                 {"KESTRAVON_APP_SECRET=walkthrough-signing-secret"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(startControlRests(app));
 
   // Setup page, workout row, Training plans, the active plan, its day, "Select this training".
   app.drag(187, 250, 187, 620);
@@ -117,9 +117,11 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
 
   // Start: the live workout page shows; No to live tracking, a tap through the countdown; Slide
   // to Pause, Finish, Save.
+  auto setup = app.grab();
+  ASSERT_TRUE(setup);
   app.click(187, 641);
   ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *setup)) << app.screens();
   auto running = passCountdown(app);
   ASSERT_TRUE(running) << app.screens();
   // The running session follows its workout: the workout's page is the one shown, not the map.
@@ -135,7 +137,8 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
     auto now = app.grab();
     return now && now->differsIn(*asked, 44, 486, 288, 44) && now->at(187, 600) != 0xffffff;
   })) << app.screens();
-  auto alert = app.waitForStillWindow();
+  ASSERT_TRUE(app.waitForStillArea(44, 136, 288, 395));
+  auto alert = app.grab();
   ASSERT_TRUE(alert);
   EXPECT_EQ(app.screens().find("VXAfterSessionViewController"), std::string::npos) << app.screens();
   EXPECT_EQ(alert->at(259, 520), 0xffffffu) << "the Share button of the alert";

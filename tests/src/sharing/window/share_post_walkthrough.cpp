@@ -191,14 +191,12 @@ TEST_F(SharePostWalkthrough, AfterSessionShareReachesTwitter) {
   auto app = start({"--gpx-speed", "5"});
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->process().errors();
-  auto idle = app->waitForStillWindow();
+  ASSERT_TRUE(startControlRests(*app));
+  auto idle = app->grab();
   ASSERT_TRUE(idle);
   // Start, No to live tracking, a tap through the countdown, Slide to Pause, Finish, Save.
   app->click(187, 641);
-  ASSERT_TRUE(app->waitUntil([&] {
-    auto now = app->grab();
-    return now && now->differsIn(*idle, 60, 370, 120, 40);
-  }));
+  ASSERT_TRUE(waitForLiveTrackingQuestion(*app, *idle)) << app->screens();
   auto running = passCountdown(*app);
   ASSERT_TRUE(running) << app->screens();
   ASSERT_TRUE(pauseFinishAndSave(*app, *running)) << app->screens();
@@ -224,11 +222,8 @@ TEST_F(SharePostWalkthrough, HistorySessionShareReachesTwitter) {
   auto app = start();
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(18, 42);
-  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(100, 118 + 48 + 24);
+  ASSERT_TRUE(startControlRests(*app));
+  ASSERT_TRUE(openDrawerRow(*app, 1)) << app->screens();
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->screens();
   ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
   // The first visit's hint at manual entry goes with a tap on it.
