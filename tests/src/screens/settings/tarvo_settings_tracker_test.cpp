@@ -135,15 +135,15 @@ TEST_F(TarvoSettingsTrackerTest, ChangesOnThePageReachTheConnectedTracker) {
   ASSERT_TRUE(layout);
   EXPECT_FALSE(layout->displayAlwaysOn);
 
-  // Switching the connection off stops the service; the label follows once it is gone.
+  // Switching the connection off stops the service, which drops the link at once: the switch's
+  // own refresh reports the disconnection, later ones the deactivated connection.
   labels.clear();
   tapSwitch(*screen, 0, 0);
   EXPECT_FALSE(VXSettings::settings()->get(settings::shouldConnectToTarvo));
-  ASSERT_TRUE(pumpUntil([&] { return !viewer->currentDevice() ||
-                                     !viewer->currentDevice()->isConnected(); },
-                        10));
+  ASSERT_TRUE(pumpUntil(
+      [&] { return !viewer->currentDevice() || !viewer->currentDevice()->isConnected(); }, 10));
   screen->updateGeneralSwitchState();
-  EXPECT_EQ(labels, (std::vector<std::string>{"Tarvo Disconnected"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Tarvo Disconnected", "Connection Deactivated"}));
 }
 
 }  // namespace
