@@ -213,6 +213,8 @@ void VXSettingsTarvoViewController::setupRulez() {
   for (const auto& rule : {initialConnect, found})
     rule->setMarkSatisfiedWhenOverruled(true);
   engine->addRulesFromArray({initialConnect, found}, kScreenName);
+  // They act only while the screen is visible; appearing enables them.
+  engine->disableRulesInRuleGroup(kScreenName);
 }
 
 void VXSettingsTarvoViewController::initialize() {
