@@ -14,6 +14,8 @@
 #include "src/sensors/module/vx_sensor_module.h"
 #include "src/tracker/modules/vx_tarvo_module_settings.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
+#include "src/uikit/alert/vx_alert_view.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "tests/src/screens/settings/settings_fixture.h"
 #include "tests/src/sensors/fake_receiver_listener.h"
 #include "tests/support/idle_probe.h"
@@ -493,6 +495,30 @@ TEST_F(TarvoSettingsTest, RulesActOnlyWhileTheScreenIsVisibleAndLeaveWithIt) {
     settle();
   }
   EXPECT_TRUE(engine->ruleGroups()["settings_tarvo"].empty());
+}
+
+TEST_F(TarvoSettingsTest, AFoundTrackerThatCannotConnectIsExplainedOnlyWhileTheScreenShows) {
+  auto screen = showTarvo();
+  ASSERT_TRUE(screen);
+  auto overlays = VXOverlayManager::sharedInstance();
+  ASSERT_TRUE(overlays->canShowOverlay());
+  // Pairing state 2: the tracker waits to be activated in the companion app.
+  VXRuleEngine::defaultEngine()->reportEvent(kTarvoViewerModuleFoundTarvoWithState,
+                                             platform::Value(std::uint64_t{2}));
+  settle();
+  auto alert = std::dynamic_pointer_cast<VXAlertView>(overlays->currentOverlay());
+  ASSERT_TRUE(alert);
+  alert->hideWithButtonType(0);
+  settle();
+  overlays->unregisterOverlay(alert);
+  alert.reset();
+
+  navigation->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
+  settle();
+  VXRuleEngine::defaultEngine()->reportEvent(kTarvoViewerModuleFoundTarvoWithState,
+                                             platform::Value(std::uint64_t{2}));
+  settle();
+  EXPECT_TRUE(overlays->canShowOverlay());
 }
 
 // --- idle and pictures
