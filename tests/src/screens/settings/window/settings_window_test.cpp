@@ -41,6 +41,18 @@ TEST_F(SettingsWindowTest, TheDrawerOpensSettingsAndEachRowItsScreen) {
   ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
   ASSERT_TRUE(app->waitForStillWindow());
 
+  // The wheel scrolls the list under the pointer to its end and back.
+  auto top = app->waitForStillWindow();
+  ASSERT_TRUE(top);
+  app->scroll(187, 400, -5);
+  auto scrolled = app->waitForStillWindow();
+  ASSERT_TRUE(scrolled);
+  EXPECT_TRUE(scrolled->differsIn(*top, 0, 64, 375, 600)) << "the wheel did not move the list";
+  app->scroll(187, 400, 5);
+  auto back = app->waitForStillWindow();
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->differsIn(*top, 0, 64, 375, 600)) << "the list did not come back to its top";
+
   struct Row {
     int y;
     const char* screen;
