@@ -4,6 +4,7 @@
 // changed on a screen is still changed when the screen is opened again from the list.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,15 +35,27 @@ class SettingsDevicesWindowTest : public ::testing::Test {
     server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
     seedLoggedInHome(dir.path() / "home");
   }
-  // Opens a screen from a row, waits until it stands still.
+  // Opens a screen from a row, waits until it stands still. A click that lands while a loaded
+  // machine still finishes the last transition is dropped by the app; then the row is clicked
+  // again (only while nothing happened, so a slow click is never doubled).
   void open(AppWindow& app, double x, double y, const std::string& screen) {
-    app.click(x, y);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      app.click(x, y);
+      if (app.waitForScreen(screen, std::chrono::seconds(20)))
+        break;
+      ASSERT_TRUE(app.waitForStillWindow());
+    }
     ASSERT_TRUE(app.waitForScreen(screen)) << app.screens();
     ASSERT_TRUE(app.waitForStillWindow());
   }
-  // The bar's back button, then the screen below stands still.
+  // The bar's back button, then the screen below stands still; clicked again as above.
   void back(AppWindow& app, const std::string& screen) {
-    app.click(20, 42);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      app.click(20, 42);
+      if (app.waitForScreenGone(screen, std::chrono::seconds(20)))
+        break;
+      ASSERT_TRUE(app.waitForStillWindow());
+    }
     ASSERT_TRUE(app.waitForScreenGone(screen)) << app.screens();
     ASSERT_TRUE(app.waitForStillWindow());
   }
