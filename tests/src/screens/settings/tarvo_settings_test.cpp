@@ -12,6 +12,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/settings/vx_settings_tarvo_view_controller.h"
 #include "src/sensors/module/vx_sensor_module.h"
+#include "src/shell/vx_master_view_controller.h"
 #include "src/tracker/modules/vx_tarvo_module_settings.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
@@ -59,6 +60,10 @@ class TarvoSettingsTest : public SettingsScreenTest {
   }
   void TearDown() override {
     tarvoObservers.clear();
+    // "Login" reaches the app's root controller, made on first use; it must not outlive the
+    // test (it writes the units on every user change).
+    VXMasterViewController::setSharedInstance(nullptr);
+    settle();
     sensors->setSharedInstance(nullptr);
     Tarvo::setEnvironment({});
     SettingsScreenTest::TearDown();
