@@ -16,6 +16,7 @@
 #include "src/screens/settings/vx_settings_live_tracking_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/settings/vx_settings_tarvo_view_controller.h"
+#include "src/screens/settings/vx_settings_voice_feedback_view_controller.h"
 #include "src/sensors/kit/vx_wahoo_sensor_listener.h"
 #include "src/sensors/module/vx_sensor_module.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -285,4 +286,5 @@ void VXRegisterSettingsScreens2() {
                               VXSettingsHeartRateZoneViewController::kSceneName});
     });
   });
+  VXRegisterSettingsVoiceScreens();
 }
