@@ -15,6 +15,7 @@
 #include "src/screens/settings/vx_settings_heart_rate_zone_view_controller.h"
 #include "src/screens/settings/vx_settings_live_tracking_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
+#include "src/screens/settings/vx_settings_tarvo_view_controller.h"
 #include "src/screens/settings/vx_settings_voice_feedback_view_controller.h"
 #include "src/sensors/kit/vx_wahoo_sensor_listener.h"
 #include "src/sensors/module/vx_sensor_module.h"
@@ -263,6 +264,7 @@ void VXSettingsHeartRateViewController::heartRateSearchViewControllerDidFindHear
 
 void VXRegisterSettingsScreens2() {
   VXRegisterSettingsScreens();
+  VXRegisterSettingsDeviceScreens();
   static std::once_flag once;
   std::call_once(once, [] {
     VXAddSettingsStoryboardContent(kVXSettingsStoryboardName, [](auto& board) {

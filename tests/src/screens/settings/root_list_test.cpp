@@ -174,9 +174,9 @@ TEST_F(RootListTest, RowsOpenTheirScreensAndRowsWithoutOneStay) {
       {4, 0, "VXSettingsDebugViewController"},
       {1, 0, "VXSettingsVoiceFeedbackViewController"},
       {1, 2, "VXSettingsLiveTrackingViewController"},
-      {2, 0, ""},
+      {2, 0, "VXSettingsTarvoViewController"},
       {2, 1, "VXSettingsHeartRateViewController"},
-      {2, 2, ""},
+      {2, 2, "VXSettingsSmartWatchViewController"},
   };
   auto list = showRootList();
   for (const auto& c : cases) {

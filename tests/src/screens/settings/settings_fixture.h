@@ -28,6 +28,7 @@
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/settings/vx_settings_main_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
+#include "src/screens/settings/vx_settings_tarvo_view_controller.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/sharing/social/vxs_logins.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -63,6 +64,12 @@ class SettingsScreenTest : public UserModuleTest {
     VXRegisterSettingsScreens2();
     VXSettingsMainViewController::setEnvironment(
         {[this] { return appStore; }, [this] { return autoPauseSupported; }, [] { return 568.0; }});
+    // The tracker page learns of Bluetooth LE from here, so no test pins the process-wide
+    // Bluetooth helper to a radio that goes away with it.
+    VXSettingsTarvoEnvironment tarvo;
+    tarvo.isBTLESupported = [] { return true; };
+    tarvo.deviceSizeClass = [] { return 2; };
+    VXSettingsTarvoViewController::setEnvironment(tarvo);
     platform::HealthStore::setHealthDataAvailable(false);
     VXSFacebookKit::setShared(kit);
     analytics.install();
@@ -114,6 +121,7 @@ class SettingsScreenTest : public UserModuleTest {
     platform::analytics::Services::reset();
     VXSFacebookKit::setShared(nullptr);
     VXSettingsMainViewController::setEnvironment({});
+    VXSettingsTarvoViewController::setEnvironment({});
     platform::HealthStore::setHealthDataAvailable(true);
     platform::ui::NavigationBar::appearanceProxies().reset();
     platform::ui::Toolbar::appearanceProxies().reset();

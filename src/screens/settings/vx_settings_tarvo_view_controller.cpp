@@ -1,0 +1,814 @@
+#include "src/screens/settings/vx_settings_tarvo_view_controller.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/layout/layout_constraint.h"
+#include "src/analytics/vx_analytics_notification_names.h"
+#include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/helpers/tools.h"
+#include "src/framework/helpers/url_helper.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/rules/cards/vx_upselling_cards.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/screens/settings/vx_settings_casio_view_controller.h"
+#include "src/screens/settings/vx_settings_storyboards.h"
+#include "src/screens/settings/vx_settings_watch_view_controller.h"
+#include "src/sensors/module/vx_sensor_module.h"
+#include "src/sensors/vx_sensor_notifications.h"
+#include "src/shell/vx_app_sections.h"
+#include "src/shell/vx_master_view_controller.h"
+#include "src/tracker/bluetooth/vx_bluetooth_helper.h"
+#include "src/tracker/modules/alerts/vx_tarvo_viewer_handler.h"
+#include "src/tracker/modules/vx_tarvo_module_settings.h"
+#include "src/tracker/modules/vx_tarvo_viewer_module.h"
+#include "src/uikit/cells/vx_label_cells.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/user/vx_user_module.h"
+
+using platform::ui::IndexPath;
+using platform::ui::TableView;
+
+namespace {
+
+// The Activity screen's name, which the first-connection rule carries.
+constexpr const char* kTarvoActivityScreenName = "main";
+constexpr double kTarvoOptionsFooterHeight = 40;
+
+std::mutex& tarvoEnvironmentMutex() {
+  static std::mutex m;
+  return m;
+}
+
+VXSettingsTarvoEnvironment& tarvoEnvironmentStorage() {
+  static VXSettingsTarvoEnvironment environment;
+  return environment;
+}
+
+// Identifiers of the ten rows.
+enum TarvoRow : int {
+  kTarvoRowGeneral = 0,
+  kTarvoRowDuration = 1,
+  kTarvoRowDistance = 2,
+  kTarvoRowCurrentPace = 3,
+  kTarvoRowAveragePace = 4,
+  kTarvoRowAverageSpeed = 5,
+  kTarvoRowHeartRate = 6,
+  kTarvoRowCalories = 7,
+  kTarvoRowSummary = 8,
+  kTarvoRowDisplayAlwaysOn = 9,
+};
+
+const VXSettingsKey<std::uint64_t>* tarvoPositionKey(int identifier) {
+  switch (identifier) {
+    case kTarvoRowDuration:
+      return &settings::tarvoViewerDurationIndex;
+    case kTarvoRowDistance:
+      return &settings::tarvoViewerDistanceIndex;
+    case kTarvoRowCurrentPace:
+      return &settings::tarvoViewerCurrentPaceIndex;
+    case kTarvoRowAveragePace:
+      return &settings::tarvoViewerAveragePaceIndex;
+    case kTarvoRowAverageSpeed:
+      return &settings::tarvoViewerAverageSpeedIndex;
+    case kTarvoRowHeartRate:
+      return &settings::tarvoViewerHeartRateIndex;
+    case kTarvoRowCalories:
+      return &settings::tarvoViewerCaloriesIndex;
+    default:
+      return nullptr;
+  }
+}
+
+const VXSettingsKey<bool>* tarvoSwitchKey(int identifier) {
+  switch (identifier) {
+    case kTarvoRowGeneral:
+      return &settings::shouldConnectToTarvo;
+    case kTarvoRowDuration:
+      return &settings::tarvoViewerDurationEnabled;
+    case kTarvoRowDistance:
+      return &settings::tarvoViewerDistanceEnabled;
+    case kTarvoRowCurrentPace:
+      return &settings::tarvoViewerCurrentPaceEnabled;
+    case kTarvoRowAveragePace:
+      return &settings::tarvoViewerAveragePaceEnabled;
+    case kTarvoRowAverageSpeed:
+      return &settings::tarvoViewerAverageSpeedEnabled;
+    case kTarvoRowHeartRate:
+      return &settings::tarvoViewerHeartRateEnabled;
+    case kTarvoRowCalories:
+      return &settings::tarvoViewerCaloriesEnabled;
+    case kTarvoRowSummary:
+      return &settings::tarvoViewerSessionSummaryEnabled;
+    case kTarvoRowDisplayAlwaysOn:
+      return &settings::tarvoViewerDisplayAlwaysOn;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void VXSettingsTarvoViewController::setEnvironment(VXSettingsTarvoEnvironment environment) {
+  std::lock_guard lock(tarvoEnvironmentMutex());
+  tarvoEnvironmentStorage() = std::move(environment);
+}
+
+VXSettingsTarvoEnvironment VXSettingsTarvoViewController::environment() {
+  VXSettingsTarvoEnvironment e;
+  {
+    std::lock_guard lock(tarvoEnvironmentMutex());
+    e = tarvoEnvironmentStorage();
+  }
+  if (!e.isBTLESupported)
+    e.isBTLESupported = [] {
+      auto helper = VXBluetoothHelper::sharedInstance();
+      return helper && helper->isBTLESupported();
+    };
+  if (!e.deviceSizeClass)
+    e.deviceSizeClass = [] { return Tools::deviceSizeClass(); };
+  return e;
+}
+
+VXSettingsTarvoViewController::~VXSettingsTarvoViewController() {
+  observers_.clear();
+  VXRuleEngine::defaultEngine()->clearRuleGroup(kScreenName);
+}
+
+// --- life cycle
+
+void VXSettingsTarvoViewController::viewDidLoad() {
+  VXKestravonBaseViewController::viewDidLoad();
+  setScreenName(std::string(kScreenName));
+  setTableView(VXMakeSettingsTable(*view()));
+  shouldShowTarvoSettings = false;
+  tarvoSearchInProgress = false;
+  heartrateCellVisible = false;
+  setupRulez();
+  initialize();
+  initializeUI();
+  styleUI();
+  localizeUI();
+  updateTableFooterView();
+  registerNotifications();
+  auto table = tableView();
+  table->setDataSource(sharedAs<VXSettingsTarvoViewController>());
+  table->setDelegate(sharedAs<VXSettingsTarvoViewController>());
+  table->reloadData();
+}
+
+void VXSettingsTarvoViewController::viewWillAppear(bool animated) {
+  VXKestravonBaseViewController::viewWillAppear(animated);
+  updateGeneralSwitchState();
+}
+
+void VXSettingsTarvoViewController::viewDidAppear(bool animated) {
+  VXRuleEngine::defaultEngine()->enableRulesInRuleGroup(kScreenName);
+  VXKestravonBaseViewController::viewDidAppear(animated);
+}
+
+void VXSettingsTarvoViewController::viewWillDisappear(bool animated) {
+  VXKestravonBaseViewController::viewWillDisappear(animated);
+  VXRuleEngine::defaultEngine()->disableRulesInRuleGroup(kScreenName);
+}
+
+void VXSettingsTarvoViewController::setupRulez() {
+  auto engine = VXRuleEngine::defaultEngine();
+  const auto model = VXHitModel::hitModelWithHitCount(1, 1, 0);
+  auto initialConnect = VXHitRule::hitRuleWithName(
+      std::string(kTarvoActivityScreenName) + ".tarvoInitialConnectRule",
+      "Shows the user a motivational alert to use his tarvo the first time he connects to it",
+      kTarvoViewerModuleConnectedToTarvo, model,
+      [](const std::shared_ptr<VXRuleEvent>&) {
+        auto overlays = VXOverlayManager::sharedInstance();
+        return VXRuleEngine::defaultEngine()->hitCountOfEvent(kTarvoViewerModuleConnectedToTarvo) ==
+                   1 &&
+               overlays && overlays->canShowOverlay();
+      },
+      [](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
+        if (auto handler = VXTarvoViewerHandler::sharedInstance())
+          handler->showTarvoViewerInitialConnectAlert();
+      });
+  auto found = VXHitRule::hitRuleWithName(
+      std::string(kScreenName) + ".tarvoFoundRule",
+      "Shows the user information about an tarvo that cannot be connected",
+      kTarvoViewerModuleFoundTarvoWithState, model,
+      [](const std::shared_ptr<VXRuleEvent>&) {
+        auto overlays = VXOverlayManager::sharedInstance();
+        return overlays && overlays->canShowOverlay();
+      },
+      [](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary& objects) {
+        auto it = objects.find(kTarvoViewerModuleFoundTarvoWithState);
+        if (it == objects.end() || !it->second.isNumber())
+          return;
+        if (auto handler = VXTarvoViewerHandler::sharedInstance())
+          handler->showTarvoViewerAlertForPairingState(
+              static_cast<unsigned>(it->second.unsignedLongLongValue()));
+      });
+  for (const auto& rule : {initialConnect, found})
+    rule->setMarkSatisfiedWhenOverruled(true);
+  engine->addRulesFromArray({initialConnect, found}, kScreenName);
+  // They act only while the screen is visible; appearing enables them.
+  engine->disableRulesInRuleGroup(kScreenName);
+}
+
+void VXSettingsTarvoViewController::initialize() {
+  tableView()->registerNibForCellReuseIdentifier("VXLabelSwitchCell", "VXLabelSwitchCell");
+  heartrateCellVisible = heartRateSensorConnected();
+  auto row = [](int identifier) {
+    auto cell = VXSettingsCell::initWithType(3);
+    cell->identifier = identifier;
+    cell->switchEnabled = true;
+    return cell;
+  };
+  generalEnableCell = row(kTarvoRowGeneral);
+  viewerDurationCell = row(kTarvoRowDuration);
+  viewerDistanceCell = row(kTarvoRowDistance);
+  viewerCurrentPaceCell = row(kTarvoRowCurrentPace);
+  viewerAveragePaceCell = row(kTarvoRowAveragePace);
+  viewerAverageSpeedCell = row(kTarvoRowAverageSpeed);
+  viewerHeartRateCell = row(kTarvoRowHeartRate);
+  viewerCaloriesCell = row(kTarvoRowCalories);
+  otherSummaryCell = row(kTarvoRowSummary);
+  otherDisplayAlwaysOnCell = row(kTarvoRowDisplayAlwaysOn);
+
+  auto store = VXSettings::settings();
+  shouldShowTarvoSettings = computeShouldShowTarvoSettings();
+  std::vector<std::shared_ptr<VXSettingsCell>> fields;
+  for (const auto& cell :
+       {viewerDurationCell, viewerDistanceCell, viewerCurrentPaceCell, viewerAveragePaceCell,
+        viewerAverageSpeedCell, viewerHeartRateCell, viewerCaloriesCell})
+    sortCellIntoArray(cell, fields);
+  for (const auto& cell :
+       {generalEnableCell, viewerDurationCell, viewerDistanceCell, viewerCurrentPaceCell,
+        viewerAveragePaceCell, viewerAverageSpeedCell, viewerHeartRateCell, viewerCaloriesCell,
+        otherSummaryCell, otherDisplayAlwaysOnCell})
+    cell->switchOn = store->get(*tarvoSwitchKey(cell->identifier));
+  tableCells = {{generalEnableCell}, fields, {otherSummaryCell, otherDisplayAlwaysOnCell}};
+}
+
+void VXSettingsTarvoViewController::initializeUI() {
+  auto table = tableView();
+  table->setBounces(false);
+  table->setEditing(true);
+  table->setAllowsSelectionDuringEditing(false);
+  viewerDurationCell->imageName = "ic_values_duration";
+  viewerDistanceCell->imageName = "ic_values_distance";
+  viewerCurrentPaceCell->imageName = "ic_values_pace";
+  viewerAveragePaceCell->imageName = "ic_values_pace_avg";
+  viewerAverageSpeedCell->imageName = "ic_values_speed_avg";
+  viewerHeartRateCell->imageName = "ic_values_heartrate";
+  viewerCaloriesCell->imageName = "ic_values_calories";
+}
+
+void VXSettingsTarvoViewController::styleUI() {
+  styleTableView();
+}
+
+void VXSettingsTarvoViewController::localizeUI() {
+  updateNavigationBarTitle();
+  generalEnableCell->title = VXSettingsLocalized("Kestravon Tarvo enabled");
+  viewerDurationCell->title = VXSettingsLocalized("Duration");
+  viewerDistanceCell->title = VXSettingsLocalized("Distance");
+  viewerCurrentPaceCell->title = VXSettingsLocalized("Current Pace");
+  viewerAveragePaceCell->title = VXSettingsLocalized("Average Pace");
+  viewerAverageSpeedCell->title = VXSettingsLocalized("Average Speed");
+  viewerHeartRateCell->title = VXSettingsLocalized("Heart Rate");
+  viewerCaloriesCell->title = VXSettingsLocalized("Calories");
+  otherSummaryCell->title = VXSettingsLocalized("Activity Summary");
+  otherDisplayAlwaysOnCell->title = VXSettingsLocalized(
+      "Tarvo display ON during activity",
+      "Tarvo display ON during activity (Note: translation should not be much longer than the "
+      "english version, maximal 2-3 more characters)");
+}
+
+void VXSettingsTarvoViewController::updateNavigationBarTitle() {
+  const std::string title =
+      tarvoSearchInProgress
+          ? VXSettingsLocalized("Searching ...", "Searching ... -  used for device search")
+          : VXSettingsLocalized("Kestravon Tarvo");
+  if (title != this->title())
+    setTitle(title);
+}
+
+void VXSettingsTarvoViewController::updateTableFooterView() {
+  auto table = tableView();
+  if (environment().isBTLESupported()) {
+    table->setTableFooterView(nullptr);
+    return;
+  }
+  table->setTableFooterView(VXSettingsFooterView(
+      table->bounds().size.width,
+      VXSettingsLocalized(
+          "Note: The Tarvo is not compatible with this phone (no Bluetooth Low Energy).")));
+}
+
+void VXSettingsTarvoViewController::registerNotifications() {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
+  // Both modules may post from their queues; the table is only touched on the main thread.
+  auto deliver = [weak](std::function<void(VXSettingsTarvoViewController&)> work) {
+    auto run = [weak, work = std::move(work)] {
+      if (auto self = weak.lock())
+        work(*self);
+    };
+    if (platform::isMainThread())
+      run();
+    else
+      platform::DispatchQueue::main()->async(std::move(run));
+  };
+  observers_.push_back(center.addObserver(
+      kNotifySensorStatusChangedForSensor, nullptr, [deliver](const platform::Notification& n) {
+        auto sensor = notifications::userObject(n).asObjectOf<VXSensor>();
+        if (!sensor)
+          return;
+        // Copies: the sensor keeps changing on its own thread.
+        const std::uint64_t type = sensor->sensorType();
+        const std::uint64_t status = sensor->sensorStatus();
+        deliver([type, status](VXSettingsTarvoViewController& self) {
+          self.notifiedSensorStatusChangedForSensor(type, status);
+        });
+      }));
+  observers_.push_back(center.addObserver(kNotifyVXTarvoViewerModuleFoundTarvoWithState, nullptr,
+                                          [deliver](const platform::Notification&) {
+                                            deliver([](VXSettingsTarvoViewController& self) {
+                                              self.notifiedTarvoViewerModuleFoundTarvoWithState();
+                                            });
+                                          }));
+  observers_.push_back(
+      center.addObserver(kNotifyVXTarvoViewerModuleDeviceConnectionStateChanged, nullptr,
+                         [deliver](const platform::Notification& n) {
+                           const auto& object = notifications::userObject(n);
+                           if (!object.isNumber())
+                             return;
+                           const std::uint64_t state = object.unsignedLongLongValue();
+                           deliver([state](VXSettingsTarvoViewController& self) {
+                             self.notifiedTarvoViewerModuleDeviceConnectionStateChanged(state);
+                           });
+                         }));
+  observers_.push_back(
+      center.addObserver(kNotifyVXTarvoViewerModuleTarvoSearchWillStart, nullptr,
+                         [deliver](const platform::Notification&) {
+                           deliver([](VXSettingsTarvoViewController& self) {
+                             self.notifiedVXTarvoViewerModuleTarvoSearchWillStart();
+                           });
+                         }));
+}
+
+// --- state
+
+bool VXSettingsTarvoViewController::heartRateSensorConnected() {
+  auto sensors = VXSensorModule::sharedModule();
+  return sensors && sensors->isHeartRateSensorConnected();
+}
+
+bool VXSettingsTarvoViewController::userLoggedIn() {
+  auto users = VXUserModule::sharedModule();
+  return users && users->isCurrentUserLoggedIn();
+}
+
+bool VXSettingsTarvoViewController::userOwnsTracker() {
+  auto users = VXUserModule::sharedModule();
+  auto user = users ? users->currentUser() : nullptr;
+  return user && user->tarvoDevice() != nullptr;
+}
+
+bool VXSettingsTarvoViewController::trackerConnected() {
+  auto viewer = VXTarvoViewerModule::sharedModule();
+  auto device = viewer ? viewer->currentDevice() : nullptr;
+  return device && device->isConnected();
+}
+
+bool VXSettingsTarvoViewController::computeShouldShowTarvoSettings() const {
+  return VXSettings::settings()->get(settings::shouldConnectToTarvo) && userLoggedIn() &&
+         userOwnsTracker();
+}
+
+void VXSettingsTarvoViewController::updateGeneralSwitchState() {
+  if (environment().isBTLESupported()) {
+    generalEnableCell->switchOn = VXSettings::settings()->get(settings::shouldConnectToTarvo);
+    generalEnableCell->switchEnabled = true;
+    shouldShowTarvoSettings = computeShouldShowTarvoSettings();
+  } else {
+    generalEnableCell->switchOn = false;
+    generalEnableCell->switchEnabled = false;
+    shouldShowTarvoSettings = false;
+  }
+  // The row count and the inserts and deletes all follow this one flag.
+  heartrateCellVisible = heartRateSensorConnected();
+  if (auto table = tableView())
+    table->reloadData();
+  postConnectionLabel();
+  if ((userLoggedIn() && trackerConnected()) || (userLoggedIn() && userOwnsTracker()))
+    removeUpsellingView();
+  else
+    addUpsellingView();
+}
+
+void VXSettingsTarvoViewController::postConnectionLabel() {
+  const bool connected = trackerConnected();
+  const bool on = generalEnableCell->switchOn;
+  const char* label = nullptr;
+  if (on)
+    label = connected ? "Tarvo Connected" : "Connection Activated";
+  else if (!connected) {
+    label = tarvoWasConnected ? "Tarvo Disconnected" : "Connection Deactivated";
+    tarvoWasConnected = false;
+  }
+  if (label)
+    notifications::postNotificationName(kNotifySettingsTarvoViewModeConnectionToggleChanged,
+                                        platform::Value(std::string(label)));
+}
+
+// --- the promotion card
+
+double VXSettingsTarvoViewController::upsellingHeightForSizeClass(int sizeClass) {
+  switch (sizeClass) {
+    case 0:
+      return 290;
+    case 1:
+      return 362;
+    case 2:
+      return 424;
+    default:
+      return 468;
+  }
+}
+
+double VXSettingsTarvoViewController::upsellingHeight() const {
+  return upsellingHeightForSizeClass(environment().deviceSizeClass());
+}
+
+void VXSettingsTarvoViewController::addUpsellingView() {
+  if (!upsellingViewController) {
+    auto card = VXSettingsTarvoUpsellingViewController::newInstance();
+    if (!card) {
+      platform::logInfo("The tracker card is not available");
+      return;
+    }
+    std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
+    card->setButtonAction([weak] {
+      if (auto self = weak.lock())
+        self->openShop();
+    });
+    upsellingViewController = card;
+  }
+  if (upsellingAttached_)
+    return;
+  auto cardView = upsellingViewController->view();
+  cardView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  // The card laid itself out on its own before; it must forget its frame pins first.
+  cardView->setNeedsLayout();
+  cardView->layoutIfNeeded();
+  addChildViewController(upsellingViewController);
+  view()->addSubview(cardView);
+  upsellingViewController->didMoveToParentViewController(this);
+  upsellingConstraints_.clear();
+  upsellingConstraints_.push_back(platform::ui::LayoutConstraint::constraintWithItem(
+      cardView.get(), platform::ui::LayoutAttribute::Bottom, platform::ui::LayoutRelation::Equal,
+      view().get(), platform::ui::LayoutAttribute::Bottom, 1, 0));
+  if (auto horizontal = platform::ui::LayoutConstraint::constraintsWithVisualFormat(
+          "H:|[upsellingView]|", 0, {}, {{"upsellingView", cardView}}))
+    for (const auto& c : *horizontal)
+      upsellingConstraints_.push_back(c);
+  upsellingConstraints_.push_back(platform::ui::LayoutConstraint::constraintWithItem(
+      cardView.get(), platform::ui::LayoutAttribute::Height, platform::ui::LayoutRelation::Equal,
+      nullptr, platform::ui::LayoutAttribute::NotAnAttribute, 1, upsellingHeight()));
+  platform::ui::addConstraints(*view(), upsellingConstraints_);
+  upsellingAttached_ = true;
+}
+
+void VXSettingsTarvoViewController::removeUpsellingView() {
+  if (!upsellingViewController || !upsellingAttached_)
+    return;
+  upsellingViewController->willMoveToParentViewController(nullptr);
+  platform::ui::removeConstraints(*view(), upsellingConstraints_);
+  upsellingConstraints_.clear();
+  upsellingViewController->view()->removeFromSuperview();
+  upsellingViewController->removeFromParentViewController();
+  upsellingAttached_ = false;
+}
+
+void VXSettingsTarvoViewController::openShop() {
+  const auto env = environment();
+  platform::Dictionary parameters;
+  parameters["utm_source"] = platform::Value(Tools::systemAppName());
+  parameters["utm_medium"] = platform::Value(std::string("ios"));
+  parameters["utm_campaign"] = platform::Value(env.shopProductCode);
+  parameters["utm_content"] = platform::Value(std::string(kScreenName));
+  auto url = VXURLHelper::urlForURLString(env.shopURLString, parameters);
+  if (!url)
+    return;
+  VXOpenExternalLink(sharedAs<platform::Object>(), "Tarvo Settings to Browser",
+                     url->absoluteString());
+}
+
+// --- switches and order
+
+void VXSettingsTarvoViewController::switchValueChanged(const platform::ui::View& control) {
+  auto table = tableView();
+  if (!table)
+    return;
+  auto shown = VXSettingsIndexPathOfControl(*table, control);
+  if (!shown)
+    return;
+  auto model = VXSettingsRowAt(tableCells, adjustedIndexPathForIndexPath(*shown));
+  if (!model)
+    return;
+  model->switchOn = !model->switchOn;
+  if (model->identifier != kTarvoRowGeneral) {
+    saveSwitchChanges();
+    return;
+  }
+  auto store = VXSettings::settings();
+  if (model->switchOn && userLoggedIn()) {
+    store->set(settings::shouldConnectToTarvo, true);
+    updateGeneralSwitchState();
+    if (auto viewer = VXTarvoViewerModule::sharedModule())
+      viewer->checkAndConnectTarvoFromSettings(true);
+  } else if (model->switchOn) {
+    loginAlert_ = platform::ui::AlertView::create(
+        VXSettingsLocalized("Log in required"),
+        VXSettingsLocalized("Please log in to use your Tarvo within the Kestravon App!"),
+        std::static_pointer_cast<platform::ui::AlertViewDelegate>(
+            sharedAs<VXSettingsTarvoViewController>()),
+        std::string("No, thanks"), {"Login"});
+    loginAlert_->show();
+  } else {
+    store->set(settings::shouldConnectToTarvo, false);
+    tarvoWasConnected = true;
+    if (auto viewer = VXTarvoViewerModule::sharedModule())
+      viewer->stopService();
+    updateGeneralSwitchState();
+  }
+}
+
+void VXSettingsTarvoViewController::alertViewDidDismissWithButtonIndex(
+    platform::ui::AlertView& alert,
+    int buttonIndex) {
+  if (loginAlert_.get() == &alert)
+    loginAlert_.reset();
+  if (buttonIndex == 1) {
+    if (auto master = VXMasterViewController::sharedInstance())
+      master->openAppSection(VXAppSectionLogin, true);
+    else
+      platform::logInfo("The login section is not available");
+    // The switch shows the stored state again when the screen comes back.
+    generalEnableCell->switchOn = VXSettings::settings()->get(settings::shouldConnectToTarvo);
+    if (auto table = tableView())
+      table->reloadData();
+    return;
+  }
+  updateGeneralSwitchState();
+}
+
+void VXSettingsTarvoViewController::saveSwitchChanges() {
+  auto store = VXSettings::settings();
+  store->disableAutosaveSettings();
+  for (const auto& cell : {viewerDurationCell, viewerDistanceCell, viewerCurrentPaceCell,
+                           viewerAveragePaceCell, viewerAverageSpeedCell, viewerHeartRateCell,
+                           viewerCaloriesCell, otherSummaryCell, otherDisplayAlwaysOnCell})
+    store->set(*tarvoSwitchKey(cell->identifier), cell->switchOn);
+  store->enableAutosaveSettings();
+  store->save();
+  if (auto viewer = VXTarvoViewerModule::sharedModule())
+    viewer->sendViewerModeConfiguration(nullptr);
+  notifications::postNotificationName(kNotifySettingsTarvoViewModeTogglesChanged,
+                                      sharedAs<platform::Object>(), platform::Value());
+}
+
+void VXSettingsTarvoViewController::saveViewerIndexOrder() {
+  auto store = VXSettings::settings();
+  store->disableAutosaveSettings();
+  const auto& fields = tableCells[1];
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (auto key = tarvoPositionKey(fields[i]->identifier))
+      store->set(*key, static_cast<std::uint64_t>(i));
+  store->enableAutosaveSettings();
+  store->save();
+  if (auto viewer = VXTarvoViewerModule::sharedModule())
+    viewer->sendViewerModeConfiguration(nullptr);
+}
+
+std::uint64_t VXSettingsTarvoViewController::settingsIndexOfCell(const VXSettingsCell& cell) {
+  auto key = tarvoPositionKey(cell.identifier);
+  return key ? VXSettings::settings()->get(*key) : 0;
+}
+
+void VXSettingsTarvoViewController::sortCellIntoArray(
+    const std::shared_ptr<VXSettingsCell>& cell,
+    std::vector<std::shared_ptr<VXSettingsCell>>& array) {
+  const std::uint64_t position = settingsIndexOfCell(*cell);
+  auto at = std::find_if(array.begin(), array.end(), [&](const auto& other) {
+    return settingsIndexOfCell(*other) >= position;
+  });
+  array.insert(at, cell);
+}
+
+int VXSettingsTarvoViewController::heartRateArrayIndex() const {
+  if (tableCells.size() < 2)
+    return -1;
+  const auto& fields = tableCells[1];
+  auto it = std::find(fields.begin(), fields.end(), viewerHeartRateCell);
+  return it == fields.end() ? -1 : static_cast<int>(it - fields.begin());
+}
+
+int VXSettingsTarvoViewController::shownFieldRowCount() const {
+  const int count = VXSettingsRowCount(tableCells, 1);
+  return heartrateCellVisible ? count : std::max(0, count - 1);
+}
+
+IndexPath VXSettingsTarvoViewController::adjustedIndexPathForIndexPath(const IndexPath& p) const {
+  const int hidden = heartRateArrayIndex();
+  if (p.section == 1 && !heartrateCellVisible && hidden >= 0 && p.row >= hidden)
+    return IndexPath::forRow(p.row + 1, p.section);
+  return p;
+}
+
+IndexPath
+VXSettingsTarvoViewController::tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(
+    TableView&,
+    const IndexPath&,
+    const IndexPath& proposed) {
+  if (proposed.section < 1)
+    return IndexPath::forRow(0, 1);
+  if (proposed.section > 1)
+    return IndexPath::forRow(std::max(0, shownFieldRowCount() - 1), 1);
+  return proposed;
+}
+
+void VXSettingsTarvoViewController::tableViewMoveRowAtIndexPathToIndexPath(TableView&,
+                                                                           const IndexPath& from,
+                                                                           const IndexPath& to) {
+  const IndexPath source = adjustedIndexPathForIndexPath(from);
+  const IndexPath destination = adjustedIndexPathForIndexPath(to);
+  if (tableCells.size() < 2 || source.section != 1 || destination.section != 1)
+    return;
+  auto& fields = tableCells[1];
+  const auto count = static_cast<int>(fields.size());
+  if (source.row < 0 || source.row >= count || destination.row < 0 || destination.row >= count)
+    return;
+  auto moved = fields[static_cast<size_t>(source.row)];
+  fields.erase(fields.begin() + source.row);
+  fields.insert(fields.begin() + destination.row, moved);
+  saveViewerIndexOrder();
+  notifications::postNotificationName(kNotifySettingsTarvoViewModeOrderChanged);
+}
+
+// --- notifications
+
+void VXSettingsTarvoViewController::notifiedSensorStatusChangedForSensor(std::uint64_t sensorType,
+                                                                         std::uint64_t status) {
+  if (!shouldShowTarvoSettings || sensorType != VXSensorTypeHeartRate)
+    return;
+  auto table = tableView();
+  const int index = heartRateArrayIndex();
+  // Only a table that shows the field rows takes an insert or delete.
+  const bool fieldsShown = table && table->numberOfSections() == 3 && index >= 0;
+  const bool connected = status == VXSensorStatusConnected;
+  if (connected && !heartrateCellVisible) {
+    heartrateCellVisible = true;
+    if (fieldsShown && !table->insertRowsAtIndexPaths({IndexPath::forRow(index, 1)},
+                                                      platform::ui::TableViewRowAnimation::Fade))
+      table->reloadData();
+  } else if (!connected && heartrateCellVisible) {
+    heartrateCellVisible = false;
+    if (fieldsShown && !table->deleteRowsAtIndexPaths({IndexPath::forRow(index, 1)},
+                                                      platform::ui::TableViewRowAnimation::Fade))
+      table->reloadData();
+  }
+  saveViewerIndexOrder();
+}
+
+void VXSettingsTarvoViewController::notifiedTarvoViewerModuleFoundTarvoWithState() {
+  tarvoSearchInProgress = false;
+  updateNavigationBarTitle();
+  updateGeneralSwitchState();
+}
+
+void VXSettingsTarvoViewController::notifiedTarvoViewerModuleDeviceConnectionStateChanged(
+    std::uint64_t state) {
+  if (state != 6)
+    return;
+  notifiedTarvoViewerModuleFoundTarvoWithState();
+}
+
+void VXSettingsTarvoViewController::notifiedVXTarvoViewerModuleTarvoSearchWillStart() {
+  tarvoSearchInProgress = true;
+  updateNavigationBarTitle();
+  updateGeneralSwitchState();
+}
+
+// --- table
+
+int VXSettingsTarvoViewController::numberOfSectionsInTableView(TableView&) {
+  return shouldShowTarvoSettings ? 3 : 1;
+}
+
+int VXSettingsTarvoViewController::tableViewNumberOfRowsInSection(TableView&, int section) {
+  if (section == 1)
+    return shownFieldRowCount();
+  return VXSettingsRowCount(tableCells, section);
+}
+
+std::shared_ptr<platform::ui::TableViewCell>
+VXSettingsTarvoViewController::tableViewCellForRowAtIndexPath(TableView& table,
+                                                              const IndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
+      table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
+  if (!cell)
+    cell =
+        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+  if (!cell)
+    return std::make_shared<platform::ui::TableViewCell>();
+  auto model = VXSettingsRowAt(tableCells, adjustedIndexPathForIndexPath(indexPath));
+  if (!model)
+    return cell;
+  cell->updateWithModel(*model);
+  auto toggle = cell->enabledSwitch.lock();
+  if (toggle) {
+    toggle->removeAllTargets();
+    std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
+    toggle->addTarget(
+        [weak](platform::ui::Control& control, auto*) {
+          if (auto self = weak.lock())
+            self->switchValueChanged(control);
+        },
+        platform::ui::kControlEventValueChanged);
+  }
+  if (model == generalEnableCell) {
+    if (tarvoSearchInProgress)
+      cell->startLoadingIndicatorAnimation();
+    else
+      cell->stopLoadingIndicatorAnimation();
+    if (toggle)
+      toggle->setEnabled(model->switchEnabled);
+  } else if (toggle) {
+    toggle->setEnabled(true);
+  }
+  return cell;
+}
+
+std::optional<double> VXSettingsTarvoViewController::tableViewHeightForRowAtIndexPath(
+    TableView&,
+    const IndexPath&) {
+  return VXStyleSheet::globalStyleSheet()->tableCellHeight().value_or(44);
+}
+
+std::optional<double> VXSettingsTarvoViewController::tableViewHeightForHeaderInSection(
+    TableView&,
+    int section) {
+  if (section == 0)
+    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
+  return std::nullopt;
+}
+
+std::optional<double> VXSettingsTarvoViewController::tableViewHeightForFooterInSection(
+    TableView&,
+    int section) {
+  return section == 2 ? kTarvoOptionsFooterHeight : 0.0;
+}
+
+std::shared_ptr<platform::ui::View> VXSettingsTarvoViewController::tableViewViewForFooterInSection(
+    TableView& table,
+    int section) {
+  if (section != 2)
+    return nullptr;
+  return VXSettingsFooterView(
+      table.bounds().size.width,
+      VXSettingsLocalized("Keeping your display on will shorten your battery power."));
+}
+
+// --- registration
+
+void VXRegisterSettingsDeviceScreens() {
+  VXSettingsSmartWatchCell::registerNib();
+  VXSettingsCasioViewController::registerCellNibs();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    VXAddSettingsStoryboardContent(kVXSettingsStoryboardName, [](auto& board) {
+      const char* root = "VXSettingsMainViewController";
+      board.scenes[VXSettingsTarvoViewController::kSceneName] = [] {
+        return std::make_shared<VXSettingsTarvoViewController>();
+      };
+      board.scenes[VXSettingsSmartWatchViewController::kSceneName] = [] {
+        return std::make_shared<VXSettingsSmartWatchViewController>();
+      };
+      board.scenes[VXSettingsCasioViewController::kSceneName] = [] {
+        return std::make_shared<VXSettingsCasioViewController>();
+      };
+      board.segues.push_back(
+          {"OpenTarvoSettings", root, VXSettingsTarvoViewController::kSceneName});
+      board.segues.push_back(
+          {"OpenSmartWatchSettings", root, VXSettingsSmartWatchViewController::kSceneName});
+      board.segues.push_back({"kVXSettingsOpenCasioSettingsSegueIdentifier",
+                              VXSettingsSmartWatchViewController::kSceneName,
+                              VXSettingsCasioViewController::kSceneName});
+    });
+  });
+}
