@@ -1229,15 +1229,12 @@ const char* const kPlaceholders[] = {
     "ic_storyrunning_logo",
     "kestravon-pebble-icon",
     "myfitnesspal-logo",
-    "img_casio",
     "img_hitoe",
-    "img_pebble",
     "img_rudovo_button",
     "img_rudovo_d",
     "img_settings_ant_plus",
     "img_settings_bluetooth",
     "img_settings_btle",
-    "img_settings_casio_4_buttons",
     "img_settings_facebook",
     "img_settings_receiver",
     "img_settings_twitter",
@@ -1251,7 +1248,6 @@ const char* const kPlaceholders[] = {
     "img_storyrunning_info_5.jpg",
     "img_tarvo_activate_in_lumeo.jpg",
     "img_tarvo_bound.jpg",
-    "img_tarvo_start_with_tarvo.jpg",
 };
 
 // Sizes in points of the images that are no 24-point icons.
@@ -1406,9 +1402,12 @@ void addLandscape(std::vector<Icon>& out) {
                             {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
     out.push_back({name, size, launch});
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
+  // Behind the tracker card's white texts: a deep field.
+  out.push_back(
+      emblem("img_tarvo_start_with_tarvo.jpg", {160, 120}, Color::fromRgbHex(0x1565c0), "none"));
   // The rate dialog's header, its middle band blurred under the thanks.
-  out.push_back(emblem(
-      "img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));
+  out.push_back(
+      emblem("img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));
   out.push_back(emblem("img_tour_02.jpg", {180, 180}, kOrange, "ic_live_tracking"));
   out.push_back(emblem("img_tour_03.jpg", {180, 180}, kGreen, "ic_statistics"));
   out.push_back(emblem("img_advantage_1.jpg", {240, 180}, kBlue, "ic_friends"));
@@ -1494,6 +1493,65 @@ void addFills(std::vector<Icon>& out) {
     Pen p(c, 30);
     // Inside the left cap (15 points) the screens stretch it by.
     p.color(kWhite).line({{12, 8}, {6, 15}, {12, 22}});
+  });
+  // The two watches the app pairs with: a round sports watch with four buttons and a square
+  // one with a strap; generic drawings, not the makers' products.
+  add("img_casio", {80, 80}, [](Context& c) {
+    tile(c, [](Pen& p) {
+      p.circle({12, 12}, 7);
+      p.line({{9, 5.5}, {9.5, 2}, {14.5, 2}, {15, 5.5}});
+      p.line({{9, 18.5}, {9.5, 22}, {14.5, 22}, {15, 18.5}});
+      for (auto [x, y] : {std::pair{4.2, 8.5}, {4.2, 15.5}, {19.8, 8.5}, {19.8, 15.5}})
+        p.line({{x, y - 0.6}, {x, y + 0.6}});
+      p.line({{12, 8.5}, {12, 12}, {14.5, 13.5}});
+    });
+  });
+  add("img_pebble", {80, 80}, [](Context& c) {
+    tile(c, [](Pen& p) {
+      p.box(Rect(6.5, 6, 11, 12), 2.5);
+      p.box(Rect(8.5, 8.5, 7, 7), 1);
+      p.line({{8.5, 6}, {9, 2}, {15, 2}, {15.5, 6}});
+      p.line({{8.5, 18}, {9, 22}, {15, 22}, {15.5, 18}});
+      p.line({{18.5, 10}, {18.5, 14}});
+    });
+  });
+  // The help's watch face with its four buttons numbered as the list below it.
+  add("img_settings_casio_4_buttons", {160, 160}, [](Context& c) {
+    c.setFillColor(kLight);
+    c.fill(Path::withRoundedRect(Rect(Point{0, 0}, c.size()), c.size().width / 8));
+    Pen p(c, Rect(Point{0, 0}, c.size()), 40);
+    p.width(1.6).circle({20, 20}, 11);
+    p.line({{15.5, 9.9}, {16.5, 4}, {23.5, 4}, {24.5, 9.9}});
+    p.line({{15.5, 30.1}, {16.5, 36}, {23.5, 36}, {24.5, 30.1}});
+    p.line({{20, 14}, {20, 20}, {24, 22.5}});
+    const Point buttons[] = {{9.2, 14}, {9.2, 26}, {30.8, 14}, {30.8, 26}};
+    for (Point b : buttons)
+      p.width(2.2).line({{b.x, b.y - 1.2}, {b.x, b.y + 1.2}});
+    // Badges beside the buttons, numbered with strokes (the drawing has no fonts).
+    const Point badges[] = {{4.2, 14}, {4.2, 26}, {35.8, 14}, {35.8, 26}};
+    const double d = 0.9;
+    for (int i = 0; i < 4; ++i) {
+      Point m = badges[i];
+      p.color(kBlue).dot(m, 3.2);
+      p.color(kWhite).width(0.8);
+      auto at = [&](double x, double y) { return Point{m.x + x * d, m.y + y * d}; };
+      switch (i + 1) {
+        case 1:
+          p.line({at(-0.5, -1), at(0, -1.5), at(0, 1.5)});
+          break;
+        case 2:
+          p.line({at(-1, -1.5), at(1, -1.5), at(1, 0), at(-1, 0), at(-1, 1.5), at(1, 1.5)});
+          break;
+        case 3:
+          p.line({at(-1, -1.5), at(1, -1.5), at(1, 1.5), at(-1, 1.5)});
+          p.line({at(-1, 0), at(1, 0)});
+          break;
+        default:
+          p.line({at(-1, -1.5), at(-1, 0), at(1, 0)});
+          p.line({at(1, -1.5), at(1, 1.5)});
+      }
+      p.color(kInk);
+    }
   });
   for (auto [name, color] :
        {std::pair{"img_default_user_male", kBlue}, {"img_default_user_female", kRed}}) {
