@@ -9,7 +9,6 @@
 #include <string>
 
 #include "src/database/traces/vx_google_maps_polyline_encoder.h"
-#include "src/framework/localization/vx_localization.h"
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
@@ -60,16 +59,6 @@ class DetailTabsPicturesTest : public AnalysisPageTest,
     EXPECT_TRUE(session->save());
     return session;
   }
-  // The detail over the history, whose title the back button shows.
-  void showDetailFromHistory(const std::shared_ptr<VXDatabaseSession>& session) {
-    showDetail(session);
-    auto nav = detail->navigationController();
-    ASSERT_NE(nav, nullptr);
-    nav->viewControllers().front()->setTitle(
-        VXLocalization::sharedLocalization()->localizedStringWithKey("History", "History"));
-    window->layoutIfNeeded();
-    settle();
-  }
   std::shared_ptr<VXSessionDetailDataViewController> mapPage() {
     return std::dynamic_pointer_cast<VXSessionDetailDataViewController>(tab(0));
   }
@@ -101,7 +90,7 @@ class DetailTabsPicturesTest : public AnalysisPageTest,
 };
 
 TEST_P(DetailTabsPicturesTest, FourTabsWithHeartRate) {
-  showDetailFromHistory(run(true));
+  showDetail(run(true));
   ASSERT_EQ(detail->slidingTabViewController()->datasource().size(), 4u);
   auto page = mapPage();
   ASSERT_NE(page, nullptr);
@@ -113,7 +102,7 @@ TEST_P(DetailTabsPicturesTest, FourTabsWithHeartRate) {
 
 TEST_P(DetailTabsPicturesTest, ThreeTabsWithoutHeartRate) {
   VXSettings::settings()->set(settings::didConnectToHeartRateMonitor, true);
-  showDetailFromHistory(run(false));
+  showDetail(run(false));
   ASSERT_EQ(detail->slidingTabViewController()->datasource().size(), 3u);
   auto page = mapPage();
   ASSERT_NE(page, nullptr);
@@ -137,7 +126,7 @@ TEST_P(DetailTabsPicturesTest, MapWhileTheTraceLoads) {
     heldChanged.wait(lock, [this] { return !held; });
     return Reply::withStatus(404);
   });
-  showDetailFromHistory(session);
+  showDetail(session);
   auto page = mapPage();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(server.waitForRequests(1, 30));

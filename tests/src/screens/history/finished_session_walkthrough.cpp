@@ -101,7 +101,9 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
   auto idle = app.waitForStillWindow();
-  ASSERT_TRUE(idle);
+  if (!idle)
+    keep(app, "main-page-not-still");
+  ASSERT_TRUE(idle) << app.screens();
 
   // Record as a user does (see the activity walkthrough): Start, No to live tracking, a tap
   // on the countdown, Slide to Pause, Finish, Save.
