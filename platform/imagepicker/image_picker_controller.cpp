@@ -122,7 +122,7 @@ class ImagePickerController::Grid : public ui::ViewController, public ui::Scroll
       view()->addSubview(empty_);
     }
     size_t rows = (count + kColumns - 1) / kColumns;
-    scroll_->setContentSize(ui::Size(kScreenWidth, kGap + double(rows) * pitch()));
+    scroll_->setContentSize(ui::Size{kScreenWidth, kGap + double(rows) * pitch()});
     // New items: the rows on screen want their thumbnails again, even where the range is the
     // same as before.
     shownFirst_ = shownEnd_ = std::numeric_limits<size_t>::max();
@@ -215,7 +215,7 @@ class ImagePickerController::Editor : public ui::ViewController {
   void show(const graphics::Bitmap& picture, const graphics::Rect& crop) {
     loadViewIfNeeded();
     image_->setImage(graphics::Image::withBitmap(picture, 1));
-    pictureSize_ = ui::Size(picture.width(), picture.height());
+    pictureSize_ = ui::Size{double(picture.width()), double(picture.height())};
     crop_ = crop;
     place();
   }

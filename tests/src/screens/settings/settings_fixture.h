@@ -28,6 +28,7 @@
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/settings/vx_settings_main_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
+#include "src/shell/vx_master_view_controller.h"
 #include "src/sharing/social/vxs_logins.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -101,6 +102,9 @@ class SettingsScreenTest : public UserModuleTest {
     }
     navigation.reset();
     window.reset();
+    // Screens that reach the root controller make one on first use; it must not outlive the
+    // test, or it answers later tests' notifications.
+    VXMasterViewController::setSharedInstance(nullptr);
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     settle();
     auto app = platform::Application::sharedApplication();

@@ -10,6 +10,8 @@
 #include "platform/ui/controls/label.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
+#include "src/rules/features/vx_feature_detail_view_controller.h"
+#include "src/rules/features/vx_feature_presentation_helper.h"
 #include "src/screens/settings/vx_settings_about_view_controller.h"
 #include "src/screens/settings/vx_settings_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_like_kestravon_view_controller.h"
@@ -158,6 +160,10 @@ TEST_F(SocialSharingTest, TheAutoShareSwitchWritesItsState) {
 
 class ProductPageTest : public SettingsScreenTest {
  protected:
+  void TearDown() override {
+    VXFeaturePresentationHelper::setEnvironment({});
+    SettingsScreenTest::TearDown();
+  }
   std::shared_ptr<VXSettingsKestravonViewController> showProduct() {
     return showScene<VXSettingsKestravonViewController>(
         kVXSettingsKestravonStoryboardName, VXSettingsKestravonViewController::kSceneName);
@@ -223,6 +229,43 @@ TEST_F(ProductPageTest, TheTourReplaysWithACloseButtonInTheCorner) {
   tapView(*close);
   EXPECT_FALSE(tour->presentingViewController());
   EXPECT_EQ(navigation->topViewController(), page);
+}
+
+// With features new in the running version the page starts with what's new; the pager's
+// pages are reported from 1 and its action runs before it closes.
+TEST_F(ProductPageTest, WhatsNewLeadsTheListWhenTheVersionBringsFeatures) {
+  auto features = [](std::vector<std::string> ids) {
+    platform::Array list;
+    for (const auto& id : ids)
+      list.push_back(platform::Value(platform::Dictionary{{"Identifier", platform::Value(id)}}));
+    return platform::Value(platform::Array{platform::Value(platform::Dictionary{
+        {"Version", platform::Value("9.1")}, {"Features", platform::Value(list)}})});
+  };
+  VXFeaturePresentationEnvironment environment;
+  environment.shortVersion = [] { return std::string("9.1"); };
+  environment.plist = [&] { return features({"storyRuns", "voice"}); };
+  VXFeaturePresentationHelper::setEnvironment(environment);
+  auto page = showProduct();
+  auto table = page->tableView();
+  ASSERT_EQ(table->numberOfRowsInSection(0), 5);
+  EXPECT_EQ(cellAt(*table, 0, 0)->titleLabel()->text(), "What's new in this version?");
+  EXPECT_EQ(cellAt(*table, 0, 1)->titleLabel()->text(), "Tour");
+  auto pager = VXFeaturePresentationHelper::featureDetailViewController();
+  ASSERT_TRUE(pager);
+  page->featureDetailViewControllerDidScrollToToItemAtIndex(*pager, 0);
+  page->featureDetailViewControllerDidScrollToToItemAtIndex(*pager, 1);
+  const auto views = screenViews();
+  ASSERT_GE(views.size(), 2u);
+  EXPECT_EQ(views[views.size() - 2], "feature_presentation_screen_1");
+  EXPECT_EQ(views.back(), "feature_presentation_screen_2");
+  bool ran = false;
+  page->featureDetailViewControllerFinishedWithActionBlock(*pager, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+
+  // Without new features the list starts with the tour.
+  VXFeaturePresentationHelper::setEnvironment({});
+  page = showProduct();
+  EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 4);
 }
 
 TEST_F(ProductPageTest, VideosAndInviteRows) {
