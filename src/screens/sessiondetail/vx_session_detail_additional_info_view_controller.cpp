@@ -13,6 +13,7 @@
 #include "platform/ui/screen.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_geo_image.h"
+#include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
@@ -35,6 +36,7 @@
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_geo_images_loader.h"
 #include "src/session/sync/vx_session_sync_module.h"
+#include "src/stories/vx_story_running_module.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/parallax/vx_parallax_effect.h"
@@ -931,8 +933,19 @@ void Page::initializePicturesView() {
 
 void Page::loadSessionImages() {
   numberOfLoadedGeoImages_ = 0;
+  hasStoryPicture_ = false;
   if (!session_)
     return;
+  // A session run with a story starts the strip with the story's picture; a story the catalogue
+  // does not know keeps its place without a picture.
+  if (auto info = session_->storyRunInfo(); info && !info->storyRunKey().empty()) {
+    hasStoryPicture_ = true;
+    auto module = VXStoryRunningModule::sharedModule();
+    auto story = module ? module->storyRunForKey(info->storyRunKey()) : nullptr;
+    if (story)
+      if (auto image = Image::imageNamed(story->imageFileName() + "_alert.jpg"))
+        sessionImages_[kStoryPictureKey] = std::move(image);
+  }
   loopRunning_ = true;
   std::weak_ptr<Page> weak = sharedAs<Page>();
   storedIds_ = loader_->loadSessionImages(
@@ -953,7 +966,8 @@ void Page::loadSessionImages() {
           page->picturesView_->reloadData();
         page->loopRunning_ = false;
       });
-  numberOfLoadedGeoImages_ = static_cast<std::int32_t>(storedIds_.size());
+  numberOfLoadedGeoImages_ =
+      static_cast<std::int32_t>(storedIds_.size()) + (hasStoryPicture_ ? 1 : 0);
 }
 
 std::optional<std::int32_t> Page::picturesViewNumberOfItemsInView(VXPicturesView&) {
@@ -964,9 +978,14 @@ VXPictureImage Page::picturesViewImageForItemAtIndex(VXPicturesView&, std::int32
   if (index < 0)
     return nullptr;
   if (index < numberOfLoadedGeoImages_) {
-    if (index >= static_cast<std::int32_t>(storedIds_.size()))
+    if (hasStoryPicture_ && index == 0) {
+      auto it = sessionImages_.find(kStoryPictureKey);
+      return it == sessionImages_.end() ? nullptr : it->second;
+    }
+    const std::int32_t stored = index - (hasStoryPicture_ ? 1 : 0);
+    if (stored >= static_cast<std::int32_t>(storedIds_.size()))
       return nullptr;
-    auto it = sessionImages_.find(storedIds_[static_cast<std::size_t>(index)]);
+    auto it = sessionImages_.find(storedIds_[static_cast<std::size_t>(stored)]);
     return it == sessionImages_.end() ? nullptr : it->second;
   }
   const auto at = static_cast<std::size_t>(index - numberOfLoadedGeoImages_);

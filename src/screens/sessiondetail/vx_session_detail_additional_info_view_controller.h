@@ -253,6 +253,8 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   std::uint64_t nextAddedId_ = 1;
   bool loopRunning_ = false;
   std::int32_t numberOfLoadedGeoImages_ = 0;
+  // The strip's first picture is the story's (key "storyRun" in sessionImages_).
+  static constexpr const char* kStoryPictureKey = "storyRun";
   bool hasStoryPicture_ = false;
   std::shared_ptr<VXGeotaggingController> geotaggingController_;
   std::shared_ptr<platform::ui::ActionSheet> photoSheet_;

@@ -14,6 +14,7 @@
 #include "src/database/loaders/vx_session_trace_loader.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/database/traces/vx_database_trace_points.h"
+#include "src/framework/localization/vx_localization.h"
 #include "src/screens/analysis/vx_analysis_pages.h"
 #include "src/screens/analysis/vx_session_detail_graph_view_controller.h"
 #include "src/screens/analysis/vx_session_detail_heart_rate_view_controller.h"
@@ -158,7 +159,10 @@ class AnalysisPageTest : public AfterSessionTest {
 
   // The detail container in a phone-sized window.
   void showDetail(const std::shared_ptr<VXDatabaseSession>& session, double height = 667) {
+    // The history under it names the back button, as in the app.
     auto root = std::make_shared<platform::ui::ViewController>();
+    root->setTitle(
+        VXLocalization::sharedLocalization()->localizedStringWithKey("History", "History"));
     auto nav = std::make_shared<platform::ui::NavigationController>(root);
     window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, height));
     window->setRootViewController(nav);

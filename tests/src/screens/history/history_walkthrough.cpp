@@ -1,17 +1,19 @@
 // The history and statistics sections in the built app's window, driven with xdotool: the
 // drawer opens History, the filter switches to weeks, a session opens and closes, a row is
-// swiped away, a pull syncs with the server double, a manual entry opens; the drawer opens
-// Statistics, the Year tab shows and a page is shared.
+// swiped away (the deletion reaches the server double), a pull syncs with it, a manual entry opens;
+// the drawer opens Statistics, the Year tab shows and a page is shared.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/render.h"
+#include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,14 +37,29 @@ class HistoryWalkthrough : public ::testing::Test {
   void SetUp() override {
     if (auto reason = AppWindow::unavailableReason(); !reason.empty())
       GTEST_SKIP() << reason;
+    // The sync at the double: every body is kept; deletions are confirmed as the server does.
     server.setFallback([this](const RecordedRequest& r) {
-      if (r.method == "POST" && r.path.find("runsessions") != std::string::npos) {
-        ++syncs;
-        return Reply::json(R"({"sessions":[],"syncedUntil":1700000000000})");
-      }
-      return Reply::withStatus(404);
+      if (r.method != "POST" || r.path != "/webapps/services/runsessions/v3/sync")
+        return Reply::withStatus(404);
+      const platform::Value body = r.json();
+      platform::Array confirmed;
+      for (const auto& upload : body["uploadSessions"].asArray())
+        if (!upload.contains("startTime")) {
+          std::lock_guard lock(mutex);
+          deleted.insert(upload["oldSessionId"].integerValue());
+          confirmed.push_back(
+              platform::Value::dictionary({{"id", upload["oldSessionId"].integerValue()},
+                                           {"deletedAt", upload["deletedAt"].integerValue()}}));
+        }
+      ++syncs;
+      return Reply::jsonValue(platform::Value::dictionary(
+          {{"sessions", platform::Value(confirmed)}, {"syncedUntil", 1700000000000}}));
     });
-    seedLoggedInHome(dir.path() / "home");
+    seedSignedInHome(dir.path() / "home", true);
+  }
+  std::set<std::int64_t> deletedAtServer() {
+    std::lock_guard lock(mutex);
+    return deleted;
   }
   std::string requestPaths() const {
     std::string out;
@@ -53,10 +70,12 @@ class HistoryWalkthrough : public ::testing::Test {
   TempDir dir;
   ServerDouble server;
   std::atomic<int> syncs{0};
+  std::mutex mutex;
+  std::set<std::int64_t> deleted;
 };
 
 TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
-  AppWindow app(dir.path() / "home", {"--server", server.url("")});
+  AppWindow app(dir.path() / "home", {"--server", server.url("")}, signedInAppEnvironment());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.screens();
   ASSERT_TRUE(app.waitForStillWindow());
@@ -105,6 +124,11 @@ TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
     auto now = app.grab();
     return now && now->differsIn(*three, 250, 64 + 131, 115, 26);
   })) << "the count of the section changed";
+  // The deletion reaches the server with the session's server id.
+  ASSERT_TRUE(app.waitUntil([&] { return deletedAtServer().size() == 1; })) << requestPaths();
+  EXPECT_GE(*deletedAtServer().begin(), 9000);
+  ASSERT_TRUE(app.waitForStillWindow());
+  const int syncsBeforePull = syncs;
 
   // A pull beyond the release point starts the refresh: the header stays open over the list.
   auto rest = app.grab();
@@ -115,6 +139,9 @@ TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
     auto now = app.grab();
     return now && now->differsIn(*rest, 0, 64 + 157, 375, 75);
   })) << requestPaths();
+  // The pull runs a sync at the server double.
+  ASSERT_TRUE(app.waitUntil([&] { return syncs > syncsBeforePull; })) << requestPaths();
+  ASSERT_TRUE(app.waitForStillWindow());
 
   // The add button opens the manual entry; Cancel closes it.
   app.click(356, 42);

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "src/database/objects/vx_database_session_extras.h"
+#include "src/screens/sessiondetail/vx_pictures_view.h"
+#include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
+#include "tests/src/screens/sessiondetail/after_session_fixture.h"
+
+namespace kv::test {
+namespace {
+
+// The pictures tab's strip keeps its first place for the picture of the story the session ran
+// with; the stored photos follow it.
+class StoryPictureTest : public AfterSessionTest {
+ protected:
+  void TearDown() override {
+    page.reset();
+    AfterSessionTest::TearDown();
+  }
+  void show(const std::shared_ptr<VXDatabaseSession>& session) {
+    page = std::make_shared<VXSessionDetailAdditionalInfoViewController>();
+    page->setSession(session);
+    auto nav = std::make_shared<platform::ui::NavigationController>(page);
+    window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    settle();
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return !page->sessionGeoImagesLoopIsRunning(); }, 30));
+    settle();
+  }
+  std::shared_ptr<VXSessionDetailAdditionalInfoViewController> page;
+};
+
+TEST_F(StoryPictureTest, AStorySessionStartsTheStripWithItsPlace) {
+  struct Case {
+    const char* key;
+    int places;
+  };
+  // No catalogue is loaded here, so the story is unknown: its place stays without a picture.
+  for (const Case& c : {Case{"", 0}, Case{"story_run_fantasy_1", 1}}) {
+    SCOPED_TRACE(c.key);
+    auto session = finishedRun();
+    if (*c.key)
+      session->storyRunInfo()->setStoryRunKey(c.key);
+    ASSERT_TRUE(session->save());
+    show(session);
+    EXPECT_EQ(page->numberOfLoadedGeoImages(), c.places);
+    auto& strip = *page->picturesView();
+    EXPECT_EQ(page->picturesViewNumberOfItemsInView(strip).value_or(-1), c.places);
+    EXPECT_EQ(page->picturesViewImageForItemAtIndex(strip, 0), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
