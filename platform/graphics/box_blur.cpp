@@ -7,27 +7,6 @@
 
 namespace platform::graphics {
 
-namespace {
-
-// The rounded mean (sum + area / 2) / area of a box, without a division per channel:
-// for sums below 2^24 (every sum of an area below 2^16, as 255 * area + area / 2 <
-// 256 * area), x * ceil(2^40 / area) >> 40 is exactly x / area.
-class RoundedMean {
- public:
-  explicit RoundedMean(std::uint32_t area)
-      : half_(area / 2), factor_(((std::uint64_t{1} << 40) + area - 1) / area) {}
-  static bool exactFor(std::uint32_t area) { return area < (1u << 16); }
-  std::uint32_t operator()(std::uint32_t sum) const {
-    return static_cast<std::uint32_t>((std::uint64_t{sum + half_} * factor_) >> 40);
-  }
-
- private:
-  std::uint32_t half_;
-  std::uint64_t factor_;
-};
-
-}  // namespace
-
 bool boxConvolveARGB8888(const Bitmap& src, Bitmap& dst, int kw, int kh) {
   if (kw <= 0 || kh <= 0 || kw % 2 == 0 || kh % 2 == 0)
     return false;
