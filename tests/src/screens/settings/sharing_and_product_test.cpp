@@ -16,6 +16,7 @@
 #include "src/screens/settings/vx_settings_links.h"
 #include "src/screens/settings/vx_settings_social_sharing_view_controller.h"
 #include "src/sharing/social/vxs_social_settings.h"
+#include "src/shell/vx_parallax_scroll_view_controller.h"
 #include "tests/src/screens/settings/settings_fixture.h"
 
 namespace kv::test {
@@ -203,6 +204,27 @@ TEST_F(ProductPageTest, RowsOpenTheirScreensAndTheSwitchWritesWhatItShows) {
   EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "product_de.png", 6));
 }
 
+TEST_F(ProductPageTest, TheTourReplaysWithACloseButtonInTheCorner) {
+  auto page = showProduct();
+  tapRow(*page->tableView(), 0, 0);
+  auto tour = page->tour.lock();
+  ASSERT_TRUE(tour);
+  EXPECT_TRUE(tour->presentingViewController());
+  EXPECT_EQ(tour->modalPresentationStyle(), platform::ui::ModalPresentationStyle::FullScreen);
+  std::shared_ptr<platform::ui::Button> close;
+  for (const auto& sub : tour->view()->subviews())
+    if (sub->accessibilityIdentifier() == "closeButton")
+      close = std::dynamic_pointer_cast<platform::ui::Button>(sub);
+  ASSERT_TRUE(close);
+  tour->view()->layoutIfNeeded();
+  const double padding = VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(12);
+  EXPECT_EQ(close->frame(), platform::graphics::Rect(
+                                tour->view()->bounds().size.width - 40 - padding, padding, 40, 40));
+  tapView(*close);
+  EXPECT_FALSE(tour->presentingViewController());
+  EXPECT_EQ(navigation->topViewController(), page);
+}
+
 TEST_F(ProductPageTest, VideosAndInviteRows) {
   auto page = showProduct();
   tapRow(*page->tableView(), 0, 3);
@@ -229,6 +251,17 @@ TEST_F(ProductPageTest, LikeScreenWithoutAndWithTheLikeControl) {
                                           " Like on Facebook " + links.facebookPageURLString,
                                       "open " + links.facebookPageURLString,
                                       kNotifySettingsLikedKestravonOnSocial}));
+  // Twitter and Google+ open the maker's pages by their addresses.
+  const std::pair<int, std::pair<const char*, std::string>> follow[] = {
+      {1, {"Like on Twitter", links.twitterURLString}},
+      {2, {"Like on Google", links.googlePlusURLString}}};
+  for (const auto& [row, expected] : follow) {
+    tapRow(*table, 1, row);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{std::string(kNotifyExternalLinkWillOpen) + " " +
+                                                       expected.first + " " + expected.second,
+                                                   "open " + expected.second,
+                                                   kNotifySettingsLikedKestravonOnSocial}));
+  }
   tapRow(*table, 0, 0);
   const auto rate = takeLog();
   ASSERT_EQ(rate.size(), 3u);
@@ -277,6 +310,11 @@ TEST_F(ProductPageTest, AboutGreetsAndLinksWithCampaignParameters) {
                            std::string(kNotifyExternalLinkWillOpen) + " www.kestravon.com " + url,
                            "open " + url}));
   EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "about_en.png", 6));
+  // The support address opens the support page inside the app.
+  tapView(*about->supportButton.lock());
+  EXPECT_EQ(navigation->topViewController()->className(), "VXSettingsSupportViewController");
+  navigation->popViewControllerAnimated(false);
+  settle();
   useGerman();
   showScene<VXSettingsAboutViewController>(kVXSettingsKestravonStoryboardName,
                                            VXSettingsAboutViewController::kSceneName);
