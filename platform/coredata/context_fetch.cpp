@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/coredata/detail/field.h"
 #include "platform/coredata/detail/sqlite_store.h"
 
 namespace platform::coredata {
@@ -146,6 +147,70 @@ Result<std::vector<ManagedObjectID>> ManagedObjectContext::fetchObjectIDs(
   for (const auto& o : *objects)
     ids.push_back(o->objectID());
   return ids;
+}
+
+Result<std::vector<ManagedObjectContext::IDAndValues>> ManagedObjectContext::fetchIDsAndValues(
+    const FetchRequest& req) {
+  checkQueue("ManagedObjectContext fetch");
+  auto coordinator = persistentStoreCoordinator();
+  auto store = rootStore();
+  if (!coordinator || !store) {
+    return coreDataError(kPersistentStoreOperationError,
+                         "The context has no persistent store to fetch from");
+  }
+  const EntityDescription* entity = coordinator->managedObjectModel().entityNamed(req.entityName);
+  if (!entity)
+    return coreDataError(kValidationValueError, "Unknown entity '" + req.entityName + "'");
+  std::vector<const AttributeDescription*> attributes;
+  for (const auto& key : req.propertiesToFetch) {
+    const AttributeDescription* a = entity->attributeNamed(key);
+    if (!a)
+      return coreDataError(kValidationValueError,
+                           "'" + key + "' is no attribute of '" + req.entityName + "'");
+    attributes.push_back(a);
+  }
+  refreshNames();
+  std::unordered_set<ManagedObjectID, ManagedObjectIDHash> dirty, deleted;
+  if (auto st = collectPending(req, dirty, deleted); !st)
+    return st.error();
+  const bool pending = !deleted.empty() || std::any_of(dirty.begin(), dirty.end(), [&](auto& id) {
+    return &id.entity()->rootEntity() == &entity->rootEntity();
+  });
+  if (!pending) {
+    auto plan = store->plan(*entity, req.predicate, req.sortDescriptors,
+                            storedAs_.empty() ? nullptr : &storedAs_);
+    if (!plan)
+      return plan.error();
+    if (!plan->residual && (req.sortDescriptors.empty() || plan->sortedInSql)) {
+      auto rows = store->fetchColumns(*entity, req.includesSubentities, *plan, attributes,
+                                      req.fetchLimit, req.fetchOffset);
+      if (!rows)
+        return rows.error();
+      std::vector<IDAndValues> out;
+      out.reserve(rows->size());
+      for (auto& row : *rows) {
+        IDAndValues item{nameHere(row.id), {}};
+        item.values.reserve(attributes.size());
+        for (size_t k = 0; k < attributes.size(); ++k)
+          item.values.push_back(detail::valueFromField(*attributes[k], row.fields[k]));
+        out.push_back(std::move(item));
+      }
+      return out;
+    }
+  }
+  // Changes waiting to be saved, or a predicate SQL cannot answer: the objects know.
+  auto objects = fetchObjects(req, true);
+  if (!objects)
+    return objects.error();
+  std::vector<IDAndValues> out;
+  out.reserve(objects->size());
+  for (const auto& o : *objects) {
+    IDAndValues item{o->objectID(), {}};
+    for (const auto& key : req.propertiesToFetch)
+      item.values.push_back(o->valueForKey(key));
+    out.push_back(std::move(item));
+  }
+  return out;
 }
 
 Result<size_t> ManagedObjectContext::countForFetchRequest(const FetchRequest& request) {

@@ -97,6 +97,14 @@ class ManagedObjectContext : public Object {
   Result<std::vector<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request);
   Result<std::vector<ManagedObjectID>> fetchObjectIDs(const FetchRequest& request);
   Result<size_t> countForFetchRequest(const FetchRequest& request);
+  // The IDs of the matching objects and the values of request.propertiesToFetch (attributes of
+  // the entity), in the request's order, without loading the objects: only those columns are
+  // read while nothing this context or its parents hold waits to be saved.
+  struct IDAndValues {
+    ManagedObjectID id;
+    std::vector<Value> values;  // by position in propertiesToFetch
+  };
+  Result<std::vector<IDAndValues>> fetchIDsAndValues(const FetchRequest& request);
   // Dictionary results: one dictionary of propertiesToFetch per object, or one dictionary of
   // the aggregates in expressionsToFetch over all matching objects.
   Result<std::vector<Value>> fetchDictionaries(const FetchRequest& request);

@@ -17,27 +17,40 @@ bool boxConvolveARGB8888(const Bitmap& src, Bitmap& dst, int kw, int kh) {
     return true;
   const int rx = kw / 2, ry = kh / 2;
   // Horizontal sums per channel (not yet divided), then vertical sums of those, so
-  // the result is exactly the rounded mean of the whole box.
+  // the result is exactly the rounded mean of the whole box. The pixels leaving and
+  // entering the window are looked up once for all rows.
+  std::vector<int> leaving(static_cast<size_t>(w)), entering(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) {
+    leaving[static_cast<size_t>(x)] = std::clamp(x - rx, 0, w - 1);
+    entering[static_cast<size_t>(x)] = std::clamp(x + rx + 1, 0, w - 1);
+  }
   std::vector<std::uint32_t> rowSums(static_cast<size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y) {
     const std::uint32_t* row = src.row(y);
     std::uint32_t* out = &rowSums[static_cast<size_t>(y) * w * 4];
-    std::uint32_t acc[4] = {0, 0, 0, 0};
-    auto add = [&](int x, int sign) {
+    std::uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    for (int x = -rx; x <= rx; ++x) {
       std::uint32_t p = row[std::clamp(x, 0, w - 1)];
-      for (int c = 0; c < 4; ++c)
-        acc[c] += sign * ((p >> (c * 8)) & 0xff);
-    };
-    for (int x = -rx; x <= rx; ++x)
-      add(x, 1);
-    for (int x = 0; x < w; ++x) {
-      for (int c = 0; c < 4; ++c)
-        out[x * 4 + c] = acc[c];
-      add(x - rx, -1);
-      add(x + rx + 1, 1);
+      a0 += p & 0xff;
+      a1 += (p >> 8) & 0xff;
+      a2 += (p >> 16) & 0xff;
+      a3 += p >> 24;
+    }
+    for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
+      out[x * 4] = a0;
+      out[x * 4 + 1] = a1;
+      out[x * 4 + 2] = a2;
+      out[x * 4 + 3] = a3;
+      std::uint32_t o = row[leaving[x]], i = row[entering[x]];
+      a0 += (i & 0xff) - (o & 0xff);
+      a1 += ((i >> 8) & 0xff) - ((o >> 8) & 0xff);
+      a2 += ((i >> 16) & 0xff) - ((o >> 16) & 0xff);
+      a3 += (i >> 24) - (o >> 24);
     }
   }
-  const std::uint32_t area = static_cast<std::uint32_t>(kw) * kh;
+  const std::uint32_t area = static_cast<std::uint32_t>(kw) * static_cast<std::uint32_t>(kh);
+  const RoundedMean mean(area);
+  const bool exact = RoundedMean::exactFor(area);
   std::vector<std::uint32_t> acc(static_cast<size_t>(w) * 4, 0);
   auto sumsOf = [&](int y) {
     return &rowSums[static_cast<size_t>(std::clamp(y, 0, h - 1)) * w * 4];
@@ -49,16 +62,23 @@ bool boxConvolveARGB8888(const Bitmap& src, Bitmap& dst, int kw, int kh) {
   }
   for (int y = 0; y < h; ++y) {
     std::uint32_t* out = dst.row(y);
-    for (int x = 0; x < w; ++x) {
-      std::uint32_t p = 0;
-      for (int c = 0; c < 4; ++c)
-        p |= ((acc[x * 4 + c] + area / 2) / area) << (c * 8);
-      out[x] = p;
+    const std::uint32_t* a = acc.data();
+    if (exact) {
+      for (size_t x = 0; x < static_cast<size_t>(w); ++x)
+        out[x] = mean(a[x * 4]) | mean(a[x * 4 + 1]) << 8 | mean(a[x * 4 + 2]) << 16 |
+                 mean(a[x * 4 + 3]) << 24;
+    } else {
+      for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
+        std::uint32_t p = 0;
+        for (size_t c = 0; c < 4; ++c)
+          p |= ((a[x * 4 + c] + area / 2) / area) << (c * 8);
+        out[x] = p;
+      }
     }
-    const std::uint32_t* leaving = sumsOf(y - ry);
-    const std::uint32_t* entering = sumsOf(y + ry + 1);
+    const std::uint32_t* leave = sumsOf(y - ry);
+    const std::uint32_t* enter = sumsOf(y + ry + 1);
     for (size_t i = 0; i < acc.size(); ++i)
-      acc[i] += entering[i] - leaving[i];
+      acc[i] += enter[i] - leave[i];
   }
   return true;
 }

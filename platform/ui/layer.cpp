@@ -516,6 +516,9 @@ void Layer::displayIfNeeded() {
     contents_.reset();
     return;
   }
+  // Most views draw nothing of their own: no bitmap to clear and throw away for them.
+  if (!delegate_->drawsLayerContents(*this))
+    return;
   double scale = contentsScale_ > 0 ? contentsScale_ : 1;
   double most = kMaxBitmapSide / scale;
   Rect drawn = Rect::null();

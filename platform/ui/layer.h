@@ -26,6 +26,8 @@ class LayerDelegate {
   virtual ~LayerDelegate() = default;
   // Draws in the layer's bounds coordinates; false when nothing was drawn.
   virtual bool drawLayerInContext(Layer& layer, graphics::Context& ctx) { return false; }
+  // False when drawLayerInContext is known to draw nothing: no bitmap is made for it.
+  virtual bool drawsLayerContents(const Layer& layer) const { return true; }
   // The animation for a property change, or nullptr for none; `handled` false lets
   // the layer decide itself.
   virtual std::shared_ptr<Animation> actionForLayer(Layer& layer,

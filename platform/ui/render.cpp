@@ -213,6 +213,13 @@ reduceIntoCells(const Bitmap& all, const Rect& source, int gx, int gy, int f, in
   cy0 = floorDiv(sy0 - gy, f);
   int cw = floorDiv(sx1 - 1 - gx, f) + 1 - cx0, ch = floorDiv(sy1 - 1 - gy, f) + 1 - cy0;
   Bitmap cells(cw, ch);
+  // Each cell's columns, found once for all rows; only the cells the source cuts
+  // hold fewer than f.
+  std::vector<int> cellX0(static_cast<size_t>(cw)), cellX1(static_cast<size_t>(cw));
+  for (int i = 0; i < cw; ++i) {
+    cellX0[static_cast<size_t>(i)] = std::max(sx0, gx + (cx0 + i) * f);
+    cellX1[static_cast<size_t>(i)] = std::min(sx1, gx + (cx0 + i + 1) * f);
+  }
   // Sums of two channels at a time, 16 bits each: a cell of at most 4 x 4 pixels
   // of 255 fits.
   std::vector<std::uint32_t> rb(static_cast<size_t>(cw)), ag(static_cast<size_t>(cw));
@@ -222,26 +229,25 @@ reduceIntoCells(const Bitmap& all, const Rect& source, int gx, int gy, int f, in
     std::fill(ag.begin(), ag.end(), 0);
     for (int y = y0; y < y1; ++y) {
       const std::uint32_t* row = all.row(y);
-      for (int i = 0; i < cw; ++i) {
-        int x0 = std::max(sx0, gx + (cx0 + i) * f), x1 = std::min(sx1, gx + (cx0 + i + 1) * f);
+      for (size_t i = 0; i < static_cast<size_t>(cw); ++i) {
         std::uint32_t r = 0, a = 0;
-        for (int x = x0; x < x1; ++x) {
+        for (int x = cellX0[i]; x < cellX1[i]; ++x) {
           r += row[x] & 0x00ff00ff;
           a += (row[x] >> 8) & 0x00ff00ff;
         }
-        rb[static_cast<size_t>(i)] += r;
-        ag[static_cast<size_t>(i)] += a;
+        rb[i] += r;
+        ag[i] += a;
       }
     }
+    const auto rows = static_cast<std::uint32_t>(y1 - y0);
+    const graphics::RoundedMean whole(static_cast<std::uint32_t>(f) * rows);
     std::uint32_t* out = cells.row(j);
-    for (int i = 0; i < cw; ++i) {
-      int x0 = std::max(sx0, gx + (cx0 + i) * f), x1 = std::min(sx1, gx + (cx0 + i + 1) * f);
-      std::uint32_t n = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
-      auto mean = [&](std::uint32_t lanes, int shift) {
-        return (((lanes >> shift) & 0xffff) + n / 2) / n;
-      };
-      std::uint32_t r = rb[static_cast<size_t>(i)], a = ag[static_cast<size_t>(i)];
-      out[i] = mean(r, 0) | mean(a, 0) << 8 | mean(r, 16) << 16 | mean(a, 16) << 24;
+    for (size_t i = 0; i < static_cast<size_t>(cw); ++i) {
+      const auto width = static_cast<std::uint32_t>(cellX1[i] - cellX0[i]);
+      const graphics::RoundedMean mean =
+          width == static_cast<std::uint32_t>(f) ? whole : graphics::RoundedMean(width * rows);
+      std::uint32_t r = rb[i], a = ag[i];
+      out[i] = mean(r & 0xffff) | mean(a & 0xffff) << 8 | mean(r >> 16) << 16 | mean(a >> 16) << 24;
     }
   }
   return cells;
@@ -270,20 +276,25 @@ growFromCells(const Bitmap& cells, const Rect& area, int gx, int gy, int f, int 
   };
   auto columns = taps(ax, w, gx, cx0, cells.width());
   auto rows = taps(ay, h, gy, cy0, cells.height());
-  // Every cell row grown across first, then the rows blended. Two channels go in
-  // one 64-bit word, 32 bits each: room for a channel times 256 times 256.
+  // Every cell row the area reads is grown across first, then the rows blended. Two
+  // channels go in one 64-bit word, 32 bits each: room for a channel times 256 times
+  // 256.
   auto lanes = [](std::uint32_t p) {
     return (p & 0xff) | static_cast<std::uint64_t>((p >> 16) & 0xff) << 32;
   };
-  std::vector<std::uint64_t> across(static_cast<size_t>(cells.height()) * w * 2);
-  for (int j = 0; j < cells.height(); ++j) {
+  const int firstRow = h > 0 ? rows.front().i0 : 0;
+  const int lastRow = h > 0 ? rows.back().i1 : -1;
+  const size_t stride = static_cast<size_t>(w) * 2;
+  std::vector<std::uint64_t> across(static_cast<size_t>(lastRow - firstRow + 1) * stride);
+  for (int j = firstRow; j <= lastRow; ++j) {
     const std::uint32_t* row = cells.row(j);
-    std::uint64_t* out = &across[static_cast<size_t>(j) * w * 2];
-    for (int x = 0; x < w; ++x) {
-      const Tap& t = columns[static_cast<size_t>(x)];
+    std::uint64_t* out = &across[static_cast<size_t>(j - firstRow) * stride];
+    for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
+      const Tap t = columns[x];
+      const std::uint64_t w1 = t.w1, w0 = 256 - w1;
       std::uint32_t a = row[t.i0], b = row[t.i1];
-      out[x * 2] = lanes(a) * (256 - t.w1) + lanes(b) * t.w1;
-      out[x * 2 + 1] = lanes(a >> 8) * (256 - t.w1) + lanes(b >> 8) * t.w1;
+      out[x * 2] = lanes(a) * w0 + lanes(b) * w1;
+      out[x * 2 + 1] = lanes(a >> 8) * w0 + lanes(b >> 8) * w1;
     }
   }
   constexpr std::uint64_t kHalf = 0x0000800000008000;  // rounds both lanes
@@ -292,13 +303,14 @@ growFromCells(const Bitmap& cells, const Rect& area, int gx, int gy, int f, int 
   };
   Bitmap grown(w, h);
   for (int y = 0; y < h; ++y) {
-    const Tap& t = rows[static_cast<size_t>(y)];
-    const std::uint64_t* top = &across[static_cast<size_t>(t.i0) * w * 2];
-    const std::uint64_t* bottom = &across[static_cast<size_t>(t.i1) * w * 2];
+    const Tap t = rows[static_cast<size_t>(y)];
+    const std::uint64_t w1 = t.w1, w0 = 256 - w1;
+    const std::uint64_t* top = &across[static_cast<size_t>(t.i0 - firstRow) * stride];
+    const std::uint64_t* bottom = &across[static_cast<size_t>(t.i1 - firstRow) * stride];
     std::uint32_t* out = grown.row(y);
-    for (int x = 0; x < w; ++x) {
-      std::uint64_t rb = top[x * 2] * (256 - t.w1) + bottom[x * 2] * t.w1 + kHalf;
-      std::uint64_t ag = top[x * 2 + 1] * (256 - t.w1) + bottom[x * 2 + 1] * t.w1 + kHalf;
+    for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
+      std::uint64_t rb = top[x * 2] * w0 + bottom[x * 2] * w1 + kHalf;
+      std::uint64_t ag = top[x * 2 + 1] * w0 + bottom[x * 2 + 1] * w1 + kHalf;
       out[x] = channels(rb) | channels(ag) << 8;
     }
   }

@@ -497,6 +497,10 @@ void View::setNeedsDisplayInRect(const Rect& r) {
   layer_->setNeedsDisplayInRect(r);
 }
 
+bool View::drawsLayerContents(const Layer&) const {
+  return !nonDrawingTypes().count(typeid(*this));
+}
+
 bool View::drawLayerInContext(Layer&, graphics::Context& ctx) {
   if (nonDrawingTypes().count(typeid(*this)))
     return false;

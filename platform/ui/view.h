@@ -247,6 +247,7 @@ class View : public Responder, public LayerDelegate {
 
   // LayerDelegate.
   bool drawLayerInContext(Layer& layer, graphics::Context& ctx) override;
+  bool drawsLayerContents(const Layer& layer) const override;
   std::shared_ptr<Animation> actionForLayer(Layer& layer,
                                             const std::string& key,
                                             const AnimValue& oldValue,

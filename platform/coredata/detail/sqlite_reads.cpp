@@ -222,6 +222,56 @@ Result<std::vector<RowState>> SQLiteStore::fetch(const EntityDescription& entity
   return rows;
 }
 
+Result<std::vector<SQLiteStore::ProjectedRow>> SQLiteStore::fetchColumns(
+    const EntityDescription& entity,
+    bool includeSubentities,
+    const SqlQuery& query,
+    const std::vector<const AttributeDescription*>& attributes,
+    size_t limit,
+    size_t offset) {
+  std::lock_guard lock(impl_->mutex);
+  Table& t = impl_->tableOf(entity);
+  const EntityLayout& layout = t.layouts.at(&entity);
+  // Subentities keep the columns of what they inherit: the entity's own layout names them.
+  std::string select = "t0.Z_PK, t0.Z_ENT";
+  for (const auto* a : attributes)
+    select += ", t0." + q(t.columns[static_cast<size_t>(layout.attributeColumn[a->slot])].name);
+  std::string where = impl_->entityFilter(entity, includeSubentities);
+  if (!query.where.empty())
+    where += (where.empty() ? "" : " AND ") + query.where;
+  std::string sql = "SELECT " + select + " FROM " + q(t.root->name()) + " t0" + query.joins;
+  if (!where.empty())
+    sql += " WHERE " + where;
+  if (!query.orderBy.empty())
+    sql += " ORDER BY " + query.orderBy;
+  if (limit || offset)
+    sql += " LIMIT " + std::to_string(limit ? static_cast<long long>(limit) : -1LL) + " OFFSET " +
+           std::to_string(offset);
+  auto st = impl_->prepare(sql);
+  if (!st)
+    return st.error();
+  for (size_t i = 0; i < query.params.size(); ++i) {
+    if (auto b = impl_->bindValue(*st, static_cast<int>(i + 1), query.params[i]); !b)
+      return b.error();
+  }
+  std::vector<ProjectedRow> rows;
+  int rc;
+  while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+    const EntityDescription* e = impl_->entityForId(sqlite3_column_int64(*st, 1));
+    if (!e || &e->rootEntity() != t.root)
+      continue;
+    ProjectedRow row;
+    row.id = ManagedObjectID::makePermanent(e, identifier_, sqlite3_column_int64(*st, 0));
+    row.fields.reserve(attributes.size());
+    for (size_t k = 0; k < attributes.size(); ++k)
+      row.fields.push_back(impl_->readField(*st, static_cast<int>(k) + 2, *attributes[k]));
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE)
+    return impl_->sqlError("Fetch of " + entity.name() + " failed");
+  return rows;
+}
+
 Result<std::int64_t> SQLiteStore::count(const EntityDescription& entity,
                                         bool includeSubentities,
                                         const SqlQuery& query) {

@@ -95,6 +95,19 @@ class SQLiteStore {
                                       const SqlQuery& query,
                                       size_t limit,
                                       size_t offset);
+  // The IDs and the stored fields of `attributes` (of entity) of the rows the query matches,
+  // in its order, reading only those columns.
+  struct ProjectedRow {
+    ManagedObjectID id;
+    std::vector<Field> fields;  // by position in attributes
+  };
+  Result<std::vector<ProjectedRow>> fetchColumns(
+      const EntityDescription& entity,
+      bool includeSubentities,
+      const SqlQuery& query,
+      const std::vector<const AttributeDescription*>& attributes,
+      size_t limit,
+      size_t offset);
   Result<std::int64_t> count(const EntityDescription& entity,
                              bool includeSubentities,
                              const SqlQuery& query);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/coredata/managed_object_context.h"
 #include "platform/coredata/predicate.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/locale.h"
@@ -420,22 +421,45 @@ std::string VXHistoryViewController::lastSyncText() const {
 
 // --- list -------------------------------------------------------------------------------------
 
+// The list needs only each session's start (for the sections) and ids: those columns are read,
+// and the sessions stay unloaded until their rows are shown.
+void VXHistoryViewController::fetchHistoryList(VXDatabaseUser& user) {
+  auto predicate = platform::coredata::Predicate::parse(
+      "deletedUnixTimestamp = nil && sessionInfo.userId == %@", {Value(user.objectId())});
+  auto context = VXDatabaseSession::contextForCurrentThread();
+  if (!predicate || !context)
+    return;
+  const auto& cls = VXDatabaseSession::databaseClassInfo();
+  auto request = platform::coredata::FetchRequest::withEntityName(cls.entityName);
+  request.predicate = VXDatabaseObject::translatePredicate(cls, *predicate);
+  const std::string start = VXDatabaseObject::resolveProperty(cls, "startUnixTimestamp");
+  request.sortDescriptors = {{start, false}};
+  request.propertiesToFetch = {start, VXDatabaseObject::resolveProperty(cls, "globalId")};
+  auto found = context->fetchIDsAndValues(request);
+  if (!found) {
+    historyLog("the sessions could not be read: " + found.error().localizedDescription());
+    return;
+  }
+  sessions_.reserve(found->size());
+  sessionStarts_.reserve(found->size());
+  sessionGlobalIds_.reserve(found->size());
+  for (const auto& item : *found) {
+    auto object = context->objectWithID(item.id);
+    if (!object)
+      continue;
+    sessions_.push_back(VXDatabaseSession::databaseObjectWithCoreDataObject(object));
+    sessionStarts_.push_back(item.values[0].integerValue());
+    sessionGlobalIds_.push_back(item.values[1].integerValue());
+  }
+}
+
 void VXHistoryViewController::reloadSessionsAnimated(bool animated) {
   sessions_.clear();
+  sessionStarts_.clear();
+  sessionGlobalIds_.clear();
   auto users = VXUserModule::sharedModule();
-  auto user = users ? users->currentUser() : nullptr;
-  if (user) {
-    auto predicate = platform::coredata::Predicate::parse(
-        "deletedUnixTimestamp = nil && sessionInfo.userId == %@", {Value(user->objectId())});
-    if (predicate) {
-      auto found = VXDatabaseSession::findAllByPredicateSortedByProperty(
-          *predicate, "startUnixTimestamp", false);
-      if (found)
-        sessions_ = std::move(*found);
-      else
-        historyLog("the sessions could not be read: " + found.error().localizedDescription());
-    }
-  }
+  if (auto user = users ? users->currentUser() : nullptr)
+    fetchHistoryList(*user);
   cellDataModelCache_.clear();
   recalculateHistoryListSections();
   // A reload may bring fewer sections than before (a sync removed sessions): the header must
@@ -453,6 +477,7 @@ void VXHistoryViewController::reloadSessionsAnimated(bool animated) {
 void VXHistoryViewController::recalculateHistoryListSections() {
   sections_.clear();
   sectionKeys_.clear();
+  sectionStarts_.clear();
   if (sessions_.empty())
     return;
   const auto calendar = historyCalendar();
@@ -465,8 +490,8 @@ void VXHistoryViewController::recalculateHistoryListSections() {
                                                                            : "");
   VXHistorySectionKey previous;
   bool first = true;
-  for (const auto& session : sessions_) {
-    const platform::Date start(static_cast<double>(session->startUnixTimestamp()) / 1000.0);
+  for (size_t i = 0; i < sessions_.size(); ++i) {
+    const platform::Date start(static_cast<double>(sessionStarts_[i]) / 1000.0);
     auto c = calendar.components(
         platform::kCalendarUnitYear | platform::kCalendarUnitMonth | platform::kCalendarUnitDay |
             platform::kCalendarUnitWeekOfYear | platform::kCalendarUnitYearForWeekOfYear,
@@ -491,8 +516,9 @@ void VXHistoryViewController::recalculateHistoryListSections() {
     if (!join) {
       sections_.emplace_back();
       sectionKeys_.push_back(key);
+      sectionStarts_.push_back(sessionStarts_[i]);
     }
-    sections_.back().push_back(session);
+    sections_.back().push_back(sessions_[i]);
     previous = key;
     first = false;
   }
@@ -501,8 +527,7 @@ void VXHistoryViewController::recalculateHistoryListSections() {
 std::optional<std::string> VXHistoryViewController::headerDateStringForSection(long section) {
   if (section < 0 || section >= static_cast<long>(sections_.size()))
     return std::nullopt;
-  const auto& session = sections_[section].front();
-  const platform::Date start(static_cast<double>(session->startUnixTimestamp()) / 1000.0);
+  const platform::Date start(static_cast<double>(sectionStarts_[section]) / 1000.0);
   switch (storedFilterType()) {
     case kHistoryFilterAll:
       return historyLocalized("All");
@@ -863,11 +888,12 @@ void VXHistoryViewController::showSelectedSession() {
   std::optional<IndexPath> match;
   const std::int64_t globalId = selectedSession_->globalId();
   const std::int64_t start = selectedSession_->startUnixTimestamp();
+  // Sections hold the list's sessions in order: the n-th session is at the n-th place.
+  size_t i = 0;
   for (size_t s = 0; s < sections_.size(); ++s)
-    for (size_t r = 0; r < sections_[s].size(); ++r) {
-      const auto& session = sections_[s][r];
-      const bool hit = session->globalId() > 0 ? session->globalId() == globalId
-                                               : session->startUnixTimestamp() == start;
+    for (size_t r = 0; r < sections_[s].size() && i < sessions_.size(); ++r, ++i) {
+      const bool hit =
+          sessionGlobalIds_[i] > 0 ? sessionGlobalIds_[i] == globalId : sessionStarts_[i] == start;
       if (hit)
         match = IndexPath::forRow(static_cast<int>(r), static_cast<int>(s));
     }
@@ -927,6 +953,7 @@ void VXHistoryViewController::tableViewCommitEditingStyleForRowAtIndexPath(
     table.beginUpdates();
     if (rowsBefore == 1) {
       sections_.erase(sections_.begin() + path.section);
+      sectionStarts_.erase(sectionStarts_.begin() + path.section);
       (void)table.deleteSections(platform::ui::IndexSet(path.section),
                                  platform::ui::TableViewRowAnimation::Left);
     } else {

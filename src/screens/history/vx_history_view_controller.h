@@ -25,6 +25,7 @@
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
 class VXDatabaseSession;
+class VXDatabaseUser;
 class VXHistoryStatisticsView;
 class VXHistoryPullToRefreshView;
 class VXEmptyTableViewController;
@@ -93,6 +94,7 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   void reloadSessionsAnimated(bool animated);
   void reloadSessions() { reloadSessionsAnimated(false); }
   void recalculateHistoryListSections();
+  void fetchHistoryList(VXDatabaseUser& user);
   std::optional<std::string> headerDateStringForSection(long section);
   std::optional<std::string> headerSessionsStringForSection(long section) const;
   void updateSectionLabelTitles();
@@ -248,8 +250,13 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   double bannerBottom_ = 0;
 
   // State.
+  // The list's sessions as unloaded objects; only their start times and server ids are read
+  // for the list, each row loads its own session when it is shown.
   std::vector<std::shared_ptr<VXDatabaseSession>> sessions_;
+  std::vector<std::int64_t> sessionStarts_;
+  std::vector<std::int64_t> sessionGlobalIds_;
   std::vector<std::vector<std::shared_ptr<VXDatabaseSession>>> sections_;
+  std::vector<std::int64_t> sectionStarts_;
   std::vector<VXHistorySectionKey> sectionKeys_;
   long currentSection_ = 0;
   bool isDeleteSessionSync_ = false;

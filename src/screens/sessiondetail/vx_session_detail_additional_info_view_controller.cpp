@@ -816,8 +816,10 @@ bool Page::textViewShouldChangeTextInRange(platform::ui::TextView& textView,
 }
 
 void Page::textViewDidChange(platform::ui::TextView&) {
+  const Size before = noteSize_;
   updateAdditionalInfoNoteCellSize();
-  if (collectionView_)
+  // A keystroke that keeps the note's height leaves every row where it is: no new layout.
+  if (collectionView_ && (before.width != noteSize_.width || before.height != noteSize_.height))
     collectionView_->collectionViewLayout()->invalidateLayout();
 }
 

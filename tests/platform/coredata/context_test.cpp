@@ -583,6 +583,51 @@ TEST_F(CoreDataContext, SortLimitOffsetCountAndAggregates) {
   }
 }
 
+TEST_F(CoreDataContext, IDsAndValuesComeWithoutLoadingObjectsAndSeeUnsavedChanges) {
+  auto mine = main_->insertNewObject("SessionInfo");
+  mine->setValue("userId", Value("u1"));
+  auto other = main_->insertNewObject("SessionInfo");
+  other->setValue("userId", Value("u2"));
+  std::vector<ManagedObjectID> ids;
+  for (int start : {10, 30, 20, 40}) {
+    auto s = main_->insertNewObject("Session");
+    s->setValue("startUnixTimestamp", Value(start));
+    s->setValue("distance", Value(start * 100.0));
+    s->setObject("sessionInfo", start == 40 ? other : mine);
+    ASSERT_TRUE(main_->obtainPermanentIDsForObjects({s}));
+    ids.push_back(s->objectID());
+  }
+  ASSERT_TRUE(main_->save());
+  auto req = FetchRequest::withEntityName("Session");
+  req.predicate = *Predicate::parse("sessionInfo.userId == %@", {"u1"});
+  req.sortDescriptors = sortDescriptorsFromKeys("startUnixTimestamp", false);
+  req.propertiesToFetch = {"startUnixTimestamp", "distance"};
+  auto fresh = ManagedObjectContext::create(ConcurrencyType::MainQueue);
+  fresh->setPersistentStoreCoordinator(coordinator_);
+  auto found = fresh->fetchIDsAndValues(req);
+  ASSERT_TRUE(found) << found.error().localizedDescription();
+  ASSERT_EQ(found->size(), 3u);
+  EXPECT_EQ((*found)[0].id, ids[1]);
+  EXPECT_EQ((*found)[0].values[0].integerValue(), 30);
+  EXPECT_DOUBLE_EQ((*found)[0].values[1].doubleValue(), 3000.0);
+  EXPECT_EQ((*found)[1].id, ids[2]);
+  EXPECT_EQ((*found)[2].id, ids[0]);
+  EXPECT_TRUE(fresh->registeredObjects().empty()) << "no session was loaded";
+
+  // Unsaved changes count: a moved start and a deleted session.
+  fresh->objectWithID(ids[0])->setValue("startUnixTimestamp", Value(50));
+  fresh->deleteObject(fresh->objectWithID(ids[2]));
+  auto changed = fresh->fetchIDsAndValues(req);
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(changed->size(), 2u);
+  EXPECT_EQ((*changed)[0].id, ids[0]);
+  EXPECT_EQ((*changed)[0].values[0].integerValue(), 50);
+  EXPECT_EQ((*changed)[1].id, ids[1]);
+
+  req.propertiesToFetch = {"sessionInfo.userId"};
+  EXPECT_FALSE(fresh->fetchIDsAndValues(req)) << "only attributes of the entity";
+}
+
 class RecordingDelegate : public FetchedResultsControllerDelegate {
  public:
   void controllerDidChangeObject(FetchedResultsController&,

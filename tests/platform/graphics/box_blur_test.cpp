@@ -35,17 +35,26 @@ Bitmap referenceBox(const Bitmap& src, int kw, int kh) {
 
 TEST(BoxBlurTest, MatchesAClampedEdgeBoxFilter) {
   std::mt19937 rng(7);
-  Bitmap src(13, 9);
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 13; ++x)
-      src.setPixel(x, y, rng());
+  // Sums of areas up to 65,535 are divided by multiplying; larger ones by dividing.
   struct Case {
-    int kw, kh;
-  } cases[] = {{1, 1}, {3, 3}, {5, 3}, {1, 7}, {31, 31}};
+    int w, h, kw, kh;
+  } cases[] = {{13, 9, 1, 1},    {13, 9, 3, 3},     {13, 9, 5, 3},
+               {13, 9, 1, 7},    {13, 9, 31, 31},   {61, 23, 9, 11},
+               {61, 23, 41, 41}, {13, 9, 257, 255}, {13, 9, 257, 257}};
   for (auto c : cases) {
-    Bitmap dst(13, 9);
+    Bitmap src(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        src.setPixel(x, y, rng());
+    Bitmap dst(c.w, c.h);
     ASSERT_TRUE(boxConvolveARGB8888(src, dst, c.kw, c.kh));
     EXPECT_EQ(dst, referenceBox(src, c.kw, c.kh)) << c.kw << "x" << c.kh;
+  }
+  // Saturated channels: the largest sums an area gives.
+  for (int k : {255, 257}) {
+    Bitmap white(5, 4, 0xffffffff), dst(5, 4);
+    ASSERT_TRUE(boxConvolveARGB8888(white, dst, k, k));
+    EXPECT_EQ(dst, white) << k;
   }
 }
 
