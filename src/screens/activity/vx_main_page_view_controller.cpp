@@ -114,6 +114,11 @@ VXMainPageViewController::sessionSetupViewController() {
 
 void VXMainPageViewController::viewDidLoad() {
   ViewController::viewDidLoad();
+  // Ours go into the group before the main screen adds its own when its view loads.
+  setupRulez();
+  sessionSetupIndicatorView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 24, 24));
+  sessionSetupIndicatorView->setImage(imageNamed(
+      "ic_arrow_down", activityColor(activitySheet()->colorBlack()).withAlphaComponent(0.3)));
   sessionSetupVisible_ = false;
   setSessionSetupAccessible(true);
   shouldStartSessionAfterScrolling = false;
@@ -215,6 +220,8 @@ void VXMainPageViewController::registerNotifications() {
         }));
   };
   on(kNotifySessionDidStart, [](auto& self, auto&) {
+    self.stopSessionSetupCling();
+    self.cancelSessionSetupIndicatorAnimation();
     self.setSessionSetupAccessible(false);
     self.countdownViewController_.reset();
     self.checkScrollViewPositionAnimated(true);
@@ -245,6 +252,8 @@ void VXMainPageViewController::registerNotifications() {
 }
 
 void VXMainPageViewController::startButtonTapped() {
+  cancelSessionSetupIndicatorAnimation();
+  hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (willShowSessionSetup || (module && module->sessionIsActive()) || configureMainscreenMode_)
     return;
@@ -402,6 +411,7 @@ void VXMainPageViewController::checkScrollViewPositionAnimated(bool animated) {
 }
 
 void VXMainPageViewController::showSessionSetup() {
+  cancelSessionSetupIndicatorAnimation();
   auto setup = sessionSetupViewController();
   if (!setup)
     return;
@@ -430,6 +440,8 @@ void VXMainPageViewController::showSessionSetupWithTransitionType(std::uint64_t 
 }
 
 void VXMainPageViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+  cancelSessionSetupIndicatorAnimation();
+  hideHintBubbles();
   mainViewController()->sessionSetupVisibleChanged(false);
 }
 
@@ -447,6 +459,8 @@ void VXMainPageViewController::scrollViewDidEndDecelerating(platform::ui::Scroll
   setSessionSetupVisible(s.contentOffset().y < 0.25 * c);
   if (sessionSetupVisible_ && !swipeNotValid)
     VXRuleEngine::defaultEngine()->reportEvent(kSessionSetupSwipeEvent);
+  if (sessionSetupVisible_)
+    stopSessionSetupCling();
   updateNavigationBar();
   startButtonViewController_->updateButtonState();
 }
@@ -500,10 +514,13 @@ void VXMainPageViewController::viewDidAppear(bool animated) {
   startButtonViewController_->beginAppearanceTransition(true, animated);
   startButtonViewController_->endAppearanceTransition();
   setupDisableIdleTimer();
+  if (!sessionSetupVisible_)
+    showSessionSetupIndicator();
 }
 
 void VXMainPageViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
+  hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (!module || !module->sessionIsActive())
     if (auto gps = VXGPSModule::sharedModule())
@@ -638,6 +655,7 @@ void VXMainPageViewController::fadeSessionSetupButton(double p) {
 }
 
 void VXMainPageViewController::leftBarButtonItemTapped() {
+  hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (!module || !module->sessionIsActive()) {
     if (auto shell = VXActivityServices::shell())
@@ -650,6 +668,7 @@ void VXMainPageViewController::leftBarButtonItemTapped() {
 }
 
 void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
+  hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (module && module->sessionIsActive())
     return;
@@ -663,6 +682,7 @@ void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
 }
 
 void VXMainPageViewController::powersongButtonTapped() {
+  cancelSessionSetupIndicatorAnimation();
   auto music = VXMusicPlayerModule::sharedModule();
   if (!music)
     return;

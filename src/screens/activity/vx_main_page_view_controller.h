@@ -16,6 +16,9 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
+#include "src/rules/features/vx_feature_detail_view_controller.h"
+#include "src/rules/hints/vx_cling.h"
+#include "src/rules/hints/vx_hint_bubble.h"
 
 class VXMainViewController;
 class VXStartButtonViewController;
@@ -30,7 +33,10 @@ inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
 // appearance calls to the page shown, keeps the screen from locking and runs the bar.
 class VXMainPageViewController : public platform::ui::ViewController,
                                  public platform::ui::ScrollViewDelegate,
-                                 public platform::ui::AlertViewDelegate {
+                                 public platform::ui::AlertViewDelegate,
+                                 public VXHintBubbleDelegate,
+                                 public VXClingDelegate,
+                                 public VXFeatureDetailViewControllerDelegate {
  public:
   static void registerStoryboard();
   static std::shared_ptr<platform::ui::NavigationController> createMainPageNavigationController();
@@ -108,6 +114,32 @@ class VXMainPageViewController : public platform::ui::ViewController,
   // The session setup button's fade while scrolling: p from 0 (main page) to -1 (setup page).
   void fadeSessionSetupButton(double p);
 
+  // First-use prompts: the feature presentation, the tracker alerts, the drawer and
+  // start-setup bubbles, the swipe cling and the arrow pointing at the setup page.
+  void setupRulez();
+  void hideHintBubbles();
+  void showSessionSetupIndicator();
+  void cancelSessionSetupIndicatorAnimation();
+  void slideInSessionSetupIndicatorTimes(int passes,
+                                         double delay,
+                                         std::function<void(bool)> completion);
+  void bounceSessionSetupIndicatorTimes(int bounces, std::function<void(bool)> completion);
+  void showFeaturePresentation();
+  void showStartSetupHint();
+  void showNewMenuAndStartSetupHints();
+  void showSessionSetupCling();
+  void stopSessionSetupCling();
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
+  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
+  void featureDetailViewControllerFinishedWithActionBlock(
+      VXFeatureDetailViewController& controller,
+      const std::function<void()>& action) override;
+  void featureDetailViewControllerDidScrollToToItemAtIndex(VXFeatureDetailViewController& controller,
+                                                           int index) override;
+  std::shared_ptr<VXHintBubble> sessionSetupHintBubble, drawerHintBubble;
+  std::shared_ptr<VXCling> sessionSetupCling;
+  std::shared_ptr<platform::ui::ImageView> sessionSetupIndicatorView;
+
   std::shared_ptr<platform::ui::ScrollView> scrollView;
   double scrollViewTopConstraint = 0;
   double bottomConstraint = 0;
@@ -131,6 +163,10 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void refreshBar();
   std::shared_ptr<const platform::graphics::Image> barIcon(const std::string& name) const;
   std::shared_ptr<const platform::graphics::Image> sportTypeIcon() const;
+
+  platform::ui::View* navigationView();
+  double indicatorTravel() const;
+  std::shared_ptr<VXFeatureDetailViewController> featurePresentation_;
 
   bool sessionSetupVisible_ = false;
   bool sessionSetupAccessible_ = true;

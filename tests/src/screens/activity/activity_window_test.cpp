@@ -101,5 +101,64 @@ TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   EXPECT_FALSE(activityWindowSetting(home, "countdownOnStartEnabled").boolValue());
 }
 
+TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  if (!std::filesystem::exists(AppProcess::executable()))
+    GTEST_SKIP() << "no built app at " << AppProcess::executable();
+  TempDir dir;
+  const auto home = dir.path() / "home";
+  std::filesystem::create_directories(home / "Documents");
+  platform::Value recent = platform::Dictionary{};
+  recent.set("recentlyUsedIndoorSportTypes", platform::Value::array({1, 3}));
+  ASSERT_TRUE(platform::PropertyListSerialization::writePropertyListToFile(
+      recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
+
+  const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
+  AppWindow app(home, {"--gpx", track.string()});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  if (!app.waitForScreen("VXMainViewController")) {
+    app.close();
+    app.waitForExit();
+    GTEST_SKIP() << "the app shows no Activity page: " << app.screens();
+  }
+  ASSERT_TRUE(activityWindowSettles(app));
+  auto idle = app.grab();
+  ASSERT_TRUE(idle);
+
+  // The setup page, then Cycling from the chooser's recent rows.
+  app.drag(187, 250, 187, 620);
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+  app.click(187, 64 + 21 + 30);
+  ASSERT_TRUE(app.waitForScreen("VXSportTypeChooserViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+  app.click(187, 64 + 35 + 50 + 25);
+  ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+
+  // Start: the setup page goes, the countdown covers the page and ends by itself.
+  app.click(187, 667 - 25);
+  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController", std::chrono::seconds(90)))
+      << app.screens();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
+  // The session runs: the values change from one grab to a later one.
+  auto running = app.grab();
+  ASSERT_TRUE(running);
+  EXPECT_TRUE(app.waitUntil([&] {
+    auto later = app.grab();
+    return later && later->differsIn(*running, 0, 100, 375, 200);
+  }));
+  // The start control is no longer the idle one.
+  auto now = app.grab();
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->differsIn(*idle, 0, 667 - 50, 375, 50));
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  EXPECT_EQ(activityWindowSetting(home, "currentSportType").integerValue(), 3);
+}
+
 }  // namespace
 }  // namespace kv::test
