@@ -368,6 +368,14 @@ void VXMainPageViewController::setMapFullscreenMode(bool mode) {
   }
   if (auto nav = navigationController(); nav && mode)
     nav->setNavigationBarHidden(true, true);
+  // Without the bar the main page runs to the window's bottom.
+  if (scrollView && mainViewController_) {
+    const double w = view()->bounds().size.width;
+    const double s = mainViewController_->view()->frame().minY();
+    const double h = mode ? view()->bounds().size.height - scrollViewTopConstraint : s;
+    scrollView->setFrame(Rect(0, scrollViewTopConstraint, w, h));
+    mainViewController_->view()->setFrame(Rect(0, s, w, h));
+  }
 }
 
 void VXMainPageViewController::setSessionSetupAccessible(bool accessible) {

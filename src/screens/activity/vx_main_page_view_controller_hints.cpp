@@ -21,6 +21,7 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/tracker/modules/alerts/vx_tarvo_viewer_handler.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/views/vx_small_views.h"
 
 using platform::graphics::AffineTransform;
@@ -172,12 +173,19 @@ void VXMainPageViewController::showStartSetupHint() {
 }
 
 void VXMainPageViewController::showNewMenuAndStartSetupHints() {
-  auto drawerButton = leftBarButtonItem_ ? leftBarButtonItem_->customView : nullptr;
-  if (!drawerButton) {
+  // The drawer button is drawn by the bar: its frame comes from the bar's item frames.
+  std::optional<Rect> buttonFrame;
+  if (auto* nav = navigationController()) {
+    auto bar = nav->navigationBar();
+    for (const auto& [item, frame] : bar->buttonItemFrames())
+      if (item == leftBarButtonItem_)
+        buttonFrame = bar->convertRectToView(frame, navigationView());
+  }
+  if (!buttonFrame) {
     showStartSetupHint();
     return;
   }
-  const Rect frame = drawerButton->convertRectToView(drawerButton->bounds(), navigationView());
+  const Rect frame = *buttonFrame;
   const Size size = kHintBubbleBarButtonSize;
   // The width serves both offsets: the bubble's box is square.
   drawerHintBubble = VXHintBubble::initWithRectInWindow(
@@ -285,7 +293,7 @@ void VXMainPageViewController::showSessionSetupCling() {
   std::string base = name ? *name : std::string("ic_running");
   if (auto dot = base.rfind(".png"); dot != std::string::npos)
     base.erase(dot);
-  if (auto image = platform::graphics::Image::imageNamed(base)) {
+  if (auto image = imageNamed(base, activityColor(sheet->colorWhite(), Color::whiteColor()))) {
     VXImageIconView iconView(*image, activityColor(sheet->colorBlueLight(), Color::blueColor()),
                              Size{47, 47}, {}, Size{24, 24});
     icon = std::const_pointer_cast<platform::graphics::Image>(iconView.image());

@@ -18,6 +18,7 @@
 #include "src/sensors/vx_sensor_settings.h"
 #include "src/session/vx_session_module.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/views/vx_small_views.h"
 
 using platform::graphics::Color;
@@ -35,10 +36,10 @@ constexpr double kClingBackgroundAlpha = 0.7;
 constexpr double kStartControlHeight = 50;
 
 std::shared_ptr<platform::graphics::Image> clingIcon(const char* name) {
-  auto image = platform::graphics::Image::imageNamed(name);
+  auto sheet = activitySheet();
+  auto image = imageNamed(name, activityColor(sheet->colorWhite(), Color::whiteColor()));
   if (!image)
     return nullptr;
-  auto sheet = activitySheet();
   VXImageIconView icon(*image, activityColor(sheet->colorBlueLight(), Color::blueColor()),
                        Size{47, 47}, {}, Size{24, 24});
   return std::const_pointer_cast<platform::graphics::Image>(icon.image());

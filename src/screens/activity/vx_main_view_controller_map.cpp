@@ -128,6 +128,8 @@ void VXMainViewController::startMapFullscreenAnimation(bool shrink) {
   mapBlurView->setAlpha(shrink ? 0 : 1);
   if (!shrink)
     statusBarHeightConstraint = 0;
+  // The compact values keep their full-size labels inside their smaller box.
+  visibleSessionStatsView->setClipsToBounds(!shrink);
   std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
   std::weak_ptr<VXMainPageViewController> weakPage = page;
   View::animateWithDuration(

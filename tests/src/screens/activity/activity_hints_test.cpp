@@ -14,6 +14,7 @@
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/sensors/vx_sensor_settings.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/views/vx_small_views.h"
 #include "tests/src/screens/activity/activity_ui_fixture.h"
 #include "tests/support/idle_probe.h"
 
@@ -41,6 +42,7 @@ class ActivityHintsTest : public ActivityScreenTest {
  protected:
   void SetUp() override {
     ActivityScreenTest::SetUp();
+    allowPrompts();
     auto store = VXSettings::settings();
     store->set(settings::countdownOnStartEnabled, false);
     store->set(settings::liveTrackingIntroductionAlreadyShown, true);
@@ -153,7 +155,7 @@ TEST_F(ActivityHintsTest, OpeningsOfTheSectionBringThePromptsInTurn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    VXRuleEngine::resetDefaultEngine();
+    removeRuleStore();
     if (c.swipedBefore)
       VXRuleEngine::defaultEngine()->reportEvent(kSessionSetupSwipeEvent);
     open();
@@ -231,7 +233,7 @@ TEST_F(ActivityHintsTest, MicrophoneAlertWaitsForAFreeOverlaySlotAndSwitchesTheR
   EXPECT_FALSE(VXSettings::settings()->get(settings::kestravonDongleEnabled));
   EXPECT_FALSE(overlayFree());
   // Its only button frees the slot.
-  alert->dismissWithClickedButtonIndex(0, false);
+  alert->tapButtonAtIndex(0);
   settle(1);
   EXPECT_TRUE(overlayFree());
   EXPECT_FALSE(main->microphoneAlert());
@@ -265,16 +267,18 @@ TEST_F(ActivityHintsTest, HeartRateBubblePointsAtTheValueAfterMovingItIn) {
 
 TEST_F(ActivityHintsTest, ArrowSlidesTwiceAndADragRemovesItAtOnce) {
   // Only the arrow is of interest: the overlay slot is taken.
-  auto other = std::make_shared<platform::Object>();
-  VXOverlayManager::sharedInstance()->registerOverlay(other);
+  VXOverlayManager::sharedInstance()->registerOverlay(promptBlocker);
   open(false);
   auto arrow = page->sessionSetupIndicatorView;
   ASSERT_EQ(arrow->superview(), page->view().get());
   const double h = main->visibleSessionStatsView->bounds().height();
   ASSERT_GT(h, 0);
-  advance(0.75 + 0.25);
+  // Slid in after the delay; then it bounces B = round(H / 76) points back.
+  advance(0.95);
   EXPECT_NEAR(arrow->transform().ty, h / 11, 0.5);
   EXPECT_NEAR(arrow->alpha(), 1, 0.01);
+  advance(0.1);
+  EXPECT_NEAR(arrow->transform().ty, h / 11 - std::round(h / 76), 0.5);
   // Two passes of 0.25 + 0.25 bounce + 0.25 fade, 0.75 and 0.25 s apart.
   advance(2.0);
   EXPECT_FALSE(arrow->superview());
@@ -286,7 +290,6 @@ TEST_F(ActivityHintsTest, ArrowSlidesTwiceAndADragRemovesItAtOnce) {
   platform::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(arrow->superview());
   EXPECT_EQ(arrow->alpha(), 0);
-  VXOverlayManager::sharedInstance()->unregisterOverlay(other);
 }
 
 TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
@@ -369,3 +372,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, ActivityHintPicturesTest, ::testing::Values(
 
 }  // namespace
 }  // namespace kv::test
+

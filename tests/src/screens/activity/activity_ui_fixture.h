@@ -16,6 +16,9 @@
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
 #include "platform/foundation/app_home.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rule_event_store.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -44,8 +47,22 @@ class ActivityScreenTest : public ActivityTest {
     // The bars' look, as the app sets it at launch.
     sheet->styleUIAppearances();
     VXActivityServices::setShell(shell);
+    // Every test starts from a fresh rule store, and the first-use prompts stay away unless a
+    // test asks for them: the overlay slot is taken.
+    removeRuleStore();
+    VXOverlayManager::sharedInstance()->registerOverlay(promptBlocker);
   }
+  static void removeRuleStore() {
+    platform::RunLoop::main().runUntilIdle();
+    VXRuleEngine::resetDefaultEngine();
+    auto path = VXRuleEventStore::create()->storePath();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(path + suffix, ec);
+  }
+  void allowPrompts() { VXOverlayManager::sharedInstance()->unregisterOverlay(promptBlocker); }
   void TearDown() override {
+    allowPrompts();
     for (auto& dialog : platform::ui::Dialog::visibleDialogs())
       dialog->dismissWithClickedButtonIndex(-1, false);
     if (window) {
@@ -103,6 +120,7 @@ class ActivityScreenTest : public ActivityTest {
                            : std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs.back());
   }
 
+  std::shared_ptr<platform::Object> promptBlocker = std::make_shared<platform::Object>();
   std::shared_ptr<RecordingActivityShell> shell = std::make_shared<RecordingActivityShell>();
   std::shared_ptr<platform::ui::Window> window;
 };
