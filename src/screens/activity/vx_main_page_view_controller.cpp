@@ -19,6 +19,7 @@
 #include "src/screens/activity/vx_activity_style.h"
 #include "src/screens/activity/vx_activity_texts.h"
 #include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
@@ -583,14 +584,11 @@ std::shared_ptr<const platform::graphics::Image> VXMainPageViewController::barIc
 }
 
 std::shared_ptr<const platform::graphics::Image> VXMainPageViewController::sportTypeIcon() const {
-  auto name = VXSportTypesHelper::imageNameForSportType(
-      VXSettings::settings()->get(settings::currentSportType));
-  if (!name)
-    return nullptr;
-  std::string base = *name;
-  if (auto dot = base.rfind(".png"); dot != std::string::npos)
-    base.erase(dot);
-  return barIcon(base);
+  auto sheet = activitySheet();
+  auto image = activitySportTypeImage(VXSettings::settings()->get(settings::currentSportType),
+                                      activityColor(sheet->colorWhite()));
+  const auto size = sheet->navBarIconSize().value_or(platform::graphics::Size(21, 21));
+  return image ? resizedImageWithSize(*image, size) : nullptr;
 }
 
 void VXMainPageViewController::setupUI() {

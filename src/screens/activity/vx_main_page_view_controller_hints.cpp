@@ -16,9 +16,9 @@
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
+#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/session/vx_session_module.h"
-#include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/tracker/modules/alerts/vx_tarvo_viewer_handler.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -288,12 +288,8 @@ void VXMainPageViewController::showSessionSetupCling() {
     return;
   auto sheet = activitySheet();
   std::shared_ptr<platform::graphics::Image> icon;
-  auto name = VXSportTypesHelper::imageNameForSportType(
-      VXSettings::settings()->get(settings::currentSportType));
-  std::string base = name ? *name : std::string("ic_running");
-  if (auto dot = base.rfind(".png"); dot != std::string::npos)
-    base.erase(dot);
-  if (auto image = imageNamed(base, activityColor(sheet->colorWhite(), Color::whiteColor()))) {
+  if (auto image = activitySportTypeImage(VXSettings::settings()->get(settings::currentSportType),
+                                          activityColor(sheet->colorWhite(), Color::whiteColor()))) {
     VXImageIconView iconView(*image, activityColor(sheet->colorBlueLight(), Color::blueColor()),
                              Size{47, 47}, {}, Size{24, 24});
     icon = std::const_pointer_cast<platform::graphics::Image>(iconView.image());
