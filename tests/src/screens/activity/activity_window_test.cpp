@@ -6,6 +6,8 @@
 
 #include "platform/foundation/property_list.h"
 #include "tests/support/app_window.h"
+#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/server_double.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/temp_dir.h"
 
@@ -107,7 +109,11 @@ TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   if (!std::filesystem::exists(AppProcess::executable()))
     GTEST_SKIP() << "no built app at " << AppProcess::executable();
   TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
   const auto home = dir.path() / "home";
+  // A logged-in user past the tour.
+  seedLoggedInHome(home);
   std::filesystem::create_directories(home / "Documents");
   platform::Value recent = platform::Dictionary{};
   recent.set("recentlyUsedIndoorSportTypes", platform::Value::array({1, 3}));
@@ -115,13 +121,9 @@ TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
       recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
 
   const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
-  AppWindow app(home, {"--gpx", track.string()});
+  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string()});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  if (!app.waitForScreen("VXMainViewController")) {
-    app.close();
-    app.waitForExit();
-    GTEST_SKIP() << "the app shows no Activity page: " << app.screens();
-  }
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
   ASSERT_TRUE(activityWindowSettles(app));
   auto idle = app.grab();
   ASSERT_TRUE(idle);
@@ -137,8 +139,17 @@ TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.screens();
   ASSERT_TRUE(activityWindowSettles(app));
 
-  // Start: the setup page goes, the countdown covers the page and ends by itself.
+  // Start: the setup page goes; the first start offers live tracking (No is the alert's left
+  // button); the countdown covers the page and ends by itself.
+  auto setup = app.grab();
+  ASSERT_TRUE(setup);
   app.click(187, 667 - 25);
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*setup, 60, 370, 120, 40);
+  }));
+  ASSERT_TRUE(activityWindowSettles(app));
+  app.click(120, 389);
   ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
   ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController", std::chrono::seconds(90)))
       << app.screens();
