@@ -1201,6 +1201,15 @@ std::vector<std::pair<std::string, Draw>> drawings() {
          p.arc({12, 12}, 10, -40, 40);
          p.arc({12, 12}, 10, 140, 220);
        }},
+      // The clip-on tracker: a pod on its clip, sending.
+      {"ic_tarvo",
+       [](Pen& p) {
+         p.box(Rect(4, 6, 9, 14), 3);
+         p.line({{6, 6}, {6, 3}, {11, 3}, {11, 6}});
+         p.dot({8.5, 13}, 1.5);
+         p.arc({13, 13}, 4, -50, 50);
+         p.arc({13, 13}, 7.5, -50, 50);
+       }},
       {"ic_live_tracking_small",
        [](Pen& p) {
          p.dot({12, 12}, 3);
@@ -1549,7 +1558,6 @@ const char* const kPlaceholders[] = {
     "ic_twitter",
     "ic_storyrunning",
     "ic_storyrunning_logo",
-    "ic_tarvo",
     "kestravon-pebble-icon",
     "myfitnesspal-logo",
     "img_casio",
