@@ -124,11 +124,9 @@ TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   AppWindow app(home, {"--server", server.url(""), "--gpx", track.string()});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
-  ASSERT_TRUE(activityWindowSettles(app));
-  auto idle = app.grab();
-  ASSERT_TRUE(idle);
 
-  // The setup page, then Cycling from the chooser's recent rows.
+  // The setup page (the drag also ends the first opening's pulsing hint), then Cycling from
+  // the chooser's recent rows.
   app.drag(187, 250, 187, 620);
   ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
   ASSERT_TRUE(activityWindowSettles(app));
@@ -164,7 +162,7 @@ TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   // The start control is no longer the idle one.
   auto now = app.grab();
   ASSERT_TRUE(now);
-  EXPECT_TRUE(now->differsIn(*idle, 0, 667 - 50, 375, 50));
+  EXPECT_TRUE(now->differsIn(*setup, 0, 667 - 50, 375, 50));
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
