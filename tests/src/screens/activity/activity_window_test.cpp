@@ -51,7 +51,11 @@ TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   if (!std::filesystem::exists(AppProcess::executable()))
     GTEST_SKIP() << "no built app at " << AppProcess::executable();
   TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
   const auto home = dir.path() / "home";
+  // A logged-in user past the tour.
+  seedLoggedInHome(home);
   // Cycling was used before: it stands second in the chooser's recent list.
   std::filesystem::create_directories(home / "Documents");
   platform::Value recent = platform::Dictionary{};
@@ -60,14 +64,9 @@ TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
       recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
 
   const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
-  AppWindow app(home, {"--gpx", track.string()});
+  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string()});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  if (!app.waitForScreen("VXMainViewController")) {
-    // The shell shows its own placeholder until the Activity screens are linked into the app.
-    app.close();
-    app.waitForExit();
-    GTEST_SKIP() << "the app shows no Activity page: " << app.screens();
-  }
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
   auto before = app.grab();
   ASSERT_TRUE(before);
 
