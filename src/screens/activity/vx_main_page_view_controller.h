@@ -134,8 +134,9 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void featureDetailViewControllerFinishedWithActionBlock(
       VXFeatureDetailViewController& controller,
       const std::function<void()>& action) override;
-  void featureDetailViewControllerDidScrollToToItemAtIndex(VXFeatureDetailViewController& controller,
-                                                           int index) override;
+  void featureDetailViewControllerDidScrollToToItemAtIndex(
+      VXFeatureDetailViewController& controller,
+      int index) override;
   std::shared_ptr<VXHintBubble> sessionSetupHintBubble, drawerHintBubble;
   std::shared_ptr<VXCling> sessionSetupCling;
   std::shared_ptr<platform::ui::ImageView> sessionSetupIndicatorView;

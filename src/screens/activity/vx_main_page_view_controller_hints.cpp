@@ -88,8 +88,10 @@ void VXMainPageViewController::setupRulez() {
       });
   tarvoConnect->setMarkSatisfiedWhenOverruled(true);
   auto tarvoFound = VXHitRule::hitRuleWithName(
-      screen + ".tarvoFoundRule", "Shows the user information about an tarvo that cannot be connected",
-      kTarvoViewerModuleFoundTarvoWithState, every, [](const auto&) { return prompts::overlaySlotFree(); },
+      screen + ".tarvoFoundRule",
+      "Shows the user information about an tarvo that cannot be connected",
+      kTarvoViewerModuleFoundTarvoWithState, every,
+      [](const auto&) { return prompts::overlaySlotFree(); },
       [](const auto&, const platform::Dictionary& objects) {
         auto it = objects.find(kTarvoViewerModuleFoundTarvoWithState);
         if (it == objects.end() || it->second.isNull())
@@ -102,7 +104,10 @@ void VXMainPageViewController::setupRulez() {
       screen + ".newMenuBubble",
       "Show new menu hint bubble at first appearence of main VC after app start for existing "
       "users",
-      event, 1, [](const auto&) { return !prompts::drawerOpen() && prompts::overlaySlotFree() && !prompts::sessionActive(); },
+      event, 1,
+      [](const auto&) {
+        return !prompts::drawerOpen() && prompts::overlaySlotFree() && !prompts::sessionActive();
+      },
       [weak](const auto&, const auto&) {
         auto self = weak.lock();
         if (!self)
@@ -121,8 +126,9 @@ void VXMainPageViewController::setupRulez() {
       [weak, weakEngine](const auto&) {
         auto self = weak.lock();
         auto e = weakEngine.lock();
-        return self && e && !prompts::sessionActive() && !e->didEventEverOccur(kStartSetupHintShownEvent) &&
-               !prompts::drawerOpen() && !self->sessionSetupVisible() && prompts::overlaySlotFree();
+        return self && e && !prompts::sessionActive() &&
+               !e->didEventEverOccur(kStartSetupHintShownEvent) && !prompts::drawerOpen() &&
+               !self->sessionSetupVisible() && prompts::overlaySlotFree();
       },
       [weak](const auto&, const auto&) {
         if (auto self = weak.lock())
@@ -136,8 +142,9 @@ void VXMainPageViewController::setupRulez() {
       [weak, weakEngine](const auto&) {
         auto self = weak.lock();
         auto e = weakEngine.lock();
-        return self && e && !e->didEventEverOccur(kSessionSetupSwipeEvent) && !prompts::drawerOpen() &&
-               !self->configureMainscreenMode() && prompts::overlaySlotFree() && !prompts::sessionActive();
+        return self && e && !e->didEventEverOccur(kSessionSetupSwipeEvent) &&
+               !prompts::drawerOpen() && !self->configureMainscreenMode() &&
+               prompts::overlaySlotFree() && !prompts::sessionActive();
       },
       [weak](const auto&, const auto&) {
         if (auto self = weak.lock())
@@ -224,8 +231,8 @@ void VXMainPageViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble, bo
 
 void VXMainPageViewController::hideHintBubbles() {
   if (sessionSetupVisible_) {
-    if (auto setup = std::dynamic_pointer_cast<VXSessionSetupViewController>(
-            sessionSetupViewController_))
+    if (auto setup =
+            std::dynamic_pointer_cast<VXSessionSetupViewController>(sessionSetupViewController_))
       setup->hideHintBubbles();
   } else if (mainViewController_) {
     mainViewController_->hideHintBubbles();
@@ -243,9 +250,8 @@ void VXMainPageViewController::showFeaturePresentation() {
   auto pager = VXFeaturePresentationHelper::featureDetailViewController();
   if (!pager)
     return;
-  pager->delegate =
-      std::static_pointer_cast<VXFeatureDetailViewControllerDelegate>(
-          sharedAs<VXMainPageViewController>());
+  pager->delegate = std::static_pointer_cast<VXFeatureDetailViewControllerDelegate>(
+      sharedAs<VXMainPageViewController>());
   pager->setModalPresentationStyle(platform::ui::ModalPresentationStyle::FullScreen);
   pager->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CrossDissolve);
   featurePresentation_ = pager;
@@ -288,8 +294,9 @@ void VXMainPageViewController::showSessionSetupCling() {
     return;
   auto sheet = activitySheet();
   std::shared_ptr<platform::graphics::Image> icon;
-  if (auto image = activitySportTypeImage(VXSettings::settings()->get(settings::currentSportType),
-                                          activityColor(sheet->colorWhite(), Color::whiteColor()))) {
+  if (auto image =
+          activitySportTypeImage(VXSettings::settings()->get(settings::currentSportType),
+                                 activityColor(sheet->colorWhite(), Color::whiteColor()))) {
     VXImageIconView iconView(*image, activityColor(sheet->colorBlueLight(), Color::blueColor()),
                              Size{47, 47}, {}, Size{24, 24});
     icon = std::const_pointer_cast<platform::graphics::Image>(iconView.image());

@@ -83,8 +83,9 @@ void VXMainViewController::setupRulez() {
         self->showMicrophonePermissionWarning();
       }));
   rules.push_back(VXScreenEventHitRule::screenEventHitRuleWithName(
-      screen + ".heartrate_connect", "Tells the user that he can change the value on mainscreen to heartrate",
-      screen, kHeartrateConnectEvent, VXHitModel::hitModelWithHitCount(1),
+      screen + ".heartrate_connect",
+      "Tells the user that he can change the value on mainscreen to heartrate", screen,
+      kHeartrateConnectEvent, VXHitModel::hitModelWithHitCount(1),
       [weak](const auto&) {
         auto self = weak.lock();
         return self && self->hintConditionsHold(false);
@@ -149,10 +150,10 @@ void VXMainViewController::showMusicTabCling() {
   View* target = page->navigationController() ? page->navigationController()->view().get()
                                               : page->view().get();
   const Rect converted = view()->convertRectToView(rect, target);
-  auto cling = VXCling::initWithEnclosingRect(
-      converted, activityLocalized("Boost motivation with music"),
-      activityLocalized("Swipe here to access music & get pumped!"), clingIcon("ic_music"),
-      kClingBackgroundAlpha);
+  auto cling =
+      VXCling::initWithEnclosingRect(converted, activityLocalized("Boost motivation with music"),
+                                     activityLocalized("Swipe here to access music & get pumped!"),
+                                     clingIcon("ic_music"), kClingBackgroundAlpha);
   auto sheet = activitySheet();
   auto recognizers = cling->setSwipeGestureAtStartPosition(
       {rect.width() / 4, rect.height() / 2}, {1, 0}, rect.width() / 2, 0.5, true,
@@ -164,7 +165,8 @@ void VXMainViewController::showMusicTabCling() {
     enlargeMapViewButton->setEnabled(false);
   VXActivityServices::setDrawerSlidingEnabled(false);
   cling->setTag(kMusicTabClingTag);
-  cling->clingDelegate = std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainViewController>());
+  cling->clingDelegate =
+      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainViewController>());
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->registerOverlay(cling);
   cling->startCling();
@@ -193,7 +195,8 @@ void VXMainViewController::showMainscreenValueChangeCling() {
     visibleSessionStatsView->addGestureRecognizer(r);
   VXActivityServices::setDrawerSlidingEnabled(false);
   cling->setTag(kValueChangeClingTag);
-  cling->clingDelegate = std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainViewController>());
+  cling->clingDelegate =
+      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainViewController>());
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->registerOverlay(cling);
   cling->startCling();
@@ -234,11 +237,20 @@ void VXMainViewController::showHeartrateBubble() {
   std::shared_ptr<platform::ui::Label> label;
   if (statsController_->isSessionStatVisible(name)) {
     switch (statsController_->positionForSessionStat(name)) {
-      case 0: label = visibleSessionStatsView->mainValueLabel; break;
-      case 1: label = visibleSessionStatsView->subValueLeftLabel; break;
-      case 2: label = visibleSessionStatsView->subValueMiddleLabel; break;
-      case 3: label = visibleSessionStatsView->subValueRightLabel; break;
-      default: break;
+      case 0:
+        label = visibleSessionStatsView->mainValueLabel;
+        break;
+      case 1:
+        label = visibleSessionStatsView->subValueLeftLabel;
+        break;
+      case 2:
+        label = visibleSessionStatsView->subValueMiddleLabel;
+        break;
+      case 3:
+        label = visibleSessionStatsView->subValueRightLabel;
+        break;
+      default:
+        break;
     }
   } else {
     statsController_->replaceSessionStatAtPosition(3, name);
@@ -252,7 +264,8 @@ void VXMainViewController::showHeartrateBubble() {
                         "Introducing the user that he can see his heartrate here on main screen"),
       activityLocalized("Tap and hold to change to another value!"), true, false);
   bubble->setTag(kHeartrateBubbleTag);
-  bubble->delegate = std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXMainViewController>());
+  bubble->delegate =
+      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXMainViewController>());
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->registerOverlay(bubble);
   bubble->showHintBubble();

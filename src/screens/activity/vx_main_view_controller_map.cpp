@@ -67,8 +67,8 @@ void VXMainViewController::handleMapViewEnlargeTap() {
   startMapFullscreenAnimation(false);
   visibleSessionStatsView->startAnimation(false);
   if (auto map = mapViewController->mapView())
-    map->setMapZoomState(
-        static_cast<int>(VXSettings::settings()->get(settings::currentMapZoomState).integerValue()));
+    map->setMapZoomState(static_cast<int>(
+        VXSettings::settings()->get(settings::currentMapZoomState).integerValue()));
   platform::NotificationCenter::defaultCenter().post(kNotifyMainViewSetMapFullScreen);
 }
 
@@ -120,7 +120,8 @@ void VXMainViewController::startMapFullscreenAnimation(bool shrink) {
     if (auto blur = tabs->tabBlurView.lock())
       blur->setAlpha(shrink ? 1 : 0);
   }
-  slidingTabTopConstraint = shrink ? 0 : slidingTabTopConstraint - visibleValuesViewHeightConstraint;
+  slidingTabTopConstraint =
+      shrink ? 0 : slidingTabTopConstraint - visibleValuesViewHeightConstraint;
   mapBlurView->bringSubviewToFront(mapCloseImageView.get());
   mapBlurView->bringSubviewToFront(mapHairlineView.get());
   if (shrink && page)

@@ -28,12 +28,18 @@ enum class Prompt { None, StartSetupBubble, DrawerBubble, SwipeCling, ValueCling
 
 const char* promptName(Prompt p) {
   switch (p) {
-    case Prompt::None: return "none";
-    case Prompt::StartSetupBubble: return "start setup bubble";
-    case Prompt::DrawerBubble: return "drawer bubble";
-    case Prompt::SwipeCling: return "swipe cling";
-    case Prompt::ValueCling: return "value cling";
-    case Prompt::MusicCling: return "music cling";
+    case Prompt::None:
+      return "none";
+    case Prompt::StartSetupBubble:
+      return "start setup bubble";
+    case Prompt::DrawerBubble:
+      return "drawer bubble";
+    case Prompt::SwipeCling:
+      return "swipe cling";
+    case Prompt::ValueCling:
+      return "value cling";
+    case Prompt::MusicCling:
+      return "music cling";
   }
   return "?";
 }
@@ -372,4 +378,3 @@ INSTANTIATE_TEST_SUITE_P(Languages, ActivityHintPicturesTest, ::testing::Values(
 
 }  // namespace
 }  // namespace kv::test
-

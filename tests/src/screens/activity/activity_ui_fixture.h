@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls/alert_view.h"
@@ -15,12 +16,11 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
-#include "platform/foundation/app_home.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
-#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_activity_services.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
 #include "tests/src/screens/activity/activity_fixture.h"
@@ -39,9 +39,8 @@ class ActivityScreenTest : public ActivityTest {
     ActivityTest::SetUp();
     // The default layout of the live values, whatever an earlier test saved.
     std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(platform::documentsDirectory()) /
-                                kVisibleSessionStatsPlist,
-                            ec);
+    std::filesystem::remove(
+        std::filesystem::path(platform::documentsDirectory()) / kVisibleSessionStatsPlist, ec);
     auto sheet = std::make_shared<VXKestravonStyleSheet>();
     VXStyleSheet::setGlobalStyleSheet(sheet);
     // The bars' look, as the app sets it at launch.

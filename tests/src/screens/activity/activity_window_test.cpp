@@ -7,8 +7,8 @@
 #include "platform/foundation/property_list.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
-#include "tests/support/server_double.h"
 #include "tests/support/reference_picture.h"
+#include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 
 namespace kv::test {
