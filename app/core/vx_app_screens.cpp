@@ -9,12 +9,18 @@
 #include "src/screens/history/vx_history_view_controller.h"
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
+#include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
+#include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
+#include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
+#include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/shell/vx_app_shell_impl.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
+#include "src/shell/vx_shell_screens.h"
 
 namespace {
 
@@ -46,14 +52,31 @@ void VXRegisterAppScreens() {
       VXRegisterAfterSessionScreen();
   // The map and values page of a finished session's detail.
   VXRegisterSessionDetailDataPage();
+  // The pictures tab of a recorded session.
+  VXRegisterSessionDetailAdditionalInfoPage();
+  // The single page of a session entered by hand.
+  VXRegisterSessionDetailManualPage();
   // The splits and graphs and the heart-rate tabs.
   VXRegisterSessionAnalysisPages();
   VXRegisterWorkoutScreens();
+  // The share handler's screen for every share.
+  VXRegisterShareScreen();
+  // The drawer's newsfeed; its "Log In Now" opens the login section.
+  VXShellScreens::registerNewsfeed(
+      [](std::weak_ptr<VXNewsfeedViewControllerDelegate> delegate, bool needsLogin) {
+        return VXMakeNewsfeedScreen(std::move(delegate), needsLogin, [] {
+          if (auto master = VXMasterViewController::sharedInstance())
+            master->openAppSection(0, true);  // the login section
+        });
+      });
   // History and statistics, opened from the drawer.
   VXRegisterHistoryScreens();
   static const std::shared_ptr<VXTrainingNavigation> trainingNavigation =
       std::make_shared<TrainingNavigationLink>();
   VXTrainingNavigation::setShared(trainingNavigation);
+  // The settings area behind the drawer: "VXSettingsStoryboard" and the product page's storyboard.
+  VXRegisterSettingsScreens();
+  VXRegisterSettingsScreens2();
 }
 
 void VXUnregisterAppScreens() {

@@ -1993,6 +1993,54 @@ void addFills(std::vector<Icon>& out) {
   for (int i = 1; i <= 42; ++i)
     add("img_ptr_frame_end_" + std::to_string(i), {30, 30},
         spinner(-90, -90 + 288 + 72.0 * std::min(1.0, i / 14.0), std::max(0.0, (i - 14) / 28.0)));
+  // The five everyday activity levels of the profile: a figure from lying down to running.
+  for (auto [name, figure] : std::initializer_list<std::pair<const char*, void (*)(Pen&)>>{
+           {"Login_activity_level_lying",
+            [](Pen& p) {
+              p.color(kGrey).line({{2, 19}, {22, 19}});
+              p.line({{3, 19}, {3, 22}});
+              p.line({{21, 19}, {21, 22}});
+              p.color(kBlue).dot({5, 14}, 2.5);
+              p.line({{8, 15}, {19, 15}});
+              p.line({{12, 15}, {16, 13}});
+            }},
+           {"Login_activity_level_sitting",
+            [](Pen& p) {
+              p.color(kGrey).line({{5, 9}, {5, 21}});
+              p.line({{5, 15}, {13, 15}, {13, 21}});
+              p.color(kBlue).dot({9, 4}, 2.5);
+              p.line({{8, 8}, {8, 13}, {15, 13}, {17, 21}});
+              p.line({{8, 9}, {12, 12}, {16, 11}});
+            }},
+           {"Login_activity_level_standing",
+            [](Pen& p) {
+              p.color(kBlue).dot({12, 3.5}, 2.5);
+              p.line({{12, 7}, {12, 14}});
+              p.line({{9, 21}, {12, 14}, {15, 21}});
+              p.line({{8, 13}, {12, 9}, {16, 13}});
+            }},
+           {"Login_activity_level_walking",
+            [](Pen& p) {
+              p.color(kBlue).dot({12.5, 3.5}, 2.5);
+              p.line({{12, 7}, {11, 14}});
+              p.line({{8, 21}, {11, 14}, {14, 17}, {15, 21}});
+              p.line({{8, 12}, {11.5, 9}, {15, 12}, {16, 14}});
+            }},
+           {"Login_activity_level_running",
+            [](Pen& p) {
+              p.color(kBlue).dot({15, 3.5}, 2.5);
+              p.line({{13.5, 7}, {10, 13}});
+              p.line({{3, 15}, {6, 17}, {10, 13}, {15, 16}, {13, 21}});
+              p.line({{7, 11}, {9, 8}, {13, 8}, {16, 11}, {19, 9}});
+            }},
+       }) {
+    add(name, {50, 50}, [figure](Context& c) {
+      c.setFillColor(kLight);
+      c.fillEllipseInRect(Rect(0, 0, 50, 50));
+      Pen p(c, Rect(9, 9, 32, 32), 24);
+      figure(p);
+    });
+  }
   addLandscape(out);
 }
 

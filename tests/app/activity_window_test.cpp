@@ -60,10 +60,15 @@ TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
   }));
   app.click(254, 387);
   // The after-session screen follows, to annotate the session; Done (the bar's right item)
-  // stores the annotation and closes it on the way to History.
+  // stores the annotation and offers the share screen; its Close ends both on the way to
+  // History.
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
   ASSERT_TRUE(app.waitForStillWindow());
   app.click(340, 42);
+  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
+  // Its preview spinner turns until the server answers: the bar, not the window, settles.
+  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
+  app.click(30, 42);
   ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
 
   app.close();

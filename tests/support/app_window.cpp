@@ -249,6 +249,16 @@ std::optional<WindowGrab> AppWindow::waitForStillWindow() {
   return still ? last : std::nullopt;
 }
 
+bool AppWindow::waitForStillArea(int x, int y, int width, int height) {
+  std::optional<WindowGrab> last;
+  return waitUntil([&] {
+    auto now = grab();
+    const bool still = now && last && !now->differsIn(*last, x, y, width, height);
+    last = std::move(now);
+    return still;
+  });
+}
+
 std::optional<WindowGrab> AppWindow::grab() {
   auto dump = runProcess({"xwd", "-silent", "-id", window_}, {}, displayEnv());
   process_->drain();

@@ -77,6 +77,9 @@ class AppWindow {
   // Waits until two pictures of the drawn window in a row are the same (an animation has ended:
   // a touch during one that moves a view does not reach it); that picture.
   std::optional<WindowGrab> waitForStillWindow();
+  // The same for a rectangle of the window (points), for screens where something else
+  // keeps moving (a spinner waiting for a server).
+  bool waitForStillArea(int x, int y, int width, int height);
 
   // Waits for the app to end; its exit status (-1 when killed or still running).
   int waitForExit(std::chrono::seconds timeout = std::chrono::seconds(60));

@@ -109,6 +109,17 @@ void WebView::reload() {
     start(history_[index_], WebViewNavigationType::Reload, false);
 }
 
+void WebView::tapLink(const std::string& href) {
+  std::optional<URL> target;
+  if (auto page = request(); page && page->url.isValid())
+    target = URL::parse(href, page->url);
+  else
+    target = URL::parse(href);
+  if (!target)
+    return;
+  start(Entry{URLRequest(*target), std::nullopt}, WebViewNavigationType::LinkClicked, true);
+}
+
 void WebView::goBack() {
   if (!canGoBack())
     return;

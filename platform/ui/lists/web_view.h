@@ -66,6 +66,9 @@ class WebView : public View {
   void stopLoading();
   void goBack();
   void goForward();
+  // The user follows a link of the page: a relative address is taken from the page's, and the
+  // load is offered to should-start as a clicked link.
+  void tapLink(const std::string& href);
   bool canGoBack() const { return index_ > 0; }
   bool canGoForward() const { return index_ + 1 < static_cast<int>(history_.size()); }
   bool isLoading() const { return loading_; }

@@ -24,6 +24,7 @@
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/resources/vx_url_image_loader.h"
+#include "src/screens/login/vx_login_photo_popover.h"
 #include "src/screens/login/vx_login_tools.h"
 #include "src/screens/login/vx_terms_of_service_view_controller.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -332,11 +333,11 @@ void VXLoginRegisterViewController::setupNavigationBar() {
                                            platform::ui::BarButtonItemStyle::Done,
                                            [](auto& f) { f.onJoin(); }));
       if (first)
-        item->setLeftBarButtonItem(std::make_shared<platform::ui::SystemBarButtonItem>(
-            platform::ui::BarButtonSystemItem::Cancel, [weak](auto&) {
-              if (auto self = weak.lock())
-                if (auto c = self->loginController())
-                  c->cancelRegistration();
+        // The system item's title is not translated; ours is.
+        item->setLeftBarButtonItem(makeItem(
+            profileText("Cancel"), platform::ui::BarButtonItemStyle::Bordered, [](auto& f) {
+              if (auto c = f.loginController())
+                c->cancelRegistration();
             }));
       break;
     case VXLoginRegisterModeAdditionalData:
@@ -480,6 +481,10 @@ void VXLoginRegisterViewController::viewDidLayoutSubviews() {
     inset.top = top;
     table->setContentInset(inset);
   }
+  // A turned screen has new bounds: the photo popover follows its row.
+  if (imagePopover_ && imagePopover_->isPopoverVisible() &&
+      imagePopover_->backdropView()->frame() != view()->bounds())
+    didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation::Unknown);
 }
 
 void VXLoginRegisterViewController::viewDidAppear(bool animated) {
@@ -498,8 +503,8 @@ void VXLoginRegisterViewController::viewDidAppear(bool animated) {
 void VXLoginRegisterViewController::viewWillDisappear(bool animated) {
   VXViewController::viewWillDisappear(animated);
   auto module = VXUserModule::sharedModule();
-  if (customLeftBarButtonItem_ && module && module->isCurrentUserLoggedIn() &&
-      !presentedViewController())
+  // The photo picker covers the form from its navigation controller: that is no leaving.
+  if (customLeftBarButtonItem_ && module && module->isCurrentUserLoggedIn() && !presentedScreen())
     onSave(false);
   observers_.clear();
 }
@@ -618,7 +623,7 @@ std::string VXLoginRegisterViewController::birthdayText() const {
   if (!birthday)
     return {};
   platform::DateFormatter formatter;
-  formatter.setDateStyle(platform::DateFormatter::Style::Long);
+  formatter.setDateStyle(platform::DateFormatter::Style::Medium);
   formatter.setTimeStyle(platform::DateFormatter::Style::None);
   formatter.setLocale(platform::Locale::current());
   return formatter.stringFromDate(VXUserModuleHelper::dateFromTimeZoneIndependentDate(*birthday));
@@ -700,7 +705,12 @@ VXLoginRegisterViewController::tableViewCellForRowAtIndexPath(platform::ui::Tabl
       };
       const bool photo = registerMode_ == VXLoginRegisterModeRegistration ||
                          (registerMode_ == VXLoginRegisterModeEdit && loginControllerMode() != 0);
-      cell->imageButtonTouchAction = photo ? std::function<void()>([] {}) : nullptr;
+      std::weak_ptr<platform::ui::ImageView> photoView = cell->userImageView;
+      cell->imageButtonTouchAction = photo ? std::function<void()>([weak, photoView] {
+        if (auto self = weak.lock())
+          self->onImageButton(photoView.lock());
+      })
+                                           : nullptr;
       return cell;
     }
     case VXRegisterItemGender: {
@@ -1450,13 +1460,142 @@ void VXLoginRegisterViewController::loadCurrentUserImage() {
   }
 }
 
-void VXLoginRegisterViewController::imagePicked(std::shared_ptr<const Image> edited) {
-  currentUserImage_ = std::move(edited);
-  userImageDidChange_ = true;
-  updateLeftNavigationBarButtonItem();
-  reloadItem(VXRegisterItemName);
-  if (customLeftBarButtonItem_)
-    onSave(false);
+namespace {
+
+// The frame of a view in the screen's view.
+Rect frameInView(const platform::ui::View& v, const platform::ui::View& screen) {
+  auto super = v.superview();
+  return super ? super->convertRectToView(v.frame(), &screen) : v.frame();
+}
+
+}  // namespace
+
+std::shared_ptr<platform::ui::ViewController> VXLoginRegisterViewController::presentedScreen()
+    const {
+  for (const platform::ui::ViewController* c = this; c; c = c->parentViewController())
+    if (auto presented = c->presentedViewController())
+      return presented;
+  return nullptr;
+}
+
+void VXLoginRegisterViewController::onImageButton(
+    const std::shared_ptr<platform::ui::View>& anchor) {
+  if (presentedScreen() || (imagePopover_ && imagePopover_->isPopoverVisible()) ||
+      (photoSheet_ && photoSheet_->isVisible()))
+    return;
+  hideAllPickersIncludingReload(true);
+  resignFirstResponders();
+  photoSheet_ = platform::ui::ActionSheet::create(
+      "", std::static_pointer_cast<platform::ui::ActionSheetDelegate>(weakSelf().lock()),
+      profileText("Cancel"), std::nullopt,
+      {profileText("Take Photo"), profileText("Select Photo")});
+  // The sheet of our stand-in always rises from the bottom; the anchor is kept for the pad's
+  // popover that follows.
+  photoSheetAnchor_ = anchor;
+  photoSheet_->showInView(view().get());
+}
+
+void VXLoginRegisterViewController::actionSheetDidDismissWithButtonIndex(
+    platform::ui::ActionSheet& sheet,
+    int buttonIndex) {
+  using Source = platform::imagepicker::ImagePickerControllerSourceType;
+  namespace ui = platform::ui;
+  const int first = sheet.firstOtherButtonIndex();
+  const bool take = buttonIndex == first, select = buttonIndex == first + 1;
+  if (photoSheet_.get() == &sheet)
+    photoSheet_.reset();
+  if (!take && !select)
+    return;
+  // The system picker shows the standard back arrow.
+  ui::NavigationBar::appearance().backIndicatorImage.reset();
+  auto picker = std::make_shared<platform::imagepicker::ImagePickerController>();
+  picker->setDelegate(
+      std::static_pointer_cast<platform::imagepicker::ImagePickerControllerDelegate>(
+          weakSelf().lock()));
+  auto self = sharedController();
+  if (select) {
+    picker->setSourceType(Source::PhotoLibrary);
+    picker->setAllowsEditing(true);
+    if (VXLoginTools::isPadIdiom()) {
+      imagePicker_ = picker;
+      imagePopover_ = std::make_shared<VXLoginPhotoPopover>(picker);
+      std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
+      // A tap beside the popover closes it as a cancel would.
+      imagePopover_->popoverDidDismiss = [weak] {
+        auto me = weak.lock();
+        if (me && me->imagePicker_)
+          me->imagePickerControllerDidCancel(*me->imagePicker_);
+      };
+      Rect anchor(0, 0, 0, 0);
+      if (auto cell = std::dynamic_pointer_cast<VXLoginUserNameTableViewCell>(
+              tableView.lock() ? tableView.lock()->cellForRowAtIndexPath(IndexPath::forRow(0, 0))
+                               : nullptr))
+        anchor = frameInView(*cell->userImageView, *view());
+      else if (auto v = photoSheetAnchor_.lock())
+        anchor = frameInView(*v, *view());
+      imagePopover_->presentFromRect(anchor, self, true);
+    } else {
+      presentViewController(picker, true);
+    }
+    return;
+  }
+  if (!platform::imagepicker::ImagePickerController::isSourceTypeAvailable(Source::Camera))
+    return;
+  picker->setSourceType(Source::Camera);
+  picker->setAllowsEditing(true);
+  presentViewController(picker, true);
+}
+
+void VXLoginRegisterViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::imagepicker::ImagePickerController& picker,
+    const platform::Value& info) {
+  namespace ip = platform::imagepicker;
+  if (auto sheet = VXStyleSheet::globalStyleSheet())
+    sheet->styleUIAppearances();
+  auto edited = info[ip::kImagePickerControllerEditedImage].asObjectOf<Image>();
+  if (!edited && !picker.allowsEditing())
+    edited = info[ip::kImagePickerControllerOriginalImage].asObjectOf<Image>();
+  // An answer without a picture keeps the photo the form has, rather than sending none with the
+  // next save.
+  if (edited) {
+    currentUserImage_ = edited;
+    userImageDidChange_ = true;
+    updateLeftNavigationBarButtonItem();
+    reloadItem(VXRegisterItemName);
+  }
+  if (imagePopover_ && imagePopover_->isPopoverVisible()) {
+    imagePopover_->dismissPopoverAnimated(true);
+    imagePicker_.reset();
+    return;
+  }
+  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
+  const bool save = edited != nullptr;
+  dismissViewControllerAnimated(true, [weak, save] {
+    auto self = weak.lock();
+    if (self && save && self->customLeftBarButtonItem_)
+      self->onSave(false);
+  });
+}
+
+void VXLoginRegisterViewController::imagePickerControllerDidCancel(
+    platform::imagepicker::ImagePickerController&) {
+  if (auto sheet = VXStyleSheet::globalStyleSheet())
+    sheet->styleUIAppearances();
+  if (imagePopover_ && imagePopover_->isPopoverVisible())
+    imagePopover_->dismissPopoverAnimated(true);
+  else if (presentedScreen())
+    dismissViewControllerAnimated(true);
+  imagePicker_.reset();
+}
+
+void VXLoginRegisterViewController::didRotateFromInterfaceOrientation(
+    platform::ui::InterfaceOrientation) {
+  if (!imagePopover_ || !imagePopover_->isPopoverVisible())
+    return;
+  auto table = tableView.lock();
+  auto cell = table ? table->cellForRowAtIndexPath(IndexPath::forRow(0, 0)) : nullptr;
+  const Rect anchor = cell ? frameInView(*cell->contentView(), *view()) : Rect(0, 0, 0, 0);
+  imagePopover_->presentFromRect(anchor, sharedController(), true);
 }
 
 // --- health import -------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/foundation/notification_center.h"
+#include "platform/imagepicker/image_picker_controller.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/date_picker.h"
 #include "platform/ui/lists/table_view.h"
 #include "src/screens/login/vx_profile_cells.h"
@@ -21,6 +23,7 @@ class HealthStore;
 class HealthUnit;
 }  // namespace platform
 class VXLoginController;
+class VXLoginPhotoPopover;
 class VXHeightFormatter;
 class VXWeightFormatter;
 
@@ -62,7 +65,9 @@ class VXLoginRegisterViewController : public VXViewController,
                                       public platform::ui::TableViewDelegate,
                                       public VXHeightPickerDelegate,
                                       public VXBasePickerViewDelegate,
-                                      public VXPopTipViewDelegate {
+                                      public VXPopTipViewDelegate,
+                                      public platform::ui::ActionSheetDelegate,
+                                      public platform::imagepicker::ImagePickerControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXLoginRegisterViewController";
   VXLoginRegisterViewController();
@@ -162,7 +167,20 @@ class VXLoginRegisterViewController : public VXViewController,
 
   // Photo.
   void loadCurrentUserImage();
-  void imagePicked(std::shared_ptr<const platform::graphics::Image> edited);
+  // The name row's photo: a sheet to take or select one; on a pad it points at anchor.
+  void onImageButton(const std::shared_ptr<platform::ui::View>& anchor);
+  void actionSheetDidDismissWithButtonIndex(platform::ui::ActionSheet& sheet,
+                                            int buttonIndex) override;
+  void imagePickerControllerDidFinishPickingMediaWithInfo(
+      platform::imagepicker::ImagePickerController& picker,
+      const platform::Value& info) override;
+  void imagePickerControllerDidCancel(platform::imagepicker::ImagePickerController&) override;
+  // Puts the photo popover back at the name row after the screen turned.
+  void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from);
+  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const { return photoSheet_; }
+  // What this screen, or the container it sits in, presents.
+  std::shared_ptr<platform::ui::ViewController> presentedScreen() const;
+  const std::shared_ptr<VXLoginPhotoPopover>& imagePopover() const { return imagePopover_; }
 
   // Health import.
   void healthKitButtonTapped();
@@ -267,6 +285,10 @@ class VXLoginRegisterViewController : public VXViewController,
   double keyboardOverlap_ = 0;
   std::vector<platform::ObserverToken> observers_;
   std::shared_ptr<platform::Object> imageLoad_;
+  std::shared_ptr<platform::ui::ActionSheet> photoSheet_;
+  std::weak_ptr<platform::ui::View> photoSheetAnchor_;
+  std::shared_ptr<VXLoginPhotoPopover> imagePopover_;
+  std::shared_ptr<platform::imagepicker::ImagePickerController> imagePicker_;
   std::shared_ptr<platform::HealthStore> healthStore_;
   unsigned requestedHealthValues_ = 0;
   unsigned deniedHealthValues_ = 0;

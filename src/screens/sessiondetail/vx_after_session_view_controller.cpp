@@ -824,17 +824,8 @@ void VXAfterSessionViewController::actionSheetDidDismissWithButtonIndex(
     int buttonIndex) {
   if (!geotaggingController_)
     geotaggingController_ = std::make_shared<VXGeotaggingController>();
-  const int first = sheet.firstOtherButtonIndex();
-  auto self = sharedAs<VXAfterSessionViewController>();
-  if (buttonIndex == first) {
-    using Source = platform::imagepicker::ImagePickerControllerSourceType;
-    if (platform::imagepicker::ImagePickerController::isSourceTypeAvailable(Source::Camera)) {
-      geotaggingController_->allowsEditing = false;
-      geotaggingController_->takePhotoWithPresentingViewController(self);
-    }
-  } else if (buttonIndex == first + 1) {
-    geotaggingController_->choosePhotoFromLibraryWithPresentingViewController(self);
-  }
+  geotaggingController_->handleAddPhotoSheetButton(buttonIndex, sheet.firstOtherButtonIndex(),
+                                                   sharedAs<VXAfterSessionViewController>());
   photoSheet_.reset();
 }
 

@@ -131,6 +131,20 @@ VXGeotaggingController::takePhotoWithPresentingViewController(
   return showImagePickerWithSourceType(SourceType::Camera, controller);
 }
 
+void VXGeotaggingController::handleAddPhotoSheetButton(
+    int buttonIndex,
+    int firstOtherButtonIndex,
+    const std::shared_ptr<platform::ui::ViewController>& controller) {
+  if (buttonIndex == firstOtherButtonIndex) {
+    if (platform::imagepicker::ImagePickerController::isSourceTypeAvailable(SourceType::Camera)) {
+      allowsEditing = false;
+      takePhotoWithPresentingViewController(controller);
+    }
+  } else if (buttonIndex == firstOtherButtonIndex + 1) {
+    choosePhotoFromLibraryWithPresentingViewController(controller);
+  }
+}
+
 std::shared_ptr<platform::imagepicker::ImagePickerController>
 VXGeotaggingController::choosePhotoFromLibraryWithPresentingViewController(
     const std::shared_ptr<platform::ui::ViewController>& controller) {

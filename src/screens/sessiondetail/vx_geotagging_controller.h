@@ -75,6 +75,11 @@ class VXGeotaggingController : public platform::Object {
   std::shared_ptr<platform::imagepicker::ImagePickerController>
   choosePhotoFromLibraryWithPresentingViewController(
       const std::shared_ptr<platform::ui::ViewController>& controller);
+  // The add-photo sheet's answer: its first other button takes a photo (when there is a
+  // camera), the next chooses one from the library; anything else does nothing.
+  void handleAddPhotoSheetButton(int buttonIndex,
+                                 int firstOtherButtonIndex,
+                                 const std::shared_ptr<platform::ui::ViewController>& controller);
   std::shared_ptr<platform::imagepicker::ImagePickerController> showImagePickerWithSourceType(
       SourceType type,
       const std::shared_ptr<platform::ui::ViewController>& controller);

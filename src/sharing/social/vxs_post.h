@@ -14,6 +14,21 @@
 namespace platform::graphics {
 class Image;
 }
+namespace platform::ui {
+class ViewController;
+}
+namespace platform::social {
+class ComposeViewController;
+}
+
+// How a compose sheet ended (the first argument of the posting handler).
+enum VXSPostingResult : int {
+  VXSPostingResultCancelled = 1,
+  VXSPostingResultUnknown = 2,
+  VXSPostingResultPosted = 3,
+  VXSPostingResultHandledByPostHandler = 4,
+  VXSPostingResultUnavailable = 8,
+};
 
 enum VXSBackgroundPostingResult : int {
   VXSBackgroundPostingResultFailed = 1,
@@ -45,6 +60,9 @@ class VXSPost : public platform::Object {
   using BackgroundPostingCompletionHandler =
       std::function<void(int result, const std::optional<platform::Error>& error)>;
   using PostHandler = std::function<void(VXSPost& post)>;
+  // The error slot is always none.
+  using PostingCompletionHandler =
+      std::function<void(int result, const std::optional<platform::Error>& error)>;
   using Image = std::shared_ptr<platform::graphics::Image>;
 
   static std::shared_ptr<VXSPost> postForSocialCommunityWithType(int type);
@@ -83,10 +101,30 @@ class VXSPost : public platform::Object {
   // A new post of the same kind with the caller's values; network state starts fresh.
   virtual std::shared_ptr<VXSPost> copy() const;
 
+  // Interactive publishing: the network's compose sheet, pre-filled, presented from the given
+  // controller (else the key window's root controller); the handler hears how it ended.
+  PostingCompletionHandler postingCompletionHandler;
+  std::weak_ptr<platform::ui::ViewController> viewControllerForPresentation;
+  virtual void publishWithCompletionHandler(PostingCompletionHandler handler);
+  virtual void publishWithViewController(
+      const std::shared_ptr<platform::ui::ViewController>& controller,
+      PostingCompletionHandler handler);
+  // The sheets' results as posting results: the system sheet's done or cancelled (other values
+  // are unknown), and the Facebook sheet's 0 cancelled, 1 posted, 2 posted by the post handler.
+  static int postingResultForSystemSheetResult(int result);
+  static int postingResultForFacebookSheetResult(int result);
+  // Where a sheet is presented from.
+  std::shared_ptr<platform::ui::ViewController> presentingViewController() const;
+
  protected:
   void copyInto(VXSPost& other) const;
   // Calls the stored handler once.
   void finish(int result, const std::optional<platform::Error>& error);
+  // The network's sheet; the base has none.
+  virtual void publishWithUI();
+  // The system sheet of the service type (Twitter, Sina Weibo), kept while the post lives.
+  void publishWithSystemSheet(const std::string& serviceType);
+  std::shared_ptr<platform::social::ComposeViewController> composeViewController_;
 
   platform::Value requestParameters_;
   BackgroundPostingCompletionHandler backgroundPostingCompletionHandler_;
@@ -104,6 +142,9 @@ class VXSFacebookPost : public VXSPost {
   // The Graph parameters and path the post would send (in order, images as JPEG data).
   platform::Value graphParameters() const;
   std::string graphPath() const;
+
+ protected:
+  void publishWithUI() override;
 
  private:
   void publish();
@@ -125,6 +166,12 @@ class VXSTwitterPost : public VXSPost {
   std::shared_ptr<VXSPost> copy() const override;
   // The status text: the message, then " <url>" per link.
   std::string statusText() const;
+  const std::shared_ptr<platform::social::ComposeViewController>& composeViewController() const {
+    return composeViewController_;
+  }
+
+ protected:
+  void publishWithUI() override;
 
  private:
   std::shared_ptr<VXSLogin> login_;
@@ -136,6 +183,9 @@ class VXSSinaWeiboPost : public VXSPost {
   void publishInBackgroundWithCompletionHandler(
       BackgroundPostingCompletionHandler handler) override;
   std::shared_ptr<VXSPost> copy() const override;
+
+ protected:
+  void publishWithUI() override;
 
  private:
   std::shared_ptr<VXSLogin> login_;

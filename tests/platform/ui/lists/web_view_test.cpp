@@ -99,5 +99,25 @@ TEST_F(WebViewTest, RefusedStoppedAndFailedLoads) {
   EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Local");
 }
 
+// A link the user taps: offered as a clicked link, relative to the page, loaded when allowed.
+TEST_F(WebViewTest, TappedLinksAreOfferedAsClicked) {
+  web->loadRequest(at("/a"));
+  ASSERT_TRUE(settle());
+  log->calls.clear();
+  log->refuse = true;
+  web->tapLink("b");
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"should /b 0"}));
+  EXPECT_EQ(web->request()->url.path(), "/a");
+  log->refuse = false;
+  log->calls.clear();
+  web->tapLink(server.url("/b"));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"should /b 0", "start", "finish"}));
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Second");
+  EXPECT_TRUE(web->canGoBack());
+  web->tapLink("http://[broken");
+  EXPECT_EQ(log->calls.size(), 3u);
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -133,11 +133,10 @@ TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
   ASSERT_TRUE(app.waitForStillWindow());
   app.click(375 * 5 / 8, 64 + 22);
   ASSERT_TRUE(app.waitForStillWindow());
-  // Share hands the Year page to the share handler; the share screen itself comes with the
-  // sharing screens, so the statistics stay on screen here.
+  // Share hands the Year page to the share screen, over the statistics.
   app.click(356, 42);
-  ASSERT_TRUE(app.waitForStillWindow());
-  ASSERT_TRUE(app.waitForScreen("VXStatisticDetailViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
+  EXPECT_NE(app.screens().find("VXStatisticDetailViewController"), std::string::npos);
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/locale.h"
 #include "platform/ui/render.h"
 #include "src/shell/vx_tour_helper.h"
 #include "tests/src/screens/login/login_flows_fixture.h"
@@ -94,6 +95,8 @@ TEST_F(ProfileFormPicturesTest, EachModeInBothLanguages) {
   for (const char* language : {"en", "de"}) {
     platform::UserDefaults::standardUserDefaults()->setObject(
         platform::Value::array({platform::Value(language)}), "AppleLanguages");
+    // Dates and units follow the region of a German phone too.
+    platform::ScopedCurrentLocale locale(std::string(language) == "de" ? "de_DE" : "en_US");
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       auto user = module->defaultUser();
@@ -126,6 +129,47 @@ TEST_F(ProfileFormPicturesTest, EachModeInBothLanguages) {
       root->dismissViewControllerAnimated(false);
       settle();
     }
+  }
+}
+
+// Each of the five levels as the form shows it: picture, headline and explanation.
+TEST_F(ProfileFormPicturesTest, EachActivityLevelInBothLanguages) {
+  for (const char* language : {"en", "de"}) {
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        platform::Value::array({platform::Value(language)}), "AppleLanguages");
+    platform::ScopedCurrentLocale locale(std::string(language) == "de" ? "de_DE" : "en_US");
+    auto user = module->defaultUser();
+    user->setFirstName("Anna");
+    user->setLastName("Berg");
+    user->setBirthday(platform::Date(631152000));
+    auto form = std::make_shared<VXLoginRegisterViewController>();
+    form->setUser(user);
+    form->setLoginController(controller);
+    form->setRegisterMode(1);
+    form->setAdditionalInfo({kVXLoginAdditionalInfoActivityLevel});
+    root->presentViewController(std::make_shared<platform::ui::NavigationController>(form), false);
+    settle();
+    auto table = form->tableView.lock();
+    auto path = form->indexPathForRegisterItem(VXRegisterItemActivityLevel);
+    ASSERT_TRUE(path);
+    table->scrollToRowAtIndexPath(*path, platform::ui::TableViewScrollPosition::Middle, false);
+    settle();
+    auto cell = std::dynamic_pointer_cast<VXLoginUserActivityLevelTableViewCell>(
+        table->cellForRowAtIndexPath(*path));
+    ASSERT_TRUE(cell);
+    for (int level = 1; level <= 5; ++level) {
+      SCOPED_TRACE(level);
+      cell->setActivityLevel(level);
+      settle();
+      EXPECT_EQ(form->transientUser()->activityLevel().value_or(0), level);
+      window->layoutIfNeeded();
+      const std::string file = "activity_level_" + std::to_string(level) + "_" + language + ".png";
+      EXPECT_TRUE(matchesReference(platform::ui::snapshotLayer(*cell->layer(), 2)->bitmap(),
+                                   "screens/login", file, 6))
+          << file;
+    }
+    root->dismissViewControllerAnimated(false);
+    settle();
   }
 }
 

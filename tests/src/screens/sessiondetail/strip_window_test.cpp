@@ -30,7 +30,9 @@ TEST(StripWindowTest, DragsPageATapOpensTheViewerAndADragClosesIt) {
   auto said = [&](const std::string& line) {
     return [&host, line] { return host->process().output().find(line) != std::string::npos; };
   };
-  // A leftward drag pages to the second photo, another to the third.
+  // A leftward drag pages to the second photo, another to the third; the first once the
+  // window has been drawn and takes input.
+  ASSERT_TRUE(host->waitForStillWindow());
   host->drag(320, 90, 40, 90);
   ASSERT_TRUE(host->waitUntil(said("page 1\n"))) << host->process().output();
   host->drag(320, 90, 40, 90);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/url_request.h"
+#include "platform/foundation/value.h"
+#include "platform/ui/lists/web_view.h"
+#include "platform/ui/view_controller.h"
+
+class VXSInviteDialogViewController;
+
+class VXSInviteDialogDelegate {
+ public:
+  virtual ~VXSInviteDialogDelegate() = default;
+  virtual void inviteDialogDidFinish(VXSInviteDialogViewController& dialog) = 0;
+  virtual void inviteDialogDidCancel(VXSInviteDialogViewController& dialog) = 0;
+  virtual void inviteDialogDidFail(VXSInviteDialogViewController& dialog) = 0;
+};
+
+class VXSInviteUtility {
+ public:
+  // Percent-encodes the UTF-8 bytes; only ASCII letters, digits and "-._~" stay.
+  static std::string stringByURLEncodingString(const std::string& text);
+};
+
+// Facebook's app-request dialog in a web view. Its end is Facebook's redirect to
+// "fbconnect://success": with a query the requests went out, without one the user cancelled.
+// Only pages of the configured Facebook web host load, over https (plain http only to a
+// loopback host); anything else ends the dialog as failed.
+class VXSInviteDialogViewController : public platform::ui::ViewController,
+                                      public platform::ui::WebViewDelegate {
+ public:
+  static constexpr const char* kStoryboardIdentifier = "VXSInviteDialogViewController";
+  static constexpr const char* kRedirectURI = "fbconnect://success";
+
+  std::string className() const override { return "VXSInviteDialogViewController"; }
+
+  // The dialog's request from the picker's parameters ("app_id", "message", "title",
+  // "access_token", "to" as friends); none when the app id or the token is missing.
+  static std::optional<platform::URLRequest> inviteUrlWithParams(const platform::Value& parameters);
+  // Whether the web view may show the address (the dialog's own host, secure).
+  static bool isDialogPage(const platform::URL& url);
+
+  platform::Value parameters;
+  std::shared_ptr<VXSInviteDialogDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<VXSInviteDialogDelegate> d) { delegate_ = std::move(d); }
+  std::weak_ptr<platform::ui::WebView> webView;
+
+  void viewDidLoad() override;
+  bool prefersStatusBarHidden() const override { return true; }
+
+  bool webViewShouldStartLoadWithRequest(platform::ui::WebView&,
+                                         const platform::URLRequest& request,
+                                         platform::ui::WebViewNavigationType) override;
+  void webViewDidFailLoadWithError(platform::ui::WebView&, const platform::Error&) override;
+
+  bool ended() const { return ended_; }
+
+ private:
+  void end(int outcome);
+  bool ended_ = false;
+  std::weak_ptr<VXSInviteDialogDelegate> delegate_;
+};

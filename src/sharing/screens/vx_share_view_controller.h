@@ -1,0 +1,230 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/image_view.h"
+#include "platform/ui/controls/indicators.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/controls/text_view.h"
+#include "platform/ui/layout/layout_constraint.h"
+#include "platform/ui/lists/collection_view.h"
+#include "platform/ui/lists/table_view.h"
+#include "src/sharing/core/vx_share_handler.h"
+#include "src/sharing/screens/vx_share_cells.h"
+#include "src/uikit/controllers/vx_view_controller.h"
+#include "src/uikit/views/vx_expand_collection_view_cell.h"
+
+class VXDashedLine;
+class VXExternalSocialMediaChannel;
+class VXHairlineView;
+class VXHintBubble;
+class VXSLogin;
+class VXTextView;
+
+// The share screen: the server's text for the content (with the user's first name in front
+// when the content asks for it), the picture, the user's message, the feeling row, the
+// Facebook and Twitter rows with their connect flows and switches, the strip of external
+// channels and, when allowed, the Facebook like control. "Share" and "Close" hand control back
+// to the delegate; the share parameter is kept up to date while the user works.
+class VXShareViewController : public VXViewController,
+                              public VXShareScreen,
+                              public VXSocialMediaTableViewCellDelegate,
+                              public VXExpandCollectionViewCellDelegate,
+                              public platform::ui::TableViewDataSource,
+                              public platform::ui::TableViewDelegate,
+                              public platform::ui::CollectionViewDataSource,
+                              public platform::ui::CollectionViewDelegateFlowLayout,
+                              public platform::ui::TextViewDelegate {
+ public:
+  static constexpr const char* kNibName = "VXShareViewController";
+  static constexpr const char* kConnectHintRuleName = "Sharing viewed first time";
+  static constexpr const char* kAppearanceEvent = "kShareViewAppearanceEvent";
+  // The liked object of the like control: the maker's page.
+  static std::string facebookPageAddress;
+
+  static std::shared_ptr<VXShareViewController> initWithShareController(
+      const std::shared_ptr<VXShareControllerBase>& controller,
+      std::vector<std::shared_ptr<VXExternalSocialMediaChannel>> externalChannels);
+  VXShareViewController();
+  ~VXShareViewController() override;
+  std::string className() const override { return "VXShareViewController"; }
+
+  // The feeling table: display index to value (0 outside 0-4), value to display index (-1
+  // outside 1-5), and a value's localized name ("" for 0, none outside 0-5).
+  static std::int32_t feelingForIndex(long index);
+  static long indexForFeeling(std::int32_t feeling);
+  static std::optional<std::string> feelingNameForIndex(std::int32_t feeling);
+  // The server text as the screen shows it, from the delegate's answers.
+  static std::string shownServerText(const std::string& serverText,
+                                     bool userLoggedIn,
+                                     const std::string& firstName,
+                                     bool withPrefix);
+
+  // VXShareScreen.
+  std::shared_ptr<platform::ui::ViewController> viewController() override;
+  std::shared_ptr<VXShareViewControllerDelegate> delegate() const override {
+    return delegate_.lock();
+  }
+  void setDelegate(std::weak_ptr<VXShareViewControllerDelegate> d) override {
+    delegate_ = std::move(d);
+  }
+  void shareControllerFetchedPredefinedText(const std::optional<std::string>& text) override;
+  bool respondsToFetchedPlaceholderImage() const override { return true; }
+  void shareControllerFetchedPlaceholderImage(const VXShareParameter::Image& image) override;
+
+  // Bar buttons and controls.
+  void share();
+  void cancelShareView();
+  void imageChooseButtonTapped() {}
+  void fbLikeControlTapped();
+
+  // Network rows.
+  void tableViewCellRequestConnect(VXSocialMediaTableViewCell& cell, bool connected) override;
+  void tableViewCellChangedSharePermission(VXSocialMediaTableViewCell& cell, bool enabled) override;
+  void connectToFacebook();
+  void connectToTwitter();
+  void updateSharingPermissions();
+
+  // Feeling row.
+  void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
+                                           long position) override;
+
+  // Lifecycle.
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  void applicationWillEnterForeground();
+
+  // Table.
+  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& table,
+      const platform::ui::IndexPath& path) override;
+  std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, int) override {
+    return 0.01;
+  }
+  // Collections (tag 0 the feeling row, 1 the external strip).
+  int collectionViewNumberOfItemsInSection(platform::ui::CollectionView& view,
+                                           int section) override;
+  std::shared_ptr<platform::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
+      platform::ui::CollectionView& view,
+      const platform::ui::IndexPath& path) override;
+  std::optional<platform::graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(
+      platform::ui::CollectionView& view,
+      platform::ui::CollectionViewLayout&,
+      const platform::ui::IndexPath& path) override;
+  std::optional<double> collectionViewLayoutMinimumLineSpacingForSectionAtIndex(
+      platform::ui::CollectionView&,
+      platform::ui::CollectionViewLayout&,
+      int) override {
+    return 0.0;
+  }
+  void collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView& view,
+                                              const platform::ui::IndexPath& path) override;
+  // Message field.
+  bool textViewShouldBeginEditing(platform::ui::TextView&) override;
+  void textViewDidBeginEditing(platform::ui::TextView&) override;
+  bool textViewShouldChangeTextInRange(platform::ui::TextView&,
+                                       platform::ui::TextRange,
+                                       const std::string& text) override;
+  void textViewDidChange(platform::ui::TextView&) override;
+
+  // Outlets.
+  std::weak_ptr<platform::ui::View> mainInputView;
+  std::weak_ptr<platform::ui::Button> imageButton;
+  std::weak_ptr<platform::ui::ImageView> imageView;
+  std::weak_ptr<platform::ui::Label> serverMessageLabel;
+  std::weak_ptr<VXTextView> userMessageTextView;
+  std::weak_ptr<platform::ui::ActivityIndicatorView> loadIndicator;
+  std::weak_ptr<platform::ui::TableView> socialMediaTableView;
+  std::weak_ptr<platform::ui::CollectionView> socialMediaExternalCollectionView;
+  std::weak_ptr<platform::ui::CollectionView> additionalOptionsCollectionView;
+  std::weak_ptr<platform::ui::CollectionViewFlowLayout> additionalOptionsCollectionViewFlowLayout;
+  std::weak_ptr<platform::ui::Label> fbLikeUsLabel;
+  std::weak_ptr<platform::ui::View> fbLikeContainerView;
+  std::weak_ptr<platform::ui::View> fbLikeControlContainerView;
+  std::weak_ptr<VXDashedLine> dashedSeparatorView;
+  std::vector<std::weak_ptr<VXHairlineView>> separatorHairlineViews;  // 1 to 9
+  std::weak_ptr<platform::ui::LayoutConstraint> imageWidthConstraint, userMessageLeadingConstraint,
+      serverMessageLabelHeightConstraint, userMessageTextViewHeightConstraint,
+      additionalCollectionViewHeightConstraint, tableViewHeightConstraint,
+      mainInputViewHeightConstraint, fbLikeContainerViewWidthConstraint;
+
+  // State.
+  const std::shared_ptr<platform::ui::Button>& fbLikeControl() const { return fbLikeControl_; }
+  bool visualOptionViewIsVisible() const { return visualOptionViewIsVisible_; }
+  bool isSharingToExternalChannel() const { return isSharingToExternalChannel_; }
+  long currentExternalShareIndex() const { return currentExternalShareIndex_; }
+  double externalCellWidth() const { return externalCellWidth_; }
+  const std::optional<std::string>& twitterUsername() const { return twitterUsername_; }
+  const std::optional<std::string>& facebookUsername() const { return facebookUsername_; }
+  int socialMediaOptionsCount() const { return socialMediaOptionsCount_; }
+  std::shared_ptr<VXShareControllerBase> shareController() const { return shareController_.lock(); }
+  const std::shared_ptr<platform::ui::BarButtonItem>& shareButtonItem() const {
+    return shareButtonItem_;
+  }
+  const std::shared_ptr<VXHintBubble>& connectHintBubble() const { return connectHintBubble_; }
+  const std::vector<std::shared_ptr<VXExternalSocialMediaChannel>>& externalChannels() const {
+    return externalChannels_;
+  }
+  // The feeling row's items: 2 collapsed, 1 expanded.
+  size_t feelingItemCount() const { return collectionViewCells_.size(); }
+
+ private:
+  struct FeelingItem {
+    bool images = false;  // the option cell, else the name
+    std::string name;
+  };
+
+  void setupCollectionView();
+  void setupSharePermissions();
+  void setupUI();
+  void styleUI();
+  void setupRulez();
+  void setupFBLikeControl();
+  void registerNotifications();
+  void requestFacebookUsername();
+  void requestTwitterUsername();
+  void moveCursorToEnd();
+  void layoutTextViewIfNeeded();
+  void showConnectHintBubble();
+  void hideConnectHint();
+  void expandFeelingRow();
+  void endExternalShare();
+  std::shared_ptr<VXSLogin> makeLogin(int type) const;
+  std::shared_ptr<VXShareViewController> strong() { return sharedAs<VXShareViewController>(); }
+
+  std::weak_ptr<VXShareViewControllerDelegate> delegate_;
+  std::weak_ptr<VXShareControllerBase> shareController_;
+  std::vector<std::shared_ptr<VXExternalSocialMediaChannel>> externalChannels_;
+  std::shared_ptr<platform::ui::Button> fbLikeControl_;
+  bool visualOptionViewIsVisible_ = false;
+  std::vector<VXExpandCollectionViewCell::ImagePair> feelingImages_;
+  std::vector<FeelingItem> collectionViewCells_;
+  std::map<long, FeelingItem> hiddenCollectionViewCells_;
+  bool isSharingToExternalChannel_ = false;
+  long currentExternalShareIndex_ = -1;
+  double externalCellWidth_ = 0;
+  std::optional<std::string> twitterUsername_, facebookUsername_;
+  std::weak_ptr<VXSocialMediaTableViewCell> requestingCell_;
+  int socialMediaOptionsCount_ = 2;
+  std::shared_ptr<platform::ui::BarButtonItem> shareButtonItem_;
+  std::shared_ptr<VXHintBubble> connectHintBubble_;
+  // The logins in flight: a login is kept by its caller until its handler ran.
+  std::vector<std::shared_ptr<VXSLogin>> logins_;
+  // Whether this screen switched the application's animations off (feeling row collapse).
+  bool animationsSwitchedOff_ = false;
+  platform::ObserverToken foregroundObserver_;
+};
+
+// Makes the share handler's screens from this class and registers its nibs.
+void VXRegisterShareScreen();

@@ -1,0 +1,66 @@
+// The settings area in the built app's window: a stored logged-in user opens Settings from the
+// drawer, then each topic screen of the list, and comes back to the list each time.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/app_window.h"
+#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+class SettingsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+    seedLoggedInHome(dir.path() / "home");
+  }
+  TempDir dir;
+  ServerDouble server;
+};
+
+TEST_F(SettingsWindowTest, TheDrawerOpensSettingsAndEachRowItsScreen) {
+  auto app = std::make_unique<AppWindow>(dir.path() / "home",
+                                         std::vector<std::string>{"--server", server.url("")});
+  ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
+  ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->screens();
+  ASSERT_TRUE(app->waitForStillWindow());
+  // The drawer button, then Settings: the item above More Apps at the bottom of the menu.
+  app->click(18, 42);
+  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->screens();
+  ASSERT_TRUE(app->waitForStillWindow());
+  app->click(100, 547);
+  ASSERT_TRUE(app->waitForScreen("VXSettingsMainViewController")) << app->screens();
+  ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
+  ASSERT_TRUE(app->waitForStillWindow());
+
+  struct Row {
+    int y;
+    const char* screen;
+  } rows[] = {{101, "VXSettingsUnitsSelectionViewController"},
+              {226, "VXSettingsAutoPauseViewController"},
+              {531, "VXSettingsSocialSharingViewController"},
+              {611, "VXSettingsKestravonViewController"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.screen);
+    app->click(150, row.y);
+    ASSERT_TRUE(app->waitForScreen(row.screen)) << app->screens();
+    ASSERT_TRUE(app->waitForStillWindow());
+    // The bar's back button.
+    app->click(20, 42);
+    ASSERT_TRUE(app->waitForScreenGone(row.screen)) << app->screens();
+    ASSERT_TRUE(app->waitForStillWindow());
+  }
+  app->close();
+  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+}
+
+}  // namespace
+}  // namespace kv::test
