@@ -508,10 +508,20 @@ void sportType(Pen& p, int id) {
         p.dot({9, 10}, 6);
         p.line({{13, 14}, {19, 20}});
       } else {
-        p.circle({9, 9}, id == 25 ? 5 : 6.5);
-        p.width(1).line({{5, 9}, {13, 9}});
-        p.line({{9, 4}, {9, 14}});
-        p.width(2).line({{13.5, 13.5}, {19, 19}});
+        // A racket: strung head, a throat and a thick grip, so that it never reads as a
+        // magnifying glass at row size.
+        const double r = id == 25 ? 5 : 6.5;
+        p.circle({9, 9}, r);
+        p.width(0.8);
+        for (double d : {-r / 2.2, 0.0, r / 2.2}) {
+          const double h = std::sqrt(r * r - d * d) - 0.6;
+          p.line({{9 + d, 9 - h}, {9 + d, 9 + h}});
+          p.line({{9 - h, 9 + d}, {9 + h, 9 + d}});
+        }
+        const double e = r * 0.5, f = r * 0.866;
+        p.width(1.5).line({{9 + e, 9 + f}, {15.5, 15.5}, {9 + f, 9 + e}});
+        p.width(3.2).line({{15.5, 15.5}, {20.5, 20.5}});
+        p.width(2);
       }
       if (id == 24)
         p.shape({{18, 3}, {22, 6}, {19, 8}});

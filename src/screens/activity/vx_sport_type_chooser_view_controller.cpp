@@ -47,11 +47,6 @@ bool chooserKnowsSportType(std::int64_t id) {
 
 std::shared_ptr<const platform::graphics::Image> activitySportTypeImage(std::int64_t sportType,
                                                                         const Color& color) {
-  // The bundle keeps the icons by scale in its images folder, where the helper's file check
-  // does not look: ask for the type's own icon first.
-  if (sportType > 0 && sportType != VXSportTypesHelper::kAsk)
-    if (auto own = imageNamed("sportType" + std::to_string(sportType), color))
-      return own;
   auto name = VXSportTypesHelper::imageNameForSportType(sportType);
   if (!name)
     return nullptr;

@@ -10,12 +10,14 @@
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/sensors/vx_sensor_settings.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "tests/src/screens/activity/activity_ui_fixture.h"
+#include "tests/support/homes/logged_in_home.h"
 #include "tests/support/idle_probe.h"
 
 namespace kv::test {
@@ -173,6 +175,45 @@ TEST_F(ActivityHintsTest, OpeningsOfTheSectionBringThePromptsInTurn) {
       EXPECT_EQ(overlayFree(), c.expected[opening] == Prompt::None);
       dismissPrompt();
       EXPECT_TRUE(overlayFree());
+    }
+    EXPECT_EQ(hits(kStartSetupHintShownEvent), 1);
+    window->setRootViewController(nullptr);
+    page.reset();
+    main.reset();
+    nav.reset();
+    settle(1);
+  }
+}
+
+// Walkthroughs of other screens start from a home whose prompts were seen: the section opens
+// without one, for classic users too, and the setup page shows no hint either.
+TEST_F(ActivityHintsTest, AHomeThatSawThePromptsOpensWithoutOne) {
+  for (bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "classic user" : "new user");
+    removeRuleStore();
+    markActivityPromptsSeen();
+    VXSettings::settings()->set(settings::isKestravonClassicUser, classic);
+    open();
+    for (int opening = 0; opening < 6; ++opening) {
+      SCOPED_TRACE(opening + 1);
+      if (opening > 0)
+        reopen();
+      EXPECT_STREQ(promptName(prompt()), promptName(Prompt::None));
+      EXPECT_TRUE(overlayFree());
+    }
+    // Live tracking off would bring its hint on the setup page's second visit.
+    VXSettings::settings()->set(settings::liveTrackingEnabled, false);
+    for (int visit = 0; visit < 2; ++visit) {
+      page->showSessionSetup();
+      settle(3);
+      ASSERT_TRUE(page->sessionSetupVisible());
+      auto setup = std::dynamic_pointer_cast<VXSessionSetupViewController>(
+          page->sessionSetupViewController());
+      ASSERT_TRUE(setup);
+      EXPECT_FALSE(setup->liveTrackingHint());
+      EXPECT_TRUE(overlayFree());
+      page->dismissSessionSetupIfVisible();
+      settle(3);
     }
     EXPECT_EQ(hits(kStartSetupHintShownEvent), 1);
     window->setRootViewController(nullptr);

@@ -44,6 +44,49 @@ bool activityWindowSettles(AppWindow& app) {
   });
 }
 
+// A user who never opened the Activity page: the start-setup hint pulses over the bar's sport-type
+// button on the first opening until a tap on its text ends it; then the window comes to rest.
+TEST(ActivityWindowTest, FirstOpeningShowsTheStartSetupHintUntilItIsDismissed) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  if (!std::filesystem::exists(AppProcess::executable()))
+    GTEST_SKIP() << "no built app at " << AppProcess::executable();
+  TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home, /*activityPromptsSeen=*/false);
+
+  AppWindow app(home, {"--server", server.url("")});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
+  // The pulse around the bar's button: one grab differs from the next there.
+  const int pulseX = 325, pulseY = 15, pulseSize = 50;
+  std::optional<WindowGrab> last;
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    const bool pulsing = now && last && now->differsIn(*last, pulseX, pulseY, pulseSize, pulseSize);
+    last = std::move(now);
+    return pulsing;
+  }));
+  // The hint's text box under the button stands still while the ring pulses.
+  const int boxX = 210, boxY = 85, boxW = 150, boxH = 50;
+  ASSERT_TRUE(app.waitForStillArea(boxX, boxY, boxW, boxH));
+  auto withHint = app.grab();
+  ASSERT_TRUE(withHint);
+
+  app.click(boxX + boxW / 2.0, boxY + boxH / 2.0);
+  auto rest = app.waitForStillWindow();
+  ASSERT_TRUE(rest) << "the window keeps changing after the hint was dismissed";
+  EXPECT_TRUE(rest->differsIn(*withHint, boxX, boxY, boxW, boxH));
+  // A tap on the text only dismisses: the main page's values stay (the map beneath may have
+  // found the position meanwhile).
+  EXPECT_FALSE(rest->differsIn(*withHint, 0, 150, 375, 160));
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
 TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   if (auto reason = AppWindow::unavailableReason(); !reason.empty())
     GTEST_SKIP() << reason;
@@ -124,8 +167,7 @@ TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
 
-  // The setup page (the drag also ends the first opening's pulsing hint), then Cycling from
-  // the chooser's recent rows.
+  // The setup page, then Cycling from the chooser's recent rows.
   app.drag(187, 250, 187, 620);
   ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
   ASSERT_TRUE(activityWindowSettles(app));
