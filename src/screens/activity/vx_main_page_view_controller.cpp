@@ -19,10 +19,10 @@
 #include "src/screens/activity/vx_activity_style.h"
 #include "src/screens/activity/vx_activity_texts.h"
 #include "src/screens/activity/vx_main_view_controller.h"
-#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
+#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
 #include "src/screens/activity/vx_start_button_view_controller.h"
 #include "src/session/vx_gps_module.h"
 #include "src/session/vx_session_module.h"
@@ -79,6 +79,8 @@ VXMainPageViewController::~VXMainPageViewController() {
     disableIdleTimer_->invalidate();
   if (pauseTimer_)
     pauseTimer_->invalidate();
+  if (powersongTimer_)
+    powersongTimer_->invalidate();
   platform::RunLoop::main().cancelPerforms(this);
 }
 
@@ -616,16 +618,9 @@ void VXMainPageViewController::setupRightBarButtonItems() {
   auto module = VXSessionModule::sharedModule();
   std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
   if (module && module->sessionIsActive()) {
-    if (!powersongBarButtonItem) {
-      powersongBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
-          "", platform::ui::BarButtonItemStyle::Plain, [weak](platform::ui::BarButtonItem&) {
-            if (auto self = weak.lock())
-              self->powersongButtonTapped();
-          });
-      powersongBarButtonItem->image = barIcon("ic_music_powersong");
-      powersongBarButtonItem->tag = 1;
-    }
-    navigationItem()->rightBarButtonItems = {powersongBarButtonItem};
+    setupPowersongBarButtonItem();
+    if (powersongBarButtonItem)
+      navigationItem()->rightBarButtonItems = {powersongBarButtonItem};
     refreshBar();
     return;
   }
@@ -660,19 +655,6 @@ void VXMainPageViewController::fadeSessionSetupButton(double p) {
   sessionSetupButton_->setAlpha(std::fabs(static_cast<float>(p)));
 }
 
-void VXMainPageViewController::leftBarButtonItemTapped() {
-  hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (!module || !module->sessionIsActive()) {
-    if (auto shell = VXActivityServices::shell())
-      shell->setDrawerOpen(true, true);
-    else
-      VXActivityLogInfo("drawer: not available");
-    return;
-  }
-  VXActivityLogInfo("camera: not available");
-}
-
 void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
   hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
@@ -685,29 +667,6 @@ void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
     swipeNotValid = true;
     showSessionSetup();
   }
-}
-
-void VXMainPageViewController::powersongButtonTapped() {
-  cancelSessionSetupIndicatorAnimation();
-  auto music = VXMusicPlayerModule::sharedModule();
-  if (!music)
-    return;
-  if (music->isUsingPowerSongPlayer()) {
-    music->cancelPowersong();
-    return;
-  }
-  if (auto song = music->powerSong()) {
-    music->setPowerSong(song);
-    music->playPowersong();
-  } else {
-    VXActivityLogInfo("power song picker: not available");
-  }
-}
-
-void VXMainPageViewController::setPowersongButtonItemVisible(bool visible) {
-  if (powersongBarButtonItem)
-    powersongBarButtonItem->enabled = visible;
-  refreshBar();
 }
 
 void VXMainPageViewController::startPauseAnimationForTrigger(std::uint64_t trigger) {

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/imagepicker/image_picker_controller.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/button.h"
@@ -19,10 +20,13 @@
 #include "src/rules/features/vx_feature_detail_view_controller.h"
 #include "src/rules/hints/vx_cling.h"
 #include "src/rules/hints/vx_hint_bubble.h"
+#include "src/voice/screens/vx_music_picker_view_controller.h"
 
 class VXMainViewController;
 class VXStartButtonViewController;
 class VXSessionCountdownViewController;
+class VXCircularProgressView;
+class VXActivityGeotagging;
 
 // The storyboard whose initial scene is the Activity section's navigation controller.
 inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
@@ -36,7 +40,9 @@ class VXMainPageViewController : public platform::ui::ViewController,
                                  public platform::ui::AlertViewDelegate,
                                  public VXHintBubbleDelegate,
                                  public VXClingDelegate,
-                                 public VXFeatureDetailViewControllerDelegate {
+                                 public VXFeatureDetailViewControllerDelegate,
+                                 public VXMusicPickerDelegate,
+                                 public platform::imagepicker::ImagePickerControllerDelegate {
  public:
   static void registerStoryboard();
   static std::shared_ptr<platform::ui::NavigationController> createMainPageNavigationController();
@@ -97,8 +103,34 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void updateNavigationBar() { setupBarButtonItems(); }
   void leftBarButtonItemTapped();
   void sessionSetupBarButtonItemTapped();
+  void setupPowersongBarButtonItem();
   void powersongButtonTapped();
   void setPowersongButtonItemVisible(bool visible);
+  // The ring while the power song plays, the plain button otherwise.
+  void notifyMusicDidChange();
+  void updatePowersongProgressState();
+  void musicPickerDidFinishWithMusicCollection(
+      VXMusicPickerViewController& picker,
+      const std::shared_ptr<platform::MediaItemCollection>& collection,
+      const platform::Value& selectedId,
+      std::uint64_t option,
+      bool shuffleEnabled) override;
+  void musicPickerDidFinishWithMediaItem(VXMusicPickerViewController& picker,
+                                         const std::shared_ptr<platform::MediaItem>& item) override;
+  const std::shared_ptr<VXCircularProgressView>& powersongProgressView() const {
+    return powersongProgressView_;
+  }
+  bool isPowersongTimerRunning() const { return powersongTimer_ != nullptr; }
+  bool observesSongChanges() const { return !songObservers_.empty(); }
+  // The camera button's photo for the running session.
+  void imagePickerControllerDidFinishPickingMediaWithInfo(
+      platform::imagepicker::ImagePickerController& picker,
+      const platform::Value& info) override;
+  void imagePickerControllerDidCancel(
+      platform::imagepicker::ImagePickerController& picker) override;
+  const std::shared_ptr<VXActivityGeotagging>& geotaggingController() const {
+    return geotaggingController_;
+  }
   void startPauseAnimationForTrigger(std::uint64_t trigger);
   void changeNavigationBarColor();
   void stopPauseAnimation();
@@ -186,4 +218,12 @@ class VXMainPageViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::Button> sessionSetupButton_;
   std::shared_ptr<platform::ui::Label> pauseLabel_;
   std::vector<platform::ObserverToken> observers_;
+  void playPowerSong(const std::shared_ptr<platform::MediaItem>& song);
+  void observeSongChanges();
+  void stopObservingSongChanges();
+  void dismissPresentedPicker(platform::ui::ViewController& picker);
+  std::shared_ptr<VXCircularProgressView> powersongProgressView_;
+  std::shared_ptr<platform::Timer> powersongTimer_;
+  std::vector<platform::ObserverToken> songObservers_;
+  std::shared_ptr<VXActivityGeotagging> geotaggingController_;
 };
