@@ -34,6 +34,7 @@
 #include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/app_configuration.h"
+#include "src/framework/helpers/server_address.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/logging/vx_logging_service.h"
@@ -96,10 +97,25 @@ std::vector<std::pair<std::string, std::string>> queryItems(const std::string& q
   return items;
 }
 
-// A configuration address must be an https URL with a host.
+// A configuration address is a server address as the debug screen takes it, and https only: the
+// link comes from outside the app.
 bool acceptableConfigurationAddress(const std::string& text) {
+  if (!VXIsAcceptableServerAddress(text))
+    return false;
   auto url = platform::URL::parse(text);
-  return url && url->scheme() == "https" && !url->host().empty();
+  return url && url->scheme() == "https";
+}
+
+// The question names the hosts the link would send the user's data to.
+std::string configurationNoticeMessage(const std::string& message,
+                                       const std::optional<std::string>& server,
+                                       const std::optional<std::string>& website) {
+  std::string text = message + "\n";
+  for (const auto* address : {&server, &website}) {
+    if (auto url = *address ? platform::URL::parse(**address) : std::nullopt)
+      text += "\n" + url->host();
+  }
+  return text;
 }
 
 }  // namespace
@@ -806,7 +822,7 @@ bool VXAppDelegate::handleMagicLinkLaunchWithURL(const std::string& url, bool) {
   for (const auto* address : {&pending.server, &pending.website}) {
     if (*address && !acceptableConfigurationAddress(**address)) {
       VXLoggingService::sharedService()->logWarningWithFormat(
-          "ignoring a configuration link with an address that is not https");
+          "ignoring a configuration link with an address that is not an https server address");
       return false;
     }
   }
@@ -818,7 +834,9 @@ bool VXAppDelegate::handleMagicLinkLaunchWithURL(const std::string& url, bool) {
   }
   pendingConfiguration_ = pending;
   configurationNotice_ = platform::ui::AlertView::create(
-      localized(kConfigurationNoticeTitle), localized(kConfigurationNoticeMessage),
+      localized(kConfigurationNoticeTitle),
+      configurationNoticeMessage(localized(kConfigurationNoticeMessage), pending.server,
+                                 pending.website),
       sharedAs<VXAppDelegate>(), localized("Cancel"), {localized("OK")});
   VXOverlayManager::sharedInstance()->registerOverlay(configurationNotice_);
   configurationNotice_->show();

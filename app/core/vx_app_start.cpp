@@ -17,6 +17,7 @@
 #include "src/metrics/weather/vx_weather_settings.h"
 #include "src/stories/vx_story_run_settings.h"
 #include "src/stories/vx_story_running_module.h"
+#include "src/voice/vx_voice_settings.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ platform::Status VXApplyServerAddress(const std::string& base) {
   // The story module refreshes its catalogue as soon as it is created.
   store->set(settings::storyRunCatalogueHost, root);
   store->set(settings::storyRunAudioBucketHost, root);
+  // Packs become files the coach plays: the voice manager takes only an https address.
+  store->set(settings::vfbVoicePackBaseURL, root + "/");
   return platform::Status::success();
 }
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
 
 #include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/locale.h"
 #include "platform/foundation/url.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/bar_items.h"
@@ -21,6 +23,20 @@
 namespace platform::imagepicker {
 
 namespace {
+
+// The picker is the system's: it speaks the phone's language, not the app's strings.
+std::string systemText(const std::string& english) {
+  const auto languages = Locale::preferredLanguages();
+  if (languages.empty() || languages.front().rfind("de", 0) != 0)
+    return english;
+  static const std::map<std::string, std::string> german{
+      {"Photos", "Fotos"},
+      {"Cancel", "Abbrechen"},
+      {"Move and Scale", "Bewegen und skalieren"},
+      {"Choose", "Auswählen"}};
+  auto it = german.find(english);
+  return it == german.end() ? english : it->second;
+}
 
 constexpr int kColumns = 4;
 constexpr double kGap = 1;
@@ -106,7 +122,10 @@ class ImagePickerController::Grid : public ui::ViewController, public ui::Scroll
       view()->addSubview(empty_);
     }
     size_t rows = (count + kColumns - 1) / kColumns;
-    scroll_->setContentSize(ui::Size(kScreenWidth, kGap + double(rows) * pitch()));
+    scroll_->setContentSize(ui::Size{kScreenWidth, kGap + double(rows) * pitch()});
+    // New items: the rows on screen want their thumbnails again, even where the range is the
+    // same as before.
+    shownFirst_ = shownEnd_ = std::numeric_limits<size_t>::max();
     layoutTiles();
   }
 
@@ -196,7 +215,7 @@ class ImagePickerController::Editor : public ui::ViewController {
   void show(const graphics::Bitmap& picture, const graphics::Rect& crop) {
     loadViewIfNeeded();
     image_->setImage(graphics::Image::withBitmap(picture, 1));
-    pictureSize_ = ui::Size(picture.width(), picture.height());
+    pictureSize_ = ui::Size{double(picture.width()), double(picture.height())};
     crop_ = crop;
     place();
   }
@@ -250,12 +269,14 @@ ImagePickerController::ImagePickerController()
     auto it = thumbnails_.find(items_[index].path);
     return it == thumbnails_.end() ? nullptr : &it->second;
   };
-  grid_->setTitle("Photos");
-  grid_->navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
-      "Cancel", ui::BarButtonItemStyle::Plain, [this](ui::BarButtonItem&) { cancel(); }));
-  editor_->setTitle("Move and Scale");
-  editor_->navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
-      "Choose", ui::BarButtonItemStyle::Done, [this](ui::BarButtonItem&) { choose(); }));
+  grid_->setTitle(systemText("Photos"));
+  grid_->navigationItem()->setRightBarButtonItem(
+      std::make_shared<ui::BarButtonItem>(systemText("Cancel"), ui::BarButtonItemStyle::Plain,
+                                          [this](ui::BarButtonItem&) { cancel(); }));
+  editor_->setTitle(systemText("Move and Scale"));
+  editor_->navigationItem()->setRightBarButtonItem(
+      std::make_shared<ui::BarButtonItem>(systemText("Choose"), ui::BarButtonItemStyle::Done,
+                                          [this](ui::BarButtonItem&) { choose(); }));
   reload();
 }
 

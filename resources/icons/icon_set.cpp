@@ -853,6 +853,12 @@ std::vector<std::pair<std::string, Draw>> drawings() {
          p.line({{5, 5}, {19, 19}});
          p.line({{19, 5}, {5, 19}});
        }},
+      {"ic_refresh",
+       [](Pen& p) {
+         // Three quarters of a circle, ending in an arrowhead that turns clockwise.
+         p.arc({12, 12}, 7, 45, 315);
+         p.fillShape({{20.2, 10.1}, {19.3, 3.6}, {13.7, 8.9}});
+       }},
       {"ic_plus",
        [](Pen& p) {
          p.line({{12, 4}, {12, 20}});

@@ -174,6 +174,7 @@ void VoiceManager::initializeLanguages() {
 }
 
 VoicePtr VoiceManager::currentVoice() {
+  std::lock_guard lock(stateMutex_);
   if (!currentVoice_)
     currentVoice_ = findCurrentVoice();
   return currentVoice_;
@@ -290,6 +291,7 @@ bool VoiceManager::unzipVoice(const Voice& voice, const std::string& zipFileName
 
 void VoiceManager::finishedDownloadingVoice(const Voice& voice) {
   setVoiceLocallyAvailable(voice);
+  std::lock_guard lock(stateMutex_);
   currentVoice_.reset();
 }
 
@@ -306,6 +308,7 @@ void VoiceManager::updateVoiceToMaxVersion(const Voice& voice) {
 }
 
 void VoiceManager::saveVoicesStorage() {
+  std::lock_guard lock(stateMutex_);
   for (const auto& voice : voices_) {
     if (voice->isBuiltIn())
       continue;
@@ -326,10 +329,12 @@ void VoiceManager::persistVoicesStorageToDisk() {
 }
 
 void VoiceManager::resetVoicesStorage() {
+  std::lock_guard lock(stateMutex_);
   voicesStorage_.clear();
   persistVoicesStorageToDisk();
 }
 
 void VoiceManager::notifyVoiceSettingsChanged() {
+  std::lock_guard lock(stateMutex_);
   currentVoice_.reset();
 }

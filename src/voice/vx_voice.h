@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,12 +49,12 @@ class Voice : public platform::Object {
   void setSystemName(std::string name) { systemName_ = std::move(name); }
   bool isBuiltIn() const { return isBuiltIn_; }
   void setIsBuiltIn(bool builtIn) { isBuiltIn_ = builtIn; }
-  bool isAvailableLocally() const { return isAvailableLocally_; }
-  void setIsAvailableLocally(bool available) { isAvailableLocally_ = available; }
+  bool isAvailableLocally() const { return isAvailableLocally_.load(); }
+  void setIsAvailableLocally(bool available) { isAvailableLocally_.store(available); }
   std::int32_t language() const { return language_; }
   void setLanguage(std::int32_t language) { language_ = language; }
-  std::int32_t version() const { return version_; }
-  void setVersion(std::int32_t version) { version_ = version; }
+  std::int32_t version() const { return version_.load(); }
+  void setVersion(std::int32_t version) { version_.store(version); }
   std::int32_t currentMaxVersion() const { return currentMaxVersion_; }
   void setCurrentMaxVersion(std::int32_t version) { currentMaxVersion_ = version; }
 
@@ -68,9 +70,10 @@ class Voice : public platform::Object {
   std::string name_;
   std::string systemName_;
   bool isBuiltIn_ = false;
-  bool isAvailableLocally_ = false;
+  // Written by a pack's unpacking on a background thread while the screens read them.
+  std::atomic<bool> isAvailableLocally_{false};
   std::int32_t language_ = 0;
-  std::int32_t version_ = 0;
+  std::atomic<std::int32_t> version_{0};
   std::int32_t currentMaxVersion_ = 0;
 };
 
@@ -146,6 +149,8 @@ class VoiceManager : public platform::Object {
   VoicePtr voiceWithId(std::int32_t id) const;
 
   VXKeyedMutableArray<VoicePtr> voices_;
+  // The cached voice and the stored state change on the unpacking thread too.
+  mutable std::mutex stateMutex_;
   platform::Dictionary voicesStorage_;
   std::map<std::int32_t, std::shared_ptr<LanguageWordGender>> genderWordDictionary_;
   VoicePtr currentVoice_;

@@ -46,3 +46,6 @@ inline constexpr const char* kNotifyVXMusicPlayerPowerSongDidPlay =
 // Session setup: user object the story run chosen for the next session, or none.
 inline constexpr const char* kNotifySessionStartParameterStoryRunSelected =
     "kNotifySessionStartParameterStoryRunSelected";
+
+// The chosen voice changed (after vfbVoiceId was written); object the screen that chose it.
+inline constexpr const char* kNotifyVoiceSettingsChanged = "kNotifyVoiceSettingsChanged";

@@ -378,6 +378,16 @@ TEST_F(AppDelegateTest, URLChain) {
        false, false, false, false},
       {"configuration link with another scheme",
        "kestravon://config?webBaseUrl=javascript:alert(1)", false, false, false, false},
+      {"configuration link with user information",
+       "kestravon://config?appwsBaseUrl=https://me@a.example/ws", false, false, false, false},
+      {"configuration link with a bad port", "kestravon://config?webBaseUrl=https://a.example:0/",
+       false, false, false, false},
+      {"configuration link with a back slash",
+       "kestravon://config?appwsBaseUrl=https://a.example\\@b.example/", false, false, false,
+       false},
+      {"configuration link whose second address is bad",
+       "kestravon://config?appwsBaseUrl=https://a.example/ws&webBaseUrl=https://a%20b/", false,
+       false, false, false},
       {"pull-notification test link", scheme + "://test?url=https://p.example/n?x=1", false, true,
        false, true},
       {"pull-notification test link in a store build", scheme + "://test?url=https://p.example/n",
@@ -490,7 +500,9 @@ TEST_F(AppDelegateTest, ConfigurationLinkAppliesOnlyWhenTheUserConfirms) {
   auto notice = delegate->configurationNotice();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->title(), VXAppDelegate::kConfigurationNoticeTitle);
-  EXPECT_EQ(notice->message(), VXAppDelegate::kConfigurationNoticeMessage);
+  // The question names both hosts the link would move the user's data to.
+  EXPECT_EQ(notice->message(), std::string(VXAppDelegate::kConfigurationNoticeMessage) +
+                                   "\n\na.example\nwww.a.example");
   EXPECT_NE(VXSettings::settings()->get(settings::enterpriseServer), "https://a.example/ws");
   notice->tapButtonAtIndex(notice->firstOtherButtonIndex());
   EXPECT_EQ(VXSettings::settings()->get(settings::enterpriseServer), "https://a.example/ws");

@@ -13,6 +13,7 @@
 #include "platform/graphics/image_io.h"
 #include "platform/ui/render.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 #include "tests/support/temp_dir.h"
 
 namespace kv::test {
@@ -68,6 +69,20 @@ inline ::testing::AssertionResult looksLike(platform::ui::View& view,
   if (!image)
     return ::testing::AssertionFailure() << "no picture of the view";
   return matchesReference(image->bitmap(), folder, name, tolerance);
+}
+
+// What the screen shows at `scale`: the window, then the windows above it (alerts and action
+// sheets live in windows of their own).
+inline platform::graphics::Bitmap pictureWithDialogs(platform::ui::Window& window,
+                                                     double scale = 2) {
+  platform::ui::Window::layoutAllWindows();
+  const auto bounds = window.layer()->bounds();
+  auto ctx = platform::graphics::Context::createImageContext(bounds.size, scale, false);
+  platform::ui::renderLayer(*ctx, *window.layer(), false);
+  for (auto* above : platform::ui::Window::windows())
+    if (above != &window && !above->isHidden() && above->windowLevel() > window.windowLevel())
+      platform::ui::renderLayer(*ctx, *above->layer(), false);
+  return ctx->takeImage()->bitmap();
 }
 
 }  // namespace kv::test

@@ -48,7 +48,7 @@ double layoutDialog(View& box, const DialogContent& c, const std::function<void(
     label->setTextColor(color);
     label->setTextAlignment(TextAlignment::Center);
     label->setNumberOfLines(0);
-    const Size size = label->sizeThatFits(Size(width - 2 * kMargin, 10000));
+    const Size size = label->sizeThatFits(Size{width - 2 * kMargin, 10000});
     label->setFrame(Rect(kMargin, y, width - 2 * kMargin, std::ceil(size.height)));
     box.addSubview(label);
     y += std::ceil(size.height) + 4;

@@ -23,6 +23,7 @@
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
+#include "src/screens/training/vx_training_plan_workout_finished_alert_handler.h"
 #include "src/sensors/module/vx_sensor_module.h"
 #include "src/sensors/vx_sensor.h"
 #include "src/sensors/vx_sensor_notifications.h"
@@ -469,6 +470,18 @@ void VXMainViewController::notifySessionDidStop() {
     setInTransition(true);
     storyRunFinishedHandler_ = std::make_shared<VXStoryRunFinishedAlertHandler>();
     storyRunFinishedHandler_->showStoryRunFinishedAlertView([weak, objectId] {
+      if (auto self = weak.lock())
+        self->showAfterSessionScreenWithSessionId(objectId);
+    });
+    return;
+  }
+  auto workout = session->workout();
+  if (workout && *workout && (*workout)->trainingPlanWorkout()) {
+    setInTransition(true);
+    trainingPlanWorkoutFinishedHandler_ =
+        std::make_shared<VXTrainingPlanWorkoutFinishedAlertHandler>();
+    trainingPlanWorkoutFinishedHandler_->setSession(session);
+    trainingPlanWorkoutFinishedHandler_->showTrainingPlanWorkoutFinishedAlertView([weak, objectId] {
       if (auto self = weak.lock())
         self->showAfterSessionScreenWithSessionId(objectId);
     });

@@ -25,6 +25,7 @@ class VXMainPageViewController;
 class VXVisibleSessionStatsView;
 class VXAvailableSessionStatsView;
 class VXStoryRunFinishedAlertHandler;
+class VXTrainingPlanWorkoutFinishedAlertHandler;
 class VXMapViewController;
 class VXStoryRun;
 class VXDatabaseRoute;
@@ -182,6 +183,7 @@ class VXMainViewController : public VXKestravonBaseViewController,
 
   std::shared_ptr<VXSessionStatsController> statsController_;
   std::shared_ptr<VXStoryRunFinishedAlertHandler> storyRunFinishedHandler_;
+  std::shared_ptr<VXTrainingPlanWorkoutFinishedAlertHandler> trainingPlanWorkoutFinishedHandler_;
   std::vector<platform::ObserverToken> observers_;
   std::vector<VXSettingsObserverToken> settingsObservers_;
   bool hintConditionsHold(bool checkPresented) const;

@@ -261,9 +261,12 @@ void VXMainViewController::switchToDefaultSlidingTab() {
         bool route = false, story = false;
         std::shared_ptr<VXDatabaseWorkout> workout;
         if (session) {
-          route = session->routeInfo() != nullptr;
+          // A session always has its info records; what counts is what they link.
+          auto routeInfo = session->routeInfo();
+          route = routeInfo && routeInfo->route();
           workout = mainTabSessionWorkout(session);
-          story = session->storyRunInfo() != nullptr;
+          auto storyInfo = session->storyRunInfo();
+          story = storyInfo && !storyInfo->storyRunKey().empty();
         } else if (params) {
           route = params->value(kStartKeySelectedRoute) != nullptr;
           workout = params->value(kStartKeySelectedWorkout);

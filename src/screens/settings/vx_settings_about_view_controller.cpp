@@ -233,10 +233,10 @@ void VXSettingsSupportViewController::loadView() {
       "", platform::ui::BarButtonItemStyle::Plain,
       action(&VXSettingsSupportViewController::goForwardTapped));
   refreshBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
-      "↻", platform::ui::BarButtonItemStyle::Plain,
+      "", platform::ui::BarButtonItemStyle::Plain,
       action(&VXSettingsSupportViewController::refreshTapped));
   stopBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
-      "✕", platform::ui::BarButtonItemStyle::Plain,
+      "", platform::ui::BarButtonItemStyle::Plain,
       action(&VXSettingsSupportViewController::stopTapped));
   // As laid out: back, forward, refresh and stop; set-up drops the last one.
   bar->setItems({backItem, forwardItem, refreshBarButtonItem, stopBarButtonItem});
@@ -269,7 +269,13 @@ void VXSettingsSupportViewController::viewDidLayoutSubviews() {
   if (auto web = webView.lock())
     web->setFrame(Rect(0, 0, bounds.size.width, std::max(0.0, bounds.size.height - 44)));
   if (networkUnavailableViewController && networkUnavailableViewController->isViewLoaded())
-    networkUnavailableViewController->view()->setFrame(bounds);
+    networkUnavailableViewController->view()->setFrame(placeholderFrame());
+}
+
+// Over the page only: refresh and back stay within reach while pages fail.
+Rect VXSettingsSupportViewController::placeholderFrame() {
+  auto web = webView.lock();
+  return web ? web->frame() : view()->bounds();
 }
 
 void VXSettingsSupportViewController::initializeUI() {
@@ -292,7 +298,6 @@ void VXSettingsSupportViewController::styleUI() {
   const Size iconSize = sheet->navBarIconSize().value_or(Size{21, 21});
   if (auto bar = toolbar.lock()) {
     bar->setTranslucent(false);
-    bar->setBarTintColor(sheet->toolbarBackgroundColor());
     bar->setItemTintColor(white);
   }
   auto icon = [&](const char* name) -> std::shared_ptr<const platform::graphics::Image> {
@@ -303,7 +308,9 @@ void VXSettingsSupportViewController::styleUI() {
     item->image = icon("ic_arrow_left");
   if (auto item = forwardBarButtonItem.lock())
     item->image = icon("ic_arrow_right");
+  refreshBarButtonItem->image = icon("ic_refresh");
   refreshBarButtonItem->tintColor = white;
+  stopBarButtonItem->image = icon("ic_close_x");
   stopBarButtonItem->tintColor = white;
   updateToolbarItems();
 }
@@ -359,7 +366,7 @@ void VXSettingsSupportViewController::webViewDidFailLoadWithError(platform::ui::
     networkUnavailableViewController = std::make_shared<VXNetworkUnavailableViewController>();
     addChildViewController(networkUnavailableViewController);
     auto placeholder = networkUnavailableViewController->view();
-    placeholder->setFrame(view()->bounds());
+    placeholder->setFrame(placeholderFrame());
     view()->addSubview(placeholder);
     networkUnavailableViewController->didMoveToParentViewController(this);
   }
@@ -384,8 +391,15 @@ void VXSettingsSupportViewController::refreshTapped() {
 }
 
 void VXSettingsSupportViewController::stopTapped() {
-  if (auto web = webView.lock())
-    web->stopLoading();
+  auto web = webView.lock();
+  if (!web)
+    return;
+  web->stopLoading();
+  // A stopped load reports neither an end nor a failure; it is no network failure either, so the
+  // toolbar goes idle without the placeholder.
+  activityIndicator->stopAnimating();
+  webViewIsLoading = false;
+  updateToolbarItems();
 }
 
 void VXSettingsSupportViewController::back() {

@@ -85,5 +85,6 @@ class VXSettingsSupportViewController : public VXKestravonBaseViewController,
   void initializeUI();
   void styleUI();
   void localizeUI();
+  platform::graphics::Rect placeholderFrame();
   std::shared_ptr<platform::ui::View> rootView_;
 };

@@ -7,7 +7,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/screens/settings/vx_server_address.h"
+#include "src/framework/helpers/server_address.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::graphics::Rect;

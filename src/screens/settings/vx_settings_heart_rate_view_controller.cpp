@@ -15,6 +15,7 @@
 #include "src/screens/settings/vx_settings_heart_rate_zone_view_controller.h"
 #include "src/screens/settings/vx_settings_live_tracking_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
+#include "src/screens/settings/vx_settings_voice_feedback_view_controller.h"
 #include "src/sensors/kit/vx_wahoo_sensor_listener.h"
 #include "src/sensors/module/vx_sensor_module.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -283,4 +284,5 @@ void VXRegisterSettingsScreens2() {
                               VXSettingsHeartRateZoneViewController::kSceneName});
     });
   });
+  VXRegisterSettingsVoiceScreens();
 }

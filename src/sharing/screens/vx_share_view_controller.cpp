@@ -1201,6 +1201,7 @@ void VXShareViewController::updateSharingPermissions() {
   parameter.facebookSharingEnabled = facebookRow && facebookRow->connected() &&
                                      facebookRow->shareEnabled() &&
                                      settings->get(settings::facebookReadPermissionGranted);
+  const bool wasEnabled = shareButtonItem_ && shareButtonItem_->enabled;
   if (parameter.facebookSharingEnabled) {
     if (shareButtonItem_)
       shareButtonItem_->enabled = true;
@@ -1211,8 +1212,10 @@ void VXShareViewController::updateSharingPermissions() {
       shareButtonItem_->enabled = parameter.twitterSharingEnabled;
     vxSetConstant(additionalCollectionViewHeightConstraint, 0);
   }
-  if (auto nav = navigationController())
-    nav->navigationBar()->setNeedsLayout();
+  // The bar draws its items' state: a Share that turned on or off must be drawn again.
+  if (auto nav = navigationController();
+      nav && shareButtonItem_ && shareButtonItem_->enabled != wasEnabled)
+    nav->navigationBar()->setNeedsDisplay();
   std::weak_ptr<VXShareViewController> weak = strong();
   View::animateWithDuration(0.35, [weak] {
     if (auto self = weak.lock())

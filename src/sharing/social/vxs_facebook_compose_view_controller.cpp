@@ -1,6 +1,8 @@
 #include "src/sharing/social/vxs_facebook_compose_view_controller.h"
 
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/font.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/controls/image_view.h"
 #include "src/sharing/social/vxs_post.h"
@@ -49,8 +51,14 @@ void VXSFacebookComposeViewController::loadView() {
           self->post();
       },
       platform::ui::kControlEventTouchUpInside);
+  // The system sheet's look: blue actions, Post in bold, the title in between.
+  const auto actionColor = platform::graphics::Color::fromRgbHex(0x1877f2);
+  for (const auto& button : {cancelButton, postButton})
+    button->setTitleColor(actionColor, platform::ui::kControlStateNormal);
+  postButton->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(17));
   auto title = std::make_shared<platform::ui::Label>(Rect(98, 6, 155, 32));
   title->setText("Facebook");
+  title->setFont(platform::graphics::Font::boldSystemFontOfSize(17));
   title->setTextAlignment(platform::graphics::TextAlignment::Center);
   card->addSubview(cancelButton);
   card->addSubview(title);
@@ -62,6 +70,7 @@ void VXSFacebookComposeViewController::loadView() {
   for (const auto& address : urlStrings_) {
     auto link = std::make_shared<platform::ui::Label>(Rect(12, y, 327, 18));
     link->setText(address);
+    link->setFont(platform::graphics::Font::systemFontOfSize(13));
     link->setTextColor(platform::graphics::Color::grayColor());
     card->addSubview(link);
     y += 20;

@@ -212,6 +212,13 @@ void VXNetworkUnavailableViewController::viewDidLoad() {
   styleUI();
 }
 
+void VXNetworkUnavailableViewController::viewDidLayoutSubviews() {
+  ViewController::viewDidLayoutSubviews();
+  // The subline wraps within its 20-pt margins (a longer text, as in German, takes two lines).
+  if (auto l = sublineLabel())
+    l->setPreferredMaxLayoutWidth(std::max(0.0, view()->bounds().size.width - 40));
+}
+
 void VXNetworkUnavailableViewController::localizeUI() {
   auto l10n = VXLocalization::sharedLocalization();
   auto text = [&](const char* key) { return l10n ? l10n->localizedStringWithKey(key, key) : key; };

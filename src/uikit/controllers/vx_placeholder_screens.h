@@ -70,6 +70,7 @@ class VXNetworkUnavailableViewController : public platform::ui::ViewController {
   std::string className() const override { return "VXNetworkUnavailableViewController"; }
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void localizeUI();
   void styleUI();
   std::shared_ptr<platform::ui::Label> headlineLabel() const { return headlineLabel_.lock(); }

@@ -33,7 +33,7 @@ platform::ui::NibContents buildOAuthLoginNib(const std::shared_ptr<platform::Obj
   loading->setBackgroundColor(Color::white(0, 0.4));
   auto spinner = std::make_shared<platform::ui::ActivityIndicatorView>(
       platform::ui::ActivityIndicatorViewStyle::WhiteLarge);
-  spinner->setCenter(platform::graphics::Point(160, 240));
+  spinner->setCenter(platform::graphics::Point{160, 240});
   spinner->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |
                                platform::ui::kAutoresizingFlexibleRightMargin |
                                platform::ui::kAutoresizingFlexibleTopMargin |

@@ -267,7 +267,7 @@ std::shared_ptr<VXPartnerAccount> VXPartnerAccountsViewController::accountForCon
   auto table = tableView.lock();
   if (!table)
     return nullptr;
-  auto origin = sender.convertPointToView(platform::graphics::Point(0, 0), table.get());
+  auto origin = sender.convertPointToView(platform::graphics::Point{0, 0}, table.get());
   auto path = table->indexPathForRowAtPoint(origin);
   if (!path || path->section < 0 || path->section >= static_cast<int>(partnerAccounts_.size()))
     return nullptr;

@@ -167,6 +167,17 @@ TEST_F(ImagePickerTest, TheGridShowsOnlyThePicturesOfTheFolder) {
   window->setHidden(true);
 }
 
+// Setting the source lists the folder again; the same rows on screen still get their thumbnails.
+TEST_F(ImagePickerTest, ThumbnailsArriveAfterTheSourceIsSetAgain) {
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->setSourceType(ImagePickerControllerSourceType::PhotoLibrary);
+  EXPECT_GT(picker->pendingThumbnails(), 0u);
+  auto window = show(picker);
+  waitForThumbnails(*picker);
+  EXPECT_TRUE(matchesReference(snapshot(), "picker_grid.png"));
+  window->setHidden(true);
+}
+
 TEST_F(ImagePickerTest, ADragScrollsTheGridAndATapPicksThePictureUnderIt) {
   numberedLibrary(40);
   auto picker = std::make_shared<ImagePickerController>();

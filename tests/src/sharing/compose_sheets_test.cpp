@@ -153,6 +153,58 @@ TEST_F(ComposeSheetTest, FacebookSheetOutcomes) {
   }
 }
 
+// The Facebook sheet as the user sees it, and with its failure alert, in English and German.
+class ComposeSheetPicturesTest : public SharingPicturesTest<ComposeSheetTest> {
+ protected:
+  std::shared_ptr<VXSFacebookComposeViewController> showSheet() {
+    auto p = VXSPost::postForSocialCommunityWithType(0);
+    p->setMessage(german() ? "8 km am Fluss entlang, die Beine waren frisch."
+                           : "8 km along the river, legs felt fresh.");
+    p->addURL("https://www.kestravon.com/s/1");
+    p->publishWithViewController(root, [this](int r, const auto&) { results.push_back(r); });
+    pump();
+    return shown<VXSFacebookComposeViewController>();
+  }
+};
+
+TEST_P(ComposeSheetPicturesTest, FacebookSheet) {
+  auto sheet = showSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(looksRight("compose_sheet"));
+  sheet->cancel();
+  pump();
+}
+
+// The failure alert is a dialog of its own: its texts in the sheet's language.
+TEST_P(ComposeSheetPicturesTest, FacebookSheetFailureSpeaksTheLanguage) {
+  kit_->graphAnswers = {platform::Error("com.facebook.sdk", 5, "down")};
+  auto sheet = showSheet();
+  ASSERT_TRUE(sheet);
+  sheet->post();
+  ASSERT_TRUE(waitFor([&] { return !sheet->isSending(); }));
+  pump();
+  auto alert = sheet->failureAlert();
+  ASSERT_TRUE(alert);
+  const bool de = german();
+  EXPECT_EQ(alert->title(), de ? "Senden nicht möglich" : "Cannot Send Message");
+  EXPECT_EQ(alert->message(),
+            de ? "Die Nachricht „8 km am Fluss entlang, die Beine waren frisch.“ kann nicht "
+                 "gesendet werden, weil die Verbindung zu Facebook fehlgeschlagen ist."
+               : "The message, \"8 km along the river, legs felt fresh.\" cannot be sent because "
+                 "the connection to Facebook failed.");
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->firstOtherButtonIndex()),
+            de ? "Erneut versuchen" : "Try Again");
+  sheet->failureAlert()->dismissWithClickedButtonIndex(sheet->failureAlert()->cancelButtonIndex(),
+                                                       false);
+  sheet->cancel();
+  pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages,
+                         ComposeSheetPicturesTest,
+                         ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "German" : "English"; });
+
 struct MailRecorder : platform::messageui::MailComposeViewControllerDelegate {
   int finished = 0;
   void mailComposeControllerDidFinishWithResult(platform::messageui::MailComposeViewController&,

@@ -393,3 +393,74 @@ TEST_F(InvitePickerTest, ExpiredTokenLogsInOnceAndAsksAgain) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The picker with ticked friends and the dialog it opens, as a user sees them, in English and
+// German.
+class InvitePicturesTest : public SharingPicturesTest<InvitePickerTest> {
+ protected:
+  void showWithTexts() {
+    const bool de = german();
+    picker = VXSInviteFriendsPickerViewController::initWithTitle(
+        "Kestravon", de ? "Lauf mit mir!" : "Run with me!",
+        de ? "Wähle Freunde, die mit dir laufen sollen." : "Pick the friends to run with you.",
+        de ? "Einladen überspringen?" : "Skip inviting?",
+        de ? "Du kannst später einladen." : "You can invite later.", VXSAccount("tok"));
+    ASSERT_TRUE(picker);
+    window->rootViewController()->presentViewController(picker, false);
+    settle();
+  }
+};
+
+TEST_P(InvitePicturesTest, FriendPickerWithTicks) {
+  std::string body = R"({"data":[)";
+  const char* names[][2] = {{"Lena", "Vogel"},     {"Jonas", "Adler"},  {"Mia", "Schmidt"},
+                            {"Paul", "Keller"},    {"Sofia", "Brandt"}, {"Felix", "Neumann"},
+                            {"Clara", "Hoffmann"}, {"Ben", "Wolf"}};
+  int id = 0;
+  for (const auto& [first, last] : names) {
+    ++id;
+    body += (id > 1 ? "," : "") +
+            friendJson(id, first, last, id % 3 == 0 ? R"([{"os":"iOS","hardware":"iPhone"}])" : "");
+  }
+  answerFriends(body + "]}");
+  showWithTexts();
+  ASSERT_TRUE(loaded(8));
+  settle();
+  for (int row : {0, 2, 3})
+    picker->tickFriendAtRow(row);
+  settle();
+  EXPECT_TRUE(looksRight("invite_friends"));
+}
+
+TEST_P(InvitePicturesTest, InviteDialog) {
+  answerFriends(page(1, 3));
+  showWithTexts();
+  ASSERT_TRUE(loaded(3));
+  picker->tickFriendAtRow(0);
+  picker->invitePressed();
+  settle();
+  auto dialog = picker->presentedDialog();
+  ASSERT_TRUE(dialog);
+  auto web = dialog->webView.lock();
+  ASSERT_TRUE(web);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  // The stand-in web view shows the page's address; the double's port changes from run to run,
+  // so the page is shown again under Facebook's own address.
+  setDefault(platform::facebook::kDialogBaseURLSettingKey, Value("https://m.facebook.com"));
+  web->loadHTMLString("<title>Invite friends to Kestravon</title>",
+                      platform::URL::parse("https://m.facebook.com/dialog/apprequests"));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  settle();
+  ASSERT_EQ(picker->presentedDialog(), dialog);
+  EXPECT_TRUE(looksRight("invite_dialog"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InvitePicturesTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "German" : "English";
+});
+
+}  // namespace
+}  // namespace kv::test

@@ -162,7 +162,16 @@ TEST_F(ShareScreenTest, ConnectOutcomes) {
       // The login library writes the grant when it succeeds.
       if (status == 0)
         grant(network == 0, network == 1);
+      const auto before = picture();
       tap(*row(*screen, network)->connectButton);
+      settle();
+      // Share, drawn in the bar's right end, turns on with the connection.
+      const auto after = picture();
+      bool shareRedrawn = false;
+      for (int y = 50; y < 120 && !shareRedrawn; ++y)
+        for (int x = 620; x < 740 && !shareRedrawn; ++x)
+          shareRedrawn = before.pixel(x, y) != after.pixel(x, y);
+      EXPECT_EQ(shareRedrawn, status == 0);
       EXPECT_EQ(logins->made[network], 1);
       auto cell = row(*screen, network);
       EXPECT_EQ(cell->connected(), status == 0);

@@ -9,15 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/locale.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/social/accounts.h"
 #include "platform/ui/controls/alert_view.h"
+#include "platform/ui/render.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/sharing/social/vxs_logins.h"
 #include "src/sharing/social/vxs_post.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "tests/src/sharing/fake_facebook_kit.h"
+#include "tests/support/bundled_fonts.h"
+#include "tests/support/reference_picture.h"
 
 namespace kv::test {
 
@@ -109,6 +114,35 @@ class SharingTest : public ::testing::Test {
       platform::secrets::makeMemorySecretStore();
   std::shared_ptr<FakeFacebookKit> kit_ = std::make_shared<FakeFacebookKit>();
   std::vector<std::string> touchedDefaults_;
+};
+
+// Pictures of a fixture's window in English and German (the parameter): the app's fonts and
+// look, compared with "<stem>_en.png" or "<stem>_de.png" in screens/sharing.
+template <typename Fixture>
+class SharingPicturesTest : public Fixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
+  void SetUp() override {
+    Fixture::SetUp();
+    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    useGerman(GetParam());
+  }
+  void TearDown() override {
+    Fixture::TearDown();
+    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    useGerman(false);
+  }
+  static void useGerman(bool german) {
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        platform::Value::array({platform::Value(german ? "de" : "en")}), "AppleLanguages");
+    platform::Locale::overrideCurrent(german ? "de_DE" : "en_US");
+  }
+  bool german() const { return GetParam(); }
+  ::testing::AssertionResult looksRight(const std::string& stem) {
+    this->window->layoutIfNeeded();
+    return matchesReference(platform::ui::snapshotLayer(*this->window->layer(), 2)->bitmap(),
+                            "screens/sharing", stem + (GetParam() ? "_de" : "_en") + ".png", 6);
+  }
 };
 
 }  // namespace kv::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/healthkit/health_store.h"
 #include "tests/src/screens/login/login_flows_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -31,16 +33,17 @@ class ProfileHealthTest : public LoginFlowsTest {
   }
   void seed(const char* identifier, const platform::HealthUnit& unit, double value) {
     auto type = *platform::HealthObjectType::quantityTypeForIdentifier(identifier);
-    bool done = false;
+    // The store answers on its own queue.
+    std::atomic<bool> done = false;
     store->requestAuthorizationToShareTypes({type}, {type}, [&](bool, auto) { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
     done = false;
     const auto now = platform::Date::now();
     store->saveObject(
         platform::HealthQuantitySample{
             type, platform::HealthQuantity::quantityWithUnit(unit, value), now, now},
         [&](bool, auto) { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
   }
   std::shared_ptr<VXLoginRegisterViewController> importInto(std::vector<std::string> keys) {
     auto user = module->defaultUser();

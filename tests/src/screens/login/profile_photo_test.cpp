@@ -340,6 +340,55 @@ TEST_F(ProfilePhotoTest, ATapBesideThePopoverClosesItAsACancel) {
   EXPECT_TRUE(shownSheet());
 }
 
+// The sheet over the profile on a phone and the library's popover on a pad, as each language
+// shows them.
+class ProfilePhotoPicturesTest : public ProfilePhotoTest,
+                                 public ::testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override {
+    defaults()->removeObjectForKey("AppleLanguages");
+    ProfilePhotoTest::TearDown();
+  }
+  platform::graphics::Bitmap picture() { return pictureWithDialogs(*window); }
+};
+
+TEST_P(ProfilePhotoPicturesTest, SheetOnAPhone) {
+  const std::string language = GetParam();
+  defaults()->setObject(platform::Value::array({platform::Value(language)}), "AppleLanguages");
+  platform::ScopedCurrentLocale locale(language == "de" ? "de_DE" : "en_US");
+  showProfile();
+  tapPhoto();
+  ASSERT_TRUE(shownSheet());
+  EXPECT_TRUE(
+      matchesReference(picture(), "screens/login", "profile_photo_sheet_" + language + ".png", 6));
+  chooseInSheet(language == "de" ? "Abbrechen" : "Cancel");
+  EXPECT_FALSE(shownSheet());
+}
+
+TEST_P(ProfilePhotoPicturesTest, PopoverOnAPad) {
+  const std::string language = GetParam();
+  defaults()->setObject(platform::Value::array({platform::Value(language)}), "AppleLanguages");
+  platform::ScopedCurrentLocale locale(language == "de" ? "de_DE" : "en_US");
+  usePad(true);
+  showProfile();
+  tapPhoto();
+  chooseInSheet(language == "de" ? "Foto auswählen" : "Select Photo");
+  auto popover = form->imagePopover();
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+  auto picker =
+      std::dynamic_pointer_cast<ip::ImagePickerController>(popover->contentViewController());
+  ASSERT_TRUE(picker);
+  // The grid asks for its thumbnails once laid out; they decode on workers.
+  settle();
+  ASSERT_TRUE(waitFor([&] { return picker->pendingThumbnails() == 0; }));
+  settle();
+  EXPECT_EQ(picker->topViewController()->title(), language == "de" ? "Fotos" : "Photos");
+  EXPECT_TRUE(matchesReference(picture(), "screens/login",
+                               "profile_photo_popover_" + language + ".png", 6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProfilePhotoPicturesTest, ::testing::Values("en", "de"));
+
 // Where the box goes, for anchors near each edge of a 768 x 1024 screen.
 TEST(LoginPhotoPopoverTest, TheBoxGoesBesideTheAnchorAndStaysOnScreen) {
   const Rect screen(0, 0, 768, 1024);

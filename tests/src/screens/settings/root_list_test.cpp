@@ -172,7 +172,7 @@ TEST_F(RootListTest, RowsOpenTheirScreensAndRowsWithoutOneStay) {
       {2, 4, "VXSettingsSocialSharingViewController"},
       {3, 0, "VXSettingsKestravonViewController"},
       {4, 0, "VXSettingsDebugViewController"},
-      {1, 0, ""},
+      {1, 0, "VXSettingsVoiceFeedbackViewController"},
       {1, 2, "VXSettingsLiveTrackingViewController"},
       {2, 0, ""},
       {2, 1, "VXSettingsHeartRateViewController"},

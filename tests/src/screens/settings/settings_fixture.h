@@ -54,7 +54,10 @@ class SettingsScreenTest : public UserModuleTest {
     VXSettings::settings()->set(settings::isMetric, true);
     VXSettings::settings()->set(settings::weightUnit, std::uint64_t{0});
     VXSettings::settings()->set(settings::isCelsius, true);
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    auto sheet = std::make_shared<VXKestravonStyleSheet>();
+    VXStyleSheet::setGlobalStyleSheet(sheet);
+    // The bars' look, as the app sets it at launch.
+    sheet->styleUIAppearances();
     VXRegisterSettingsScreens();
     VXRegisterSettingsScreens2();
     VXSettingsMainViewController::setEnvironment(

@@ -10,12 +10,15 @@
 #include "platform/ui/controls/label.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
+#include "src/rules/features/vx_feature_detail_view_controller.h"
+#include "src/rules/features/vx_feature_presentation_helper.h"
 #include "src/screens/settings/vx_settings_about_view_controller.h"
 #include "src/screens/settings/vx_settings_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_like_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_links.h"
 #include "src/screens/settings/vx_settings_social_sharing_view_controller.h"
 #include "src/sharing/social/vxs_social_settings.h"
+#include "src/shell/vx_parallax_scroll_view_controller.h"
 #include "tests/src/screens/settings/settings_fixture.h"
 
 namespace kv::test {
@@ -157,6 +160,10 @@ TEST_F(SocialSharingTest, TheAutoShareSwitchWritesItsState) {
 
 class ProductPageTest : public SettingsScreenTest {
  protected:
+  void TearDown() override {
+    VXFeaturePresentationHelper::setEnvironment({});
+    SettingsScreenTest::TearDown();
+  }
   std::shared_ptr<VXSettingsKestravonViewController> showProduct() {
     return showScene<VXSettingsKestravonViewController>(
         kVXSettingsKestravonStoryboardName, VXSettingsKestravonViewController::kSceneName);
@@ -203,6 +210,64 @@ TEST_F(ProductPageTest, RowsOpenTheirScreensAndTheSwitchWritesWhatItShows) {
   EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "product_de.png", 6));
 }
 
+TEST_F(ProductPageTest, TheTourReplaysWithACloseButtonInTheCorner) {
+  auto page = showProduct();
+  tapRow(*page->tableView(), 0, 0);
+  auto tour = page->tour.lock();
+  ASSERT_TRUE(tour);
+  EXPECT_TRUE(tour->presentingViewController());
+  EXPECT_EQ(tour->modalPresentationStyle(), platform::ui::ModalPresentationStyle::FullScreen);
+  std::shared_ptr<platform::ui::Button> close;
+  for (const auto& sub : tour->view()->subviews())
+    if (sub->accessibilityIdentifier() == "closeButton")
+      close = std::dynamic_pointer_cast<platform::ui::Button>(sub);
+  ASSERT_TRUE(close);
+  tour->view()->layoutIfNeeded();
+  const double padding = VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(12);
+  EXPECT_EQ(close->frame(), platform::graphics::Rect(
+                                tour->view()->bounds().size.width - 40 - padding, padding, 40, 40));
+  tapView(*close);
+  EXPECT_FALSE(tour->presentingViewController());
+  EXPECT_EQ(navigation->topViewController(), page);
+}
+
+// With features new in the running version the page starts with what's new; the pager's
+// pages are reported from 1 and its action runs before it closes.
+TEST_F(ProductPageTest, WhatsNewLeadsTheListWhenTheVersionBringsFeatures) {
+  auto features = [](std::vector<std::string> ids) {
+    platform::Array list;
+    for (const auto& id : ids)
+      list.push_back(platform::Value(platform::Dictionary{{"Identifier", platform::Value(id)}}));
+    return platform::Value(platform::Array{platform::Value(platform::Dictionary{
+        {"Version", platform::Value("9.1")}, {"Features", platform::Value(list)}})});
+  };
+  VXFeaturePresentationEnvironment environment;
+  environment.shortVersion = [] { return std::string("9.1"); };
+  environment.plist = [&] { return features({"storyRuns", "voice"}); };
+  VXFeaturePresentationHelper::setEnvironment(environment);
+  auto page = showProduct();
+  auto table = page->tableView();
+  ASSERT_EQ(table->numberOfRowsInSection(0), 5);
+  EXPECT_EQ(cellAt(*table, 0, 0)->titleLabel()->text(), "What's new in this version?");
+  EXPECT_EQ(cellAt(*table, 0, 1)->titleLabel()->text(), "Tour");
+  auto pager = VXFeaturePresentationHelper::featureDetailViewController();
+  ASSERT_TRUE(pager);
+  page->featureDetailViewControllerDidScrollToToItemAtIndex(*pager, 0);
+  page->featureDetailViewControllerDidScrollToToItemAtIndex(*pager, 1);
+  const auto views = screenViews();
+  ASSERT_GE(views.size(), 2u);
+  EXPECT_EQ(views[views.size() - 2], "feature_presentation_screen_1");
+  EXPECT_EQ(views.back(), "feature_presentation_screen_2");
+  bool ran = false;
+  page->featureDetailViewControllerFinishedWithActionBlock(*pager, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+
+  // Without new features the list starts with the tour.
+  VXFeaturePresentationHelper::setEnvironment({});
+  page = showProduct();
+  EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 4);
+}
+
 TEST_F(ProductPageTest, VideosAndInviteRows) {
   auto page = showProduct();
   tapRow(*page->tableView(), 0, 3);
@@ -229,6 +294,17 @@ TEST_F(ProductPageTest, LikeScreenWithoutAndWithTheLikeControl) {
                                           " Like on Facebook " + links.facebookPageURLString,
                                       "open " + links.facebookPageURLString,
                                       kNotifySettingsLikedKestravonOnSocial}));
+  // Twitter and Google+ open the maker's pages by their addresses.
+  const std::pair<int, std::pair<const char*, std::string>> follow[] = {
+      {1, {"Like on Twitter", links.twitterURLString}},
+      {2, {"Like on Google", links.googlePlusURLString}}};
+  for (const auto& [row, expected] : follow) {
+    tapRow(*table, 1, row);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{std::string(kNotifyExternalLinkWillOpen) + " " +
+                                                       expected.first + " " + expected.second,
+                                                   "open " + expected.second,
+                                                   kNotifySettingsLikedKestravonOnSocial}));
+  }
   tapRow(*table, 0, 0);
   const auto rate = takeLog();
   ASSERT_EQ(rate.size(), 3u);
@@ -277,6 +353,11 @@ TEST_F(ProductPageTest, AboutGreetsAndLinksWithCampaignParameters) {
                            std::string(kNotifyExternalLinkWillOpen) + " www.kestravon.com " + url,
                            "open " + url}));
   EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "about_en.png", 6));
+  // The support address opens the support page inside the app.
+  tapView(*about->supportButton.lock());
+  EXPECT_EQ(navigation->topViewController()->className(), "VXSettingsSupportViewController");
+  navigation->popViewControllerAnimated(false);
+  settle();
   useGerman();
   showScene<VXSettingsAboutViewController>(kVXSettingsKestravonStoryboardName,
                                            VXSettingsAboutViewController::kSceneName);

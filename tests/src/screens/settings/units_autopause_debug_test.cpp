@@ -12,7 +12,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/units/vx_unit_settings.h"
-#include "src/screens/settings/vx_server_address.h"
+#include "src/framework/helpers/server_address.h"
 #include "src/screens/settings/vx_settings_auto_pause_view_controller.h"
 #include "src/screens/settings/vx_settings_debug_view_controller.h"
 #include "src/screens/settings/vx_settings_units_selection_view_controller.h"

@@ -168,6 +168,18 @@ TEST_F(GhostRunSelectionTest, RowsShowDateDurationDistanceAndPace) {
   expectSettles(clock, *window, 6);
 }
 
+// Without a session to run against, the empty state, in both languages.
+TEST_F(GhostRunSelectionTest, EmptyStatePictures) {
+  session(k2023Nov08, 800);
+  showSelection();
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "ghost_run_empty_en.png", 6));
+  window->setRootViewController(nullptr);
+  settle();
+  useGerman();
+  showSelection();
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "ghost_run_empty_de.png", 6));
+}
+
 TEST_F(GhostRunSelectionTest, InGerman) {
   useGerman();
   session(k2023Nov08, 10000);

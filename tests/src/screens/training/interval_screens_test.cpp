@@ -468,6 +468,16 @@ TEST_F(IntervalScreensTest, EditorPictures) {
   EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "interval_editor_editing_en.png", 6));
 }
 
+TEST_F(IntervalScreensTest, EditorInGerman) {
+  useGerman();
+  auto workout = intervalOf(
+      {{1, 300000, 3}, {1, 120000, 2}, {0, 1000, 0}, {1, 120000, 2}, {0, 800, 1}, {1, 180000, 4}});
+  workout->setCustomTitle("Tempopyramide");
+  ASSERT_TRUE(workout->save());
+  showPushed(editorFor(workout));
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "interval_editor_de.png", 6));
+}
+
 TEST_F(IntervalScreensTest, EditorEditingInGerman) {
   useGerman();
   auto workout = intervalOf({{1, 300000, 3}, {1, 120000, 2}, {0, 1000, 0}, {1, 180000, 4}});

@@ -145,6 +145,11 @@ TEST_F(LivePageTest, PaceMarkerAndColourFollowTheDeviation) {
   progress()->userProgress = 1.15f;
   postProgress();
   looksAs(*page, "live_pace_en.png");
+  useGerman();
+  page = showPage();
+  postProgress();
+  EXPECT_EQ(page->lowerLabel->text(), "Zielpace 05:00 min/km");
+  looksAs(*page, "live_pace_de.png");
 }
 
 TEST_F(LivePageTest, PageColourCrossFadesOnlyOnAChange) {
@@ -207,6 +212,11 @@ TEST_F(LivePageTest, DistanceAndTimeBarsShowWhoLeads) {
   EXPECT_EQ(page->upperLabel->text(), "00:01:00");
   EXPECT_EQ(page->lowerLabel->text(), "2.50 km");
   looksAs(*page, "live_distance_and_time_en.png");
+  useGerman();
+  page = showPage();
+  postProgress();
+  EXPECT_EQ(page->lowerLabel->text(), "2,50 km");
+  looksAs(*page, "live_distance_and_time_de.png");
 }
 
 TEST_F(LivePageTest, IntervalPageShowsTheCurrentIntervalWithItsPaceRange) {

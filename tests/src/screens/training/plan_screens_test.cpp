@@ -343,6 +343,23 @@ TEST_F(PlanScreensTest, ASingleStepOpensTheSimpleScreenAndStartsFromTheSection) 
   EXPECT_EQ(navigation->topViewController(), setup);
 }
 
+TEST_F(PlanScreensTest, SingleStepScreenInGerman) {
+  useGerman();
+  auto p = plan("10K", -3, 4, 2);
+  // The plan's own texts come from the server in the user's language.
+  auto planWorkout = day(p, 1, 1, 1.5, false)->workouts().front();
+  planWorkout->setName("Lockerer Lauf");
+  planWorkout->workout()->setCustomDescription(
+      "Locker laufen, in einem Tempo, bei dem du noch "
+      "reden kannst.");
+  ASSERT_TRUE(p->save());
+  auto detail = planDetail(p);
+  tapRow(*detail->tableView(), IndexPath::forRow(0, 1));
+  ASSERT_TRUE(std::dynamic_pointer_cast<VXUserPlanWorkoutDetailViewController>(
+      navigation->topViewController()));
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_workout_de.png", 6));
+}
+
 TEST_F(PlanScreensTest, RepeatedGroupsAreListedOnceWithTheirCount) {
   auto p = plan("10K", -3, 4, 1);
   // Warm-up, 4 × (fast, slow), cool-down, stored with every repetition.
@@ -441,6 +458,15 @@ TEST_F(PlanScreensTest, PlaceholdersByLoginConnectionAndContext) {
     window->setRootViewController(nullptr);
     settle();
   }
+}
+
+TEST_F(PlanScreensTest, EmptyPlaceholderInGerman) {
+  useGerman();
+  reachability->setIsInternetReachable(true);
+  auto list = planList(1);
+  waitForServer();
+  ASSERT_TRUE(list->emptyTableViewController);
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_list_empty_de.png", 6));
 }
 
 TEST_F(PlanScreensTest, EmptyPlaceholderLeadsToTheTrainingPlanSection) {

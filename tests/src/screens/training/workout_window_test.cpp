@@ -125,6 +125,10 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
   auto running = app.waitForStillWindow();
   ASSERT_TRUE(running);
+  // The running session shows its workout's live page, not the map.
+  EXPECT_NE(app.screens().find("VXWorkoutVisualizationViewController"), std::string::npos)
+      << app.screens();
+  EXPECT_EQ(app.screens().find("VXMapViewController"), std::string::npos) << app.screens();
   app.drag(20, 641, 360, 641);  // Slide to Pause
   ASSERT_TRUE(app.waitUntil([&] {
     auto now = app.grab();

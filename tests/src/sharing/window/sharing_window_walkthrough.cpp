@@ -6,6 +6,7 @@
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
 
 namespace kv::test {
 namespace {
@@ -23,13 +24,10 @@ TEST(SharingWindowTest, DrawerOpensTheNewsfeed) {
   AppWindow app(home, {"--server", server.url("")});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(startControlRests(app));
 
   // The drawer button, then Newsfeed: the fourth row under the header.
-  app.click(18, 42);
-  ASSERT_TRUE(app.waitForScreen("VXDrawerViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(100, 118 + 3 * 48 + 24);
+  ASSERT_TRUE(openDrawerRow(app, 3)) << app.screens();
   ASSERT_TRUE(app.waitForScreen("VXNewsfeedMainViewController")) << app.screens();
   ASSERT_TRUE(app.waitForScreenGone("VXDrawerViewController")) << app.screens();
   // The first tab's page comes from the server double; the stored user has no portal
@@ -58,37 +56,15 @@ TEST(SharingWindowTest, AfterSessionShareOpensTheShareScreen) {
   AppWindow app(home, {"--server", server.url(""), "--gpx-speed", "5"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-  auto idle = app.waitForStillWindow();
+  ASSERT_TRUE(startControlRests(app));
+  auto idle = app.grab();
   ASSERT_TRUE(idle);
   // Start, No to live tracking, a tap through the countdown, Slide to Pause, Finish, Save.
   app.click(187, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*idle, 60, 370, 120, 40);
-  }));
-  app.click(120, 389);
-  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
-  app.click(187, 300);
-  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*idle, 80, 125, 215, 70);
-  }));
-  auto running = app.waitForStillWindow();
-  ASSERT_TRUE(running);
-  app.drag(20, 641, 360, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*running, 200, 625, 160, 30);
-  }));
-  auto paused = app.waitForStillWindow();
-  ASSERT_TRUE(paused);
-  app.click(281, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*paused, 200, 370, 120, 30);
-  }));
-  app.click(254, 387);
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
+  auto running = passCountdown(app);
+  ASSERT_TRUE(running) << app.screens();
+  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
   ASSERT_TRUE(app.waitForStillWindow());
 

@@ -41,6 +41,18 @@ TEST_F(SettingsWindowTest, TheDrawerOpensSettingsAndEachRowItsScreen) {
   ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
   ASSERT_TRUE(app->waitForStillWindow());
 
+  // The wheel scrolls the list under the pointer to its end and back.
+  auto top = app->waitForStillWindow();
+  ASSERT_TRUE(top);
+  app->scroll(187, 400, -5);
+  auto scrolled = app->waitForStillWindow();
+  ASSERT_TRUE(scrolled);
+  EXPECT_TRUE(scrolled->differsIn(*top, 0, 64, 375, 600)) << "the wheel did not move the list";
+  app->scroll(187, 400, 5);
+  auto back = app->waitForStillWindow();
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->differsIn(*top, 0, 64, 375, 600)) << "the list did not come back to its top";
+
   struct Row {
     int y;
     const char* screen;
@@ -58,6 +70,41 @@ TEST_F(SettingsWindowTest, TheDrawerOpensSettingsAndEachRowItsScreen) {
     ASSERT_TRUE(app->waitForScreenGone(row.screen)) << app->screens();
     ASSERT_TRUE(app->waitForStillWindow());
   }
+
+  // A changed unit shows in the list's value text on the way back.
+  auto before = app->waitForStillWindow();
+  ASSERT_TRUE(before);
+  app->click(150, 101);
+  ASSERT_TRUE(app->waitForScreen("VXSettingsUnitsSelectionViewController")) << app->screens();
+  ASSERT_TRUE(app->waitForStillWindow());
+  app->click(330, 146);  // weight in stones
+  ASSERT_TRUE(app->waitForStillWindow());
+  app->click(20, 42);
+  ASSERT_TRUE(app->waitForScreenGone("VXSettingsUnitsSelectionViewController")) << app->screens();
+  auto after = app->waitForStillWindow();
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->differsIn(*before, 200, 80, 150, 42)) << "the units row kept its value";
+  EXPECT_FALSE(after->differsIn(*before, 0, 64, 200, 80)) << "more than the value changed";
+
+  // Kestravon, then its About and Like screens and back.
+  app->click(150, 611);
+  ASSERT_TRUE(app->waitForScreen("VXSettingsKestravonViewController")) << app->screens();
+  ASSERT_TRUE(app->waitForStillWindow());
+  struct Row productRows[] = {{166, "VXSettingsLikeKestravonViewController"},
+                              {399, "VXSettingsAboutViewController"}};
+  for (const auto& row : productRows) {
+    SCOPED_TRACE(row.screen);
+    app->click(150, row.y);
+    ASSERT_TRUE(app->waitForScreen(row.screen)) << app->screens();
+    ASSERT_TRUE(app->waitForStillWindow());
+    app->click(20, 42);
+    ASSERT_TRUE(app->waitForScreenGone(row.screen)) << app->screens();
+    ASSERT_TRUE(app->waitForStillWindow());
+  }
+  app->click(20, 42);
+  ASSERT_TRUE(app->waitForScreenGone("VXSettingsKestravonViewController")) << app->screens();
+  ASSERT_TRUE(app->waitForStillWindow());
+
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }

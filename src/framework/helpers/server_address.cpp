@@ -1,4 +1,4 @@
-#include "src/screens/settings/vx_server_address.h"
+#include "src/framework/helpers/server_address.h"
 
 #include <cctype>
 #include <string>

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "platform/foundation/url.h"
-#include "src/screens/settings/vx_server_address.h"
+#include "src/framework/helpers/server_address.h"
 #include "tests/fuzz/fuzz_support.h"
 
-int kvFuzz_settings_server_address(const std::uint8_t* data, std::size_t size) {
+int kvFuzz_framework_server_address(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!VXIsAcceptableServerAddress(text))
     return 0;

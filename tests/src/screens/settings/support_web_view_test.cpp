@@ -1,0 +1,182 @@
+// The support site inside the app: toolbar states through real page loads from the loopback
+// server double, the page title in the bar, and the placeholder while pages fail.
+#include <memory>
+#include <string>
+
+#include "platform/ui/controls/indicators.h"
+#include "platform/ui/lists/web_view.h"
+#include "platform/ui/navigation_bar.h"
+#include "src/screens/settings/vx_settings_about_view_controller.h"
+#include "src/screens/settings/vx_settings_links.h"
+#include "src/uikit/controllers/vx_placeholder_screens.h"
+#include "tests/src/screens/settings/settings_fixture.h"
+#include "tests/support/idle_probe.h"
+
+namespace kv::test {
+namespace {
+
+std::string page(const std::string& title) {
+  return "<html><head><title>" + title + "</title></head><body>Help</body></html>";
+}
+
+class SupportWebViewTest : public SettingsScreenTest {
+ protected:
+  void SetUp() override {
+    SettingsScreenTest::SetUp();
+    server.get("/help/", Reply::text(page("Kestravon Help")).withContentType("text/html"));
+    server.get("/help/faq", Reply::text(page("")).withContentType("text/html"));
+    server.get("/help/contact",
+               Reply::text(page("Contact &amp; Support")).withContentType("text/html"));
+    useSupportSite(server.url("/help/"));
+  }
+  void TearDown() override {
+    VXSettingsLinks::setCurrent({});
+    SettingsScreenTest::TearDown();
+  }
+  static void useSupportSite(const std::string& address) {
+    VXSettingsLinks links;
+    links.supportURLString = address;
+    VXSettingsLinks::setCurrent(links);
+  }
+  std::shared_ptr<VXSettingsSupportViewController> showSupport() {
+    auto support = showScene<VXSettingsSupportViewController>(
+        kVXSettingsKestravonStoryboardName, VXSettingsSupportViewController::kSceneName);
+    if (support)
+      settleLoad(*support);
+    return support;
+  }
+  // Waits for the page load on the wire, then for the screen's answer to it.
+  void settleLoad(VXSettingsSupportViewController& support) {
+    auto web = support.webView.lock();
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+    settle();
+  }
+  static std::string lastItem(VXSettingsSupportViewController& support) {
+    auto items = support.toolbar.lock()->items();
+    if (items.empty())
+      return "none";
+    if (items.back() == support.refreshBarButtonItem)
+      return "refresh";
+    if (items.back() == support.stopBarButtonItem)
+      return "stop";
+    return "other";
+  }
+  static double backAlpha(VXSettingsSupportViewController& s) {
+    return s.backBarButtonItem.lock()->tintColor->alpha();
+  }
+  static double forwardAlpha(VXSettingsSupportViewController& s) {
+    return s.forwardBarButtonItem.lock()->tintColor->alpha();
+  }
+  static int placeholders(VXSettingsSupportViewController& support) {
+    int count = 0;
+    for (const auto& child : support.childViewControllers())
+      if (std::dynamic_pointer_cast<VXNetworkUnavailableViewController>(child))
+        ++count;
+    return count;
+  }
+};
+
+TEST_F(SupportWebViewTest, ToolbarFollowsLoadsAndHistory) {
+  auto support = showSupport();
+  ASSERT_TRUE(support);
+  auto web = support->webView.lock();
+  EXPECT_EQ(support->screenName(), "settings_support");
+  EXPECT_EQ(server.requestsTo("/help/").size(), 1u);
+  // The toolbar as laid out lost its last item; idle ends with refresh, nothing to go to yet.
+  EXPECT_EQ(support->toolbar.lock()->items().size(), 3u);
+  EXPECT_EQ(lastItem(*support), "refresh");
+  EXPECT_DOUBLE_EQ(backAlpha(*support), 0.2);
+  EXPECT_DOUBLE_EQ(forwardAlpha(*support), 0.2);
+  EXPECT_FALSE(support->activityIndicator->isAnimating());
+  EXPECT_EQ(support->title(), "Kestravon Help");
+
+  // Tapping back or forward with no history does nothing.
+  support->goBackTapped();
+  support->goForwardTapped();
+  settle();
+  EXPECT_FALSE(web->isLoading());
+  EXPECT_EQ(server.requestsTo("/help/").size(), 1u);
+
+  // A page without a title keeps the previous one; back becomes white.
+  web->tapLink("faq");
+  settleLoad(*support);
+  EXPECT_EQ(lastItem(*support), "refresh");
+  EXPECT_EQ(support->title(), "Kestravon Help");
+  EXPECT_DOUBLE_EQ(backAlpha(*support), 1.0);
+  EXPECT_DOUBLE_EQ(forwardAlpha(*support), 0.2);
+
+  web->tapLink("contact");
+  settleLoad(*support);
+  EXPECT_EQ(support->title(), "Contact & Support");
+  support->goBackTapped();
+  settleLoad(*support);
+  EXPECT_EQ(web->request()->url.absoluteString(), server.url("/help/faq"));
+  EXPECT_DOUBLE_EQ(forwardAlpha(*support), 1.0);
+  support->goForwardTapped();
+  settleLoad(*support);
+  EXPECT_DOUBLE_EQ(forwardAlpha(*support), 0.2);
+
+  // While a slow page loads: stop item and spinner; stop leaves the toolbar idle again.
+  server.get("/help/slow", Reply::text(page("Slow")).withContentType("text/html").delay(1));
+  web->tapLink("slow");
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(support->webViewIsLoading);
+  EXPECT_EQ(lastItem(*support), "stop");
+  EXPECT_TRUE(support->activityIndicator->isAnimating());
+  support->stopTapped();
+  settle();
+  EXPECT_EQ(placeholders(*support), 0);
+  EXPECT_FALSE(support->webViewIsLoading);
+  EXPECT_EQ(lastItem(*support), "refresh");
+  EXPECT_FALSE(support->activityIndicator->isAnimating());
+
+  support->refreshTapped();
+  settleLoad(*support);
+  EXPECT_EQ(lastItem(*support), "refresh");
+  EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
+}
+
+TEST_F(SupportWebViewTest, FailedLoadsShowOnePlaceholderUntilAPageLoads) {
+  std::string deadAddress;
+  {
+    ServerDouble gone;
+    deadAddress = gone.url("/help/");
+  }
+  useSupportSite(deadAddress);
+  auto support = showSupport();
+  ASSERT_TRUE(support);
+  EXPECT_EQ(placeholders(*support), 1);
+  EXPECT_EQ(lastItem(*support), "refresh");
+  EXPECT_FALSE(support->activityIndicator->isAnimating());
+  EXPECT_EQ(support->title(), "Support");
+  EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "support_offline_en.png", 6));
+
+  // A second failure adds no second placeholder.
+  support->refreshTapped();
+  settleLoad(*support);
+  EXPECT_EQ(placeholders(*support), 1);
+  int placeholderViews = 0;
+  for (const auto& sub : support->view()->subviews())
+    if (sub == support->networkUnavailableViewController->view())
+      ++placeholderViews;
+  EXPECT_EQ(placeholderViews, 1);
+
+  // The site is back: a load that finishes removes it.
+  support->webView.lock()->loadRequest(
+      platform::URLRequest(*platform::URL::parse(server.url("/help/"))));
+  settleLoad(*support);
+  EXPECT_EQ(placeholders(*support), 0);
+  EXPECT_EQ(support->networkUnavailableViewController, nullptr);
+  EXPECT_EQ(support->title(), "Kestravon Help");
+
+  useGerman();
+  useSupportSite(deadAddress);
+  support = showSupport();
+  ASSERT_TRUE(support);
+  EXPECT_EQ(support->title(), "Support");
+  EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "support_offline_de.png", 6));
+}
+
+}  // namespace
+}  // namespace kv::test

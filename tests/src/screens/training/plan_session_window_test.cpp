@@ -1,0 +1,170 @@
+// A training-plan session in the built app's window under Xvfb: the plan's day is chosen from
+// the workout menu, the session is recorded with its live workout page and stopped; the
+// congratulation comes up, Share opens the share screen, and its Close leads on to the
+// after-session screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/date.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/core/vx_database_class.h"
+#include "src/database/objects/vx_database_training_plan.h"
+#include "src/database/objects/vx_database_user.h"
+#include "src/database/objects/vx_database_workout.h"
+#include "tests/support/app_window.h"
+#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
+
+namespace kv::test {
+namespace {
+
+constexpr double kSecondsPerDay = 86400;
+
+platform::Date planDayFromNow(double days) {
+  return platform::Date(platform::Date::now().timeIntervalSince1970() + days * kSecondsPerDay);
+}
+
+// The logged-in home with a running plan of one week whose one day, due today, is a 30-minute
+// easy run. The category icon is asked of the server double.
+void addPlanToHome(const std::filesystem::path& home, const std::string& iconAddress) {
+  platform::setAppHome(home.string());
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto users = VXDatabaseUser::findAll();
+  ASSERT_TRUE(users && !users->empty());
+  auto category = VXDatabaseTrainingPlanCategory::createObject();
+  category->setName("Running");
+  category->setCategoryGlobalId(1);
+  category->setImageRemoteUrl(iconAddress);
+  ASSERT_TRUE(category->save());
+  auto plan = VXDatabaseUserTrainingPlan::createObject();
+  plan->setName("10K");
+  plan->setUserObjectId(users->front()->objectId());
+  plan->setReferenceId(1);
+  plan->setBeginDate(planDayFromNow(-1));
+  plan->setEndDate(planDayFromNow(6));
+  plan->setValidTo(planDayFromNow(6));
+  plan->setSumTrainingWeeks(1);
+  plan->setSumTrainingDays(1);
+  plan->setCategory(category);
+  auto day = VXDatabaseTrainingPlanDay::createObject();
+  day->setWeekNumber(1);
+  day->setDayNumber(1);
+  day->setTrainingDayNumber(1);
+  day->setScheduledAt(planDayFromNow(0));
+  auto workout = VXDatabaseWorkout::createIntervalWorkout();
+  workout->setCustomTitle("Run");
+  workout->setCustomDescription("Easy running at a pace at which you can still talk.");
+  workout->addWorkoutItem(VXDatabaseWorkoutItem::createWorkoutItemForType(1, 1800000, 9));
+  auto planWorkout = VXDatabaseTrainingPlanWorkout::createObject();
+  planWorkout->setName("Easy run");
+  planWorkout->setWorkout(workout);
+  day->addTrainingPlanWorkout(planWorkout);
+  plan->addTrainingDay(day);
+  ASSERT_TRUE(plan->save());
+  VXDatabase::closeStores();
+  platform::setAppHome({});
+}
+
+TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  if (!std::filesystem::exists(AppProcess::executable()))
+    GTEST_SKIP() << "no built app at " << AppProcess::executable();
+  TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  // The plan session's share text, as the server writes it.
+  server.post("/webapps/services/socialMedia/v2/trainingPlan",
+              Reply::json(R"({"generalShareMessage":"completed Easy run of the plan 10K",)"
+                          R"("twitter":{"message":"Easy run done #kestravon"},)"
+                          R"("facebook":{"url":"https://www.kestravon.com/s/1","post":{}}})"));
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home);
+  addPlanToHome(home, server.url("/icons/{image_width}x{image_height}.png"));
+  const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
+  // Server requests are signed, as the desktop build's are.
+  AppWindow app(home, {"--gpx", track.string(), "--gpx-speed", "5", "--server", server.url("")},
+                {"KESTRAVON_APP_SECRET=walkthrough-signing-secret"});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
+  ASSERT_TRUE(startControlRests(app));
+
+  // Setup page, workout row, Training plans, the active plan, its day, "Select this training".
+  app.drag(187, 250, 187, 620);
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(187, 64 + 21 + 60 + 30);
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(187, 64 + 60 * 5 + 30);
+  ASSERT_TRUE(app.waitForScreen("VXTrainingPlansViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(187, 64 + 35 + 22);
+  ASSERT_TRUE(app.waitForScreen("VXUserPlanDetailViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(187, 64 + 190 + 22);
+  ASSERT_TRUE(app.waitForScreen("VXUserPlanWorkoutDetailViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(187, 642);
+  ASSERT_TRUE(app.waitForScreenGone("VXUserPlanWorkoutDetailViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+
+  // Start: the live workout page shows; No to live tracking, a tap through the countdown; Slide
+  // to Pause, Finish, Save.
+  auto setup = app.grab();
+  ASSERT_TRUE(setup);
+  app.click(187, 641);
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.screens();
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *setup)) << app.screens();
+  auto running = passCountdown(app);
+  ASSERT_TRUE(running) << app.screens();
+  // The running session follows its workout: the workout's page is the one shown, not the map.
+  EXPECT_NE(app.screens().find("VXWorkoutVisualizationViewController"), std::string::npos)
+      << app.screens();
+  EXPECT_EQ(app.screens().find("VXMapViewController"), std::string::npos) << app.screens();
+  auto asked = pauseFinishAndSave(app, *running);
+  ASSERT_TRUE(asked) << app.screens();
+
+  // The congratulation comes instead of the after-session screen: the alert's buttons darken
+  // nothing below them.
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*asked, 44, 486, 288, 44) && now->at(187, 600) != 0xffffff;
+  })) << app.screens();
+  ASSERT_TRUE(app.waitForStillArea(44, 136, 288, 395));
+  auto alert = app.grab();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(app.screens().find("VXAfterSessionViewController"), std::string::npos) << app.screens();
+  EXPECT_EQ(alert->at(259, 520), 0xffffffu) << "the Share button of the alert";
+
+  // Share: the share screen asks the server for the plan session's text.
+  app.click(259, 508);
+  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
+  ASSERT_TRUE(app.waitUntil([&] {
+    return !server.requestsTo("/webapps/services/socialMedia/v2/trainingPlan").empty();
+  })) << app.process().errors();
+  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
+  // Close: once the share screen is gone, the after-session screen follows.
+  app.click(30, 42);
+  ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillWindow());
+  app.click(340, 42);
+  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
+  app.click(30, 42);
+  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  EXPECT_EQ(storedSessionCount(home), 4);
+}
+
+}  // namespace
+}  // namespace kv::test
