@@ -452,6 +452,353 @@ void sportType(Pen& p, int id) {
       p.width(1.5).line({{3, 23}, {21, 23}});
       p.width(2);
       break;
+    case 11:  // motorbiking
+      wheel(p, {5.5, 16});
+      wheel(p, {18.5, 16});
+      p.line({{5.5, 16}, {10, 10}, {16, 10}, {18.5, 16}});
+      p.fillShape({{9, 10}, {15, 10}, {13, 14}, {10, 14}});
+      p.line({{16, 10}, {15, 6}, {18, 6}});
+      break;
+    case 12:  // driving
+      p.shape({{2, 16}, {2, 12}, {6, 11}, {9, 6}, {16, 6}, {19, 11}, {22, 12}, {22, 16}});
+      wheel(p, {7, 17});
+      wheel(p, {17, 17});
+      break;
+    case 14:  // treadmill
+      runner(p);
+      p.width(1.5).line({{2, 22}, {22, 22}, {20, 8}});
+      p.width(2);
+      break;
+    case 15:  // ergometer
+      wheel(p, {7, 17});
+      p.line({{7, 17}, {12, 10}, {17, 21}});
+      p.line({{10, 7}, {14, 7}});
+      p.line({{12, 10}, {17, 6}, {20, 6}});
+      p.line({{4, 22}, {20, 22}});
+      break;
+    case 16:  // elliptical
+      p.shape({{3, 19}, {8, 16}, {16, 16}, {21, 19}, {16, 22}, {8, 22}});
+      p.line({{8, 16}, {12, 4}});
+      p.line({{16, 16}, {12, 4}});
+      break;
+    case 17:  // rowing
+      p.curve({2, 16}, {8, 21}, {16, 21}, {22, 16});
+      p.line({{2, 16}, {22, 16}});
+      p.dot({12, 7}, 2.2);
+      p.line({{12, 10}, {12, 15}});
+      p.line({{4, 10}, {20, 20}});
+      break;
+    case 19:  // walking
+      walker(p);
+      break;
+    case 20:  // riding: a horse's head
+      p.shape({{7, 21}, {8, 11}, {12, 4}, {14, 6}, {20, 11}, {18, 14}, {14, 12}, {15, 21}});
+      p.dot({13.5, 8.5}, 1);
+      break;
+    case 21:  // golfing
+      p.line({{14, 3}, {8, 19}, {12, 20}});
+      p.dot({17, 19}, 2);
+      p.line({{2, 22}, {22, 22}});
+      break;
+    case 23:  // tennis
+    case 24:  // badminton
+    case 25:  // squash
+    case 51:  // table tennis
+      if (id == 51) {
+        p.dot({9, 10}, 6);
+        p.line({{13, 14}, {19, 20}});
+      } else {
+        // A racket: strung head, a throat and a thick grip, so that it never reads as a
+        // magnifying glass at row size.
+        const double r = id == 25 ? 5 : 6.5;
+        p.circle({9, 9}, r);
+        p.width(0.8);
+        for (double d : {-r / 2.2, 0.0, r / 2.2}) {
+          const double h = std::sqrt(r * r - d * d) - 0.6;
+          p.line({{9 + d, 9 - h}, {9 + d, 9 + h}});
+          p.line({{9 - h, 9 + d}, {9 + h, 9 + d}});
+        }
+        const double e = r * 0.5, f = r * 0.866;
+        p.width(1.5).line({{9 + e, 9 + f}, {15.5, 15.5}, {9 + f, 9 + e}});
+        p.width(3.2).line({{15.5, 15.5}, {20.5, 20.5}});
+        p.width(2);
+      }
+      if (id == 24)
+        p.shape({{18, 3}, {22, 6}, {19, 8}});
+      else
+        p.dot({19, 6}, id == 25 ? 1.5 : 2.2);
+      break;
+    case 26:  // yoga
+      p.dot({12, 4}, 2.2);
+      p.line({{12, 8}, {12, 14}});
+      p.line({{4, 9}, {12, 10}, {20, 9}});
+      p.line({{4, 19}, {12, 14}, {20, 19}});
+      p.line({{4, 19}, {20, 19}});
+      break;
+    case 27:  // aerobics
+    case 73:  // zumba
+      p.dot({12, 4}, 2.2);
+      p.line({{12, 8}, {12, 15}});
+      p.line({{12, 9}, {6, 4}});
+      p.line({{12, 9}, {18, id == 73 ? 4.0 : 12.0}});
+      p.line({{12, 15}, {8, 21}});
+      p.line({{12, 15}, {17, 20}});
+      if (id == 73) {
+        p.width(1.5).line({{19, 14}, {22, 14}});
+        p.line({{19, 17}, {22, 17}});
+        p.width(2);
+      }
+      break;
+    case 28:  // martial arts
+      p.dot({8, 4}, 2.2);
+      p.line({{8, 8}, {9, 14}});
+      p.line({{8, 9}, {13, 10}});
+      p.line({{9, 14}, {20, 10}});
+      p.line({{9, 14}, {7, 21}});
+      p.width(1.5).line({{5, 12}, {12, 12}});
+      p.width(2);
+      break;
+    case 30:  // windsurfing
+    case 43:  // kite surfing
+      if (id == 30) {
+        p.shape({{12, 2}, {12, 16}, {4, 14}});
+      } else {
+        p.curve({3, 5}, {8, 1}, {16, 1}, {21, 5});
+        p.width(1).line({{3, 5}, {12, 14}});
+        p.line({{21, 5}, {12, 14}});
+        p.width(2);
+      }
+      p.line({{4, 18}, {20, 18}});
+      p.curve({2, 22}, {6, 20}, {8, 24}, {12, 22});
+      p.curve({12, 22}, {16, 20}, {18, 24}, {22, 22});
+      break;
+    case 31:  // pilates: a figure on a mat
+      p.dot({5, 14}, 2.2);
+      p.line({{8, 15}, {15, 17}, {20, 11}});
+      p.line({{8, 15}, {13, 12}});
+      p.line({{2, 20}, {22, 20}});
+      break;
+    case 32:  // rock climbing
+      p.shape({{3, 22}, {8, 4}, {14, 2}, {21, 22}});
+      p.dot({11, 9}, 1.5);
+      p.dot({14, 14}, 1.5);
+      p.dot({9, 17}, 1.5);
+      break;
+    case 33:  // frisbee
+      p.circle({12, 12}, 9);
+      p.circle({12, 12}, 5);
+      break;
+    case 34:  // strength training
+    case 63:  // push-ups
+    case 64:  // sit-ups
+    case 65:  // squats
+    case 66:  // pull-ups
+      if (id == 34) {
+        p.line({{6, 12}, {18, 12}});
+        p.fillBox(Rect(2, 7, 4, 10), 1);
+        p.fillBox(Rect(18, 7, 4, 10), 1);
+      } else if (id == 63) {
+        p.dot({5, 10}, 2.2);
+        p.line({{8, 12}, {21, 17}});
+        p.line({{8, 12}, {8, 18}});
+        p.line({{2, 19}, {22, 19}});
+      } else if (id == 64) {
+        p.dot({7, 8}, 2.2);
+        p.line({{8, 11}, {11, 18}, {16, 12}, {20, 18}});
+        p.line({{2, 19}, {22, 19}});
+      } else if (id == 65) {
+        p.dot({12, 4}, 2.2);
+        p.line({{12, 8}, {10, 13}, {15, 16}, {12, 21}});
+        p.line({{12, 9}, {19, 10}});
+      } else {
+        p.line({{3, 3}, {21, 3}});
+        p.dot({12, 8}, 2.2);
+        p.line({{8, 3}, {9, 10}, {12, 12}, {15, 10}, {16, 3}});
+        p.line({{12, 12}, {12, 18}, {10, 22}});
+      }
+      break;
+    case 35:  // volleyball
+    case 38:  // soccer
+    case 45:  // basketball
+    case 52:  // handball
+      p.circle({12, 12}, 9);
+      if (id == 35) {
+        p.curve({12, 3}, {8, 9}, {9, 15}, {14, 20});
+        p.curve({4, 15}, {9, 12}, {16, 12}, {21, 14});
+      } else if (id == 38) {
+        p.fillShape({{12, 8}, {15.5, 10.5}, {14, 14.5}, {10, 14.5}, {8.5, 10.5}});
+        p.width(1.2).line({{12, 8}, {12, 3}});
+        p.line({{15.5, 10.5}, {20, 9}});
+        p.line({{8.5, 10.5}, {4, 9}});
+        p.width(2);
+      } else if (id == 45) {
+        p.line({{3, 12}, {21, 12}});
+        p.line({{12, 3}, {12, 21}});
+        p.arc({3, 12}, 7, -60, 60);
+      } else {
+        p.curve({5, 6}, {10, 10}, {10, 14}, {5, 18});
+        p.curve({19, 6}, {14, 10}, {14, 14}, {19, 18});
+      }
+      break;
+    case 36:  // handbiking
+      wheel(p, {6, 16});
+      wheel(p, {18, 16});
+      p.line({{6, 16}, {18, 16}});
+      p.line({{18, 16}, {17, 10}, {14, 10}});
+      p.dot({9, 6}, 2.2);
+      p.line({{9, 9}, {10, 14}});
+      break;
+    case 37:  // cross skating
+    case 72:  // skateboarding
+      if (id == 37) {
+        walker(p);
+        p.width(1.5).line({{3, 22}, {11, 22}});
+        p.line({{13, 22}, {21, 22}});
+      } else {
+        p.line({{3, 15}, {5, 17}, {19, 17}, {21, 15}});
+        wheel(p, {7, 20});
+        wheel(p, {17, 20});
+        p.dot({12, 4}, 2.2);
+        p.line({{12, 8}, {10, 13}, {8, 15}});
+        p.line({{10, 13}, {15, 15}});
+      }
+      p.width(2);
+      break;
+    case 42:  // surfing
+    case 76:  // stand-up paddling
+      p.shape({{2, 17}, {12, 15}, {22, 17}, {12, 19}});
+      p.dot({12, 4}, 2.2);
+      p.line({{12, 8}, {12, 12}, {9, 15}});
+      p.line({{12, 12}, {15, 15}});
+      if (id == 76)
+        p.line({{17, 4}, {19, 20}});
+      else
+        p.line({{6, 9}, {12, 9}, {18, 9}});
+      break;
+    case 44:  // kayaking
+      p.shape({{2, 15}, {12, 13}, {22, 15}, {12, 18}});
+      p.dot({12, 6}, 2.2);
+      p.line({{4, 18}, {20, 6}});
+      break;
+    case 46:  // spinning
+      wheel(p, {16, 17});
+      p.line({{6, 21}, {10, 14}, {16, 17}});
+      p.line({{10, 14}, {9, 9}, {6, 9}});
+      p.line({{10, 14}, {18, 8}, {20, 8}});
+      p.line({{4, 22}, {20, 22}});
+      break;
+    case 47:  // paragliding
+      p.curve({2, 8}, {6, 2}, {18, 2}, {22, 8});
+      p.width(1).line({{2, 8}, {12, 17}});
+      p.line({{22, 8}, {12, 17}});
+      p.line({{12, 4}, {12, 17}});
+      p.width(2);
+      p.dot({12, 19}, 2.2);
+      break;
+    case 48:  // wakeboarding
+      p.line({{4, 19}, {20, 15}});
+      p.dot({11, 4}, 2.2);
+      p.line({{11, 8}, {12, 13}, {9, 17}});
+      p.line({{12, 13}, {16, 16}});
+      p.line({{11, 9}, {21, 6}});
+      break;
+    case 50:  // diving
+      p.circle({9, 9}, 5);
+      p.line({{14, 9}, {19, 9}, {19, 3}});
+      p.curve({2, 19}, {6, 16}, {8, 22}, {12, 19});
+      p.curve({12, 19}, {16, 16}, {18, 22}, {22, 19});
+      break;
+    case 54:  // ice skating
+      p.line({{6, 3}, {6, 14}, {17, 14}, {17, 11}, {11, 9}, {11, 3}});
+      p.line({{3, 18}, {20, 18}, {22, 16}});
+      p.line({{8, 14}, {8, 18}});
+      p.line({{15, 14}, {15, 18}});
+      break;
+    case 55:  // sledding
+      p.line({{2, 17}, {20, 17}, {22, 15}});
+      p.line({{5, 17}, {5, 13}, {19, 13}, {19, 17}});
+      p.dot({11, 5}, 2.2);
+      p.line({{11, 8}, {11, 12}});
+      break;
+    case 58:  // curling
+      p.box(Rect(4, 11, 16, 9), 4);
+      p.line({{10, 11}, {10, 6}, {18, 6}});
+      break;
+    case 60:  // biathlon
+      walker(p);
+      p.line({{5, 14}, {10, 7}});
+      p.width(1.5).line({{2, 22}, {22, 22}});
+      p.width(2);
+      break;
+    case 61:  // kite skiing
+      p.curve({10, 4}, {14, 1}, {20, 1}, {22, 5});
+      p.width(1).line({{10, 4}, {10, 12}});
+      p.line({{22, 5}, {10, 12}});
+      p.width(2);
+      p.dot({6, 9}, 2);
+      p.line({{6, 12}, {8, 17}});
+      skis(p);
+      break;
+    case 62:  // speed skiing
+      p.dot({7, 6}, 2.2);
+      p.line({{9, 9}, {17, 13}});
+      p.line({{11, 10}, {9, 16}});
+      p.line({{15, 12}, {15, 17}});
+      skis(p);
+      break;
+    case 67:  // american football
+    case 75:  // rugby
+      p.shape({{3, 12}, {7, 6}, {12, 5}, {17, 6}, {21, 12}, {17, 18}, {12, 19}, {7, 18}});
+      p.width(1.2).line({{8, 12}, {16, 12}});
+      if (id == 67)
+        for (double x : {10.0, 12.0, 14.0})
+          p.line({{x, 10.5}, {x, 13.5}});
+      p.width(2);
+      break;
+    case 68:  // baseball
+      p.circle({9, 15}, 6);
+      p.width(1.2).arc({3, 15}, 4, -60, 60);
+      p.arc({15, 15}, 4, 120, 240);
+      p.width(2.5).line({{14, 9}, {21, 2}});
+      p.width(2);
+      break;
+    case 69:  // crossfit: a kettlebell
+      p.arc({12, 8}, 4, 180, 360);
+      p.line({{8, 8}, {8, 10}});
+      p.line({{16, 8}, {16, 10}});
+      p.dot({12, 15}, 7);
+      break;
+    case 70:  // dancing
+      p.dot({8, 4}, 2);
+      p.dot({16, 4}, 2);
+      p.line({{8, 7}, {8, 14}, {6, 21}});
+      p.line({{16, 7}, {16, 14}, {18, 21}});
+      p.line({{8, 9}, {16, 9}});
+      p.line({{8, 14}, {11, 20}});
+      break;
+    case 71:  // ice hockey
+      p.line({{6, 2}, {12, 18}, {19, 18}});
+      p.fillBox(Rect(14, 20, 7, 2.5), 1);
+      break;
+    case 74:  // gymnastics
+      p.circle({6, 12}, 3);
+      p.circle({18, 12}, 3);
+      p.line({{6, 2}, {6, 9}});
+      p.line({{18, 2}, {18, 9}});
+      p.dot({12, 19}, 2.2);
+      break;
+    case 77:  // zentak: a balanced stone stack
+    case 78:  // kavrel training: a jump rope
+      if (id == 77) {
+        p.box(Rect(5, 17, 14, 5), 2.5);
+        p.box(Rect(7, 11, 10, 5), 2.5);
+        p.box(Rect(9, 5, 6, 5), 2.5);
+      } else {
+        p.line({{5, 3}, {5, 9}});
+        p.line({{19, 3}, {19, 9}});
+        p.curve({5, 9}, {5, 24}, {19, 24}, {19, 9});
+      }
+      break;
     default:  // other: a figure in motion
       p.circle({12, 12}, 9);
       p.dot({12, 7}, 1.8);
@@ -1214,7 +1561,7 @@ std::vector<std::pair<std::string, Draw>> drawings() {
   for (const char* code : {"de", "en", "es", "fr", "it", "ja"})
     d.push_back({std::string("ic_flag_") + code + "_multi",
                  [c = std::string(code)](Pen& p) { flag(p, c); }});
-  for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 18, 22, 29, 53})
+  for (int id = 1; id <= 78; ++id)
     d.push_back({"sportType" + std::to_string(id) + ".png", [id](Pen& p) { sportType(p, id); }});
   return d;
 }

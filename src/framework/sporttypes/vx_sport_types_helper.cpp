@@ -199,9 +199,17 @@ std::optional<std::string> VXSportTypesHelper::imageNameForSportType(
     main = platform::Bundle::mainBundle();
     bundle = main.get();
   }
-  std::string name = "sportType" + std::to_string(sportType) + ".png";
-  if (bundle && bundle->pathForResource(name, ""))
-    return name;
+  const std::string stem = "sportType" + std::to_string(sportType);
+  // Where named images are looked up: the bundle's top or its images folder, at any scale.
+  auto inBundle = [&] {
+    for (const char* folder : {"", "images"})
+      for (const char* scale : {"", "@2x", "@3x"})
+        if (bundle->pathForResource(stem + scale, "png", folder))
+          return true;
+    return false;
+  };
+  if (bundle && inBundle())
+    return stem + ".png";
   if (sportType == kAsk)
     return std::nullopt;
   return "sportType" + std::to_string(kOther) + ".png";

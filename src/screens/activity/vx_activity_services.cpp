@@ -9,6 +9,7 @@ struct ActivityServiceSlots {
   std::weak_ptr<VXActivityShell> shell;
   std::weak_ptr<VXActivitySocialPoster> poster;
   std::weak_ptr<VXAfterSessionScreenFactory> afterSession;
+  std::function<std::shared_ptr<VXActivityGeotagging>()> geotagging;
 };
 
 ActivityServiceSlots& activityServiceSlots() {
@@ -47,6 +48,24 @@ void VXActivityServices::setAfterSessionScreens(
     std::weak_ptr<VXAfterSessionScreenFactory> factory) {
   std::lock_guard lock(activityServiceSlots().mutex);
   activityServiceSlots().afterSession = std::move(factory);
+}
+
+std::shared_ptr<VXActivityGeotagging> VXActivityServices::makeGeotagging() {
+  std::function<std::shared_ptr<VXActivityGeotagging>()> make;
+  {
+    std::lock_guard lock(activityServiceSlots().mutex);
+    make = activityServiceSlots().geotagging;
+  }
+  auto made = make ? make() : nullptr;
+  if (!made)
+    VXActivityLogInfo("geotagging: not available");
+  return made;
+}
+
+void VXActivityServices::setGeotaggingFactory(
+    std::function<std::shared_ptr<VXActivityGeotagging>()> make) {
+  std::lock_guard lock(activityServiceSlots().mutex);
+  activityServiceSlots().geotagging = std::move(make);
 }
 
 void VXActivityServices::setDrawerSlidingEnabled(bool enabled) {

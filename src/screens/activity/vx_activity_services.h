@@ -13,6 +13,9 @@ class Object;
 namespace platform::ui {
 class ViewController;
 }
+namespace platform::graphics {
+class Image;
+}
 class VXDatabaseSession;
 
 // What the Activity screens need of subsystems that register themselves once they exist: the
@@ -56,6 +59,21 @@ class VXAfterSessionScreenFactory {
           closed) = 0;
 };
 
+// Photos of the running session taken with the bar's camera button, made by the session
+// detail screens' geotagging once they register.
+class VXActivityGeotagging {
+ public:
+  virtual ~VXActivityGeotagging() = default;
+  virtual bool allowsEditing() const = 0;
+  virtual void setAllowsEditing(bool allows) = 0;
+  // Shows the camera over the controller, which becomes the picker's delegate.
+  virtual void takePhotoWithPresentingViewController(
+      const std::shared_ptr<platform::ui::ViewController>& controller) = 0;
+  // Stores the photo into the session in the background; the result is not waited for.
+  virtual void resizeAndSaveGeotaggingPhoto(std::shared_ptr<const platform::graphics::Image> photo,
+                                            const std::shared_ptr<VXDatabaseSession>& session) = 0;
+};
+
 struct VXActivityServices {
   static std::shared_ptr<VXActivityShell> shell();
   static void setShell(std::weak_ptr<VXActivityShell> shell);
@@ -63,6 +81,10 @@ struct VXActivityServices {
   static void setSocialPoster(std::weak_ptr<VXActivitySocialPoster> poster);
   static std::shared_ptr<VXAfterSessionScreenFactory> afterSessionScreens();
   static void setAfterSessionScreens(std::weak_ptr<VXAfterSessionScreenFactory> factory);
+
+  // A new geotagging controller; nullptr (with a log line) until one is registered.
+  static std::shared_ptr<VXActivityGeotagging> makeGeotagging();
+  static void setGeotaggingFactory(std::function<std::shared_ptr<VXActivityGeotagging>()> make);
 
   // The drawer's swipe, or a log line without a shell.
   static void setDrawerSlidingEnabled(bool enabled);

@@ -22,6 +22,7 @@
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
+#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
 #include "src/screens/activity/vx_start_button_view_controller.h"
 #include "src/session/vx_gps_module.h"
 #include "src/session/vx_session_module.h"
@@ -78,6 +79,8 @@ VXMainPageViewController::~VXMainPageViewController() {
     disableIdleTimer_->invalidate();
   if (pauseTimer_)
     pauseTimer_->invalidate();
+  if (powersongTimer_)
+    powersongTimer_->invalidate();
   platform::RunLoop::main().cancelPerforms(this);
 }
 
@@ -114,6 +117,11 @@ VXMainPageViewController::sessionSetupViewController() {
 
 void VXMainPageViewController::viewDidLoad() {
   ViewController::viewDidLoad();
+  // Ours go into the group before the main screen adds its own when its view loads.
+  setupRulez();
+  sessionSetupIndicatorView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 24, 24));
+  sessionSetupIndicatorView->setImage(imageNamed(
+      "ic_arrow_down", activityColor(activitySheet()->colorBlack()).withAlphaComponent(0.3)));
   sessionSetupVisible_ = false;
   setSessionSetupAccessible(true);
   shouldStartSessionAfterScrolling = false;
@@ -215,6 +223,8 @@ void VXMainPageViewController::registerNotifications() {
         }));
   };
   on(kNotifySessionDidStart, [](auto& self, auto&) {
+    self.stopSessionSetupCling();
+    self.cancelSessionSetupIndicatorAnimation();
     self.setSessionSetupAccessible(false);
     self.countdownViewController_.reset();
     self.checkScrollViewPositionAnimated(true);
@@ -245,6 +255,8 @@ void VXMainPageViewController::registerNotifications() {
 }
 
 void VXMainPageViewController::startButtonTapped() {
+  cancelSessionSetupIndicatorAnimation();
+  hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (willShowSessionSetup || (module && module->sessionIsActive()) || configureMainscreenMode_)
     return;
@@ -359,6 +371,14 @@ void VXMainPageViewController::setMapFullscreenMode(bool mode) {
   }
   if (auto nav = navigationController(); nav && mode)
     nav->setNavigationBarHidden(true, true);
+  // Without the bar the main page runs to the window's bottom.
+  if (scrollView && mainViewController_) {
+    const double w = view()->bounds().size.width;
+    const double s = mainViewController_->view()->frame().minY();
+    const double h = mode ? view()->bounds().size.height - scrollViewTopConstraint : s;
+    scrollView->setFrame(Rect(0, scrollViewTopConstraint, w, h));
+    mainViewController_->view()->setFrame(Rect(0, s, w, h));
+  }
 }
 
 void VXMainPageViewController::setSessionSetupAccessible(bool accessible) {
@@ -402,6 +422,7 @@ void VXMainPageViewController::checkScrollViewPositionAnimated(bool animated) {
 }
 
 void VXMainPageViewController::showSessionSetup() {
+  cancelSessionSetupIndicatorAnimation();
   auto setup = sessionSetupViewController();
   if (!setup)
     return;
@@ -430,6 +451,8 @@ void VXMainPageViewController::showSessionSetupWithTransitionType(std::uint64_t 
 }
 
 void VXMainPageViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+  cancelSessionSetupIndicatorAnimation();
+  hideHintBubbles();
   mainViewController()->sessionSetupVisibleChanged(false);
 }
 
@@ -447,6 +470,8 @@ void VXMainPageViewController::scrollViewDidEndDecelerating(platform::ui::Scroll
   setSessionSetupVisible(s.contentOffset().y < 0.25 * c);
   if (sessionSetupVisible_ && !swipeNotValid)
     VXRuleEngine::defaultEngine()->reportEvent(kSessionSetupSwipeEvent);
+  if (sessionSetupVisible_)
+    stopSessionSetupCling();
   updateNavigationBar();
   startButtonViewController_->updateButtonState();
 }
@@ -500,10 +525,13 @@ void VXMainPageViewController::viewDidAppear(bool animated) {
   startButtonViewController_->beginAppearanceTransition(true, animated);
   startButtonViewController_->endAppearanceTransition();
   setupDisableIdleTimer();
+  if (!sessionSetupVisible_)
+    showSessionSetupIndicator();
 }
 
 void VXMainPageViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
+  hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (!module || !module->sessionIsActive())
     if (auto gps = VXGPSModule::sharedModule())
@@ -558,14 +586,11 @@ std::shared_ptr<const platform::graphics::Image> VXMainPageViewController::barIc
 }
 
 std::shared_ptr<const platform::graphics::Image> VXMainPageViewController::sportTypeIcon() const {
-  auto name = VXSportTypesHelper::imageNameForSportType(
-      VXSettings::settings()->get(settings::currentSportType));
-  if (!name)
-    return nullptr;
-  std::string base = *name;
-  if (auto dot = base.rfind(".png"); dot != std::string::npos)
-    base.erase(dot);
-  return barIcon(base);
+  auto sheet = activitySheet();
+  auto image = activitySportTypeImage(VXSettings::settings()->get(settings::currentSportType),
+                                      activityColor(sheet->colorWhite()));
+  const auto size = sheet->navBarIconSize().value_or(platform::graphics::Size(21, 21));
+  return image ? resizedImageWithSize(*image, size) : nullptr;
 }
 
 void VXMainPageViewController::setupUI() {
@@ -593,16 +618,9 @@ void VXMainPageViewController::setupRightBarButtonItems() {
   auto module = VXSessionModule::sharedModule();
   std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
   if (module && module->sessionIsActive()) {
-    if (!powersongBarButtonItem) {
-      powersongBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
-          "", platform::ui::BarButtonItemStyle::Plain, [weak](platform::ui::BarButtonItem&) {
-            if (auto self = weak.lock())
-              self->powersongButtonTapped();
-          });
-      powersongBarButtonItem->image = barIcon("ic_music_powersong");
-      powersongBarButtonItem->tag = 1;
-    }
-    navigationItem()->rightBarButtonItems = {powersongBarButtonItem};
+    setupPowersongBarButtonItem();
+    if (powersongBarButtonItem)
+      navigationItem()->rightBarButtonItems = {powersongBarButtonItem};
     refreshBar();
     return;
   }
@@ -637,19 +655,8 @@ void VXMainPageViewController::fadeSessionSetupButton(double p) {
   sessionSetupButton_->setAlpha(std::fabs(static_cast<float>(p)));
 }
 
-void VXMainPageViewController::leftBarButtonItemTapped() {
-  auto module = VXSessionModule::sharedModule();
-  if (!module || !module->sessionIsActive()) {
-    if (auto shell = VXActivityServices::shell())
-      shell->setDrawerOpen(true, true);
-    else
-      VXActivityLogInfo("drawer: not available");
-    return;
-  }
-  VXActivityLogInfo("camera: not available");
-}
-
 void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
+  hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (module && module->sessionIsActive())
     return;
@@ -660,28 +667,6 @@ void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
     swipeNotValid = true;
     showSessionSetup();
   }
-}
-
-void VXMainPageViewController::powersongButtonTapped() {
-  auto music = VXMusicPlayerModule::sharedModule();
-  if (!music)
-    return;
-  if (music->isUsingPowerSongPlayer()) {
-    music->cancelPowersong();
-    return;
-  }
-  if (auto song = music->powerSong()) {
-    music->setPowerSong(song);
-    music->playPowersong();
-  } else {
-    VXActivityLogInfo("power song picker: not available");
-  }
-}
-
-void VXMainPageViewController::setPowersongButtonItemVisible(bool visible) {
-  if (powersongBarButtonItem)
-    powersongBarButtonItem->enabled = visible;
-  refreshBar();
 }
 
 void VXMainPageViewController::startPauseAnimationForTrigger(std::uint64_t trigger) {

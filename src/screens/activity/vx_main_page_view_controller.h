@@ -8,6 +8,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/imagepicker/image_picker_controller.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/button.h"
@@ -16,10 +17,16 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
+#include "src/rules/features/vx_feature_detail_view_controller.h"
+#include "src/rules/hints/vx_cling.h"
+#include "src/rules/hints/vx_hint_bubble.h"
+#include "src/voice/screens/vx_music_picker_view_controller.h"
 
 class VXMainViewController;
 class VXStartButtonViewController;
 class VXSessionCountdownViewController;
+class VXCircularProgressView;
+class VXActivityGeotagging;
 
 // The storyboard whose initial scene is the Activity section's navigation controller.
 inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
@@ -30,7 +37,12 @@ inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
 // appearance calls to the page shown, keeps the screen from locking and runs the bar.
 class VXMainPageViewController : public platform::ui::ViewController,
                                  public platform::ui::ScrollViewDelegate,
-                                 public platform::ui::AlertViewDelegate {
+                                 public platform::ui::AlertViewDelegate,
+                                 public VXHintBubbleDelegate,
+                                 public VXClingDelegate,
+                                 public VXFeatureDetailViewControllerDelegate,
+                                 public VXMusicPickerDelegate,
+                                 public platform::imagepicker::ImagePickerControllerDelegate {
  public:
   static void registerStoryboard();
   static std::shared_ptr<platform::ui::NavigationController> createMainPageNavigationController();
@@ -91,8 +103,34 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void updateNavigationBar() { setupBarButtonItems(); }
   void leftBarButtonItemTapped();
   void sessionSetupBarButtonItemTapped();
+  void setupPowersongBarButtonItem();
   void powersongButtonTapped();
   void setPowersongButtonItemVisible(bool visible);
+  // The ring while the power song plays, the plain button otherwise.
+  void notifyMusicDidChange();
+  void updatePowersongProgressState();
+  void musicPickerDidFinishWithMusicCollection(
+      VXMusicPickerViewController& picker,
+      const std::shared_ptr<platform::MediaItemCollection>& collection,
+      const platform::Value& selectedId,
+      std::uint64_t option,
+      bool shuffleEnabled) override;
+  void musicPickerDidFinishWithMediaItem(VXMusicPickerViewController& picker,
+                                         const std::shared_ptr<platform::MediaItem>& item) override;
+  const std::shared_ptr<VXCircularProgressView>& powersongProgressView() const {
+    return powersongProgressView_;
+  }
+  bool isPowersongTimerRunning() const { return powersongTimer_ != nullptr; }
+  bool observesSongChanges() const { return !songObservers_.empty(); }
+  // The camera button's photo for the running session.
+  void imagePickerControllerDidFinishPickingMediaWithInfo(
+      platform::imagepicker::ImagePickerController& picker,
+      const platform::Value& info) override;
+  void imagePickerControllerDidCancel(
+      platform::imagepicker::ImagePickerController& picker) override;
+  const std::shared_ptr<VXActivityGeotagging>& geotaggingController() const {
+    return geotaggingController_;
+  }
   void startPauseAnimationForTrigger(std::uint64_t trigger);
   void changeNavigationBarColor();
   void stopPauseAnimation();
@@ -107,6 +145,33 @@ class VXMainPageViewController : public platform::ui::ViewController,
   bool isPauseAnimationRunning() const { return pauseTimer_ != nullptr; }
   // The session setup button's fade while scrolling: p from 0 (main page) to -1 (setup page).
   void fadeSessionSetupButton(double p);
+
+  // First-use prompts: the feature presentation, the tracker alerts, the drawer and
+  // start-setup bubbles, the swipe cling and the arrow pointing at the setup page.
+  void setupRulez();
+  void hideHintBubbles();
+  void showSessionSetupIndicator();
+  void cancelSessionSetupIndicatorAnimation();
+  void slideInSessionSetupIndicatorTimes(int passes,
+                                         double delay,
+                                         std::function<void(bool)> completion);
+  void bounceSessionSetupIndicatorTimes(int bounces, std::function<void(bool)> completion);
+  void showFeaturePresentation();
+  void showStartSetupHint();
+  void showNewMenuAndStartSetupHints();
+  void showSessionSetupCling();
+  void stopSessionSetupCling();
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
+  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
+  void featureDetailViewControllerFinishedWithActionBlock(
+      VXFeatureDetailViewController& controller,
+      const std::function<void()>& action) override;
+  void featureDetailViewControllerDidScrollToToItemAtIndex(
+      VXFeatureDetailViewController& controller,
+      int index) override;
+  std::shared_ptr<VXHintBubble> sessionSetupHintBubble, drawerHintBubble;
+  std::shared_ptr<VXCling> sessionSetupCling;
+  std::shared_ptr<platform::ui::ImageView> sessionSetupIndicatorView;
 
   std::shared_ptr<platform::ui::ScrollView> scrollView;
   double scrollViewTopConstraint = 0;
@@ -132,6 +197,10 @@ class VXMainPageViewController : public platform::ui::ViewController,
   std::shared_ptr<const platform::graphics::Image> barIcon(const std::string& name) const;
   std::shared_ptr<const platform::graphics::Image> sportTypeIcon() const;
 
+  platform::ui::View* navigationView();
+  double indicatorTravel() const;
+  std::shared_ptr<VXFeatureDetailViewController> featurePresentation_;
+
   bool sessionSetupVisible_ = false;
   bool sessionSetupAccessible_ = true;
   bool configureMainscreenMode_ = false;
@@ -149,4 +218,12 @@ class VXMainPageViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::Button> sessionSetupButton_;
   std::shared_ptr<platform::ui::Label> pauseLabel_;
   std::vector<platform::ObserverToken> observers_;
+  void playPowerSong(const std::shared_ptr<platform::MediaItem>& song);
+  void observeSongChanges();
+  void stopObservingSongChanges();
+  void dismissPresentedPicker(platform::ui::ViewController& picker);
+  std::shared_ptr<VXCircularProgressView> powersongProgressView_;
+  std::shared_ptr<platform::Timer> powersongTimer_;
+  std::vector<platform::ObserverToken> songObservers_;
+  std::shared_ptr<VXActivityGeotagging> geotaggingController_;
 };

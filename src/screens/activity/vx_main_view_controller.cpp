@@ -118,6 +118,7 @@ void VXMainViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   setScreenName(kMainViewControllerScreenName);
   setLocalyticsScreenName("Activity");
+  setupRulez();
   // The page's rules run only while it shows.
   VXRuleEngine::defaultEngine()->disableRulesInRuleGroup(kMainViewControllerScreenName);
   setupSessionStats();
@@ -136,8 +137,10 @@ void VXMainViewController::viewDidLoad() {
   auto gps = VXGPSModule::sharedModule();
   updateGPSStatusLabelWithGPSAccuracy(gps ? gps->currentGPSAccuracy() : 16000);
   setupSlidingTabView();
+  setupMapFullscreenViews();
   registerNotifications();
   updateTarvoStatus();
+  checkMicrophonePermissionIfNeeded();
 }
 
 void VXMainViewController::setupSessionStats() {
@@ -166,9 +169,13 @@ void VXMainViewController::layoutPage() {
   tarvoStatusImageView->setFrame(Rect(w - 36, std::round((strip - 18) / 2), 18, 18));
   const double valuesH = visibleValuesViewHeightConstraint;
   visibleSessionStatsView->setFrame(Rect(0, strip, w, valuesH));
-  // The start control floats over the page's last 50 points.
+  // The start control floats over the page's last 50 points; the enlarged map runs under
+  // the values to the bottom.
   const double below = std::max(0.0, h - strip - valuesH - 50);
-  slidingTabContainerView->setFrame(Rect(0, strip + valuesH, w, below));
+  const double tabsTop = strip + valuesH + slidingTabTopConstraint;
+  slidingTabContainerView->setFrame(
+      Rect(0, tabsTop, w, showsMaximizedMap ? std::max(0.0, h - tabsTop) : below));
+  layoutMapFullscreenViews();
   availableSessionStatsView->setFrame(Rect(0, strip + valuesH, w, below));
   // The picker's headline and list move with their own constants.
   availableSessionStatsView->headlineView->setFrame(
@@ -192,6 +199,7 @@ void VXMainViewController::registerNotifications() {
         }));
   };
   on(kNotifySessionDidStart, [](auto& self, auto&) {
+    self.hideCurrentCling();
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
     self.updateStatusBar();
     self.switchToDefaultSlidingTab();
@@ -277,6 +285,7 @@ void VXMainViewController::viewDidAppear(bool animated) {
 void VXMainViewController::viewWillDisappear(bool animated) {
   VXKestravonBaseViewController::viewWillDisappear(animated);
   VXRuleEngine::defaultEngine()->disableRulesInRuleGroup(kMainViewControllerScreenName);
+  hideHintBubbles();
   statsController_->stopTimerForTimeUpdatesWhileInactive();
 }
 

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/label.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/rules/hints/vx_cling.h"
+#include "src/rules/hints/vx_hint_bubble.h"
+#include "src/rules/pullnotifications/vx_pull_notification_view_controller.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/screens/activity/vx_start_button_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
@@ -25,6 +30,7 @@ class VXMapViewController;
 class VXStoryRun;
 class VXDatabaseRoute;
 class VXUMapTraceModel;
+class VXBlurView;
 
 // The keys of the tab area's pages.
 inline constexpr const char* kMainTabMusic = "musicTab";
@@ -43,7 +49,12 @@ inline constexpr const char* kMainViewControllerScreenName = "main";
 class VXMainViewController : public VXKestravonBaseViewController,
                              public VXStartButtonViewControllerDelegate,
                              public VXSessionStatsHost,
-                             public VXSlidingTabViewControllerDelegate {
+                             public VXSlidingTabViewControllerDelegate,
+                             public VXClingDelegate,
+                             public VXHintBubbleDelegate,
+                             public platform::ui::AlertViewDelegate,
+                             public VXPullNotificationModuleDelegate,
+                             public VXMapViewControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXMainViewController";
   static void registerNib();
@@ -65,7 +76,6 @@ class VXMainViewController : public VXKestravonBaseViewController,
     pageViewController = page;
   }
   void sessionSetupVisibleChanged(bool visible);
-  void hideHintBubbles() {}
   bool isDrawerEnabled() const { return true; }
 
   // VXStartButtonViewControllerDelegate.
@@ -73,7 +83,7 @@ class VXMainViewController : public VXKestravonBaseViewController,
   void startButtonViewControllerTappedDone() override;
   // VXSessionStatsHost.
   void toggleSessionStatsSettings() override;
-  void dismissMapFromFullscreen() override {}
+  void dismissMapFromFullscreen() override;
 
   void updateGPSStatusLabelWithGPSAccuracy(std::uint64_t accuracy);
   void updateHeartrateStatus();
@@ -113,6 +123,43 @@ class VXMainViewController : public VXKestravonBaseViewController,
   // The name of the goals tab's icon.
   std::string goalsTabIconName;
 
+  // The small map in its tab grows to fill the page under compact values, and shrinks back.
+  void enableEnlargeMapView(bool enable);
+  void handleMapViewEnlargeTap();
+  void mapViewControllerDismissedFullScreen(VXMapViewController& controller) override;
+  void mapDismissedFullScreen();
+  void startMapFullscreenAnimation(bool shrink);
+  bool showsMaximizedMap = false;
+  std::shared_ptr<VXBlurView> mapBlurView;
+  std::shared_ptr<platform::ui::ImageView> mapCloseImageView;
+  std::shared_ptr<platform::ui::View> mapHairlineView;
+  double slidingTabTopConstraint = 0;
+
+  // First-use hints: coach marks, the heart-rate bubble, the microphone alert and pull
+  // notifications, each shown by a rule of the page's group and one overlay at a time.
+  void setupRulez();
+  void showMusicTabCling();
+  void showMainscreenValueChangeCling();
+  void showHeartrateBubble();
+  void hideCurrentCling();
+  void hideHintBubbles();
+  void checkMicrophonePermissionIfNeeded();
+  void showMicrophonePermissionWarning();
+  void showPullNotification(const platform::Dictionary& objects);
+  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
+  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int buttonIndex) override;
+  void didClosePullNotification(const std::shared_ptr<VXPullNotification>& notification) override;
+  void failedToLoadPullNotification(
+      const std::shared_ptr<VXPullNotification>& notification) override;
+  std::shared_ptr<VXCling> currentCling() const { return currentCling_.lock(); }
+  const std::vector<std::shared_ptr<VXHintBubble>>& hintBubbles() const { return hintBubbles_; }
+  const std::shared_ptr<platform::ui::AlertView>& microphoneAlert() const {
+    return microphoneAlert_;
+  }
+  bool shouldShowMicrophonePermissionAlert = false;
+  std::shared_ptr<platform::ui::Button> enlargeMapViewButton;
+
   std::weak_ptr<VXMainPageViewController> pageViewController;
   // Outlets.
   std::shared_ptr<VXVisibleSessionStatsView> visibleSessionStatsView;
@@ -139,6 +186,17 @@ class VXMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXTrainingPlanWorkoutFinishedAlertHandler> trainingPlanWorkoutFinishedHandler_;
   std::vector<platform::ObserverToken> observers_;
   std::vector<VXSettingsObserverToken> settingsObservers_;
+  bool hintConditionsHold(bool checkPresented) const;
+  void setupMapFullscreenViews();
+  void layoutMapFullscreenViews();
+  double normalStatusBarHeight_ = 30;
+  void releasePullNotification(const std::shared_ptr<VXPullNotification>& notification);
+
+  std::weak_ptr<VXCling> currentCling_;
+  // The cling lies in the window; the page keeps it until it reports its end.
+  std::shared_ptr<VXCling> clingHolder_;
+  std::vector<std::shared_ptr<VXHintBubble>> hintBubbles_;
+  std::shared_ptr<platform::ui::AlertView> microphoneAlert_;
   // Counts route changes; a trace load answers only the change that asked for it.
   std::uint64_t routeTraceGeneration_ = 0;
 };

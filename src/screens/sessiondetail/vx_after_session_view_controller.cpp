@@ -903,9 +903,32 @@ class AfterSessionScreenFactory : public VXAfterSessionScreenFactory,
 
 }  // namespace
 
+namespace {
+
+// The Activity bar's camera button stores its photos through a geotagging controller.
+class ActivityGeotagging : public VXActivityGeotagging {
+ public:
+  bool allowsEditing() const override { return controller_->allowsEditing; }
+  void setAllowsEditing(bool allows) override { controller_->allowsEditing = allows; }
+  void takePhotoWithPresentingViewController(
+      const std::shared_ptr<platform::ui::ViewController>& controller) override {
+    controller_->takePhotoWithPresentingViewController(controller);
+  }
+  void resizeAndSaveGeotaggingPhoto(std::shared_ptr<const platform::graphics::Image> photo,
+                                    const std::shared_ptr<VXDatabaseSession>& session) override {
+    controller_->resizeAndSaveGeotaggingPhoto(std::move(photo), std::nullopt, session);
+  }
+
+ private:
+  std::shared_ptr<VXGeotaggingController> controller_ = std::make_shared<VXGeotaggingController>();
+};
+
+}  // namespace
+
 std::shared_ptr<VXAfterSessionScreenFactory> VXRegisterAfterSessionScreen() {
   // The cells the screens of a finished session dequeue by nib name.
   VXRegisterSessionDetailNibs();
+  VXActivityServices::setGeotaggingFactory([] { return std::make_shared<ActivityGeotagging>(); });
   auto factory = std::make_shared<AfterSessionScreenFactory>();
   factory->self_ = factory;
   VXActivityServices::setAfterSessionScreens(factory);

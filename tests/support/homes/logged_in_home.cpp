@@ -14,13 +14,16 @@
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/core/vx_framework.h"
 #include "src/framework/core/vx_framework_state_storage.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rule_event_store.h"
+#include "src/rules/engine/vx_rules.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/user/vx_user_module.h"
 #include "tests/support/recording_secret_store.h"
 
 namespace kv::test {
 
-void seedLoggedInHome(const std::filesystem::path& home) {
+void seedLoggedInHome(const std::filesystem::path& home, bool activityPromptsSeen) {
   platform::secrets::SecretStore::setShared(std::make_shared<RecordingSecretStore>());
   platform::setAppHome(home.string());
   platform::createAppFolders();
@@ -49,10 +52,40 @@ void seedLoggedInHome(const std::filesystem::path& home) {
   defaults->setBool(true, kTourAlreadyShownDefaultsKey);
   defaults->synchronize();
   platform::RunLoop::main().runUntilIdle();
+  if (activityPromptsSeen)
+    markActivityPromptsSeen();
   VXDatabase::closeStores();
   platform::UserDefaults::resetStandardUserDefaults();
   platform::setAppHome({});
   platform::secrets::SecretStore::setShared(nullptr);
+}
+
+void markActivityPromptsSeen() {
+  VXRuleEngine::resetDefaultEngine();
+  auto engine = VXRuleEngine::defaultEngine();
+  // Openings enough for every prompt counted by openings (the swipe cling waits for the fifth).
+  constexpr int kOpenings = 6;
+  const char* main = "main";
+  const char* setup = "session_setup";
+  for (int i = 0; i < kOpenings; ++i) {
+    engine->reportScreen(main);
+    engine->reportScreen(setup);
+  }
+  for (const char* done : {kStartSetupHintShownEvent, kSessionSetupSwipeEvent,
+                           kSlidingTabSwipeEvent, kMainscreenValuesChangeEvent})
+    engine->reportEvent(done);
+  platform::RunLoop::main().runUntilIdle();
+  // The one-time prompts fired on those openings (the bubble for a new menu fires, overruled or
+  // not, on the first one).
+  const std::pair<const char*, const char*> fired[] = {
+      {"main.newMenuBubble", main},         {"main.startSetupBubble", main},
+      {"main.sessionSetupSwipe", main},     {"main.musicTabSwipe", main},
+      {"main.mainscreenValueChange", main}, {"session_setup.liveTrackingHint", setup}};
+  for (const auto& [rule, screen] : fired)
+    VXHitRule::hitRuleWithName(rule, {}, VXRuleEngine::eventIdentifierForScreen(screen), 1)
+        ->setSatisfied();
+  engine->eventStore()->flush();
+  VXRuleEngine::resetDefaultEngine();
 }
 
 int storedSessionCount(const std::filesystem::path& home) {

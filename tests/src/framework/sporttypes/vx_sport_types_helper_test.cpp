@@ -114,6 +114,13 @@ TEST_F(SportTypesTest, IconNamesFallBackToOther) {
   EXPECT_EQ(H::imageNameForSportType(1234, bundle.get()), std::nullopt);
   std::ofstream(dir / "sportType1234.png") << "png";
   EXPECT_EQ(H::imageNameForSportType(1234, bundle.get()), "sportType1234.png");
+  // The app's bundle keeps its icons by scale in the images folder.
+  std::filesystem::create_directories(dir.path() / "images");
+  std::ofstream(dir.path() / "images" / "sportType3@2x.png") << "png";
+  std::ofstream(dir.path() / "images" / "sportType7@3x.png") << "png";
+  EXPECT_EQ(H::imageNameForSportType(3, bundle.get()), "sportType3.png");
+  EXPECT_EQ(H::imageNameForSportType(7, bundle.get()), "sportType7.png");
+  EXPECT_EQ(H::imageNameForSportType(8, bundle.get()), "sportType5.png");
 }
 
 TEST(SportTypesCaloriesTest, WorkedValues) {

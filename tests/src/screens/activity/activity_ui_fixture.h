@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls/alert_view.h"
@@ -15,9 +16,11 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
-#include "platform/foundation/app_home.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_activity_services.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
 #include "tests/src/screens/activity/activity_fixture.h"
@@ -36,16 +39,29 @@ class ActivityScreenTest : public ActivityTest {
     ActivityTest::SetUp();
     // The default layout of the live values, whatever an earlier test saved.
     std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(platform::documentsDirectory()) /
-                                kVisibleSessionStatsPlist,
-                            ec);
+    std::filesystem::remove(
+        std::filesystem::path(platform::documentsDirectory()) / kVisibleSessionStatsPlist, ec);
     auto sheet = std::make_shared<VXKestravonStyleSheet>();
     VXStyleSheet::setGlobalStyleSheet(sheet);
     // The bars' look, as the app sets it at launch.
     sheet->styleUIAppearances();
     VXActivityServices::setShell(shell);
+    // Every test starts from a fresh rule store, and the first-use prompts stay away unless a
+    // test asks for them: the overlay slot is taken.
+    removeRuleStore();
+    VXOverlayManager::sharedInstance()->registerOverlay(promptBlocker);
   }
+  static void removeRuleStore() {
+    platform::RunLoop::main().runUntilIdle();
+    VXRuleEngine::resetDefaultEngine();
+    auto path = VXRuleEventStore::create()->storePath();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(path + suffix, ec);
+  }
+  void allowPrompts() { VXOverlayManager::sharedInstance()->unregisterOverlay(promptBlocker); }
   void TearDown() override {
+    allowPrompts();
     for (auto& dialog : platform::ui::Dialog::visibleDialogs())
       dialog->dismissWithClickedButtonIndex(-1, false);
     if (window) {
@@ -103,6 +119,7 @@ class ActivityScreenTest : public ActivityTest {
                            : std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs.back());
   }
 
+  std::shared_ptr<platform::Object> promptBlocker = std::make_shared<platform::Object>();
   std::shared_ptr<RecordingActivityShell> shell = std::make_shared<RecordingActivityShell>();
   std::shared_ptr<platform::ui::Window> window;
 };

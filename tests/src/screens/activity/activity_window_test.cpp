@@ -6,7 +6,9 @@
 
 #include "platform/foundation/property_list.h"
 #include "tests/support/app_window.h"
+#include "tests/support/homes/logged_in_home.h"
 #include "tests/support/reference_picture.h"
+#include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 
 namespace kv::test {
@@ -42,6 +44,49 @@ bool activityWindowSettles(AppWindow& app) {
   });
 }
 
+// A user who never opened the Activity page: the start-setup hint pulses over the bar's sport-type
+// button on the first opening until a tap on its text ends it; then the window comes to rest.
+TEST(ActivityWindowTest, FirstOpeningShowsTheStartSetupHintUntilItIsDismissed) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  if (!std::filesystem::exists(AppProcess::executable()))
+    GTEST_SKIP() << "no built app at " << AppProcess::executable();
+  TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home, /*activityPromptsSeen=*/false);
+
+  AppWindow app(home, {"--server", server.url("")});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
+  // The pulse around the bar's button: one grab differs from the next there.
+  const int pulseX = 325, pulseY = 15, pulseSize = 50;
+  std::optional<WindowGrab> last;
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    const bool pulsing = now && last && now->differsIn(*last, pulseX, pulseY, pulseSize, pulseSize);
+    last = std::move(now);
+    return pulsing;
+  }));
+  // The hint's text box under the button stands still while the ring pulses.
+  const int boxX = 210, boxY = 85, boxW = 150, boxH = 50;
+  ASSERT_TRUE(app.waitForStillArea(boxX, boxY, boxW, boxH));
+  auto withHint = app.grab();
+  ASSERT_TRUE(withHint);
+
+  app.click(boxX + boxW / 2.0, boxY + boxH / 2.0);
+  auto rest = app.waitForStillWindow();
+  ASSERT_TRUE(rest) << "the window keeps changing after the hint was dismissed";
+  EXPECT_TRUE(rest->differsIn(*withHint, boxX, boxY, boxW, boxH));
+  // A tap on the text only dismisses: the main page's values stay (the map beneath may have
+  // found the position meanwhile).
+  EXPECT_FALSE(rest->differsIn(*withHint, 0, 150, 375, 160));
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
 TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   if (auto reason = AppWindow::unavailableReason(); !reason.empty())
     GTEST_SKIP() << reason;
@@ -49,7 +94,11 @@ TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   if (!std::filesystem::exists(AppProcess::executable()))
     GTEST_SKIP() << "no built app at " << AppProcess::executable();
   TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
   const auto home = dir.path() / "home";
+  // A logged-in user past the tour.
+  seedLoggedInHome(home);
   // Cycling was used before: it stands second in the chooser's recent list.
   std::filesystem::create_directories(home / "Documents");
   platform::Value recent = platform::Dictionary{};
@@ -58,14 +107,9 @@ TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
       recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
 
   const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
-  AppWindow app(home, {"--gpx", track.string()});
+  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string()});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  if (!app.waitForScreen("VXMainViewController")) {
-    // The shell shows its own placeholder until the Activity screens are linked into the app.
-    app.close();
-    app.waitForExit();
-    GTEST_SKIP() << "the app shows no Activity page: " << app.screens();
-  }
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
   auto before = app.grab();
   ASSERT_TRUE(before);
 
@@ -99,6 +143,71 @@ TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
   EXPECT_EQ(activityWindowSetting(home, "currentSportType").integerValue(), 3);
   EXPECT_FALSE(activityWindowSetting(home, "countdownOnStartEnabled").boolValue());
+}
+
+TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  if (!std::filesystem::exists(AppProcess::executable()))
+    GTEST_SKIP() << "no built app at " << AppProcess::executable();
+  TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  const auto home = dir.path() / "home";
+  // A logged-in user past the tour.
+  seedLoggedInHome(home);
+  std::filesystem::create_directories(home / "Documents");
+  platform::Value recent = platform::Dictionary{};
+  recent.set("recentlyUsedIndoorSportTypes", platform::Value::array({1, 3}));
+  ASSERT_TRUE(platform::PropertyListSerialization::writePropertyListToFile(
+      recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
+
+  const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
+  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string()});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
+
+  // The setup page, then Cycling from the chooser's recent rows.
+  app.drag(187, 250, 187, 620);
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+  app.click(187, 64 + 21 + 30);
+  ASSERT_TRUE(app.waitForScreen("VXSportTypeChooserViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+  app.click(187, 64 + 35 + 50 + 25);
+  ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.screens();
+  ASSERT_TRUE(activityWindowSettles(app));
+
+  // Start: the setup page goes; the first start offers live tracking (No is the alert's left
+  // button); the countdown covers the page and ends by itself.
+  auto setup = app.grab();
+  ASSERT_TRUE(setup);
+  app.click(187, 667 - 25);
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto now = app.grab();
+    return now && now->differsIn(*setup, 60, 370, 120, 40);
+  }));
+  ASSERT_TRUE(activityWindowSettles(app));
+  app.click(120, 389);
+  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
+  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController", std::chrono::seconds(90)))
+      << app.screens();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
+  // The session runs: the values change from one grab to a later one.
+  auto running = app.grab();
+  ASSERT_TRUE(running);
+  EXPECT_TRUE(app.waitUntil([&] {
+    auto later = app.grab();
+    return later && later->differsIn(*running, 0, 100, 375, 200);
+  }));
+  // The start control is no longer the idle one.
+  auto now = app.grab();
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->differsIn(*setup, 0, 667 - 50, 375, 50));
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  EXPECT_EQ(activityWindowSetting(home, "currentSportType").integerValue(), 3);
 }
 
 }  // namespace

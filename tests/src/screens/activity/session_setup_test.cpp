@@ -551,10 +551,16 @@ TEST_F(SessionSetupTest, LiveTrackingHintComesOnTheSecondVisitOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     removeSetupRuleStore();
+    allowPrompts();
     VXSettings::settings()->set(settings::liveTrackingEnabled, false);
     if (c.liveTrackingUsed)
       VXRuleEngine::defaultEngine()->reportEvent(kSessionStartedWithLiveTrackingEvent);
     openSetup();
+    // The main page's first-opening bubble goes with the move to the setup page.
+    page->hideHintBubbles();
+    if (page->sessionSetupHintBubble)
+      page->sessionSetupHintBubble->hideHintBubble();
+    settle(1);
     auto engine = VXRuleEngine::defaultEngine();
     const auto event =
         VXRuleEngine::eventIdentifierForScreen(VXSessionSetupViewController::kScreenName);

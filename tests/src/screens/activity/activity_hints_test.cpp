@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include "platform/audio/audio_session.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/user_defaults.h"
+#include "src/database/classic/vx_classic_migration_settings.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rules.h"
+#include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_session_setup_view_controller.h"
+#include "src/screens/activity/vx_session_stats_controller.h"
+#include "src/screens/activity/vx_visible_session_stats_view.h"
+#include "src/sensors/vx_sensor_settings.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/views/vx_small_views.h"
+#include "tests/src/screens/activity/activity_ui_fixture.h"
+#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/idle_probe.h"
+
+namespace kv::test {
+namespace {
+
+using platform::Value;
+
+// What is on screen of the Activity page's prompts.
+enum class Prompt { None, StartSetupBubble, DrawerBubble, SwipeCling, ValueCling, MusicCling };
+
+const char* promptName(Prompt p) {
+  switch (p) {
+    case Prompt::None:
+      return "none";
+    case Prompt::StartSetupBubble:
+      return "start setup bubble";
+    case Prompt::DrawerBubble:
+      return "drawer bubble";
+    case Prompt::SwipeCling:
+      return "swipe cling";
+    case Prompt::ValueCling:
+      return "value cling";
+    case Prompt::MusicCling:
+      return "music cling";
+  }
+  return "?";
+}
+
+class ActivityHintsTest : public ActivityScreenTest {
+ protected:
+  void SetUp() override {
+    ActivityScreenTest::SetUp();
+    allowPrompts();
+    auto store = VXSettings::settings();
+    store->set(settings::countdownOnStartEnabled, false);
+    store->set(settings::liveTrackingIntroductionAlreadyShown, true);
+  }
+  void TearDown() override {
+    if (main)
+      main->hideCurrentCling();
+    if (page) {
+      page->stopSessionSetupCling();
+      page->hideHintBubbles();
+    }
+    settle(2);
+    page.reset();
+    main.reset();
+    nav.reset();
+    platform::AudioSession::sharedInstance()->resetForTesting();
+    ActivityScreenTest::TearDown();
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
+    platform::Bundle::setMainBundle(nullptr);
+    platform::Locale::overrideCurrent(std::nullopt);
+  }
+  void open(bool settleAfter = true) {
+    nav = VXMainPageViewController::createMainPageNavigationController();
+    ASSERT_TRUE(nav);
+    page = std::dynamic_pointer_cast<VXMainPageViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    show(nav);
+    main = page->mainViewController();
+    if (settleAfter)
+      settle();
+  }
+  // Another opening of the Activity section, as the main screen reports it.
+  void reopen() {
+    VXRuleEngine::defaultEngine()->reportScreen(kMainViewControllerScreenName);
+    settle(3);
+  }
+  Prompt prompt() const {
+    if (page->drawerHintBubble)
+      return Prompt::DrawerBubble;
+    if (page->sessionSetupHintBubble)
+      return Prompt::StartSetupBubble;
+    if (page->sessionSetupCling)
+      return Prompt::SwipeCling;
+    if (auto cling = main->currentCling())
+      return cling->tag() == 1 ? Prompt::MusicCling : Prompt::ValueCling;
+    return Prompt::None;
+  }
+  // Ends whatever prompt shows, as the user would.
+  void dismissPrompt() {
+    page->hideHintBubbles();
+    page->stopSessionSetupCling();
+    main->hideCurrentCling();
+    settle(3);
+  }
+  static bool overlayFree() { return VXOverlayManager::sharedInstance()->canShowOverlay(); }
+  static void useGerman() {
+    platform::UserDefaults::standardUserDefaults()->setObject(Value::array({"de"}),
+                                                              "AppleLanguages");
+    platform::Locale::overrideCurrent("de_DE");
+    platform::Bundle::setMainBundle(
+        std::make_shared<platform::Bundle>(platform::Bundle::defaultMainBundlePath()));
+  }
+
+  std::shared_ptr<platform::ui::NavigationController> nav;
+  std::shared_ptr<VXMainPageViewController> page;
+  std::shared_ptr<VXMainViewController> main;
+};
+
+TEST_F(ActivityHintsTest, RulesJoinTheMainGroupPageFirstWithTheirOverruledFlags) {
+  open();
+  auto groups = VXRuleEngine::defaultEngine()->ruleGroups();
+  ASSERT_TRUE(groups.count("main"));
+  struct Expected {
+    const char* name;
+    bool markedWhenOverruled;
+  } expected[] = {{"main.featureRule", false},
+                  {"main.tarvoInitialConnectRule", true},
+                  {"main.tarvoFoundRule", true},
+                  {"main.newMenuBubble", true},
+                  {"main.startSetupBubble", false},
+                  {"main.sessionSetupSwipe", false},
+                  {"main.showMicrophonePermissionAlert", false},
+                  {"main.heartrate_connect", false},
+                  {"main.musicTabSwipe", false},
+                  {"main.mainscreenValueChange", false},
+                  {"main.showPullNotificationRule", false}};
+  const auto& rules = groups["main"];
+  ASSERT_EQ(rules.size(), std::size(expected));
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(rules[i]->name(), expected[i].name);
+    EXPECT_EQ(rules[i]->markSatisfiedWhenOverruled(), expected[i].markedWhenOverruled);
+  }
+}
+
+TEST_F(ActivityHintsTest, OpeningsOfTheSectionBringThePromptsInTurn) {
+  struct Case {
+    const char* what;
+    bool swipedBefore;
+    Prompt expected[6];
+  } cases[] = {
+      {"new user",
+       false,
+       {Prompt::StartSetupBubble, Prompt::ValueCling, Prompt::MusicCling, Prompt::None,
+        Prompt::SwipeCling, Prompt::None}},
+      {"swiped to the setup page before",
+       true,
+       {Prompt::StartSetupBubble, Prompt::ValueCling, Prompt::MusicCling, Prompt::None,
+        Prompt::None, Prompt::None}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeRuleStore();
+    if (c.swipedBefore)
+      VXRuleEngine::defaultEngine()->reportEvent(kSessionSetupSwipeEvent);
+    open();
+    for (int opening = 0; opening < 6; ++opening) {
+      SCOPED_TRACE(opening + 1);
+      if (opening > 0)
+        reopen();
+      EXPECT_STREQ(promptName(prompt()), promptName(c.expected[opening]));
+      EXPECT_EQ(overlayFree(), c.expected[opening] == Prompt::None);
+      dismissPrompt();
+      EXPECT_TRUE(overlayFree());
+    }
+    EXPECT_EQ(hits(kStartSetupHintShownEvent), 1);
+    window->setRootViewController(nullptr);
+    page.reset();
+    main.reset();
+    nav.reset();
+    settle(1);
+  }
+}
+
+// Walkthroughs of other screens start from a home whose prompts were seen: the section opens
+// without one, for classic users too, and the setup page shows no hint either.
+TEST_F(ActivityHintsTest, AHomeThatSawThePromptsOpensWithoutOne) {
+  for (bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "classic user" : "new user");
+    removeRuleStore();
+    markActivityPromptsSeen();
+    VXSettings::settings()->set(settings::isKestravonClassicUser, classic);
+    open();
+    for (int opening = 0; opening < 6; ++opening) {
+      SCOPED_TRACE(opening + 1);
+      if (opening > 0)
+        reopen();
+      EXPECT_STREQ(promptName(prompt()), promptName(Prompt::None));
+      EXPECT_TRUE(overlayFree());
+    }
+    // Live tracking off would bring its hint on the setup page's second visit.
+    VXSettings::settings()->set(settings::liveTrackingEnabled, false);
+    for (int visit = 0; visit < 2; ++visit) {
+      page->showSessionSetup();
+      settle(3);
+      ASSERT_TRUE(page->sessionSetupVisible());
+      auto setup = std::dynamic_pointer_cast<VXSessionSetupViewController>(
+          page->sessionSetupViewController());
+      ASSERT_TRUE(setup);
+      EXPECT_FALSE(setup->liveTrackingHint());
+      EXPECT_TRUE(overlayFree());
+      page->dismissSessionSetupIfVisible();
+      settle(3);
+    }
+    EXPECT_EQ(hits(kStartSetupHintShownEvent), 1);
+    window->setRootViewController(nullptr);
+    page.reset();
+    main.reset();
+    nav.reset();
+    settle(1);
+  }
+}
+
+TEST_F(ActivityHintsTest, ClassicUserSeesTheDrawerBubbleThenTheStartSetupBubble) {
+  VXSettings::settings()->set(settings::isKestravonClassicUser, true);
+  open();
+  ASSERT_EQ(prompt(), Prompt::DrawerBubble);
+  // A tap on the drawer bubble replaces it by the start-setup bubble.
+  page->showStartSetupHint();
+  settle(2);
+  EXPECT_FALSE(page->drawerHintBubble);
+  ASSERT_TRUE(page->sessionSetupHintBubble);
+  EXPECT_FALSE(overlayFree());
+  // A tap on the start-setup bubble opens the setup page.
+  auto bubble = page->sessionSetupHintBubble;
+  page->hintBubbleDismissedOnTap(*bubble, true);
+  settle(3);
+  EXPECT_FALSE(page->sessionSetupHintBubble);
+  EXPECT_TRUE(page->sessionSetupVisible());
+  EXPECT_TRUE(overlayFree());
+}
+
+TEST_F(ActivityHintsTest, NoPromptWhileASessionRuns) {
+  open();
+  dismissPrompt();
+  page->startButtonTapped();
+  settle(2);
+  ASSERT_TRUE(module->sessionIsActive());
+  for (int opening = 2; opening <= 6; ++opening) {
+    SCOPED_TRACE(opening);
+    reopen();
+    EXPECT_EQ(prompt(), Prompt::None);
+  }
+  EXPECT_FALSE(page->sessionSetupIndicatorView->superview());
+}
+
+TEST_F(ActivityHintsTest, MicrophoneAlertWaitsForAFreeOverlaySlotAndSwitchesTheReceiverOff) {
+  VXSettings::settings()->set(settings::kestravonDongleEnabled, true);
+  platform::AudioSession::sharedInstance()->setRecordPermissionForTesting(
+      platform::RecordPermission::kDenied, true);
+  open();
+  ASSERT_TRUE(runMainUntil([&] { return main->shouldShowMicrophonePermissionAlert; }));
+  // The start-setup bubble holds the slot: the alert does not cover it.
+  ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
+  reopen();
+  EXPECT_FALSE(main->microphoneAlert());
+  EXPECT_TRUE(main->shouldShowMicrophonePermissionAlert);
+  EXPECT_TRUE(VXSettings::settings()->get(settings::kestravonDongleEnabled));
+
+  dismissPrompt();
+  reopen();
+  auto alert = topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert, main->microphoneAlert());
+  EXPECT_EQ(alert->title(), "Heart Rate Measurement not possible: No Microphone access");
+  EXPECT_FALSE(main->shouldShowMicrophonePermissionAlert);
+  EXPECT_FALSE(VXSettings::settings()->get(settings::kestravonDongleEnabled));
+  EXPECT_FALSE(overlayFree());
+  // Its only button frees the slot.
+  alert->tapButtonAtIndex(0);
+  settle(1);
+  EXPECT_TRUE(overlayFree());
+  EXPECT_FALSE(main->microphoneAlert());
+}
+
+TEST_F(ActivityHintsTest, WithTheReceiverOffNoPermissionIsAsked) {
+  platform::AudioSession::sharedInstance()->setRecordPermissionForTesting(
+      platform::RecordPermission::kDenied, true);
+  open();
+  settle(2);
+  EXPECT_FALSE(main->shouldShowMicrophonePermissionAlert);
+}
+
+TEST_F(ActivityHintsTest, HeartRateBubblePointsAtTheValueAfterMovingItIn) {
+  open();
+  dismissPrompt();
+  auto stats = main->statsController();
+  ASSERT_FALSE(stats->isSessionStatVisible("heartrate"));
+  VXRuleEngine::defaultEngine()->reportEvent(kHeartrateConnectEvent);
+  settle(2);
+  ASSERT_EQ(main->hintBubbles().size(), 1u);
+  EXPECT_EQ(main->hintBubbles()[0]->tag(), 4);
+  EXPECT_TRUE(stats->isSessionStatVisible("heartrate"));
+  EXPECT_EQ(stats->positionForSessionStat("heartrate"), 3u);
+  EXPECT_FALSE(overlayFree());
+  main->hideHintBubbles();
+  settle(2);
+  EXPECT_TRUE(main->hintBubbles().empty());
+  EXPECT_TRUE(overlayFree());
+}
+
+TEST_F(ActivityHintsTest, ArrowSlidesTwiceAndADragRemovesItAtOnce) {
+  // Only the arrow is of interest: the overlay slot is taken.
+  VXOverlayManager::sharedInstance()->registerOverlay(promptBlocker);
+  open(false);
+  auto arrow = page->sessionSetupIndicatorView;
+  ASSERT_EQ(arrow->superview(), page->view().get());
+  const double h = main->visibleSessionStatsView->bounds().height();
+  ASSERT_GT(h, 0);
+  // Slid in after the delay; then it bounces B = round(H / 76) points back.
+  advance(0.95);
+  EXPECT_NEAR(arrow->transform().ty, h / 11, 0.5);
+  EXPECT_NEAR(arrow->alpha(), 1, 0.01);
+  advance(0.1);
+  EXPECT_NEAR(arrow->transform().ty, h / 11 - std::round(h / 76), 0.5);
+  // Two passes of 0.25 + 0.25 bounce + 0.25 fade, 0.75 and 0.25 s apart.
+  advance(2.0);
+  EXPECT_FALSE(arrow->superview());
+
+  page->viewDidAppear(false);
+  advance(0.9);
+  ASSERT_EQ(arrow->superview(), page->view().get());
+  page->scrollViewWillBeginDragging(*page->scrollView);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(arrow->superview());
+  EXPECT_EQ(arrow->alpha(), 0);
+}
+
+TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
+  open();
+  dismissPrompt();
+  const double valuesHeight = main->visibleValuesViewHeightConstraint;
+  const double strip = main->statusBarHeightConstraint;
+  ASSERT_TRUE(main->enlargeMapViewButton);
+  EXPECT_EQ(main->enlargeMapViewButton->superview(), main->mapViewController->view().get());
+
+  // Ignored while the values are being configured.
+  page->setConfigureMainscreenMode(true);
+  main->handleMapViewEnlargeTap();
+  EXPECT_FALSE(main->showsMaximizedMap);
+  page->setConfigureMainscreenMode(false);
+
+  main->handleMapViewEnlargeTap();
+  settle(2);
+  EXPECT_TRUE(main->showsMaximizedMap);
+  EXPECT_EQ(main->visibleValuesViewHeightConstraint, 95);
+  EXPECT_EQ(main->statusBarHeightConstraint, 0);
+  EXPECT_EQ(main->slidingTabTopConstraint, -95);
+  EXPECT_FALSE(main->enlargeMapViewButton->superview());
+  EXPECT_FALSE(main->mapViewController->mapLocked());
+  EXPECT_TRUE(main->mapViewController->fullscreen());
+  EXPECT_TRUE(page->mapFullscreenMode());
+  EXPECT_EQ(page->bottomConstraint, -50);
+  EXPECT_EQ(main->mapBlurView->alpha(), 1);
+  EXPECT_EQ(main->statusBarView->alpha(), 0);
+
+  main->dismissMapFromFullscreen();
+  settle(2);
+  EXPECT_FALSE(main->showsMaximizedMap);
+  EXPECT_EQ(main->visibleValuesViewHeightConstraint, valuesHeight);
+  EXPECT_EQ(main->statusBarHeightConstraint, strip);
+  EXPECT_EQ(main->slidingTabTopConstraint, 0);
+  EXPECT_EQ(main->enlargeMapViewButton->superview(), main->mapViewController->view().get());
+  EXPECT_TRUE(main->mapViewController->mapLocked());
+  EXPECT_FALSE(main->mapViewController->fullscreen());
+  EXPECT_FALSE(page->mapFullscreenMode());
+  EXPECT_EQ(page->bottomConstraint, 0);
+  EXPECT_EQ(main->mapBlurView->alpha(), 0);
+  EXPECT_EQ(main->statusBarView->alpha(), 1);
+}
+
+class ActivityHintPicturesTest : public ActivityHintsTest,
+                                 public ::testing::WithParamInterface<const char*> {
+ protected:
+  bool matches(const std::string& name) {
+    return matchesReference(picture(), "screens/activity", name, 6);
+  }
+};
+
+TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
+  const std::string lang = GetParam();
+  if (lang == "de")
+    useGerman();
+  VXSettings::settings()->set(settings::isMetric, true);
+  open();
+  ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
+  EXPECT_TRUE(matches("hint_bubble_" + lang + ".png"));
+  dismissPrompt();
+
+  reopen();
+  ASSERT_EQ(prompt(), Prompt::ValueCling);
+  EXPECT_TRUE(matches("hint_cling_" + lang + ".png"));
+  dismissPrompt();
+
+  const auto keys = main->slidingTabKeys();
+  const auto map = std::find(keys.begin(), keys.end(), std::string(kMainTabMap));
+  ASSERT_NE(map, keys.end());
+  main->slidingTabViewController->setCurrentIndex(map - keys.begin());
+  settle(2);
+  main->handleMapViewEnlargeTap();
+  settle(2);
+  EXPECT_TRUE(matches("map_fullscreen_" + lang + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ActivityHintPicturesTest, ::testing::Values("en", "de"));
+
+}  // namespace
+}  // namespace kv::test
