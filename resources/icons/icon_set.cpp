@@ -1749,9 +1749,25 @@ void addLandscape(std::vector<Icon>& out) {
                             {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
     out.push_back({name, size, launch});
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
-  // Behind the tracker card's white texts: a deep field.
-  out.push_back(
-      emblem("img_tarvo_start_with_tarvo.jpg", {160, 120}, Color::fromRgbHex(0x1565c0), "none"));
+  // Behind the tracker's texts: a deep field where the card sets white text over it (its middle)
+  // and a light foot where the tracker alert's header sets dark text (its bottom fifth).
+  out.push_back({"img_tarvo_start_with_tarvo.jpg", {160, 120}, [](Context& c) {
+                   const Size s = c.size();
+                   c.setFillColor(Color::fromRgbHex(0x1565c0));
+                   c.fillRect(Rect(0, 0, s.width, s.height));
+                   c.setFillColor(Color::rgba(1, 1, 1, 0.12));
+                   const double r = s.height * 0.3;
+                   c.fillEllipseInRect(Rect(s.width / 2 - r, s.height * 0.4 - r, 2 * r, 2 * r));
+                   // Layers of light from ever lower edges: a smooth fade, no bands.
+                   const int steps = 24;
+                   c.setFillColor(kLight.withAlphaComponent(0.2));
+                   for (int i = 0; i < steps; ++i) {
+                     const double y = s.height * (0.70 + 0.08 * double(i) / steps);
+                     c.fillRect(Rect(0, y, s.width, s.height - y));
+                   }
+                   c.setFillColor(kLight);
+                   c.fillRect(Rect(0, s.height * 0.78, s.width, s.height * 0.22));
+                 }});
   // The rate dialog's header, its middle band blurred under the thanks.
   out.push_back(
       emblem("img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));
