@@ -15,6 +15,11 @@ class ShareScreenPictureTest : public ShareScreenTest, public ::testing::WithPar
     ShareScreenTest::SetUp();
     useGerman(GetParam());
   }
+  // The server writes the text in the user's language.
+  std::shared_ptr<VXShareViewController> presentRun() {
+    return present(GetParam() ? R"({"generalShareMessage":"ist 5,23 km in 30:45 gelaufen"})"
+                              : R"({"generalShareMessage":"ran 5.23 km in 30:45"})");
+  }
   ::testing::AssertionResult looksRight(const std::string& stem) {
     return matchesReference(picture(), "screens/sharing",
                             "share_screen_" + stem + (GetParam() ? "_de" : "_en") + ".png", 6);
@@ -23,17 +28,18 @@ class ShareScreenPictureTest : public ShareScreenTest, public ::testing::WithPar
 
 TEST_P(ShareScreenPictureTest, NotConnected) {
   grant(false, false);
-  ASSERT_TRUE(present());
+  ASSERT_TRUE(presentRun());
   EXPECT_TRUE(looksRight("not_connected"));
 }
 
 TEST_P(ShareScreenPictureTest, Connected) {
   grant(true, true);
-  auto screen = present();
+  auto screen = presentRun();
   ASSERT_TRUE(screen);
   auto field = screen->userMessageTextView.lock();
   ASSERT_TRUE(field->becomeFirstResponder());
-  field->insertText("Windy along the river, legs felt fresh.");
+  field->insertText(GetParam() ? "Windig am Fluss, die Beine fühlten sich frisch an."
+                               : "Windy along the river, legs felt fresh.");
   field->resignFirstResponder();
   settle();
   EXPECT_TRUE(looksRight("connected"));
@@ -41,7 +47,7 @@ TEST_P(ShareScreenPictureTest, Connected) {
 
 TEST_P(ShareScreenPictureTest, FeelingRowOpen) {
   grant(true, false);
-  auto screen = present();
+  auto screen = presentRun();
   ASSERT_TRUE(screen);
   screen->collectionViewDidSelectItemAtIndexPath(*screen->additionalOptionsCollectionView.lock(),
                                                  IndexPath::forItem(0, 0));
@@ -51,10 +57,10 @@ TEST_P(ShareScreenPictureTest, FeelingRowOpen) {
 
 TEST_P(ShareScreenPictureTest, ConnectHint) {
   grant(false, false);
-  auto first = present();
+  auto first = presentRun();
   ASSERT_TRUE(first);
   close(*first);
-  auto second = present();
+  auto second = presentRun();
   ASSERT_TRUE(second);
   ASSERT_TRUE(second->connectHintBubble());
   EXPECT_TRUE(looksRight("hint"));
