@@ -62,6 +62,18 @@ class DetailTabsPicturesTest : public AnalysisPageTest,
   std::shared_ptr<VXSessionDetailDataViewController> mapPage() {
     return std::dynamic_pointer_cast<VXSessionDetailDataViewController>(tab(0));
   }
+  // The trace has arrived on the map: loading has ended (not merely not begun) and the spinner
+  // is gone.
+  static bool traceShown(VXSessionDetailDataViewController& page) {
+    auto map = page.mapViewController();
+    if (!map || page.isLoadingTraces())
+      return false;
+    if (auto spinner = page.loadingIndicator(); spinner && spinner->isAnimating())
+      return false;
+    auto* strategy =
+        dynamic_cast<VXUMapKitMapViewStrategy*>(map->mapView()->currentMapViewStrategy().get());
+    return strategy && !strategy->mapKitMapView()->overlays().empty();
+  }
   // The trace is drawn in tiles on worker threads.
   static bool traceDrawn(VXSessionDetailDataViewController& page) {
     auto map = page.mapViewController();
@@ -94,7 +106,7 @@ TEST_P(DetailTabsPicturesTest, FourTabsWithHeartRate) {
   ASSERT_EQ(detail->slidingTabViewController()->datasource().size(), 4u);
   auto page = mapPage();
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !page->isLoadingTraces(); }, 30));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return traceShown(*page); }, 30));
   settle();
   ASSERT_TRUE(traceDrawn(*page));
   EXPECT_TRUE(looks("detail_four_tabs"));
@@ -106,7 +118,7 @@ TEST_P(DetailTabsPicturesTest, ThreeTabsWithoutHeartRate) {
   ASSERT_EQ(detail->slidingTabViewController()->datasource().size(), 3u);
   auto page = mapPage();
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !page->isLoadingTraces(); }, 30));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return traceShown(*page); }, 30));
   settle();
   ASSERT_TRUE(traceDrawn(*page));
   EXPECT_TRUE(looks("detail_three_tabs"));
