@@ -122,8 +122,8 @@ NibContents VXSettingsTarvoUpsellingViewController::buildNib(const std::shared_p
   auto background = constrained(std::make_shared<ImageView>(), *root);
   background->setContentMode(ContentMode::ScaleAspectFill);
   background->setImage(graphics::Image::imageNamed("img_tarvo_start_with_tarvo.jpg"));
-  auto tarvo =
-      constrained(std::make_shared<ImageView>(graphics::Image::imageNamed("ic_tarvo")), *root);
+  auto tarvo = constrained(
+      std::make_shared<ImageView>(graphics::Image::imageNamed("img_tarvo_device")), *root);
   tarvo->setContentMode(ContentMode::ScaleAspectFit);
   auto headline = constrained(cardLabel(), *root);
   auto detail = constrained(cardLabel(), *root);
