@@ -2351,6 +2351,7 @@ void addArtwork(std::vector<Icon>& out) {
       p.color(kBlue).width(1.6).arc({11, 8}, 5.5, -40, 40);
       p.arc({11, 8}, 8.5, -40, 40);
       p.arc({11, 8}, 5.5, 140, 220);
+      p.arc({11, 8}, 8.5, 140, 220);
       smallHeart(p, {19, 18}, 5, kRed);
     });
   });
@@ -2382,8 +2383,6 @@ void addArtwork(std::vector<Icon>& out) {
 
   // The tracker, large and light for the blue promotion card.
   add("img_tarvo_device", {180, 180}, [](Context& c) {
-    c.setFillColor(Color::rgba(1, 1, 1, 0.1));
-    c.fillEllipseInRect(Rect(10, 10, 160, 160));
     within(c, Rect(25, 25, 130, 130),
            [](Pen& p) { tracker(p, kWhite, Color::fromRgbHex(0x64b5f6)); });
   });
@@ -2391,12 +2390,13 @@ void addArtwork(std::vector<Icon>& out) {
   add("img_tarvo_bound.jpg", sizeOf("img_tarvo_bound.jpg"), [](Context& c) {
     trackerField(c);
     const Color light = Color::fromRgbHex(0x90caf9);
-    within(c, Rect(30, 18, 44, 44), [&](Pen& p) { tracker(p, kWhite, light); });
-    within(c, Rect(70, 30, 20, 20), [](Pen& p) {
+    // Within the middle 120 points that the header's width shows of it.
+    within(c, Rect(40, 22, 36, 36), [&](Pen& p) { tracker(p, kWhite, light); });
+    within(c, Rect(70, 32, 16, 16), [](Pen& p) {
       p.color(kWhite).width(2.6).box(Rect(1, 8, 13, 8), 4);
       p.box(Rect(10, 8, 13, 8), 4);
     });
-    within(c, Rect(88, 18, 44, 44), [](Pen& p) {
+    within(c, Rect(86, 22, 36, 36), [](Pen& p) {
       p.color(kWhite).width(2.2);
       person(p, {12, 10});
     });
@@ -2404,11 +2404,11 @@ void addArtwork(std::vector<Icon>& out) {
   add("img_tarvo_activate_in_lumeo.jpg", sizeOf("img_tarvo_activate_in_lumeo.jpg"), [](Context& c) {
     trackerField(c);
     const Color light = Color::fromRgbHex(0x90caf9);
-    within(c, Rect(28, 18, 44, 44), [&](Pen& p) { tracker(p, kWhite, light); });
+    within(c, Rect(38, 22, 36, 36), [&](Pen& p) { tracker(p, kWhite, light); });
     c.setFillColor(Color::rgba(1, 1, 1, 0.7));
-    for (double x : {74.0, 79.0, 84.0})
-      c.fillEllipseInRect(Rect(x, 39, 2.4, 2.4));
-    within(c, Rect(88, 16, 48, 48), [](Pen& p) {
+    for (double x : {71.0, 76.0, 81.0})
+      c.fillEllipseInRect(Rect(x, 38.8, 2.4, 2.4));
+    within(c, Rect(82, 20, 40, 40), [](Pen& p) {
       p.color(kWhite).fillBox(Rect(6.5, 1.5, 11, 21), 2.5);
       p.color(Color::fromRgbHex(0x1565c0)).width(2.2).line({{9, 12.5}, {11.2, 15}, {15, 9.5}});
       p.width(1).line({{10.5, 20.3}, {13.5, 20.3}});
@@ -2445,10 +2445,15 @@ void addArtwork(std::vector<Icon>& out) {
   const double mid = 80;  // the middle of the 160-point width
   add("img_storyrunning_info_1.jpg", sizeOf("img_storyrunning_info_1.jpg"), [=](Context& c) {
     storyNight(c, [=](Context& c) {
+      // A crescent: the moon's disc without the part another disc covers.
+      c.saveGState();
+      Path shade = Path::withRect(Rect(Point{0, 0}, c.size()));
+      shade.addEllipseInRect(Rect(mid + 16.5, 32.5, 9, 9));
+      c.addPath(shade);
+      c.eoClip();
       c.setFillColor(Color::rgba(1, 0.85, 0.7, 0.85));
       c.fillEllipseInRect(Rect(mid + 14, 34, 9, 9));
-      c.setFillColor(Color::fromRgbHex(0x1b3556));
-      c.fillEllipseInRect(Rect(mid + 16.5, 32.5, 9, 9));
+      c.restoreGState();
       // The way winds from the viewer's feet to the hills.
       Path way;
       way.moveTo({mid - 18, 120});

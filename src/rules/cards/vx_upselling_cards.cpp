@@ -270,7 +270,8 @@ void VXHeartRateUpsellingViewController::setupBackground() {
                                 : graphics::Image::imageNamed("img_emotion_running_red.jpg");
   auto resized = source && width > 0 ? resizedImageWithWidth(*source, width) : nullptr;
   blurredBackgroundImageView->setBaseImage(resized ? resized : source);
-  blurredBackgroundImageView->setContentMode(ContentMode::Center);
+  // A card taller than the picture at its width is still covered by it.
+  blurredBackgroundImageView->setContentMode(ContentMode::ScaleAspectFill);
 }
 
 void VXHeartRateUpsellingViewController::viewDidLoad() {
