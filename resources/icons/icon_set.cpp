@@ -2496,7 +2496,6 @@ void addArtwork(std::vector<Icon>& out) {
       within(c, Rect(mid - 22, 72, 44, 44), [](Pen& p) {
         p.color(kStoryGlow.withAlphaComponent(0.5)).width(1.4);
         stopwatch(p, false);
-        p.line({{12, 13.5}, {15.5, 9}});
       });
       runnerIn(c, Rect(mid - 10, 84, 20, 20), kStoryGlow, 2.6);
       c.setFillColor(kStoryGlow.withAlphaComponent(0.5));
