@@ -1721,7 +1721,9 @@ void addLandscape(std::vector<Icon>& out) {
                             {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
     out.push_back({name, size, launch});
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
-  out.push_back({"img_tarvo_start_with_tarvo.jpg", {160, 120}, trackerField});
+  // The promotion card sets its own large tracker over the plain field; the start alert's
+  // picture carries the tracker itself.
+  out.push_back({"img_tarvo_card_field.jpg", {160, 120}, trackerField});
   // The rate dialog's header, its middle band blurred under the thanks.
   out.push_back(
       emblem("img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));
@@ -2400,6 +2402,11 @@ void addArtwork(std::vector<Icon>& out) {
       p.color(kWhite).width(2.2);
       person(p, {12, 10});
     });
+  });
+  add("img_tarvo_start_with_tarvo.jpg", sizeOf("img_tarvo_start_with_tarvo.jpg"), [](Context& c) {
+    trackerField(c);
+    within(c, Rect(58, 16, 44, 44),
+           [](Pen& p) { tracker(p, kWhite, Color::fromRgbHex(0x90caf9)); });
   });
   add("img_tarvo_activate_in_lumeo.jpg", sizeOf("img_tarvo_activate_in_lumeo.jpg"), [](Context& c) {
     trackerField(c);

@@ -121,7 +121,7 @@ NibContents VXSettingsTarvoUpsellingViewController::buildNib(const std::shared_p
   nib.view = root;
   auto background = constrained(std::make_shared<ImageView>(), *root);
   background->setContentMode(ContentMode::ScaleAspectFill);
-  background->setImage(graphics::Image::imageNamed("img_tarvo_start_with_tarvo.jpg"));
+  background->setImage(graphics::Image::imageNamed("img_tarvo_card_field.jpg"));
   auto tarvo = constrained(
       std::make_shared<ImageView>(graphics::Image::imageNamed("img_tarvo_device")), *root);
   tarvo->setContentMode(ContentMode::ScaleAspectFit);
