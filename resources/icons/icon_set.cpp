@@ -101,6 +101,9 @@ class Pen {
     return p;
   }
   Context& ctx_;
+
+ public:
+  Context& ctx() { return ctx_; }
 };
 
 using Draw = std::function<void(Pen&)>;
@@ -1486,8 +1489,27 @@ std::vector<std::pair<std::string, Draw>> drawings() {
     p.color(kWhite).width(2.6).line({{8, 5.5}, {8, 18.5}});
     p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
   };
-  for (const char* name : {"ic_kestravon", "ic_kestravon_icon", "ic_kestravon_logo"})
-    d.push_back({name, kestravon});
+  d.push_back({"ic_kestravon", kestravon});
+  // The logo is mostly shown tinted one colour: its K is cut out of the tile so it stays.
+  d.push_back({"ic_kestravon_logo", [](Pen& p) {
+                 p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
+                 p.ctx().setBlendMode(platform::graphics::BlendMode::Clear);
+                 p.width(2.6).line({{8, 5.5}, {8, 18.5}});
+                 p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
+                 p.ctx().setBlendMode(platform::graphics::BlendMode::Normal);
+               }});
+  // The other apps as their icons show in a list on the blue promotion screen.
+  d.push_back({"ic_kestravon_app_multi", [](Pen& p) {
+                 p.color(kWhite).fillBox(Rect(1, 1, 22, 22), 5);
+                 p.color(kBlue).width(2.6).line({{8, 5.5}, {8, 18.5}});
+                 p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
+               }});
+  // Rows and the drawer tint their icons one colour: the mark as lines keeps its K.
+  d.push_back({"ic_kestravon_icon", [](Pen& p) {
+                 p.width(1.8).box(Rect(2, 2, 20, 20), 5);
+                 p.width(2.4).line({{8.5, 6.5}, {8.5, 17.5}});
+                 p.line({{16, 6.5}, {9.5, 12}, {16, 17.5}});
+               }});
   // Averages, maxima and minima: the value's icon with its sign.
   using Base = void (*)(Pen&);
   Base hearts = [](Pen& p) { heart(p); };
@@ -2169,7 +2191,7 @@ void serviceTile(Context& c, const Rect& r, const Color& field, void (*glyph)(Pe
   c.setFillColor(field);
   c.fill(Path::withRoundedRect(r, r.width() * 0.22));
   c.saveGState();
-  c.setBlendMode(BlendMode::Clear);
+  c.setBlendMode(platform::graphics::BlendMode::Clear);
   within(c, r.insetBy(r.width() * 0.18, r.height() * 0.18), [glyph](Pen& p) {
     p.width(2.2);
     glyph(p);
