@@ -5,7 +5,12 @@
 #include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
+#include "platform/maps/map_settings.h"
+#include "platform/maps/map_view.h"
+#include "platform/maps/tile_loader.h"
 #include "src/maps/controller/vx_map_view_controller.h"
+#include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
+#include "src/maps/vx_u_map_view.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
@@ -19,11 +24,14 @@
 #include "tests/src/screens/activity/activity_ui_fixture.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/idle_probe.h"
+#include "tests/support/server_double.h"
+#include "tests/support/tile_generator.h"
 
 namespace kv::test {
 namespace {
 
 using platform::Value;
+using platform::graphics::Rect;
 
 // What is on screen of the Activity page's prompts.
 enum class Prompt { None, StartSetupBubble, DrawerBubble, SwipeCling, ValueCling, MusicCling };
@@ -366,6 +374,30 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_EQ(page->bottomConstraint, -50);
   EXPECT_EQ(main->mapBlurView->alpha(), 1);
   EXPECT_EQ(main->statusBarView->alpha(), 0);
+  // The page runs from under the status bar to the window's bottom; the band carries the values
+  // down to the close arrow; the main value stands in the middle value's place, on the line of
+  // the other two.
+  auto inWindow = [](platform::ui::View& v) {
+    return v.convertRectToView(v.bounds(), nullptr);
+  };
+  EXPECT_EQ(inWindow(*main->view()), Rect(0, 0, 375, 667));
+  EXPECT_EQ(inWindow(*main->mapBlurView), Rect(0, 0, 375, 95 + 30));
+  EXPECT_EQ(inWindow(*main->mapCloseImageView), Rect(0, 95, 375, 30));
+  auto& values = *main->visibleSessionStatsView;
+  const Rect left = inWindow(*values.subValueLeftLabel);
+  const Rect small = inWindow(*values.mainValueLabelSmall);
+  const Rect leftTitle = inWindow(*values.subValueLeftDescLabel);
+  const Rect mainTitle = inWindow(*values.mainValueDescLabel);
+  EXPECT_GE(left.minY(), 20);
+  EXPECT_NEAR(small.midY(), left.midY(), 0.5);
+  EXPECT_NEAR(small.midX(), 375.0 / 2, 0.5);
+  EXPECT_NEAR(mainTitle.minY(), leftTitle.minY(), 0.5);
+  EXPECT_LE(mainTitle.maxY(), 95);
+  EXPECT_EQ(values.subValueMiddleView->alpha(), 0);
+  EXPECT_EQ(values.mainValueDescLabel->alpha(), 1);
+  // The map decides the status bar: dark over its light band.
+  EXPECT_EQ(platform::ui::Application::shared().statusBarStyle(),
+            platform::ui::StatusBarStyle::Default);
 
   main->dismissMapFromFullscreen();
   settle(2);
@@ -380,14 +412,55 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_EQ(page->bottomConstraint, 0);
   EXPECT_EQ(main->mapBlurView->alpha(), 0);
   EXPECT_EQ(main->statusBarView->alpha(), 1);
+  EXPECT_EQ(main->view()->convertRectToView(main->view()->bounds(), nullptr).minY(), 64);
+  EXPECT_EQ(values.subValueMiddleView->alpha(), 1);
+  EXPECT_EQ(platform::ui::Application::shared().statusBarStyle(),
+            platform::ui::StatusBarStyle::LightContent);
 }
 
+// The pictures' map draws the generated tiles, served by the server double.
 class ActivityHintPicturesTest : public ActivityHintsTest,
                                  public ::testing::WithParamInterface<const char*> {
  protected:
+  void SetUp() override {
+    ActivityHintsTest::SetUp();
+    tiles.setFallback([](const RecordedRequest& r) {
+      int z = 0, x = 0, y = 0;
+      if (std::sscanf(r.path.c_str(), "/tiles/%d/%d/%d.png", &z, &x, &y) != 3)
+        return Reply::withStatus(404);
+      auto png = generateTilePng(z, x, y);
+      return Reply::bytes(std::string(png.begin(), png.end()), "image/png");
+    });
+    platform::maps::TileLoader::shared().reset();
+    platform::map_settings::setBaseTemplateOverride(tiles.url("/tiles/{z}/{x}/{y}.png"));
+  }
+  void TearDown() override {
+    ActivityHintsTest::TearDown();
+    platform::map_settings::setBaseTemplateOverride("");
+    platform::maps::TileLoader::shared().reset();
+  }
+  // The page's map over a few streets, a tile's pixel to a point at level 15, its tiles loaded.
+  void showMapTiles() {
+    auto map = main->mapViewController->mapView();
+    ASSERT_TRUE(map);
+    const auto size = map->bounds().size;
+    const double lat = 47.37, lon = 8.54, tileDegrees = 360.0 / (1 << 15);
+    const double halfLon = size.width / 256 * tileDegrees / 2;
+    const double halfLat = size.height / 256 * tileDegrees * std::cos(lat * M_PI / 180) / 2;
+    map->zoomToRegion(
+        VXUMapRegion{{lat + halfLat, lon + halfLon}, {lat - halfLat, lon - halfLon}});
+    settle(1);
+    auto strategy =
+        std::dynamic_pointer_cast<VXUMapKitMapViewStrategy>(map->currentMapViewStrategy());
+    ASSERT_TRUE(strategy);
+    ASSERT_TRUE(strategy->mapKitMapView()->waitForTiles(30));
+    window->layoutIfNeeded();
+  }
   bool matches(const std::string& name) {
     return matchesReference(picture(), "screens/activity", name, 6);
   }
+
+  ServerDouble tiles;
 };
 
 TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
@@ -396,6 +469,7 @@ TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
     useGerman();
   VXSettings::settings()->set(settings::isMetric, true);
   open();
+  showMapTiles();
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
   EXPECT_TRUE(matches("hint_bubble_" + lang + ".png"));
   dismissPrompt();
@@ -412,6 +486,7 @@ TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
   settle(2);
   main->handleMapViewEnlargeTap();
   settle(2);
+  showMapTiles();
   EXPECT_TRUE(matches("map_fullscreen_" + lang + ".png"));
 }
 
