@@ -5,12 +5,7 @@
 #include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
-#include "platform/maps/map_settings.h"
-#include "platform/maps/map_view.h"
-#include "platform/maps/tile_loader.h"
 #include "src/maps/controller/vx_map_view_controller.h"
-#include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
-#include "src/maps/vx_u_map_view.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
@@ -24,8 +19,6 @@
 #include "tests/src/screens/activity/activity_ui_fixture.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/idle_probe.h"
-#include "tests/support/server_double.h"
-#include "tests/support/tile_generator.h"
 
 namespace kv::test {
 namespace {
@@ -418,49 +411,20 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
             platform::ui::StatusBarStyle::LightContent);
 }
 
-// The pictures' map draws the generated tiles, served by the server double.
 class ActivityHintPicturesTest : public ActivityHintsTest,
                                  public ::testing::WithParamInterface<const char*> {
  protected:
-  void SetUp() override {
-    ActivityHintsTest::SetUp();
-    tiles.setFallback([](const RecordedRequest& r) {
-      int z = 0, x = 0, y = 0;
-      if (std::sscanf(r.path.c_str(), "/tiles/%d/%d/%d.png", &z, &x, &y) != 3)
-        return Reply::withStatus(404);
-      auto png = generateTilePng(z, x, y);
-      return Reply::bytes(std::string(png.begin(), png.end()), "image/png");
-    });
-    platform::maps::TileLoader::shared().reset();
-    platform::map_settings::setBaseTemplateOverride(tiles.url("/tiles/{z}/{x}/{y}.png"));
-  }
-  void TearDown() override {
-    ActivityHintsTest::TearDown();
-    platform::map_settings::setBaseTemplateOverride("");
-    platform::maps::TileLoader::shared().reset();
-  }
-  // The page's map over a few streets, a tile's pixel to a point at level 15, its tiles loaded.
   void showMapTiles() {
-    auto map = main->mapViewController->mapView();
-    ASSERT_TRUE(map);
-    const auto size = map->bounds().size;
-    const double lat = 47.37, lon = 8.54, tileDegrees = 360.0 / (1 << 15);
-    const double halfLon = size.width / 256 * tileDegrees / 2;
-    const double halfLat = size.height / 256 * tileDegrees * std::cos(lat * M_PI / 180) / 2;
-    map->zoomToRegion(
-        VXUMapRegion{{lat + halfLat, lon + halfLon}, {lat - halfLat, lon - halfLon}});
+    ServedMapTiles::showStreets(*main->mapViewController);
     settle(1);
-    auto strategy =
-        std::dynamic_pointer_cast<VXUMapKitMapViewStrategy>(map->currentMapViewStrategy());
-    ASSERT_TRUE(strategy);
-    ASSERT_TRUE(strategy->mapKitMapView()->waitForTiles(30));
+    ASSERT_TRUE(ServedMapTiles::tilesLoaded(*main->mapViewController));
     window->layoutIfNeeded();
   }
   bool matches(const std::string& name) {
     return matchesReference(picture(), "screens/activity", name, 6);
   }
 
-  ServerDouble tiles;
+  ServedMapTiles tiles;
 };
 
 TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
