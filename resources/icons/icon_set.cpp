@@ -1347,9 +1347,9 @@ std::vector<std::pair<std::string, Draw>> drawings() {
       // pulses; blue and white, it shows on light screens and on the blue bar alike.
       {"ic_bubble_circle_multi",
        [](Pen& p) {
-         p.color(kWhite.withAlphaComponent(0.2)).dot({12, 12}, 8);
-         p.color(Color::fromRgbHex(0x36a4e3)).width(1.4).circle({12, 12}, 8);
-         p.color(kWhite).width(0.7).circle({12, 12}, 6.9);
+         p.color(kWhite.withAlphaComponent(0.2)).dot({12, 12}, 7.5);
+         p.color(Color::fromRgbHex(0x36a4e3)).width(1.4).circle({12, 12}, 7.5);
+         p.color(kWhite).width(0.7).circle({12, 12}, 6.4);
        }},
       {"ic_map_current_position",
        [](Pen& p) {

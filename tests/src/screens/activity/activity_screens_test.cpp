@@ -452,7 +452,8 @@ TEST_P(ActivityPicturesTest, Screens) {
   EXPECT_EQ(std::fmod(grid.contentSize().width, item.width), 0);
   ASSERT_EQ(grid.contentOffset().x, 0);
   const auto row = grid.convertRectToView(grid.bounds(), window.get());
-  const platform::graphics::Point from{row.maxX() - 20, row.midY()}, to{row.minX() + 120, row.midY()};
+  const platform::graphics::Point from{row.maxX() - 20, row.midY()},
+      to{row.minX() + 120, row.midY()};
   touches.drag(from, to, 10, 0.3);
   advance(3);
   const double afterOne = grid.contentOffset().x;

@@ -20,10 +20,10 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
-#include "src/rules/engine/vx_rule_engine.h"
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
 #include "src/maps/vx_u_map_view.h"
+#include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_activity_services.h"
@@ -67,14 +67,13 @@ class ServedMapTiles {
     const double lat = 47.37, lon = 8.54, tileDegrees = 360.0 / (1 << 15);
     const double halfLon = size.width / 256 * tileDegrees / 2;
     const double halfLat = size.height / 256 * tileDegrees * std::cos(lat * M_PI / 180) / 2;
-    map->zoomToRegion(
-        VXUMapRegion{{lat + halfLat, lon + halfLon}, {lat - halfLat, lon - halfLon}});
+    map->zoomToRegion(VXUMapRegion{{lat + halfLat, lon + halfLon}, {lat - halfLat, lon - halfLon}});
   }
   static bool tilesLoaded(VXMapViewController& controller) {
     auto map = controller.mapView();
-    auto strategy = map ? std::dynamic_pointer_cast<VXUMapKitMapViewStrategy>(
-                              map->currentMapViewStrategy())
-                        : nullptr;
+    auto strategy =
+        map ? std::dynamic_pointer_cast<VXUMapKitMapViewStrategy>(map->currentMapViewStrategy())
+            : nullptr;
     return strategy && strategy->mapKitMapView()->waitForTiles(30);
   }
 
