@@ -1328,11 +1328,14 @@ std::vector<std::pair<std::string, Draw>> drawings() {
          p.color(kGrey);
          person(p, {12, 11}, 0.9);
        }},
+      // The hint's highlight: a ring around the control, which shows through it. The ring keeps
+      // clear of the image's edge, so a control near the screen's edge keeps it whole while it
+      // pulses; blue and white, it shows on light screens and on the blue bar alike.
       {"ic_bubble_circle_multi",
        [](Pen& p) {
-         p.color(kBlue).dot({12, 12}, 11);
-         p.color(kWhite).fillBox(Rect(6, 7, 12, 8), 3);
-         p.fillShape({{9, 14}, {8, 18}, {13, 14}});
+         p.color(kWhite.withAlphaComponent(0.2)).dot({12, 12}, 7.5);
+         p.color(Color::fromRgbHex(0x36a4e3)).width(1.4).circle({12, 12}, 7.5);
+         p.color(kWhite).width(0.7).circle({12, 12}, 6.4);
        }},
       {"ic_map_current_position",
        [](Pen& p) {
