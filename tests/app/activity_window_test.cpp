@@ -44,7 +44,9 @@ TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
 
   // Slide to Pause across the button; Finish (the right half) asks about the short session;
   // Save is the alert's right button.
-  auto running = app.waitForStillWindow();
+  // The live values keep changing while the session runs: only the slider has to settle.
+  ASSERT_TRUE(app.waitForStillArea(0, 600, 375, 67));
+  auto running = app.grab();
   ASSERT_TRUE(running);
   app.drag(20, 641, 360, 641);
   ASSERT_TRUE(app.waitUntil([&] {

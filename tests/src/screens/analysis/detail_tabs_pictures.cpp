@@ -141,7 +141,8 @@ TEST_P(DetailTabsPicturesTest, MapWhileTheTraceLoads) {
   showDetail(session);
   auto page = mapPage();
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(server.waitForRequests(1, 30));
+  // The request may leave from a main-queue turn: keep the loop running while waiting.
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return server.requestCount() >= 1; }, 30));
   settle();
   EXPECT_TRUE(page->isLoadingTraces());
   EXPECT_TRUE(looks("detail_map_loading"));
