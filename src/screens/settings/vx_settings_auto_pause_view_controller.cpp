@@ -34,10 +34,7 @@ void VXSettingsAutoPauseViewController::viewDidLoad() {
   autoPauseCell->title = VXSettingsLocalized("Auto Pause");
   descriptionString = footerText();
   setupTableFooter();
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsAutoPauseViewController>());
-  table->setDelegate(sharedAs<VXSettingsAutoPauseViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsAutoPauseViewController>());
 }
 
 void VXSettingsAutoPauseViewController::initialize() {
@@ -76,17 +73,9 @@ VXSettingsAutoPauseViewController::tableViewCellForRowAtIndexPath(platform::ui::
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   cell->updateWithModel(*autoPauseCell);
-  if (auto toggle = cell->enabledSwitch.lock()) {
-    toggle->removeAllTargets();
-    std::weak_ptr<VXSettingsAutoPauseViewController> weak =
-        sharedAs<VXSettingsAutoPauseViewController>();
-    toggle->addTarget(
-        [weak](auto&, auto*) {
-          if (auto self = weak.lock())
-            self->switchValueChanged();
-        },
-        platform::ui::kControlEventValueChanged);
-  }
+  if (auto toggle = cell->enabledSwitch.lock())
+    VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsAutoPauseViewController>(),
+                             &VXSettingsAutoPauseViewController::switchValueChanged);
   return cell;
 }
 

@@ -67,6 +67,12 @@ bool VXOpenExternalLink(const std::shared_ptr<platform::Object>& poster,
   return platform::ui::Application::shared().openURL(url);
 }
 
+std::optional<double> VXSettingsHeaderHeight(int section) {
+  if (section == 0)
+    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
+  return std::nullopt;
+}
+
 std::shared_ptr<platform::ui::View> VXSettingsFooterView(double tableWidth,
                                                          const std::string& text) {
   auto sheet = VXStyleSheet::globalStyleSheet();

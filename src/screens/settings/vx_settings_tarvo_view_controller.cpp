@@ -156,10 +156,7 @@ void VXSettingsTarvoViewController::viewDidLoad() {
   localizeUI();
   updateTableFooterView();
   registerNotifications();
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsTarvoViewController>());
-  table->setDelegate(sharedAs<VXSettingsTarvoViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsTarvoViewController>());
 }
 
 void VXSettingsTarvoViewController::viewWillAppear(bool animated) {
@@ -732,14 +729,8 @@ VXSettingsTarvoViewController::tableViewCellForRowAtIndexPath(TableView& table,
   cell->updateWithModel(*model);
   auto toggle = cell->enabledSwitch.lock();
   if (toggle) {
-    toggle->removeAllTargets();
-    std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
-    toggle->addTarget(
-        [weak](platform::ui::Control& control, auto*) {
-          if (auto self = weak.lock())
-            self->switchValueChanged(control);
-        },
-        platform::ui::kControlEventValueChanged);
+    VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsTarvoViewController>(),
+                             &VXSettingsTarvoViewController::switchValueChanged);
   }
   if (model == generalEnableCell) {
     if (tarvoSearchInProgress)
@@ -763,9 +754,7 @@ std::optional<double> VXSettingsTarvoViewController::tableViewHeightForRowAtInde
 std::optional<double> VXSettingsTarvoViewController::tableViewHeightForHeaderInSection(
     TableView&,
     int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }
 
 std::optional<double> VXSettingsTarvoViewController::tableViewHeightForFooterInSection(
