@@ -501,7 +501,9 @@ void VXSettingsVoiceFeedbackViewController::switchValueChanged(const platform::u
   if (model->switchOn && model != generalEnableCell && model != pauseMusicCell)
     playSoundForCell(model);
   saveSwitchChanges();
-  if (model->identifier == 0)
+  // Only the coach's own switch changes the rows (one row while it is off); any other switch
+  // already shows its new state, and reloading would lay every row out again.
+  if (model == generalEnableCell)
     table->reloadData();
 }
 
