@@ -65,11 +65,7 @@ int VXSettingsAutoPauseViewController::tableViewNumberOfRowsInSection(platform::
 std::shared_ptr<platform::ui::TableViewCell>
 VXSettingsAutoPauseViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                                   const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
-      table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
-  if (!cell)
-    cell =
-        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+  auto cell = VXSettingsSwitchCell(table, indexPath);
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   cell->updateWithModel(*autoPauseCell);

@@ -13,6 +13,7 @@
 namespace platform::ui {
 class View;
 }
+class VXLabelSwitchCell;
 
 // Rows of a settings screen: sections of row models.
 using VXSettingsSections = std::vector<std::vector<std::shared_ptr<VXSettingsCell>>>;
@@ -31,6 +32,10 @@ void VXSettingsServeTable(platform::ui::TableView& table, const std::shared_ptr<
   table.setDelegate(screen);
   table.reloadData();
 }
+
+// A switch row's cell: a reused one, else a new one from the nib; nullptr when neither is one.
+std::shared_ptr<VXLabelSwitchCell> VXSettingsSwitchCell(platform::ui::TableView& table,
+                                                        const platform::ui::IndexPath& indexPath);
 
 // The row model at the index path; nullptr outside the sections.
 std::shared_ptr<VXSettingsCell> VXSettingsRowAt(const VXSettingsSections& sections,

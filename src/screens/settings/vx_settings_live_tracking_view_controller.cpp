@@ -129,11 +129,7 @@ double VXSettingsLiveTrackingViewController::footerHeightForSection(int section)
 std::shared_ptr<platform::ui::TableViewCell>
 VXSettingsLiveTrackingViewController::tableViewCellForRowAtIndexPath(TableView& table,
                                                                      const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
-      table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
-  if (!cell)
-    cell =
-        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+  auto cell = VXSettingsSwitchCell(table, indexPath);
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   if (auto model = VXSettingsRowAt(tableCells, indexPath))

@@ -716,11 +716,7 @@ int VXSettingsTarvoViewController::tableViewNumberOfRowsInSection(TableView&, in
 std::shared_ptr<platform::ui::TableViewCell>
 VXSettingsTarvoViewController::tableViewCellForRowAtIndexPath(TableView& table,
                                                               const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
-      table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
-  if (!cell)
-    cell =
-        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+  auto cell = VXSettingsSwitchCell(table, indexPath);
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   auto model = VXSettingsRowAt(tableCells, adjustedIndexPathForIndexPath(indexPath));
@@ -728,10 +724,9 @@ VXSettingsTarvoViewController::tableViewCellForRowAtIndexPath(TableView& table,
     return cell;
   cell->updateWithModel(*model);
   auto toggle = cell->enabledSwitch.lock();
-  if (toggle) {
+  if (toggle)
     VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsTarvoViewController>(),
                              &VXSettingsTarvoViewController::switchValueChanged);
-  }
   if (model == generalEnableCell) {
     if (tarvoSearchInProgress)
       cell->startLoadingIndicatorAnimation();
