@@ -166,6 +166,8 @@ void printHelp() {
       "                         key storyAudioSecretAccessKey in the secret store; bucket\n"
       "                         and key id are the settings storyRunAudioBucket,\n"
       "                         storyRunAudioAccessKeyId)\n"
+      "  SSL_CERT_FILE          a PEM bundle of the certificates https trusts instead of\n"
+      "                         the system's (a server with a private authority)\n"
       "  Service keys live in the secret store (the desktop keyring, else a private file\n"
       "  in the app home), service \"com.kestravon.service-keys\", never in the\n"
       "  preferences.");

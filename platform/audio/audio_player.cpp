@@ -4,6 +4,7 @@
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_session.h"
+#include "platform/audio/sound_trace.h"
 
 namespace platform {
 
@@ -104,6 +105,7 @@ void AudioPlayer::setCurrentTime(std::int64_t millis) {
 }
 
 void AudioPlayer::finished() {
+  traceSoundPlayed(url_.path());
   AudioSession::sharedInstance()->appPlayingChanged();
   if (auto delegate = delegate_.lock())
     delegate->audioPlayerDidFinishPlaying(*this, true);

@@ -111,8 +111,10 @@ class Transfer {
 // refused before it starts completes on the calling thread before this returns.
 std::shared_ptr<Transfer> startTransfer(const URLRequest& request, TransferEvents events);
 
-// Certificates (PEM) that loads trust instead of the system's, for the tests'
-// own TLS servers on 127.0.0.1; empty goes back to the system's.
+// Loads trust the system's certificate store, or instead the PEM bundle the environment
+// variable SSL_CERT_FILE names (a private CA); verification stays on either way.
+// Certificates (PEM) that loads trust instead of either, for the tests' own TLS servers on
+// 127.0.0.1; empty goes back to the store.
 void setTrustedCertificatesForTesting(std::string pem);
 
 // The failure of a load that would leave secure transport.

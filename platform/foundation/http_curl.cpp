@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -128,6 +129,7 @@ class Job final : public Transfer {
   CurlList headerList;
   std::string urlText;
   std::string trust;
+  std::string caFile;  // SSL_CERT_FILE when the load started
   HTTPURLResponse response;
   bool headersDone = false;
   bool isRedirect = false;
@@ -397,6 +399,11 @@ void Loop::startHop(std::shared_ptr<Job> job) {
   if (!j.trust.empty()) {
     curl_blob blob{j.trust.data(), j.trust.size(), CURL_BLOB_COPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  } else if (!j.caFile.empty()) {
+    // OpenSSL's convention: the bundle is used instead of the system's store (a private CA);
+    // peer and host are still verified against it.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, j.caFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   }
   curl_easy_setopt(
       easy, CURLOPT_CONNECTTIMEOUT_MS,
@@ -576,6 +583,8 @@ std::shared_ptr<Transfer> startNetworkTransfer(const URLRequest& request, Transf
   Loop& loop = Loop::shared();
   job->loop = &loop;
   job->callerSetCookies = request.headers.contains("Cookie");
+  if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
+    job->caFile = caFile;
   double idle = request.timeoutInterval > 0 ? request.timeoutInterval : URLRequest::kDefaultTimeout;
   double total = request.totalTimeoutInterval > 0 ? request.totalTimeoutInterval
                                                   : URLRequest::kDefaultTotalTimeout;

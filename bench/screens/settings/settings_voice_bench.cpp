@@ -1,7 +1,7 @@
 // The voice settings' hot paths: a 20 MB voice pack downloaded from the loopback https server
 // double and unpacked into its voice folder (MB/s, growth of the resident memory: the pack is
 // never held whole), and one voice-coach switch with the root list underneath (14 settings
-// writes, one save and the table reload).
+// writes, one save and what the screens redo).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -116,7 +116,8 @@ BENCHMARK(BM_SettingsVoicePackDownloadAndUnzip20MB)
     ->MinTime(2);
 
 // One switch of the voice-coach screen with the root list underneath: the 14 writes (the root
-// list observes every settings change), one save and the reload of the whole table.
+// list observes every settings change), one save, the sample sentence posted and the layout
+// that follows.
 void BM_SettingsVoiceCoachSwitchToggle(benchmark::State& state) {
   voiceBenchSetUp();
   VXRegisterSettingsScreens();

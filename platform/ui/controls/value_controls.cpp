@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/image.h"
 #include "platform/graphics/image_context.h"
 
 namespace platform::ui {
@@ -69,16 +70,38 @@ void Switch::endTrackingWithTouch(const Touch* touch, const Event*) {
   sendActionsForControlEvents(kControlEventValueChanged);
 }
 
+void Switch::stateDidChange() {
+  setNeedsDisplay();  // enabled or not shows
+}
+
+void Switch::drawControl(graphics::Context& ctx) const {
+  Rect b = Rect(0, 0, 51, 31);
+  fillRounded(ctx, b, 15.5,
+              on_ ? onTint_.value_or(Color::rgba(0.3, 0.85, 0.39)) : Color::white(0.9));
+  Rect thumb(on_ ? b.maxX() - 29 : 2, 2, 27, 27);
+  ctx.setFillColor(thumbTint_.value_or(Color::whiteColor()));
+  ctx.fillEllipseInRect(thumb);
+}
+
 void Switch::drawRect(const Rect&) {
   auto ctx = graphics::currentContext();
   if (!ctx)
     return;
-  Rect b = Rect(0, 0, 51, 31);
-  fillRounded(*ctx, b, 15.5,
-              on_ ? onTint_.value_or(Color::rgba(0.3, 0.85, 0.39)) : Color::white(0.9));
-  Rect thumb(on_ ? b.maxX() - 29 : 2, 2, 27, 27);
-  ctx->setFillColor(thumbTint_.value_or(Color::whiteColor()));
-  ctx->fillEllipseInRect(thumb);
+  if (isEnabled()) {
+    drawControl(*ctx);
+    return;
+  }
+  // Disabled, the phone shows the whole control at half opacity: drawn apart and laid on
+  // as one, so the track does not show through the thumb.
+  const graphics::AffineTransform m = ctx->getCTM();
+  const double scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  const Rect b = Rect(0, 0, 51, 31);
+  auto layer = graphics::Context::createImageContext(b.size, scale > 0 ? scale : 1, false);
+  if (!layer)
+    return;
+  drawControl(*layer);
+  if (auto image = layer->takeImage())
+    image->drawInRect(*ctx, b, graphics::BlendMode::Normal, 0.5);
 }
 
 // --- Slider ---

@@ -26,8 +26,11 @@ class Switch : public Control {
   Size intrinsicContentSize() const override { return Size{51, 31}; }
   void endTrackingWithTouch(const Touch* touch, const Event* event) override;
   void drawRect(const Rect& rect) override;
+  void stateDidChange() override;
 
  private:
+  void drawControl(graphics::Context& ctx) const;
+
   bool on_ = false;
   std::optional<Color> onTint_;
   std::optional<Color> thumbTint_;

@@ -34,10 +34,7 @@ void VXSettingsAutoPauseViewController::viewDidLoad() {
   autoPauseCell->title = VXSettingsLocalized("Auto Pause");
   descriptionString = footerText();
   setupTableFooter();
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsAutoPauseViewController>());
-  table->setDelegate(sharedAs<VXSettingsAutoPauseViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsAutoPauseViewController>());
 }
 
 void VXSettingsAutoPauseViewController::initialize() {
@@ -68,25 +65,13 @@ int VXSettingsAutoPauseViewController::tableViewNumberOfRowsInSection(platform::
 std::shared_ptr<platform::ui::TableViewCell>
 VXSettingsAutoPauseViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                                   const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
-      table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
-  if (!cell)
-    cell =
-        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+  auto cell = VXSettingsSwitchCell(table, indexPath);
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   cell->updateWithModel(*autoPauseCell);
-  if (auto toggle = cell->enabledSwitch.lock()) {
-    toggle->removeAllTargets();
-    std::weak_ptr<VXSettingsAutoPauseViewController> weak =
-        sharedAs<VXSettingsAutoPauseViewController>();
-    toggle->addTarget(
-        [weak](auto&, auto*) {
-          if (auto self = weak.lock())
-            self->switchValueChanged();
-        },
-        platform::ui::kControlEventValueChanged);
-  }
+  if (auto toggle = cell->enabledSwitch.lock())
+    VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsAutoPauseViewController>(),
+                             &VXSettingsAutoPauseViewController::switchValueChanged);
   return cell;
 }
 

@@ -296,7 +296,5 @@ std::optional<double> VXSettingsCasioViewController::tableViewHeightForRowAtInde
 std::optional<double> VXSettingsCasioViewController::tableViewHeightForHeaderInSection(
     TableView&,
     int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }

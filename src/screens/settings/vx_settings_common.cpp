@@ -67,6 +67,22 @@ bool VXOpenExternalLink(const std::shared_ptr<platform::Object>& poster,
   return platform::ui::Application::shared().openURL(url);
 }
 
+std::shared_ptr<VXLabelSwitchCell> VXSettingsSwitchCell(platform::ui::TableView& table,
+                                                        const platform::ui::IndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
+      table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
+  if (!cell)
+    cell =
+        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+  return cell;
+}
+
+std::optional<double> VXSettingsHeaderHeight(int section) {
+  if (section == 0)
+    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
+  return std::nullopt;
+}
+
 std::shared_ptr<platform::ui::View> VXSettingsFooterView(double tableWidth,
                                                          const std::string& text) {
   auto sheet = VXStyleSheet::globalStyleSheet();

@@ -64,9 +64,7 @@ void VXSettingsDebugViewController::viewDidLoad() {
   styleTableView();
   styleUI();
   registerNotifications();
-  table->setDataSource(sharedAs<VXSettingsDebugViewController>());
-  table->setDelegate(sharedAs<VXSettingsDebugViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*table, sharedAs<VXSettingsDebugViewController>());
 }
 
 void VXSettingsDebugViewController::initializeUI() {

@@ -76,9 +76,7 @@ void VXSettingsHeartRateViewController::viewDidLoad() {
   styleTableView();
   view()->setBackgroundColor(VXStyleSheet::globalStyleSheet()->bgColorMain());
   setTitle(VXSettingsLocalized("Heart Rate"));
-  table->setDataSource(sharedAs<VXSettingsHeartRateViewController>());
-  table->setDelegate(sharedAs<VXSettingsHeartRateViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*table, sharedAs<VXSettingsHeartRateViewController>());
 }
 
 void VXSettingsHeartRateViewController::initialize() {

@@ -210,9 +210,7 @@ void VXSettingsHeartRateZoneViewController::viewDidLoad() {
         if (auto self = weak.lock())
           self->toggleRestMaxHeartRatePicker();
       }));
-  table->setDataSource(sharedAs<VXSettingsHeartRateZoneViewController>());
-  table->setDelegate(sharedAs<VXSettingsHeartRateZoneViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*table, sharedAs<VXSettingsHeartRateZoneViewController>());
 }
 
 void VXSettingsHeartRateZoneViewController::viewWillDisappear(bool animated) {

@@ -66,10 +66,7 @@ void VXSettingsKestravonViewController::viewDidLoad() {
   supportCell->title = VXSettingsLocalized("Support");
   aboutCell->title = VXSettingsLocalized("About");
   localNotificationCell->title = VXSettingsLocalized("Weekly Notifications");
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsKestravonViewController>());
-  table->setDelegate(sharedAs<VXSettingsKestravonViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsKestravonViewController>());
 }
 
 void VXSettingsKestravonViewController::initialize() {
@@ -112,19 +109,9 @@ VXSettingsKestravonViewController::tableViewCellForRowAtIndexPath(platform::ui::
     return std::make_shared<platform::ui::TableViewCell>();
   cell->updateWithModel(*model);
   if (auto switchCell = std::dynamic_pointer_cast<VXLabelSwitchCell>(cell))
-    if (auto toggle = switchCell->enabledSwitch.lock()) {
-      toggle->removeAllTargets();
-      std::weak_ptr<VXSettingsKestravonViewController> weak =
-          sharedAs<VXSettingsKestravonViewController>();
-      toggle->addTarget(
-          [weak](platform::ui::Control& sender, const platform::ui::Event*) {
-            auto self = weak.lock();
-            auto* s = dynamic_cast<platform::ui::Switch*>(&sender);
-            if (self && s)
-              self->switchValueChanged(*s);
-          },
-          platform::ui::kControlEventValueChanged);
-    }
+    if (auto toggle = switchCell->enabledSwitch.lock())
+      VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsKestravonViewController>(),
+                               &VXSettingsKestravonViewController::switchValueChanged);
   return cell;
 }
 

@@ -63,10 +63,7 @@ void VXSettingsLikeKestravonViewController::viewDidLoad() {
   initialize();
   tableView()->setBounces(false);
   localizeUI();
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsLikeKestravonViewController>());
-  table->setDelegate(sharedAs<VXSettingsLikeKestravonViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsLikeKestravonViewController>());
 }
 
 void VXSettingsLikeKestravonViewController::initialize() {

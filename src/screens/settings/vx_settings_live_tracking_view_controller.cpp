@@ -64,10 +64,7 @@ void VXSettingsLiveTrackingViewController::viewDidLoad() {
   styleUI();
   localizeUI();
   measureLabels();
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsLiveTrackingViewController>());
-  table->setDelegate(sharedAs<VXSettingsLiveTrackingViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsLiveTrackingViewController>());
 }
 
 void VXSettingsLiveTrackingViewController::initialize() {
@@ -132,35 +129,21 @@ double VXSettingsLiveTrackingViewController::footerHeightForSection(int section)
 std::shared_ptr<platform::ui::TableViewCell>
 VXSettingsLiveTrackingViewController::tableViewCellForRowAtIndexPath(TableView& table,
                                                                      const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
-      table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
-  if (!cell)
-    cell =
-        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+  auto cell = VXSettingsSwitchCell(table, indexPath);
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   if (auto model = VXSettingsRowAt(tableCells, indexPath))
     cell->updateWithModel(*model);
-  if (auto toggle = cell->enabledSwitch.lock()) {
-    toggle->removeAllTargets();
-    std::weak_ptr<VXSettingsLiveTrackingViewController> weak =
-        sharedAs<VXSettingsLiveTrackingViewController>();
-    toggle->addTarget(
-        [weak](platform::ui::Control& control, auto*) {
-          if (auto self = weak.lock())
-            self->switchValueChanged(control);
-        },
-        platform::ui::kControlEventValueChanged);
-  }
+  if (auto toggle = cell->enabledSwitch.lock())
+    VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsLiveTrackingViewController>(),
+                             &VXSettingsLiveTrackingViewController::switchValueChanged);
   return cell;
 }
 
 std::optional<double> VXSettingsLiveTrackingViewController::tableViewHeightForHeaderInSection(
     TableView&,
     int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }
 
 std::optional<double> VXSettingsLiveTrackingViewController::tableViewHeightForFooterInSection(

@@ -312,9 +312,7 @@ VXSettingsMainViewController::tableViewCellForRowAtIndexPath(platform::ui::Table
 std::optional<double> VXSettingsMainViewController::tableViewHeightForHeaderInSection(
     platform::ui::TableView&,
     int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }
 
 std::optional<double> VXSettingsMainViewController::tableViewHeightForFooterInSection(

@@ -87,10 +87,7 @@ void VXSettingsSocialSharingViewController::viewDidLoad() {
   initializeUI();
   styleUI();
   localizeUI();
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsSocialSharingViewController>());
-  table->setDelegate(sharedAs<VXSettingsSocialSharingViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsSocialSharingViewController>());
 }
 
 void VXSettingsSocialSharingViewController::initialize() {
@@ -144,9 +141,7 @@ std::optional<double> VXSettingsSocialSharingViewController::tableViewHeightForR
 std::optional<double> VXSettingsSocialSharingViewController::tableViewHeightForHeaderInSection(
     platform::ui::TableView&,
     int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }
 
 std::shared_ptr<platform::ui::TableViewCell>
@@ -171,15 +166,8 @@ VXSettingsSocialSharingViewController::tableViewCellForRowAtIndexPath(
       vxSetConstant(cell->titleLabelRightPaddingConstraint, toggle->sizeThatFits({0, 0}).width + 8);
     if (auto toggle = cell->enabledSwitch.lock()) {
       autoShareSwitch = toggle;
-      toggle->removeAllTargets();
-      toggle->addTarget(
-          [weak](platform::ui::Control& sender, const platform::ui::Event*) {
-            auto self = weak.lock();
-            auto* s = dynamic_cast<platform::ui::Switch*>(&sender);
-            if (self && s)
-              self->switchValueChanged(*s);
-          },
-          platform::ui::kControlEventValueChanged);
+      VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsSocialSharingViewController>(),
+                               &VXSettingsSocialSharingViewController::switchValueChanged);
     }
     return cell;
   }

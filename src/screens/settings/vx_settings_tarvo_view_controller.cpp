@@ -156,10 +156,7 @@ void VXSettingsTarvoViewController::viewDidLoad() {
   localizeUI();
   updateTableFooterView();
   registerNotifications();
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsTarvoViewController>());
-  table->setDelegate(sharedAs<VXSettingsTarvoViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsTarvoViewController>());
 }
 
 void VXSettingsTarvoViewController::viewWillAppear(bool animated) {
@@ -719,11 +716,7 @@ int VXSettingsTarvoViewController::tableViewNumberOfRowsInSection(TableView&, in
 std::shared_ptr<platform::ui::TableViewCell>
 VXSettingsTarvoViewController::tableViewCellForRowAtIndexPath(TableView& table,
                                                               const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(
-      table.dequeueReusableCellWithIdentifier("VXLabelSwitchCell", indexPath));
-  if (!cell)
-    cell =
-        std::dynamic_pointer_cast<VXLabelSwitchCell>(VXLabelCell::cellFromNib("VXLabelSwitchCell"));
+  auto cell = VXSettingsSwitchCell(table, indexPath);
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
   auto model = VXSettingsRowAt(tableCells, adjustedIndexPathForIndexPath(indexPath));
@@ -731,16 +724,9 @@ VXSettingsTarvoViewController::tableViewCellForRowAtIndexPath(TableView& table,
     return cell;
   cell->updateWithModel(*model);
   auto toggle = cell->enabledSwitch.lock();
-  if (toggle) {
-    toggle->removeAllTargets();
-    std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
-    toggle->addTarget(
-        [weak](platform::ui::Control& control, auto*) {
-          if (auto self = weak.lock())
-            self->switchValueChanged(control);
-        },
-        platform::ui::kControlEventValueChanged);
-  }
+  if (toggle)
+    VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsTarvoViewController>(),
+                             &VXSettingsTarvoViewController::switchValueChanged);
   if (model == generalEnableCell) {
     if (tarvoSearchInProgress)
       cell->startLoadingIndicatorAnimation();
@@ -763,9 +749,7 @@ std::optional<double> VXSettingsTarvoViewController::tableViewHeightForRowAtInde
 std::optional<double> VXSettingsTarvoViewController::tableViewHeightForHeaderInSection(
     TableView&,
     int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }
 
 std::optional<double> VXSettingsTarvoViewController::tableViewHeightForFooterInSection(

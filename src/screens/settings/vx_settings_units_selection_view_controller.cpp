@@ -19,10 +19,7 @@ void VXSettingsUnitsSelectionViewController::viewDidLoad() {
   localizeUI();
   styleUI();
   tableCells = {{unitDistanceCell, unitWeightCell, unitTemperatureCell}};
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsUnitsSelectionViewController>());
-  table->setDelegate(sharedAs<VXSettingsUnitsSelectionViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsUnitsSelectionViewController>());
 }
 
 void VXSettingsUnitsSelectionViewController::initialize() {
@@ -79,17 +76,8 @@ VXSettingsUnitsSelectionViewController::tableViewCellForRowAtIndexPath(
   cell->updateWithModel(*model);
   if (auto control = cell->segmentedControl.lock()) {
     // A reused cell keeps one target: this screen's.
-    control->removeAllTargets();
-    std::weak_ptr<VXSettingsUnitsSelectionViewController> weak =
-        sharedAs<VXSettingsUnitsSelectionViewController>();
-    control->addTarget(
-        [weak](platform::ui::Control& sender, const platform::ui::Event*) {
-          auto self = weak.lock();
-          auto* segments = dynamic_cast<platform::ui::SegmentedControl*>(&sender);
-          if (self && segments)
-            self->segmentValueChanged(*segments);
-        },
-        platform::ui::kControlEventValueChanged);
+    VXSettingsOnValueChanged(*control, sharedAs<VXSettingsUnitsSelectionViewController>(),
+                             &VXSettingsUnitsSelectionViewController::segmentValueChanged);
   }
   return cell;
 }
@@ -97,9 +85,7 @@ VXSettingsUnitsSelectionViewController::tableViewCellForRowAtIndexPath(
 std::optional<double> VXSettingsUnitsSelectionViewController::tableViewHeightForHeaderInSection(
     platform::ui::TableView&,
     int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }
 
 void VXSettingsUnitsSelectionViewController::segmentValueChanged(

@@ -159,9 +159,7 @@ std::optional<std::string> VoiceLanguageScreen::tableViewTitleForHeaderInSection
 
 std::optional<double> VoiceLanguageScreen::tableViewHeightForHeaderInSection(TableView&,
                                                                              int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }
 
 bool VoiceLanguageScreen::isRowDownloading(const VoicePtr& voice,

@@ -66,10 +66,7 @@ void VXSettingsVoiceFeedbackViewController::viewDidLoad() {
   initializeUI();
   styleUI();
   localizeUI();
-  auto table = tableView();
-  table->setDataSource(sharedAs<VXSettingsVoiceFeedbackViewController>());
-  table->setDelegate(sharedAs<VXSettingsVoiceFeedbackViewController>());
-  table->reloadData();
+  VXSettingsServeTable(*tableView(), sharedAs<VXSettingsVoiceFeedbackViewController>());
 }
 
 void VXSettingsVoiceFeedbackViewController::initialize() {
@@ -291,15 +288,8 @@ VXSettingsVoiceFeedbackViewController::tableViewCellForRowAtIndexPath(TableView&
     case 3: {
       auto cell = std::dynamic_pointer_cast<VXLabelSwitchCell>(labelCell("VXLabelSwitchCell"));
       if (auto toggle = cell ? cell->enabledSwitch.lock() : nullptr) {
-        toggle->removeAllTargets();
-        std::weak_ptr<VXSettingsVoiceFeedbackViewController> weak =
-            sharedAs<VXSettingsVoiceFeedbackViewController>();
-        toggle->addTarget(
-            [weak](platform::ui::Control& control, auto*) {
-              if (auto self = weak.lock())
-                self->switchValueChanged(control);
-            },
-            platform::ui::kControlEventValueChanged);
+        VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsVoiceFeedbackViewController>(),
+                                 &VXSettingsVoiceFeedbackViewController::switchValueChanged);
       }
       result = cell;
       break;
@@ -511,7 +501,9 @@ void VXSettingsVoiceFeedbackViewController::switchValueChanged(const platform::u
   if (model->switchOn && model != generalEnableCell && model != pauseMusicCell)
     playSoundForCell(model);
   saveSwitchChanges();
-  if (model->identifier == 0)
+  // Only the coach's own switch changes the rows (one row while it is off); any other switch
+  // already shows its new state, and reloading would lay every row out again.
+  if (model == generalEnableCell)
     table->reloadData();
 }
 

@@ -257,9 +257,7 @@ std::optional<double> VXSettingsSmartWatchViewController::tableViewHeightForRowA
 std::optional<double> VXSettingsSmartWatchViewController::tableViewHeightForHeaderInSection(
     TableView&,
     int section) {
-  if (section == 0)
-    return VXStyleSheet::globalStyleSheet()->minimumTopMargin().value_or(15);
-  return std::nullopt;
+  return VXSettingsHeaderHeight(section);
 }
 
 void VXSettingsSmartWatchViewController::tableViewDidSelectRowAtIndexPath(

@@ -11,6 +11,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/platform/audio/null_sink_fixture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -62,6 +63,29 @@ TEST_F(AudioPlayerTest, PlaysToTheEndOnTheClockAndReportsOnce) {
   EXPECT_FALSE(word->isPlaying());
   EXPECT_EQ(delegate_->calls, std::vector<std::string>{"finished"});
   EXPECT_EQ(timeline(), (Entries{{"word.wav", 0, 1000, 10}}));
+}
+
+TEST_F(AudioPlayerTest, SoundTraceListsTheFilesPlayedToTheirEnd) {
+  const fs::path trace = dir_ / "sounds.txt";
+  auto first = player("first.wav", tone(22050, 1, 0.2));
+  auto cut = player("cut.wav", tone(22050, 1, 1.0));
+  {
+    kv::test::ScopedEnv off("KV_SOUND_TRACE", nullptr);
+    first->play();
+    advance(0.5);
+  }
+  EXPECT_FALSE(fs::exists(trace));
+  kv::test::ScopedEnv on("KV_SOUND_TRACE", trace.c_str());
+  first->play();
+  cut->play();
+  advance(0.5);
+  cut->stop();
+  advance(1.0);
+  std::ifstream in(trace);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  EXPECT_EQ(lines, std::vector<std::string>{(dir_ / "first.wav").string()});
 }
 
 TEST_F(AudioPlayerTest, PauseAndResumeLeaveAGap) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/foundation/cookie_storage.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url_connection.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 
@@ -506,6 +509,42 @@ TEST_F(HTTPTest, HttpsIsNeverRedirectedToHttp) {
   EXPECT_EQ(server_.requestCount(), 0u);
   EXPECT_EQ(secure.requestCount(), 5u);
   EXPECT_EQ(secure.connectionCount(), 1u);  // TLS connections are kept and reused too
+}
+
+// A private CA (the double's own certificate) is trusted through SSL_CERT_FILE, as OpenSSL
+// does: the bundle replaces the system's store and the server is still verified against it.
+TEST_F(HTTPTest, SslCertFileNamesTheCertificatesTrustedInsteadOfTheSystems) {
+  ServerDouble secure(ServerDouble::Scheme::Https);
+  secure.get("/hello", Reply::text("over TLS"));
+  kv::test::TempDir dir;
+  const std::string bundle = (dir.path() / "private-ca.pem").string();
+  std::ofstream(bundle) << ServerDouble::certificatePEM();
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // none: unset
+    std::int64_t code;                // 0: the load succeeds
+  };
+  const std::vector<Case> cases = {
+      {"unset: the system's store", std::nullopt, url_error::kServerCertificateUntrusted},
+      {"the private CA", bundle, 0},
+      {"the system's bundle, without it", std::string("/etc/ssl/certs/ca-certificates.crt"),
+       url_error::kServerCertificateUntrusted},
+      {"a missing file", (dir.path() / "missing.pem").string(), url_error::kSecureConnectionFailed},
+      {"empty: the system's store", std::string(), url_error::kServerCertificateUntrusted},
+  };
+  for (const auto& c : cases) {
+    kv::test::ScopedEnv env("SSL_CERT_FILE", c.file ? c.file->c_str() : nullptr);
+    auto result = sendSynchronousRequest(URLRequest(*URL::parse(secure.url("/hello"))));
+    if (c.code == 0) {
+      ASSERT_TRUE(result) << c.name << ": " << result.error().localizedDescription();
+      EXPECT_EQ(result->bodyString(), "over TLS") << c.name;
+    } else {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error().code, c.code)
+          << c.name << ": " << result.error().localizedDescription();
+    }
+  }
+  EXPECT_EQ(secure.requestCount(), 1u);
 }
 
 TEST_F(HTTPTest, ConnectionsAreKeptAliveAndReused) {

@@ -32,6 +32,37 @@ TEST_F(ValueControlsTest, SwitchFlipsOnTapInsideOnly) {
   EXPECT_EQ(sw->intrinsicContentSize(), (Size{51, 31}));
 }
 
+// A disabled switch is the whole control at half opacity, as one layer: the track does not show
+// through the thumb; enabled again, it is opaque again.
+TEST_F(ValueControlsTest, DisabledSwitchIsDrawnAtHalfOpacityAsOne) {
+  auto sw = std::make_shared<Switch>(Rect(20, 20, 0, 0));
+  auto w = windowWith(sw);
+  sw->setOn(true);
+  // Premultiplied ARGB at a point of the switch (scale 2).
+  auto pixel = [&](double x, double y) {
+    sw->layoutIfNeeded();
+    auto image = sw->snapshotImage(2);
+    return image ? image->bitmap().pixel(static_cast<int>(x * 2), static_cast<int>(y * 2)) : 0u;
+  };
+  auto alpha = [](std::uint32_t argb) { return static_cast<int>(argb >> 24); };
+  auto red = [](std::uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); };
+  const Point track{8, 15}, thumb{36, 15};
+  const std::uint32_t enabledTrack = pixel(track.x, track.y);
+  EXPECT_EQ(alpha(enabledTrack), 255);
+  EXPECT_EQ(alpha(pixel(thumb.x, thumb.y)), 255);
+  sw->setEnabled(false);
+  const std::uint32_t dimTrack = pixel(track.x, track.y);
+  const std::uint32_t dimThumb = pixel(thumb.x, thumb.y);
+  EXPECT_NEAR(alpha(dimTrack), 128, 2);
+  EXPECT_NEAR(red(dimTrack), red(enabledTrack) / 2, 2);
+  // White at half opacity: nothing of the green track under it.
+  EXPECT_NEAR(alpha(dimThumb), 128, 2);
+  EXPECT_NEAR(red(dimThumb), 128, 2);
+  EXPECT_EQ(dimThumb & 0xFF, (dimThumb >> 16) & 0xFF);
+  sw->setEnabled(true);
+  EXPECT_EQ(pixel(track.x, track.y), enabledTrack);
+}
+
 // A slider that draws its track thicker, as the app's do.
 class ThickSlider : public Slider {
  public:

@@ -79,6 +79,20 @@ class VoicePacksTest : public VoiceSettingsTest {
     bytes << in.rdbuf();
     return bytes.str();
   }
+  // The zip with the uncompressed sizes its headers declare for its entries replaced, in order
+  // (the data stays small: nothing of that size is ever written).
+  static std::string declaringSizes(std::string zip, const std::vector<std::uint32_t>& sizes) {
+    auto patch = [&](std::string_view signature, size_t sizeOffset) {
+      size_t entry = 0;
+      for (size_t at = zip.find(signature); at != std::string::npos && entry < sizes.size();
+           at = zip.find(signature, at + 4), ++entry)
+        for (int byte = 0; byte < 4; ++byte)
+          zip[at + sizeOffset + byte] = static_cast<char>((sizes[entry] >> (8 * byte)) & 0xFF);
+    };
+    patch(std::string_view("PK\3\4", 4), 22);  // local headers
+    patch(std::string_view("PK\1\2", 4), 24);  // the central directory
+    return zip;
+  }
   std::string goodPack() { return zipOf({{"distance.mp3", "ID3 distance"}, {"beep.mp3", "ID3"}}); }
   void serve(const std::string& systemName, std::string pack) {
     server.get(packPath(systemName), Reply::bytes(std::move(pack)));
@@ -227,7 +241,13 @@ TEST_F(VoicePacksTest, BadAndHostilePacksLeaveTheVoiceDownloadableAndNothingOuts
       {"dot-dot", zipOf({{"distance.mp3", "x"}, {"../../escaped.mp3", "evil"}}), true},
       {"absolute", zipOf({{"/tmp/kv_voice_absolute.mp3", "evil"}}), true},
       {"link out", zipOf({{"out", "->../../.."}, {"distance.mp3", "x"}}), true},
-      {"write through link", zipOf({{"out", "->/tmp"}, {"out/kv_voice_link.mp3", "evil"}}), true}};
+      {"write through link", zipOf({{"out", "->/tmp"}, {"out/kv_voice_link.mp3", "evil"}}), true},
+      // Past the 1 GB an archive may unpack to: one entry alone, or entries together.
+      {"one entry declared over the limit",
+       declaringSizes(zipOf({{"distance.mp3", "x"}, {"beep.mp3", "y"}}), {1, 3000000000u}), true},
+      {"entries together over the limit",
+       declaringSizes(zipOf({{"distance.mp3", "x"}, {"beep.mp3", "y"}}), {600000000u, 600000000u}),
+       true}};
   ASSERT_TRUE(showLanguage());
   const auto before = homeFiles();
   for (const auto& c : cases) {

@@ -2,82 +2,16 @@
 // simulated sensors opens Settings from the drawer, then heart rate and its zones, live tracking,
 // the tracker, the smart watches and the CASIO help, coming back to the list each time; a switch
 // changed on a screen is still changed when the screen is opened again from the list.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
-#include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
+#include "tests/src/screens/settings/window/settings_window_fixture.h"
 
 namespace kv::test {
 namespace {
 
-// The switch's track left of its knob: the tint when on, light when off.
-bool switchLooksOn(const WindowGrab& grab, int x, int y) {
-  const std::uint32_t p = grab.at(x, y);
-  const int r = static_cast<int>((p >> 16) & 0xFF);
-  const int g = static_cast<int>((p >> 8) & 0xFF);
-  const int b = static_cast<int>(p & 0xFF);
-  return g > r + 40 && g > b + 40;
-}
-
-class SettingsDevicesWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    seedLoggedInHome(dir.path() / "home");
-  }
-  // Opens a screen from a row, waits until it stands still. A click that lands while a loaded
-  // machine still finishes the last transition is dropped by the app; then the row is clicked
-  // again (only while nothing happened, so a slow click is never doubled).
-  void open(AppWindow& app, double x, double y, const std::string& screen) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      app.click(x, y);
-      if (app.waitForScreen(screen, std::chrono::seconds(20)))
-        break;
-      ASSERT_TRUE(app.waitForStillWindow());
-    }
-    ASSERT_TRUE(app.waitForScreen(screen)) << app.screens();
-    ASSERT_TRUE(app.waitForStillWindow());
-  }
-  // The bar's back button, then the screen below stands still; clicked again as above.
-  void back(AppWindow& app, const std::string& screen) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      app.click(20, 42);
-      if (app.waitForScreenGone(screen, std::chrono::seconds(20)))
-        break;
-      ASSERT_TRUE(app.waitForStillWindow());
-    }
-    ASSERT_TRUE(app.waitForScreenGone(screen)) << app.screens();
-    ASSERT_TRUE(app.waitForStillWindow());
-  }
-  TempDir dir;
-  ServerDouble server;
-};
+using SettingsDevicesWindowTest = SettingsWindowFixture;
 
 TEST_F(SettingsDevicesWindowTest, HeartRateZonesLiveTrackingTrackerAndWatchesOpenAndComeBack) {
-  auto app = std::make_unique<AppWindow>(
-      dir.path() / "home",
-      std::vector<std::string>{"--server", server.url(""), "--simulate-sensors"});
-  ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
-  ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  // The drawer button, then Settings: the item above More Apps at the bottom of the menu.
-  app->click(18, 42);
-  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(100, 547);
-  ASSERT_TRUE(app->waitForScreen("VXSettingsMainViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
+  auto app = openSettings({"--server", server.url(""), "--simulate-sensors"});
+  ASSERT_TRUE(app);
 
   // Heart rate, and its zones below it.
   {
@@ -136,8 +70,7 @@ TEST_F(SettingsDevicesWindowTest, HeartRateZonesLiveTrackingTrackerAndWatchesOpe
     back(*app, "VXSettingsSmartWatchViewController");
   }
   EXPECT_TRUE(app->waitForScreen("VXSettingsMainViewController")) << app->screens();
-  app->close();
-  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+  quit(std::move(app));
 }
 
 }  // namespace

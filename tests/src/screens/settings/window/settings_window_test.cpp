@@ -1,45 +1,15 @@
 // The settings area in the built app's window: a stored logged-in user opens Settings from the
 // drawer, then each topic screen of the list, and comes back to the list each time.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
-#include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
+#include "tests/src/screens/settings/window/settings_window_fixture.h"
 
 namespace kv::test {
 namespace {
 
-class SettingsWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    seedLoggedInHome(dir.path() / "home");
-  }
-  TempDir dir;
-  ServerDouble server;
-};
+using SettingsWindowTest = SettingsWindowFixture;
 
 TEST_F(SettingsWindowTest, TheDrawerOpensSettingsAndEachRowItsScreen) {
-  auto app = std::make_unique<AppWindow>(dir.path() / "home",
-                                         std::vector<std::string>{"--server", server.url("")});
-  ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
-  ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  // The drawer button, then Settings: the item above More Apps at the bottom of the menu.
-  app->click(18, 42);
-  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(100, 547);
-  ASSERT_TRUE(app->waitForScreen("VXSettingsMainViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
+  auto app = openSettings({"--server", server.url("")});
+  ASSERT_TRUE(app);
 
   // The wheel scrolls the list under the pointer to its end and back.
   auto top = app->waitForStillWindow();
@@ -49,9 +19,10 @@ TEST_F(SettingsWindowTest, TheDrawerOpensSettingsAndEachRowItsScreen) {
   ASSERT_TRUE(scrolled);
   EXPECT_TRUE(scrolled->differsIn(*top, 0, 64, 375, 600)) << "the wheel did not move the list";
   app->scroll(187, 400, 5);
-  auto back = app->waitForStillWindow();
-  ASSERT_TRUE(back);
-  EXPECT_FALSE(back->differsIn(*top, 0, 64, 375, 600)) << "the list did not come back to its top";
+  auto returned = app->waitForStillWindow();
+  ASSERT_TRUE(returned);
+  EXPECT_FALSE(returned->differsIn(*top, 0, 64, 375, 600))
+      << "the list did not come back to its top";
 
   struct Row {
     int y;
@@ -105,8 +76,7 @@ TEST_F(SettingsWindowTest, TheDrawerOpensSettingsAndEachRowItsScreen) {
   ASSERT_TRUE(app->waitForScreenGone("VXSettingsKestravonViewController")) << app->screens();
   ASSERT_TRUE(app->waitForStillWindow());
 
-  app->close();
-  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+  quit(std::move(app));
 }
 
 }  // namespace

@@ -1,63 +1,142 @@
 // The voice coach in the built app's window: Settings → Voice Coach → Language and back, each
-// screen letting the window settle.
-#include <gtest/gtest.h>
+// screen letting the window settle; and a voice pack downloaded there from the https server
+// (trusted through SSL_CERT_FILE) becoming the voice the coach speaks with.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
-#include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
+#include "platform/foundation/zip_archive.h"
+#include "tests/src/screens/settings/window/settings_window_fixture.h"
 
 namespace kv::test {
 namespace {
 
-class VoiceSettingsWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    seedLoggedInHome(dir.path() / "home");
+namespace fs = std::filesystem;
+
+using VoiceSettingsWindowTest = SettingsWindowFixture;
+
+// How many pixels of the rectangle (window points) are the tint of a check mark.
+int tintPixels(const WindowGrab& grab, int x, int y, int w, int h) {
+  int count = 0;
+  for (int row = y; row < y + h; ++row)
+    for (int col = x; col < x + w; ++col) {
+      const std::uint32_t p = grab.at(col, row);
+      const int r = static_cast<int>((p >> 16) & 0xFF);
+      const int b = static_cast<int>(p & 0xFF);
+      count += b > 180 && r < 120;
+    }
+  return count;
+}
+
+std::vector<std::string> lines(const fs::path& file) {
+  std::vector<std::string> out;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    out.push_back(line);
+  return out;
+}
+
+// A real voice pack: every recording of the built-in English voice, as the server keeps them.
+std::string voicePack(const fs::path& scratch) {
+  const char* source = std::getenv("KV_SOURCE_DIR");
+  const fs::path recordings = fs::path(source ? source : ".") / "resources" / "vfb" / "en1";
+  const fs::path file = scratch / "es1_v4.zip";
+  auto writer = platform::ZipWriter::create(file);
+  EXPECT_TRUE(writer.ok());
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(recordings)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_TRUE((*writer)->addFile(entry.path().filename().string(), bytes.str()).ok());
+    ++count;
   }
-  TempDir dir;
-  ServerDouble server;
-};
+  EXPECT_GT(count, 100) << recordings;
+  EXPECT_TRUE((*writer)->close().ok());
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 TEST_F(VoiceSettingsWindowTest, SettingsOpensTheVoiceCoachAndItsLanguageScreen) {
-  auto app = std::make_unique<AppWindow>(
-      dir.path() / "home",
-      std::vector<std::string>{"--server", server.url(""), "--simulate-sensors"});
-  ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
-  ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(18, 42);
-  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(100, 547);
+  auto app = openSettings({"--server", server.url(""), "--simulate-sensors"});
+  ASSERT_TRUE(app);
+  // The voice-coach row: the first of the coaching section; then its language row.
+  open(*app, 150, 181, "VXSettingsVoiceFeedbackViewController");
+  open(*app, 150, 191, "VXSettingsVoiceFeedbackLanguageViewController");
+  back(*app, "VXSettingsVoiceFeedbackLanguageViewController");
+  back(*app, "VXSettingsVoiceFeedbackViewController");
   ASSERT_TRUE(app->waitForScreen("VXSettingsMainViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  // The voice-coach row: the first of the coaching section.
-  app->click(150, 181);
-  ASSERT_TRUE(app->waitForScreen("VXSettingsVoiceFeedbackViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  // Its language row.
-  app->click(150, 191);
-  ASSERT_TRUE(app->waitForScreen("VXSettingsVoiceFeedbackLanguageViewController"))
-      << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  for (const char* screen :
-       {"VXSettingsVoiceFeedbackLanguageViewController", "VXSettingsVoiceFeedbackViewController"}) {
-    app->click(20, 42);
-    ASSERT_TRUE(app->waitForScreenGone(screen)) << app->screens();
-    ASSERT_TRUE(app->waitForStillWindow());
+  quit(std::move(app));
+}
+
+TEST_F(VoiceSettingsWindowTest, ADownloadedVoiceBecomesCurrentAndTheCoachSpeaksWithIt) {
+  ServerDouble secure(ServerDouble::Scheme::Https);
+  secure.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  secure.get("/voices/ios/es1/es1_v4.zip", Reply::bytes(voicePack(dir.path())));
+  const fs::path authority = dir.path() / "test-ca.pem";
+  std::ofstream(authority) << ServerDouble::certificatePEM();
+  const fs::path sounds = dir.path() / "sounds.txt";
+  auto app =
+      openSettings({"--server", secure.url(""), "--audio", "null"},
+                   {"SSL_CERT_FILE=" + authority.string(), "KV_SOUND_TRACE=" + sounds.string()});
+  ASSERT_TRUE(app);
+  open(*app, 150, 181, "VXSettingsVoiceFeedbackViewController");
+  open(*app, 150, 191, "VXSettingsVoiceFeedbackLanguageViewController");
+
+  // Lucia (Spanish), the first row of "Download More": fetched, unpacked into her folder and
+  // checked as the current voice, third of the installed ones.
+  const fs::path folder = home() / "Documents" / "vfb" / "es1";
+  app->click(150, 244);
+  ASSERT_TRUE(app->waitUntil([&] {
+    return fs::exists(folder / "distance.mp3") && !fs::exists(folder / "download.zip");
+  })) << app->process().errors();
+  ASSERT_TRUE(app->waitUntil([&] {
+    auto grab = app->waitForStillWindow();
+    return grab && tintPixels(*grab, 335, 176, 35, 30) > 20;
+  })) << "no check mark at the new voice";
+  auto shown = app->waitForStillWindow();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(tintPixels(*shown, 335, 86, 35, 30), 0) << "the old voice is still checked";
+  EXPECT_EQ(secure.requestsTo("/voices/ios/es1/es1_v4.zip").size(), 1u);
+
+  // Back on the coach's screen the distance switch, turned on, says its sample sentence: every
+  // word comes from the downloaded pack.
+  back(*app, "VXSettingsVoiceFeedbackLanguageViewController");
+  auto before = app->waitForStillWindow();
+  ASSERT_TRUE(before);
+  if (switchLooksOn(*before, 322, 520)) {
+    app->click(330, 520);  // off first: only turning it on speaks
+    ASSERT_TRUE(app->waitUntil([&] {
+      auto off = app->waitForStillWindow();
+      return off && !switchLooksOn(*off, 322, 520);
+    }));
   }
-  ASSERT_TRUE(app->waitForScreen("VXSettingsMainViewController")) << app->screens();
-  app->close();
-  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+  EXPECT_TRUE(lines(sounds).empty()) << ::testing::PrintToString(lines(sounds));
+  app->click(330, 520);
+  const std::string pack = folder.string() + "/";
+  auto unitSaid = [&] {
+    for (const auto& line : lines(sounds)) {
+      const std::string word = fs::path(line).stem().string();
+      if (word == "kilometers" || word == "miles")
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(app->waitUntil(unitSaid)) << "played: " << ::testing::PrintToString(lines(sounds));
+  std::vector<std::string> words;
+  for (const auto& line : lines(sounds)) {
+    EXPECT_EQ(line.rfind(pack, 0), 0u) << line << " is not from the downloaded pack";
+    words.push_back(fs::path(line).stem().string());
+  }
+  // The whole sample sentence, in the unit system the home uses.
+  ASSERT_EQ(words.size(), 3u) << ::testing::PrintToString(words);
+  EXPECT_EQ(words[0], "distance");
+  EXPECT_EQ(words[1], "20");
+  EXPECT_TRUE(words[2] == "kilometers" || words[2] == "miles") << words[2];
+  quit(std::move(app));
 }
 
 }  // namespace
