@@ -5,30 +5,16 @@
 
 #include "src/framework/encoding/gps_trace_record.h"
 #include "src/network/objects/session.h"
+#include "tests/src/framework/encoding/gps_trace_sample.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-VXGPSTraceRecord sampleRecord() {
-  VXGPSTraceRecord r;
-  r.unixTimestamp = 1700000000123;
-  r.longitude = 16.4f;
-  r.latitude = 48.2f;
-  r.altitude = 171.5f;
-  r.verticalAccuracy = 5;
-  r.horizontalAccuracy = VXGPSTraceRecord::kInvalidAccuracy;
-  r.speedKmh = 36.0f;
-  r.sessionDuration = 60000;
-  r.sessionDistance = 1500;
-  r.sessionElevationGain = 0x0012;
-  r.sessionElevationLoss = static_cast<std::int16_t>(0xFFFE);
-  return r;
-}
+using kv::test::sampleGPSTraceRecord;
 
 TEST(GPSTraceTest, DecodesLocations) {
   auto locations =
-      VXNetworkSession::decodeGPSTraceData(encodeGPSTrace(std::vector{sampleRecord()}));
+      VXNetworkSession::decodeGPSTraceData(encodeGPSTrace(std::vector{sampleGPSTraceRecord()}));
   ASSERT_TRUE(locations.ok());
   ASSERT_EQ(locations->size(), 1u);
   const VXNetworkLocation& l = (*locations)[0];
@@ -54,8 +40,8 @@ TEST(GPSTraceTest, CountsAndTruncation) {
     bool ok;
     size_t locations;
   };
-  Bytes one = encodeGPSTrace(std::vector{sampleRecord()});
-  Bytes two = encodeGPSTrace(std::vector{sampleRecord(), sampleRecord()});
+  Bytes one = encodeGPSTrace(std::vector{sampleGPSTraceRecord()});
+  Bytes two = encodeGPSTrace(std::vector{sampleGPSTraceRecord(), sampleGPSTraceRecord()});
   Bytes cut = two;
   cut.pop_back();
   const Case cases[] = {
