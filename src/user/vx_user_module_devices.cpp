@@ -43,6 +43,23 @@ void reportRefusal(const VXUserModule::ErrorBlock& error,
   report(error, code, response ? Value(response) : Value());
 }
 
+// Refuses a call on the device through the error block while nobody is logged in (or the device
+// is not a plain sport device: `refusal`); true when refused.
+bool refused(bool loggedIn,
+             const VXUserModule::DevicePtr& device,
+             std::int64_t refusal,
+             const VXUserModule::ErrorBlock& error) {
+  if (!loggedIn) {
+    report(error, VXUserModuleErrorNotLoggedIn);
+    return true;
+  }
+  if (!isPlainDevice(device)) {
+    report(error, refusal);
+    return true;
+  }
+  return false;
+}
+
 // The stored device with that record id as this thread's context reads it; nullptr without an
 // id or when it is gone.
 VXUserModule::DevicePtr storedDevice(const std::string& objectId) {
@@ -76,14 +93,8 @@ void VXUserModule::addSportDevice(const DevicePtr& device,
                                   CompletionBlock completion,
                                   ErrorBlock error) {
   auto user = currentUser();
-  if (!isCurrentUserLoggedIn()) {
-    report(error, VXUserModuleErrorNotLoggedIn);
+  if (refused(isCurrentUserLoggedIn(), device, VXUserModuleErrorDeviceAdd, error))
     return;
-  }
-  if (!isPlainDevice(device)) {
-    report(error, VXUserModuleErrorDeviceAdd);
-    return;
-  }
   device->setUpdatedAt(std::nullopt);
   user->addSportDevice(device);
   saveOrLog(*user);
@@ -164,14 +175,8 @@ void VXUserModule::removeSportDevice(const DevicePtr& device,
                                      CompletionBlock completion,
                                      ErrorBlock error) {
   auto user = currentUser();
-  if (!isCurrentUserLoggedIn()) {
-    report(error, VXUserModuleErrorNotLoggedIn);
+  if (refused(isCurrentUserLoggedIn(), device, VXUserModuleErrorDeviceRemove, error))
     return;
-  }
-  if (!isPlainDevice(device)) {
-    report(error, VXUserModuleErrorDeviceRemove);
-    return;
-  }
   if (!device->isUploaded()) {
     user->removeSportDevice(device);
     saveOrLog(*user);
