@@ -8,6 +8,7 @@
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -45,14 +46,7 @@ TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
   // The after-session screen follows, to annotate the session; Done (the bar's right item)
   // stores the annotation and offers the share screen; its Close ends both on the way to
   // History.
-  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(340, 42);
-  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
-  // Its preview spinner turns until the server answers: the bar, not the window, settles.
-  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
-  app.click(30, 42);
-  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
+  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.screens();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

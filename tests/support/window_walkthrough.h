@@ -40,4 +40,19 @@ inline void keepWalkthroughPicture(AppWindow& app, const std::string& name) {
   (void)platform::ui::writePng(bitmap, std::string(folder) + "/" + name + ".png");
 }
 
+// On the after-session screen: Done stores the annotation and offers the share screen, whose
+// Close ends both on the way to History. False when a step does not come.
+inline bool doneThenCloseTheShareScreen(AppWindow& app) {
+  if (!app.waitForScreen("VXAfterSessionViewController") || !app.waitForStillWindow())
+    return false;
+  app.click(340, 42);
+  if (!app.waitForScreen("VXShareViewController"))
+    return false;
+  // Its preview spinner turns until the server answers: the bar, not the window, settles.
+  if (!app.waitForStillArea(0, 20, 375, 44))
+    return false;
+  app.click(30, 42);
+  return app.waitForScreenGone("VXAfterSessionViewController");
+}
+
 }  // namespace kv::test

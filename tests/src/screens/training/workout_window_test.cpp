@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "tests/src/screens/training/workout_window_steps.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/reference_picture.h"
@@ -102,18 +104,8 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   // Chosen again and started: Start closes the setup onto the Activity page, which shows the
   // live workout page; the session is recorded and saved.
   chooseInterval();
-  auto idle = app.grab();
-  ASSERT_TRUE(idle);
-  app.click(187, 641);
-  ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.screens();
-  // The first start offers live tracking: No, then a tap through the countdown.
-  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
-  auto running = passCountdown(app);
-  ASSERT_TRUE(running) << app.screens();
-  // The running session shows its workout's live page, not the map.
-  EXPECT_NE(app.screens().find("VXWorkoutVisualizationViewController"), std::string::npos)
-      << app.screens();
-  EXPECT_EQ(app.screens().find("VXMapViewController"), std::string::npos) << app.screens();
+  std::optional<WindowGrab> running;
+  ASSERT_NO_FATAL_FAILURE(startTheChosenWorkout(app, running));
   ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
   ASSERT_TRUE(app.waitForStillWindow());
