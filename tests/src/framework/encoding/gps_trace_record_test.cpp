@@ -64,37 +64,14 @@ TEST(GPSTraceRecordTest, AccuracyBytes) {
 }
 
 TEST(GPSTraceRecordTest, CountPrefix) {
-  const Bytes one = encodeGPSTrace(std::vector{sampleGPSTraceRecord()});
-  Bytes cut = encodeGPSTrace(std::vector{sampleGPSTraceRecord(), sampleGPSTraceRecord()});
-  cut.pop_back();
-  const struct {
-    const char* name;
-    Bytes bytes;
-    bool ok;
-    size_t count;
-  } cases[] = {
-      {"count 0", {0, 0, 0, 0}, true, 0},
-      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, true, 0},
-      {"one record and a spare byte",
-       [&] {
-         Bytes b = one;
-         b.push_back(7);
-         return b;
-       }(),
-       true, 1},
-      {"empty", {}, false, 0},
-      {"prefix cut", {0, 0, 1}, false, 0},
-      {"last record one byte short", cut, false, 0},
-      {"largest count without records", {0x7F, 0xFF, 0xFF, 0xFF}, false, 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kv::test::gpsTraceFramings()) {
     auto count = traceRecordCount(c.bytes, VXGPSTraceRecord::kSize);
     auto records = decodeGPSTrace(c.bytes);
     ASSERT_EQ(count.ok(), c.ok) << c.name;
     ASSERT_EQ(records.ok(), c.ok) << c.name;
     if (c.ok) {
-      EXPECT_EQ(*count, c.count) << c.name;
-      EXPECT_EQ(records->size(), c.count) << c.name;
+      EXPECT_EQ(*count, c.records) << c.name;
+      EXPECT_EQ(records->size(), c.records) << c.name;
     } else {
       EXPECT_EQ(count.error().domain, kVXTraceDataErrorDomain) << c.name;
       EXPECT_EQ(count.error().code, VXTraceDataErrorTruncated) << c.name;

@@ -34,37 +34,11 @@ TEST(GPSTraceTest, DecodesLocations) {
 }
 
 TEST(GPSTraceTest, CountsAndTruncation) {
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    bool ok;
-    size_t locations;
-  };
-  Bytes one = encodeGPSTrace(std::vector{sampleGPSTraceRecord()});
-  Bytes two = encodeGPSTrace(std::vector{sampleGPSTraceRecord(), sampleGPSTraceRecord()});
-  Bytes cut = two;
-  cut.pop_back();
-  const Case cases[] = {
-      {"count 0", {0, 0, 0, 0}, true, 0},
-      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, true, 0},
-      {"one record", one, true, 1},
-      {"trailing bytes ignored",
-       [&] {
-         Bytes b = one;
-         b.push_back(7);
-         return b;
-       }(),
-       true, 1},
-      {"empty", {}, false, 0},
-      {"prefix cut", {0, 0, 1}, false, 0},
-      {"last record one byte short", cut, false, 0},
-      {"count without records", {0x7F, 0xFF, 0xFF, 0xFF}, false, 0},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : kv::test::gpsTraceFramings()) {
     auto result = VXNetworkSession::decodeGPSTraceData(c.bytes);
     EXPECT_EQ(result.ok(), c.ok) << c.name;
     if (result.ok())
-      EXPECT_EQ(result->size(), c.locations) << c.name;
+      EXPECT_EQ(result->size(), c.records) << c.name;
     else
       EXPECT_EQ(result.error().domain, kVXTraceDataErrorDomain) << c.name;
   }
