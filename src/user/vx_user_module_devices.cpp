@@ -24,6 +24,51 @@ double secondsOf(const std::optional<platform::Date>& date) {
   return date ? date->timeIntervalSince1970() : 0;
 }
 
+// Hands the module's error of that code to the caller's block, when there is one.
+void report(const VXUserModule::ErrorBlock& error, std::int64_t code, Value userObject = {}) {
+  if (error)
+    error(VXUserModule::errorForErrorCode(code, std::move(userObject)));
+}
+
+// A device call the server refused: an ended session (406) and a refused token (401) say so,
+// anything else is the call's own failure.
+void reportRefusal(const VXUserModule::ErrorBlock& error,
+                   const std::shared_ptr<VXNErrorResponse>& response,
+                   std::int64_t code) {
+  const std::int64_t status = statusOf(response);
+  if (status == 406)
+    code = VXUserModuleErrorNotLoggedIn;
+  else if (status == 401)
+    code = VXUserModuleErrorUnauthorized;
+  report(error, code, response ? Value(response) : Value());
+}
+
+// Refuses a call on the device through the error block while nobody is logged in (or the device
+// is not a plain sport device: `refusal`); true when refused.
+bool refused(bool loggedIn,
+             const VXUserModule::DevicePtr& device,
+             std::int64_t refusal,
+             const VXUserModule::ErrorBlock& error) {
+  if (!loggedIn) {
+    report(error, VXUserModuleErrorNotLoggedIn);
+    return true;
+  }
+  if (!isPlainDevice(device)) {
+    report(error, refusal);
+    return true;
+  }
+  return false;
+}
+
+// The stored device with that record id as this thread's context reads it; nullptr without an
+// id or when it is gone.
+VXUserModule::DevicePtr storedDevice(const std::string& objectId) {
+  if (objectId.empty())
+    return nullptr;
+  auto found = VXDatabaseSportDevice::findByObjectId(objectId);
+  return found ? *found : nullptr;
+}
+
 // The user's device with that record id, when it is still stored.
 VXUserModule::DevicePtr storedDeviceOfUser(VXDatabaseUser& user, const std::string& objectId) {
   for (auto& device : user.sportDevices()) {
@@ -48,16 +93,8 @@ void VXUserModule::addSportDevice(const DevicePtr& device,
                                   CompletionBlock completion,
                                   ErrorBlock error) {
   auto user = currentUser();
-  if (!isCurrentUserLoggedIn()) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorNotLoggedIn));
+  if (refused(isCurrentUserLoggedIn(), device, VXUserModuleErrorDeviceAdd, error))
     return;
-  }
-  if (!isPlainDevice(device)) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorDeviceAdd));
-    return;
-  }
   device->setUpdatedAt(std::nullopt);
   user->addSportDevice(device);
   saveOrLog(*user);
@@ -69,8 +106,7 @@ void VXUserModule::updateSportDevice(const DevicePtr& device,
                                      ErrorBlock error) {
   auto user = currentUser();
   if (!isCurrentUserLoggedIn()) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorNotLoggedIn));
+    report(error, VXUserModuleErrorNotLoggedIn);
     return;
   }
   DevicePtr stored;
@@ -81,8 +117,7 @@ void VXUserModule::updateSportDevice(const DevicePtr& device,
       stored = *found;
   }
   if (!stored) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorDeviceUpdate));
+    report(error, VXUserModuleErrorDeviceUpdate);
     return;
   }
   if (stored != device) {
@@ -105,15 +140,13 @@ void VXUserModule::_uploadSportDevice(const DevicePtr& device,
                                       ErrorBlock error) {
   auto network = networkSportDeviceForDatabaseSportDevice(device);
   if (!network) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorDeviceUpdate));
+    report(error, VXUserModuleErrorDeviceUpdate);
     return;
   }
   auto owner = networkUserForDatabaseUser(currentUser());
   auto e = engine();
   if (!owner || !e) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorNotLoggedIn));
+    report(error, VXUserModuleErrorNotLoggedIn);
     return;
   }
   const std::string id = device->objectId();
@@ -134,13 +167,7 @@ void VXUserModule::_uploadSportDevice(const DevicePtr& device,
           completion();
       },
       [error](const std::shared_ptr<VXNErrorResponse>& response) {
-        std::int64_t code = VXUserModuleErrorDeviceUpdate;
-        if (statusOf(response) == 406)
-          code = VXUserModuleErrorNotLoggedIn;
-        else if (statusOf(response) == 401)
-          code = VXUserModuleErrorUnauthorized;
-        if (error)
-          error(errorForErrorCode(code, response ? Value(response) : Value()));
+        reportRefusal(error, response, VXUserModuleErrorDeviceUpdate);
       });
 }
 
@@ -148,16 +175,8 @@ void VXUserModule::removeSportDevice(const DevicePtr& device,
                                      CompletionBlock completion,
                                      ErrorBlock error) {
   auto user = currentUser();
-  if (!isCurrentUserLoggedIn()) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorNotLoggedIn));
+  if (refused(isCurrentUserLoggedIn(), device, VXUserModuleErrorDeviceRemove, error))
     return;
-  }
-  if (!isPlainDevice(device)) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorDeviceRemove));
-    return;
-  }
   if (!device->isUploaded()) {
     user->removeSportDevice(device);
     saveOrLog(*user);
@@ -169,8 +188,7 @@ void VXUserModule::removeSportDevice(const DevicePtr& device,
   auto owner = networkUserForDatabaseUser(user);
   auto e = engine();
   if (!network || !e) {
-    if (error)
-      error(errorForErrorCode(VXUserModuleErrorDeviceRemove));
+    report(error, VXUserModuleErrorDeviceRemove);
     return;
   }
   device->setDeletedAt(platform::Date::now());
@@ -195,21 +213,14 @@ void VXUserModule::removeSportDevice(const DevicePtr& device,
           completion();
       },
       [removeLocally, completion, error](const std::shared_ptr<VXNErrorResponse>& response) {
-        const std::int64_t status = statusOf(response);
         // The server has no such device: the removal is done.
-        if (status == 404) {
+        if (statusOf(response) == 404) {
           removeLocally();
           if (completion)
             completion();
           return;
         }
-        std::int64_t code = VXUserModuleErrorDeviceRemove;
-        if (status == 406)
-          code = VXUserModuleErrorNotLoggedIn;
-        else if (status == 401)
-          code = VXUserModuleErrorUnauthorized;
-        if (error)
-          error(errorForErrorCode(code, response ? Value(response) : Value()));
+        reportRefusal(error, response, VXUserModuleErrorDeviceRemove);
       });
 }
 
@@ -341,23 +352,13 @@ void VXUserModule::informDelegates(
       auto self = weakSelf.lock();
       if (!self)
         return;
-      DevicePtr onMain;
-      if (!id.empty()) {
-        auto found = VXDatabaseSportDevice::findByObjectId(id);
-        if (found)
-          onMain = *found;
-      }
+      const DevicePtr onMain = storedDevice(id);
       for (const auto& delegate : std::vector(self->delegates_))
         call(*delegate, onMain);
     });
     return;
   }
-  DevicePtr onMain;
-  if (device) {
-    auto found = VXDatabaseSportDevice::findByObjectId(device->objectId());
-    if (found)
-      onMain = *found;
-  }
+  const DevicePtr onMain = storedDevice(device ? device->objectId() : std::string());
   // Over a copy: a delegate may add or remove delegates during its call.
   for (const auto& delegate : std::vector(delegates_))
     call(*delegate, onMain);

@@ -7,6 +7,8 @@
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -23,20 +25,16 @@ TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
   AppWindow app(home, {"--server", server.url(""), "--gpx-speed", "5"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-  auto idle = app.waitForStillWindow();
+  ASSERT_TRUE(startControlRests(app));
+  auto idle = app.grab();
   ASSERT_TRUE(idle);
 
-  // Start; the first start offers live tracking in an alert: No is its left button.
+  // Start; the first start offers live tracking in an alert: No is its left button. A tap on
+  // the countdown starts at once; the duration starts counting.
   app.click(187, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*idle, 60, 370, 120, 40);
-  }));
-  app.click(120, 389);
-  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
-  // A tap on the countdown starts at once; the duration starts counting.
-  app.click(187, 300);
-  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
+  auto running = passCountdown(app);
+  ASSERT_TRUE(running) << app.screens();
   ASSERT_TRUE(app.waitUntil([&] {
     auto now = app.grab();
     return now && now->differsIn(*idle, 80, 125, 215, 70);
@@ -44,34 +42,11 @@ TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
 
   // Slide to Pause across the button; Finish (the right half) asks about the short session;
   // Save is the alert's right button.
-  // The live values keep changing while the session runs: only the slider has to settle.
-  ASSERT_TRUE(app.waitForStillArea(0, 600, 375, 67));
-  auto running = app.grab();
-  ASSERT_TRUE(running);
-  app.drag(20, 641, 360, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*running, 200, 625, 160, 30);
-  }));
-  auto paused = app.waitForStillWindow();
-  ASSERT_TRUE(paused);
-  app.click(281, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*paused, 200, 370, 120, 30);
-  }));
-  app.click(254, 387);
+  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
   // The after-session screen follows, to annotate the session; Done (the bar's right item)
   // stores the annotation and offers the share screen; its Close ends both on the way to
   // History.
-  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(340, 42);
-  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
-  // Its preview spinner turns until the server answers: the bar, not the window, settles.
-  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
-  app.click(30, 42);
-  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
+  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.screens();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

@@ -11,6 +11,43 @@
 
 namespace platform::coredata::detail {
 
+namespace {
+
+// The statement that reads the rows of the entity (and of its subentities when asked) that the
+// query selects, as the columns given, in the query's order and page, with its values bound.
+// The store's Impl is private to it: it comes in as a template parameter.
+template <typename StoreImpl>
+Result<Statement> prepareSelect(StoreImpl& impl,
+                                const Table& t,
+                                const std::string& columns,
+                                const EntityDescription& entity,
+                                bool includeSubentities,
+                                const SqlQuery& query,
+                                size_t limit,
+                                size_t offset) {
+  std::string where = impl.entityFilter(entity, includeSubentities);
+  if (!query.where.empty())
+    where += (where.empty() ? "" : " AND ") + query.where;
+  std::string sql = "SELECT " + columns + " FROM " + q(t.root->name()) + " t0" + query.joins;
+  if (!where.empty())
+    sql += " WHERE " + where;
+  if (!query.orderBy.empty())
+    sql += " ORDER BY " + query.orderBy;
+  if (limit || offset)
+    sql += " LIMIT " + std::to_string(limit ? static_cast<long long>(limit) : -1LL) + " OFFSET " +
+           std::to_string(offset);
+  auto st = impl.prepare(sql);
+  if (!st)
+    return st.error();
+  for (size_t i = 0; i < query.params.size(); ++i) {
+    if (auto b = impl.bindValue(*st, static_cast<int>(i + 1), query.params[i]); !b)
+      return b.error();
+  }
+  return st;
+}
+
+}  // namespace
+
 const EntityDescription* SQLiteStore::Impl::entityForId(std::int64_t id) const {
   auto it = entitiesById.find(id);
   return it == entitiesById.end() ? nullptr : it->second;
@@ -193,24 +230,10 @@ Result<std::vector<RowState>> SQLiteStore::fetch(const EntityDescription& entity
                                                  size_t offset) {
   std::lock_guard lock(impl_->mutex);
   Table& t = impl_->tableOf(entity);
-  std::string where = impl_->entityFilter(entity, includeSubentities);
-  if (!query.where.empty())
-    where += (where.empty() ? "" : " AND ") + query.where;
-  std::string sql = "SELECT " + t.selectList + " FROM " + q(t.root->name()) + " t0" + query.joins;
-  if (!where.empty())
-    sql += " WHERE " + where;
-  if (!query.orderBy.empty())
-    sql += " ORDER BY " + query.orderBy;
-  if (limit || offset)
-    sql += " LIMIT " + std::to_string(limit ? static_cast<long long>(limit) : -1LL) + " OFFSET " +
-           std::to_string(offset);
-  auto st = impl_->prepare(sql);
+  auto st =
+      prepareSelect(*impl_, t, t.selectList, entity, includeSubentities, query, limit, offset);
   if (!st)
     return st.error();
-  for (size_t i = 0; i < query.params.size(); ++i) {
-    if (auto b = impl_->bindValue(*st, static_cast<int>(i + 1), query.params[i]); !b)
-      return b.error();
-  }
   std::vector<RowState> rows;
   int rc;
   while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
@@ -236,24 +259,9 @@ Result<std::vector<SQLiteStore::ProjectedRow>> SQLiteStore::fetchColumns(
   std::string select = "t0.Z_PK, t0.Z_ENT";
   for (const auto* a : attributes)
     select += ", t0." + q(t.columns[static_cast<size_t>(layout.attributeColumn[a->slot])].name);
-  std::string where = impl_->entityFilter(entity, includeSubentities);
-  if (!query.where.empty())
-    where += (where.empty() ? "" : " AND ") + query.where;
-  std::string sql = "SELECT " + select + " FROM " + q(t.root->name()) + " t0" + query.joins;
-  if (!where.empty())
-    sql += " WHERE " + where;
-  if (!query.orderBy.empty())
-    sql += " ORDER BY " + query.orderBy;
-  if (limit || offset)
-    sql += " LIMIT " + std::to_string(limit ? static_cast<long long>(limit) : -1LL) + " OFFSET " +
-           std::to_string(offset);
-  auto st = impl_->prepare(sql);
+  auto st = prepareSelect(*impl_, t, select, entity, includeSubentities, query, limit, offset);
   if (!st)
     return st.error();
-  for (size_t i = 0; i < query.params.size(); ++i) {
-    if (auto b = impl_->bindValue(*st, static_cast<int>(i + 1), query.params[i]); !b)
-      return b.error();
-  }
   std::vector<ProjectedRow> rows;
   int rc;
   while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
@@ -287,8 +295,6 @@ Result<Value> SQLiteStore::aggregate(const EntityDescription& entity,
                                      const std::string& function,
                                      const std::string& keyPath) {
   std::string expr = "*";
-  std::string joins = query.joins;
-  std::vector<Value> params = query.params;
   if (!keyPath.empty()) {
     // Resolution may add joins after the predicate's; aliases stay distinct per translator, so
     // resolve on a translator that knows the predicate's joins already.
@@ -308,20 +314,13 @@ Result<Value> SQLiteStore::aggregate(const EntityDescription& entity,
     return coreDataError(kValidationValueError, "Unknown aggregate " + function);
   std::lock_guard lock(impl_->mutex);
   Table& t = impl_->tableOf(entity);
-  std::string where = impl_->entityFilter(entity, includeSubentities);
-  if (!query.where.empty())
-    where += (where.empty() ? "" : " AND ") + query.where;
-  std::string sql =
-      "SELECT " + function + "(" + expr + ") FROM " + q(t.root->name()) + " t0" + joins;
-  if (!where.empty())
-    sql += " WHERE " + where;
-  auto st = impl_->prepare(sql);
+  // One value over all selected rows: no order, no page.
+  SqlQuery unordered = query;
+  unordered.orderBy.clear();
+  auto st = prepareSelect(*impl_, t, function + "(" + expr + ")", entity, includeSubentities,
+                          unordered, 0, 0);
   if (!st)
     return st.error();
-  for (size_t i = 0; i < params.size(); ++i) {
-    if (auto b = impl_->bindValue(*st, static_cast<int>(i + 1), params[i]); !b)
-      return b.error();
-  }
   if (sqlite3_step(*st) != SQLITE_ROW)
     return impl_->sqlError("Aggregate failed");
   Value v;

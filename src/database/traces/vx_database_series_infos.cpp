@@ -225,13 +225,28 @@ platform::Status VXDatabaseLocationInfo::deleteObject() {
   return VXDatabaseObject::deleteObject();
 }
 
+// Sensor series.
+
+template <typename T>
+std::shared_ptr<VXDatabaseSensorHardwareInfo> VXDatabaseSensorSeriesInfo<T>::sensorHardwareInfo()
+    const {
+  return sensorOf(*this);
+}
+template <typename T>
+void VXDatabaseSensorSeriesInfo<T>::setSensorHardwareInfo(
+    const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor) {
+  linkSensor(*this, sensor);
+}
+template class VXDatabaseSensorSeriesInfo<VXDatabaseSpeedInfo>;
+template class VXDatabaseSensorSeriesInfo<VXDatabaseHeartRateInfo>;
+
 // Speed info.
 
 VXDatabaseSpeedInfo::VXDatabaseSpeedInfo(const VXDatabaseClass& cls,
                                          platform::coredata::ManagedObjectPtr object)
-    : VXDatabaseObjectClass(cls, std::move(object)), speeds_(*this, kSpeeds) {}
+    : VXDatabaseSensorSeriesInfo(cls, std::move(object)), speeds_(*this, kSpeeds) {}
 VXDatabaseSpeedInfo::VXDatabaseSpeedInfo(const VXDatabaseClass& cls, NSDictionaryProxyPtr proxy)
-    : VXDatabaseObjectClass(cls, std::move(proxy)), speeds_(*this, kSpeeds) {}
+    : VXDatabaseSensorSeriesInfo(cls, std::move(proxy)), speeds_(*this, kSpeeds) {}
 
 float VXDatabaseSpeedInfo::avgSpeed() const {
   auto session = weakSession();
@@ -251,13 +266,6 @@ void VXDatabaseSpeedInfo::addSpeed(const std::shared_ptr<VXDatabaseSpeed>& speed
   speeds_.add(speed);
   if (speed->speed() > maxSpeed())
     setMaxSpeed(speed->speed());
-}
-std::shared_ptr<VXDatabaseSensorHardwareInfo> VXDatabaseSpeedInfo::sensorHardwareInfo() const {
-  return sensorOf(*this);
-}
-void VXDatabaseSpeedInfo::setSensorHardwareInfo(
-    const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor) {
-  linkSensor(*this, sensor);
 }
 std::vector<std::shared_ptr<VXDatabaseSpeed>> VXDatabaseSpeedInfo::speeds() {
   return speeds_.rows();
@@ -302,22 +310,15 @@ platform::Status VXDatabaseSpeedInfo::deleteObject() {
 
 VXDatabaseHeartRateInfo::VXDatabaseHeartRateInfo(const VXDatabaseClass& cls,
                                                  platform::coredata::ManagedObjectPtr object)
-    : VXDatabaseObjectClass(cls, std::move(object)), heartRates_(*this, kHeartRates) {}
+    : VXDatabaseSensorSeriesInfo(cls, std::move(object)), heartRates_(*this, kHeartRates) {}
 VXDatabaseHeartRateInfo::VXDatabaseHeartRateInfo(const VXDatabaseClass& cls,
                                                  NSDictionaryProxyPtr proxy)
-    : VXDatabaseObjectClass(cls, std::move(proxy)), heartRates_(*this, kHeartRates) {}
+    : VXDatabaseSensorSeriesInfo(cls, std::move(proxy)), heartRates_(*this, kHeartRates) {}
 
 void VXDatabaseHeartRateInfo::addHeartRate(const std::shared_ptr<VXDatabaseHeartRate>& heartRate) {
   heartRates_.add(heartRate);
   if (heartRate->heartRate() > maxHeartRate())
     setMaxHeartRate(heartRate->heartRate());
-}
-std::shared_ptr<VXDatabaseSensorHardwareInfo> VXDatabaseHeartRateInfo::sensorHardwareInfo() const {
-  return sensorOf(*this);
-}
-void VXDatabaseHeartRateInfo::setSensorHardwareInfo(
-    const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor) {
-  linkSensor(*this, sensor);
 }
 std::vector<std::shared_ptr<VXDatabaseHeartRate>> VXDatabaseHeartRateInfo::heartRates() {
   return heartRates_.rows();

@@ -109,20 +109,34 @@ class VXDatabaseLocationInfo : public VXDatabaseObjectClass<VXDatabaseLocationIn
   VXTraceSeries<VXDatabaseElevation, VXDatabaseElevationTrace> elevations_;
 };
 
-class VXDatabaseSpeedInfo : public VXDatabaseObjectClass<VXDatabaseSpeedInfo> {
+// What the speed and heart-rate infos share: the session they belong to, by its record id and,
+// while the session holds them, as the live object; and the sensor of their samples.
+template <typename T>
+class VXDatabaseSensorSeriesInfo : public VXDatabaseObjectClass<T> {
  public:
-  static constexpr const char* kClassName = "VXDatabaseSpeedInfo";
-  VXDatabaseSpeedInfo(const VXDatabaseClass& cls, platform::coredata::ManagedObjectPtr object);
-  VXDatabaseSpeedInfo(const VXDatabaseClass& cls, NSDictionaryProxyPtr proxy);
+  using VXDatabaseObjectClass<T>::VXDatabaseObjectClass;
 
-  std::string sessionObjectId() const { return stringValue("sessionObjectId"); }
+  std::string sessionObjectId() const { return this->stringValue("sessionObjectId"); }
   void setSessionObjectId(const std::string& id) {
-    setValue("sessionObjectId", platform::Value(id));
+    this->setValue("sessionObjectId", platform::Value(id));
   }
   std::shared_ptr<VXDatabaseSession> weakSession() const { return weakSession_.lock(); }
   void setWeakSession(std::weak_ptr<VXDatabaseSession> session) {
     weakSession_ = std::move(session);
   }
+  // The sensor of the samples; it is saved and deleted with this info.
+  std::shared_ptr<VXDatabaseSensorHardwareInfo> sensorHardwareInfo() const;
+  void setSensorHardwareInfo(const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor);
+
+ private:
+  std::weak_ptr<VXDatabaseSession> weakSession_;
+};
+
+class VXDatabaseSpeedInfo : public VXDatabaseSensorSeriesInfo<VXDatabaseSpeedInfo> {
+ public:
+  static constexpr const char* kClassName = "VXDatabaseSpeedInfo";
+  VXDatabaseSpeedInfo(const VXDatabaseClass& cls, platform::coredata::ManagedObjectPtr object);
+  VXDatabaseSpeedInfo(const VXDatabaseClass& cls, NSDictionaryProxyPtr proxy);
 
   // Highest speed of the session in metres per second; addSpeed() raises it.
   float maxSpeed() const { return floatValue("maxSpeed"); }
@@ -131,9 +145,6 @@ class VXDatabaseSpeedInfo : public VXDatabaseObjectClass<VXDatabaseSpeedInfo> {
   void setSpeedTraceAvailableOnServer(bool available) {
     setValue("speedTraceAvailableOnServer", platform::Value(available));
   }
-  // The sensor of the samples; it is saved and deleted with this info.
-  std::shared_ptr<VXDatabaseSensorHardwareInfo> sensorHardwareInfo() const;
-  void setSensorHardwareInfo(const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor);
 
   // Metres per second over the session's duration; 0 without a session or time.
   float avgSpeed() const;
@@ -158,24 +169,14 @@ class VXDatabaseSpeedInfo : public VXDatabaseObjectClass<VXDatabaseSpeedInfo> {
   platform::Status deleteObject() override;
 
  private:
-  std::weak_ptr<VXDatabaseSession> weakSession_;
   VXTraceSeries<VXDatabaseSpeed, VXDatabaseSpeedTrace> speeds_;
 };
 
-class VXDatabaseHeartRateInfo : public VXDatabaseObjectClass<VXDatabaseHeartRateInfo> {
+class VXDatabaseHeartRateInfo : public VXDatabaseSensorSeriesInfo<VXDatabaseHeartRateInfo> {
  public:
   static constexpr const char* kClassName = "VXDatabaseHeartRateInfo";
   VXDatabaseHeartRateInfo(const VXDatabaseClass& cls, platform::coredata::ManagedObjectPtr object);
   VXDatabaseHeartRateInfo(const VXDatabaseClass& cls, NSDictionaryProxyPtr proxy);
-
-  std::string sessionObjectId() const { return stringValue("sessionObjectId"); }
-  void setSessionObjectId(const std::string& id) {
-    setValue("sessionObjectId", platform::Value(id));
-  }
-  std::shared_ptr<VXDatabaseSession> weakSession() const { return weakSession_.lock(); }
-  void setWeakSession(std::weak_ptr<VXDatabaseSession> session) {
-    weakSession_ = std::move(session);
-  }
 
   // Beats per minute as the heart-rate service writes them (-1 when it had none).
   float avgHeartRate() const { return floatValue("avgHeartRate"); }
@@ -203,9 +204,6 @@ class VXDatabaseHeartRateInfo : public VXDatabaseObjectClass<VXDatabaseHeartRate
   void setHeartRateTraceAvailableOnServer(bool available) {
     setValue("heartRateTraceAvailableOnServer", platform::Value(available));
   }
-  // The sensor of the samples; it is saved and deleted with this info.
-  std::shared_ptr<VXDatabaseSensorHardwareInfo> sensorHardwareInfo() const;
-  void setSensorHardwareInfo(const std::shared_ptr<VXDatabaseSensorHardwareInfo>& sensor);
 
   // Raises maxHeartRate when the point's rate is higher.
   void addHeartRate(const std::shared_ptr<VXDatabaseHeartRate>& heartRate);
@@ -225,6 +223,9 @@ class VXDatabaseHeartRateInfo : public VXDatabaseObjectClass<VXDatabaseHeartRate
   platform::Status deleteObject() override;
 
  private:
-  std::weak_ptr<VXDatabaseSession> weakSession_;
   VXTraceSeries<VXDatabaseHeartRate, VXDatabaseHeartRateTrace> heartRates_;
 };
+
+// Both are built once, with the series infos.
+extern template class VXDatabaseSensorSeriesInfo<VXDatabaseSpeedInfo>;
+extern template class VXDatabaseSensorSeriesInfo<VXDatabaseHeartRateInfo>;

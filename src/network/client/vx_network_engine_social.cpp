@@ -16,6 +16,19 @@ VXServerOperationPtr queueAllNetworks(VXNetworkEngine& engine,
   return request;
 }
 
+// Queues a post to one network: the request of that kind for the community, with the user's
+// message and the content. The network answers with its own response.
+template <typename Request, typename Response, typename... Content>
+void queuePost(VXNetworkEngine& engine,
+               VXSocialCommunityType community,
+               const std::optional<std::string>& userMessage,
+               VXNetworkEngine::Success<Response> success,
+               VXNetworkEngine::ErrorBlock error,
+               const Content&... content) {
+  engine.queueRequest<Response>(std::make_shared<Request>(community, userMessage, content...),
+                                std::move(success), std::move(error));
+}
+
 }  // namespace
 
 VXServerOperationPtr VXNetworkEngine::requestSocialPostContentForSportSession(
@@ -63,29 +76,24 @@ void VXNetworkEngine::facebookPostContentForFitnessEvent(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForFitnessSession>(
-          kVXSocialCommunityFacebook, userMessage, event),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForFitnessSession>(
+      *this, kVXSocialCommunityFacebook, userMessage, std::move(success), std::move(error), event);
 }
 
 void VXNetworkEngine::twitterPostContentForFitnessEvent(const VXNetworkAnyFitnessEvent& event,
                                                         TwitterSuccess success,
                                                         ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForFitnessSession>(
-          kVXSocialCommunityTwitter, std::nullopt, event),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForFitnessSession>(
+      *this, kVXSocialCommunityTwitter, std::nullopt, std::move(success), std::move(error), event);
 }
 
 void VXNetworkEngine::googlePlusPostContentForFitnessEvent(
     const VXNetworkAnyFitnessEvent& event,
     Success<VXNGooglePlusPostContentSuccessResponse> success,
     ErrorBlock error) {
-  queueRequest<VXNGooglePlusPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForFitnessSession>(
-          kVXSocialCommunityGooglePlus, std::nullopt, event),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForFitnessSession>(
+      *this, kVXSocialCommunityGooglePlus, std::nullopt, std::move(success), std::move(error),
+      event);
 }
 
 void VXNetworkEngine::facebookPostContentForHeartRateSummary(
@@ -93,30 +101,26 @@ void VXNetworkEngine::facebookPostContentForHeartRateSummary(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForHeartRateSummary>(
-          kVXSocialCommunityFacebook, userMessage, summary),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForHeartRateSummary>(
+      *this, kVXSocialCommunityFacebook, userMessage, std::move(success), std::move(error),
+      summary);
 }
 
 void VXNetworkEngine::twitterPostContentForHeartRateSummary(
     const VXNHeartRateMeasurementSocialMedia& summary,
     TwitterSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForHeartRateSummary>(
-          kVXSocialCommunityTwitter, std::nullopt, summary),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForHeartRateSummary>(
+      *this, kVXSocialCommunityTwitter, std::nullopt, std::move(success), std::move(error),
+      summary);
 }
 
 void VXNetworkEngine::facebookPostContentForNubrevo(const VXNetworkNubrevo& quiz,
                                                     const std::optional<std::string>& userMessage,
                                                     FacebookSuccess success,
                                                     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForNutrition>(
-          kVXSocialCommunityFacebook, userMessage, quiz),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForNutrition>(
+      *this, kVXSocialCommunityFacebook, userMessage, std::move(success), std::move(error), quiz);
 }
 
 void VXNetworkEngine::facebookPostContentForNutritionHighscore(
@@ -124,10 +128,9 @@ void VXNetworkEngine::facebookPostContentForNutritionHighscore(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForNutrition>(
-          kVXSocialCommunityFacebook, userMessage, highscore),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForNutrition>(*this, kVXSocialCommunityFacebook,
+                                                               userMessage, std::move(success),
+                                                               std::move(error), highscore);
 }
 
 void VXNetworkEngine::facebookPostContentForNutritionStatement(
@@ -136,28 +139,24 @@ void VXNetworkEngine::facebookPostContentForNutritionStatement(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForNutrition>(
-          kVXSocialCommunityFacebook, userMessage, statement, statementUrl),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForNutrition>(
+      *this, kVXSocialCommunityFacebook, userMessage, std::move(success), std::move(error),
+      statement, statementUrl);
 }
 
 void VXNetworkEngine::twitterPostContentForNubrevo(const VXNetworkNubrevo& quiz,
                                                    TwitterSuccess success,
                                                    ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForNutrition>(kVXSocialCommunityTwitter,
-                                                                          std::nullopt, quiz),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForNutrition>(
+      *this, kVXSocialCommunityTwitter, std::nullopt, std::move(success), std::move(error), quiz);
 }
 
 void VXNetworkEngine::twitterPostContentForNutritionHighscore(std::int64_t highscore,
                                                               TwitterSuccess success,
                                                               ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForNutrition>(kVXSocialCommunityTwitter,
-                                                                          std::nullopt, highscore),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForNutrition>(*this, kVXSocialCommunityTwitter,
+                                                               std::nullopt, std::move(success),
+                                                               std::move(error), highscore);
 }
 
 void VXNetworkEngine::twitterPostContentForNutritionStatement(
@@ -165,10 +164,9 @@ void VXNetworkEngine::twitterPostContentForNutritionStatement(
     const std::optional<std::string>& statementUrl,
     TwitterSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForNutrition>(
-          kVXSocialCommunityTwitter, std::nullopt, statement, statementUrl),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForNutrition>(
+      *this, kVXSocialCommunityTwitter, std::nullopt, std::move(success), std::move(error),
+      statement, statementUrl);
 }
 
 void VXNetworkEngine::facebookPostContentForZentakWorkoutCustom(
@@ -176,10 +174,9 @@ void VXNetworkEngine::facebookPostContentForZentakWorkoutCustom(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForZentak>(kVXSocialCommunityFacebook,
-                                                                       userMessage, workout),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForZentak>(*this, kVXSocialCommunityFacebook,
+                                                            userMessage, std::move(success),
+                                                            std::move(error), workout);
 }
 
 void VXNetworkEngine::facebookPostContentForZentakWorkoutTrainingPlan(
@@ -187,10 +184,9 @@ void VXNetworkEngine::facebookPostContentForZentakWorkoutTrainingPlan(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForZentak>(kVXSocialCommunityFacebook,
-                                                                       userMessage, workout),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForZentak>(*this, kVXSocialCommunityFacebook,
+                                                            userMessage, std::move(success),
+                                                            std::move(error), workout);
 }
 
 void VXNetworkEngine::facebookPostContentForZentakTipOfTheDay(
@@ -198,10 +194,8 @@ void VXNetworkEngine::facebookPostContentForZentakTipOfTheDay(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForZentak>(kVXSocialCommunityFacebook,
-                                                                       userMessage, tip),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForZentak>(
+      *this, kVXSocialCommunityFacebook, userMessage, std::move(success), std::move(error), tip);
 }
 
 void VXNetworkEngine::facebookPostContentForZentakPurchaseFullVersionWithUserMessage(
@@ -220,10 +214,8 @@ void VXNetworkEngine::twitterPostContentForZentakWorkoutCustom(
     const std::optional<std::string>& userMessage,
     TwitterSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForZentak>(kVXSocialCommunityTwitter,
-                                                                       userMessage, workout),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForZentak>(
+      *this, kVXSocialCommunityTwitter, userMessage, std::move(success), std::move(error), workout);
 }
 
 void VXNetworkEngine::twitterPostContentForZentakWorkoutTrainingPlan(
@@ -231,10 +223,8 @@ void VXNetworkEngine::twitterPostContentForZentakWorkoutTrainingPlan(
     const std::optional<std::string>& userMessage,
     TwitterSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForZentak>(kVXSocialCommunityTwitter,
-                                                                       userMessage, workout),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForZentak>(
+      *this, kVXSocialCommunityTwitter, userMessage, std::move(success), std::move(error), workout);
 }
 
 void VXNetworkEngine::twitterPostContentForZentakTipOfTheDay(
@@ -242,10 +232,8 @@ void VXNetworkEngine::twitterPostContentForZentakTipOfTheDay(
     const std::optional<std::string>& userMessage,
     TwitterSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForZentak>(kVXSocialCommunityTwitter,
-                                                                       userMessage, tip),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForZentak>(
+      *this, kVXSocialCommunityTwitter, userMessage, std::move(success), std::move(error), tip);
 }
 
 void VXNetworkEngine::twitterPostContentForZentakPurchaseFullVersionWithUserMessage(
@@ -263,10 +251,9 @@ void VXNetworkEngine::facebookPostContentForKavrelWorkoutCustom(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForKavrel>(kVXSocialCommunityFacebook,
-                                                                       userMessage, workout),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForKavrel>(*this, kVXSocialCommunityFacebook,
+                                                            userMessage, std::move(success),
+                                                            std::move(error), workout);
 }
 
 void VXNetworkEngine::facebookPostContentForKavrelWorkoutTrainingPlan(
@@ -274,10 +261,9 @@ void VXNetworkEngine::facebookPostContentForKavrelWorkoutTrainingPlan(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForKavrel>(kVXSocialCommunityFacebook,
-                                                                       userMessage, workout),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForKavrel>(*this, kVXSocialCommunityFacebook,
+                                                            userMessage, std::move(success),
+                                                            std::move(error), workout);
 }
 
 void VXNetworkEngine::facebookPostContentForKavrelTipOfTheDay(
@@ -285,10 +271,8 @@ void VXNetworkEngine::facebookPostContentForKavrelTipOfTheDay(
     const std::optional<std::string>& userMessage,
     FacebookSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNFacebookPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForKavrel>(kVXSocialCommunityFacebook,
-                                                                       userMessage, tip),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForKavrel>(
+      *this, kVXSocialCommunityFacebook, userMessage, std::move(success), std::move(error), tip);
 }
 
 void VXNetworkEngine::twitterPostContentForKavrelWorkoutCustom(
@@ -296,10 +280,8 @@ void VXNetworkEngine::twitterPostContentForKavrelWorkoutCustom(
     const std::optional<std::string>& userMessage,
     TwitterSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForKavrel>(kVXSocialCommunityTwitter,
-                                                                       userMessage, workout),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForKavrel>(
+      *this, kVXSocialCommunityTwitter, userMessage, std::move(success), std::move(error), workout);
 }
 
 void VXNetworkEngine::twitterPostContentForKavrelWorkoutTrainingPlan(
@@ -307,10 +289,8 @@ void VXNetworkEngine::twitterPostContentForKavrelWorkoutTrainingPlan(
     const std::optional<std::string>& userMessage,
     TwitterSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForKavrel>(kVXSocialCommunityTwitter,
-                                                                       userMessage, workout),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForKavrel>(
+      *this, kVXSocialCommunityTwitter, userMessage, std::move(success), std::move(error), workout);
 }
 
 void VXNetworkEngine::twitterPostContentForKavrelTipOfTheDay(
@@ -318,8 +298,6 @@ void VXNetworkEngine::twitterPostContentForKavrelTipOfTheDay(
     const std::optional<std::string>& userMessage,
     TwitterSuccess success,
     ErrorBlock error) {
-  queueRequest<VXNTwitterPostContentSuccessResponse>(
-      std::make_shared<VXServerRequestSocialMediaPostContentForKavrel>(kVXSocialCommunityTwitter,
-                                                                       userMessage, tip),
-      std::move(success), std::move(error));
+  queuePost<VXServerRequestSocialMediaPostContentForKavrel>(
+      *this, kVXSocialCommunityTwitter, userMessage, std::move(success), std::move(error), tip);
 }

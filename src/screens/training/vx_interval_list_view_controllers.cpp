@@ -571,13 +571,10 @@ void VXIntervalOverviewViewController::viewDidLoad() {
       sharedAs<VXIntervalOverviewViewController>();
   const Color white = sheet->colorWhite().value_or(Color::whiteColor());
   if (contextType_ == 0) {
-    if (auto* navigation = navigationController())
-      navigation->navigationBar()->setTranslucent(false);
-    auto drawer = VXTrainingDrawerButton([weak] {
+    VXTrainingShowDrawerButton(*this, [weak] {
       if (auto s = weak.lock())
         s->drawerButtonTapped();
     });
-    navigationItem()->setLeftBarButtonItem(drawer);
   }
   navigationItem()->setRightBarButtonItem(platform::ui::barButtonItemWithSystemItem(
       platform::ui::BarButtonSystemItem::Add, [weak](platform::ui::BarButtonItem&) {

@@ -3,6 +3,8 @@
 #include "platform/foundation/log.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/lists/table_view.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/view_controller.h"
 #include "src/screens/training/vx_training_texts.h"
@@ -34,7 +36,10 @@ std::shared_ptr<platform::ui::TableView> VXTrainingAddTable(platform::ui::View& 
   return table;
 }
 
-std::shared_ptr<platform::ui::BarButtonItem> VXTrainingDrawerButton(std::function<void()> action) {
+void VXTrainingShowDrawerButton(platform::ui::ViewController& screen,
+                                std::function<void()> action) {
+  if (auto* navigation = screen.navigationController())
+    navigation->navigationBar()->setTranslucent(false);
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto item = std::make_shared<platform::ui::BarButtonItem>(
       "", platform::ui::BarButtonItemStyle::Plain,
@@ -43,7 +48,7 @@ std::shared_ptr<platform::ui::BarButtonItem> VXTrainingDrawerButton(std::functio
                              sheet->colorWhite().value_or(platform::graphics::Color::whiteColor())))
     item->image = resizedImageWithSize(
         *icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
-  return item;
+  screen.navigationItem()->setLeftBarButtonItem(item);
 }
 
 bool VXTrainingPerformSegue(platform::ui::ViewController& source,

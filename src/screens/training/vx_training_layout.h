@@ -23,7 +23,6 @@ namespace platform {
 class Object;
 }
 namespace platform::ui {
-class BarButtonItem;
 class TableView;
 enum class TableViewStyle;
 }  // namespace platform::ui
@@ -31,8 +30,9 @@ enum class TableViewStyle;
 // A table filling the screen's root view (it follows the root's size).
 std::shared_ptr<platform::ui::TableView> VXTrainingAddTable(platform::ui::View& root,
                                                             platform::ui::TableViewStyle style);
-// The drawer button of the app sections' roots: "ic_drawer" in white at the bar's icon size.
-std::shared_ptr<platform::ui::BarButtonItem> VXTrainingDrawerButton(std::function<void()> action);
+// The root of an app section: an opaque navigation bar with the drawer button on the left,
+// "ic_drawer" in white at the bar's icon size.
+void VXTrainingShowDrawerButton(platform::ui::ViewController& screen, std::function<void()> action);
 // Prepares and performs the storyboard segue from the screen. A scene keeps its storyboard
 // weakly; the storyboard registered under the name stands in once it is gone. False when
 // the storyboard has no such segue.

@@ -598,13 +598,10 @@ void VXTrainingPlansViewController::viewDidLoad() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   table->setBackgroundColor(sheet->bgColorMain());
   if (contextType_ == 0) {
-    if (auto* navigation = navigationController())
-      navigation->navigationBar()->setTranslucent(false);
-    auto drawer = VXTrainingDrawerButton([weak] {
+    VXTrainingShowDrawerButton(*this, [weak] {
       if (auto s = weak.lock())
         s->drawerButtonTapped();
     });
-    navigationItem()->setLeftBarButtonItem(drawer);
   }
   bar->setBackgroundColor(sheet->bgColorMain());
   setStyleSheetFont(*label, VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanTitleFont));

@@ -136,10 +136,15 @@ void chooseWorkoutForNextSession(platform::ui::ViewController& screen, VXDatabas
     navigation->popToRootViewControllerAnimated(true);
 }
 
-// A setup-style row: the model's title in the table font and its circled icon at 36 points.
-std::shared_ptr<platform::ui::TableViewCell> setupRowCell(platform::ui::TableView& table,
-                                                          const IndexPath& indexPath,
-                                                          const VXSettingsCell& model) {
+// A setup-style row of the row's model: its title in the table font and its circled icon at 36
+// points. A row without a model stays empty.
+std::shared_ptr<platform::ui::TableViewCell> setupRowCell(
+    platform::ui::TableView& table,
+    const IndexPath& indexPath,
+    const std::vector<std::shared_ptr<VXSettingsCell>>& models) {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(models.size()))
+    return std::make_shared<platform::ui::TableViewCell>();
+  const VXSettingsCell& model = *models[static_cast<size_t>(indexPath.row)];
   auto cell = std::dynamic_pointer_cast<VXLabelCell>(
       table.dequeueReusableCellWithIdentifier("VXLabelCell", indexPath));
   if (!cell)
@@ -224,9 +229,7 @@ int VXWorkoutOverviewViewController::tableViewNumberOfRowsInSection(platform::ui
 std::shared_ptr<platform::ui::TableViewCell>
 VXWorkoutOverviewViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                                 const IndexPath& indexPath) {
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(tableCells.size()))
-    return std::make_shared<platform::ui::TableViewCell>();
-  return setupRowCell(table, indexPath, *tableCells[static_cast<size_t>(indexPath.row)]);
+  return setupRowCell(table, indexPath, tableCells);
 }
 
 std::optional<double> VXWorkoutOverviewViewController::tableViewHeightForRowAtIndexPath(
@@ -305,9 +308,7 @@ int VXWorkoutTypesViewController::tableViewNumberOfRowsInSection(platform::ui::T
 std::shared_ptr<platform::ui::TableViewCell>
 VXWorkoutTypesViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                              const IndexPath& indexPath) {
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(tableCells.size()))
-    return std::make_shared<platform::ui::TableViewCell>();
-  return setupRowCell(table, indexPath, *tableCells[static_cast<size_t>(indexPath.row)]);
+  return setupRowCell(table, indexPath, tableCells);
 }
 
 std::optional<double> VXWorkoutTypesViewController::tableViewHeightForRowAtIndexPath(

@@ -67,7 +67,8 @@ long VXDistancePickerView::wholeOf(double metres) const {
 }
 
 long VXDistancePickerView::wholeOffset() const {
-  return isMetric() ? VXPickerInteger(minValue()) / 1000 : VXPickerInteger(distancePickerMiles(minValue()));
+  return isMetric() ? VXPickerInteger(minValue()) / 1000
+                    : VXPickerInteger(distancePickerMiles(minValue()));
 }
 
 long VXDistancePickerView::minTenth() const {
@@ -79,10 +80,10 @@ long VXDistancePickerView::minTenth() const {
 int VXDistancePickerView::pickerViewNumberOfRowsInComponent(PickerView&, int component) {
   if (component == 0) {
     if (isMetric())
-      return VXPickerRow(VXPickerInteger(
-          std::ceil(static_cast<float>(maxValue() - minValue()) / 1000.0f)));
-    return VXPickerRow(VXPickerInteger(
-        distancePickerMiles(static_cast<double>(VXPickerInteger(maxValue()) - VXPickerInteger(minValue())))));
+      return VXPickerRow(
+          VXPickerInteger(std::ceil(static_cast<float>(maxValue() - minValue()) / 1000.0f)));
+    return VXPickerRow(VXPickerInteger(distancePickerMiles(
+        static_cast<double>(VXPickerInteger(maxValue()) - VXPickerInteger(minValue())))));
   }
   if (component == 2)
     return wholeOf(currentValue()) == wholeOf(minValue()) ? VXPickerRow(10 - minTenth()) : 10;
@@ -102,8 +103,7 @@ std::optional<std::string> VXDistancePickerView::pickerViewTitleForRow(PickerVie
   if (component == 0)
     return std::to_string(row + wholeOffset());
   if (component == 2)
-    return std::to_string(
-        wholeOf(currentValue()) == wholeOf(minValue()) ? minTenth() + row : row);
+    return std::to_string(wholeOf(currentValue()) == wholeOf(minValue()) ? minTenth() + row : row);
   return std::string();
 }
 
@@ -222,8 +222,7 @@ std::optional<std::pair<long, long>> VXPacePickerView::componentsFromValue(doubl
 std::optional<std::pair<long, long>> VXPacePickerView::components(double pacePerMeter) const {
   if (pacePerMeter < 0)
     return std::nullopt;
-  double perUnit =
-      isMetric() ? pacePerMeter * 1000 : pacePerMeterToPacePerMile(pacePerMeter);
+  double perUnit = isMetric() ? pacePerMeter * 1000 : pacePerMeterToPacePerMile(pacePerMeter);
   long t = VXPickerNearest(perUnit);
   return std::pair<long, long>{t / 60, t % 60};
 }
@@ -280,8 +279,8 @@ void VXPacePickerView::selectCurrentValue() {
   auto [mF, sF] = parts(minValue());
   auto [mC, sC] = parts(currentValue());
   pickerView()->selectRow(VXPickerRow((mC - mF) / minutesStepSize_), 0, false);
-  pickerView()->selectRow(VXPickerRow(mC == mF ? (sC - sF) / secondsStepSize_ : sC / secondsStepSize_),
-                          2, false);
+  pickerView()->selectRow(
+      VXPickerRow(mC == mF ? (sC - sF) / secondsStepSize_ : sC / secondsStepSize_), 2, false);
 }
 
 // --- distance and duration
@@ -312,11 +311,9 @@ VXDistanceAndDurationPicker::VXDistanceAndDurationPicker(const Rect& frame, floa
 VXDistanceAndDurationPicker::~VXDistanceAndDurationPicker() = default;
 
 void VXDistanceAndDurationPicker::initVXDistanceAndDurationPicker() {
-  Rect b = bounds();
-  distancePicker_ =
-      std::make_shared<VXDistancePickerView>(Rect(0, 0, b.midX() - 30, b.height()), rowHeight());
-  durationPicker_ = std::make_shared<VXDurationPickerView>(
-      Rect(b.midX() - 30, 0, b.midX() + 30, b.height()), rowHeight());
+  const auto frames = VXPickerSideBySideFrames(bounds());
+  distancePicker_ = std::make_shared<VXDistancePickerView>(frames.left, rowHeight());
+  durationPicker_ = std::make_shared<VXDurationPickerView>(frames.right, rowHeight());
   forwarder_ = std::make_shared<Forwarder>(this);
   distancePicker_->setDelegate(forwarder_);
   durationPicker_->setDelegate(forwarder_);
@@ -326,9 +323,9 @@ void VXDistanceAndDurationPicker::initVXDistanceAndDurationPicker() {
 
 void VXDistanceAndDurationPicker::layoutSubviews() {
   VXBasePickerView::layoutSubviews();
-  Rect b = bounds();
-  distancePicker_->setFrame(Rect(0, 0, b.midX() - 30, b.height()));
-  durationPicker_->setFrame(Rect(b.midX() - 30, 0, b.midX() + 30, b.height()));
+  const auto frames = VXPickerSideBySideFrames(bounds());
+  distancePicker_->setFrame(frames.left);
+  durationPicker_->setFrame(frames.right);
 }
 
 void VXDistanceAndDurationPicker::setDelegate(std::weak_ptr<VXBasePickerViewDelegate> d) {

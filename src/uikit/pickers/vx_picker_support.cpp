@@ -33,3 +33,8 @@ long VXPickerNearest(double value) {
 int VXPickerRow(long row) {
   return static_cast<int>(std::clamp<long>(row, 0, INT32_MAX));
 }
+
+VXPickerSideBySide VXPickerSideBySideFrames(const platform::graphics::Rect& bounds) {
+  return {platform::graphics::Rect(0, 0, bounds.midX() - 30, bounds.height()),
+          platform::graphics::Rect(bounds.midX() - 30, 0, bounds.midX() + 30, bounds.height())};
+}

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/graphics/geometry.h"
+
 // Texts and small sums the concrete pickers share.
 std::string VXPickerLocalized(const std::string& key, const std::string& comment);
 std::string VXPickerDecimalSeparator();
@@ -11,3 +13,10 @@ std::string VXPickerTwoDigits(long value);
 long VXPickerNearest(double value);
 // A row index from a long computation: negative rows become 0.
 int VXPickerRow(long row);
+// Frames of two pickers side by side in the bounds: the left one ends 30 points before the
+// middle, the right one takes the rest.
+struct VXPickerSideBySide {
+  platform::graphics::Rect left;
+  platform::graphics::Rect right;
+};
+VXPickerSideBySide VXPickerSideBySideFrames(const platform::graphics::Rect& bounds);

@@ -208,7 +208,8 @@ int VXTemperaturePickerView::pickerViewNumberOfRowsInComponent(PickerView& p, in
   if (isMetric())
     return VXBasePickerView::pickerViewNumberOfRowsInComponent(p, component);
   long step = std::max(1L, VXPickerInteger(stepSize()));
-  long rows = VXPickerInteger(temperaturePickerF(maxValue()) - temperaturePickerF(minValue())) / step;
+  long rows =
+      VXPickerInteger(temperaturePickerF(maxValue()) - temperaturePickerF(minValue())) / step;
   return static_cast<int>(std::clamp<long>(rows, 0, INT32_MAX));
 }
 
@@ -218,7 +219,8 @@ std::optional<std::string> VXTemperaturePickerView::pickerViewTitleForRow(Picker
   if (isMetric())
     return VXBasePickerView::pickerViewTitleForRow(p, row, component);
   long step = std::max(1L, VXPickerInteger(stepSize()));
-  return std::to_string(VXPickerInteger(temperaturePickerF(minValue()) + static_cast<double>(row * step)));
+  return std::to_string(
+      VXPickerInteger(temperaturePickerF(minValue()) + static_cast<double>(row * step)));
 }
 
 void VXTemperaturePickerView::pickerViewDidSelectRow(PickerView&, int row, int) {
@@ -227,7 +229,8 @@ void VXTemperaturePickerView::pickerViewDidSelectRow(PickerView&, int row, int) 
   if (isMetric())
     celsius = static_cast<float>(VXPickerInteger(minValue()) + row * step);
   else
-    celsius = VXUnitConverter::temperatureFtoC(temperaturePickerF(minValue()) + static_cast<float>(row * step));
+    celsius = VXUnitConverter::temperatureFtoC(temperaturePickerF(minValue()) +
+                                               static_cast<float>(row * step));
   setCurrentValue(celsius);
   informDelegateOfValueChange();
 }
@@ -240,7 +243,8 @@ void VXTemperaturePickerView::selectCurrentValue() {
   if (std::isnan(currentValue()))
     return;
   long step = std::max(1L, VXPickerInteger(stepSize()));
-  long row = VXPickerInteger(temperaturePickerF(currentValue()) - temperaturePickerF(minValue())) / step;
+  long row =
+      VXPickerInteger(temperaturePickerF(currentValue()) - temperaturePickerF(minValue())) / step;
   pickerView()->selectRow(VXPickerRow(row), 0, false);
 }
 
@@ -248,8 +252,7 @@ void VXTemperaturePickerView::selectCurrentValue() {
 
 namespace {
 float imageRowHeight() {
-  return static_cast<float>(
-      VXStyleSheet::globalStyleSheet()->pickerImageRowHeight().value_or(44));
+  return static_cast<float>(VXStyleSheet::globalStyleSheet()->pickerImageRowHeight().value_or(44));
 }
 }  // namespace
 
@@ -264,20 +267,18 @@ VXWeatherAndTemperaturePickerView::VXWeatherAndTemperaturePickerView(const Rect&
 
 void VXWeatherAndTemperaturePickerView::initVXWeatherAndTemperaturePickerViewWithRowHeight(
     float rowHeight) {
-  Rect b = bounds();
-  weatherPicker_ =
-      std::make_shared<VXIconPickerView>(Rect(0, 0, b.midX() - 30, b.height()), rowHeight);
-  temperaturePicker_ = std::make_shared<VXTemperaturePickerView>(
-      Rect(b.midX() - 30, 0, b.midX() + 30, b.height()), rowHeight);
+  const auto frames = VXPickerSideBySideFrames(bounds());
+  weatherPicker_ = std::make_shared<VXIconPickerView>(frames.left, rowHeight);
+  temperaturePicker_ = std::make_shared<VXTemperaturePickerView>(frames.right, rowHeight);
   addSubview(weatherPicker_);
   addSubview(temperaturePicker_);
 }
 
 void VXWeatherAndTemperaturePickerView::layoutSubviews() {
   VXBasePickerView::layoutSubviews();
-  Rect b = bounds();
-  weatherPicker_->setFrame(Rect(0, 0, b.midX() - 30, b.height()));
-  temperaturePicker_->setFrame(Rect(b.midX() - 30, 0, b.midX() + 30, b.height()));
+  const auto frames = VXPickerSideBySideFrames(bounds());
+  weatherPicker_->setFrame(frames.left);
+  temperaturePicker_->setFrame(frames.right);
 }
 
 void VXWeatherAndTemperaturePickerView::setDelegate(std::weak_ptr<VXBasePickerViewDelegate> d) {

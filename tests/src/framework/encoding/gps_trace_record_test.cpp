@@ -7,28 +7,15 @@
 #include <limits>
 #include <vector>
 
+#include "tests/src/framework/encoding/gps_trace_sample.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-VXGPSTraceRecord sampleRecord() {
-  VXGPSTraceRecord r;
-  r.unixTimestamp = 1700000000123;
-  r.longitude = 16.4f;
-  r.latitude = 48.2f;
-  r.altitude = 171.5f;
-  r.verticalAccuracy = 5;
-  r.horizontalAccuracy = VXGPSTraceRecord::kInvalidAccuracy;
-  r.speedKmh = 36.0f;
-  r.sessionDuration = 60000;
-  r.sessionDistance = 1500;
-  r.sessionElevationGain = 0x0012;
-  r.sessionElevationLoss = static_cast<std::int16_t>(0xFFFE);
-  return r;
-}
+using kv::test::sampleGPSTraceRecord;
 
 TEST(GPSTraceRecordTest, RecordLayoutIsFieldByField) {
-  const VXGPSTraceRecord record = sampleRecord();
+  const VXGPSTraceRecord record = sampleGPSTraceRecord();
   const platform::Data bytes = encodeGPSTrace(std::vector{record});
   ASSERT_EQ(bytes.size(), 4u + 38u);
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0, 0, 0, 1}));
@@ -62,7 +49,7 @@ TEST(GPSTraceRecordTest, AccuracyBytes) {
     EXPECT_EQ(VXGPSTraceRecord::accuracyByte(c.metres), c.byte) << c.metres;
     EXPECT_EQ(VXGPSTraceRecord::accuracyMetres(c.byte), c.readBack) << c.metres;
 
-    VXGPSTraceRecord record = sampleRecord();
+    VXGPSTraceRecord record = sampleGPSTraceRecord();
     record.verticalAccuracy = c.metres;
     record.horizontalAccuracy = c.metres;
     const platform::Data bytes = encodeGPSTrace(std::vector{record});
@@ -77,37 +64,14 @@ TEST(GPSTraceRecordTest, AccuracyBytes) {
 }
 
 TEST(GPSTraceRecordTest, CountPrefix) {
-  const Bytes one = encodeGPSTrace(std::vector{sampleRecord()});
-  Bytes cut = encodeGPSTrace(std::vector{sampleRecord(), sampleRecord()});
-  cut.pop_back();
-  const struct {
-    const char* name;
-    Bytes bytes;
-    bool ok;
-    size_t count;
-  } cases[] = {
-      {"count 0", {0, 0, 0, 0}, true, 0},
-      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, true, 0},
-      {"one record and a spare byte",
-       [&] {
-         Bytes b = one;
-         b.push_back(7);
-         return b;
-       }(),
-       true, 1},
-      {"empty", {}, false, 0},
-      {"prefix cut", {0, 0, 1}, false, 0},
-      {"last record one byte short", cut, false, 0},
-      {"largest count without records", {0x7F, 0xFF, 0xFF, 0xFF}, false, 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kv::test::gpsTraceFramings()) {
     auto count = traceRecordCount(c.bytes, VXGPSTraceRecord::kSize);
     auto records = decodeGPSTrace(c.bytes);
     ASSERT_EQ(count.ok(), c.ok) << c.name;
     ASSERT_EQ(records.ok(), c.ok) << c.name;
     if (c.ok) {
-      EXPECT_EQ(*count, c.count) << c.name;
-      EXPECT_EQ(records->size(), c.count) << c.name;
+      EXPECT_EQ(*count, c.records) << c.name;
+      EXPECT_EQ(records->size(), c.records) << c.name;
     } else {
       EXPECT_EQ(count.error().domain, kVXTraceDataErrorDomain) << c.name;
       EXPECT_EQ(count.error().code, VXTraceDataErrorTruncated) << c.name;

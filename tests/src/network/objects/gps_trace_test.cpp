@@ -5,30 +5,16 @@
 
 #include "src/framework/encoding/gps_trace_record.h"
 #include "src/network/objects/session.h"
+#include "tests/src/framework/encoding/gps_trace_sample.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-VXGPSTraceRecord sampleRecord() {
-  VXGPSTraceRecord r;
-  r.unixTimestamp = 1700000000123;
-  r.longitude = 16.4f;
-  r.latitude = 48.2f;
-  r.altitude = 171.5f;
-  r.verticalAccuracy = 5;
-  r.horizontalAccuracy = VXGPSTraceRecord::kInvalidAccuracy;
-  r.speedKmh = 36.0f;
-  r.sessionDuration = 60000;
-  r.sessionDistance = 1500;
-  r.sessionElevationGain = 0x0012;
-  r.sessionElevationLoss = static_cast<std::int16_t>(0xFFFE);
-  return r;
-}
+using kv::test::sampleGPSTraceRecord;
 
 TEST(GPSTraceTest, DecodesLocations) {
   auto locations =
-      VXNetworkSession::decodeGPSTraceData(encodeGPSTrace(std::vector{sampleRecord()}));
+      VXNetworkSession::decodeGPSTraceData(encodeGPSTrace(std::vector{sampleGPSTraceRecord()}));
   ASSERT_TRUE(locations.ok());
   ASSERT_EQ(locations->size(), 1u);
   const VXNetworkLocation& l = (*locations)[0];
@@ -48,37 +34,11 @@ TEST(GPSTraceTest, DecodesLocations) {
 }
 
 TEST(GPSTraceTest, CountsAndTruncation) {
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    bool ok;
-    size_t locations;
-  };
-  Bytes one = encodeGPSTrace(std::vector{sampleRecord()});
-  Bytes two = encodeGPSTrace(std::vector{sampleRecord(), sampleRecord()});
-  Bytes cut = two;
-  cut.pop_back();
-  const Case cases[] = {
-      {"count 0", {0, 0, 0, 0}, true, 0},
-      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, true, 0},
-      {"one record", one, true, 1},
-      {"trailing bytes ignored",
-       [&] {
-         Bytes b = one;
-         b.push_back(7);
-         return b;
-       }(),
-       true, 1},
-      {"empty", {}, false, 0},
-      {"prefix cut", {0, 0, 1}, false, 0},
-      {"last record one byte short", cut, false, 0},
-      {"count without records", {0x7F, 0xFF, 0xFF, 0xFF}, false, 0},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : kv::test::gpsTraceFramings()) {
     auto result = VXNetworkSession::decodeGPSTraceData(c.bytes);
     EXPECT_EQ(result.ok(), c.ok) << c.name;
     if (result.ok())
-      EXPECT_EQ(result->size(), c.locations) << c.name;
+      EXPECT_EQ(result->size(), c.records) << c.name;
     else
       EXPECT_EQ(result.error().domain, kVXTraceDataErrorDomain) << c.name;
   }

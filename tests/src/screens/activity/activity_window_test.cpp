@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/property_list.h"
 #include "tests/support/app_window.h"
@@ -10,6 +12,7 @@
 #include "tests/support/reference_picture.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -30,31 +33,55 @@ platform::Value activityWindowSetting(const std::filesystem::path& home, const s
   return {};
 }
 
-// Waits until the window's picture stops changing (a scroll or a push has come to rest).
-bool activityWindowSettles(AppWindow& app) {
-  std::optional<WindowGrab> last;
-  int still = 0;
-  return app.waitUntil([&] {
-    auto now = app.grab();
-    if (!now)
-      return false;
-    still = last && !now->differsIn(*last, 0, 0, now->width, now->height) ? still + 1 : 0;
-    last = std::move(now);
-    return still >= 2;
-  });
-}
+// The built app on a home of its own, against a server double that knows no request.
+class ActivityWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    // Builds of the test program alone (the sanitizer builds) have no app to start.
+    if (!std::filesystem::exists(AppProcess::executable()))
+      GTEST_SKIP() << "no built app at " << AppProcess::executable();
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  }
+  // A logged-in user past the tour who used Cycling before: it stands second in the chooser's
+  // recent list.
+  void seedCyclingUser() {
+    seedLoggedInHome(home);
+    std::filesystem::create_directories(home / "Documents");
+    platform::Value recent = platform::Dictionary{};
+    recent.set("recentlyUsedIndoorSportTypes", platform::Value::array({1, 3}));
+    ASSERT_TRUE(platform::PropertyListSerialization::writePropertyListToFile(
+        recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
+  }
+  // The app's arguments: this server, the demo track as the position source.
+  std::vector<std::string> onDemoTrack() const {
+    const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
+    return {"--server", server.url(""), "--gpx", track.string()};
+  }
+  // Drags the main page down for the setup page, opens the chooser from its first row (the
+  // activity type) and takes "Cycling", the second recent row.
+  static void chooseCyclingOnTheSetupPage(AppWindow& app) {
+    app.drag(187, 250, 187, 620);
+    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+    ASSERT_TRUE(windowSettles(app));
+    app.click(187, 64 + 21 + 30);
+    ASSERT_TRUE(app.waitForScreen("VXSportTypeChooserViewController")) << app.screens();
+    ASSERT_TRUE(windowSettles(app));
+    app.click(187, 64 + 35 + 50 + 25);
+    ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.screens();
+    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
+    ASSERT_TRUE(windowSettles(app));
+  }
+
+  TempDir dir;
+  ServerDouble server;
+  const std::filesystem::path home = dir.path() / "home";
+};
 
 // A user who never opened the Activity page: the start-setup hint pulses over the bar's sport-type
 // button on the first opening until a tap on its text ends it; then the window comes to rest.
-TEST(ActivityWindowTest, FirstOpeningShowsTheStartSetupHintUntilItIsDismissed) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  if (!std::filesystem::exists(AppProcess::executable()))
-    GTEST_SKIP() << "no built app at " << AppProcess::executable();
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
+TEST_F(ActivityWindowTest, FirstOpeningShowsTheStartSetupHintUntilItIsDismissed) {
   seedLoggedInHome(home, /*activityPromptsSeen=*/false);
 
   AppWindow app(home, {"--server", server.url("")});
@@ -87,45 +114,15 @@ TEST(ActivityWindowTest, FirstOpeningShowsTheStartSetupHintUntilItIsDismissed) {
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
 
-TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  // Builds of the test program alone (the sanitizer builds) have no app to start.
-  if (!std::filesystem::exists(AppProcess::executable()))
-    GTEST_SKIP() << "no built app at " << AppProcess::executable();
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
-  // A logged-in user past the tour.
-  seedLoggedInHome(home);
-  // Cycling was used before: it stands second in the chooser's recent list.
-  std::filesystem::create_directories(home / "Documents");
-  platform::Value recent = platform::Dictionary{};
-  recent.set("recentlyUsedIndoorSportTypes", platform::Value::array({1, 3}));
-  ASSERT_TRUE(platform::PropertyListSerialization::writePropertyListToFile(
-      recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
-
-  const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
-  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string()});
+TEST_F(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
+  ASSERT_NO_FATAL_FAILURE(seedCyclingUser());
+  AppWindow app(home, onDemoTrack());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
   auto before = app.grab();
   ASSERT_TRUE(before);
 
-  // Drag the main page down: the setup page comes in from above.
-  app.drag(187, 250, 187, 620);
-  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(activityWindowSettles(app));
-  // Row 0, the activity type, opens the chooser.
-  app.click(187, 64 + 21 + 30);
-  ASSERT_TRUE(app.waitForScreen("VXSportTypeChooserViewController")) << app.screens();
-  ASSERT_TRUE(activityWindowSettles(app));
-  // "Cycling", the second recent row.
-  app.click(187, 64 + 35 + 50 + 25);
-  ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(activityWindowSettles(app));
+  ASSERT_NO_FATAL_FAILURE(chooseCyclingOnTheSetupPage(app));
   // The bar's sport-type icon changed with the choice.
   auto after = app.grab();
   ASSERT_TRUE(after);
@@ -134,7 +131,7 @@ TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   // The countdown toggle, first of the row below the table.
   app.click(12 + 44, 64 + 21 + 300 + 20 + 35);
   // The toggle shows the countdown is off now.
-  ASSERT_TRUE(activityWindowSettles(app));
+  ASSERT_TRUE(windowSettles(app));
   auto toggled = app.grab();
   ASSERT_TRUE(toggled);
   EXPECT_TRUE(toggled->differsIn(*after, 12 + 20, 64 + 21 + 300 + 20 + 10, 50, 50));
@@ -145,38 +142,14 @@ TEST(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   EXPECT_FALSE(activityWindowSetting(home, "countdownOnStartEnabled").boolValue());
 }
 
-TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  if (!std::filesystem::exists(AppProcess::executable()))
-    GTEST_SKIP() << "no built app at " << AppProcess::executable();
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
-  // A logged-in user past the tour.
-  seedLoggedInHome(home);
-  std::filesystem::create_directories(home / "Documents");
-  platform::Value recent = platform::Dictionary{};
-  recent.set("recentlyUsedIndoorSportTypes", platform::Value::array({1, 3}));
-  ASSERT_TRUE(platform::PropertyListSerialization::writePropertyListToFile(
-      recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
-
-  const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
-  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string()});
+TEST_F(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
+  ASSERT_NO_FATAL_FAILURE(seedCyclingUser());
+  AppWindow app(home, onDemoTrack());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
 
   // The setup page, then Cycling from the chooser's recent rows.
-  app.drag(187, 250, 187, 620);
-  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(activityWindowSettles(app));
-  app.click(187, 64 + 21 + 30);
-  ASSERT_TRUE(app.waitForScreen("VXSportTypeChooserViewController")) << app.screens();
-  ASSERT_TRUE(activityWindowSettles(app));
-  app.click(187, 64 + 35 + 50 + 25);
-  ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.screens();
-  ASSERT_TRUE(activityWindowSettles(app));
+  ASSERT_NO_FATAL_FAILURE(chooseCyclingOnTheSetupPage(app));
 
   // Start: the setup page goes; the first start offers live tracking (No is the alert's left
   // button); the countdown covers the page and ends by itself.
@@ -187,7 +160,7 @@ TEST(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
     auto now = app.grab();
     return now && now->differsIn(*setup, 60, 370, 120, 40);
   }));
-  ASSERT_TRUE(activityWindowSettles(app));
+  ASSERT_TRUE(windowSettles(app));
   app.click(120, 389);
   ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
   ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController", std::chrono::seconds(90)))

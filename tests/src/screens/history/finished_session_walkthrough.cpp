@@ -5,35 +5,26 @@
 // its own page, and its change reaches the server too.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/graphics/bitmap.h"
-#include "platform/ui/render.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
 
 class FinishedSessionWalkthrough : public ::testing::Test {
  protected:
-  // KV_WALKTHROUGH_PICTURES=<folder> keeps the window's picture at each step there.
+  // The road's pictures (KV_WALKTHROUGH_PICTURES) are named "road-<step>".
   static void keep(AppWindow& app, const std::string& name) {
-    const char* folder = std::getenv("KV_WALKTHROUGH_PICTURES");
-    auto grab = app.grab();
-    if (!folder || !grab)
-      return;
-    platform::graphics::Bitmap bitmap(grab->width, grab->height);
-    for (int y = 0; y < grab->height; ++y)
-      for (int x = 0; x < grab->width; ++x)
-        bitmap.setPixel(x, y, grab->at(x, y) | 0xff000000u);
-    (void)platform::ui::writePng(bitmap, std::string(folder) + "/road-" + name + ".png");
+    keepWalkthroughPicture(app, "road-" + name);
   }
   void SetUp() override {
     if (auto reason = AppWindow::unavailableReason(); !reason.empty())
@@ -100,41 +91,20 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   AppWindow app(home(), {"--server", server.url(""), "--gpx-speed", "5"}, signedInAppEnvironment());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-  auto idle = app.waitForStillWindow();
-  if (!idle)
+  const bool idleStart = startControlRests(app);
+  if (!idleStart)
     keep(app, "main-page-not-still");
-  ASSERT_TRUE(idle) << app.screens();
+  ASSERT_TRUE(idleStart) << app.screens();
+  auto idle = app.grab();
+  ASSERT_TRUE(idle);
 
   // Record as a user does (see the activity walkthrough): Start, No to live tracking, a tap
   // on the countdown, Slide to Pause, Finish, Save.
   app.click(187, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*idle, 60, 370, 120, 40);
-  }));
-  app.click(120, 389);
-  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
-  app.click(187, 300);
-  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*idle, 80, 125, 215, 70);
-  }));
-  auto running = app.waitForStillWindow();
-  ASSERT_TRUE(running);
-  app.drag(20, 641, 360, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*running, 200, 625, 160, 30);
-  }));
-  auto paused = app.waitForStillWindow();
-  ASSERT_TRUE(paused);
-  app.click(281, 641);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*paused, 200, 370, 120, 30);
-  }));
-  app.click(254, 387);
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
+  auto running = passCountdown(app);
+  ASSERT_TRUE(running) << app.screens();
+  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
 
   // The after-session screen: the second feeling, then the weather cell opens its picker and
   // a tap on the row under the selection picks the next weather.

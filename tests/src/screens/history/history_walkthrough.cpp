@@ -5,35 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
 
-#include "platform/graphics/bitmap.h"
-#include "platform/ui/render.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
 
 class HistoryWalkthrough : public ::testing::Test {
  protected:
-  // KV_WALKTHROUGH_PICTURES=<folder> keeps the window's picture at each step there.
-  static void keep(AppWindow& app, const std::string& name) {
-    const char* folder = std::getenv("KV_WALKTHROUGH_PICTURES");
-    auto grab = app.grab();
-    if (!folder || !grab)
-      return;
-    platform::graphics::Bitmap bitmap(grab->width, grab->height);
-    for (int y = 0; y < grab->height; ++y)
-      for (int x = 0; x < grab->width; ++x)
-        bitmap.setPixel(x, y, grab->at(x, y) | 0xff000000u);
-    (void)platform::ui::writePng(bitmap, std::string(folder) + "/" + name + ".png");
-  }
   void SetUp() override {
     if (auto reason = AppWindow::unavailableReason(); !reason.empty())
       GTEST_SKIP() << reason;
@@ -95,11 +81,11 @@ TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
   auto before = app.grab();
   app.click(327, 42);
   ASSERT_TRUE(app.waitForStillWindow());
-  keep(app, "0-filter");
+  keepWalkthroughPicture(app, "0-filter");
   app.click(47, 645);
   ASSERT_TRUE(app.waitForStillWindow());
   auto weeks = app.grab();
-  keep(app, "1-weeks");
+  keepWalkthroughPicture(app, "1-weeks");
   ASSERT_TRUE(before && weeks);
   EXPECT_TRUE(weeks->differsIn(*before, 10, 64 + 131, 150, 26)) << "the header names a week";
 
@@ -115,10 +101,10 @@ TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
   auto three = app.grab();
   app.drag(330, 64 + 157 + 41, 80, 64 + 157 + 41);
   ASSERT_TRUE(app.waitForStillWindow());
-  keep(app, "2-swiped");
+  keepWalkthroughPicture(app, "2-swiped");
   app.click(340, 64 + 157 + 41);
   ASSERT_TRUE(app.waitForStillWindow());
-  keep(app, "3-deleted");
+  keepWalkthroughPicture(app, "3-deleted");
   ASSERT_TRUE(three);
   ASSERT_TRUE(app.waitUntil([&] {
     auto now = app.grab();
@@ -133,7 +119,7 @@ TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
   // A pull beyond the release point starts the refresh: the header stays open over the list.
   auto rest = app.grab();
   app.drag(200, 64 + 170, 200, 64 + 170 + 220, 24);
-  keep(app, "4-pulled");
+  keepWalkthroughPicture(app, "4-pulled");
   ASSERT_TRUE(rest);
   ASSERT_TRUE(app.waitUntil([&] {
     auto now = app.grab();

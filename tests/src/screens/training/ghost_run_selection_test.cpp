@@ -9,7 +9,6 @@
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/screens/training/vx_select_a_run_view_controller.h"
-#include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "tests/src/screens/training/training_fixture.h"
@@ -52,12 +51,7 @@ class GhostRunSelectionTest : public TrainingScreenTest {
   }
   std::shared_ptr<Select> showSelection() {
     auto screen = std::make_shared<Select>();
-    setup = std::make_shared<platform::ui::ViewController>();
-    VXTrainingSetLocalizedBackItem(*setup);
-    navigation = std::make_shared<platform::ui::NavigationController>(setup);
-    show(navigation);
-    navigation->pushViewController(screen, false);
-    settle();
+    showPushed(screen);
     return screen;
   }
   static std::vector<std::string> headers(Select& screen) {
@@ -67,9 +61,6 @@ class GhostRunSelectionTest : public TrainingScreenTest {
                     screen.headerSessionsStringForSection(static_cast<int>(i)).value_or("?"));
     return out;
   }
-
-  std::shared_ptr<platform::ui::ViewController> setup;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
 };
 
 TEST_F(GhostRunSelectionTest, OnlyOwnRecordedSessionsOfAtLeastAKilometre) {

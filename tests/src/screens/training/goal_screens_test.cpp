@@ -38,14 +38,6 @@ class GoalScreensTest : public TrainingScreenTest {
     selections.reset();
     TrainingScreenTest::TearDown();
   }
-  // The session setup stand-in at the root of a navigation stack, with the screen pushed.
-  void showPushed(const std::shared_ptr<platform::ui::ViewController>& screen) {
-    setup = std::make_shared<platform::ui::ViewController>();
-    navigation = std::make_shared<platform::ui::NavigationController>(setup);
-    show(navigation);
-    navigation->pushViewController(screen, false);
-    settle();
-  }
   std::shared_ptr<List> showList(std::int64_t type) {
     auto list = std::make_shared<List>();
     list->workoutType = type;
@@ -84,8 +76,6 @@ class GoalScreensTest : public TrainingScreenTest {
     settle();
   }
 
-  std::shared_ptr<platform::ui::ViewController> setup;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
   std::unique_ptr<platform::ObserverToken> selections;
   std::vector<std::string> chosen;
 };

@@ -11,7 +11,6 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/units/vx_unit_converter.h"
 #include "src/screens/training/vx_interval_screens.h"
-#include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -34,40 +33,14 @@ class IntervalScreensTest : public TrainingScreenTest {
     TrainingScreenTest::SetUp();
     VXRegisterWorkoutScreens();
     VXTrainingNavigation::setShared(navigationLink);
-    auto& center = platform::NotificationCenter::defaultCenter();
-    for (const char* name :
-         {kNotifySessionStartParameterWorkoutSelected, kNotifyIntervalWorkoutEdited,
-          kNotifyIntervalWorkoutCreated, kNotifyIntervalWorkoutDeleted,
-          kNotifyIntervalDetailShownWithOptions, kNotifyIntervalWorkoutZonesReset})
-      tokens.push_back(
-          center.addObserver(name, nullptr, [this, name](const platform::Notification& n) {
-            const auto& object = notifications::userObject(n);
-            posted.push_back(std::string(name) +
-                             (object.isString() ? "(" + object.stringValue() + ")"
-                              : object.isNumber()
-                                  ? "(" + std::to_string(object.integerValue()) + ")"
-                                  : ""));
-          }));
+    recordNotifications({kNotifySessionStartParameterWorkoutSelected, kNotifyIntervalWorkoutEdited,
+                         kNotifyIntervalWorkoutCreated, kNotifyIntervalWorkoutDeleted,
+                         kNotifyIntervalDetailShownWithOptions, kNotifyIntervalWorkoutZonesReset});
   }
   void TearDown() override {
     tokens.clear();
     VXTrainingNavigation::setShared({});
     TrainingScreenTest::TearDown();
-  }
-  std::vector<std::string> take(const std::string& prefix) {
-    std::vector<std::string> out, rest;
-    for (auto& p : posted)
-      (p.rfind(prefix, 0) == 0 ? out : rest).push_back(p);
-    posted = rest;
-    return out;
-  }
-  void showPushed(const std::shared_ptr<platform::ui::ViewController>& screen) {
-    setup = std::make_shared<platform::ui::ViewController>();
-    VXTrainingSetLocalizedBackItem(*setup);
-    navigation = std::make_shared<platform::ui::NavigationController>(setup);
-    show(navigation);
-    navigation->pushViewController(screen, false);
-    settle();
   }
   void tapView(const std::shared_ptr<platform::ui::View>& v) {
     ASSERT_TRUE(v);
@@ -75,14 +48,6 @@ class IntervalScreensTest : public TrainingScreenTest {
     const auto b = v->bounds();
     platform::ui::TouchSynthesizer(*window).tap(
         v->convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr));
-    settle();
-  }
-  void tapRow(platform::ui::TableView& table, IndexPath p) {
-    table.scrollToRowAtIndexPath(p, platform::ui::TableViewScrollPosition::None, false);
-    window->layoutIfNeeded();
-    auto rect = table.convertRectToView(table.rectForRowAtIndexPath(p), nullptr);
-    platform::ui::TouchSynthesizer(*window).tap(
-        {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2});
     settle();
   }
   static std::shared_ptr<VXIntervalDetailViewController> editorFor(
@@ -109,10 +74,6 @@ class IntervalScreensTest : public TrainingScreenTest {
   static float kmh(float mps) { return mps * 3.6f; }
 
   std::shared_ptr<RecordingNavigation> navigationLink = std::make_shared<RecordingNavigation>();
-  std::vector<platform::ObserverToken> tokens;
-  std::vector<std::string> posted;
-  std::shared_ptr<platform::ui::ViewController> setup;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
 };
 
 // Speed zones.
@@ -498,13 +459,7 @@ class IntervalListTest : public IntervalScreensTest {
             ->instantiateInitialViewController());
     EXPECT_TRUE(list);
     list->setContextType(context);
-    if (context == 0) {
-      navigation = std::make_shared<platform::ui::NavigationController>(list);
-      show(navigation);
-      settle();
-    } else {
-      showPushed(list);
-    }
+    showInContext(list, context);
     return list;
   }
   std::shared_ptr<VXDatabaseWorkout> own(const std::string& name, std::int64_t sortOrder) {

@@ -11,7 +11,6 @@
 #include "src/database/objects/vx_database_training_plan.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
-#include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_workout_storyboards.h"
@@ -51,17 +50,8 @@ class PlanScreensTest : public TrainingScreenTest {
     reachability = std::make_shared<VXInternetReachabilityModule>();
     reachability->setSharedInstance(reachability);
     reachability->setIsInternetReachable(false);
-    for (const char* name :
-         {kNotifySessionStartParameterWorkoutSelected, kNotifyDismissSessionSetup,
-          kNotifyTrainigPlanUserDetailViewedWithObject})
-      tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-          name, nullptr, [this, name](const platform::Notification& n) {
-            const auto& o = notifications::userObject(n);
-            posted.push_back(std::string(name) + (o.isString() ? "(" + o.stringValue() + ")"
-                                                  : o.isNumber()
-                                                      ? "(" + std::to_string(o.integerValue()) + ")"
-                                                      : ""));
-          }));
+    recordNotifications({kNotifySessionStartParameterWorkoutSelected, kNotifyDismissSessionSetup,
+                         kNotifyTrainigPlanUserDetailViewedWithObject});
   }
   void TearDown() override {
     tokens.clear();
@@ -72,29 +62,6 @@ class PlanScreensTest : public TrainingScreenTest {
     reachability->setSharedInstance(nullptr);
     VXTrainingNavigation::setShared({});
     TrainingScreenTest::TearDown();
-  }
-  std::vector<std::string> take(const std::string& prefix) {
-    std::vector<std::string> out, rest;
-    for (auto& p : posted)
-      (p.rfind(prefix, 0) == 0 ? out : rest).push_back(p);
-    posted = rest;
-    return out;
-  }
-  void showPushed(const std::shared_ptr<platform::ui::ViewController>& screen) {
-    setup = std::make_shared<platform::ui::ViewController>();
-    VXTrainingSetLocalizedBackItem(*setup);
-    navigation = std::make_shared<platform::ui::NavigationController>(setup);
-    show(navigation);
-    navigation->pushViewController(screen, false);
-    settle();
-  }
-  void tapRow(platform::ui::TableView& table, IndexPath p) {
-    table.scrollToRowAtIndexPath(p, platform::ui::TableViewScrollPosition::None, false);
-    window->layoutIfNeeded();
-    auto rect = table.convertRectToView(table.rectForRowAtIndexPath(p), nullptr);
-    platform::ui::TouchSynthesizer(*window).tap(
-        {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2});
-    settle();
   }
   static platform::Date now() { return platform::Date::now(); }
   static platform::Date daysFromNow(double days) {
@@ -173,13 +140,7 @@ class PlanScreensTest : public TrainingScreenTest {
             ->instantiateInitialViewController());
     EXPECT_TRUE(list);
     list->setContextType(context);
-    if (context == 0) {
-      navigation = std::make_shared<platform::ui::NavigationController>(list);
-      show(navigation);
-      settle();
-    } else {
-      showPushed(list);
-    }
+    showInContext(list, context);
     return list;
   }
   std::shared_ptr<VXUserPlanDetailViewController> planDetail(
@@ -208,10 +169,6 @@ class PlanScreensTest : public TrainingScreenTest {
   std::shared_ptr<VXInternetReachabilityModule> reachability;
   std::shared_ptr<RecordingNavigation> navigationLink = std::make_shared<RecordingNavigation>();
   std::shared_ptr<VXDatabaseTrainingPlanCategory> category_;
-  std::vector<platform::ObserverToken> tokens;
-  std::vector<std::string> posted;
-  std::shared_ptr<platform::ui::ViewController> setup;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
   int nextReference = 100;
   std::int64_t trainingDayNumber = 0;
 };

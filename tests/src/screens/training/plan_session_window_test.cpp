@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/app_home.h"
@@ -14,11 +15,13 @@
 #include "src/database/objects/vx_database_training_plan.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/database/objects/vx_database_workout.h"
+#include "tests/src/screens/training/workout_window_steps.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -115,19 +118,9 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
   ASSERT_TRUE(app.waitForStillWindow());
 
-  // Start: the live workout page shows; No to live tracking, a tap through the countdown; Slide
-  // to Pause, Finish, Save.
-  auto setup = app.grab();
-  ASSERT_TRUE(setup);
-  app.click(187, 641);
-  ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.screens();
-  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *setup)) << app.screens();
-  auto running = passCountdown(app);
-  ASSERT_TRUE(running) << app.screens();
-  // The running session follows its workout: the workout's page is the one shown, not the map.
-  EXPECT_NE(app.screens().find("VXWorkoutVisualizationViewController"), std::string::npos)
-      << app.screens();
-  EXPECT_EQ(app.screens().find("VXMapViewController"), std::string::npos) << app.screens();
+  // Start: the live workout page shows; Slide to Pause, Finish, Save.
+  std::optional<WindowGrab> running;
+  ASSERT_NO_FATAL_FAILURE(startTheChosenWorkout(app, running));
   auto asked = pauseFinishAndSave(app, *running);
   ASSERT_TRUE(asked) << app.screens();
 
@@ -153,13 +146,7 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   // Close: once the share screen is gone, the after-session screen follows.
   app.click(30, 42);
   ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(340, 42);
-  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
-  app.click(30, 42);
-  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
+  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.screens();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/locale.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
+#include "platform/ui/lists/table_view.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
+#include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/localization/vx_localization.h"
+#include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/workouts/vx_workout_helper.h"
@@ -51,6 +58,7 @@ class TrainingScreenTest : public WorkoutTest {
     VXSessionStartHandlerInterface::setSharedInstance(startHandler);
   }
   void TearDown() override {
+    tokens.clear();
     if (window) {
       window->setRootViewController(nullptr);
       window->setHidden(true);
@@ -88,6 +96,57 @@ class TrainingScreenTest : public WorkoutTest {
     window->layoutIfNeeded();
     platform::RunLoop::main().runUntilIdle();
   }
+  // The session setup stand-in at the root of a navigation stack, its back item titled in the
+  // user's language, with the screen pushed.
+  void showPushed(const std::shared_ptr<platform::ui::ViewController>& screen) {
+    setup = std::make_shared<platform::ui::ViewController>();
+    VXTrainingSetLocalizedBackItem(*setup);
+    navigation = std::make_shared<platform::ui::NavigationController>(setup);
+    show(navigation);
+    navigation->pushViewController(screen, false);
+    settle();
+  }
+  // A list of the app section (context 0) as the root of its own navigation stack; in the other
+  // contexts pushed on the session setup.
+  void showInContext(const std::shared_ptr<platform::ui::ViewController>& list, long context) {
+    if (context == 0) {
+      navigation = std::make_shared<platform::ui::NavigationController>(list);
+      show(navigation);
+      settle();
+    } else {
+      showPushed(list);
+    }
+  }
+  // A tap in the middle of the row, scrolled into view first.
+  void tapRow(platform::ui::TableView& table, platform::ui::IndexPath p) {
+    table.scrollToRowAtIndexPath(p, platform::ui::TableViewScrollPosition::None, false);
+    window->layoutIfNeeded();
+    auto rect = table.convertRectToView(table.rectForRowAtIndexPath(p), nullptr);
+    platform::ui::TouchSynthesizer(*window).tap(
+        {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2});
+    settle();
+  }
+  // Keeps each post of the notifications in `posted`, as "name" or "name(object)" for a text
+  // or number object.
+  void recordNotifications(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+          name, nullptr, [this, name](const platform::Notification& n) {
+            const auto& o = notifications::userObject(n);
+            posted.push_back(std::string(name) + (o.isString() ? "(" + o.stringValue() + ")"
+                                                  : o.isNumber()
+                                                      ? "(" + std::to_string(o.integerValue()) + ")"
+                                                      : ""));
+          }));
+  }
+  // The recorded posts whose text begins with the prefix, taken out of `posted`.
+  std::vector<std::string> take(const std::string& prefix) {
+    std::vector<std::string> out, rest;
+    for (auto& p : posted)
+      (p.rfind(prefix, 0) == 0 ? out : rest).push_back(p);
+    posted = rest;
+    return out;
+  }
   // The app's texts and numbers in German from here on.
   void useGerman() {
     platform::UserDefaults::standardUserDefaults()->setObject(
@@ -108,6 +167,10 @@ class TrainingScreenTest : public WorkoutTest {
   std::shared_ptr<FakeSessionStartHandler> startHandler =
       std::make_shared<FakeSessionStartHandler>();
   std::shared_ptr<platform::ui::Window> window;
+  std::shared_ptr<platform::ui::ViewController> setup;
+  std::shared_ptr<platform::ui::NavigationController> navigation;
+  std::vector<platform::ObserverToken> tokens;
+  std::vector<std::string> posted;
 };
 
 }  // namespace kv::test

@@ -30,7 +30,7 @@ class WorkoutMenuTest : public TrainingScreenTest {
         platform::NotificationCenter::defaultCenter().addObserver(
             kNotifySessionStartParameterWorkoutSelected, nullptr,
             [this](const platform::Notification& n) {
-              posted.push_back(notifications::userObject(n));
+              selections.push_back(notifications::userObject(n));
             }));
   }
   void TearDown() override {
@@ -43,11 +43,7 @@ class WorkoutMenuTest : public TrainingScreenTest {
         platform::ui::Storyboard::storyboardWithName(kVXWorkoutStoryboardName)
             ->instantiateInitialViewController());
     EXPECT_TRUE(menu);
-    setup = std::make_shared<platform::ui::ViewController>();
-    navigation = std::make_shared<platform::ui::NavigationController>(setup);
-    show(navigation);
-    navigation->pushViewController(menu, false);
-    settle();
+    showPushed(menu);
     return menu;
   }
   void tapRow(Menu& menu, int row) {
@@ -58,10 +54,8 @@ class WorkoutMenuTest : public TrainingScreenTest {
     settle();
   }
 
-  std::shared_ptr<platform::ui::ViewController> setup;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
   std::unique_ptr<platform::ObserverToken> token;
-  std::vector<platform::Value> posted;
+  std::vector<platform::Value> selections;
 };
 
 TEST_F(WorkoutMenuTest, SixEntriesInTheirOrder) {
@@ -96,8 +90,8 @@ TEST_F(WorkoutMenuTest, TheMenuInGerman) {
 TEST_F(WorkoutMenuTest, BasicClearsTheChoiceAndGoesBackToTheSetup) {
   auto menu = showMenu();
   tapRow(*menu, 0);
-  ASSERT_EQ(posted.size(), 1u);
-  EXPECT_TRUE(posted.front().isNull());
+  ASSERT_EQ(selections.size(), 1u);
+  EXPECT_TRUE(selections.front().isNull());
   EXPECT_EQ(navigation->topViewController(), setup);
 }
 
@@ -114,7 +108,7 @@ TEST_F(WorkoutMenuTest, GoalAndTargetPaceOpenTheirScreens) {
   ASSERT_TRUE(list);
   EXPECT_EQ(list->workoutType, 3);
   EXPECT_EQ(list->title(), "Target Pace");
-  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(selections.empty());
 }
 
 TEST_F(WorkoutMenuTest, GhostRunIntervalAndPlanEntriesOpenTheirListsToChoose) {
@@ -136,7 +130,7 @@ TEST_F(WorkoutMenuTest, GhostRunIntervalAndPlanEntriesOpenTheirListsToChoose) {
       std::dynamic_pointer_cast<VXTrainingPlansViewController>(navigation->topViewController());
   ASSERT_TRUE(plans);
   EXPECT_EQ(plans->contextType(), 1);
-  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(selections.empty());
 }
 
 }  // namespace

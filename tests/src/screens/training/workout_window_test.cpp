@@ -4,30 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "tests/src/screens/training/workout_window_steps.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
-
-// Waits until the window's picture stops changing (a scroll or a push has come to rest).
-bool workoutWindowSettles(AppWindow& app) {
-  std::optional<WindowGrab> last;
-  int still = 0;
-  return app.waitUntil([&] {
-    auto now = app.grab();
-    if (!now)
-      return false;
-    still = last && !now->differsIn(*last, 0, 0, now->width, now->height) ? still + 1 : 0;
-    last = std::move(now);
-    return still >= 2;
-  });
-}
 
 // The centre of a 60-point row of the screen under the 64-point bars.
 double rowY(int row) {
@@ -52,12 +42,12 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   // The setup page comes in from above; its second row is the workout.
   app.drag(187, 250, 187, 620);
   ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(workoutWindowSettles(app));
+  ASSERT_TRUE(windowSettles(app));
   auto basic = app.grab();
   ASSERT_TRUE(basic);
   app.click(187, 64 + 21 + 60 + 30);
   ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(workoutWindowSettles(app));
+  ASSERT_TRUE(windowSettles(app));
 
   const struct {
     int row;
@@ -71,11 +61,11 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
     SCOPED_TRACE(entry.screen);
     app.click(187, rowY(entry.row));
     ASSERT_TRUE(app.waitForScreen(entry.screen)) << entry.screen << ": " << app.screens();
-    ASSERT_TRUE(workoutWindowSettles(app)) << entry.screen;
+    ASSERT_TRUE(windowSettles(app)) << entry.screen;
     app.click(30, 42);  // Back
     ASSERT_TRUE(app.waitForScreenGone(entry.screen)) << entry.screen << ": " << app.screens();
     ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-    ASSERT_TRUE(workoutWindowSettles(app)) << entry.screen;
+    ASSERT_TRUE(windowSettles(app)) << entry.screen;
   }
 
   // Interval training, then the first default workout: the choice goes to the setup, which
@@ -83,18 +73,18 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   auto chooseInterval = [&] {
     app.click(187, 64 + 21 + 60 + 30);
     ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-    ASSERT_TRUE(workoutWindowSettles(app));
+    ASSERT_TRUE(windowSettles(app));
     app.click(187, rowY(3));
     ASSERT_TRUE(app.waitForScreen("VXIntervalOverviewViewController")) << app.screens();
-    ASSERT_TRUE(workoutWindowSettles(app));
+    ASSERT_TRUE(windowSettles(app));
     app.click(187, 64 + 10 + 35);
     ASSERT_TRUE(app.waitForScreenGone("VXIntervalOverviewViewController")) << app.screens();
     ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-    ASSERT_TRUE(workoutWindowSettles(app));
+    ASSERT_TRUE(windowSettles(app));
   };
   app.click(30, 42);  // Back from the menu to the setup
   ASSERT_TRUE(app.waitForScreenGone("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(workoutWindowSettles(app));
+  ASSERT_TRUE(windowSettles(app));
   chooseInterval();
   auto chosen = app.grab();
   ASSERT_TRUE(chosen);
@@ -103,10 +93,10 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   // Basic clears it again.
   app.click(187, 64 + 21 + 60 + 30);
   ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(workoutWindowSettles(app));
+  ASSERT_TRUE(windowSettles(app));
   app.click(187, rowY(0));
   ASSERT_TRUE(app.waitForScreenGone("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(workoutWindowSettles(app));
+  ASSERT_TRUE(windowSettles(app));
   auto cleared = app.grab();
   ASSERT_TRUE(cleared);
   EXPECT_FALSE(cleared->differsIn(*basic, 60, 64 + 21 + 60, 300, 60));
@@ -114,34 +104,9 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   // Chosen again and started: Start closes the setup onto the Activity page, which shows the
   // live workout page; the session is recorded and saved.
   chooseInterval();
-  auto idle = app.waitForStillWindow();
-  ASSERT_TRUE(idle);
-  app.click(187, 641);
-  ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(120, 389);  // the first start offers live tracking: No is the left button
-  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
-  app.click(187, 300);
-  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.screens();
-  auto running = app.waitForStillWindow();
-  ASSERT_TRUE(running);
-  // The running session shows its workout's live page, not the map.
-  EXPECT_NE(app.screens().find("VXWorkoutVisualizationViewController"), std::string::npos)
-      << app.screens();
-  EXPECT_EQ(app.screens().find("VXMapViewController"), std::string::npos) << app.screens();
-  app.drag(20, 641, 360, 641);  // Slide to Pause
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*running, 200, 625, 160, 30);
-  }));
-  auto paused = app.waitForStillWindow();
-  ASSERT_TRUE(paused);
-  app.click(281, 641);  // Finish; Save is the alert's right button
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*paused, 200, 370, 120, 30);
-  }));
-  app.click(254, 387);
+  std::optional<WindowGrab> running;
+  ASSERT_NO_FATAL_FAILURE(startTheChosenWorkout(app, running));
+  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
   ASSERT_TRUE(app.waitForStillWindow());
   app.click(340, 42);
