@@ -1849,42 +1849,83 @@ void runner(Scene& sc, Point foot, double unit, Color colour) {
            unit * 0.075, colour);
 }
 
-// A hiker walking right with a pack and a pole.
-void hiker(Scene& sc, Point foot, double unit, Color colour) {
-  auto q = [&](double dx, double dy) { return Point{foot.x + dx * unit, foot.y - dy * unit}; };
-  sc.disc(q(0.03, 0.9), unit * 0.085, colour);
-  sc.c.setFillColor(colour);
-  sc.c.fill(Path::withRoundedRect(Rect(q(-0.2, 0.84).x, q(-0.2, 0.84).y, unit * 0.17, unit * 0.3),
-                                  unit * 0.05));
-  sc.limbs({{q(0.0, 0.78), q(-0.02, 0.46)},
-            {q(0.0, 0.72), q(0.12, 0.58), q(0.2, 0.6)},
-            {q(-0.02, 0.46), q(0.1, 0.24), q(0.12, 0.0)},
-            {q(-0.02, 0.46), q(-0.1, 0.22), q(-0.16, 0.0)}},
-           unit * 0.075, colour);
-  sc.limbs({{q(0.24, 0.82), q(0.3, 0.0)}}, unit * 0.025, colour);
-}
-
+// A storm over the coast, the lighthouse on the cliff and a runner on the coast path.
 void adventureScene(Context& c) {
   Scene sc(c);
-  sc.sky({Color::fromRgbHex(0x16324f), Color::fromRgbHex(0x3d6f8e), Color::fromRgbHex(0xf2a65a)},
-         {0, 0.5, 0.95});
-  sc.glow(sc.at(0.26, 0.52), sc.h(0.55), Color::rgba(1, 0.8, 0.5, 0.6));
-  sc.disc(sc.at(0.26, 0.5), sc.h(0.08), Color::fromRgbHex(0xffe2b0));
-  sc.fill({sc.at(0, 1), sc.at(0, 0.62), sc.at(0.12, 0.5), sc.at(0.22, 0.58), sc.at(0.38, 0.34),
-           sc.at(0.5, 0.52), sc.at(0.62, 0.4), sc.at(0.78, 0.56), sc.at(0.9, 0.44), sc.at(1, 0.52),
-           sc.at(1, 1)},
-          Color::fromRgbHex(0x4a5e7a));
-  // Snow on the highest peak.
-  sc.fill(
-      {sc.at(0.38, 0.34), sc.at(0.42, 0.4), sc.at(0.4, 0.39), sc.at(0.37, 0.41), sc.at(0.34, 0.39)},
-      Color::rgba(1, 1, 1, 0.7));
-  sc.fill({sc.at(0, 1), sc.at(0, 0.72), sc.at(0.18, 0.64), sc.at(0.34, 0.74), sc.at(0.52, 0.62),
-           sc.at(0.7, 0.72), sc.at(0.86, 0.6), sc.at(1, 0.68), sc.at(1, 1)},
-          Color::fromRgbHex(0x2e3f56));
-  sc.fill({sc.at(0, 1), sc.at(0, 0.88), sc.at(0.3, 0.84), sc.at(0.55, 0.9), sc.at(0.72, 0.8),
-           sc.at(0.86, 0.78), sc.at(1, 0.84), sc.at(1, 1)},
-          Color::fromRgbHex(0x2a3a50));
-  hiker(sc, sc.at(0.8, 0.79), sc.h(0.3), Color::fromRgbHex(0x121a24));
+  sc.sky({Color::fromRgbHex(0x1c2733), Color::fromRgbHex(0x3f5a66), Color::fromRgbHex(0xc9b48a)},
+         {0, 0.55, 0.72});
+  // Storm clouds rolling in.
+  for (auto [x, y, r] : {std::tuple{0.1, 0.05, 0.22},
+                         {0.3, 0.0, 0.26},
+                         {0.55, 0.06, 0.24},
+                         {0.8, 0.0, 0.28},
+                         {0.97, 0.1, 0.2}})
+    sc.disc(sc.at(x, y), sc.h(r), Color::rgba(0.08, 0.1, 0.13, 0.55));
+  // The sea, with a few light crests.
+  sc.fill({sc.at(0, 1), sc.at(0, 0.7), sc.at(1, 0.7), sc.at(1, 1)}, Color::fromRgbHex(0x24454f));
+  c.setFillColor(Color::rgba(0.85, 0.92, 0.9, 0.35));
+  for (auto [x, y, w] :
+       {std::tuple{0.55, 0.76, 0.08}, {0.72, 0.82, 0.1}, {0.86, 0.74, 0.06}, {0.62, 0.9, 0.07}})
+    c.fillRect(Rect(sc.at(x, y).x, sc.at(x, y).y, sc.s.width * w, sc.h(0.012)));
+  // A fishing boat heading home.
+  const Color ink = Color::fromRgbHex(0x101820);
+  sc.fill({sc.at(0.78, 0.69), sc.at(0.86, 0.69), sc.at(0.845, 0.72), sc.at(0.795, 0.72)}, ink);
+  sc.fill({sc.at(0.815, 0.69), sc.at(0.815, 0.6), sc.at(0.845, 0.69)}, ink);
+  // The beam of the lighthouse across the storm.
+  const Point lamp = sc.at(0.3, 0.27);
+  c.saveGState();
+  Path beam;
+  beam.moveTo(lamp);
+  beam.lineTo(sc.at(1, 0.12));
+  beam.lineTo(sc.at(1, 0.36));
+  beam.closeSubpath();
+  c.setFillColor(Color::rgba(1, 0.93, 0.7, 0.22));
+  c.fill(beam);
+  c.restoreGState();
+  sc.glow(lamp, sc.h(0.16), Color::rgba(1, 0.9, 0.6, 0.8));
+  // The cliff and the tower on it.
+  sc.fill({sc.at(0, 1), sc.at(0, 0.56), sc.at(0.2, 0.58), sc.at(0.36, 0.6), sc.at(0.44, 0.7),
+           sc.at(0.48, 0.84), sc.at(0.52, 1)},
+          Color::fromRgbHex(0x1a252d));
+  const double x = lamp.x, unit = sc.h(1);
+  sc.fill({{x - unit * 0.05, sc.at(0, 0.6).y},
+           {x - unit * 0.032, sc.at(0, 0.31).y},
+           {x + unit * 0.032, sc.at(0, 0.31).y},
+           {x + unit * 0.05, sc.at(0, 0.6).y}},
+          ink);
+  sc.fill({{x - unit * 0.03, sc.at(0, 0.3).y},
+           {x - unit * 0.03, sc.at(0, 0.24).y},
+           {x + unit * 0.03, sc.at(0, 0.24).y},
+           {x + unit * 0.03, sc.at(0, 0.3).y}},
+          Color::fromRgbHex(0xffe7a8));
+  sc.fill({{x - unit * 0.045, sc.at(0, 0.24).y},
+           {x, sc.at(0, 0.17).y},
+           {x + unit * 0.045, sc.at(0, 0.24).y}},
+          ink);
+  runner(sc, sc.at(0.12, 0.57), sc.h(0.2), ink);
+}
+
+// A dragon in flight, facing left; centre and wingspan in points.
+void dragon(Scene& sc, Point centre, double span, Color colour) {
+  auto q = [&](double dx, double dy) { return Point{centre.x + dx * span, centre.y + dy * span}; };
+  Path body;
+  body.moveTo(q(-0.42, -0.02));  // snout
+  body.quadCurveTo(q(-0.3, -0.08), q(-0.2, -0.02));
+  body.quadCurveTo(q(0.0, 0.04), q(0.2, 0.02));
+  body.quadCurveTo(q(0.38, 0.0), q(0.5, -0.12));  // tail up
+  body.quadCurveTo(q(0.4, 0.06), q(0.2, 0.07));
+  body.quadCurveTo(q(0.0, 0.1), q(-0.2, 0.03));
+  body.quadCurveTo(q(-0.3, 0.02), q(-0.42, -0.02));
+  body.closeSubpath();
+  sc.c.setFillColor(colour);
+  sc.c.fill(body);
+  // Two wings raised, with ragged trailing edges.
+  sc.fill({q(-0.1, 0.0), q(-0.2, -0.3), q(0.05, -0.42), q(0.02, -0.3), q(0.1, -0.3), q(0.06, -0.18),
+           q(0.14, -0.16), q(0.08, 0.02)},
+          colour);
+  sc.fill({q(-0.02, 0.02), q(0.12, -0.22), q(0.3, -0.28), q(0.24, -0.18), q(0.3, -0.14),
+           q(0.2, -0.08), q(0.14, 0.04)},
+          colour);
 }
 
 void fantasyScene(Context& c) {
@@ -1896,6 +1937,7 @@ void fantasyScene(Context& c) {
   sc.disc(sc.at(0.74, 0.3), sc.h(0.15), Color::fromRgbHex(0xf1eedc));
   sc.disc(sc.at(0.71, 0.26), sc.h(0.03), Color::rgba(0.8, 0.78, 0.7, 0.5));
   sc.disc(sc.at(0.77, 0.35), sc.h(0.022), Color::rgba(0.8, 0.78, 0.7, 0.5));
+  dragon(sc, sc.at(0.72, 0.34), sc.h(0.36), Color::fromRgbHex(0x140f30));
   const Color hill = Color::fromRgbHex(0x1d1640), ink = Color::fromRgbHex(0x0c0920);
   sc.fill({sc.at(0, 1), sc.at(0, 0.8), sc.at(0.2, 0.74), sc.at(0.45, 0.7), sc.at(0.7, 0.78),
            sc.at(1, 0.72), sc.at(1, 1)},
