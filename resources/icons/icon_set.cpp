@@ -1761,6 +1761,329 @@ void addLandscape(std::vector<Icon>& out) {
       emblem("img_advantage_3.jpg", {240, 180}, Color::fromRgbHex(0x5e35b1), "ic_other_apps"));
 }
 
+// The stories' pictures: a sky, a landscape and a silhouette fitting each story's theme,
+// drawn in fractions of the picture so that one scene serves every size the screens show.
+struct Scene {
+  Context& c;
+  Size s;
+  explicit Scene(Context& ctx) : c(ctx), s(ctx.size()) {}
+  Point at(double x, double y) const { return Point{x * s.width, y * s.height}; }
+  // Lengths of figures follow the height, so they keep their shape at any width.
+  double h(double f) const { return f * s.height; }
+
+  void sky(std::initializer_list<Color> colours, std::initializer_list<double> stops) {
+    c.drawLinearGradient({colours, stops}, {0, 0}, {0, s.height},
+                         kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
+  }
+  void glow(Point centre, double radius, Color colour) {
+    Color clear = colour.withAlphaComponent(0);
+    c.drawRadialGradient({{colour, clear}, {0, 1}}, centre, 0, centre, radius, 0);
+  }
+  void disc(Point centre, double radius, Color colour) {
+    c.setFillColor(colour);
+    c.fillEllipseInRect(Rect(centre.x - radius, centre.y - radius, 2 * radius, 2 * radius));
+  }
+  void stars(int count, double below, unsigned seed) {
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      double x = ((seed >> 8) % 1000) / 1000.0;
+      seed = seed * 1103515245u + 12345u;
+      double y = ((seed >> 8) % 1000) / 1000.0 * below;
+      double r = 0.5 + ((seed >> 4) % 3) * 0.35;
+      disc(at(x, y), r, Color::rgba(1, 1, 1, 0.55 + 0.15 * (i % 3)));
+    }
+  }
+  void fill(const std::vector<Point>& outline, Color colour) {
+    Path p;
+    p.moveTo(outline.front());
+    for (size_t i = 1; i < outline.size(); ++i)
+      p.lineTo(outline[i]);
+    p.closeSubpath();
+    c.setFillColor(colour);
+    c.fill(p);
+  }
+  // Limbs as round-capped strokes in the silhouette's colour.
+  void limbs(const std::vector<std::vector<Point>>& lines, double width, Color colour) {
+    c.setStrokeColor(colour);
+    c.setLineWidth(width);
+    c.setLineCap(LineCap::Round);
+    c.setLineJoin(LineJoin::Round);
+    for (const auto& l : lines) {
+      Path p;
+      p.moveTo(l.front());
+      for (size_t i = 1; i < l.size(); ++i)
+        p.lineTo(l[i]);
+      c.stroke(p);
+    }
+  }
+};
+
+// A runner in stride, facing right; (x, y) is the ground under the body, unit the height.
+void runner(Scene& sc, Point foot, double unit, Color colour) {
+  auto q = [&](double dx, double dy) { return Point{foot.x + dx * unit, foot.y - dy * unit}; };
+  sc.disc(q(0.12, 0.9), unit * 0.085, colour);
+  sc.limbs({{q(0.07, 0.78), q(-0.02, 0.47)},                   // body
+            {q(0.05, 0.72), q(0.17, 0.6), q(0.27, 0.68)},      // front arm
+            {q(0.05, 0.72), q(-0.08, 0.62), q(-0.15, 0.5)},    // back arm
+            {q(-0.02, 0.47), q(0.13, 0.3), q(0.1, 0.05)},      // front leg
+            {q(-0.02, 0.47), q(-0.1, 0.26), q(-0.28, 0.18)}},  // back leg
+           unit * 0.075, colour);
+}
+
+// A storm over the coast, the lighthouse on the cliff and a runner on the coast path.
+void adventureScene(Context& c) {
+  Scene sc(c);
+  sc.sky({Color::fromRgbHex(0x1c2733), Color::fromRgbHex(0x3f5a66), Color::fromRgbHex(0xc9b48a)},
+         {0, 0.55, 0.72});
+  // Storm clouds rolling in.
+  for (auto [x, y, r] : {std::tuple{0.1, 0.05, 0.22},
+                         {0.3, 0.0, 0.26},
+                         {0.55, 0.06, 0.24},
+                         {0.8, 0.0, 0.28},
+                         {0.97, 0.1, 0.2}})
+    sc.disc(sc.at(x, y), sc.h(r), Color::rgba(0.08, 0.1, 0.13, 0.55));
+  // The sea, with a few light crests.
+  sc.fill({sc.at(0, 1), sc.at(0, 0.7), sc.at(1, 0.7), sc.at(1, 1)}, Color::fromRgbHex(0x24454f));
+  c.setFillColor(Color::rgba(0.85, 0.92, 0.9, 0.35));
+  for (auto [x, y, w] :
+       {std::tuple{0.55, 0.76, 0.08}, {0.72, 0.82, 0.1}, {0.86, 0.74, 0.06}, {0.62, 0.9, 0.07}})
+    c.fillRect(Rect(sc.at(x, y).x, sc.at(x, y).y, sc.s.width * w, sc.h(0.012)));
+  // A fishing boat heading home.
+  const Color ink = Color::fromRgbHex(0x101820);
+  sc.fill({sc.at(0.78, 0.69), sc.at(0.86, 0.69), sc.at(0.845, 0.72), sc.at(0.795, 0.72)}, ink);
+  sc.fill({sc.at(0.815, 0.69), sc.at(0.815, 0.6), sc.at(0.845, 0.69)}, ink);
+  // The beam of the lighthouse across the storm.
+  const Point lamp = sc.at(0.3, 0.27);
+  c.saveGState();
+  Path beam;
+  beam.moveTo(lamp);
+  beam.lineTo(sc.at(1, 0.12));
+  beam.lineTo(sc.at(1, 0.36));
+  beam.closeSubpath();
+  c.setFillColor(Color::rgba(1, 0.93, 0.7, 0.22));
+  c.fill(beam);
+  c.restoreGState();
+  sc.glow(lamp, sc.h(0.16), Color::rgba(1, 0.9, 0.6, 0.8));
+  // The cliff and the tower on it.
+  sc.fill({sc.at(0, 1), sc.at(0, 0.56), sc.at(0.2, 0.58), sc.at(0.36, 0.6), sc.at(0.44, 0.7),
+           sc.at(0.48, 0.84), sc.at(0.52, 1)},
+          Color::fromRgbHex(0x1a252d));
+  const double x = lamp.x, unit = sc.h(1);
+  sc.fill({{x - unit * 0.05, sc.at(0, 0.6).y},
+           {x - unit * 0.032, sc.at(0, 0.31).y},
+           {x + unit * 0.032, sc.at(0, 0.31).y},
+           {x + unit * 0.05, sc.at(0, 0.6).y}},
+          ink);
+  sc.fill({{x - unit * 0.03, sc.at(0, 0.3).y},
+           {x - unit * 0.03, sc.at(0, 0.24).y},
+           {x + unit * 0.03, sc.at(0, 0.24).y},
+           {x + unit * 0.03, sc.at(0, 0.3).y}},
+          Color::fromRgbHex(0xffe7a8));
+  sc.fill({{x - unit * 0.045, sc.at(0, 0.24).y},
+           {x, sc.at(0, 0.17).y},
+           {x + unit * 0.045, sc.at(0, 0.24).y}},
+          ink);
+  runner(sc, sc.at(0.12, 0.57), sc.h(0.2), ink);
+}
+
+// A dragon in flight, facing left; centre and wingspan in points.
+void dragon(Scene& sc, Point centre, double span, Color colour) {
+  auto q = [&](double dx, double dy) { return Point{centre.x + dx * span, centre.y + dy * span}; };
+  Path body;
+  body.moveTo(q(-0.42, -0.02));  // snout
+  body.quadCurveTo(q(-0.3, -0.08), q(-0.2, -0.02));
+  body.quadCurveTo(q(0.0, 0.04), q(0.2, 0.02));
+  body.quadCurveTo(q(0.38, 0.0), q(0.5, -0.12));  // tail up
+  body.quadCurveTo(q(0.4, 0.06), q(0.2, 0.07));
+  body.quadCurveTo(q(0.0, 0.1), q(-0.2, 0.03));
+  body.quadCurveTo(q(-0.3, 0.02), q(-0.42, -0.02));
+  body.closeSubpath();
+  sc.c.setFillColor(colour);
+  sc.c.fill(body);
+  // Two wings raised, with ragged trailing edges.
+  sc.fill({q(-0.1, 0.0), q(-0.2, -0.3), q(0.05, -0.42), q(0.02, -0.3), q(0.1, -0.3), q(0.06, -0.18),
+           q(0.14, -0.16), q(0.08, 0.02)},
+          colour);
+  sc.fill({q(-0.02, 0.02), q(0.12, -0.22), q(0.3, -0.28), q(0.24, -0.18), q(0.3, -0.14),
+           q(0.2, -0.08), q(0.14, 0.04)},
+          colour);
+}
+
+void fantasyScene(Context& c) {
+  Scene sc(c);
+  sc.sky({Color::fromRgbHex(0x0d0b2e), Color::fromRgbHex(0x2b1f5c), Color::fromRgbHex(0x6b4a8f)},
+         {0, 0.6, 1});
+  sc.stars(70, 0.7, 7);
+  sc.glow(sc.at(0.74, 0.3), sc.h(0.42), Color::rgba(0.85, 0.85, 1, 0.45));
+  sc.disc(sc.at(0.74, 0.3), sc.h(0.15), Color::fromRgbHex(0xf1eedc));
+  sc.disc(sc.at(0.71, 0.26), sc.h(0.03), Color::rgba(0.8, 0.78, 0.7, 0.5));
+  sc.disc(sc.at(0.77, 0.35), sc.h(0.022), Color::rgba(0.8, 0.78, 0.7, 0.5));
+  dragon(sc, sc.at(0.72, 0.34), sc.h(0.36), Color::fromRgbHex(0x140f30));
+  const Color hill = Color::fromRgbHex(0x1d1640), ink = Color::fromRgbHex(0x0c0920);
+  sc.fill({sc.at(0, 1), sc.at(0, 0.8), sc.at(0.2, 0.74), sc.at(0.45, 0.7), sc.at(0.7, 0.78),
+           sc.at(1, 0.72), sc.at(1, 1)},
+          hill);
+  // A castle on the hill: a keep between two towers with pointed roofs.
+  const double base = 0.72, w = sc.s.width, unit = sc.h(0.8);
+  auto x = [&](double f) { return 0.3 * w + f * unit; };
+  auto y = [&](double f) { return base * sc.s.height - f * unit; };
+  sc.fill({{x(0.0), y(0)},
+           {x(0.0), y(0.3)},
+           {x(0.05), y(0.3)},
+           {x(0.05), y(0.33)},
+           {x(0.09), y(0.33)},
+           {x(0.09), y(0.3)},
+           {x(0.13), y(0.3)},
+           {x(0.13), y(0.33)},
+           {x(0.17), y(0.33)},
+           {x(0.17), y(0.3)},
+           {x(0.22), y(0.3)},
+           {x(0.22), y(0)}},
+          ink);
+  for (double t : {-0.1, 0.22}) {
+    sc.fill({{x(t), y(0)}, {x(t), y(0.42)}, {x(t + 0.1), y(0.42)}, {x(t + 0.1), y(0)}}, ink);
+    sc.fill({{x(t - 0.015), y(0.42)}, {x(t + 0.05), y(0.58)}, {x(t + 0.115), y(0.42)}}, ink);
+  }
+  sc.fill({{x(0.08), y(0.3)}, {x(0.08), y(0.46)}, {x(0.14), y(0.46)}, {x(0.14), y(0.3)}}, ink);
+  sc.fill({{x(0.07), y(0.46)}, {x(0.11), y(0.62)}, {x(0.15), y(0.46)}}, ink);
+  const Color lit = Color::fromRgbHex(0xffc861);
+  for (auto [fx, fy] : {std::pair{-0.065, 0.3}, {0.255, 0.3}, {0.095, 0.38}, {0.1, 0.16}})
+    sc.fill({{x(fx), y(fy)},
+             {x(fx), y(fy + 0.05)},
+             {x(fx + 0.025), y(fy + 0.05)},
+             {x(fx + 0.025), y(fy)}},
+            lit);
+  // A lake below the hill holds the moon's light.
+  sc.fill({sc.at(0, 1), sc.at(0, 0.86), sc.at(1, 0.86), sc.at(1, 1)}, Color::fromRgbHex(0x3b3170));
+  c.setFillColor(Color::rgba(0.95, 0.93, 0.85, 0.45));
+  for (int i = 0; i < 4; ++i)
+    c.fillRect(Rect(sc.at(0.66 + 0.02 * (i % 2), 0).x, sc.at(0, 0.88 + 0.03 * i).y,
+                    sc.s.width * (0.16 - 0.03 * i), sc.h(0.012)));
+  sc.fill({sc.at(0, 0.9), sc.at(0, 0.84), sc.at(0.2, 0.82), sc.at(0.4, 0.86), sc.at(0.5, 0.9)},
+          ink);
+}
+
+void motivationScene(Context& c) {
+  Scene sc(c);
+  sc.sky({Color::fromRgbHex(0x3b2a6b), Color::fromRgbHex(0xd8576b), Color::fromRgbHex(0xffc46b)},
+         {0, 0.5, 0.85});
+  sc.glow(sc.at(0.62, 0.8), sc.h(0.8), Color::rgba(1, 0.9, 0.55, 0.75));
+  sc.disc(sc.at(0.62, 0.8), sc.h(0.2), Color::fromRgbHex(0xfff0c2));
+  sc.fill({sc.at(0, 1), sc.at(0, 0.78), sc.at(0.25, 0.72), sc.at(0.5, 0.8), sc.at(0.8, 0.74),
+           sc.at(1, 0.8), sc.at(1, 1)},
+          Color::fromRgbHex(0x7a3b5e));
+  // The crest the runner tops, and the runner against the rising sun.
+  const Color ink = Color::fromRgbHex(0x2a1433);
+  Path crest;
+  crest.moveTo(sc.at(0, 1));
+  crest.lineTo(sc.at(0, 0.95));
+  crest.curveTo(sc.at(0.3, 0.95), sc.at(0.45, 0.84), sc.at(0.6, 0.84));
+  crest.curveTo(sc.at(0.75, 0.84), sc.at(0.85, 0.93), sc.at(1, 0.94));
+  crest.lineTo(sc.at(1, 1));
+  crest.closeSubpath();
+  c.setFillColor(Color::fromRgbHex(0x5a2a4e));
+  c.fill(crest);
+  runner(sc, sc.at(0.6, 0.85), sc.h(0.36), ink);
+}
+
+void travelScene(Context& c) {
+  Scene sc(c);
+  sc.sky({Color::fromRgbHex(0x1f3b73), Color::fromRgbHex(0x6f7fb8), Color::fromRgbHex(0xf4b183)},
+         {0, 0.55, 0.9});
+  sc.stars(18, 0.3, 11);
+  sc.glow(sc.at(0.2, 0.75), sc.h(0.6), Color::rgba(1, 0.75, 0.55, 0.5));
+  // An aeroplane's trail across the sky.
+  c.setStrokeColor(Color::rgba(1, 1, 1, 0.55));
+  c.setLineWidth(sc.h(0.012));
+  c.setLineCap(LineCap::Round);
+  Path trail;
+  trail.moveTo(sc.at(0.05, 0.36));
+  trail.quadCurveTo(sc.at(0.4, 0.14), sc.at(0.78, 0.12));
+  c.stroke(trail);
+  Point plane = sc.at(0.8, 0.12);
+  const double u = sc.h(0.06);
+  sc.fill({{plane.x - u * 0.6, plane.y + u * 0.05},
+           {plane.x + u * 0.8, plane.y - u * 0.05},
+           {plane.x + u * 0.8, plane.y + u * 0.1},
+           {plane.x - u * 0.6, plane.y + u * 0.2}},
+          kWhite);
+  sc.fill({{plane.x, plane.y + u * 0.05},
+           {plane.x - u * 0.35, plane.y + u * 0.7},
+           {plane.x - u * 0.15, plane.y + u * 0.7},
+           {plane.x + u * 0.35, plane.y + u * 0.05}},
+          kWhite);
+  // The city: towers of several heights with lit windows, and a bridge over the water.
+  const Color far = Color::fromRgbHex(0x3a4a7a), near = Color::fromRgbHex(0x1b2447);
+  const double ground = 0.8;
+  struct Tower {
+    double x, w, top;
+  };
+  for (Tower t : {Tower{0.02, 0.06, 0.52},
+                  {0.09, 0.05, 0.44},
+                  {0.15, 0.08, 0.6},
+                  {0.25, 0.05, 0.5},
+                  {0.31, 0.07, 0.38},
+                  {0.4, 0.05, 0.56}})
+    sc.fill(
+        {sc.at(t.x, ground), sc.at(t.x, t.top), sc.at(t.x + t.w, t.top), sc.at(t.x + t.w, ground)},
+        far);
+  for (Tower t : {Tower{0.0, 0.07, 0.62},
+                  {0.08, 0.06, 0.56},
+                  {0.18, 0.05, 0.46},
+                  {0.24, 0.07, 0.66},
+                  {0.33, 0.06, 0.58},
+                  {0.41, 0.04, 0.7}}) {
+    sc.fill(
+        {sc.at(t.x, ground), sc.at(t.x, t.top), sc.at(t.x + t.w, t.top), sc.at(t.x + t.w, ground)},
+        near);
+    for (double wy = t.top + 0.05; wy < ground - 0.04; wy += 0.07)
+      for (double wx = t.x + 0.012; wx < t.x + t.w - 0.01; wx += 0.018)
+        if (static_cast<int>(wx * 997 + wy * 311) % 3)
+          sc.fill({sc.at(wx, wy), sc.at(wx + 0.006, wy), sc.at(wx + 0.006, wy + 0.03),
+                   sc.at(wx, wy + 0.03)},
+                  Color::fromRgbHex(0xffd98a));
+  }
+  c.setFillColor(Color::fromRgbHex(0x2c3d6e));
+  c.fillRect(Rect(sc.at(0, ground).x, sc.at(0, ground).y, sc.s.width, sc.s.height));
+  // The bridge: two pylons, hanging cables and the deck.
+  const Color steel = Color::fromRgbHex(0x141a35);
+  for (double px : {0.6, 0.86})
+    sc.fill({sc.at(px - 0.008, 0.84), sc.at(px - 0.008, 0.42), sc.at(px + 0.008, 0.42),
+             sc.at(px + 0.008, 0.84)},
+            steel);
+  c.setStrokeColor(steel);
+  c.setLineWidth(sc.h(0.01));
+  Path cable;
+  cable.moveTo(sc.at(0.47, 0.72));
+  cable.quadCurveTo(sc.at(0.53, 0.56), sc.at(0.6, 0.42));
+  cable.quadCurveTo(sc.at(0.73, 0.8), sc.at(0.86, 0.42));
+  cable.quadCurveTo(sc.at(0.93, 0.56), sc.at(1.0, 0.7));
+  c.stroke(cable);
+  sc.fill({sc.at(0.45, 0.72), sc.at(1, 0.72), sc.at(1, 0.75), sc.at(0.45, 0.75)}, steel);
+  // Light on the water.
+  c.setFillColor(Color::rgba(1, 0.85, 0.6, 0.35));
+  for (int i = 0; i < 5; ++i)
+    c.fillRect(Rect(sc.at(0.12 + 0.1 * i, 0.85 + 0.025 * (i % 3)).x,
+                    sc.at(0, 0.85 + 0.025 * (i % 3)).y, sc.s.width * 0.05, sc.h(0.01)));
+}
+
+// Every story of the catalogue the app ships (and the server answers with): its list and
+// screen picture, and the alert picture that also leads the session's pictures.
+void addStoryPictures(std::vector<Icon>& out) {
+  const std::pair<const char*, void (*)(Context&)> stories[] = {
+      {"story_run_adventure_1", adventureScene},
+      {"story_run_fantasy_1", fantasyScene},
+      {"story_run_motivation_1", motivationScene},
+      {"story_run_travel_1", travelScene},
+  };
+  for (auto [key, scene] : stories) {
+    // As wide as the screen: the list and the story's header cut it to their height.
+    out.push_back({std::string("img_") + key + ".jpg", {375, 210}, scene});
+    // As the pictures strip shows it, 180 points high across the screen.
+    out.push_back({std::string("img_") + key + "_alert.jpg", {375, 180}, scene});
+  }
+}
+
 // Pictures that are no line icons: backgrounds, fields, sliders, the pull-to-refresh
 // frames, the default avatars.
 void addFills(std::vector<Icon>& out) {
@@ -2113,6 +2436,7 @@ void addFills(std::vector<Icon>& out) {
     });
   }
   addLandscape(out);
+  addStoryPictures(out);
 }
 
 // Pictures of other services, devices and scenes ------------------------------------------

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/json.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_context.h"
@@ -450,6 +453,29 @@ TEST(IconSetTest, TheBuiltBundleServesTheSetByName) {
   platform::graphics::setMainScreenScale(screen);
   platform::graphics::Image::clearNamedImageCache();
   platform::Bundle::setMainBundle(nullptr);
+}
+
+// Each story of the catalogue the app ships has its picture for the list and the story's
+// screen, and the one its alert and its session's pictures show, as high as the strip.
+TEST(IconSetTest, EveryStoryOfTheShippedCatalogueHasItsPictures) {
+  const char* source = std::getenv("KV_SOURCE_DIR");
+  ASSERT_TRUE(source);
+  std::ifstream file(std::string(source) + "/resources/storyrun_metadata.json");
+  std::stringstream text;
+  text << file.rdbuf();
+  auto catalogue = platform::JSONSerialization::JSONObjectWithData(text.str());
+  ASSERT_TRUE(catalogue.ok());
+  auto icons = byName();
+  size_t stories = 0;
+  for (const auto& story : (*catalogue)["storyRuns"].asArray()) {
+    const std::string key = story["storyRunKey"].stringValue();
+    SCOPED_TRACE(key);
+    ++stories;
+    ASSERT_TRUE(icons.count("img_" + key + ".jpg"));
+    ASSERT_TRUE(icons.count("img_" + key + "_alert.jpg"));
+    EXPECT_EQ(icons.at("img_" + key + "_alert.jpg").size, (Size{375, 180}));
+  }
+  EXPECT_EQ(stories, 4u);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ struct LayoutEngine::Impl {
   std::unordered_map<const void*, std::function<std::string()>> describe;
   std::function<void(const LayoutConflict&)> conflictHandler;
   bool dirty = false;
+  size_t activationsSinceSweep = 0;
 
   ViewState& state(View* v) {
     auto it = states.find(v);
@@ -122,11 +123,10 @@ struct LayoutEngine::Impl {
     ViewState& s = state(v);
     if (!s.participates) {
       s.participates = true;
-      std::string n = viewName(v);
-      s.x = Variable(n + ".minX");
-      s.y = Variable(n + ".minY");
-      s.w = Variable(n + ".width");
-      s.h = Variable(n + ".height");
+      s.x = Variable();
+      s.y = Variable();
+      s.w = Variable();
+      s.h = Variable();
       s.translates = v->translatesAutoresizingMaskIntoConstraints();
       if (s.translates)
         addPins(v, s);
@@ -394,6 +394,7 @@ struct LayoutEngine::Impl {
 
   // Forgets views that are gone and the constraints that named them.
   void sweep() {
+    activationsSinceSweep = 0;
     std::vector<const LayoutConstraint*> dead;
     for (auto& [p, info] : active) {
       bool gone1 = info.owner->item1_.expired();
@@ -401,21 +402,32 @@ struct LayoutEngine::Impl {
       if (gone1 || gone2)
         dead.push_back(p);
     }
+    // A page that went away takes hundreds of constraints with it: out in one go.
+    std::vector<Constraint> out;
     for (auto* p : dead) {
       auto info = active[p];
-      solver.removeConstraint(info.solved);
-      describe.erase(info.solved.id());
+      out.push_back(info.solved);
       info.owner->active_ = false;
       info.owner->container_ = nullptr;
       active.erase(p);
-      dirty = true;
     }
-    std::vector<const View*> gone;
-    for (auto& [v, s] : states)
-      if (s.view.expired())
-        gone.push_back(v);
-    for (auto* v : gone)
-      purge(v);
+    bool anyGone = !dead.empty();
+    for (auto it = states.begin(); it != states.end();) {
+      if (!it->second.view.expired()) {
+        ++it;
+        continue;
+      }
+      for (auto* list : {&it->second.pins, &it->second.intrinsicConstraints})
+        out.insert(out.end(), list->begin(), list->end());
+      it = states.erase(it);
+      anyGone = true;
+    }
+    if (!anyGone)
+      return;
+    solver.removeConstraints(out);
+    for (const auto& c : out)
+      describe.erase(c.id());
+    dirty = true;
   }
 
   void markMoved() {
@@ -456,6 +468,12 @@ size_t LayoutEngine::constraintCount() const {
 }
 
 void LayoutEngine::activate(LayoutConstraint& c) {
+  // A new page builds while the one it replaced may still sit in the solver until
+  // the next layout pass; sweeping now and then keeps its rows out of the work.
+  if (++impl_->activationsSinceSweep > std::max<size_t>(64, impl_->active.size() / 4)) {
+    impl_->activationsSinceSweep = 0;
+    impl_->sweep();
+  }
   View* v1 = c.firstItem();
   View* v2 = c.secondItem();
   if (!v1)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace platform::ui::layout {
@@ -92,6 +93,8 @@ class Row {
 
   double constant() const { return constant_; }
   const std::vector<std::pair<Symbol, double>>& cells() const { return cells_; }
+  // May hold the symbol: most rows do not, and substitution skips them cheaply.
+  bool mayHold(Symbol s) const { return (mask_ & bit(s)) != 0; }
 
   double add(double v) { return constant_ += v; }
 
@@ -103,6 +106,7 @@ class Row {
         cells_.erase(it);
     } else if (!nearZero(coefficient)) {
       cells_.insert(it, {s, coefficient});
+      mask_ |= bit(s);
     }
   }
 
@@ -130,6 +134,15 @@ class Row {
       }
     }
     cells_ = std::move(out);
+    remask();
+  }
+
+  template <typename Pred>
+  void removeIf(Pred pred) {
+    cells_.erase(
+        std::remove_if(cells_.begin(), cells_.end(), [&](const auto& c) { return pred(c.first); }),
+        cells_.end());
+    remask();
   }
 
   void remove(Symbol s) {
@@ -139,6 +152,8 @@ class Row {
   }
 
   double coefficientFor(Symbol s) const {
+    if (!mayHold(s))
+      return 0.0;
     auto it = std::lower_bound(cells_.begin(), cells_.end(), s.id,
                                [](const auto& c, uint32_t id) { return c.first.id < id; });
     return it != cells_.end() && it->first == s ? it->second : 0.0;
@@ -174,6 +189,14 @@ class Row {
   }
 
  private:
+  // One bit per symbol id modulo 64; removals leave bits set (a superset is safe).
+  static uint64_t bit(Symbol s) { return uint64_t{1} << (s.id & 63); }
+  void remask() {
+    mask_ = 0;
+    for (const auto& c : cells_)
+      mask_ |= bit(c.first);
+  }
+
   std::vector<std::pair<Symbol, double>>::iterator find(Symbol s) {
     return std::lower_bound(cells_.begin(), cells_.end(), s.id,
                             [](const auto& c, uint32_t id) { return c.first.id < id; });
@@ -181,6 +204,7 @@ class Row {
 
   double constant_;
   std::vector<std::pair<Symbol, double>> cells_;
+  uint64_t mask_ = 0;
 };
 
 // The symbols a constraint brought in: its marker and, for weak ones, the other error.
@@ -504,24 +528,29 @@ struct Solver::Impl {
   }
 
   // The row to pivot the marker into: the tightest restricted row, else any.
+  // Ties go to the oldest row, so the choice does not follow the hash order.
   Symbol markerLeaving(Symbol marker) const {
     double r1 = std::numeric_limits<double>::max(), r2 = r1;
     Symbol first, second, third;
+    auto better = [](double ratio, Symbol s, double best, Symbol current) {
+      return ratio < best || (ratio == best && current.valid() && s.id < current.id);
+    };
     for (const auto& [basic, r] : rows) {
       double c = r.coefficientFor(marker);
       if (c == 0)
         continue;
       if (basic.external()) {
-        third = basic;
+        if (!third.valid() || basic.id < third.id)
+          third = basic;
       } else if (c < 0) {
         double ratio = -r.constant() / c;
-        if (ratio < r1) {
+        if (better(ratio, basic, r1, first)) {
           r1 = ratio;
           first = basic;
         }
       } else {
         double ratio = r.constant() / c;
-        if (ratio < r2) {
+        if (better(ratio, basic, r2, second)) {
           r2 = ratio;
           second = basic;
         }
@@ -600,6 +629,92 @@ struct Solver::Impl {
     return SolverStatus::kOk;
   }
 
+  // Constraints whose symbols are tied only to one another through the tableau
+  // (a whole view tree that went away) are dropped with their rows and costs in
+  // one pass: the other parts of the tableau never mix with them, so they stay
+  // as they are. Constraints tied to kept ones go one by one.
+  void removeMany(const std::vector<Constraint>& list) {
+    std::unordered_map<const void*, size_t> leaving;  // constraint -> order in the list
+    for (const auto& c : list)
+      if (!c.isNull() && constraints.count(c.id()))
+        leaving.emplace(c.id(), leaving.size());
+    if (leaving.size() < kBulkMinimum) {
+      for (const auto& c : list)
+        if (!c.isNull())
+          remove(c);
+      return;
+    }
+    // Union-find over the symbols of the rows and of every constraint.
+    std::unordered_map<uint32_t, uint32_t> parent;
+    parent.reserve(rows.size() * 4);
+    auto find = [&](uint32_t a) {
+      auto it = parent.try_emplace(a, a).first;
+      uint32_t root = a;
+      while (parent[root] != root)
+        root = parent[root];
+      while (it->second != root) {
+        uint32_t next = it->second;
+        it->second = root;
+        it = parent.find(next);
+      }
+      return root;
+    };
+    auto unite = [&](uint32_t a, uint32_t b) {
+      a = find(a);
+      b = find(b);
+      if (a != b)
+        parent[a] = b;
+    };
+    for (const auto& [basic, r] : rows)
+      for (const auto& cell : r.cells())
+        unite(basic.id, cell.first.id);
+    auto anchor = [&](const ConstraintInfo& info) {
+      uint32_t a = info.tag.marker.id;
+      if (info.tag.other.valid())
+        unite(a, info.tag.other.id);
+      for (const auto& t : info.constraint.expression().terms())
+        if (auto v = vars.find(t.variable.id()); v != vars.end())
+          unite(a, v->second.symbol.id);
+      return a;
+    };
+    for (const auto& [id, info] : constraints)
+      anchor(info);
+    std::unordered_set<uint32_t> kept;
+    for (const auto& [id, info] : constraints)
+      if (!leaving.count(id))
+        kept.insert(find(info.tag.marker.id));
+    auto dropped = [&](Symbol s) {
+      auto it = parent.find(s.id);
+      return it != parent.end() && !kept.count(find(s.id));
+    };
+    std::vector<std::pair<size_t, Constraint>> oneByOne;
+    std::vector<Constraint> gone;
+    for (const auto& [id, order] : leaving) {
+      const ConstraintInfo& info = constraints.at(id);
+      if (dropped(info.tag.marker))
+        gone.push_back(info.constraint);
+      else
+        oneByOne.emplace_back(order, info.constraint);
+    }
+    if (!gone.empty()) {
+      for (auto it = rows.begin(); it != rows.end();)
+        it = dropped(it->first) ? rows.erase(it) : std::next(it);
+      for (Row* level : objective.rows())
+        level->removeIf(dropped);
+      infeasible.erase(std::remove_if(infeasible.begin(), infeasible.end(), dropped),
+                       infeasible.end());
+      for (const auto& c : gone) {
+        constraints.erase(c.id());
+        release(c);
+      }
+    }
+    std::sort(oneByOne.begin(), oneByOne.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, c] : oneByOne)
+      remove(c);
+  }
+  static constexpr size_t kBulkMinimum = 16;
+
   // Shifts a constraint's constant by delta: the same as moving its marker
   // (or other error symbol) by a fixed amount, so only constants change.
   bool shiftConstant(const Tag& tag, double delta) {
@@ -639,6 +754,10 @@ SolverStatus Solver::removeConstraint(const Constraint& c) {
   if (c.isNull())
     return SolverStatus::kUnknown;
   return impl_->remove(c);
+}
+
+void Solver::removeConstraints(const std::vector<Constraint>& cs) {
+  impl_->removeMany(cs);
 }
 
 bool Solver::hasConstraint(const Constraint& c) const {

@@ -126,6 +126,10 @@ class Solver {
 
   SolverStatus addConstraint(const Constraint& c);
   SolverStatus removeConstraint(const Constraint& c);
+  // Removes many at once: constraints that share no symbol with any kept one
+  // leave in one pass over the tableau; the rest are removed one by one. The
+  // solution is the same as removing each in turn. Unknown ones are skipped.
+  void removeConstraints(const std::vector<Constraint>& cs);
   bool hasConstraint(const Constraint& c) const;
   // Changes the expression's constant of a constraint in place (no rebuild);
   // kUnsatisfiable when a required constraint then conflicts (nothing changed).

@@ -208,5 +208,108 @@ TEST_F(SolverTest, RemovingEverythingLeavesAnEmptyTableau) {
   EXPECT_EQ(s.rowCount(), 0u);
 }
 
+// Rows of boxes from a left edge: each box at least 5 wide, wishing for 8, the
+// last one held inside 100. Rows share nothing unless a test ties them.
+struct BoxRows {
+  std::vector<std::vector<Variable>> rows;
+  std::vector<std::vector<Constraint>> constraints;
+
+  explicit BoxRows(size_t count, size_t boxes) : rows(count), constraints(count) {
+    for (size_t r = 0; r < count; ++r) {
+      rows[r].resize(boxes);
+      auto& v = rows[r];
+      auto& cs = constraints[r];
+      cs.emplace_back(v[0], R::Equal, 10 + 2.0 * static_cast<double>(r));
+      for (size_t i = 0; i + 1 < boxes; ++i) {
+        cs.emplace_back(v[i + 1], R::GreaterOrEqual, v[i] + 5);
+        cs.emplace_back(v[i + 1], R::Equal, v[i] + 8, strength::kWeak);
+      }
+      cs.emplace_back(v.back(), R::LessOrEqual, 100, strength::kMedium);
+    }
+  }
+  void addAll(Solver& s) {
+    for (auto& cs : constraints)
+      for (auto& c : cs)
+        ASSERT_EQ(s.addConstraint(c), SolverStatus::kOk);
+  }
+  std::vector<double> values(const std::vector<size_t>& kept) const {
+    std::vector<double> out;
+    for (size_t r : kept)
+      for (const auto& v : rows[r])
+        out.push_back(v.value());
+    return out;
+  }
+};
+
+// Removing a batch gives what removing each in turn gives, whether the batch is a
+// part of its own (a page that went away) or tied to constraints that stay.
+TEST_F(SolverTest, RemovingManyAtOnceMatchesRemovingEachInTurn) {
+  struct Case {
+    const char* name;
+    bool tieRows;  // a wish ties row 0 to row 1, so row 1's removal touches row 0
+    bool partial;  // only the second half of row 1 goes
+  };
+  for (const Case& k : {Case{"own part", false, false}, Case{"tied to kept rows", true, false},
+                        Case{"part of a kept row", false, true}}) {
+    SCOPED_TRACE(k.name);
+    BoxRows a(3, 12), b(3, 12);
+    if (k.tieRows)
+      for (auto* rows : {&a, &b})
+        rows->constraints[0].emplace_back(rows->rows[0][5], R::Equal, rows->rows[1][7],
+                                          strength::kStrong);
+    Solver bulk, single;
+    a.addAll(bulk);
+    b.addAll(single);
+    auto batch = [&](BoxRows& rows) {
+      std::vector<Constraint> out;
+      const auto& cs = rows.constraints[1];
+      out.insert(out.end(), cs.begin() + (k.partial ? static_cast<long>(cs.size() / 2) : 0),
+                 cs.end());
+      return out;
+    };
+    std::vector<Constraint> gone = batch(a);
+    gone.push_back(gone.front());                           // listed twice
+    gone.push_back(Constraint(a.rows[0][0], R::Equal, 3));  // never added
+    bulk.removeConstraints(gone);
+    for (auto& c : batch(b))
+      single.removeConstraint(c);
+    EXPECT_EQ(bulk.constraintCount(), single.constraintCount());
+    EXPECT_EQ(bulk.rowCount(), single.rowCount());
+    for (auto& c : batch(a))
+      EXPECT_FALSE(bulk.hasConstraint(c));
+    bulk.updateVariables();
+    single.updateVariables();
+    EXPECT_EQ(a.values({0, 2}), b.values({0, 2}));
+    // The tableau left behind goes on solving alike.
+    for (auto* pair : {&a, &b}) {
+      Solver& s = pair == &a ? bulk : single;
+      ASSERT_EQ(s.addConstraint(Constraint(pair->rows[2][3], R::Equal, pair->rows[0][4] + 1,
+                                           strength::kStrong)),
+                SolverStatus::kOk);
+      s.updateVariables();
+    }
+    EXPECT_EQ(a.values({0, 2}), b.values({0, 2}));
+  }
+}
+
+TEST_F(SolverTest, RemovingEveryConstraintAtOnceLeavesAnEmptyTableau) {
+  Solver s;
+  BoxRows rows(2, 10);
+  for (auto& cs : rows.constraints)
+    for (auto& c : cs)
+      ASSERT_EQ(s.addConstraint(c), SolverStatus::kOk);
+  std::vector<Constraint> all;
+  for (auto& cs : rows.constraints)
+    all.insert(all.end(), cs.begin(), cs.end());
+  s.removeConstraints(all);
+  EXPECT_EQ(s.constraintCount(), 0u);
+  EXPECT_EQ(s.rowCount(), 0u);
+  // Nothing of the old rows is left to pull on new ones.
+  Variable x;
+  ASSERT_EQ(s.addConstraint(Constraint(x, R::Equal, 7, strength::kWeak)), SolverStatus::kOk);
+  s.updateVariables();
+  EXPECT_NEAR(x.value(), 7, 1e-9);
+}
+
 }  // namespace
 }  // namespace platform::ui::layout

@@ -5,6 +5,7 @@
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/screens/sessiondetail/vx_pictures_view.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
+#include "src/stories/vx_story_running_module.h"
 #include "tests/src/screens/sessiondetail/after_session_fixture.h"
 
 namespace kv::test {
@@ -50,6 +51,57 @@ TEST_F(StoryPictureTest, AStorySessionStartsTheStripWithItsPlace) {
     auto& strip = *page->picturesView();
     EXPECT_EQ(page->picturesViewNumberOfItemsInView(strip).value_or(-1), c.places);
     EXPECT_EQ(page->picturesViewImageForItemAtIndex(strip, 0), nullptr);
+  }
+}
+
+// With the catalogue the app ships, every story's place shows the story's own picture, and it
+// comes first, before the stored photos.
+class ShippedStoryPictureTest : public StoryPictureTest {
+ protected:
+  void SetUp() override {
+    StoryPictureTest::SetUp();
+    stories = std::make_shared<VXStoryRunningModule>();
+    ASSERT_TRUE(stories->setSharedModule(stories));
+  }
+  void TearDown() override {
+    stories->setSharedModule(nullptr);
+    stories.reset();
+    StoryPictureTest::TearDown();
+  }
+  std::shared_ptr<VXStoryRunningModule> stories;
+};
+
+TEST_F(ShippedStoryPictureTest, EveryStoryOfTheCatalogueLeadsTheStripWithItsPicture) {
+  ASSERT_EQ(stories->stories().count(), 4u);
+  for (const auto& story : stories->stories()) {
+    SCOPED_TRACE(story->storyRunKey);
+    auto session = finishedRun();
+    session->storyRunInfo()->setStoryRunKey(story->storyRunKey);
+    ASSERT_TRUE(session->save());
+    show(session);
+    auto& strip = *page->picturesView();
+    ASSERT_EQ(page->picturesViewNumberOfItemsInView(strip).value_or(-1), 1);
+    auto shown = page->picturesViewImageForItemAtIndex(strip, 0);
+    ASSERT_NE(shown, nullptr);
+    // As wide as the strip and as high, at the screen's scale.
+    EXPECT_EQ(shown->size(), (platform::graphics::Size{375, 180}));
+    EXPECT_EQ(shown->scale(), 2);
+    closeScreen();
+  }
+}
+
+// The pictures tab of a story session at scale 2, English and German.
+TEST_F(ShippedStoryPictureTest, Pictures) {
+  for (bool german : {false, true}) {
+    SCOPED_TRACE(german);
+    useGerman(german);
+    auto session = finishedRun();
+    session->storyRunInfo()->setStoryRunKey("story_run_fantasy_1");
+    ASSERT_TRUE(session->save());
+    show(session);
+    EXPECT_TRUE(matchesReference(picture(), "screens/sessiondetail",
+                                 std::string("pictures_story") + (german ? "_de.png" : "_en.png")));
+    closeScreen();
   }
 }
 
