@@ -101,26 +101,12 @@ class Pen {
     return p;
   }
   Context& ctx_;
+
+ public:
+  Context& ctx() { return ctx_; }
 };
 
 using Draw = std::function<void(Pen&)>;
-
-// What a name without a picture yet shows: a dashed grey frame crossed corner to
-// corner, unmistakably not artwork.
-void placeholder(Context& ctx) {
-  Size s = ctx.size();
-  double inset = 1;
-  Rect r(inset, inset, s.width - 2 * inset, s.height - 2 * inset);
-  ctx.setFillColor(Color::rgba(0.6, 0.6, 0.6, 0.15));
-  ctx.fill(Path::withRoundedRect(r, std::min(r.width(), r.height()) / 8));
-  ctx.setStrokeColor(Color::rgba(0.45, 0.45, 0.45, 1));
-  ctx.setLineWidth(1);
-  ctx.setLineDash(0, {3, 2});
-  ctx.stroke(Path::withRoundedRect(r, std::min(r.width(), r.height()) / 8));
-  ctx.setLineDash(0, {});
-  ctx.strokeLineSegments(
-      {r.origin, Point{r.maxX(), r.maxY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()}});
-}
 
 // Shared parts.
 void arrow(Pen& p, double angle) {  // pointing up, turned clockwise by angle degrees
@@ -1342,11 +1328,14 @@ std::vector<std::pair<std::string, Draw>> drawings() {
          p.color(kGrey);
          person(p, {12, 11}, 0.9);
        }},
+      // The hint's highlight: a ring around the control, which shows through it. The ring keeps
+      // clear of the image's edge, so a control near the screen's edge keeps it whole while it
+      // pulses; blue and white, it shows on light screens and on the blue bar alike.
       {"ic_bubble_circle_multi",
        [](Pen& p) {
-         p.color(kBlue).dot({12, 12}, 11);
-         p.color(kWhite).fillBox(Rect(6, 7, 12, 8), 3);
-         p.fillShape({{9, 14}, {8, 18}, {13, 14}});
+         p.color(kWhite.withAlphaComponent(0.2)).dot({12, 12}, 7.5);
+         p.color(Color::fromRgbHex(0x36a4e3)).width(1.4).circle({12, 12}, 7.5);
+         p.color(kWhite).width(0.7).circle({12, 12}, 6.4);
        }},
       {"ic_map_current_position",
        [](Pen& p) {
@@ -1503,8 +1492,27 @@ std::vector<std::pair<std::string, Draw>> drawings() {
     p.color(kWhite).width(2.6).line({{8, 5.5}, {8, 18.5}});
     p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
   };
-  for (const char* name : {"ic_kestravon", "ic_kestravon_icon", "ic_kestravon_logo"})
-    d.push_back({name, kestravon});
+  d.push_back({"ic_kestravon", kestravon});
+  // The logo is mostly shown tinted one colour: its K is cut out of the tile so it stays.
+  d.push_back({"ic_kestravon_logo", [](Pen& p) {
+                 p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
+                 p.ctx().setBlendMode(platform::graphics::BlendMode::Clear);
+                 p.width(2.6).line({{8, 5.5}, {8, 18.5}});
+                 p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
+                 p.ctx().setBlendMode(platform::graphics::BlendMode::Normal);
+               }});
+  // The other apps as their icons show in a list on the blue promotion screen.
+  d.push_back({"ic_kestravon_app_multi", [](Pen& p) {
+                 p.color(kWhite).fillBox(Rect(1, 1, 22, 22), 5);
+                 p.color(kBlue).width(2.6).line({{8, 5.5}, {8, 18.5}});
+                 p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
+               }});
+  // Rows and the drawer tint their icons one colour: the mark as lines keeps its K.
+  d.push_back({"ic_kestravon_icon", [](Pen& p) {
+                 p.width(1.8).box(Rect(2, 2, 20, 20), 5);
+                 p.width(2.4).line({{8.5, 6.5}, {8.5, 17.5}});
+                 p.line({{16, 6.5}, {9.5, 12}, {16, 17.5}});
+               }});
   // Averages, maxima and minima: the value's icon with its sign.
   using Base = void (*)(Pen&);
   Base hearts = [](Pen& p) { heart(p); };
@@ -1566,37 +1574,6 @@ std::vector<std::pair<std::string, Draw>> drawings() {
   return d;
 }
 
-// Names that have no picture yet and show the placeholder: third parties' marks,
-// devices, photographs and illustrations.
-const char* const kPlaceholders[] = {
-    "ic_facebook",
-    "ic_gplus",
-    "ic_twitter",
-    "ic_storyrunning",
-    "ic_storyrunning_logo",
-    "kestravon-pebble-icon",
-    "myfitnesspal-logo",
-    "img_hitoe",
-    "img_rudovo_button",
-    "img_rudovo_d",
-    "img_settings_ant_plus",
-    "img_settings_bluetooth",
-    "img_settings_btle",
-    "img_settings_facebook",
-    "img_settings_receiver",
-    "img_settings_twitter",
-    "img_sharing_whatsapp",
-    "img_emotion_happy.jpg",
-    "img_emotion_running_red.jpg",
-    "img_storyrunning_info_1.jpg",
-    "img_storyrunning_info_2.jpg",
-    "img_storyrunning_info_3.jpg",
-    "img_storyrunning_info_4.jpg",
-    "img_storyrunning_info_5.jpg",
-    "img_tarvo_activate_in_lumeo.jpg",
-    "img_tarvo_bound.jpg",
-};
-
 // Sizes in points of the images that are no 24-point icons.
 Size sizeOf(const std::string& name) {
   auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
@@ -1606,7 +1583,7 @@ Size sizeOf(const std::string& name) {
       has("img_startup") || has("img_friends"))
     return {160, 120};
   if (has("img_settings") || has("img_casio") || has("img_pebble") || has("img_hitoe") ||
-      has("img_rudovo") || has("_logo") || has("-logo"))
+      has("img_rudovo") || has("_logo") || has("-logo") || has("img_sharing"))
     return {80, 80};
   if (has("img_ptr_frame"))
     return {30, 30};
@@ -1682,6 +1659,26 @@ void hills(Context& c, double top, double wave, Color colour) {
   c.fill(p);
 }
 
+// Behind the tracker's texts: a deep field where the card sets white text over it (its middle)
+// and a light foot where the tracker alert's header sets dark text (its bottom fifth).
+void trackerField(Context& c) {
+  const Size s = c.size();
+  c.setFillColor(Color::fromRgbHex(0x1565c0));
+  c.fillRect(Rect(0, 0, s.width, s.height));
+  c.setFillColor(Color::rgba(1, 1, 1, 0.12));
+  const double r = s.height * 0.3;
+  c.fillEllipseInRect(Rect(s.width / 2 - r, s.height * 0.4 - r, 2 * r, 2 * r));
+  // Layers of light from ever lower edges: a smooth fade, no bands.
+  const int steps = 24;
+  c.setFillColor(kLight.withAlphaComponent(0.2));
+  for (int i = 0; i < steps; ++i) {
+    const double y = s.height * (0.70 + 0.08 * double(i) / steps);
+    c.fillRect(Rect(0, y, s.width, s.height - y));
+  }
+  c.setFillColor(kLight);
+  c.fillRect(Rect(0, s.height * 0.78, s.width, s.height * 0.22));
+}
+
 void addLandscape(std::vector<Icon>& out) {
   auto sky = [](Context& c) {
     c.drawLinearGradient({{kNight, kDusk, kGlow}, {0, 0.55, 0.8}}, {0, 0}, {0, c.size().height},
@@ -1749,25 +1746,9 @@ void addLandscape(std::vector<Icon>& out) {
                             {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
     out.push_back({name, size, launch});
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
-  // Behind the tracker's texts: a deep field where the card sets white text over it (its middle)
-  // and a light foot where the tracker alert's header sets dark text (its bottom fifth).
-  out.push_back({"img_tarvo_start_with_tarvo.jpg", {160, 120}, [](Context& c) {
-                   const Size s = c.size();
-                   c.setFillColor(Color::fromRgbHex(0x1565c0));
-                   c.fillRect(Rect(0, 0, s.width, s.height));
-                   c.setFillColor(Color::rgba(1, 1, 1, 0.12));
-                   const double r = s.height * 0.3;
-                   c.fillEllipseInRect(Rect(s.width / 2 - r, s.height * 0.4 - r, 2 * r, 2 * r));
-                   // Layers of light from ever lower edges: a smooth fade, no bands.
-                   const int steps = 24;
-                   c.setFillColor(kLight.withAlphaComponent(0.2));
-                   for (int i = 0; i < steps; ++i) {
-                     const double y = s.height * (0.70 + 0.08 * double(i) / steps);
-                     c.fillRect(Rect(0, y, s.width, s.height - y));
-                   }
-                   c.setFillColor(kLight);
-                   c.fillRect(Rect(0, s.height * 0.78, s.width, s.height * 0.22));
-                 }});
+  // The promotion card sets its own large tracker over the plain field; the start alert's
+  // picture carries the tracker itself.
+  out.push_back({"img_tarvo_card_field.jpg", {160, 120}, trackerField});
   // The rate dialog's header, its middle band blurred under the thanks.
   out.push_back(
       emblem("img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));
@@ -2134,6 +2115,452 @@ void addFills(std::vector<Icon>& out) {
   addLandscape(out);
 }
 
+// Pictures of other services, devices and scenes ------------------------------------------
+
+using platform::graphics::BlendMode;
+
+const Color kSlate = Color::fromRgbHex(0x455a64);
+const Color kStrap = Color::fromRgbHex(0x90a4ae);
+
+// A drawing on a 24-unit grid fitted into area, leaving the context as it was.
+void within(Context& c, const Rect& area, const std::function<void(Pen&)>& draw) {
+  c.saveGState();
+  Pen p(c, area, 24);
+  draw(p);
+  c.restoreGState();
+}
+
+// Generic glyphs for other services, never their own marks.
+void peopleGlyph(Pen& p) {
+  person(p, {8.5, 11}, 0.85);
+  person(p, {16.5, 11}, 0.85);
+}
+void chatGlyph(Pen& p) {
+  p.box(Rect(3, 3.5, 18, 13.5), 4);
+  p.line({{8, 17}, {7, 21}, {12.5, 17}});
+  p.line({{7.5, 8.5}, {16.5, 8.5}});
+  p.line({{7.5, 12}, {13.5, 12}});
+}
+void plusOneGlyph(Pen& p) {
+  p.line({{8, 7}, {8, 17}});
+  p.line({{3, 12}, {13, 12}});
+  p.line({{16, 8}, {19, 5.5}, {19, 19}});
+}
+// Two bubbles of a conversation; the back one stops short of the front one.
+void conversationGlyph(Pen& p) {
+  Context& c = p.context();
+  const Rect front(2, 3, 13, 9.5);
+  p.box(front, 3.5);
+  p.line({{5.5, 12.5}, {5, 16}, {9, 12.5}});
+  c.saveGState();
+  Path outside = Path::withRect(Rect(-2, -2, 28, 28));
+  outside.addRoundedRect(front.insetBy(-2, -2), 5, 5);
+  c.addPath(outside);
+  c.eoClip();
+  p.box(Rect(8.5, 9, 13, 9.5), 3.5);
+  p.line({{18.5, 18.5}, {19, 22}, {15, 18.5}});
+  c.restoreGState();
+}
+void foodGlyph(Pen& p) {
+  p.line({{4.5, 3}, {4.5, 8}});
+  p.line({{9.5, 3}, {9.5, 8}});
+  p.curve({4.5, 8}, {4.5, 11.5}, {9.5, 11.5}, {9.5, 8});
+  p.line({{7, 3}, {7, 21}});
+  Path knife;
+  knife.moveTo({17, 21});
+  knife.lineTo({17, 3});
+  knife.curveTo({20.5, 5}, {20.5, 11}, {17, 13});
+  p.stroke(knife);
+}
+void idCardGlyph(Pen& p) {
+  p.box(Rect(2, 5, 20, 14), 2.5);
+  p.circle({8, 10}, 2);
+  p.arc({8, 17}, 3.6, 200, 340);
+  p.line({{13, 10}, {19, 10}});
+  p.line({{13, 14}, {17, 14}});
+}
+void headphonesGlyph(Pen& p) {
+  p.arc({12, 13}, 8.5, 180, 360);
+  p.fillBox(Rect(2.5, 12.5, 4.5, 8), 1.8);
+  p.fillBox(Rect(17, 12.5, 4.5, 8), 1.8);
+  // The story's path runs between the ear cups.
+  p.width(1.6).curve({10.5, 21}, {14, 18.5}, {10, 16}, {13.5, 13});
+  p.width(2);
+}
+
+// A rounded tile of a fitting colour with the glyph cut out of it: it reads as itself on any
+// background and still does when a screen tints it one colour.
+void serviceTile(Context& c, const Rect& r, const Color& field, void (*glyph)(Pen&)) {
+  c.setFillColor(field);
+  c.fill(Path::withRoundedRect(r, r.width() * 0.22));
+  c.saveGState();
+  c.setBlendMode(platform::graphics::BlendMode::Clear);
+  within(c, r.insetBy(r.width() * 0.18, r.height() * 0.18), [glyph](Pen& p) {
+    p.width(2.2);
+    glyph(p);
+  });
+  c.restoreGState();
+}
+
+// A small filled heart centred at c, h units high.
+void smallHeart(Pen& p, Point at, double h, const Color& colour) {
+  Context& c = p.context();
+  c.saveGState();
+  c.translateCTM(at.x, at.y);
+  c.scaleCTM(h / 17, h / 17);
+  c.translateCTM(-12, -12.5);
+  p.color(colour);
+  heart(p, true);
+  c.restoreGState();
+}
+
+// A chest strap with its pod and a radio wave per radio it sends on.
+void chestStrap(Pen& p, const Color& pod, std::initializer_list<Color> radios) {
+  p.color(kStrap).width(3).curve({1.5, 10}, {6, 17.5}, {18, 17.5}, {22.5, 10});
+  p.color(pod).fillBox(Rect(6.5, 10.5, 11, 7.5), 3.5);
+  smallHeart(p, {12, 14.2}, 3.6, kWhite);
+  double r = 3.5;
+  for (const Color& wave : radios) {
+    p.color(wave).width(1.6).arc({12, 10}, r, 225, 315);
+    r += 3;
+  }
+  p.width(2).color(kInk);
+}
+
+// The clip-on tracker, filled: its body on a clip, its display and what it sends.
+void tracker(Pen& p, const Color& body, const Color& detail) {
+  p.color(body).fillBox(Rect(3.5, 7, 10, 15), 3.5);
+  p.width(2).line({{6, 7}, {6, 3}, {11, 3}, {11, 7}});
+  p.color(detail).fillBox(Rect(6, 10.5, 5, 5.5), 1.2);
+  p.dot({8.5, 19}, 0.9);
+  p.color(body).width(1.6).arc({13.5, 14.5}, 3.5, -45, 45);
+  p.arc({13.5, 14.5}, 6.5, -45, 45);
+  p.width(2);
+}
+
+// Devices stand on a white plate with a light edge, so they read on a white card and on the
+// coloured pictures behind them alike.
+void devicePlate(Context& c, const std::function<void(Pen&)>& draw) {
+  const Size s = c.size();
+  c.setFillColor(kWhite);
+  c.fillEllipseInRect(Rect(1, 1, s.width - 2, s.height - 2));
+  c.setStrokeColor(Color::fromRgbHex(0xd6d6d6));
+  c.setLineWidth(1);
+  c.strokeEllipseInRect(Rect(1.5, 1.5, s.width - 3, s.height - 3));
+  within(c, Rect(s.width * 0.15, s.height * 0.15, s.width * 0.7, s.height * 0.7), draw);
+}
+
+// Figures for the scenes, on a 24-unit grid.
+void cheeringFigure(Pen& p) {
+  p.dot({12, 4}, 2.4);
+  p.line({{12, 8.5}, {12, 14.5}});
+  p.line({{6.5, 3.5}, {9, 8.5}, {12, 9}, {15, 8.5}, {17.5, 3.5}});
+  p.line({{12, 14.5}, {9, 21}});
+  p.line({{12, 14.5}, {15, 21}});
+}
+
+void gradient(Context& c, std::vector<Color> colours, std::vector<double> stops) {
+  c.drawLinearGradient({std::move(colours), std::move(stops)}, {0, 0}, {0, c.size().height},
+                       kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
+}
+
+// The story pages: a night over the hills, dark where the page's white texts lie (its middle)
+// and with the page's subject on the ground below them, within the middle of its width that a
+// phone's screen shows of it.
+void storyNight(Context& c, const std::function<void(Context&)>& subject) {
+  const Size s = c.size();
+  gradient(c, {kNight, Color::fromRgbHex(0x1b3556), Color::fromRgbHex(0x3d3362)}, {0, 0.55, 0.8});
+  c.setFillColor(Color::rgba(1, 1, 1, 0.55));
+  for (auto [x, y, r] : {std::tuple{0.31, 0.08, 0.5},
+                         {0.38, 0.3, 0.4},
+                         {0.45, 0.16, 0.6},
+                         {0.52, 0.36, 0.4},
+                         {0.58, 0.06, 0.5},
+                         {0.66, 0.24, 0.6},
+                         {0.72, 0.12, 0.4},
+                         {0.2, 0.2, 0.5},
+                         {0.85, 0.3, 0.5}})
+    c.fillEllipseInRect(Rect(x * s.width - r, y * s.height - r, 2 * r, 2 * r));
+  ridge(c,
+        {{0, 0.74}, {0.2, 0.66}, {0.36, 0.72}, {0.5, 0.64}, {0.66, 0.71}, {0.82, 0.65}, {1, 0.7}},
+        Color::fromRgbHex(0x1f2c4a));
+  hills(c, 0.86, 0.025, Color::fromRgbHex(0x0b1424));
+  subject(c);
+}
+
+const Color kStoryGlow = Color::fromRgbHex(0xf0b07a);
+
+// The runner on a 24-unit grid fitted into area, in bold strokes.
+void runnerIn(Context& c, const Rect& area, const Color& colour, double weight = 2.6) {
+  within(c, area, [&](Pen& p) {
+    p.color(colour).width(weight);
+    runner(p);
+  });
+}
+
+void addArtwork(std::vector<Icon>& out) {
+  auto add = [&](std::string name, Size size, std::function<void(Context&)> draw) {
+    out.push_back({std::move(name), size, std::move(draw)});
+  };
+  auto icon = [&](const char* name, void (*draw)(Pen&)) {
+    add(name, sizeOf(name), [draw](Context& c) {
+      Pen p(c);
+      draw(p);
+    });
+  };
+  // Single-colour icons the screens tint (often white in a circle of the service's colour).
+  icon("ic_facebook", peopleGlyph);
+  icon("ic_twitter", chatGlyph);
+  icon("ic_gplus", plusOneGlyph);
+  icon("ic_storyrunning", headphonesGlyph);
+  // The story tour tints it white over its pictures.
+  icon("ic_storyrunning_logo", [](Pen& p) {
+    p.width(2.4);
+    headphonesGlyph(p);
+  });
+  // The app's mark as a watch shows it: one colour, no fill.
+  icon("kestravon-pebble-icon", [](Pen& p) {
+    p.box(Rect(2, 2, 20, 20), 5);
+    p.width(2.4).line({{8.5, 6.5}, {8.5, 17.5}});
+    p.line({{16, 6.5}, {9.5, 12}, {16, 17.5}});
+  });
+
+  // Other services' rows and buttons: tiles of our own.
+  for (auto [name, field, glyph] :
+       std::initializer_list<std::tuple<const char*, Color, void (*)(Pen&)>>{
+           {"img_settings_facebook", Color::fromRgbHex(0x3f51b5), peopleGlyph},
+           {"img_settings_twitter", Color::fromRgbHex(0x29a3e0), chatGlyph},
+           {"myfitnesspal-logo", kGreen, foodGlyph},
+           {"img_rudovo_d", Color::fromRgbHex(0xcc0033), idCardGlyph}}) {
+    add(name, sizeOf(name), [field = field, glyph = glyph](Context& c) {
+      serviceTile(c, Rect(Point{0, 0}, c.size()), field, glyph);
+    });
+  }
+  add("img_sharing_whatsapp", sizeOf("img_sharing_whatsapp"),
+      [](Context& c) { tile(c, conversationGlyph); });
+  // The login button's background: its left 50 points stay as drawn, the rest stretches, and
+  // the button is 40 points high, half the picture: the mark is drawn twice as tall so that
+  // it shows upright.
+  add("img_rudovo_button", sizeOf("img_rudovo_button"), [](Context& c) {
+    const Size s = c.size();
+    c.setFillColor(Color::fromRgbHex(0xcc0033));
+    c.fillRect(Rect(Point{0, 0}, s));
+    c.setFillColor(Color::rgba(0, 0, 0, 0.15));
+    c.fillRect(Rect(45, 0, 1, s.height));
+    c.saveGState();
+    c.scaleCTM(1, 2);
+    within(c, Rect(9, 9, 26, 22), [](Pen& p) {
+      p.color(kWhite).width(2);
+      idCardGlyph(p);
+    });
+    c.restoreGState();
+  });
+
+  // Heart rate gear: ours in blue, others' in slate; a wave per radio (orange for ANT+,
+  // blue for Bluetooth).
+  add("img_settings_btle", sizeOf("img_settings_btle"), [](Context& c) {
+    devicePlate(c, [](Pen& p) { chestStrap(p, kBlue, {kBlue, kOrange}); });
+  });
+  add("img_settings_ant_plus", sizeOf("img_settings_ant_plus"), [](Context& c) {
+    devicePlate(c, [](Pen& p) { chestStrap(p, kSlate, {kOrange, kOrange}); });
+  });
+  add("img_settings_bluetooth", sizeOf("img_settings_bluetooth"), [](Context& c) {
+    devicePlate(c, [](Pen& p) { chestStrap(p, kSlate, {kBlue, kBlue}); });
+  });
+  // The receiver that plugs into the phone's audio jack, and the heart it listens to.
+  add("img_settings_receiver", sizeOf("img_settings_receiver"), [](Context& c) {
+    devicePlate(c, [](Pen& p) {
+      p.color(kGrey).width(2.2).line({{11, 13}, {11, 21.5}});
+      p.color(kSlate).width(1).line({{10, 16.5}, {12, 16.5}});
+      p.line({{10, 19}, {12, 19}});
+      p.color(kBlue).fillBox(Rect(7.5, 2.5, 7, 11), 2.5);
+      p.color(kWhite).dot({11, 6.5}, 1.1);
+      p.color(kBlue).width(1.6).arc({11, 8}, 5.5, -40, 40);
+      p.arc({11, 8}, 8.5, -40, 40);
+      p.arc({11, 8}, 5.5, 140, 220);
+      p.arc({11, 8}, 8.5, 140, 220);
+      smallHeart(p, {19, 18}, 5, kRed);
+    });
+  });
+  // A shirt with the transmitter on its chest and the pulse it picks up.
+  add("img_hitoe", sizeOf("img_hitoe"), [](Context& c) {
+    devicePlate(c, [](Pen& p) {
+      Path shirt;
+      shirt.addLines({{8, 3},
+                      {3, 6},
+                      {1.5, 11},
+                      {5, 12},
+                      {6, 10},
+                      {6, 21.5},
+                      {18, 21.5},
+                      {18, 10},
+                      {19, 12},
+                      {22.5, 11},
+                      {21, 6},
+                      {16, 3}});
+      shirt.curveTo({14.5, 6}, {9.5, 6}, {8, 3});
+      shirt.closeSubpath();
+      p.color(Color::fromRgbHex(0xbbdefb)).fill(shirt);
+      p.color(kSlate).width(1.2).stroke(shirt);
+      p.fillBox(Rect(9.8, 8.5, 4.4, 3.2), 1);
+      p.color(kRed).width(1.4).line(
+          {{7, 16}, {9.5, 16}, {10.8, 13.5}, {12.4, 18.5}, {13.7, 16}, {17, 16}});
+    });
+  });
+
+  // The tracker, large and light for the blue promotion card.
+  add("img_tarvo_device", {180, 180}, [](Context& c) {
+    within(c, Rect(25, 25, 130, 130),
+           [](Pen& p) { tracker(p, kWhite, Color::fromRgbHex(0x64b5f6)); });
+  });
+  // The tracker's alerts: the tracker bound to somebody, and the tracker and the companion app.
+  add("img_tarvo_bound.jpg", sizeOf("img_tarvo_bound.jpg"), [](Context& c) {
+    trackerField(c);
+    const Color light = Color::fromRgbHex(0x90caf9);
+    // Within the middle 120 points that the header's width shows of it.
+    within(c, Rect(40, 22, 36, 36), [&](Pen& p) { tracker(p, kWhite, light); });
+    within(c, Rect(70, 32, 16, 16), [](Pen& p) {
+      p.color(kWhite).width(2.6).box(Rect(1, 8, 13, 8), 4);
+      p.box(Rect(10, 8, 13, 8), 4);
+    });
+    within(c, Rect(86, 22, 36, 36), [](Pen& p) {
+      p.color(kWhite).width(2.2);
+      person(p, {12, 10});
+    });
+  });
+  add("img_tarvo_start_with_tarvo.jpg", sizeOf("img_tarvo_start_with_tarvo.jpg"), [](Context& c) {
+    trackerField(c);
+    within(c, Rect(58, 16, 44, 44),
+           [](Pen& p) { tracker(p, kWhite, Color::fromRgbHex(0x90caf9)); });
+  });
+  add("img_tarvo_activate_in_lumeo.jpg", sizeOf("img_tarvo_activate_in_lumeo.jpg"), [](Context& c) {
+    trackerField(c);
+    const Color light = Color::fromRgbHex(0x90caf9);
+    within(c, Rect(38, 22, 36, 36), [&](Pen& p) { tracker(p, kWhite, light); });
+    c.setFillColor(Color::rgba(1, 1, 1, 0.7));
+    for (double x : {71.0, 76.0, 81.0})
+      c.fillEllipseInRect(Rect(x, 38.8, 2.4, 2.4));
+    within(c, Rect(82, 20, 40, 40), [](Pen& p) {
+      p.color(kWhite).fillBox(Rect(6.5, 1.5, 11, 21), 2.5);
+      p.color(Color::fromRgbHex(0x1565c0)).width(2.2).line({{9, 12.5}, {11.2, 15}, {15, 9.5}});
+      p.width(1).line({{10.5, 20.3}, {13.5, 20.3}});
+    });
+  });
+
+  // Scenes. Running red: a warm evening behind the heart rate card's white texts.
+  add("img_emotion_running_red.jpg", sizeOf("img_emotion_running_red.jpg"), [](Context& c) {
+    const Size s = c.size();
+    gradient(
+        c, {Color::fromRgbHex(0xd84343), Color::fromRgbHex(0xb3261e), Color::fromRgbHex(0x7a1414)},
+        {0, 0.5, 1});
+    c.setFillColor(Color::rgba(1, 0.75, 0.5, 0.22));
+    c.fillEllipseInRect(Rect(s.width * 0.62 - 26, s.height * 0.62 - 26, 52, 52));
+    hills(c, 0.8, 0.03, Color::fromRgbHex(0x5c0e0e));
+    runnerIn(c, Rect(s.width * 0.2, s.height * 0.52, 34, 34), Color::fromRgbHex(0x4a0b0b), 3);
+  });
+  // Happy: a bright day and somebody cheering, blurred behind the receiver's question.
+  add("img_emotion_happy.jpg", sizeOf("img_emotion_happy.jpg"), [](Context& c) {
+    const Size s = c.size();
+    gradient(c, {Color::fromRgbHex(0x81d4fa), Color::fromRgbHex(0xfff3c4)}, {0, 0.75});
+    c.setFillColor(Color::fromRgbHex(0xffe082));
+    c.fillEllipseInRect(Rect(s.width * 0.7, s.height * 0.12, 30, 30));
+    hills(c, 0.66, 0.05, Color::fromRgbHex(0xaed581));
+    hills(c, 0.8, 0.04, Color::fromRgbHex(0x7cb342));
+    within(c, Rect(s.width * 0.5 - 20, s.height * 0.42, 40, 40), [](Pen& p) {
+      p.color(Color::fromRgbHex(0x33691e)).width(2.8);
+      cheeringFigure(p);
+    });
+  });
+
+  // The story tour, a page each: the way ahead, the runner in the light, the intervals, the
+  // clock behind the runner, the sound.
+  const double mid = 80;  // the middle of the 160-point width
+  add("img_storyrunning_info_1.jpg", sizeOf("img_storyrunning_info_1.jpg"), [=](Context& c) {
+    storyNight(c, [=](Context& c) {
+      // A crescent: the moon's disc without the part another disc covers.
+      c.saveGState();
+      Path shade = Path::withRect(Rect(Point{0, 0}, c.size()));
+      shade.addEllipseInRect(Rect(mid + 16.5, 32.5, 9, 9));
+      c.addPath(shade);
+      c.eoClip();
+      c.setFillColor(Color::rgba(1, 0.85, 0.7, 0.85));
+      c.fillEllipseInRect(Rect(mid + 14, 34, 9, 9));
+      c.restoreGState();
+      // The way winds from the viewer's feet to the hills.
+      Path way;
+      way.moveTo({mid - 18, 120});
+      way.curveTo({mid - 10, 106}, {mid + 16, 100}, {mid + 2, 88});
+      way.curveTo({mid - 6, 83}, {mid + 1, 80}, {mid + 4, 79});
+      way.curveTo({mid + 6, 81}, {mid + 1, 84}, {mid + 8, 88});
+      way.curveTo({mid + 26, 100}, {mid + 8, 108}, {mid + 10, 120});
+      way.closeSubpath();
+      c.setFillColor(kStoryGlow.withAlphaComponent(0.45));
+      c.fill(way);
+      runnerIn(c, Rect(mid - 2, 84, 13, 13), kStoryGlow, 2.8);
+    });
+  });
+  add("img_storyrunning_info_2.jpg", sizeOf("img_storyrunning_info_2.jpg"), [=](Context& c) {
+    storyNight(c, [=](Context& c) {
+      Path beam;
+      beam.moveTo({mid - 3, 0});
+      beam.lineTo({mid + 3, 0});
+      beam.lineTo({mid + 24, 100});
+      beam.lineTo({mid - 24, 100});
+      beam.closeSubpath();
+      c.setFillColor(Color::rgba(1, 0.95, 0.85, 0.07));
+      c.fill(beam);
+      c.setFillColor(kStoryGlow.withAlphaComponent(0.35));
+      c.fillEllipseInRect(Rect(mid - 24, 96, 48, 8));
+      runnerIn(c, Rect(mid - 13, 74, 26, 26), kStoryGlow, 2.6);
+    });
+  });
+  add("img_storyrunning_info_3.jpg", sizeOf("img_storyrunning_info_3.jpg"), [=](Context& c) {
+    storyNight(c, [=](Context& c) {
+      c.setFillColor(kStoryGlow.withAlphaComponent(0.5));
+      int i = 0;
+      for (double x = mid - 34; x < mid + 34; x += 9, ++i)
+        c.fill(Path::withRoundedRect(Rect(x, i % 2 ? 88 : 76, 7, i % 2 ? 14 : 26), 1.5));
+      runnerIn(c, Rect(mid - 11, 78, 22, 22), kStoryGlow, 2.6);
+    });
+  });
+  add("img_storyrunning_info_4.jpg", sizeOf("img_storyrunning_info_4.jpg"), [=](Context& c) {
+    storyNight(c, [=](Context& c) {
+      within(c, Rect(mid - 22, 72, 44, 44), [](Pen& p) {
+        p.color(kStoryGlow.withAlphaComponent(0.5)).width(1.4);
+        stopwatch(p, false);
+      });
+      runnerIn(c, Rect(mid - 10, 84, 20, 20), kStoryGlow, 2.6);
+      c.setFillColor(kStoryGlow.withAlphaComponent(0.5));
+      for (auto [y, w] : {std::pair{90.0, 8.0}, {94.0, 12.0}, {98.0, 7.0}})
+        c.fill(Path::withRoundedRect(Rect(mid - 12 - w, y, w, 1.2), 0.6));
+    });
+  });
+  add("img_storyrunning_info_5.jpg", sizeOf("img_storyrunning_info_5.jpg"), [=](Context& c) {
+    storyNight(c, [=](Context& c) {
+      within(c, Rect(mid - 18, 70, 36, 36), [](Pen& p) {
+        p.color(kStoryGlow).width(2.2).arc({12, 13}, 8.5, 180, 360);
+        p.fillBox(Rect(2.5, 12.5, 4.5, 8), 1.8);
+        p.fillBox(Rect(17, 12.5, 4.5, 8), 1.8);
+        p.width(1.2);
+        int i = 0;
+        for (double x = 9; x <= 15.01; x += 1.5, ++i) {
+          const double h = i % 2 ? 2.5 : 4.5;
+          p.line({{x, 17 - h}, {x, 17 + h}});
+        }
+      });
+      c.setStrokeColor(kStoryGlow.withAlphaComponent(0.4));
+      c.setLineWidth(1.2);
+      for (double r : {22.0, 28.0}) {
+        Path right, left;
+        right.addArc({mid, 90}, r, -0.5, 0.5, false);
+        left.addArc({mid, 90}, r, kPi - 0.5, kPi + 0.5, false);
+        c.stroke(right);
+        c.stroke(left);
+      }
+    });
+  });
+}
+
 }  // namespace
 
 std::vector<Icon> iconSet() {
@@ -2145,8 +2572,7 @@ std::vector<Icon> iconSet() {
                    }});
   }
   addFills(out);
-  for (const char* name : kPlaceholders)
-    out.push_back({name, sizeOf(name), placeholder, true});
+  addArtwork(out);
   return out;
 }
 

@@ -15,7 +15,6 @@ struct Icon {
   std::string name;
   platform::graphics::Size size;
   std::function<void(platform::graphics::Context&)> draw;
-  bool placeholder = false;  // drawn as the placeholder until it has a picture
 };
 
 // Every image the app asks for by a fixed name, in a consistent line style:

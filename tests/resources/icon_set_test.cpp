@@ -262,7 +262,7 @@ TEST(IconSetTest, EveryNameTheScreensAskForHasAnImage) {
 }
 
 // Single-colour icons are black so that screens can tint them; every picture draws
-// something, and only a placeholder looks like one.
+// something.
 TEST(IconSetTest, SingleColourIconsAreBlackInk) {
   for (const auto& icon : iconSet()) {
     Bitmap b = render(icon);
@@ -275,8 +275,7 @@ TEST(IconSetTest, SingleColourIconsAreBlackInk) {
         black = black && (p & 0xffffff) == 0;
       }
     EXPECT_GT(ink, 20) << icon.name;
-    bool tinted = icon.name.rfind("ic_", 0) == 0 && icon.name.find("_multi") == std::string::npos &&
-                  !icon.placeholder;
+    bool tinted = icon.name.rfind("ic_", 0) == 0 && icon.name.find("_multi") == std::string::npos;
     if (tinted && icon.name != "ic_colored_traces" && icon.name != "ic_overlay" &&
         icon.name != "ic_invite_placeholder" && icon.name != "ic_play_video.png" &&
         icon.name != "ic_map_current_position" && icon.name.rfind("ic_kestravon", 0) != 0 &&
@@ -290,7 +289,7 @@ TEST(IconSetTest, SingleColourIconsAreBlackInk) {
 TEST(IconSetTest, DrawnIconsLookAsBefore) {
   std::vector<Icon> drawn;
   for (auto& icon : iconSet())
-    if (!icon.placeholder && icon.size == (Size{24, 24}))
+    if (icon.size == (Size{24, 24}))
       drawn.push_back(icon);
   const int columns = 16, cell = 32;
   int rows = static_cast<int>((drawn.size() + columns - 1) / columns);
@@ -303,11 +302,131 @@ TEST(IconSetTest, DrawnIconsLookAsBefore) {
                                    static_cast<double>(i / columns) * cell + 4, 24, 24));
   }
   EXPECT_TRUE(platform::ui::test::matchesReference(sheet->bitmap(), "icon_set.png"));
-  // One placeholder, as every name without a picture shows it.
+}
+
+// The pictures of other services, devices and scenes side by side at scale 2.
+TEST(IconSetTest, ServiceDeviceAndScenePicturesLookAsBefore) {
   auto icons = byName();
-  EXPECT_TRUE(icons.at("ic_facebook").placeholder);
-  EXPECT_TRUE(platform::ui::test::matchesReference(render(icons.at("ic_facebook")),
-                                                   "icon_placeholder.png"));
+  const char* const names[] = {
+      "img_settings_facebook",
+      "img_settings_twitter",
+      "img_sharing_whatsapp",
+      "myfitnesspal-logo",
+      "img_rudovo_d",
+      "img_rudovo_button",
+      "ic_storyrunning_logo",
+      "img_settings_receiver",
+      "img_settings_ant_plus",
+      "img_settings_btle",
+      "img_settings_bluetooth",
+      "img_hitoe",
+      "img_tarvo_device",
+      "img_tarvo_bound.jpg",
+      "img_tarvo_activate_in_lumeo.jpg",
+      "img_emotion_happy.jpg",
+      "img_emotion_running_red.jpg",
+      "img_storyrunning_info_1.jpg",
+      "img_storyrunning_info_2.jpg",
+      "img_storyrunning_info_3.jpg",
+      "img_storyrunning_info_4.jpg",
+      "img_storyrunning_info_5.jpg",
+  };
+  const int columns = 4;
+  const double cell = 190;
+  const int count = static_cast<int>(std::size(names));
+  const int rows = (count + columns - 1) / columns;
+  auto sheet = Context::createImageContext(Size{columns * cell, rows * cell}, 2, true);
+  sheet->setFillColor(platform::graphics::Color::fromRgbHex(0xe0e4e8));
+  sheet->fillRect(Rect(0, 0, columns * cell, rows * cell));
+  for (int i = 0; i < count; ++i) {
+    ASSERT_TRUE(icons.count(names[i])) << names[i];
+    const Icon& icon = icons.at(names[i]);
+    auto image = platform::graphics::Image::withBitmap(render(icon), 2);
+    image->drawInRect(*sheet, Rect((i % columns) * cell + (cell - icon.size.width) / 2,
+                                   (i / columns) * cell + (cell - icon.size.height) / 2,
+                                   icon.size.width, icon.size.height));
+  }
+  EXPECT_TRUE(platform::ui::test::matchesReference(sheet->bitmap(), "icon_pictures.png"));
+}
+
+// Other services' tiles carry their glyph as a hole: tinted one colour by a row they still
+// show it.
+TEST(IconSetTest, ServiceTilesKeepTheirGlyphWhenTinted) {
+  auto icons = byName();
+  for (const char* name :
+       {"img_settings_facebook", "img_settings_twitter", "myfitnesspal-logo", "img_rudovo_d"}) {
+    Bitmap b = render(icons.at(name));
+    int clear = 0, solid = 0;
+    // The middle half, where the glyph lies within the tile.
+    for (int y = b.height() / 4; y < b.height() * 3 / 4; ++y)
+      for (int x = b.width() / 4; x < b.width() * 3 / 4; ++x) {
+        const std::uint32_t alpha = b.pixel(x, y) >> 24;
+        clear += alpha == 0;
+        solid += alpha == 255;
+      }
+    const int area = (b.width() / 2) * (b.height() / 2);
+    EXPECT_GT(clear, area / 10) << name;
+    EXPECT_GT(solid, area / 4) << name;
+  }
+}
+
+// Relative luminance of a pixel (opaque pictures), as contrast ratios use it.
+double luminance(std::uint32_t p) {
+  auto channel = [](std::uint32_t v) {
+    double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((p >> 16) & 0xff) + 0.7152 * channel((p >> 8) & 0xff) +
+         0.0722 * channel(p & 0xff);
+}
+
+// The lightest (or darkest) part of a band must keep the text set over it readable.
+double worstContrast(const Bitmap& b,
+                     double top,
+                     double bottom,
+                     double left,
+                     double right,
+                     bool whiteText) {
+  double worst = 100;
+  for (int y = static_cast<int>(b.height() * top); y < static_cast<int>(b.height() * bottom); ++y)
+    for (int x = static_cast<int>(b.width() * left); x < static_cast<int>(b.width() * right); ++x) {
+      const double l = luminance(b.pixel(x, y));
+      const double ratio = whiteText ? 1.05 / (l + 0.05) : (l + 0.05) / 0.05;
+      worst = std::min(worst, ratio);
+    }
+  return worst;
+}
+
+TEST(IconSetTest, TextOverPicturesStaysReadable) {
+  auto icons = byName();
+  struct Band {
+    const char* name;
+    double top, bottom, left, right;
+    bool whiteText;
+  };
+  // The story pages show the middle 42 % of their width on a phone, with white texts in the
+  // middle and the page's button below; the card sets white text over most of running red;
+  // the tracker's alerts set dark text over the bottom fifth.
+  std::vector<Band> bands = {
+      {"img_emotion_running_red.jpg", 0.2, 0.8, 0, 1, true},
+      {"img_tarvo_bound.jpg", 0.81, 1, 0, 1, false},
+      {"img_tarvo_activate_in_lumeo.jpg", 0.81, 1, 0, 1, false},
+  };
+  for (int page = 1; page <= 5; ++page)
+    bands.push_back({nullptr, 0.4, 0.62, 0.29, 0.71, true});
+  int page = 0;
+  for (auto& band : bands) {
+    std::string name =
+        band.name ? band.name : "img_storyrunning_info_" + std::to_string(++page) + ".jpg";
+    auto ctx = Context::createImageContext(icons.at(name).size, 2, true);
+    ctx->setFillColor(platform::graphics::Color::whiteColor());
+    ctx->fillRect(Rect(0, 0, icons.at(name).size.width, icons.at(name).size.height));
+    icons.at(name).draw(*ctx);
+    EXPECT_GE(
+        worstContrast(ctx->bitmap(), band.top, band.bottom, band.left, band.right, band.whiteText),
+        4.5)
+        << name;
+  }
 }
 
 // The build renders the set into the bundle, where images are found by name at the

@@ -175,8 +175,25 @@ Size Label::measure(double width, int lines, const Font& font) const {
 }
 
 Font Label::fittedFont() const {
-  if (!adjusts_ || lines_ != 1 || text().empty())
+  if (!adjusts_ || text().empty())
     return font_;
+  if (lines_ != 1) {
+    // Wrapped text shrinks until its lines fit the bounds' height (and the line count).
+    const Rect b = bounds();
+    if (b.width() <= 0 || b.height() <= 0)
+      return font_;
+    auto fits = [&](const Font& f) {
+      double h = measure(b.width(), 0, f).height;
+      return h <= b.height() + 0.5 && (lines_ <= 0 || h <= lines_ * f.lineHeight() + 0.5);
+    };
+    if (fits(font_))
+      return font_;
+    double minSize = font_.pointSize() * (minimumScale_ > 0 ? minimumScale_ : 1.0);
+    double size = std::max(minSize, std::floor(font_.pointSize() * 2) / 2 - 0.5);
+    while (size > minSize && !fits(font_.fontWithSize(size)))
+      size = std::max(minSize, size - 0.5);
+    return font_.fontWithSize(size);
+  }
   double width = bounds().width();
   double full = measure(kUnbounded, 1, font_).width;
   if (full <= width || full <= 0)

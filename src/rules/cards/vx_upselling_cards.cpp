@@ -121,9 +121,9 @@ NibContents VXSettingsTarvoUpsellingViewController::buildNib(const std::shared_p
   nib.view = root;
   auto background = constrained(std::make_shared<ImageView>(), *root);
   background->setContentMode(ContentMode::ScaleAspectFill);
-  background->setImage(graphics::Image::imageNamed("img_tarvo_start_with_tarvo.jpg"));
-  auto tarvo =
-      constrained(std::make_shared<ImageView>(graphics::Image::imageNamed("ic_tarvo")), *root);
+  background->setImage(graphics::Image::imageNamed("img_tarvo_card_field.jpg"));
+  auto tarvo = constrained(
+      std::make_shared<ImageView>(graphics::Image::imageNamed("img_tarvo_device")), *root);
   tarvo->setContentMode(ContentMode::ScaleAspectFit);
   auto headline = constrained(cardLabel(), *root);
   auto detail = constrained(cardLabel(), *root);
@@ -270,7 +270,8 @@ void VXHeartRateUpsellingViewController::setupBackground() {
                                 : graphics::Image::imageNamed("img_emotion_running_red.jpg");
   auto resized = source && width > 0 ? resizedImageWithWidth(*source, width) : nullptr;
   blurredBackgroundImageView->setBaseImage(resized ? resized : source);
-  blurredBackgroundImageView->setContentMode(ContentMode::Center);
+  // A card taller than the picture at its width is still covered by it.
+  blurredBackgroundImageView->setContentMode(ContentMode::ScaleAspectFill);
 }
 
 void VXHeartRateUpsellingViewController::viewDidLoad() {

@@ -41,6 +41,19 @@ namespace {
 constexpr double kStartButtonHeight = 50.0;
 constexpr double kNavigationBarsHeight = 64.0;
 
+// The Activity section's navigation controller: its bars keep the app's light status bar, except
+// while the page shows the map full screen, when the map decides.
+class VXMainPageNavigationController : public platform::ui::NavigationController {
+ public:
+  using NavigationController::NavigationController;
+  platform::ui::ViewController* childViewControllerForStatusBarStyle() const override {
+    auto page = std::dynamic_pointer_cast<VXMainPageViewController>(topViewController());
+    if (page && page->mapFullscreenMode())
+      return page.get();
+    return NavigationController::childViewControllerForStatusBarStyle();
+  }
+};
+
 }  // namespace
 
 void VXMainPageViewController::registerStoryboard() {
@@ -52,7 +65,7 @@ void VXMainPageViewController::registerStoryboard() {
   description.initialScene = "MainNavigation";
   description.scenes["MainNavigation"] = [] {
     return std::static_pointer_cast<platform::ui::ViewController>(
-        std::make_shared<platform::ui::NavigationController>(
+        std::make_shared<VXMainPageNavigationController>(
             std::make_shared<VXMainPageViewController>()));
   };
   description.scenes["VXMainPageViewController"] = [] {
@@ -355,30 +368,44 @@ void VXMainPageViewController::setConfigureMainscreenMode(bool mode) {
 }
 
 void VXMainPageViewController::setMapFullscreenMode(bool mode) {
+  if (mode == mapFullscreenMode_)
+    return;
   mapFullscreenMode_ = mode;
   setSessionSetupAccessible(!mode);
   auto module = VXSessionModule::sharedModule();
   VXActivityServices::setDrawerSlidingEnabled(module && module->sessionIsActive() ? false : !mode);
-  if (auto nav = navigationController(); nav && !mode)
+  auto nav = navigationController();
+  if (nav && !mode)
     nav->setNavigationBarHidden(false, false);
   scrollViewTopConstraint = mode ? -20 : 0;
-  auto size = scrollView->contentSize();
-  size.height += mode ? kNavigationBarsHeight : -kNavigationBarsHeight;
-  scrollView->setContentSize(size);
-  if (!mode) {
-    auto offset = scrollView->contentOffset();
-    scrollView->setContentOffset({offset.x, offset.y + kNavigationBarsHeight}, false);
-  }
-  if (auto nav = navigationController(); nav && mode)
+  if (nav && mode)
     nav->setNavigationBarHidden(true, true);
-  // Without the bar the main page runs to the window's bottom.
+  // The scroll view's insets follow the bar now, so the offset below is final.
+  view()->layoutIfNeeded();
   if (scrollView && mainViewController_) {
+    // The main page stays where it was in the content; the scroll view's top follows the status
+    // bar's bottom edge (the bar gone, 20 points down the page) plus the constant, so the enlarged
+    // map runs up under the status bar and down to the window's bottom.
     const double w = view()->bounds().size.width;
     const double s = mainViewController_->view()->frame().minY();
-    const double h = mode ? view()->bounds().size.height - scrollViewTopConstraint : s;
-    scrollView->setFrame(Rect(0, scrollViewTopConstraint, w, h));
+    const double guide =
+        mode ? platform::ui::Application::shared().statusBarFrame().size.height : 0;
+    const double top = guide + scrollViewTopConstraint;
+    const double h = mode ? view()->bounds().size.height - top : s;
+    scrollView->setFrame(Rect(0, top, w, h));
     mainViewController_->view()->setFrame(Rect(0, s, w, h));
+    auto size = scrollView->contentSize();
+    size.height += mode ? kNavigationBarsHeight : -kNavigationBarsHeight;
+    scrollView->setContentSize(size);
+    scrollView->setContentOffset({0, s}, mode);
   }
+  hideHintBubbles();
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+platform::ui::ViewController* VXMainPageViewController::childViewControllerForStatusBarStyle()
+    const {
+  return mapFullscreenMode_ ? mainViewController_.get() : nullptr;
 }
 
 void VXMainPageViewController::setSessionSetupAccessible(bool accessible) {

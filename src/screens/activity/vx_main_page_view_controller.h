@@ -57,6 +57,8 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  // The enlarged map's look reaches the status bar through the main screen.
+  platform::ui::ViewController* childViewControllerForStatusBarStyle() const override;
 
   const std::shared_ptr<VXMainViewController>& mainViewController();
   // The upper page; nullptr until the session setup screens are registered.

@@ -71,6 +71,8 @@ class VXMainViewController : public VXKestravonBaseViewController,
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
+  // While the map fills the page, the map decides the status bar's look.
+  platform::ui::ViewController* childViewControllerForStatusBarStyle() const override;
 
   void setPageViewController(const std::shared_ptr<VXMainPageViewController>& page) {
     pageViewController = page;

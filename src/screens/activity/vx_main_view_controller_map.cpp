@@ -70,6 +70,12 @@ void VXMainViewController::handleMapViewEnlargeTap() {
     map->setMapZoomState(static_cast<int>(
         VXSettings::settings()->get(settings::currentMapZoomState).integerValue()));
   platform::NotificationCenter::defaultCenter().post(kNotifyMainViewSetMapFullScreen);
+  // The map's look now reaches the status bar.
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+platform::ui::ViewController* VXMainViewController::childViewControllerForStatusBarStyle() const {
+  return showsMaximizedMap ? mapViewController.get() : nullptr;
 }
 
 void VXMainViewController::dismissMapFromFullscreen() {
@@ -174,7 +180,8 @@ void VXMainViewController::setupMapFullscreenViews() {
   mapHairlineView->setBackgroundColor(activityColor(sheet->tableCellSeparatorColor()));
   mapBlurView->addSubview(mapCloseImageView);
   mapBlurView->addSubview(mapHairlineView);
-  view()->addSubview(mapBlurView);
+  // Over the enlarged map, under the values it carries.
+  view()->insertSubviewAboveSubview(mapBlurView, slidingTabContainerView.get());
   if (mapViewController)
     mapViewController->setDelegate(
         std::static_pointer_cast<VXMapViewControllerDelegate>(sharedAs<VXMainViewController>()));
@@ -182,9 +189,12 @@ void VXMainViewController::setupMapFullscreenViews() {
 }
 
 void VXMainViewController::layoutMapFullscreenViews() {
+  // The band runs from the page's top, under the status bar and the compact values, to the close
+  // arrow beneath them, so the values never stand on the bare map.
   const double w = view()->bounds().size.width;
-  const double top = statusBarHeightConstraint + visibleValuesViewHeightConstraint;
-  mapBlurView->setFrame(Rect(0, top, w, kMapCloseBandHeight));
-  mapCloseImageView->setFrame(Rect(0, 0, w, kMapCloseBandHeight));
-  mapHairlineView->setFrame(Rect(0, kMapCloseBandHeight - 0.5, w, 0.5));
+  const double bottom =
+      statusBarHeightConstraint + visibleValuesViewHeightConstraint + kMapCloseBandHeight;
+  mapBlurView->setFrame(Rect(0, 0, w, bottom));
+  mapCloseImageView->setFrame(Rect(0, bottom - kMapCloseBandHeight, w, kMapCloseBandHeight));
+  mapHairlineView->setFrame(Rect(0, bottom - 0.5, w, 0.5));
 }

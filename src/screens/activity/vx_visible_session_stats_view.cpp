@@ -185,21 +185,34 @@ void VXVisibleSessionStatsView::layoutSubviews() {
   const double valueH = mainValueLabel->font().lineHeight();
   const double descH = mainValueDescLabel->font().lineHeight();
   const double margin = heartrateMainLeadingConstraint + heartrateMainWidthConstraint + 8;
-  // The value sits above the middle of the panel by the given offset.
-  const double centerY = h / 2 - mainValueLabelCenterYConstraint;
-  const double labelTop = std::round(centerY - (valueH + descH) / 2 + 4);
+  // Full size, the value sits above the middle of the panel by the given offset. Compact, it
+  // takes the middle sub-value's place: its line and title line up with the sub-values' (the
+  // compact constants, -5 and 40, give exactly their lines).
+  const double subValueTop = mainH + values[0]->frame().minY();
+  double centerY = h / 2 - mainValueLabelCenterYConstraint;
+  double labelTop = std::round(centerY - (valueH + descH) / 2 + 4);
+  double descTop = labelTop + valueH + mainDescLabelTopConstraint - 7;
+  double descX = margin;
+  if (isMapFullscreenMode_) {
+    const double subValueH = values[0]->frame().height();
+    centerY = subValueTop + subValueH / 2 - (mainValueLabelCenterYConstraint + 5);
+    labelTop = centerY - valueH / 2;
+    descTop = subValueTop + subValueH + (mainDescLabelTopConstraint - 40);
+    descX = third + 4;
+  }
   mainValueLabel->setBounds(Rect(0, 0, std::max(0.0, w - 2 * margin), valueH));
   mainValueLabel->setCenter({w / 2, labelTop + valueH / 2});
+  // The small label shares the large one's centre: scaled up it stands exactly in its place.
   const double smallH = mainValueLabelSmall->font().lineHeight();
   mainValueLabelSmall->setBounds(Rect(0, 0, std::max(0.0, w / 2.6), smallH));
-  mainValueLabelSmall->setCenter({w / 2, mainH / 2});
-  mainValueDescLabel->setFrame(
-      Rect(margin, labelTop + valueH + mainDescLabelTopConstraint - 7, w - 2 * margin, descH));
+  mainValueLabelSmall->setCenter({w / 2, labelTop + valueH / 2});
+  mainValueDescLabel->setFrame(Rect(descX, descTop, w - 2 * descX, descH));
   mainValueHeartRateZoneField->setFrame(
       Rect(heartrateMainLeadingConstraint,
            std::round(centerY - heartrateMainHeightConstraint / 2 + heartrateMainCenterYConstraint),
            heartrateMainWidthConstraint, heartrateMainHeightConstraint));
-  topHairlineView->setFrame(Rect(0, mainH + topHairlineBottomConstraint, w, 1));
+  // Compact, the line moves up off the values, under the status bar.
+  topHairlineView->setFrame(Rect(0, mainH - topHairlineBottomConstraint, w, 1));
   const double hairlineH = std::max(0.0, subH - 20 + hairlineEqualHeightConstraint);
   leftHairlineView->setFrame(Rect(third, mainH + (subH - hairlineH) / 2, 1, hairlineH));
   rightHairlineView->setFrame(Rect(w - third, mainH + (subH - hairlineH) / 2, 1, hairlineH));

@@ -68,6 +68,8 @@ TEST_P(DrawerPicturesTest, OpenDrawerLoggedOut) {
 TEST_P(DrawerPicturesTest, ASectionNotBuiltYet) {
   makeMaster();
   master->openAppSection(VXAppSectionMain, false);
+  // The header's totals come from a worker; arriving late they would count as work.
+  ASSERT_TRUE(waitForTotals(*master->userHeaderView(), 1));
   master->openAppSection(VXAppSectionHistory, false);
   settle(1);
   EXPECT_TRUE(

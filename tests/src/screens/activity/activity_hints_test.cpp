@@ -24,6 +24,7 @@ namespace kv::test {
 namespace {
 
 using platform::Value;
+using platform::graphics::Rect;
 
 // What is on screen of the Activity page's prompts.
 enum class Prompt { None, StartSetupBubble, DrawerBubble, SwipeCling, ValueCling, MusicCling };
@@ -224,6 +225,41 @@ TEST_F(ActivityHintsTest, AHomeThatSawThePromptsOpensWithoutOne) {
   }
 }
 
+// The ring sits on the setup button, whole inside the window even at the top of its pulse, and
+// the bubble's arrow points at the button's centre.
+TEST_F(ActivityHintsTest, StartSetupBubblePointsAtTheSetupButton) {
+  open();
+  ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
+  auto bubble = page->sessionSetupHintBubble;
+  auto custom = page->sessionSetupBarButtonItem->customView;
+  ASSERT_TRUE(custom);
+  const Rect button = custom->convertRectToView(custom->bounds(), nullptr);
+  const Rect ring = bubble->referenceView()->frame();
+  EXPECT_NEAR(ring.midX(), button.midX(), 0.5);
+  EXPECT_NEAR(ring.midY(), button.midY() + 1, 0.5);
+  EXPECT_NEAR(bubble->frame().minX() + bubble->frameOffset() + 10, button.midX(), 0.5);
+  EXPECT_TRUE(bubble->indicatorTop());
+  EXPECT_GT(bubble->frame().minY(), button.maxY());
+  // What the ring image draws, at the top of the pulse (1.1), stays on screen, and its middle is
+  // clear so the button shows through.
+  auto image = platform::graphics::Image::imageNamed("ic_bubble_circle_multi");
+  ASSERT_TRUE(image);
+  const double side = 100;
+  auto ctx = platform::graphics::Context::createImageContext({side, side}, 1, false);
+  image->drawInRect(*ctx, Rect(0, 0, side, side));
+  const auto drawn = ctx->bitmap();
+  double inked = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if ((drawn.pixel(x, y) >> 24) > 8)
+        inked = std::max(inked, std::hypot(x + 0.5 - side / 2, y + 0.5 - side / 2));
+  const double reach = inked / side * ring.width() * 1.1;
+  EXPECT_LE(ring.midX() + reach, 375);
+  EXPECT_GE(ring.midY() - reach, 0);
+  EXPECT_GT(reach, button.width() / 2);
+  EXPECT_LT(drawn.pixel(50, 50) >> 24, 0x40u);
+}
+
 TEST_F(ActivityHintsTest, ClassicUserSeesTheDrawerBubbleThenTheStartSetupBubble) {
   VXSettings::settings()->set(settings::isKestravonClassicUser, true);
   open();
@@ -366,6 +402,28 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_EQ(page->bottomConstraint, -50);
   EXPECT_EQ(main->mapBlurView->alpha(), 1);
   EXPECT_EQ(main->statusBarView->alpha(), 0);
+  // The page runs from under the status bar to the window's bottom; the band carries the values
+  // down to the close arrow; the main value stands in the middle value's place, on the line of
+  // the other two.
+  auto inWindow = [](platform::ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+  EXPECT_EQ(inWindow(*main->view()), Rect(0, 0, 375, 667));
+  EXPECT_EQ(inWindow(*main->mapBlurView), Rect(0, 0, 375, 95 + 30));
+  EXPECT_EQ(inWindow(*main->mapCloseImageView), Rect(0, 95, 375, 30));
+  auto& values = *main->visibleSessionStatsView;
+  const Rect left = inWindow(*values.subValueLeftLabel);
+  const Rect small = inWindow(*values.mainValueLabelSmall);
+  const Rect leftTitle = inWindow(*values.subValueLeftDescLabel);
+  const Rect mainTitle = inWindow(*values.mainValueDescLabel);
+  EXPECT_GE(left.minY(), 20);
+  EXPECT_NEAR(small.midY(), left.midY(), 0.5);
+  EXPECT_NEAR(small.midX(), 375.0 / 2, 0.5);
+  EXPECT_NEAR(mainTitle.minY(), leftTitle.minY(), 0.5);
+  EXPECT_LE(mainTitle.maxY(), 95);
+  EXPECT_EQ(values.subValueMiddleView->alpha(), 0);
+  EXPECT_EQ(values.mainValueDescLabel->alpha(), 1);
+  // The map decides the status bar: dark over its light band.
+  EXPECT_EQ(platform::ui::Application::shared().statusBarStyle(),
+            platform::ui::StatusBarStyle::Default);
 
   main->dismissMapFromFullscreen();
   settle(2);
@@ -380,14 +438,26 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_EQ(page->bottomConstraint, 0);
   EXPECT_EQ(main->mapBlurView->alpha(), 0);
   EXPECT_EQ(main->statusBarView->alpha(), 1);
+  EXPECT_EQ(main->view()->convertRectToView(main->view()->bounds(), nullptr).minY(), 64);
+  EXPECT_EQ(values.subValueMiddleView->alpha(), 1);
+  EXPECT_EQ(platform::ui::Application::shared().statusBarStyle(),
+            platform::ui::StatusBarStyle::LightContent);
 }
 
 class ActivityHintPicturesTest : public ActivityHintsTest,
                                  public ::testing::WithParamInterface<const char*> {
  protected:
+  void showMapTiles() {
+    ServedMapTiles::showStreets(*main->mapViewController);
+    settle(1);
+    ASSERT_TRUE(ServedMapTiles::tilesLoaded(*main->mapViewController));
+    window->layoutIfNeeded();
+  }
   bool matches(const std::string& name) {
     return matchesReference(picture(), "screens/activity", name, 6);
   }
+
+  ServedMapTiles tiles;
 };
 
 TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
@@ -396,6 +466,7 @@ TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
     useGerman();
   VXSettings::settings()->set(settings::isMetric, true);
   open();
+  showMapTiles();
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
   EXPECT_TRUE(matches("hint_bubble_" + lang + ".png"));
   dismissPrompt();
@@ -412,6 +483,7 @@ TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
   settle(2);
   main->handleMapViewEnlargeTap();
   settle(2);
+  showMapTiles();
   EXPECT_TRUE(matches("map_fullscreen_" + lang + ".png"));
 }
 

@@ -385,7 +385,10 @@ TEST_F(ActivityPageTest, CountdownSpeaksTensAndTheLastFiveAndHoldsTheAudio) {
 
 // The screens as pictures, in English and German, from a temp home with a stored user.
 class ActivityPicturesTest : public ActivityPageTest,
-                             public ::testing::WithParamInterface<const char*> {};
+                             public ::testing::WithParamInterface<const char*> {
+ protected:
+  ServedMapTiles tiles;
+};
 
 TEST_P(ActivityPicturesTest, Screens) {
   const std::string lang = GetParam();
@@ -394,7 +397,10 @@ TEST_P(ActivityPicturesTest, Screens) {
   VXSettings::settings()->set(settings::isMetric, true);
   open();
   notifications::postNotificationName(kNotifyGPSAccuracyChanged, Value(20));
+  auto& map = *page->mainViewController()->mapViewController;
+  ServedMapTiles::showStreets(map);
   settle(1);
+  ASSERT_TRUE(ServedMapTiles::tilesLoaded(map));
   expectSettles(clock, *window, 12);
   EXPECT_TRUE(matches("idle_" + lang + ".png"));
 
@@ -435,6 +441,29 @@ TEST_P(ActivityPicturesTest, Screens) {
   advance(1.2);
   EXPECT_EQ(main->visibleSessionStatsView->selectedSessionStatPosition(), 2);
   EXPECT_TRUE(matches("picker_" + lang + ".png"));
+
+  // The grid scrolls sideways without paging: the half column at the right edge says there is
+  // more, and swipes bring the last whole column in.
+  auto& grid = *main->availableSessionStatsView->availableSessionStatsCollectionView;
+  const auto item = main->availableSessionStatsView->collectionViewLayout->itemSize();
+  const double width = grid.bounds().size.width;
+  EXPECT_EQ(item.width, std::trunc(width / 3.5));
+  EXPECT_GT(grid.contentSize().width, width);
+  EXPECT_EQ(std::fmod(grid.contentSize().width, item.width), 0);
+  ASSERT_EQ(grid.contentOffset().x, 0);
+  const auto row = grid.convertRectToView(grid.bounds(), window.get());
+  const platform::graphics::Point from{row.maxX() - 20, row.midY()},
+      to{row.minX() + 120, row.midY()};
+  touches.drag(from, to, 10, 0.3);
+  advance(3);
+  const double afterOne = grid.contentOffset().x;
+  EXPECT_GT(afterOne, 0);
+  for (int swipe = 0; swipe < 3; ++swipe) {
+    touches.drag(from, to, 10, 0.3);
+    advance(3);
+  }
+  EXPECT_EQ(grid.contentOffset().x, grid.contentSize().width - width);
+  EXPECT_GE(grid.contentOffset().x, afterOne);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ActivityPicturesTest, ::testing::Values("en", "de"));

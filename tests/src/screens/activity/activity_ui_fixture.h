@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,12 +11,18 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/maps/map_settings.h"
+#include "platform/maps/map_view.h"
+#include "platform/maps/tile_loader.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
+#include "src/maps/vx_u_map_view.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/activity/vx_activity_notifications.h"
@@ -27,8 +34,51 @@
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/recording_activity_shell.h"
 #include "tests/support/reference_picture.h"
+#include "tests/support/server_double.h"
+#include "tests/support/tile_generator.h"
 
 namespace kv::test {
+
+// Generated map tiles served by the server double, for the pictures' maps, as long as it lives.
+class ServedMapTiles {
+ public:
+  ServedMapTiles() {
+    server.setFallback([](const RecordedRequest& r) {
+      int z = 0, x = 0, y = 0;
+      if (std::sscanf(r.path.c_str(), "/tiles/%d/%d/%d.png", &z, &x, &y) != 3)
+        return Reply::withStatus(404);
+      auto png = generateTilePng(z, x, y);
+      return Reply::bytes(std::string(png.begin(), png.end()), "image/png");
+    });
+    platform::maps::TileLoader::shared().reset();
+    platform::map_settings::setBaseTemplateOverride(server.url("/tiles/{z}/{x}/{y}.png"));
+  }
+  ~ServedMapTiles() {
+    platform::map_settings::setBaseTemplateOverride("");
+    platform::maps::TileLoader::shared().reset();
+  }
+  // Puts a few streets on the map, a tile's pixel to a point at level 15; run `settle` and then
+  // `tilesLoaded` before the picture.
+  static void showStreets(VXMapViewController& controller) {
+    auto map = controller.mapView();
+    if (!map)
+      return;
+    const auto size = map->bounds().size;
+    const double lat = 47.37, lon = 8.54, tileDegrees = 360.0 / (1 << 15);
+    const double halfLon = size.width / 256 * tileDegrees / 2;
+    const double halfLat = size.height / 256 * tileDegrees * std::cos(lat * M_PI / 180) / 2;
+    map->zoomToRegion(VXUMapRegion{{lat + halfLat, lon + halfLon}, {lat - halfLat, lon - halfLon}});
+  }
+  static bool tilesLoaded(VXMapViewController& controller) {
+    auto map = controller.mapView();
+    auto strategy =
+        map ? std::dynamic_pointer_cast<VXUMapKitMapViewStrategy>(map->currentMapViewStrategy())
+            : nullptr;
+    return strategy && strategy->mapKitMapView()->waitForTiles(30);
+  }
+
+  ServerDouble server;
+};
 
 // Screens of the Activity section in a phone-sized window on the virtual clock, with the app's
 // style sheet and the bundled fonts.
