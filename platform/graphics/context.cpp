@@ -6,6 +6,7 @@
 
 #include "platform/graphics/cairo_util.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/shifted_image.h"
 
 namespace platform::graphics {
 
@@ -400,6 +401,109 @@ struct Context::Impl {
   void drawImageIn(const Rect& r, const Image& image, bool flipped) {
     if (image.bitmap().empty() || r.isEmpty())
       return;
+    if (!flipped && drawImageShifted(r, image))
+      return;
+    drawImageThroughCairo(r, image, flipped);
+  }
+
+  // Whole-pixel rectangles (device space) the clip consists of; false when it is not
+  // such a set (a path, an edge between pixels, a soft mask).
+  bool deviceClipBoxes(std::vector<PixelBox>& boxes) const {
+    if (gs.mask)
+      return false;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    // Without any clip cairo reports none as rectangles: the canvas bounds it.
+    cairo_rectangle(cr, 0, 0, bitmap.width(), bitmap.height());
+    cairo_clip(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool ok = list->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; ok && i < list->num_rectangles; ++i) {
+      const cairo_rectangle_t& c = list->rectangles[i];
+      auto whole = [](double v) { return v == std::floor(v) && std::abs(v) < 1e8; };
+      ok = whole(c.x) && whole(c.y) && whole(c.width) && whole(c.height);
+      PixelBox box{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.x + c.width),
+                   static_cast<int>(c.y + c.height)};
+      if (ok && !box.empty())
+        boxes.push_back(box);
+    }
+    cairo_rectangle_list_destroy(list);
+    return ok;
+  }
+
+  // An image whose pixels map one to one onto device pixels, moved by any offset: the
+  // whole pixels it covers are drawn by drawShiftedImageOver (cairo's own bilinear
+  // result, several times faster), the part-covered pixels at its edges by cairo.
+  // False when the drawing is not such a case.
+  bool drawImageShifted(const Rect& r, const Image& image) {
+    if (gs.blend != BlendMode::Normal || gs.alpha < 1)
+      return false;
+    const int pw = image.pixelWidth(), ph = image.pixelHeight();
+    const Rect s = r.standardized();
+    const AffineTransform toDevice =
+        AffineTransform{s.width() / pw, 0, 0, s.height() / ph, s.minX(), s.minY()}.concat(ctm());
+    const double eps = 1e-9;
+    if (std::abs(toDevice.a - 1) > eps || std::abs(toDevice.d - 1) > eps ||
+        std::abs(toDevice.b) > eps || std::abs(toDevice.c) > eps)
+      return false;
+    // Source = device + shift, in cairo's 16.16 fixed point.
+    const auto shiftX = static_cast<std::int64_t>(std::nearbyint(-toDevice.tx * 65536));
+    const auto shiftY = static_cast<std::int64_t>(std::nearbyint(-toDevice.ty * 65536));
+    const bool whole = (shiftX & 0xffff) == 0 && (shiftY & 0xffff) == 0;
+    // A fraction of a pixel: the default quality is cairo's bilinear filter at this
+    // size; the others are left to cairo.
+    if (!whole && gs.interpolation != InterpolationQuality::Default &&
+        gs.interpolation != InterpolationQuality::Medium)
+      return false;
+    std::vector<PixelBox> clip;
+    if (!deviceClipBoxes(clip))
+      return false;
+    // The image's device rectangle: pixels wholly inside, and those it touches.
+    const double x0 = toDevice.tx, y0 = toDevice.ty, x1 = x0 + pw, y1 = y0 + ph;
+    if (std::max(std::abs(x0), std::abs(y0)) > 1e8)
+      return false;
+    auto snap = [](double v) { return std::abs(v - std::round(v)) < 1e-6 ? std::round(v) : v; };
+    const PixelBox inner{
+        static_cast<int>(std::ceil(snap(x0))), static_cast<int>(std::ceil(snap(y0))),
+        static_cast<int>(std::floor(snap(x1))), static_cast<int>(std::floor(snap(y1)))};
+    const PixelBox touched{
+        static_cast<int>(std::floor(snap(x0))), static_cast<int>(std::floor(snap(y0))),
+        static_cast<int>(std::ceil(snap(x1))), static_cast<int>(std::ceil(snap(y1)))};
+    cairo_surface_flush(surface);
+    for (const PixelBox& c : clip) {
+      const PixelBox box{std::max(c.x0, inner.x0), std::max(c.y0, inner.y0),
+                         std::min(c.x1, inner.x1), std::min(c.y1, inner.y1)};
+      if (!box.empty()) {
+        drawShiftedImageOver(bitmap, box, image, shiftX, shiftY);
+        dirty = true;
+      }
+    }
+    // The strips of part-covered pixels around the inner box.
+    if (inner.x0 >= inner.x1 || inner.y0 >= inner.y1) {
+      drawImageThroughCairo(r, image, false);
+      return true;
+    }
+    const PixelBox strips[] = {{touched.x0, touched.y0, touched.x1, inner.y0},
+                               {touched.x0, inner.y1, touched.x1, touched.y1},
+                               {touched.x0, inner.y0, inner.x0, inner.y1},
+                               {inner.x1, inner.y0, touched.x1, inner.y1}};
+    for (const PixelBox& strip : strips) {
+      if (strip.empty())
+        continue;
+      cairo_save(cr);
+      const AffineTransform m = ctm();
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, strip.x0, strip.y0, strip.x1 - strip.x0, strip.y1 - strip.y0);
+      cairo_clip(cr);
+      setMatrix(cr, m);
+      drawImageThroughCairo(r, image, false);
+      cairo_restore(cr);
+    }
+    return true;
+  }
+
+  void drawImageThroughCairo(const Rect& r, const Image& image, bool flipped) {
     cairo_surface_t* s = surfaceForBitmap(image.bitmap());
     cairo_pattern_t* pat = imagePattern(s, image.pixelWidth(), image.pixelHeight(), r, flipped,
                                         toCairo(gs.interpolation), CAIRO_EXTEND_PAD);

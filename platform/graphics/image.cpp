@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "platform/graphics/image_context.h"
 #include "platform/graphics/image_io.h"
@@ -55,9 +56,35 @@ std::shared_ptr<Image> subImage(const Bitmap& b, int x, int y, int w, int h, dou
 
 }  // namespace
 
+struct Image::RowKinds {
+  std::once_flag once;
+  std::vector<RowKind> kinds;
+};
+
+const std::vector<Image::RowKind>& Image::rowKinds() const {
+  std::call_once(rowKinds_->once, [this] {
+    const Bitmap& b = *bitmap_;
+    auto& kinds = rowKinds_->kinds;
+    kinds.resize(static_cast<size_t>(b.height()));
+    for (int y = 0; y < b.height(); ++y) {
+      const std::uint32_t* row = b.row(y);
+      std::uint32_t any = 0, all = 0xff000000u;
+      for (int x = 0; x < b.width(); ++x) {
+        any |= row[x];
+        all &= row[x];
+      }
+      kinds[static_cast<size_t>(y)] = any == 0              ? RowKind::Clear
+                                      : (all >> 24) == 0xff ? RowKind::Opaque
+                                                            : RowKind::Mixed;
+    }
+  });
+  return rowKinds_->kinds;
+}
+
 std::shared_ptr<Image> Image::clone() const {
   std::shared_ptr<Image> img(new Image());
   img->bitmap_ = bitmap_;
+  img->rowKinds_ = rowKinds_;
   img->scale_ = scale_;
   img->orientation_ = orientation_;
   img->capInsets_ = capInsets_;
@@ -68,6 +95,7 @@ std::shared_ptr<Image> Image::clone() const {
 std::shared_ptr<Image> Image::withBitmap(Bitmap bitmap, double scale, ImageOrientation o) {
   std::shared_ptr<Image> img(new Image());
   img->bitmap_ = std::make_shared<const Bitmap>(std::move(bitmap));
+  img->rowKinds_ = std::make_shared<RowKinds>();
   img->scale_ = scale > 0 ? scale : 1;
   img->orientation_ = o;
   return img;

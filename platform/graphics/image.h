@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/object.h"
@@ -55,6 +56,10 @@ class Image : public Object {
   int pixelWidth() const { return bitmap_->width(); }
   int pixelHeight() const { return bitmap_->height(); }
   const Bitmap& bitmap() const { return *bitmap_; }
+  // What each pixel row holds, found once per bitmap (drawing skips clear rows and
+  // what opaque rows cover). Thread-safe.
+  enum class RowKind : std::uint8_t { Mixed, Clear, Opaque };
+  const std::vector<RowKind>& rowKinds() const;
   // The same pixels with another scale or orientation.
   std::shared_ptr<Image> withScale(double scale, ImageOrientation orientation) const;
 
@@ -85,6 +90,8 @@ class Image : public Object {
   void drawOriented(Context& ctx, const Rect& r) const;
 
   std::shared_ptr<const Bitmap> bitmap_;
+  struct RowKinds;
+  std::shared_ptr<RowKinds> rowKinds_;  // of bitmap_, shared with the images sharing it
   double scale_ = 1;
   ImageOrientation orientation_ = ImageOrientation::Up;
   EdgeInsets capInsets_;

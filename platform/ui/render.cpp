@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/clock.h"
@@ -73,6 +75,162 @@ void scalePixels(Bitmap& bm, const Bitmap* mask, double factor) {
     p[i] = ch(24) | ch(16) | ch(8) | ch(0);
   }
 }
+
+// What the frame's opaque pictures cover. A picture drawn into the frame whose pixels a
+// later layer paints over with opaque pixels (the lower layers of a parallax
+// background, say) is drawn only where it stays visible: the result is the same, and
+// the covered pixels cost nothing. Worked out before each frame from the layers' own
+// values: a layer counts as opaque only where its picture is drawn one to one onto the
+// device pixels without any fade, mask, shadow or group on the way, inside every clip
+// above it, and only rows of the picture that are wholly opaque count.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  PixelRect intersection(const PixelRect& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
+class Occlusion {
+ public:
+  Occlusion(const Context& target, double scale) : target_(&target), scale_(scale) {}
+
+  // Layers in drawing order, as renderLayer visits them.
+  void addTree(Layer& root) {
+    const Rect all(0, 0, target_->pixelWidth(), target_->pixelHeight());
+    visit(root, AffineTransform::makeScale(scale_, scale_), all);
+  }
+
+  // The whole device pixels of `area` that no later opaque picture covers; false when
+  // nothing covers it (or too much would be cut up to pay).
+  bool visibleParts(const Context& ctx,
+                    const Layer& l,
+                    const PixelRect& area,
+                    std::vector<PixelRect>& parts) const {
+    if (&ctx != target_ || opaque_.empty())
+      return false;
+    auto at = order_.find(&l);
+    if (at == order_.end())
+      return false;
+    parts.assign(1, area);
+    bool cut = false;
+    for (const auto& [index, cover] : opaque_) {
+      if (index <= at->second || cover.intersection(area).empty())
+        continue;
+      std::vector<PixelRect> next;
+      for (const PixelRect& p : parts) {
+        const PixelRect c = cover.intersection(p);
+        if (c.empty()) {
+          next.push_back(p);
+          continue;
+        }
+        cut = true;
+        const PixelRect pieces[] = {{p.x0, p.y0, p.x1, c.y0},
+                                    {p.x0, c.y1, p.x1, p.y1},
+                                    {p.x0, c.y0, c.x0, c.y1},
+                                    {c.x1, c.y0, p.x1, c.y1}};
+        for (const PixelRect& piece : pieces)
+          if (!piece.empty())
+            next.push_back(piece);
+      }
+      parts = std::move(next);
+      if (parts.size() > 16)
+        return false;
+    }
+    return cut;
+  }
+
+ private:
+  static bool axisAligned(const AffineTransform& m) {
+    return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+  }
+
+  void visit(Layer& l, const AffineTransform& outer, Rect clip) {
+    if (l.presented<double>("hidden", l.isHidden() ? 1 : 0) > 0.5)
+      return;
+    const double opacity = l.presented<double>("opacity", l.opacity());
+    if (opacity <= 0)
+      return;
+    const size_t index = order_.size();
+    order_[&l] = index;
+    const AffineTransform ctm = l.transformToSuperlayer(true).concat(outer);
+    // Only what is drawn straight into the frame can cover it.
+    const bool straight =
+        opacity >= 1 && !l.mask() && l.presented<double>("shadowOpacity", l.shadowOpacity()) <= 0;
+    const Rect b = l.presented<Rect>("bounds", l.bounds());
+    if (l.masksToBounds()) {
+      if (!axisAligned(ctm)) {
+        clip = Rect::null();
+      } else {
+        // A rounded clip keeps at least the corners' inset.
+        double r = l.presented<double>("cornerRadius", l.cornerRadius()) * std::max(ctm.a, ctm.d);
+        clip = clip.isNull() ? clip : clip.intersection(ctm.apply(b).insetBy(r, r));
+      }
+    }
+    if (straight && !clip.isNull() && !clip.isEmpty())
+      addOpaqueContents(l, index, ctm, b, clip);
+    auto subs = l.sublayers();
+    std::stable_sort(subs.begin(), subs.end(),
+                     [](auto& x, auto& y) { return x->zPosition() < y->zPosition(); });
+    for (auto& s : subs)
+      visit(*s, ctm, straight ? clip : Rect::null());
+  }
+
+  void addOpaqueContents(Layer& l,
+                         size_t index,
+                         const AffineTransform& ctm,
+                         const Rect& b,
+                         const Rect& clip) {
+    auto img = l.contents();
+    if (!img || l.needsDisplay() || img->isResizable() ||
+        img->imageOrientation() != graphics::ImageOrientation::Up || !axisAligned(ctm))
+      return;
+    double cs = l.contentsScale() > 0 ? l.contentsScale() : 1;
+    Size natural{img->pixelWidth() / cs, img->pixelHeight() / cs};
+    Rect clipped = l.clippedContentsRect();
+    Rect r = clipped.isNull() ? rectForGravity(l.contentsGravity(), natural, b) : clipped;
+    const Rect device = ctm.apply(r);
+    const int pw = img->pixelWidth(), ph = img->pixelHeight();
+    // One image pixel to one device pixel, as the picture's fast drawing wants.
+    if (std::abs(device.width() - pw) > 1e-6 || std::abs(device.height() - ph) > 1e-6)
+      return;
+    const auto& kinds = img->rowKinds();
+    // Device row y reads picture rows floor(y - top) and the one below; a pixel short
+    // on every side keeps rounding on the safe side.
+    const double top = device.minY();
+    const Rect within = clip.intersection(device);
+    if (within.isNull())
+      return;
+    const int x0 = static_cast<int>(std::ceil(within.minX())) + 1;
+    const int x1 = static_cast<int>(std::floor(within.maxX())) - 1;
+    const int cy0 = static_cast<int>(std::ceil(within.minY())) + 1;
+    const int cy1 = static_cast<int>(std::floor(within.maxY())) - 1;
+    for (int a = 0; a < ph;) {
+      if (kinds[static_cast<size_t>(a)] != graphics::Image::RowKind::Opaque) {
+        ++a;
+        continue;
+      }
+      int e = a;
+      while (e < ph && kinds[static_cast<size_t>(e)] == graphics::Image::RowKind::Opaque)
+        ++e;
+      // Rows a..e-1 are opaque: device rows whose two rows both lie there.
+      const int y0 = std::max(cy0, static_cast<int>(std::ceil(top + a)) + 1);
+      const int y1 = std::min(cy1, static_cast<int>(std::floor(top + e - 1)) - 1);
+      const PixelRect cover{x0, y0, x1, y1};
+      if (cover.y1 - cover.y0 >= 8 && !cover.empty())
+        opaque_.emplace_back(index, cover);
+      a = e;
+    }
+  }
+
+  const Context* target_;
+  double scale_;
+  std::unordered_map<const Layer*, size_t> order_;
+  std::vector<std::pair<size_t, PixelRect>> opaque_;
+};
+
+// The occlusion of the frame being drawn (main thread only).
+const Occlusion* activeOcclusion = nullptr;
 
 void drawContent(Context& ctx, Layer& l, double alpha = 1);
 
@@ -393,13 +551,39 @@ void drawContent(Context& ctx, Layer& l, double alpha) {
       Size natural{img->pixelWidth() / cs, img->pixelHeight() / cs};
       Rect clipped = l.clippedContentsRect();
       Rect r = clipped.isNull() ? rectForGravity(l.contentsGravity(), natural, b) : clipped;
-      if (alpha < 1) {
-        ctx.saveGState();
-        ctx.clipToRect(r);  // keeps the fade's work to the picture
-        img->drawInRect(ctx, r, graphics::BlendMode::Normal, alpha);
-        ctx.restoreGState();
+      auto draw = [&] {
+        if (alpha < 1) {
+          ctx.saveGState();
+          ctx.clipToRect(r);  // keeps the fade's work to the picture
+          img->drawInRect(ctx, r, graphics::BlendMode::Normal, alpha);
+          ctx.restoreGState();
+        } else {
+          img->drawInRect(ctx, r);
+        }
+      };
+      std::vector<PixelRect> parts;
+      const AffineTransform ctm = ctx.getCTM();
+      const Rect device = ctm.apply(r);
+      const PixelRect area{static_cast<int>(std::floor(std::max(device.minX(), -1e8))),
+                           static_cast<int>(std::floor(std::max(device.minY(), -1e8))),
+                           static_cast<int>(std::ceil(std::min(device.maxX(), 1e8))),
+                           static_cast<int>(std::ceil(std::min(device.maxY(), 1e8)))};
+      // Only an upright picture: cut by clips, a turned one's edges would come out
+      // a level off here and there.
+      if (activeOcclusion && ctm.b == 0 && ctm.c == 0 && !device.isNull() && !area.empty() &&
+          activeOcclusion->visibleParts(ctx, l, area, parts)) {
+        // Each part through a clip of whole pixels: the pixels come out as one drawing
+        // gives them.
+        for (const PixelRect& p : parts) {
+          ctx.saveGState();
+          ctx.concatCTM(ctm.inverted());
+          ctx.clipToRect(Rect(p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0));
+          ctx.concatCTM(ctm);
+          draw();
+          ctx.restoreGState();
+        }
       } else {
-        img->drawInRect(ctx, r);
+        draw();
       }
     }
     ctx.saveGState();
@@ -512,14 +696,26 @@ bool Renderer::render(Layer& root, Layer* overlay) {
           dirty.height() * scale_);
   px = px.integral().intersection(Rect(0, 0, ctx_->pixelWidth(), ctx_->pixelHeight()));
   dirty = Rect(px.minX() / scale_, px.minY() / scale_, px.width() / scale_, px.height() / scale_);
+  // A backdrop reads what lies under it, covered or not: no occlusion then.
+  const bool occlusion = Layer::backdropLayersUnder(root).empty() &&
+                         (!overlay || Layer::backdropLayersUnder(*overlay).empty());
   auto draw = [&](graphics::Context& ctx, const Rect& clip) {
     ctx.saveGState();
     ctx.clipToRect(clip);
     ctx.setFillColor(Color::blackColor());
     ctx.fillRect(clip);
+    std::optional<Occlusion> covered;
+    if (occlusion) {
+      covered.emplace(ctx, scale_);
+      covered->addTree(root);
+      if (overlay)
+        covered->addTree(*overlay);
+      activeOcclusion = &*covered;
+    }
     renderLayer(ctx, root, true);
     if (overlay)
       renderLayer(ctx, *overlay, true);
+    activeOcclusion = nullptr;
     ctx.restoreGState();
   };
   if (dirty == all) {

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/image_context.h"
+#include "platform/ui/controls/image_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "tests/platform/ui/ui_test_util.h"
@@ -308,6 +309,79 @@ TEST_F(RenderTest, PartialRedrawsMatchFullRendersThroughRandomChanges) {
             << "step " << step << " (" << describe(op) << ") pixel " << x << "," << y;
   }
   EXPECT_GT(partialFrames, 50);  // many frames really were partial
+}
+
+// A picture at scale 2 in bands: clear rows, translucent noise, then opaque rows.
+std::shared_ptr<const Image> bandedPicture(int w, int h, std::uint32_t seed) {
+  graphics::Bitmap b(w, h);
+  for (int y = h / 5; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const std::uint32_t a = y >= h / 2 ? 255 : (seed >> 16) % 256;
+      b.setPixel(x, y, argb(a, (seed >> 8) % (a + 1), (x * 3) % (a + 1), (y * 5) % (a + 1)));
+    }
+  return Image::withBitmap(std::move(b), 2);
+}
+
+// Layers a later opaque picture covers are drawn only where they show: frames come
+// out as the same tree drawn without that (straight into a context), through random
+// moves by fractions of a pixel, fades, clips, turns, shadows and reordering.
+TEST_F(RenderTest, CoveredPicturesLeaveTheFrameAsItWas) {
+  std::mt19937 rng(4711);
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  auto root = box(Rect(0, 0, 120, 90), Color::whiteColor());
+  std::vector<ViewPtr> views;
+  for (int i = 0; i < 8; ++i) {
+    auto v = std::make_shared<ImageView>(bandedPicture(
+        80 + static_cast<int>(pick(100)), 60 + static_cast<int>(pick(80)), 17u * i + 1));
+    v->setContentMode(ContentMode::Center);
+    v->setFrame(Rect(uniform(-20, 80), uniform(-20, 60), v->image()->size().width,
+                     v->image()->size().height));
+    (i < 5 ? root : views[pick(views.size())])->addSubview(v);
+    views.push_back(v);
+  }
+  Renderer renderer(Size{120, 90}, 2);
+  for (int step = 0; step < 120; ++step) {
+    auto& v = views[pick(views.size())];
+    switch (pick(8)) {
+      case 0:
+      case 1:
+      case 2:
+        v->setCenter(Point{uniform(-10, 130), uniform(-10, 100)});
+        break;
+      case 3:
+        v->setAlpha(pick(2) == 0 ? 1 : uniform(0.3, 1));
+        break;
+      case 4:
+        v->setClipsToBounds(!v->clipsToBounds());
+        v->setBounds(Rect(0, 0, uniform(20, 90), uniform(20, 70)));
+        v->layer()->setCornerRadius(pick(2) ? 0 : uniform(1, 8));
+        break;
+      case 5:
+        v->setTransform(pick(3) != 0 ? AffineTransform()
+                                     : AffineTransform::makeRotation(uniform(-0.3, 0.3)));
+        break;
+      case 6:
+        v->layer()->setShadowOpacity(pick(3) ? 0 : uniform(0.3, 1));
+        break;
+      case 7:
+        if (v->superview())
+          v->superview()->bringSubviewToFront(v.get());
+        break;
+    }
+    renderer.setNeedsFullRedraw();
+    renderer.render(*root->layer());
+    auto plain = graphics::Context::createImageContext(Size{120, 90}, 2, true);
+    renderLayer(*plain, *root->layer(), true);
+    const auto& a = renderer.bitmap();
+    const auto& e = plain->bitmap();
+    for (int y = 0; y < e.height(); ++y)
+      for (int x = 0; x < e.width(); ++x)
+        ASSERT_EQ(a.pixel(x, y), e.pixel(x, y)) << "step " << step << " pixel " << x << "," << y;
+  }
 }
 
 // A drawing view wider than the largest bitmap draws the part that fits, from
