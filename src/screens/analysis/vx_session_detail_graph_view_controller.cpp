@@ -277,10 +277,11 @@ VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
       splitWorker_(std::make_shared<VXGraphSplitWorker>()) {}
 
 VXSessionDetailGraphViewController::~VXSessionDetailGraphViewController() {
-  // The computations read the store on the queue's thread: let the last one end there, and
-  // release what it read there too.
+  // The computations read the store on the queue's thread: what they read is released there,
+  // after the last one. Never wait for it here: a computation may itself be waiting for the
+  // main thread (the store's main context), and the pending block keeps the queue alive.
   auto worker = splitWorker_;
-  splitQueue_->sync([worker] {
+  splitQueue_->async([worker] {
     worker->calculator.reset();
     worker->referenceDistance.reset();
     worker->referenceDuration.reset();
