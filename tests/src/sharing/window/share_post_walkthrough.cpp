@@ -10,11 +10,9 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/graphics/bitmap.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/social/accounts.h"
 #include "platform/social/social_request.h"
-#include "platform/ui/render.h"
 #include "src/database/core/vx_database.h"
 #include "src/database/core/vx_database_class.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -25,6 +23,7 @@
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -134,18 +133,6 @@ class SharePostWalkthrough : public ::testing::Test {
         std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=",
                                  "KESTRAVON_APP_SECRET=walkthrough-signing-secret"});
   }
-  // KV_WALKTHROUGH_PICTURES=<folder> keeps the window's picture at each step there.
-  static void keep(AppWindow& app, const std::string& name) {
-    const char* folder = std::getenv("KV_WALKTHROUGH_PICTURES");
-    auto grab = app.grab();
-    if (!folder || !grab)
-      return;
-    platform::graphics::Bitmap bitmap(grab->width, grab->height);
-    for (int y = 0; y < grab->height; ++y)
-      for (int x = 0; x < grab->width; ++x)
-        bitmap.setPixel(x, y, grab->at(x, y) | 0xff000000u);
-    (void)platform::ui::writePng(bitmap, std::string(folder) + "/" + name + ".png");
-  }
 
   // On a shown share screen: its text arrives, Connect on the Twitter row finds the desktop's
   // account, which turns Share on; Share sends the tweet.
@@ -155,7 +142,7 @@ class SharePostWalkthrough : public ::testing::Test {
     ASSERT_TRUE(app.waitForStillArea(0, 64, 375, 400));
     auto before = app.grab();
     ASSERT_TRUE(before);
-    keep(app, "share-0-not-connected");
+    keepWalkthroughPicture(app, "share-0-not-connected");
     app.click(305, 262);
     // Share (the bar's right item) turns from dim to white.
     ASSERT_TRUE(app.waitUntil([&] {
@@ -163,12 +150,12 @@ class SharePostWalkthrough : public ::testing::Test {
       return now && now->differsIn(*before, 300, 30, 70, 25);
     })) << app.process().errors();
     ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
-    keep(app, "share-1-connected");
+    keepWalkthroughPicture(app, "share-1-connected");
     app.click(345, 42);
     ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.screens();
     ASSERT_TRUE(app.waitUntil([&] { return !share.tweets().empty(); }, std::chrono::seconds(90)))
         << share.requestPaths() << app.process().errors();
-    keep(app, "share-2-posted");
+    keepWalkthroughPicture(app, "share-2-posted");
     const auto tweet = share.tweets().front();
     std::string status;
     for (const auto& field : tweet.formFields)
@@ -229,11 +216,11 @@ TEST_F(SharePostWalkthrough, HistorySessionShareReachesTwitter) {
   // The first visit's hint at manual entry goes with a tap on it.
   app->click(290, 110);
   ASSERT_TRUE(app->waitForStillWindow());
-  keep(*app, "history-0-list");
+  keepWalkthroughPicture(*app, "history-0-list");
   app->click(200, 64 + 157 + 41);
   ASSERT_TRUE(app->waitForScreen("VXSessionDetailMainViewController")) << app->screens();
   ASSERT_TRUE(app->waitForStillWindow());
-  keep(*app, "history-1-detail");
+  keepWalkthroughPicture(*app, "history-1-detail");
   app->click(356, 42);
   ASSERT_TRUE(app->waitForScreen("VXShareViewController")) << app->screens();
   connectTwitterAndShare(*app, kSessionTextsPath);
