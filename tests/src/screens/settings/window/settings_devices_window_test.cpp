@@ -30,9 +30,12 @@ TEST_F(SettingsDevicesWindowTest, HeartRateZonesLiveTrackingTrackerAndWatchesOpe
     ASSERT_TRUE(before);
     const bool wasOn = switchLooksOn(*before, 322, 101);
     app->click(330, 101);
-    auto after = app->waitForStillWindow();
-    ASSERT_TRUE(after);
-    EXPECT_NE(switchLooksOn(*after, 322, 101), wasOn);
+    // The click is handled a moment later: wait for the switch itself to turn.
+    EXPECT_TRUE(app->waitUntil([&] {
+      auto now = app->grab();
+      return now && switchLooksOn(*now, 322, 101) != wasOn;
+    }));
+    ASSERT_TRUE(app->waitForStillWindow());
     back(*app, "VXSettingsLiveTrackingViewController");
     open(*app, 150, 271, "VXSettingsLiveTrackingViewController");
     auto again = app->waitForStillWindow();
@@ -57,9 +60,11 @@ TEST_F(SettingsDevicesWindowTest, HeartRateZonesLiveTrackingTrackerAndWatchesOpe
     EXPECT_FALSE(switchLooksOn(*before, 322, 189));
     EXPECT_TRUE(switchLooksOn(*before, 322, 420));  // Pebble, on by default
     app->click(330, 189);
-    auto after = app->waitForStillWindow();
-    ASSERT_TRUE(after);
-    EXPECT_TRUE(switchLooksOn(*after, 322, 189));
+    EXPECT_TRUE(app->waitUntil([&] {
+      auto now = app->grab();
+      return now && switchLooksOn(*now, 322, 189);
+    }));
+    ASSERT_TRUE(app->waitForStillWindow());
     open(*app, 150, 234, "VXSettingsCasioViewController");
     back(*app, "VXSettingsCasioViewController");
     back(*app, "VXSettingsSmartWatchViewController");
