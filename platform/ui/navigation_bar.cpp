@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/bundle.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/view_controller.h"
@@ -342,7 +343,11 @@ std::string NavigationBar::backButtonTitle() const {
     return {};
   if (back->backBarButtonItem)
     return back->backBarButtonItem->title;
-  return back->title.empty() ? "Back" : back->title;
+  if (!back->title.empty())
+    return back->title;
+  // The system's own word, in the user's language as the app's strings give it.
+  auto bundle = Bundle::mainBundle();
+  return bundle ? bundle->localizedStringForKey("Back") : std::string("Back");
 }
 
 std::optional<Rect> NavigationBar::backButtonFrame() const {
