@@ -177,6 +177,8 @@ class VXMainViewController : public VXKestravonBaseViewController,
   double bottomAvailableSessionStatsCollectionViewConstraint = 0;
 
  private:
+  // Registers and starts a coach mark of this screen, held until it completes.
+  void presentCling(const std::shared_ptr<VXCling>& cling, int tag);
   void setupSessionStats();
   void registerNotifications();
   void animateHeadline(bool closing);

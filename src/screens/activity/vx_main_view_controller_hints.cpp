@@ -163,8 +163,13 @@ void VXMainViewController::showMusicTabCling() {
       pages->view()->addGestureRecognizer(r);
   if (enlargeMapViewButton)
     enlargeMapViewButton->setEnabled(false);
+  presentCling(cling, kMusicTabClingTag);
+}
+
+// Both clings hold the drawer still, answer to this screen and stay until they complete.
+void VXMainViewController::presentCling(const std::shared_ptr<VXCling>& cling, int tag) {
   VXActivityServices::setDrawerSlidingEnabled(false);
-  cling->setTag(kMusicTabClingTag);
+  cling->setTag(tag);
   cling->clingDelegate =
       std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainViewController>());
   if (auto overlays = VXOverlayManager::sharedInstance())
@@ -193,15 +198,7 @@ void VXMainViewController::showMainscreenValueChangeCling() {
       activityColor(sheet->colorBlue(), Color::blueColor()), Size{20, 20});
   for (const auto& r : recognizers)
     visibleSessionStatsView->addGestureRecognizer(r);
-  VXActivityServices::setDrawerSlidingEnabled(false);
-  cling->setTag(kValueChangeClingTag);
-  cling->clingDelegate =
-      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainViewController>());
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->registerOverlay(cling);
-  cling->startCling();
-  clingHolder_ = cling;
-  currentCling_ = cling;
+  presentCling(cling, kValueChangeClingTag);
 }
 
 void VXMainViewController::clingDidCompleteWithGestures(VXCling& cling,
