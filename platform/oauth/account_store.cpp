@@ -296,6 +296,23 @@ bool AccountStore::handleRedirectURL(const URL& url) {
   return impl_->handleRedirect(url);
 }
 
+void AccountStore::endAccessRequest(const std::string& accountType, const Error& error) {
+  std::vector<Pending> ended;  // their listeners stop outside the lock
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (auto it = impl_->pending.begin(); it != impl_->pending.end();) {
+      if (it->accountType == accountType) {
+        ended.push_back(std::move(*it));
+        it = impl_->pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (!ended.empty())
+    impl_->announce(kAccountStoreDidFailToRequestAccessNotification, accountType, error);
+}
+
 void AccountStore::refreshAccount(const Account& account,
                                   std::function<void(Result<Account>)> completion) {
   auto fail = [this, completion, type = account.accountType](Error error) {
