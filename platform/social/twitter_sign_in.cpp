@@ -10,7 +10,6 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/json.h"
-#include "platform/foundation/text.h"
 #include "platform/foundation/url_connection.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/oauth/browser_login.h"
@@ -25,7 +24,6 @@ namespace platform::social {
 namespace {
 
 constexpr size_t kMaximumTokenResponseBytes = 8 * 1024;
-constexpr size_t kMaximumTokenResponseFields = 32;
 
 Error signInFailed(const std::string& why) {
   return Error(kErrorDomain, kErrorSignInFailed, "The Twitter sign-in failed: " + why + ".");
@@ -144,29 +142,11 @@ URL socialAPIBaseURL(const std::string& serviceType) {
 Result<std::map<std::string, std::string>> parseOAuth1TokenResponse(std::string_view body) {
   if (body.size() > kMaximumTokenResponseBytes)
     return signInFailed("its answer is too long");
-  std::map<std::string, std::string> fields;
-  size_t start = 0;
-  while (start <= body.size()) {
-    size_t end = body.find('&', start);
-    if (end == std::string_view::npos)
-      end = body.size();
-    std::string_view item = body.substr(start, end - start);
-    start = end + 1;
-    if (item.empty())
-      continue;
-    const size_t eq = item.find('=');
-    auto name = text::formDecode(item.substr(0, eq));
-    auto value =
-        text::formDecode(eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1));
-    if (!name || !value)
-      return signInFailed("its answer holds a bad escape");
-    if (fields.size() >= kMaximumTokenResponseFields)
-      return signInFailed("its answer holds too many fields");
-    if (!fields.emplace(std::move(*name), std::move(*value)).second)
-      return signInFailed("its answer names a field twice");
-  }
+  auto fields = oauth::formParameters(body);
+  if (!fields)
+    return signInFailed("its answer cannot be read");
   for (const char* required : {"oauth_token", "oauth_token_secret"})
-    if (fields[required].empty())
+    if ((*fields)[required].empty())
       return signInFailed("its answer holds no token");
   return fields;
 }

@@ -42,7 +42,7 @@ inline constexpr const char* kTwitterAccessTokenPath = "/oauth/access_token";
 
 // A token endpoint's answer, a form-encoded body: its fields when it has a non-empty
 // "oauth_token" and "oauth_token_secret" (kErrorSignInFailed otherwise, or for bad escapes,
-// names given twice, a body over 8 KiB or more than 32 fields).
+// names given twice, a body over 8 KiB or more than 64 fields).
 Result<std::map<std::string, std::string>> parseOAuth1TokenResponse(std::string_view body);
 
 class TwitterSignIn {

@@ -12,7 +12,7 @@ int kvFuzz_social_oauth1_token_response(const std::uint8_t* data, std::size_t si
     return 0;
   kv::fuzz::check(!fields->at("oauth_token").empty() && !fields->at("oauth_token_secret").empty(),
                   "an answer without a token was taken");
-  kv::fuzz::check(fields->size() <= 32 && text.size() <= 8 * 1024,
+  kv::fuzz::check(fields->size() <= 64 && text.size() <= 8 * 1024,
                   "an answer over the limits was taken");
   return 0;
 }

@@ -184,7 +184,7 @@ TEST(OAuth1TokenResponseTest, ReadsTheFieldsDefensively) {
     }
   }
   std::string many = "oauth_token=a&oauth_token_secret=b";
-  for (int i = 0; i < 40; ++i)
+  for (int i = 0; i < 70; ++i)
     many += "&f" + std::to_string(i) + "=x";
   EXPECT_FALSE(parseOAuth1TokenResponse(many));
   EXPECT_EQ(parseOAuth1TokenResponse("oauth_token=a%20b&oauth_token_secret=s")->at("oauth_token"),

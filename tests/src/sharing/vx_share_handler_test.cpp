@@ -63,6 +63,12 @@ class ShareHandlerTest : public ShareSessionTest {
   void TearDown() override {
     for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
       dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
+    if (platformKit_) {
+      fb::Session::setActiveSession(nullptr);
+      fb::TokenCache::setSecretStoreForTesting(nullptr);
+      for (const char* key : {fb::kGraphBaseURLSettingKey, fb::kDialogBaseURLSettingKey})
+        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(key);
+    }
     VXShareHandler::setShareScreenFactory(nullptr);
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     auto defaults = platform::UserDefaults::standardUserDefaults();
@@ -94,11 +100,28 @@ class ShareHandlerTest : public ShareSessionTest {
   }
   std::shared_ptr<platform::ui::ActionSheet> sheet() const { return handler->errorSheet(); }
 
+  // The platform's Facebook kit on the double, with a cached token of these permissions; undone
+  // at the end of the test.
+  void usePlatformFacebookKit(std::vector<std::string> permissions) {
+    VXSFacebookKit::setShared(nullptr);
+    fb::TokenCache::setSecretStoreForTesting(platform::secrets::makeMemorySecretStore());
+    fb::Settings::setDefaultAppID("1234");
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(server.baseUrl(), fb::kGraphBaseURLSettingKey);
+    defaults->setObject(server.baseUrl(), fb::kDialogBaseURLSettingKey);
+    fb::AccessTokenData token;
+    token.accessToken = "fb-token";
+    token.permissions = std::move(permissions);
+    ASSERT_TRUE(fb::TokenCache::defaultCache().cacheTokenInformation(token, "1234"));
+    platformKit_ = true;
+  }
+
   std::shared_ptr<platform::ui::Window> window;
   std::shared_ptr<platform::ui::ViewController> root =
       std::make_shared<platform::ui::ViewController>();
   std::shared_ptr<FakeShareScreen> screen;
   std::shared_ptr<RecordingShareDelegate> delegate = std::make_shared<RecordingShareDelegate>();
+  bool platformKit_ = false;
 };
 
 TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
@@ -423,16 +446,7 @@ namespace {
 // Twitter account, all on the double: Twitter fails once, "Try again now" posts only Twitter,
 // and the share ends with the status bar closed and the handler idle.
 TEST_F(ShareHandlerTest, EndToEndASessionSharedToBothNetworksWithOneRetry) {
-  VXSFacebookKit::setShared(nullptr);  // the platform's kit
-  auto tokens = platform::secrets::makeMemorySecretStore();
-  fb::TokenCache::setSecretStoreForTesting(tokens);
-  fb::Settings::setDefaultAppID("1234");
-  platform::UserDefaults::standardUserDefaults()->setObject(server.baseUrl(),
-                                                            fb::kGraphBaseURLSettingKey);
-  fb::AccessTokenData token;
-  token.accessToken = "fb-token";
-  token.permissions = {"email", "publish_actions"};
-  ASSERT_TRUE(fb::TokenCache::defaultCache().cacheTokenInformation(token, "1234"));
+  usePlatformFacebookKit({"email", "publish_actions"});
 
   answerPostContent(kPostContent);
   server.post("/me/kestravon:run", Reply::json(R"({"id": "10_20"})"));
@@ -481,10 +495,6 @@ TEST_F(ShareHandlerTest, EndToEndASessionSharedToBothNetworksWithOneRetry) {
   EXPECT_EQ(outcomes,
             (std::vector<std::string>{"facebook yes kShareControllerSessionContentTypeIdentifier",
                                       "twitter yes kShareControllerSessionContentTypeIdentifier"}));
-
-  fb::Session::setActiveSession(nullptr);
-  fb::TokenCache::setSecretStoreForTesting(nullptr);
-  platform::UserDefaults::standardUserDefaults()->removeObjectForKey(fb::kGraphBaseURLSettingKey);
 }
 
 }  // namespace
@@ -571,18 +581,7 @@ TEST_F(ShareHandlerTest, ALateAnswerOfAnEarlierShareIsDropped) {
 // A Facebook post whose login in the browser never answers: the login ends at its time limit,
 // the user is told, the share fails for Facebook, and once the user is done the next share runs.
 TEST_F(ShareHandlerTest, ALoginThatNeverAnswersEndsAndFreesTheNextShare) {
-  VXSFacebookKit::setShared(nullptr);  // the platform's kit
-  auto tokens = platform::secrets::makeMemorySecretStore();
-  fb::TokenCache::setSecretStoreForTesting(tokens);
-  fb::Settings::setDefaultAppID("1234");
-  platform::UserDefaults::standardUserDefaults()->setObject(server.baseUrl(),
-                                                            fb::kGraphBaseURLSettingKey);
-  platform::UserDefaults::standardUserDefaults()->setObject(server.baseUrl(),
-                                                            fb::kDialogBaseURLSettingKey);
-  fb::AccessTokenData token;
-  token.accessToken = "fb-token";
-  token.permissions = {"email"};
-  ASSERT_TRUE(fb::TokenCache::defaultCache().cacheTokenInformation(token, "1234"));
+  usePlatformFacebookKit({"email"});
   // The browser shows the publish page, and the user never finishes it.
   std::vector<std::string> pages;
   platform::Application::sharedApplication()->registerURLHandler("http",
@@ -614,10 +613,6 @@ TEST_F(ShareHandlerTest, ALoginThatNeverAnswersEndsAndFreesTheNextShare) {
       << "the next share is not refused";
 
   platform::Application::sharedApplication()->unregisterURLHandler("http");
-  fb::Session::setActiveSession(nullptr);
-  fb::TokenCache::setSecretStoreForTesting(nullptr);
-  for (const char* key : {fb::kGraphBaseURLSettingKey, fb::kDialogBaseURLSettingKey})
-    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(key);
 }
 
 }  // namespace

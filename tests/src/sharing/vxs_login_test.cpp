@@ -379,7 +379,8 @@ TEST_F(SocialLoginTest, RenewalLogsInAgainToTheAccountsOwnNetwork) {
   ASSERT_EQ(granted->status, VXSLoginStatusSucceeded);
   VXSAccount account = *granted->account;
 
-  auto renew = [&](const VXSAccount& a) {
+  // answerAlert: a relogin's "No Twitter Account" alert comes up and is answered "OK".
+  auto renew = [&](const VXSAccount& a, bool answerAlert = false) {
     auto answer = std::make_shared<LoginAnswer>();
     std::mutex m;
     VXSLogin::renewCredentialsOfAccount(
@@ -391,6 +392,11 @@ TEST_F(SocialLoginTest, RenewalLogsInAgainToTheAccountsOwnNetwork) {
           answer->error = e;
           ++answer->calls;
         });
+    if (answerAlert) {
+      EXPECT_TRUE(waitFor([] { return alertTitles().size() == 1; })) << "the relogin's alert";
+      if (auto alert = platform::ui::Dialog::visibleDialogs(); !alert.empty())
+        alert[0]->tapButtonAtIndex(alert[0]->cancelButtonIndex());
+    }
     waitFor([&] {
       std::lock_guard lock(m);
       return answer->calls > 0;
@@ -409,27 +415,7 @@ TEST_F(SocialLoginTest, RenewalLogsInAgainToTheAccountsOwnNetwork) {
 
   // Gone: a fresh Twitter login (which finds none, and is not connected), never a Facebook one.
   ASSERT_TRUE(secrets_->removeSecret("social.com.apple.twitter", "anna"));
-  auto failed = std::make_shared<LoginAnswer>();
-  {
-    std::mutex m;
-    VXSLogin::renewCredentialsOfAccount(
-        account, [&, failed](int status, const std::optional<VXSAccount>& acc,
-                             const std::optional<platform::Error>& e) {
-          std::lock_guard lock(m);
-          failed->status = status;
-          failed->account = acc;
-          failed->error = e;
-          ++failed->calls;
-        });
-    // The relogin's own alert, answered "OK".
-    ASSERT_TRUE(waitFor([] { return alertTitles().size() == 1; }));
-    auto alert = platform::ui::Dialog::visibleDialogs().at(0);
-    alert->tapButtonAtIndex(alert->cancelButtonIndex());
-    waitFor([&] {
-      std::lock_guard lock(m);
-      return failed->calls > 0;
-    });
-  }
+  auto failed = renew(account, true);
   EXPECT_EQ(failed->status, VXSLoginStatusFailed);
   EXPECT_EQ(failed->error->code, VXSErrorNoAccount);
   EXPECT_TRUE(kit_->takeCalls().empty()) << "no Facebook login";
