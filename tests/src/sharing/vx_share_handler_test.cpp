@@ -131,8 +131,8 @@ TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
       shareOf(true, false),
       [&] {
         ++presented;
-        EXPECT_EQ(postContentRequests() + server.requestCount(), server.requestCount())
-            << "the preview was asked before";
+        // The preview is asked for before (once, below), and not waited for.
+        EXPECT_TRUE(screen->texts.empty()) << "the callback does not wait for the answer";
       },
       nullptr);
   EXPECT_EQ(handler->state(), "Screen shown");
@@ -142,6 +142,7 @@ TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
   EXPECT_EQ(screen->controller->delegate().get(), screen.get());
   ASSERT_TRUE(settleUntil([&] { return !screen->texts.empty() && presented == 1; }));
   EXPECT_EQ(screen->texts[0], "Anna ran 8 km");
+  EXPECT_EQ(postContentRequests(), 1u);
   EXPECT_EQ(root->presentedViewController(), handler->shareViewNavigationController());
   // The share's defaults switch both networks on for a user who never chose.
   EXPECT_TRUE(VXSettings::defaults()->get(settings::facebookShareEnabled));
