@@ -11,7 +11,8 @@
 class VXDongleRhythm {
  public:
   // A run of this many intervals, each within kAcquireTolerance of the run's median, starts
-  // the counting. Random pulses at two a second form such a run about once a day.
+  // the counting. Random pulses form such a run only rarely (at two a second, about once in
+  // ten hours by themselves; the decoder's quiet rules leave fewer still).
   static constexpr std::size_t kAcquireIntervals = 8;
   static constexpr double kAcquireTolerance = 0.15;
   // Beats of a heart: above 30 and below 240 per minute.
