@@ -139,6 +139,26 @@ TEST(DesktopLinksTest, ALaterStartHandsItsLinkToTheRunningAppInTheSameHome) {
   EXPECT_EQ(after.wait(), 0) << after.errors();
 }
 
+// A MyFitnessPal connection belongs to a Kestravon account: logged out, the started app says
+// that a login is needed and ends with status 2, having asked nobody.
+TEST(DesktopLinksTest, AMyFitnessPalLoginWithoutAKestravonLoginSaysSoAndEnds) {
+  TempDir runtime("kv-app-runtime");
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  kv::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  TempDir home("kv-app-mfp");
+  kv::test::ServerDouble server;
+  server.setFallback(
+      [](const kv::test::RecordedRequest&) { return kv::test::Reply::withStatus(404); });
+  AppProcess app({"--home", home.path().string(), "--server", server.baseUrl(), "--partner-login",
+                  "myfitnesspal", "--quit-after", "120"});
+  EXPECT_EQ(app.wait(), 2);
+  EXPECT_NE(app.errors().find("kestravon: MyFitnessPal: log in to Kestravon first"),
+            std::string::npos)
+      << app.errors();
+  EXPECT_TRUE(server.requestsTo("/webapps/services/ext/mfp/connect").empty());
+}
+
 // What cannot be a link or a partner login is a bad command line; a headless recording takes
 // neither.
 TEST(DesktopLinksTest, BadLinksAndPartnersAreABadCommandLine) {
