@@ -44,6 +44,16 @@ struct RecordingAppDelegate : platform::ApplicationDelegate {
   std::vector<std::string> opened;
 };
 
+// A runtime folder of the test's own, where the app keeps its single-instance socket.
+struct PrivateRuntimeDir {
+  PrivateRuntimeDir() {
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+  }
+  TempDir dir{"kv-app-runtime"};
+  kv::test::ScopedEnv env{"XDG_RUNTIME_DIR", dir.path().c_str()};
+};
+
 // Links and actions wait for the start-up; then they go, in order, once.
 TEST(DesktopLinksTest, LinksWaitForTheStartThenReachTheDelegatesOpenURLPath) {
   platform::ScopedVirtualClock clock;
@@ -85,10 +95,7 @@ TEST(DesktopLinksTest, LinksWaitForTheStartThenReachTheDelegatesOpenURLPath) {
 // "kestravon --open-url" hands its link over and quits; a later start without a link, or a
 // headless recording, on the same home is refused: no two processes open one store.
 TEST(DesktopLinksTest, ALaterStartHandsItsLinkToTheRunningAppInTheSameHome) {
-  TempDir runtime("kv-app-runtime");
-  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  kv::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  PrivateRuntimeDir runtime;
   TempDir home("kv-app-links");
   kv::test::ServerDouble server;
   server.setFallback(
@@ -142,10 +149,7 @@ TEST(DesktopLinksTest, ALaterStartHandsItsLinkToTheRunningAppInTheSameHome) {
 // A MyFitnessPal connection belongs to a Kestravon account: logged out, the started app says
 // that a login is needed and ends with status 2, having asked nobody.
 TEST(DesktopLinksTest, AMyFitnessPalLoginWithoutAKestravonLoginSaysSoAndEnds) {
-  TempDir runtime("kv-app-runtime");
-  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  kv::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  PrivateRuntimeDir runtime;
   TempDir home("kv-app-mfp");
   kv::test::ServerDouble server;
   server.setFallback(

@@ -158,6 +158,20 @@ inline void add(std::vector<std::int16_t>& line, std::size_t at, double value) {
   line[at] = static_cast<std::int16_t>(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
 }
 
+// Calls place(sample) at random moments, perSecond on average, each at least `spacing`
+// samples after the one before.
+template <typename Place>
+void atRandomMoments(const std::vector<std::int16_t>& line,
+                     double perSecond,
+                     std::int64_t spacing,
+                     Random& random,
+                     Place&& place) {
+  const auto end = static_cast<std::int64_t>(line.size());
+  for (std::int64_t at = hrmSamples(random.exponential(1 / perSecond)); at < end;
+       at += spacing + hrmSamples(random.exponential(1 / perSecond)))
+    place(static_cast<std::size_t>(at));
+}
+
 // Clicks at random moments, perSecond on average: single loud samples, or bursts shaped like
 // a strap's pulse.
 inline void clicks(std::vector<std::int16_t>& line,
@@ -165,14 +179,12 @@ inline void clicks(std::vector<std::int16_t>& line,
                    bool strapShaped,
                    std::uint64_t seed) {
   Random random(seed);
-  const auto end = static_cast<std::int64_t>(line.size());
-  for (std::int64_t at = hrmSamples(random.exponential(1 / perSecond)); at < end;
-       at += 1 + hrmSamples(random.exponential(1 / perSecond))) {
+  atRandomMoments(line, perSecond, 1, random, [&](std::size_t at) {
     if (strapShaped)
-      putHrmPulse(line, at, 24000);
+      putHrmPulse(line, static_cast<std::int64_t>(at), 24000);
     else
-      line[static_cast<std::size_t>(at)] = (random.next() & 1) ? 26000 : -26000;
-  }
+      line[at] = (random.next() & 1) ? 26000 : -26000;
+  });
 }
 
 // Gaussian hiss of this deviation, with loud single samples (spikes) perSecond on average.
@@ -185,13 +197,10 @@ inline void hiss(std::vector<std::int16_t>& line,
     add(line, i, random.gaussian(sigma));
   if (spikesPerSecond <= 0)
     return;
-  const auto end = static_cast<std::int64_t>(line.size());
-  for (std::int64_t at = hrmSamples(random.exponential(1 / spikesPerSecond)); at < end;
-       at += 1 + hrmSamples(random.exponential(1 / spikesPerSecond))) {
+  atRandomMoments(line, spikesPerSecond, 1, random, [&](std::size_t at) {
     const auto height = static_cast<std::int16_t>(12000 + random.next() % 20768);
-    line[static_cast<std::size_t>(at)] =
-        static_cast<std::int16_t>((random.next() & 1) ? height : -height);
-  }
+    line[at] = static_cast<std::int16_t>((random.next() & 1) ? height : -height);
+  });
 }
 
 // Bursts of full-scale noise, burstSeconds long, with random gaps of meanGap on average.
@@ -200,13 +209,11 @@ inline void bursts(std::vector<std::int16_t>& line,
                    double meanGap,
                    std::uint64_t seed) {
   Random random(seed);
-  const auto end = static_cast<std::int64_t>(line.size());
   const std::int64_t length = hrmSamples(burstSeconds);
-  for (std::int64_t at = hrmSamples(random.exponential(meanGap)); at < end;
-       at += length + hrmSamples(random.exponential(meanGap))) {
-    for (std::int64_t i = at; i < std::min(end, at + length); ++i)
-      add(line, static_cast<std::size_t>(i), static_cast<double>(random.next() % 65536) - 32768);
-  }
+  atRandomMoments(line, 1 / meanGap, length, random, [&](std::size_t at) {
+    for (std::size_t i = at; i < std::min(line.size(), at + static_cast<std::size_t>(length)); ++i)
+      add(line, i, static_cast<double>(random.next() % 65536) - 32768);
+  });
 }
 
 // Mains hum: a sine of this frequency (a whole number of periods per second) and peak.
