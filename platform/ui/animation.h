@@ -66,6 +66,9 @@ class Animation : public Object {
   // Delegates are held strongly, as the platform does.
   void setDelegate(std::shared_ptr<AnimationDelegate> d) { delegate_ = std::move(d); }
   std::shared_ptr<AnimationDelegate> delegate() const { return delegate_; }
+  // A block animation that keeps touches from the view while it runs.
+  bool blocksInteraction() const { return blocksInteraction_; }
+  void setBlocksInteraction(bool b) { blocksInteraction_ = b; }
   // Simpler than a delegate: called once with the finished flag.
   void setCompletion(std::function<void(bool finished)> c) { completion_ = std::move(c); }
 
@@ -105,6 +108,7 @@ class Animation : public Object {
   std::vector<std::function<void(bool)>> stopObservers_;
   bool started_ = false;
   bool stopped_ = false;
+  bool blocksInteraction_ = false;
 };
 
 // Animates one key path from/to/by a value; missing ends are the model value.

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/object.h"
@@ -12,6 +14,97 @@
 namespace platform::ui {
 
 class View;
+class BarButtonItem;
+
+namespace detail {
+// Has every bar draw and lay out its items again: a bar shows what its items hold now.
+void barItemsChanged();
+}  // namespace detail
+
+// A property of a bar item that bars draw: it reads as the value it holds, and giving it another
+// value has the bars showing it drawn again, so no screen has to ask for that.
+template <typename T>
+class BarItemValue {
+ public:
+  BarItemValue() = default;
+  BarItemValue(T value) : value_(std::move(value)) {}
+  BarItemValue(const BarItemValue&) = default;
+  BarItemValue& operator=(const BarItemValue& other) { return *this = other.value_; }
+  BarItemValue& operator=(T value) {
+    if (value_ == value)
+      return *this;
+    value_ = std::move(value);
+    detail::barItemsChanged();
+    return *this;
+  }
+
+  const T& value() const { return value_; }
+  operator const T&() const { return value_; }
+  // Pointer-like values (a view, an image, an optional colour) are reached through.
+  const T& operator->() const requires requires(const T& t) { t.operator->(); }
+  { return value_; }
+  const T* operator->() const requires(!requires(const T& t) { t.operator->(); }) {
+    return &value_;
+  }
+  decltype(auto) operator*() const requires requires(const T& t) { *t; }
+  { return *value_; }
+  template <typename U>
+  auto value_or(U&& fallback) const requires requires(const T& t) {
+    t.value_or(std::forward<U>(fallback));
+  }
+  { return value_.value_or(std::forward<U>(fallback)); }
+  explicit operator bool() const
+      requires(!std::is_same_v<T, bool> && requires(const T& t) { static_cast<bool>(t); }) {
+    return static_cast<bool>(value_);
+  }
+  // Texts and lists read as they are, and change only through the calls below.
+  bool empty() const requires requires(const T& t) { t.empty(); }
+  { return value_.empty(); }
+  auto size() const requires requires(const T& t) { t.size(); }
+  { return value_.size(); }
+  auto begin() const requires requires(const T& t) { t.begin(); }
+  { return value_.begin(); }
+  auto end() const requires requires(const T& t) { t.end(); }
+  { return value_.end(); }
+  const auto& front() const requires requires(const T& t) { t.front(); }
+  { return value_.front(); }
+  const auto& back() const requires requires(const T& t) { t.back(); }
+  { return value_.back(); }
+  const auto& operator[](size_t i) const requires requires(const T& t) { t[i]; }
+  { return value_[i]; }
+  void clear() requires requires(T& t) { t.clear(); }
+  {
+    if (value_.empty())
+      return;
+    value_.clear();
+    detail::barItemsChanged();
+  }
+  template <typename U>
+  void push_back(U&& element) requires requires(T& t) {
+    t.push_back(std::forward<U>(element));
+  }
+  {
+    value_.push_back(std::forward<U>(element));
+    detail::barItemsChanged();
+  }
+
+  friend bool operator==(const BarItemValue& a, const BarItemValue& b) {
+    return a.value_ == b.value_;
+  }
+  friend bool operator==(const BarItemValue& a, const T& b) { return a.value_ == b; }
+  template <typename Stream>
+  friend Stream& operator<<(Stream& out, const BarItemValue& v) requires
+      requires(Stream& s, const T& t) {
+    s << t;
+  }
+  {
+    out << v.value_;
+    return out;
+  }
+
+ private:
+  T value_{};
+};
 
 enum class BarButtonItemStyle { Plain, Bordered, Done };
 
@@ -24,15 +117,15 @@ class BarButtonItem : public Object {
       : title(std::move(title)), style(style), action(std::move(action)) {}
   static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
 
-  std::string title;
-  std::shared_ptr<const Image> image;
-  BarButtonItemStyle style = BarButtonItemStyle::Plain;
-  std::shared_ptr<View> customView;
+  BarItemValue<std::string> title;
+  BarItemValue<std::shared_ptr<const Image>> image;
+  BarItemValue<BarButtonItemStyle> style = BarButtonItemStyle::Plain;
+  BarItemValue<std::shared_ptr<View>> customView;
   Action action;
-  bool enabled = true;
-  std::optional<Color> tintColor;
+  BarItemValue<bool> enabled = true;
+  BarItemValue<std::optional<Color>> tintColor;
   int tag = 0;
-  double width = 0;
+  BarItemValue<double> width = 0.0;
   // Runs the action as a tap would.
   void sendAction() {
     if (enabled && action)
@@ -42,35 +135,33 @@ class BarButtonItem : public Object {
 
 using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;
 
-// What a controller shows in a navigation bar while it is on top.
+// What a controller shows in a navigation bar while it is on top; a change is drawn at once.
 class NavigationItem : public Object {
  public:
   explicit NavigationItem(std::string title = {}) : title(std::move(title)) {}
-  std::string title;
-  std::string prompt;
-  std::shared_ptr<View> titleView;
-  std::vector<BarButtonItemPtr> leftBarButtonItems;
-  std::vector<BarButtonItemPtr> rightBarButtonItems;
+  BarItemValue<std::string> title;
+  BarItemValue<std::string> prompt;
+  BarItemValue<std::shared_ptr<View>> titleView;
+  BarItemValue<std::vector<BarButtonItemPtr>> leftBarButtonItems;
+  BarItemValue<std::vector<BarButtonItemPtr>> rightBarButtonItems;
   // The item that goes back to this controller from the one pushed above it.
-  BarButtonItemPtr backBarButtonItem;
-  bool hidesBackButton = false;
-  bool leftItemsSupplementBackButton = false;
+  BarItemValue<BarButtonItemPtr> backBarButtonItem;
+  BarItemValue<bool> hidesBackButton = false;
+  BarItemValue<bool> leftItemsSupplementBackButton = false;
 
   BarButtonItemPtr leftBarButtonItem() const {
     return leftBarButtonItems.empty() ? nullptr : leftBarButtonItems.front();
   }
   void setLeftBarButtonItem(BarButtonItemPtr item) {
-    leftBarButtonItems.clear();
-    if (item)
-      leftBarButtonItems.push_back(std::move(item));
+    leftBarButtonItems =
+        item ? std::vector<BarButtonItemPtr>{std::move(item)} : std::vector<BarButtonItemPtr>{};
   }
   BarButtonItemPtr rightBarButtonItem() const {
     return rightBarButtonItems.empty() ? nullptr : rightBarButtonItems.front();
   }
   void setRightBarButtonItem(BarButtonItemPtr item) {
-    rightBarButtonItems.clear();
-    if (item)
-      rightBarButtonItems.push_back(std::move(item));
+    rightBarButtonItems =
+        item ? std::vector<BarButtonItemPtr>{std::move(item)} : std::vector<BarButtonItemPtr>{};
   }
 };
 

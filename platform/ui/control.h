@@ -68,6 +68,7 @@ class Control : public View {
   virtual void cancelTrackingWithEvent(const Event* event) {}
 
   View* hitTest(Point p, const Event* event) override;
+  bool handlesTouches() const override { return true; }
   void touchesBegan(const TouchSet& touches, const Event* event) override;
   void touchesMoved(const TouchSet& touches, const Event* event) override;
   void touchesEnded(const TouchSet& touches, const Event* event) override;

@@ -18,21 +18,31 @@ bool shownInWindow(const View& view) {
   for (const View* v = &view; v; v = v->superview())
     if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled())
       return false;
-  return view.window() != nullptr;
+  const Window* window = view.window();
+  // A panel slid off the screen is not shown.
+  return window && view.convertRectToView(view.bounds(), nullptr).intersects(window->bounds());
 }
 
-// One axis of a scroll view's offset moved by delta within its content; false when it cannot move.
-bool desktopScrollAxis(double current,
-                       double delta,
-                       double contentLength,
-                       double viewLength,
-                       double insetBefore,
-                       double insetAfter,
-                       double& target) {
-  const double lowest = -insetBefore;
-  const double highest = std::max(lowest, contentLength + insetAfter - viewLength);
-  target = std::clamp(current + delta, lowest, highest);
-  return std::fabs(target - current) > 1e-9;
+// Whether `front` is drawn over `back`: after it among the subviews where their superview
+// chains part.
+bool drawnOver(const View& front, const View& back) {
+  std::vector<const View*> a, b;
+  for (const View* v = &front; v; v = v->superview())
+    a.insert(a.begin(), v);
+  for (const View* v = &back; v; v = v->superview())
+    b.insert(b.begin(), v);
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i])
+    ++i;
+  if (i == 0 || i >= a.size() || i >= b.size())
+    return i < a.size() && i >= b.size();  // inside the other: in front of it
+  for (const auto& sibling : a[i - 1]->subviews()) {
+    if (sibling.get() == a[i])
+      return false;
+    if (sibling.get() == b[i])
+      return true;
+  }
+  return false;
 }
 
 void collectTextInputs(View& view, std::vector<View*>& out) {
@@ -44,46 +54,32 @@ void collectTextInputs(View& view, std::vector<View*>& out) {
     collectTextInputs(*sub, out);
 }
 
-NavigationController* innermostPoppable(ViewController* controller) {
+// The controllers on screen from `controller` inwards: a navigation controller's top screen,
+// else the child shown in front (a menu slid over the screen before the screen).
+void collectShownChain(ViewController* controller, std::vector<ViewController*>& chain) {
   if (!controller || !controller->isViewLoaded())
-    return nullptr;
-  if (auto* nav = dynamic_cast<NavigationController*>(controller)) {
-    if (auto* deeper = innermostPoppable(nav->topViewController().get()))
-      return deeper;
-    return nav->viewControllers().size() > 1 && !nav->isTransitioning() ? nav : nullptr;
-  }
-  const auto& children = controller->childViewControllers();
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    const auto& child = *it;
+    return;
+  chain.push_back(controller);
+  if (auto* nav = dynamic_cast<NavigationController*>(controller))
+    return collectShownChain(nav->topViewController().get(), chain);
+  ViewController* front = nullptr;
+  for (const auto& child : controller->childViewControllers()) {
     if (!child->isViewLoaded() || !shownInWindow(*child->view()))
       continue;
-    if (auto* deeper = innermostPoppable(child.get()))
-      return deeper;
+    if (!front || drawnOver(*child->view(), *front->view()))
+      front = child.get();
   }
-  return nullptr;
+  collectShownChain(front, chain);
 }
 
 }  // namespace
 
 bool scrollAt(Window& window, Point point, double dx, double dy) {
-  View* view = window.hitTest(point, nullptr);
-  for (; view; view = view->superview()) {
-    auto* scroll = dynamic_cast<ScrollView*>(view);
-    if (!scroll || !scroll->isScrollEnabled())
-      continue;
-    const Point offset = scroll->contentOffset();
-    const EdgeInsets inset = scroll->contentInset();
-    const Size content = scroll->contentSize();
-    const Size size = scroll->bounds().size;
-    Point target = offset;
-    const bool movesX = dx != 0 && desktopScrollAxis(offset.x, dx, content.width, size.width,
-                                                     inset.left, inset.right, target.x);
-    const bool movesY = dy != 0 && desktopScrollAxis(offset.y, dy, content.height, size.height,
-                                                     inset.top, inset.bottom, target.y);
-    if (!movesX && !movesY)
-      continue;
-    scroll->setContentOffset(target);
-    return true;
+  // The view under the pointer and then its superviews: a picker turns, a list scrolls.
+  for (View* view = window.hitTest(point, nullptr); view; view = view->superview()) {
+    auto keep = view->sharedView();
+    if (view->scrollWheel(view->convertPointFromView(point, nullptr), dx, dy))
+      return true;
   }
   return false;
 }
@@ -125,11 +121,18 @@ bool goBack(Window& window) {
   auto top = root;
   while (top->presentedViewController())
     top = top->presentedViewController();
-  if (auto* nav = innermostPoppable(top.get())) {
-    nav->popViewControllerAnimated(true);
-    return true;
+  if (top->isBeingPresented() || top->isBeingDismissed())
+    return false;
+  // The innermost screen first: it may go back a step of its own, a navigation controller pops,
+  // and a screen that offers no way back keeps Escape from going further.
+  std::vector<ViewController*> chain;
+  collectShownChain(top.get(), chain);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    auto keep = (*it)->sharedAs<ViewController>();
+    if ((*it)->accessibilityPerformEscape())
+      return true;
   }
-  if (top != root && !top->isBeingPresented() && !top->isBeingDismissed()) {
+  if (top != root) {
     top->dismissViewControllerAnimated(true);
     return true;
   }

@@ -19,9 +19,10 @@ bool scrollAt(Window& window, Point point, double dx, double dy);
 // Makes the next text field or view (in reading order, after the current first responder, round
 // to the first) the first responder; false when the window has none.
 bool focusNextTextInput(Window& window);
-// What a back or close item would do: cancels a shown alert, else pops the innermost navigation
-// controller that can pop, else dismisses the top-most presented screen; false when nothing can go
-// back.
+// What a back or cancel item would do: cancels a shown alert; else asks the screens on top, from
+// the innermost outwards, to go back a step (accessibilityPerformEscape: a navigation controller
+// goes back as its bar's items would), else dismisses the top-most presented screen; false when
+// nothing went back.
 bool goBack(Window& window);
 
 }  // namespace desktop

@@ -35,7 +35,27 @@ void merge(BarAppearance& into, const BarAppearance& from) {
 // The phone dims a bar item under a finger to about a fifth.
 constexpr double kPressedItemAlpha = 0.2;
 
+std::vector<Bar*>& liveBars() {
+  static auto* bars = new std::vector<Bar*>();  // bars may die during exit
+  return *bars;
+}
+
 }  // namespace
+
+void detail::barItemsChanged() {
+  for (Bar* bar : liveBars()) {
+    bar->setNeedsLayout();
+    bar->setNeedsDisplay();
+  }
+}
+
+Bar::Registration::Registration(Bar* b) : bar(b) {
+  liveBars().push_back(bar);
+}
+
+Bar::Registration::~Registration() {
+  std::erase(liveBars(), bar);
+}
 
 BarAppearance AppearanceProxies::resolve(const View& bar) const {
   BarAppearance out;

@@ -75,6 +75,7 @@ class Bar : public View {
   // down on it is shown pressed (dimmed) while the finger stays near it, and its
   // action runs when the finger lifts there. Custom views take their own touches.
   BarButtonItemPtr highlightedItem() const { return pressedInside_ ? pressed_ : nullptr; }
+  bool handlesTouches() const override { return true; }
   void touchesBegan(const TouchSet& touches, const Event* event) override;
   void touchesMoved(const TouchSet& touches, const Event* event) override;
   void touchesEnded(const TouchSet& touches, const Event* event) override;
@@ -103,6 +104,14 @@ class Bar : public View {
                                 const Image& image,
                                 const Rect& r,
                                 const Color& color);
+  // Bars are told of changes of the items they show.
+  struct Registration {
+    explicit Registration(Bar* bar);
+    ~Registration();
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    Bar* bar;
+  };
   bool isBackgroundView(const View* v) const {
     return v == extensionView_.get() || v == hairlineView_.get();
   }
@@ -120,6 +129,7 @@ class Bar : public View {
   BarButtonItemPtr pressed_;
   Rect pressedFrame_;
   bool pressedInside_ = false;
+  Registration registration_{this};
 };
 
 // The bar over a navigation controller's content: title (or title view) of the

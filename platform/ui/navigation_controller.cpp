@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/ui/application.h"
+#include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
@@ -363,6 +364,30 @@ ViewController* NavigationController::childViewControllerForStatusBarStyle() con
 
 ViewController* NavigationController::childViewControllerForStatusBarHidden() const {
   return topViewController().get();
+}
+
+bool NavigationController::accessibilityPerformEscape() {
+  auto top = topViewController();
+  if (!top || transitioning_)
+    return false;
+  auto item = top->navigationItem();
+  const bool canPop = stack_.size() > 1;
+  if (!item->leftItemsSupplementBackButton && (canPop || presentingViewController())) {
+    for (const auto& left : item->leftBarButtonItems) {
+      if (!left || !left->enabled || !left->action || isSpace(*left))
+        continue;
+      auto* system = dynamic_cast<SystemBarButtonItem*>(left.get());
+      if (system && (system->systemItem() == BarButtonSystemItem::Save ||
+                     system->systemItem() == BarButtonSystemItem::Done))
+        break;
+      left->sendAction();
+      return true;
+    }
+  }
+  if (!canPop || item->hidesBackButton)
+    return false;
+  popViewControllerAnimated(true);
+  return true;
 }
 
 }  // namespace platform::ui

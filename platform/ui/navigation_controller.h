@@ -58,6 +58,10 @@ class NavigationController : public ViewController {
   // The pan from the leading edge that pops the top controller.
   std::shared_ptr<ScreenEdgePanGestureRecognizer> interactivePopGestureRecognizer();
   bool isTransitioning() const { return transitioning_; }
+  // Escape goes back as the bar would: the top screen's leading item where it replaces the back
+  // button (a Cancel or Close; not a Save or Done, and not on the root of a section that is not
+  // presented, where it opens the menu), else a pop unless the top screen hides its back button.
+  bool accessibilityPerformEscape() override;
 
   void loadView() override;
   void viewDidLayoutSubviews() override;

@@ -30,6 +30,13 @@ class Responder : public Object {
   virtual void touchesMoved(const TouchSet& touches, const Event* event);
   virtual void touchesEnded(const TouchSet& touches, const Event* event);
   virtual void touchesCancelled(const TouchSet& touches, const Event* event);
+  // True for a responder that handles touches itself (a subclass overriding the touch methods):
+  // its view takes the touches that land on it even when it is clear.
+  virtual bool handlesTouches() const { return false; }
+  // What the desktop's Escape key asks of the screen: one step back, the way its Back or Cancel
+  // would go. True when the responder dealt with it (also by deciding that nothing may happen,
+  // where the screen offers no way back); false passes it on.
+  virtual bool accessibilityPerformEscape() { return false; }
   // Keyboard input mapped by the host (text typed, return, backspace).
   virtual void insertText(const std::string& text);
   virtual void deleteBackward();

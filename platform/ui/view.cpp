@@ -539,7 +539,7 @@ bool View::pointInside(Point p, const Event*) const {
 }
 
 View* View::hitTest(Point p, const Event* event) {
-  if (!userInteractionEnabled_ || isHidden() || alpha() < 0.01 || blockingAnimations_ > 0)
+  if (!userInteractionEnabled_ || isHidden() || alpha() < 0.01 || isInteractionBlockedByAnimation())
     return nullptr;
   if (!pointInside(p, event))
     return nullptr;
@@ -549,7 +549,26 @@ View* View::hitTest(Point p, const Event* event) {
     if (View* hit = (*it)->hitTest(q, event))
       return hit;
   }
-  return this;
+  return takesTouches() ? this : nullptr;
+}
+
+bool View::takesTouches() const {
+  if (handlesTouches() || (controller_ && controller_->handlesTouches()))
+    return true;
+  for (const auto& r : recognizers_)
+    if (r->isEnabled())
+      return true;
+  if (auto color = backgroundColor(); color && color->alpha() > 0.01)
+    return true;
+  return layer_->contents() != nullptr;
+}
+
+bool View::isInteractionBlockedByAnimation() const {
+  // Asked of the layer's animations, not counted: an animation that never ran cannot block.
+  for (const auto& e : layer_->animationEntries())
+    if (!e.stopped && e.animation->blocksInteraction())
+      return true;
+  return false;
 }
 
 std::shared_ptr<Image> View::snapshotImage(double scale) {
@@ -627,13 +646,7 @@ std::shared_ptr<Animation> View::actionForLayer(Layer& layer,
   a->setFromValue(fromCurrent ? layer.presentationValueForKey(key) : oldValue);
   a->setToValue(layer.valueForKey(key));
   c.group->join(a);
-  if (!(c.options & kAnimationOptionAllowUserInteraction)) {
-    ++blockingAnimations_;
-    a->addStopObserver([weak = weak_from_this()](bool) {
-      if (auto self = weak.lock())
-        --static_cast<View*>(self.get())->blockingAnimations_;
-    });
-  }
+  a->setBlocksInteraction(!(c.options & kAnimationOptionAllowUserInteraction));
   return a;
 }
 

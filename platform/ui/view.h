@@ -177,9 +177,20 @@ class View : public Responder, public LayerDelegate {
   Rect convertRectFromView(const Rect& r, const View* view) const;
 
   // Hit testing (point in this view's coordinates): hidden, nearly transparent
-  // and non-interactive views are skipped, subviews front to back.
+  // and non-interactive views are skipped, subviews front to back; a point on none of
+  // the subviews is this view's when it takes touches itself.
   virtual View* hitTest(Point p, const Event* event);
   virtual bool pointInside(Point p, const Event* event) const;
+  // Whether touches that land on the view itself stop here: a view with a touch handler (a
+  // gesture recognizer, touch methods of its own or of its controller) or something drawn
+  // behind its subviews (a background colour, layer contents) takes them; a clear container
+  // without a handler lets them through to what lies under it.
+  virtual bool takesTouches() const;
+
+  // The mouse wheel turned over the view by (dx, dy) points (positive dy asks for what lies
+  // further down) at `location` (this view's coordinates); true when the view took it. The
+  // desktop offers it to the view under the pointer and then up the superviews.
+  virtual bool scrollWheel(Point location, double dx, double dy) { return false; }
 
   // Snapshot of the hierarchy (after layout) at a scale (0: the screen's).
   std::shared_ptr<Image> snapshotImage(double scale = 0);
@@ -240,7 +251,7 @@ class View : public Responder, public LayerDelegate {
   static void setAnimationsEnabled(bool enabled);
   static bool isInAnimationBlock();
   // True while a block animation that does not allow interaction moves the view.
-  bool isInteractionBlockedByAnimation() const { return blockingAnimations_ > 0; }
+  bool isInteractionBlockedByAnimation() const;
 
   // Hooks of the layout pass (the window runs them).
   static void scheduleLayoutPass();
@@ -278,7 +289,6 @@ class View : public Responder, public LayerDelegate {
   unsigned autoresizingMask_ = kAutoresizingNone;
   bool autoresizesSubviews_ = true;
   bool translatesMask_ = true;
-  int blockingAnimations_ = 0;
   std::string accessibilityIdentifier_;
 };
 

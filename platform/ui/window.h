@@ -48,6 +48,8 @@ class Window : public View {
   const TouchSet& activeTouches() const { return active_; }
 
   Responder* nextResponder() const override { return nullptr; }
+  // A touch on no view of the window still lands in it.
+  bool takesTouches() const override { return true; }
   void didAppearAsRoot();
 
  private:

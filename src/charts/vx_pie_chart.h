@@ -120,6 +120,7 @@ class VXPieChart : public platform::ui::View {
   void animationDidStart(platform::ui::Animation& animation);
   void animationDidStop(platform::ui::Animation& animation, bool finished);
 
+  bool handlesTouches() const override { return true; }
   void touchesBegan(const platform::ui::TouchSet& touches,
                     const platform::ui::Event* event) override;
   void touchesEnded(const platform::ui::TouchSet& touches,

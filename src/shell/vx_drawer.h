@@ -78,6 +78,13 @@ class VXDrawer : public platform::ui::ViewController,
     setOpen(open, animated, 0, std::move(completion));
   }
   void setOpenWithVelocity(bool open, double velocity) { setOpen(open, true, velocity, {}); }
+  // Escape closes the open menu, as a tap beside it does.
+  bool accessibilityPerformEscape() override {
+    if (!isOpen_)
+      return false;
+    setOpen(false, true);
+    return true;
+  }
   void setOpen(bool open, bool animated, double velocity, std::function<void(bool)> completion);
   // Places the panel at x (kept within -width...0) and the black layer at its right edge.
   void setDrawerViewToX(double x);

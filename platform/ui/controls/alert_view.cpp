@@ -124,26 +124,50 @@ void Dialog::present(const std::string& title,
   window_ = std::make_shared<Window>();
   window_->setWindowLevel(kWindowLevelAlert);
   window_->setBackgroundColor(Color::white(0, 0.4));
-  const Rect b = window_->bounds();
-  const double width = sheet ? b.size.width - 16 : 270;
-  setFrame(Rect(0, 0, width, 0));
-  for (const auto& child : std::vector<std::shared_ptr<View>>(subviews()))
-    child->removeFromSuperview();
-  std::weak_ptr<Dialog> weak = sharedAs<Dialog>();
-  const double h =
-      layoutDialog(*this, {title, message, fields, buttons_, cancelIndex_, destructiveIndex, sheet},
-                   [weak](int index) {
-                     if (auto self = weak.lock())
-                       self->tapButtonAtIndex(index);
-                   });
-  setFrame(sheet ? Rect(8, b.size.height - h - 8, width, h)
-                 : Rect(b.midX() - width / 2, b.midY() - h / 2, width, h));
+  title_ = title;
+  message_ = message;
+  fields_ = fields;
+  destructiveIndex_ = destructiveIndex;
+  sheet_ = sheet;
+  build();
   setBackgroundColor(Color::white(0.97));
   layer()->setCornerRadius(sheet ? 13 : 7);
   layer()->setMasksToBounds(true);
   window_->addSubview(sharedView());
   window_->setHidden(false);
   shown().push_back(sharedAs<Dialog>());
+}
+
+void Dialog::showTexts(const std::string& title, const std::string& message) {
+  if (!window_ || (title == title_ && message == message_))
+    return;
+  title_ = title;
+  message_ = message;
+  // A field being typed in keeps the keyboard through the new layout.
+  std::shared_ptr<TextField> editing;
+  for (const auto& f : fields_)
+    if (f->isFirstResponder())
+      editing = f;
+  build();
+  if (editing)
+    editing->becomeFirstResponder();
+}
+
+void Dialog::build() {
+  const Rect b = window_->bounds();
+  const double width = sheet_ ? b.size.width - 16 : 270;
+  setFrame(Rect(0, 0, width, 0));
+  for (const auto& child : std::vector<std::shared_ptr<View>>(subviews()))
+    child->removeFromSuperview();
+  std::weak_ptr<Dialog> weak = sharedAs<Dialog>();
+  const double h = layoutDialog(
+      *this, {title_, message_, fields_, buttons_, cancelIndex_, destructiveIndex_, sheet_},
+      [weak](int index) {
+        if (auto self = weak.lock())
+          self->tapButtonAtIndex(index);
+      });
+  setFrame(sheet_ ? Rect(8, b.size.height - h - 8, width, h)
+                  : Rect(b.midX() - width / 2, b.midY() - h / 2, width, h));
 }
 
 void Dialog::tapButtonAtIndex(int index) {
@@ -214,6 +238,20 @@ void AlertView::setAlertViewStyle(AlertViewStyle s) {
 
 std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const {
   return index >= 0 && index < static_cast<int>(fields_.size()) ? fields_[index] : nullptr;
+}
+
+void AlertView::setTitle(std::string t) {
+  if (title_ == t)
+    return;
+  title_ = std::move(t);
+  showTexts(title_, message_);
+}
+
+void AlertView::setMessage(std::string m) {
+  if (message_ == m)
+    return;
+  message_ = std::move(m);
+  showTexts(title_, message_);
 }
 
 void AlertView::show() {
@@ -355,6 +393,16 @@ void AlertController::tapActionAtIndex(size_t index) {
     if (action.handler)
       action.handler(action);
   });
+}
+
+bool AlertController::accessibilityPerformEscape() {
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i].style == AlertActionStyle::Cancel && actions_[i].enabled) {
+      tapActionAtIndex(i);
+      break;
+    }
+  }
+  return true;
 }
 
 }  // namespace platform::ui

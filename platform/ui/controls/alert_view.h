@@ -41,6 +41,8 @@ class Dialog : public View {
                const std::vector<std::shared_ptr<TextField>>& fields,
                int destructiveIndex,
                bool sheet);
+  // A dialog already shown takes new texts as they stand (laid out again); else nothing.
+  void showTexts(const std::string& title, const std::string& message);
   virtual void clicked(int index) = 0;
   virtual void willDismiss(int index) = 0;
   virtual void didDismiss(int index) = 0;
@@ -48,7 +50,13 @@ class Dialog : public View {
   int cancelIndex_ = -1;
 
  private:
+  // Lays out the dialog's texts, fields and buttons in its window.
+  void build();
   std::shared_ptr<Window> window_;
+  std::string title_, message_;
+  std::vector<std::shared_ptr<TextField>> fields_;
+  int destructiveIndex_ = -1;
+  bool sheet_ = false;
 };
 
 class AlertViewDelegate {
@@ -79,9 +87,10 @@ class AlertView : public Dialog {
                                            std::vector<std::string> otherButtonTitles = {});
 
   const std::string& title() const { return title_; }
-  void setTitle(std::string t) { title_ = std::move(t); }
+  // An alert already shown takes the new title or message as it stands.
+  void setTitle(std::string t);
   const std::string& message() const { return message_; }
-  void setMessage(std::string m) { message_ = std::move(m); }
+  void setMessage(std::string m);
   void setDelegate(std::weak_ptr<AlertViewDelegate> d) { delegate_ = std::move(d); }
   std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
   // -1 without other buttons.
@@ -132,8 +141,10 @@ class ActionSheet : public Dialog {
   const std::string& title() const { return title_; }
   // A sheet already shown takes the new title as it stands.
   void setTitle(std::string t) {
+    if (title_ == t)
+      return;
     title_ = std::move(t);
-    setNeedsDisplay();
+    showTexts(title_, "");
   }
   void setDelegate(std::weak_ptr<ActionSheetDelegate> d) { delegate_ = std::move(d); }
   int destructiveButtonIndex() const { return destructiveIndex_; }
@@ -180,6 +191,8 @@ class AlertController : public ViewController {
   const std::vector<std::shared_ptr<TextField>>& textFields() const { return fields_; }
   // What a tap on the action does.
   void tapActionAtIndex(size_t index);
+  // Escape taps the cancel action; without one the alert stays.
+  bool accessibilityPerformEscape() override;
   void loadView() override;
 
  private:

@@ -6,6 +6,8 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/desktop_input.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/scroll_view.h"
 
 namespace platform::ui {
@@ -26,6 +28,8 @@ class PickerWheel : public ScrollView, public ScrollViewDelegate {
     setShowsHorizontalScrollIndicator(false);
     setScrollsToTop(false);
     setBackgroundColor(Color::clearColor());
+    // A wheel of a single row still keeps a drag from the list around the picker.
+    setAlwaysBounceVertical(true);
   }
   void detach() {
     picker_ = nullptr;
@@ -54,6 +58,12 @@ class PickerWheel : public ScrollView, public ScrollViewDelegate {
     if (picker_)
       picker_->wheelDidSettle(component_);
   }
+  // The picker turns its wheels by the mouse wheel a row at a time.
+  bool scrollWheel(Point location, double dx, double dy) override {
+    if (!picker_)
+      return false;
+    return picker_->scrollWheel(convertPointToView(location, picker_), dx, dy);
+  }
 
  protected:
   void contentOffsetDidChange() override {
@@ -70,6 +80,14 @@ PickerView::PickerView() : PickerView(Rect(0, 0, 320, kPickerHeight)) {}
 
 PickerView::PickerView(const Rect& frame) : View(frame) {
   setClipsToBounds(true);
+  // A recognizer, not touch methods: it wins the tap over the recognizers of a list the
+  // picker lies in, which would otherwise select the list's row.
+  tap_ = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& r) {
+    if (r.state() == kGestureRecognized)
+      tapped(r.locationInView(this));
+  });
+  tap_->setCancelsTouchesInView(false);
+  addGestureRecognizer(tap_);
 }
 
 PickerView::~PickerView() {
@@ -368,30 +386,55 @@ void PickerView::drawRect(const Rect&) {
                            {b.maxX(), b.midY() + h / 2}});
 }
 
-void PickerView::touchesBegan(const TouchSet& touches, const Event*) {
-  if (!touches.empty())
-    touchStart_ = touches.front()->locationInWindow();
+int PickerView::componentNearest(Point location) const {
+  int best = -1;
+  double bestDistance = 0;
+  for (int i = 0; i < numberOfComponents(); ++i) {
+    const Rect r = rectForComponent(i);
+    const double d = location.x < r.minX()   ? r.minX() - location.x
+                     : location.x > r.maxX() ? location.x - r.maxX()
+                                             : 0;
+    if (best < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
 }
 
-void PickerView::touchesEnded(const TouchSet& touches, const Event* event) {
+void PickerView::tapped(Point location) {
   // A tap on a row above or below the band turns that wheel to it.
-  if (touches.empty())
-    return;
-  Point w = touches.front()->locationInWindow();
-  if (std::hypot(w.x - touchStart_.x, w.y - touchStart_.y) > 10)
-    return;  // a drag that the wheel did not take is no tap
-  Point p = touches.front()->locationInView(this);
   for (int i = 0; i < numberOfComponents(); ++i) {
-    if (!rectForComponent(i).contains(p))
+    if (!rectForComponent(i).contains(location))
       continue;
     const Column& c = columns_[i];
-    double offset = (p.y - bounds().midY()) / c.rowHeight;
+    if (c.rows == 0 || isWheelTurning(i))
+      return;
+    double offset = (location.y - bounds().midY()) / c.rowHeight;
     int delta = static_cast<int>(offset >= 0 ? offset + 0.5 : offset - 0.5);
     int row = std::clamp(c.selected + delta, 0, std::max(0, c.rows - 1));
     if (row != c.selected)
       userSelectRow(row, i);
     return;
   }
+}
+
+bool PickerView::scrollWheel(Point location, double, double dy) {
+  const int component = componentNearest(location);
+  if (component < 0)
+    return false;
+  // Over a picker the notches turn it, also at its ends: the list around it stays put.
+  wheelRemainder_ += dy;
+  const double notch = desktop::kPointsPerWheelNotch;
+  const int rows = static_cast<int>(wheelRemainder_ / notch);
+  wheelRemainder_ -= rows * notch;
+  const Column& c = columns_[component];
+  if (rows == 0 || c.rows == 0)
+    return true;
+  const int row = std::clamp(c.selected + rows, 0, c.rows - 1);
+  if (row != c.selected)
+    userSelectRow(row, component);
+  return true;
 }
 
 }  // namespace platform::ui

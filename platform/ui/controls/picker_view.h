@@ -11,6 +11,7 @@ namespace platform::ui {
 
 class PickerView;
 class PickerWheel;
+class TapGestureRecognizer;
 
 class PickerViewDataSource {
  public:
@@ -42,9 +43,12 @@ class PickerViewDelegate {
 // Wheels of rows, one selected per component, the selection in the middle band.
 // Each wheel scrolls on its own: a drag turns it, a flick glides on the run loop
 // clock, and it comes to rest with a row in the band, which the delegate is told
-// of once (when it differs from the row selected before). Rows within the visible
-// height have views (from the delegate, or labels with the titles), dimmed away
-// from the band; views of rows that leave are offered for reuse.
+// of once (when it differs from the row selected before). A tap on a row above or
+// below the band turns that wheel to it, and each notch of the mouse wheel turns the
+// wheel under the pointer (or the nearest one) by a row; both are told as a drag is.
+// A picker inside a scrolling list keeps those drags, taps and notches from the list.
+// Rows within the visible height have views (from the delegate, or labels with the
+// titles), dimmed away from the band; views of rows that leave are offered for reuse.
 class PickerView : public View {
  public:
   PickerView();
@@ -82,8 +86,7 @@ class PickerView : public View {
   Size intrinsicContentSize() const override;
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
-  void touchesBegan(const TouchSet& touches, const Event* event) override;
-  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  bool scrollWheel(Point location, double dx, double dy) override;
 
  private:
   friend class PickerWheel;
@@ -103,6 +106,9 @@ class PickerView : public View {
   double offsetForRow(int component, int row) const;
   int rowAtOffset(int component, double offset) const;
   void wheelDidSettle(int component);
+  void tapped(Point location);
+  // The component whose wheel lies under (or nearest to) a point of the bounds; -1 for none.
+  int componentNearest(Point location) const;
   std::shared_ptr<View> makeRowView(int row, int component, std::shared_ptr<View> reusing);
 
   std::weak_ptr<PickerViewDataSource> dataSource_;
@@ -110,7 +116,8 @@ class PickerView : public View {
   std::vector<Column> columns_;
   bool showsIndicator_ = false;
   bool loaded_ = false;
-  Point touchStart_;  // window coordinates: a tap is a touch that stayed put
+  std::shared_ptr<TapGestureRecognizer> tap_;
+  double wheelRemainder_ = 0;  // mouse wheel points short of a whole notch
 };
 
 using PickerViewPtr = std::shared_ptr<PickerView>;

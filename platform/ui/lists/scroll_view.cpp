@@ -40,6 +40,12 @@ double pointDistance(Point a, Point b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
+// One axis of the offset moved by delta within [lowest, highest]; false when it cannot move.
+bool wheelAxis(double current, double delta, double lowest, double highest, double& target) {
+  target = std::clamp(current + delta, lowest, std::max(lowest, highest));
+  return std::fabs(target - current) > 1e-9;
+}
+
 }  // namespace
 
 struct ScrollViewObserverEntry {
@@ -345,6 +351,21 @@ Point ScrollView::rubberBandedOffset(Point p) const {
   if (!bounces_)
     return c;
   return Point{c.x + (p.x - c.x) / 2, c.y + (p.y - c.y) / 2};
+}
+
+bool ScrollView::scrollWheel(Point, double dx, double dy) {
+  if (!scrollEnabled_ || dragging_)
+    return false;
+  const Point offset = contentOffset();
+  const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  Point target = offset;
+  const bool movesX = dx != 0 && wheelAxis(offset.x, dx, lo.x, hi.x, target.x);
+  const bool movesY = dy != 0 && wheelAxis(offset.y, dy, lo.y, hi.y, target.y);
+  if (!movesX && !movesY)
+    return false;
+  stopScrolling();
+  setContentOffset(target);
+  return true;
 }
 
 bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {

@@ -154,6 +154,9 @@ class ScrollView : public View {
   const std::shared_ptr<PinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
 
   bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
+  // Moves the offset within the content by the wheel's points (reported as a scroll);
+  // false when scrolling is off or the content cannot move that way.
+  bool scrollWheel(Point location, double dx, double dy) override;
 
   // Observers of the offset and of dragging, next to the one delegate. They hear
   // after the delegate, in the order they were added. An observer may change the

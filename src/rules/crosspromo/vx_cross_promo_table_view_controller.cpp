@@ -307,7 +307,7 @@ void VXCrossPromoTableViewController::setupUI() {
       navBarShadowImage_ = bar->shadowImage();
       navBarTranslucency_ = bar->isTranslucent();
       navBarBkgdColor_ = nav->view()->backgroundColor();
-      navBarTitleView_ = nav->navigationItem()->titleView;
+      navBarTitleView_ = nav->navigationItem()->titleView.value();
       bar->setBarTintColor(Color::whiteColor());
     }
   }

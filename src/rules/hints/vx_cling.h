@@ -47,6 +47,8 @@ class VXUserInteractionView : public platform::ui::View {
   unsigned type = 0;
   std::weak_ptr<VXUserInteractionViewDelegate> delegate;
   platform::ui::View* hitTest(platform::ui::Point p, const platform::ui::Event* event) override;
+  // The blocking kind is clear yet keeps every touch from the screen beneath.
+  bool takesTouches() const override { return type == 1 || View::takesTouches(); }
 };
 
 // A coach mark over the whole window that leaves the full-width band of the

@@ -203,7 +203,8 @@ void VXStartButtonViewController::styleUI() {
   endButton->setBackgroundColor(sessionPausedEndColor);
   resumeButton->setBackgroundColor(sessionPausedResumeColor);
   slideToStopIndicatorImageView->setImage(
-      imageNamed("ic_arrow_left", activityColor(sheet->tintColor())));
+      // The button gives way to a slide to the right, the way the arrow points.
+      imageNamed("ic_arrow_right", activityColor(sheet->tintColor())));
 }
 
 void VXStartButtonViewController::localizeUI() {

@@ -58,6 +58,7 @@ class VXVisibleSessionStatsView : public platform::ui::View,
   platform::ui::Label* labelForViewTag(std::int64_t tag) const;
 
   void layoutSubviews() override;
+  bool handlesTouches() const override { return true; }
   void touchesEnded(const platform::ui::TouchSet& touches,
                     const platform::ui::Event* event) override;
   bool gestureRecognizerShouldRequireFailureOf(platform::ui::GestureRecognizer& recognizer,

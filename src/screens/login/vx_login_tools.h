@@ -46,6 +46,12 @@ class VXNonRotatingNavigationController : public platform::ui::NavigationControl
     return platform::ui::InterfaceOrientation::Portrait;
   }
   platform::ui::StatusBarStyle preferredStatusBarStyle() const override { return style_; }
+  // Escape goes back within the login and the profile forms as their items do, but never
+  // dismisses them: they end by logging in, registering, saving or closing.
+  bool accessibilityPerformEscape() override {
+    NavigationController::accessibilityPerformEscape();
+    return true;
+  }
   platform::ui::StatusBarStyle statusBarStyle() const { return style_; }
   void setStatusBarStyle(platform::ui::StatusBarStyle style) { style_ = style; }
 

@@ -817,9 +817,10 @@ void VXMainLoginViewController::showTryOutViewAnimated(bool animated) {
   blurBackgroundView();
   wantsStatusBarHidden_ = false;
   applyColumn(State::Tryout, true);
-  const bool small = VXLoginTools::isRetina3dot5InchIPhoneSize();
+  // Shown on every screen: the bottom button leads on to the registration, so this is the
+  // only way back to the log-in page.
   if (auto b = backButton.lock())
-    b->setHidden(!small);
+    b->setHidden(false);
   auto weak = weakSelf();
   auto phase = [weak] {
     if (auto self = weak.lock()) {
@@ -879,6 +880,13 @@ void VXMainLoginViewController::onBackButton() {
     showEmailLoginAnimated(true);
   else if (tryoutVisible_)
     showStandardViewAnimated(true);
+}
+
+bool VXMainLoginViewController::accessibilityPerformEscape() {
+  auto back = backButton.lock();
+  if (back && back->isEnabled())
+    onBackButton();
+  return true;
 }
 
 void VXMainLoginViewController::onSkipButton() {

@@ -74,6 +74,9 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   bool prefersStatusBarHidden() const override { return wantsStatusBarHidden_; }
+  // Escape goes back as the back button does, from the forms and the try-out pages; the
+  // standard state is where a user who is not logged in starts, and stays.
+  bool accessibilityPerformEscape() override;
   platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
   void willAnimateRotationToInterfaceOrientation(bool landscape);
 

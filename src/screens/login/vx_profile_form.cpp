@@ -1024,6 +1024,16 @@ void VXLoginRegisterViewController::onJoin() {
   if (isLoadingViewVisible())
     return;
   resetView();
+  // The preset birthday only says where the wheels start: a user who has not seen them yet is
+  // asked for the date before the age is judged.
+  if (auto row = indexPathForRegisterItem(VXRegisterItemBirthday);
+      row && !birthdayAsked_ &&
+      !VXLoginDataValidator::isBirthdayValid(transientUser_->birthday())) {
+    if (auto table = tableView.lock())
+      table->selectRowAtIndexPath(*row, true, TableViewScrollPosition::None);
+    showDatePickerAnimated(true);
+    return;
+  }
   if (!checkInput())
     return;
   showLoadingView();
@@ -1212,6 +1222,7 @@ void VXLoginRegisterViewController::showPickerWithRegisterItem(int item) {
 }
 
 void VXLoginRegisterViewController::showDatePickerAnimated(bool) {
+  birthdayAsked_ = true;
   if (datePicker && transientUser_->birthday())
     datePicker->setDate(
         VXUserModuleHelper::dateFromTimeZoneIndependentDate(*transientUser_->birthday()));

@@ -277,6 +277,8 @@ class VXLoginRegisterViewController : public VXViewController,
   std::optional<std::string> repeatedPassword_;
   std::shared_ptr<const platform::graphics::Image> currentUserImage_;
   bool userImageDidChange_ = false;
+  // The birthday picker was shown: the preset birthday has been put to the user.
+  bool birthdayAsked_ = false;
   std::shared_ptr<VXWeightPickerView> weightPickerView_;
   std::shared_ptr<platform::ui::View> currentlyShownPicker_;
   std::shared_ptr<VXHeightFormatter> heightFormatter_;

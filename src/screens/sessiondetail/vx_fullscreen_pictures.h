@@ -70,6 +70,7 @@ class VXTapDetectingView : public platform::ui::View {
   explicit VXTapDetectingView(const platform::graphics::Rect& frame);
   std::string className() const override { return "VXTapDetectingView"; }
   std::weak_ptr<VXTapDetectingViewDelegate> tapDelegate;
+  bool handlesTouches() const override { return true; }
   void touchesEnded(const platform::ui::TouchSet& touches,
                     const platform::ui::Event* event) override;
   void handleSingleTap(const platform::ui::Touch& touch);
@@ -83,6 +84,7 @@ class VXTapDetectingImageView : public platform::ui::ImageView {
   explicit VXTapDetectingImageView(VXPictureImage image);
   std::string className() const override { return "VXTapDetectingImageView"; }
   std::weak_ptr<VXTapDetectingImageViewDelegate> tapDelegate;
+  bool handlesTouches() const override { return true; }
   void touchesEnded(const platform::ui::TouchSet& touches,
                     const platform::ui::Event* event) override;
   void handleSingleTap(const platform::ui::Touch& touch);

@@ -353,7 +353,9 @@ void VXSettingsVoiceFeedbackViewController::tableViewDidSelectRowAtIndexPath(
     if (indexPath.section == 3 || indexPath.section == 4 || identifier == 3 || identifier == 6)
       playSoundForCell(model);
   }
-  table.deselectRowAtIndexPath(indexPath, true);
+  // Closing a picker above the tapped row moved that row up: deselect where it is now.
+  if (auto selected = table.indexPathForSelectedRow())
+    table.deselectRowAtIndexPath(*selected, true);
 }
 
 void VXSettingsVoiceFeedbackViewController::togglePickerForRow(const IndexPath& indexPath,

@@ -100,6 +100,7 @@ class VXIntervalWorkoutVisualizationViewController : public platform::ui::ViewCo
   // Milliseconds; 0 when no speed is known for the item.
   float timeForDistanceWorkoutItem(const VXDatabaseWorkoutItem& item) const;
 
+  bool handlesTouches() const override { return true; }
   void touchesBegan(const platform::ui::TouchSet& touches, const platform::ui::Event* e) override;
   void touchesMoved(const platform::ui::TouchSet& touches, const platform::ui::Event* e) override;
 

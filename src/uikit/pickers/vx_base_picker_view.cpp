@@ -6,7 +6,6 @@
 
 #include "platform/graphics/text.h"
 #include "platform/ui/controls/label.h"
-#include "platform/ui/layout/layout_constraint.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::graphics::Color;
@@ -79,12 +78,15 @@ void VXBasePickerView::initVXBasePickerView() {
   wheels_ = std::make_shared<Wheels>(this);
   pickerView_->setDelegate(wheels_);
   pickerView_->setDataSource(wheels_);
-  pickerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   addSubview(pickerView_);
-  for (const char* format : {"H:|[_pickerView]|", "V:|[_pickerView]|"})
-    if (auto constraints = platform::ui::LayoutConstraint::constraintsWithVisualFormat(
-            format, 0, {}, {{"_pickerView", pickerView_}}))
-      platform::ui::addConstraints(*this, *constraints);
+}
+
+void VXBasePickerView::layoutSubviews() {
+  View::layoutSubviews();
+  // The wheels fill the view; laid out here, since constraints made while this view is
+  // being built would not hold on to it.
+  if (pickerView_)
+    pickerView_->setFrame(bounds());
 }
 
 void VXBasePickerView::reloadAndReselect() {
@@ -164,8 +166,8 @@ int VXBasePickerView::pickerViewNumberOfRowsInComponent(PickerView&, int) {
 double VXBasePickerView::baseWidthForComponent(PickerView& picker, int component) {
   int rows = pickerViewNumberOfRowsInComponent(picker, component);
   std::string title = pickerViewTitleForRow(picker, rows - 1, component).value_or("");
-  auto font = customLabelFont_ ? customLabelFont_
-                               : VXStyleSheet::globalStyleSheet()->pickerLabelFont();
+  auto font =
+      customLabelFont_ ? customLabelFont_ : VXStyleSheet::globalStyleSheet()->pickerLabelFont();
   double width =
       title.empty() || !font ? 0 : platform::graphics::sizeWithFont(title, font->font()).width;
   return std::max(50.0, width * static_cast<double>(1.8f));

@@ -61,6 +61,7 @@ class VXBasePickerView : public platform::ui::View {
   virtual void setDelegate(std::weak_ptr<VXBasePickerViewDelegate> d) { delegate_ = std::move(d); }
 
   virtual void selectCurrentValue();
+  void layoutSubviews() override;
   void informDelegateOfValueChange();
 
   // The wheels' data source and delegate.

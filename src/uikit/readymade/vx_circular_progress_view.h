@@ -38,6 +38,7 @@ class VXCircularProgressView : public platform::ui::View {
 
   void tintColorDidChange() override { setNeedsDisplay(); }
   void drawRect(const platform::graphics::Rect& rect) override;
+  bool handlesTouches() const override { return true; }
   void touchesEnded(const platform::ui::TouchSet& touches, const platform::ui::Event* e) override;
 
  private:

@@ -69,6 +69,7 @@ class VXPopTipView : public platform::ui::View {
   platform::graphics::Point arrowTip() const { return arrowTip_; }
 
   void drawRect(const platform::graphics::Rect& rect) override;
+  bool handlesTouches() const override { return true; }
   void touchesEnded(const platform::ui::TouchSet& touches, const platform::ui::Event* e) override;
   // The tap-anywhere catcher behind the tip.
   void dismissByUser();

@@ -46,6 +46,7 @@ class VXStarRatingView : public platform::ui::View {
   platform::graphics::Rect starRect(int index) const;
 
   void drawRect(const platform::graphics::Rect& rect) override;
+  bool handlesTouches() const override { return true; }
   void touchesBegan(const platform::ui::TouchSet& touches, const platform::ui::Event* e) override;
   void touchesMoved(const platform::ui::TouchSet& touches, const platform::ui::Event* e) override;
   void touchesEnded(const platform::ui::TouchSet& touches, const platform::ui::Event* e) override;

@@ -298,6 +298,8 @@ TEST_F(AnimationTest, StandaloneLayersAnimateChangesOutsideTransactions) {
 TEST_F(AnimationTest, AnimatingViewsIgnoreTouchesUnlessAllowed) {
   auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
   auto v = std::make_shared<View>(Rect(0, 0, 50, 50));
+  root->setBackgroundColor(Color::whiteColor());
+  v->setBackgroundColor(Color::whiteColor());
   root->addSubview(v);
   View::animateWithDuration(1, [&] { v->setAlpha(0.5); });
   EXPECT_EQ(root->hitTest(Point{10, 10}, nullptr), root.get());

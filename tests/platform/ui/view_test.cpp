@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/thread_checks.h"
@@ -203,11 +205,18 @@ TEST_F(ViewTest, LayersLayOutAndViewsHookIntoTheirLayersLayout) {
   EXPECT_EQ(bars->layouts, 2);
 }
 
+// A view that takes touches: it has something drawn behind its subviews.
+ViewPtr solid(double x, double y, double w, double h) {
+  auto v = make(x, y, w, h);
+  v->setBackgroundColor(Color::whiteColor());
+  return v;
+}
+
 TEST_F(ViewTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
-  auto root = make(0, 0, 300, 300);
-  auto back = make(0, 0, 300, 300);
-  auto front = make(50, 50, 100, 100);
-  auto inner = make(10, 10, 20, 20);
+  auto root = solid(0, 0, 300, 300);
+  auto back = solid(0, 0, 300, 300);
+  auto front = solid(50, 50, 100, 100);
+  auto inner = solid(10, 10, 20, 20);
   root->addSubview(back);
   root->addSubview(front);
   front->addSubview(inner);
@@ -231,12 +240,78 @@ TEST_F(ViewTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
     EXPECT_EQ(root->hitTest(Point{65, 65}, nullptr), inner.get()) << c.what;
   }
   // Subviews outside their superview's bounds are not hit (the point is not inside).
-  auto outside = make(120, 0, 20, 20);
+  auto outside = solid(120, 0, 20, 20);
   front->addSubview(outside);
   EXPECT_EQ(root->hitTest(Point{175, 55}, nullptr), back.get());
   // A semi-transparent view still takes touches.
   front->setAlpha(0.5);
   EXPECT_EQ(root->hitTest(Point{100, 100}, nullptr), front.get());
+}
+
+// A clear view that handles no touches lets them through to what lies under it, as a header
+// over a picture strip must; anything that handles touches, or draws a background, takes them.
+TEST_F(ViewTest, ClearViewsWithoutAHandlerLetTouchesThrough) {
+  class Handler : public View {
+   public:
+    using View::View;
+    bool handlesTouches() const override { return true; }
+  };
+  class HandlingController : public ViewController {
+    bool handlesTouches() const override { return true; }
+  };
+  auto root = solid(0, 0, 300, 300);
+  auto under = solid(0, 0, 300, 100);
+  auto clear = make(0, 0, 300, 100);
+  clear->setBackgroundColor(Color::clearColor());
+  auto button = std::make_shared<Control>(Rect(250, 0, 50, 50));
+  root->addSubview(under);
+  root->addSubview(clear);
+  clear->addSubview(button);
+  // The clear view's own subviews still take their touches; the rest of it is the view under.
+  EXPECT_EQ(root->hitTest(Point{260, 10}, nullptr), button.get());
+  EXPECT_EQ(root->hitTest(Point{100, 50}, nullptr), under.get());
+  // Beside what lies under it the touch reaches the superview.
+  EXPECT_EQ(root->hitTest(Point{100, 200}, nullptr), root.get());
+  auto controller = std::make_shared<HandlingController>();
+  struct Case {
+    const char* what;
+    std::function<void(bool)> apply;
+  } cases[] = {
+      {"a gesture recognizer",
+       [&, tap = std::make_shared<TapGestureRecognizer>()](bool on) {
+         on ? clear->addGestureRecognizer(tap) : clear->removeGestureRecognizer(tap.get());
+       }},
+      {"a visible background",
+       [&](bool on) {
+         clear->setBackgroundColor(on ? Color::redColor().withAlphaComponent(0.2)
+                                      : Color::clearColor());
+       }},
+      {"a controller with touch methods",
+       [&](bool on) { clear->setViewController(on ? controller.get() : nullptr); }},
+  };
+  for (auto& c : cases) {
+    c.apply(true);
+    EXPECT_EQ(root->hitTest(Point{100, 50}, nullptr), clear.get()) << c.what;
+    c.apply(false);
+    EXPECT_EQ(root->hitTest(Point{100, 50}, nullptr), under.get()) << c.what;
+  }
+  // A disabled recognizer handles nothing.
+  auto tap = std::make_shared<TapGestureRecognizer>();
+  tap->setEnabled(false);
+  clear->addGestureRecognizer(tap);
+  EXPECT_EQ(root->hitTest(Point{100, 50}, nullptr), under.get());
+  // A view class with touch methods of its own takes them, clear or not.
+  auto handler = std::make_shared<Handler>(Rect(0, 0, 100, 100));
+  clear->addSubview(handler);
+  EXPECT_EQ(root->hitTest(Point{50, 50}, nullptr), handler.get());
+  // With nothing under it, a touch on a window's clear views still lands in the window.
+  auto window = std::make_shared<Window>(Rect(0, 0, 300, 300));
+  window->setBackgroundColor(Color::clearColor());
+  auto glass = make(0, 0, 300, 300);
+  window->addSubview(glass);
+  View::performWithoutAnimation([&] { window->setHidden(false); });
+  EXPECT_EQ(window->hitTest(Point{10, 10}, nullptr), window.get());
+  View::performWithoutAnimation([&] { window->setHidden(true); });
 }
 
 TEST_F(ViewTest, TintColorIsInheritedUntilSet) {

@@ -123,7 +123,7 @@ TEST_F(CrossPromoScreenTest, APushedListLendsTheBarItsLookAndGivesItBack) {
   EXPECT_TRUE(list->customNavBar()->isHidden());
   auto item = list->navigationItem()->rightBarButtonItem();
   ASSERT_TRUE(item);
-  auto getAll = std::dynamic_pointer_cast<Button>(item->customView);
+  auto getAll = std::dynamic_pointer_cast<Button>(item->customView.value());
   ASSERT_TRUE(getAll);
   EXPECT_EQ(getAll->currentTitle(), "Get all");
   EXPECT_EQ(getAll->superview(), bar.get());
@@ -163,7 +163,7 @@ TEST_F(CrossPromoScreenTest, TheDrawerListShowsItsOwnBar) {
   EXPECT_TRUE(top->title.empty());
   EXPECT_EQ(top->leftBarButtonItem(), drawerItem);
   ASSERT_TRUE(top->rightBarButtonItem());
-  auto getAll = std::dynamic_pointer_cast<Button>(top->rightBarButtonItem()->customView);
+  auto getAll = std::dynamic_pointer_cast<Button>(top->rightBarButtonItem()->customView.value());
   ASSERT_TRUE(getAll);
   EXPECT_EQ(getAll->superview(), own.get());
   EXPECT_EQ(drawerItem->customView->superview(), own.get());

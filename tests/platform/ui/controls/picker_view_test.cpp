@@ -8,6 +8,8 @@
 #include "platform/ui/controls/date_picker.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/picker_view.h"
+#include "platform/ui/desktop_input.h"
+#include "platform/ui/lists/table_view.h"
 #include "tests/platform/ui/controls/controls_test_util.h"
 
 namespace platform::ui {
@@ -283,6 +285,126 @@ TEST_F(DatePickerWheelTest, DayAndTimeAndCountDownWheels) {
   EXPECT_EQ(picker->countDownDuration(), 2 * 3600 + 15 * 60);
   EXPECT_EQ(shown(0), "2 hours");
   EXPECT_EQ(changes, 3);
+}
+
+// A list whose picker row opens under a tapped row, as the app's forms and settings do: the
+// picker's row comes in faded, inside an animation, in a cell made for it then.
+struct ListWithPicker : TableViewDataSource, TableViewDelegate {
+  std::shared_ptr<PickerView> picker;
+  bool open = false;
+  std::vector<std::string> selected;
+  int tableViewNumberOfRowsInSection(TableView&, int) override { return open ? 12 : 11; }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& t,
+                                                                const IndexPath& p) override {
+    if (open && p.row == 1) {
+      auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Picker");
+      cell->setBackgroundColor(Color::whiteColor());
+      picker->setFrame(Rect(0, 0, 320, 216));
+      cell->contentView()->addSubview(picker);
+      return cell;
+    }
+    auto cell = t.dequeueReusableCellWithIdentifier("Cell", p);
+    cell->textLabel()->setText("row " + std::to_string(p.row));
+    return cell;
+  }
+  std::optional<double> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& p) override {
+    return open && p.row == 1 ? 216.0 : 44.0;
+  }
+  void tableViewDidSelectRowAtIndexPath(TableView& t, const IndexPath& p) override {
+    selected.push_back(p.description());
+    if (p.row == 0 && !open) {
+      open = true;
+      t.beginUpdates();
+      t.insertRowsAtIndexPaths({IndexPath::forRow(1, 0)}, TableViewRowAnimation::Fade);
+      t.endUpdates();
+    }
+    t.deselectRowAtIndexPath(p, true);
+  }
+};
+
+struct PickerInListTest : WheelTest {
+  std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
+  std::shared_ptr<PickerView> picker = std::make_shared<PickerView>(Rect(0, 0, 320, 216));
+  std::shared_ptr<ListWithPicker> list = std::make_shared<ListWithPicker>();
+  std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect(0, 0, 320, 480));
+
+  void SetUp() override {
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    list->picker = picker;
+    table->registerClassForCellReuseIdentifier<TableViewCell>("Cell");
+    table->setDataSource(list);
+    table->setDelegate(list);
+    window = windowWith(table);
+    // The user opens the picker with a tap on the first row.
+    TouchSynthesizer(*window).tap(Point{160, 22});
+    wait(1);
+    ASSERT_TRUE(picker->window());
+    list->selected.clear();
+  }
+  void TearDown() override {
+    window->setHidden(true);
+    WheelTest::TearDown();
+  }
+  Point wheelPoint(int component, double y) {
+    return picker->convertPointToView(Point{picker->rectForComponent(component).midX(), y},
+                                      nullptr);
+  }
+};
+
+TEST_F(PickerInListTest, TapsDragsAndTheWheelTurnThePickerNotTheList) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int component;
+    int row;  // the picker's row afterwards
+  };
+  const Case cases[] = {
+      {"a tap two rows below the band", [&] { TouchSynthesizer(*window).tap(wheelPoint(0, 168)); },
+       0, 2},
+      {"a tap one row above it", [&] { TouchSynthesizer(*window).tap(wheelPoint(0, 78)); }, 0, 1},
+      {"a drag up by three rows", [&] { dragAndHold(wheelPoint(0, 180), wheelPoint(0, 90)); }, 0,
+       4},
+      {"three notches of the mouse wheel",
+       [&] {
+         desktop::scrollAt(*window, wheelPoint(0, 108), 0, 3 * desktop::kPointsPerWheelNotch);
+       },
+       0, 7},
+      {"a notch back", [&] { desktop::scrollAt(*window, wheelPoint(0, 30), 0, -40); }, 0, 6},
+      {"a notch over the third wheel",
+       [&] { desktop::scrollAt(*window, wheelPoint(2, 108), 0, 40); }, 2, 1},
+  };
+  size_t reports = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    wait(2);
+    EXPECT_EQ(picker->selectedRowInComponent(c.component), c.row);
+    ASSERT_EQ(wheels->reported.size(), ++reports);
+    EXPECT_EQ(wheels->reported.back(), (std::pair<int, int>{c.component, c.row}));
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_TRUE(list->selected.empty());
+  }
+}
+
+TEST_F(PickerInListTest, TheListKeepsWhatStartsBesideThePicker) {
+  // The wheel at its first row: more notches up turn nothing, and the list stays put.
+  EXPECT_TRUE(desktop::scrollAt(*window, wheelPoint(0, 108), 0, -80));
+  EXPECT_EQ(table->contentOffset().y, 0);
+  EXPECT_TRUE(wheels->reported.empty());
+  // A drag on the narrow wheel of one empty row is the picker's too.
+  dragAndHold(wheelPoint(1, 180), wheelPoint(1, 60));
+  wait(2);
+  EXPECT_EQ(table->contentOffset().y, 0);
+  // Below the picker the list scrolls, by the wheel and by a drag, and its rows take taps.
+  EXPECT_TRUE(desktop::scrollAt(*window, Point{160, 400}, 0, 40));
+  EXPECT_EQ(table->contentOffset().y, 40);
+  dragAndHold(Point{160, 400}, Point{160, 380});
+  wait(2);
+  EXPECT_EQ(table->contentOffset().y, 60);
+  TouchSynthesizer(*window).tap(Point{160, 300});
+  wait(1);
+  EXPECT_EQ(list->selected, (std::vector<std::string>{IndexPath::forRow(4, 0).description()}));
 }
 
 }  // namespace

@@ -260,6 +260,7 @@ TEST_F(ScrollViewTest, IndicatorsShowWhileTheContentMovesAndFadeAfterwards) {
 struct TouchLog : View {
   using View::View;
   std::vector<std::string> calls;
+  bool handlesTouches() const override { return true; }
   void touchesBegan(const TouchSet&, const Event*) override { calls.push_back("began"); }
   void touchesEnded(const TouchSet&, const Event*) override { calls.push_back("ended"); }
   void touchesCancelled(const TouchSet&, const Event*) override { calls.push_back("cancelled"); }

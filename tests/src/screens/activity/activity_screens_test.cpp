@@ -322,7 +322,8 @@ TEST_F(ActivityPageTest, PauseBarShowsPauseOrAutoPause) {
   for (const auto& k : cases) {
     module->pauseSessionByTrigger(k.trigger);
     advance(1.5);
-    auto label = std::dynamic_pointer_cast<platform::ui::Label>(page->navigationItem()->titleView);
+    auto label =
+        std::dynamic_pointer_cast<platform::ui::Label>(page->navigationItem()->titleView.value());
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), k.text);
     EXPECT_TRUE(page->isPauseAnimationRunning());

@@ -194,7 +194,7 @@ class AnalysisPageTest : public AfterSessionTest {
   std::string navigationTitle() {
     auto nav = detail->navigationController();
     auto item = nav ? nav->navigationBar()->topItem() : nullptr;
-    return item ? item->title : "";
+    return item ? item->title.value() : "";
   }
 
   std::shared_ptr<VXSessionDetailMainViewController> detail;

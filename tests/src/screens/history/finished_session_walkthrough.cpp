@@ -5,6 +5,7 @@
 // its own page, and its change reaches the server too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
+#include "tests/support/store_query.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
 #include "tests/support/window_walkthrough.h"
@@ -107,7 +109,8 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
 
   // The after-session screen: the second feeling, then the weather cell opens its picker and
-  // a tap on the row under the selection picks the next weather.
+  // a tap on the next row picks it. The preset depends on the hour (a night start is preset to
+  // Night, the last row), so the tap goes to the row under the shown one, or above the last.
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
   auto annotating = app.waitForStillWindow();
   ASSERT_TRUE(annotating);
@@ -118,10 +121,18 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
     return now && now->differsIn(*annotating, 90, 270, 50, 45);
   })) << "the feeling is marked";
   settled(app);
+  const auto preset = queryStore(home(), "VXCoreDataAdditionalSessionInfo",
+                                 "SELECT IFNULL(weather, 0) FROM VXCoreDataAdditionalSessionInfo "
+                                 "ORDER BY Z_PK DESC LIMIT 1");
+  ASSERT_TRUE(preset) << "the session's annotations are stored";
+  // Without a weather the wheel shows the first one (Sunny, 1).
+  const std::int64_t shown = std::max<std::int64_t>(std::stoll(*preset), 1);
+  const std::int64_t picked = shown < 5 ? shown + 1 : shown - 1;
   app.click(250, 455);
   settled(app);
   keep(app, "1-weather-picker");
-  app.click(160, 584);
+  // The weather wheel's band lies at y 516 under its icons; a row is 44 points.
+  app.click(79, shown < 5 ? 560 : 472);
   settled(app);
   keep(app, "2-weather-picked");
 
@@ -135,9 +146,9 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   ASSERT_TRUE(app.waitUntil([&] { return uploaded().count(5000) == 1; })) << requestPaths();
   EXPECT_GT(server.requestsTo("/webapps/services/runsessions/v3/sync").size(), before);
   const platform::Value annotated = lastUpload(5000);
-  // The second feeling is code 5; the row under the preselected one is Night (5).
+  // The second feeling is code 5; the weather is the row tapped.
   EXPECT_EQ(annotated["additionalInfoData"]["feelingId"].integerValue(), 5) << requestPaths();
-  EXPECT_EQ(annotated["additionalInfoData"]["weatherId"].integerValue(), 5) << requestPaths();
+  EXPECT_EQ(annotated["additionalInfoData"]["weatherId"].integerValue(), picked) << requestPaths();
   // History opens the new session's detail on the map tab.
   ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.screens();
   ASSERT_TRUE(app.waitForScreen("VXSessionDetailDataViewController")) << app.screens();

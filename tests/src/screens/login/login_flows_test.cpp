@@ -139,6 +139,13 @@ TEST_F(LoginFlowsTest, JoinWithBadValuesSendsNothing) {
   settle();
   auto form = topForm();
   ASSERT_TRUE(form);
+  // The preset birthday is where the wheels start, not an answer: the first Join asks for it.
+  form->onJoin();
+  settle();
+  EXPECT_TRUE(form->indexPathForRegisterItem(VXRegisterItemBirthdayPicker));
+  for (int error : {0, 1, 2, 4, 5})
+    EXPECT_FALSE(form->hasError(error)) << error;
+  // Asked once, the form judges: the preset is too young, like every other empty field wrong.
   form->onJoin();
   settle();
   for (int error : {0, 1, 2, 4, 5})

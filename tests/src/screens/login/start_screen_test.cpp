@@ -82,7 +82,8 @@ TEST_F(StartScreenTest, TryoutStateShowsThePagesOverTheOverlay) {
     // The pager fills the screen; the bottom bar is in view.
     EXPECT_DOUBLE_EQ(s->tryoutViewLeadingConstraint->constant(), 0);
     EXPECT_DOUBLE_EQ(s->bottomBackBottomConstraint->constant(), 0);
-    EXPECT_TRUE(s->backButton.lock()->isHidden());
+    // The bottom button leads on to the registration: the top one is the way back.
+    EXPECT_FALSE(s->backButton.lock()->isHidden());
     // Back returns to the standard state and hides the pages.
     s->onBackButton();
     settle();
@@ -134,10 +135,37 @@ TEST_F(StartScreenTest, ConstantsFollowTheScreen) {
     s->showStandardViewAnimated(false);
     s->showTryOutViewAnimated(false);
     settle();
-    // The small phone keeps its top back button and never shows the bottom bar.
+    // Every phone keeps its top back button; the small one never shows the bottom bar.
     const bool small = k.height == 480;
-    EXPECT_EQ(s->backButton.lock()->isHidden(), !small);
+    EXPECT_FALSE(s->backButton.lock()->isHidden());
     EXPECT_DOUBLE_EQ(s->bottomBackBottomConstraint->constant(), small ? -60 : 0);
+    window->setRootViewController(nullptr);
+  }
+}
+
+// Escape (the desktop's back key) steps back through the forms and the try-out pages as the back
+// button does, and keeps a user who is not logged in on the start screen.
+TEST_F(StartScreenTest, EscapeStepsBackAndNeverLeavesTheStartScreen) {
+  struct Case {
+    std::vector<State> path;  // entered in turn from the standard state
+    std::vector<State> back;  // the state after each Escape
+  };
+  const Case cases[] = {
+      {{}, {State::Standard, State::Standard}},
+      {{State::EmailLogin}, {State::Standard, State::Standard}},
+      {{State::EmailLogin, State::ForgotPassword}, {State::EmailLogin, State::Standard}},
+      {{State::Tryout}, {State::Standard, State::Standard}},
+  };
+  for (const auto& c : cases) {
+    auto s = showStartScreen(strategy);
+    for (State state : c.path)
+      enter(*s, state, false);
+    for (State expected : c.back) {
+      EXPECT_TRUE(s->accessibilityPerformEscape());
+      settle();
+      EXPECT_EQ(s->state(), expected) << c.path.size();
+    }
+    EXPECT_EQ(s->view()->window(), window.get());
     window->setRootViewController(nullptr);
   }
 }

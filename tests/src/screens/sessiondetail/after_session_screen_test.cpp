@@ -7,6 +7,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/graphics/image_io.h"
 #include "platform/imagepicker/image_picker_controller.h"
+#include "platform/ui/desktop_input.h"
 #include "platform/ui/screen.h"
 #include "src/database/objects/vx_database_geo_image.h"
 #include "src/database/objects/vx_database_user.h"
@@ -230,6 +231,41 @@ TEST_F(AfterSessionTest, PickerStates) {
     EXPECT_EQ(screen->currentPickerStatus(), s.status);
     EXPECT_EQ(view.numberOfItemsInSection(1), s.items);
   }
+}
+
+// The weather wheel inside the list answers the finger and the mouse wheel as the user gives
+// them: a tap on the row under the band, a drag up by a row, a wheel notch; the list stays put.
+TEST_F(AfterSessionTest, TheWeatherWheelTurnsByTapDragAndMouseWheel) {
+  showScreen(finishedRun());
+  tapItem(3, 1);
+  auto cell = std::dynamic_pointer_cast<VXPickerCollectionViewCell>(
+      screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(4, 1)));
+  ASSERT_NE(cell, nullptr);
+  auto both = std::dynamic_pointer_cast<VXWeatherAndTemperaturePickerView>(cell->pickerView());
+  ASSERT_NE(both, nullptr);
+  auto wheel = both->weatherPicker()->pickerView();
+  const double row = both->weatherPicker()->rowHeight();
+  const auto band =
+      wheel->convertPointToView({wheel->bounds().midX(), wheel->bounds().midY()}, nullptr);
+  const double listOffset = screen->collectionView()->contentOffset().y;
+  const std::int64_t before = std::max<std::int64_t>(screen->weather, 1);
+  ASSERT_LE(before, 3) << "two rows under the preset";
+
+  platform::ui::TouchSynthesizer(*window).tap({band.x, band.y + row});
+  settle();
+  EXPECT_EQ(screen->weather, before + 1) << "a tap on the row under the band";
+  EXPECT_EQ(screen->currentPickerStatus(), 2) << "the picker stays open";
+
+  platform::ui::TouchSynthesizer(*window).drag({band.x, band.y + row / 2},
+                                               {band.x, band.y - row / 2}, 10, 2.0);
+  settle();
+  EXPECT_EQ(screen->weather, before + 2) << "a drag up by a row";
+
+  ASSERT_TRUE(platform::ui::desktop::scrollAt(*window, band, 0,
+                                              -platform::ui::desktop::kPointsPerWheelNotch));
+  settle();
+  EXPECT_EQ(screen->weather, before + 1) << "a notch of the wheel turns back a row";
+  EXPECT_EQ(screen->collectionView()->contentOffset().y, listOffset) << "the list stays put";
 }
 
 TEST_F(AfterSessionTest, PickerValuesUpdateTheCells) {

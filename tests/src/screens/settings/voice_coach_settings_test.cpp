@@ -120,6 +120,8 @@ TEST_F(VoiceCoachSettingsTest, IntervalRowsOpenCloseAndMoveTheOnePicker) {
         << step.tapRow;
     EXPECT_EQ(screen->showPickerTag, step.tag);
     EXPECT_EQ(table.numberOfRowsInSection(2), step.pickerRow ? 4 : 3);
+    // The tapped row lets go of its highlight, also when the picker closing above moved it.
+    EXPECT_FALSE(table.indexPathForSelectedRow()) << step.tapRow;
     if (step.pickerRow) {
       EXPECT_EQ(
           screen->tableViewHeightForRowAtIndexPath(table, IndexPath::forRow(*step.pickerRow, 2)),
