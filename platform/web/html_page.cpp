@@ -58,11 +58,6 @@ std::string tagOf(const litehtml::element& el) {
   return tag ? tag : "";
 }
 
-std::string attributeOf(const litehtml::element& el, const char* name) {
-  const char* v = el.get_attr(name);
-  return v ? v : "";
-}
-
 // The elements below `root` in document order, without recursion (pages may nest deeply).
 template <typename Visit>
 void forEachElement(const litehtml::element::ptr& root, Visit&& visit) {
@@ -159,7 +154,7 @@ struct HTMLPage::Impl {
         c.kind = FormControlKind::TextArea;
         c.type = tag;
       } else if (tag == "button") {
-        std::string type = text::asciiLowercased(attributeOf(*el, "type"));
+        std::string type = text::asciiLowercased(detail::elementAttribute(*el, "type"));
         c.kind =
             type.empty() || type == "submit" ? FormControlKind::Submit : FormControlKind::Button;
         c.type = type.empty() ? "submit" : type;
@@ -180,7 +175,7 @@ struct HTMLPage::Impl {
       c.element->get_text(text);
       return text;
     }
-    return attributeOf(*c.element, "value");
+    return detail::elementAttribute(*c.element, "value");
   }
 
   const Control* control(int id) const {
@@ -324,7 +319,7 @@ PageHit HTMLPage::hitTest(graphics::Point point) const {
       break;
     }
     if (tagOf(*el) == "a" && el->get_attr("href")) {
-      hit.link = attributeOf(*el, "href");
+      hit.link = detail::elementAttribute(*el, "href");
       break;
     }
   }
@@ -339,7 +334,8 @@ std::optional<graphics::Rect> HTMLPage::anchorFrame(const std::string& name) con
   forEachElement(impl_->document->root(), [&](const litehtml::element::ptr& el) {
     if (found)
       return false;
-    if (attributeOf(*el, "id") == name || (tagOf(*el) == "a" && attributeOf(*el, "name") == name))
+    if (detail::elementAttribute(*el, "id") == name ||
+        (tagOf(*el) == "a" && detail::elementAttribute(*el, "name") == name))
       found = frameOf(el);
     return !found;
   });
@@ -355,9 +351,9 @@ std::vector<FormControl> HTMLPage::formControls() const {
     f.id = static_cast<int>(i);
     f.kind = c.kind;
     f.type = c.type;
-    f.name = attributeOf(*c.element, "name");
+    f.name = detail::elementAttribute(*c.element, "name");
     f.value = impl_->controlValue(c);
-    f.placeholder = attributeOf(*c.element, "placeholder");
+    f.placeholder = detail::elementAttribute(*c.element, "placeholder");
     f.checked = c.input && c.input->checked;
     f.secure = c.type == "password";
     f.frame = frameOf(c.element);
@@ -383,10 +379,10 @@ void HTMLPage::toggleControl(int id) {
   }
   if (c->kind != FormControlKind::Radio)
     return;
-  const std::string name = attributeOf(*c->element, "name");
+  const std::string name = detail::elementAttribute(*c->element, "name");
   for (auto& other : impl_->controls)
     if (other.kind == FormControlKind::Radio && other.input && !name.empty() &&
-        attributeOf(*other.element, "name") == name)
+        detail::elementAttribute(*other.element, "name") == name)
       other.input->checked = false;
   c->input->checked = true;
 }
@@ -407,7 +403,7 @@ std::optional<FormSubmission> HTMLPage::submission(int id) const {
   for (const auto& c : d.controls) {
     if (!isAncestor(form, c.element) || c.element->get_attr("disabled"))
       continue;
-    const std::string name = attributeOf(*c.element, "name");
+    const std::string name = detail::elementAttribute(*c.element, "name");
     if (name.empty())
       continue;
     switch (c.kind) {
@@ -426,8 +422,8 @@ std::optional<FormSubmission> HTMLPage::submission(int id) const {
         fields.emplace_back(name, d.controlValue(c));
     }
   }
-  std::string method = attributeOf(*form, "method");
-  std::string action = attributeOf(*form, "action");
+  std::string method = detail::elementAttribute(*form, "method");
+  std::string action = detail::elementAttribute(*form, "action");
   if (bySubmitter) {
     if (const char* m = submitter->element->get_attr("formmethod"))
       method = m;

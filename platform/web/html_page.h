@@ -19,7 +19,7 @@ class Image;
 namespace platform::web {
 
 // The most of a page's own text that is laid out; the rest is left off with a notice.
-inline constexpr std::size_t kMaximumPageBytes = 2u << 20;
+inline constexpr std::size_t kMaximumPageBytes = 1u << 20;
 // Elements nested deeper than this are left off (with what follows them).
 inline constexpr int kMaximumNestingDepth = 256;
 

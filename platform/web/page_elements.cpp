@@ -13,11 +13,6 @@ namespace platform::web::detail {
 
 namespace {
 
-std::string attributeOf(const litehtml::element& el, const char* name) {
-  const char* v = el.get_attr(name);
-  return v ? v : "";
-}
-
 std::string optionText(const litehtml::element::ptr& option) {
   std::string text;
   option->get_text(text);
@@ -75,21 +70,21 @@ std::string FormElement::initialValue() const {
     const char* v = option->get_attr("value");
     return v ? v : optionText(option);
   }
-  std::string v = attributeOf(*this, "value");
+  std::string v = elementAttribute(*this, "value");
   if (v.empty() && (kind_ == FormControlKind::Checkbox || kind_ == FormControlKind::Radio))
     return "on";
   return v;
 }
 
 void FormElement::parse_attributes() {
-  type_ = select_ ? "select" : text::asciiLowercased(attributeOf(*this, "type"));
+  type_ = select_ ? "select" : text::asciiLowercased(elementAttribute(*this, "type"));
   if (type_.empty())
     type_ = "text";
   kind_ = select_ ? FormControlKind::Select : inputKind(type_);
   value = initialValue();
   checked = get_attr("checked") != nullptr;
   if (kind_ == FormControlKind::Submit || kind_ == FormControlKind::Button) {
-    std::string label = attributeOf(*this, "value");
+    std::string label = elementAttribute(*this, "value");
     if (label.empty())
       label = type_ == "reset" ? "Reset" : kind_ == FormControlKind::Submit ? "Submit" : "";
     if (!label.empty() && get_children_count() == 0) {
@@ -149,7 +144,7 @@ void FormElement::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::pos
   }
   litehtml::web_color ink = color;
   if (shown.empty()) {
-    shown = attributeOf(*this, "placeholder");
+    shown = elementAttribute(*this, "placeholder");
     ink = litehtml::web_color(0x9b, 0x9b, 0xa0);
   }
   if (kind_ == FormControlKind::Select) {

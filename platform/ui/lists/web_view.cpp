@@ -24,7 +24,7 @@ namespace platform::ui {
 
 namespace {
 
-std::string trimmedScript(const std::string& s) {
+std::string webTrimmedScript(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos)
     return {};
@@ -32,32 +32,32 @@ std::string trimmedScript(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-bool isWebScheme(const std::string& scheme) {
+bool isWebPageScheme(const std::string& scheme) {
   return scheme == "http" || scheme == "https";
 }
 
 // The bundle's folder, whose files a page the app loaded from there may read.
-std::string bundleRoot() {
+std::string webBundleRoot() {
   auto bundle = Bundle::mainBundle();
   return bundle ? bundle->bundlePath() : std::string();
 }
 
-bool isBundleFile(const URL& url) {
-  const std::string root = bundleRoot();
+bool webIsBundleFile(const URL& url) {
+  const std::string root = webBundleRoot();
   return url.isFileURL() && !root.empty() && web::mayLoadResource(url, root);
 }
 
-std::string withoutFragment(const URL& url) {
+std::string webWithoutFragment(const URL& url) {
   const std::string& text = url.absoluteString();
   return text.substr(0, text.find('#'));
 }
 
-std::string localized(const std::string& key) {
+std::string webLocalized(const std::string& key) {
   auto bundle = Bundle::mainBundle();
   return bundle ? bundle->localizedStringForKey(key) : key;
 }
 
-std::string acceptLanguage() {
+std::string webAcceptLanguage() {
   std::string header;
   double q = 1.0;
   for (const auto& language : Locale::preferredLanguages()) {
@@ -76,20 +76,46 @@ std::string acceptLanguage() {
 }
 
 // The page's viewport and the reader's language.
-web::PageEnvironment environmentFor(Size size) {
+web::PageEnvironment webEnvironmentFor(Size size) {
   web::PageEnvironment environment;
   environment.viewportWidth = std::max(1.0, size.width);
   environment.viewportHeight = std::max(1.0, size.height);
   if (auto languages = Locale::preferredLanguages(); !languages.empty())
     environment.language = languages.front();
-  environment.truncationNotice = localized("This page is too large to be shown in full.");
+  environment.truncationNotice = webLocalized("This page is too large to be shown in full.");
   return environment;
 }
 
-Error readForbidden(const URL& url) {
+Error webReadForbidden(const URL& url) {
   // NSURLErrorNoPermissionsToReadFile
   return Error(url_error::kDomain, -1102, "The page may not read this file.",
                Value::dictionary({{url_error::kFailingURLStringKey, url.absoluteString()}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The views waiting for their browser page to come back to the app.
+std::vector<std::weak_ptr<View>>& webViewsWaitingForBrowser() {
+  static auto* views = new std::vector<std::weak_ptr<View>>();
+  return *views;
+}
+
+bool webReturnsBy(const URL& url, const URL& address) {
+  return url.scheme() == address.scheme() && url.host() == address.host() &&
+         url.percentEncodedPath() == address.percentEncodedPath();
+}
+
+std::string webEscapedText(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    out += c == '<'   ? "&lt;"
+           : c == '>' ? "&gt;"
+           : c == '&' ? "&amp;"
+           : c == '"' ? "&quot;"
+                      : std::string(1, c);
+  return out;
 }
 
 }  // namespace
@@ -228,6 +254,7 @@ void WebView::goForward() {
 }
 
 void WebView::stopLoading() {
+  stopWaitingForBrowser();
   ++generation_;  // answers of the stopped load are dropped
   loading_ = false;
   if (auto connection = std::move(connection_))
@@ -248,12 +275,15 @@ void WebView::follow(const std::string& href, WebViewNavigationType type) {
   if (!target)
     return;
   const URLRequest next(*target);
+  // The note's cancel link returns from the browser page as it would have.
+  if (pageReturn_ && webReturnsBy(*target, *pageReturn_))
+    stopWaitingForBrowser();
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, next, type))
     return;
   const std::string& scheme = target->scheme();
   // "#name" on the page shown: it scrolls there.
   if (page_ && target->fragment() && request() &&
-      withoutFragment(*target) == withoutFragment(request()->url)) {
+      webWithoutFragment(*target) == webWithoutFragment(request()->url)) {
     if (auto frame = page_->anchorFrame(*target->fragment())) {
       const Point most = scrollView_->maximumContentOffset();
       const Point least = scrollView_->minimumContentOffset();
@@ -263,7 +293,7 @@ void WebView::follow(const std::string& href, WebViewNavigationType type) {
     return;
   }
   auto app = Application::sharedApplication();
-  if (isWebScheme(scheme)) {
+  if (isWebPageScheme(scheme)) {
     if (isOwnedHost(*target)) {
       if (index_ >= 0)
         history_[index_].offset = scrollView_->contentOffset();
@@ -275,7 +305,7 @@ void WebView::follow(const std::string& href, WebViewNavigationType type) {
   }
   if (scheme == "file") {
     // Only a page of the bundle goes on to another of its files.
-    if (request() && isBundleFile(request()->url) && isBundleFile(*target))
+    if (request() && webIsBundleFile(request()->url) && webIsBundleFile(*target))
       start(Entry{next, std::nullopt, {}}, type, true, true);
     return;
   }
@@ -300,9 +330,9 @@ void WebView::submit(int control) {
       d && !d->webViewShouldStartLoadWithRequest(*this, next, WebViewNavigationType::FormSubmitted))
     return;
   const std::string& scheme = next.url.scheme();
-  const bool fromBundle = request() && isBundleFile(request()->url);
-  if (isWebScheme(scheme) ||
-      (scheme == "file" && fromBundle && isBundleFile(next.url) && submission->method == "GET")) {
+  const bool fromBundle = request() && webIsBundleFile(request()->url);
+  if (isWebPageScheme(scheme) || (scheme == "file" && fromBundle && webIsBundleFile(next.url) &&
+                                  submission->method == "GET")) {
     if (index_ >= 0)
       history_[index_].offset = scrollView_->contentOffset();
     start(Entry{next, std::nullopt, {}}, WebViewNavigationType::FormSubmitted, true, true);
@@ -323,7 +353,7 @@ void WebView::start(const Entry& entry, WebViewNavigationType type, bool push, b
   const URL& url = entry.request.url;
   const std::string& scheme = url.scheme();
   const bool fromString = entry.html.has_value();
-  if (!fromString && !isWebScheme(scheme) && scheme != "file" && scheme != "about") {
+  if (!fromString && !isWebPageScheme(scheme) && scheme != "file" && scheme != "about") {
     // Not a page: the application's handler of the scheme takes it, if any.
     auto app = Application::sharedApplication();
     if (scheme != "javascript" && app && app->canOpenURL(url.absoluteString()))
@@ -355,7 +385,7 @@ void WebView::start(const Entry& entry, WebViewNavigationType type, bool push, b
   });
   if (fromString) {
     std::string html = *entry.html;
-    const bool fromBundle = isBundleFile(url);
+    const bool fromBundle = webIsBundleFile(url);
     RunLoop::main().post([current, generation, html, fromBundle] {
       if (auto web = current())
         web->arrived(generation, html, "text/html", "", fromBundle);
@@ -370,10 +400,10 @@ void WebView::start(const Entry& entry, WebViewNavigationType type, bool push, b
     return;
   }
   if (scheme == "file") {
-    if (!isBundleFile(url)) {
+    if (!webIsBundleFile(url)) {
       RunLoop::main().post([current, generation, url] {
         if (auto web = current())
-          web->failed(generation, readForbidden(url));
+          web->failed(generation, webReadForbidden(url));
       });
       return;
     }
@@ -399,7 +429,7 @@ void WebView::start(const Entry& entry, WebViewNavigationType type, bool push, b
 
   URLRequest sent = entry.request;
   if (!sent.headers.contains("Accept-Language"))
-    if (std::string languages = acceptLanguage(); !languages.empty())
+    if (std::string languages = webAcceptLanguage(); !languages.empty())
       sent.setValue(languages, "Accept-Language");
   struct Transfer {
     std::string body;
@@ -443,7 +473,7 @@ void WebView::start(const Entry& entry, WebViewNavigationType type, bool push, b
                 Value::dictionary({{url_error::kFailingURLStringKey, next.url.absoluteString()}}));
       return false;
     }
-    if (isWebScheme(next.url.scheme()))
+    if (isWebPageScheme(next.url.scheme()))
       return true;
     // Allowed, yet no page: an address of another scheme goes to its handler.
     auto app = Application::sharedApplication();
@@ -518,8 +548,8 @@ void WebView::arrived(std::uint64_t generation,
   source.mimeType = std::move(mimeType);
   source.charset = std::move(charset);
   if (fromBundle)
-    source.localRoot = bundleRoot();
-  const web::PageEnvironment environment = environmentFor(bounds().size);
+    source.localRoot = webBundleRoot();
+  const web::PageEnvironment environment = webEnvironmentFor(bounds().size);
   std::weak_ptr<View> weak = sharedView();
   auto current = [weak, generation]() -> std::shared_ptr<WebView> {
     auto web = std::static_pointer_cast<WebView>(weak.lock());
@@ -574,6 +604,10 @@ void WebView::pageChanged() {
     scrollView_->setContentSize(content);
   }
   pageView_->layer()->setNeedsDisplay();
+  // Drawing starts now rather than at the next frame, and a picture of the screen waits
+  // for it (waitForPendingDrawing).
+  if (auto tiled = std::dynamic_pointer_cast<TiledLayer>(pageView_->layer()))
+    tiled->requestVisibleTiles();
   placeEditor();
 }
 
@@ -666,11 +700,95 @@ void WebView::placeEditor() {
     editor_->field->setFrame(controls[editor_->control].frame);
 }
 
+void WebView::loadRequestInBrowser(const URLRequest& request,
+                                   const URL& pageReturn,
+                                   const URL& appReturn) {
+  auto self = sharedView();
+  if (auto d = delegate();
+      d && !d->webViewShouldStartLoadWithRequest(*this, request, WebViewNavigationType::Other))
+    return;
+  auto app = Application::sharedApplication();
+  const bool opened =
+      isWebPageScheme(request.url.scheme()) && app && app->openURL(request.url.absoluteString());
+  if (!opened) {
+    stopLoading();
+    loading_ = true;
+    std::weak_ptr<View> weak = self;
+    const std::uint64_t generation = generation_;
+    const std::string address = request.url.absoluteString();
+    RunLoop::main().post([weak, generation, address] {
+      auto web = std::static_pointer_cast<WebView>(weak.lock());
+      if (!web || web->generation_ != generation)
+        return;
+      if (auto d = web->delegate())
+        d->webViewDidStartLoad(*web);
+      web->failed(generation, url_error::make(url_error::kCannotConnectToHost,
+                                              "No web browser can show the page.", address));
+    });
+    return;
+  }
+  // The note stands where the page would have: no new offer to should-start.
+  const std::string note =
+      "<html><head><meta charset=utf-8><style>body{margin:40px 24px;text-align:center;"
+      "color:#3c3c43}a{display:inline-block;margin-top:24px;padding:10px 24px;border:1px solid "
+      "#c7c7cc;border-radius:8px;text-decoration:none;color:#007aff}</style></head><body><p>" +
+      webEscapedText(
+          webLocalized("The page opened in your web browser. Come back here when you are "
+                       "done there.")) +
+      "</p><a href=\"" + webEscapedText(pageReturn.absoluteString()) + "\">" +
+      webEscapedText(webLocalized("Cancel")) + "</a></body></html>";
+  start(Entry{URLRequest(*URL::parse("about:blank")), note, {}}, WebViewNavigationType::Other, true,
+        true);
+  pageReturn_ = pageReturn;
+  appReturn_ = appReturn;
+  auto& waiting = webViewsWaitingForBrowser();
+  std::erase_if(waiting, [](const auto& w) { return w.expired(); });
+  waiting.push_back(self);
+}
+
+bool WebView::handleOpenURL(const std::string& url) {
+  auto parsed = URL::parse(url);
+  if (!parsed)
+    return false;
+  auto waiting = webViewsWaitingForBrowser();  // a delegate may start another wait
+  for (const auto& weak : waiting)
+    if (auto view = std::static_pointer_cast<WebView>(weak.lock()))
+      if (view->returnedFromBrowser(*parsed))
+        return true;
+  return false;
+}
+
+bool WebView::returnedFromBrowser(const URL& url) {
+  if (!appReturn_ || !pageReturn_ || !webReturnsBy(url, *appReturn_))
+    return false;
+  auto self = sharedView();
+  std::string address = webWithoutFragment(*pageReturn_);
+  address = address.substr(0, address.find('?'));
+  if (url.query())
+    address += "?" + *url.query();
+  if (url.fragment())
+    address += "#" + *url.fragment();
+  const auto returned = URL::parse(address);
+  stopWaitingForBrowser();
+  if (returned)
+    if (auto d = delegate())
+      d->webViewShouldStartLoadWithRequest(*this, URLRequest(*returned),
+                                           WebViewNavigationType::Other);
+  return true;
+}
+
+void WebView::stopWaitingForBrowser() {
+  std::erase_if(webViewsWaitingForBrowser(),
+                [this](const auto& w) { return w.expired() || w.lock().get() == this; });
+  pageReturn_.reset();
+  appReturn_.reset();
+}
+
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) const {
-  std::string s = trimmedScript(script);
+  std::string s = webTrimmedScript(script);
   if (!s.empty() && s.back() == ';')
     s.pop_back();
-  return trimmedScript(s) == "document.title" ? title_ : std::string();
+  return webTrimmedScript(s) == "document.title" ? title_ : std::string();
 }
 
 void WebView::layoutSubviews() {
@@ -679,7 +797,7 @@ void WebView::layoutSubviews() {
   if (scrollView_->frame() != b)
     scrollView_->setFrame(b);
   if (loader_ && page_)
-    loader_->setEnvironment(environmentFor(b.size));
+    loader_->setEnvironment(webEnvironmentFor(b.size));
 }
 
 }  // namespace platform::ui

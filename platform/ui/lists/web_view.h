@@ -95,6 +95,16 @@ class WebView : public View {
   const std::string& pageSource() const { return source_; }
   bool scalesPageToFit() const { return scalesPageToFit_; }
   void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
+  // A page that needs scripts (which this view never runs) shown in the desktop's browser
+  // instead: offered to should-start as an Other load, then handed to the browser, while this
+  // view shows a note with a cancel link to `pageReturn`. The page ends by sending the browser
+  // to `appReturn`, an address of the app's own scheme; when it reaches the app
+  // (handleOpenURL) it is offered to should-start as `pageReturn` with the query and fragment
+  // it came with, as the page's own redirect would have been. A view whose browser cannot be
+  // opened fails its load.
+  void loadRequestInBrowser(const URLRequest& request, const URL& pageReturn, const URL& appReturn);
+  // An address opened with the app: taken by the view waiting for it, if any.
+  static bool handleOpenURL(const std::string& url);
   // The scroll view the page moves in.
   const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
   // The page shown, laid out (nullptr before the first).
@@ -117,6 +127,8 @@ class WebView : public View {
   };
   // `offered`: should-start already allowed it (a tapped link or a form).
   void start(const Entry& entry, WebViewNavigationType type, bool push, bool offered = false);
+  bool returnedFromBrowser(const URL& url);
+  void stopWaitingForBrowser();
   // A redirect of the current load: should-start decides; the page's request follows it.
   bool redirectOffered(std::uint64_t generation, const URLRequest& next);
   void arrived(std::uint64_t generation,
@@ -155,6 +167,9 @@ class WebView : public View {
   struct Editor;
   std::shared_ptr<Editor> editor_;
   Size laidOutSize_;
+  // While a page is open in the browser: the addresses it returns by.
+  std::optional<URL> pageReturn_;
+  std::optional<URL> appReturn_;
 };
 
 }  // namespace platform::ui

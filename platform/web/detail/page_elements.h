@@ -47,6 +47,12 @@ class TableCellElement final : public litehtml::el_td {
 inline constexpr int kMaximumColumnSpan = 64;
 inline constexpr int kMaximumRowSpan = 256;
 
+// An attribute's value, "" when the element has none.
+inline std::string elementAttribute(const litehtml::element& el, const char* name) {
+  const char* v = el.get_attr(name);
+  return v ? v : "";
+}
+
 // The kind of an <input> by its type attribute (lower case).
 FormControlKind inputKind(const std::string& type);
 

@@ -178,8 +178,9 @@ TEST_F(HTMLPageTest, HostileTextIsCutOrBounded) {
     bold += "<b class=c" + std::to_string(i) + ">";
   for (int i = 0; i < 2000; ++i)
     bold += "<p>x";
-  std::string huge(kMaximumPageBytes + 1000, 'a');
-  huge = "<p>" + huge;
+  std::string huge;
+  while (huge.size() <= kMaximumPageBytes)
+    huge += "<p>Every line of a page far too large.</p>\n";
   const Case cases[] = {
       {"unclosed everything", "<html><body><table><tr><td><p><b><i>text<<<>>&&#;", false},
       {"deep nesting", deep, true},
