@@ -17,6 +17,9 @@ namespace {
 // left open are copied into every following paragraph. Both are kept far below harm.
 constexpr int kRoughDepthLimit = 1024;
 constexpr int kOpenFormattingLimit = 100;
+// Levels the parser may add to what the text nests: html, body, table sections, and the
+// formatting elements it reopens (at most those open, which the count includes).
+constexpr int kParserAddedLevels = 8;
 
 bool isVoidOrOptionalEnd(const std::string& tag) {
   static const std::set<std::string> kTags = {
@@ -40,8 +43,10 @@ bool isFormatting(const std::string& tag) {
   return kTags.count(tag) > 0;
 }
 
-size_t roughCut(std::string_view html) {
+// Where the quick count cuts the text, and the deepest nesting it saw before that.
+size_t roughCut(std::string_view html, int* deepest) {
   int depth = 0;
+  *deepest = 0;
   std::vector<std::string> formatting;  // open formatting elements, innermost last
   size_t i = 0;
   const size_t n = html.size();
@@ -113,6 +118,7 @@ size_t roughCut(std::string_view html) {
     }
     if (++depth > kRoughDepthLimit)
       return lt;
+    *deepest = std::max(*deepest, depth);
   }
   return n;
 }
@@ -129,7 +135,12 @@ size_t utf8Prefix(std::string_view text, size_t bytes) {
 }
 
 size_t nestingCut(std::string_view html, int maximumDepth) {
-  const size_t rough = roughCut(html);
+  int deepest = 0;
+  const size_t rough = roughCut(html, &deepest);
+  // Far below the limit by the count, the parser's own tree is too (it adds a few levels of
+  // its own): no need to build it twice.
+  if (rough == html.size() && deepest + kParserAddedLevels < maximumDepth)
+    return rough;
   html = html.substr(0, rough);
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
   if (!output)
