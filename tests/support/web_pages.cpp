@@ -44,10 +44,11 @@ void serveWebPages(ServerDouble& server) {
   server.get("/web/trail.png", Reply::bytes(webPageText("trail.png"), "image/png"));
   server.get("/web/avatar.png", Reply::bytes(webPageText("avatar.png"), "image/png"));
   server.on("GET", "/help/", localizedWebPage("support"));
-  server.get("/help/gps", Reply::text(smallPage("GPS",
-                                                "<h2>GPS and accuracy</h2><p>Stand still "
-                                                "for a moment before you start.</p>"))
-                              .withContentType("text/html"));
+  // A topic longer than the screen.
+  std::string gps = "<h2>GPS and accuracy</h2>";
+  for (int tip = 1; tip <= 30; ++tip)
+    gps += "<p>Tip " + std::to_string(tip) + ": stand still for a moment before you start.</p>";
+  server.get("/help/gps", Reply::text(smallPage("GPS", gps)).withContentType("text/html"));
   server.get("/help/sync", Reply::text(smallPage("Sync",
                                                  "<h2>Syncing</h2><p>Sessions sync "
                                                  "while you are logged in.</p>"))
