@@ -139,7 +139,7 @@ TEST_F(WebViewPageTest, TappedLinksLoadInPlaceOrInTheBrowser) {
   ASSERT_TRUE(loaded());
   EXPECT_EQ(log->calls, (std::vector<std::string>{"should /help/gps 0", "start", "finish"}));
   EXPECT_EQ(webView->request()->url.path(), "/help/gps");
-  EXPECT_NE(webView->pageText().find("Stand still"), std::string::npos);
+  EXPECT_NE(webView->pageText().find("stand still for a moment"), std::string::npos);
 
   log->calls.clear();
   webView->goBack();
