@@ -5,6 +5,7 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/oauth/browser_login.h"
 #include "platform/oauth/oauth2.h"
 #include "platform/oauth/oauth_redirect.h"
 
@@ -24,6 +25,7 @@ struct MFPClient::Impl : std::enable_shared_from_this<MFPClient::Impl> {
   std::string verifier;              // and its PKCE verifier
   std::function<void(const Value&)> success;
   std::function<void(const Error&)> failure;
+  std::unique_ptr<BrowserLogin> browserWait;  // the page out in the browser
 
   URL redirect() const { return *URL::parse("mfp" + clientId + schemeSuffix + "://authorize"); }
 
@@ -44,12 +46,14 @@ struct MFPClient::Impl : std::enable_shared_from_this<MFPClient::Impl> {
   // Ends the running authorization; the delegate hears of it unless told otherwise.
   void fail(Error error, bool tellDelegate = true) {
     std::function<void(const Error&)> f;
+    std::unique_ptr<BrowserLogin> wait;
     {
       std::lock_guard lock(mutex);
       state.reset();
       verifier.clear();
       f = std::exchange(failure, nullptr);
       success = nullptr;
+      wait = std::move(browserWait);
     }
     if (f)
       DispatchQueue::main()->async([f, error] { f(error); });
@@ -128,10 +132,29 @@ void MFPClient::authorizeWithScope(const std::string& scope,
     return;
   }
   auto app = Application::sharedApplication();
-  if (!app || !app->openURL(page.absoluteString())) {
+  if (!app || !app->canOpenURL(page.absoluteString())) {
     impl_->fail(Error(kErrorDomain, kErrorNoBrowser,
                       "No browser can show the MyFitnessPal authorization."));
     return;
+  }
+  // The user may never finish the page: the authorization ends at the limit or when the user
+  // comes back without it.
+  std::weak_ptr<Impl> weak = impl_;
+  auto wait = BrowserLogin::start(page, [weak, state](BrowserLoginEnd end) {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    {
+      std::lock_guard lock(self->mutex);
+      if (self->state != state)
+        return;
+    }
+    self->fail(browserLoginError(end, "MyFitnessPal"));
+  });
+  std::unique_ptr<BrowserLogin> replaced;
+  {
+    std::lock_guard lock(impl_->mutex);
+    replaced = std::exchange(impl_->browserWait, std::move(wait));
   }
   impl_->toDelegate([](MFPClient& c, MFPClientDelegate& d) { d.MFPDidOpenApplication(c); });
 }
@@ -171,12 +194,14 @@ bool MFPClient::handleOpenURL(const URL& url) {
       parameters.set(name, value);
   parameters.set(kCodeVerifierKey, verifier);  // ours, whatever the page sent
   std::function<void(const Value&)> s;
+  std::unique_ptr<BrowserLogin> wait;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->state.reset();
     impl_->verifier.clear();
     s = std::exchange(impl_->success, nullptr);
     impl_->failure = nullptr;
+    wait = std::move(impl_->browserWait);
   }
   if (s)
     DispatchQueue::main()->async([s, parameters] { s(parameters); });

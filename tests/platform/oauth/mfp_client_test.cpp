@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/application.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/window_focus.h"
+#include "platform/oauth/browser_login.h"
 #include "platform/oauth/oauth2.h"
 #include "tests/support/oauth_server_double.h"
+#include "tests/support/virtual_time_pump.h"
 
 namespace platform::oauth {
 namespace {
@@ -149,6 +154,56 @@ TEST_F(MFPClientTest, WithoutABrowserTheAuthorizationFails) {
   EXPECT_EQ(failure->code, kErrorNoBrowser);
   EXPECT_EQ(delegate_->calls,
             std::vector<std::string>{"failed " + std::to_string(kErrorNoBrowser)});
+}
+
+// A page the user never finishes: the authorization ends at the time limit, or when the user
+// comes back to the app without it; the block and the delegate hear it once, and a late answer
+// no longer authorizes. An answered one is not ended later.
+TEST_F(MFPClientTest, AnAuthorizationLeftInTheBrowserEnds) {
+  struct Case {
+    const char* what;
+    bool cameBack;
+    int code;
+  };
+  const Case cases[] = {{"time limit", false, kErrorLoginTimedOut},
+                        {"came back without it", true, kErrorLoginAbandoned}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedVirtualClock clock;
+    std::vector<int> failures;
+    client_->authorizeWithScope("diary", nullptr,
+                                [&](const Error& e) { failures.push_back(e.code); });
+    const std::string state = opened.back().queryValue("state").value_or("");
+    RunLoop::main().runUntilIdle();
+    delegate_->calls.clear();
+    if (c.cameBack) {
+      NotificationCenter::defaultCenter().post(kApplicationWindowDidLoseFocusNotification);
+      NotificationCenter::defaultCenter().post(kApplicationWindowDidGainFocusNotification);
+      kv::test::pumpVirtualTime(clock, kBrowserLoginReturnGrace - 1, 0.5);
+    } else {
+      kv::test::pumpVirtualTime(clock, kBrowserLoginTimeLimit - 1, 1.0);
+    }
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(delegate_->calls.empty());
+    kv::test::pumpVirtualTime(clock, kBrowserLoginTimeLimit + 2, 1.0);
+    EXPECT_EQ(failures, std::vector<int>{c.code});
+    EXPECT_EQ(delegate_->calls, std::vector<std::string>{"failed " + std::to_string(c.code)});
+    delegate_->calls.clear();
+    EXPECT_TRUE(client_->handleOpenURL(
+        *URL::parse("mfpkestravonfree://authorize?code=late&state=" + state)));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate_->calls,
+              std::vector<std::string>{"failed " + std::to_string(kErrorStateMismatch)});
+  }
+
+  ScopedVirtualClock clock;
+  const std::string state = authorize();
+  EXPECT_TRUE(
+      client_->handleOpenURL(*URL::parse("mfpkestravonfree://authorize?code=abc&state=" + state)));
+  RunLoop::main().runUntilIdle();
+  delegate_->calls.clear();
+  kv::test::pumpVirtualTime(clock, kBrowserLoginTimeLimit + 2, 1.0);
+  EXPECT_TRUE(delegate_->calls.empty());
 }
 
 TEST_F(MFPClientTest, AnAppPagePresenterTakesThePageInsteadOfTheBrowser) {
