@@ -23,6 +23,7 @@
 #include "app/core/vx_desktop_links.h"
 #include "app/core/vx_headless_recorder.h"
 #include "app/core/vx_partner_login.h"
+#include "app/core/vx_window_replay.h"
 #include "platform/audio/audio_output.h"
 #include "platform/bluetooth/bluetooth_options.h"
 #include "platform/foundation/app_home.h"
@@ -30,9 +31,12 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/browser_opener.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/spawn_program.h"
 #include "platform/graphics/color.h"
+#include "platform/location/location_gpx.h"
+#include "platform/location/location_manager.h"
 #include "platform/location/location_options.h"
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_template.h"
@@ -131,9 +135,15 @@ void printHelp() {
       "                         --quit-after the app quits once it has started\n"
       "  --quit-after SECONDS   quit after SECONDS\n"
       "  --show-alert           show the themed network alert over the first screen\n"
-      "  --gpx FILE             replay FILE as the location source (default: a demo track)\n"
-      "  --gpx-speed N|max      replay the GPX track N times faster; max (headless): as\n"
-      "                         fast as the app can, on its own clock\n"
+      "  --gpx FILE             replay FILE as the location source (default: a demo track,\n"
+      "                         over and over). In the window the replay is a GPS started\n"
+      "                         with the session: it shows the track's first point and\n"
+      "                         stays there until a session starts, then plays; it waits\n"
+      "                         while the user pauses, and its end pauses the session.\n"
+      "                         The first session from FILE is dated by the track's times\n"
+      "  --gpx-speed N|max      run the app's clock, and with it the replay, N times as\n"
+      "                         fast (timers, durations, pace and the countdown agree\n"
+      "                         with a run at 1); max (headless): as fast as the app can\n"
       "  --server URL           the maker's server, web site, terrain tiles and weather\n"
       "                         under URL (https; plain http only on this machine);\n"
       "                         weather stays off until the key weatherServiceAPIKey\n"
@@ -153,7 +163,8 @@ void printHelp() {
       "                         or none\n"
       "  --bluetooth-adapter NAME  the BlueZ adapter to use (default: the first)\n"
       "  --simulate-sensors     a simulated heart-rate strap, bike sensor and tracker\n"
-      "                         instead of the radio\n"
+      "                         instead of the radio; the strap and the sensor follow\n"
+      "                         the athlete's motion as the location source gives it\n"
       "  --audio sdl|pulse|null sound output (default: PulseAudio, else SDL, else none)\n"
       "  --music-folder DIR     the music library's folder (default: the desktop's music\n"
       "                         folder, XDG_MUSIC_DIR or ~/Music)");
@@ -382,6 +393,13 @@ int main(int argc, char** argv) {
                 platform::appHome().c_str());
     return 0;
   }
+  // A replay sped up N times runs the app's own clock N times as fast, so every timer, duration
+  // and date keeps step with the track; the replay itself then plays at the clock's pace.
+  std::shared_ptr<platform::ScaledClock> appClock;
+  if (!location->gpsd) {
+    appClock = std::make_shared<platform::ScaledClock>(location->gpxSpeed);
+    platform::Clock::setCurrent(appClock);
+  }
   platform::createAppFolders();
   // A data migration drops the downloaded story catalogue so the app's own copy is read.
   VXMigrationHandler::setStoryRunCatalogueRemover(&VXStoryRunningModule::deleteOldMetaDataJsonFile);
@@ -389,7 +407,9 @@ int main(int argc, char** argv) {
   VXMetricsSessionCalculator::install();
   platform::map_settings::setBaseTemplateOverride(options.mapTiles);
   auto musicLibrary = platform::installMediaLibrary(*media);
-  auto bluetoothRadio = platform::installBluetooth(*bluetooth);
+  // Simulated sensors move as the location source says the athlete moves.
+  auto bluetoothRadio = platform::installBluetooth(
+      *bluetooth, [] { return platform::LocationServices::shared().currentSpeed(); });
   if (auto sink = platform::installAudioOutput(*audio); !sink) {
     std::fprintf(stderr, "kestravon: %s\n", sink.error().localizedDescription().c_str());
     return 1;
@@ -398,10 +418,17 @@ int main(int argc, char** argv) {
 
   auto demoTrack =
       std::filesystem::path(platform::Bundle::mainBundle()->resourcePath()) / "tracks" / "demo.gpx";
-  if (auto status = platform::installLocationSource(*location, demoTrack); !status) {
-    std::fprintf(stderr, "kestravon: %s\n", status.error().localizedDescription().c_str());
+  auto replayOptions = *location;
+  replayOptions.gpxSpeed = 1.0;
+  auto source = platform::makeLocationSource(replayOptions, demoTrack);
+  if (!source) {
+    std::fprintf(stderr, "kestravon: %s\n", source.error().localizedDescription().c_str());
     return 1;
   }
+  platform::LocationServices::shared().setSource(*source);
+  std::unique_ptr<VXWindowReplay> windowReplay;
+  if (auto gpx = std::dynamic_pointer_cast<platform::GpxLocationSource>(*source))
+    windowReplay = std::make_unique<VXWindowReplay>(gpx, appClock, location->gpxPath.has_value());
 
   std::unique_ptr<platform::ui::WindowHost> host;
   bool desktop = false;
@@ -518,6 +545,7 @@ int main(int argc, char** argv) {
   app->terminate();
   loop.runUntilIdle();
   VXUnregisterAppScreens();
+  windowReplay.reset();
   VXStopApp();
   std::printf("kestravon: stopped\n");
   return status;

@@ -5,15 +5,16 @@
 #include "app/core/vx_activity_shell_link.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/activity/vx_widget_handler.h"
 #include "src/screens/analysis/vx_analysis_pages.h"
 #include "src/screens/history/vx_history_view_controller.h"
 #include "src/screens/login/vx_login_screens_registration.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
+#include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
-#include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
@@ -36,6 +37,16 @@ class TrainingNavigationLink final : public VXTrainingNavigation {
       if (auto drawer = master->drawer())
         drawer->setOpen(true, true);
   }
+};
+
+// The Today widget's data: the handler writes the shared suite for as long as the shell keeps
+// this writer.
+class WidgetWriterLink final : public VXWidgetWriter {
+ public:
+  WidgetWriterLink() : handler_(std::make_shared<VXWidgetHandler>()) { handler_->init(); }
+
+ private:
+  std::shared_ptr<VXWidgetHandler> handler_;
 };
 
 }  // namespace
@@ -69,6 +80,7 @@ void VXRegisterAppScreens() {
             master->openAppSection(0, true);  // the login section
         });
       });
+  VXShellScreens::registerWidgetWriter([] { return std::make_shared<WidgetWriterLink>(); });
   // History and statistics, opened from the drawer.
   VXRegisterHistoryScreens();
   static const std::shared_ptr<VXTrainingNavigation> trainingNavigation =

@@ -364,18 +364,25 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   auto resume = readResumePoint(statesPath);
   const TrackIdentity trackIdentity = identityOf(path);
 
-  // App time: virtual, so the replay runs as fast as asked with real-time results. It starts at
-  // the later of the real time and the last save, so a resumed session never goes back.
+  // App time: virtual, so the replay runs as fast as asked with real-time results. A chosen
+  // track dates the session by its times, and no replay ends after the real time; a resumed
+  // session goes on from its last save, never back.
   const double realNow = platform::SystemClock().now();
-  auto clock =
-      std::make_shared<platform::VirtualClock>(resume ? std::max(realNow, resume->time) : realNow);
+  const double trackDate = platform::replayStartDate(
+      options.gpxPath ? std::optional<platform::Date>(track->points.front().timestamp)
+                      : std::nullopt,
+      track->duration(), options.maxSpeed ? std::numeric_limits<double>::infinity() : options.speed,
+      realNow);
+  auto clock = std::make_shared<platform::VirtualClock>(resume ? std::max(trackDate, resume->time)
+                                                               : trackDate);
   platform::Clock::setCurrent(clock);
   // Simulated sensors measure on the app clock, so they are made once it runs.
   std::shared_ptr<void> simulatedSensors;
   if (options.simulateSensors) {
     platform::BluetoothOptions bluetooth;
     bluetooth.simulateSensors = true;
-    simulatedSensors = platform::installBluetooth(bluetooth);
+    simulatedSensors = platform::installBluetooth(
+        bluetooth, [] { return platform::LocationServices::shared().currentSpeed(); });
   }
 
   VXAppStartOptions start;

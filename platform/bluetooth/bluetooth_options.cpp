@@ -42,7 +42,8 @@ struct SimulatedSensors {
 
 }  // namespace
 
-std::shared_ptr<void> installBluetooth(const BluetoothOptions& options) {
+std::shared_ptr<void> installBluetooth(const BluetoothOptions& options,
+                                       SimulatedMotionFeed motion) {
   if (options.simulateSensors) {
     auto sensors = std::make_shared<SimulatedSensors>();
     sensors->radio = SimulatedRadio::install();
@@ -50,6 +51,10 @@ std::shared_ptr<void> installBluetooth(const BluetoothOptions& options) {
     sensors->strap->setWandering(true, 7);
     sensors->bike = SimulatedBikeSensor::create();
     sensors->bike->setWandering(true, 11);
+    if (motion) {
+      sensors->strap->setMotionFeed(motion);
+      sensors->bike->setMotionFeed(motion);
+    }
     sensors->tracker = SimulatedTracker::create({});
     // Until the app's tracker layer installs its own, the tracker acknowledges
     // what it was sent.

@@ -91,6 +91,10 @@ double SimulatedSensor::drift(double value, double step, double low, double high
 void SimulatedSensor::tick() {
   if (wandering_)
     wander(random_);
+  if (motion_) {
+    const double speed = motion_();
+    follow(std::isfinite(speed) ? std::max(0.0, speed) : 0.0);
+  }
   // Measurements run on even when nobody listens, like the real sensors' counters.
   auto value = measure(1.0);
   if (peripheral_->isSubscribed(service_, measurement_))
@@ -143,7 +147,31 @@ BluetoothBytes SimulatedHeartRateStrap::measure(double seconds) {
 }
 
 void SimulatedHeartRateStrap::wander(std::mt19937&) {
-  bpm_ = drift(bpm_, 2.0, 95, 175);
+  bpm_ = drift(bpm_, 2.0, followsMotion() ? 55 : 95, 175);
+}
+
+void SimulatedHeartRateStrap::follow(double metresPerSecond) {
+  // The heart takes a while to settle at a new effort: a tenth of the way each second.
+  bpm_ += (simulatedHeartRateForSpeed(metresPerSecond) - bpm_) * 0.1;
+}
+
+double simulatedHeartRateForSpeed(double metresPerSecond) {
+  return std::min(185.0, 65.0 + 20.0 * metresPerSecond);
+}
+
+double simulatedRunningCadence(double metresPerSecond) {
+  if (metresPerSecond < 0.3)
+    return 0;
+  // Walking steps below 2 m/s, running ones above.
+  if (metresPerSecond < 2.0)
+    return 100.0 + 10.0 * metresPerSecond;
+  return std::min(195.0, 150.0 + 8.0 * metresPerSecond);
+}
+
+double simulatedPedallingCadence(double metresPerSecond) {
+  if (metresPerSecond < 0.3)
+    return 0;
+  return std::clamp(55.0 + 4.0 * metresPerSecond, 55.0, 100.0);
 }
 
 // Bike sensor
@@ -196,8 +224,15 @@ BluetoothBytes SimulatedBikeSensor::measure(double seconds) {
 }
 
 void SimulatedBikeSensor::wander(std::mt19937&) {
+  if (followsMotion())
+    return;
   speed_ = drift(speed_, 0.3, 4.0, 12.0);
   cadence_ = drift(cadence_, 2.0, 60.0, 100.0);
+}
+
+void SimulatedBikeSensor::follow(double metresPerSecond) {
+  speed_ = metresPerSecond;
+  cadence_ = simulatedPedallingCadence(metresPerSecond);
 }
 
 // Foot pod
@@ -216,6 +251,11 @@ std::unique_ptr<SimulatedFootPod> SimulatedFootPod::create(std::string name) {
   addBattery(b, 91);
   pod->attach(b.build(), ble::kRunningSpeedAndCadenceService, ble::kRSCMeasurement);
   return pod;
+}
+
+void SimulatedFootPod::follow(double metresPerSecond) {
+  speed_ = metresPerSecond;
+  cadence_ = static_cast<int>(std::lround(simulatedRunningCadence(metresPerSecond)));
 }
 
 BluetoothBytes SimulatedFootPod::measure(double seconds) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bluetooth/bluetooth_options.h"
 #include "platform/bluetooth/bluetooth_simulated.h"
 #include "platform/bluetooth/tracker_framing.h"
 #include "platform/foundation/run_loop.h"
@@ -50,6 +52,9 @@ class SimulatedSensor {
   const std::shared_ptr<SimulatedPeripheral>& peripheral() const { return peripheral_; }
   // Values drift a little every second (--simulate-sensors); off in tests.
   void setWandering(bool on, std::uint32_t seed = 1);
+  // With a feed, speed and cadence come from the athlete's motion (and the heart rate from the
+  // effort) instead of the values set; wandering then leaves speed and cadence alone.
+  void setMotionFeed(SimulatedMotionFeed feed) { motion_ = std::move(feed); }
   // Sends the next measurement now (tests; the timer does it every second).
   void tick();
 
@@ -60,6 +65,9 @@ class SimulatedSensor {
               BluetoothUUID measurement);
   virtual BluetoothBytes measure(double seconds) = 0;
   virtual void wander(std::mt19937& random) {}
+  // The athlete moves at `metresPerSecond` for the next second.
+  virtual void follow(double metresPerSecond) {}
+  bool followsMotion() const { return static_cast<bool>(motion_); }
   double drift(double value, double step, double low, double high);
 
   std::shared_ptr<SimulatedPeripheral> peripheral_;
@@ -69,7 +77,14 @@ class SimulatedSensor {
   double lastTick_ = 0;
   bool wandering_ = false;
   std::mt19937 random_;
+  SimulatedMotionFeed motion_;
 };
+
+// A runner's or rider's cadence at a speed (steps or crank turns a minute, 0 standing).
+double simulatedRunningCadence(double metresPerSecond);
+double simulatedPedallingCadence(double metresPerSecond);
+// The heart rate that the effort of moving at a speed settles at.
+double simulatedHeartRateForSpeed(double metresPerSecond);
 
 // Device-information and battery services every simulated device carries.
 void addDeviceInformation(SimulatedPeripheral::Builder& builder,
@@ -88,11 +103,12 @@ class SimulatedHeartRateStrap : public SimulatedSensor {
   };
   static std::unique_ptr<SimulatedHeartRateStrap> create(Options options);
   void setHeartRate(int bpm) { bpm_ = bpm; }
-  int heartRate() const { return bpm_; }
+  int heartRate() const { return static_cast<int>(std::lround(bpm_)); }
 
  private:
   BluetoothBytes measure(double seconds) override;
   void wander(std::mt19937& random) override;
+  void follow(double metresPerSecond) override;
   Options options_;
   double bpm_ = 120;
   double beatDebt_ = 0;  // beats due but not yet sent as RR intervals
@@ -111,10 +127,13 @@ class SimulatedBikeSensor : public SimulatedSensor {
                    std::uint16_t wheelTime,
                    std::uint16_t crank,
                    std::uint16_t crankTime);
+  double speed() const { return speed_; }
+  double cadence() const { return cadence_; }
 
  private:
   BluetoothBytes measure(double seconds) override;
   void wander(std::mt19937& random) override;
+  void follow(double metresPerSecond) override;
   double speed_ = 8.0;
   double cadence_ = 85.0;
   double wheel_ = 0, crank_ = 0;          // revolutions, fractional
@@ -134,9 +153,12 @@ class SimulatedFootPod : public SimulatedSensor {
   void setCadence(int perMinute) { cadence_ = perMinute; }
   // The total it counts from, to exercise wraps and resets.
   void setTotalDistance(double metres) { distance_ = metres; }
+  double speed() const { return speed_; }
+  int cadence() const { return cadence_; }
 
  private:
   BluetoothBytes measure(double seconds) override;
+  void follow(double metresPerSecond) override;
   double speed_ = 3.0;
   int cadence_ = 170;
   double distance_ = 0;

@@ -51,6 +51,11 @@ std::int64_t Clock::nowMillis() const {
   return static_cast<std::int64_t>(std::llround(now() * 1000.0));
 }
 
+double Clock::realSecondsUntil(double deadline) const {
+  const double r = rate();
+  return std::max(0.0, deadline - monotonic()) / (r > 0 ? r : 1.0);
+}
+
 Clock& Clock::current() {
   Clock* c = g_current.load(std::memory_order_acquire);
   return c ? *c : *systemClock();
@@ -75,6 +80,29 @@ double SystemClock::now() const {
 double SystemClock::monotonic() const {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+ScaledClock::ScaledClock(double rate, std::shared_ptr<const Clock> base)
+    : base_(std::move(base)),
+      rate_(rate > 0 && std::isfinite(rate) ? rate : 1.0),
+      baseStart_(this->base().monotonic()),
+      dateOffset_(this->base().now() - baseStart_) {}
+
+const Clock& ScaledClock::base() const {
+  return base_ ? *base_ : *systemClock();
+}
+
+double ScaledClock::monotonic() const {
+  return baseStart_ + (base().monotonic() - baseStart_) * rate_;
+}
+
+double ScaledClock::now() const {
+  return std::min(monotonic() + dateOffset_.load(std::memory_order_relaxed), base().now());
+}
+
+void ScaledClock::setWallTime(double secondsSince1970) {
+  dateOffset_.store(std::min(secondsSince1970, base().now()) - monotonic(),
+                    std::memory_order_relaxed);
 }
 
 struct VirtualClock::State {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -14,8 +15,12 @@ class Clock {
   virtual double now() const = 0;
   virtual double monotonic() const = 0;
   virtual bool isVirtual() const { return false; }
+  // Clock seconds that pass in one real second.
+  virtual double rate() const { return 1.0; }
 
   std::int64_t nowMillis() const;
+  // Real seconds until the clock's monotonic time reaches `deadline` (0 when past).
+  double realSecondsUntil(double deadline) const;
 
   // The clock in use (the system clock unless a test installed another).
   static Clock& current();
@@ -27,6 +32,28 @@ class SystemClock final : public Clock {
  public:
   double now() const override;
   double monotonic() const override;
+};
+
+// Runs `rate` times as fast as a base clock (the system clock unless given): with a replay
+// sped up N times, every timer, duration and date keeps step with its fixes. Monotonic time
+// goes on from the base's at creation. The date starts at the base's and never runs ahead of
+// it: caught up, it goes at the base's pace.
+class ScaledClock final : public Clock {
+ public:
+  explicit ScaledClock(double rate, std::shared_ptr<const Clock> base = nullptr);
+  double now() const override;
+  double monotonic() const override;
+  double rate() const override { return rate_; }
+
+  // Sets the date (never beyond the base's) without touching monotonic time or firing anything.
+  void setWallTime(double secondsSince1970);
+
+ private:
+  const Clock& base() const;
+  std::shared_ptr<const Clock> base_;
+  double rate_;
+  double baseStart_;                // the base's monotonic time at creation
+  std::atomic<double> dateOffset_;  // date minus monotonic time, before the ceiling
 };
 
 // A clock for tests that moves only when told. advance() steps through every

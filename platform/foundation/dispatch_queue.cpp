@@ -293,7 +293,7 @@ class DelayScheduler final : public DeadlineSource {
         cv_.wait(lock);
         continue;
       }
-      double wait = items_.begin()->first.first - clock.monotonic();
+      double wait = clock.realSecondsUntil(items_.begin()->first.first);
       if (wait > 0) {
         cv_.wait_for(lock, std::chrono::duration<double>(wait));
         continue;

@@ -112,9 +112,9 @@ struct RunLoop::Impl : DeadlineSource {
     Clock& clock = Clock::current();
     if (clock.isVirtual() || delayed.empty())
       return limit;
-    double wait = delayed.begin()->first.first - clock.monotonic();
-    auto timerAt = steady_clock::now() +
-                   duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, wait)));
+    double wait = clock.realSecondsUntil(delayed.begin()->first.first);
+    auto timerAt =
+        steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(wait));
     return std::min(limit, timerAt);
   }
 
@@ -415,8 +415,8 @@ void RunLoop::run() {
     };
     Clock& clock = Clock::current();
     if (!clock.isVirtual() && !impl_->delayed.empty()) {
-      double wait = impl_->delayed.begin()->first.first - clock.monotonic();
-      impl_->cv.wait_for(lock, std::chrono::duration<double>(std::max(0.0, wait)), woken);
+      double wait = clock.realSecondsUntil(impl_->delayed.begin()->first.first);
+      impl_->cv.wait_for(lock, std::chrono::duration<double>(wait), woken);
     } else {
       impl_->cv.wait(lock, woken);
     }

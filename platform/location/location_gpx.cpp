@@ -1,5 +1,6 @@
 #include "platform/location/location_gpx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,7 +15,10 @@ GpxLocationSource::GpxLocationSource(const GpxTrack& track, ReplayOptions option
               script.push_back({track.offsetOf(i), track.points[i]});
             return script;
           }(),
-          options) {
+          options),
+      trackDuration_(track.duration()) {
+  if (track.timed && !track.points.empty())
+    trackStart_ = track.points.front().timestamp;
   setName(std::move(name));
 }
 
@@ -29,6 +33,17 @@ Result<std::shared_ptr<GpxLocationSource>> GpxLocationSource::open(
   if (!track)
     return track.error();
   return std::make_shared<GpxLocationSource>(*track, options, "GPX " + path.filename().string());
+}
+
+double replayStartDate(std::optional<Date> trackStart,
+                       double remaining,
+                       double rate,
+                       double realNow) {
+  const double ahead = std::max(0.0, remaining) * (1.0 - (rate > 1.0 ? 1.0 / rate : 1.0));
+  const double latest = realNow - ahead;
+  if (!trackStart)
+    return latest;
+  return std::min(trackStart->timeIntervalSince1970(), latest);
 }
 
 }  // namespace platform

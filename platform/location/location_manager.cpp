@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/location/location_source.h"
 
@@ -390,6 +391,13 @@ void LocationServices::deliverError(const Error& error, bool heading) {
     if (listening)
       manager->receiveError(error);
   }
+}
+
+double LocationServices::currentSpeed(double maxAge) const {
+  if (!lastLocation_ || !(lastLocation_->speed > 0))
+    return 0;
+  const double age = Clock::current().now() - lastLocation_->timestamp.timeIntervalSince1970();
+  return age <= maxAge ? lastLocation_->speed : 0;
 }
 
 void LocationServices::reset() {

@@ -161,6 +161,9 @@ class LocationServices {
   bool authorized() const;
 
   std::optional<Location> lastLocation() const { return lastLocation_; }
+  // The device's speed now, metres per second: the last fix's, while it is at most maxAge
+  // seconds old (fixes come about once a second while it moves), else 0.
+  double currentSpeed(double maxAge = 3.0) const;
   std::optional<Heading> lastHeading() const { return lastHeading_; }
 
   // Back to a fresh state: no sources, status not determined, answer always,

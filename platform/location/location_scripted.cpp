@@ -15,7 +15,7 @@ constexpr double kDueSlack = 1e-9;
 }  // namespace
 
 ScriptedLocationSource::ScriptedLocationSource(std::vector<TimedFix> script, ReplayOptions options)
-    : script_(std::move(script)), options_(options) {
+    : script_(std::move(script)), options_(options), held_(options.held) {
   if (!(options_.speed > 0) || !std::isfinite(options_.speed))
     options_.speed = 1.0;
   for (auto& fix : script_)
@@ -42,16 +42,17 @@ Status ScriptedLocationSource::start(Sink sink) {
   sink_ = std::move(sink);
   running_ = true;
   ++generation_;
-  double now = Clock::current().monotonic();
-  if (!origin_)
-    origin_ = now;
-  else
-    skipMissed(now);
+  if (held_) {
+    deliverPosition();
+    return Status::success();
+  }
+  moveTimeline();
   scheduleNext();
   return Status::success();
 }
 
 void ScriptedLocationSource::stop() {
+  freezeTimeline();
   running_ = false;
   ++generation_;
   if (timer_) {
@@ -61,55 +62,79 @@ void ScriptedLocationSource::stop() {
   sink_ = {};
 }
 
-double ScriptedLocationSource::dueTime(uint64_t step) const {
+void ScriptedLocationSource::setHeld(bool held) {
+  if (held == held_)
+    return;
+  if (held) {
+    freezeTimeline();
+    held_ = true;
+    ++generation_;
+    if (timer_) {
+      timer_->invalidate();
+      timer_.reset();
+    }
+    return;
+  }
+  release(0);
+}
+
+void ScriptedLocationSource::release(double ago) {
+  if (!held_)
+    return;
+  held_ = false;
+  if (!running_)
+    return;
+  ++generation_;
+  moveTimeline();
+  movingSince_ -= std::max(0.0, ago);
+  scheduleNext();
+}
+
+double ScriptedLocationSource::playedSeconds() const {
+  if (!moving())
+    return played_;
+  return played_ + (Clock::current().monotonic() - movingSince_) * options_.speed;
+}
+
+void ScriptedLocationSource::freezeTimeline() {
+  if (moving())
+    played_ = playedSeconds();
+}
+
+void ScriptedLocationSource::moveTimeline() {
+  movingSince_ = Clock::current().monotonic();
+}
+
+double ScriptedLocationSource::stepOffset(uint64_t step) const {
   const uint64_t n = script_.size();
-  const double loops = static_cast<double>(step / n);
-  return *origin_ + (loops * period_ + script_[step % n].offset) / options_.speed;
+  return static_cast<double>(step / n) * period_ + script_[step % n].offset;
+}
+
+double ScriptedLocationSource::dueTime(uint64_t step) const {
+  return movingSince_ + (stepOffset(step) - played_) / options_.speed;
 }
 
 bool ScriptedLocationSource::hasStep(uint64_t step) const {
   return !script_.empty() && (options_.loop || step < script_.size());
 }
 
-void ScriptedLocationSource::skipMissed(double now) {
-  if (script_.empty())
-    return;
-  if (options_.loop && period_ > 0) {
-    // Whole loops first, so a long stop does not walk every missed fix.
-    double elapsed = (now - *origin_) * options_.speed;
-    auto wholeLoops = static_cast<uint64_t>(std::max(0.0, std::floor(elapsed / period_)));
-    next_ = std::max<uint64_t>(next_, wholeLoops * script_.size());
-  }
-  while (hasStep(next_) && dueTime(next_) < now - kDueSlack)
-    ++next_;
-}
-
 std::optional<double> ScriptedLocationSource::nextFixDue() const {
-  if (!running_ || !origin_ || !hasStep(next_))
+  if (!moving() || !hasStep(next_))
     return std::nullopt;
   return dueTime(next_);
 }
 
 void ScriptedLocationSource::scheduleNext() {
-  if (!running_)
+  if (!moving())
     return;
   if (timer_) {
     timer_->invalidate();
     timer_.reset();
   }
+  if (!hasStep(next_))
+    return;
   std::weak_ptr<ScriptedLocationSource> weak = sharedAs<ScriptedLocationSource>();
   const uint64_t generation = generation_;
-  if (!hasStep(next_)) {
-    if (script_.empty() || finished_)
-      return;
-    finished_ = true;
-    RunLoop::main().post([weak, generation] {
-      auto self = weak.lock();
-      if (self && self->running_ && self->generation_ == generation && self->sink_.didFinish)
-        self->sink_.didFinish();
-    });
-    return;
-  }
   double delay = dueTime(next_) - Clock::current().monotonic();
   if (delay <= kDueSlack) {
     // Timers have a minimum interval; what is due now goes on the next turn.
@@ -129,14 +154,17 @@ void ScriptedLocationSource::scheduleNext() {
 
 void ScriptedLocationSource::fireDue() {
   timer_.reset();
-  if (!running_)
+  if (!moving())
     return;
   const uint64_t generation = generation_;
   double now = Clock::current().monotonic();
   while (hasStep(next_) && dueTime(next_) <= now + kDueSlack) {
+    const double due = dueTime(next_);
     Location fix = script_[next_ % script_.size()].location;
     ++next_;
-    deliver(std::move(fix), true);
+    lastPlayed_ = fix;
+    deliver(std::move(fix), due);
+    finishIfDone();
     // The receiver may have stopped or restarted us; the restart schedules anew.
     if (generation_ != generation)
       return;
@@ -144,9 +172,44 @@ void ScriptedLocationSource::fireDue() {
   scheduleNext();
 }
 
-void ScriptedLocationSource::deliver(Location location, bool fromScript) {
-  if (fromScript && options_.stampWithClock)
-    location.timestamp = Date::now();
+void ScriptedLocationSource::finishIfDone() {
+  if (finished_ || script_.empty() || hasStep(next_))
+    return;
+  finished_ = true;
+  // At once, in the turn of the last fix: what ends with the track ends at its time.
+  if (finishHandler_)
+    finishHandler_();
+  std::weak_ptr<ScriptedLocationSource> weak = sharedAs<ScriptedLocationSource>();
+  const uint64_t generation = generation_;
+  RunLoop::main().post([weak, generation] {
+    auto self = weak.lock();
+    if (self && self->running_ && self->generation_ == generation && self->sink_.didFinish)
+      self->sink_.didFinish();
+  });
+}
+
+void ScriptedLocationSource::deliverPosition() {
+  if (script_.empty())
+    return;
+  Location fix = lastPlayed_.value_or(script_.front().location);
+  fix.speed = 0;  // standing there
+  if (options_.stampWithClock)
+    fix.timestamp = Date::now();
+  std::weak_ptr<ScriptedLocationSource> weak = sharedAs<ScriptedLocationSource>();
+  const uint64_t generation = generation_;
+  RunLoop::main().post([weak, generation, fix = std::move(fix)] {
+    auto self = weak.lock();
+    if (self && self->running_ && self->generation_ == generation && self->sink_.didUpdate)
+      self->sink_.didUpdate(fix);
+  });
+}
+
+void ScriptedLocationSource::deliver(Location location, std::optional<double> dueAt) {
+  if (dueAt && options_.stampWithClock) {
+    // The time it fell due, not of delivery: a busy main loop must not bunch fixes up.
+    const Clock& clock = Clock::current();
+    location.timestamp = Date(clock.now() - std::max(0.0, clock.monotonic() - *dueAt));
+  }
   ++delivered_;
   if (sink_.didUpdate)
     sink_.didUpdate(location);
@@ -156,7 +219,7 @@ void ScriptedLocationSource::push(Location location) {
   std::weak_ptr<ScriptedLocationSource> weak = sharedAs<ScriptedLocationSource>();
   RunLoop::main().post([weak, location = std::move(location)] {
     if (auto self = weak.lock(); self && self->running_)
-      self->deliver(location, false);
+      self->deliver(location, std::nullopt);
   });
 }
 
@@ -167,7 +230,6 @@ void ScriptedLocationSource::fail(Error error) {
       self->sink_.didFail(error);
   });
 }
-
 Status ScriptedHeadingSource::start(Sink sink) {
   sink_ = std::move(sink);
   running_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +19,11 @@ struct ReplayOptions {
   double speed = 1.0;
   // Start over after the last fix (one average step later).
   bool loop = false;
-  // Stamp each delivered fix with the clock's time of delivery, so fixes look
+  // Stamp each delivered fix with the clock's time it fell due, so fixes look
   // fresh to the app's age checks; false keeps the times of the script.
   bool stampWithClock = true;
+  // Begin held at the first fix (see setHeld).
+  bool held = false;
 };
 
 // A fix due at a number of seconds after the script starts.
@@ -30,9 +33,10 @@ struct TimedFix {
 };
 
 // Plays a script of fixes on main run loop timers (so a virtual clock drives
-// it), and lets tests push fixes and failures. The script's timeline starts at
-// the first start() and runs on while stopped: fixes that fell due meanwhile
-// are skipped, as a receiver switched off misses them. Lives in a shared_ptr.
+// it), and lets tests push fixes and failures. The script's timeline runs only
+// while the source runs and is not held: stopped or held, it stands where it
+// was, and it goes on from there, so a receiver switched off for a while still
+// delivers every fix of the script. Lives in a shared_ptr.
 class ScriptedLocationSource : public LocationSource {
  public:
   explicit ScriptedLocationSource(std::vector<TimedFix> script = {}, ReplayOptions options = {});
@@ -51,22 +55,41 @@ class ScriptedLocationSource : public LocationSource {
   // Makes the next start() fail with this error (nullopt: start normally).
   void setStartError(std::optional<Error> error) { startError_ = std::move(error); }
 
+  // Held, the timeline stands at its place, as an athlete waiting at the start:
+  // each start() delivers the fix it stands at (the last one played, before any
+  // the first one) with speed 0, stamped now. Released, it plays on from there.
+  void setHeld(bool held);
+  // Released as if `ago` clock seconds before now: what fell due since comes at once.
+  void release(double ago);
+  bool isHeld() const { return held_; }
+  // Called right after a non-looping script's last fix was delivered, in the same
+  // turn of the main run loop.
+  void setFinishHandler(std::function<void()> handler) { finishHandler_ = std::move(handler); }
+
   const ReplayOptions& options() const { return options_; }
   size_t scriptSize() const { return script_.size(); }
   // Fixes delivered so far, pushed ones included.
   size_t deliveredCount() const { return delivered_; }
   // True once a non-looping script has played its last fix.
   bool finished() const { return finished_; }
-  // Monotonic time the script's next fix is due; nullopt while stopped or when none is left.
+  // Monotonic time the script's next fix is due; nullopt while stopped or held, or when
+  // none is left.
   std::optional<double> nextFixDue() const;
+  // Seconds of the script played so far.
+  double playedSeconds() const;
 
  private:
+  bool moving() const { return running_ && !held_; }
+  double stepOffset(uint64_t step) const;
   double dueTime(uint64_t step) const;
   bool hasStep(uint64_t step) const;
-  void skipMissed(double now);
+  void freezeTimeline();
+  void moveTimeline();
   void scheduleNext();
   void fireDue();
-  void deliver(Location location, bool fromScript);
+  void finishIfDone();
+  void deliverPosition();
+  void deliver(Location location, std::optional<double> dueAt);
 
   std::string name_ = "scripted";
   std::vector<TimedFix> script_;
@@ -74,12 +97,16 @@ class ScriptedLocationSource : public LocationSource {
   double period_ = 0;  // script length of one loop
   std::optional<Error> startError_;
   Sink sink_;
+  std::function<void()> finishHandler_;
   bool running_ = false;
+  bool held_ = false;
   bool finished_ = false;
-  std::optional<double> origin_;  // monotonic time of the timeline's start
-  uint64_t next_ = 0;             // step index over all loops
-  uint64_t generation_ = 0;       // bumped by start and stop; stale timers see it
+  double played_ = 0;        // script seconds played when the timeline last stood
+  double movingSince_ = 0;   // monotonic time the timeline last began to move
+  uint64_t next_ = 0;        // step index over all loops
+  uint64_t generation_ = 0;  // bumped by start, stop and hold; stale timers see it
   size_t delivered_ = 0;
+  std::optional<Location> lastPlayed_;
   std::shared_ptr<Timer> timer_;
 };
 

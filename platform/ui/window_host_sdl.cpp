@@ -118,7 +118,7 @@ class SdlHost : public WindowHost {
       if (AnimationEngine::shared().hasRunningAnimations())
         wait = std::min(wait, 1.0 / 60);
       if (!Clock::current().isVirtual())
-        wait = std::min(wait, std::max(0.0, loop.nextDeadline() - Clock::current().monotonic()));
+        wait = std::min(wait, Clock::current().realSecondsUntil(loop.nextDeadline()));
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000))))
         handle(e);

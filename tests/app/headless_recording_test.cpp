@@ -20,8 +20,9 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/database/traces/vx_database_trace.h"
-#include "tests/support/app_process.h"
+#include "tests/app/stored_sessions.h"
 #include "tests/app/test_tracks.h"
+#include "tests/support/app_process.h"
 #include "tests/support/elevation_tile_maker.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/server_double.h"
@@ -201,6 +202,32 @@ TEST_F(HeadlessRecordingTest, RecordsTheDemoTrackAndStoresItsTraces) {
 
 // Every printed line follows the user's unit system, which the locale sets: imperial for
 // en_US and the C locale (miles, min/mi, feet and a split line per mile), metric elsewhere.
+// A track given with --gpx dates the session by its times; the demo track's recording, at any
+// speed, ends no later than the real time.
+TEST_F(HeadlessRecordingTest, ASessionIsDatedByItsTrackAndNothingLiesInTheFuture) {
+  TempDir tracks{"kv-dated-track"};
+  const auto track = tracks.path() / "dated.gpx";
+  kv::test::writeTrack(track, {.fixes = 200});  // from 2024-05-04 07:00 UTC, 2 s apart
+  AppProcess app(args({"--gpx", track.string()}));
+  ASSERT_EQ(app.wait(), 0) << app.errors();
+  auto dated = kv::test::latestStoredRecording(home.path());
+  ASSERT_TRUE(dated);
+  EXPECT_EQ(dated->start, 1714806000000);
+  EXPECT_NEAR(dated->end - dated->start, 398000, 1000);
+
+  TempDir demoHome{"kv-demo-home"};
+  AppProcess demo({"--headless", "--gpx-speed", "max", "--home", demoHome.path().string(),
+                   "--server", server.baseUrl()});
+  ASSERT_EQ(demo.wait(), 0) << demo.errors();
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  auto recorded = kv::test::latestStoredRecording(demoHome.path());
+  ASSERT_TRUE(recorded);
+  EXPECT_LE(recorded->end, now);
+  EXPECT_GT(recorded->end, now - 600000);  // the track's end was placed at the real time
+}
+
 TEST_F(HeadlessRecordingTest, PrintsInTheUnitSystemOfTheLocale) {
   const auto track = platform::readGpxFile(demoTrack());
   ASSERT_TRUE(track);

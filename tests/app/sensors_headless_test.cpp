@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/app/stored_sessions.h"
+#include "tests/app/test_tracks.h"
 #include "tests/support/app_process.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
@@ -77,6 +79,36 @@ TEST(SensorsHeadless, SimulatedSensorsAreLoggedAsTheAppReceivesThem) {
   }
   EXPECT_GE(answerLines, 3) << output;
   EXPECT_GE(lastCount, 30) << output;  // 300 s of a message every 5 s
+}
+
+// The simulated sensors move as the track does: with them the session's distance, which the
+// speed sensor's wheel then measures, stays within 3 % of the track's as GPS measures it.
+TEST(SensorsHeadless, SimulatedSensorsFollowTheTrack) {
+  TempDir dir{"kv-sensors-track"};
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  const auto track = dir.path() / "park.gpx";
+  kv::test::writeParkTrack(track);
+  auto record = [&](const std::string& name, bool sensors) {
+    const auto home = dir.path() / name;
+    std::vector<std::string> args{"--headless",  "--gpx",    track.string(),
+                                  "--gpx-speed", "max",      "--home",
+                                  home.string(), "--server", server.baseUrl()};
+    if (sensors)
+      args.push_back("--simulate-sensors");
+    AppProcess app(args);
+    EXPECT_EQ(app.wait(), 0) << app.errors();
+    if (sensors) {
+      EXPECT_NE(app.output().find("sensor speed: connected"), std::string::npos) << app.output();
+    }
+    return kv::test::latestStoredRecording(home);
+  };
+  auto gps = record("gps", false);
+  auto withSensors = record("sensors", true);
+  ASSERT_TRUE(gps && withSensors);
+  EXPECT_GT(gps->distance, 3900);
+  EXPECT_NEAR(withSensors->distance, gps->distance, gps->distance * 0.03);
+  EXPECT_NEAR(withSensors->duration, gps->duration, 1000);
 }
 
 }  // namespace

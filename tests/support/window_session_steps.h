@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "tests/support/app_window.h"
 
@@ -60,6 +61,26 @@ inline std::optional<WindowGrab> passCountdown(AppWindow& app) {
     return std::nullopt;
   app.click(187, 300);
   if (!app.waitForScreenGone("VXSessionCountdownViewController") || !startControlRests(app))
+    return std::nullopt;
+  return app.grab();
+}
+
+// Start on a home whose first start offers live tracking, No to it, and the countdown left to
+// run out (with the app's clock sped up it may be over before a tap could reach it); the
+// running page once its slider has come to rest. `idle` is the page before the tap.
+inline std::optional<WindowGrab> startSessionLettingTheCountdownRun(AppWindow& app,
+                                                                    const WindowGrab& idle) {
+  app.click(187, 641);
+  if (!waitForLiveTrackingQuestion(app, idle))
+    return std::nullopt;
+  app.click(120, 389);
+  if (!app.waitUntil([&] {
+        auto now = app.grab();
+        return now && now->differsIn(idle, 200, 625, 160, 30) &&
+               app.screens().find("VXSessionCountdownViewController") == std::string::npos;
+      }))
+    return std::nullopt;
+  if (!startControlRests(app))
     return std::nullopt;
   return app.grab();
 }

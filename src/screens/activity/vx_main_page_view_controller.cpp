@@ -27,6 +27,7 @@
 #include "src/session/vx_gps_module.h"
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_session_pause.h"
+#include "src/shell/vx_shell_notifications.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/user/vx_user_module.h"
@@ -265,6 +266,9 @@ void VXMainPageViewController::registerNotifications() {
   on(kNotifySessionDidStop, ended);
   on(kNotifySessionDidReset, ended);
   on(kNotifyVXUserModuleUserChanged, [](auto& self, auto&) { self.setupRightBarButtonItems(); });
+  on(kNotifyVXUserModuleUserDataDidChange,
+     [](auto& self, auto&) { self.setupRightBarButtonItems(); });
+  on(kNotifyVXDrawerBeginsSliding, [](auto& self, auto&) { self.hideHintBubbles(); });
 }
 
 void VXMainPageViewController::startButtonTapped() {

@@ -201,8 +201,9 @@ void VXMainViewController::registerNotifications() {
   on(kNotifySessionDidStart, [](auto& self, auto&) {
     self.hideCurrentCling();
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
-    self.updateStatusBar();
     self.switchToDefaultSlidingTab();
+    self.updateStatusBar();
+    self.showCurrentSessionOnMap();
   });
   on(kNotifySessionStartParametersChanged,
      [](auto& self, auto&) { self.notifySessionStartParameterChanged(); });
@@ -214,14 +215,18 @@ void VXMainViewController::registerNotifications() {
   });
   on(kNotifySessionDidStop, [](auto& self, auto&) { self.notifySessionDidStop(); });
   on(kNotifySessionDidReset, [](auto& self, auto&) {
-    self.switchToDefaultSlidingTab();
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
+    self.switchToDefaultSlidingTab();
     self.updateStatusBar();
     self.statsController_->updateSessionStats();
+    if (self.mapViewController)
+      self.mapViewController->resetMap();
+    self.resetStoryRunPage();
     VXActivityServices::setDrawerSlidingEnabled(true);
   });
   on(kNotifySessionDidResumeOld, [](auto& self, auto&) {
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
+    self.showCurrentSessionOnMap();
     self.switchToDefaultSlidingTab();
   });
   on(kNotifyGPSAccuracyChanged, [](auto& self, const platform::Notification& n) {

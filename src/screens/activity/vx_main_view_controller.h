@@ -112,6 +112,9 @@ class VXMainViewController : public VXKestravonBaseViewController,
   // Replaces the route drawn on the map; a trace that arrives after the route changed again
   // is dropped.
   void showRouteTrace(const std::shared_ptr<VXDatabaseRoute>& route);
+  // The running session's path and route on the map, at its start and when it resumes.
+  void showCurrentSessionOnMap();
+  void resetStoryRunPage();
   void slidingTabViewControllerDidMoveToSlidingTab(VXSlidingTabViewController&,
                                                    VXSlidingTab& tab) override;
   // The keys of the strip's tabs, left to right, and the current one.

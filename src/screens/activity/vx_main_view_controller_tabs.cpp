@@ -300,6 +300,27 @@ void VXMainViewController::slidingTabViewControllerDidMoveToSlidingTab(VXSliding
     VXRuleEngine::defaultEngine()->reportEvent(kSlidingTabSwipeEvent);
 }
 
+void VXMainViewController::showCurrentSessionOnMap() {
+  auto module = VXSessionModule::sharedModule();
+  auto session = module ? module->currentSession() : nullptr;
+  if (!session)
+    return;
+  // The path so far (none at a start), which then grows with every stored fix.
+  if (mapViewController)
+    mapViewController->addTraceForSession(session, nullptr);
+  auto info = session->routeInfo();
+  showRouteTrace(info ? info->route() : nullptr);
+}
+
+void VXMainViewController::resetStoryRunPage() {
+  auto tab = slidingTabs.find(kMainTabStoryRunning);
+  if (tab == slidingTabs.end() || !tab->second)
+    return;
+  if (auto page =
+          std::dynamic_pointer_cast<VXStoryRunSessionViewController>(tab->second->viewController))
+    page->resetStoryRunUI();
+}
+
 void VXMainViewController::showRouteTrace(const std::shared_ptr<VXDatabaseRoute>& route) {
   // Every call starts a new request: a trace still loading for an earlier route is dropped
   // when it arrives instead of being drawn over this one and left behind.

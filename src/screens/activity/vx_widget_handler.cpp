@@ -184,8 +184,13 @@ void VXWidgetHandler::setWidgetStatisticsValues() {
 void VXWidgetHandler::sessionStatsUpdated(const platform::Notification& n) {
   // The values are read on the main queue: the screen changes them there.
   platform::Value stats = notifications::userObject(n);
-  onMainQueue(
-      [stats](VXWidgetHandler& self) { self.setWidgetValuesWithVisibleSessionStats(stats); });
+  onMainQueue([stats](VXWidgetHandler& self) {
+    // The widget shows a session's live values; without one it keeps "-", also when the
+    // screen refreshes its values after the reset or ticks its clock at rest.
+    if (!self.sessionIsActive())
+      return;
+    self.setWidgetValuesWithVisibleSessionStats(stats);
+  });
 }
 
 void VXWidgetHandler::newStatisticsAvailable() {

@@ -225,6 +225,9 @@ void VXStoryRunSessionViewController::showStory() {
 }
 
 void VXStoryRunSessionViewController::resetStoryRunUI() {
+  // A page never shown has nothing to reset; its view starts so.
+  if (!storyRunFinishedImageView || !durationLabel)
+    return;
   storyRunFinishedImageView->setHidden(true);
   durationLabel->setHidden(false);
 }

@@ -326,5 +326,63 @@ TEST_F(SimulatedDevices, EightBitHeartRateAndFootPodBytes) {
   EXPECT_EQ(rsc->values.back()[0], 0x03);
 }
 
+// With a motion feed the sensors follow the athlete: the wheel and the foot pod count the way
+// the feed's speeds make, cadence stops when the athlete stands, and the heart rate climbs with
+// the effort and comes down after it. Wandering leaves the followed speed alone.
+TEST_F(SimulatedDevices, SensorsFollowTheAthletesMotion) {
+  // Walking 20 s, running 60 s, standing 30 s.
+  const double start = Clock::current().monotonic();
+  auto speedNow = [start] {
+    const double t = Clock::current().monotonic() - start;
+    return t < 20 ? 1.5 : t < 80 ? 4.0 : 0.0;
+  };
+  auto bike = SimulatedBikeSensor::create();
+  bike->setWandering(true, 3);
+  bike->setMotionFeed(speedNow);
+  auto pod = SimulatedFootPod::create();
+  pod->setMotionFeed(speedNow);
+  auto strap = SimulatedHeartRateStrap::create({});
+  strap->setMotionFeed(speedNow);
+  rig_->add(bike->peripheral());
+  rig_->add(pod->peripheral());
+  auto csc = std::make_shared<Notifications>();
+  csc->self = csc;
+  csc->service = ble::kCyclingSpeedAndCadenceService;
+  csc->measurement = ble::kCSCMeasurement;
+  auto rsc = std::make_shared<Notifications>();
+  rsc->self = rsc;
+  rsc->service = ble::kRunningSpeedAndCadenceService;
+  rsc->measurement = ble::kRSCMeasurement;
+  auto c1 = CentralManager::create(csc);
+  auto c2 = CentralManager::create(rsc);
+  pumpFor(15);
+  EXPECT_EQ(bike->speed(), 1.5);
+  EXPECT_GT(bike->cadence(), 0);
+  EXPECT_GT(pod->cadence(), 100);
+  const int walkingRate = strap->heartRate();
+  EXPECT_LT(walkingRate, 110);
+  pumpFor(60);
+  EXPECT_EQ(bike->speed(), 4.0);
+  EXPECT_GT(pod->cadence(), 170);
+  const int runningRate = strap->heartRate();
+  EXPECT_GT(runningRate, walkingRate + 30);
+  pumpFor(35);
+  EXPECT_EQ(bike->speed(), 0.0);
+  EXPECT_EQ(bike->cadence(), 0.0);
+  EXPECT_EQ(pod->cadence(), 0);
+  EXPECT_LT(strap->heartRate(), runningRate - 40);
+
+  // 20 s at 1.5 m/s and 60 s at 4 m/s: 270 m, within a wheel turn and a tick.
+  auto u32 = [](const BluetoothBytes& v, size_t at) {
+    return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | static_cast<std::uint32_t>(v[at + 3]) << 24;
+  };
+  ASSERT_FALSE(csc->values.empty());
+  ASSERT_FALSE(rsc->values.empty());
+  const double wheel = u32(csc->values.back(), 1) * SimulatedBikeSensor::kWheelCircumference;
+  const double pace = u32(rsc->values.back(), 6) / 10.0;
+  EXPECT_NEAR(wheel, 270.0, 6.0);
+  EXPECT_NEAR(pace, 270.0, 6.0);
+}
+
 }  // namespace
 }  // namespace platform::test

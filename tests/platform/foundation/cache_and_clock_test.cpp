@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +142,63 @@ TEST(Clock, AJumpFiresWhatFellDueOnceAtTheNewTime) {
   clock.advance(1.0);
   EXPECT_EQ(fired.size(), 3u);
   ticks->invalidate();
+}
+
+// A base clock the test sets by hand.
+class HandClock final : public Clock {
+ public:
+  double now() const override { return date; }
+  double monotonic() const override { return mono; }
+  double date = 1'700'000'000.0;
+  double mono = 500.0;
+};
+
+TEST(Clock, ScaledClockRunsItsRateFasterAndItsDateNeverAhead) {
+  auto base = std::make_shared<HandClock>();
+  ScaledClock clock(10.0, base);
+  EXPECT_EQ(clock.rate(), 10.0);
+  EXPECT_EQ(clock.monotonic(), 500.0);  // goes on from the base's
+  EXPECT_EQ(clock.now(), base->date);
+
+  // Dated back an hour, ten real seconds are 100 clock seconds of date and monotonic time.
+  clock.setWallTime(base->date - 3600);
+  base->mono += 10;
+  base->date += 10;
+  EXPECT_DOUBLE_EQ(clock.monotonic(), 600.0);
+  EXPECT_DOUBLE_EQ(clock.now(), base->date - 3610 + 100);
+  // Real seconds to a deadline are the clock's divided by its rate.
+  EXPECT_DOUBLE_EQ(clock.realSecondsUntil(650.0), 5.0);
+  EXPECT_EQ(clock.realSecondsUntil(550.0), 0.0);
+
+  // Caught up with the real date, it goes at the real pace; it is never dated ahead of it.
+  base->mono += 400;
+  base->date += 400;
+  EXPECT_EQ(clock.now(), base->date);
+  clock.setWallTime(base->date + 60);
+  EXPECT_EQ(clock.now(), base->date);
+
+  // A rate that is no positive number runs at 1.
+  for (double rate : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_EQ(ScaledClock(rate, base).rate(), 1.0) << rate;
+}
+
+// The run loop and the delayed queue wait real time scaled by the clock's rate: a timer five
+// clock seconds away fires long before five real seconds have passed.
+TEST(Clock, WaitsForDeadlinesFollowTheClocksRate) {
+  auto clock = std::make_shared<ScaledClock>(1000.0);
+  Clock::setCurrent(clock);
+  bool fired = false;
+  auto timer = RunLoop::main().scheduleTimer(5.0, false, [&](Timer&) { fired = true; });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired; }, 3.0));
+  auto queue = DispatchQueue::createSerial("com.kestravon.test.scaled");
+  std::atomic<bool> ran{false};
+  queue->after(5.0, [&] {
+    ran = true;
+    RunLoop::main().wakeUp();
+  });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, 3.0));
+  queue->sync([] {});
+  Clock::setCurrent(nullptr);
 }
 
 TEST(Date, ReferenceDateAndDescription) {

@@ -176,7 +176,9 @@ TEST_F(LocationManagerTest, LoopingReplayStartsOverAfterOneAverageStep) {
   EXPECT_FALSE(source->finished());
 }
 
-TEST_F(LocationManagerTest, StoppedUpdatesMissFixesAndResumeOnTheTimeline) {
+// A receiver switched off for a while loses no fix: the replay stands while stopped and goes on
+// from there, each fix stamped with the time it falls due.
+TEST_F(LocationManagerTest, StoppedUpdatesResumeWhereTheReplayStood) {
   auto source = installGpx();
   auto recorder = std::make_shared<Recorder>();
   auto manager = startManager(recorder);
@@ -185,17 +187,98 @@ TEST_F(LocationManagerTest, StoppedUpdatesMissFixesAndResumeOnTheTimeline) {
 
   manager->stopUpdatingLocation();
   EXPECT_FALSE(source->isRunning());
-  clock_.advance(3.0);  // the points at 4 s passes unseen; 5 s is due as we restart
+  clock_.advance(3.0);
   EXPECT_EQ(recorder->fixes.size(), 3u);
+  EXPECT_EQ(source->playedSeconds(), 2.0);
 
   manager->startUpdatingLocation();
   RunLoop::main().runUntilIdle();
-  clock_.advance(5.0);
+  clock_.advance(5.0);  // the rest of the track: 4, 5, 5.5 and 7 s, three seconds late
   auto track = readGpxFile(smallTrack());
-  std::vector<size_t> expected = {0, 1, 2, 4, 5, 6};
-  ASSERT_EQ(recorder->fixes.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(recorder->fixes[i].coordinate, track->points[expected[i]].coordinate) << i;
+  ASSERT_EQ(recorder->fixes.size(), track->points.size());
+  for (size_t i = 0; i < track->points.size(); ++i)
+    EXPECT_EQ(recorder->fixes[i].coordinate, track->points[i].coordinate) << i;
+  EXPECT_DOUBLE_EQ(recorder->fixes[3].timestamp.timeIntervalSince1970(), kStart + 7.0);
+  EXPECT_TRUE(source->finished());
+}
+
+// Held, the replay stands at its place and tells where that is at every start, standing; released
+// it plays on from there. A non-looping replay says once when it has played its last fix.
+TEST_F(LocationManagerTest, AHeldReplayShowsWhereItStandsAndPlaysOnWhenReleased) {
+  ReplayOptions options;
+  options.held = true;
+  auto source = installGpx(options);
+  int finishes = 0;
+  source->setFinishHandler([&] { ++finishes; });
+  auto track = readGpxFile(smallTrack());
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  ASSERT_EQ(recorder->fixes.size(), 1u);
+  EXPECT_EQ(recorder->fixes[0].coordinate, track->points[0].coordinate);
+  EXPECT_EQ(recorder->fixes[0].speed, 0.0);
+  EXPECT_EQ(source->deliveredCount(), 0u);  // the place shown is no fix of the track played
+  EXPECT_FALSE(source->nextFixDue());
+  clock_.advance(60.0);
+  EXPECT_EQ(recorder->fixes.size(), 1u);
+
+  source->setHeld(false);
+  RunLoop::main().runUntilIdle();
+  clock_.advance(2.0);  // 0, 1 and 2 s of the track
+  ASSERT_EQ(recorder->fixes.size(), 4u);
+  EXPECT_DOUBLE_EQ(recorder->fixes[1].timestamp.timeIntervalSince1970(), kStart + 60.0);
+
+  // Held again (the user pauses) and restarted meanwhile: the place is the last fix played.
+  source->setHeld(true);
+  manager->stopUpdatingLocation();
+  clock_.advance(30.0);
+  manager->startUpdatingLocation();
+  RunLoop::main().runUntilIdle();
+  ASSERT_EQ(recorder->fixes.size(), 5u);
+  EXPECT_EQ(recorder->fixes[4].coordinate, track->points[2].coordinate);
+  EXPECT_EQ(recorder->fixes[4].speed, 0.0);
+  EXPECT_EQ(finishes, 0);
+
+  source->setHeld(false);
+  clock_.advance(10.0);
+  EXPECT_EQ(recorder->fixes.size(), 5u + 4u);
+  EXPECT_EQ(source->deliveredCount(), track->points.size());
+  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(recorder->fixes.back().coordinate, track->points.back().coordinate);
+}
+
+// Fixes are stamped with the time they fell due, also when the main loop runs late: a busy loop
+// does not bunch them up into one instant.
+TEST_F(LocationManagerTest, FixesCarryTheTimeTheyFellDue) {
+  auto source = installGpx();
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  clock_->jump(10.0);  // the loop was busy: everything falls due at once
+  RunLoop::main().runUntilIdle();
+  ASSERT_EQ(recorder->fixes.size(), 7u);
+  double offsets[] = {0, 1, 2, 4, 5, 5.5, 7};
+  for (size_t i = 0; i < 7; ++i)
+    EXPECT_DOUBLE_EQ(recorder->fixes[i].timestamp.timeIntervalSince1970(), kStart + offsets[i])
+        << i;
+}
+
+// The device's speed is the last fix's while fixes keep coming, and 0 once they stop.
+TEST_F(LocationManagerTest, CurrentSpeedIsTheLastFreshFixes) {
+  auto source = std::make_shared<ScriptedLocationSource>();
+  LocationServices::shared().setSource(source);
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  auto& services = LocationServices::shared();
+  EXPECT_EQ(services.currentSpeed(), 0.0);
+  source->push(Location({52.5, 13.4}, 30, 5, 8, 90, 3.5, Date::now()));
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(services.currentSpeed(), 3.5);
+  clock_.advance(3.0);
+  EXPECT_EQ(services.currentSpeed(), 3.5);
+  clock_.advance(0.5);
+  EXPECT_EQ(services.currentSpeed(), 0.0);
+  source->push(Location({52.5, 13.4}, 30, 5, 8, -1, -1, Date::now()));  // speed unknown
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(services.currentSpeed(), 0.0);
 }
 
 TEST_F(LocationManagerTest, RestartingInsideTheCallbackDeliversEachFixOnce) {
@@ -241,7 +324,9 @@ TEST_F(LocationManagerTest, PausesAutomaticallyWhenStandingStillAndResumesOnStar
   clock_.advance(10.0);
   EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "resume"), 1);
   EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "pause"), 1);
-  EXPECT_EQ(recorder->fixes.size(), 11u + 11u);  // 11..14 s missed while paused; 15..25 s
+  // Fixes 11..20 of the script: nothing was missed while paused.
+  EXPECT_EQ(recorder->fixes.size(), 11u + 10u);
+  EXPECT_EQ(recorder->fixes[11].timestamp.timeIntervalSince1970(), kStart + 16.0);
 }
 
 TEST_F(LocationManagerTest, DeniedAuthorizationFailsWithCodeOneAndDeliversNothing) {

@@ -160,6 +160,42 @@ TEST_F(GpsModuleTest, LongManualPauseSwitchesTheHardwareOff) {
   EXPECT_TRUE(gps->locationManager());
 }
 
+// A replay switched off before the session (the Activity page left the screen) gives the session
+// every fix of the way from its start on, and updates never pause while the session records,
+// however long the athlete stands.
+TEST_F(GpsModuleTest, EveryFixOfAReplayReachesTheSession) {
+  std::vector<platform::TimedFix> script;
+  const double metresPerDegree = 111250.0;
+  for (int s = 0; s <= 400; s += 2)  // 400 s at the start, then 3 m/s north for 2 minutes
+    script.push_back({static_cast<double>(s), fix(0)});
+  const int moving = 60;
+  for (int i = 1; i <= moving; ++i) {
+    auto f = fix(0);
+    f.coordinate.latitude += 6.0 * i / metresPerDegree;
+    script.push_back({400.0 + 2.0 * i, f});
+  }
+  for (int s = 2; s <= 400; s += 2) {  // and stands again at the end, inside the session
+    auto f = script.back().location;
+    script.push_back({400.0 + 2.0 * moving + s, f});
+  }
+  auto source = std::make_shared<platform::ScriptedLocationSource>(script);
+  platform::LocationServices::shared().setSource(source);
+  gps->enableGPS();
+  clock.advance(100.0);
+  gps->disableGPS();
+  EXPECT_FALSE(source->isRunning());
+  clock.advance(600.0);
+
+  start();
+  clock.advance(300.0 + 2.0 * moving + 400.0 + 10.0);
+  EXPECT_TRUE(source->isRunning());
+  EXPECT_TRUE(source->finished());
+  // The replay went on from where it stood: the rest of the standing, the whole way, then the
+  // standing at the end (standstill points there, no more distance).
+  EXPECT_NEAR(module->currentSession()->distance(), 6.0 * moving, 1.0);
+  module->stopSession();
+}
+
 TEST_F(GpsModuleTest, ResumedOldSessionBridgesTheGap) {
   start();
   gps->processLocation(fix(0));

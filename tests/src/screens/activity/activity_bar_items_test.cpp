@@ -9,6 +9,7 @@
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/uikit/readymade/vx_circular_progress_view.h"
 #include "src/uikit/views/vx_badge_bar_button_item.h"
+#include "src/user/vx_user_module.h"
 #include "tests/src/screens/activity/activity_ui_fixture.h"
 #include "tests/src/voice/voice_fixture.h"
 #include "tests/support/idle_probe.h"
@@ -147,6 +148,25 @@ TEST_F(ActivityBarItemsTest, StartingASessionBringsCameraAndPowerSongStoppingTak
   module->stopSession();
   settle(2);
   EXPECT_EQ(rightItem(), page->sessionSetupBarButtonItem);
+}
+
+// A change of the user's data rebuilds the bar's right item: the setup button, faded by a
+// scroll that stopped halfway, is back at full strength.
+TEST_F(ActivityBarItemsTest, UserDataChangesRebuildTheRightItem) {
+  nav = VXMainPageViewController::createMainPageNavigationController();
+  page = std::dynamic_pointer_cast<VXMainPageViewController>(nav->topViewController());
+  ASSERT_TRUE(page);
+  show(nav);
+  settle();
+  auto button =
+      page->sessionSetupBarButtonItem ? page->sessionSetupBarButtonItem->customView : nullptr;
+  ASSERT_TRUE(button);
+  const double s = page->scrollView->bounds().size.height;
+  page->scrollView->setContentOffset({0, s * 0.75});
+  EXPECT_NEAR(button->alpha(), 0.25, 0.01);
+  notifications::postNotificationName(kNotifyVXUserModuleUserDataDidChange);
+  EXPECT_EQ(rightItem(), page->sessionSetupBarButtonItem);
+  EXPECT_EQ(button->alpha(), 1.0);
 }
 
 TEST_F(ActivityBarItemsTest, RingRunsWhileThePowerSongPlaysAndATapStopsIt) {

@@ -14,6 +14,7 @@
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/sensors/vx_sensor_settings.h"
+#include "src/shell/vx_shell_notifications.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "tests/src/screens/activity/activity_ui_fixture.h"
@@ -276,6 +277,16 @@ TEST_F(ActivityHintsTest, ClassicUserSeesTheDrawerBubbleThenTheStartSetupBubble)
   settle(3);
   EXPECT_FALSE(page->sessionSetupHintBubble);
   EXPECT_TRUE(page->sessionSetupVisible());
+  EXPECT_TRUE(overlayFree());
+}
+
+// The drawer starting to slide over the page takes the hint bubble away.
+TEST_F(ActivityHintsTest, TheDrawerBeginningToSlideHidesTheBubble) {
+  open();
+  ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
+  notifications::postNotificationName(kNotifyVXDrawerBeginsSliding);
+  settle(2);
+  EXPECT_FALSE(page->sessionSetupHintBubble);
   EXPECT_TRUE(overlayFree());
 }
 

@@ -416,6 +416,11 @@ TEST_F(WidgetTest, LiveValuesStateAndSummary) {
   widget->waitForWrites();
   platform::UserDefaultsSuite suite(VXWidgetHandler::suitePath());
   EXPECT_EQ(suite.integerForKey(kSharedKestravonUserDefaultsActivityStateKey), 0);
+  // Refreshes of the screen's values after the reset (and its clock at rest) leave "-".
+  notifications::postNotificationName(kNotifySessionDurationUpdate, Value(0));
+  controller->updateSessionStats();
+  runMain();
+  EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveMainValueKey), "-");
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "src/database/objects/vx_database_route.h"
+#include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_workout.h"
+#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/maps/vx_u_map_trace_model.h"
+#include "src/maps/vx_u_map_view.h"
 #include "src/routes/vx_route_notifications.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/session/vx_gps_notifications.h"
 #include "src/stories/catalogue/vx_story_run.h"
 #include "src/stories/vx_story_running_notifications.h"
 #include "src/voice/vx_voice_notifications.h"
@@ -177,6 +182,54 @@ TEST_F(MainTabsTest, ClearingTheRouteRemovesItsTraceAtOnce) {
   EXPECT_FALSE(main->routeTraceModel);
   selectRoute(false);
   EXPECT_FALSE(main->routeTraceModel);
+}
+
+// The map draws the running session from its start: the path grows with each stored fix; an
+// interrupted session resumed draws what it has; the reset empties the map.
+TEST_F(MainTabsTest, TheLivePathGrowsFromTheStartAndTheResetEmptiesTheMap) {
+  open();
+  auto model = main->mapViewController->mapView()->model();
+  EXPECT_FALSE(model->sessionTrace);
+  handler->forceStartSession();
+  settle(1);
+  ASSERT_TRUE(model->sessionTrace);
+  auto session = module->currentSession();
+  auto addFix = [&](int i) {
+    auto l = VXDatabaseLocation::createObject();
+    l->setLatitude(52.5f + 0.0001f * i);
+    l->setLongitude(13.4f);
+    session->locationInfo()->addLocation(l);
+    notifications::postNotificationName(
+        kNotifyGpsDataValid, platform::Value(std::dynamic_pointer_cast<platform::Object>(l)));
+  };
+  for (int i = 0; i < 5; ++i)
+    addFix(i);
+  settle(1);
+  EXPECT_EQ(model->sessionTrace->locationCount(), 5u);
+
+  // The app ends mid-session; the next start resumes the session and shows its path so far.
+  page.reset();
+  nav.reset();
+  main.reset();
+  settle(1);
+  shutdownFramework();
+  startFramework();
+  ASSERT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
+  open();
+  model = main->mapViewController->mapView()->model();
+  module->resumeOldSessionAddPauseAsDuration(false);
+  settle(1);
+  ASSERT_TRUE(model->sessionTrace);
+  EXPECT_EQ(model->sessionTrace->locationCount(), 5u);
+  session = module->currentSession();
+  addFix(5);
+  settle(1);
+  EXPECT_EQ(model->sessionTrace->locationCount(), 6u);
+
+  module->stopSession();
+  settle(1);
+  EXPECT_FALSE(model->sessionTrace);
+  EXPECT_TRUE(model->traces.empty());
 }
 
 }  // namespace

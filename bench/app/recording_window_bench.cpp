@@ -1,0 +1,120 @@
+// The app in its window while it records a track, as a user leaves it running: the CPU the
+// whole process takes per minute of recording, how often its main thread wakes, and what it
+// holds in memory. At 1× the main thread should wake for the 1-Hz refresh and little else.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/app/test_tracks.h"
+#include "tests/support/app_window.h"
+#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
+
+namespace {
+
+// User and system CPU seconds of a process so far.
+double processCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos)
+    return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14)
+      user = std::stol(field);
+    if (i == 15) {
+      system = std::stol(field);
+      break;
+    }
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A line's number from /proc/<pid>/task/<pid>/status (the main thread) or /proc/<pid>/status.
+long statusField(const std::string& path, const std::string& key) {
+  std::ifstream status(path);
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0)
+      return std::stol(line.substr(key.size()));
+  return -1;
+}
+
+// Recording the park track at the speed of the first argument for the seconds of the second:
+// CPU seconds per minute (cpu_per_min, a share of one core in cpu_percent), the main thread's
+// wake-ups a second and the resident memory at the end.
+void BM_RecordingInTheWindow(benchmark::State& state) {
+  if (auto reason = kv::test::AppWindow::unavailableReason(); !reason.empty()) {
+    state.SkipWithError(reason.c_str());
+    return;
+  }
+  const auto speed = std::to_string(state.range(0));
+  const double seconds = static_cast<double>(state.range(1));
+  for (auto _ : state) {
+    kv::test::TempDir dir("kv-bench-window");
+    kv::test::ServerDouble server;
+    server.setFallback(
+        [](const kv::test::RecordedRequest&) { return kv::test::Reply::withStatus(404); });
+    const auto track = dir.path() / "park.gpx";
+    kv::test::writeParkTrack(track, 8);  // over an hour: longer than any measurement here
+    const auto home = dir.path() / "home";
+    kv::test::seedLoggedInHome(home);
+    kv::test::AppWindow app(
+        home, {"--server", server.url(""), "--gpx", track.string(), "--gpx-speed", speed});
+    if (!app.waitForWindow() || !app.waitForScreen("VXMainPageViewController") ||
+        !kv::test::startControlRests(app)) {
+      state.SkipWithError("the Activity page did not come");
+      return;
+    }
+    auto idle = app.grab();
+    if (!idle || !kv::test::startSessionLettingTheCountdownRun(app, *idle)) {
+      state.SkipWithError("the session did not start");
+      return;
+    }
+    const pid_t pid = app.process().pid();
+    const std::string thread =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
+    // The first seconds after the start settle the screens; then the measurement.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double cpuBefore = processCpuSeconds(pid);
+    const long wakesBefore = statusField(thread, "voluntary_ctxt_switches:") +
+                             statusField(thread, "nonvoluntary_ctxt_switches:");
+    const auto wallBefore = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - wallBefore < std::chrono::duration<double>(seconds)) {
+      app.process().drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpu = processCpuSeconds(pid) - cpuBefore;
+    const long wakes = statusField(thread, "voluntary_ctxt_switches:") +
+                       statusField(thread, "nonvoluntary_ctxt_switches:") - wakesBefore;
+    state.counters["cpu_per_min"] = cpu / wall * 60;
+    state.counters["cpu_percent"] = cpu / wall * 100;
+    state.counters["main_wakeups_per_s"] = static_cast<double>(wakes) / wall;
+    state.counters["resident_MB"] =
+        static_cast<double>(statusField("/proc/" + std::to_string(pid) + "/status", "VmRSS:")) /
+        1024.0;
+    state.SetIterationTime(wall);
+    app.close();
+    app.waitForExit();
+  }
+}
+BENCHMARK(BM_RecordingInTheWindow)
+    ->Args({1, 60})
+    ->Args({10, 60})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
