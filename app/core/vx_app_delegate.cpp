@@ -18,6 +18,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/oauth/oauth2.h"
 #include "platform/ui/application.h"
+#include "platform/ui/lists/web_view.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "src/analytics/attribution/vx_adx_attribution_handler.h"
@@ -793,6 +794,9 @@ bool VXAppDelegate::applicationOpenURL(platform::Application&,
   }
   auto parsed = platform::URL::parse(url);
   if (parsed && myFitnessPalHandler_ && myFitnessPalHandler_->handleOpenURL(*parsed))
+    return true;
+  // A page shown in the browser for a web view (Facebook's invite dialog) coming back.
+  if (platform::ui::WebView::handleOpenURL(url))
     return true;
   // The Facebook login's answer, then a partner's OAuth login redirected to the app's scheme.
   if (VXSFacebookLogin::handleOpenURL(url))

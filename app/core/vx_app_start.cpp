@@ -15,6 +15,7 @@
 #include "src/metrics/elevation/vx_elevation_tile_service.h"
 #include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/metrics/weather/vx_weather_settings.h"
+#include "src/screens/settings/vx_settings_links.h"
 #include "src/stories/vx_story_run_settings.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/voice/vx_voice_settings.h"
@@ -67,6 +68,10 @@ platform::Status VXApplyServerAddress(const std::string& base) {
   store->set(settings::storyRunAudioBucketHost, root);
   // Packs become files the coach plays: the voice manager takes only an https address.
   store->set(settings::vfbVoicePackBaseURL, root + "/");
+  // The help site the settings show inside the app.
+  VXSettingsLinks links = VXSettingsLinks::current();
+  links.supportURLString = root + "/help/";
+  VXSettingsLinks::setCurrent(links);
   return platform::Status::success();
 }
 

@@ -22,6 +22,7 @@
 #include "platform/notifications/remote_notifications.h"
 #include "platform/oauth/oauth2.h"
 #include "platform/secrets/secret_store.h"
+#include "platform/ui/lists/web_view.h"
 #include "platform/ui/window.h"
 #include "src/analytics/vx_adx_handler.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
@@ -489,6 +490,45 @@ TEST_F(AppDelegateTest, PartnerLoginAnswersReachTheLoginsWaitingForThem) {
   platform::oauth::AccountStore::setSharedStore(nullptr);
   defaults()->removeObjectForKey(platform::facebook::kDialogBaseURLSettingKey);
   defaults()->removeObjectForKey(platform::facebook::kGraphBaseURLSettingKey);
+}
+
+// A page a web view shows in the browser (Facebook's invite dialog) comes back as a URL the app
+// is opened with: it reaches the web view waiting for it as the page's own return address, once.
+TEST_F(AppDelegateTest, ABrowserPageReturnsToTheWebViewWaitingForIt) {
+  launch();
+  const std::string appId = platform::facebook::Settings::defaultAppID();
+  ASSERT_FALSE(appId.empty()) << "the bundle names the Facebook app";
+  const std::string appReturn = "fb" + appId + "kestravonpro://success";
+  std::vector<std::string> pages;
+  auto shared = platform::Application::sharedApplication();
+  shared->registerURLHandler("https", [&](const std::string& page) {
+    pages.push_back(page);
+    return true;
+  });
+  struct Returns : platform::ui::WebViewDelegate {
+    std::vector<std::string> offered;
+    bool webViewShouldStartLoadWithRequest(platform::ui::WebView&,
+                                           const platform::URLRequest& r,
+                                           platform::ui::WebViewNavigationType) override {
+      offered.push_back(r.url.absoluteString());
+      return r.url.scheme() != "fbconnect";
+    }
+  };
+  auto returns = std::make_shared<Returns>();
+  auto web = std::make_shared<platform::ui::WebView>();
+  web->setDelegate(returns);
+  web->loadRequestInBrowser(
+      platform::URLRequest(*platform::URL::parse("https://m.facebook.example/dialog/apprequests")),
+      *platform::URL::parse("fbconnect://success"), *platform::URL::parse(appReturn));
+  EXPECT_EQ(pages, std::vector<std::string>{"https://m.facebook.example/dialog/apprequests"});
+  platform::Application app;
+  EXPECT_TRUE(delegate->applicationOpenURL(app, appReturn + "?request=12", "", platform::Value()));
+  EXPECT_EQ(returns->offered,
+            (std::vector<std::string>{"https://m.facebook.example/dialog/apprequests",
+                                      "fbconnect://success?request=12"}));
+  EXPECT_FALSE(delegate->applicationOpenURL(app, appReturn + "?request=12", "", platform::Value()));
+  shared->unregisterURLHandler("https");
+  platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10);
 }
 
 TEST_F(AppDelegateTest, ConfigurationLinkAppliesOnlyWhenTheUserConfirms) {

@@ -33,13 +33,14 @@ std::string VXSInviteUtility::stringByURLEncodingString(const std::string& text)
 }
 
 std::optional<platform::URLRequest> VXSInviteDialogViewController::inviteUrlWithParams(
-    const platform::Value& parameters) {
+    const platform::Value& parameters,
+    const std::string& redirectURI) {
   // A dialog without the app or the user's token could only fail at Facebook.
   if (parameters["app_id"].stringValue().empty() ||
       parameters["access_token"].stringValue().empty())
     return std::nullopt;
   platform::Value query = parameters.isDictionary() ? parameters : platform::Value::dictionary({});
-  query.mutableDictionary()["redirect_uri"] = kRedirectURI;
+  query.mutableDictionary()["redirect_uri"] = redirectURI;
   query.mutableDictionary()["display"] = "touch";
   query.mutableDictionary()["frictionless"] = "0";
   query.mutableDictionary()["get_frictionless_recipients"] = "0";
@@ -66,6 +67,17 @@ std::optional<platform::URLRequest> VXSInviteDialogViewController::inviteUrlWith
   return platform::URLRequest(*url);
 }
 
+std::optional<platform::URL> VXSInviteDialogViewController::appRedirectURL(
+    const platform::Value& parameters) {
+  std::string appID = platform::facebook::Settings::defaultAppID();
+  if (appID.empty())
+    appID = parameters["app_id"].stringValue();
+  if (appID.empty())
+    return std::nullopt;
+  return platform::URL::parse("fb" + appID + platform::facebook::Settings::defaultUrlSchemeSuffix() +
+                              "://success");
+}
+
 bool VXSInviteDialogViewController::isDialogPage(const platform::URL& url) {
   const platform::URL base = platform::facebook::Settings::dialogBaseURL();
   if (url.host() != base.host() || url.effectivePort() != base.effectivePort())
@@ -85,8 +97,12 @@ void VXSInviteDialogViewController::viewDidLoad() {
   }
   web->setDelegate(std::static_pointer_cast<platform::ui::WebViewDelegate>(
       sharedAs<VXSInviteDialogViewController>()));
-  if (auto request = inviteUrlWithParams(parameters)) {
-    web->loadRequest(*request);
+  auto appReturn = appRedirectURL(parameters);
+  auto pageReturn = platform::URL::parse(kRedirectURI);
+  auto request = appReturn ? inviteUrlWithParams(parameters, appReturn->absoluteString())
+                           : std::nullopt;
+  if (request && pageReturn) {
+    web->loadRequestInBrowser(*request, *pageReturn, *appReturn);
     return;
   }
   // Nothing to show: the picker hears of it once the dialog is on screen.

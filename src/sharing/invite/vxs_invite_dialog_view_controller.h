@@ -25,10 +25,13 @@ class VXSInviteUtility {
   static std::string stringByURLEncodingString(const std::string& text);
 };
 
-// Facebook's app-request dialog in a web view. Its end is Facebook's redirect to
-// "fbconnect://success": with a query the requests went out, without one the user cancelled.
-// Only pages of the configured Facebook web host load, over https (plain http only to a
-// loopback host); anything else ends the dialog as failed.
+// Facebook's app-request dialog. Its end is Facebook's redirect to "fbconnect://success":
+// with a query the requests went out, without one the user cancelled. The dialog needs
+// scripts, which the app's web view never runs, so it opens in the desktop's browser and
+// redirects to the app's Facebook scheme instead; the web view hands that back as the
+// "fbconnect" address, and shows a note with a cancel link meanwhile. Only pages of the
+// configured Facebook web host load, over https (plain http only to a loopback host);
+// anything else ends the dialog as failed.
 class VXSInviteDialogViewController : public platform::ui::ViewController,
                                       public platform::ui::WebViewDelegate {
  public:
@@ -38,8 +41,13 @@ class VXSInviteDialogViewController : public platform::ui::ViewController,
   std::string className() const override { return "VXSInviteDialogViewController"; }
 
   // The dialog's request from the picker's parameters ("app_id", "message", "title",
-  // "access_token", "to" as friends); none when the app id or the token is missing.
-  static std::optional<platform::URLRequest> inviteUrlWithParams(const platform::Value& parameters);
+  // "access_token", "to" as friends); none when the app id or the token is missing. The
+  // browser's dialog returns by the app's own address instead of kRedirectURI.
+  static std::optional<platform::URLRequest> inviteUrlWithParams(
+      const platform::Value& parameters,
+      const std::string& redirectURI = kRedirectURI);
+  // Where the browser's dialog returns to the app: the Facebook scheme it is registered for.
+  static std::optional<platform::URL> appRedirectURL(const platform::Value& parameters);
   // Whether the web view may show the address (the dialog's own host, secure).
   static bool isDialogPage(const platform::URL& url);
 

@@ -319,8 +319,17 @@ void VXNewsfeedMainViewController::webViewDidStartLoad(platform::ui::WebView&) {
   startActivity();
 }
 
-void VXNewsfeedMainViewController::webViewDidFinishLoad(platform::ui::WebView&) {
+void VXNewsfeedMainViewController::webViewDidFinishLoad(platform::ui::WebView& web) {
   stopActivity();
+  // The page does not scroll sideways, and starts below the tab strip.
+  const auto scroll = web.scrollView();
+  scroll->setContentSize(
+      platform::graphics::Size{web.bounds().width(), scroll->contentSize().height});
+  auto inset = scroll->contentInset();
+  inset.top = slidingTab_ ? slidingTab_->tabViewHeight() : 0;
+  scroll->setContentInset(inset);
+  if (scroll->contentOffset().y <= 0)
+    scroll->setContentOffset(platform::graphics::Point{0, -inset.top});
   if (slidingTab_ && slidingTab_->currentIndex() >= 0 &&
       static_cast<size_t>(slidingTab_->currentIndex()) < pages_.size())
     pages_[static_cast<size_t>(slidingTab_->currentIndex())]->wasLoaded = true;

@@ -7,6 +7,7 @@
 #include "platform/graphics/font.h"
 #include "platform/ui/application.h"
 #include "platform/ui/render.h"
+#include "platform/ui/settling.h"
 #include "platform/ui/window.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/network/objects/user.h"
@@ -260,8 +261,12 @@ TEST_F(PullNotificationTest, AShownMessageLooksAsDrawn) {
   EXPECT_EQ(vc->webView()->frame(), vc->view()->bounds());
   EXPECT_EQ(vc->closeButton()->frame(), platform::ui::Rect(375 - 50, 0, 50, 50));
   // The same page under a fixed address, so the picture does not depend on the port.
-  vc->webView()->loadHTMLString("<html><title>What's new in your app</title></html>",
-                                platform::URL::parse("https://www.kestravon.com/messages/17"));
+  vc->webView()->loadHTMLString(
+      "<html><title>What's new in your app</title><body style='margin:60px 20px'>"
+      "<h1>What's new</h1><p>Intervals now coach you aloud.</p></body></html>",
+      platform::URL::parse("https://www.kestravon.com/messages/17"));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !vc->webView()->isLoading(); }, 10));
+  ASSERT_TRUE(platform::ui::waitForPendingDrawing());
   settle(1);
   window->layoutIfNeeded();
   auto picture = platform::ui::snapshotLayer(*window->layer(), 2)->bitmap();

@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "platform/facebook/facebook.h"
+#include "platform/foundation/application.h"
+#include "platform/foundation/browser_opener.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
+#include "platform/ui/lists/web_view.h"
+#include "platform/ui/settling.h"
 #include "platform/ui/window.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -108,6 +112,13 @@ class InviteDialogTest : public SharingTest {
   void SetUp() override {
     SharingTest::SetUp();
     setDefault(platform::facebook::kDialogBaseURLSettingKey, Value(dialogHost.baseUrl()));
+    // The dialog needs scripts: it opens in the browser, here a stand-in.
+    platform::installBrowserOpener(*platform::Application::sharedApplication(), browser);
+  }
+  void TearDown() override {
+    platform::Application::sharedApplication()->unregisterURLHandler("http");
+    platform::Application::sharedApplication()->unregisterURLHandler("https");
+    SharingTest::TearDown();
   }
   static Value friendsValue(std::initializer_list<int> ids) {
     Value to = Value::array({});
@@ -119,6 +130,8 @@ class InviteDialogTest : public SharingTest {
     return to;
   }
   ServerDouble dialogHost;
+  std::shared_ptr<platform::FakeBrowserOpener> browser =
+      std::make_shared<platform::FakeBrowserOpener>();
 };
 
 struct RecordingDialogDelegate : VXSInviteDialogDelegate {
@@ -347,6 +360,78 @@ TEST_F(InvitePickerTest, FinishedDialogReportsTheInviteAndCloses) {
   EXPECT_FALSE(picker->presentingViewController());
 }
 
+// The dialog in the browser stand-in: Facebook's page opens there with the app's own return
+// address, the web view never loads it, and the return reaching the app ends the dialog as the
+// page's redirect would have. The note's cancel link cancels it.
+TEST_F(InvitePickerTest, DialogRunsInTheBrowserAndReturnsByTheAppScheme) {
+  answerFriends(page(1, 3));
+  show();
+  ASSERT_TRUE(loaded(3));
+  int invited = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyInviteFriendsPickerDidInviteFriends, nullptr,
+      [&](const platform::Notification&) { ++invited; });
+  picker->tickFriendAtRow(1);
+  picker->invitePressed();
+  settle();
+  auto dialog = picker->presentedDialog();
+  ASSERT_TRUE(dialog);
+  auto web = dialog->webView.lock();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  const auto appReturn = VXSInviteDialogViewController::appRedirectURL(dialog->parameters);
+  ASSERT_TRUE(appReturn);
+  EXPECT_EQ(appReturn->absoluteString().rfind("fb1234", 0), 0u) << appReturn->absoluteString();
+  const auto opened = browser->openedPages();
+  ASSERT_EQ(opened.size(), 1u);
+  auto page = platform::URL::parse(opened[0]);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->path(), "/dialog/apprequests");
+  EXPECT_EQ(page->queryValue("redirect_uri"), appReturn->absoluteString());
+  EXPECT_EQ(page->queryValue("to"), "2");
+  EXPECT_EQ(dialogHost.requestCount(), 0u);
+  EXPECT_NE(web->pageText().find("opened in your web browser"), std::string::npos);
+
+  // Another app's address is not the dialog's.
+  EXPECT_FALSE(platform::ui::WebView::handleOpenURL("fb999://success?request=1"));
+  EXPECT_TRUE(platform::ui::WebView::handleOpenURL(appReturn->absoluteString() + "?request=77"));
+  settle();
+  EXPECT_EQ(invited, 1);
+  EXPECT_FALSE(picker->presentingViewController());
+  // Once ended, a late return finds nobody waiting.
+  EXPECT_FALSE(platform::ui::WebView::handleOpenURL(appReturn->absoluteString() + "?request=78"));
+
+  // Again, and cancelled on the note.
+  show();
+  ASSERT_TRUE(loaded(3));
+  picker->tickFriendAtRow(0);
+  picker->invitePressed();
+  settle();
+  dialog = picker->presentedDialog();
+  ASSERT_TRUE(dialog);
+  web = dialog->webView.lock();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  web->tapLink(VXSInviteDialogViewController::kRedirectURI);
+  settle();
+  EXPECT_EQ(invited, 1);
+  EXPECT_FALSE(picker->presentedDialog());
+  EXPECT_TRUE(picker->presentingViewController());
+  EXPECT_FALSE(platform::ui::WebView::handleOpenURL(appReturn->absoluteString() + "?request=79"));
+}
+
+// Without a browser the dialog cannot run: it fails, and the picker says so.
+TEST_F(InvitePickerTest, NoBrowserFailsTheDialog) {
+  browser->setAnswer(false);
+  answerFriends(page(1, 3));
+  show();
+  ASSERT_TRUE(loaded(3));
+  picker->tickFriendAtRow(0);
+  picker->invitePressed();
+  settle();
+  platform::RunLoop::main().runUntil([&] { return picker->shownAlert() != nullptr; }, 5);
+  ASSERT_TRUE(picker->shownAlert());
+  EXPECT_EQ(picker->shownAlert()->title(), "Facebook Invite");
+}
+
 TEST_F(InvitePickerTest, FailedDialogSaysSoAndKeepsTheTicks) {
   answerFriends(page(1, 3));
   show();
@@ -450,13 +535,9 @@ TEST_P(InvitePicturesTest, InviteDialog) {
   ASSERT_TRUE(dialog);
   auto web = dialog->webView.lock();
   ASSERT_TRUE(web);
+  // The dialog waits for the browser with a note and a way to cancel.
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
-  // The stand-in web view shows the page's address; the double's port changes from run to run,
-  // so the page is shown again under Facebook's own address.
-  setDefault(platform::facebook::kDialogBaseURLSettingKey, Value("https://m.facebook.com"));
-  web->loadHTMLString("<title>Invite friends to Kestravon</title>",
-                      platform::URL::parse("https://m.facebook.com/dialog/apprequests"));
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  ASSERT_TRUE(platform::ui::waitForPendingDrawing());
   settle();
   ASSERT_EQ(picker->presentedDialog(), dialog);
   EXPECT_TRUE(looksRight("invite_dialog"));

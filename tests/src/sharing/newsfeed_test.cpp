@@ -11,6 +11,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/render.h"
+#include "platform/ui/settling.h"
 #include "platform/ui/window.h"
 #include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -22,6 +23,7 @@
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/virtual_time_pump.h"
+#include "tests/support/web_pages.h"
 
 namespace kv::test {
 namespace {
@@ -270,12 +272,13 @@ TEST_P(NewsfeedPictureTest, Offline) {
 
 TEST_P(NewsfeedPictureTest, Browsing) {
   useGerman(GetParam());
+  // The friends' page of the portal, below the tab strip.
+  serveWebPages(server);
+  server.on("GET", "/feed/0", localizedWebPage("newsfeed"));
   show();
   ASSERT_TRUE(settleUntil([&] { return pageLoads(0) == 1 && !web(0)->isLoading(); }));
-  // The stand-in web view shows the page's address; the double's port changes from run to run.
-  web(0)->loadHTMLString("<title>Friends' activities</title>",
-                         platform::URL::parse("https://portal.example.com/feed/0"));
-  ASSERT_TRUE(settleUntil([&] { return !web(0)->isLoading(); }));
+  EXPECT_EQ(server.requestsTo("/web/avatar.png").size(), 1u);
+  ASSERT_TRUE(platform::ui::waitForPendingDrawing());
   settle();
   EXPECT_TRUE(looksRight("browsing"));
 }

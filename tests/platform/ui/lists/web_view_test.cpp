@@ -95,7 +95,7 @@ TEST_F(WebViewTest, RefusedStoppedAndFailedLoads) {
   RunLoop::main().runUntilIdle();
   EXPECT_EQ(log->calls, (std::vector<std::string>{"should blank 5"}));
   web->loadHTMLString("<title>Local</title>", std::nullopt);
-  RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(settle());
   EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Local");
 }
 

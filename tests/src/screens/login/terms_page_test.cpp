@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/lists/web_view.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/settling.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/helper.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/screens/login/vx_terms_of_service_view_controller.h"
 #include "tests/src/screens/login/login_screens_fixture.h"
 #include "tests/support/server_double.h"
+#include "tests/support/web_pages.h"
 
 namespace kv::test {
 namespace {
@@ -90,6 +93,30 @@ TEST_F(TermsPageTest, OfflineShowsTheBundledCopy) {
   EXPECT_NE(terms->webView.lock()->pageSource().find("Terms of Service &amp; Privacy Policy"),
             std::string::npos);
   EXPECT_TRUE(terms->activityIndicator.lock()->isHidden());
+}
+
+// The current terms from the web site, drawn: styled, with the site's picture, a numbered
+// list and a table, in the reader's language.
+TEST_F(TermsPageTest, PicturesOfTheWebPageInEnglishAndGerman) {
+  ServerDouble server;
+  serveWebPages(server);
+  useWebsite(server.url("/"));
+  for (const char* language : {"en", "de"}) {
+    useLanguage(language);
+    auto terms = showTerms();
+    ASSERT_TRUE(waitForLoad(*terms));
+    auto web = terms->webView.lock();
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(platform::ui::waitForPendingDrawing());
+    settle();
+    EXPECT_NE(web->pageText().find(std::string(language) == "de" ? "Nutzungsbedingungen"
+                                                                 : "Terms of Service"),
+              std::string::npos);
+    EXPECT_TRUE(matchesReference(picture(), "screens/login",
+                                 std::string("terms_page_") + language + ".png", 6));
+    window->setRootViewController(nullptr);
+  }
+  EXPECT_EQ(server.requestsTo("/web/trail.png").size(), 1u);  // the second from the cache
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "src/screens/settings/vx_settings_links.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "tests/src/screens/settings/settings_fixture.h"
+#include "platform/ui/settling.h"
 #include "tests/support/idle_probe.h"
+#include "tests/support/web_pages.h"
 
 namespace kv::test {
 namespace {
@@ -176,6 +178,24 @@ TEST_F(SupportWebViewTest, FailedLoadsShowOnePlaceholderUntilAPageLoads) {
   ASSERT_TRUE(support);
   EXPECT_EQ(support->title(), "Support");
   EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "support_offline_de.png", 6));
+}
+
+// The help site drawn in the screen: styled, with its picture, a list, a table and a form, in
+// the reader's language; its title reaches the bar.
+TEST_F(SupportWebViewTest, PicturesOfTheHelpSiteInEnglishAndGerman) {
+  serveWebPages(server);
+  for (const bool german : {false, true}) {
+    if (german)
+      useGerman();
+    auto support = showSupport();
+    ASSERT_TRUE(support);
+    ASSERT_TRUE(platform::ui::waitForPendingDrawing());
+    settle();
+    EXPECT_EQ(support->title(), german ? "Kestravon Hilfe" : "Kestravon Help");
+    EXPECT_TRUE(matchesReference(picture(), kSettingsPictures,
+                                 std::string("support_page_") + (german ? "de" : "en") + ".png",
+                                 6));
+  }
 }
 
 }  // namespace
