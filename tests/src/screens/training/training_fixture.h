@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -153,6 +154,56 @@ class TrainingScreenTest : public WorkoutTest {
         platform::Value::array({platform::Value("de")}), "AppleLanguages");
     platform::Locale::overrideCurrent("de_DE");
     VXWorkoutHelper::sharedInstance()->clearFormatterCache();
+  }
+  // A tap on a bar button item of the top navigation bar, where the bar draws it.
+  void tapBarItem(const std::shared_ptr<platform::ui::BarButtonItem>& item) {
+    ASSERT_TRUE(navigation && item);
+    auto bar = navigation->navigationBar();
+    for (const auto& [drawn, frame] : bar->buttonItemFrames())
+      if (drawn == item) {
+        platform::ui::TouchSynthesizer(*window).tap(bar->convertPointToView(
+            {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2},
+            nullptr));
+        settle();
+        return;
+      }
+    ADD_FAILURE() << "the item is not on the bar";
+  }
+  // A tap on the navigation bar's back button.
+  void tapBack() {
+    ASSERT_TRUE(navigation);
+    auto bar = navigation->navigationBar();
+    auto frame = bar->backButtonFrame();
+    ASSERT_TRUE(frame);
+    platform::ui::TouchSynthesizer(*window).tap(bar->convertPointToView(
+        {frame->origin.x + frame->size.width / 2, frame->origin.y + frame->size.height / 2},
+        nullptr));
+    settle();
+  }
+  // The app quits and starts again: what was not saved is gone, the stores are read anew.
+  void restartApp() {
+    // What the app's end tells the screens (the application object ends only once a process).
+    platform::NotificationCenter::defaultCenter().post(
+        platform::kUIApplicationWillTerminateNotification);
+    platform::RunLoop::main().runUntilIdle();
+    shutdownFramework();
+    workouts.reset();
+    audio.reset();
+    dropStack();
+    if (window) {
+      window->setRootViewController(nullptr);
+      window->setHidden(true);
+    }
+    window.reset();
+    navigation.reset();
+    setup.reset();
+    platform::ui::Application::shared().setDelegateWindow(nullptr);
+    settle(5);
+    ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+    auto users = VXDatabaseUser::findAll();
+    ASSERT_TRUE(users && !users->empty());
+    user = users->front();
+    startFramework();
   }
   platform::graphics::Bitmap picture() {
     window->layoutIfNeeded();
