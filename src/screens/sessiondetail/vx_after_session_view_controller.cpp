@@ -83,6 +83,8 @@ VXAfterSessionViewController::~VXAfterSessionViewController() {
 }
 
 void VXAfterSessionViewController::loadView() {
+  // Its cells come from nibs of their own: whoever opens the screen first has them.
+  VXRegisterSessionDetailNibs();
   auto& registry = platform::ui::NibRegistry::shared();
   if (!registry.hasNib(kNibName))
     registry.registerNib(kNibName, buildAfterSessionScreen);

@@ -28,6 +28,7 @@
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/workouts/vx_workout_helper.h"
 #include "tests/src/workouts/workout_fixture.h"
+#include "tests/support/bar_taps.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/fake_session_start_handler.h"
 #include "tests/support/reference_picture.h"
@@ -158,27 +159,14 @@ class TrainingScreenTest : public WorkoutTest {
   }
   // A tap on a bar button item of the top navigation bar, where the bar draws it.
   void tapBarItem(const std::shared_ptr<platform::ui::BarButtonItem>& item) {
-    ASSERT_TRUE(navigation && item);
-    auto bar = navigation->navigationBar();
-    for (const auto& [drawn, frame] : bar->buttonItemFrames())
-      if (drawn == item) {
-        platform::ui::TouchSynthesizer(*window).tap(bar->convertPointToView(
-            {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2},
-            nullptr));
-        settle();
-        return;
-      }
-    ADD_FAILURE() << "the item is not on the bar";
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(tapBarButtonItem(*window, *navigation->navigationBar(), item));
+    settle();
   }
   // A tap on the navigation bar's back button.
   void tapBack() {
     ASSERT_TRUE(navigation);
-    auto bar = navigation->navigationBar();
-    auto frame = bar->backButtonFrame();
-    ASSERT_TRUE(frame);
-    platform::ui::TouchSynthesizer(*window).tap(bar->convertPointToView(
-        {frame->origin.x + frame->size.width / 2, frame->origin.y + frame->size.height / 2},
-        nullptr));
+    EXPECT_TRUE(tapBackButton(*window, *navigation->navigationBar()));
     settle();
   }
   // The app quits and starts again: what was not saved is gone, the stores are read anew. The
