@@ -446,9 +446,13 @@ TEST_F(IntervalScreensTest, AddModeSavesTheTypedNameOrCancelDeletesTheWorkout) {
 
 // Save in the add mode while the disk is full: the screen stays with what was typed and says
 // so; Save once there is room stores it and closes.
-TEST_F(IntervalScreensTest, AddModeSaveThatFailsKeepsTheScreenAndTellsTheUser) {
-  auto disk = std::make_unique<FullDiskVfs>();
-  restartApp();  // the stores open through the disk that can fill up
+// Every store of the test, and every other SQLite file, is opened through a disk that can fill up.
+class IntervalFullDiskTest : public IntervalScreensTest {
+ protected:
+  FullDiskVfs disk;  // outlives the tear-down, which closes the files
+};
+
+TEST_F(IntervalFullDiskTest, AddModeSaveThatFailsKeepsTheScreenAndTellsTheUser) {
   auto workout = VXWorkoutHelper::createNewIntervalWorkoutWithPresets();
   ASSERT_TRUE(workout->save());
   auto editor = editorFor(workout, 1);
@@ -461,9 +465,9 @@ TEST_F(IntervalScreensTest, AddModeSaveThatFailsKeepsTheScreenAndTellsTheUser) {
   auto field = editor->nameCell->nameTextField.lock();
   tapView(field);
   field->insertText("Pyramid");
-  disk->full = true;
+  disk.full = true;
   tapBarItem(editor->navigationItem()->rightBarButtonItem());  // Save
-  disk->full = false;
+  disk.full = false;
   EXPECT_EQ(host->presentedViewController(), navigation);
   EXPECT_TRUE(take(kNotifyIntervalWorkoutCreated).empty());
   auto dialogs = platform::ui::Dialog::visibleDialogs();
@@ -480,7 +484,7 @@ TEST_F(IntervalScreensTest, AddModeSaveThatFailsKeepsTheScreenAndTellsTheUser) {
   const auto id = workout->objectId();
   editor.reset();
   workout.reset();
-  restartApp([&] { disk.reset(); });
+  restartApp();
   auto stored = VXDatabaseWorkout::findByObjectId(id);
   ASSERT_TRUE(stored && *stored);
   EXPECT_EQ((*stored)->customTitle(), "Pyramid");

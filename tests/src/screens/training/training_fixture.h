@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -169,9 +168,8 @@ class TrainingScreenTest : public WorkoutTest {
     EXPECT_TRUE(tapBackButton(*window, *navigation->navigationBar()));
     settle();
   }
-  // The app quits and starts again: what was not saved is gone, the stores are read anew. The
-  // hook runs while no store is open.
-  void restartApp(const std::function<void()>& whileClosed = {}) {
+  // The app quits and starts again: what was not saved is gone, the stores are read anew.
+  void restartApp() {
     // What the app's end tells the screens (the application object ends only once a process).
     platform::NotificationCenter::defaultCenter().post(
         platform::kUIApplicationWillTerminateNotification);
@@ -189,8 +187,6 @@ class TrainingScreenTest : public WorkoutTest {
     setup.reset();
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     settle(5);
-    if (whileClosed)
-      whileClosed();
     ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
     auto users = VXDatabaseUser::findAll();
     ASSERT_TRUE(users && !users->empty());
