@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
@@ -219,6 +220,12 @@ void Page::viewDidLoad() {
                        if (auto page = weak.lock())
                          page->keyboardWillBeHidden(n.userInfo);
                      });
+  // A note being typed when the app quits is stored as typed.
+  center.addObserver(this, platform::kUIApplicationWillTerminateNotification, nullptr,
+                     [weak](const platform::Notification&) {
+                       if (auto page = weak.lock())
+                         page->dismissKeyboard();
+                     });
 }
 
 void Page::setupAnnotationRows() {
@@ -269,6 +276,12 @@ void Page::viewDidAppear(bool animated) {
   if (auto engine = VXRuleEngine::defaultEngine())
     engine->reportEvent(kSessionDetailOpenedAdditionalInfosEvent);
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedAdditionalInfo);
+}
+
+void Page::viewWillDisappear(bool animated) {
+  VXKestravonBaseViewController::viewWillDisappear(animated);
+  // Another tab or screen takes over mid-typing: the note ends there, stored with its last key.
+  dismissKeyboard();
 }
 
 void Page::viewDidDisappear(bool animated) {
@@ -815,7 +828,11 @@ bool Page::textViewShouldChangeTextInRange(platform::ui::TextView& textView,
   return true;
 }
 
-void Page::textViewDidChange(platform::ui::TextView&) {
+void Page::textViewDidChange(platform::ui::TextView& textView) {
+  // The note follows every key, so whatever ends the editing finds the text as shown.
+  if (auto info = session_ ? session_->additionInfo() : nullptr)
+    info->setNote(textView.text());
+  noteRow_->valueString = textView.text();
   const Size before = noteSize_;
   updateAdditionalInfoNoteCellSize();
   // A keystroke that keeps the note's height leaves every row where it is: no new layout.
