@@ -1098,8 +1098,9 @@ void VXSessionDetailGraphViewController::selectedSegmentAtIndex(int index) {
 
 void VXSessionDetailGraphViewController::currentValueForSeries(VXChartSeries& series,
                                                                std::optional<double> value) {
-  // The chart reports what it draws; the formatters take the stored units.
-  const auto stored = VXChart::originValueForRenderingValue(value, series.contentType());
+  // The chart reports the series' own values (pace in seconds per metre), as the formatters
+  // take them.
+  const auto stored = value;
   switch (series.contentType()) {
     case kVXChartContentElevation:
       currentElevation_ = stored;

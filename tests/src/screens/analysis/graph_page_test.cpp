@@ -279,7 +279,7 @@ TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
   const std::string title = navigationTitle();
   const float total = static_cast<float>(page->chart->totalWidth());
   ASSERT_GT(total, 0);
-  page->currentValueForSeries(*page->paceTrace(), 300.0);  // 5:00 per km, as drawn
+  page->currentValueForSeries(*page->paceTrace(), 0.3);  // 5:00 per km, in seconds per metre
   page->tapIndicatorMovedToContentOffsetXWithState(total / 2, 0, 1);
   ASSERT_NE(page->tapIndicatorTriangle(), nullptr);
   EXPECT_DOUBLE_EQ(page->tapIndicatorTriangle()->strokeStart(), 0.3803985);
@@ -302,6 +302,25 @@ TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
   EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
   EXPECT_EQ(navigationTitle(), title);
   EXPECT_EQ(posted.size(), 1u);
+}
+
+// A finger held on the chart of a steady 5:00 per km run: the read-out shows that pace.
+TEST_F(GraphPageTest, HoldingAFingerOnTheChartReadsOutThePaceUnderIt) {
+  auto track = kilometres(3.0);
+  track.speed = [](int) { return 1000.0f / 300.0f; };
+  auto page = showGraph(recordedRun(track));
+  ASSERT_NE(page, nullptr);
+  const auto b = page->chart->bounds();
+  const auto middle = page->chart->convertPointToView({b.width() / 2, b.height() / 2}, nullptr);
+  platform::ui::TouchSynthesizer fingers(*window);
+  auto finger = fingers.down(middle);
+  platform::ui::TouchSynthesizer::wait(1.0);
+  settle();
+  EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Pace");
+  EXPECT_EQ(page->threeValuesView->firstValueLabel->text(), "05:00");
+  fingers.up(finger);
+  settle();
+  EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
 }
 
 TEST_F(GraphPageTest, ValuesWithUnitsSplitTheirFonts) {
