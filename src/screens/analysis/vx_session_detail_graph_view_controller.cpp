@@ -777,6 +777,9 @@ void VXSessionDetailGraphViewController::updateWithNewSplits() {
     page->updateChartSeries();
     page->updateChart();
     page->splitTableView->reloadData();
+    // Other splits are another list, read from its first split: the old scroll position may lie
+    // past the new list's end.
+    page->splitTableView->setContentOffset({0, -page->splitTableView->contentInset().top});
     page->closeSettings();
   });
 }

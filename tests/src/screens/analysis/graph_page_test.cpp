@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/desktop_input.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
@@ -152,6 +154,32 @@ TEST_F(GraphPageTest, SwitchingTheBaseStoresItAndRecounts) {
   EXPECT_EQ(page->splitSizeLabel->text(), "Split Size (km)");
   EXPECT_EQ(page->tableHeaderView->firstColumnLabel->text(), "km");
   EXPECT_EQ(page->splitTableView->numberOfRowsInSection(0), 6);
+}
+
+// The split list scrolled to its end, then the base switched to duration (a shorter list): the
+// list shows its rows again instead of the empty space past its new end.
+TEST_F(GraphPageTest, AShorterSplitListAfterSwitchingTheBaseIsNotScrolledPastItsEnd) {
+  auto track = kilometres(12.0);
+  track.msPerPoint = 1500;  // 6.7 m/s: 12 km splits, 6 five-minute ones
+  auto page = showGraph(recordedRun(track));
+  ASSERT_NE(page, nullptr);
+  auto& table = *page->splitTableView;
+  ASSERT_EQ(table.numberOfRowsInSection(0), 12);
+  const auto b = table.bounds();
+  const auto inTable = table.convertPointToView({b.width() / 2, b.height() / 2}, nullptr);
+  while (platform::ui::desktop::scrollAt(*window, inTable, 0, 40))
+    settle();
+  ASSERT_GT(table.contentOffset().y, 0);
+  page->splitBaseSegmentedControl->setSelectedSegmentIndex(1);
+  page->splitBaseSegmentedControl->sendActionsForControlEvents(
+      platform::ui::kControlEventValueChanged);
+  settleGraph(page);
+  ASSERT_EQ(table.numberOfRowsInSection(0), 6);
+  window->layoutIfNeeded();
+  const double bottom =
+      std::max(0.0, table.contentSize().height + table.contentInset().bottom - b.height());
+  EXPECT_LE(table.contentOffset().y, bottom);
+  EXPECT_FALSE(table.visibleCells().empty());
 }
 
 TEST_F(GraphPageTest, QuickSizeChangesEndOnTheLast) {
