@@ -218,6 +218,17 @@ TEST_F(IntervalItemTest, SwitchingTheKindStartsFromOneMinuteOrOneUnit) {
   }
 }
 
+// The interval the add button makes (1 km, or 1 mi stored in single precision) reads as one unit.
+TEST_F(IntervalItemTest, AOneUnitIntervalReadsInTheLargeUnit) {
+  for (bool metric : {true, false}) {
+    VXSettings::settings()->set(settings::isMetric, metric);
+    auto workout = intervalOf(
+        {{0, metric ? 1000.0 : static_cast<double>(VXUnitConverter::milesToMeter(1.0f)), 1}});
+    auto editor = editorWith(workout->firstWorkoutItem(), false);
+    EXPECT_EQ(editor->itemValueLabel.lock()->text(), metric ? "1.0 km" : "1.0 mi");
+  }
+}
+
 TEST_F(IntervalItemTest, IntensityButtonsSaveTheItemEvenWhenAlreadySelected) {
   auto workout = intervalOf({{1, 60000, 2}});
   auto item = workout->firstWorkoutItem();
