@@ -360,6 +360,40 @@ TEST_F(PlanScreensTest, RepeatedGroupsAreListedOnceWithTheirCount) {
   expectSettles(clock, *window, 6);
 }
 
+// A 3 × (400 m fast, 200 m slow) step of a plan reads as distances, in the user's unit system.
+TEST_F(PlanScreensTest, DistanceStepsReadAsDistances) {
+  for (bool metric : {true, false}) {
+    SCOPED_TRACE(metric);
+    VXSettings::settings()->set(settings::isMetric, metric);
+    auto p = plan("5K", -3, 4, 1);
+    std::vector<
+        std::tuple<std::int64_t, double, std::int64_t, std::int64_t, std::int64_t, std::int64_t>>
+        items = {{1, 600000, 3, 0, 1, 0}};
+    for (int r = 0; r < 3; ++r) {
+      items.push_back({0, 400, 2, 1, 3, 0});
+      items.push_back({0, 200, 0, 1, 3, 1});
+    }
+    day(p, 1, 1, 1.5, false, items);
+    auto detail = planDetail(p);
+    tapRow(*detail->tableView(), IndexPath::forRow(0, 1));
+    auto screen = std::dynamic_pointer_cast<VXUserPlanWorkoutIntervalDetailViewController>(
+        navigation->topViewController());
+    ASSERT_TRUE(screen);
+    auto table = screen->tableView();
+    std::vector<std::string> shown;
+    for (int row = 0; row < table->numberOfRowsInSection(2); ++row) {
+      auto cell = std::dynamic_pointer_cast<VXTrainingPlanWorkoutIntervalItemCell>(
+          table->cellForRowAtIndexPath(IndexPath::forRow(row, 2)));
+      ASSERT_TRUE(cell);
+      shown.push_back(cell->durationLabel.lock()->text());
+    }
+    EXPECT_EQ(shown, (metric ? std::vector<std::string>{"00:10:00", "400 m", "200 m"}
+                             : std::vector<std::string>{"00:10:00", "1,312 ft", "656 ft"}));
+    tapBack();
+    tapBack();
+  }
+}
+
 TEST_F(PlanScreensTest, RepeatedGroupsInGerman) {
   useGerman();
   auto p = plan("10K", -3, 4, 1);
