@@ -263,6 +263,8 @@ class VXUserPlanDetailViewController : public VXKestravonBaseViewController,
     return false;
   }
   // The week's texts: "WEEK n" and the dates of its seven days.
+  // The plan week a table section shows: its days' week number.
+  std::int64_t weekNumberForSection(int section) const;
   std::string weekTextForSection(int section) const;
   std::string weekDatesTextForSection(int section) const;
 

@@ -200,7 +200,7 @@ TEST_F(PlanScreensTest, DaysAreCompletedMissedOrRemaining) {
         << c.remaining << "/" << c.sum;
 }
 
-TEST_F(PlanScreensTest, PlanDetailCountsWeeksByPositionAndScrollsToTheLastDoneDay) {
+TEST_F(PlanScreensTest, PlanDetailHeadsEachWeekByItsOwnDatesAndScrollsToTheLastDoneDay) {
   // 24 days in weeks 1, 2 and 4: 6 completed, 2 missed, 16 remaining.
   auto p = plan("Half marathon", -12, 8, 24);
   int n = 0;
@@ -216,14 +216,22 @@ TEST_F(PlanScreensTest, PlanDetailCountsWeeksByPositionAndScrollsToTheLastDoneDa
   EXPECT_EQ(detail->missedDays, 2);
   EXPECT_EQ(detail->remainingDays, 16);
   ASSERT_EQ(table->numberOfSections(), 4);
-  EXPECT_EQ(detail->weekTextForSection(3), "WEEK 3");
+  // Week 3 has no days: the third week section is week 4, headed by its own seven days.
   const auto begin = p->beginDate()->timeIntervalSince1970();
   platform::DateFormatter f;
   f.setDateStyle(platform::DateFormatter::Style::Short);
   f.setTimeStyle(platform::DateFormatter::Style::None);
-  EXPECT_EQ(detail->weekDatesTextForSection(3),
-            f.stringFromDate(platform::Date(begin + 14 * kDay)) + " - " +
-                f.stringFromDate(platform::Date(begin + 21 * kDay)));
+  struct Week {
+    int section;
+    const char* text;
+    int firstDay;
+  } weeks[] = {{1, "WEEK 1", 0}, {2, "WEEK 2", 7}, {3, "WEEK 4", 21}};
+  for (const auto& w : weeks) {
+    EXPECT_EQ(detail->weekTextForSection(w.section), w.text);
+    EXPECT_EQ(detail->weekDatesTextForSection(w.section),
+              f.stringFromDate(platform::Date(begin + w.firstDay * kDay)) + " - " +
+                  f.stringFromDate(platform::Date(begin + (w.firstDay + 6) * kDay)));
+  }
   // The last done or due day: the eighth of week 1, scrolled to on appearing.
   EXPECT_EQ(detail->lastActiveDayIndexPath(), IndexPath::forRow(7, 1));
   EXPECT_GT(table->contentOffset().y, 0);
