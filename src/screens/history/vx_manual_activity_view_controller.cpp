@@ -19,7 +19,7 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/metrics/calories/vx_calories_calculation.h"
-#include "src/screens/history/vx_history_texts.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_distance_pace_pickers.h"
 #include "src/uikit/pickers/vx_duration_picker_view.h"
