@@ -61,6 +61,7 @@
 #include "src/tracker/modules/alerts/vx_tarvo_viewer_handler.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
+#include "src/uikit/alert/vx_browser_failure_alert.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/user/health/vx_health_kit_handler.h"
@@ -155,6 +156,8 @@ bool VXAppDelegate::applicationDidFinishLaunchingWithOptions(platform::Applicati
   launchOptions_ = options;
   setupTechnicalTrackingNetworks();
   setupWindow();
+  // A page no browser could show is told, with its address to open by hand.
+  VXBrowserFailureAlert::install();
   setupDisableIdleTimer();
   step("setDefaultSettings");
   setDefaultSettings(runningFromStore());
@@ -778,6 +781,9 @@ bool VXAppDelegate::applicationOpenURL(platform::Application&,
                                        const platform::Value&) {
   if (!migrationDone_)
     return false;
+  // The browser's return from Twitter's sign-in, before any link of the app's scheme.
+  if (VXSTwitterLogin::handleOpenURL(url))
+    return true;
   bool taken = false;
   if (!runningFromStore())
     taken = handleMagicLinkLaunchWithURL(url, !firstLaunch_);

@@ -38,6 +38,10 @@ inline constexpr const char* kHTTPStatusCodeKey = "com.facebook.sdk:HTTPStatusCo
 // The login error's reason: "com.facebook.sdk:UserLoginCancelled" when the user said no.
 inline constexpr const char* kErrorLoginFailedReasonKey = "com.facebook.sdk:ErrorLoginFailedReason";
 inline constexpr const char* kLoginCancelledReason = "com.facebook.sdk:UserLoginCancelled";
+// A login page in the browser that was not finished in time, or that the user left unfinished
+// (came back to the app without it): the user is told, the login is not tried again by itself.
+inline constexpr const char* kLoginTimedOutReason = "com.facebook.sdk:LoginTimedOut";
+inline constexpr const char* kLoginAbandonedReason = "com.facebook.sdk:LoginAbandoned";
 
 // Settings naming the addresses (defaults: the real Facebook ones).
 inline constexpr const char* kDialogBaseURLSettingKey = "FacebookDialogBaseURL";

@@ -12,6 +12,7 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/url_connection.h"
+#include "platform/oauth/browser_login.h"
 #include "platform/oauth/oauth2.h"
 #include "platform/oauth/oauth_redirect.h"
 #include "platform/oauth/oauth_token.h"
@@ -78,6 +79,9 @@ struct Session::Impl {
   std::vector<std::string> asked;
   DefaultAudience audience = DefaultAudience::None;
   SessionRequestPermissionHandler permissionHandler;
+  // The login page's wait in the browser: it ends the login after the time limit, or when the
+  // user comes back to the app without finishing.
+  std::unique_ptr<oauth::BrowserLogin> browserLogin;
 
   URL redirect() const { return *URL::parse("fb" + appID + suffix + "://authorize"); }
 
@@ -127,13 +131,44 @@ struct Session::Impl {
       loginVerifier = verifier;
       asked = wanted;
     }
-    auto app = Application::sharedApplication();
-    if (!app || !app->openURL(page.absoluteString())) {
-      {
-        std::lock_guard lock(mutex);
-        loginState.reset();
-      }
-      fail(Error(kErrorDomain, kErrorLoginFailed, "No browser can show the Facebook login."));
+    std::weak_ptr<Session> weak = owner;
+    auto wait = oauth::BrowserLogin::start(page, [weak, stateText](oauth::BrowserLoginEnd end) {
+      if (auto session = weak.lock())
+        session->impl_->endUnanswered(stateText, end);
+    });
+    std::unique_ptr<oauth::BrowserLogin> replaced;
+    {
+      std::lock_guard lock(mutex);
+      replaced = std::exchange(browserLogin, std::move(wait));
+    }
+  }
+
+  // The page of the login with that state went unanswered: the login fails, and a late answer
+  // to it is refused.
+  void endUnanswered(const std::string& stateText, oauth::BrowserLoginEnd end) {
+    {
+      std::lock_guard lock(mutex);
+      if (loginState != stateText)
+        return;
+      loginState.reset();
+      loginVerifier.clear();
+    }
+    const Error cause = oauth::browserLoginError(end, "Facebook");
+    Error failed(
+        kErrorDomain, kErrorLoginFailed, cause.localizedDescription(),
+        Value::dictionary({{kErrorLoginFailedReasonKey, end == oauth::BrowserLoginEnd::TimedOut
+                                                            ? kLoginTimedOutReason
+                                                            : kLoginAbandonedReason}}));
+    failed.withUnderlying(cause);
+    fail(std::move(failed));
+  }
+
+  // The login's wait in the browser is over (answered or given up).
+  void stopWaiting() {
+    std::unique_ptr<oauth::BrowserLogin> wait;
+    {
+      std::lock_guard lock(mutex);
+      wait = std::move(browserLogin);
     }
   }
 
@@ -351,6 +386,7 @@ bool Session::handleOpenURL(const URL& url) {
   }
   if (!expected)
     return false;  // no login of this session is out: a code is redeemed once
+  impl_->stopWaiting();
   auto answer = oauth::authorizationResponse(url, *expected, "code");
   if (!answer) {
     Value info = Value::dictionary({});
@@ -369,6 +405,7 @@ bool Session::handleOpenURL(const URL& url) {
 
 void Session::close() {
   bindOwner();
+  impl_->stopWaiting();
   {
     std::lock_guard lock(impl_->mutex);
     impl_->loginState.reset();

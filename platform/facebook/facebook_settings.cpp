@@ -216,10 +216,14 @@ bool areAllPermissionsReadPermissions(const std::vector<std::string>& permission
 ErrorCategory ErrorUtility::errorCategoryForError(const Error& error) {
   if (error.domain != kErrorDomain)
     return ErrorCategory::FacebookOther;
-  if (error.code == kErrorLoginFailed)
-    return error.userInfo[kErrorLoginFailedReasonKey].asString() == kLoginCancelledReason
-               ? ErrorCategory::UserCancelled
-               : ErrorCategory::AuthenticationReopenSession;
+  if (error.code == kErrorLoginFailed) {
+    const std::string reason = error.userInfo[kErrorLoginFailedReasonKey].asString();
+    if (reason == kLoginCancelledReason)
+      return ErrorCategory::UserCancelled;
+    if (reason == kLoginTimedOutReason || reason == kLoginAbandonedReason)
+      return ErrorCategory::FacebookOther;
+    return ErrorCategory::AuthenticationReopenSession;
+  }
   if (error.code != kErrorHTTPError)
     return ErrorCategory::FacebookOther;
   const Value& graph = graphError(error);
@@ -246,6 +250,13 @@ std::string ErrorUtility::userMessageForError(const Error& error) {
   const Value& graph = graphError(error);
   if (graph["error_user_msg"].isString())
     return graph["error_user_msg"].asString();
+  if (error.domain == kErrorDomain && error.code == kErrorLoginFailed) {
+    const std::string reason = error.userInfo[kErrorLoginFailedReasonKey].asString();
+    if (reason == kLoginTimedOutReason)
+      return "The Facebook login was not finished in time. Please connect again.";
+    if (reason == kLoginAbandonedReason)
+      return "The Facebook login was not finished. Please connect again to log in.";
+  }
   switch (errorCategoryForError(error)) {
     case ErrorCategory::AuthenticationReopenSession:
       switch (graph["error_subcode"].integerValue()) {

@@ -1,6 +1,8 @@
 #include "platform/foundation/browser_opener.h"
 
 #include "platform/foundation/application.h"
+#include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/url.h"
 
@@ -21,12 +23,25 @@ bool isWebPageURL(const std::string& url) {
   return parsed && parsed->scheme() == scheme && !parsed->host().empty();
 }
 
+void reportBrowserCouldNotShowPage(const std::string& url) {
+  DispatchQueue::main()->async([url] {
+    NotificationCenter::defaultCenter().post(kBrowserDidFailToShowPageNotification, nullptr,
+                                             Value::dictionary({{kBrowserPageKey, url}}));
+  });
+}
+
 bool FakeBrowserOpener::openWebPage(const std::string& url) {
   if (!isWebPageURL(url))
     return false;
-  std::lock_guard lock(mutex_);
-  pages_.push_back(url);
-  return answer_;
+  bool answer;
+  {
+    std::lock_guard lock(mutex_);
+    pages_.push_back(url);
+    answer = answer_;
+  }
+  if (!answer)
+    reportBrowserCouldNotShowPage(url);
+  return answer;
 }
 
 std::vector<std::string> FakeBrowserOpener::openedPages() const {

@@ -10,7 +10,18 @@ namespace platform {
 
 class Application;
 
-// Shows web pages in the desktop's browser (logins that return as an opened URL).
+// Posted on the main queue when a web page could not be shown in a browser (no browser
+// started, or the browser program failed), so the user can be told and open it by hand. The
+// user info holds the page under kBrowserPageKey.
+inline constexpr const char* kBrowserDidFailToShowPageNotification =
+    "BrowserDidFailToShowPageNotification";
+inline constexpr const char* kBrowserPageKey = "page";
+// Posts kBrowserDidFailToShowPageNotification for the page (any thread).
+void reportBrowserCouldNotShowPage(const std::string& url);
+
+// Shows web pages in the desktop's browser (logins that return as an opened URL). An opener
+// reports every web page it could not show (reportBrowserCouldNotShowPage), also one that
+// fails after openWebPage has answered.
 class BrowserOpener {
  public:
   virtual ~BrowserOpener() = default;
@@ -23,11 +34,12 @@ class BrowserOpener {
 bool isWebPageURL(const std::string& url);
 
 // Hands pages to xdg-open (or the given program) as its only argument, without a
-// shell. onExit (optional) hears the program's exit status on the main queue.
+// shell. onExit (optional) hears the program's exit status on the main queue; a program that
+// does not start or exits with a failure is reported.
 std::shared_ptr<BrowserOpener> makeXdgBrowserOpener(std::string program = "xdg-open",
                                                     std::function<void(int)> onExit = {});
 
-// Records the pages it is asked to open; answers `answer` for a web page.
+// Records the pages it is asked to open; answers `answer` for a web page (false is reported).
 class FakeBrowserOpener final : public BrowserOpener {
  public:
   bool openWebPage(const std::string& url) override;

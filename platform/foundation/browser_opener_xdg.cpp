@@ -16,14 +16,18 @@ class XdgBrowserOpener final : public BrowserOpener {
       return false;
     auto onExit = onExit_;
     std::string program = program_;
-    bool started = spawnProgram({program_, url}, [onExit, program](int status) {
-      if (status != 0)
+    bool started = spawnProgram({program_, url}, [onExit, program, url](int status) {
+      if (status != 0) {
         logWarning(program + " could not show a web page (status " + std::to_string(status) + ")");
+        reportBrowserCouldNotShowPage(url);
+      }
       if (onExit)
         onExit(status);
     });
-    if (!started)
+    if (!started) {
       logWarning("cannot start " + program_ + " to show a web page");
+      reportBrowserCouldNotShowPage(url);
+    }
     return started;
   }
 

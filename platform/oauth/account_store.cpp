@@ -66,6 +66,20 @@ struct AccountStore::Impl : std::enable_shared_from_this<AccountStore::Impl> {
   std::map<std::string, AccountTypeConfiguration> configurations;
   std::vector<Pending> pending;
 
+  // The pending authorizations of the type, taken out (the mutex held).
+  std::vector<Pending> takePending(const std::string& accountType) {
+    std::vector<Pending> taken;
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (it->accountType == accountType) {
+        taken.push_back(std::move(*it));
+        it = pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return taken;
+  }
+
   void announce(const char* name, const std::string& accountType, std::optional<Error> error) {
     Value info = Value::dictionary({{kAccountTypeKey, accountType}});
     if (error)
@@ -276,14 +290,7 @@ void AccountStore::requestAccessToAccountWithType(
   std::vector<Pending> replaced;  // their listeners stop outside the lock
   {
     std::lock_guard lock(impl_->mutex);
-    for (auto it = impl_->pending.begin(); it != impl_->pending.end();) {
-      if (it->accountType == accountType) {
-        replaced.push_back(std::move(*it));
-        it = impl_->pending.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    replaced = impl_->takePending(accountType);
     impl_->pending.push_back(std::move(p));
   }
   DispatchQueue::main()->async([handler = std::move(handler), url = std::move(address)] {
@@ -294,6 +301,16 @@ void AccountStore::requestAccessToAccountWithType(
 
 bool AccountStore::handleRedirectURL(const URL& url) {
   return impl_->handleRedirect(url);
+}
+
+void AccountStore::endAccessRequest(const std::string& accountType, const Error& error) {
+  std::vector<Pending> ended;  // their listeners stop outside the lock
+  {
+    std::lock_guard lock(impl_->mutex);
+    ended = impl_->takePending(accountType);
+  }
+  if (!ended.empty())
+    impl_->announce(kAccountStoreDidFailToRequestAccessNotification, accountType, error);
 }
 
 void AccountStore::refreshAccount(const Account& account,

@@ -48,6 +48,10 @@ enum ErrorCode : std::int64_t {
   kErrorStorage = 8,
   // No browser takes the authorization page.
   kErrorNoBrowser = 9,
+  // A login in the browser was not finished within its time limit.
+  kErrorLoginTimedOut = 10,
+  // The user came back to the app without finishing the login in the browser.
+  kErrorLoginAbandoned = 11,
 };
 // User-info keys of errors: the HTTP status (integer) and the provider's error code (string).
 inline constexpr const char* kHTTPStatusKey = "HTTPStatusCode";
@@ -126,6 +130,11 @@ class AccountStore : public Object {
   // change announced; anything else (another state, an error answer, no code)
   // announces a failure to request access. Any thread.
   bool handleRedirectURL(const URL& url);
+
+  // Gives up the pending authorization of the type (a login in the browser that went
+  // unanswered): a later redirect for it is refused, and the failure to request access is
+  // announced with error. Nothing when none is pending.
+  void endAccessRequest(const std::string& accountType, const Error& error);
 
   // Exchanges the refresh token for a new access token and stores it; a failure
   // is also announced as the account's failure to get its access token.

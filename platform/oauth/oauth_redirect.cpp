@@ -45,6 +45,13 @@ Status addParameters(std::string_view text, std::map<std::string, std::string>& 
 
 }  // namespace
 
+Result<std::map<std::string, std::string>> formParameters(std::string_view text) {
+  std::map<std::string, std::string> out;
+  if (auto ok = addParameters(text, out); !ok)
+    return ok.error();
+  return out;
+}
+
 bool isRedirectTo(const URL& url, const URL& redirect) {
   if (!url.isValid() || !redirect.isValid() || url.scheme() != redirect.scheme() ||
       url.host() != redirect.host() || url.percentEncodedPath() != redirect.percentEncodedPath())

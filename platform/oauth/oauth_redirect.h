@@ -17,6 +17,10 @@ namespace platform::oauth {
 // another scheme is a different address; query and fragment do not matter.
 bool isRedirectTo(const URL& url, const URL& redirect);
 
+// Form-encoded pairs ("a=1&b=x%20y"), decoded: at most 64; a bad escape, a name given twice or
+// more pairs are kErrorMalformedRedirect.
+Result<std::map<std::string, std::string>> formParameters(std::string_view text);
+
 // The parameters of a redirect: those of its query and of its fragment
 // (form-decoded). A bad escape or a name given twice is kErrorMalformedRedirect.
 Result<std::map<std::string, std::string>> redirectParameters(const URL& url);

@@ -43,25 +43,33 @@ std::string oauth1Encode(std::string_view s) {
   return text::percentEncode(s, text::AsciiSet::unreserved());
 }
 
-OAuth1Signature signOAuth1(const std::string& method,
-                           const URL& url,
-                           const OAuth1Parameters& bodyParameters,
-                           const OAuth1Credentials& credentials,
-                           std::optional<std::string> nonce,
-                           std::optional<std::string> timestamp,
-                           std::optional<std::string> realm,
-                           bool includeVersion) {
+namespace {
+
+OAuth1Signature signOAuth1Step(const std::string& method,
+                               const URL& url,
+                               const OAuth1Parameters& bodyParameters,
+                               const OAuth1Credentials& credentials,
+                               const OAuth1TokenStep& step,
+                               std::optional<std::string> nonce,
+                               std::optional<std::string> timestamp,
+                               std::optional<std::string> realm,
+                               bool includeVersion) {
   if (!nonce)
     nonce = oauth::randomState();
   if (!timestamp)
     timestamp = std::to_string(static_cast<long long>(Clock::current().now()));
 
-  OAuth1Parameters protocol{{"oauth_consumer_key", credentials.consumerKey}};
+  OAuth1Parameters protocol;
+  if (!step.callback.empty())
+    protocol.emplace_back("oauth_callback", step.callback);
+  protocol.emplace_back("oauth_consumer_key", credentials.consumerKey);
   if (!credentials.token.empty())
     protocol.emplace_back("oauth_token", credentials.token);
   protocol.emplace_back("oauth_signature_method", "HMAC-SHA1");
   protocol.emplace_back("oauth_timestamp", *timestamp);
   protocol.emplace_back("oauth_nonce", *nonce);
+  if (!step.verifier.empty())
+    protocol.emplace_back("oauth_verifier", step.verifier);
   if (includeVersion)
     protocol.emplace_back("oauth_version", "1.0");
 
@@ -115,6 +123,29 @@ OAuth1Signature signOAuth1(const std::string& method,
   add("oauth_signature", out.signature);
   out.authorizationHeader = header;
   return out;
+}
+
+}  // namespace
+
+OAuth1Signature signOAuth1(const std::string& method,
+                           const URL& url,
+                           const OAuth1Parameters& bodyParameters,
+                           const OAuth1Credentials& credentials,
+                           std::optional<std::string> nonce,
+                           std::optional<std::string> timestamp,
+                           std::optional<std::string> realm,
+                           bool includeVersion) {
+  return signOAuth1Step(method, url, bodyParameters, credentials, {}, std::move(nonce),
+                        std::move(timestamp), std::move(realm), includeVersion);
+}
+
+OAuth1Signature signOAuth1(const std::string& method,
+                           const URL& url,
+                           const OAuth1Parameters& bodyParameters,
+                           const OAuth1Credentials& credentials,
+                           const OAuth1TokenStep& step) {
+  return signOAuth1Step(method, url, bodyParameters, credentials, step, std::nullopt, std::nullopt,
+                        std::nullopt, true);
 }
 
 }  // namespace platform::social

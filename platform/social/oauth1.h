@@ -20,6 +20,13 @@ struct OAuth1Credentials {
   std::string tokenSecret;  // "" for none
 };
 
+// The protocol parameters of a sign-in's token requests ("" for none): the address the provider
+// sends the browser back to, and the verifier it sent back.
+struct OAuth1TokenStep {
+  std::string callback;
+  std::string verifier;
+};
+
 struct OAuth1Signature {
   std::string baseString;
   std::string signature;            // base64
@@ -42,5 +49,11 @@ OAuth1Signature signOAuth1(const std::string& method,
                            std::optional<std::string> timestamp = std::nullopt,
                            std::optional<std::string> realm = std::nullopt,
                            bool includeVersion = true);
+// The same for a sign-in's token request, with a fresh nonce and timestamp.
+OAuth1Signature signOAuth1(const std::string& method,
+                           const URL& url,
+                           const OAuth1Parameters& bodyParameters,
+                           const OAuth1Credentials& credentials,
+                           const OAuth1TokenStep& step);
 
 }  // namespace platform::social

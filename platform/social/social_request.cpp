@@ -6,6 +6,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/uuid.h"
 #include "platform/social/oauth1.h"
+#include "platform/social/twitter_sign_in.h"
 
 namespace platform::social {
 
@@ -67,10 +68,24 @@ Result<URLRequest> SocialRequest::preparedURLRequest() const {
   if (url.scheme() != "https" && !url.hasLoopbackHost())
     return Error(kErrorDomain, kErrorBadRequest, "Requests for an account go over https only.");
 
+  const bool facebook = serviceType_ == kServiceTypeFacebook;
+  // Facebook's token goes in the Authorization header only: one in the address (as the Graph
+  // API's paging links carry it) would end up in logs and histories.
+  if (facebook && url.queryValue("access_token")) {
+    std::vector<URLQueryItem> kept;
+    for (const auto& item : url.queryItems())
+      if (item.name != "access_token")
+        kept.push_back(item);
+    auto bare = URL::parse(url.origin() + url.percentEncodedPath());
+    if (!bare)
+      return Error(kErrorDomain, kErrorBadRequest, "The API address is not usable.");
+    url = kept.empty() ? *bare : bare->appendingQueryItems(kept);
+  }
   std::string method = methodName(method_);
   OAuth1Parameters form;
   for (const auto& [name, value] : parameters_.asDictionary())
-    form.emplace_back(name, value.stringValue());
+    if (!(facebook && name == "access_token"))
+      form.emplace_back(name, value.stringValue());
 
   URLRequest request(url);
   request.httpMethod = method;
@@ -108,16 +123,16 @@ Result<URLRequest> SocialRequest::preparedURLRequest() const {
     signedBody = form;
   }
 
-  if (serviceType_ == kServiceTypeFacebook) {
+  if (facebook) {
     request.setValue("OAuth " + account_->credential->oauthToken, "Authorization");
     return request;
   }
-  OAuth1Credentials credentials{setting("SocialConsumerKey." + serviceType_),
-                                setting("SocialConsumerSecret." + serviceType_),
-                                account_->credential->oauthToken,
+  auto consumer = consumerCredentials(serviceType_);
+  if (!consumer)
+    return Error(kErrorDomain, kErrorNoConsumerKey,
+                 "The app has no consumer key for this network.");
+  OAuth1Credentials credentials{consumer->key, consumer->secret, account_->credential->oauthToken,
                                 account_->credential->oauthTokenSecret};
-  if (credentials.consumerKey.empty() || credentials.consumerSecret.empty())
-    return Error(kErrorDomain, kErrorNoConsumerKey, "No consumer key is set for this network.");
   request.setValue(signOAuth1(method, request.url, signedBody, credentials).authorizationHeader,
                    "Authorization");
   return request;

@@ -2,9 +2,11 @@
 
 // A request to a social network's API on behalf of a system account: signed
 // with OAuth 1.0a (HMAC-SHA1) for Twitter and Sina Weibo, with the account's
-// token for Facebook. The consumer key and secret come from the settings
-// "SocialConsumerKey.<service type>" and "SocialConsumerSecret.<service type>";
-// "SocialAPIBaseURL.<service type>" replaces the address's scheme, host and port.
+// token for Facebook (in the Authorization header only: an "access_token" in the
+// address or the parameters is dropped). The consumer key and secret are the app's
+// (consumerCredentials, twitter_sign_in.h: the environment or the secret store, never
+// the preferences); the setting "SocialAPIBaseURL.<service type>" replaces the
+// address's scheme, host and port.
 
 #include <functional>
 #include <memory>
@@ -28,9 +30,11 @@ inline constexpr const char* kServiceTypeFacebook = "com.apple.social.facebook";
 inline constexpr const char* kErrorDomain = "platform.social";
 enum ErrorCode : std::int64_t {
   kErrorNoAccount = 1,      // the request has no account, or one without a credential
-  kErrorNoConsumerKey = 2,  // the settings hold no consumer key for the service
+  kErrorNoConsumerKey = 2,  // the app has no consumer key for the service
   kErrorBadRequest = 3,     // an unknown service or an unusable address
   kErrorHTTPStatus = 4,     // the answer's status is outside 2xx (also in the user info)
+  kErrorSignInFailed = 5,   // the network's sign-in answered something unusable
+  kErrorSignInDenied = 6,   // the user did not allow the app on the network's sign-in page
 };
 inline constexpr const char* kHTTPStatusKey = "HTTPStatusCode";
 

@@ -9,10 +9,13 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/window_focus.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/desktop_input.h"
+#include "platform/ui/pasteboard.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
@@ -29,6 +32,7 @@ namespace {
 class SdlHost : public WindowHost {
  public:
   ~SdlHost() override {
+    Pasteboard::generalPasteboard().connectClipboard(nullptr, nullptr);
     if (texture_)
       SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -66,6 +70,17 @@ class SdlHost : public WindowHost {
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_StartTextInput();
+    // What the user copies in the app goes to the desktop's clipboard.
+    Pasteboard::generalPasteboard().connectClipboard(
+        [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; },
+        []() -> std::optional<std::string> {
+          if (!SDL_HasClipboardText())
+            return std::nullopt;
+          char* text = SDL_GetClipboardText();
+          std::string out = text ? text : "";
+          SDL_free(text);
+          return out;
+        });
     Uint32 type = SDL_RegisterEvents(1);
     if (type != static_cast<Uint32>(-1))
       wake_->type = type;
@@ -185,6 +200,11 @@ class SdlHost : public WindowHost {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
           compositor_.invalidate();
+        // A login in the browser learns that the user left the app and came back.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          NotificationCenter::defaultCenter().post(kApplicationWindowDidLoseFocusNotification);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+          NotificationCenter::defaultCenter().post(kApplicationWindowDidGainFocusNotification);
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (key && e.button.button == SDL_BUTTON_LEFT) {

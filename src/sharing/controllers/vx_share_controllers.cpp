@@ -170,11 +170,9 @@ void VXSessionSyncAwareShareController::requestPostContentWithSuccessBlock(Succe
       if (!self)
         return;
       self->waitTimer_ = 0;
-      auto failed = std::exchange(self->errorBlock_, nullptr);
-      self->successBlock_ = nullptr;
-      if (failed)
-        failed(std::make_shared<VXNErrorResponse>(0, uploadNeverCame()));
+      self->failWaiting(uploadNeverCame());
     });
+    startUpload();
     return;
   }
   sendPostContentRequest(shareParameter_->userMessage, shareParameter_->feeling, std::move(success),
@@ -185,6 +183,51 @@ void VXSessionSyncAwareShareController::stopWaiting() {
   if (waitTimer_)
     platform::RunLoop::main().cancel(waitTimer_);
   waitTimer_ = 0;
+}
+
+void VXSessionSyncAwareShareController::startUpload() {
+  auto sync = VXSessionSyncModule::sharedModule();
+  if (!sync)
+    return;
+  if (!syncDelegate_) {
+    sync->addDelegate(std::static_pointer_cast<VXSessionSyncModuleDelegate>(
+        sharedAs<VXSessionSyncAwareShareController>()));
+    syncDelegate_ = true;
+  }
+  // A sync that runs already may have taken its uploads before this session was ready: only
+  // one that begins from now on speaks for it.
+  syncBegunWhileWaiting_ = false;
+  sync->startSync();
+}
+
+void VXSessionSyncAwareShareController::failWaiting(const platform::Error& error) {
+  stopWaiting();
+  auto failed = std::exchange(errorBlock_, nullptr);
+  successBlock_ = nullptr;
+  if (failed)
+    failed(std::make_shared<VXNErrorResponse>(0, error));
+}
+
+void VXSessionSyncAwareShareController::syncModuleWillBeginSync(VXSessionSyncModule&) {
+  if (successBlock_)
+    syncBegunWhileWaiting_ = true;
+}
+
+void VXSessionSyncAwareShareController::syncModuleDidFailWithError(VXSessionSyncModule& module,
+                                                                   const platform::Error& error) {
+  if (!successBlock_)
+    return;
+  if (!syncBegunWhileWaiting_) {
+    // The failed sync was older than the wait: the session's own upload still has to run.
+    syncBegunWhileWaiting_ = false;
+    module.startSync();
+    return;
+  }
+  // The server did not take the session now: the share fails at once and may be tried again.
+  platform::Error failed("com.kestravon.sharing", 1,
+                         "The session could not be uploaded to be shared.");
+  failed.withUnderlying(error);
+  failWaiting(failed);
 }
 
 void VXSessionSyncAwareShareController::syncModuleDidUploadSessionWithIdentifier(

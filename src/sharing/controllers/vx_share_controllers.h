@@ -55,6 +55,9 @@ class VXSessionSyncAwareShareController : public VXShareControllerBase,
 
   void syncModuleDidUploadSessionWithIdentifier(VXSessionSyncModule& module,
                                                 const std::string& identifier) override;
+  void syncModuleWillBeginSync(VXSessionSyncModule& module) override;
+  void syncModuleDidFailWithError(VXSessionSyncModule& module,
+                                  const platform::Error& error) override;
   void userDidChange(const platform::Notification& notification);
 
   bool predefinedTextAlreadyFetched() const { return predefinedTextAlreadyFetched_; }
@@ -71,7 +74,13 @@ class VXSessionSyncAwareShareController : public VXShareControllerBase,
 
  private:
   void stopWaiting();
+  // A wait for the upload runs one: the share may be a retry after a failed upload, and nothing
+  // else uploads the session meanwhile.
+  void startUpload();
+  void failWaiting(const platform::Error& error);
   std::string sessionObjectId_;
+  // A sync began since the wait began: its failure is the upload's.
+  bool syncBegunWhileWaiting_ = false;
   bool predefinedTextAlreadyFetched_ = false;
   SuccessBlock successBlock_;
   ErrorBlock errorBlock_;

@@ -6,6 +6,7 @@
 #include "platform/graphics/image_io.h"
 #include "src/framework/helpers/helper.h"
 #include "src/sharing/core/vx_share_handler.h"
+#include "src/sharing/core/vx_unsent_mail.h"
 #include "src/sharing/social/vxs_text.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
@@ -121,10 +122,16 @@ void VXExternalSocialMediaChannel::mailComposeControllerDidFinishWithResult(
     mui::MailComposeResult result,
     const std::optional<platform::Error>&) {
   auto self = sharedAs<VXExternalSocialMediaChannel>();
-  auto done = [self, result] {
+  // A mail the mail program did not take is told, and what the user wrote is kept for them.
+  std::optional<mui::MailDraft> unsent;
+  if (result == mui::MailComposeResult::Failed)
+    unsent = composer.draft();
+  auto done = [self, result, unsent] {
     self->isComposerOpen_ = false;
     VXShareHandler::sharedInstance()->notifyDelegateOfFinishedContentSharingForSocialMediaAction(
         kVXSocialMediaActionMail, result == mui::MailComposeResult::Sent);
+    if (unsent)
+      VXUnsentMail::tell(*unsent);
   };
   if (auto presenting = composer.presentingViewController())
     presenting->dismissViewControllerAnimated(true, done);

@@ -25,6 +25,7 @@
 #include "src/sharing/social/vxs_post.h"
 #include "src/sharing/social/vxs_social_settings.h"
 #include "src/sharing/social/vxs_text.h"
+#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 namespace {
@@ -195,6 +196,10 @@ bool VXShareHandler::setupShareHandlerWithShareParameter(
     return false;
   }
   isSharing_ = false;
+  // Every share starts clean: nothing of an earlier one is in flight for it.
+  ++shareGeneration_;
+  facebookPostActive_ = false;
+  twitterPostActive_ = false;
   setupSocial();
   shareController_ = parameter->controllerClass.create(parameter);
   if (!shareController_)
@@ -278,6 +283,10 @@ void VXShareHandler::cancelSharing() {
 
 void VXShareHandler::resetHandler() {
   isSharing_ = false;
+  ++shareGeneration_;
+  facebookPostActive_ = false;
+  twitterPostActive_ = false;
+  releaseOverlaySlot();
   shareStatusBar_.reset();
   if (shareViewNavigationController_)
     shareViewNavigationController_->view()->removeFromSuperview();
@@ -355,8 +364,25 @@ void VXShareHandler::sendFbLikeControlDelegate() {
 void VXShareHandler::startSharing() {
   if (isSharing_ || !shareController_)
     return;
+  takeOverlaySlot();
   setupShareStatusBar();
   shareInBackground();
+}
+
+void VXShareHandler::takeOverlaySlot() {
+  auto overlays = VXOverlayManager::sharedInstance();
+  if (holdsOverlaySlot_ || !overlays || !overlays->canShowOverlay())
+    return;
+  overlays->registerOverlay(sharedAs<VXShareHandler>());
+  holdsOverlaySlot_ = true;
+}
+
+void VXShareHandler::releaseOverlaySlot() {
+  if (!holdsOverlaySlot_)
+    return;
+  holdsOverlaySlot_ = false;
+  if (auto overlays = VXOverlayManager::sharedInstance())
+    overlays->unregisterOverlay(sharedAs<VXShareHandler>());
 }
 
 void VXShareHandler::setupShareStatusBar() {
@@ -418,8 +444,8 @@ void VXShareHandler::shareInBackground() {
         if (!self || round != self->postContentRound_ || !self->shareController_)
           return;
         if (!response) {
-          onMain([weak] {
-            if (auto s = weak.lock())
+          onMain([weak, round] {
+            if (auto s = weak.lock(); s && round == s->postContentRound_ && s->isSharing_)
               s->showErrorActionSheetForSocialMediaChannel(std::nullopt);
           });
           return;
@@ -478,11 +504,12 @@ void VXShareHandler::postToFacebook(
     return;
   facebookPostActive_ = true;
   std::weak_ptr<VXShareHandler> weak = sharedAs<VXShareHandler>();
+  const std::uint64_t share = shareGeneration_;
   auto facebook = response->facebookResponse;
   if (!facebook || !facebook->parametersDictionary.isDictionary()) {
     facebookPostActive_ = false;
-    onMain([weak] {
-      if (auto s = weak.lock())
+    onMain([weak, share] {
+      if (auto s = weak.lock(); s && s->isCurrentShare(share))
         s->showErrorActionSheetForSocialMediaChannel(std::nullopt);
     });
     return;
@@ -493,7 +520,7 @@ void VXShareHandler::postToFacebook(
     if (!openGraph) {
       VXLoggingService::sharedService()->logWarningWithFormat(
           "not posting to Facebook: the server's address is not a Graph path");
-      facebookOutcome(VXSBackgroundPostingResultFailed,
+      facebookOutcome(share, VXSBackgroundPostingResultFailed,
                       platform::Error(VXSErrorDomain, VXSErrorInvalidOptions,
                                       "The server's Facebook address is not a Graph path."));
       return;
@@ -505,9 +532,9 @@ void VXShareHandler::postToFacebook(
   for (const auto& image : parameter->images)
     post->addImage(image);
   post->publishInBackgroundWithCompletionHandler(
-      [weak, post](int result, const std::optional<platform::Error>& error) {
+      [weak, post, share](int result, const std::optional<platform::Error>& error) {
         if (auto self = weak.lock())
-          self->facebookOutcome(result, error);
+          self->facebookOutcome(share, result, error);
       });
 }
 
@@ -524,38 +551,49 @@ void VXShareHandler::postToTwitter(
     for (const auto& image : parameter->images)
       post->addImage(image);
   std::weak_ptr<VXShareHandler> weak = sharedAs<VXShareHandler>();
+  const std::uint64_t share = shareGeneration_;
   post->publishInBackgroundWithCompletionHandler(
-      [weak, post](int result, const std::optional<platform::Error>&) {
+      [weak, post, share](int result, const std::optional<platform::Error>&) {
         if (auto self = weak.lock())
-          self->twitterOutcome(result);
+          self->twitterOutcome(share, result);
       });
 }
 
-void VXShareHandler::facebookOutcome(int result, const std::optional<platform::Error>& error) {
+void VXShareHandler::facebookOutcome(std::uint64_t share,
+                                     int result,
+                                     const std::optional<platform::Error>& error) {
   if (result == VXSBackgroundPostingResultFailed && error && facebookPostedDespiteError(*error))
     result = VXSBackgroundPostingResultPosted;
-  networkOutcome(result, kVXSocialMediaActionFacebook,
+  networkOutcome(share, result, kVXSocialMediaActionFacebook,
                  VXShareStatusBarKeySocialMediaChannelFacebook,
                  &VXShareHandler::facebookPostActive_);
 }
 
-void VXShareHandler::twitterOutcome(int result) {
-  networkOutcome(result, kVXSocialMediaActionTwitter, VXShareStatusBarKeySocialMediaChannelTwitter,
-                 &VXShareHandler::twitterPostActive_);
+void VXShareHandler::twitterOutcome(std::uint64_t share, int result) {
+  networkOutcome(share, result, kVXSocialMediaActionTwitter,
+                 VXShareStatusBarKeySocialMediaChannelTwitter, &VXShareHandler::twitterPostActive_);
 }
 
-void VXShareHandler::networkOutcome(int result,
+void VXShareHandler::networkOutcome(std::uint64_t share,
+                                    int result,
                                     const char* action,
                                     const char* channelKey,
                                     bool VXShareHandler::*postActive) {
+  // A post of a share that has ended answers into nothing: it must not show on the strip of
+  // the next share, nor count for it.
+  if (!isCurrentShare(share)) {
+    VXLoggingService::sharedService()->logInfoWithFormat(
+        "a post of an earlier share answered late; dropped");
+    return;
+  }
   const bool posted = result == VXSBackgroundPostingResultPosted;
   // Successes are told from the post's queue; failures when the user gives up.
   if (posted)
     notifyDelegateOfFinishedContentSharingForSocialMediaAction(action, true);
   std::weak_ptr<VXShareHandler> weak = sharedAs<VXShareHandler>();
-  onMain([weak, posted, channelKey, postActive] {
+  onMain([weak, share, posted, channelKey, postActive] {
     auto self = weak.lock();
-    if (!self)
+    if (!self || !self->isCurrentShare(share))
       return;
     if (self->shareStatusBar_)
       self->shareStatusBar_->setSocialMediaOptionToState(
@@ -598,6 +636,9 @@ void VXShareHandler::showErrorActionSheetForSocialMediaChannel(
       names->push_back(channel->socialMediaName);
   }
   std::string title = errorSheetTitle(names);
+  // The strip says what the sheet says: a share that failed as a whole stops its progress too.
+  if (!failed && shareStatusBar_)
+    shareStatusBar_->showSharingFailed();
   if (errorSheet_) {
     // A second failure while the sheet is up only renames it.
     errorSheet_->setTitle(title);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -167,12 +168,21 @@ class VXShareHandler : public platform::Object,
   void shareInBackground();
   void postToFacebook(const std::shared_ptr<VXNSocialMediaPostContentSuccessResponse>& response);
   void postToTwitter(const std::shared_ptr<VXNSocialMediaPostContentSuccessResponse>& response);
-  void facebookOutcome(int result, const std::optional<platform::Error>& error);
-  void twitterOutcome(int result);
-  void networkOutcome(int result,
+  void facebookOutcome(std::uint64_t share,
+                       int result,
+                       const std::optional<platform::Error>& error);
+  void twitterOutcome(std::uint64_t share, int result);
+  void networkOutcome(std::uint64_t share,
+                      int result,
                       const char* action,
                       const char* channelKey,
                       bool VXShareHandler::*postActive);
+  // Whether an answer of that share still belongs to the current one.
+  bool isCurrentShare(std::uint64_t share) const { return share == shareGeneration_; }
+  // The share holds the overlay slot while it posts: its strip and sheet are not covered by a
+  // coach mark, and a coach mark does not come up under them.
+  void takeOverlaySlot();
+  void releaseOverlaySlot();
   void checkSharingState();
   void showErrorActionSheetForSocialMediaChannel(
       const std::optional<std::vector<std::shared_ptr<VXShareStatusBarSocialMediaChannel>>>&
@@ -194,4 +204,7 @@ class VXShareHandler : public platform::Object,
   bool isSharing_ = false;
   // Bumped at every reset and retry: a late answer of an older round changes nothing.
   std::uint64_t postContentRound_ = 0;
+  // Bumped at every set-up and reset: the posts of an earlier share answer into nothing.
+  std::atomic<std::uint64_t> shareGeneration_{0};
+  bool holdsOverlaySlot_ = false;
 };

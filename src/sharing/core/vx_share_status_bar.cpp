@@ -258,7 +258,8 @@ void VXShareStatusBar::showStatusBar() {
             [self](bool) {
               self->progressView_->setAlpha(1);
               self->slideInDone_ = true;
-              if (self->count(VXShareStatusBarChannelStateFailed) == 0 && !self->progressTimer_)
+              if (self->count(VXShareStatusBarChannelStateFailed) == 0 && !self->progressTimer_ &&
+                  !self->sharingFailed_)
                 self->startTimer();
             });
       });
@@ -398,10 +399,17 @@ void VXShareStatusBar::retryAllFailedChannels() {
         badge->setImage(checkmark);
       }
     }
+  sharingFailed_ = false;
   stateLabel_->setText(title(VXShareStatusBarKeyTitleProgress));
   progressView_->setProgress(0);
   recomputeCeiling();
   startTimer();
+}
+
+void VXShareStatusBar::showSharingFailed() {
+  sharingFailed_ = true;
+  stopTimer();
+  stateLabel_->setText(title(VXShareStatusBarKeyTitleFail));
 }
 
 void VXShareStatusBar::cancelStatusBar() {

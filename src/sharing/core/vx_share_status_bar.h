@@ -81,6 +81,10 @@ class VXShareStatusBar : public platform::ui::Window {
   std::vector<std::shared_ptr<VXShareStatusBarSocialMediaChannel>> failedSocialMediaChannels()
       const;
   void retryAllFailedChannels();
+  // The share failed as a whole (no network could be posted to): the progress stops and the
+  // fail title shows until a retry; the channels stay pending.
+  void showSharingFailed();
+  bool sharingFailed() const { return sharingFailed_; }
   void cancelStatusBar();
 
   // State, for tests and the handler.
@@ -127,4 +131,5 @@ class VXShareStatusBar : public platform::ui::Window {
   float progressIncrement_ = kProgressIncrement;
   bool cancelInProgress_ = false;
   bool slideInDone_ = false;
+  bool sharingFailed_ = false;
 };

@@ -370,11 +370,11 @@ void VXSInviteFriendsPickerViewController::loadPage(
     std::vector<std::shared_ptr<VXSFacebookFriend>> loaded,
     int page,
     FriendsCompletion completion) {
-  // The first page carries the fields; a next page's address already has them.
+  // The first page carries the fields; a next page's address already has them. The token goes
+  // with the account, in the request's header, never in the address.
   const platform::Value parameters =
       page == 0 ? platform::Value::dictionary(
-                      {{"access_token", accessToken},
-                       {"fields", "id,name,first_name,last_name,picture,devices"}})
+                      {{"fields", "id,name,first_name,last_name,picture,devices"}})
                 : platform::Value::dictionary({});
   friendRequest_ = platform::social::SocialRequest::requestForServiceType(
       platform::social::kServiceTypeFacebook, platform::social::RequestMethod::GET, url,

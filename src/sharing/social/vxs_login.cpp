@@ -3,13 +3,18 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch_queue.h"
+#include "platform/foundation/url.h"
+#include "platform/oauth/oauth2.h"
 #include "platform/social/accounts.h"
+#include "platform/social/social_request.h"
+#include "platform/social/twitter_sign_in.h"
 #include "platform/ui/controls/alert_view.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/sharing/social/vxs_facebook_kit.h"
 #include "src/sharing/social/vxs_logins.h"
 #include "src/sharing/social/vxs_social_settings.h"
 #include "src/sharing/social/vxs_text.h"
+#include "src/uikit/alert/vx_choice_alert.h"
 
 namespace {
 
@@ -255,9 +260,14 @@ void VXSTwitterLogin::loginWithCompletionHandler(CompletionHandler handler) {
         auto last = accounts.empty() ? nullptr : accounts.back();
         auto settings = VXSettings::settings();
         if ((error && error->code == social::kAccountsErrorAccountNotFound) || !last) {
-          self->complete(VXSLoginStatusFailed, std::nullopt, socialError(VXSErrorNoAccount));
           settings->set(settings::twitterPermissionGranted, false);
-          self->warnUserAboutNoAccount();
+          // Without Settings to add an account in, the user may connect one right here; the
+          // login then completes with it.
+          if (self->displayUserWarnings()) {
+            platform::DispatchQueue::main()->async([self] { self->offerConnect(); });
+            return;
+          }
+          self->complete(VXSLoginStatusFailed, std::nullopt, socialError(VXSErrorNoAccount));
         } else if (granted) {
           self->account_ = VXSAccount::initWithAccount(last, store);
           settings->set(settings::twitterPermissionGranted, true);
@@ -267,6 +277,76 @@ void VXSTwitterLogin::loginWithCompletionHandler(CompletionHandler handler) {
           self->warnUserAboutNoAccess();
           self->complete(VXSLoginStatusFailed, std::nullopt, socialError(VXSErrorNoAccess));
         }
+      });
+}
+
+std::string VXSTwitterLogin::signInCallbackURL() {
+  auto bundle = platform::Bundle::mainBundle();
+  std::string scheme =
+      bundle ? bundle->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue() : "";
+  return (scheme.empty() ? std::string("com.kestravon.ios.pro") : scheme) + "://twitter-login";
+}
+
+bool VXSTwitterLogin::handleOpenURL(const std::string& url) {
+  auto parsed = platform::URL::parse(url);
+  return parsed && social::TwitterSignIn::handleOpenURL(*parsed);
+}
+
+std::string VXSTwitterLogin::signInFailureMessage(const platform::Error& error) {
+  if (error.domain == platform::oauth::kErrorDomain &&
+      error.code == platform::oauth::kErrorLoginTimedOut)
+    return vxsSocialLocalized("The Twitter sign-in in the browser was not finished in time.");
+  if (error.domain == platform::oauth::kErrorDomain &&
+      error.code == platform::oauth::kErrorLoginAbandoned)
+    return vxsSocialLocalized("The Twitter sign-in in the browser was not finished.");
+  if (error.domain == social::kErrorDomain && error.code == social::kErrorSignInDenied)
+    return vxsSocialLocalized("The app was not allowed to use your Twitter account.");
+  if (error.domain == social::kErrorDomain && error.code == social::kErrorNoConsumerKey)
+    return vxsSocialLocalized("This installation has no Twitter key, so Twitter cannot be used.");
+  return vxsSocialLocalized("Twitter could not be reached. Please try again later.");
+}
+
+std::shared_ptr<platform::ui::AlertView> VXSTwitterLogin::alertViewOfferingConnect() const {
+  const std::string name = socialCommunityName();
+  return platform::ui::AlertView::create(
+      vxsFillPlaceholders(vxsSocialLocalized("No %@ Account"), {name}),
+      vxsFillPlaceholders(
+          vxsSocialLocalized(
+              "No %@ account is connected to the app yet. Connect signs in to %@ in your web "
+              "browser."),
+          {name, name}),
+      {}, vxsSocialLocalized("OK"), {vxsSocialLocalized("Connect")});
+}
+
+void VXSTwitterLogin::offerConnect() {
+  auto self = sharedAs<VXSTwitterLogin>();
+  auto alert = alertViewOfferingConnect();
+  VXChoiceAlert::show(alert->title(), alert->message(),
+                      {vxsSocialLocalized("OK"),
+                       [self] {
+                         self->complete(VXSLoginStatusFailed, std::nullopt,
+                                        socialError(VXSErrorNoAccount));
+                       }},
+                      {{vxsSocialLocalized("Connect"), [self] { self->connect(); }}});
+}
+
+void VXSTwitterLogin::connect() {
+  auto self = sharedAs<VXSTwitterLogin>();
+  social::TwitterSignIn::signIn(
+      *platform::URL::parse(signInCallbackURL()),
+      [self](platform::Result<std::shared_ptr<social::Account>> signedIn) {
+        auto settings = VXSettings::settings();
+        if (!signedIn) {
+          const platform::Error error = signedIn.error();
+          VXChoiceAlert::show(vxsFillPlaceholders(vxsSocialLocalized("Couldn't connect to %@"),
+                                                  {self->socialCommunityName()}),
+                              signInFailureMessage(error), {vxsSocialLocalized("OK"), nullptr});
+          self->complete(VXSLoginStatusFailed, std::nullopt, error);
+          return;
+        }
+        self->account_ = VXSAccount::initWithAccount(*signedIn, social::AccountStore::create());
+        settings->set(settings::twitterPermissionGranted, true);
+        self->complete(VXSLoginStatusSucceeded, self->account_, std::nullopt);
       });
 }
 

@@ -15,11 +15,28 @@ namespace platform::secrets {
 class SecretStore;
 }
 
-// Twitter through the system account store: the last account of the type.
+// Twitter through the system account store: the last account of the type. The desktop keeps
+// no Twitter account of its own: without one the "No Twitter Account" alert offers Connect,
+// Twitter's sign-in in the browser, and the login completes with the account it kept (or the
+// sign-in's failure, told to the user).
 class VXSTwitterLogin : public VXSLogin {
  public:
   void loginWithCompletionHandler(CompletionHandler handler) override;
   std::string socialCommunityName() const override { return "Twitter"; }
+
+  // The address the browser comes back to: "<bundle identifier>://twitter-login".
+  static std::string signInCallbackURL();
+  // The browser's return from the sign-in (a URL the app was opened with).
+  static bool handleOpenURL(const std::string& url);
+  // The user's text for a failed sign-in.
+  static std::string signInFailureMessage(const platform::Error& error);
+
+  // The no-account alert with its Connect button, for the tests.
+  std::shared_ptr<platform::ui::AlertView> alertViewOfferingConnect() const;
+
+ private:
+  void offerConnect();
+  void connect();
 };
 
 // Sina Weibo through the system account store; writes no setting.

@@ -199,20 +199,36 @@ void VXOAuthLoginViewController::loadLoginWebsite() {
   // A redirect that reaches the app outside this screen lets the login happen in the user's
   // browser, as native apps should log in; the screen then waits with its busy overlay. Without
   // a browser the page loads here.
-  s->requestAccessToAccountWithType(configuration.customServiceIdentifier,
-                                    [weak, inBrowser](const platform::URL& page) {
-                                      auto self = weak.lock();
-                                      if (!self)
-                                        return;
-                                      auto app = platform::Application::sharedApplication();
-                                      if (inBrowser && app && app->openURL(page.absoluteString()))
-                                        return;
-                                      if (auto web = self->webView.lock()) {
-                                        platform::URLRequest request;
-                                        request.url = page;
-                                        web->loadRequest(request);
-                                      }
-                                    });
+  s->requestAccessToAccountWithType(
+      configuration.customServiceIdentifier, [weak, inBrowser](const platform::URL& page) {
+        auto self = weak.lock();
+        if (!self)
+          return;
+        auto app = platform::Application::sharedApplication();
+        if (inBrowser && app && app->canOpenURL(page.absoluteString())) {
+          // A login in the browser that goes unanswered must not keep the screen busy for ever.
+          auto wait = platform::oauth::BrowserLogin::start(
+              page, [weak](platform::oauth::BrowserLoginEnd end) {
+                auto me = weak.lock();
+                if (!me)
+                  return;
+                me->browserLogin_.reset();
+                if (auto store = me->store())
+                  store->endAccessRequest(
+                      me->configuration.customServiceIdentifier,
+                      platform::oauth::browserLoginError(end, me->configuration.localizedTitle));
+              });
+          if (wait->handedToBrowser()) {
+            self->browserLogin_ = std::move(wait);
+            return;
+          }
+        }
+        if (auto web = self->webView.lock()) {
+          platform::URLRequest request;
+          request.url = page;
+          web->loadRequest(request);
+        }
+      });
 }
 
 bool VXOAuthLoginViewController::webViewShouldStartLoadWithRequest(
@@ -270,6 +286,7 @@ void VXOAuthLoginViewController::requestFinishedNotification(
   if (!account)
     return;
   awaitingTokens_ = false;
+  browserLogin_.reset();
   if (auto d = delegate.lock())
     d->oauthLoginDidReceiveAccessToken(account->accessToken.accessToken,
                                        account->accessToken.refreshToken);
@@ -281,6 +298,7 @@ void VXOAuthLoginViewController::requestFailedNotification(
   if (!awaitingTokens_)
     return;
   awaitingTokens_ = false;
+  browserLogin_.reset();
   auto error = platform::oauth::errorFromNotification(notification)
                    .value_or(platform::Error(platform::oauth::kErrorDomain, 0));
   if (auto d = delegate.lock())
@@ -337,6 +355,7 @@ void VXOAuthLoginViewController::onCancelButtonTapped() {
     userDataRequest.reset();
   }
   awaitingTokens_ = false;
+  browserLogin_.reset();
   if (auto web = webView.lock())
     web->stopLoading();
   auto d = delegate.lock();

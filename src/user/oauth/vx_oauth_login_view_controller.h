@@ -7,6 +7,7 @@
 #include "platform/foundation/error.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/value.h"
+#include "platform/oauth/browser_login.h"
 #include "platform/oauth/oauth2.h"
 #include "platform/ui/lists/web_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -100,4 +101,7 @@ class VXOAuthLoginViewController : public platform::ui::ViewController,
   std::string lastViewportScript_;
   // A login of this screen is waiting for its tokens.
   bool awaitingTokens_ = false;
+  // The login page out in the browser: it ends the login after a time limit, or when the user
+  // comes back to the app without finishing.
+  std::unique_ptr<platform::oauth::BrowserLogin> browserLogin_;
 };

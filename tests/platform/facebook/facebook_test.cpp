@@ -13,11 +13,15 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/http_client.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/foundation/window_focus.h"
+#include "platform/oauth/browser_login.h"
 #include "platform/secrets/secret_store.h"
 #include "tests/support/oauth_server_double.h"
 #include "tests/support/server_double.h"
+#include "tests/support/virtual_time_pump.h"
 
 namespace platform::facebook {
 namespace {
@@ -223,6 +227,68 @@ TEST_F(FacebookTest, PublishPermissionsAskAgainWithTheAudience) {
   EXPECT_EQ(session->accessToken(), "access-2");
   EXPECT_EQ(session->permissions(),
             (std::vector<std::string>{"publish_actions", "email", "public_profile"}));
+}
+
+// A login page that goes unanswered ends the login after the time limit, or once the user came
+// back to the app without finishing; the user is told, the kit does not log in again by itself,
+// and the page's late answer is refused.
+TEST_F(FacebookTest, ALoginInTheBrowserThatGoesUnansweredEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(ScopedVirtualClock&)> wait;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"time limit",
+       [](ScopedVirtualClock& clock) {
+         kv::test::pumpVirtualTime(clock, oauth::kBrowserLoginTimeLimit + 1);
+       },
+       kLoginTimedOutReason},
+      {"came back",
+       [](ScopedVirtualClock& clock) {
+         kv::test::pumpVirtualTime(clock, 20);
+         NotificationCenter::defaultCenter().post(kApplicationWindowDidLoseFocusNotification);
+         kv::test::pumpVirtualTime(clock, 30);
+         NotificationCenter::defaultCenter().post(kApplicationWindowDidGainFocusNotification);
+         kv::test::pumpVirtualTime(clock, oauth::kBrowserLoginReturnGrace + 1);
+       },
+       kLoginAbandonedReason},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedVirtualClock clock;
+    // The browser shows the page, and the user never finishes it.
+    std::vector<std::string> pages;
+    Application::sharedApplication()->registerURLHandler("http", [&](const std::string& url) {
+      pages.push_back(url);
+      return true;
+    });
+    std::vector<std::pair<SessionState, std::optional<Error>>> heard;
+    Session::openActiveSessionWithReadPermissions(
+        {"email"}, true,
+        [&heard](const std::shared_ptr<Session>&, SessionState state,
+                 const std::optional<Error>& e) { heard.emplace_back(state, e); });
+    RunLoop::main().runUntilIdle();
+    ASSERT_EQ(pages.size(), 1u);
+    c.wait(clock);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, SessionState::ClosedLoginFailed);
+    ASSERT_TRUE(heard[0].second);
+    const Error& error = *heard[0].second;
+    EXPECT_EQ(error.userInfo[kErrorLoginFailedReasonKey].asString(), c.reason);
+    EXPECT_EQ(ErrorUtility::errorCategoryForError(error), ErrorCategory::FacebookOther)
+        << "not a reason to open the login page again";
+    EXPECT_TRUE(ErrorUtility::shouldNotifyUserForError(error));
+
+    // The user finishes the page after all: its answer belongs to no login now.
+    auto back = kv::test::redirectLocationOf(pages[0]);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(Session::activeSession()->handleOpenURL(*URL::parse(*back)));
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(facebook_.exchanges().empty());
+    EXPECT_EQ(heard.size(), 1u);
+    Session::setActiveSession(nullptr);
+  }
 }
 
 TEST(FacebookPermissionsTest, ReadAndPublishPermissionsAreTold) {

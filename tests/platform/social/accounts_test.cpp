@@ -6,8 +6,11 @@
 #include "platform/foundation/text.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/secrets/secret_store.h"
+#include "platform/secrets/service_keys.h"
 #include "platform/social/oauth1.h"
 #include "platform/social/social_request.h"
+#include "platform/social/twitter_sign_in.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/server_double.h"
 
 namespace platform::social {
@@ -135,9 +138,13 @@ TEST_F(SocialAccountsTest, RenewalIsRenewedWhileKeptRejectedWhenRevokedAndFailed
 class SocialRequestTest : public SocialAccountsTest {
  protected:
   void SetUp() override {
+    // The app's consumer credentials are service keys of the secret store.
+    secrets::SecretStore::setShared(secrets_);
+    ASSERT_TRUE(
+        secrets::setServiceKey(std::string("SocialConsumerKey.") + kServiceTypeTwitter, "ckey"));
+    ASSERT_TRUE(secrets::setServiceKey(std::string("SocialConsumerSecret.") + kServiceTypeTwitter,
+                                       "csecret"));
     auto defaults = UserDefaults::standardUserDefaults();
-    defaults->setObject("ckey", std::string("SocialConsumerKey.") + kServiceTypeTwitter);
-    defaults->setObject("csecret", std::string("SocialConsumerSecret.") + kServiceTypeTwitter);
     defaults->setObject(server_.baseUrl(), std::string("SocialAPIBaseURL.") + kServiceTypeTwitter);
     addAccount("anna", R"({"oauth_token":"tok","oauth_token_secret":"toksecret"})");
     requestAccess();
@@ -147,6 +154,7 @@ class SocialRequestTest : public SocialAccountsTest {
     auto defaults = UserDefaults::standardUserDefaults();
     for (const char* key : {"SocialConsumerKey.", "SocialConsumerSecret.", "SocialAPIBaseURL."})
       defaults->removeObjectForKey(std::string(key) + kServiceTypeTwitter);
+    secrets::SecretStore::setShared(nullptr);
     SocialAccountsTest::TearDown();
   }
 
@@ -207,8 +215,7 @@ TEST_F(SocialRequestTest, FailuresAreClear) {
   EXPECT_EQ(error->code, kErrorHTTPStatus);
   EXPECT_EQ(error->userInfo[kHTTPStatusKey].integerValue(), 401);
 
-  UserDefaults::standardUserDefaults()->removeObjectForKey(std::string("SocialConsumerKey.") +
-                                                           kServiceTypeTwitter);
+  ASSERT_TRUE(secrets::setServiceKey(std::string("SocialConsumerKey.") + kServiceTypeTwitter, ""));
   EXPECT_EQ(request->preparedURLRequest().error().code, kErrorNoConsumerKey);
   EXPECT_FALSE(SocialRequest::requestForServiceType("com.example.other", RequestMethod::GET,
                                                     *URL::parse("https://x.example/"), {}));
@@ -237,6 +244,55 @@ TEST_F(SocialRequestTest, AnImageGoesAsAPartAndOnlyTheProtocolIsSigned) {
                           field(header, "oauth_timestamp"));
   // The double's HTTP library hands header values over percent-decoded.
   EXPECT_EQ(header, text::percentDecode(again.authorizationHeader).value_or(""));
+}
+
+// The app's consumer credentials: the environment first, else the secret store; a pair an
+// older version left in the preferences moves into the secret store and leaves the file.
+TEST_F(SocialRequestTest, ConsumerCredentialsNeverStayInThePreferences) {
+  const std::string keyName = std::string("SocialConsumerKey.") + kServiceTypeTwitter;
+  const std::string secretName = std::string("SocialConsumerSecret.") + kServiceTypeTwitter;
+  {
+    kv::test::ScopedEnv key("KESTRAVON_TWITTER_CONSUMER_KEY", "env-key");
+    kv::test::ScopedEnv secret("KESTRAVON_TWITTER_CONSUMER_SECRET", "env-secret");
+    auto fromEnvironment = consumerCredentials(kServiceTypeTwitter);
+    ASSERT_TRUE(fromEnvironment);
+    EXPECT_EQ(fromEnvironment->key, "env-key");
+    EXPECT_EQ(fromEnvironment->secret, "env-secret");
+  }
+  ASSERT_TRUE(secrets::setServiceKey(keyName, ""));
+  ASSERT_TRUE(secrets::setServiceKey(secretName, ""));
+  EXPECT_FALSE(consumerCredentials(kServiceTypeTwitter));
+
+  auto defaults = UserDefaults::standardUserDefaults();
+  defaults->setObject("old-key", keyName);
+  defaults->setObject("old-secret", secretName);
+  auto moved = consumerCredentials(kServiceTypeTwitter);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->secret, "old-secret");
+  EXPECT_TRUE(defaults->objectForKey(keyName).isNull());
+  EXPECT_TRUE(defaults->objectForKey(secretName).isNull());
+  EXPECT_EQ(secrets_->secretString(secrets::kServiceKeysService, secretName)->value_or(""),
+            "old-secret");
+}
+
+// A Facebook request carries the account's token in its header; a token in the address (a
+// Graph paging link) or in the parameters is dropped.
+TEST_F(SocialRequestTest, AFacebookTokenNeverGoesIntoTheAddress) {
+  auto account = std::make_shared<Account>();
+  account->accountType = std::make_shared<AccountType>(kAccountTypeIdentifierFacebook);
+  account->credential = AccountCredential{"fb-token", {}};
+  auto request = SocialRequest::requestForServiceType(
+      kServiceTypeFacebook, RequestMethod::GET,
+      *URL::parse("https://graph.facebook.com/me/friends?access_token=old&after=3"),
+      Value::dictionary({{"access_token", "fb-token"}, {"fields", "id,name"}}));
+  request->setAccount(account);
+  auto prepared = request->preparedURLRequest();
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->url.absoluteString().find("access_token"), std::string::npos)
+      << prepared->url.absoluteString();
+  EXPECT_EQ(prepared->url.queryValue("after"), "3");
+  EXPECT_EQ(prepared->url.queryValue("fields"), "id,name");
+  EXPECT_EQ(prepared->valueForHTTPHeaderField("Authorization"), "OAuth fb-token");
 }
 
 }  // namespace

@@ -245,18 +245,21 @@ class InvitePickerTest : public InviteDialogTest {
   std::shared_ptr<VXSInviteFriendsPickerViewController> picker;
 };
 
+// The token goes in the Authorization header of every page, never in an address: not in the
+// first, and not in a next page's link, which the Graph API hands out with the token in it.
 TEST_F(InvitePickerTest, LoadsEveryPageInOrder) {
   graph.onSequence("GET", "/me/friends",
-                   {Reply::json(page(1, 3, graph.url("/me/friends?after=3"))),
+                   {Reply::json(page(1, 3, graph.url("/me/friends?access_token=tok&after=3"))),
                     Reply::json(page(4, 2, "https://elsewhere.example/me/friends?after=5"))});
   show();
   ASSERT_TRUE(loaded(5));
   settle();
   const auto requests = graph.requestsTo("/me/friends");
   ASSERT_EQ(requests.size(), 2u);  // a next page on another host is not followed
-  EXPECT_EQ(requests[0].target,
-            "/me/friends?access_token=tok&fields=id,name,first_name,last_name,picture,devices");
-  EXPECT_NE(requests[1].target.find("after=3"), std::string::npos);
+  EXPECT_EQ(requests[0].target, "/me/friends?fields=id,name,first_name,last_name,picture,devices");
+  EXPECT_EQ(requests[1].target, "/me/friends?after=3");
+  for (const auto& request : requests)
+    EXPECT_EQ(request.header("Authorization"), "OAuth tok");
   EXPECT_EQ(lastNames(picker->friends),
             (std::vector<std::string>{"L1001", "L1002", "L1003", "L1004", "L1005"}));
   EXPECT_EQ(picker->tableView.lock()->numberOfRowsInSection(0), 5);
@@ -377,7 +380,8 @@ TEST_F(InvitePickerTest, ExpiredTokenLogsInOnceAndAsksAgain) {
   ASSERT_TRUE(loaded(2));
   const auto requests = graph.requestsTo("/me/friends");
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_NE(requests[1].target.find("access_token=fresh"), std::string::npos) << requests[1].target;
+  EXPECT_EQ(requests[1].target.find("access_token"), std::string::npos) << requests[1].target;
+  EXPECT_EQ(requests[1].header("Authorization"), "OAuth fresh");
 
   picker->dismissViewControllerAnimated(false);
   settle();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/foundation/application.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/json.h"
@@ -7,12 +10,17 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/pasteboard.h"
 #include "platform/ui/window.h"
 #include "src/sharing/core/vx_external_social_media_channel.h"
 #include "src/sharing/core/vx_share_handler.h"
+#include "src/sharing/core/vx_unsent_mail.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "tests/src/sharing/fake_share_screen.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/virtual_time_pump.h"
 
 namespace kv::test {
@@ -224,6 +232,120 @@ TEST_F(ExternalChannelTest, TheChannelTextComesFromFreshPostContent) {
                         "whatsapp://send?text=Yes!%0A%0A8%20km%0A%0Ahttps://k.com/s/1"}))
       << "no Google+ part: nothing opened";
   VXShareHandler::setShareScreenFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The mail program is missing or does not take the mail: the user is told, and the mail as
+// composed stays theirs: its text can be copied, or the whole mail saved as an .eml file.
+TEST_F(ExternalChannelTest, AMailTheMailProgramDidNotTakeIsToldAndKept) {
+  TempDir dir;
+  const auto failing = dir.path() / "xdg-email";
+  {
+    std::ofstream script(failing);
+    script << "#!/bin/sh\nexit 3\n";
+  }
+  std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+  const auto documents = dir.path() / "Documents";
+  std::filesystem::create_directories(dir.path() / "config");
+  {
+    std::ofstream dirs(dir.path() / "config" / "user-dirs.dirs");
+    dirs << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+  }
+  ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "config").c_str());
+
+  struct Case {
+    const char* what;
+    std::string program;
+    const char* choice;
+  };
+  const Case cases[] = {
+      {"the mail program fails", failing.string(), "Copy Text"},
+      {"no mail program", (dir.path() / "missing" / "xdg-email").string(), "Save as File"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setAvailable(false, true, false);
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        c.program, mui::MailComposeViewController::kHandOffProgramSettingKey);
+    handler->appTitle = "Kestravon PRO";
+    auto mail = std::make_shared<VXExternalSocialMediaChannel>("Mail", nullptr, 1);
+    mail->shareWithMessage("Ran 8 km", {image()});
+    auto composer =
+        std::dynamic_pointer_cast<mui::MailComposeViewController>(root->presentedViewController());
+    ASSERT_TRUE(composer);
+    pumpVirtualTime(clock, 1);
+    composer->send();
+    // The mail program answers in real time, the composer closes in virtual time.
+    auto alertShown = [] { return !platform::ui::Dialog::visibleDialogs().empty(); };
+    for (int i = 0; i < 200 && !alertShown(); ++i) {
+      platform::RunLoop::main().runUntil(alertShown, 0.05);
+      pumpVirtualTime(clock, 0.1);
+    }
+    ASSERT_TRUE(alertShown());
+    pumpVirtualTime(clock, 1);
+    EXPECT_FALSE(root->presentedViewController()) << "the composer closed";
+    EXPECT_EQ(outcomes(), std::vector<std::string>{"mail no -"});
+    auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(
+        platform::ui::Dialog::visibleDialogs().back());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Mail Not Sent");
+    int index = -1;
+    for (int i = 0; i < alert->numberOfButtons(); ++i)
+      if (alert->buttonTitleAtIndex(i) == c.choice)
+        index = i;
+    ASSERT_GE(index, 0) << c.choice;
+    alert->tapButtonAtIndex(index);
+    pumpVirtualTime(clock, 1);
+    if (std::string(c.choice) == "Copy Text") {
+      EXPECT_EQ(platform::ui::Pasteboard::generalPasteboard().string(), "Ran 8 km");
+      continue;
+    }
+    // Saved: told where, as a file only the user reads, with the text and the picture.
+    auto saved = std::dynamic_pointer_cast<platform::ui::AlertView>(
+        platform::ui::Dialog::visibleDialogs().back());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->title(), "Mail Saved");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+      files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".eml");
+    EXPECT_NE(saved->message().find(files[0].string()), std::string::npos) << saved->message();
+    EXPECT_EQ(std::filesystem::status(files[0]).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ifstream in(files[0]);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(content.find("Ran 8 km"), std::string::npos);
+    EXPECT_NE(content.find("Subject: Kestravon PRO"), std::string::npos);
+    EXPECT_NE(content.find("kestravon_picture1"), std::string::npos);
+    saved->tapButtonAtIndex(saved->cancelButtonIndex());
+  }
+  platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
+      mui::MailComposeViewController::kHandOffProgramSettingKey);
+}
+
+// Save as File never leaves the folder, whatever the subject, and never overwrites a mail
+// saved before.
+TEST(UnsentMailTest, SavedFilesStayInTheFolderAndGetTheirOwnNames) {
+  TempDir dir;
+  platform::messageui::MailDraft draft;
+  draft.subject = "../../evil\nBcc: someone@example.com";
+  draft.body = "text";
+  auto first = VXUnsentMail::saveAsFile(draft, dir.path());
+  auto second = VXUnsentMail::saveAsFile(draft, dir.path());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_NE(*first, *second);
+  for (const auto& path : {*first, *second})
+    EXPECT_EQ(path.parent_path(), dir.path()) << path;
+  std::ifstream in(*first);
+  std::string content((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(content.find("\nBcc:"), std::string::npos) << "the subject adds no header";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/oauth/browser_login.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/social/accounts.h"
 #include "platform/social/social_request.h"
@@ -10,6 +12,7 @@
 #include "src/sharing/social/vxs_logins.h"
 #include "src/sharing/social/vxs_post.h"
 #include "src/sharing/social/vxs_social_settings.h"
+#include "tests/src/session/sync_fixture.h"
 #include "tests/src/sharing/fake_share_screen.h"
 #include "tests/src/sharing/share_session_fixture.h"
 #include "tests/support/virtual_time_pump.h"
@@ -60,6 +63,12 @@ class ShareHandlerTest : public ShareSessionTest {
   void TearDown() override {
     for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
       dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
+    if (platformKit_) {
+      fb::Session::setActiveSession(nullptr);
+      fb::TokenCache::setSecretStoreForTesting(nullptr);
+      for (const char* key : {fb::kGraphBaseURLSettingKey, fb::kDialogBaseURLSettingKey})
+        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(key);
+    }
     VXShareHandler::setShareScreenFactory(nullptr);
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     auto defaults = platform::UserDefaults::standardUserDefaults();
@@ -91,11 +100,28 @@ class ShareHandlerTest : public ShareSessionTest {
   }
   std::shared_ptr<platform::ui::ActionSheet> sheet() const { return handler->errorSheet(); }
 
+  // The platform's Facebook kit on the double, with a cached token of these permissions; undone
+  // at the end of the test.
+  void usePlatformFacebookKit(std::vector<std::string> permissions) {
+    VXSFacebookKit::setShared(nullptr);
+    fb::TokenCache::setSecretStoreForTesting(platform::secrets::makeMemorySecretStore());
+    fb::Settings::setDefaultAppID("1234");
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(server.baseUrl(), fb::kGraphBaseURLSettingKey);
+    defaults->setObject(server.baseUrl(), fb::kDialogBaseURLSettingKey);
+    fb::AccessTokenData token;
+    token.accessToken = "fb-token";
+    token.permissions = std::move(permissions);
+    ASSERT_TRUE(fb::TokenCache::defaultCache().cacheTokenInformation(token, "1234"));
+    platformKit_ = true;
+  }
+
   std::shared_ptr<platform::ui::Window> window;
   std::shared_ptr<platform::ui::ViewController> root =
       std::make_shared<platform::ui::ViewController>();
   std::shared_ptr<FakeShareScreen> screen;
   std::shared_ptr<RecordingShareDelegate> delegate = std::make_shared<RecordingShareDelegate>();
+  bool platformKit_ = false;
 };
 
 TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
@@ -105,8 +131,8 @@ TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
       shareOf(true, false),
       [&] {
         ++presented;
-        EXPECT_EQ(postContentRequests() + server.requestCount(), server.requestCount())
-            << "the preview was asked before";
+        // The preview is asked for before (once, below), and not waited for.
+        EXPECT_TRUE(screen->texts.empty()) << "the callback does not wait for the answer";
       },
       nullptr);
   EXPECT_EQ(handler->state(), "Screen shown");
@@ -116,6 +142,7 @@ TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
   EXPECT_EQ(screen->controller->delegate().get(), screen.get());
   ASSERT_TRUE(settleUntil([&] { return !screen->texts.empty() && presented == 1; }));
   EXPECT_EQ(screen->texts[0], "Anna ran 8 km");
+  EXPECT_EQ(postContentRequests(), 1u);
   EXPECT_EQ(root->presentedViewController(), handler->shareViewNavigationController());
   // The share's defaults switch both networks on for a user who never chose.
   EXPECT_TRUE(VXSettings::defaults()->get(settings::facebookShareEnabled));
@@ -307,6 +334,9 @@ TEST_F(ShareHandlerTest, BadPostContentShowsTheGeneralSheetAndOkayEndsTheShare) 
 }
 
 TEST_F(ShareHandlerTest, AnUploadThatNeverComesEndsInTheSheetNotAStuckShare) {
+  // The syncs run, but none uploads the session.
+  FakeSyncServer syncServer{server};
+  sync->setEnableUpload(false);
   auto p = sessionParameter(VXShareControllerSessionCompleted::controllerClass(), storedSession(0));
   p->facebookSharingEnabled = true;
   handler->createShareViewControllerWithParameter(p, {});
@@ -417,16 +447,7 @@ namespace {
 // Twitter account, all on the double: Twitter fails once, "Try again now" posts only Twitter,
 // and the share ends with the status bar closed and the handler idle.
 TEST_F(ShareHandlerTest, EndToEndASessionSharedToBothNetworksWithOneRetry) {
-  VXSFacebookKit::setShared(nullptr);  // the platform's kit
-  auto tokens = platform::secrets::makeMemorySecretStore();
-  fb::TokenCache::setSecretStoreForTesting(tokens);
-  fb::Settings::setDefaultAppID("1234");
-  platform::UserDefaults::standardUserDefaults()->setObject(server.baseUrl(),
-                                                            fb::kGraphBaseURLSettingKey);
-  fb::AccessTokenData token;
-  token.accessToken = "fb-token";
-  token.permissions = {"email", "publish_actions"};
-  ASSERT_TRUE(fb::TokenCache::defaultCache().cacheTokenInformation(token, "1234"));
+  usePlatformFacebookKit({"email", "publish_actions"});
 
   answerPostContent(kPostContent);
   server.post("/me/kestravon:run", Reply::json(R"({"id": "10_20"})"));
@@ -475,10 +496,124 @@ TEST_F(ShareHandlerTest, EndToEndASessionSharedToBothNetworksWithOneRetry) {
   EXPECT_EQ(outcomes,
             (std::vector<std::string>{"facebook yes kShareControllerSessionContentTypeIdentifier",
                                       "twitter yes kShareControllerSessionContentTypeIdentifier"}));
+}
 
-  fb::Session::setActiveSession(nullptr);
-  fb::TokenCache::setSecretStoreForTesting(nullptr);
-  platform::UserDefaults::standardUserDefaults()->removeObjectForKey(fb::kGraphBaseURLSettingKey);
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A session the server does not know yet, the sync answering 503: the share fails with the
+// sheet instead of waiting out its limit, and "Try again now" uploads the session (once) and
+// then posts (once).
+TEST_F(ShareHandlerTest, TryAgainAfterAFailedUploadUploadsTheSessionThenPosts) {
+  answerPostContent(kPostContent);
+  server.post(kVXSTwitterUpdatePath, Reply::json(R"({"id": 1})"));
+  FakeSyncServer syncServer{server};
+  syncServer.setAnswer([](const Value&) { return Reply::withStatus(503); });
+  auto session = storedSession(0);
+  auto p = sessionParameter(VXShareControllerSessionCompleted::controllerClass(), session);
+  p->twitterSharingEnabled = true;
+  const double started = platform::Clock::current().monotonic();
+  handler->createShareViewControllerWithParameter(p, {});
+  handler->startSharing();
+  ASSERT_TRUE(settleUntil([&] { return sheet() != nullptr; }));
+  EXPECT_LT(platform::Clock::current().monotonic() - started,
+            VXSessionSyncAwareShareController::kUploadWaitLimit)
+      << "a refused upload is told at once";
+  EXPECT_EQ(sheet()->title(), "Sharing could not be completed. Please try again later.");
+  auto bar = handler->shareStatusBar();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->stateText(), "Sharing failed ...") << "the strip says what the sheet says";
+  EXPECT_FALSE(bar->timerRunning());
+  EXPECT_TRUE(syncServer.stored().empty());
+  EXPECT_TRUE(server.requestsTo(kVXSTwitterUpdatePath).empty());
+  const size_t textsBefore = postContentRequests();
+
+  // The server takes uploads again.
+  syncServer.setAnswer(nullptr);
+  sheet()->tapButtonAtIndex(0);  // "Try again now"
+  EXPECT_EQ(bar->stateText(), "Sharing to Twitter");
+  ASSERT_TRUE(settleUntil([&] { return handler->state() == "Idle"; }))
+      << "sync bodies: " << syncServer.bodies().size();
+  EXPECT_EQ(syncServer.stored().size(), 1u) << "the session was uploaded once";
+  EXPECT_GT(session->globalId(), 0);
+  EXPECT_EQ(server.requestsTo(kVXSTwitterUpdatePath).size(), 1u) << "one tweet";
+  const auto texts = server.requestsTo(kSessionPostContentPath);
+  ASSERT_EQ(texts.size(), textsBefore + 1) << "one post-content request, for the uploaded session";
+  EXPECT_TRUE(texts.back().json()["parameters"].contains("sportSessionId")) << texts.back().body;
+}
+
+// Each share starts clean: a share cancelled while its Facebook post waits for a login does not
+// keep the next one from posting, and the old post's late answer lands nowhere.
+TEST_F(ShareHandlerTest, ALateAnswerOfAnEarlierShareIsDropped) {
+  answerPostContent(kPostContent);
+  // The session may read but not yet publish: each post waits for the publish login.
+  kit->session = VXSFacebookKit::ActiveSession{true, {"email"}, "fbtok"};
+  handler->createShareViewControllerWithParameter(shareOf(true, false), {});
+  handler->startSharing();
+  ASSERT_TRUE(settleUntil([&] { return kit->pending.size() == 1; }));
+  EXPECT_TRUE(handler->facebookPostActive());
+  handler->cancelSharing();
+  EXPECT_EQ(handler->state(), "Idle");
+  EXPECT_FALSE(handler->facebookPostActive());
+
+  ASSERT_TRUE(handler->createShareViewControllerWithParameter(shareOf(true, false), {}));
+  handler->startSharing();
+  ASSERT_TRUE(settleUntil([&] { return kit->pending.size() == 2; }))
+      << "the next share posts to Facebook too";
+  auto bar = handler->shareStatusBar();
+  kit->answer(true, "fbtok");  // the first share's login, late
+  settleUntil([&] { return kit->graphRequests.size() == 1; });
+  pump(1);
+  EXPECT_EQ(bar->sharingStateForSocialMediaOptionKey(VXShareStatusBarKeySocialMediaChannelFacebook),
+            VXShareStatusBarChannelStatePending)
+      << "not \"Shared on Facebook\" for the second share";
+  EXPECT_TRUE(handler->facebookPostActive()) << "the second share's post is still in flight";
+  EXPECT_EQ(delegate->outcomeCount(), 0u);
+
+  kit->answer(true, "fbtok");  // the second share's own login
+  ASSERT_TRUE(settleUntil([&] { return handler->state() == "Idle"; }));
+  waitFor([&] { return delegate->outcomeCount() == 1; });
+  EXPECT_EQ(delegate->outcomeCount(), 1u);
+}
+
+// A Facebook post whose login in the browser never answers: the login ends at its time limit,
+// the user is told, the share fails for Facebook, and once the user is done the next share runs.
+TEST_F(ShareHandlerTest, ALoginThatNeverAnswersEndsAndFreesTheNextShare) {
+  usePlatformFacebookKit({"email"});
+  // The browser shows the publish page, and the user never finishes it.
+  std::vector<std::string> pages;
+  platform::Application::sharedApplication()->registerURLHandler("http",
+                                                                 [&pages](const std::string& page) {
+                                                                   pages.push_back(page);
+                                                                   return true;
+                                                                 });
+  answerPostContent(kPostContent);
+
+  handler->createShareViewControllerWithParameter(shareOf(true, false), {});
+  handler->startSharing();
+  ASSERT_TRUE(settleUntil([&] { return !pages.empty(); }));
+  EXPECT_NE(pages[0].find("publish_actions"), std::string::npos);
+  pump(platform::oauth::kBrowserLoginTimeLimit - 10);
+  EXPECT_FALSE(sheet());
+  ASSERT_TRUE(pumpUntil([&] { return sheet() != nullptr; }, 20));
+  EXPECT_EQ(sheet()->title(), "Sharing to Facebook could not be completed.");
+  EXPECT_FALSE(handler->facebookPostActive());
+  // The login's own alert tells why.
+  bool told = false;
+  for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
+    if (auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialog))
+      told = told || alert->message().find("not finished in time") != std::string::npos;
+  EXPECT_TRUE(told);
+
+  sheet()->tapButtonAtIndex(sheet()->cancelButtonIndex());
+  ASSERT_TRUE(pumpUntil([&] { return handler->state() == "Idle"; }, 10));
+  EXPECT_TRUE(handler->createShareViewControllerWithParameter(shareOf(true, false), {}))
+      << "the next share is not refused";
+
+  platform::Application::sharedApplication()->unregisterURLHandler("http");
 }
 
 }  // namespace

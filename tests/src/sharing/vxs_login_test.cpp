@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/application.h"
+#include "platform/secrets/service_keys.h"
+#include "platform/social/social_request.h"
 
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/sharing/social/vxs_like_control_override.h"
 #include "src/sharing/social/vxs_social_settings.h"
 #include "tests/src/sharing/sharing_fixture.h"
+#include "tests/support/oauth1_server_double.h"
+#include "tests/support/oauth_server_double.h"
+#include "tests/support/server_double.h"
 
 namespace kv::test {
 namespace {
@@ -297,16 +307,22 @@ TEST_F(SocialLoginTest, CloseRunsOnTheMainThreadAndClearsBothPermissionKeys) {
 
 TEST_F(SocialLoginTest, TwitterTakesTheLastAccountAndTellsNoAccountFromNoAccess) {
   auto s = VXSettings::settings();
-  // No account at all.
-  auto none = login(VXSLogin::loginToSocialCommunityWithType(1));
-  // The alert follows the answer from the store's queue.
+  // No account at all: the alert offers Twitter's sign-in; "OK" ends the login without one.
+  auto none = login(VXSLogin::loginToSocialCommunityWithType(1), false);
   ASSERT_TRUE(waitFor([] { return !alertTitles().empty(); }));
+  EXPECT_EQ(none->calls, 0) << "the login waits for the user's choice";
+  auto offer = std::dynamic_pointer_cast<platform::ui::AlertView>(
+      platform::ui::Dialog::visibleDialogs().at(0));
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->buttonTitleAtIndex(offer->firstOtherButtonIndex()), "Connect");
+  EXPECT_NE(offer->message().find("web browser"), std::string::npos) << offer->message();
+  offer->tapButtonAtIndex(offer->cancelButtonIndex());
+  ASSERT_TRUE(waitFor([&] { return none->calls == 1; }));
   EXPECT_EQ(none->status, VXSLoginStatusFailed);
   EXPECT_EQ(none->error->domain, VXSErrorDomain);
   EXPECT_EQ(none->error->code, VXSErrorNoAccount);
   EXPECT_FALSE(s->get(settings::twitterPermissionGranted));
-  ASSERT_EQ(alertTitles().size(), 1u);
-  EXPECT_EQ(alertTitles()[0].substr(0, alertTitles()[0].find(" | ")), "No Twitter Account");
+  EXPECT_EQ(offer->title(), "No Twitter Account");
   TearDown();
   SetUp();
 
@@ -363,7 +379,8 @@ TEST_F(SocialLoginTest, RenewalLogsInAgainToTheAccountsOwnNetwork) {
   ASSERT_EQ(granted->status, VXSLoginStatusSucceeded);
   VXSAccount account = *granted->account;
 
-  auto renew = [&](const VXSAccount& a) {
+  // answerAlert: a relogin's "No Twitter Account" alert comes up and is answered "OK".
+  auto renew = [&](const VXSAccount& a, bool answerAlert = false) {
     auto answer = std::make_shared<LoginAnswer>();
     std::mutex m;
     VXSLogin::renewCredentialsOfAccount(
@@ -375,6 +392,11 @@ TEST_F(SocialLoginTest, RenewalLogsInAgainToTheAccountsOwnNetwork) {
           answer->error = e;
           ++answer->calls;
         });
+    if (answerAlert) {
+      EXPECT_TRUE(waitFor([] { return alertTitles().size() == 1; })) << "the relogin's alert";
+      if (auto alert = platform::ui::Dialog::visibleDialogs(); !alert.empty())
+        alert[0]->tapButtonAtIndex(alert[0]->cancelButtonIndex());
+    }
     waitFor([&] {
       std::lock_guard lock(m);
       return answer->calls > 0;
@@ -391,10 +413,9 @@ TEST_F(SocialLoginTest, RenewalLogsInAgainToTheAccountsOwnNetwork) {
   EXPECT_EQ(rejected->status, VXSLoginStatusFailed);
   EXPECT_EQ(rejected->error->code, platform::social::kAccountsErrorCredentialRejected);
 
-  // Gone: a fresh Twitter login (which finds none), never a Facebook one.
+  // Gone: a fresh Twitter login (which finds none, and is not connected), never a Facebook one.
   ASSERT_TRUE(secrets_->removeSecret("social.com.apple.twitter", "anna"));
-  auto failed = renew(account);
-  ASSERT_TRUE(waitFor([] { return alertTitles().size() == 1; })) << "the relogin's own alert";
+  auto failed = renew(account, true);
   EXPECT_EQ(failed->status, VXSLoginStatusFailed);
   EXPECT_EQ(failed->error->code, VXSErrorNoAccount);
   EXPECT_TRUE(kit_->takeCalls().empty()) << "no Facebook login";
@@ -450,6 +471,14 @@ TEST_F(SocialLoginTest, TheAuthenticationAlertNamesTheNetworkInBothTexts) {
   EXPECT_EQ(none->message(),
             "There are no Facebook accounts configured. You can add or create a Facebook account "
             "in the settings.");
+  auto offer =
+      std::static_pointer_cast<VXSTwitterLogin>(VXSLogin::loginToSocialCommunityWithType(1))
+          ->alertViewOfferingConnect();
+  EXPECT_EQ(offer->title(), "No Twitter Account");
+  EXPECT_EQ(offer->message(),
+            "No Twitter account is connected to the app yet. Connect signs in to Twitter in your "
+            "web browser.");
+  EXPECT_EQ(offer->buttonTitleAtIndex(offer->firstOtherButtonIndex()), "Connect");
 }
 
 TEST_F(SocialLoginTest, TheLikeOverrideHoldsOnlyOnTheCheckingThread) {
@@ -508,6 +537,111 @@ TEST_F(SocialLoginTest, TheLoginSeamHandsOutTheLibrarysLogins) {
   EXPECT_FALSE(kit_->session);
   EXPECT_TRUE(VXSFacebookLogin::handleOpenURL("fb1234kestravonlite://authorize#x"));
   EXPECT_FALSE(VXSFacebookLogin::handleOpenURL("https://example.com"));
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The desktop's Twitter account through the "No Twitter Account" alert: Connect runs Twitter's
+// sign-in in the browser (a stand-in that agrees at once) against the OAuth 1.0a double, the
+// login completes with the new account, and its token lives only in the secret store: no file
+// of the app home holds the token, its secret or the app's consumer secret, even one an older
+// version had left in the preferences.
+class TwitterConnectTest : public SharingTest {
+ protected:
+  void SetUp() override {
+    SharingTest::SetUp();
+    setDefault(std::string("SocialAPIBaseURL.") + platform::social::kServiceTypeTwitter,
+               server_.baseUrl());
+    ASSERT_TRUE(platform::secrets::setServiceKey(
+        std::string("SocialConsumerKey.") + platform::social::kServiceTypeTwitter,
+        "kestravon-desktop"));
+    platform::Application::sharedApplication()->registerURLHandler(
+        "http", [this](const std::string& page) {
+          pages_.push_back(page);
+          if (auto back = redirectLocationOf(page))
+            platform::RunLoop::main().post([back] { VXSTwitterLogin::handleOpenURL(*back); });
+          return true;
+        });
+  }
+  void TearDown() override {
+    platform::Application::sharedApplication()->unregisterURLHandler("http");
+    SharingTest::TearDown();
+  }
+
+  // Every file of the app home that holds the text.
+  static std::vector<std::string> homeFilesHolding(const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::appHome()))
+      if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(in)), {});
+        if (content.find(text) != std::string::npos)
+          found.push_back(entry.path().string());
+      }
+    return found;
+  }
+
+  ServerDouble server_;
+  OAuth1ServerDouble twitter_{server_, {}};
+  std::vector<std::string> pages_;
+};
+
+TEST_F(TwitterConnectTest, ConnectSignsInAndKeepsTheTokenInTheSecretStoreOnly) {
+  // An older version kept the consumer secret in the preferences.
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  defaults->setObject("consumer-secret",
+                      std::string("SocialConsumerSecret.") + platform::social::kServiceTypeTwitter);
+  defaults->synchronize();
+
+  auto answer = login(VXSLogin::loginToSocialCommunityWithType(1), false);
+  ASSERT_TRUE(waitFor([] { return !alertTitles().empty(); }));
+  auto offer = std::dynamic_pointer_cast<platform::ui::AlertView>(
+      platform::ui::Dialog::visibleDialogs().at(0));
+  ASSERT_TRUE(offer);
+  offer->tapButtonAtIndex(offer->firstOtherButtonIndex());  // "Connect"
+  ASSERT_TRUE(waitFor([&] { return answer->calls == 1; }));
+  ASSERT_EQ(answer->status, VXSLoginStatusSucceeded)
+      << (answer->error ? answer->error->localizedDescription() : "");
+  EXPECT_EQ(answer->account->username, "anna_runs");
+  EXPECT_EQ(answer->account->oauthToken, "user-token-1");
+  EXPECT_TRUE(VXSettings::settings()->get(settings::twitterPermissionGranted));
+  ASSERT_EQ(pages_.size(), 1u) << "the sign-in page went to the browser";
+  ASSERT_EQ(twitter_.calls().size(), 3u);
+  EXPECT_EQ(twitter_.calls()[0].oauth.at("oauth_callback"), VXSTwitterLogin::signInCallbackURL());
+
+  // The keyring has the account; the next login finds it without asking.
+  EXPECT_TRUE(secrets_->secretString("social.com.apple.twitter", "anna_runs")->has_value());
+  auto again = login(VXSLogin::loginToSocialCommunityWithType(1));
+  EXPECT_EQ(again->status, VXSLoginStatusSucceeded);
+  EXPECT_EQ(again->account->username, "anna_runs");
+
+  defaults->synchronize();
+  for (const char* secret : {"user-token-1", "user-token-secret-1", "consumer-secret"})
+    EXPECT_EQ(homeFilesHolding(secret), std::vector<std::string>{}) << secret;
+}
+
+TEST_F(TwitterConnectTest, AFailedSignInIsToldAndEndsTheLogin) {
+  twitter_.setUserRefuses(true);
+  ASSERT_TRUE(platform::secrets::setServiceKey(
+      std::string("SocialConsumerSecret.") + platform::social::kServiceTypeTwitter,
+      "consumer-secret"));
+  auto answer = login(VXSLogin::loginToSocialCommunityWithType(1), false);
+  ASSERT_TRUE(waitFor([] { return !alertTitles().empty(); }));
+  auto offer = std::dynamic_pointer_cast<platform::ui::AlertView>(
+      platform::ui::Dialog::visibleDialogs().at(0));
+  ASSERT_TRUE(offer);
+  offer->tapButtonAtIndex(offer->firstOtherButtonIndex());
+  ASSERT_TRUE(waitFor([&] { return answer->calls == 1; }));
+  EXPECT_EQ(answer->status, VXSLoginStatusFailed);
+  ASSERT_TRUE(waitFor([] { return alertTitles().size() == 1; }));
+  EXPECT_EQ(alertTitles()[0],
+            "Couldn't connect to Twitter | The app was not allowed to use your Twitter account.");
+  EXPECT_TRUE(secrets_->accounts("social.com.apple.twitter")->empty());
+  EXPECT_FALSE(VXSettings::settings()->get(settings::twitterPermissionGranted));
 }
 
 }  // namespace

@@ -209,5 +209,33 @@ TEST_F(OAuthLoginTest, ALoginWhoseRedirectReachesTheAppRunsInTheBrowser) {
   }
 }
 
+// A login in the browser that the user never finishes ends at the time limit with the failure
+// told to the delegate; the page's late answer is refused.
+TEST_F(OAuthLoginTest, ALoginInTheBrowserThatGoesUnansweredEnds) {
+  auto app = platform::Application::sharedApplication();
+  std::vector<std::string> opened;
+  app->registerURLHandler("http", [&](const std::string& page) {
+    opened.push_back(page);
+    return true;
+  });
+  auto config = configuration(false);
+  config.callbackURLString = "com.kestravon.ios.pro://oauth/cb";
+  server.on("GET", "/authorize", [](const RecordedRequest& r) {
+    return Reply::redirect(r.queryValue("redirect_uri") + "?code=k&state=" + r.queryValue("state"));
+  });
+  auto login = present(config);
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(waitSettled([&] { return !delegate->calls.empty(); }));
+  EXPECT_EQ(delegate->calls,
+            std::vector<std::string>{"access failed " +
+                                     std::to_string(platform::oauth::kErrorLoginTimedOut)});
+  ASSERT_EQ(opened.size(), 1u);
+  auto back = redirectLocationOf(opened[0]);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(platform::oauth::AccountStore::sharedStore()->handleRedirectURL(
+      *platform::URL::parse(*back)));
+  app->unregisterURLHandler("http");
+}
+
 }  // namespace
 }  // namespace kv::test
