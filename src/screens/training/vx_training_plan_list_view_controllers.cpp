@@ -149,15 +149,9 @@ void VXUserPlanDetailStatisticsOverviewCell::updateWithTrainingPlan(
     const VXDatabaseUserTrainingPlan& plan,
     int remainingDays,
     float fraction) {
-  const auto weeks = plan.sumTrainingWeeks();
-  const long perWeek =
-      weeks == 0
-          ? 0
-          : std::lround(static_cast<float>(plan.sumTrainingDays()) / static_cast<float>(weeks));
   iconLoader_ = VXTrainingPlanShowCategoryIcon(plan.category(), 60, iconImageView);
   if (auto l = titleLabel.lock())
-    l->setText(VXTrainingFormatNumber(VXTrainingLocalized("%d Weeks"), weeks) + " / " +
-               VXTrainingFormatNumber(VXTrainingLocalized("%d Trainings Per Week"), perWeek));
+    l->setText(VXTrainingPlanWeeksText(plan.sumTrainingWeeks(), plan.sumTrainingDays()));
   if (auto l = dateLabel.lock())
     l->setText(shortDate(plan.beginDate()) + " - " + shortDate(plan.endDate()));
   if (auto l = remainingLabel.lock())
@@ -969,6 +963,10 @@ void VXTrainingPlansViewController::prepareForSegue(platform::ui::StoryboardSegu
       detail->trainingPlan = std::dynamic_pointer_cast<VXDatabaseUserTrainingPlan>(object);
       detail->contextType = contextType_;
     }
+  } else if (segue.identifier() == "OpenShopPlans") {
+    if (auto shop = std::dynamic_pointer_cast<VXTrainingPlanShopViewController>(
+            segue.destinationViewController()))
+      shop->setCategory(std::dynamic_pointer_cast<VXDatabaseTrainingPlanCategory>(object));
   }
 }
 
@@ -993,8 +991,13 @@ void VXRegisterTrainingPlanScreens() {
   board.scenes[VXUserPlanWorkoutIntervalDetailViewController::kSceneName] = [] {
     return std::make_shared<VXUserPlanWorkoutIntervalDetailViewController>();
   };
+  board.scenes[VXTrainingPlanShopViewController::kSceneName] = [] {
+    return std::make_shared<VXTrainingPlanShopViewController>();
+  };
   board.segues.push_back({"OpenUserPlanDetails", VXTrainingPlansViewController::kSceneName,
                           VXUserPlanDetailViewController::kSceneName, SegueKind::Show});
+  board.segues.push_back({"OpenShopPlans", VXTrainingPlansViewController::kSceneName,
+                          VXTrainingPlanShopViewController::kSceneName, SegueKind::Show});
   board.segues.push_back({"OpenUserPlanWorkoutDetail", VXUserPlanDetailViewController::kSceneName,
                           VXUserPlanWorkoutDetailViewController::kSceneName, SegueKind::Show});
   board.segues.push_back(

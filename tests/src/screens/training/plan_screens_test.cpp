@@ -522,6 +522,46 @@ TEST_F(PlanScreensTest, PlansAreListedByStateWithTheirDates) {
   EXPECT_EQ(detail->contextType, 0);
 }
 
+// A Shop category opens that category's catalogue: its plans in the catalogue's order, each with
+// its weeks and trainings per week; another category's plans are not among them.
+TEST_F(PlanScreensTest, AShopCategoryOpensItsCatalogue) {
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[
+      {"categoryId":1,"categoryName":"Running","sortOrder":1,"trainingPlans":[
+        {"id":7,"name":"10K","sortOrder":2,"sumTrainingWeeks":8,"sumTrainingDays":24},
+        {"id":8,"name":"Half Marathon","sortOrder":1,"sumTrainingWeeks":12,"sumTrainingDays":30}]},
+      {"categoryId":2,"categoryName":"Walking","sortOrder":2,"trainingPlans":[
+        {"id":9,"name":"Walk","sortOrder":0}]}]})"));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  reachability->setIsInternetReachable(true);
+  auto list = planList(0);
+  waitForServer();
+  ASSERT_EQ(list->sectionTitles, std::vector<std::string>{"Shop"});
+  auto table = list->tableView();
+  tapRow(*table, IndexPath::forRow(0, 0));
+  auto shop =
+      std::dynamic_pointer_cast<VXTrainingPlanShopViewController>(navigation->topViewController());
+  ASSERT_TRUE(shop);
+  settle();
+  EXPECT_EQ(shop->title(), "Running");
+  auto rows = shop->tableView();
+  ASSERT_EQ(rows->numberOfRowsInSection(0), 2);
+  auto row = [&](int r) {
+    auto cell = std::dynamic_pointer_cast<VXLabelSublineCell>(
+        rows->cellForRowAtIndexPath(IndexPath::forRow(r, 0)));
+    auto title = cell ? cell->titleLabel() : nullptr;
+    auto subline = cell ? cell->sublineLabel.lock() : nullptr;
+    return std::pair<std::string, std::string>(title ? title->text() : "",
+                                               subline ? subline->text() : "");
+  };
+  using Row = std::pair<std::string, std::string>;
+  EXPECT_EQ(row(0), Row("Half Marathon", "12 Weeks / 3 Trainings Per Week"));
+  EXPECT_EQ(row(1), Row("10K", "8 Weeks / 3 Trainings Per Week"));
+  // Back leads to the list again.
+  navigation->popViewControllerAnimated(true);
+  settle();
+  EXPECT_EQ(navigation->topViewController(), list);
+}
+
 TEST_F(PlanScreensTest, PlanListInGermanFromTheWorkoutMenu) {
   useGerman();
   plan("10K", -3, 4, 8);
