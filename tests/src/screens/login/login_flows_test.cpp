@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/screens/login/vx_profile_cells.h"
+#include "src/shell/vx_shell_pages.h"
 #include "tests/src/screens/login/login_flows_fixture.h"
 
 namespace kv::test {
@@ -180,6 +183,38 @@ TEST_F(LoginFlowsTest, AWeightChangedInTheProfileIsSentOnSaveAndOnLeaving) {
   ASSERT_TRUE(waitSettled([&] { return updatesSent().size() == 2; }));
   EXPECT_EQ(updatesSent().back().json()["weight"].asString(), "80.00");
   EXPECT_FALSE(form->isLoadingViewVisible());
+}
+
+// The app's try-out pages come as controllers (what the root controller answers): the login that
+// follows them is labelled with the page the user read last, not "0.direct_login".
+TEST_F(LoginFlowsTest, TryingOutIsLabelledWithTheLastAdvantagePageRead) {
+  struct PagesStrategy : RecordingLoginStrategy {
+    std::optional<std::vector<std::shared_ptr<platform::ui::ViewController>>>
+    loginTryoutContentViewControllers() override {
+      return VXMakeTryoutContentViewControllers();
+    }
+  };
+  auto pages = std::make_shared<PagesStrategy>();
+  controller->setStrategy(pages);
+  auto s = presentStartScreen();
+  ASSERT_TRUE(s);
+  auto tap = [&](const std::shared_ptr<platform::ui::View>& v) {
+    ASSERT_TRUE(v);
+    const auto centre =
+        v->convertPointToView({v->bounds().width() / 2, v->bounds().height() / 2}, nullptr);
+    platform::ui::TouchSynthesizer(*window).tap(centre);
+    settle();
+  };
+  tap(s->tryoutButton.lock());           // the advantage pages
+  tap(s->rightNavigationButton.lock());  // Next: the second page
+  tap(s->rightNavigationButton.lock());  // Next: the third page
+  tap(s->rightNavigationButton.lock());  // Skip: into the app without an account
+  ASSERT_TRUE(waitSettled([&] { return !tracker->events.empty(); }));
+  std::vector<std::string> labels;
+  for (const auto& e : tracker->events)
+    labels.push_back(e.label.value_or(""));
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "3.one_account_all_apps"), labels.end());
+  EXPECT_EQ(std::find(labels.begin(), labels.end(), "0.direct_login"), labels.end());
 }
 
 // The profile is left (here by closing it) with a new first name and an emptied last name: the
