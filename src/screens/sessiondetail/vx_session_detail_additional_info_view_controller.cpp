@@ -198,16 +198,11 @@ void Page::viewDidLoad() {
       });
   keyboardDismissTapRecognizer_->setCancelsTouchesInView(true);
 
-  if (reportsChanges()) {
-    const auto unit = settings->get(settings::kBannerAdUnitIdSessionDetailAdditionalInfo);
-    adBannerView_ = VXAdBannerView::initWithAdUnitId(unit.value_or(""),
-                                                     sharedAs<platform::ui::ViewController>());
-  }
-  if (adBannerView_ && bannerViewContainer_) {
-    adBannerView_->delegate = std::static_pointer_cast<VXAdBannerViewDelegate>(self);
-    bannerViewContainer_->addSubview(adBannerView_);
-  }
-  bannerBottom_ = -VXAdBannerView::bannerSize().height;
+  if (reportsChanges() && bannerViewContainer_)
+    bannerSlot_ = VXSessionDetailBannerSlot::install(
+        bannerViewContainer_,
+        settings->get(settings::kBannerAdUnitIdSessionDetailAdditionalInfo).value_or(""),
+        sharedAs<platform::ui::ViewController>());
 
   auto& center = platform::NotificationCenter::defaultCenter();
   center.addObserver(this, platform::ui::kUIKeyboardWillShowNotification, nullptr,
@@ -265,8 +260,8 @@ void Page::setupAnnotationRows() {
 
 void Page::viewWillAppear(bool animated) {
   VXKestravonBaseViewController::viewWillAppear(animated);
-  if (adBannerView_)
-    adBannerView_->disableAutoRefresh(false);
+  if (bannerSlot_)
+    bannerSlot_->pageWillAppear();
 }
 
 void Page::viewDidAppear(bool animated) {
@@ -286,10 +281,8 @@ void Page::viewWillDisappear(bool animated) {
 
 void Page::viewDidDisappear(bool animated) {
   hideTakePhotoHint();
-  bannerBottom_ = -VXAdBannerView::bannerSize().height;
-  layoutBanner();
-  if (adBannerView_)
-    adBannerView_->disableAutoRefresh(true);
+  if (bannerSlot_)
+    bannerSlot_->pageDidDisappear(view()->bounds());
   if (markedForUpload_ && session_) {
     session_->markForUpload();
     if (auto st = session_->save(); !st)
@@ -315,14 +308,12 @@ void Page::viewDidLayoutSubviews() {
 }
 
 void Page::layoutBanner() {
-  if (!bannerViewContainer_ || !isViewLoaded())
-    return;
-  const Size banner = VXAdBannerView::bannerSize();
-  const Rect bounds = view()->bounds();
-  const Rect frame(0, bounds.height() - banner.height - bannerBottom_, bounds.width(),
-                   banner.height);
-  if (bannerViewContainer_->frame() != frame)
-    bannerViewContainer_->setFrame(frame);
+  if (bannerSlot_ && isViewLoaded())
+    bannerSlot_->layoutInBounds(view()->bounds());
+}
+
+double Page::bannerViewContainerBottom() const {
+  return bannerSlot_ ? bannerSlot_->bottom() : -VXAdBannerView::bannerSize().height;
 }
 
 std::int32_t Page::currentNoteCellIndex() const {
@@ -430,15 +421,9 @@ void Page::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
 
 // Banner ----------------------------------------------------------------------------------
 
-void Page::adBannerViewReceivedFirstAd(VXAdBannerView&) {
-  bannerBottom_ = 0;
-  auto self = sharedAs<Page>();
-  platform::ui::View::animateWithDuration(0.5, [self] { self->layoutBanner(); });
-}
-
 void Page::adBannerShouldDisappear() {
-  bannerBottom_ = -VXAdBannerView::bannerSize().height;
-  layoutBanner();
+  if (bannerSlot_ && isViewLoaded())
+    bannerSlot_->pageDidDisappear(view()->bounds());
 }
 
 // Cells ------------------------------------------------------------------------------------
