@@ -462,8 +462,10 @@ int main(int argc, char** argv) {
     });
   }
   app->becomeActive();
-  // Links from the desktop and later starts, and the partner login asked for, once started.
-  VXDesktopLinks links(app, [&delegate] { return delegate->migrationDone(); });
+  // Links from the desktop and later starts, and the partner login asked for, once started:
+  // the migrations done and the modules, handlers and logins set up.
+  VXDesktopLinks links(
+      app, [&delegate] { return delegate->migrationDone() && delegate->appStartUpDone(); });
   if (instance)
     if (auto listening =
             (*instance)->listen([&links](const std::string& url) { links.openURL(url); });
@@ -472,12 +474,21 @@ int main(int argc, char** argv) {
                    listening.error().localizedDescription().c_str());
   if (!options.openURL.empty())
     links.openURL(options.openURL);
+  // A partner login that cannot even start says why and ends the app with status 2.
+  int partnerLoginStatus = 0;
   if (!options.partnerLogin.empty())
-    links.whenStarted([name = options.partnerLogin] {
-      VXStartPartnerLogin(name, [](const std::string& line) {
-        std::printf("kestravon: %s\n", line.c_str());
-        std::fflush(stdout);
-      });
+    links.whenStarted([name = options.partnerLogin, &partnerLoginStatus, &quit] {
+      VXStartPartnerLogin(
+          name, [&partnerLoginStatus, &quit](VXPartnerLoginEnd end, const std::string& line) {
+            if (end == VXPartnerLoginEnd::kCannotStart) {
+              std::fprintf(stderr, "kestravon: %s\n", line.c_str());
+              partnerLoginStatus = 2;
+              quit();
+              return;
+            }
+            std::printf("kestravon: %s\n", line.c_str());
+            std::fflush(stdout);
+          });
     });
   // Simulated sensors carry traffic through the sensor kit and the central.
   std::shared_ptr<platform::SimulatedSensorTraffic> sensorTraffic;
@@ -489,7 +500,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   host->run();
 
-  int status = 0;
+  int status = partnerLoginStatus;
   if (!options.screenshot.empty()) {
     host->step();
     if (auto written = platform::ui::writeScreenshot(options.screenshot); !written) {

@@ -3,31 +3,34 @@
 #include <memory>
 #include <vector>
 
-#include "platform/facebook/facebook.h"
 #include "platform/foundation/application.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/oauth/oauth2.h"
+#include "src/sharing/vx_social_login.h"
 #include "src/user/oauth/vx_oauth_login_view_controller.h"
 #include "src/user/oauth/vx_rudovo_helper.h"
 #include "src/user/partners/vx_my_fitness_pal_handler.h"
+#include "src/user/vx_user_module.h"
 
 namespace {
 
-// The read permissions of the app's Facebook login.
-const std::vector<std::string> kFacebookLoginPermissions{"email", "user_birthday"};
+using End = VXPartnerLoginEnd;
 
-// Reports once, then forgets the observers that waited for it.
+// Reports once, then forgets what waited for it.
 struct PartnerLoginOutcome {
-  std::function<void(const std::string&)> report;
+  std::function<void(End, const std::string&)> report;
   std::vector<platform::ObserverToken> observers;
+  std::shared_ptr<VXSLogin> socialLogin;
   bool reported = false;
-  void finish(const std::string& line) {
+  void finish(End end, const std::string& line) {
     if (reported)
       return;
     reported = true;
     observers.clear();
+    socialLogin.reset();
     if (report)
-      report(line);
+      report(end, line);
   }
 };
 
@@ -44,12 +47,14 @@ void startCarrierLogin(const std::shared_ptr<PartnerLoginOutcome>& outcome) {
   auto configuration = VXRudovoHelper::rudovoOAuthConfig();
   auto account = configuration ? VXOAuthAccountTypeConfiguration(*configuration) : std::nullopt;
   if (!account) {
-    outcome->finish("docomo: the carrier login is not configured (KESTRAVON_RUDOVO_…)");
+    outcome->finish(End::kCannotStart,
+                    "docomo: the carrier login is not configured (KESTRAVON_RUDOVO_…)");
     return;
   }
   if (!VXOAuthRedirectReachesTheApp(account->redirectURL)) {
-    outcome->finish("docomo: the callback " + account->redirectURL.absoluteString() +
-                    " does not come back to the app from a browser");
+    outcome->finish(End::kCannotStart, "docomo: the callback " +
+                                           account->redirectURL.absoluteString() +
+                                           " does not come back to the app from a browser");
     return;
   }
   const std::string type = configuration->customServiceIdentifier;
@@ -62,23 +67,78 @@ void startCarrierLogin(const std::shared_ptr<PartnerLoginOutcome>& outcome) {
                          [weak, store, type](const platform::Notification&) {
                            auto o = weak.lock();
                            if (o && !store->accountsWithAccountType(type).empty())
-                             o->finish("docomo: logged in");
+                             o->finish(End::kLoggedIn, "docomo: logged in");
                          }));
   outcome->observers.push_back(center.addObserver(
       platform::oauth::kAccountStoreDidFailToRequestAccessNotification, store.get(),
       [weak](const platform::Notification& n) {
         auto error = platform::oauth::errorFromNotification(n);
         if (auto o = weak.lock())
-          o->finish("docomo: the login failed" +
-                    (error ? ": " + error->localizedDescription() : std::string()));
+          o->finish(End::kFailed,
+                    "docomo: the login failed" +
+                        (error ? ": " + error->localizedDescription() : std::string()));
       }));
   runningPartnerLogins().push_back(outcome);
   store->requestAccessToAccountWithType(type, [weak](const platform::URL& page) {
     auto app = platform::Application::sharedApplication();
     if (!app || !app->openURL(page.absoluteString()))
       if (auto o = weak.lock())
-        o->finish("docomo: no browser takes the login page");
+        o->finish(End::kFailed, "docomo: no browser takes the login page");
   });
+}
+
+// The Facebook login the "Sign in with Facebook" button runs: the social library's, with the
+// app's options (its Facebook app, permissions and URL scheme).
+void startFacebookLogin(const std::shared_ptr<PartnerLoginOutcome>& outcome) {
+  auto provider = VXSocialLoginProvider::sharedProvider();
+  auto login =
+      provider ? provider->loginToSocialCommunityWithType(VXSCommunityTypeFacebook) : nullptr;
+  if (!login) {
+    outcome->finish(End::kCannotStart, "Facebook: the login is not available");
+    return;
+  }
+  outcome->socialLogin = login;  // kept until it answered
+  runningPartnerLogins().push_back(outcome);
+  std::weak_ptr<PartnerLoginOutcome> weak = outcome;
+  login->loginWithCompletionHandler([weak](int status, const std::optional<VXSAccount>&,
+                                           const std::optional<platform::Error>& error) {
+    // The social library may answer on any thread.
+    platform::RunLoop::main().post([weak, status, error] {
+      auto o = weak.lock();
+      if (!o)
+        return;
+      if (status == VXSLoginStatusGranted)
+        o->finish(End::kLoggedIn, "Facebook: logged in");
+      else
+        o->finish(End::kFailed, "Facebook: the login failed" +
+                                    (error ? ": " + error->localizedDescription() : std::string()));
+    });
+  });
+}
+
+// MyFitnessPal links the user's Kestravon account: without a logged-in user nothing is asked.
+void startMyFitnessPalConnection(const std::shared_ptr<PartnerLoginOutcome>& outcome) {
+  auto users = VXUserModule::sharedModule();
+  if (!users || !users->isCurrentUserLoggedIn()) {
+    outcome->finish(End::kCannotStart,
+                    "MyFitnessPal: log in to Kestravon first; the connection belongs to your "
+                    "account");
+    return;
+  }
+  auto& center = platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<PartnerLoginOutcome> weak = outcome;
+  outcome->observers.push_back(center.addObserver(
+      kNotifyMyFitnesPalConnectSuccess, nullptr, [weak](const platform::Notification&) {
+        if (auto o = weak.lock())
+          o->finish(End::kLoggedIn, "MyFitnessPal: connected");
+      }));
+  outcome->observers.push_back(center.addObserver(
+      kNotifyMyFitnesPalConnectFailed, nullptr, [weak](const platform::Notification&) {
+        if (auto o = weak.lock())
+          o->finish(End::kFailed, "MyFitnessPal: the connection failed");
+      }));
+  runningPartnerLogins().push_back(outcome);
+  center.post(kNotifyConnectToMyFitnessPal);
 }
 
 }  // namespace
@@ -87,42 +147,16 @@ bool VXIsPartnerLoginName(std::string_view name) {
   return name == "facebook" || name == "myfitnesspal" || name == "docomo";
 }
 
-void VXStartPartnerLogin(const std::string& name, std::function<void(const std::string&)> report) {
+void VXStartPartnerLogin(const std::string& name,
+                         std::function<void(VXPartnerLoginEnd, const std::string&)> report) {
   auto outcome = std::make_shared<PartnerLoginOutcome>();
   outcome->report = std::move(report);
-  if (name == "facebook") {
-    platform::facebook::Session::openActiveSessionWithReadPermissions(
-        kFacebookLoginPermissions, true,
-        [outcome](const std::shared_ptr<platform::facebook::Session>&,
-                  platform::facebook::SessionState state, const std::optional<platform::Error>& e) {
-          if (platform::facebook::isOpenState(state))
-            outcome->finish("Facebook: logged in");
-          else if (state == platform::facebook::SessionState::ClosedLoginFailed)
-            outcome->finish("Facebook: the login failed" +
-                            (e ? ": " + e->localizedDescription() : std::string()));
-        });
-    return;
-  }
-  if (name == "myfitnesspal") {
-    auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<PartnerLoginOutcome> weak = outcome;
-    outcome->observers.push_back(center.addObserver(kNotifyMyFitnesPalConnectSuccess, nullptr,
-                                                    [weak](const platform::Notification&) {
-                                                      if (auto o = weak.lock())
-                                                        o->finish("MyFitnessPal: connected");
-                                                    }));
-    outcome->observers.push_back(center.addObserver(
-        kNotifyMyFitnesPalConnectFailed, nullptr, [weak](const platform::Notification&) {
-          if (auto o = weak.lock())
-            o->finish("MyFitnessPal: the connection failed");
-        }));
-    runningPartnerLogins().push_back(outcome);
-    center.post(kNotifyConnectToMyFitnessPal);
-    return;
-  }
-  if (name == "docomo") {
+  if (name == "facebook")
+    startFacebookLogin(outcome);
+  else if (name == "myfitnesspal")
+    startMyFitnessPalConnection(outcome);
+  else if (name == "docomo")
     startCarrierLogin(outcome);
-    return;
-  }
-  outcome->finish("unknown partner login " + name);
+  else
+    outcome->finish(End::kCannotStart, "unknown partner login " + name);
 }

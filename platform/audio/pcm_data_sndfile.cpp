@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/mp3_frame_reader.h"
 #include "platform/audio/pcm_stream.h"
 
 namespace platform {
@@ -52,6 +54,49 @@ Result<std::unique_ptr<SNDFILE, SndfileCloser>> openAudioFile(const std::filesys
   return file;
 }
 
+// The frames of an MP3 followed beside its decoder, which passes over lost or broken frames
+// in silence: a read of its own through the file, as far as the decoder got.
+class MpegFrameCheck {
+ public:
+  static std::unique_ptr<MpegFrameCheck> forFile(const std::filesystem::path& path,
+                                                 const SF_INFO& info) {
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
+      return nullptr;
+    auto check = std::make_unique<MpegFrameCheck>();
+    check->file_.open(path, std::ios::binary);
+    return check;
+  }
+
+  // The damage the frames up to `sample` (per channel) hold, read that far.
+  std::optional<std::string> damageBefore(std::int64_t sample) {
+    while (!reader_.damage() && !reader_.isFinished() && reader_.samples() <= sample)
+      readOn();
+    const auto& damage = reader_.damage();
+    if (damage && damage->sample <= sample)
+      return damage->why;
+    return std::nullopt;
+  }
+  // The damage the whole file holds.
+  std::optional<std::string> damage() {
+    while (!reader_.damage() && !reader_.isFinished())
+      readOn();
+    return reader_.damage() ? std::optional<std::string>(reader_.damage()->why) : std::nullopt;
+  }
+
+ private:
+  void readOn() {
+    std::vector<char> chunk(1 << 16);
+    file_.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<std::size_t>(std::max<std::streamsize>(file_.gcount(), 0));
+    reader_.feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), got);
+    if (got < chunk.size())
+      reader_.finish();
+  }
+
+  std::ifstream file_;
+  Mp3FrameReader reader_;
+};
+
 }  // namespace
 
 Result<AudioFileInfo> probeAudioFile(const std::filesystem::path& path) {
@@ -87,6 +132,9 @@ Result<std::shared_ptr<const PcmData>> decodeAudioFile(const std::filesystem::pa
   if (sf_error(file.get()) != SF_ERR_NO_ERROR)
     return audioFileError(AudioError::kUndecodable, path,
                           std::string("is damaged: ") + sf_strerror(file.get()));
+  if (auto frames = MpegFrameCheck::forFile(path, info))
+    if (auto damage = frames->damage())
+      return audioFileError(AudioError::kUndecodable, path, "is damaged: it " + *damage);
   return std::shared_ptr<const PcmData>(std::move(data));
 }
 
@@ -127,6 +175,7 @@ constexpr sf_count_t kStreamChunkFrames = 4096;
 struct PcmStream::Impl {
   std::filesystem::path path;
   std::unique_ptr<SNDFILE, SndfileCloser> file;  // the decoder thread's alone
+  std::unique_ptr<MpegFrameCheck> frameCheck;    // MP3 only; the decoder thread's alone
   int rate = 0;
   int channels = 0;
   std::size_t capacity = 0;  // frames
@@ -190,9 +239,17 @@ struct PcmStream::Impl {
         seekTo.reset();
         lock.unlock();
         const sf_count_t at = sf_seek(file.get(), target, SEEK_SET);
+        // Frames lost before the place count however it was reached.
+        const auto lost = at >= 0 && frameCheck ? frameCheck->damageBefore(target) : std::nullopt;
         lock.lock();
         if (asked != generation)
           continue;  // overtaken by another seek
+        if (lost) {
+          error = audioFileError(AudioError::kUndecodable, path, "is damaged: it " + *lost);
+          endReached = true;
+          changed.notify_all();
+          continue;
+        }
         if (at < 0) {
           // At or beyond the header's end there is nothing more to play. Short of it the file
           // does not hold the audio its header promises (cut or damaged): without an error
@@ -211,10 +268,15 @@ struct PcmStream::Impl {
       const sf_count_t want =
           std::min<sf_count_t>(kStreamChunkFrames, static_cast<sf_count_t>(room));
       const std::uint64_t asked = generation;
+      const std::int64_t from = decoded;
       lock.unlock();
       const sf_count_t got = sf_readf_float(file.get(), chunk.data(), want);
       const int status = sf_error(file.get());
       const std::string why = status != SF_ERR_NO_ERROR ? sf_strerror(file.get()) : std::string();
+      // The decoder passes over lost and broken frames, and a file that ends inside one.
+      std::optional<std::string> lost;
+      if (frameCheck && status == SF_ERR_NO_ERROR)
+        lost = got > 0 ? frameCheck->damageBefore(from + got) : frameCheck->damage();
       lock.lock();
       if (asked != generation)
         continue;  // decoded for a place the reader left
@@ -227,6 +289,9 @@ struct PcmStream::Impl {
       decoded += std::max<sf_count_t>(got, 0);
       if (status != SF_ERR_NO_ERROR) {
         error = audioFileError(AudioError::kUndecodable, path, "is damaged: " + why);
+        endReached = true;
+      } else if (lost) {
+        error = audioFileError(AudioError::kUndecodable, path, "is damaged: it " + *lost);
         endReached = true;
       } else if (decoded > kMaxFrames) {
         error = audioFileError(AudioError::kAbsurdFormat, path, "is too long");
@@ -261,6 +326,7 @@ Result<std::shared_ptr<PcmStream>> PcmStream::open(const std::filesystem::path& 
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   impl->file = std::move(*opened);
+  impl->frameCheck = MpegFrameCheck::forFile(path, info);
   impl->rate = info.samplerate;
   impl->channels = info.channels;
   impl->headerFrames = info.frames;

@@ -55,6 +55,10 @@ class PlayerItem : public Object {
   PlayerStatus status() const { return status_; }
   // Why the item failed (names the file or address).
   const std::optional<Error>& error() const { return error_; }
+  // Why its audio breaks off (the file is damaged) as soon as the decoder met the damage, also
+  // before the playback got there and the status turned failed; none for audio that is whole
+  // as far as it was decoded.
+  std::optional<Error> damage() const;
   // Indefinite until the audio can be read; then in ticks of the sample rate: for a file,
   // its header's length (an estimate for some formats) until the end was decoded, from then
   // on the length the file really holds.

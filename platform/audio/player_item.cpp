@@ -226,6 +226,13 @@ void PlayerItem::becomeReady(std::shared_ptr<MixerSource> source) {
   setStatus(PlayerStatus::kReadyToPlay);
 }
 
+std::optional<Error> PlayerItem::damage() const {
+  if (status_ == PlayerStatus::kFailed)
+    return error_;
+  const auto& stream = source_ ? source_->stream() : nullptr;
+  return stream ? stream->error() : std::nullopt;
+}
+
 bool PlayerItem::failIfDamaged() {
   if (status_ == PlayerStatus::kFailed)
     return true;

@@ -21,12 +21,11 @@ struct MFPClient::Impl : std::enable_shared_from_this<MFPClient::Impl> {
   std::optional<URL> authorizationURL;
   std::function<void(const URL&)> presenter;
   std::optional<std::string> state;  // of the running authorization
+  std::string verifier;              // and its PKCE verifier
   std::function<void(const Value&)> success;
   std::function<void(const Error&)> failure;
 
-  URL redirect() const {
-    return *URL::parse("mfp" + clientId + schemeSuffix + "://authorize");
-  }
+  URL redirect() const { return *URL::parse("mfp" + clientId + schemeSuffix + "://authorize"); }
 
   // Runs on the main queue with the delegate and the owner, when both still live.
   void toDelegate(std::function<void(MFPClient&, MFPClientDelegate&)> call) {
@@ -48,6 +47,7 @@ struct MFPClient::Impl : std::enable_shared_from_this<MFPClient::Impl> {
     {
       std::lock_guard lock(mutex);
       state.reset();
+      verifier.clear();
       f = std::exchange(failure, nullptr);
       success = nullptr;
     }
@@ -105,16 +105,20 @@ void MFPClient::authorizeWithScope(const std::string& scope,
                                    std::function<void(const Value&)> success,
                                    std::function<void(const Error&)> failure) {
   std::string state = randomState();
-  URL page = authorizationURL().appendingQueryItems(
-      {{"client_id", impl_->clientId},
-       {"response_type", impl_->responseType},
-       {"scope", scope},
-       {"redirect_uri", redirectURL().absoluteString()},
-       {"state", state}});
+  std::string verifier = pkceCodeVerifier();
+  URL page =
+      authorizationURL().appendingQueryItems({{"client_id", impl_->clientId},
+                                              {"response_type", impl_->responseType},
+                                              {"scope", scope},
+                                              {"redirect_uri", redirectURL().absoluteString()},
+                                              {"state", state},
+                                              {"code_challenge", pkceS256Challenge(verifier)},
+                                              {"code_challenge_method", kPKCEMethod}});
   std::function<void(const URL&)> presenter;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->state = state;
+    impl_->verifier = verifier;
     impl_->success = std::move(success);
     impl_->failure = std::move(failure);
     presenter = impl_->presenter;
@@ -136,9 +140,11 @@ bool MFPClient::handleOpenURL(const URL& url) {
   if (!isRedirectTo(url, redirectURL()))
     return false;
   std::optional<std::string> state;
+  std::string verifier;
   {
     std::lock_guard lock(impl_->mutex);
     state = impl_->state;
+    verifier = impl_->verifier;
   }
   if (!state) {
     // No authorization runs: an answer now was not asked for.
@@ -163,10 +169,12 @@ bool MFPClient::handleOpenURL(const URL& url) {
   for (const auto& [name, value] : *answer)
     if (name != "state")
       parameters.set(name, value);
+  parameters.set(kCodeVerifierKey, verifier);  // ours, whatever the page sent
   std::function<void(const Value&)> s;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->state.reset();
+    impl_->verifier.clear();
     s = std::exchange(impl_->success, nullptr);
     impl_->failure = nullptr;
   }

@@ -3,7 +3,9 @@
 // The MyFitnessPal client kit: asks the user to authorize the app in the
 // browser (or a web view the app shows) and hands back the authorization code,
 // which the app's own server exchanges. The answer comes back as a URL the app
-// is opened with: "mfp<client id><suffix>://authorize?code=…&state=…".
+// is opened with: "mfp<client id><suffix>://authorize?code=…&state=…". Every
+// authorization carries a PKCE challenge (S256); its verifier comes back with the
+// code, for the exchange.
 
 #include <functional>
 #include <memory>
@@ -23,7 +25,8 @@ class MFPClient;
 class MFPClientDelegate {
  public:
   virtual ~MFPClientDelegate() = default;
-  // The answer's parameters ("code", and whatever else the page sent but the state).
+  // The answer's parameters ("code", and whatever else the page sent but the state),
+  // with kCodeVerifierKey: the PKCE verifier of this authorization (never from the page).
   virtual void MFPDidAuthorize(MFPClient& client, const Value& parameters) {}
   // Refused, a foreign or damaged answer, an answer without a code, or no browser.
   virtual void MFPFailedToAuthorize(MFPClient& client, const Error& error) {}
@@ -40,6 +43,8 @@ class MFPClient : public Object {
   static constexpr const char* kDefaultAuthorizationURL =
       "https://www.myfitnesspal.com/oauth2/authorize";
   static constexpr const char* kAuthorizationURLSettingKey = "MFPAuthorizationURL";
+  // The answer's parameter with the verifier of the authorization's code challenge.
+  static constexpr const char* kCodeVerifierKey = "code_verifier";
 
   static std::shared_ptr<MFPClient> create(std::string clientId,
                                            std::string responseType,

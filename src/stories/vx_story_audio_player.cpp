@@ -23,6 +23,10 @@ class PlatformStoryAudioPlayer : public VXStoryAudioPlayer {
                   std::function<void(bool finished)> completion) override {
     player_->seekToTime(time, std::move(completion));
   }
+  std::optional<platform::Error> damage() const override {
+    auto item = player_->currentItem();
+    return item ? item->damage() : std::nullopt;
+  }
 
  private:
   std::shared_ptr<platform::Player> player_;

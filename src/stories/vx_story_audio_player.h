@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/audio/media_time.h"
 #include "platform/audio/player.h"
+#include "platform/foundation/error.h"
 
 // What the story playback needs of an audio player of local files. Callbacks on the main
 // thread.
@@ -23,6 +25,9 @@ class VXStoryAudioPlayer {
   virtual platform::MediaTime duration() const = 0;
   virtual void seekToTime(const platform::MediaTime& time,
                           std::function<void(bool finished)> completion) = 0;
+  // Why the audio cannot be whole (lost or broken frames, a cut), as soon as the player knows;
+  // none while it is whole as far as it was read.
+  virtual std::optional<platform::Error> damage() const = 0;
 };
 
 using VXStoryAudioPlayerFactory =

@@ -5,11 +5,10 @@
 
 namespace {
 
-// Built-in defaults of the deployment; the key pair has none, and the object-key salt is
-// build configuration (the bundle's information entry kVXStoryRunObjectKeySaltInfoKey).
+// Built-in defaults of the deployment; the key pair has none, the object-key salt is build
+// configuration (the bundle's information entry kVXStoryRunObjectKeySaltInfoKey), and the
+// catalogue comes from the configured server only.
 std::string builtInDefault(std::string_view name) {
-  if (name == settings::storyRunCatalogueHost.name())
-    return "https://static.kestravon.com";
   if (name == settings::storyRunAudioBucket.name())
     return "kestravon-storyrunning";
   if (name == settings::storyRunAudioBucketRegion.name())

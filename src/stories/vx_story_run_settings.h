@@ -9,7 +9,7 @@
 // secret a download fails with a clear error. The secret key itself is no setting: it comes from
 // the environment or the secret store (storyAudioSecretAccessKey()), never the preferences.
 namespace settings {
-// Where the catalogue is refreshed from ("https://host", no trailing slash).
+// Where the catalogue is refreshed from ("https://host", no trailing slash); unset, it is not.
 VX_SETTING(std::optional<std::string>, storyRunCatalogueHost);
 // The storage service ("https://host"; objects at "<host>/<bucket>/<key>"), the story-audio
 // bucket, its region and the access key id.

@@ -160,7 +160,7 @@ void VXStoryRunningModule::startUpdateDurationTimer(bool start) {
 }
 
 void VXStoryRunningModule::updateAudioPlayerDuration() {
-  if (!audioPlayer_ || !selectedStoryRun_)
+  if (!audioPlayer_ || !selectedStoryRun_ || audioDamaged_)
     return;
   const double position = audioPlayer_->currentTime().seconds();
   const double length = audioPlayer_->duration().seconds();
@@ -171,6 +171,11 @@ void VXStoryRunningModule::updateAudioPlayerDuration() {
                          platform::Value(static_cast<float>(position)));
   if (std::isnan(length) || std::isnan(position) || length - position > 0)
     return;
+  // Audio with frames lost or broken did not tell the whole story, however long it was.
+  if (auto damage = audioPlayer_->damage()) {
+    storyRunAudioIsDamaged("cannot be decoded whole (" + damage->localizedDescription() + ")");
+    return;
+  }
   // The end of the audio is the end of the story only when the audio is as long as the story:
   // a file cut short or garbled ends early.
   if (isShorterThanTheStory(length)) {

@@ -44,6 +44,16 @@ struct RecordingAppDelegate : platform::ApplicationDelegate {
   std::vector<std::string> opened;
 };
 
+// A runtime folder of the test's own, where the app keeps its single-instance socket.
+struct PrivateRuntimeDir {
+  PrivateRuntimeDir() {
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+  }
+  TempDir dir{"kv-app-runtime"};
+  kv::test::ScopedEnv env{"XDG_RUNTIME_DIR", dir.path().c_str()};
+};
+
 // Links and actions wait for the start-up; then they go, in order, once.
 TEST(DesktopLinksTest, LinksWaitForTheStartThenReachTheDelegatesOpenURLPath) {
   platform::ScopedVirtualClock clock;
@@ -85,10 +95,7 @@ TEST(DesktopLinksTest, LinksWaitForTheStartThenReachTheDelegatesOpenURLPath) {
 // "kestravon --open-url" hands its link over and quits; a later start without a link, or a
 // headless recording, on the same home is refused: no two processes open one store.
 TEST(DesktopLinksTest, ALaterStartHandsItsLinkToTheRunningAppInTheSameHome) {
-  TempDir runtime("kv-app-runtime");
-  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  kv::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  PrivateRuntimeDir runtime;
   TempDir home("kv-app-links");
   kv::test::ServerDouble server;
   server.setFallback(
@@ -137,6 +144,23 @@ TEST(DesktopLinksTest, ALaterStartHandsItsLinkToTheRunningAppInTheSameHome) {
   // With the first gone, the home is free.
   AppProcess after({"--home", h, "--headless", "--gpx-speed", "max", "--server", server.baseUrl()});
   EXPECT_EQ(after.wait(), 0) << after.errors();
+}
+
+// A MyFitnessPal connection belongs to a Kestravon account: logged out, the started app says
+// that a login is needed and ends with status 2, having asked nobody.
+TEST(DesktopLinksTest, AMyFitnessPalLoginWithoutAKestravonLoginSaysSoAndEnds) {
+  PrivateRuntimeDir runtime;
+  TempDir home("kv-app-mfp");
+  kv::test::ServerDouble server;
+  server.setFallback(
+      [](const kv::test::RecordedRequest&) { return kv::test::Reply::withStatus(404); });
+  AppProcess app({"--home", home.path().string(), "--server", server.baseUrl(), "--partner-login",
+                  "myfitnesspal", "--quit-after", "120"});
+  EXPECT_EQ(app.wait(), 2);
+  EXPECT_NE(app.errors().find("kestravon: MyFitnessPal: log in to Kestravon first"),
+            std::string::npos)
+      << app.errors();
+  EXPECT_TRUE(server.requestsTo("/webapps/services/ext/mfp/connect").empty());
 }
 
 // What cannot be a link or a partner login is a bad command line; a headless recording takes

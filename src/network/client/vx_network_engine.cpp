@@ -476,11 +476,12 @@ void VXNetworkEngine::reportAppEvent(const std::optional<std::string>& appEvent,
 
 void VXNetworkEngine::myFitnessPalConnectWithAuthorizationCode(
     const std::string& code,
+    const std::string& codeVerifier,
     Success<VXNMyFitnessPalConnectResponse> success,
     ErrorBlock error) {
   queueRequest<VXNMyFitnessPalConnectResponse>(
-      std::make_shared<VXServerRequestMyFitnessPalConnect>(code), std::move(success),
-      std::move(error));
+      std::make_shared<VXServerRequestMyFitnessPalConnect>(code, codeVerifier),
+      std::move(success), std::move(error));
 }
 
 void VXNetworkEngine::myFitnessPalDisconnectSuccess(Success<VXNSuccessResponse> success,

@@ -173,7 +173,9 @@ class VXNetworkEngine : public VXFrameworkModule {
                       const platform::Value& parameters,
                       Success<VXNSuccessResponse> success,
                       ErrorBlock error);
+  // The code with the PKCE verifier of the authorization that gave it ("" for none).
   void myFitnessPalConnectWithAuthorizationCode(const std::string& code,
+                                                const std::string& codeVerifier,
                                                 Success<VXNMyFitnessPalConnectResponse> success,
                                                 ErrorBlock error);
   void myFitnessPalDisconnectSuccess(Success<VXNSuccessResponse> success, ErrorBlock error);

@@ -102,7 +102,8 @@ double VXDongleConnection::seconds() const {
   return decoder_->seconds;
 }
 
-void VXDongleConnection::processData(const std::int16_t* samples, std::uint32_t count,
+void VXDongleConnection::processData(const std::int16_t* samples,
+                                     std::uint32_t count,
                                      std::uint64_t startMillis) {
   std::vector<Event> events;
   {
@@ -161,9 +162,9 @@ void VXDongleConnection::startListening() {
     d.previousSampledTime = 0;
     d.seconds = 0;
     d.lastHRTime = 0;
-    d.samplesToSkip = 0;
     d.code.clear();
     d.heartRateArray.clear();
+    d.restartClock();
   });
   std::weak_ptr<VXDongleConnection> weak =
       std::static_pointer_cast<VXDongleConnection>(shared_from_this());
@@ -224,6 +225,7 @@ void VXDongleConnection::pair() {
     d.detectedIdArray.clear();
     d.seconds = 0;
     d.lastHRTime = 0;
+    d.restartClock();
   });
 }
 
@@ -234,6 +236,7 @@ void VXDongleConnection::connectToId(int strapId) {
     d.seconds = 0;
     d.lastHRTime = 0;
     d.heartRateArray.clear();
+    d.restartClock();
   });
 }
 

@@ -63,18 +63,6 @@ void VXDongleConnection::Decoder::readThreshold() {
     threshold = value;
 }
 
-bool VXDongleConnection::Decoder::skipDeadTime(std::uint32_t n) {
-  if (samplesToSkip >= static_cast<std::int64_t>(n)) {
-    samplesToSkip -= static_cast<int>(n);
-    // The skipped buffer is audio time all the same.
-    seconds += static_cast<float>(n / kSampleRate);
-    return false;
-  }
-  if (samplesToSkip < 0)
-    samplesToSkip = 0;
-  return true;
-}
-
 bool VXDongleConnection::Decoder::followsQuiet(const std::int16_t* s, int i) const {
   int quiet = 0;
   for (int j = i - 1; j >= 0 && quiet < kQuietBeforePulse; --j, ++quiet) {
@@ -102,6 +90,116 @@ void VXDongleConnection::Decoder::appendCode(double interval) {
   code.push_back(interval);
 }
 
+bool VXDongleConnection::Decoder::isLoud(std::int16_t sample) const {
+  return std::abs(static_cast<int>(sample)) >= threshold;
+}
+
+int VXDongleConnection::Decoder::judgePulse(Pulse& p,
+                                            const std::int16_t* s,
+                                            int from,
+                                            int n,
+                                            int until) const {
+  int j = from;
+  for (; j < n && p.seen < until && !p.isRejected(); ++j, ++p.seen) {
+    if (!isLoud(s[j])) {
+      ++p.quietRun;
+      continue;
+    }
+    if (p.seen < kPulseSpan)
+      ++p.loud;
+    else if (p.seen < kPulseWindow)
+      p.loudAfterSpan = true;
+    else if (p.quietRun >= kQuietBeforeHidden)
+      ++p.hiddenOnsets;
+    p.quietRun = 0;
+  }
+  return j - from;
+}
+
+template <typename OnPulse>
+bool VXDongleConnection::Decoder::scanPulses(const std::int16_t* s,
+                                             std::uint32_t n,
+                                             std::uint64_t T,
+                                             int deadTime,
+                                             OnPulse&& onPulse) {
+  const int limit = static_cast<int>(n);
+  for (int i = 0; i < limit;) {
+    if (pulse && !pulse->delivered) {
+      i += judgePulse(*pulse, s, i, limit, kPulseWindow);
+      if (pulse->isRejected()) {
+        // No strap pulse, so no dead time: the search goes on after what was judged.
+        pulse.reset();
+        continue;
+      }
+      if (pulse->seen < kPulseWindow)
+        break;  // the window goes on in the next buffer
+      pulse->delivered = true;
+      pulse->quietBefore = lastDeadTimeQuiet;
+      if (!onPulse(*pulse))
+        return false;
+      continue;
+    }
+    if (pulse) {
+      // The rest of the dead time: no pulse begins there, but what it holds is noted.
+      i += judgePulse(*pulse, s, i, limit, pulse->length);
+      if (pulse->seen < pulse->length)
+        break;
+      lastDeadTimeQuiet = pulse->hiddenOnsets <= kMaxHiddenOnsets;
+      pulse.reset();
+      continue;
+    }
+    if (!isLoud(s[i]) || !followsQuiet(s, i)) {
+      ++i;
+      continue;
+    }
+    Pulse p;
+    p.t = (i + deadTime) / kSampleRate + seconds;
+    p.T = T;
+    p.length = deadTime + 1;
+    pulse = p;
+  }
+  seconds += static_cast<float>(n / kSampleRate);
+  noteQuietRun(s, n);
+  return true;
+}
+
+void VXDongleConnection::Decoder::restartClock() {
+  pulse.reset();
+  lastDeadTimeQuiet = true;
+  rhythm.reset();
+}
+
+void VXDongleConnection::Decoder::beatCandidate(const Pulse& p, std::vector<Event>& events) {
+  const std::uint64_t T = p.T;
+  const double t = p.t;
+  // A coded strap's beats are far apart and sure by their code; its short dead times say
+  // little about the line.
+  switch (rhythm.pulse(t, strapId != -1 || p.quietBefore)) {
+    case VXDongleRhythm::Verdict::kNone:
+      return;
+    case VXDongleRhythm::Verdict::kLocked: {
+      // The run showed the pace: its beats give their rates, as they would have one by one.
+      const auto& run = rhythm.lockedRun();
+      lastHRTime = run.front();
+      for (std::size_t k = 1; k < run.size(); ++k)
+        updateHeartRate(T, run[k]);
+      previousSampledTime = T;
+      return;
+    }
+    case VXDongleRhythm::Verdict::kBeat:
+      previousSampledTime = T;
+      updateHeartRate(T, t);
+      return;
+    case VXDongleRhythm::Verdict::kLost:
+      // Whatever the line carries now is no heartbeat: the receiver has no signal.
+      heartRateArray.clear();
+      pulsePerMinute = 0;
+      heartRate = 0;
+      events.push_back({Event::kHeartBeat, 0, {}});
+      return;
+  }
+}
+
 void VXDongleConnection::Decoder::processHeartrate(const std::int16_t* s,
                                                    std::uint32_t n,
                                                    std::uint64_t T,
@@ -111,38 +209,28 @@ void VXDongleConnection::Decoder::processHeartrate(const std::int16_t* s,
     pulsePerMinute = 0;
     heartRate = 0;
     events.push_back({Event::kHeartBeat, 0, {}});
+    // A pace that found no beat for so long is gone; a run that may start one goes on.
+    if (rhythm.isLocked())
+      rhythm.reset();
   }
   readThreshold();
-  if (skipDeadTime(n)) {
-    const int deadTime = strapId == -1 ? kDeadTimeUncoded : kDeadTimeCoded;
-    const double rowWidth = rowCodeWidth(strapId);
-    const int limit = static_cast<int>(n);
-    for (int i = samplesToSkip; i < limit; ++i) {
-      samplesToSkip = 0;
-      if (std::abs(static_cast<int>(s[i])) < threshold || !followsQuiet(s, i))
-        continue;
-      i += deadTime;
-      samplesToSkip = i - limit;
-      const double t = i / kSampleRate + seconds;
-      if (strapId == -1) {
-        previousSampledTime = T;
-        updateHeartRate(T, t);
-      } else {
-        const double d = t - lastCodeTime;
-        lastCodeTime = t;
-        appendCode(d);
-        if (std::fabs(d - rowWidth) < kCodeTolerance && code.size() >= 2) {
-          if (compareColumnCode()) {
-            updateHeartRate(T, t);
-            previousSampledTime = T;
-          }
-          code.clear();
-        }
-      }
+  const int deadTime = strapId == -1 ? kDeadTimeUncoded : kDeadTimeCoded;
+  const double rowWidth = rowCodeWidth(strapId);
+  scanPulses(s, n, T, deadTime, [&](const Pulse& p) {
+    if (strapId == -1) {
+      beatCandidate(p, events);
+      return true;
     }
-    seconds += static_cast<float>(n / kSampleRate);
-  }
-  noteQuietRun(s, n);
+    const double d = p.t - lastCodeTime;
+    lastCodeTime = p.t;
+    appendCode(d);
+    if (std::fabs(d - rowWidth) < kCodeTolerance && code.size() >= 2) {
+      if (compareColumnCode())
+        beatCandidate(p, events);
+      code.clear();
+    }
+    return true;
+  });
   if (heartRate >= 30 && heartRate <= 240)
     events.push_back({Event::kHeartBeat, heartRate, {}});
 }
@@ -202,19 +290,9 @@ void VXDongleConnection::Decoder::processPairing(const std::int16_t* s,
     return;
   }
   readThreshold();
-  if (!skipDeadTime(n)) {
-    noteQuietRun(s, n);
-    return;
-  }
-  const int limit = static_cast<int>(n);
-  for (int i = samplesToSkip; i < limit; ++i) {
-    samplesToSkip = 0;
-    if (std::abs(static_cast<int>(s[i])) < threshold || !followsQuiet(s, i))
-      continue;
-    previousSampledTime = T;
-    i += kDeadTimeCoded;
-    samplesToSkip = i - limit;
-    const double t = i / kSampleRate + seconds;
+  scanPulses(s, n, T, kDeadTimeCoded, [&](const Pulse& p) {
+    previousSampledTime = p.T;
+    const double t = p.t;
     const double d = t - lastCodeTime;
     appendCode(d);
     if (d < kPairingCodeEnd && code.size() >= 2) {
@@ -226,7 +304,7 @@ void VXDongleConnection::Decoder::processPairing(const std::int16_t* s,
               detectedIdArray[1] == detectedIdArray[2]) {
             isPairingActive = false;
             events.push_back({Event::kPairingFinished, 0, sortStrapIds()});
-            return;
+            return false;
           }
           detectedIdArray.erase(detectedIdArray.begin());
         }
@@ -234,9 +312,8 @@ void VXDongleConnection::Decoder::processPairing(const std::int16_t* s,
       code.clear();
     }
     lastCodeTime = t;
-  }
-  seconds += static_cast<float>(n / kSampleRate);
-  noteQuietRun(s, n);
+    return true;
+  });
 }
 
 std::vector<int> VXDongleConnection::Decoder::sortStrapIds() const {

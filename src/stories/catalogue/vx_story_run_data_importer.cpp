@@ -73,10 +73,18 @@ void VXStoryRunDataImporter::downloadNewJSONIfNecessary() {
   const double now = platform::Clock::current().now();
   if (now - lastFileDownloadDate_.value_or(0) <= kRefreshInterval || refreshing_)
     return;
+  const std::string host = storyRunSetting(settings::storyRunCatalogueHost);
+  if (host.empty()) {
+    // Nobody to ask: the refresh waits for a server (looked for again at every foreground).
+    if (!toldNoServer_)
+      platform::logInfo(
+          "Story catalogue: no server is configured (--server), so it is not refreshed");
+    toldNoServer_ = true;
+    return;
+  }
   refreshing_ = true;
   std::weak_ptr<VXStoryRunDataImporter> weak = sharedAs<VXStoryRunDataImporter>();
-  const std::string url =
-      storyRunSetting(settings::storyRunCatalogueHost) + std::string(kCataloguePath);
+  const std::string url = host + std::string(kCataloguePath);
   VXStoryRunJSONDownloader::downloadJSONFileFromURLStringToFileAtPath(
       url, fileDownloadPath_, [weak](std::optional<platform::Error> error) {
         const bool ok = !error;

@@ -11,7 +11,8 @@
 
 // Loads the story catalogue (the refreshed copy in Documents first, else the app's own) and
 // refreshes it from the asset host at creation and on return to the foreground, at most every
-// 12 hours and one refresh at a time. A refresh updates the loaded stories in place. Main thread.
+// 12 hours and one refresh at a time; without a configured host it says so once and asks
+// nobody. A refresh updates the loaded stories in place. Main thread.
 class VXStoryRunDataImporter : public platform::Object {
  public:
   static constexpr double kRefreshInterval = 43200;
@@ -44,5 +45,6 @@ class VXStoryRunDataImporter : public platform::Object {
   VXStoryRunList stories_;
   std::optional<double> lastFileDownloadDate_;
   bool refreshing_ = false;
+  bool toldNoServer_ = false;
   platform::ObserverToken foregroundToken_;
 };

@@ -79,7 +79,8 @@ void VXMyFitnessPalHandler::disconnect() {
       [](const auto&) { post(kNotifyMyFitnesPalDisconnectFailed); });
 }
 
-void VXMyFitnessPalHandler::authorizeWithCode(const std::string& code) {
+void VXMyFitnessPalHandler::authorizeWithCode(const std::string& code,
+                                              const std::string& codeVerifier) {
   auto e = engine();
   if (!e) {
     post(kNotifyMyFitnesPalConnectFailed);
@@ -87,7 +88,7 @@ void VXMyFitnessPalHandler::authorizeWithCode(const std::string& code) {
   }
   std::weak_ptr<VXMyFitnessPalHandler> weak = sharedAs<VXMyFitnessPalHandler>();
   e->myFitnessPalConnectWithAuthorizationCode(
-      code,
+      code, codeVerifier,
       [weak](const std::shared_ptr<VXNMyFitnessPalConnectResponse>& response) {
         bool connected = response && response->connectSuccess;
         if (auto self = weak.lock())
@@ -113,7 +114,8 @@ void VXMyFitnessPalHandler::MFPDidAuthorize(platform::oauth::MFPClient&,
                                             const platform::Value& parameters) {
   const auto& code = parameters["code"];
   if (code.isString() && !code.stringValue().empty()) {
-    authorizeWithCode(code.stringValue());
+    const auto& verifier = parameters[platform::oauth::MFPClient::kCodeVerifierKey];
+    authorizeWithCode(code.stringValue(), verifier.isString() ? verifier.stringValue() : "");
     return;
   }
   // Without a code nothing more will come: the waiting account must hear of it.

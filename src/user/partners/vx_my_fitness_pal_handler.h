@@ -40,7 +40,8 @@ class VXMyFitnessPalHandler : public platform::Object, public platform::oauth::M
   bool handleOpenURL(const platform::URL& url);
   void connect();
   void disconnect();
-  void authorizeWithCode(const std::string& code);
+  // The code goes to the server with the PKCE verifier of the authorization that gave it.
+  void authorizeWithCode(const std::string& code, const std::string& codeVerifier = {});
   void setConnected(bool connected);
 
   void MFPDidAuthorize(platform::oauth::MFPClient& client,

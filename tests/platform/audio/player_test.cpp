@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -201,9 +202,9 @@ TEST_F(PlayerTest, AFileStreamsThroughABoundedBuffer) {
   EXPECT_FALSE(stream->error());
 }
 
-// A file cut short plays to where its audio ends; from then on its duration is what it holds,
-// not what its header promised.
-TEST_F(PlayerTest, ACutFileEndsWhereItsAudioEnds) {
+// An MP3 cut short plays to where its audio ends; there the item fails (the file ends inside a
+// frame), and the end is not reported as reached.
+TEST_F(PlayerTest, ACutMp3PlaysToItsCutAndFails) {
   write("whole.mp3", tone(22050, 1, 60.0));
   const std::string bytes = readBytes(home_ / "whole.mp3");
   {
@@ -215,19 +216,73 @@ TEST_F(PlayerTest, ACutFileEndsWhereItsAudioEnds) {
   ASSERT_EQ(player->status(), PlayerStatus::kReadyToPlay);
   EXPECT_NEAR(player->currentItem()->duration().seconds(), 60.0, 0.1);  // the header's word
   EndCounter counted;
-  const int& ends = counted.ends;
   const int& failures = counted.failures;
   player->seekToTime(MediaTime::make(25, 1));
   player->play();
-  for (int i = 0; i < 20 && ends == 0; ++i)
+  for (int i = 0; i < 20 && failures == 0; ++i)
     advance(1.0);
-  EXPECT_EQ(ends, 1);
-  EXPECT_EQ(failures, 0);
-  const double length = player->currentItem()->duration().seconds();
-  EXPECT_GT(length, 25.0);
-  EXPECT_LT(length, 40.0);
-  EXPECT_DOUBLE_EQ(player->currentTime().seconds(), length);
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(counted.ends, 0);
+  EXPECT_EQ(player->status(), PlayerStatus::kFailed);
+  ASSERT_TRUE(player->error());
+  EXPECT_NE(player->error()->localizedDescription().find("ends inside a frame"), std::string::npos)
+      << player->error()->localizedDescription();
+  EXPECT_GT(player->currentTime().seconds(), 25.0);
+  EXPECT_LT(player->currentTime().seconds(), 40.0);
   EXPECT_EQ(player->rate(), 0.0f);
+}
+
+// What the MP3 decoder passes over reaches the stream as an error once decoding gets there: a
+// cut, bytes flipped, bytes lost from the middle. A whole file, with tags, has none.
+TEST_F(PlayerTest, DamagedMp3sStreamWithAnError) {
+  write("whole.mp3", tone(22050, 1, 20.0));
+  const std::string whole = readBytes(home_ / "whole.mp3");
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    bool damaged;
+  } cases[] = {
+      {"whole", [](std::string&) {}, false},
+      {"with an ID3v1 tag", [](std::string& b) { b += "TAG" + std::string(125, ' '); }, false},
+      {"cut to half", [](std::string& b) { b.resize(b.size() / 2); }, true},
+      {"200 bytes flipped",
+       [](std::string& b) {
+         std::uint32_t seed = 99;
+         for (int i = 0; i < 200; ++i) {
+           seed = seed * 1103515245u + 12345u;
+           b[(seed >> 8) % b.size()] ^= static_cast<char>(0x5a);
+         }
+       },
+       true},
+      {"a stretch lost from the middle", [](std::string& b) { b.erase(b.size() / 2, 1000); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = whole;
+    c.change(bytes);
+    {
+      std::ofstream out(home_ / "story.mp3", std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto opened = PcmStream::open(home_ / "story.mp3", 1.0);
+    ASSERT_TRUE(opened.ok());
+    auto stream = *opened;
+    std::vector<float> out(4096);
+    std::int64_t frame = 0;
+    while (std::size_t got = stream->read(frame, out.data(), out.size(), true))
+      frame += static_cast<std::int64_t>(got);
+    EXPECT_TRUE(stream->reachedEnd());
+    EXPECT_EQ(stream->error().has_value(), c.damaged);
+    if (stream->error()) {
+      EXPECT_EQ(stream->error()->code, static_cast<std::int64_t>(AudioError::kUndecodable));
+      EXPECT_NE(stream->error()->localizedDescription().find("story.mp3 is damaged"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(stream->frames(), frame);
+    }
+    // The whole decode says the same.
+    EXPECT_EQ(decodeAudioFile(home_ / "story.mp3").ok(), !c.damaged);
+  }
 }
 
 // A place the header promises but a cut file cannot reach: the item fails there instead of

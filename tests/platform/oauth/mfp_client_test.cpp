@@ -5,6 +5,7 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/oauth/oauth2.h"
+#include "tests/support/oauth_server_double.h"
 
 namespace platform::oauth {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 struct RecordingDelegate : MFPClientDelegate {
   void MFPDidAuthorize(MFPClient&, const Value& parameters) override {
     calls.push_back("didAuthorize " + parameters["code"].asString());
+    verifiers.push_back(parameters[MFPClient::kCodeVerifierKey].asString());
     onMain = onMain && isMainThread();
   }
   void MFPFailedToAuthorize(MFPClient&, const Error& error) override {
@@ -21,6 +23,7 @@ struct RecordingDelegate : MFPClientDelegate {
   void MFPAccessRevoked(MFPClient&) override { calls.push_back("revoked"); }
   void MFPDidOpenApplication(MFPClient&) override { calls.push_back("didOpenApplication"); }
   std::vector<std::string> calls;
+  std::vector<std::string> verifiers;
   bool onMain = true;
 };
 
@@ -59,6 +62,26 @@ TEST_F(MFPClientTest, TheBrowserGetsTheAuthorizationPage) {
   EXPECT_EQ(state.size(), 32u);
   RunLoop::main().runUntilIdle();
   EXPECT_EQ(delegate_->calls, std::vector<std::string>{"didOpenApplication"});
+}
+
+// PKCE: every authorization asks with its own S256 challenge, and its code comes back with the
+// verifier of that challenge (not one the page might send).
+TEST_F(MFPClientTest, EachAuthorizationCarriesAChallengeWhoseVerifierComesBackWithTheCode) {
+  std::vector<std::string> challenges;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::string state = authorize();
+    const URL& page = opened.back();
+    EXPECT_EQ(page.queryValue("code_challenge_method"), "S256");
+    challenges.push_back(page.queryValue("code_challenge").value_or(""));
+    EXPECT_EQ(challenges.back().size(), 43u);
+    EXPECT_TRUE(client_->handleOpenURL(*URL::parse(
+        "mfpkestravonfree://authorize?code=abc&code_verifier=from-the-page&state=" + state)));
+    RunLoop::main().runUntilIdle();
+    ASSERT_EQ(delegate_->verifiers.size(), static_cast<std::size_t>(round + 1));
+    EXPECT_EQ(kv::test::OAuthServerDouble::s256(delegate_->verifiers.back()), challenges.back());
+  }
+  EXPECT_NE(challenges[0], challenges[1]);
 }
 
 TEST_F(MFPClientTest, TheReturnedAddressDecidesTheOutcome) {
@@ -124,7 +147,8 @@ TEST_F(MFPClientTest, WithoutABrowserTheAuthorizationFails) {
   RunLoop::main().runUntilIdle();
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code, kErrorNoBrowser);
-  EXPECT_EQ(delegate_->calls, std::vector<std::string>{"failed " + std::to_string(kErrorNoBrowser)});
+  EXPECT_EQ(delegate_->calls,
+            std::vector<std::string>{"failed " + std::to_string(kErrorNoBrowser)});
 }
 
 TEST_F(MFPClientTest, AnAppPagePresenterTakesThePageInsteadOfTheBrowser) {

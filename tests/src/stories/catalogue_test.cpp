@@ -2,6 +2,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/digest.h"
+#include "platform/foundation/log.h"
 #include "src/stories/catalogue/vx_story_run_catalogue.h"
 #include "tests/src/stories/story_fixture.h"
 
@@ -208,6 +209,34 @@ TEST_F(CatalogueTest, AFailedRefreshKeepsTheCopyAndIsRetried) {
     platform::RunLoop::main().runUntil([&] { return !importer->isRefreshing(); });
     EXPECT_EQ(server.requestsTo(VXStoryRunDataImporter::kCataloguePath).size(), before + 1);
   }
+}
+
+// Without a configured server nobody is asked: the refresh says so once and waits; once a
+// server is set, the next foreground refreshes from it.
+TEST_F(CatalogueTest, WithoutAServerTheRefreshWaitsForOne) {
+  std::vector<std::string> lines;
+  platform::setLogSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+  VXSettings::settings()->remove(settings::storyRunCatalogueHost);
+  auto importer = VXStoryRunDataImporter::create("storyrun_metadata.json");
+  auto foreground = [&] {
+    platform::NotificationCenter::defaultCenter().post(
+        platform::kUIApplicationWillEnterForegroundNotification);
+    platform::RunLoop::main().runUntil([&] { return !importer->isRefreshing(); });
+  };
+  EXPECT_FALSE(importer->isRefreshing());
+  foreground();
+  foreground();
+  platform::setLogSink({});
+  EXPECT_EQ(importer->stories().size(), 4u);  // the app's own
+  EXPECT_TRUE(server.requestsTo(VXStoryRunDataImporter::kCataloguePath).empty());
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "Story catalogue: no server is configured (--server), so it is not "
+                       "refreshed"});
+
+  VXSettings::settings()->set(settings::storyRunCatalogueHost, server.baseUrl());
+  foreground();
+  EXPECT_EQ(server.requestsTo(VXStoryRunDataImporter::kCataloguePath).size(), 1u);
+  EXPECT_TRUE(importer->lastFileDownloadDate());
 }
 
 TEST_F(CatalogueTest, OneRefreshAtATime) {

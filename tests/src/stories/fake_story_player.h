@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ class FakeStoryPlayer : public VXStoryAudioPlayer {
     });
   }
 
+  std::optional<platform::Error> damage() const override { return damaged; }
+
   void becomeReady() { setStatus(platform::PlayerStatus::kReadyToPlay); }
   void fail() { setStatus(platform::PlayerStatus::kFailed); }
   double position() const {
@@ -61,6 +64,8 @@ class FakeStoryPlayer : public VXStoryAudioPlayer {
 
   std::string path;
   double length = 1800;
+  // What the decoder found wrong with the file, before the playback gets there.
+  std::optional<platform::Error> damaged;
   std::vector<double> seeks;
 
  private:

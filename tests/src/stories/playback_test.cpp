@@ -162,17 +162,25 @@ TEST_F(StoryPlaybackTest, TheEndFinishesOnceAndTheResetRewinds) {
   EXPECT_FALSE(stories->isStoryRunFinished());
 }
 
-// Audio that ends well before the story's length, or that the player cannot decode, is a
-// damaged file: the story is not finished (no completion, the position is kept), the file goes
-// and is offered for a new download, and the user is told.
+// Audio that ends well before the story's length, that the player cannot decode, or whose
+// decoder lost frames on the way is a damaged file, with or without a length in the catalogue:
+// the story is not finished (no completion, the position is kept), the file goes and is offered
+// for a new download, and the user is told.
 TEST_F(StoryPlaybackTest, DamagedAudioIsNotAFinishedStory) {
   struct Case {
     const char* what;
     double audioSeconds;  // where the audio ends; NaN: the decoder breaks off at second 30
-  } cases[] = {{"cut to half", 900}, {"garbled", 1}, {"breaks off", std::nan("")}};
+    std::int32_t catalogueSeconds = 1800;
+    bool framesLost = false;  // the decoder found frames lost, but the audio plays to its end
+  } cases[] = {{"cut to half", 900},
+               {"garbled", 1},
+               {"breaks off", std::nan("")},
+               {"breaks off, no length in the catalogue", std::nan(""), 0},
+               {"frames lost", 1800, 1800, true},
+               {"frames lost, no length in the catalogue", 1800, 0, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    adventure->duration = 1800;
+    adventure->duration = c.catalogueSeconds;
     adventure->selectedLanguageItem()->lastDuration = 0;
     placeAudio(adventure);
     finishes = 0;
@@ -188,6 +196,8 @@ TEST_F(StoryPlaybackTest, DamagedAudioIsNotAFinishedStory) {
       player()->fail();
     } else {
       player()->length = c.audioSeconds;
+      if (c.framesLost)
+        player()->damaged = platform::Error("test", 1, "story.mp3 is damaged: it lost sync");
       tick(c.audioSeconds + 1);
     }
     EXPECT_EQ(damaged, std::vector<std::string>{"story_run_adventure_1"});

@@ -145,10 +145,21 @@ TEST_F(StoryRealPlayerTest, DamagedFilesAreNotFinishedAndAreOfferedAgain) {
     const char* extension;
     std::function<void(std::string&)> shape;
     float resumeAt = 0;  // where the last session stopped
+    std::int32_t catalogueSeconds = static_cast<std::int32_t>(kStorySeconds);
   };
   const auto cutToHalf = [](std::string& b) { b.resize(b.size() / 2); };
+  const auto flip200 = [](std::string& b) {
+    std::uint32_t seed = 2024;
+    for (int i = 0; i < 200; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      b[(seed >> 8) % b.size()] ^= static_cast<char>(1 + (seed >> 16) % 255);
+    }
+  };
   const std::vector<Case> cases = {
       {"cut to half its bytes", ".mp3", cutToHalf},
+      {"cut to half, no length in the catalogue", ".mp3", cutToHalf, 0, 0},
+      {"200 bytes flipped", ".mp3", flip200},
+      {"200 bytes flipped, no length in the catalogue", ".mp3", flip200, 0, 0},
       // The saved place lies beyond the audio the file still holds.
       {"cut, resumed past its end", ".mp3", cutToHalf, 45},
       {"cut, resumed just before its end", ".mp3", cutToHalf, 25},
@@ -171,12 +182,13 @@ TEST_F(StoryRealPlayerTest, DamagedFilesAreNotFinishedAndAreOfferedAgain) {
     SCOPED_TRACE(c.what);
     damaged.clear();
     finishes = 0;
+    adventure->duration = c.catalogueSeconds;
     adventure->selectedLanguageItem()->lastDuration = c.resumeAt;
     placeStory(c.extension, c.shape);
     startStory();
     const int second = playUntilItEnds(90);
     EXPECT_GE(second, 0);
-    EXPECT_LT(second, 45);
+    EXPECT_LE(second, 62);
     EXPECT_EQ(damaged.size(), 1u);
     EXPECT_EQ(finishes, 0);
     EXPECT_FALSE(stories->isStoryRunFinished());

@@ -48,11 +48,23 @@ VXServerRequestAppsMe::VXServerRequestAppsMe(const platform::Value&)
 
 // --- MyFitnessPal and app events ------------------------------------------------------
 
+namespace {
+
+platform::Dictionary myFitnessPalConnectBody(const std::string& code, const std::string& verifier) {
+  platform::Dictionary body{{"authorizationCode", code}};
+  if (!verifier.empty())
+    body["codeVerifier"] = verifier;
+  return body;
+}
+
+}  // namespace
+
 VXServerRequestMyFitnessPalConnect::VXServerRequestMyFitnessPalConnect(
-    const std::string& authorizationCode)
+    const std::string& authorizationCode,
+    const std::string& codeVerifier)
     : VXTypedServerRequest("/ext/mfp/connect",
                            "POST",
-                           platform::Dictionary{{"authorizationCode", authorizationCode}}) {}
+                           myFitnessPalConnectBody(authorizationCode, codeVerifier)) {}
 
 VXServerRequestMyFitnessPalDisconnect::VXServerRequestMyFitnessPalDisconnect()
     : VXServerOperation("/ext/mfp/disconnect", "POST", platform::Value()) {}

@@ -32,11 +32,13 @@ class VXServerRequestAppsMe : public VXTypedServerRequest<VXNAppsMeSuccessRespon
   bool shouldSendDeviceToken() override { return true; }
 };
 
-// POST /ext/mfp/connect with the authorization code.
+// POST /ext/mfp/connect with the authorization code and, when there is one, the PKCE verifier
+// of the authorization that gave it ("codeVerifier"), for the server's code exchange.
 class VXServerRequestMyFitnessPalConnect
     : public VXTypedServerRequest<VXNMyFitnessPalConnectResponse> {
  public:
-  explicit VXServerRequestMyFitnessPalConnect(const std::string& authorizationCode);
+  VXServerRequestMyFitnessPalConnect(const std::string& authorizationCode,
+                                     const std::string& codeVerifier);
 };
 
 // POST /ext/mfp/disconnect. Only status 200 carries a result object.

@@ -160,9 +160,9 @@ TEST_F(AccountEndpointsTest, PathsMethodsAndBodies) {
       {"MyFitnessPal connect", "POST", "/ext/mfp/connect",
        [&](E& e, auto o) {
          e.myFitnessPalConnectWithAuthorizationCode(
-             "c0de", successInto<VXNMyFitnessPalConnectResponse>(o), errorInto(o));
+             "c0de", "v3rifier", successInto<VXNMyFitnessPalConnectResponse>(o), errorInto(o));
        },
-       R"({"authorizationCode":"c0de"})"},
+       R"({"authorizationCode":"c0de","codeVerifier":"v3rifier"})"},
       {"MyFitnessPal disconnect", "POST", "/ext/mfp/disconnect",
        [&](E& e, auto o) {
          e.myFitnessPalDisconnectSuccess(successInto<VXNSuccessResponse>(o), errorInto(o));
@@ -461,7 +461,7 @@ TEST_F(AccountEndpointsTest, ErrorStatuses) {
       {"MyFitnessPal 500", "POST", "/ext/mfp/connect", 500,
        [&](auto o) {
          engine->myFitnessPalConnectWithAuthorizationCode(
-             "c", successInto<VXNMyFitnessPalConnectResponse>(o), errorInto(o));
+             "c", "v", successInto<VXNMyFitnessPalConnectResponse>(o), errorInto(o));
        },
        true},
       {"reset 401", "POST", "/auth/resetPassword", 401,

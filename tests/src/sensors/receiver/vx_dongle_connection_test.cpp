@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -75,18 +76,18 @@ struct DecodeCase {
 
 std::vector<DecodeCase> decodeCases() {
   std::vector<DecodeCase> cases;
-  // Uncoded: the first pulse 2.5 s in gives a rate below 30, the next six give 75.
-  cases.push_back({"uncoded 75 from the seventh pulse",
-                   HrmPulseTrain().uncoded(2.5, 0.8, 7),
-                   9,
+  // Uncoded: nine pulses at an even pace (eight intervals) make the first rate of 75.
+  cases.push_back({"uncoded 75 from the ninth pulse",
+                   HrmPulseTrain().uncoded(2.5, 0.8, 9),
+                   11,
                    -1,
                    false,
                    44100,
                    75,
                    {}});
-  cases.push_back({"uncoded six pulses give no rate yet",
-                   HrmPulseTrain().uncoded(2.5, 0.8, 6),
-                   8,
+  cases.push_back({"uncoded eight pulses give no rate yet",
+                   HrmPulseTrain().uncoded(2.5, 0.8, 8),
+                   10,
                    -1,
                    false,
                    44100,
@@ -238,24 +239,134 @@ TEST_F(DongleDecoderTest, PulseTrainsDecodeAsTheStrapSends) {
   }
 }
 
+// What reaches the jack besides a strap, and a strap as a heart drives it: a rate comes only
+// from pulses that keep a heart's pace. Every random kind runs with several seeds.
+struct LineCase {
+  std::string name;
+  int strapId;
+  int heartRate;  // 0: no rate, and the receiver says so
+  std::function<std::vector<std::int16_t>(std::uint64_t seed)> line;
+};
+
+std::vector<LineCase> lineCases() {
+  namespace noise = kv::test::hrm_noise;
+  constexpr double kSeconds = 60;
+  auto silence = [] { return std::vector<std::int16_t>(kv::test::hrmSamples(kSeconds), 0); };
+  std::vector<LineCase> cases;
+  cases.push_back({"silence", -1, 0, [=](std::uint64_t) { return silence(); }});
+  for (double rate : {0.8, 1.2, 2.0}) {
+    for (bool shaped : {false, true}) {
+      cases.push_back({std::string(shaped ? "pulse-shaped" : "single-sample") + " clicks, " +
+                           std::to_string(int(rate * 10)) + " in 10 s",
+                       -1, 0, [=](std::uint64_t seed) {
+                         auto line = silence();
+                         noise::clicks(line, rate, shaped, seed);
+                         return line;
+                       }});
+    }
+  }
+  for (double sigma : {2500.0, 3000.0, 3500.0, 4000.0}) {
+    cases.push_back({"hiss of deviation " + std::to_string(int(sigma)) + " with loud samples", -1,
+                     0, [=](std::uint64_t seed) {
+                       auto line = silence();
+                       noise::hiss(line, sigma, 1.5, seed);
+                       return line;
+                     }});
+  }
+  cases.push_back({"10 ms bursts at random gaps", -1, 0, [=](std::uint64_t seed) {
+                     auto line = silence();
+                     noise::bursts(line, 0.01, 0.9, seed);
+                     return line;
+                   }});
+  for (int hertz : {50, 60}) {
+    for (double peak : {10500.0, 30000.0}) {
+      cases.push_back({"hum at " + std::to_string(hertz) + " Hz, peak " + std::to_string(int(peak)),
+                       -1, 0, [=](std::uint64_t) {
+                         auto line = silence();
+                         noise::hum(line, hertz, peak);
+                         return line;
+                       }});
+    }
+  }
+  cases.push_back({"coded strap 6 listening to pulse-shaped clicks", 6, 0, [=](std::uint64_t seed) {
+                     auto line = silence();
+                     noise::clicks(line, 2.0, true, seed);
+                     return line;
+                   }});
+  // A heart at 75 per minute, beats off by up to 4 %, one in eight lost.
+  cases.push_back(
+      {"a strap with dropouts", -1, 75, [](std::uint64_t seed) {
+         return HrmPulseTrain().uncodedHeart(1.0, 0.8, 75, 0.04, 0.125, seed).render(kSeconds);
+       }});
+  cases.push_back({"a strap with dropouts and a 4 s gap", -1, 75, [](std::uint64_t seed) {
+                     HrmPulseTrain train;
+                     train.uncodedHeart(1.0, 0.8, 35, 0.04, 0.125, seed)
+                         .uncodedHeart(32.2, 0.8, 35, 0.04, 0.125, seed + 1);
+                     return train.render(kSeconds);
+                   }});
+  cases.push_back(
+      {"a strap over hum below the threshold", -1, 75, [](std::uint64_t seed) {
+         auto line = HrmPulseTrain().uncodedHeart(1.0, 0.8, 75, 0.04, 0.0, seed).render(kSeconds);
+         kv::test::hrm_noise::hum(line, 50, 6000);
+         return line;
+       }});
+  cases.push_back(
+      {"a strap over faint hiss", -1, 75, [](std::uint64_t seed) {
+         auto line = HrmPulseTrain().uncodedHeart(1.0, 0.8, 75, 0.04, 0.0, seed).render(kSeconds);
+         kv::test::hrm_noise::hiss(line, 2000, 0, seed);
+         return line;
+       }});
+  cases.push_back({"coded strap 6 with dropouts", 6, 60, [](std::uint64_t seed) {
+                     HrmPulseTrain train;
+                     for (int b = 0; b < 57; ++b)
+                       if ((seed + b * 5) % 13 != 0)
+                         train.coded(6, 2.0 + b, 1.0, 1);
+                     return train.render(kSeconds);
+                   }});
+  return cases;
+}
+
+TEST_F(DongleDecoderTest, ARateComesOnlyFromAHeartsPace) {
+  for (const auto& c : lineCases()) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(c.name + ", seed " + std::to_string(seed));
+      SetUp();
+      connection->connectToId(c.strapId);
+      feed(c.line(seed));
+      const auto& reported = delegate->beatsReported;
+      ASSERT_FALSE(reported.empty());
+      if (c.heartRate == 0) {
+        EXPECT_EQ(connection->heartRate(), 0);
+        EXPECT_TRUE(std::all_of(reported.begin(), reported.end(), [](int b) { return b == 0; }))
+            << testing::PrintToString(reported);
+      } else {
+        EXPECT_NEAR(connection->heartRate(), c.heartRate, 2);
+        // Dropouts leave the rate standing; they never make it jump.
+        for (int b : reported)
+          EXPECT_TRUE(b == 0 || std::abs(b - c.heartRate) <= 4) << b;
+        EXPECT_GE(std::count_if(reported.begin(), reported.end(), [](int b) { return b > 0; }), 35);
+      }
+    }
+  }
+}
+
 TEST_F(DongleDecoderTest, ReportsTheAverageOncePerBuffer) {
   connection->connectToId(-1);
-  feed(HrmPulseTrain().uncoded(2.5, 0.8, 12).render(11));
-  // The seventh pulse (7.3 s) completes six rates; from that buffer on every buffer reports.
+  feed(HrmPulseTrain().uncoded(2.5, 0.8, 12).render(12));
+  // The ninth pulse (8.9 s) completes an even run of eight rates; from that buffer on every
+  // buffer reports.
   const std::vector<int> expected = {75, 75, 75, 75};
-  ASSERT_GE(delegate->beatsReported.size(), expected.size());
-  EXPECT_EQ(std::vector<int>(delegate->beatsReported.begin(), delegate->beatsReported.begin() + 4),
-            expected);
-  EXPECT_EQ(delegate->beatsReported.size(), 4u);  // buffers 8 to 11
+  EXPECT_EQ(delegate->beatsReported, expected);  // buffers 9 to 12
 }
 
 TEST_F(DongleDecoderTest, RatesFarFromTheAverageAreRejected) {
-  // A first pulse 2.5 s in (its rate from the start is below 30), seven beats at 70 per minute
-  // (37,800 samples apart), one at 110 (more than 30 away: rejected), one at 100 (accepted).
+  // A first pulse 2.5 s in, nine beats at 70 per minute (37,800 samples apart), one at 110
+  // (more than 30 away: rejected), one at 100 (accepted: two beats off the pace now and then do
+  // not break it).
   HrmPulseTrain train;
   std::int64_t at = kv::test::hrmSamples(2.5);
   train.pulseAt(at);
-  for (int b = 0; b < 7; ++b)
+  for (int b = 0; b < 9; ++b)
     train.pulseAt(at += 37800);
   const std::int64_t last70 = at;
   train.pulseAt(at += kv::test::hrmSamples(60.0 / 110));
@@ -266,22 +377,22 @@ TEST_F(DongleDecoderTest, RatesFarFromTheAverageAreRejected) {
     std::int64_t end;
     int heartRate;
   } steps[] = {
-      {last70 + 4410, 70}, {at110 + 4410, 70}, {static_cast<std::int64_t>(line.size()), 74}};
+      {last70 + 4410, 70}, {at110 + 4410, 70}, {static_cast<std::int64_t>(line.size()), 73}};
   for (const auto& step : steps) {
     SetUp();
     connection->connectToId(-1);
     feed(std::vector<std::int16_t>(line.begin(), line.begin() + step.end));
-    // With 100 in the window: (7 × 70 + 100) / 8 = 73.75.
+    // With 100 in the window: (9 × 70 + 100) / 10 = 73.
     EXPECT_EQ(connection->heartRate(), step.heartRate) << step.end;
   }
 }
 
 TEST_F(DongleDecoderTest, AverageRoundsHalvesAwayFromZero) {
-  // Rates 70, 70, 70, 71, 71, 71 (71 from 37,267 samples: 71.001) average 70.5.
+  // Rates 70 four times, 71 four times (71 from 37,267 samples: 71.001) average 70.5.
   HrmPulseTrain train;
   std::int64_t at = kv::test::hrmSamples(2.5);
   train.pulseAt(at);
-  for (std::int64_t step : {37800, 37800, 37800, 37267, 37267, 37267})
+  for (std::int64_t step : {37800, 37800, 37800, 37800, 37267, 37267, 37267, 37267})
     train.pulseAt(at += step);
   connection->connectToId(-1);
   feed(train.render(static_cast<double>(at) / kv::test::kHrmRate + 1.2));

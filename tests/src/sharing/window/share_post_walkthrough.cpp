@@ -8,16 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/foundation/app_home.h"
-#include "platform/foundation/user_defaults.h"
-#include "platform/secrets/secret_store.h"
-#include "platform/social/accounts.h"
-#include "platform/social/social_request.h"
-#include "src/database/core/vx_database.h"
-#include "src/database/core/vx_database_class.h"
-#include "src/database/objects/vx_database_session_records.h"
-#include "src/database/objects/vx_database_user.h"
-#include "tests/src/session/sync_fixture.h"
+#include "tests/src/sharing/window/share_window_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
@@ -27,89 +18,6 @@
 
 namespace kv::test {
 namespace {
-
-constexpr const char* kSessionTextsPath = "/webapps/services/socialMedia/v2/sportSession";
-constexpr const char* kTweetPath = "/1.1/statuses/update";
-
-// The maker's server as far as a share needs it: the session sync keeps what is uploaded under
-// new server ids, the post texts name the session, and Twitter takes the tweet.
-class ShareServer {
- public:
-  ShareServer() {
-    server.post(kSessionTextsPath,
-                Reply::json(R"({"generalShareMessage":"ran 5.23 km in 30:45",)"
-                            R"("twitter":{"message":"Anna ran 5.23 km #kestravon"},)"
-                            R"("facebook":{"url":"https://www.kestravon.com/s/1","post":{}},)"
-                            R"("gplus":{"message":"Anna ran 5.23 km"}})"));
-    // The tweet goes to "update.json", or to "update_with_media.json" with a picture.
-    server.setFallback([](const RecordedRequest& r) {
-      if (r.method == "POST" && r.path.rfind(kTweetPath, 0) == 0)
-        return Reply::json(R"({"id_str":"1"})");
-      return Reply::withStatus(404);
-    });
-  }
-  std::vector<RecordedRequest> tweets() const {
-    std::vector<RecordedRequest> out;
-    for (const auto& r : server.requests())
-      if (r.path.rfind(kTweetPath, 0) == 0)
-        out.push_back(r);
-    return out;
-  }
-  std::string requestPaths() const {
-    std::string out;
-    for (const auto& r : server.requests())
-      out += r.method + " " + r.path + "\n";
-    return out;
-  }
-
-  ServerDouble server;
-  // The session sync: uploads are kept under new server ids.
-  FakeSyncServer sync{server};
-};
-
-// The desktop's Twitter account as its owner adds it (the secret store of the home, as no
-// keyring answers here) and the desktop's Twitter settings: the API on the server double.
-void addTwitterAccount(const std::filesystem::path& home, const std::string& api) {
-  platform::setAppHome(home.string());
-  auto secrets =
-      platform::secrets::FileSecretStore::open(platform::secrets::defaultSecretsFilePath());
-  ASSERT_TRUE(secrets->setSecretString(
-      std::string("social.") + platform::social::kAccountTypeIdentifierTwitter, "anna_runs",
-      R"({"oauth_token":"tw-token","oauth_token_secret":"tw-secret"})", "Twitter"));
-  platform::UserDefaults::resetStandardUserDefaults();
-  auto defaults = platform::UserDefaults::standardUserDefaults();
-  const std::string service = platform::social::kServiceTypeTwitter;
-  defaults->setObject(api, "SocialAPIBaseURL." + service);
-  defaults->setObject("kestravon-desktop", "SocialConsumerKey." + service);
-  defaults->setObject("not-secret-on-a-desktop", "SocialConsumerSecret." + service);
-  defaults->synchronize();
-  platform::UserDefaults::resetStandardUserDefaults();
-  platform::setAppHome({});
-}
-
-// The seeded user as a login leaves it (the server's access token in the home's secret file)
-// and its sessions as a recording leaves them: finished, 30 minutes long.
-void completeSeededHome(const std::filesystem::path& home) {
-  platform::setAppHome(home.string());
-  platform::secrets::SecretStore::setShared(
-      platform::secrets::FileSecretStore::open(platform::secrets::defaultSecretsFilePath()));
-  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
-  auto users = VXDatabaseUser::findAll();
-  ASSERT_TRUE(users && !users->empty());
-  users->front()->setKestravonAccessToken("kv-token-4711");
-  ASSERT_TRUE(users->front()->save());
-  auto sessions = VXDatabaseSession::findAll();
-  ASSERT_TRUE(sessions);
-  for (const auto& session : *sessions) {
-    session->setEndUnixTimestamp(session->startUnixTimestamp() + 1800000);
-    session->setDuration(1800000);
-    session->setSportType(1);
-    ASSERT_TRUE(session->save());
-  }
-  VXDatabase::closeStores();
-  platform::secrets::SecretStore::setShared(nullptr);
-  platform::setAppHome({});
-}
 
 class SharePostWalkthrough : public ::testing::Test {
  protected:
@@ -127,11 +35,8 @@ class SharePostWalkthrough : public ::testing::Test {
     std::vector<std::string> args{"--server", share.server.url("")};
     args.insert(args.end(), extra.begin(), extra.end());
     // No keyring: the app keeps its secrets in the home's file, where the account is. The
-    // server requests are signed, as the desktop build's are.
-    return std::make_unique<AppWindow>(
-        home(), args,
-        std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=",
-                                 "KESTRAVON_APP_SECRET=walkthrough-signing-secret"});
+    // server requests are signed, as the desktop build's are; so are the tweets.
+    return std::make_unique<AppWindow>(home(), args, shareWindowEnvironment());
   }
 
   // On a shown share screen: its text arrives, Connect on the Twitter row finds the desktop's
@@ -228,6 +133,9 @@ TEST_F(SharePostWalkthrough, HistorySessionShareReachesTwitter) {
 
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+  // The preferences hold neither the user's Twitter token nor the app's consumer secret.
+  for (const char* secret : {"tw-token", "tw-secret", "not-in-the-preferences"})
+    EXPECT_FALSE(preferencesHold(home(), secret)) << secret;
 }
 
 }  // namespace

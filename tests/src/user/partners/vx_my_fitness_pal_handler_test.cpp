@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/src/user/partners/partners_fixture.h"
+#include "tests/support/oauth_server_double.h"
 
 namespace kv::test {
 namespace {
@@ -73,6 +74,11 @@ TEST_F(MyFitnessPalTest, TheServersAnswerToTheCodeSetsTheFlag) {
     EXPECT_EQ(posted, std::vector<std::string>{c.notification});
     EXPECT_EQ(module->currentUser()->myFitnessPalConnected(), c.after);
     EXPECT_EQ(server.lastRequest().json()["authorizationCode"], "mfp-code-1");
+    // The verifier of the page's challenge goes with the code, for the server's exchange.
+    const Value verifier = server.lastRequest().json()["codeVerifier"];
+    ASSERT_TRUE(verifier.isString());
+    EXPECT_EQ(OAuthServerDouble::s256(verifier.stringValue()),
+              pages[0].queryValue("code_challenge"));
   }
 }
 

@@ -1,0 +1,131 @@
+#pragma once
+
+// What the sharing window tests share: the maker's server and Twitter on one double, a seeded
+// home whose user is logged in with finished sessions, and the desktop's Twitter account.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/social/accounts.h"
+#include "platform/social/social_request.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/core/vx_database_class.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_user.h"
+#include "tests/src/session/sync_fixture.h"
+#include "tests/support/server_double.h"
+
+namespace kv::test {
+
+inline constexpr const char* kSessionTextsPath = "/webapps/services/socialMedia/v2/sportSession";
+inline constexpr const char* kTweetPath = "/1.1/statuses/update";
+
+// The maker's server as far as a share needs it: the session sync keeps what is uploaded under
+// new server ids, the post texts name the session, and Twitter takes the tweet.
+class ShareServer {
+ public:
+  ShareServer() {
+    server.post(kSessionTextsPath,
+                Reply::json(R"({"generalShareMessage":"ran 5.23 km in 30:45",)"
+                            R"("twitter":{"message":"Anna ran 5.23 km #kestravon"},)"
+                            R"("facebook":{"url":"https://www.kestravon.com/s/1","post":{}},)"
+                            R"("gplus":{"message":"Anna ran 5.23 km"}})"));
+    // The tweet goes to "update.json", or to "update_with_media.json" with a picture.
+    server.setFallback([](const RecordedRequest& r) {
+      if (r.method == "POST" && r.path.rfind(kTweetPath, 0) == 0)
+        return Reply::json(R"({"id_str":"1"})");
+      return Reply::withStatus(404);
+    });
+  }
+  std::vector<RecordedRequest> tweets() const {
+    std::vector<RecordedRequest> out;
+    for (const auto& r : server.requests())
+      if (r.path.rfind(kTweetPath, 0) == 0)
+        out.push_back(r);
+    return out;
+  }
+  std::string requestPaths() const {
+    std::string out;
+    for (const auto& r : server.requests())
+      out += r.method + " " + r.path + "\n";
+    return out;
+  }
+
+  ServerDouble server;
+  // The session sync: uploads are kept under new server ids.
+  FakeSyncServer sync{server};
+};
+
+// The desktop's Twitter account as a Connect leaves it (the secret store of the home, as no
+// keyring answers here) and the API on the server double. The app's consumer key and secret
+// come from the environment (twitterConsumerEnvironment).
+inline void addTwitterAccount(const std::filesystem::path& home, const std::string& api) {
+  platform::setAppHome(home.string());
+  auto secrets =
+      platform::secrets::FileSecretStore::open(platform::secrets::defaultSecretsFilePath());
+  ASSERT_TRUE(secrets->setSecretString(
+      std::string("social.") + platform::social::kAccountTypeIdentifierTwitter, "anna_runs",
+      R"({"oauth_token":"tw-token","oauth_token_secret":"tw-secret"})", "Twitter"));
+  platform::UserDefaults::resetStandardUserDefaults();
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  const std::string service = platform::social::kServiceTypeTwitter;
+  defaults->setObject(api, "SocialAPIBaseURL." + service);
+  defaults->synchronize();
+  platform::UserDefaults::resetStandardUserDefaults();
+  platform::setAppHome({});
+}
+
+// The seeded user as a login leaves it (the server's access token in the home's secret file)
+// and its sessions as a recording leaves them: finished, 30 minutes long.
+inline void completeSeededHome(const std::filesystem::path& home) {
+  platform::setAppHome(home.string());
+  platform::secrets::SecretStore::setShared(
+      platform::secrets::FileSecretStore::open(platform::secrets::defaultSecretsFilePath()));
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto users = VXDatabaseUser::findAll();
+  ASSERT_TRUE(users && !users->empty());
+  users->front()->setKestravonAccessToken("kv-token-4711");
+  ASSERT_TRUE(users->front()->save());
+  auto sessions = VXDatabaseSession::findAll();
+  ASSERT_TRUE(sessions);
+  for (const auto& session : *sessions) {
+    session->setEndUnixTimestamp(session->startUnixTimestamp() + 1800000);
+    session->setDuration(1800000);
+    session->setSportType(1);
+    ASSERT_TRUE(session->save());
+  }
+  VXDatabase::closeStores();
+  platform::secrets::SecretStore::setShared(nullptr);
+  platform::setAppHome({});
+}
+
+// The environment of an app that may sign requests to the server and to Twitter: no keyring
+// (the home's secret file), the server's signing secret and the app's Twitter consumer pair.
+inline std::vector<std::string> shareWindowEnvironment() {
+  return {"DBUS_SESSION_BUS_ADDRESS=", "KESTRAVON_APP_SECRET=walkthrough-signing-secret",
+          "KESTRAVON_TWITTER_CONSUMER_KEY=kestravon-desktop",
+          "KESTRAVON_TWITTER_CONSUMER_SECRET=not-in-the-preferences"};
+}
+
+// Whether a preferences file of the home holds the text (no secret may sit there).
+inline bool preferencesHold(const std::filesystem::path& home, const std::string& text) {
+  const auto folder = home / "Library" / "Preferences";
+  if (!std::filesystem::is_directory(folder))
+    return false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    if (content.find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace kv::test
