@@ -161,12 +161,7 @@ TEST_F(LoginFlowsTest, AWeightChangedInTheProfileIsSentOnSaveAndOnLeaving) {
   stored->setFirstName("Anna");
   stored->setLastName("Berg");
   stored->setBirthday(platform::Date(631152000));
-  auto left = std::make_shared<platform::ui::BarButtonItem>(
-      "Menu", platform::ui::BarButtonItemStyle::Plain);
-  auto nav = controller->loginChangeUserDataViewWithCustomLeftBarButtonItem(left);
-  root->presentViewController(nav, false);
-  settle();
-  auto form = std::dynamic_pointer_cast<VXLoginRegisterViewController>(nav->topViewController());
+  auto form = presentProfile();
   ASSERT_TRUE(form);
   EXPECT_EQ(form->registerMode(), 2);
   server.post(api("/users/7"), Reply::json("{}"));
@@ -226,12 +221,7 @@ TEST_F(LoginFlowsTest, LeavingTheProfileWithAnInvalidFieldSavesTheRestAndNamesIt
   stored->setLastName("Berg");
   stored->setBirthday(platform::Date(631152000));
   ASSERT_TRUE(stored->save());
-  auto left = std::make_shared<platform::ui::BarButtonItem>(
-      "Menu", platform::ui::BarButtonItemStyle::Plain);
-  auto nav = controller->loginChangeUserDataViewWithCustomLeftBarButtonItem(left);
-  root->presentViewController(nav, false);
-  settle();
-  auto form = std::dynamic_pointer_cast<VXLoginRegisterViewController>(nav->topViewController());
+  auto form = presentProfile();
   ASSERT_TRUE(form);
   auto table = form->tableView.lock();
   auto names = std::dynamic_pointer_cast<VXLoginUserNameTableViewCell>(
