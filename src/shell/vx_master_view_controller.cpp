@@ -893,14 +893,22 @@ bool VXMasterViewController::loginDidFinishOnboardingTour() {
   return true;
 }
 
-std::optional<std::vector<std::shared_ptr<platform::ui::View>>>
-VXMasterViewController::loginTryoutContentViews() {
-  return VXTourHelper::loginTryoutContentViews();
-}
-
-std::vector<std::shared_ptr<ViewController>>
+// The pages as controllers: the pager then knows the page on screen, whose label the login and
+// skip events carry.
+std::optional<std::vector<std::shared_ptr<ViewController>>>
 VXMasterViewController::loginTryoutContentViewControllers() {
   return VXMakeTryoutContentViewControllers();
+}
+
+std::shared_ptr<platform::ui::View> VXMasterViewController::loginCustomBackgroundView() {
+  std::shared_ptr<platform::graphics::Image> image;
+  if (Tools::isIphone5())
+    image = platform::graphics::Image::imageNamed("LaunchImage-700-568h");
+  if (!image)
+    image = platform::graphics::Image::imageNamed("LaunchImage");
+  auto view = std::make_shared<platform::ui::ImageView>();
+  view->setImage(image);
+  return view;
 }
 
 // --- events --------------------------------------------------------------------------------

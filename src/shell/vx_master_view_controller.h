@@ -136,7 +136,6 @@ class VXMasterViewController : public platform::ui::ViewController,
   bool usersMeAlreadyRequested() const { return usersMeAlreadyRequested_; }
   bool readyToHandleMagicLinkComponents() const { return readyToHandleMagicLinkComponents_; }
   std::shared_ptr<VXWidgetWriter> widgetHandler() const { return widgetHandler_; }
-  std::vector<std::shared_ptr<platform::ui::ViewController>> loginTryoutContentViewControllers();
 
   // VXLoginStrategy.
   void loginDidFinishWithUser(const UserPtr& user) override;
@@ -148,8 +147,9 @@ class VXMasterViewController : public platform::ui::ViewController,
   std::optional<platform::ui::StatusBarStyle> loginPreferredStatusBarStyle() override {
     return platform::ui::StatusBarStyle::LightContent;
   }
-  std::optional<std::vector<std::shared_ptr<platform::ui::View>>> loginTryoutContentViews()
-      override;
+  std::optional<std::vector<std::shared_ptr<platform::ui::ViewController>>>
+  loginTryoutContentViewControllers() override;
+  std::shared_ptr<platform::ui::View> loginCustomBackgroundView() override;
 
   // Events.
   void onRouteSelectedNotificationReceived();

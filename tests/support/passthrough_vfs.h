@@ -49,6 +49,8 @@ class PassThroughVfs {
  protected:
   // Before a write is handed on; after a sync that succeeded; before a file is deleted.
   virtual void willWrite(File&) {}
+  // A write answered as a full disk would answer it, never reaching the file.
+  virtual bool refusesWrite(File&) { return false; }
   virtual void didSync(File&) {}
   virtual void willDelete(const std::string& /*canonicalPath*/) {}
 
@@ -84,6 +86,8 @@ class PassThroughVfs {
   }
   static int write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
     File* file = self(f);
+    if (file->vfs->refusesWrite(*file))
+      return SQLITE_FULL;
     file->vfs->willWrite(*file);
     file->written = true;
     return real(f)->pMethods->xWrite(real(f), p, n, o);

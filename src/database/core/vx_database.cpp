@@ -368,8 +368,21 @@ Status VXDatabaseContexts::saveToPersistentStoreAndWait(const ManagedObjectConte
     return {};
   bool changes = false;
   context->performBlockAndWait([&] { changes = context->hasChanges(); });
-  if (!changes)
-    return {};
+  if (!changes) {
+    // The store's context may still hold what an earlier save pushed into it and could not
+    // write (that save failed): this one writes it, and nothing of the contexts in between.
+    auto root = context;
+    while (root->parentContext())
+      root = root->parentContext();
+    if (root == context)
+      return {};
+    root->performBlockAndWait([&] { changes = root->hasChanges(); });
+    if (!changes)
+      return {};
+    Status st;
+    root->performBlockAndWait([&] { st = saveOne(root); });
+    return st;
+  }
   for (auto c = context; c; c = c->parentContext()) {
     Status st;
     c->performBlockAndWait([&] { st = saveOne(c); });

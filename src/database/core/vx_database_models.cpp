@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/database/core/vx_managed_object.h"
@@ -15,8 +16,9 @@ using namespace platform::coredata;
 // Short declaration helpers so the models read like their entity tables.
 struct E {
   EntityDescription& e;
-  E& attr(const char* name, AttributeType type, bool indexed = false) {
-    e.addAttribute({.name = name, .type = type, .indexed = indexed});
+  E& attr(const char* name, AttributeType type, bool indexed = false, Value initial = {}) {
+    e.addAttribute(
+        {.name = name, .type = type, .defaultValue = std::move(initial), .indexed = indexed});
     return *this;
   }
   E& attrs(std::initializer_list<const char*> names, AttributeType type) {
@@ -235,7 +237,7 @@ void workoutModel(ManagedObjectModel& m) {
   E{add(m, "VXDatabaseWorkout")}
       .sessionObjectId()
       .attrs({"workoutTypeEnum", "measurementSystemEnum"}, Int)
-      .attr("isDefault", B)
+      .attr("isDefault", B, false, platform::Value(false))
       .attr("name", S)
       .attr("sortOrder", I32)
       .attrs({"titleLocalizationKey", "descriptionLocalizationKey", "customTitle",

@@ -40,9 +40,20 @@ VXDistanceFormatter::VXDistanceFormatter(std::int32_t style,
   setUsesGroupingSeparator(true);
 }
 
+namespace {
+
+// Whether a distance reads in the large unit: the small unit shows whole metres or feet, so a
+// distance that rounds to 1,000 m or 5,280 ft is one kilometre or one mile (a mile stored in
+// single precision lies a hair below 5,280 ft).
+bool distanceInLargeUnit(double metres, bool metric) {
+  return metric ? std::round(metres) >= 1000 : std::round(metres * kFeetPerMeter) >= 5280;
+}
+
+}  // namespace
+
 std::optional<std::string> VXDistanceFormatter::unit(const Value& value) const {
   double d = value.doubleValue();
-  bool large = showInLargeUnitOnly_ || (metric_ ? d >= 1000 : d * kMilesPerMeter >= 1);
+  bool large = showInLargeUnitOnly_ || distanceInLargeUnit(d, metric_);
   if (metric_)
     return large ? vxLocalized("km", "unit km (kilometer)") : vxLocalized("m", "unit m (meter)");
   return large ? vxLocalized("mi", "unit mi (miles)") : vxLocalized("ft", "unit ft (feet)");
@@ -52,7 +63,7 @@ std::optional<std::string> VXDistanceFormatter::stringForObjectValue(const Value
   double d = value.doubleValue();
   if (d < 0)
     return std::nullopt;
-  bool large = showInLargeUnitOnly_ || (metric_ ? d >= 1000 : d * kMilesPerMeter >= 1);
+  bool large = showInLargeUnitOnly_ || distanceInLargeUnit(d, metric_);
   bool useLarge = large && !showInSmallUnitOnly_;
   double shown =
       metric_ ? (useLarge ? d * 0.001 : d) : (useLarge ? d * kMilesPerMeter : d * kFeetPerMeter);

@@ -345,6 +345,20 @@ void VXSessionStartHandler::createAndSelectGhostRunWorkoutBasedOnSession(
     loadTraceForSession(session);
 }
 
+namespace {
+
+void showGhostRunCreationFailedAlert() {
+  platform::ui::AlertView::create(
+      activityLocalized("Workout Creation Failed",
+                        "Alert title for failed activity loading when selecting a run to "
+                        "challenge"),
+      activityLocalized("Your workout could not be created. Please try again in a few moments."),
+      {}, activityLocalized("OK"))
+      ->show();
+}
+
+}  // namespace
+
 void VXSessionStartHandler::loadTraceForSession(const std::shared_ptr<VXDatabaseSession>& session) {
   if (!session)
     return;
@@ -362,14 +376,7 @@ void VXSessionStartHandler::loadTraceForSession(const std::shared_ptr<VXDatabase
         const bool failed = finished.error().has_value();
         platform::DispatchQueue::main()->async([weak, session, failed] {
           if (failed) {
-            platform::ui::AlertView::create(
-                activityLocalized("Workout Creation Failed",
-                                  "Alert title for failed activity loading when selecting a run "
-                                  "to challenge"),
-                activityLocalized(
-                    "Your workout could not be created. Please try again in a few moments."),
-                {}, activityLocalized("OK"))
-                ->show();
+            showGhostRunCreationFailedAlert();
             notifications::postNotificationName(kNotifySessionStartParameterWorkoutSelected);
             return;
           }
@@ -403,6 +410,9 @@ void VXSessionStartHandler::createAndSelectGhostRunWorkoutInBackgroundBasedOnSes
       self->setSelectedGhostRunWorkoutObjectId(workoutId);
     }
     platform::DispatchQueue::main()->async([workoutId] {
+      // A track that gives no ghost run (too short, no time) is said, not silently dropped.
+      if (!workoutId)
+        showGhostRunCreationFailedAlert();
       notifications::postNotificationName(
           kNotifySessionStartParameterWorkoutSelected,
           workoutId ? platform::Value(*workoutId) : platform::Value());

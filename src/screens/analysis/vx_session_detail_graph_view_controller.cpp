@@ -777,6 +777,9 @@ void VXSessionDetailGraphViewController::updateWithNewSplits() {
     page->updateChartSeries();
     page->updateChart();
     page->splitTableView->reloadData();
+    // Other splits are another list, read from its first split: the old scroll position may lie
+    // past the new list's end.
+    page->splitTableView->setContentOffset({0, -page->splitTableView->contentInset().top});
     page->closeSettings();
   });
 }
@@ -1098,8 +1101,9 @@ void VXSessionDetailGraphViewController::selectedSegmentAtIndex(int index) {
 
 void VXSessionDetailGraphViewController::currentValueForSeries(VXChartSeries& series,
                                                                std::optional<double> value) {
-  // The chart reports what it draws; the formatters take the stored units.
-  const auto stored = VXChart::originValueForRenderingValue(value, series.contentType());
+  // The chart reports the series' own values (pace in seconds per metre), as the formatters
+  // take them.
+  const auto stored = value;
   switch (series.contentType()) {
     case kVXChartContentElevation:
       currentElevation_ = stored;

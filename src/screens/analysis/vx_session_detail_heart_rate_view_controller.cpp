@@ -36,6 +36,10 @@ using platform::ui::View;
 
 namespace {
 
+// Heart rates the curve draws; others are no rate a heart can have.
+constexpr std::int32_t kCurveLowestRate = 29;
+constexpr std::int32_t kCurveHighestRate = 241;
+
 constexpr double kHeartRateTriangleStrokeStart = 0.3804;
 constexpr double kPieCardTop = 10;
 constexpr double kPieCardHeight = 220;
@@ -295,7 +299,8 @@ void VXSessionDetailHeartRateViewController::setupLineChart() {
   heartRateTrace_->setSelectable(true);
   heartRateTrace_->setColoredInColorZones(true);
   heartRateTrace_->setPaddingTop(10.0);
-  heartRateTrace_->addFilter(VXChartFilterMinMaxValue::filterWithMinValue(29.0, 241.0));
+  heartRateTrace_->addFilter(
+      VXChartFilterMinMaxValue::filterWithMinValue(kCurveLowestRate, kCurveHighestRate));
   model->addSeries(heartRateTrace_);
   avgHeartRateTrace_ = std::static_pointer_cast<VXChartDashedLineSeries>(
       VXChartSeries::seriesOfType(kVXChartSeriesDashedLine, kVXChartContentHeartRate));
@@ -453,11 +458,16 @@ void VXSessionDetailHeartRateViewController::updateLineChartValues() {
   std::int32_t minimum = 0;
   std::int32_t maximum = 0;
   std::int32_t maximumAt = 0;
+  bool first = true;
   for (size_t i = 0; i < rows.size(); ++i) {
     const auto* row = rows.at(i);
     const std::int32_t rate = row->heartRate();
     values.push_back({static_cast<double>(rate), static_cast<double>(row->sessionDuration())});
-    if (i == 0) {
+    // The marker and the scale take only the rates the curve draws (its filter drops the others).
+    if (rate < kCurveLowestRate || rate > kCurveHighestRate)
+      continue;
+    if (first) {
+      first = false;
       minimum = maximum = rate;
       maximumAt = row->sessionDuration();
     } else if (rate < minimum) {

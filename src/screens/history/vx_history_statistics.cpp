@@ -19,7 +19,7 @@
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_settings.h"
-#include "src/screens/history/vx_history_texts.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::Value;

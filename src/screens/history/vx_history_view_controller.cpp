@@ -28,7 +28,7 @@
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/history/vx_history_pull_to_refresh_view.h"
 #include "src/screens/history/vx_history_statistics.h"
-#include "src/screens/history/vx_history_texts.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
 #include "src/session/vx_session_constants.h"
 #include "src/shell/vx_shell_screens.h"

@@ -18,7 +18,7 @@
 #include "src/rules/ads/vx_ad_banner_view.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/hints/vx_hint_bubble.h"
-#include "src/screens/history/vx_history_cells.h"
+#include "src/screens/history/cells/vx_history_cells.h"
 #include "src/screens/history/vx_manual_activity_view_controller.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/session/sync/vx_session_sync_module.h"

@@ -19,7 +19,7 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/metrics/calories/vx_calories_calculation.h"
-#include "src/screens/history/vx_history_texts.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_distance_pace_pickers.h"
 #include "src/uikit/pickers/vx_duration_picker_view.h"
@@ -348,7 +348,8 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::pickerCell(TableV
     picker->setTag(static_cast<int>(tag));
     picker->addTarget(
         [weak](platform::ui::Control& sender, const platform::ui::Event*) {
-          if (auto self = weak.lock())
+          // Only the open row's wheels speak for the entry.
+          if (auto self = weak.lock(); self && self->openDatePicker_.get() == &sender)
             self->startTimeChangedTo(static_cast<platform::ui::DatePicker&>(sender).date());
         },
         platform::ui::kControlEventValueChanged);
@@ -496,8 +497,7 @@ void VXManualActivityViewController::tableViewDidSelectRowAtIndexPath(TableView&
     const int editedRow = oldPicker->row - 1;
     shownPickerTag = kTagNone;
     pickerIndexPath.reset();
-    openPicker_.reset();
-    openDatePicker_.reset();
+    forgetOpenPicker();
     (void)table.deleteRowsAtIndexPaths({*oldPicker}, platform::ui::TableViewRowAnimation::Fade);
     (void)table.endUpdates();
     (void)table.reloadRowsAtIndexPaths({IndexPath::forRow(editedRow, 0)},
@@ -515,6 +515,14 @@ void VXManualActivityViewController::tableViewDidSelectRowAtIndexPath(TableView&
                                      platform::ui::TableViewRowAnimation::Automatic);
   table.scrollToRowAtIndexPath(*pickerIndexPath, platform::ui::TableViewScrollPosition::Middle,
                                true);
+}
+
+// A closed row's wheels may still be turning: from now on they speak to no one.
+void VXManualActivityViewController::forgetOpenPicker() {
+  if (openPicker_)
+    openPicker_->setDelegate({});
+  openPicker_.reset();
+  openDatePicker_.reset();
 }
 
 void VXManualActivityViewController::reloadRowWithTag(long tag) {
@@ -619,7 +627,12 @@ void VXManualActivityViewController::cancelManualActivityCreation() {
   cancelled_ = true;
   notifications::postNotificationName(kNotifyManualActivityCreationCancelled, nullptr,
                                       Value(session_));
-  // Nothing of the entry ever left its context: dropping the changes deletes it.
+  // Records of the other stores that readers of the entry made for it (the after-session screen,
+  // the cancellation's observers) go with it; the entry itself never left its context, so
+  // dropping the context's changes deletes it.
+  if (session_)
+    if (auto st = session_->deleteObject(); !st)
+      manualLog("the entry's records could not be deleted: " + st.error().localizedDescription());
   if (context_)
     context_->performBlockAndWait([&] { context_->rollback(); });
 }
@@ -702,8 +715,7 @@ void VXManualActivityViewController::sportTypeChooserViewControllerDidCloseWithS
   updateSportTypeView();
   pickerIndexPath.reset();
   shownPickerTag = kTagNone;
-  openPicker_.reset();
-  openDatePicker_.reset();
+  forgetOpenPicker();
   table_->reloadData();
   tableViewDidSelectRowAtIndexPath(*table_, IndexPath::forRow(0, 0));
   calcCalories();

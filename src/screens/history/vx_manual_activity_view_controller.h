@@ -138,6 +138,7 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
       std::int64_t sportType) override;
 
  private:
+  void forgetOpenPicker();
   bool setUpSession();
   void updateSportTypeView();
   void refreshNavigationBar();

@@ -12,7 +12,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/history/vx_history_statistics.h"
-#include "src/screens/history/vx_history_texts.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/user/vx_user_module.h"
 

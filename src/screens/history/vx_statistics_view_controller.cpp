@@ -11,7 +11,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/nib_registry.h"
 #include "src/screens/activity/vx_activity_services.h"
-#include "src/screens/history/vx_history_texts.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_statistics_helper.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_handler.h"

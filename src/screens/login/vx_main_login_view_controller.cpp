@@ -359,9 +359,12 @@ void VXMainLoginViewController::viewDidLoad() {
     if (auto logo = logoImageView.lock())
       logo->setImage(customLogo_);
 
-  auto views = s ? s->loginTryoutContentViews() : std::nullopt;
-  if (views) {
-    tryoutViewController_ = std::make_shared<VXTryoutViewController>(std::move(*views));
+  auto controllers = s ? s->loginTryoutContentViewControllers() : std::nullopt;
+  auto views = !controllers && s ? s->loginTryoutContentViews() : std::nullopt;
+  if (controllers || views) {
+    tryoutViewController_ = controllers
+                                ? std::make_shared<VXTryoutViewController>(std::move(*controllers))
+                                : std::make_shared<VXTryoutViewController>(std::move(*views));
     tryoutViewController_->setDelegate(std::static_pointer_cast<VXTryoutViewControllerDelegate>(
         sharedAs<VXMainLoginViewController>()));
     addChildViewController(tryoutViewController_);

@@ -1058,17 +1058,35 @@ void VXLoginRegisterViewController::onSave(bool withSender) {
   if (isLoadingViewVisible())
     return;
   resetView();
-  if (!checkInput())
-    return;
+  auto sent = transientUser_;
+  if (!checkInput()) {
+    // The Save button stays on the form, whose rows now show what is wrong.
+    if (withSender)
+      return;
+    // Leaving the form: what passes its check is sent, a field that fails keeps its stored
+    // value, and the user learns which of the changes was dropped.
+    sent = userWithFailedFieldsRestored();
+    if (!sent)
+      return;
+    std::string message;
+    for (int item : errorsArray_)
+      if (failedFieldWasChanged(item))
+        if (auto text = errorMessageForErrorItem(item))
+          message += (message.empty() ? "" : "\n") + *text;
+    if (!message.empty())
+      platform::ui::AlertView::create(profileText("Some changes were not saved"), message, {},
+                                      VXLoginTools::localized("OK", "OK"))
+          ->show();
+  }
   if (withSender)
     showLoadingView();
   for (const auto& key : additionalInfo_) {
     if (key == kVXLoginAdditionalInfoHeight)
-      transientUser_->setHeightInCm(transientUser_->heightInCmOrDefault());
+      sent->setHeightInCm(sent->heightInCmOrDefault());
     else if (key == kVXLoginAdditionalInfoWeight)
-      transientUser_->setWeightInKg(transientUser_->weightInKgOrDefault());
+      sent->setWeightInKg(sent->weightInKgOrDefault());
     else if (key == kVXLoginAdditionalInfoActivityLevel)
-      transientUser_->setActivityLevel(transientUser_->activityLevelOrDefault());
+      sent->setActivityLevel(sent->activityLevelOrDefault());
   }
   auto c = loginController();
   if (!c)
@@ -1076,18 +1094,54 @@ void VXLoginRegisterViewController::onSave(bool withSender) {
   std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
   if (userImageDidChange_) {
     userImageDidChange_ = false;
-    c->updateUserData(transientUser_, std::const_pointer_cast<Image>(currentUserImage_), [weak] {
+    c->updateUserData(sent, std::const_pointer_cast<Image>(currentUserImage_), [weak] {
       if (auto self = weak.lock()) {
         self->hideLoadingView();
         self->userImageDidChange_ = true;
       }
     });
   } else {
-    c->updateUserData(transientUser_, nullptr, [weak] {
+    c->updateUserData(sent, nullptr, [weak] {
       if (auto self = weak.lock())
         self->hideLoadingView();
     });
   }
+}
+
+bool VXLoginRegisterViewController::failedFieldWasChanged(int item) const {
+  if (!transientUser_ || !user_)
+    return false;
+  switch (item) {
+    case VXRegisterErrorFirstName:
+      return transientUser_->firstName() != user_->firstName();
+    case VXRegisterErrorLastName:
+      return transientUser_->lastName() != user_->lastName();
+    case VXRegisterErrorEmail:
+      return transientUser_->email() != user_->email();
+    case VXRegisterErrorBirthday:
+      return transientUser_->birthday() != user_->birthday();
+    default:
+      return true;
+  }
+}
+
+// A copy of the edited user whose fields that fail their checks hold the stored values again.
+std::shared_ptr<VXDatabaseUser> VXLoginRegisterViewController::userWithFailedFieldsRestored()
+    const {
+  if (!transientUser_ || !user_)
+    return nullptr;
+  auto copy = transientUser_->transientCopy();
+  for (int item : errorsArray_) {
+    if (item == VXRegisterErrorFirstName)
+      copy->setFirstName(user_->firstName());
+    else if (item == VXRegisterErrorLastName)
+      copy->setLastName(user_->lastName());
+    else if (item == VXRegisterErrorEmail)
+      copy->setEmail(user_->email());
+    else if (item == VXRegisterErrorBirthday)
+      copy->setBirthday(user_->birthday());
+  }
+  return copy;
 }
 
 void VXLoginRegisterViewController::onClose() {

@@ -262,6 +262,9 @@ class VXLoginRegisterViewController : public VXViewController,
   std::string weightText() const;
   std::string birthdayText() const;
 
+  std::shared_ptr<VXDatabaseUser> userWithFailedFieldsRestored() const;
+  // Whether the value behind a flagged error differs from the stored one.
+  bool failedFieldWasChanged(int item) const;
   std::shared_ptr<VXDatabaseUser> user_;
   std::shared_ptr<VXDatabaseUser> transientUser_;
   std::vector<std::string> additionalInfo_;

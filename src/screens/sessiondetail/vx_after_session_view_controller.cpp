@@ -8,6 +8,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -83,6 +84,8 @@ VXAfterSessionViewController::~VXAfterSessionViewController() {
 }
 
 void VXAfterSessionViewController::loadView() {
+  // Its cells come from nibs of their own: whoever opens the screen first has them.
+  VXRegisterSessionDetailNibs();
   auto& registry = platform::ui::NibRegistry::shared();
   if (!registry.hasNib(kNibName))
     registry.registerNib(kNibName, buildAfterSessionScreen);
@@ -313,29 +316,43 @@ bool VXAfterSessionViewController::writeAnnotation() {
   return true;
 }
 
+// Once the annotation is stored, it is not written again: a second write would sync, report and
+// store to Apple Health twice.
+bool VXAfterSessionViewController::storeAnnotationOnce() {
+  if (saved_ || !session_)
+    return true;
+  auto sync = VXSessionSyncModule::sharedModule();
+  if (sync && sync->isSyncing())
+    sync->stopSync();
+  if (!writeAnnotation()) {
+    // The screen stays, with the user's values, for another try.
+    platform::ui::AlertView::create(
+        "",
+        sessionDetailLocalized("Your activity could not be saved. Please try again.",
+                               "after-session save failed"),
+        {}, sessionDetailLocalized("OK", "OK"))
+        ->show();
+    return false;
+  }
+  saved_ = true;
+  if (sync)
+    sync->startSync();
+  VXRuleEngine::defaultEngine()->reportEvent(kSessionCompletedEvent);
+  notifications::postNotificationName(
+      kNotifyVXAfterSessionViewControllerDoneButtonTapped,
+      Value(platform::Date(static_cast<double>(session_->startUnixTimestamp() / 1000))));
+  if (auto health = VXHealthKitHandler::sharedInstance())
+    health->storeSessionDataInHealthKit(session_);
+  return true;
+}
+
 void VXAfterSessionViewController::onDoneButtonTapped() {
   if (!session_) {
     closeThroughDelegate(nullptr);
     return;
   }
-  // Once the annotation is stored, Done only closes: a second write would sync,
-  // report and store to Apple Health twice.
-  if (!saved_) {
-    auto sync = VXSessionSyncModule::sharedModule();
-    if (sync && sync->isSyncing())
-      sync->stopSync();
-    if (!writeAnnotation())
-      return;  // the screen stays, with the user's values, for another try
-    saved_ = true;
-    if (sync)
-      sync->startSync();
-    VXRuleEngine::defaultEngine()->reportEvent(kSessionCompletedEvent);
-    notifications::postNotificationName(
-        kNotifyVXAfterSessionViewControllerDoneButtonTapped,
-        Value(platform::Date(static_cast<double>(session_->startUnixTimestamp() / 1000))));
-    if (auto health = VXHealthKitHandler::sharedInstance())
-      health->storeSessionDataInHealthKit(session_);
-  }
+  if (!storeAnnotationOnce())
+    return;
   auto reachability = VXInternetReachabilityModule::sharedModule();
   if (VXSettings::settings()->get(settings::showShareViewAutomatically) && reachability &&
       reachability->isInternetReachable()) {
@@ -391,8 +408,17 @@ void VXAfterSessionViewController::shareViewControllerWantsToCancel(VXShareScree
     handler->cancelSharing();
 }
 
+// Posting ends the after-session screen as Done does: the user's annotation is stored first (with
+// automatic sharing Done already did). A store that fails keeps the screen and posts nothing.
 void VXAfterSessionViewController::shareViewControllerWantsToDismiss(VXShareScreen&) {
   auto handler = VXShareHandler::sharedInstance();
+  if (!storeAnnotationOnce()) {
+    if (auto nav = navigationController())
+      nav->popToViewController(this, true);
+    if (handler)
+      handler->cancelSharing();
+    return;
+  }
   closeThroughDelegate([handler] {
     if (handler)
       handler->startSharing();

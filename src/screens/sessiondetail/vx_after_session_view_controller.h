@@ -165,6 +165,9 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   void setupToolbar();
   void closeThroughDelegate(std::function<void()> completion);
   bool writeAnnotation();
+  // The Done steps up to Apple Health, once; false when the annotation could not be stored (the
+  // user has been told and the screen stays).
+  bool storeAnnotationOnce();
   void reloadItem(int item, int section);
   void correctNoteTextViewEdgeInset(const std::shared_ptr<platform::ui::CollectionViewCell>& cell);
   std::shared_ptr<platform::ui::CollectionViewCell> pickerCell(platform::ui::CollectionView& view,

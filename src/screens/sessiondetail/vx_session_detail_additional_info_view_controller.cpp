@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
@@ -197,16 +198,11 @@ void Page::viewDidLoad() {
       });
   keyboardDismissTapRecognizer_->setCancelsTouchesInView(true);
 
-  if (reportsChanges()) {
-    const auto unit = settings->get(settings::kBannerAdUnitIdSessionDetailAdditionalInfo);
-    adBannerView_ = VXAdBannerView::initWithAdUnitId(unit.value_or(""),
-                                                     sharedAs<platform::ui::ViewController>());
-  }
-  if (adBannerView_ && bannerViewContainer_) {
-    adBannerView_->delegate = std::static_pointer_cast<VXAdBannerViewDelegate>(self);
-    bannerViewContainer_->addSubview(adBannerView_);
-  }
-  bannerBottom_ = -VXAdBannerView::bannerSize().height;
+  if (reportsChanges() && bannerViewContainer_)
+    bannerSlot_ = VXSessionDetailBannerSlot::install(
+        bannerViewContainer_,
+        settings->get(settings::kBannerAdUnitIdSessionDetailAdditionalInfo).value_or(""),
+        sharedAs<platform::ui::ViewController>());
 
   auto& center = platform::NotificationCenter::defaultCenter();
   center.addObserver(this, platform::ui::kUIKeyboardWillShowNotification, nullptr,
@@ -218,6 +214,12 @@ void Page::viewDidLoad() {
                      [weak](const platform::Notification& n) {
                        if (auto page = weak.lock())
                          page->keyboardWillBeHidden(n.userInfo);
+                     });
+  // A note being typed when the app quits is stored as typed.
+  center.addObserver(this, platform::kUIApplicationWillTerminateNotification, nullptr,
+                     [weak](const platform::Notification&) {
+                       if (auto page = weak.lock())
+                         page->dismissKeyboard();
                      });
 }
 
@@ -258,8 +260,8 @@ void Page::setupAnnotationRows() {
 
 void Page::viewWillAppear(bool animated) {
   VXKestravonBaseViewController::viewWillAppear(animated);
-  if (adBannerView_)
-    adBannerView_->disableAutoRefresh(false);
+  if (bannerSlot_)
+    bannerSlot_->pageWillAppear();
 }
 
 void Page::viewDidAppear(bool animated) {
@@ -271,12 +273,16 @@ void Page::viewDidAppear(bool animated) {
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedAdditionalInfo);
 }
 
+void Page::viewWillDisappear(bool animated) {
+  VXKestravonBaseViewController::viewWillDisappear(animated);
+  // Another tab or screen takes over mid-typing: the note ends there, stored with its last key.
+  dismissKeyboard();
+}
+
 void Page::viewDidDisappear(bool animated) {
   hideTakePhotoHint();
-  bannerBottom_ = -VXAdBannerView::bannerSize().height;
-  layoutBanner();
-  if (adBannerView_)
-    adBannerView_->disableAutoRefresh(true);
+  if (bannerSlot_)
+    bannerSlot_->pageDidDisappear(view()->bounds());
   if (markedForUpload_ && session_) {
     session_->markForUpload();
     if (auto st = session_->save(); !st)
@@ -302,14 +308,12 @@ void Page::viewDidLayoutSubviews() {
 }
 
 void Page::layoutBanner() {
-  if (!bannerViewContainer_ || !isViewLoaded())
-    return;
-  const Size banner = VXAdBannerView::bannerSize();
-  const Rect bounds = view()->bounds();
-  const Rect frame(0, bounds.height() - banner.height - bannerBottom_, bounds.width(),
-                   banner.height);
-  if (bannerViewContainer_->frame() != frame)
-    bannerViewContainer_->setFrame(frame);
+  if (bannerSlot_ && isViewLoaded())
+    bannerSlot_->layoutInBounds(view()->bounds());
+}
+
+double Page::bannerViewContainerBottom() const {
+  return bannerSlot_ ? bannerSlot_->bottom() : -VXAdBannerView::bannerSize().height;
 }
 
 std::int32_t Page::currentNoteCellIndex() const {
@@ -417,15 +421,9 @@ void Page::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
 
 // Banner ----------------------------------------------------------------------------------
 
-void Page::adBannerViewReceivedFirstAd(VXAdBannerView&) {
-  bannerBottom_ = 0;
-  auto self = sharedAs<Page>();
-  platform::ui::View::animateWithDuration(0.5, [self] { self->layoutBanner(); });
-}
-
 void Page::adBannerShouldDisappear() {
-  bannerBottom_ = -VXAdBannerView::bannerSize().height;
-  layoutBanner();
+  if (bannerSlot_ && isViewLoaded())
+    bannerSlot_->pageDidDisappear(view()->bounds());
 }
 
 // Cells ------------------------------------------------------------------------------------
@@ -815,7 +813,11 @@ bool Page::textViewShouldChangeTextInRange(platform::ui::TextView& textView,
   return true;
 }
 
-void Page::textViewDidChange(platform::ui::TextView&) {
+void Page::textViewDidChange(platform::ui::TextView& textView) {
+  // The note follows every key, so whatever ends the editing finds the text as shown.
+  if (auto info = session_ ? session_->additionInfo() : nullptr)
+    info->setNote(textView.text());
+  noteRow_->valueString = textView.text();
   const Size before = noteSize_;
   updateAdditionalInfoNoteCellSize();
   // A keystroke that keeps the note's height leaves every row where it is: no new layout.

@@ -13,10 +13,10 @@
 #include "platform/ui/controls/text_view.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/collection_view.h"
-#include "src/rules/ads/vx_ad_banner_view.h"
 #include "src/rules/hints/vx_hint_bubble.h"
 #include "src/screens/sessiondetail/vx_pictures_view.h"
 #include "src/screens/sessiondetail/vx_reuseable_collection_view_data_source.h"
+#include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
@@ -43,7 +43,6 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
                                 public platform::imagepicker::ImagePickerControllerDelegate,
                                 public VXBasePickerViewDelegate,
                                 public VXHintBubbleDelegate,
-                                public VXAdBannerViewDelegate,
                                 public VXExpandCollectionViewCellDelegate {
  public:
   static constexpr const char* kRuleGroup = "history_detail.additional_info";
@@ -80,7 +79,8 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   const std::shared_ptr<platform::ui::View>& bannerViewContainer() const {
     return bannerViewContainer_;
   }
-  double bannerViewContainerBottom() const { return bannerBottom_; }
+  // 0 while the banner shows, minus its height while it waits below the edge.
+  double bannerViewContainerBottom() const;
   bool markedForUpload() const { return markedForUpload_; }
   bool visualOptionViewIsVisible() const { return visualOptionViewIsVisible_; }
   bool isIndoorSportType() const { return isIndoorSportType_; }
@@ -94,6 +94,7 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
@@ -165,7 +166,6 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   void imagePickerControllerDidCancel(platform::imagepicker::ImagePickerController&) override;
 
   // Banner and hint.
-  void adBannerViewReceivedFirstAd(VXAdBannerView&) override;
   void adBannerShouldDisappear();
   void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
 
@@ -224,8 +224,7 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   std::shared_ptr<VXBackgroundBoxCollectionViewFlowLayout> layout_;
   std::shared_ptr<VXReuseableCollectionViewDataSource> dataSource_;
   std::shared_ptr<platform::ui::View> bannerViewContainer_;
-  std::shared_ptr<VXAdBannerView> adBannerView_;
-  double bannerBottom_ = 0;
+  std::shared_ptr<VXSessionDetailBannerSlot> bannerSlot_;
   std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
   // The chooser row each configured chooser cell shows: choices are told apart by
   // the row, since a cell's position changes while the other chooser is out.

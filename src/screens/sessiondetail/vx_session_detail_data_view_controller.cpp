@@ -29,6 +29,7 @@
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/routes/screens/vx_route_location_session_adapter.h"
 #include "src/routes/vx_route_module.h"
+#include "src/rules/ads/vx_ad_utils.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/rules/engine/vx_rules.h"
@@ -88,9 +89,13 @@ platform::ui::NibContents buildDetailDataPage(const std::shared_ptr<platform::Ob
   container->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                  platform::ui::kAutoresizingFlexibleHeight);
   view->addSubview(container);
+  // Below the bottom edge until the banner has an ad.
+  auto banner = std::make_shared<View>(Rect(0, view->bounds().height(), view->bounds().width(),
+                                            VXAdBannerView::bannerSize().height));
+  view->addSubview(banner);
   platform::ui::NibContents contents;
   contents.view = view;
-  contents.outlets = {{"parallaxContainerView", container}};
+  contents.outlets = {{"parallaxContainerView", container}, {"bannerViewContainer", banner}};
   return contents;
 }
 
@@ -312,6 +317,7 @@ void VXSessionDetailDataViewController::loadView() {
   auto contents = registry.loadNib(kNibName, shared_from_this());
   setView(contents->view);
   parallaxContainerView = contents->outlet<View>("parallaxContainerView");
+  bannerViewContainer = contents->outlet<View>("bannerViewContainer");
 }
 
 void VXSessionDetailDataViewController::viewDidLoad() {
@@ -373,6 +379,23 @@ void VXSessionDetailDataViewController::viewDidLoad() {
   }
   ++reloads_;
   collectionView_->reloadData();
+  if (auto banner = bannerViewContainer.lock())
+    bannerSlot_ = VXSessionDetailBannerSlot::install(
+        banner,
+        VXSettings::settings()->get(settings::kBannerAdUnitIdSessionDetailValues).value_or(""),
+        sharedAs<platform::ui::ViewController>());
+}
+
+void VXSessionDetailDataViewController::viewWillAppear(bool animated) {
+  VXKestravonBaseViewController::viewWillAppear(animated);
+  if (bannerSlot_)
+    bannerSlot_->pageWillAppear();
+}
+
+void VXSessionDetailDataViewController::viewDidDisappear(bool animated) {
+  if (bannerSlot_)
+    bannerSlot_->pageDidDisappear(view()->bounds());
+  VXKestravonBaseViewController::viewDidDisappear(animated);
 }
 
 void VXSessionDetailDataViewController::viewDidAppear(bool animated) {
@@ -385,6 +408,8 @@ void VXSessionDetailDataViewController::viewDidLayoutSubviews() {
   if (collectionView_)
     if (auto effect = VXParallaxEffect::parallaxEffect(*collectionView_))
       effect->updateParallaxBackgroundFrames();
+  if (bannerSlot_)
+    bannerSlot_->layoutInBounds(view()->bounds());
 }
 
 platform::ui::ViewController*

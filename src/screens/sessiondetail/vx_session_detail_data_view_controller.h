@@ -10,6 +10,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/hints/vx_cling.h"
 #include "src/rules/hints/vx_hint_bubble.h"
+#include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
@@ -81,6 +82,9 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXSlidingTabViewController> parentSlidingTabViewController;
   std::weak_ptr<VXSlidingTabViewController> slidingTabViewController;
   std::weak_ptr<platform::ui::View> parallaxContainerView;
+  // Holds the ad banner; below the bottom edge until the banner has an ad.
+  std::weak_ptr<platform::ui::View> bannerViewContainer;
+  const std::shared_ptr<VXSessionDetailBannerSlot>& bannerSlot() const { return bannerSlot_; }
 
   // State, for the container and tests.
   bool showsMaximizedMap() const { return showsMaximizedMap_; }
@@ -110,8 +114,10 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
   platform::ui::ViewController* childViewControllerForStatusBarStyle() const override;
 
@@ -150,6 +156,7 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
       int section) override;
 
  private:
+  std::shared_ptr<VXSessionDetailBannerSlot> bannerSlot_;
   void setupRulez();
   void initMapComponent();
   void initMapViewContainer();

@@ -13,6 +13,7 @@
 #include "src/rules/cards/vx_upselling_cards.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/sharing/core/vx_share_parameter.h"
@@ -202,6 +203,8 @@ void VXSessionDetailMainViewController::setupSlidingTabView() {
     auto page = VXSessionDetailPages::makePage(pageTab.page, session_, slidingTab_);
     if (!page)
       continue;
+    if (auto data = std::dynamic_pointer_cast<VXSessionDetailDataViewController>(page))
+      dataController_ = data;
     auto normal = tabImage(pageTab.icon, grey);
     auto selected = normal ? colorWith(*normal, tint) : nullptr;
     tabs.push_back(VXSlidingTab::tabWithViewController(page, normal, selected));
@@ -228,6 +231,11 @@ void VXSessionDetailMainViewController::setupSlidingTabView() {
     for (const auto& tab : tabs)
       paging.addSlidingTab(tab, false);
   });
+}
+
+platform::ui::ViewController*
+VXSessionDetailMainViewController::childViewControllerForStatusBarStyle() const {
+  return dataController_ && dataController_->showsMaximizedMap() ? dataController_.get() : nullptr;
 }
 
 void VXSessionDetailMainViewController::playSessionSummaryVoiceFeedback() {

@@ -12,6 +12,7 @@
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
 class VXDatabaseSession;
+class VXSessionDetailDataViewController;
 
 // The pages the detail container hosts, made by the screens that own them and
 // registered under their layout names ("VXSessionDetailManualViewController",
@@ -65,6 +66,15 @@ class VXSessionDetailMainViewController : public VXKestravonBaseViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  platform::ui::StatusBarStyle preferredStatusBarStyle() const override {
+    return platform::ui::StatusBarStyle::LightContent;
+  }
+  // The map page decides while its map fills the screen.
+  platform::ui::ViewController* childViewControllerForStatusBarStyle() const override;
+  // The map and values page; nullptr for a session entered by hand.
+  const std::shared_ptr<VXSessionDetailDataViewController>& dataController() const {
+    return dataController_;
+  }
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
@@ -97,6 +107,7 @@ class VXSessionDetailMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXDatabaseSession> session_;
   std::shared_ptr<VXSlidingTabViewController> slidingTab_;
   std::shared_ptr<platform::ui::ViewController> manualPage_;
+  std::shared_ptr<VXSessionDetailDataViewController> dataController_;
   int spokenSummaries_ = 0;
   std::shared_ptr<VXHintBubble> sessionHintBubble_;
   std::shared_ptr<VXAlertView> rateDialog_;

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/foundation/application.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_controller.h"
@@ -220,6 +223,25 @@ void VXIntervalDetailViewController::viewDidLoad() {
   VXSettings::settings()->addObserverForSetting(
       settings::isMetric, sharedAs<VXIntervalDetailViewController>(),
       &VXIntervalDetailViewController::metricSettingChanged);
+  std::weak_ptr<VXIntervalDetailViewController> weak = sharedAs<VXIntervalDetailViewController>();
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, platform::kUIApplicationWillTerminateNotification, nullptr,
+      [weak](const platform::Notification&) {
+        if (auto self = weak.lock())
+          self->keepPendingEdits();
+      });
+}
+
+void VXIntervalDetailViewController::viewWillDisappear(bool animated) {
+  VXKestravonBaseViewController::viewWillDisappear(animated);
+  keepPendingEdits();
+}
+
+// Leaving by the back button, Escape or the drawer, or quitting, keeps the name being typed.
+void VXIntervalDetailViewController::keepPendingEdits() {
+  if (!editing_ || cancelled_ || !intervalWorkout || !isViewLoaded())
+    return;
+  saveNameAndHideKeyboard();
 }
 
 void VXIntervalDetailViewController::initialize() {
@@ -687,9 +709,21 @@ void VXIntervalDetailViewController::pickerViewDidChangeCurrentValue(VXBasePicke
   updateWorkoutDetails();
 }
 
+bool VXIntervalDetailViewController::saveWorkout() {
+  auto saved = intervalWorkout->save();
+  if (saved)
+    return true;
+  platform::log(platform::LogLevel::Error,
+                "The interval workout could not be saved: " + saved.error().localizedDescription());
+  platform::ui::AlertView::create("", VXTrainingLocalized("Your changes could not be saved."), {},
+                                  VXTrainingLocalized("OK"))
+      ->show();
+  return false;
+}
+
 void VXIntervalDetailViewController::saveAndSendNotification() {
-  (void)intervalWorkout->save();
-  notifications::postNotificationName(kNotifyIntervalWorkoutEdited);
+  if (saveWorkout())
+    notifications::postNotificationName(kNotifyIntervalWorkoutEdited);
 }
 
 void VXIntervalDetailViewController::addInterval(bool left) {
@@ -732,6 +766,8 @@ void VXIntervalDetailViewController::addInterval(bool left) {
   updateDeleteButtonState();
   updateWorkoutDetails();
   hideWarmUpOrCoolDownPickerIfNecessary();
+  // Stored at once, as every other edit: leaving or quitting the editor loses no interval.
+  saveAndSendNotification();
 }
 
 // A deleted interval leaves the store too, so no item row is left without its workout.
@@ -747,6 +783,7 @@ void VXIntervalDetailViewController::deleteItem(const ItemPtr& item) {
   intervalVisualizationViewController->removeWorkoutItem(item);
   intervalWorkout->removeWorkoutItem(item);
   (void)item->deleteObject();
+  saveAndSendNotification();
   items = intervalWorkout->workoutItems();
   if (!items.empty())
     intervalItemViewController->setWorkoutItem(items[index > 0 ? index - 1 : 0]);
@@ -836,12 +873,14 @@ void VXIntervalDetailViewController::chooseWorkoutButtonTapped() {
     navigation->popToRootViewControllerAnimated(true);
 }
 
-// Save keeps the name still being typed: the workout is stored as the screen shows it.
+// Save keeps the name still being typed: the workout is stored as the screen shows it. A save the
+// store refuses keeps the screen open with the user's entries.
 void VXIntervalDetailViewController::addWorkoutSaveButtonTapped() {
   if (intervalWorkout) {
     if (auto field = nameCell->nameTextField.lock())
       intervalWorkout->setCustomTitle(field->text());
-    (void)intervalWorkout->save();
+    if (!saveWorkout())
+      return;
   }
   notifications::postNotificationName(kNotifyIntervalWorkoutCreated);
   dismissViewControllerAnimated(true);
@@ -849,6 +888,7 @@ void VXIntervalDetailViewController::addWorkoutSaveButtonTapped() {
 
 void VXIntervalDetailViewController::addWorkoutCancelButtonTapped() {
   auto workout = intervalWorkout;
+  cancelled_ = true;
   dismissViewControllerAnimated(true);
   if (workout)
     (void)workout->deleteObject();

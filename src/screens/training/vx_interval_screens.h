@@ -162,6 +162,7 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
+  void viewWillDisappear(bool animated) override;
 
   bool isEditing() const { return editing_; }
   void setEditing(bool editing) { setEditing(editing, false); }
@@ -239,7 +240,11 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
   void addInterval(bool left);
   void deleteItem(const ItemPtr& item);
   void itemChanged(const ItemPtr& item);
+  // false when the store refused the workout; the user has been told.
+  bool saveWorkout();
   void saveAndSendNotification();
+  // What is typed and changed is stored when the screen goes or the app ends mid-edit.
+  void keepPendingEdits();
   void showItem(const ItemPtr& item);
   VXDurationPickerView* durationPickerView() const;
   std::shared_ptr<VXDatabaseWorkoutItem> firstItemOfIntensity(std::int64_t intensity) const;
@@ -247,6 +252,7 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
 
   bool editing_ = false;
   bool tapAttached_ = false;
+  bool cancelled_ = false;
 };
 
 // Where the speeds between too slow, slow, steady, fast and too fast lie, as pace or speed.

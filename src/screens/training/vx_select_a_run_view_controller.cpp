@@ -17,6 +17,7 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/screens/history/cells/vx_history_cells.h"
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
@@ -30,8 +31,6 @@ using platform::ui::IndexPath;
 using platform::ui::View;
 
 namespace {
-
-constexpr double kIconSize = 30;
 
 platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owner) {
   platform::ui::NibContents contents;
@@ -60,78 +59,6 @@ platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owne
 
 }  // namespace
 
-// Row.
-
-VXSelectARunCell::VXSelectARunCell(platform::ui::TableViewCellStyle style,
-                                   std::string reuseIdentifier)
-    : platform::ui::TableViewCell(style, std::move(reuseIdentifier)) {
-  auto content = contentView();
-  auto icon = std::make_shared<platform::ui::ImageView>(Rect(15, 12, kIconSize, kIconSize));
-  icon->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
-  content->addSubview(icon);
-  sportTypeImageView = icon;
-  auto make = [&](std::weak_ptr<platform::ui::Label>& outlet) {
-    auto l = std::make_shared<platform::ui::Label>();
-    content->addSubview(l);
-    outlet = l;
-    return l;
-  };
-  make(dateLabel);
-  make(durationValueLabel);
-  make(distanceValueLabel);
-  make(distanceDescriptionLabel);
-  make(additionalInfoLabel);
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  if (auto l = dateLabel.lock())
-    setStyleSheetFont(*l, sheet->tableCellLabelFont());
-  for (auto& weak : {durationValueLabel, distanceValueLabel})
-    if (auto l = weak.lock())
-      setStyleSheetFont(*l, sheet->tableValueFont());
-  for (auto& weak : {distanceDescriptionLabel, additionalInfoLabel})
-    if (auto l = weak.lock())
-      setStyleSheetFont(*l, sheet->tableCellSublineFont());
-  if (auto l = durationValueLabel.lock())
-    l->setTextAlignment(platform::ui::TextAlignment::Right);
-  if (auto l = additionalInfoLabel.lock())
-    l->setTextAlignment(platform::ui::TextAlignment::Right);
-}
-
-void VXSelectARunCell::setAdditionalInfo(const std::string& text) {
-  if (auto l = additionalInfoLabel.lock())
-    l->setText(text);
-}
-
-void VXSelectARunCell::layoutSubviews() {
-  platform::ui::TableViewCell::layoutSubviews();
-  const double w = contentView()->bounds().size.width;
-  const double left = 15 + kIconSize + 12;
-  const double half = (w - left - 15) / 2;
-  auto place = [](const std::weak_ptr<platform::ui::Label>& weak, const Rect& r) {
-    if (auto l = weak.lock(); l && l->frame() != r)
-      l->setFrame(r);
-  };
-  place(dateLabel, Rect(left, 8, w - left - 15, 22));
-  place(distanceValueLabel, Rect(left, 32, half, 24));
-  place(durationValueLabel, Rect(left + half, 32, half, 24));
-  place(distanceDescriptionLabel, Rect(left, 56, half, 18));
-  place(additionalInfoLabel, Rect(left + half, 56, half, 18));
-}
-
-VXSelectARunHeaderView::VXSelectARunHeaderView(std::string reuseIdentifier)
-    : platform::ui::TableViewHeaderFooterView(std::move(reuseIdentifier)) {
-  dateTimeLabel = std::make_shared<platform::ui::Label>();
-  nrOfSessionsLabel = std::make_shared<platform::ui::Label>();
-  nrOfSessionsLabel->setTextAlignment(platform::ui::TextAlignment::Right);
-  bottomHairLine = std::make_shared<View>();
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  setStyleSheetFont(*dateTimeLabel, sheet->tableHeaderFont());
-  setStyleSheetFont(*nrOfSessionsLabel, sheet->tableHeaderFont());
-  bottomHairLine->setBackgroundColor(sheet->tableCellSeparatorColor());
-  contentView()->addSubview(dateTimeLabel);
-  contentView()->addSubview(nrOfSessionsLabel);
-  contentView()->addSubview(bottomHairLine);
-}
-
 // Screen.
 
 void VXSelectARunViewController::registerNib() {
@@ -151,9 +78,11 @@ void VXSelectARunViewController::viewDidLoad() {
   setScreenName(std::string("workout_ghost_run"));
   auto table = tableView.lock();
   if (table) {
-    table->registerClassForCellReuseIdentifier<VXSelectARunCell>("SelectARunCellIdentifier");
-    table->registerClassForHeaderFooterViewReuseIdentifier<VXSelectARunHeaderView>(
-        VXSelectARunHeaderView::kReuseIdentifier);
+    VXRegisterHistoryCellNibs();
+    table->registerNibForCellReuseIdentifier(VXHistoryTableViewCell::kNibName,
+                                             "SelectARunCellIdentifier");
+    table->registerClassForHeaderFooterViewReuseIdentifier<VXHistoryFooterView>(
+        VXHistoryFooterView::reuseIdentifier());
     table->setRowHeight(kRowHeight);
   }
   const bool metric = VXSettings::settings()->get(settings::isMetric);
@@ -181,21 +110,39 @@ void VXSelectARunViewController::viewDidLoad() {
   loadSessions();
 }
 
+std::set<std::string> VXSelectARunViewController::sessionsWithTrack() {
+  std::set<std::string> ids;
+  auto predicate = platform::coredata::Predicate::parse(
+      "locationTraceCount > 0 || locationTraceAvailableOnServer == 1");
+  if (!predicate)
+    return ids;
+  if (auto found = VXDatabaseLocationInfo::findAllByPredicate(*predicate))
+    for (const auto& info : *found)
+      ids.insert(info->sessionObjectId());
+  return ids;
+}
+
 void VXSelectARunViewController::loadSessions() {
   sessions.clear();
   cellDataModelCache.clear();
+  averagePaceCache.clear();
   auto users = VXUserModule::sharedModule();
   auto user = users ? users->currentUser() : nullptr;
   if (user) {
+    // A session without a duration or without a track gives no ghost run: it is not offered.
     auto predicate = platform::coredata::Predicate::parse(
         "deletedUnixTimestamp == nil && sessionInfo.userId == %@ && distance >= %@ && "
-        "(manuallyEntered == nil || manuallyEntered == NO)",
+        "(manuallyEntered == nil || manuallyEntered == NO) && duration > 0",
         {platform::Value(user->objectId()),
          platform::Value(static_cast<double>(kMinimumDistance))});
     if (predicate)
       if (auto found = VXDatabaseSession::findAllByPredicateSortedByProperty(
-              *predicate, "startUnixTimestamp", false))
-        sessions = *found;
+              *predicate, "startUnixTimestamp", false)) {
+        const auto tracked = sessionsWithTrack();
+        for (const auto& session : *found)
+          if (tracked.count(session->objectId()))
+            sessions.push_back(session);
+      }
   }
   if (!sessions.empty()) {
     recalculateSections();
@@ -314,21 +261,17 @@ int VXSelectARunViewController::tableViewNumberOfRowsInSection(platform::ui::Tab
   return static_cast<int>(sectionList[static_cast<size_t>(section)].size());
 }
 
-const VXSelectARunRowModel& VXSelectARunViewController::rowModel(
+std::shared_ptr<VXHistoryCellDataModel> VXSelectARunViewController::rowModel(
     const std::shared_ptr<VXDatabaseSession>& session) {
   const auto id = session->objectId();
   auto it = cellDataModelCache.find(id);
   if (it != cellDataModelCache.end())
     return it->second;
-  VXSelectARunRowModel model;
-  model.duration = session->duration();
-  model.distance = session->distance();
-  model.startUnixTimestamp = session->startUnixTimestamp();
-  model.endUnixTimestamp = session->endUnixTimestamp();
-  model.sportType = session->sportType();
-  if (auto speed = session->speedInfo())
-    model.avgPace = speed->avgPace();
-  return cellDataModelCache.emplace(id, model).first->second;
+  auto model = VXHistoryCellDataModel::initWithDatabaseSession(session);
+  auto speed = session->speedInfo();
+  averagePaceCache[id] = speed ? speed->avgPace() : 0.0f;
+  cellDataModelCache[id] = model;
+  return model;
 }
 
 std::shared_ptr<const platform::graphics::Image> VXSelectARunViewController::sportImage(
@@ -347,16 +290,18 @@ std::shared_ptr<const platform::graphics::Image> VXSelectARunViewController::spo
 std::shared_ptr<platform::ui::TableViewCell>
 VXSelectARunViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                            const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<VXSelectARunCell>(
+  auto cell = std::dynamic_pointer_cast<VXHistoryTableViewCell>(
       table.dequeueReusableCellWithIdentifier("SelectARunCellIdentifier", indexPath));
   if (!cell || indexPath.section >= static_cast<int>(sectionList.size()) ||
       indexPath.row >= static_cast<int>(sectionList[static_cast<size_t>(indexPath.section)].size()))
     return cell ? cell : std::make_shared<platform::ui::TableViewCell>();
   const auto& session =
       sectionList[static_cast<size_t>(indexPath.section)][static_cast<size_t>(indexPath.row)];
-  const auto& model = rowModel(session);
-  const auto end = platform::Date::fromMillis(model.endUnixTimestamp);
-  const auto start = platform::Date::fromMillis(model.startUnixTimestamp);
+  const auto model = rowModel(session);
+  if (!model)
+    return cell;
+  const auto end = platform::Date::fromMillis(model->endUnixTimestamp);
+  const auto start = platform::Date::fromMillis(model->startUnixTimestamp);
   if (auto l = cell->dateLabel.lock())
     l->setText(platform::Calendar::current().isDateInToday(end)
                    ? sessionDateFormatter->stringForObjectValue(end)
@@ -364,38 +309,33 @@ VXSelectARunViewController::tableViewCellForRowAtIndexPath(platform::ui::TableVi
                          sessionTimeFormatter.stringFromDate(start));
   if (auto l = cell->durationValueLabel.lock())
     l->setText(durationFormatter
-                   ->stringForObjectValue(platform::Value(std::int64_t{model.duration / 1000}))
+                   ->stringForObjectValue(platform::Value(std::int64_t{model->duration / 1000}))
                    .value_or(""));
-  const platform::Value distance(static_cast<double>(model.distance));
+  const platform::Value distance(static_cast<double>(model->distance));
   if (auto l = cell->distanceValueLabel.lock())
     l->setText(distanceFormatter->stringForObjectValue(distance).value_or(""));
   if (auto l = cell->distanceDescriptionLabel.lock())
     l->setText(VXTrainingLocalized("Distance") + " (" +
                distanceFormatter->unit(distance).value_or("") + ")");
   if (auto v = cell->sportTypeImageView.lock())
-    v->setImage(sportImage(model.sportType));
-  cell->setAdditionalInfo(
-      paceFormatter->stringForObjectValue(platform::Value(static_cast<double>(model.avgPace)))
-          .value_or(""));
+    v->setImage(sportImage(model->sportType));
+  cell->setAdditionalInfo(paceFormatter
+                              ->stringForObjectValue(platform::Value(
+                                  static_cast<double>(averagePaceCache[session->objectId()])))
+                              .value_or(""));
   return cell;
 }
 
 std::shared_ptr<View> VXSelectARunViewController::tableViewViewForHeaderInSection(
     platform::ui::TableView& table,
     int section) {
-  auto header = std::dynamic_pointer_cast<VXSelectARunHeaderView>(
-      table.dequeueReusableHeaderFooterViewWithIdentifier(
-          VXSelectARunHeaderView::kReuseIdentifier));
+  auto header = std::dynamic_pointer_cast<VXHistoryFooterView>(
+      table.dequeueReusableHeaderFooterViewWithIdentifier(VXHistoryFooterView::reuseIdentifier()));
   if (!header)
-    header = std::make_shared<VXSelectARunHeaderView>();
-  const double w = table.bounds().size.width;
-  const double padding = VXStyleSheet::globalStyleSheet()->minimumPadding().value_or(10);
-  header->setFrame(Rect(0, 0, w, kHeaderHeight));
-  header->dateTimeLabel->setFrame(Rect(10, 0, w / 2, kHeaderHeight));
+    header = std::make_shared<VXHistoryFooterView>(VXHistoryFooterView::reuseIdentifier());
+  header->layoutForWidth(table.bounds().size.width, kHeaderHeight);
   header->dateTimeLabel->setText(headerDateStringForSection(section).value_or(""));
-  header->nrOfSessionsLabel->setFrame(Rect(w / 2 - padding, 0, w / 2, kHeaderHeight));
   header->nrOfSessionsLabel->setText(headerSessionsStringForSection(section).value_or(""));
-  header->bottomHairLine->setFrame(Rect(0, kHeaderHeight - 1, w, 1));
   return header;
 }
 

@@ -3,63 +3,28 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/cache.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/graphics/image.h"
-#include "platform/ui/controls/image_view.h"
-#include "platform/ui/controls/label.h"
 #include "platform/ui/lists/table_view.h"
-#include "platform/ui/lists/table_view_cell.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
 class VXDatabaseSession;
+class VXHistoryCellDataModel;
 class VXDistanceFormatter;
 class VXDurationFormatter;
 class VXEmptyTableViewController;
 class VXPaceFormatter;
 class VXRelativeDateFormatter;
 
-// One past session as a row of the ghost-run list: the values the session history shows.
-struct VXSelectARunRowModel {
-  std::int32_t duration = 0;  // milliseconds
-  float distance = 0;         // metres
-  std::int64_t startUnixTimestamp = 0;
-  std::int64_t endUnixTimestamp = 0;
-  std::int64_t sportType = 0;
-  float avgPace = 0;  // seconds per metre
-};
-
-// The row: the history row's outlets (date, duration, distance with its caption, sport icon)
-// and the average pace as additional info.
-class VXSelectARunCell : public platform::ui::TableViewCell {
- public:
-  explicit VXSelectARunCell(
-      platform::ui::TableViewCellStyle style = platform::ui::TableViewCellStyle::Default,
-      std::string reuseIdentifier = "SelectARunCellIdentifier");
-  std::string className() const override { return "VXSelectARunCell"; }
-  void setAdditionalInfo(const std::string& text);
-  void layoutSubviews() override;
-  std::weak_ptr<platform::ui::Label> dateLabel, durationValueLabel, distanceValueLabel,
-      distanceDescriptionLabel, additionalInfoLabel;
-  std::weak_ptr<platform::ui::ImageView> sportTypeImageView;
-};
-
-// The section header: date on the left, number of sessions on the right, a line below.
-class VXSelectARunHeaderView : public platform::ui::TableViewHeaderFooterView {
- public:
-  static constexpr const char* kReuseIdentifier = "VXSelectARunHeaderView";
-  explicit VXSelectARunHeaderView(std::string reuseIdentifier = kReuseIdentifier);
-  std::string className() const override { return "VXSelectARunHeaderView"; }
-  std::shared_ptr<platform::ui::Label> dateTimeLabel, nrOfSessionsLabel;
-  std::shared_ptr<platform::ui::View> bottomHairLine;
-};
-
-// "Select an Activity": the user's own recorded sessions of at least 1000 m, newest first and
-// grouped like the history; a tap hands the session to the ghost-run builder and goes back to
-// the session setup.
+// "Select an Activity": the user's own recorded sessions of at least 1000 m that have a track to
+// race against (a duration, and a location trace here or on the server), newest first and grouped
+// like the history, in the history's rows and bands; a tap hands the session to the ghost-run
+// builder and goes back to the session setup.
 class VXSelectARunViewController : public VXViewController,
                                    public platform::ui::TableViewDataSource,
                                    public platform::ui::TableViewDelegate {
@@ -107,7 +72,9 @@ class VXSelectARunViewController : public VXViewController,
   std::vector<std::shared_ptr<VXDatabaseSession>> sessions;
   std::vector<std::vector<std::shared_ptr<VXDatabaseSession>>> sectionList;
   std::map<std::int64_t, std::shared_ptr<const platform::graphics::Image>> cellImagesCache;
-  std::map<std::string, VXSelectARunRowModel> cellDataModelCache;
+  std::map<std::string, std::shared_ptr<VXHistoryCellDataModel>> cellDataModelCache;
+  // The average pace of each session shown (seconds per metre), read with its row model.
+  std::map<std::string, float> averagePaceCache;
   std::shared_ptr<VXEmptyTableViewController> emptyTableViewController;
   platform::DateFormatter sectionHeaderDateFormatter;
   std::shared_ptr<VXRelativeDateFormatter> sessionDateFormatter;
@@ -117,7 +84,10 @@ class VXSelectARunViewController : public VXViewController,
   std::shared_ptr<VXPaceFormatter> paceFormatter;
 
  private:
-  const VXSelectARunRowModel& rowModel(const std::shared_ptr<VXDatabaseSession>& session);
+  std::shared_ptr<VXHistoryCellDataModel> rowModel(
+      const std::shared_ptr<VXDatabaseSession>& session);
+  // The ids of the sessions whose track can be raced: a location trace here or on the server.
+  static std::set<std::string> sessionsWithTrack();
   std::shared_ptr<const platform::graphics::Image> sportImage(std::int64_t sportType);
   std::int64_t filterType_ = 3;
 };

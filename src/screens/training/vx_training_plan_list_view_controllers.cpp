@@ -41,6 +41,7 @@ using platform::ui::View;
 namespace {
 
 constexpr double kSecondsPerWeek = 604800;
+constexpr double kSecondsPerDay = 86400;
 constexpr double kStatisticsRowHeight = 95;
 constexpr double kWeekHeaderHeight = 35;
 constexpr double kWeekLabelWidth = 150;
@@ -148,15 +149,9 @@ void VXUserPlanDetailStatisticsOverviewCell::updateWithTrainingPlan(
     const VXDatabaseUserTrainingPlan& plan,
     int remainingDays,
     float fraction) {
-  const auto weeks = plan.sumTrainingWeeks();
-  const long perWeek =
-      weeks == 0
-          ? 0
-          : std::lround(static_cast<float>(plan.sumTrainingDays()) / static_cast<float>(weeks));
   iconLoader_ = VXTrainingPlanShowCategoryIcon(plan.category(), 60, iconImageView);
   if (auto l = titleLabel.lock())
-    l->setText(VXTrainingFormatNumber(VXTrainingLocalized("%d Weeks"), weeks) + " / " +
-               VXTrainingFormatNumber(VXTrainingLocalized("%d Trainings Per Week"), perWeek));
+    l->setText(VXTrainingPlanWeeksText(plan.sumTrainingWeeks(), plan.sumTrainingDays()));
   if (auto l = dateLabel.lock())
     l->setText(shortDate(plan.beginDate()) + " - " + shortDate(plan.endDate()));
   if (auto l = remainingLabel.lock())
@@ -442,17 +437,26 @@ std::optional<double> VXUserPlanDetailViewController::tableViewHeightForHeaderIn
   return section == 0 ? 15 : kWeekHeaderHeight;
 }
 
-std::string VXUserPlanDetailViewController::weekTextForSection(int section) const {
-  return platform::text::uppercased(VXTrainingLocalized("Week") + " " + std::to_string(section));
+// Each week is headed by its own number and dates, so a plan with a week without training days
+// lists every day under the week it lies in.
+std::int64_t VXUserPlanDetailViewController::weekNumberForSection(int section) const {
+  auto day = dayAtIndexPath(IndexPath::forRow(0, section));
+  return day && day->weekNumber() > 0 ? day->weekNumber() : section;
 }
 
-// Week n starts (n − 1) whole weeks after the plan's begin; its end is the next week's start.
+std::string VXUserPlanDetailViewController::weekTextForSection(int section) const {
+  return platform::text::uppercased(VXTrainingLocalized("Week") + " " +
+                                    std::to_string(weekNumberForSection(section)));
+}
+
+// Week n runs from (n − 1) whole weeks after the plan's begin to its seventh day.
 std::string VXUserPlanDetailViewController::weekDatesTextForSection(int section) const {
   auto begin = trainingPlan ? trainingPlan->beginDate() : std::nullopt;
   if (!begin)
     return {};
-  const platform::Date start(begin->timeIntervalSince1970() + (section - 1) * kSecondsPerWeek);
-  const platform::Date end(start.timeIntervalSince1970() + kSecondsPerWeek);
+  const auto week = static_cast<double>(weekNumberForSection(section));
+  const platform::Date start(begin->timeIntervalSince1970() + (week - 1) * kSecondsPerWeek);
+  const platform::Date end(start.timeIntervalSince1970() + kSecondsPerWeek - kSecondsPerDay);
   return shortDate(start) + " - " + shortDate(end);
 }
 
@@ -959,6 +963,10 @@ void VXTrainingPlansViewController::prepareForSegue(platform::ui::StoryboardSegu
       detail->trainingPlan = std::dynamic_pointer_cast<VXDatabaseUserTrainingPlan>(object);
       detail->contextType = contextType_;
     }
+  } else if (segue.identifier() == "OpenShopPlans") {
+    if (auto shop = std::dynamic_pointer_cast<VXTrainingPlanShopViewController>(
+            segue.destinationViewController()))
+      shop->setCategory(std::dynamic_pointer_cast<VXDatabaseTrainingPlanCategory>(object));
   }
 }
 
@@ -983,8 +991,13 @@ void VXRegisterTrainingPlanScreens() {
   board.scenes[VXUserPlanWorkoutIntervalDetailViewController::kSceneName] = [] {
     return std::make_shared<VXUserPlanWorkoutIntervalDetailViewController>();
   };
+  board.scenes[VXTrainingPlanShopViewController::kSceneName] = [] {
+    return std::make_shared<VXTrainingPlanShopViewController>();
+  };
   board.segues.push_back({"OpenUserPlanDetails", VXTrainingPlansViewController::kSceneName,
                           VXUserPlanDetailViewController::kSceneName, SegueKind::Show});
+  board.segues.push_back({"OpenShopPlans", VXTrainingPlansViewController::kSceneName,
+                          VXTrainingPlanShopViewController::kSceneName, SegueKind::Show});
   board.segues.push_back({"OpenUserPlanWorkoutDetail", VXUserPlanDetailViewController::kSceneName,
                           VXUserPlanWorkoutDetailViewController::kSceneName, SegueKind::Show});
   board.segues.push_back(

@@ -20,6 +20,7 @@
 namespace platform::coredata {
 class FetchedResultsController;
 }
+class VXDatabaseTrainingPlan;
 class VXDatabaseTrainingPlanCategory;
 class VXDatabaseTrainingPlanDay;
 class VXDatabaseUserTrainingPlan;
@@ -49,6 +50,41 @@ std::shared_ptr<VXImageLoader> VXTrainingPlanShowCategoryIcon(
     const std::shared_ptr<VXDatabaseTrainingPlanCategory>& category,
     int size,
     const std::weak_ptr<platform::ui::ImageView>& imageView);
+
+// "%d Weeks / %d Trainings Per Week" of a plan; trainings per week rounded, 0 without weeks.
+std::string VXTrainingPlanWeeksText(std::int64_t weeks, std::int64_t trainingDays);
+
+// The plans of one catalogue category ("OpenShopPlans" from the plan list): name, weeks and
+// trainings per week.
+class VXTrainingPlanShopViewController : public VXKestravonBaseViewController,
+                                         public platform::ui::TableViewDataSource,
+                                         public platform::ui::TableViewDelegate {
+ public:
+  static constexpr const char* kSceneName = "VXTrainingPlanShopViewController";
+  ~VXTrainingPlanShopViewController() override;
+  std::string className() const override { return "VXTrainingPlanShopViewController"; }
+  void setCategory(std::shared_ptr<VXDatabaseTrainingPlanCategory> category);
+  void viewDidLoad() override;
+
+  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& table,
+      const platform::ui::IndexPath& indexPath) override;
+  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
+                                                         const platform::ui::IndexPath&) override;
+  bool tableViewCanEditRowAtIndexPath(platform::ui::TableView&,
+                                      const platform::ui::IndexPath&) override {
+    return false;
+  }
+
+  std::shared_ptr<VXDatabaseTrainingPlanCategory> category;
+  // The category's catalogue plans by their order.
+  std::vector<std::shared_ptr<VXDatabaseTrainingPlan>> plans;
+
+ private:
+  std::shared_ptr<const platform::graphics::Image> icon_;
+  std::shared_ptr<VXImageLoader> iconLoader_;
+};
 
 // The workout of one training-plan day with a single step: icon, title with intensity, pace
 // target, description and "Select this training".
@@ -263,6 +299,8 @@ class VXUserPlanDetailViewController : public VXKestravonBaseViewController,
     return false;
   }
   // The week's texts: "WEEK n" and the dates of its seven days.
+  // The plan week a table section shows: its days' week number.
+  std::int64_t weekNumberForSection(int section) const;
   std::string weekTextForSection(int section) const;
   std::string weekDatesTextForSection(int section) const;
 

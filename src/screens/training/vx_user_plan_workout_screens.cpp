@@ -498,7 +498,10 @@ void VXUserPlanWorkoutIntervalDetailViewController::initialize() {
   if (day.planWorkout && day.planWorkout->alreadyAccomplished())
     if (auto b = startButton.lock())
       b->setHidden(true);
-  VXDurationFormatter formatter(1, VXSettings::settings()->get(settings::isMetric));
+  const bool metric = VXSettings::settings()->get(settings::isMetric);
+  VXDurationFormatter formatter(1, metric);
+  // A distance step shows its distance; the value of a duration step is milliseconds.
+  VXDistanceFormatter distanceFormatter(1, metric, true);
   workout = day.workout;
   category = day.category;
   intervalCells.clear();
@@ -518,8 +521,11 @@ void VXUserPlanWorkoutIntervalDetailViewController::initialize() {
       data.isAdditionalCell = !data.isFirstCell;
       data.repeatCountString =
           data.isFirstCell ? std::to_string(step->groupRepeatCount()) + "x" : std::string();
+      const double value = step->value().value_or(0);
       data.durationString =
-          formatter.stringForObjectValue(seconds(step->value().value_or(0))).value_or("");
+          (step->itemType() == 1 ? formatter.stringForObjectValue(seconds(value))
+                                 : distanceFormatter.stringForObjectValue(platform::Value(value)))
+              .value_or("");
       data.intensityString = VXWorkoutItemIntensityString(*step);
       data.descriptionString = VXWorkoutItemDescriptionString(*step);
       intervalCells.push_back(std::move(data));

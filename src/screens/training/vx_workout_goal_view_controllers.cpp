@@ -1,6 +1,7 @@
 #include "src/screens/training/vx_workout_goal_view_controllers.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/coredata/predicate.h"
 #include "platform/foundation/log.h"
@@ -384,11 +385,13 @@ void VXWorkoutTypeListViewController::viewWillDisappear(bool animated) {
 std::vector<std::shared_ptr<VXDatabaseWorkout>> VXWorkoutTypeListViewController::load(
     bool defaults) const {
   const std::int64_t system = VXSettings::settings()->get(settings::isMetric) ? 1 : 2;
+  // Workouts stored before the flag had a default hold nil there: they are the user's own.
   auto predicate = platform::coredata::Predicate::parse(
-      "workoutTypeEnum == %@ && (measurementSystemEnum == %@ || measurementSystemEnum == %@) && "
-      "isDefault == %@ && sessionObjectId == nil && trainingPlanWorkout == nil",
-      {platform::Value(workoutType), platform::Value(std::int64_t{0}), platform::Value(system),
-       platform::Value(defaults)});
+      std::string("workoutTypeEnum == %@ && (measurementSystemEnum == %@ || "
+                  "measurementSystemEnum == %@) && ") +
+          (defaults ? "isDefault == 1" : "(isDefault == 0 || isDefault == nil)") +
+          " && sessionObjectId == nil && trainingPlanWorkout == nil",
+      {platform::Value(workoutType), platform::Value(std::int64_t{0}), platform::Value(system)});
   if (!predicate)
     return {};
   auto found = VXDatabaseWorkout::findAllByPredicate(*predicate, "sortOrder", true);

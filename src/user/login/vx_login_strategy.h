@@ -38,7 +38,12 @@ class VXLoginStrategy {
   virtual std::optional<platform::ui::StatusBarStyle> loginPreferredStatusBarStyle() {
     return std::nullopt;
   }
-  // What the login start screen asks of the app; nullopt: not implemented.
+  // What the login start screen asks of the app; nullopt: not implemented. Page controllers come
+  // before views: only a page controller tells which page the user read last.
+  virtual std::optional<std::vector<std::shared_ptr<platform::ui::ViewController>>>
+  loginTryoutContentViewControllers() {
+    return std::nullopt;
+  }
   virtual std::optional<std::vector<std::shared_ptr<platform::ui::View>>>
   loginTryoutContentViews() {
     return std::nullopt;

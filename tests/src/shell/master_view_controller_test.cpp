@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/foundation/locale.h"
+#include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/text_field.h"
 #include "platform/ui/nib_registry.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/units/vx_unit_settings.h"
+#include "src/shell/tryout_content_view_controller.h"
 #include "src/shell/vx_app_shell.h"
 #include "src/shell/vx_app_shell_impl.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
@@ -235,6 +237,28 @@ TEST_F(MasterViewControllerTest, ALaterLoginOffersTheTryoutPagesUnlessFeaturesAr
     EXPECT_TRUE(screens->tours.empty());
     EXPECT_TRUE(master->loginView());
   }
+}
+
+// As the login's strategy the root controller gives the try-out pages as controllers (so the
+// pager knows the page read last) and the launch picture as the login's background.
+TEST_F(MasterViewControllerTest, TheLoginGetsTheTryoutPageControllersAndTheLaunchPicture) {
+  makeMaster();
+  VXLoginStrategy& strategy = *master;
+  EXPECT_FALSE(strategy.loginTryoutContentViews());
+  auto pages = strategy.loginTryoutContentViewControllers();
+  ASSERT_TRUE(pages);
+  std::vector<std::string> labels;
+  for (const auto& page : *pages)
+    if (auto tracked = std::dynamic_pointer_cast<VXLoginTrackingProtocol>(page))
+      labels.push_back(tracked->trackLabel());
+  EXPECT_EQ(labels, (std::vector<std::string>{"1.reg_for_free_community", "2.analyze_your_progress",
+                                              "3.one_account_all_apps"}));
+  auto background =
+      std::dynamic_pointer_cast<platform::ui::ImageView>(strategy.loginCustomBackgroundView());
+  ASSERT_TRUE(background);
+  // The phone's screen is 667 points high: the tall launch picture.
+  EXPECT_EQ(background->image(), platform::graphics::Image::imageNamed("LaunchImage-700-568h"));
+  EXPECT_TRUE(background->image());
 }
 
 TEST_F(MasterViewControllerTest, APendingLinkWaitsForTheActivityScreenThenTakesTheNextChange) {

@@ -29,17 +29,9 @@ TEST_F(MeasurementFormattersTest, DistanceByStyleAndUnitSystem) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {1, true, 850, "850 m"},
-      {1, true, 1000, "1.0 km"},
-      {1, true, 12345, "12.3 km"},
-      {1, true, -1, std::nullopt},
-      {2, true, 1500, "1.50 km"},
-      {2, true, 999, "999 m"},
-      {0, true, 12345, "12 km"},
-      {1, false, 1000, "3,281 ft"},
-      {1, false, 2000, "1.2 mi"},
-      // The mile factor puts one exact mile a hair below the large unit.
-      {2, false, 1609.344, "5,280 ft"},
+      {1, true, 850, "850 m"},     {1, true, 1000, "1.0 km"},    {1, true, 12345, "12.3 km"},
+      {1, true, -1, std::nullopt}, {2, true, 1500, "1.50 km"},   {2, true, 999, "999 m"},
+      {0, true, 12345, "12 km"},   {1, false, 1000, "3,281 ft"}, {1, false, 2000, "1.2 mi"},
       {2, false, 1610, "1.00 mi"},
   };
   for (const Case& c : cases) {
@@ -49,6 +41,35 @@ TEST_F(MeasurementFormattersTest, DistanceByStyleAndUnitSystem) {
   }
   VXDistanceFormatter noUnit(1, true);
   EXPECT_EQ(noUnit.stringForObjectValue(12345.0), "12.3");
+}
+
+// The unit is chosen by the value as the small unit shows it (whole metres or feet): what rounds
+// to 1,000 m or 5,280 ft reads in kilometres or miles, a mile stored in single precision too.
+TEST_F(MeasurementFormattersTest, DistanceUnitBoundariesAfterRounding) {
+  struct Case {
+    bool metric;
+    double metres;
+    const char* style1;
+    const char* style2;
+  };
+  const float storedMile = 1609.344f;  // 1609.3439941...
+  const Case cases[] = {
+      {false, storedMile, "1.0 mi", "1.00 mi"}, {false, 1609.344, "1.0 mi", "1.00 mi"},
+      {false, 1609.2, "1.0 mi", "1.00 mi"},  // 5,279.5 ft would show as 5,280 ft
+      {false, 1609.0, "5,279 ft", "5,279 ft"},  {false, 5000, "3.1 mi", "3.11 mi"},
+      {true, 999.4, "999 m", "999 m"},          {true, 999.6, "1.0 km", "1.00 km"},
+      {true, 1000, "1.0 km", "1.00 km"},        {true, 4999.6, "5.0 km", "5.00 km"},
+      {true, 5000, "5.0 km", "5.00 km"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.metres) + (c.metric ? " metric" : " imperial"));
+    VXDistanceFormatter one(1, c.metric, true);
+    VXDistanceFormatter two(2, c.metric, true);
+    EXPECT_EQ(one.stringForObjectValue(c.metres), c.style1);
+    EXPECT_EQ(two.stringForObjectValue(c.metres), c.style2);
+    EXPECT_EQ(one.unit(c.metres),
+              std::string(c.style1).substr(std::string(c.style1).rfind(' ') + 1));
+  }
 }
 
 TEST_F(MeasurementFormattersTest, CallersPassTheUsersUnitSystem) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/controls/alert_view.h"
 #include "src/database/objects/vx_database_route.h"
+#include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_workout.h"
+#include "src/database/traces/vx_database_series_infos.h"
 #include "src/routes/vx_route_module.h"
 #include "src/routes/vx_route_notifications.h"
 #include "src/screens/activity/vx_activity_settings.h"
@@ -183,6 +186,34 @@ TEST_F(StartHandlerTest, GhostRunSelectionLifecycle) {
   EXPECT_EQ(selected()->objectId(), ordinary->objectId());
   EXPECT_FALSE(stored(lateId));
   EXPECT_TRUE(stored(ordinary->objectId()));
+}
+
+// A chosen session whose track gives no ghost run (one point, no 50 m split): the user is told,
+// and the choice falls back to no workout.
+TEST_F(StartHandlerTest, ASessionThatGivesNoGhostRunIsSaid) {
+  auto session = VXDatabaseSession::createObject();
+  session->setDistance(1200);
+  session->setDuration(400000);
+  ASSERT_TRUE(session->save());
+  auto point = VXDatabaseLocation::createObject();
+  point->setLatitude(48.1f);
+  point->setLongitude(11.5f);
+  session->locationInfo()->addLocation(point);
+  ASSERT_TRUE(session->locationInfo()->writeLocationTraceToDisk());
+  std::vector<Value> posted;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifySessionStartParameterWorkoutSelected, nullptr,
+      [&](const platform::Notification& n) { posted.push_back(notifications::userObject(n)); });
+  handler->createAndSelectGhostRunWorkoutBasedOnSession(session);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return posted.size() == 2; }, 30));
+  EXPECT_TRUE(posted.back().isNull());
+  EXPECT_FALSE(selected());
+  auto dialogs = platform::ui::Dialog::visibleDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs.front());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Workout Creation Failed");
+  alert->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(StartHandlerTest, ADeletedGhostRunIsNeverLeftSelected) {

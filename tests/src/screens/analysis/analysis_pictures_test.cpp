@@ -59,7 +59,7 @@ TEST_P(AnalysisPicturesTest, SplitsAndGraphs) {
   page->tableViewDidSelectRowAtIndexPath(*page->splitTableView,
                                          platform::ui::IndexPath::forRow(2, 0));
   const float x = static_cast<float>(page->chart->frame().width() * 0.6);
-  page->currentValueForSeries(*page->paceTrace(), 315.0);
+  page->currentValueForSeries(*page->paceTrace(), 0.315);  // 5:15 per km
   page->currentValueForSeries(*page->elevationTrace(), 214.0);
   page->currentValueForSeries(*page->heartRateTrace(), 148.0);
   page->tapIndicatorMovedToContentOffsetXWithState(x, 0, 1);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/desktop_input.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
@@ -154,6 +156,32 @@ TEST_F(GraphPageTest, SwitchingTheBaseStoresItAndRecounts) {
   EXPECT_EQ(page->splitTableView->numberOfRowsInSection(0), 6);
 }
 
+// The split list scrolled to its end, then the base switched to duration (a shorter list): the
+// list shows its rows again instead of the empty space past its new end.
+TEST_F(GraphPageTest, AShorterSplitListAfterSwitchingTheBaseIsNotScrolledPastItsEnd) {
+  auto track = kilometres(12.0);
+  track.msPerPoint = 1500;  // 6.7 m/s: 12 km splits, 6 five-minute ones
+  auto page = showGraph(recordedRun(track));
+  ASSERT_NE(page, nullptr);
+  auto& table = *page->splitTableView;
+  ASSERT_EQ(table.numberOfRowsInSection(0), 12);
+  const auto b = table.bounds();
+  const auto inTable = table.convertPointToView({b.width() / 2, b.height() / 2}, nullptr);
+  while (platform::ui::desktop::scrollAt(*window, inTable, 0, 40))
+    settle();
+  ASSERT_GT(table.contentOffset().y, 0);
+  page->splitBaseSegmentedControl->setSelectedSegmentIndex(1);
+  page->splitBaseSegmentedControl->sendActionsForControlEvents(
+      platform::ui::kControlEventValueChanged);
+  settleGraph(page);
+  ASSERT_EQ(table.numberOfRowsInSection(0), 6);
+  window->layoutIfNeeded();
+  const double bottom =
+      std::max(0.0, table.contentSize().height + table.contentInset().bottom - b.height());
+  EXPECT_LE(table.contentOffset().y, bottom);
+  EXPECT_FALSE(table.visibleCells().empty());
+}
+
 TEST_F(GraphPageTest, QuickSizeChangesEndOnTheLast) {
   auto session = recordedRun(kilometres(12.3));
   auto page = showGraph(session);
@@ -279,7 +307,7 @@ TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
   const std::string title = navigationTitle();
   const float total = static_cast<float>(page->chart->totalWidth());
   ASSERT_GT(total, 0);
-  page->currentValueForSeries(*page->paceTrace(), 300.0);  // 5:00 per km, as drawn
+  page->currentValueForSeries(*page->paceTrace(), 0.3);  // 5:00 per km, in seconds per metre
   page->tapIndicatorMovedToContentOffsetXWithState(total / 2, 0, 1);
   ASSERT_NE(page->tapIndicatorTriangle(), nullptr);
   EXPECT_DOUBLE_EQ(page->tapIndicatorTriangle()->strokeStart(), 0.3803985);
@@ -302,6 +330,25 @@ TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
   EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
   EXPECT_EQ(navigationTitle(), title);
   EXPECT_EQ(posted.size(), 1u);
+}
+
+// A finger held on the chart of a steady 5:00 per km run: the read-out shows that pace.
+TEST_F(GraphPageTest, HoldingAFingerOnTheChartReadsOutThePaceUnderIt) {
+  auto track = kilometres(3.0);
+  track.speed = [](int) { return 1000.0f / 300.0f; };
+  auto page = showGraph(recordedRun(track));
+  ASSERT_NE(page, nullptr);
+  const auto b = page->chart->bounds();
+  const auto middle = page->chart->convertPointToView({b.width() / 2, b.height() / 2}, nullptr);
+  platform::ui::TouchSynthesizer fingers(*window);
+  auto finger = fingers.down(middle);
+  platform::ui::TouchSynthesizer::wait(1.0);
+  settle();
+  EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Pace");
+  EXPECT_EQ(page->threeValuesView->firstValueLabel->text(), "05:00");
+  fingers.up(finger);
+  settle();
+  EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
 }
 
 TEST_F(GraphPageTest, ValuesWithUnitsSplitTheirFonts) {

@@ -99,14 +99,15 @@ TEST_F(HeartRatePageTest, CurveKeepsImpossibleRatesOutAndMarksTheMaximum) {
     EXPECT_GE(*value.value, 29);
     EXPECT_LE(*value.value, 241);
   }
-  // The maximum as stored (the trace file keeps a byte per rate, so 300 reads 255) stands
-  // where it first occurs; the scale stays within 30..240.
+  // The marker stands at the highest rate the curve draws, where it first occurs: the stored
+  // 300 (the trace file keeps a byte per rate, so it reads 255) and the 0 are no rates of the
+  // curve, and the scale reaches from the zones' begin (120) to their end (190).
   ASSERT_NE(page->maxHRAnnotation(), nullptr);
-  EXPECT_EQ(*page->maxHRAnnotation()->value(), 255);
-  EXPECT_EQ(*page->maxHRAnnotation()->position(), 50 * 10000);
+  EXPECT_EQ(*page->maxHRAnnotation()->value(), 169);
+  EXPECT_EQ(*page->maxHRAnnotation()->position(), 49 * 10000);
   page->updateLineChartValues();
-  EXPECT_EQ(page->heartRateTrace()->maxValue(), 240);
-  EXPECT_EQ(page->heartRateTrace()->minValue(), 30);
+  EXPECT_EQ(page->heartRateTrace()->maxValue(), 190);
+  EXPECT_EQ(page->heartRateTrace()->minValue(), 120);
 }
 
 TEST_F(HeartRatePageTest, ReadOutFollowsTheFingerOverTheWholeCurve) {

@@ -151,6 +151,11 @@ class HistoryTest : public SessionSyncTest {
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     platform::RunLoop::main().runUntilIdle();
   }
+  // The stores closed without what is still pending and opened again, as at the app's next start.
+  static void reopenStores() {
+    dropStack();
+    ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  }
   // Runs posted work and the deadlines of the next virtual minutes.
   void settle(double limitSeconds = 120) {
     auto& loop = platform::RunLoop::main();

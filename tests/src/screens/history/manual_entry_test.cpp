@@ -1,11 +1,16 @@
 #include <cmath>
 
 #include "platform/ui/controls/alert_view.h"
+#include "platform/ui/desktop_input.h"
 #include "src/analytics/vx_analytics_notification_names.h"
+#include "src/database/objects/vx_database_record.h"
+#include "src/database/objects/vx_database_route.h"
+#include "src/database/objects/vx_database_session_extras.h"
 #include "src/metrics/calories/vx_calories_calculation.h"
 #include "src/screens/history/vx_manual_activity_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
 #include "tests/src/screens/history/history_fixture.h"
+#include "tests/support/bar_taps.h"
 #include "tests/support/notification_names.h"
 
 namespace kv::test {
@@ -35,6 +40,14 @@ class ManualEntry : public HistoryTest {
     Picker picker;
     picker.setTag(static_cast<int>(tag));
     entry->pickerViewDidChangeCurrentValue(picker, value, 0);
+    settle();
+  }
+  // A tap in the middle of a visible row of the list.
+  void tapRow(platform::ui::TableView& table, int row) {
+    auto rect = table.convertRectToView(
+        table.rectForRowAtIndexPath(platform::ui::IndexPath::forRow(row, 0)), nullptr);
+    platform::ui::TouchSynthesizer(*window).tap(
+        {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2});
     settle();
   }
   static std::int64_t nowMillis() {
@@ -150,6 +163,72 @@ TEST_F(ManualEntry, CancelAndForeignSavesLeaveTheStoreAlone) {
   EXPECT_EQ(storedCount(), before + 1);
 }
 
+// Count of every record of the stores beside the sessions' that belongs to some session.
+size_t sessionRecordCount() {
+  size_t n = 0;
+  auto add = [&](auto found) { n += found ? found->size() : 0; };
+  add(VXDatabaseLocationInfo::findAll());
+  add(VXDatabaseSpeedInfo::findAll());
+  add(VXDatabaseHeartRateInfo::findAll());
+  add(VXDatabaseAdditionalSessionInfo::findAll());
+  add(VXDatabaseGeoImageInfo::findAll());
+  add(VXDatabaseLiveTrackingInfo::findAll());
+  add(VXDatabaseRouteInfo::findAll());
+  add(VXDatabaseRecordsInfo::findAll());
+  add(VXDatabaseStoryRunInfo::findAll());
+  return n;
+}
+
+// The entry is opened from the history's plus, goes on to the after-session screen (which reads
+// and makes the session's records), comes back by Escape and is cancelled: after a restart nothing
+// of it is in any store.
+TEST_F(ManualEntry, CancelledAfterGoingOnLeavesNothingInAnyStore) {
+  session(utc(2023, 11, 1));
+  const size_t sessions = storedCount();
+  const size_t records = sessionRecordCount();
+  // The plus's hint has been seen (it is tested on its own).
+  VXRuleEngine::defaultEngine()->reportEvent(kHistoryManualSessionButtonEvent);
+  showHistory();
+  ASSERT_TRUE(tapBarButtonItem(*window, *navigation->navigationBar(),
+                               history->navigationItem()->rightBarButtonItems.front()));
+  settle();
+  auto manual = history->manualActivityNavigationController();
+  ASSERT_TRUE(manual);
+  auto screen =
+      std::dynamic_pointer_cast<VXManualActivityViewController>(manual->topViewController());
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(tapBarButtonItem(*window, *manual->navigationBar(), screen->nextButtonItem()));
+  settle();
+  ASSERT_EQ(manual->viewControllers().size(), 2u) << "the after-session screen";
+  ASSERT_TRUE(platform::ui::desktop::goBack(*window));  // Escape: the screen has no back button
+  settle();
+  ASSERT_EQ(manual->topViewController(), screen);
+  // The usage analytics read the cancelled entry's records, which makes them.
+  auto reader = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyManualActivityCreationCancelled, nullptr, [](const platform::Notification& n) {
+        auto cancelled = notifications::userObject(n).asObjectOf<VXDatabaseSession>();
+        ASSERT_TRUE(cancelled);
+        (void)cancelled->additionInfo();
+        (void)cancelled->heartRateInfo();
+        (void)cancelled->speedInfo();
+        (void)cancelled->locationInfo();
+        (void)cancelled->liveTrackingInfo();
+        (void)cancelled->geoImageInfo();
+        (void)cancelled->routeInfo();
+        (void)cancelled->storyRunInfo();
+      });
+  ASSERT_TRUE(tapBarButtonItem(*window, *manual->navigationBar(),
+                               screen->navigationItem()->leftBarButtonItem()));  // Cancel
+  settle();
+  EXPECT_FALSE(history->manualActivityNavigationController());
+  screen.reset();
+  manual.reset();
+  closeWindow();
+  reopenStores();
+  EXPECT_EQ(storedCount(), sessions);
+  EXPECT_EQ(sessionRecordCount(), records);
+}
+
 TEST_F(ManualEntry, HandedOnEntryIsStoredInTheUsersListWhenSaved) {
   openEntry();
   turn(VXManualActivityViewController::kTagDistance, 4200);
@@ -168,6 +247,28 @@ TEST_F(ManualEntry, HandedOnEntryIsStoredInTheUsersListWhenSaved) {
   showHistory();
   ASSERT_EQ(history->sessions().size(), 1u);
   EXPECT_EQ(history->sessions().front()->objectId(), session->objectId());
+}
+
+// A wheel still turning after its row closed (the user tapped another row mid-spin) changes
+// nothing: the entry keeps what the row shows.
+TEST_F(ManualEntry, AClosedPickerNoLongerWritesIntoTheEntry) {
+  openEntry();
+  auto& table = *entry->tableView();
+  auto cell = std::dynamic_pointer_cast<VXManualActivityValuePickerCell>(
+      table.cellForRowAtIndexPath(platform::ui::IndexPath::forRow(1, 0)));
+  ASSERT_TRUE(cell && cell->picker);
+  auto durationPicker = cell->picker;
+  durationPicker->pickerView()->userSelectRow(3, 0);  // 3 h
+  settle();
+  ASSERT_EQ(entry->actSession()->duration(), 3 * 3600000);
+  tapRow(table, 3);  // Calories: the duration picker closes
+  ASSERT_EQ(entry->shownPickerTag, VXManualActivityViewController::kTagCalories);
+  durationPicker->pickerView()->userSelectRow(0, 0);
+  settle();
+  EXPECT_EQ(entry->actSession()->duration(), 3 * 3600000);
+  auto durationRow = table.cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+  ASSERT_TRUE(durationRow);
+  EXPECT_EQ(durationRow->detailTextLabel()->text(), "03:00:00");
 }
 
 TEST_F(ManualEntry, TappingRowsMovesTheSinglePicker) {

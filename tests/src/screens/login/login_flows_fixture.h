@@ -41,6 +41,15 @@ class LoginFlowsTest : public LoginControllerTest {
     return std::dynamic_pointer_cast<VXMainLoginViewController>(
         controller->mainLoginViewController());
   }
+  // The profile as the drawer opens it, with a menu button on the left.
+  std::shared_ptr<VXLoginRegisterViewController> presentProfile() {
+    auto left = std::make_shared<platform::ui::BarButtonItem>(
+        "Menu", platform::ui::BarButtonItemStyle::Plain);
+    auto nav = controller->loginChangeUserDataViewWithCustomLeftBarButtonItem(left);
+    root->presentViewController(nav, false);
+    settle();
+    return std::dynamic_pointer_cast<VXLoginRegisterViewController>(nav->topViewController());
+  }
   std::shared_ptr<VXLoginRegisterViewController> topForm() {
     auto nav = controller->navigationController();
     auto top = nav ? nav->topViewController() : nullptr;

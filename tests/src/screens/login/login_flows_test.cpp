@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "src/screens/login/vx_profile_cells.h"
+#include "src/shell/vx_shell_pages.h"
 #include "tests/src/screens/login/login_flows_fixture.h"
 
 namespace kv::test {
@@ -164,12 +168,7 @@ TEST_F(LoginFlowsTest, AWeightChangedInTheProfileIsSentOnSaveAndOnLeaving) {
   stored->setFirstName("Anna");
   stored->setLastName("Berg");
   stored->setBirthday(platform::Date(631152000));
-  auto left = std::make_shared<platform::ui::BarButtonItem>(
-      "Menu", platform::ui::BarButtonItemStyle::Plain);
-  auto nav = controller->loginChangeUserDataViewWithCustomLeftBarButtonItem(left);
-  root->presentViewController(nav, false);
-  settle();
-  auto form = std::dynamic_pointer_cast<VXLoginRegisterViewController>(nav->topViewController());
+  auto form = presentProfile();
   ASSERT_TRUE(form);
   EXPECT_EQ(form->registerMode(), 2);
   server.post(api("/users/7"), Reply::json("{}"));
@@ -186,6 +185,87 @@ TEST_F(LoginFlowsTest, AWeightChangedInTheProfileIsSentOnSaveAndOnLeaving) {
   ASSERT_TRUE(waitSettled([&] { return updatesSent().size() == 2; }));
   EXPECT_EQ(updatesSent().back().json()["weight"].asString(), "80.00");
   EXPECT_FALSE(form->isLoadingViewVisible());
+}
+
+// The app's try-out pages come as controllers (what the root controller answers): the login that
+// follows them is labelled with the page the user read last, not "0.direct_login".
+TEST_F(LoginFlowsTest, TryingOutIsLabelledWithTheLastAdvantagePageRead) {
+  struct PagesStrategy : RecordingLoginStrategy {
+    std::optional<std::vector<std::shared_ptr<platform::ui::ViewController>>>
+    loginTryoutContentViewControllers() override {
+      return VXMakeTryoutContentViewControllers();
+    }
+  };
+  auto pages = std::make_shared<PagesStrategy>();
+  controller->setStrategy(pages);
+  auto s = presentStartScreen();
+  ASSERT_TRUE(s);
+  auto tap = [&](const std::shared_ptr<platform::ui::View>& v) {
+    ASSERT_TRUE(v);
+    const auto centre =
+        v->convertPointToView({v->bounds().width() / 2, v->bounds().height() / 2}, nullptr);
+    platform::ui::TouchSynthesizer(*window).tap(centre);
+    settle();
+  };
+  tap(s->tryoutButton.lock());           // the advantage pages
+  tap(s->rightNavigationButton.lock());  // Next: the second page
+  tap(s->rightNavigationButton.lock());  // Next: the third page
+  tap(s->rightNavigationButton.lock());  // Skip: into the app without an account
+  ASSERT_TRUE(waitSettled([&] { return !tracker->events.empty(); }));
+  std::vector<std::string> labels;
+  for (const auto& e : tracker->events)
+    labels.push_back(e.label.value_or(""));
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "3.one_account_all_apps"), labels.end());
+  EXPECT_EQ(std::find(labels.begin(), labels.end(), "0.direct_login"), labels.end());
+}
+
+// The profile is left (here by closing it) with a new first name and an emptied last name: the
+// first name is sent and stored, the last name keeps its stored value, and an alert names it.
+TEST_F(LoginFlowsTest, LeavingTheProfileWithAnInvalidFieldSavesTheRestAndNamesIt) {
+  emailLogin();
+  auto stored = module->currentUser();
+  stored->setFirstName("Anna");
+  stored->setLastName("Berg");
+  stored->setBirthday(platform::Date(631152000));
+  ASSERT_TRUE(stored->save());
+  auto form = presentProfile();
+  ASSERT_TRUE(form);
+  auto table = form->tableView.lock();
+  auto names = std::dynamic_pointer_cast<VXLoginUserNameTableViewCell>(
+      table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(names);
+  auto retype = [&](platform::ui::TextField& field, const std::string& text) {
+    const auto centre = field.convertPointToView(
+        {field.bounds().width() / 2, field.bounds().height() / 2}, nullptr);
+    platform::ui::TouchSynthesizer(*window).tap(centre);
+    settle();
+    ASSERT_TRUE(field.isFirstResponder());
+    while (!field.text().empty())
+      field.deleteBackward();
+    if (!text.empty())
+      field.insertText(text);
+  };
+  retype(*names->firstNameTextField, "Annika");
+  retype(*names->lastNameTextField, "");
+  server.post(api("/users/7"), Reply::json("{}"));
+  root->dismissViewControllerAnimated(false);
+  ASSERT_TRUE(waitSettled([&] { return updatesSent().size() == 1; }));
+  auto sent = updatesSent().back().json();
+  EXPECT_EQ(sent["firstName"], "Annika");
+  EXPECT_EQ(sent["lastName"], "Berg");
+  auto alerts = shownAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].title, "Some changes were not saved");
+  EXPECT_EQ(alerts[0].message, "Please provide your last name!");
+  closeAlerts();
+  const auto id = stored->objectId();
+  stored.reset();
+  VXDatabase::closeStores();  // as the app's end; the next start reads them anew
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto again = VXDatabaseUser::findByObjectId(id);
+  ASSERT_TRUE(again && *again);
+  EXPECT_EQ((*again)->firstName(), "Annika");
+  EXPECT_EQ((*again)->lastName(), "Berg");
 }
 
 }  // namespace

@@ -91,6 +91,12 @@ class AfterSessionTest : public SessionSyncTest {
     screen.reset();
     platform::RunLoop::main().runUntilIdle();
   }
+  // The stores closed without what is still pending and opened again, as at the app's next
+  // start.
+  static void reopenStores() {
+    dropStack();
+    ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  }
   void useGerman(bool german) {
     platform::UserDefaults::standardUserDefaults()->setObject(
         platform::Value::array({platform::Value(german ? "de" : "en")}), "AppleLanguages");

@@ -7,6 +7,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/graphics/image_io.h"
 #include "platform/imagepicker/image_picker_controller.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/desktop_input.h"
 #include "platform/ui/screen.h"
 #include "src/database/objects/vx_database_geo_image.h"
@@ -15,6 +16,9 @@
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "tests/src/screens/sessiondetail/after_session_fixture.h"
+#include "tests/src/sharing/fake_share_screen.h"
+#include "tests/support/bar_taps.h"
+#include "tests/support/full_disk_vfs.h"
 #include "tests/support/idle_probe.h"
 #include "tests/support/temp_dir.h"
 
@@ -185,6 +189,83 @@ TEST_F(AfterSessionTest, FailedUploadLeavesTheSessionMarkedWithItsAnnotation) {
   EXPECT_TRUE(stored->shouldReUpload());
   EXPECT_EQ(stored->additionInfo()->weather(), 3);
   EXPECT_EQ(closer->closes, 1);
+}
+
+// With automatic sharing off the user shares from the bar's share button and posts there: the
+// screen closes as after Done, with the annotation stored, read back after the stores reopen.
+TEST_F(AfterSessionTest, PostingFromTheShareScreenStoresTheAnnotation) {
+  std::shared_ptr<FakeShareScreen> shareScreen;
+  VXShareHandler::setSharedInstance(nullptr);
+  VXShareHandler::setShareScreenFactory(
+      [&](const std::shared_ptr<VXShareControllerBase>& controller,
+          std::vector<std::shared_ptr<VXExternalSocialMediaChannel>> channels) {
+        shareScreen = std::make_shared<FakeShareScreen>(controller, std::move(channels));
+        return shareScreen;
+      });
+  auto session = finishedRun();
+  showScreen(session);
+  tapItem(1, 1);  // the surface row's middle option: trail
+  screen->note = "hills";
+  auto nav = screen->navigationController();
+  ASSERT_TRUE(tapBarButtonItem(*window, *nav->navigationBar(),
+                               screen->navigationItem()->leftBarButtonItem()));  // share
+  settle();
+  ASSERT_TRUE(shareScreen);
+  ASSERT_EQ(nav->topViewController(), shareScreen->viewController());
+  shareScreen->tapShare();
+  settle();
+  EXPECT_EQ(closer->closes, 1);
+  EXPECT_TRUE(screen->annotationSaved());
+  const auto id = session->objectId();
+  session.reset();
+  closeScreen();
+  reopenStores();
+  auto stored = reload(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->additionInfo()->surface(), 2);
+  EXPECT_EQ(stored->additionInfo()->note(), "hills");
+  VXShareHandler::setShareScreenFactory(nullptr);
+  VXShareHandler::setSharedInstance(nullptr);
+}
+
+// Done while the disk is full: the user is told, the screen stays with its values and nothing
+// reports the session completed; Done once there is room stores it.
+// Every store of the test, and every other SQLite file, is opened through a disk that can fill up.
+class AfterSessionFullDiskTest : public AfterSessionTest {
+ protected:
+  FullDiskVfs disk;  // outlives the tear-down, which closes the files
+};
+
+TEST_F(AfterSessionFullDiskTest, DoneThatCannotSaveSaysSoAndKeepsTheScreen) {
+  auto session = finishedRun();
+  showScreen(session);
+  screen->note = "kept";
+  disk.full = true;
+  ASSERT_TRUE(tapBarButtonItem(*window, *screen->navigationController()->navigationBar(),
+                               screen->navigationItem()->rightBarButtonItem()));  // Done
+  settle();
+  disk.full = false;
+  EXPECT_EQ(closer->closes, 0);
+  EXPECT_FALSE(screen->annotationSaved());
+  auto dialogs = platform::ui::Dialog::visibleDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs.front());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), "Your activity could not be saved. Please try again.");
+  alert->tapButtonAtIndex(0);
+  settle();
+  EXPECT_EQ(screen->note, "kept");
+  ASSERT_TRUE(tapBarButtonItem(*window, *screen->navigationController()->navigationBar(),
+                               screen->navigationItem()->rightBarButtonItem()));
+  settle();
+  EXPECT_EQ(closer->closes, 1);
+  const auto id = session->objectId();
+  session.reset();
+  closeScreen();
+  reopenStores();
+  auto stored = reload(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->additionInfo()->note(), "kept");
 }
 
 TEST_F(AfterSessionTest, ManualSessionJoinsTheUsersList) {

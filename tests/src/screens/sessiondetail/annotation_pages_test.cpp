@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/imagepicker/image_picker_controller.h"
@@ -247,6 +248,41 @@ TEST_F(AnnotationPageTest, ReturnKeyEndsTheNoteAndStoresIt) {
   EXPECT_FALSE(text->isFirstResponder());
   EXPECT_EQ(storedInfo(session->objectId())->note(), "Easy");
   EXPECT_TRUE(page->markedForUpload());
+}
+
+// The note typed key by key, the last key just pressed, and the page left without ending the
+// editing (another tab, or the app quits): the stored note has every key.
+TEST_F(AnnotationPageTest, TheNoteKeepsItsLastKeyHoweverThePageIsLeft) {
+  for (bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "quit" : "another tab");
+    auto session = finishedRun();
+    show<Pictures>(session);
+    auto section = static_cast<int>(*page->dataSource()->indexPathSectionForIdentifer(2));
+    tap(2, page->currentNoteCellIndex());
+    auto cell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(
+        page->collectionView()->cellForItemAtIndexPath(
+            IndexPath::forItem(page->currentNoteCellIndex(), section)));
+    ASSERT_TRUE(cell);
+    auto text = cell->textView.lock();
+    ASSERT_TRUE(text->isFirstResponder());
+    for (const char* key : {"H", "i", "l", "l", "s"})
+      text->insertText(key);
+    if (quit)
+      platform::NotificationCenter::defaultCenter().post(
+          platform::kUIApplicationWillTerminateNotification);
+    else
+      leave();
+    settle();
+    const auto id = session->objectId();
+    session.reset();
+    text.reset();
+    cell.reset();
+    page.reset();
+    nav.reset();
+    closeScreen();
+    reopenStores();
+    EXPECT_EQ(storedInfo(id)->note(), "Hills");
+  }
 }
 
 TEST_F(AnnotationPageTest, AFailedPhotoStoreLeavesTheStripAndMarksNothing) {

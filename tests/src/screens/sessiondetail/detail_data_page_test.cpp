@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ads/ad_server.h"
 #include "platform/maps/map_view.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/loaders/vx_session_trace_loader.h"
@@ -423,6 +424,47 @@ TEST_F(DetailDataPageTest, FullScreenOnceByTapOrPullAndBack) {
   settle();
   EXPECT_TRUE(page->showsMaximizedMap());
   EXPECT_EQ(page->coloredTraceBubble(), nullptr);
+}
+
+// The page's banner waits below the bottom edge until the ad server fills it, then slides in;
+// a user without ads never sees the container.
+TEST_F(DetailDataPageTest, TheBannerShowsWithItsFirstAd) {
+  for (bool fills : {false, true}) {
+    SCOPED_TRACE(fills);
+    auto ads = std::make_shared<platform::ads::ScriptedAdServer>();
+    ads->fills = fills;
+    platform::ads::AdServer::setCurrent(ads);
+    showPage(tracedRun());
+    auto container = page->bannerViewContainer.lock();
+    ASSERT_TRUE(container);
+    const double bottomEdge = page->view()->bounds().height();
+    if (fills) {
+      EXPECT_EQ(page->bannerSlot()->bottom(), 0);
+      EXPECT_EQ(container->frame().maxY(), bottomEdge);
+    } else {
+      EXPECT_EQ(container->frame().minY(), bottomEdge);
+    }
+    EXPECT_FALSE(ads->requests.empty());
+    closeDetail();
+    platform::ads::AdServer::setCurrent(nullptr);
+  }
+}
+
+// In the detail container the status bar is light; while the map fills the screen the map
+// decides it.
+TEST_F(DetailDataPageTest, TheContainerHandsTheStatusBarToTheFullScreenMap) {
+  showDetail(tracedRun());
+  EXPECT_EQ(detail->preferredStatusBarStyle(), platform::ui::StatusBarStyle::LightContent);
+  EXPECT_EQ(detail->childViewControllerForStatusBarStyle(), nullptr);
+  page->enlargeMap();
+  settle();
+  ASSERT_TRUE(page->showsMaximizedMap());
+  EXPECT_EQ(detail->childViewControllerForStatusBarStyle(), page.get());
+  EXPECT_EQ(platform::ui::Application::shared().statusBarStyle(),
+            page->mapViewController()->preferredStatusBarStyle());
+  page->mapViewControllerDismissedFullScreen(*page->mapViewController());
+  settle();
+  EXPECT_EQ(detail->childViewControllerForStatusBarStyle(), nullptr);
 }
 
 TEST_F(DetailDataPageTest, MapClingOnSecondOpeningOnlyWhileThisPageShows) {

@@ -7,7 +7,9 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/database/traces/vx_database_series_infos.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/screens/history/cells/vx_history_cells.h"
 #include "src/screens/training/vx_select_a_run_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
@@ -47,6 +49,9 @@ class GhostRunSelectionTest : public TrainingScreenTest {
     s->setSportType(1);
     (owner ? owner : user)->sessionInfo()->addSession(*s);
     EXPECT_TRUE(s->save());
+    // Its track is on the server (the app loads it when the session is chosen).
+    s->locationInfo()->setLocationTraceAvailableOnServer(true);
+    EXPECT_TRUE(s->locationInfo()->save());
     return s;
   }
   std::shared_ptr<Select> showSelection() {
@@ -84,6 +89,30 @@ TEST_F(GhostRunSelectionTest, OnlyOwnRecordedSessionsOfAtLeastAKilometre) {
   EXPECT_EQ(screen->sessions[0]->objectId(), newest->objectId());
   EXPECT_EQ(screen->sessions[1]->objectId(), exact->objectId());
   EXPECT_FALSE(screen->emptyTableViewController);
+}
+
+// A session that gives no ghost run (no duration, no track here or on the server) is not offered.
+TEST_F(GhostRunSelectionTest, OnlySessionsWithATrackToRaceAgainst) {
+  auto onServer = session(k2023Nov08, 5000);
+  auto local = session(k2023Nov08 - kHour, 5000);
+  local->locationInfo()->setLocationTraceAvailableOnServer(false);
+  auto point = VXDatabaseLocation::createObject();
+  point->setLatitude(48.1f);
+  point->setLongitude(11.5f);
+  local->locationInfo()->addLocation(point);
+  ASSERT_TRUE(local->locationInfo()->writeLocationTraceToDisk());
+  ASSERT_GT(local->locationInfo()->locationTraceCount(), 0u);
+  auto noTrack = session(k2023Nov08 - 2 * kHour, 5000);
+  noTrack->locationInfo()->setLocationTraceAvailableOnServer(false);
+  ASSERT_TRUE(noTrack->locationInfo()->save());
+  auto noDuration = session(k2023Nov08 - 3 * kHour, 5000);
+  noDuration->setDuration(0);
+  ASSERT_TRUE(noDuration->save());
+  auto screen = showSelection();
+  std::vector<std::string> offered;
+  for (const auto& s : screen->sessions)
+    offered.push_back(s->objectId());
+  EXPECT_EQ(offered, (std::vector<std::string>{onServer->objectId(), local->objectId()}));
 }
 
 TEST_F(GhostRunSelectionTest, NoSessionShowsTheEmptyState) {
@@ -143,10 +172,13 @@ TEST_F(GhostRunSelectionTest, RowsShowDateDurationDistanceAndPace) {
       5000);
   auto screen = showSelection();
   auto table = screen->tableView.lock();
-  auto today = std::dynamic_pointer_cast<VXSelectARunCell>(
+  // The history's own row and band.
+  auto today = std::dynamic_pointer_cast<VXHistoryTableViewCell>(
       table->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
-  auto older = std::dynamic_pointer_cast<VXSelectARunCell>(
+  auto older = std::dynamic_pointer_cast<VXHistoryTableViewCell>(
       table->cellForRowAtIndexPath(IndexPath::forRow(1, 0)));
+  EXPECT_TRUE(std::dynamic_pointer_cast<VXHistoryFooterView>(
+      screen->tableViewViewForHeaderInSection(*table, 0)));
   ASSERT_TRUE(today && older);
   EXPECT_EQ(today->dateLabel.lock()->text().find(','), std::string::npos);
   EXPECT_NE(older->dateLabel.lock()->text().find(", "), std::string::npos);

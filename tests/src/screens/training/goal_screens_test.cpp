@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +294,70 @@ TEST_F(GoalScreensTest, PacePickerSpansFiveSecondsToAnHourPerUnit) {
     list->doneButtonTapped();
     settle();
   }
+}
+
+// Each kind of goal, added with the plus, its picker turned and Done: the own workout is listed
+// again after the app has started anew, above the default one, which stays a default.
+TEST_F(GoalScreensTest, OwnGoalsOfEveryKindAreListedAfterARestart) {
+  struct Case {
+    std::int64_t type;
+    std::function<void(VXBasePickerView&)> turn;
+    const char* title;
+  } cases[] = {
+      {0, [](VXBasePickerView& p) { p.pickerView()->userSelectRow(7, 0); }, "7.00 km"},
+      {1, [](VXBasePickerView& p) { p.pickerView()->userSelectRow(1, 0); }, "01:00:00"},
+      {2,
+       [](VXBasePickerView& p) {
+         auto& both = dynamic_cast<VXDistanceAndDurationPicker&>(p);
+         both.distancePicker()->pickerView()->userSelectRow(7, 0);
+         both.durationPicker()->pickerView()->userSelectRow(1, 0);
+       },
+       "7.0 km in 01:00:00"},
+      {3, [](VXBasePickerView& p) { p.pickerView()->userSelectRow(5, 0); }, nullptr},
+      {4, [](VXBasePickerView& p) { p.pickerView()->userSelectRow(30, 0); }, nullptr},
+  };
+  for (const auto& c : cases)
+    stored(VXDatabaseWorkout::createWorkoutForType(c.type, c.type == 3 ? 3.0 : 600), true);
+  std::vector<std::string> added;
+  for (const auto& c : cases) {
+    auto list = showList(c.type);
+    tapBarItem(list->navigationItem()->rightBarButtonItem());
+    ASSERT_TRUE(list->addingWorkout) << c.type;
+    auto table = list->tableView();
+    auto cell = std::dynamic_pointer_cast<VXBasePickerCell>(
+        table->cellForRowAtIndexPath(IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(cell && cell->pickerView()) << c.type;
+    c.turn(*cell->pickerView());
+    platform::ui::TouchSynthesizer(*window).tap(
+        list->doneButton->convertPointToView({10, 10}, nullptr));
+    settle();
+    ASSERT_EQ(titles(*list, 0).size(), 1u) << c.type;
+    added.push_back(titles(*list, 0).front());
+    if (c.title) {
+      EXPECT_EQ(added.back(), c.title) << c.type;
+    }
+    tapBack();
+  }
+  restartApp();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    auto list = showList(c.type);
+    ASSERT_EQ(list->tableView()->numberOfSections(), 2) << c.type;
+    EXPECT_EQ(titles(*list, 0), std::vector<std::string>{added[i]}) << c.type;
+    EXPECT_EQ(titles(*list, 1).size(), 1u) << c.type;
+    EXPECT_EQ(storedCount(c.type, false), 1u) << c.type;
+    EXPECT_EQ(storedCount(c.type, true), 1u) << c.type;
+    tapBack();
+  }
+}
+
+// A workout stored while the flag had no default holds nil there; it is the user's own.
+TEST_F(GoalScreensTest, AGoalStoredWithoutTheDefaultFlagIsOwn) {
+  auto old = VXDatabaseWorkout::createDistanceWorkout(11265.4);
+  ASSERT_TRUE(old->setValue("isDefault", platform::Value()));
+  ASSERT_TRUE(old->save());
+  auto list = showList(0);
+  EXPECT_EQ(titles(*list, 0), std::vector<std::string>{"11.27 km"});
 }
 
 TEST_F(GoalScreensTest, TheListWhileAddingInGerman) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/controls/alert_view.h"
+#include "platform/ui/desktop_input.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "src/analytics/vx_analytics_notification_names.h"
@@ -19,6 +21,7 @@
 #include "src/uikit/pickers/vx_picker_cells.h"
 #include "src/workouts/vx_workout_constants.h"
 #include "tests/src/screens/training/training_fixture.h"
+#include "tests/support/full_disk_vfs.h"
 #include "tests/support/idle_probe.h"
 
 namespace kv::test {
@@ -215,6 +218,17 @@ TEST_F(IntervalItemTest, SwitchingTheKindStartsFromOneMinuteOrOneUnit) {
   }
 }
 
+// The interval the add button makes (1 km, or 1 mi stored in single precision) reads as one unit.
+TEST_F(IntervalItemTest, AOneUnitIntervalReadsInTheLargeUnit) {
+  for (bool metric : {true, false}) {
+    VXSettings::settings()->set(settings::isMetric, metric);
+    auto workout = intervalOf(
+        {{0, metric ? 1000.0 : static_cast<double>(VXUnitConverter::milesToMeter(1.0f)), 1}});
+    auto editor = editorWith(workout->firstWorkoutItem(), false);
+    EXPECT_EQ(editor->itemValueLabel.lock()->text(), metric ? "1.0 km" : "1.0 mi");
+  }
+}
+
 TEST_F(IntervalItemTest, IntensityButtonsSaveTheItemEvenWhenAlreadySelected) {
   auto workout = intervalOf({{1, 60000, 2}});
   auto item = workout->firstWorkoutItem();
@@ -330,6 +344,51 @@ TEST_F(IntervalScreensTest, AddingCopiesTheShownKindAndDeletingLeavesTheStoreToo
   EXPECT_EQ(storedItemCount(), 3u);
 }
 
+// Intervals added with the plus and a name typed in the edit mode, then the editor is left without
+// Done: the store read after the app started anew has the eight intervals and the name.
+TEST_F(IntervalScreensTest, EditsAreKeptHoweverTheEditorIsLeft) {
+  enum class Leave { Back, Escape, Drawer, Quit };
+  for (Leave leave : {Leave::Back, Leave::Escape, Leave::Drawer, Leave::Quit}) {
+    SCOPED_TRACE(static_cast<int>(leave));
+    auto workout = intervalOf(
+        {{1, 60000, 0}, {1, 60000, 1}, {1, 60000, 2}, {1, 60000, 0}, {1, 60000, 1}, {1, 60000, 2}});
+    const auto id = workout->objectId();
+    auto editor = editorFor(workout);
+    showPushed(editor);
+    tapBarItem(editor->navigationItem()->rightBarButtonItem());  // Edit
+    ASSERT_TRUE(editor->isEditing());
+    tapView(editor->intervalsCell->rightAddButton.lock());
+    tapView(editor->intervalsCell->rightAddButton.lock());
+    auto field = editor->nameCell->nameTextField.lock();
+    tapView(field);
+    ASSERT_TRUE(field->isFirstResponder());
+    field->insertText("Hills");
+    switch (leave) {
+      case Leave::Back:
+        tapBack();
+        break;
+      case Leave::Escape:
+        ASSERT_TRUE(platform::ui::desktop::goBack(*window));
+        settle();
+        break;
+      case Leave::Drawer:
+        window->setRootViewController(std::make_shared<platform::ui::ViewController>());
+        settle();
+        break;
+      case Leave::Quit:
+        break;
+    }
+    editor.reset();
+    workout.reset();
+    restartApp();
+    auto stored = VXDatabaseWorkout::findByObjectId(id);
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->workoutItems().size(), 8u);
+    EXPECT_EQ((*stored)->customTitle(), "Hills");
+    ASSERT_TRUE((*stored)->deleteObject());
+  }
+}
+
 TEST_F(IntervalScreensTest, DurationIntervalsAddOneMinute) {
   auto workout = intervalOf({{1, 120000, 2}});
   auto editor = editorFor(workout);
@@ -394,6 +453,52 @@ TEST_F(IntervalScreensTest, AddModeSavesTheTypedNameOrCancelDeletesTheWorkout) {
       ASSERT_TRUE(workout->deleteObject());
     }
   }
+}
+
+// Save in the add mode while the disk is full: the screen stays with what was typed and says
+// so; Save once there is room stores it and closes.
+// Every store of the test, and every other SQLite file, is opened through a disk that can fill up.
+class IntervalFullDiskTest : public IntervalScreensTest {
+ protected:
+  FullDiskVfs disk;  // outlives the tear-down, which closes the files
+};
+
+TEST_F(IntervalFullDiskTest, AddModeSaveThatFailsKeepsTheScreenAndTellsTheUser) {
+  auto workout = VXWorkoutHelper::createNewIntervalWorkoutWithPresets();
+  ASSERT_TRUE(workout->save());
+  auto editor = editorFor(workout, 1);
+  editor->setEditing(true);
+  auto host = std::make_shared<platform::ui::ViewController>();
+  show(host);
+  navigation = std::make_shared<platform::ui::NavigationController>(editor);
+  host->presentViewController(navigation, false);
+  settle();
+  auto field = editor->nameCell->nameTextField.lock();
+  tapView(field);
+  field->insertText("Pyramid");
+  disk.full = true;
+  tapBarItem(editor->navigationItem()->rightBarButtonItem());  // Save
+  disk.full = false;
+  EXPECT_EQ(host->presentedViewController(), navigation);
+  EXPECT_TRUE(take(kNotifyIntervalWorkoutCreated).empty());
+  auto dialogs = platform::ui::Dialog::visibleDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs.front());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), "Your changes could not be saved.");
+  alert->tapButtonAtIndex(0);
+  settle();
+  EXPECT_EQ(field->text(), "Pyramid");
+  tapBarItem(editor->navigationItem()->rightBarButtonItem());
+  EXPECT_FALSE(host->presentedViewController());
+  EXPECT_EQ(take(kNotifyIntervalWorkoutCreated).size(), 1u);
+  const auto id = workout->objectId();
+  editor.reset();
+  workout.reset();
+  restartApp();
+  auto stored = VXDatabaseWorkout::findByObjectId(id);
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->customTitle(), "Pyramid");
 }
 
 TEST_F(IntervalScreensTest, SelectButtonChoosesTheWorkoutAndOpensTheSetupPage) {

@@ -200,7 +200,7 @@ TEST_F(PlanScreensTest, DaysAreCompletedMissedOrRemaining) {
         << c.remaining << "/" << c.sum;
 }
 
-TEST_F(PlanScreensTest, PlanDetailCountsWeeksByPositionAndScrollsToTheLastDoneDay) {
+TEST_F(PlanScreensTest, PlanDetailHeadsEachWeekByItsOwnDatesAndScrollsToTheLastDoneDay) {
   // 24 days in weeks 1, 2 and 4: 6 completed, 2 missed, 16 remaining.
   auto p = plan("Half marathon", -12, 8, 24);
   int n = 0;
@@ -216,14 +216,22 @@ TEST_F(PlanScreensTest, PlanDetailCountsWeeksByPositionAndScrollsToTheLastDoneDa
   EXPECT_EQ(detail->missedDays, 2);
   EXPECT_EQ(detail->remainingDays, 16);
   ASSERT_EQ(table->numberOfSections(), 4);
-  EXPECT_EQ(detail->weekTextForSection(3), "WEEK 3");
+  // Week 3 has no days: the third week section is week 4, headed by its own seven days.
   const auto begin = p->beginDate()->timeIntervalSince1970();
   platform::DateFormatter f;
   f.setDateStyle(platform::DateFormatter::Style::Short);
   f.setTimeStyle(platform::DateFormatter::Style::None);
-  EXPECT_EQ(detail->weekDatesTextForSection(3),
-            f.stringFromDate(platform::Date(begin + 14 * kDay)) + " - " +
-                f.stringFromDate(platform::Date(begin + 21 * kDay)));
+  struct Week {
+    int section;
+    const char* text;
+    int firstDay;
+  } weeks[] = {{1, "WEEK 1", 0}, {2, "WEEK 2", 7}, {3, "WEEK 4", 21}};
+  for (const auto& w : weeks) {
+    EXPECT_EQ(detail->weekTextForSection(w.section), w.text);
+    EXPECT_EQ(detail->weekDatesTextForSection(w.section),
+              f.stringFromDate(platform::Date(begin + w.firstDay * kDay)) + " - " +
+                  f.stringFromDate(platform::Date(begin + (w.firstDay + 6) * kDay)));
+  }
   // The last done or due day: the eighth of week 1, scrolled to on appearing.
   EXPECT_EQ(detail->lastActiveDayIndexPath(), IndexPath::forRow(7, 1));
   EXPECT_GT(table->contentOffset().y, 0);
@@ -360,6 +368,40 @@ TEST_F(PlanScreensTest, RepeatedGroupsAreListedOnceWithTheirCount) {
   expectSettles(clock, *window, 6);
 }
 
+// A 3 × (400 m fast, 200 m slow) step of a plan reads as distances, in the user's unit system.
+TEST_F(PlanScreensTest, DistanceStepsReadAsDistances) {
+  for (bool metric : {true, false}) {
+    SCOPED_TRACE(metric);
+    VXSettings::settings()->set(settings::isMetric, metric);
+    auto p = plan("5K", -3, 4, 1);
+    std::vector<
+        std::tuple<std::int64_t, double, std::int64_t, std::int64_t, std::int64_t, std::int64_t>>
+        items = {{1, 600000, 3, 0, 1, 0}};
+    for (int r = 0; r < 3; ++r) {
+      items.push_back({0, 400, 2, 1, 3, 0});
+      items.push_back({0, 200, 0, 1, 3, 1});
+    }
+    day(p, 1, 1, 1.5, false, items);
+    auto detail = planDetail(p);
+    tapRow(*detail->tableView(), IndexPath::forRow(0, 1));
+    auto screen = std::dynamic_pointer_cast<VXUserPlanWorkoutIntervalDetailViewController>(
+        navigation->topViewController());
+    ASSERT_TRUE(screen);
+    auto table = screen->tableView();
+    std::vector<std::string> shown;
+    for (int row = 0; row < table->numberOfRowsInSection(2); ++row) {
+      auto cell = std::dynamic_pointer_cast<VXTrainingPlanWorkoutIntervalItemCell>(
+          table->cellForRowAtIndexPath(IndexPath::forRow(row, 2)));
+      ASSERT_TRUE(cell);
+      shown.push_back(cell->durationLabel.lock()->text());
+    }
+    EXPECT_EQ(shown, (metric ? std::vector<std::string>{"00:10:00", "400 m", "200 m"}
+                             : std::vector<std::string>{"00:10:00", "1,312 ft", "656 ft"}));
+    tapBack();
+    tapBack();
+  }
+}
+
 TEST_F(PlanScreensTest, RepeatedGroupsInGerman) {
   useGerman();
   auto p = plan("10K", -3, 4, 1);
@@ -478,6 +520,46 @@ TEST_F(PlanScreensTest, PlansAreListedByStateWithTheirDates) {
   ASSERT_TRUE(detail);
   EXPECT_EQ(detail->trainingPlan->objectId(), active->objectId());
   EXPECT_EQ(detail->contextType, 0);
+}
+
+// A Shop category opens that category's catalogue: its plans in the catalogue's order, each with
+// its weeks and trainings per week; another category's plans are not among them.
+TEST_F(PlanScreensTest, AShopCategoryOpensItsCatalogue) {
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[
+      {"categoryId":1,"categoryName":"Running","sortOrder":1,"trainingPlans":[
+        {"id":7,"name":"10K","sortOrder":2,"sumTrainingWeeks":8,"sumTrainingDays":24},
+        {"id":8,"name":"Half Marathon","sortOrder":1,"sumTrainingWeeks":12,"sumTrainingDays":30}]},
+      {"categoryId":2,"categoryName":"Walking","sortOrder":2,"trainingPlans":[
+        {"id":9,"name":"Walk","sortOrder":0}]}]})"));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  reachability->setIsInternetReachable(true);
+  auto list = planList(0);
+  waitForServer();
+  ASSERT_EQ(list->sectionTitles, std::vector<std::string>{"Shop"});
+  auto table = list->tableView();
+  tapRow(*table, IndexPath::forRow(0, 0));
+  auto shop =
+      std::dynamic_pointer_cast<VXTrainingPlanShopViewController>(navigation->topViewController());
+  ASSERT_TRUE(shop);
+  settle();
+  EXPECT_EQ(shop->title(), "Running");
+  auto rows = shop->tableView();
+  ASSERT_EQ(rows->numberOfRowsInSection(0), 2);
+  auto row = [&](int r) {
+    auto cell = std::dynamic_pointer_cast<VXLabelSublineCell>(
+        rows->cellForRowAtIndexPath(IndexPath::forRow(r, 0)));
+    auto title = cell ? cell->titleLabel() : nullptr;
+    auto subline = cell ? cell->sublineLabel.lock() : nullptr;
+    return std::pair<std::string, std::string>(title ? title->text() : "",
+                                               subline ? subline->text() : "");
+  };
+  using Row = std::pair<std::string, std::string>;
+  EXPECT_EQ(row(0), Row("Half Marathon", "12 Weeks / 3 Trainings Per Week"));
+  EXPECT_EQ(row(1), Row("10K", "8 Weeks / 3 Trainings Per Week"));
+  // Back leads to the list again.
+  navigation->popViewControllerAnimated(true);
+  settle();
+  EXPECT_EQ(navigation->topViewController(), list);
 }
 
 TEST_F(PlanScreensTest, PlanListInGermanFromTheWorkoutMenu) {

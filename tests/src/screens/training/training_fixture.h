@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/application.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -26,6 +27,7 @@
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/workouts/vx_workout_helper.h"
 #include "tests/src/workouts/workout_fixture.h"
+#include "tests/support/bar_taps.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/fake_session_start_handler.h"
 #include "tests/support/reference_picture.h"
@@ -153,6 +155,43 @@ class TrainingScreenTest : public WorkoutTest {
         platform::Value::array({platform::Value("de")}), "AppleLanguages");
     platform::Locale::overrideCurrent("de_DE");
     VXWorkoutHelper::sharedInstance()->clearFormatterCache();
+  }
+  // A tap on a bar button item of the top navigation bar, where the bar draws it.
+  void tapBarItem(const std::shared_ptr<platform::ui::BarButtonItem>& item) {
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(tapBarButtonItem(*window, *navigation->navigationBar(), item));
+    settle();
+  }
+  // A tap on the navigation bar's back button.
+  void tapBack() {
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(tapBackButton(*window, *navigation->navigationBar()));
+    settle();
+  }
+  // The app quits and starts again: what was not saved is gone, the stores are read anew.
+  void restartApp() {
+    // What the app's end tells the screens (the application object ends only once a process).
+    platform::NotificationCenter::defaultCenter().post(
+        platform::kUIApplicationWillTerminateNotification);
+    platform::RunLoop::main().runUntilIdle();
+    shutdownFramework();
+    workouts.reset();
+    audio.reset();
+    dropStack();
+    if (window) {
+      window->setRootViewController(nullptr);
+      window->setHidden(true);
+    }
+    window.reset();
+    navigation.reset();
+    setup.reset();
+    platform::ui::Application::shared().setDelegateWindow(nullptr);
+    settle(5);
+    ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+    auto users = VXDatabaseUser::findAll();
+    ASSERT_TRUE(users && !users->empty());
+    user = users->front();
+    startFramework();
   }
   platform::graphics::Bitmap picture() {
     window->layoutIfNeeded();

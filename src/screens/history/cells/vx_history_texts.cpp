@@ -1,4 +1,4 @@
-#include "src/screens/history/vx_history_texts.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 
 #include <cctype>
 

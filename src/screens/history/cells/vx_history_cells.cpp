@@ -1,11 +1,11 @@
-#include "src/screens/history/vx_history_cells.h"
+#include "src/screens/history/cells/vx_history_cells.h"
 
 #include "platform/ui/nib_registry.h"
 #include "src/database/objects/vx_database_geo_image.h"
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_workout.h"
-#include "src/screens/history/vx_history_texts.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::graphics::Color;
