@@ -1,5 +1,6 @@
 #include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
 
+#include <algorithm>
 #include <utility>
 
 std::shared_ptr<VXSessionDetailBannerSlot> VXSessionDetailBannerSlot::install(
@@ -27,6 +28,12 @@ void VXSessionDetailBannerSlot::layoutInBounds(const platform::graphics::Rect& b
                                        size.height);
   if (container_->frame() != frame)
     container_->setFrame(frame);
+  if (auto list = list_.lock()) {
+    auto inset = list->contentInset();
+    inset.bottom = std::max(0.0, size.height + bottom_);
+    if (inset != list->contentInset())
+      list->setContentInset(inset);
+  }
 }
 
 void VXSessionDetailBannerSlot::pageWillAppear() {

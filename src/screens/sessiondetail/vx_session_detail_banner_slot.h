@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "src/rules/ads/vx_ad_banner_view.h"
@@ -24,6 +25,9 @@ class VXSessionDetailBannerSlot : public VXAdBannerViewDelegate,
   // 0 while shown, minus the banner's height while below the edge.
   double bottom() const { return bottom_; }
 
+  // A list under the banner: its bottom inset follows the banner so its last rows can scroll
+  // clear of a shown ad.
+  void keepClear(const std::shared_ptr<platform::ui::ScrollView>& list) { list_ = list; }
   // Places the container at the bottom of the root's bounds (after each layout pass).
   void layoutInBounds(const platform::graphics::Rect& bounds);
   void pageWillAppear();
@@ -35,5 +39,6 @@ class VXSessionDetailBannerSlot : public VXAdBannerViewDelegate,
   std::shared_ptr<platform::ui::View> container_;
   std::shared_ptr<VXAdBannerView> banner_;
   std::weak_ptr<platform::ui::View> root_;
+  std::weak_ptr<platform::ui::ScrollView> list_;
   double bottom_ = 0;
 };

@@ -384,6 +384,8 @@ void VXSessionDetailDataViewController::viewDidLoad() {
         banner,
         VXSettings::settings()->get(settings::kBannerAdUnitIdSessionDetailValues).value_or(""),
         sharedAs<platform::ui::ViewController>());
+  if (bannerSlot_)
+    bannerSlot_->keepClear(collectionView_);
 }
 
 void VXSessionDetailDataViewController::viewWillAppear(bool animated) {

@@ -30,6 +30,8 @@ class VXPopTipView::TapCatcher : public platform::ui::View {
   TapCatcher(const Rect& frame, std::weak_ptr<VXPopTipView> tip) : View(frame), tip_(tip) {
     setBackgroundColor(Color::clearColor());
   }
+  // Clear, yet every tap on it is the user's tap away from the tip.
+  bool handlesTouches() const override { return true; }
   void touchesEnded(const platform::ui::TouchSet&, const platform::ui::Event*) override {
     if (auto tip = tip_.lock())
       tip->dismissByUser();

@@ -158,8 +158,9 @@ TEST_F(ActivityBarItemsTest, UserDataChangesRebuildTheRightItem) {
   ASSERT_TRUE(page);
   show(nav);
   settle();
-  auto button =
-      page->sessionSetupBarButtonItem ? page->sessionSetupBarButtonItem->customView : nullptr;
+  std::shared_ptr<platform::ui::View> button;
+  if (page->sessionSetupBarButtonItem)
+    button = page->sessionSetupBarButtonItem->customView;
   ASSERT_TRUE(button);
   const double s = page->scrollView->bounds().size.height;
   page->scrollView->setContentOffset({0, s * 0.75});

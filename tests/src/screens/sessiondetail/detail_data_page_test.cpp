@@ -441,8 +441,11 @@ TEST_F(DetailDataPageTest, TheBannerShowsWithItsFirstAd) {
     if (fills) {
       EXPECT_EQ(page->bannerSlot()->bottom(), 0);
       EXPECT_EQ(container->frame().maxY(), bottomEdge);
+      // The last values can scroll clear of the ad.
+      EXPECT_EQ(page->collectionView()->contentInset().bottom, container->frame().height());
     } else {
       EXPECT_EQ(container->frame().minY(), bottomEdge);
+      EXPECT_EQ(page->collectionView()->contentInset().bottom, 0);
     }
     EXPECT_FALSE(ads->requests.empty());
     closeDetail();
