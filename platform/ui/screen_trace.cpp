@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <typeinfo>
 
@@ -100,8 +102,10 @@ struct RestState {
   long inputs = 0;
   long wakeUps = 0;
   double lastLine = NAN;
-  std::weak_ptr<Object> lastDirtied;
-  std::string drawnBy;
+  // Layers that marked areas dirty since the last frame, and who drew the frames since the
+  // last line (by view, with counts).
+  std::vector<std::weak_ptr<Object>> dirtied;
+  std::map<std::string, int> drawnBy;
 };
 
 RestState& rest() {
@@ -110,7 +114,10 @@ RestState& rest() {
 }
 
 void noteDirty(Layer& layer) {
-  rest().lastDirtied = layer.weak_from_this();
+  auto& dirtied = rest().dirtied;
+  auto weak = layer.weak_from_this();
+  if (dirtied.size() < 16 && (dirtied.empty() || dirtied.back().lock().get() != &layer))
+    dirtied.push_back(std::move(weak));
 }
 
 // The view that owns a layer, by class, with the app's own view around it when the view is
@@ -151,8 +158,12 @@ void writeLine(const char* path, const std::string& head, int frames) {
   auto& st = rest();
   std::ostringstream out;
   out << head << ' ' << frames << ' ' << ++st.seq << ' ' << st.inputs << ' ' << st.wakeUps;
-  if (head == "busy")
-    out << ' ' << busyReason() << "; last drawn: " << st.drawnBy;
+  if (head == "busy") {
+    out << ' ' << busyReason() << "; drawn:";
+    for (const auto& [who, frames] : st.drawnBy)
+      out << ' ' << who << " x" << frames;
+  }
+  st.drawnBy.clear();
   out << '\n';
   for (const auto& c : visibleControls())
     out << "control " << c.kind << ' ' << fixed(c.frame.minX()) << ' ' << fixed(c.frame.minY())
@@ -200,8 +211,15 @@ void traceStep(int framesPresented, bool presented) {
   auto& st = rest();
   Layer::setDirtyObserver(&noteDirty);
   ++st.wakeUps;
-  if (presented)
-    st.drawnBy = describeDrawer(st.lastDirtied);
+  if (presented) {
+    std::set<std::string> names;
+    for (const auto& weak : st.dirtied)
+      if (!weak.expired())
+        names.insert(describeDrawer(weak));
+    for (const auto& name : names)
+      ++st.drawnBy[name];
+  }
+  st.dirtied.clear();
   const std::string why = busyReason();
   const double now = Clock::current().monotonic();
   if (!why.empty() || presented || st.inputSinceStep) {

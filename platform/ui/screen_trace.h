@@ -36,7 +36,8 @@ std::vector<ShownControl> visibleControls();
 // is due within a few frames, it appends once per reaching rest
 //   rest <framesPresented> <seq> <inputs> <wakeUps>
 // and while it stays busy, once a second,
-//   busy <framesPresented> <seq> <inputs> <wakeUps> <why, and the view drawn last>
+//   busy <framesPresented> <seq> <inputs> <wakeUps> <why>; drawn: <view> x<frames> ...
+// (the views that marked what the frames since the last line drew)
 // each followed by the visible controls, a line each,
 //   control <kind> <x> <y> <w> <h> <enabled 0|1> <label>
 // and "end-controls". seq counts these lines, inputs the inputs handled, wakeUps the steps.
