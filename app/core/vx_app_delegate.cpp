@@ -590,8 +590,11 @@ void VXAppDelegate::showDrawerAndStartupSection() {
     return;
   }
   step("openStartupSection");
-  if (auto drawer = shell->drawerViewController(); drawer && window_)
+  if (auto drawer = shell->drawerViewController(); drawer && window_) {
     window_->setRootViewController(drawer);
+    // The start-up screen is gone for good: nothing of it may keep running.
+    startupViewController_.reset();
+  }
   shell->openAppSection(VXAppSectionStartup, false);
 }
 
@@ -687,8 +690,10 @@ void VXAppDelegate::loginDidFinishWithUser(const UserPtr& user) {
   step("loginDidFinishWithUser");
   if (auto shell = VXAppShell::sharedShell()) {
     auto drawer = shell->drawerViewController();
-    if (drawer && window_ && window_->rootViewController() != drawer)
+    if (drawer && window_ && window_->rootViewController() != drawer) {
       window_->setRootViewController(drawer);
+      startupViewController_.reset();
+    }
     shell->loginDidFinishWithUser(user);
   }
   loginController_.reset();

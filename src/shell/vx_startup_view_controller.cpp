@@ -34,3 +34,15 @@ void VXStartupViewController::viewDidLoad() {
   indicator->startAnimating();
   indicator_ = indicator;
 }
+
+void VXStartupViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  if (auto indicator = indicator_.lock())
+    indicator->startAnimating();
+}
+
+void VXStartupViewController::viewDidDisappear(bool animated) {
+  ViewController::viewDidDisappear(animated);
+  if (auto indicator = indicator_.lock())
+    indicator->stopAnimating();
+}

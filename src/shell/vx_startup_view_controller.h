@@ -13,6 +13,9 @@ class VXStartupViewController : public platform::ui::ViewController {
  public:
   std::string className() const override { return "VXStartupViewController"; }
   void viewDidLoad() override;
+  // The spinner turns only while the screen shows.
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
   bool prefersStatusBarHidden() const override { return true; }
 
   std::shared_ptr<platform::ui::ImageView> launchImageView() const { return imageView_.lock(); }

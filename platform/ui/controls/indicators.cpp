@@ -46,7 +46,17 @@ Size ActivityIndicatorView::intrinsicContentSize() const {
 
 void ActivityIndicatorView::startAnimating() {
   setHidden(false);
-  if (timer_)
+  animating_ = true;
+  updateTimer();
+}
+
+void ActivityIndicatorView::updateTimer() {
+  const bool wanted = animating_ && window();
+  if (!wanted && timer_) {
+    timer_->invalidate();
+    timer_.reset();
+  }
+  if (!wanted || timer_)
     return;
   std::weak_ptr<ActivityIndicatorView> weak = sharedAs<ActivityIndicatorView>();
   // Twelve spokes, one turn a second.
@@ -59,10 +69,8 @@ void ActivityIndicatorView::startAnimating() {
 }
 
 void ActivityIndicatorView::stopAnimating() {
-  if (timer_) {
-    timer_->invalidate();
-    timer_.reset();
-  }
+  animating_ = false;
+  updateTimer();
   if (hidesWhenStopped_)
     setHidden(true);
 }

@@ -22,21 +22,25 @@ class ActivityIndicatorView : public View {
   void setColor(std::optional<Color> c);
   bool hidesWhenStopped() const { return hidesWhenStopped_; }
   void setHidesWhenStopped(bool h);
+  // The spokes step only while the view is in a window: one that left it wakes nothing.
   void startAnimating();
   void stopAnimating();
-  bool isAnimating() const { return timer_ != nullptr; }
+  bool isAnimating() const { return animating_; }
   // The spoke drawn brightest (0..11).
   int phase() const { return phase_; }
 
   Size sizeThatFits(Size) const override { return intrinsicContentSize(); }
   Size intrinsicContentSize() const override;
   void drawRect(const Rect& rect) override;
+  void didMoveToWindow() override { updateTimer(); }
 
  private:
+  void updateTimer();
   ActivityIndicatorViewStyle style_;
   std::optional<Color> color_;
   bool hidesWhenStopped_ = true;
   std::shared_ptr<Timer> timer_;
+  bool animating_ = false;
   int phase_ = 0;
 };
 

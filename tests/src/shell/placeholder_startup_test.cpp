@@ -69,5 +69,20 @@ TEST_F(PlaceholderTest, SettlesWhileOnlyTheSpinnerTurns) {
   }
 }
 
+TEST_F(PlaceholderTest, TheSpinnerStopsWhenItsScreenGoes) {
+  auto placeholder =
+      std::dynamic_pointer_cast<VXStartupViewController>(VXMakeStartupViewController());
+  showOnScreen(placeholder);
+  auto spinner = placeholder->activityIndicator();
+  ASSERT_TRUE(spinner->isAnimating());
+  window->setRootViewController(std::make_shared<platform::ui::ViewController>());
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(spinner->isAnimating());
+  const int phase = spinner->phase();
+  clock.advance(1);
+  EXPECT_EQ(spinner->phase(), phase);
+  window->setRootViewController(nullptr);
+}
+
 }  // namespace
 }  // namespace kv::test

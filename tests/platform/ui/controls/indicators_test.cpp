@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,7 +9,9 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/box_blur.h"
 #include "platform/ui/controls/indicators.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/ui/render.h"
+#include "platform/ui/window.h"
 #include "tests/platform/ui/controls/controls_test_util.h"
 
 namespace platform::ui {
@@ -17,7 +20,9 @@ namespace {
 using IndicatorsTest = test::ControlsTest;
 
 TEST_F(IndicatorsTest, ActivityIndicatorTurnsOnTheClockAndHidesWhenStopped) {
+  auto window = std::make_shared<Window>();
   auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+  window->addSubview(spinner);
   EXPECT_TRUE(spinner->isHidden());
   EXPECT_EQ(spinner->intrinsicContentSize(), (Size{20, 20}));
   spinner->startAnimating();
@@ -30,6 +35,26 @@ TEST_F(IndicatorsTest, ActivityIndicatorTurnsOnTheClockAndHidesWhenStopped) {
   EXPECT_TRUE(spinner->isHidden());
   spinner->setHidesWhenStopped(false);
   EXPECT_FALSE(spinner->isHidden());
+}
+
+// A spinner out of the window wakes nothing; it turns again when it comes back.
+TEST_F(IndicatorsTest, ActivityIndicatorOutOfTheWindowStopsItsTimer) {
+  auto window = std::make_shared<Window>();
+  auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+  spinner->startAnimating();
+  EXPECT_TRUE(std::isinf(RunLoop::main().nextDeadline())) << "never in a window";
+  window->addSubview(spinner);
+  clock.advance(0.26);
+  EXPECT_EQ(spinner->phase(), 3);
+  spinner->removeFromSuperview();
+  EXPECT_TRUE(spinner->isAnimating());
+  EXPECT_TRUE(std::isinf(RunLoop::main().nextDeadline()));
+  clock.advance(1);
+  EXPECT_EQ(spinner->phase(), 3);
+  window->addSubview(spinner);
+  clock.advance(0.17);
+  EXPECT_EQ(spinner->phase(), 5);
+  spinner->stopAnimating();
 }
 
 TEST_F(IndicatorsTest, ProgressClampsAndFills) {
