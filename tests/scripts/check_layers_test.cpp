@@ -1,5 +1,5 @@
-// scripts/check-layers over a small tree of its own: includes down or across a layer
-// pass, one planted include up a layer fails and is named by file, line and libraries.
+// scripts/check-layers over a small tree of its own: includes and links down or across a layer
+// pass; a planted include or link up a layer fails and is named by file, line and libraries.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,6 +38,15 @@ class CheckLayersTest : public ::testing::Test {
     write(root() / "src" / "screens" / "home" / "home.cpp",
           "#include \"src/uikit/button.h\"\n// #include \"app/core/delegate.h\" (a comment)\n");
     write(root() / "app" / "main.cpp", "#include \"src/screens/home/home.h\"\n");
+    write(root() / "src" / "framework" / "CMakeLists.txt",
+          "kv_add_library(framework PUBLIC platform_ui)\n");
+    write(root() / "src" / "uikit" / "CMakeLists.txt",
+          "# uikit links charts (a comment)\nkv_add_library(uikit\n  PUBLIC framework charts)\n");
+    write(root() / "src" / "charts" / "CMakeLists.txt",
+          "kv_add_library(charts PUBLIC framework)\n");
+    write(root() / "src" / "screens" / "CMakeLists.txt",
+          "kv_add_library(screens_home PUBLIC uikit PRIVATE SQLite::SQLite3)\n");
+    write(root() / "platform" / "ui" / "CMakeLists.txt", "kv_add_library(platform_ui)\n");
   }
 
   fs::path root() const { return dir_.path(); }
@@ -80,6 +89,17 @@ TEST_F(CheckLayersTest, FailsOnAPlantedUpwardIncludeNamingFileLineAndLibraries) 
     fs::remove(root() / c.file);
   }
   EXPECT_EQ(check().exitStatus, 0);
+}
+
+TEST_F(CheckLayersTest, FailsOnALinkToAHigherLayersTarget) {
+  write(root() / "src" / "framework" / "CMakeLists.txt",
+        "kv_add_library(framework\n  PUBLIC platform_ui\n  PRIVATE screens_home)\n");
+  const auto result = check();
+  EXPECT_EQ(result.exitStatus, 1) << result.output;
+  EXPECT_NE(result.output.find("src/framework/CMakeLists.txt:1: framework (framework) links "
+                               "screens (screens_home)"),
+            std::string::npos)
+      << result.output;
 }
 
 TEST_F(CheckLayersTest, FailsOnALibraryWithoutALayer) {
