@@ -21,7 +21,7 @@ using End = VXPartnerLoginEnd;
 struct PartnerLoginOutcome {
   std::function<void(End, const std::string&)> report;
   std::vector<platform::ObserverToken> observers;
-  std::shared_ptr<VXSLogin> socialLogin;
+  std::shared_ptr<VXSocialLogin> socialLogin;
   bool reported = false;
   void finish(End end, const std::string& line) {
     if (reported)

@@ -1,11 +1,27 @@
 #pragma once
 
-// Names posted by screens and modules that are not built yet, and that the
-// analytics observe. Each moves to its poster's header when the poster is built;
-// the values stay.
+// Names posted by screens and modules above the analytics, and that the analytics
+// observe. They live here so that the analytics need nothing from their posters, which
+// include this header; the values are the names.
 
-#include "src/screens/activity/vx_activity_notifications.h"
-#include "src/shell/vx_shell_notifications.h"
+// The Activity screen: start sources, the user object of kNotifyUserStartedSessionWithSource.
+inline constexpr const char* kStartSessionSourceTypeMainView = "mainPage";
+inline constexpr const char* kStartSessionSourceTypeSessionSetup = "sessionSetup";
+inline constexpr const char* kStartSessionSourceTypeThirdParty = "thirdParty";
+inline constexpr const char* kNotifyUserStartedSessionWithSource =
+    "kNotifyUserStartedSessionWithSource";
+// The live values' catalogue (a resource) and layout (a working copy in Documents).
+inline constexpr const char* kVisibleSessionStatsPlist = "visibleSessionStats.plist";
+inline constexpr const char* kAvailableSessionStatsPlist = "availableSessionStats.plist";
+// Posted when the user put another value at a position.
+inline constexpr const char* kNotifyMainViewSessionStatsSwitched =
+    "kNotifyMainViewSessionStatsSwitched";
+inline constexpr const char* kNotifyMainViewSetMapFullScreen = "kNotifyMainViewSetMapFullScreen";
+
+// The shell's drawer.
+inline constexpr const char* kNotifyVXDrawerWillOpen = "kNotifyVXDrawerWillOpen";
+inline constexpr const char* kNotifyVXDrawerWillClose = "kNotifyVXDrawerWillClose";
+
 inline constexpr const char* kNotifyHistoryDidUpdateNumberOfShownSessions =
     "kNotifyHistoryDidUpdateNumberOfShownSessions";
 inline constexpr const char* kNotifyHistoryStatisticsIndexDidChange =

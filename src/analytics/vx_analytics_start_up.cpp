@@ -3,8 +3,10 @@
 #include "src/analytics/attribution/vx_adx_attribution_handler.h"
 #include "src/analytics/google/vx_google_analytics_helper.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
+#include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/analytics/vx_screen_trackers.h"
 #include "src/analytics/vx_screen_view_tracking.h"
+#include "src/framework/analytics/vx_screen_tracking.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ void VXAnalyticsStartUp::startTracking(const Configuration& configuration,
   hub->setLaunchURLSource(configuration.launchURLSource);
   hub->startTracking(configuration.localyticsAppKey);
   VXLocalyticsScreenTracker::defaultTracker()->startScreenTracking();
+  VXScreenTagging::setSharedTagging(VXLocalyticsTracker::screenTagging());
   if (configuration.migrationError)
     helper->reportMigrationError(*configuration.migrationError);
   reportAdXAppOpen();

@@ -25,8 +25,9 @@ class VXAnalyticsStartUp {
 
   // Start-up's analytics step: the web tracker and its helper and screen
   // tracker, the session-analytics hub (with the sources' session-active
-  // answer) and its screen tracker, the migration error, then attribution on
-  // with its app-open report. Sources left empty answer "not available".
+  // answer), its screen tracker and the tagging of the screens below it, the
+  // migration error, then attribution on with its app-open report. Sources left
+  // empty answer "not available".
   static void startTracking(const Configuration& configuration, VXAnalyticsSources sources);
   // The end of start-up: both sets of custom dimensions, then the launch report.
   static void finishStartUp(const platform::Value& launchOptions);

@@ -2,30 +2,22 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-// What the shared screens send to web analytics: a view of a named screen, on
-// every appearance.
-class VXScreenViewTracking {
- public:
-  virtual ~VXScreenViewTracking() = default;
-  virtual void trackScreenView(const std::string& screenName) = 0;
-};
+#include "src/framework/analytics/vx_screen_tracking.h"
 
 // The web-analytics tracker the app registered, if any. Until one is, screen
 // views go nowhere. startWithTrackingId creates the web tracker and registers it
-// here and as the shared event tracker (vx_analytics_event_tracking.h).
+// here and as the shared event tracker (src/framework/analytics/vx_analytics_event_tracking.h).
 class VXGoogleAnalyticsTracker {
  public:
+  // The screens' slot (VXScreenViewTracking::sharedTracker).
   static std::shared_ptr<VXScreenViewTracking> sharedInstance() {
-    std::lock_guard lock(slot().mutex);
-    return slot().tracker;
+    return VXScreenViewTracking::sharedTracker();
   }
   static void setSharedInstance(std::shared_ptr<VXScreenViewTracking> tracker) {
-    std::lock_guard lock(slot().mutex);
-    slot().tracker = std::move(tracker);
+    VXScreenViewTracking::setSharedTracker(std::move(tracker));
   }
 
   // Class-method front of the web-analytics client (all through its default
@@ -37,14 +29,4 @@ class VXGoogleAnalyticsTracker {
                                      const std::string& action,
                                      const std::optional<std::string>& label,
                                      const std::optional<std::int64_t>& value);
-
- private:
-  struct Slot {
-    std::mutex mutex;
-    std::shared_ptr<VXScreenViewTracking> tracker;
-  };
-  static Slot& slot() {
-    static Slot s;
-    return s;
-  }
 };

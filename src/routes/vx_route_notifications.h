@@ -25,3 +25,10 @@ inline constexpr const char* kNotifyRoutesSearchLocationSelected =
 inline constexpr const char* kNotifyRouteSelectedFrom = "kNotifyRouteSelectedFrom";
 inline constexpr const char* kNotifyRoutesSearchSwitchToListOrBack =
     "kNotifyRoutesSearchSwitchToListOrBack";
+// The route screens' map enlarged, create button and category list; the analytics tag a screen
+// for each. User object of the category: "flagged", "completed" or "created".
+inline constexpr const char* kNotifyRoutesDetailViewControllerEnlargeMap =
+    "kNotifyRoutesDetailViewControllerEnlargeMap";
+inline constexpr const char* kNotifyRouteCreateButtonTapped = "kNotifyRouteCreateButtonTapped";
+inline constexpr const char* kNotifyRouteMainViewControllerDidSelectRouteCategory =
+    "kNotifyRouteMainViewControllerDidSelectRouteCategory";

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 
 // What the sensor module and the heart-rate device locator use of the audio-jack receiver's
 // listener; the receiver's listener implements it.

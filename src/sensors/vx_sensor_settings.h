@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
+#include "src/framework/appsettings/vx_shared_settings.h"  // kestravonDongleEnabled
 #include "src/framework/settings/vx_settings_key.h"
 
 class VXSettings;
 
 // Settings of the sensor subsystem.
 namespace settings {
-// The audio-jack receiver is used.
-VX_SETTING(bool, kestravonDongleEnabled);
+// Whether the audio-jack receiver is used, kestravonDongleEnabled, is declared with the shared
+// keys (src/framework/appsettings/vx_shared_settings.h), as the classic import writes it too.
 // Strap code of the paired receiver strap: -1 uncoded, 0 to 15 coded.
 VX_SETTING(std::int32_t, pairedKestravonSensorCode);
 // The kit's Bluetooth LE radio is on.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "src/sensors/vx_sensor_hardware_info.h"
+#include "src/session/sensor/vx_sensor_hardware_info.h"
 
 class VXDatabaseSensorHardwareInfo;
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/foundation/notification_center.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 #include "src/session/vx_distance_module.h"
 #include "src/session/vx_session_aware_object.h"
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "src/database/traces/vx_f_trace_converter.h"
-#include "src/metrics/zones/vx_session_statistic.h"
 #include "src/session/vx_session_log.h"
+#include "src/session/zones/vx_session_statistic.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/error.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
+#include "src/user/login/vx_social_login_provider.h"
 
 namespace platform::social {
 class Account;
@@ -19,23 +20,8 @@ namespace platform::ui {
 class AlertView;
 }
 
-// The networks of the social library.
-enum VXSSocialCommunityType : int {
-  VXSSocialCommunityTypeFacebook = 0,
-  VXSSocialCommunityTypeTwitter = 1,
-  VXSSocialCommunityTypeSinaWeibo = 2,
-};
-// Older names of the login seam.
-using VXSCommunityType = VXSSocialCommunityType;
-inline constexpr VXSSocialCommunityType VXSCommunityTypeFacebook = VXSSocialCommunityTypeFacebook;
-
-// How a social login ended (3 is reserved and treated as failed).
-enum VXSLoginStatus : int {
-  VXSLoginStatusSucceeded = 0,
-  VXSLoginStatusGranted = 0,
-  VXSLoginStatusFailed = 1,
-  VXSLoginStatusCancelled = 2,
-};
+// The networks, login states, the account and the provider the rest of the app uses are
+// declared with the login coordinator (src/user/login/vx_social_login_provider.h).
 
 // The library's errors.
 inline constexpr const char* VXSErrorDomain = "com.kestravon.social";
@@ -62,31 +48,12 @@ inline constexpr const char* VXSLoginOptionFacebookAudienceFriends =
 inline constexpr const char* VXSLoginOptionFacebookAudienceEveryone =
     "VXSLoginOptionFacebookAudienceEveryone";
 
-// The account a login produced (callers build token-only accounts from the token).
-struct VXSAccount {
-  VXSAccount() = default;
-  VXSAccount(std::string token) : oauthToken(std::move(token)) {}
-
-  std::string oauthToken;  // empty when the network gave none
-  std::shared_ptr<platform::social::AccountStore> accountStore;
-  std::shared_ptr<platform::social::Account> account;  // none for a Facebook login's account
-  VXSSocialCommunityType communityType = VXSSocialCommunityTypeFacebook;
-  std::string identifier;
-  std::string username;
-
-  // A system account's wrapper: identifier, user name and token copied, the network from its type.
-  static VXSAccount initWithAccount(std::shared_ptr<platform::social::Account> account,
-                                    std::shared_ptr<platform::social::AccountStore> store);
-};
-
 // The base of the three logins: the factory, default options, relogin and renewal, the alert
 // builders and the warnings. A login is started once and kept by its caller until its
 // handler ran.
-class VXSLogin : public platform::Object {
+class VXSLogin : public platform::Object, public VXSocialLogin {
  public:
-  using CompletionHandler = std::function<void(int status,
-                                               const std::optional<VXSAccount>& account,
-                                               const std::optional<platform::Error>& error)>;
+  using CompletionHandler = VXSocialLogin::CompletionHandler;
 
   VXSLogin() = default;
   ~VXSLogin() override = default;
@@ -103,7 +70,7 @@ class VXSLogin : public platform::Object {
   static void renewCredentialsOfAccount(const VXSAccount& account, CompletionHandler handler);
 
   // Stores the handler and starts the network's login; the handler runs once.
-  virtual void loginWithCompletionHandler(CompletionHandler handler);
+  void loginWithCompletionHandler(CompletionHandler handler) override;
   // "Facebook", "Twitter" or "Weibo"; the base has none.
   virtual std::string socialCommunityName() const { return {}; }
 
@@ -116,7 +83,7 @@ class VXSLogin : public platform::Object {
   std::shared_ptr<platform::ui::AlertView> alertViewWhenNoAccountIsAvailable() const;
   std::shared_ptr<platform::ui::AlertView> alertViewWhenNotHavingAccessToAccount() const;
   // The authentication alert, shown at once on the main queue.
-  virtual void showAlertViewWhenAuthenticationFailed();
+  void showAlertViewWhenAuthenticationFailed() override;
 
  protected:
   void warnUserAboutNoAccount();
@@ -130,35 +97,4 @@ class VXSLogin : public platform::Object {
   std::optional<VXSAccount> account_;
   bool displayUserWarnings_ = true;
   std::mutex completionMutex_;
-};
-
-// What the rest of the app needs of the social networks: a login per community and the end of
-// the Facebook session. The sharing library registers its own at start-up; until then there is
-// none and callers report the login as not available.
-class VXSocialLoginProvider {
- public:
-  virtual ~VXSocialLoginProvider() = default;
-  // nullptr when the community cannot log in here.
-  virtual std::shared_ptr<VXSLogin> loginToSocialCommunityWithType(int communityType) = 0;
-  // Closes the active Facebook session and clears its token and permission settings.
-  virtual void closeFacebookSession() = 0;
-
-  static std::shared_ptr<VXSocialLoginProvider> sharedProvider() {
-    std::lock_guard lock(slot().mutex);
-    return slot().provider;
-  }
-  static void setSharedProvider(std::shared_ptr<VXSocialLoginProvider> provider) {
-    std::lock_guard lock(slot().mutex);
-    slot().provider = std::move(provider);
-  }
-
- private:
-  struct Slot {
-    std::mutex mutex;
-    std::shared_ptr<VXSocialLoginProvider> provider;
-  };
-  static Slot& slot() {
-    static Slot s;
-    return s;
-  }
 };

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "src/framework/common/vx_notification_helpers.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 
 namespace kv::test {
 

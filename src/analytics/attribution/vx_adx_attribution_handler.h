@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/foundation/notification_center.h"
-#include "src/analytics/vx_adx_handler.h"
+#include "src/framework/analytics/vx_adx_handler.h"
 
 namespace platform::analytics {
 class AttributionClient;

@@ -1,7 +1,7 @@
 #include "platform/analytics/analytics_clients.h"
-#include "src/analytics/vx_analytics_event_tracking.h"
 #include "src/analytics/vx_screen_trackers.h"
 #include "src/analytics/vx_screen_view_tracking.h"
+#include "src/framework/analytics/vx_analytics_event_tracking.h"
 
 namespace {
 

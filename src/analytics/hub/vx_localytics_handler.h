@@ -13,18 +13,15 @@
 #include "src/analytics/hub/vx_localytics_custom_dimensions_handler.h"
 #include "src/analytics/hub/vx_localytics_events_handler_protocol.h"
 #include "src/analytics/hub/vx_localytics_external_link_event_handler.h"
+#include "src/routes/vx_route_notifications.h"
 
 class VXLocalyticsSessionAwareEventsHandler;
 class VXLocalyticsAppSessionSummaryEventHandler;
 #include "src/framework/settings/vx_settings_key.h"
 
-// Posted by screens that are not built here; the hub tags an extra screen for each.
-inline constexpr const char* kNotifyRoutesDetailViewControllerEnlargeMap =
-    "kNotifyRoutesDetailViewControllerEnlargeMap";
-inline constexpr const char* kNotifyRouteCreateButtonTapped = "kNotifyRouteCreateButtonTapped";
-// user object: "flagged", "completed" or "created".
-inline constexpr const char* kNotifyRouteMainViewControllerDidSelectRouteCategory =
-    "kNotifyRouteMainViewControllerDidSelectRouteCategory";
+// Posted by screens that are not built here; the hub tags an extra screen for each (and for
+// the route screens' kNotifyRoutesDetailViewControllerEnlargeMap, kNotifyRouteCreateButtonTapped
+// and kNotifyRouteMainViewControllerDidSelectRouteCategory).
 inline constexpr const char* kNotifyVXExternalSocialMediaChannelShareViaMail =
     "kNotifyVXExternalSocialMediaChannelShareViaMail";
 inline constexpr const char* kNotifyMainLoginViewControllerDidAppear =

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/foundation/value.h"
+#include "src/framework/appsettings/vx_shared_settings.h"  // kestravonDongleEnabled
 #include "src/framework/settings/vx_settings_key.h"
-#include "src/sensors/vx_sensor_settings.h"  // kestravonDongleEnabled
 
 // Settings the classic import reads and writes.
 namespace settings {

@@ -33,6 +33,8 @@ VX_SETTING(float, speedFilterForInvalidAcceleration);
 VX_SETTING(bool, useKestravonElevationService);
 // Heart-rate receiver.
 VX_SETTING(std::int32_t, hrmDongleNoiseThreshold);
+// Sensors: the audio-jack receiver is used (also carried over by the classic import).
+VX_SETTING(bool, kestravonDongleEnabled);
 // Live tracking.
 VX_SETTING(std::int32_t, liveTrackingMaxNumberOfLocationsToSend);
 VX_SETTING(std::int32_t, liveTrackingUpdateInterval);

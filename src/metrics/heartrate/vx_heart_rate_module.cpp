@@ -14,13 +14,13 @@
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/metrics/zones/vx_heart_rate_zones_helper.h"
-#include "src/metrics/zones/vx_user_heart_rate.h"
 #include "src/network/objects/session.h"
 #include "src/session/vx_sensor_hardware_info_conversion.h"
 #include "src/session/vx_session_log.h"
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_trace_info_conversion.h"
+#include "src/session/zones/vx_heart_rate_zones_helper.h"
+#include "src/session/zones/vx_user_heart_rate.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/foundation/date.h"
 #include "platform/foundation/notification_center.h"
 #include "src/database/objects/vx_database_user.h"
-#include "src/sensors/vx_sensor.h"
-#include "src/sensors/vx_sensor_module_interface.h"
+#include "src/session/sensor/vx_sensor.h"
+#include "src/session/sensor/vx_sensor_module_interface.h"
 #include "src/session/vx_session_aware_object.h"
 #include "src/user/vx_user_module.h"
 

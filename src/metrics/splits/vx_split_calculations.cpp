@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "src/metrics/splits/vx_split_calculator.h"
-#include "src/metrics/zones/vx_heart_rate_zones_helper.h"
+#include "src/session/zones/vx_heart_rate_zones_helper.h"
 
 // Speed and pace.
 

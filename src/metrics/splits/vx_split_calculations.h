@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "src/metrics/splits/vx_split_calculation.h"
-#include "src/metrics/zones/vx_f_grade_zones_helper.h"
+#include "src/session/zones/vx_f_grade_zones_helper.h"
 
 class VXSplitItem;
 

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/object.h"
 #include "src/metrics/splits/vx_split_item.h"
-#include "src/metrics/zones/vx_f_grade_zones_helper.h"
+#include "src/session/zones/vx_f_grade_zones_helper.h"
 
 inline constexpr const char* kSplitCalculatorNewSplitAvailable =
     "kSplitCalculatorNewSplitAvailable";

@@ -8,7 +8,6 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/hub/vx_localytics_handler.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/units/vx_unit_settings.h"

@@ -6,7 +6,6 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/hub/vx_localytics_handler.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/routes/screens/vx_routes_detail_view_controller.h"
 #include "src/routes/screens/vx_routes_screen_helpers.h"

@@ -20,6 +20,13 @@ EngineSlot& engineSlot() {
   return slot;
 }
 
+// The shared screens report through their own interface; a program with the engine in it
+// reaches the engine there from its start.
+[[maybe_unused]] const bool kScreenReportsRegistered = [] {
+  VXRuleEngineReporting::setSource([] { return VXRuleEngine::reporting(); });
+  return true;
+}();
+
 }  // namespace
 
 std::shared_ptr<VXRuleEngine> VXRuleEngine::defaultEngine() {

@@ -12,7 +12,7 @@
 #include "platform/foundation/value.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/rules/engine/vx_rules.h"
-#include "src/rules/vx_rule_engine_reporting.h"
+#include "src/uikit/controllers/vx_rule_engine_reporting.h"
 
 // Event ids of the engine's vocabulary.
 inline constexpr const char* kMasterViewControllerAppStarted = "master.appStarted";

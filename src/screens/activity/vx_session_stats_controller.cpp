@@ -18,7 +18,7 @@
 #include "src/screens/activity/vx_activity_log.h"
 #include "src/screens/activity/vx_available_session_stats_view.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
-#include "src/sensors/vx_sensor_notifications.h"
+#include "src/session/sensor/vx_sensor_notifications.h"
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_speed_module.h"
 

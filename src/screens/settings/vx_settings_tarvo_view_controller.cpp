@@ -19,7 +19,7 @@
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/settings/vx_settings_watch_view_controller.h"
 #include "src/sensors/module/vx_sensor_module.h"
-#include "src/sensors/vx_sensor_notifications.h"
+#include "src/session/sensor/vx_sensor_notifications.h"
 #include "src/shell/vx_app_sections.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/tracker/bluetooth/vx_bluetooth_helper.h"

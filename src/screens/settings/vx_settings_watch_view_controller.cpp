@@ -9,8 +9,8 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/sensors/module/vx_sensor_module.h"
-#include "src/sensors/vx_sensor.h"
 #include "src/sensors/vx_sensor_settings.h"
+#include "src/session/sensor/vx_sensor.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 

@@ -9,7 +9,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/sensorkit/hardware_connector.h"
 #include "platform/sensorkit/sensor_connection.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 #include "src/session/vx_session_aware_object.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/object.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 
 class VXHeartRateDeviceLocator;
 

@@ -5,8 +5,8 @@
 
 #include "src/sensors/kit/vx_wahoo_sensor_listener.h"
 #include "src/sensors/vx_kestravon_sensor_listener_interface.h"
-#include "src/sensors/vx_sensor.h"
-#include "src/sensors/vx_sensor_module_interface.h"
+#include "src/session/sensor/vx_sensor.h"
+#include "src/session/sensor/vx_sensor_module_interface.h"
 #include "src/session/vx_session_aware_object.h"
 #include "src/voice/vx_audio_session_module.h"
 #include "src/voice/vx_voice_feedback_module.h"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "platform/foundation/object.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 
 namespace platform {
 class Timer;

@@ -8,8 +8,8 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/sensors/vx_sensor_notifications.h"
 #include "src/sensors/vx_sensor_settings.h"
+#include "src/session/sensor/vx_sensor_notifications.h"
 #include "src/voice/vx_audio_session_module.h"
 #include "src/voice/vx_voice_feedback_module.h"
 

@@ -7,7 +7,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "src/sensors/receiver/vx_dongle_connection.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 #include "src/session/vx_session_aware_object.h"
 
 // The heart-rate receiver in the audio jack as one heart-rate sensor of technology 2. Follows

@@ -5,7 +5,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/sensorkit/watch_display.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 #include "src/session/vx_session_aware_object.h"
 
 class VXDistanceFormatter;

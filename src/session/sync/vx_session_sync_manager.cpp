@@ -1,9 +1,9 @@
 #include "src/session/sync/vx_session_sync_manager.h"
 
-#include "src/analytics/vx_adx_handler.h"
+#include "src/framework/analytics/vx_adx_handler.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/device_hardware.h"
-#include "src/routes/vx_route_sync_service.h"
+#include "src/session/sync/vx_route_sync_service.h"
 #include "src/session/vx_session_log.h"
 
 std::shared_ptr<VXSessionSyncManager> VXSessionSyncManager::initWithSyncModule(

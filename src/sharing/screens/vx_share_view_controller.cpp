@@ -1093,7 +1093,7 @@ void VXShareViewController::requestFacebookUsername() {
     updateSharingPermissions();
 }
 
-std::shared_ptr<VXSLogin> VXShareViewController::makeLogin(int type) const {
+std::shared_ptr<VXSocialLogin> VXShareViewController::makeLogin(int type) const {
   if (auto provider = VXSocialLoginProvider::sharedProvider())
     return provider->loginToSocialCommunityWithType(type);
   return VXSLogin::loginToSocialCommunityWithType(type);
@@ -1106,7 +1106,7 @@ void VXShareViewController::connectToFacebook() {
     return;
   logins_.push_back(login);
   std::weak_ptr<VXShareViewController> weak = strong();
-  std::weak_ptr<VXSLogin> weakLogin = login;
+  std::weak_ptr<VXSocialLogin> weakLogin = login;
   login->loginWithCompletionHandler([weak, weakLogin](int status, const std::optional<VXSAccount>&,
                                                       const std::optional<platform::Error>&) {
     platform::RunLoop::main().post([weak, weakLogin, status] {
@@ -1149,7 +1149,7 @@ void VXShareViewController::connectToTwitter() {
     return;
   logins_.push_back(login);
   std::weak_ptr<VXShareViewController> weak = strong();
-  std::weak_ptr<VXSLogin> weakLogin = login;
+  std::weak_ptr<VXSocialLogin> weakLogin = login;
   login->loginWithCompletionHandler([weak, weakLogin](int status,
                                                       const std::optional<VXSAccount>& account,
                                                       const std::optional<platform::Error>&) {

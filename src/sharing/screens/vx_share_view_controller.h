@@ -25,7 +25,7 @@ class VXDashedLine;
 class VXExternalSocialMediaChannel;
 class VXHairlineView;
 class VXHintBubble;
-class VXSLogin;
+class VXSocialLogin;
 class VXTextView;
 
 // The share screen: the server's text for the content (with the user's first name in front
@@ -200,7 +200,7 @@ class VXShareViewController : public VXViewController,
   void hideConnectHint();
   void expandFeelingRow();
   void endExternalShare();
-  std::shared_ptr<VXSLogin> makeLogin(int type) const;
+  std::shared_ptr<VXSocialLogin> makeLogin(int type) const;
   std::shared_ptr<VXShareViewController> strong() { return sharedAs<VXShareViewController>(); }
 
   std::weak_ptr<VXShareViewControllerDelegate> delegate_;
@@ -220,7 +220,7 @@ class VXShareViewController : public VXViewController,
   std::shared_ptr<platform::ui::BarButtonItem> shareButtonItem_;
   std::shared_ptr<VXHintBubble> connectHintBubble_;
   // The logins in flight: a login is kept by its caller until its handler ran.
-  std::vector<std::shared_ptr<VXSLogin>> logins_;
+  std::vector<std::shared_ptr<VXSocialLogin>> logins_;
   // Whether this screen switched the application's animations off (feeling row collapse).
   bool animationsSwitchedOff_ = false;
   platform::ObserverToken foregroundObserver_;

@@ -77,26 +77,6 @@ std::vector<std::shared_ptr<social::Account>> listedAccounts(
 
 }  // namespace
 
-VXSAccount VXSAccount::initWithAccount(std::shared_ptr<social::Account> account,
-                                       std::shared_ptr<social::AccountStore> store) {
-  VXSAccount out;
-  out.accountStore = std::move(store);
-  out.communityType = VXSSocialCommunityTypeTwitter;
-  if (account) {
-    out.identifier = account->identifier;
-    out.username = account->username;
-    if (account->credential)
-      out.oauthToken = account->credential->oauthToken;
-    std::string type = account->accountType ? account->accountType->identifier() : std::string();
-    if (type == social::kAccountTypeIdentifierFacebook)
-      out.communityType = VXSSocialCommunityTypeFacebook;
-    else if (type == social::kAccountTypeIdentifierSinaWeibo)
-      out.communityType = VXSSocialCommunityTypeSinaWeibo;
-  }
-  out.account = std::move(account);
-  return out;
-}
-
 std::shared_ptr<VXSLogin> VXSLogin::loginToSocialCommunityWithType(int type) {
   return loginToSocialCommunityWithType(type, platform::Value());
 }
@@ -393,7 +373,7 @@ namespace {
 
 class VXSLibrarySocialLoginProvider : public VXSocialLoginProvider {
  public:
-  std::shared_ptr<VXSLogin> loginToSocialCommunityWithType(int communityType) override {
+  std::shared_ptr<VXSocialLogin> loginToSocialCommunityWithType(int communityType) override {
     return VXSLogin::loginToSocialCommunityWithType(communityType);
   }
   void closeFacebookSession() override { VXSFacebookSession::sharedSession().close(); }

@@ -4,7 +4,7 @@
 
 #include "platform/ui/controls/label.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
+#include "src/framework/analytics/vx_screen_tracking.h"
 #include "src/framework/helpers/tools.h"
 #include "src/stories/screens/vx_story_run_screen_texts.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -264,7 +264,8 @@ void VXStoryRunInfoViewController::trackScreenWithLocalytics() {
   auto name = screenNameOfPage(currentIndex);
   setLocalyticsScreenName(name);
   if (name)
-    VXLocalyticsTracker::trackScreen(*name);
+    if (auto tagging = VXScreenTagging::sharedTagging())
+      tagging->tagScreen(*name);
 }
 
 void VXStoryRunInfoViewController::doneButtonPressed() {

@@ -2,8 +2,8 @@
 
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/vx_screen_view_tracking.h"
-#include "src/rules/vx_rule_engine_reporting.h"
+#include "src/framework/analytics/vx_screen_tracking.h"
+#include "src/uikit/controllers/vx_rule_engine_reporting.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 void VXKestravonBaseViewController::viewDidLoad() {
@@ -18,10 +18,10 @@ void VXKestravonBaseViewController::viewDidLoad() {
 void VXKestravonBaseViewController::viewDidAppear(bool animated) {
   VXViewController::viewDidAppear(animated);
   if (auto name = screenName()) {
-    if (auto tracker = VXGoogleAnalyticsTracker::sharedInstance())
+    if (auto tracker = VXScreenViewTracking::sharedTracker())
       tracker->trackScreenView(*name);
     if (!inTransition() && !hasAlreadyAppeared_)
-      if (auto engine = VXRuleEngine::reporting())
+      if (auto engine = VXRuleEngineReporting::current())
         engine->reportScreen(*name);
   }
   hasAlreadyAppeared_ = true;

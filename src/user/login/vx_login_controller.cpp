@@ -2,11 +2,11 @@
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/user_defaults.h"
-#include "src/analytics/vx_analytics_event_tracking.h"
+#include "src/framework/analytics/vx_analytics_event_tracking.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/logging/vx_logging_service.h"
 #include "src/network/client/vx_network_engine.h"
-#include "src/sharing/vx_social_login.h"
+#include "src/user/login/vx_social_login_provider.h"
 #include "src/user/oauth/vx_network_unavailable_alert.h"
 #include "src/user/oauth/vx_rudovo_helper.h"
 

@@ -5,8 +5,8 @@
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/resources/vx_url_image_loader.h"
 #include "src/network/client/vx_network_engine.h"
-#include "src/sharing/vx_social_login.h"
 #include "src/user/login/vx_login_controller.h"
+#include "src/user/login/vx_social_login_provider.h"
 #include "src/user/vx_user_module_helper.h"
 
 namespace {

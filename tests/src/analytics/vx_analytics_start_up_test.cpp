@@ -6,8 +6,9 @@
 #include "platform/foundation/user_defaults.h"
 #include "src/analytics/google/vx_google_analytics_helper.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
-#include "src/analytics/vx_adx_handler.h"
 #include "src/analytics/vx_screen_trackers.h"
+#include "src/framework/analytics/vx_adx_handler.h"
+#include "src/framework/analytics/vx_screen_tracking.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/analytics/analytics_fixture.h"
 
@@ -25,6 +26,7 @@ class StartUpTest : public AnalyticsTest {
     VXLocalyticsScreenTracker::defaultTracker()->stopScreenTracking();
     VXGoogleAnalyticsScreenTracker::defaultTracker()->stopScreenTracking();
     VXAdXHandler::setDefaultHandler(nullptr);
+    VXScreenTagging::setSharedTagging(nullptr);
     VXLocalyticsHandler::setSharedHandler(nullptr);
     VXGoogleAnalyticsHelper::setSharedInstance(nullptr);
     VXAnalyticsSources::setShared({});
@@ -79,6 +81,13 @@ TEST_F(StartUpTest, LaunchCallsRunInStartUpOrder) {
                                     {kVXViewControllerLocalyticsScreenNameKey, "Some"},
                                     {kVXViewControllerScreenNameKey, "some"}}));
   EXPECT_EQ(calls(), (std::vector<std::string>{"web.send", "session.trigger", "session.screen"}));
+
+  // And the pages that screens below the analytics tag themselves.
+  fake.clear();
+  auto tagging = VXScreenTagging::sharedTagging();
+  ASSERT_NE(tagging, nullptr);
+  tagging->tagScreen("Story Running - Welcome");
+  EXPECT_EQ(calls(), (std::vector<std::string>{"session.trigger", "session.screen"}));
 }
 
 TEST_F(StartUpTest, DefaultDimensionsOnlyOnTheFirstStart) {

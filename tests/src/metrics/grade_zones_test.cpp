@@ -4,7 +4,7 @@
 
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/metrics/zones/vx_f_grade_zones_helper.h"
+#include "src/session/zones/vx_f_grade_zones_helper.h"
 
 namespace kv::test {
 namespace {

@@ -25,7 +25,7 @@
 #include "src/metrics/heartrate/vx_heart_rate_module.h"
 #include "src/metrics/hydration/vx_hydration_calculation.h"
 #include "src/metrics/hydration/vx_hydration_module.h"
-#include "src/metrics/zones/vx_session_statistic.h"
+#include "src/session/zones/vx_session_statistic.h"
 #include "tests/src/session/gps_fixture.h"
 #include "tests/support/elevation_tile_maker.h"
 #include "tests/support/fake_sensor.h"

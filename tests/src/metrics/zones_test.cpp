@@ -8,10 +8,10 @@
 #include "platform/foundation/clock.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
-#include "src/metrics/zones/vx_f_base_zones_helper.h"
-#include "src/metrics/zones/vx_heart_rate_zones_helper.h"
-#include "src/metrics/zones/vx_session_statistic.h"
-#include "src/metrics/zones/vx_user_heart_rate.h"
+#include "src/session/zones/vx_f_base_zones_helper.h"
+#include "src/session/zones/vx_heart_rate_zones_helper.h"
+#include "src/session/zones/vx_session_statistic.h"
+#include "src/session/zones/vx_user_heart_rate.h"
 #include "tests/src/database/database_fixture.h"
 
 namespace {

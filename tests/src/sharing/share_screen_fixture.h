@@ -57,7 +57,7 @@ class ScriptedLogin : public VXSLogin {
 // nothing is queued), and every login is counted.
 class ScriptedLoginProvider : public VXSocialLoginProvider {
  public:
-  std::shared_ptr<VXSLogin> loginToSocialCommunityWithType(int type) override {
+  std::shared_ptr<VXSocialLogin> loginToSocialCommunityWithType(int type) override {
     std::lock_guard lock(mutex);
     ++made[type];
     int status = 0;

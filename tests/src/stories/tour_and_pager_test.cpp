@@ -5,6 +5,8 @@
 #include "platform/analytics/analytics_fake.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
+#include "src/analytics/localytics/vx_localytics_tracker.h"
+#include "src/framework/analytics/vx_screen_tracking.h"
 #include "src/stories/screens/vx_story_run_info_view_controller.h"
 #include "src/stories/screens/vx_story_run_paging_view_controller.h"
 #include "src/stories/screens/vx_story_run_services.h"
@@ -19,8 +21,11 @@ class StoryTourTest : public StoryScreenTest {
   void SetUp() override {
     StoryScreenTest::SetUp();
     analytics.install();
+    // As the analytics' start-up registers it.
+    VXScreenTagging::setSharedTagging(VXLocalyticsTracker::screenTagging());
   }
   void TearDown() override {
+    VXScreenTagging::setSharedTagging(nullptr);
     platform::analytics::Services::reset();
     platform::ui::Screen::mainScreen().setSize({375, 667});
     StoryScreenTest::TearDown();

@@ -5,11 +5,11 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/vx_screen_view_tracking.h"
-#include "src/rules/vx_rule_engine_reporting.h"
+#include "src/framework/analytics/vx_screen_tracking.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
+#include "src/uikit/controllers/vx_rule_engine_reporting.h"
 #include "tests/src/uikit/uikit_test_util.h"
 
 namespace kv::test {
@@ -53,14 +53,16 @@ class ScreenBasesTest : public UikitTest {
  protected:
   void SetUp() override {
     UikitTest::SetUp();
-    VXRuleEngine::setDefaultEngine(engine);
-    VXGoogleAnalyticsTracker::setSharedInstance(tracker);
+    engineSource_ = VXRuleEngineReporting::source();
+    VXRuleEngineReporting::setSource([e = engine] { return e; });
+    VXScreenViewTracking::setSharedTracker(tracker);
   }
   void TearDown() override {
-    VXRuleEngine::setDefaultEngine(nullptr);
-    VXGoogleAnalyticsTracker::setSharedInstance(nullptr);
+    VXRuleEngineReporting::setSource(engineSource_);
+    VXScreenViewTracking::setSharedTracker(nullptr);
     UikitTest::TearDown();
   }
+  VXRuleEngineReporting::Source engineSource_;
   std::shared_ptr<FakeRuleEngine> engine = std::make_shared<FakeRuleEngine>();
   std::shared_ptr<FakeTracker> tracker = std::make_shared<FakeTracker>();
 };

@@ -4,11 +4,11 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/metrics/zones/vx_heart_rate_zones_helper.h"
-#include "src/metrics/zones/vx_user_heart_rate.h"
 #include "src/rules/cards/vx_upselling_cards.h"
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/settings/vx_settings_heart_rate_zone_view_controller.h"
+#include "src/session/zones/vx_heart_rate_zones_helper.h"
+#include "src/session/zones/vx_user_heart_rate.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
 #include "tests/src/screens/settings/settings_fixture.h"
 #include "tests/support/idle_probe.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "src/sensors/vx_sensor.h"
-#include "src/sensors/vx_sensor_hardware_info.h"
+#include "src/session/sensor/vx_sensor.h"
+#include "src/session/sensor/vx_sensor_hardware_info.h"
 
 namespace kv::test {
 namespace {

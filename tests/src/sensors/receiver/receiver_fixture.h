@@ -14,7 +14,7 @@
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/sensors/receiver/vx_dongle_connection.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 #include "src/voice/vx_audio_session_module.h"
 
 namespace kv::test {

@@ -6,7 +6,7 @@
 #include "platform/ui/controls/alert_view.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 #include "tests/src/uikit/uikit_test_util.h"
 
 namespace kv::test {

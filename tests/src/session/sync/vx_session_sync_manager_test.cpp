@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/foundation/device.h"
-#include "src/analytics/vx_adx_handler.h"
-#include "src/routes/vx_route_sync_service.h"
+#include "src/framework/analytics/vx_adx_handler.h"
+#include "src/session/sync/vx_route_sync_service.h"
 #include "src/session/sync/vx_session_sync_manager.h"
 #include "tests/src/session/sync_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/units/vx_unit_settings.h"
-#include "src/sensors/vx_sensor_notifications.h"
+#include "src/session/sensor/vx_sensor_notifications.h"
 #include "src/session/vx_session_constants.h"
 #include "tests/src/tracker/modules/tarvo_module_fixture.h"
 

@@ -18,10 +18,10 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/window.h"
-#include "src/analytics/vx_analytics_event_tracking.h"
+#include "src/framework/analytics/vx_analytics_event_tracking.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
-#include "src/sharing/vx_social_login.h"
 #include "src/user/login/vx_login_controller.h"
+#include "src/user/login/vx_social_login_provider.h"
 #include "src/user/oauth/vx_rudovo_helper.h"
 #include "tests/src/user/user_module_fixture.h"
 #include "tests/support/fake_login_screens.h"
@@ -47,7 +47,7 @@ class RecordingEventTracker : public VXAnalyticsEventTracking {
 };
 
 // A social login answering from a script; counts the logins and alerts.
-class ScriptedSocialLogin : public VXSLogin, public VXSocialLoginProvider {
+class ScriptedSocialLogin : public VXSocialLogin, public VXSocialLoginProvider {
  public:
   struct Answer {
     int status;
@@ -62,8 +62,8 @@ class ScriptedSocialLogin : public VXSLogin, public VXSocialLoginProvider {
     std::thread([handler, a] { handler(a.status, a.account, std::nullopt); }).join();
   }
   void showAlertViewWhenAuthenticationFailed() override { ++alerts; }
-  std::shared_ptr<VXSLogin> loginToSocialCommunityWithType(int type) override {
-    return type == VXSCommunityTypeFacebook ? std::shared_ptr<VXSLogin>(self.lock()) : nullptr;
+  std::shared_ptr<VXSocialLogin> loginToSocialCommunityWithType(int type) override {
+    return type == VXSCommunityTypeFacebook ? std::shared_ptr<VXSocialLogin>(self.lock()) : nullptr;
   }
   void closeFacebookSession() override { ++sessionsClosed; }
 

@@ -1,4 +1,4 @@
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "src/database/objects/vx_database_user.h"
-#include "src/metrics/zones/vx_f_base_zones_helper.h"
+#include "src/session/zones/vx_f_base_zones_helper.h"
 
 class VXDatabaseSession;
 

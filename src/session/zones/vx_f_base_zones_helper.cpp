@@ -1,4 +1,4 @@
-#include "src/metrics/zones/vx_f_base_zones_helper.h"
+#include "src/session/zones/vx_f_base_zones_helper.h"
 
 std::vector<double> VXFBaseZonesHelper::zonesForSession(const std::shared_ptr<VXDatabaseSession>&) {
   return {};

@@ -1,4 +1,4 @@
-#include "src/sensors/vx_sensor_hardware_info.h"
+#include "src/session/sensor/vx_sensor_hardware_info.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
-#include "src/metrics/zones/vx_user_heart_rate.h"
+#include "src/session/zones/vx_user_heart_rate.h"
 
 #include <cmath>
 
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/clock.h"
-#include "src/metrics/zones/vx_heart_rate_zones_helper.h"
+#include "src/session/zones/vx_heart_rate_zones_helper.h"
 
 namespace {
 constexpr std::int32_t kDefaultAge = 30;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "src/sensors/vx_sensor.h"
+#include "src/session/sensor/vx_sensor.h"
 
 // What the session modules need of the sensor module: the heart-rate sensor of each of its
 // listeners (the sensor kit's and the audio-jack receiver's), nullptr when it has none.

@@ -1,4 +1,4 @@
-#include "src/metrics/zones/vx_f_grade_zones_helper.h"
+#include "src/session/zones/vx_f_grade_zones_helper.h"
 
 #include "src/framework/appsettings/vx_shared_settings.h"
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "src/framework/settings/vx_settings.h"
-#include "src/metrics/zones/vx_f_base_zones_helper.h"
+#include "src/session/zones/vx_f_base_zones_helper.h"
 
 // Grade zone types.
 enum : int {

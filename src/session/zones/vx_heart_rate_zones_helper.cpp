@@ -1,7 +1,7 @@
-#include "src/metrics/zones/vx_heart_rate_zones_helper.h"
+#include "src/session/zones/vx_heart_rate_zones_helper.h"
 
 #include "src/database/objects/vx_database_session_records.h"
-#include "src/metrics/zones/vx_user_heart_rate.h"
+#include "src/session/zones/vx_user_heart_rate.h"
 
 VXHeartRateZones VXHeartRateZonesHelper::heartRateZonesForMaxHeartRate(
     std::int32_t maxHeartRate,

@@ -1,7 +1,7 @@
-#include "src/metrics/zones/vx_session_statistic.h"
+#include "src/session/zones/vx_session_statistic.h"
 
 #include "src/database/objects/vx_database_session_records.h"
-#include "src/metrics/zones/vx_heart_rate_zones_helper.h"
+#include "src/session/zones/vx_heart_rate_zones_helper.h"
 
 float VXZoneStatistic::zoneDurationPercentage() const {
   if (overallTraceDuration <= 0)

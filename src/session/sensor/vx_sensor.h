@@ -7,8 +7,8 @@
 
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
-#include "src/sensors/vx_sensor_hardware_info.h"
-#include "src/sensors/vx_sensor_notifications.h"
+#include "src/session/sensor/vx_sensor_hardware_info.h"
+#include "src/session/sensor/vx_sensor_notifications.h"
 
 // ESensorType: what a sensor measures.
 inline constexpr std::uint64_t VXSensorTypeHeartRate = 0;
