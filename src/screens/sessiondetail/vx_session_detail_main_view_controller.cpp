@@ -22,6 +22,7 @@
 #include "src/uikit/slidingtab/vx_sliding_tab.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/voice/vx_outdoor_voice_feedback_controller.h"
 
 using platform::graphics::Rect;
@@ -140,6 +141,7 @@ void VXSessionDetailMainViewController::setupNavigationBar() {
           self->shareButtonPressed();
       });
   const auto white = sheet->colorWhite().value_or(platform::graphics::Color::whiteColor());
+  share->accessibilityLabel = VXAccessibilityText("Share");
   if (auto icon = imageNamed("ic_share", white))
     share->image = resizedImageWithSize(
         *icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
