@@ -184,6 +184,7 @@ void VXRoutesMainViewController::viewDidLoad() {
     VXTabImage selected = sized ? colorWith(*sized, active) : nullptr;
     tabs.push_back(
         VXSlidingTab::tabWithViewController(routesListViewControllers[category], normal, selected));
+    tabs.back()->accessibilityLabel = VXAccessibilityText(kRouteCategories[category].title);
   }
   styleUI();
   slidingTabViewController->updateUsingBlock([tabs](VXSlidingTabViewController& container) {

@@ -35,7 +35,7 @@ void VXMainViewController::enableEnlargeMapView(bool enable) {
   }
   if (!enlargeMapViewButton) {
     enlargeMapViewButton = std::make_shared<platform::ui::Button>(mapView->bounds());
-    enlargeMapViewButton->setAccessibilityLabel(VXAccessibilityText("Map"));
+    enlargeMapViewButton->setAccessibilityLabel(VXAccessibilityText("Enlarge Map"));
     std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
     enlargeMapViewButton->addTarget(
         [weak](platform::ui::Control&, const platform::ui::Event*) {
@@ -78,6 +78,13 @@ void VXMainViewController::handleMapViewEnlargeTap() {
 
 platform::ui::ViewController* VXMainViewController::childViewControllerForStatusBarStyle() const {
   return showsMaximizedMap ? mapViewController.get() : nullptr;
+}
+
+bool VXMainViewController::accessibilityPerformEscape() {
+  if (!showsMaximizedMap)
+    return false;
+  dismissMapFromFullscreen();
+  return true;
 }
 
 void VXMainViewController::dismissMapFromFullscreen() {

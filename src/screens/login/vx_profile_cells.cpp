@@ -89,6 +89,7 @@ VXLoginUserNameTableViewCell::VXLoginUserNameTableViewCell(const std::string& re
   lastNameTextField->setAccessibilityLabel(VXLoginTools::localized(
       "Last Name", "Last Name, placeholder text where the user enters his last name"));
   imageButton->setAccessibilityLabel(VXLoginTools::localized("Profile Picture", "profile picture"));
+  setAccessibilityLabel(VXLoginTools::localized("Name", "the row of the first and last name"));
   if (sheet) {
     contentView()->setBackgroundColor(sheet->cardBgColor());
     styleProfileField(*firstNameTextField, sheet->cardContentFont());

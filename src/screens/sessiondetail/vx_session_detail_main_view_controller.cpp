@@ -194,11 +194,12 @@ void VXSessionDetailMainViewController::setupSlidingTabView() {
   struct PageTab {
     const char* page;
     const char* icon;
+    const char* label;
   };
   static constexpr PageTab kPageTabs[] = {
-      {"VXSessionDetailDataViewController", "ic_map"},
-      {"VXSessionDetailAdditionalInfoViewController", "ic_picture"},
-      {"VXSessionDetailGraphViewController", "ic_pace_table"},
+      {"VXSessionDetailDataViewController", "ic_map", "Map"},
+      {"VXSessionDetailAdditionalInfoViewController", "ic_picture", "Pictures"},
+      {"VXSessionDetailGraphViewController", "ic_pace_table", "Splits and Graphs"},
   };
   std::vector<std::shared_ptr<VXSlidingTab>> tabs;
   for (const auto& pageTab : kPageTabs) {
@@ -210,6 +211,7 @@ void VXSessionDetailMainViewController::setupSlidingTabView() {
     auto normal = tabImage(pageTab.icon, grey);
     auto selected = normal ? colorWith(*normal, tint) : nullptr;
     tabs.push_back(VXSlidingTab::tabWithViewController(page, normal, selected));
+    tabs.back()->accessibilityLabel = VXAccessibilityText(pageTab.label);
   }
   std::shared_ptr<platform::ui::ViewController> heartRatePage;
   if (sessionHasHeartRateData(*session_)) {
@@ -225,10 +227,12 @@ void VXSessionDetailMainViewController::setupSlidingTabView() {
     });
     heartRatePage = card;
   }
-  if (heartRatePage)
+  if (heartRatePage) {
     tabs.push_back(VXSlidingTab::tabWithViewController(heartRatePage,
                                                        tabImage("ic_values_heartrate", grey),
                                                        tabImage("ic_values_heartrate", tint)));
+    tabs.back()->accessibilityLabel = VXAccessibilityText("Heart Rate");
+  }
   slidingTab_->updateUsingBlock([&tabs](VXSlidingTabViewController& paging) {
     for (const auto& tab : tabs)
       paging.addSlidingTab(tab, false);
