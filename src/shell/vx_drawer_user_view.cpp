@@ -18,6 +18,7 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
 #include "src/user/vx_user_module.h"
 
@@ -281,6 +282,7 @@ void VXDrawerUserView::metricChanged(bool metric) {
 void VXDrawerUserView::setTargetForSelection(std::function<void()> action) {
   if (!selectionButton) {
     selectionButton = std::make_shared<platform::ui::Button>(bounds());
+    selectionButton->setAccessibilityLabel(VXAccessibilityText("Profile"));
     selectionButton->setBackgroundColor(Color::clearColor());
     selectionButton->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                          platform::ui::kAutoresizingFlexibleHeight);

@@ -36,6 +36,7 @@
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "src/user/login/vx_login_controller.h"
 #include "src/user/vx_user_module.h"
@@ -222,6 +223,7 @@ std::shared_ptr<platform::ui::BarButtonItem> VXMasterViewController::makeDrawerB
   if (image)
     item->image = resizedImageWithSize(*image, sheet->navBarIconSize().value_or(Size{21, 21}));
   item->style = platform::ui::BarButtonItemStyle::Plain;
+  item->accessibilityLabel = VXAccessibilityText("Menu");
   std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
   item->action = [weak](platform::ui::BarButtonItem&) {
     if (auto self = weak.lock())

@@ -19,6 +19,7 @@
 #include "src/session/vx_session_module.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
 
 namespace gfx = platform::graphics;
@@ -208,6 +209,7 @@ void VXMapViewController::viewDidLoad() {
 
 void VXMapViewController::setupShrinkButton() {
   shrinkMapButton_->setHidden(true);
+  shrinkMapButton_->setAccessibilityLabel(VXAccessibilityText("Close"));
   std::weak_ptr<VXMapViewController> weak = sharedAs<VXMapViewController>();
   shrinkMapButton_->addTarget(
       [weak](ui::Control& sender, const ui::Event*) {
@@ -458,6 +460,13 @@ void VXMapViewController::shrinkMapButtonTapped(ui::Button&) {
   hideMapOptionsAnimated(false);
   if (auto d = delegate())
     d->mapViewControllerDismissedFullScreen(*this);
+}
+
+bool VXMapViewController::accessibilityPerformEscape() {
+  if (!shrinkMapButton_ || shrinkMapButton_->isHidden())
+    return false;
+  shrinkMapButtonTapped(*shrinkMapButton_);
+  return true;
 }
 
 void VXMapViewController::setCustomBottomView(std::shared_ptr<ui::View> view) {

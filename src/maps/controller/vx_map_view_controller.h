@@ -159,6 +159,8 @@ class VXMapViewController : public platform::ui::ViewController, public VXUMapVi
   void centerTraceButtonTapped(platform::ui::Button& button);
   void shrinkMapButtonTapped(platform::ui::Button& button);
   void didTapMap();
+  // Escape shrinks a map shown full screen, as its close button does.
+  bool accessibilityPerformEscape() override;
 
   // State, for hosts and tests.
   int mapUsage() const { return mapUsage_; }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "platform/graphics/context.h"
 #include "platform/ui/application.h"
@@ -17,6 +18,7 @@
 #include "src/maps/vx_map_view_settings.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
 
 namespace gfx = platform::graphics;
@@ -289,6 +291,11 @@ void VXMapViewController::setupOptionButton(ui::Button& button, int tag) {
         ui::kControlEventTouchUpInside);
   };
   button.setTag(tag);
+  // The options show only pictures: each says what it sets.
+  static const char* const labels[] = {"Distance Markers", "Map Heading", "Map Type",
+                                       "Colored Trace", "Center Trace"};
+  if (tag >= 0 && tag < static_cast<int>(std::size(labels)))
+    button.setAccessibilityLabel(VXAccessibilityText(labels[tag]));
   switch (tag) {
     case kVXMapOptionDistanceMarkers:
       button.setSelected(VXSettings::settings()->get(settings::mapMarkersEnabled));

@@ -14,6 +14,7 @@
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/user/vx_user_module.h"
 
 namespace {
@@ -50,6 +51,7 @@ void VXRouteChooserViewController::viewDidLoad() {
     auto icon = platform::graphics::Image::imageNamed("ic_search");
     auto size = vxRoutesSheet()->navBarIconSize();
     item->image = icon && size ? resizedImageWithSize(*icon, *size) : icon;
+    item->accessibilityLabel = VXAccessibilityText("Search");
     navigationItem()->setRightBarButtonItem(item);
   }
   auto sheet = vxRoutesSheet();

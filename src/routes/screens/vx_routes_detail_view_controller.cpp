@@ -23,6 +23,7 @@
 #include "src/uikit/parallax/vx_parallax_effect.h"
 #include "src/uikit/readymade/vx_tag_list_view.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
 
 using platform::graphics::Color;
@@ -260,6 +261,7 @@ void VXRoutesDetailViewController::showShareButton() {
           self->onShareButton();
       });
   item->image = platform::graphics::Image::imageNamed("ic_share");
+  item->accessibilityLabel = VXAccessibilityText("Share");
   item->tag = 9;  // the system "action" item
   navigationItem()->setRightBarButtonItem(item);
 }

@@ -18,6 +18,7 @@
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/user/vx_user_module.h"
 
 using platform::graphics::Color;
@@ -101,6 +102,7 @@ void VXRoutesMainViewController::addSearchButton() {
   auto icon = platform::graphics::Image::imageNamed("ic_search");
   auto size = vxRoutesSheet()->navBarIconSize();
   item->image = icon && size ? resizedImageWithSize(*icon, *size) : icon;
+  item->accessibilityLabel = VXAccessibilityText("Search");
   navigationItem()->setRightBarButtonItem(item);
 }
 
@@ -181,6 +183,7 @@ void VXRoutesMainViewController::viewDidLoad() {
     VXTabImage selected = sized ? colorWith(*sized, active) : nullptr;
     tabs.push_back(
         VXSlidingTab::tabWithViewController(routesListViewControllers[category], normal, selected));
+    tabs.back()->accessibilityLabel = VXAccessibilityText(kRouteCategories[category].title);
   }
   styleUI();
   slidingTabViewController->updateUsingBlock([tabs](VXSlidingTabViewController& container) {

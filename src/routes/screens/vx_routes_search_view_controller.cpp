@@ -25,6 +25,7 @@
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 using platform::graphics::Color;
 using platform::graphics::EdgeInsets;
@@ -90,6 +91,8 @@ void VXRoutesSearchViewController::viewDidLoad() {
   });
   listButtonItem = searchScreenIconItem("ic_list", flip);
   mapButtonItem = searchScreenIconItem("ic_map", flip);
+  listButtonItem->accessibilityLabel = VXAccessibilityText("List");
+  mapButtonItem->accessibilityLabel = VXAccessibilityText("Map");
   navigationItem()->setRightBarButtonItem(doneItem());
   Rect barFrame(0, 0, view()->bounds().width(), 44);
   if (auto navigation = navigationController())

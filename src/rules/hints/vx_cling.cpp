@@ -9,6 +9,7 @@
 #include "src/framework/helpers/helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 #include "src/uikit/views/vx_small_views.h"
@@ -191,6 +192,7 @@ void VXCling::setupDarkLayout() {
   closeMark_->setImage(tinted);
   closeButton_ = Button::buttonWithType(ButtonType::Custom);
   closeButton_->setUserInteractionEnabled(true);
+  closeButton_->setAccessibilityLabel(VXAccessibilityText("Close"));
   std::weak_ptr<VXCling> weak = sharedAs<VXCling>();
   closeButton_->addTarget(
       [weak](Control&, const Event*) {

@@ -30,6 +30,7 @@
 #include "src/shell/vx_shell_notifications.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/user/vx_user_module.h"
 #include "src/voice/vx_music_player_module.h"
 
@@ -640,6 +641,7 @@ void VXMainPageViewController::setupBarButtonItems() {
           self->leftBarButtonItemTapped();
       });
   leftBarButtonItem_->image = barIcon(active ? "ic_camera" : "ic_drawer");
+  leftBarButtonItem_->accessibilityLabel = VXAccessibilityText(active ? "Camera" : "Menu");
   navigationItem()->setLeftBarButtonItem(leftBarButtonItem_);
   setupRightBarButtonItems();
 }
@@ -661,6 +663,7 @@ void VXMainPageViewController::setupRightBarButtonItems() {
     sessionSetupButton_ =
         std::make_shared<platform::ui::Button>(Rect(0, 0, size.width, size.height));
     sessionSetupBarButtonItem = platform::ui::BarButtonItem::withCustomView(sessionSetupButton_);
+    sessionSetupButton_->setAccessibilityLabel(VXAccessibilityText("Session Setup"));
   }
   sessionSetupButton_->setImage(image, platform::ui::kControlStateNormal);
   sessionSetupButton_->removeAllTargets();

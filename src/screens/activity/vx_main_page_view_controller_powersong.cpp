@@ -10,6 +10,7 @@
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/readymade/vx_circular_progress_view.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_badge_bar_button_item.h"
 #include "src/voice/vx_music_player_module.h"
 #include "src/voice/vx_voice_notifications.h"
@@ -50,8 +51,12 @@ void VXMainPageViewController::setupPowersongBarButtonItem() {
                                                     if (auto self = weak.lock())
                                                       self->powersongButtonTapped();
                                                   });
-  if (item)
+  if (item) {
     item->tag = 1;
+    item->accessibilityLabel = VXAccessibilityText("Power Song");
+    if (item->badgedButton())
+      item->badgedButton()->setAccessibilityLabel(item->accessibilityLabel);
+  }
   powersongBarButtonItem = item;
 }
 

@@ -37,6 +37,7 @@
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/user/vx_user_module.h"
 #include "src/workouts/vx_workout_constants.h"
 
@@ -73,6 +74,7 @@ platform::ui::NibContents buildMainViewNib(const std::shared_ptr<platform::Objec
     c->statusBarView = status;
     c->gpsStatusLabel = gps;
     c->heartRateStatusButton = heart;
+    heart->setAccessibilityLabel(VXAccessibilityText("Heart Rate"));
     c->liveTrackingStatusImageView = live;
     c->tarvoStatusImageView = tarvo;
     c->visibleSessionStatsView = visible;

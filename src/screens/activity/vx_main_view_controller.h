@@ -86,6 +86,8 @@ class VXMainViewController : public VXKestravonBaseViewController,
   // VXSessionStatsHost.
   void toggleSessionStatsSettings() override;
   void dismissMapFromFullscreen() override;
+  // Escape brings a full-screen map back to its place on the page.
+  bool accessibilityPerformEscape() override;
 
   void updateGPSStatusLabelWithGPSAccuracy(std::uint64_t accuracy);
   void updateHeartrateStatus();

@@ -9,6 +9,7 @@
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
 
 using platform::graphics::Color;
@@ -34,6 +35,7 @@ void VXMainViewController::enableEnlargeMapView(bool enable) {
   }
   if (!enlargeMapViewButton) {
     enlargeMapViewButton = std::make_shared<platform::ui::Button>(mapView->bounds());
+    enlargeMapViewButton->setAccessibilityLabel(VXAccessibilityText("Enlarge Map"));
     std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
     enlargeMapViewButton->addTarget(
         [weak](platform::ui::Control&, const platform::ui::Event*) {
@@ -76,6 +78,13 @@ void VXMainViewController::handleMapViewEnlargeTap() {
 
 platform::ui::ViewController* VXMainViewController::childViewControllerForStatusBarStyle() const {
   return showsMaximizedMap ? mapViewController.get() : nullptr;
+}
+
+bool VXMainViewController::accessibilityPerformEscape() {
+  if (!showsMaximizedMap)
+    return false;
+  dismissMapFromFullscreen();
+  return true;
 }
 
 void VXMainViewController::dismissMapFromFullscreen() {

@@ -26,6 +26,7 @@
 #include "src/stories/screens/vx_story_run_session_view_controller.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/voice/screens/vx_music_player_view_controller.h"
 #include "src/workouts/vx_workout_constants.h"
 
@@ -75,26 +76,29 @@ void VXMainViewController::setupSlidingTabView() {
   const Color active = activityColor(sheet->slidingTabActiveElementColor());
   const Color inactive = activityColor(sheet->slidingTabInactiveElementColor(), Color::grayColor());
   const Size iconSize = app ? app->iconSizeSlidingTab() : Size(21, 21);
-  auto makeTab = [&](const char* key, const std::string& icon,
+  auto makeTab = [&](const char* key, const std::string& icon, const char* label,
                      std::shared_ptr<platform::ui::ViewController> page) {
     auto image = imageNamed(icon, active);
     auto selected = image ? resizedImageWithSize(*image, iconSize) : nullptr;
     auto normal = selected ? colorWith(*selected, inactive) : nullptr;
     slidingTabs[key] = VXSlidingTab::tabWithViewController(std::move(page), normal, selected);
+    slidingTabs[key]->accessibilityLabel = VXAccessibilityText(label);
   };
-  makeTab(kMainTabMusic, "ic_music", std::make_shared<VXMusicPlayerViewController>());
+  makeTab(kMainTabMusic, "ic_music", "Music", std::make_shared<VXMusicPlayerViewController>());
   mapViewController = VXMapViewController::initForUsage(0);
   mapViewController->setHideShrinkMapButton(true);
   if (app)
     if (auto color = app->activeTraceColor())
       mapViewController->setActiveTraceColor(*color);
   mapViewController->setMapLocked(true);
-  makeTab(kMainTabMap, "ic_map", mapViewController);
-  makeTab(kMainTabPace, "ic_pace_table", std::make_shared<VXLivePaceTableViewController>());
-  makeTab(kMainTabGoals, "ic_workout_goal",
+  makeTab(kMainTabMap, "ic_map", "Map", mapViewController);
+  makeTab(kMainTabPace, "ic_pace_table", "Pace",
+          std::make_shared<VXLivePaceTableViewController>());
+  makeTab(kMainTabGoals, "ic_workout_goal", "Goal",
           std::make_shared<VXWorkoutVisualizationViewController>());
-  makeTab(kMainTabQuickSettings, "ic_toggle", std::make_shared<VXQuickSetupViewController>());
-  makeTab(kMainTabStoryRunning, "ic_storyrunning",
+  makeTab(kMainTabQuickSettings, "ic_toggle", "Quick Settings",
+          std::make_shared<VXQuickSetupViewController>());
+  makeTab(kMainTabStoryRunning, "ic_storyrunning", "Story Running",
           std::make_shared<VXStoryRunSessionViewController>());
   goalsTabIconName = "ic_workout_goal";
 

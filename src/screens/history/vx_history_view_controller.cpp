@@ -26,15 +26,16 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_history_pull_to_refresh_view.h"
 #include "src/screens/history/vx_history_statistics.h"
-#include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
 #include "src/session/vx_session_constants.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/user/vx_user_module.h"
 
 using platform::Value;
@@ -203,6 +204,9 @@ void VXHistoryViewController::initializeUI() {
     if (auto self = weak.lock())
       self->filterToolBar();
   });
+  drawerButton_->accessibilityLabel = VXAccessibilityText("Menu");
+  addSessionButton_->accessibilityLabel = VXAccessibilityText("Add Session");
+  calendarButton_->accessibilityLabel = VXAccessibilityText("Calendar");
   navigationItem()->rightBarButtonItems = {addSessionButton_, calendarButton_};
   initializeFormatters();
   VXRegisterHistoryCellNibs();

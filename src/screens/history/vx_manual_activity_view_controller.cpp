@@ -37,6 +37,9 @@ using platform::ui::TableViewCell;
 
 namespace {
 
+// The rows' titles by tag; the start time's wheels are labelled the same.
+constexpr const char* kTitles[] = {"Duration", "Distance", "Calories", "Start time"};
+
 constexpr const char* kValueCellIdentifier = "Cell";
 constexpr const char* kDatePickerCellIdentifier = "datePickerCell";
 
@@ -354,6 +357,7 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::pickerCell(TableV
         },
         platform::ui::kControlEventValueChanged);
     picker->setClipsToBounds(true);
+    picker->setAccessibilityLabel(historyLocalized(kTitles[kTagStart]));
     cell->setClipsToBounds(true);
     cell->contentView()->addSubview(picker);
     cell->datePickerView = picker;
@@ -426,7 +430,6 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::tableViewCellForR
   auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet);
   static constexpr const char* kIcons[] = {"ic_values_duration", "ic_values_distance",
                                            "ic_values_calories", "ic_values_time"};
-  static constexpr const char* kTitles[] = {"Duration", "Distance", "Calories", "Start time"};
   if (tag >= 0 && tag < 4) {
     if (auto icon = imageNamed(kIcons[tag], tint))
       cell->imageView()->setImage(

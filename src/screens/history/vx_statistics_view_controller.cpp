@@ -21,6 +21,7 @@
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;
@@ -529,6 +530,8 @@ void VXStatisticsViewController::initializeUI() {
   if (!navigationItem()->leftBarButtonItem())
     navigationItem()->setLeftBarButtonItem(drawerButton_);
   shareButton_ = item("ic_share", [](VXStatisticsViewController& s) { s.shareButtonTapped(); });
+  drawerButton_->accessibilityLabel = VXAccessibilityText("Menu");
+  shareButton_->accessibilityLabel = VXAccessibilityText("Share");
   navigationItem()->setRightBarButtonItem(shareButton_);
 }
 

@@ -83,6 +83,13 @@ VXLoginUserNameTableViewCell::VXLoginUserNameTableViewCell(const std::string& re
       "First Name", "First Name, placeholder text where the user enters his first name"));
   lastNameTextField->setAttributedPlaceholder(
       placeholder("Last Name", "Last Name, placeholder text where the user enters his last name"));
+  // Named by what they take, also once typed in; the picture button by what it does.
+  firstNameTextField->setAccessibilityLabel(VXLoginTools::localized(
+      "First Name", "First Name, placeholder text where the user enters his first name"));
+  lastNameTextField->setAccessibilityLabel(VXLoginTools::localized(
+      "Last Name", "Last Name, placeholder text where the user enters his last name"));
+  imageButton->setAccessibilityLabel(VXLoginTools::localized("Profile Picture", "profile picture"));
+  setAccessibilityLabel(VXLoginTools::localized("Name", "the row of the first and last name"));
   if (sheet) {
     contentView()->setBackgroundColor(sheet->cardBgColor());
     styleProfileField(*firstNameTextField, sheet->cardContentFont());
@@ -214,6 +221,8 @@ void VXLoginUserDataTableViewCell::setUp() {
 
 void VXLoginUserDataTableViewCell::setDescriptionText(const std::string& text) {
   userTitleLabel->setText(text);
+  // The field is found by its row's name, whatever is typed in it.
+  userDataTextField->setAccessibilityLabel(text);
 }
 
 void VXLoginUserDataTableViewCell::setPlaceholderText(const std::string& text) {

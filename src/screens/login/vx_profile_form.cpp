@@ -220,12 +220,14 @@ void VXLoginRegisterViewController::initializeUI() {
   if (heightPicker) {
     heightPicker->setUp();
     heightPicker->setHeightDelegate(std::static_pointer_cast<VXHeightPickerDelegate>(self));
+    heightPicker->setAccessibilityLabel(profileText("Height"));
   }
   if (datePicker) {
     if (transientUser_ && transientUser_->birthday())
       datePicker->setDate(
           VXUserModuleHelper::dateFromTimeZoneIndependentDate(*transientUser_->birthday()));
     datePicker->setMinimumDate(platform::Date(-2208988800.0));  // 1 January 1900
+    datePicker->setAccessibilityLabel(VXLoginTools::localized("Birth Date", "Date of birth"));
   }
   currentUserImage_.reset();
   setupFooter();

@@ -107,6 +107,23 @@ VXAdditionalInfoIconHelper::arrayOfSelectedSurfaceImageNamesForOptionViews() {
   return annotationImageNames(kSurfaceRow, surfaceImageNameForSurface, true);
 }
 
+std::vector<std::string> VXAdditionalInfoIconHelper::arrayOfFeelingNamesForOptionViews() {
+  // By code: 1 awesome, 2 so-so, 3 sluggish, 4 injured, 5 good.
+  static const char* const keys[] = {"Awesome", "SoSo", "Sluggish", "Injured", "Good"};
+  std::vector<std::string> names;
+  for (std::int64_t code : kFeelingRow)
+    names.push_back(sessionDetailLocalized(keys[code - 1], "feeling"));
+  return names;
+}
+std::vector<std::string> VXAdditionalInfoIconHelper::arrayOfSurfaceNamesForOptionViews() {
+  // By code: 1 road, 2 trail, 3 offroad, 4 mixed, 5 beach.
+  static const char* const keys[] = {"Road", "Trail", "Offroad", "Mixed", "Beach"};
+  std::vector<std::string> names;
+  for (std::int64_t code : kSurfaceRow)
+    names.push_back(sessionDetailLocalized(keys[code - 1], "surface"));
+  return names;
+}
+
 std::optional<std::string> VXAdditionalInfoIconHelper::weatherStringForWeather(
     std::int64_t weather) {
   switch (weather) {

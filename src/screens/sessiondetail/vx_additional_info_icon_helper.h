@@ -32,6 +32,9 @@ struct VXAdditionalInfoIconHelper {
   static std::vector<std::string> arrayOfSelectedFeelingImageNamesForOptionViews();
   static std::vector<std::string> arrayOfSurfaceImageNamesForOptionViews();
   static std::vector<std::string> arrayOfSelectedSurfaceImageNamesForOptionViews();
+  // The options' names in the user's language, in the rows' order (what a screen reader says).
+  static std::vector<std::string> arrayOfFeelingNamesForOptionViews();
+  static std::vector<std::string> arrayOfSurfaceNamesForOptionViews();
 
   // "Undefined" for 0 in every language, the localized name for 1 to 5, none else.
   static std::optional<std::string> weatherStringForWeather(std::int64_t weather);

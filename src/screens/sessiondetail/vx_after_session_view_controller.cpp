@@ -155,6 +155,7 @@ void VXAfterSessionViewController::initializeUI() {
         });
     share->image = platform::graphics::Image::imageNamed("ic_share");
     share->title = share->image ? "" : sessionDetailLocalized("Share", "share button");
+    share->accessibilityLabel = sessionDetailLocalized("Share", "share button");
     item->setLeftBarButtonItem(share);
   }
   auto& view = *collectionView_;
@@ -510,13 +511,15 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
     if (isFeeling) {
       options.setNormalOptionImageNames(
           VXAdditionalInfoIconHelper::arrayOfFeelingImageNamesForOptionViews(),
-          VXAdditionalInfoIconHelper::arrayOfSelectedFeelingImageNamesForOptionViews());
+          VXAdditionalInfoIconHelper::arrayOfSelectedFeelingImageNamesForOptionViews(),
+          VXAdditionalInfoIconHelper::arrayOfFeelingNamesForOptionViews());
       options.setSelectedIndex(
           static_cast<std::int32_t>(VXAdditionalInfoIconHelper::feelingIndexForFeeling(feeling)));
     } else {
       options.setNormalOptionImageNames(
           VXAdditionalInfoIconHelper::arrayOfSurfaceImageNamesForOptionViews(),
-          VXAdditionalInfoIconHelper::arrayOfSelectedSurfaceImageNamesForOptionViews());
+          VXAdditionalInfoIconHelper::arrayOfSelectedSurfaceImageNamesForOptionViews(),
+          VXAdditionalInfoIconHelper::arrayOfSurfaceNamesForOptionViews());
       options.setSelectedIndex(
           static_cast<std::int32_t>(VXAdditionalInfoIconHelper::surfaceIndexForSurface(surface)));
     }
@@ -539,6 +542,10 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
     auto second = cell->secondLineDescriptionLabel.lock();
     auto secondValue = cell->secondLineValueLabel.lock();
     auto image = cell->imageView.lock();
+    // The row opens its picker: named for it, as its icon and values do not say it.
+    cell->setAccessibilityLabel(path.row == 2
+                                    ? sessionDetailLocalized("Heart Rate", "heart rate row")
+                                    : sessionDetailLocalized("Weather", "weather row"));
     if (path.row == 2) {
       const auto bpm = sessionDetailLocalized("bpm", "unit bpm (beats per minute)");
       setStyleSheetFont(*first, description);

@@ -9,6 +9,7 @@
 #include "platform/ui/window.h"
 #include "src/screens/sessiondetail/vx_paging_gaps.h"
 #include "src/screens/sessiondetail/vx_picture_scaling.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 using platform::graphics::Color;
 using platform::graphics::Image;
@@ -333,6 +334,7 @@ void VXFullscreenPicturesViewController::initializeDoneButton() {
                                    platform::ui::kAutoresizingFlexibleBottomMargin);
   doneButton_->setTintColor(Color::whiteColor());
   doneButton_->setImage(closeIcon.lock(), platform::ui::kControlStateNormal);
+  doneButton_->setAccessibilityLabel(VXAccessibilityText("Close"));
   doneButton_->setClipsToBounds(true);
   doneButton_->setHidden(true);
   std::weak_ptr<VXFullscreenPicturesViewController> weak =

@@ -10,6 +10,7 @@
 #include "platform/ui/nib_registry.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 using platform::graphics::Rect;
 
@@ -147,6 +148,7 @@ platform::ui::NibContents buildPickersView(const std::shared_ptr<platform::Objec
   content->setBackgroundColor(VXStyleSheet::globalStyleSheet()->cardBgColor());
   auto close = std::make_shared<platform::ui::Button>(Rect(276, 0, 44, 44));
   close->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin);
+  close->setAccessibilityLabel(VXAccessibilityText("Close"));
   close->setImage(platform::graphics::Image::imageNamed("ic_close_x"),
                   platform::ui::kControlStateNormal);
   auto container = std::make_shared<platform::ui::View>(Rect(0, 44, 320, 172));

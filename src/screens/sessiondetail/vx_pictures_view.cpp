@@ -5,6 +5,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/screen.h"
 #include "src/screens/sessiondetail/vx_paging_gaps.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
 using platform::graphics::Color;
@@ -76,6 +77,7 @@ void VXPicturesView::initializeUI() {
 
 void VXPicturesView::initAddButton() {
   addButton_ = std::make_shared<platform::ui::Button>(Rect());
+  addButton_->setAccessibilityLabel(VXAccessibilityText("Add Photo"));
   addButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
   addSubview(addButton_);
   addButtonWidthConstraint_ = vxFixed(addButton_.get(), LayoutAttribute::Width, 40);

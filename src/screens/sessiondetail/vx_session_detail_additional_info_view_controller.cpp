@@ -456,6 +456,12 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::configureWeatherCell(
   cell->setImage(image);
   cell->setShowSeparator(row == temperatureRow_ || row == windRow_);
   cell->setText(row == weatherRow_ ? std::nullopt : row->valueString);
+  // Pictures and bare values: the cell says what it shows.
+  cell->setAccessibilityLabel(
+      row == weatherRow_       ? sessionDetailLocalized("Weather", "weather row")
+      : row == temperatureRow_ ? sessionDetailLocalized("Temperature", "temperature row")
+      : row == windRow_        ? sessionDetailLocalized("Wind", "wind row")
+                               : sessionDetailLocalized("Humidity", "humidity row"));
   cell->contentView()->setFrame(cell->bounds());
   return cell;
 }
@@ -535,7 +541,11 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
     std::vector<VXExpandCollectionViewCell::ImagePair> images;
     for (const auto& pair : row->optionImageNames)
       images.push_back({Image::imageNamed(pair[0]), Image::imageNamed(pair[1])});
-    cell->setImages(images, row->selectedOption);
+    cell->setImages(
+        images, row->selectedOption,
+        row == feelingRow_   ? VXAdditionalInfoIconHelper::arrayOfFeelingNamesForOptionViews()
+        : row == surfaceRow_ ? VXAdditionalInfoIconHelper::arrayOfSurfaceNamesForOptionViews()
+                             : std::vector<std::string>{});
     cell->setDelegate(
         std::static_pointer_cast<VXExpandCollectionViewCellDelegate>(sharedAs<Page>()));
     cell->setTag(item);

@@ -22,6 +22,7 @@
 #include "src/uikit/slidingtab/vx_sliding_tab.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/voice/vx_outdoor_voice_feedback_controller.h"
 
 using platform::graphics::Rect;
@@ -140,6 +141,7 @@ void VXSessionDetailMainViewController::setupNavigationBar() {
           self->shareButtonPressed();
       });
   const auto white = sheet->colorWhite().value_or(platform::graphics::Color::whiteColor());
+  share->accessibilityLabel = VXAccessibilityText("Share");
   if (auto icon = imageNamed("ic_share", white))
     share->image = resizedImageWithSize(
         *icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
@@ -192,11 +194,12 @@ void VXSessionDetailMainViewController::setupSlidingTabView() {
   struct PageTab {
     const char* page;
     const char* icon;
+    const char* label;
   };
   static constexpr PageTab kPageTabs[] = {
-      {"VXSessionDetailDataViewController", "ic_map"},
-      {"VXSessionDetailAdditionalInfoViewController", "ic_picture"},
-      {"VXSessionDetailGraphViewController", "ic_pace_table"},
+      {"VXSessionDetailDataViewController", "ic_map", "Map"},
+      {"VXSessionDetailAdditionalInfoViewController", "ic_picture", "Pictures"},
+      {"VXSessionDetailGraphViewController", "ic_pace_table", "Splits and Graphs"},
   };
   std::vector<std::shared_ptr<VXSlidingTab>> tabs;
   for (const auto& pageTab : kPageTabs) {
@@ -208,6 +211,7 @@ void VXSessionDetailMainViewController::setupSlidingTabView() {
     auto normal = tabImage(pageTab.icon, grey);
     auto selected = normal ? colorWith(*normal, tint) : nullptr;
     tabs.push_back(VXSlidingTab::tabWithViewController(page, normal, selected));
+    tabs.back()->accessibilityLabel = VXAccessibilityText(pageTab.label);
   }
   std::shared_ptr<platform::ui::ViewController> heartRatePage;
   if (sessionHasHeartRateData(*session_)) {
@@ -223,10 +227,12 @@ void VXSessionDetailMainViewController::setupSlidingTabView() {
     });
     heartRatePage = card;
   }
-  if (heartRatePage)
+  if (heartRatePage) {
     tabs.push_back(VXSlidingTab::tabWithViewController(heartRatePage,
                                                        tabImage("ic_values_heartrate", grey),
                                                        tabImage("ic_values_heartrate", tint)));
+    tabs.back()->accessibilityLabel = VXAccessibilityText("Heart Rate");
+  }
   slidingTab_->updateUsingBlock([&tabs](VXSlidingTabViewController& paging) {
     for (const auto& tab : tabs)
       paging.addSlidingTab(tab, false);

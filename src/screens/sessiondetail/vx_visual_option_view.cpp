@@ -16,7 +16,8 @@ using platform::ui::View;
 VXVisualOptionView::VXVisualOptionView(const Rect& frame) : View(frame) {}
 
 void VXVisualOptionView::setNormalOptionImageNames(std::vector<std::string> normal,
-                                                   std::vector<std::string> selected) {
+                                                   std::vector<std::string> selected,
+                                                   const std::vector<std::string>& labels) {
   selectedIndex_ = -1;
   normalNames_ = std::move(normal);
   selectedNames_ = std::move(selected);
@@ -33,6 +34,8 @@ void VXVisualOptionView::setNormalOptionImageNames(std::vector<std::string> norm
     image->setTag(kImageTagBase + static_cast<int>(i));
     auto button = std::make_shared<platform::ui::Button>(optionFrame);
     button->setTag(kButtonTagBase + static_cast<int>(i));
+    if (i < labels.size())
+      button->setAccessibilityLabel(labels[i]);
     std::weak_ptr<VXVisualOptionView> weak = sharedAs<VXVisualOptionView>();
     button->addTarget(
         [weak](platform::ui::Control& sender, const platform::ui::Event*) {

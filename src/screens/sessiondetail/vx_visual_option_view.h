@@ -33,9 +33,11 @@ class VXVisualOptionView : public platform::ui::View {
 
   const std::vector<std::string>& normalOptionImageNames() const { return normalNames_; }
   const std::vector<std::string>& selectedOptionImageNames() const { return selectedNames_; }
-  // Builds the options over what is there: a reused view is cleared first.
+  // Builds the options over what is there: a reused view is cleared first. `labels` name the
+  // options for a screen reader.
   void setNormalOptionImageNames(std::vector<std::string> normal,
-                                 std::vector<std::string> selected);
+                                 std::vector<std::string> selected,
+                                 const std::vector<std::string>& labels = {});
   void clearVisualOptionView();
 
   std::int32_t selectedIndex() const { return selectedIndex_; }

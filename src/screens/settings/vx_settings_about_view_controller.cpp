@@ -11,6 +11,7 @@
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,6 +239,10 @@ void VXSettingsSupportViewController::loadView() {
   stopBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
       "", platform::ui::BarButtonItemStyle::Plain,
       action(&VXSettingsSupportViewController::stopTapped));
+  backItem->accessibilityLabel = VXAccessibilityText("Back");
+  forwardItem->accessibilityLabel = VXAccessibilityText("Forward");
+  refreshBarButtonItem->accessibilityLabel = VXAccessibilityText("Reload");
+  stopBarButtonItem->accessibilityLabel = VXAccessibilityText("Stop");
   // As laid out: back, forward, refresh and stop; set-up drops the last one.
   bar->setItems({backItem, forwardItem, refreshBarButtonItem, stopBarButtonItem});
   webView = web;

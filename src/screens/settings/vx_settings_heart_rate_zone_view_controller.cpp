@@ -494,6 +494,8 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     auto picker = cell->typedPickerView();
     picker->pickerView()->setLeftLabelText(zoneUpper(VXSettingsLocalized("Rest")));
     picker->pickerView()->setRightLabelText(zoneUpper(VXSettingsLocalized("Max")));
+    picker->pickerView()->setAccessibilityLabel(VXSettingsLocalized("Rest") + " / " +
+                                                VXSettingsLocalized("Max"));
     picker->setDelegate(delegate);
     picker->setShouldShowNullValue(false);
     picker->setMinimumGapBetweenAvgAndMax(15);
@@ -526,6 +528,8 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     picker->setMinValue(static_cast<double>(actMinValue));
     picker->setMaxValue(static_cast<double>(std::max(actMinValue, actMaxValue)));
     picker->setCurrentValue(bpmValueForHeartRateZone(zone));
+    if (auto wheels = picker->pickerView())
+      wheels->setAccessibilityLabel(heartRateZones.count(zone) ? heartRateZones[zone] : "");
     return cell;
   }
   auto cell = table.dequeueReusableCellWithIdentifier(kNormalCellIdentifier, indexPath);

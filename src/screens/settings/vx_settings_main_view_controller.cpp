@@ -28,6 +28,7 @@
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/user/health/vx_health_kit_handler.h"
 #include "src/user/oauth/vx_rudovo_helper.h"
 #include "src/user/partners/vx_partner_account.h"
@@ -146,6 +147,7 @@ void VXSettingsMainViewController::initializeUI() {
       });
   if (auto image = imageNamed("ic_drawer", sheet->colorWhite().value_or(Color::whiteColor())))
     drawer->image = resizedImageWithSize(*image, sheet->navBarIconSize().value_or(Size{21, 21}));
+  drawer->accessibilityLabel = VXAccessibilityText("Menu");
   navigationItem()->setLeftBarButtonItem(drawer);
   tableView()->setBounces(false);
   const auto font = sheet->fontSubline();

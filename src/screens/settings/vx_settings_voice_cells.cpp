@@ -2,6 +2,7 @@
 
 #include "platform/media/volume_view.h"
 #include "platform/ui/nib_registry.h"
+#include "src/screens/settings/vx_settings_common.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_multi_value_picker_view.h"
 #include "src/uikit/readymade/vx_circular_progress_view.h"
@@ -192,6 +193,10 @@ void VXVolumeSliderCell::awakeFromNib() {
 
 void VXVolumeSliderCell::setup() {
   auto sheet = VXStyleSheet::globalStyleSheet();
+  // Only pictures and the slider: the row says what it sets.
+  setAccessibilityLabel(VXSettingsLocalized("Volume"));
+  if (auto volume = volumeView.lock(); volume && volume->volumeSlider())
+    volume->volumeSlider()->setAccessibilityLabel(VXSettingsLocalized("Volume"));
   if (sheet)
     contentView()->setBackgroundColor(sheet->tableBgColor());
   setSeparatorInset({0, voiceCellPadding(), 0, 0});

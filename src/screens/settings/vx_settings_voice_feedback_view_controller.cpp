@@ -321,6 +321,8 @@ VXSettingsVoiceFeedbackViewController::tableViewCellForRowAtIndexPath(TableView&
         picker->setDelegate(std::static_pointer_cast<platform::ui::PickerViewDelegate>(self));
         picker->setDataSource(std::static_pointer_cast<platform::ui::PickerViewDataSource>(self));
         picker->setRightLabelText(time ? VXSettingsLocalized("min") : unitName());
+        picker->setAccessibilityLabel(
+            (time ? intervalTimeCell : intervalDistanceCell)->title.value_or(""));
         picker->reloadAllComponents();
         picker->selectRow(time ? selectedTimePickerRow : selectedDistancePickerRow, 0, false);
       }

@@ -10,6 +10,7 @@
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 void VXTrainingAddFillingSubview(platform::ui::View& container,
                                  const std::shared_ptr<platform::ui::View>& view) {
@@ -48,6 +49,7 @@ void VXTrainingShowDrawerButton(platform::ui::ViewController& screen,
                              sheet->colorWhite().value_or(platform::graphics::Color::whiteColor())))
     item->image = resizedImageWithSize(
         *icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
+  item->accessibilityLabel = VXAccessibilityText("Menu");
   screen.navigationItem()->setLeftBarButtonItem(item);
 }
 

@@ -18,6 +18,7 @@
 #include "src/uikit/slidingtab/vx_sliding_tab.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet_ui_routes.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 #include "src/user/vx_user_module.h"
 
@@ -25,16 +26,17 @@ namespace {
 
 struct NewsfeedTab {
   const char* icon;
+  const char* label;
   const char* screenName;
   const char* analyticsName;
   const char* notification;
 };
 constexpr NewsfeedTab kTabs[] = {
-    {"ic_friends", "newsfeed_activities", "Newsfeed - Activities",
+    {"ic_friends", "Activities", "newsfeed_activities", "Newsfeed - Activities",
      kNotifyNewsfeedViewedFriendsFeed},
-    {"ic_live_tracking", "newsfeed_nearMe", "Newsfeed - Near Me & Live",
+    {"ic_live_tracking", "Near Me & Live", "newsfeed_nearMe", "Newsfeed - Near Me & Live",
      kNotifyNewsfeedViewedNearMeFeed},
-    {"ic_picture", "newsfeed_photos", "Newsfeed - Photos", kNotifyNewsfeedViewedImagesFeed},
+    {"ic_picture", "Photos", "newsfeed_photos", "Newsfeed - Photos", kNotifyNewsfeedViewedImagesFeed},
 };
 
 bool isLoopback(const std::string& host) {
@@ -171,6 +173,7 @@ void VXNewsfeedMainViewController::viewDidLoad() {
     tabs.push_back(VXSlidingTab::tabWithViewController(
         pages_[category], sized ? colorWith(*sized, inactive) : nullptr,
         sized ? colorWith(*sized, tint) : nullptr));
+    tabs.back()->accessibilityLabel = VXAccessibilityText(kTabs[category].label);
   }
   slidingTab_->updateUsingBlock([&tabs](VXSlidingTabViewController& paging) {
     for (size_t i = 0; i < tabs.size(); ++i)

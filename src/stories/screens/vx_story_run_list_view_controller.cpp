@@ -12,6 +12,7 @@
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void VXStoryRunListViewController::viewDidLoad() {
       });
   info->image =
       imageNamed("ic_info", sheet->colorWhite().value_or(platform::graphics::Color::whiteColor()));
+  info->accessibilityLabel = VXAccessibilityText("Info");
   navigationItem()->rightBarButtonItems = {info};
   const auto ground =
       sheet->bgColorMain().value_or(platform::graphics::Color::fromRgbHex(0x1e252e));

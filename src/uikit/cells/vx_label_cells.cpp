@@ -389,8 +389,10 @@ void VXLabelSwitchCell::initVXLabelSwitchCell() {
 
 void VXLabelSwitchCell::updateWithModel(const VXSettingsCell& model) {
   VXLabelCell::updateWithModel(model);
-  if (auto toggle = enabledSwitch.lock())
+  if (auto toggle = enabledSwitch.lock()) {
     toggle->setOn(model.switchOn, false);
+    toggle->setAccessibilityLabel(model.title.value_or(""));
+  }
   setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
 }
 
@@ -486,8 +488,10 @@ void VXLabelButtonCell::initVXLabelButtonCell() {
 
 void VXLabelButtonCell::updateWithModel(const VXSettingsCell& model) {
   VXLabelCell::updateWithModel(model);
-  if (auto b = button.lock())
+  if (auto b = button.lock()) {
     b->setImage(model.buttonImage, platform::ui::kControlStateNormal);
+    b->setAccessibilityLabel(model.title.value_or(""));
+  }
   setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
 }
 
@@ -500,8 +504,10 @@ void VXLabelSliderCell::awakeFromNib() {
 
 void VXLabelSliderCell::updateWithModel(const VXSettingsCell& model) {
   VXLabelCell::updateWithModel(model);
-  if (auto s = slider.lock())
+  if (auto s = slider.lock()) {
     s->setValue(model.sliderValue);
+    s->setAccessibilityLabel(model.title.value_or(""));
+  }
   setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
 }
 

@@ -3,11 +3,14 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 void VXViewController::setBlankBackItem() {
-  if (auto item = navigationItem())
+  if (auto item = navigationItem()) {
     item->backBarButtonItem =
         std::make_shared<platform::ui::BarButtonItem>("", platform::ui::BarButtonItemStyle::Plain);
+    item->backBarButtonItem->accessibilityLabel = VXAccessibilityText("Back");
+  }
 }
 
 void VXViewController::viewDidLoad() {

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/text.h"
 #include "platform/ui/controls/label.h"
+#include "src/uikit/pickers/vx_picker_support.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::graphics::Color;
@@ -72,6 +73,11 @@ VXBasePickerView::VXBasePickerView(const Rect& frame, float rowHeight, NoWheels)
     : View(frame), rowHeight_(rowHeight) {}
 
 VXBasePickerView::~VXBasePickerView() = default;
+
+void VXBasePickerView::labelWheels(const std::string& key, const std::string& comment) {
+  if (pickerView_)
+    pickerView_->setAccessibilityLabel(VXPickerLocalized(key, comment));
+}
 
 void VXBasePickerView::initVXBasePickerView() {
   pickerView_ = std::make_shared<VXMultiValuePickerView>(bounds());

@@ -88,6 +88,9 @@ class VXBasePickerView : public platform::ui::View {
   // Stores a value without moving the wheels.
   void storeCurrentValue(double v) { currentValue_ = v; }
   void storeIsMetric(bool metric) { isMetric_ = metric; }
+  // Names the wheels for a screen reader (and window tests) by what they pick; a screen may
+  // name them after its row instead.
+  void labelWheels(const std::string& key, const std::string& comment);
   // The base width: the widest (last) title in the label font × 1.8, at least 50.
   double baseWidthForComponent(platform::ui::PickerView& picker, int component);
   void reloadAndReselect();

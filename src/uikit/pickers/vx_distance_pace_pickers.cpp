@@ -34,6 +34,7 @@ void VXDistancePickerView::initVXDistancePickerView() {
   setMinValue(0);
   setMaxValue(300000);
   setCurrentValue(5000.0f);
+  labelWheels("Distance", "distance picker");
   pickerView()->setSeparatorText(VXPickerDecimalSeparator(), 0);
   pickerView()->setRightLabelText(distanceFormatter()->unit(platform::Value(10000)).value_or(""));
   pickerView()->reloadAllComponents();
@@ -165,6 +166,7 @@ void VXPacePickerView::initVXPacePickerView() {
   setMinValue(11.11111111111111);
   setMaxValue(0.2777777777777778);
   setCurrentValue(10.0);
+  labelWheels("Pace", "pace picker");
   updatePaceUnitLabel();
   pickerView()->setSeparatorText(":", 0);
   pickerView()->reloadAllComponents();

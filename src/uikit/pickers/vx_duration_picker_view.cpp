@@ -22,6 +22,7 @@ VXDurationPickerView::VXDurationPickerView(const Rect& frame, float rowHeight)
 }
 
 void VXDurationPickerView::initVXDurationPickerView() {
+  labelWheels("Duration", "duration picker");
   type_ = 0;
   hoursStepSize_ = 1;
   minutesStepSize_ = 1;

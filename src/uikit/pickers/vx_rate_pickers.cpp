@@ -28,6 +28,7 @@ void VXSpeedPickerView::initVXSpeedPickerView() {
   setMaxValue(13.8888889);
   setMinValue(0);
   setCurrentValue(2.77777778);
+  labelWheels("Speed", "speed picker");
   pickerView()->setSeparatorText(VXPickerDecimalSeparator(), 0);
   pickerView()->setRightLabelText(speedFormatter()->unit(platform::Value(1)).value_or(""));
   pickerView()->reloadAllComponents();
@@ -166,6 +167,7 @@ void VXHeartRatePickerView::initVXHeartRatePickerView() {
   setCurrentMaxHeartRate(160);
   pickerView()->setRightLabelText(VXPickerLocalized("MAX", "MAX - Heartrate Unit"));
   pickerView()->setLeftLabelText(VXPickerLocalized("AVG", "AVG - Heartrate Unit"));
+  labelWheels("Heart Rate", "heart rate picker");
   selectCurrentValue();
 }
 
@@ -279,6 +281,7 @@ void VXBpmPickerView::initVXBpmPickerView() {
   setMaxValue(240);
   setStepSize(10);
   setCurrentValue(160);
+  labelWheels("Heart Rate", "heart rate picker");
   pickerView()->setRightLabelText(VXPickerLocalized("bpm", "unit bpm (beats per minute)"));
 }
 
@@ -300,6 +303,7 @@ void VXCaloriesPickerView::initVXCaloriesPickerView() {
   setMaxValue(100000);
   setStepSize(10);
   setCurrentValue(0);
+  labelWheels("Calories", "calories picker");
   pickerView()->setRightLabelText(
       caloriesFormatter()->unit(platform::Value(100)).value_or(""));
   pickerView()->reloadLabelFrames();

@@ -39,6 +39,7 @@ VXWeightPickerView::VXWeightPickerView(const Rect& frame, float rowHeight)
 void VXWeightPickerView::initVXWeightPickerView() {
   setWeightUnitSelectable(false);
   setCurrentValue(15);
+  labelWheels("Weight", "weight picker");
   pickerView()->setSeparatorText(VXPickerDecimalSeparator(), 0);
   pickerView()->reloadAllComponents();
 }
@@ -181,6 +182,7 @@ void VXTemperaturePickerView::initVXTemperaturePickerView() {
   setMaxValue(60);
   setStepSize(5);
   setCurrentValue(static_cast<float>(20.0));
+  labelWheels("Temperature", "temperature picker");
   updateTemperaturUnitLabel();
 }
 
@@ -270,6 +272,8 @@ void VXWeatherAndTemperaturePickerView::initVXWeatherAndTemperaturePickerViewWit
   const auto frames = VXPickerSideBySideFrames(bounds());
   weatherPicker_ = std::make_shared<VXIconPickerView>(frames.left, rowHeight);
   temperaturePicker_ = std::make_shared<VXTemperaturePickerView>(frames.right, rowHeight);
+  if (auto wheels = weatherPicker_->pickerView())
+    wheels->setAccessibilityLabel(VXPickerLocalized("Weather", "weather picker"));
   addSubview(weatherPicker_);
   addSubview(temperaturePicker_);
 }

@@ -74,6 +74,8 @@ class VXSlidingTab : public platform::Object {
   VXTabImage image;
   VXTabImage selectedImage;
   std::optional<std::string> title;
+  // What a screen reader says for a tab shown as a picture; the title stands for a worded one.
+  std::string accessibilityLabel;
   std::optional<platform::graphics::Font> titleFont;
   VXTabColor titleColor = platform::graphics::Color::blackColor();
   VXTabColor selectedTitleColor = platform::graphics::Color::blackColor();

@@ -463,6 +463,8 @@ void VXSlidingTabViewController::updateTabView(bool force) {
     auto button = std::make_shared<Button>(frame);
     button->setBackgroundColor(Color::clearColor());
     button->setTag(int(i));
+    button->setAccessibilityLabel(!tab.accessibilityLabel.empty() ? tab.accessibilityLabel
+                                                                  : tab.title.value_or(""));
     long index = long(i);
     button->addTarget(
         [weak, index](platform::ui::Control&, const platform::ui::Event*) {

@@ -40,7 +40,9 @@ void VXExpandCollectionViewCell::removeOptions() {
     b->removeFromSuperview();
 }
 
-void VXExpandCollectionViewCell::setImages(const std::vector<ImagePair>& images, long position) {
+void VXExpandCollectionViewCell::setImages(const std::vector<ImagePair>& images,
+                                           long position,
+                                           const std::vector<std::string>& labels) {
   // A fill replaces the pictures of an earlier fill.
   removeOptions();
   if (animator_)
@@ -58,8 +60,11 @@ void VXExpandCollectionViewCell::setImages(const std::vector<ImagePair>& images,
   expanded_ = false;
   animationMode_ = false;
   deselectable_ = true;
-  for (long i = 0; i < n; ++i)
+  for (long i = 0; i < n; ++i) {
     options_.push_back(createOptionButton(int(i), images[size_t(i)], frame().size));
+    if (size_t(i) < labels.size())
+      options_.back()->setAccessibilityLabel(labels[size_t(i)]);
+  }
 }
 
 std::shared_ptr<Button> VXExpandCollectionViewCell::createOptionButton(int tag,

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/color.h"
@@ -36,8 +37,10 @@ class VXExpandCollectionViewCell : public platform::ui::CollectionViewCell {
   std::string className() const override { return "VXExpandCollectionViewCell"; }
 
   // Fills the cell; -1 (or a position outside the pictures) chooses nothing and
-  // shows the middle picture.
-  void setImages(const std::vector<ImagePair>& images, long selectedPosition);
+  // shows the middle picture. `labels` name the options for a screen reader.
+  void setImages(const std::vector<ImagePair>& images,
+                 long selectedPosition,
+                 const std::vector<std::string>& labels = {});
   std::optional<platform::graphics::Color> seperatorColor() const { return seperatorColor_; }
   // Shows the separator in the colour; none hides it.
   void setSeperatorColor(std::optional<platform::graphics::Color> color);

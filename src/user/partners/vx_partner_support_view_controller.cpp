@@ -6,6 +6,7 @@
 #include "src/framework/localization/vx_localization.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;
@@ -36,6 +37,8 @@ platform::ui::NibContents buildPartnerSupportNib(const std::shared_ptr<platform:
   auto forwardItem = std::make_shared<platform::ui::BarButtonItem>(
       "", platform::ui::BarButtonItemStyle::Plain,
       item(&VXPartnerSupportViewController::goForwardTapped));
+  backItem->accessibilityLabel = VXAccessibilityText("Back");
+  forwardItem->accessibilityLabel = VXAccessibilityText("Forward");
   auto refreshItem = platform::ui::barButtonItemWithSystemItem(
       platform::ui::BarButtonSystemItem::Refresh,
       item(&VXPartnerSupportViewController::refreshTapped));
