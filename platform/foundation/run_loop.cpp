@@ -447,4 +447,13 @@ size_t RunLoop::pendingCount() const {
   return impl_->posted.size() + impl_->delayed.size();
 }
 
+bool RunLoop::hasWorkDue() const {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->posted.empty())
+      return true;
+  }
+  return nextDeadline() <= Clock::current().monotonic();
+}
+
 }  // namespace platform

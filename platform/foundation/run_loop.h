@@ -95,6 +95,8 @@ class RunLoop {
   // Earliest deadline of delayed work or timers (monotonic), +infinity when none.
   double nextDeadline() const;
   size_t pendingCount() const;
+  // True when posted work waits or delayed work or a timer is due now.
+  bool hasWorkDue() const;
 
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;

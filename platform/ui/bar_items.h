@@ -126,6 +126,8 @@ class BarButtonItem : public Object {
   BarItemValue<std::optional<Color>> tintColor;
   int tag = 0;
   BarItemValue<double> width = 0.0;
+  // Said for a pictured item (and found by in window tests); the title stands for worded ones.
+  std::string accessibilityLabel;
   // Runs the action as a tap would.
   void sendAction() {
     if (enabled && action)

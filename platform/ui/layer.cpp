@@ -271,9 +271,19 @@ namespace {
 AffineTransform toRootTransform(const Layer* l, bool pres);
 }  // namespace
 
+namespace {
+void (*g_dirtyObserver)(Layer&) = nullptr;
+}  // namespace
+
+void Layer::setDirtyObserver(void (*observer)(Layer& layer)) {
+  g_dirtyObserver = observer;
+}
+
 void Layer::markDirty(const Rect& rootRect) {
   if (rootRect.isNull() || rootRect.isEmpty())
     return;
+  if (g_dirtyObserver)
+    g_dirtyObserver(*this);
   // A change inside a layer with a shadow changes the shadow too.
   Rect r = rootRect;
   for (Layer* a = superlayer_; a; a = a->superlayer_) {

@@ -225,6 +225,9 @@ class Layer : public Object {
   // The same in the layer's own coordinates.
   Rect subtreeBounds(bool presentation = true) const;
   void invalidate();  // marks the subtree's area dirty
+  // Told of every layer that marks an area dirty (diagnostics: what keeps the screen
+  // redrawing); nullptr for none. Main thread.
+  static void setDirtyObserver(void (*observer)(Layer& layer));
 
   // Internal: the animation engine steps finished animations.
   void stepAnimations(double now, bool final);

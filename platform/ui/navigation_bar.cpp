@@ -230,6 +230,17 @@ void Bar::drawTemplateImage(graphics::Context& ctx,
   ctx.restoreGState();
 }
 
+std::vector<Bar::ShownItem> Bar::shownItems() const {
+  std::vector<ShownItem> out;
+  for (auto& [item, frame] : drawnItemFrames()) {
+    std::string label = !item->accessibilityLabel.empty() ? item->accessibilityLabel
+                        : !std::string(item->title).empty() ? std::string(item->title)
+                                                            : systemItemName(*item);
+    out.push_back({std::move(label), frame, item->enabled});
+  }
+  return out;
+}
+
 void Bar::drawButtonItem(graphics::Context& ctx,
                          const BarButtonItem& item,
                          const Rect& frame) const {
@@ -405,6 +416,14 @@ void NavigationBar::setTopAttachedHeight(double h) {
     return;
   topAttached_ = h;
   setNeedsLayout();
+}
+
+std::vector<Bar::ShownItem> NavigationBar::shownItems() const {
+  auto out = Bar::shownItems();
+  // The back button stands for the item below; it shows that item's back title.
+  if (auto back = backButtonFrame(); back && !out.empty())
+    out.front().label = backButtonTitle();
+  return out;
 }
 
 std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::buttonItemFrames() const {

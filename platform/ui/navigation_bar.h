@@ -76,6 +76,13 @@ class Bar : public View {
   // action runs when the finger lifts there. Custom views take their own touches.
   BarButtonItemPtr highlightedItem() const { return pressedInside_ ? pressed_ : nullptr; }
   bool handlesTouches() const override { return true; }
+  // The items the bar draws itself as a user finds them: label, frame (bounds), enabled.
+  struct ShownItem {
+    std::string label;
+    Rect frame;
+    bool enabled = true;
+  };
+  virtual std::vector<ShownItem> shownItems() const;
   void touchesBegan(const TouchSet& touches, const Event* event) override;
   void touchesMoved(const TouchSet& touches, const Event* event) override;
   void touchesEnded(const TouchSet& touches, const Event* event) override;
@@ -177,6 +184,7 @@ class NavigationBar : public Bar {
   // view, title, image or system glyph (or its own width when set); items with
   // none of these (spaces included) take no room.
   std::vector<std::pair<BarButtonItemPtr, Rect>> buttonItemFrames() const;
+  std::vector<ShownItem> shownItems() const override;
 
  protected:
   const AppearanceProxies& proxies() const override { return appearanceProxies(); }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/ui/types.h"
 
 namespace platform::ui {
 
@@ -12,5 +15,34 @@ std::string describeVisibleControllers();
 // describeVisibleControllers() whenever it changed since the last call. Window tests of
 // the built app wait for the screens they click their way to by this file.
 void traceVisibleControllers();
+
+// Something a user can see and act on, as a window test finds it: kind ("button",
+// "bar-button", "text-field", "switch", "slider", "segmented", "picker", "cell", "label",
+// "tab", ...), label (the accessibility label, else title or text), the part of it in sight
+// in window points, and whether it takes input.
+struct ShownControl {
+  std::string kind;
+  std::string label;
+  Rect frame;
+  bool enabled = true;
+};
+// The controls in sight in the shown windows, in drawing order; what lies under an opaque
+// view drawn later, or outside a clipping ancestor, is left out.
+std::vector<ShownControl> visibleControls();
+
+// The host's side of the trace (KV_SCREEN_TRACE). The host reports each input it handled
+// (a button lifted, a wheel notch, a key pressed) and the end of every step of its loop.
+// When the loop has no work due, no animation runs, no drawing is outstanding and no timer
+// is due within a few frames, it appends once per reaching rest
+//   rest <framesPresented> <seq> <inputs> <wakeUps>
+// and while it stays busy, once a second,
+//   busy <framesPresented> <seq> <inputs> <wakeUps> <why, and the view drawn last>
+// each followed by the visible controls, a line each,
+//   control <kind> <x> <y> <w> <h> <enabled 0|1> <label>
+// and "end-controls". seq counts these lines, inputs the inputs handled, wakeUps the steps.
+void traceInput();
+void traceStep(int framesPresented, bool presented);
+// Why the loop is not at rest now; empty when it is.
+std::string busyReason();
 
 }  // namespace platform::ui

@@ -36,6 +36,10 @@ void removePendingDrawingCheck(std::uint64_t token) {
   checks().erase(token);
 }
 
+bool hasPendingDrawing() {
+  return anyPending();
+}
+
 bool waitForPendingDrawing(double timeoutSeconds) {
   if (!anyPending())
     return true;

@@ -10,6 +10,8 @@ namespace platform::ui {
 // `pending` answers true while drawing is outstanding; it may queue work.
 std::uint64_t addPendingDrawingCheck(std::function<bool()> pending);
 void removePendingDrawingCheck(std::uint64_t token);
+// True while a check reports drawing outstanding.
+bool hasPendingDrawing();
 // Runs the main run loop until no check reports pending drawing, for at most
 // timeoutSeconds of real time; false on time-out.
 bool waitForPendingDrawing(double timeoutSeconds = 5.0);

@@ -118,6 +118,10 @@ class View : public Responder, public LayerDelegate {
   void setTranslatesAutoresizingMaskIntoConstraints(bool t) { translatesMask_ = t; }
   const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
   void setAccessibilityIdentifier(std::string s) { accessibilityIdentifier_ = std::move(s); }
+  // What a screen reader says for the view (and what window tests find it by); empty for its
+  // own title or text.
+  const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+  void setAccessibilityLabel(std::string s) { accessibilityLabel_ = std::move(s); }
 
   // The tree.
   View* superview() const { return superview_; }
@@ -290,6 +294,7 @@ class View : public Responder, public LayerDelegate {
   bool autoresizesSubviews_ = true;
   bool translatesMask_ = true;
   std::string accessibilityIdentifier_;
+  std::string accessibilityLabel_;
 };
 
 using ViewPtr = std::shared_ptr<View>;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/screen_trace.h"
 
 namespace platform::ui {
 namespace {
@@ -14,8 +15,10 @@ class OffscreenHost : public WindowHost {
  public:
   bool step() override {
     RunLoop::main().runUntilIdle();
-    if (compositor_.render())
+    const bool drawn = compositor_.render();
+    if (drawn)
       ++frames_;
+    traceStep(frames_, drawn);
     return !stopped_;
   }
   void run() override {

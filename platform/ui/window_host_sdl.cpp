@@ -17,6 +17,7 @@
 #include "platform/ui/desktop_input.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/screen_trace.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
 
@@ -92,10 +93,12 @@ class SdlHost : public WindowHost {
     while (SDL_PollEvent(&e))
       handle(e);
     RunLoop::main().runUntilIdle();
-    if (compositor_.render()) {
+    const bool drawn = compositor_.render();
+    if (drawn) {
       present();
       ++frames_;
     }
+    traceStep(frames_, drawn);
     return !stopped_;
   }
 
@@ -181,6 +184,16 @@ class SdlHost : public WindowHost {
                       -dy * desktop::kPointsPerWheelNotch);
   }
 
+  static bool isModifier(SDL_Keycode k) {
+    switch (k) {
+      case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
+      case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   static double secondsToNextMinute() {
     double now = Clock::current().now();
     return 60 - std::fmod(now, 60) + 0.01;
@@ -218,6 +231,7 @@ class SdlHost : public WindowHost {
           synth_->move(finger_, Point{double(e.motion.x), double(e.motion.y)});
         break;
       case SDL_MOUSEBUTTONUP:
+        traceInput();
         if (finger_ && synth_ && e.button.button == SDL_BUTTON_LEFT) {
           finger_->setLocationInWindow(Point{double(e.button.x), double(e.button.y)});
           synth_->up(finger_);
@@ -225,12 +239,15 @@ class SdlHost : public WindowHost {
         }
         break;
       case SDL_MOUSEWHEEL:
+        traceInput();
         wheel(e.wheel);
         break;
       case SDL_TEXTINPUT:
         Application::shared().sendText(e.text.text);
         break;
       case SDL_KEYDOWN:
+        if (!e.key.repeat && !isModifier(e.key.keysym.sym))
+          traceInput();
         if (e.key.keysym.sym == SDLK_BACKSPACE)
           Application::shared().sendBackspace();
         if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)

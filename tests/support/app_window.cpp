@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -68,12 +70,10 @@ std::optional<WindowGrab> parseXwd(const std::string& bytes) {
   return grab;
 }
 
-std::vector<std::string> lines(const std::filesystem::path& path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
-    out.push_back(line);
-  return out;
+// Code points: xdotool types one key for each.
+long codePoints(const std::string& text) {
+  return std::count_if(text.begin(), text.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
 }
 
 bool mentions(const std::string& screens, const std::string& className) {
@@ -168,12 +168,188 @@ bool AppWindow::waitForScreenGone(const std::string& className, std::chrono::sec
 }
 
 std::string AppWindow::screens() {
-  auto all = lines(trace_);
-  return all.empty() ? std::string() : all.back();
+  readTrace();
+  return screenLines_.empty() ? std::string() : screenLines_.back();
 }
 
 std::vector<std::string> AppWindow::screenHistory() {
-  return lines(trace_);
+  readTrace();
+  return screenLines_;
+}
+
+void AppWindow::readTrace() {
+  std::ifstream in(trace_, std::ios::binary);
+  if (!in)
+    return;
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::uintmax_t>(std::streamoff(in.tellg()));
+  if (size <= traceRead_)
+    return;
+  in.seekg(static_cast<std::streamoff>(traceRead_));
+  std::string chunk(size - traceRead_, '\0');
+  in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  chunk.resize(static_cast<size_t>(in.gcount()));
+  traceRead_ += chunk.size();
+  partial_ += chunk;
+  size_t start = 0;
+  for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = partial_.substr(start, end - start);
+    auto head = [&](const char* word) { return line.rfind(word, 0) == 0; };
+    if (head("rest ") || head("busy ")) {
+      Mark mark;
+      std::istringstream fields(line.substr(5));
+      fields >> mark.frames >> mark.seq >> mark.inputs >> mark.wakeUps;
+      mark.line = line;
+      (head("rest ") ? lastRest_ : lastBusy_) = mark;
+      blockHead_ = mark;
+      block_.clear();
+    } else if (head("control ")) {
+      ControlInfo c;
+      std::istringstream fields(line.substr(8));
+      int enabled = 1;
+      fields >> c.kind >> c.x >> c.y >> c.width >> c.height >> enabled;
+      c.enabled = enabled != 0;
+      std::getline(fields >> std::ws, c.label);
+      block_.push_back(std::move(c));
+    } else if (line == "end-controls") {
+      if (blockHead_) {
+        controls_ = std::move(block_);
+        controlsSeq_ = blockHead_->seq;
+      }
+      blockHead_.reset();
+      block_.clear();
+    } else {
+      screenLines_.push_back(line);
+    }
+  }
+  partial_.erase(0, start);
+}
+
+bool AppWindow::newerThanInput(const std::optional<Mark>& mark) const {
+  return mark && mark->seq > seqAtInput_ && mark->inputs >= inputsSent_;
+}
+
+bool AppWindow::controlsAfterInput() const {
+  const std::optional<Mark>& newest =
+      !lastBusy_ || (lastRest_ && lastRest_->seq > lastBusy_->seq) ? lastRest_ : lastBusy_;
+  return newerThanInput(newest) && controlsSeq_ == newest->seq;
+}
+
+void AppWindow::sent(long inputs) {
+  readTrace();
+  seqAtInput_ = std::max(lastRest_ ? lastRest_->seq : 0, lastBusy_ ? lastBusy_->seq : 0);
+  inputsSent_ += inputs;
+}
+
+bool AppWindow::waited(bool ok, const std::string& what) {
+  if (!ok)
+    std::cerr << "AppWindow: gave up waiting for " << what << "\n" << report() << std::endl;
+  return ok;
+}
+
+bool AppWindow::waitForRest(std::chrono::seconds timeout) {
+  return waited(waitUntil(
+                    [&] {
+                      readTrace();
+                      return newerThanInput(lastRest_);
+                    },
+                    timeout),
+                "rest after input " + std::to_string(inputsSent_));
+}
+
+bool AppWindow::waitForRestOrLoop(std::chrono::seconds timeout) {
+  return waited(waitUntil(
+                    [&] {
+                      readTrace();
+                      return newerThanInput(lastRest_) || newerThanInput(lastBusy_);
+                    },
+                    timeout),
+                "rest or a busy loop after input " + std::to_string(inputsSent_));
+}
+
+std::vector<ControlInfo> AppWindow::controls() {
+  readTrace();
+  return controls_;
+}
+
+std::optional<ControlInfo> AppWindow::find(const std::string& label,
+                                           const std::string& kind) const {
+  for (const auto& c : controls_)
+    if (c.label == label && (kind.empty() || c.kind == kind))
+      return c;
+  return std::nullopt;
+}
+
+std::optional<ControlInfo> AppWindow::control(const std::string& label, const std::string& kind) {
+  readTrace();
+  return find(label, kind);
+}
+
+bool AppWindow::waitForControl(const std::string& label,
+                               const std::string& kind,
+                               std::chrono::seconds timeout) {
+  return waited(waitUntil(
+                    [&] {
+                      readTrace();
+                      return controlsAfterInput() && find(label, kind);
+                    },
+                    timeout),
+                "control '" + label + "'" + (kind.empty() ? "" : " (" + kind + ")") +
+                    " after input " + std::to_string(inputsSent_));
+}
+
+bool AppWindow::clickControl(const std::string& label, const std::string& kind) {
+  if (!waitForControl(label, kind))
+    return false;
+  auto c = find(label, kind);
+  click(c->centerX(), c->centerY());
+  return true;
+}
+
+bool AppWindow::dragOn(const std::string& label, double dx, double dy, const std::string& kind) {
+  if (!waitForControl(label, kind))
+    return false;
+  auto c = find(label, kind);
+  drag(c->centerX(), c->centerY(), c->centerX() + dx, c->centerY() + dy);
+  return true;
+}
+
+bool AppWindow::scrollOn(const std::string& label, int clicks, const std::string& kind) {
+  if (!waitForControl(label, kind))
+    return false;
+  auto c = find(label, kind);
+  scroll(c->centerX(), c->centerY(), clicks);
+  return true;
+}
+
+long AppWindow::restFrames() {
+  readTrace();
+  return lastRest_ ? lastRest_->frames : 0;
+}
+
+long AppWindow::restWakeUps() {
+  readTrace();
+  return lastRest_ ? lastRest_->wakeUps : 0;
+}
+
+std::string AppWindow::report() {
+  readTrace();
+  std::ostringstream out;
+  out << "  screens: " << (screenLines_.empty() ? "(none)" : screenLines_.back()) << "\n"
+      << "  last rest: " << (lastRest_ ? lastRest_->line : "(none)") << "\n"
+      << "  last busy: " << (lastBusy_ ? lastBusy_->line : "(none)") << "\n"
+      << "  inputs sent: " << inputsSent_ << ", newest line then: " << seqAtInput_ << "\n"
+      << "  controls as of line " << controlsSeq_ << ":";
+  size_t shown = 0;
+  for (const auto& c : controls_) {
+    if (++shown > 80) {
+      out << " ...";
+      break;
+    }
+    out << "\n    " << c.kind << " '" << c.label << "' " << c.x << ',' << c.y << ' ' << c.width
+        << 'x' << c.height << (c.enabled ? "" : " disabled");
+  }
+  return out.str();
 }
 
 void AppWindow::xdotool(std::vector<std::string> args) {
@@ -183,10 +359,12 @@ void AppWindow::xdotool(std::vector<std::string> args) {
 }
 
 void AppWindow::click(double x, double y) {
+  sent(1);
   xdotool({"mousemove", "--window", window_, "--sync", number(x), number(y), "click", "1"});
 }
 
 void AppWindow::drag(double fromX, double fromY, double toX, double toY, int steps) {
+  sent(1);
   std::vector<std::string> args{"mousemove",   "--window",    window_,     "--sync",
                                 number(fromX), number(fromY), "mousedown", "1"};
   steps = std::max(1, steps);
@@ -202,17 +380,22 @@ void AppWindow::drag(double fromX, double fromY, double toX, double toY, int ste
 void AppWindow::scroll(double x, double y, int clicks) {
   if (clicks == 0)
     return;
+  sent(std::abs(clicks));
   xdotool({"mousemove", "--window", window_, "--sync", number(x), number(y), "click", "--repeat",
            std::to_string(std::abs(clicks)), "--delay", "30", clicks > 0 ? "4" : "5"});
 }
 
 void AppWindow::type(const std::string& text) {
   xdotool({"windowfocus", "--sync", window_});
+  sent(codePoints(text));
   xdotool({"type", "--delay", "30", text});
 }
 
 void AppWindow::key(const std::string& keys) {
   xdotool({"windowfocus", "--sync", window_});
+  std::istringstream combos(keys);
+  sent(std::distance(std::istream_iterator<std::string>(combos),
+                     std::istream_iterator<std::string>()));
   xdotool({"key", "--delay", "30", keys});
 }
 
@@ -234,19 +417,25 @@ void AppWindow::close() {
   XCloseDisplay(display);
 }
 
-std::optional<WindowGrab> AppWindow::waitForStillWindow() {
-  std::optional<WindowGrab> last;
-  bool still = waitUntil([&] {
+std::optional<WindowGrab> AppWindow::grabAtRest() {
+  if (!waitForRest())
+    return std::nullopt;
+  std::optional<WindowGrab> last, still;
+  const bool ok = waitUntil([&] {
     auto now = grab();
     // A window of one colour has not been drawn yet.
     if (now && std::all_of(now->pixels.begin(), now->pixels.end(),
                            [&](std::uint32_t p) { return p == now->pixels.front(); }))
       now.reset();
-    const bool same = now && last && !now->differsIn(*last, 0, 0, now->width, now->height);
+    if (now && last && !now->differsIn(*last, 0, 0, now->width, now->height)) {
+      still = std::move(now);
+      return true;
+    }
     last = std::move(now);
-    return same;
+    return false;
   });
-  return still ? last : std::nullopt;
+  waited(ok, "a still picture at rest");
+  return still;
 }
 
 bool AppWindow::waitForStillArea(int x, int y, int width, int height) {

@@ -14,6 +14,22 @@
 
 namespace kv::test {
 
+// A control the app listed in its trace at rest: kind ("button", "bar-button", "text-field",
+// "switch", "slider", "segmented", "picker", "cell", "label", "tab", ...), its accessibility
+// label (else title or text), the part of it in sight in window points, and whether it takes
+// input.
+struct ControlInfo {
+  std::string kind, label;
+  double x = 0, y = 0, width = 0, height = 0;
+  bool enabled = true;
+  double centerX() const { return x + width / 2; }
+  double centerY() const { return y + height / 2; }
+};
+
+// How long a wait on the app may take: generous, for a loaded 2-core machine where the app,
+// the X server and other test programs share the cores.
+inline constexpr std::chrono::seconds kAppWait{120};
+
 // A picture of the app's window (xwd), pixels as 0xRRGGBB.
 struct WindowGrab {
   int width = 0;
@@ -28,8 +44,16 @@ struct WindowGrab {
 // running side by side never click into each other's windows), driven with xdotool as a user
 // drives it: clicks, drags, the wheel, typed text and keys. The window shows the screen 1:1 in
 // points. The app writes the controllers on screen to a trace file (KV_SCREEN_TRACE), by which the
-// test waits for the screens it clicks its way to. Waits poll with generous limits: the app is
-// another process.
+// test waits for the screens it clicks its way to, and a "rest" line with the controls in sight
+// each time its loop comes to rest (nothing due, nothing moving, nothing to draw). After each
+// step a test waits for rest (waitForRest, grabAtRest, waitForControl, clickControl): the rest
+// line must be newer than the last input and count it. Waits poll with generous limits (the app
+// is another process); a wait that times out writes what it waited for and report() to stderr.
+//
+// While the app never rests (a GPX track replaying, a spinner waiting for a server) it writes a
+// "busy" line with its controls once a second instead: waitForRestOrLoop accepts either, and
+// waitForControl / clickControl / dragOn / scrollOn find controls in either. waitForRest and
+// grabAtRest wait for true rest only.
 class AppWindow {
  public:
   // Starts the app with --home `home` and the extra arguments and environment entries.
@@ -45,21 +69,46 @@ class AppWindow {
 
   // Waits for the app's window to be mapped; false after the timeout or when the app
   // ended.
-  bool waitForWindow(std::chrono::seconds timeout = std::chrono::seconds(90));
+  bool waitForWindow(std::chrono::seconds timeout = kAppWait);
   // Waits until a controller of that class name is on screen (or, for waitForScreenGone,
   // none is).
-  bool waitForScreen(const std::string& className,
-                     std::chrono::seconds timeout = std::chrono::seconds(60));
-  bool waitForScreenGone(const std::string& className,
-                         std::chrono::seconds timeout = std::chrono::seconds(60));
+  bool waitForScreen(const std::string& className, std::chrono::seconds timeout = kAppWait);
+  bool waitForScreenGone(const std::string& className, std::chrono::seconds timeout = kAppWait);
   // Waits until the condition holds (checked every 50 ms); false after the timeout or when
   // the app ended.
   bool waitUntil(const std::function<bool()>& condition,
-                 std::chrono::seconds timeout = std::chrono::seconds(60));
+                 std::chrono::seconds timeout = kAppWait);
   // The controllers on screen as last traced (class names separated by spaces).
   std::string screens();
-  // Every traced line so far.
+  // Every traced screens line so far.
   std::vector<std::string> screenHistory();
+
+  // Waits for a rest line newer than the last input that counts every input sent.
+  bool waitForRest(std::chrono::seconds timeout = kAppWait);
+  // The same, or a busy line newer than the last input (the app keeps working: a replay).
+  bool waitForRestOrLoop(std::chrono::seconds timeout = kAppWait);
+  // waitForRest, then the window's picture; the picture must hold still over two grabs
+  // (the pixels are checked, not waited for).
+  std::optional<WindowGrab> grabAtRest();
+  // The controls as of the last rest (or busy) line.
+  std::vector<ControlInfo> controls();
+  // The first control with that label (and kind, when given) as of the last rest line.
+  std::optional<ControlInfo> control(const std::string& label, const std::string& kind = "");
+  // Waits until a rest (or busy) line newer than the last input lists the control.
+  bool waitForControl(const std::string& label,
+                      const std::string& kind = "",
+                      std::chrono::seconds timeout = kAppWait);
+  // Waits for the control, then clicks its centre / drags from it / turns the wheel over it;
+  // false when it never showed.
+  bool clickControl(const std::string& label, const std::string& kind = "");
+  bool dragOn(const std::string& label, double dx, double dy, const std::string& kind = "");
+  bool scrollOn(const std::string& label, int clicks, const std::string& kind = "");
+  // The last screens line, the last rest and busy lines and the last controls: for failure
+  // messages.
+  std::string report();
+  // Frames presented and loop wake-ups as of the last rest line (0 before one).
+  long restFrames();
+  long restWakeUps();
 
   // Input at window points.
   void click(double x, double y);
@@ -74,19 +123,29 @@ class AppWindow {
   void close();
   // The window's picture.
   std::optional<WindowGrab> grab();
-  // Waits until two pictures of the drawn window in a row are the same (an animation has ended:
-  // a touch during one that moves a view does not reach it); that picture.
-  std::optional<WindowGrab> waitForStillWindow();
+  // grabAtRest under its older name.
+  std::optional<WindowGrab> waitForStillWindow() { return grabAtRest(); }
   // The same for a rectangle of the window (points), for screens where something else
   // keeps moving (a spinner waiting for a server).
   bool waitForStillArea(int x, int y, int width, int height);
 
   // Waits for the app to end; its exit status (-1 when killed or still running).
-  int waitForExit(std::chrono::seconds timeout = std::chrono::seconds(60));
+  int waitForExit(std::chrono::seconds timeout = kAppWait);
   AppProcess& process() { return *process_; }
   std::string windowId() const { return window_; }
 
  private:
+  struct Mark {
+    long frames = 0, seq = 0, inputs = 0, wakeUps = 0;
+    std::string line;
+  };
+  // Reads what the app appended to its trace since the last call.
+  void readTrace();
+  bool newerThanInput(const std::optional<Mark>& mark) const;
+  bool controlsAfterInput() const;
+  std::optional<ControlInfo> find(const std::string& label, const std::string& kind) const;
+  void sent(long inputs);
+  bool waited(bool ok, const std::string& what);
   void xdotool(std::vector<std::string> args);
   std::vector<std::string> displayEnv() const { return {"DISPLAY=" + display_}; }
   std::filesystem::path trace_;
@@ -94,6 +153,18 @@ class AppWindow {
   std::string display_;
   std::unique_ptr<AppProcess> process_;
   std::string window_;
+  // The trace as read so far.
+  std::uintmax_t traceRead_ = 0;
+  std::string partial_;
+  std::vector<std::string> screenLines_;
+  std::optional<Mark> lastRest_, lastBusy_;
+  std::vector<ControlInfo> controls_;
+  long controlsSeq_ = 0;
+  std::optional<Mark> blockHead_;
+  std::vector<ControlInfo> block_;
+  // Inputs sent, and the newest trace line seen when the last one went out.
+  long inputsSent_ = 0;
+  long seqAtInput_ = 0;
 };
 
 }  // namespace kv::test

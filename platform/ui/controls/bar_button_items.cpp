@@ -277,4 +277,32 @@ void layoutToolbarItems(Toolbar& toolbar) {
   }
 }
 
+std::string systemItemName(const BarButtonItem& item) {
+  if (!hasSystemGlyph(item))
+    return {};
+  auto* system = dynamic_cast<const SystemBarButtonItem*>(&item);
+  if (!system)
+    return {};
+  switch (system->systemItem()) {
+    case BarButtonSystemItem::Add: return "Add";
+    case BarButtonSystemItem::Compose: return "Compose";
+    case BarButtonSystemItem::Reply: return "Reply";
+    case BarButtonSystemItem::Action: return "Action";
+    case BarButtonSystemItem::Organize: return "Organize";
+    case BarButtonSystemItem::Bookmarks: return "Bookmarks";
+    case BarButtonSystemItem::Search: return "Search";
+    case BarButtonSystemItem::Refresh: return "Refresh";
+    case BarButtonSystemItem::Stop: return "Stop";
+    case BarButtonSystemItem::Camera: return "Camera";
+    case BarButtonSystemItem::Trash: return "Trash";
+    case BarButtonSystemItem::Play: return "Play";
+    case BarButtonSystemItem::Pause: return "Pause";
+    case BarButtonSystemItem::Rewind: return "Rewind";
+    case BarButtonSystemItem::FastForward: return "Fast Forward";
+    case BarButtonSystemItem::Undo: return "Undo";
+    case BarButtonSystemItem::Redo: return "Redo";
+    default: return {};
+  }
+}
+
 }  // namespace platform::ui

@@ -60,6 +60,8 @@ bool isFlexibleSpace(const BarButtonItem& item);
 bool isSpace(const BarButtonItem& item);
 // A system item shown as a picture (Add, Trash, Refresh, Search, Action, ...).
 bool hasSystemGlyph(const BarButtonItem& item);
+// The English name of a pictured system item ("Add", "Refresh"), empty for other items.
+std::string systemItemName(const BarButtonItem& item);
 // Draws such an item's glyph centred in `frame`, in lines and shapes of `color`;
 // nothing for other items.
 void drawSystemItemGlyph(graphics::Context& ctx,

@@ -1,0 +1,206 @@
+// The host's rest line: written once each time the loop comes to rest, never while something
+// moves or keeps redrawing (then a busy line names the view), followed by the controls in sight.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/indicators.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/controls/text_field.h"
+#include "platform/ui/controls/value_controls.h"
+#include "platform/ui/screen_trace.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_host.h"
+#include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+class RestTraceSpinnerHolder : public platform::ui::View {
+ public:
+  using View::View;
+};
+
+namespace platform::ui {
+namespace {
+
+class RestTraceTest : public test::UiTest {
+ protected:
+  RestTraceTest()
+      : path_((dir_.path() / "trace.txt").string()), env_("KV_SCREEN_TRACE", path_.c_str()) {
+    window_ = std::make_shared<Window>();
+    window_->setBackgroundColor(Color::whiteColor());
+    window_->makeKeyAndVisible();
+    host_ = WindowHost::createOffscreen();
+  }
+  ~RestTraceTest() override { window_->setHidden(true); }
+
+  // The head lines ("rest ..." / "busy ...") written so far.
+  std::vector<std::string> heads(const char* word) const {
+    std::vector<std::string> out;
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(word, 0) == 0)
+        out.push_back(line);
+    return out;
+  }
+  // Steps the host every frame for `seconds` of the clock.
+  void run(double seconds) {
+    for (double t = 0; t < seconds; t += 1.0 / 60) {
+      clock.advance(1.0 / 60);
+      host_->step();
+    }
+  }
+  static long field(const std::string& line, int index) {
+    std::istringstream in(line);
+    std::string word;
+    long value = 0;
+    in >> word;
+    for (int i = 0; i <= index; ++i)
+      in >> value;
+    return value;
+  }
+
+  kv::test::TempDir dir_;
+  std::string path_;
+  kv::test::ScopedEnv env_;
+  std::shared_ptr<Window> window_;
+  std::unique_ptr<WindowHost> host_;
+};
+
+TEST_F(RestTraceTest, AnAnimationReportsRestOnlyWhenItEnds) {
+  auto box = std::make_shared<View>(Rect(10, 10, 50, 50));
+  box->setBackgroundColor(Color::blueColor());
+  window_->addSubview(box);
+  // Drawing the first frame posts work: the next turn runs it and comes to rest.
+  host_->step();
+  host_->step();
+  ASSERT_EQ(heads("rest ").size(), 1u) << busyReason();
+  host_->step();
+  host_->step();
+  EXPECT_EQ(heads("rest ").size(), 1u) << "one line per reaching rest";
+
+  View::animateWithDuration(0.5, [&] { box->setFrame(Rect(100, 100, 50, 50)); });
+  run(0.4);
+  EXPECT_EQ(heads("rest ").size(), 1u) << "no rest while the box moves";
+  run(0.3);
+  auto rests = heads("rest ");
+  ASSERT_EQ(rests.size(), 2u);
+  EXPECT_GT(field(rests[1], 0), field(rests[0], 0)) << "frames presented meanwhile";
+  EXPECT_EQ(field(rests[1], 0), host_->framesDrawn());
+  EXPECT_GT(field(rests[1], 1), field(rests[0], 1)) << "sequence";
+  box->removeFromSuperview();
+}
+
+TEST_F(RestTraceTest, AViewThatKeepsRedrawingNeverRestsAndIsNamed) {
+  auto holder = std::make_shared<RestTraceSpinnerHolder>(Rect(0, 0, 100, 100));
+  auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+  holder->addSubview(spinner);
+  window_->addSubview(holder);
+  host_->step();
+  const size_t before = heads("rest ").size();
+  spinner->startAnimating();
+  run(3);
+  EXPECT_EQ(heads("rest ").size(), before);
+  auto busy = heads("busy ");
+  ASSERT_FALSE(busy.empty());
+  EXPECT_NE(busy.back().find("platform::ui::ActivityIndicatorView in RestTraceSpinnerHolder"),
+            std::string::npos)
+      << busy.back();
+  EXPECT_LE(busy.size(), 4u) << "about one a second";
+
+  spinner->stopAnimating();
+  run(0.5);
+  EXPECT_EQ(heads("rest ").size(), before + 1);
+  holder->removeFromSuperview();
+}
+
+TEST_F(RestTraceTest, AnInputThatChangesNothingStillEndsInANewRestLineThatCountsIt) {
+  host_->step();
+  auto rests = heads("rest ");
+  ASSERT_FALSE(rests.empty());
+  traceInput();
+  host_->step();
+  auto after = heads("rest ");
+  ASSERT_EQ(after.size(), rests.size() + 1);
+  EXPECT_EQ(field(after.back(), 2), field(rests.back(), 2) + 1) << after.back();
+  EXPECT_EQ(field(after.back(), 0), field(rests.back(), 0)) << "nothing drawn";
+}
+
+TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
+  auto save = Button::buttonWithType(ButtonType::System);
+  save->setTitle("Save", kControlStateNormal);
+  save->setFrame(Rect(10, 100, 80, 40));
+  window_->addSubview(save);
+  auto off = Button::buttonWithType(ButtonType::System);
+  off->setTitle("Off", kControlStateNormal);
+  off->setEnabled(false);
+  off->setFrame(Rect(100, 100, 80, 40));
+  window_->addSubview(off);
+  auto sw = std::make_shared<Switch>();
+  sw->setAccessibilityLabel("Auto pause");
+  sw->setFrame(Rect(10, 160, 51, 31));
+  window_->addSubview(sw);
+  auto field = std::make_shared<TextField>(Rect(10, 200, 200, 30));
+  field->setPlaceholder("E-mail");
+  window_->addSubview(field);
+  auto label = std::make_shared<Label>(Rect(10, 250, 200, 20));
+  label->setText("Distance\nkm");
+  window_->addSubview(label);
+  // Under an opaque sheet drawn later: out of sight.
+  auto hidden = std::make_shared<Label>(Rect(10, 300, 200, 20));
+  hidden->setText("Under the sheet");
+  window_->addSubview(hidden);
+  auto sheet = std::make_shared<View>(Rect(0, 290, 375, 100));
+  sheet->setBackgroundColor(Color::whiteColor());
+  window_->addSubview(sheet);
+  // Outside a clipping box: out of sight.
+  auto box = std::make_shared<View>(Rect(0, 400, 100, 50));
+  box->setClipsToBounds(true);
+  auto outside = std::make_shared<Label>(Rect(0, 60, 100, 20));
+  outside->setText("Clipped away");
+  box->addSubview(outside);
+  window_->addSubview(box);
+  host_->step();
+
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(path_);
+    bool inBlock = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("rest ", 0) == 0) {
+        inBlock = true;
+        lines.clear();
+      } else if (line == "end-controls") {
+        inBlock = false;
+      } else if (inBlock) {
+        lines.push_back(line);
+      }
+    }
+  }
+  auto has = [&](const std::string& want) {
+    return std::find(lines.begin(), lines.end(), want) != lines.end();
+  };
+  EXPECT_TRUE(has("control button 10 100 80 40 1 Save"));
+  EXPECT_TRUE(has("control button 100 100 80 40 0 Off"));
+  EXPECT_TRUE(has("control switch 10 160 51 31 1 Auto pause"));
+  EXPECT_TRUE(has("control text-field 10 200 200 30 1 E-mail"));
+  EXPECT_TRUE(has("control label 10 250 200 20 1 Distance km"));
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.find("Under the sheet"), std::string::npos) << l;
+    EXPECT_EQ(l.find("Clipped away"), std::string::npos) << l;
+    EXPECT_EQ(l.find("control label 10 100"), std::string::npos) << "a button's own title label";
+  }
+  for (auto* v : {static_cast<View*>(save.get()), static_cast<View*>(off.get()),
+                  static_cast<View*>(sw.get()), static_cast<View*>(field.get()),
+                  static_cast<View*>(label.get()), static_cast<View*>(hidden.get()),
+                  static_cast<View*>(sheet.get()), static_cast<View*>(box.get())})
+    v->removeFromSuperview();
+}
+
+}  // namespace
+}  // namespace platform::ui
