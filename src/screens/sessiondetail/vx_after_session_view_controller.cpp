@@ -158,6 +158,7 @@ void VXAfterSessionViewController::initializeUI() {
         });
     share->image = platform::graphics::Image::imageNamed("ic_share");
     share->title = share->image ? "" : sessionDetailLocalized("Share", "share button");
+    share->accessibilityLabel = sessionDetailLocalized("Share", "share button");
     item->setLeftBarButtonItem(share);
   }
   auto& view = *collectionView_;
