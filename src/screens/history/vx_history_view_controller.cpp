@@ -203,6 +203,8 @@ void VXHistoryViewController::initializeUI() {
     if (auto self = weak.lock())
       self->filterToolBar();
   });
+  // Pictured items: what a screen reader says for them.
+  addSessionButton_->accessibilityLabel = historyLocalized("Add");
   navigationItem()->rightBarButtonItems = {addSessionButton_, calendarButton_};
   initializeFormatters();
   VXRegisterHistoryCellNibs();

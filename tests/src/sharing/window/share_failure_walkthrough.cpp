@@ -16,6 +16,7 @@
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -45,12 +46,6 @@ std::optional<ControlInfo> controlInRow(AppWindow& app,
   return best;
 }
 
-// At rest, or, where something keeps turning (History's sync spinner while the server refuses
-// uploads), once the app has taken the last input.
-bool settled(AppWindow& app) {
-  return app.waitForRest(std::chrono::seconds(5)) || app.waitForRestOrLoop();
-}
-
 // The first cell of the list on screen, from the top.
 std::optional<ControlInfo> topCell(AppWindow& app) {
   std::optional<ControlInfo> top;
@@ -61,7 +56,7 @@ std::optional<ControlInfo> topCell(AppWindow& app) {
 }
 
 bool clickInRow(AppWindow& app, const std::string& row, const std::string& label) {
-  if (!app.waitUntil([&] { return settled(app) && controlInRow(app, row, label); }))
+  if (!app.waitUntil([&] { return settledOrBusy(app) && controlInRow(app, row, label); }))
     return false;
   const auto control = controlInRow(app, row, label);
   app.click(control->centerX(), control->centerY());
@@ -98,28 +93,26 @@ class ShareFailureWalkthrough : public ::testing::Test {
     ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
     ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.report();
     ASSERT_TRUE(startControlRests(app));
-    ASSERT_TRUE(openDrawerRow(app, 1)) << app.report();
+    ASSERT_TRUE(openDrawerSection(app, "History")) << app.report();
     ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.report();
-    ASSERT_TRUE(app.waitForScreenGone("VXDrawerViewController")) << app.report();
-    ASSERT_TRUE(settled(app)) << app.report();
     // The first visit's hint at manual entry goes with a tap on it.
     app.click(290, 110);
-    ASSERT_TRUE(settled(app)) << app.report();
+    ASSERT_TRUE(settledOrBusy(app)) << app.report();
     auto session = topCell(app);
     ASSERT_TRUE(session) << app.report();
     app.click(session->centerX(), session->centerY());
     ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.report();
-    ASSERT_TRUE(settled(app)) << app.report();
+    ASSERT_TRUE(settledOrBusy(app)) << app.report();
     ASSERT_TRUE(app.clickControl("Share", "bar-button")) << app.report();
     ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.report();
-    ASSERT_TRUE(settled(app)) << app.report();
+    ASSERT_TRUE(settledOrBusy(app)) << app.report();
   }
 
   // Connect on the Twitter row finds the desktop's account and turns Share on.
   void connectTwitter(AppWindow& app) {
     ASSERT_TRUE(clickInRow(app, "Twitter", "Connect")) << app.report();
     ASSERT_TRUE(app.waitUntil([&] {
-      settled(app);
+      settledOrBusy(app);
       auto share = app.control("Share", "bar-button");
       return share && share->enabled && app.control("@anna_runs");
     })) << app.report();
@@ -151,7 +144,7 @@ TEST_F(ShareFailureWalkthrough, TryAgainAfterARefusedUploadUploadsOnceAndPostsOn
   ASSERT_TRUE(app->waitUntil([&] { return !share.tweets().empty(); }, std::chrono::seconds(90)))
       << share.requestPaths() << app->report();
   // Let the share end: its strip goes once the tweet is answered.
-  ASSERT_TRUE(app->waitUntil([&] { return settled(*app) && !app->control("Try again now"); }))
+  ASSERT_TRUE(app->waitUntil([&] { return settledOrBusy(*app) && !app->control("Try again now"); }))
       << app->report();
 
   EXPECT_EQ(share.tweets().size(), 1u) << share.requestPaths();
@@ -189,9 +182,9 @@ TEST_F(ShareFailureWalkthrough, ConnectWithoutABrowserTellsTheAddressAndKeepsThe
   auto field = app->control("", "text-view");
   ASSERT_TRUE(field) << app->report();
   app->click(field->centerX(), field->centerY());
-  ASSERT_TRUE(settled(*app)) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
   app->type(typed);
-  ASSERT_TRUE(settled(*app)) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
 
   ASSERT_TRUE(clickInRow(*app, "Facebook", "Connect")) << app->report();
   ASSERT_TRUE(app->waitForControl("No Web Browser", "", std::chrono::seconds(30)))
@@ -202,7 +195,7 @@ TEST_F(ShareFailureWalkthrough, ConnectWithoutABrowserTellsTheAddressAndKeepsThe
   EXPECT_TRUE(address) << "the address to open by hand: " << app->report();
   EXPECT_TRUE(app->control("Copy Address")) << app->report();
   ASSERT_TRUE(app->clickControl("OK")) << app->report();
-  ASSERT_TRUE(app->waitUntil([&] { return settled(*app) && !app->control("No Web Browser"); }))
+  ASSERT_TRUE(app->waitUntil([&] { return settledOrBusy(*app) && !app->control("No Web Browser"); }))
       << app->report();
 
   ASSERT_NO_FATAL_FAILURE(connectTwitter(*app));

@@ -7,6 +7,7 @@
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -61,7 +62,7 @@ TEST(SharingWindowTest, TheReloadButtonAfterAFailedLoadAsksForThePageAgain) {
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
   ASSERT_TRUE(startControlRests(app));
-  ASSERT_TRUE(openDrawerRow(app, 3)) << app.report();
+  ASSERT_TRUE(openDrawerSection(app, "Newsfeed")) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXNewsfeedMainViewController")) << app.report();
   ASSERT_TRUE(app.waitUntil([&] { return server.requestsTo(page).size() == 1; }))
       << app.process().errors();
