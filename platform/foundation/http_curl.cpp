@@ -161,14 +161,23 @@ bool Job::headersFinished() {
   isRedirect = (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) &&
                response.headers.contains("Location");
   authChallenge = s == 401 && response.headers.contains("WWW-Authenticate");
+  if (!isRedirect && !authChallenge) {
+    std::int64_t announced = response.expectedContentLength();
+    if (request.httpMethod != "HEAD" && announced > 0 &&
+        static_cast<std::uint64_t>(announced) > maximumLength) {
+      abortError = tooLargeError(urlText);
+      return false;
+    }
+  }
+  // The cookies are kept before anyone hears of the answer: a handler that goes on at the
+  // response (and cancels the body) sends its next request with them.
+  if (request.httpShouldHandleCookies) {
+    auto cookies = HTTPCookie::cookiesWithResponseHeaderFields(response.headers, request.url);
+    if (!cookies.empty())
+      HTTPCookieStorage::shared().setCookies(cookies, request.url, request.url);
+  }
   if (isRedirect || authChallenge)
     return true;
-  std::int64_t announced = response.expectedContentLength();
-  if (request.httpMethod != "HEAD" && announced > 0 &&
-      static_cast<std::uint64_t>(announced) > maximumLength) {
-    abortError = tooLargeError(urlText);
-    return false;
-  }
   response.url = request.url;
   if (events.onResponse)
     events.onResponse(response);
@@ -484,12 +493,8 @@ void Loop::hopDone(std::shared_ptr<Job> job, CURLcode result) {
   endHop(j);
 
   URLRequest& request = j.request;
-  if (request.httpShouldHandleCookies) {
+  if (request.httpShouldHandleCookies)
     j.response.url = request.url;
-    auto cookies = HTTPCookie::cookiesWithResponseHeaderFields(j.response.headers, request.url);
-    if (!cookies.empty())
-      HTTPCookieStorage::shared().setCookies(cookies, request.url, request.url);
-  }
   if (j.authChallenge)
     return finish(job, url_error::make(url_error::kUserCancelledAuthentication,
                                        "The operation couldn\u2019t be completed.", j.urlText));

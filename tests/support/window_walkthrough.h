@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -25,6 +26,29 @@ inline bool windowSettles(AppWindow& app) {
     last = std::move(now);
     return still >= 2;
   });
+}
+
+// At rest, or, on a screen that keeps working (the Activity page's map, History's spinner while
+// the server refuses uploads), once the app has taken the last input. A screen that rests pays
+// nothing; one that never does costs five seconds.
+inline bool settledOrBusy(AppWindow& app) {
+  return app.waitForRest(std::chrono::seconds(5)) || app.waitForRestOrLoop();
+}
+
+// The drawer button, then the drawer's row of that section, clicked once the drawer lies still
+// (or, on a busy page, has taken the click that opened it).
+inline bool openDrawerSection(AppWindow& app, const std::string& section) {
+  if (!settledOrBusy(app))
+    return false;
+  // The drawer button sits at the bar's left end; it is clicked there where it has no label.
+  if (auto menu = app.control("Menu"))
+    app.click(menu->centerX(), menu->centerY());
+  else
+    app.click(18, 42);
+  if (!app.waitForScreen("VXDrawerViewController") || !settledOrBusy(app))
+    return false;
+  return app.clickControl(section, "cell") && app.waitForScreenGone("VXDrawerViewController") &&
+         settledOrBusy(app);
 }
 
 // KV_WALKTHROUGH_PICTURES=<folder> keeps the window's picture of this step there as <name>.png.

@@ -13,6 +13,7 @@
 #include "src/rules/cards/vx_upselling_cards.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_handler.h"
@@ -145,6 +146,7 @@ void VXSessionDetailMainViewController::setupNavigationBar() {
   if (auto icon = imageNamed("ic_share", white))
     share->image = resizedImageWithSize(
         *icon, sheet->navBarIconSize().value_or(platform::graphics::Size{24, 24}));
+  share->accessibilityLabel = sessionDetailLocalized("Share", "share button");
   navigationItem()->setRightBarButtonItem(share);
   setBlankBackItem();
 }

@@ -155,6 +155,8 @@ void registerCellNibs() {
                          kBarsTop + (kBarsHeight - kAddButtonSize) / 2, kAddButtonSize,
                          kAddButtonSize));
       add->setAutoresizingMask(i ? kAutoresizingFlexibleLeftMargin : kAutoresizingNone);
+      add->setAccessibilityLabel(
+          VXTrainingLocalized(i ? "Add Interval at End" : "Add Interval at Start"));
       cell->contentView()->addSubview(add);
       (i ? cell->rightAddButton : cell->leftAddButton) = add;
     }

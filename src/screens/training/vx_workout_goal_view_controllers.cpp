@@ -371,6 +371,7 @@ void VXWorkoutTypeListViewController::viewDidLoad() {
       });
   add->image = imageNamed(
       "ic_plus", VXStyleSheet::globalStyleSheet()->colorWhite().value_or(Color::whiteColor()));
+  add->accessibilityLabel = VXTrainingLocalized("Add");
   navigationItem()->setRightBarButtonItem(add);
   setTitle(VXTrainingLocalized(goalListTitleKey(workoutType)));
   table->setDataSource(weak);

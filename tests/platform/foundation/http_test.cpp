@@ -245,6 +245,25 @@ TEST_F(HTTPTest, CookiesAreStoredAndSentBack) {
   EXPECT_TRUE(HTTPCookieStorage::shared().cookies().empty());
 }
 
+// A login whose caller goes on as soon as the answer's headers are in (and cancels the rest):
+// the session cookie is kept already and goes with the next request.
+TEST_F(HTTPTest, CookiesAreKeptWhenTheResponseIsReported) {
+  server_.get("/login", Reply::text(std::string(400, 'x'))
+                            .setCookie("portal=abc; Path=/")
+                            .inChunks(10, 0.5));
+  server_.get("/page", Reply::text("page"));
+  std::atomic<bool> answered{false};
+  URLConnection::Handlers handlers;
+  handlers.onResponse = [&](URLConnection& c, const HTTPURLResponse&) {
+    c.cancel();
+    answered = true;
+  };
+  auto connection = URLConnection::create(requestFor(server_, "/login"), handlers);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered.load(); }, kGenerous));
+  ASSERT_TRUE(sendSynchronousRequest(requestFor(server_, "/page")));
+  EXPECT_EQ(server_.lastRequest().header("Cookie"), "portal=abc");
+}
+
 TEST_F(HTTPTest, ContentsOfURLReadsFilesAndServers) {
   kv::test::TempDir dir;
   std::string path = (dir / "a file.txt").string();

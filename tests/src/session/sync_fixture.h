@@ -82,54 +82,73 @@ class RecordingSyncDelegate : public VXSessionSyncModuleDelegate {
 // server ids, confirms uploads and deletions on the first page, and hands every stored session
 // to a device that asks from position 0 without uploads (another device).
 class FakeSyncServer {
+  // What the double's route answers from. The route holds it too, so a sync that reaches the
+  // server after this object is gone (a test's end, while the module still syncs) finds it alive.
+  struct State {
+    mutable std::mutex mutex;
+    std::function<Reply(const platform::Value&)> answer;
+    std::vector<platform::Value> bodies;
+    std::map<std::int64_t, platform::Value> stored;
+    std::int64_t nextId = 1000;
+    std::atomic<std::int64_t> syncedUntil{1600000000000};
+    std::atomic<bool> confirmUploads{true};
+  };
+
  public:
-  explicit FakeSyncServer(ServerDouble& server) : server_(server) {
-    server_.on("POST", syncPath("/runsessions/v3/sync"),
-               [this](const RecordedRequest& r) { return handle(r); });
+  explicit FakeSyncServer(ServerDouble& server) {
+    server.on("POST", syncPath("/runsessions/v3/sync"),
+              [state = state_](const RecordedRequest& r) { return handle(*state, r); });
   }
+  FakeSyncServer(const FakeSyncServer&) = delete;
+  FakeSyncServer& operator=(const FakeSyncServer&) = delete;
   // Replaces the answers; the handler gets the request body.
   void setAnswer(std::function<Reply(const platform::Value& body)> answer) {
-    std::lock_guard lock(mutex_);
-    answer_ = std::move(answer);
+    std::lock_guard lock(state_->mutex);
+    state_->answer = std::move(answer);
   }
   std::vector<platform::Value> bodies() const {
-    std::lock_guard lock(mutex_);
-    return bodies_;
+    std::lock_guard lock(state_->mutex);
+    return state_->bodies;
   }
   std::map<std::int64_t, platform::Value> stored() const {
-    std::lock_guard lock(mutex_);
-    return stored_;
+    std::lock_guard lock(state_->mutex);
+    return state_->stored;
   }
-  std::int64_t syncedUntil = 1600000000000;
-  std::atomic<bool> confirmUploads{true};
 
  private:
-  Reply handle(const RecordedRequest& r) {
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+
+ public:
+  std::atomic<std::int64_t>& syncedUntil = state_->syncedUntil;
+  std::atomic<bool>& confirmUploads = state_->confirmUploads;
+
+ private:
+  static Reply handle(State& state, const RecordedRequest& r) {
     const platform::Value body = r.json();
     std::function<Reply(const platform::Value&)> answer;
     {
-      std::lock_guard lock(mutex_);
-      bodies_.push_back(body);
-      answer = answer_;
+      std::lock_guard lock(state.mutex);
+      state.bodies.push_back(body);
+      answer = state.answer;
     }
     if (answer)
       return answer(body);
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state.mutex);
     platform::Array sessions;
     const auto& uploads = body["uploadSessions"].asArray();
     for (const auto& upload : uploads) {
-      if (!confirmUploads)
+      if (!state.confirmUploads)
         break;
       if (!upload.contains("startTime")) {
         const std::int64_t id = upload["oldSessionId"].integerValue();
-        stored_.erase(id);
+        state.stored.erase(id);
         sessions.push_back(platform::Value::dictionary(
             {{"id", id}, {"deletedAt", upload["deletedAt"].integerValue()}}));
         continue;
       }
       std::int64_t id = upload["oldSessionId"].integerValue();
       if (id == 0)
-        id = nextId_++;
+        id = state.nextId++;
       platform::Value session = upload;
       session.remove("oldSessionId");
       session.set("id", id);
@@ -139,22 +158,15 @@ class FakeSyncServer {
       }
       sessions.push_back(session);
       session.remove("clientId");
-      stored_[id] = session;
+      state.stored[id] = session;
     }
     if (uploads.empty() && body["syncedUntil"].stringValue() == "0") {
-      for (const auto& [id, session] : stored_)
+      for (const auto& [id, session] : state.stored)
         sessions.push_back(session);
     }
     return Reply::jsonValue(platform::Value::dictionary(
-        {{"sessions", platform::Value(sessions)}, {"syncedUntil", syncedUntil}}));
+        {{"sessions", platform::Value(sessions)}, {"syncedUntil", state.syncedUntil.load()}}));
   }
-
-  ServerDouble& server_;
-  mutable std::mutex mutex_;
-  std::function<Reply(const platform::Value&)> answer_;
-  std::vector<platform::Value> bodies_;
-  std::map<std::int64_t, platform::Value> stored_;
-  std::int64_t nextId_ = 1000;
 };
 
 // The recording modules, a logged-in user, a server client pointed at the double and a sync

@@ -7,6 +7,7 @@
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -38,6 +39,55 @@ TEST(SharingWindowTest, DrawerOpensTheNewsfeed) {
   })) << app.process().errors();
   EXPECT_TRUE(server.requestsTo("/mobile/login").empty());
   ASSERT_TRUE(app.waitForStillWindow());
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// The newsfeed's first page breaks off mid-answer: once the load has failed the bar shows its
+// reload button, drawn, and a click on it asks for the page again, which then loads.
+TEST(SharingWindowTest, TheReloadButtonAfterAFailedLoadAsksForThePageAgain) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  const std::string page = "/in-app/iphone/kestravon/users/4711/newsfeed/me_and_my_friends";
+  server.onSequence("GET", page,
+                    {Reply::text(std::string(4000, 'x')).dropConnection(Reply::Drop::MidBody),
+                     Reply::text("<title>Friends</title>").withContentType("text/html")});
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home);
+  AppWindow app(home, {"--server", server.url("")});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
+  ASSERT_TRUE(startControlRests(app));
+  ASSERT_TRUE(openDrawerSection(app, "Newsfeed")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXNewsfeedMainViewController")) << app.report();
+  ASSERT_TRUE(app.waitUntil([&] { return server.requestsTo(page).size() == 1; }))
+      << app.process().errors();
+
+  ASSERT_TRUE(app.waitForControl("Refresh", "bar-button")) << app.report();
+  // A timer of the page keeps the app from resting here: the bar is checked once it is listed.
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
+  auto shown = app.grab();
+  ASSERT_TRUE(shown) << app.report();
+  auto reload = app.control("Refresh", "bar-button");
+  ASSERT_TRUE(reload) << app.report();
+  EXPECT_TRUE(reload->enabled);
+  // Its glyph is drawn: the button's frame holds more than the bar's colour.
+  const uint32_t bar = shown->at(static_cast<int>(reload->x) - 4, static_cast<int>(reload->centerY()));
+  int glyph = 0;
+  for (int y = static_cast<int>(reload->y); y < static_cast<int>(reload->y + reload->height); ++y)
+    for (int x = static_cast<int>(reload->x); x < static_cast<int>(reload->x + reload->width); ++x)
+      glyph += shown->at(x, y) != bar ? 1 : 0;
+  EXPECT_GT(glyph, 20) << "the reload button is drawn: " << app.report();
+  EXPECT_EQ(server.requestsTo(page).size(), 1u);
+
+  ASSERT_TRUE(app.clickControl("Refresh", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitUntil([&] { return server.requestsTo(page).size() == 2; }))
+      << app.report();
+  ASSERT_TRUE(app.waitForControl("Refresh", "bar-button")) << "the page loaded: " << app.report();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

@@ -1,0 +1,259 @@
+// What the user enters on the workout screens of the built app's window is kept: interval edits
+// however the editor is left (Back, Escape, the drawer, quitting), and own goal workouts of every
+// kind beside the defaults. Every check reads the store after the app quit and started again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/app_home.h"
+#include "platform/secrets/secret_store.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/core/vx_database_class.h"
+#include "src/database/objects/vx_database_workout.h"
+#include "src/workouts/vx_workout_helper.h"
+#include "tests/support/app_window.h"
+#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/recording_secret_store.h"
+#include "tests/support/server_double.h"
+#include "tests/support/store_query.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/window_walkthrough.h"
+#include "tests/support/window_session_steps.h"
+
+namespace kv::test {
+namespace {
+
+// Own interval workouts of the four presets each, named as given, in the home's store.
+void addIntervalWorkouts(const std::filesystem::path& home, const std::vector<std::string>& names) {
+  platform::secrets::SecretStore::setShared(std::make_shared<RecordingSecretStore>());
+  platform::setAppHome(home.string());
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  std::int64_t order = 0;
+  for (const auto& name : names) {
+    auto workout = VXWorkoutHelper::createNewIntervalWorkoutWithPresets();
+    ASSERT_TRUE(workout);
+    workout->setCustomTitle(name);
+    workout->setSortOrder(order++);
+    ASSERT_TRUE(workout->save());
+  }
+  VXDatabase::closeStores();
+  platform::setAppHome({});
+  platform::secrets::SecretStore::setShared(nullptr);
+}
+
+std::string quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+// How many intervals the stored workout of that title holds; -1 when there is no such workout.
+int storedIntervals(const std::filesystem::path& home, const std::string& title) {
+  auto count = queryStore(
+      home, "VXDatabaseWorkout",
+      "SELECT (SELECT COUNT(*) FROM VXDatabaseWorkoutItem i WHERE i.workout = w.Z_PK) "
+      "FROM VXDatabaseWorkout w WHERE w.customTitle = " + quoted(title));
+  return count ? std::stoi(*count) : -1;
+}
+
+class EntriesWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    if (!std::filesystem::exists(AppProcess::executable()))
+      GTEST_SKIP() << "no built app at " << AppProcess::executable();
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+    seedLoggedInHome(home());
+  }
+  std::filesystem::path home() const { return dir.path() / "home"; }
+  std::unique_ptr<AppWindow> start() {
+    auto app = std::make_unique<AppWindow>(home(), std::vector<std::string>{"--server",
+                                                                             server.url("")});
+    EXPECT_TRUE(app->waitForWindow()) << app->process().errors();
+    EXPECT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->report();
+    return app;
+  }
+
+  TempDir dir;
+  ServerDouble server;
+};
+
+// Two intervals added and the name lengthened in the edit mode, then the editor left each of the
+// ways a user leaves it without Done: the store of the restarted app has the six intervals and
+// the new name, and the list shows it.
+TEST_F(EntriesWindowTest, IntervalEditsAreKeptHoweverTheEditorIsLeft) {
+  // The drawer is no way out here: a pushed editor has no drawer button and takes no edge swipe.
+  const std::vector<std::string> ways{"Back", "Escape", "Quit"};
+  std::vector<std::string> names;
+  for (const auto& way : ways)
+    names.push_back("Leave by " + way);
+  ASSERT_NO_FATAL_FAILURE(addIntervalWorkouts(home(), names));
+  for (const auto& name : names)
+    ASSERT_EQ(storedIntervals(home(), name), 4) << name;
+
+  auto app = start();
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way);
+    const std::string name = "Leave by " + way;
+    ASSERT_TRUE(openDrawerSection(*app, "Interval Training")) << app->report();
+    ASSERT_TRUE(app->clickControl(name, "cell")) << app->report();
+    ASSERT_TRUE(app->waitForScreen("VXIntervalDetailViewController")) << app->report();
+    ASSERT_TRUE(app->clickControl("Edit", "bar-button")) << app->report();
+    ASSERT_TRUE(app->clickControl("Add Interval at End")) << app->report();
+    ASSERT_TRUE(app->clickControl("Add Interval at End")) << app->report();
+    ASSERT_TRUE(app->clickControl(name, "text-field")) << app->report();
+    app->key("End");
+    app->type(" kept");
+    ASSERT_TRUE(app->waitForControl(name + " kept", "text-field")) << app->report();
+    if (way == "Back") {
+      ASSERT_TRUE(app->clickControl("Back", "bar-button")) << app->report();
+    } else if (way == "Escape") {
+      app->key("Escape");
+    } else {
+      app->close();
+      ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
+      break;
+    }
+    ASSERT_TRUE(app->waitForScreenGone("VXIntervalDetailViewController")) << app->report();
+  }
+
+  app = start();
+  ASSERT_TRUE(openDrawerSection(*app, "Interval Training")) << app->report();
+  for (const auto& name : names) {
+    EXPECT_EQ(storedIntervals(home(), name + " kept"), 6) << name;
+    EXPECT_TRUE(app->control(name + " kept", "cell")) << app->report();
+  }
+  app->close();
+  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+}
+
+// How many workouts of the goal kind the store holds that the user added (`own`), or that came
+// with the app; and whether any own one was stored without its flag.
+int storedGoals(const std::filesystem::path& home, std::int64_t kind, bool own) {
+  auto count = queryStore(home, "VXDatabaseWorkout",
+                          "SELECT COUNT(*) FROM VXDatabaseWorkout WHERE workoutTypeEnum = " +
+                              std::to_string(kind) + " AND sessionObjectId IS NULL AND " +
+                              (own ? "isDefault = 0" : "isDefault = 1"));
+  return count ? std::stoi(*count) : -1;
+}
+int unflaggedGoals(const std::filesystem::path& home) {
+  auto count = queryStore(home, "VXDatabaseWorkout",
+                          "SELECT COUNT(*) FROM VXDatabaseWorkout WHERE isDefault IS NULL");
+  return count ? std::stoi(*count) : -1;
+}
+
+// The session setup's workout row opens the workout menu.
+bool openWorkoutMenu(AppWindow& app, const std::string& chosen) {
+  app.drag(187, 250, 187, 620);
+  if (!app.waitForScreen("VXSessionSetupViewController") || !settledOrBusy(app))
+    return false;
+  return app.clickControl(chosen, "cell") && app.waitForScreen("VXWorkoutOverviewViewController") &&
+         settledOrBusy(app);
+}
+
+// A goal of every kind added with the plus, its wheel turned and Done: each stays listed as the
+// user's own beside the app's defaults after a restart, stored as not a default; the distance goal
+// chosen is the setup's workout.
+TEST_F(EntriesWindowTest, OwnGoalWorkoutsOfEveryKindStayBesideTheDefaults) {
+  struct Kind {
+    const char* menuRow;   // on the goal chooser, or on the workout menu for the pace
+    bool fromGoalChooser;
+    std::int64_t type;
+  };
+  const Kind kinds[] = {{"Distance", true, 0},
+                        {"Duration", true, 1},
+                        {"Distance & Duration", true, 2},
+                        {"Calories", true, 4},
+                        {"Target Pace", false, 3}};
+  auto app = start();
+  std::vector<std::string> added;
+  std::vector<std::string> defaults;
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.menuRow);
+    ASSERT_TRUE(openWorkoutMenu(*app, "Basic")) << app->report();
+    if (kind.fromGoalChooser) {
+      ASSERT_TRUE(app->clickControl("Workout Goal", "cell")) << app->report();
+      ASSERT_TRUE(app->waitForScreen("VXWorkoutTypesViewController")) << app->report();
+    }
+    ASSERT_TRUE(app->clickControl(kind.menuRow, "cell")) << app->report();
+    ASSERT_TRUE(app->waitForScreen("VXWorkoutTypeListViewController")) << app->report();
+    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    // A default of the kind, listed before anything is added.
+    std::vector<std::string> before;
+    for (const auto& c : app->controls())
+      if (c.kind == "cell")
+        before.push_back(c.label);
+    ASSERT_FALSE(before.empty()) << app->report();
+    defaults.push_back(before.front());
+
+    ASSERT_TRUE(app->clickControl("Add", "bar-button")) << app->report();
+    ASSERT_TRUE(app->waitForControl("Done", "button")) << app->report();
+    ASSERT_TRUE(app->scrollOn("", -3, "picker")) << app->report();
+    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    auto done = app->control("Done", "button");
+    ASSERT_TRUE(done) << app->report();
+    // The row being added is the cell the Done button sits in.
+    std::string title;
+    for (const auto& c : app->controls())
+      if (c.kind == "cell" && c.y <= done->centerY() && done->centerY() <= c.y + c.height)
+        title = c.label;
+    ASSERT_FALSE(title.empty()) << app->report();
+    ASSERT_TRUE(app->clickControl("Done", "button")) << app->report();
+    ASSERT_TRUE(app->waitUntil([&] { return settledOrBusy(*app) && !app->control("Done", "button"); }))
+        << app->report();
+    ASSERT_TRUE(app->control(title, "cell")) << "the own goal stays listed: " << app->report();
+    added.push_back(title);
+    if (kind.type == 0) {
+      // Chosen: the setup shows it in its workout row.
+      ASSERT_TRUE(app->clickControl(title, "cell")) << app->report();
+      ASSERT_TRUE(app->waitForScreen("VXSessionSetupViewController")) << app->report();
+      ASSERT_TRUE(app->waitForControl(title, "cell")) << app->report();
+      ASSERT_TRUE(app->clickControl(title, "cell")) << app->report();
+      ASSERT_TRUE(app->waitForScreen("VXWorkoutOverviewViewController")) << app->report();
+      ASSERT_TRUE(app->clickControl("Basic", "cell")) << app->report();
+    } else {
+      app->key("Escape");
+      ASSERT_TRUE(app->waitForScreenGone("VXWorkoutTypeListViewController")) << app->report();
+      app->key("Escape");
+      if (kind.fromGoalChooser) {
+        ASSERT_TRUE(app->waitForScreenGone("VXWorkoutTypesViewController")) << app->report();
+        app->key("Escape");
+      }
+    }
+    ASSERT_TRUE(app->waitForScreenGone("VXWorkoutOverviewViewController")) << app->report();
+    app->key("Escape");
+    ASSERT_TRUE(app->waitForScreenGone("VXSessionSetupViewController")) << app->report();
+  }
+  app->close();
+  ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
+
+  app = start();
+  EXPECT_EQ(unflaggedGoals(home()), 0);
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    const auto& kind = kinds[i];
+    SCOPED_TRACE(kind.menuRow);
+    EXPECT_EQ(storedGoals(home(), kind.type, true), 1);
+    EXPECT_GT(storedGoals(home(), kind.type, false), 0);
+    ASSERT_TRUE(openWorkoutMenu(*app, "Basic")) << app->report();
+    if (kind.fromGoalChooser) {
+      ASSERT_TRUE(app->clickControl("Workout Goal", "cell")) << app->report();
+    }
+    ASSERT_TRUE(app->clickControl(kind.menuRow, "cell")) << app->report();
+    ASSERT_TRUE(app->waitForScreen("VXWorkoutTypeListViewController")) << app->report();
+    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    EXPECT_TRUE(app->control(added[i], "cell")) << "own: " << app->report();
+    EXPECT_TRUE(app->control(defaults[i], "cell")) << "default: " << app->report();
+    for (int back = 0; back < (kind.fromGoalChooser ? 4 : 3); ++back) {
+      app->key("Escape");
+      ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    }
+    ASSERT_TRUE(app->waitForScreenGone("VXSessionSetupViewController")) << app->report();
+  }
+  app->close();
+  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+}
+
+}  // namespace
+}  // namespace kv::test
