@@ -64,7 +64,7 @@
 #include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/alert/vx_browser_failure_alert.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
-#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/uikit/stylesheet/vx_app_appearance.h"
 #include "src/user/health/vx_health_kit_handler.h"
 #include "src/user/login/vx_login_controller.h"
 #include "src/user/partners/vx_my_fitness_pal_handler.h"
@@ -170,9 +170,7 @@ bool VXAppDelegate::applicationDidFinishLaunchingWithOptions(platform::Applicati
   VXMigrationHandler::migrateNumberOfAppLaunchesSetting();
   trackAppLaunch();
   step("styleSheet");
-  auto sheet = std::make_shared<VXKestravonStyleSheet>();
-  VXStyleSheet::setGlobalStyleSheet(sheet);
-  sheet->styleUIAppearances();
+  VXApplyAppAppearance();
 
   step("createMigrationHandlers");
   auto self = sharedAs<VXAppDelegate>();

@@ -1,6 +1,7 @@
 #include "platform/ads/ad_views.h"
 
 #include "platform/analytics/event_log.h"
+#include "platform/foundation/bundle.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/screen.h"
@@ -8,10 +9,16 @@
 namespace platform::ads {
 namespace {
 
+// The system's own words, in the user's language as the app's strings give them.
+std::string localized(const std::string& key) {
+  auto bundle = Bundle::mainBundle();
+  return bundle ? bundle->localizedStringForKey(key) : key;
+}
+
 std::shared_ptr<ui::Label> placeholderLabel(const ui::Rect& frame, const std::string& text) {
   auto label = std::make_shared<ui::Label>();
   label->setFrame(frame);
-  label->setText(text);
+  label->setText(localized(text));
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setTextColor(ui::Color::white(0.3));
   return label;
@@ -28,7 +35,7 @@ class InterstitialScreen : public ui::ViewController {
     root->addSubview(placeholderLabel(ui::Rect(0, 0, 320, 480), "Advertisement"));
     auto close = ui::Button::buttonWithType(ui::ButtonType::System);
     close->setFrame(ui::Rect(270, 20, 44, 44));
-    close->setTitle(std::string("Close"), 0);
+    close->setTitle(localized("Close"), 0);
     std::weak_ptr<AdInterstitial> ad = ad_;
     close->addTarget(
         [ad](ui::Control&, const ui::Event*) {

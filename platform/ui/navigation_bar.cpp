@@ -5,6 +5,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/graphics/image_context.h"
 #include "platform/ui/controls/bar_button_items.h"
+#include "platform/ui/navigation_bar_title.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
@@ -480,16 +481,12 @@ std::vector<std::pair<BarButtonItemPtr, Rect>> NavigationBar::drawnItemFrames() 
 
 void NavigationBar::layoutSubviews() {
   layoutBackground(topAttached_, true);
-  // The title view and custom item views are laid out in the bar: title centred,
-  // item views where their items go.
+  // The title view and custom item views are laid out in the bar: title centred
+  // clear of the items, item views where their items go.
   std::vector<std::pair<std::shared_ptr<View>, Rect>> placed;
   if (auto top = topItem()) {
-    Rect b = bounds();
-    if (top->titleView) {
-      Size s = top->titleView->bounds().size;
-      placed.emplace_back(top->titleView,
-                          Rect(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height));
-    }
+    if (top->titleView)
+      placed.emplace_back(top->titleView, *navigationBarTitleFrame(*this));
     for (auto& [item, frame] : buttonItemFrames())
       if (item->customView)
         placed.emplace_back(item->customView, frame);
@@ -520,9 +517,11 @@ void NavigationBar::drawRect(const Rect&) {
     return;
   if (!top->titleView && !top->title.empty()) {
     auto attrs = titleTextAttributes();
-    Size s = graphics::sizeWithAttributes(top->title, attrs);
-    graphics::drawAtPoint(*ctx, top->title, Point{b.midX() - s.width / 2, b.midY() - s.height / 2},
-                          attrs);
+    graphics::ParagraphStyle para;
+    para.alignment = graphics::TextAlignment::Center;
+    para.lineBreakMode = LineBreakMode::TruncateTail;
+    attrs.paragraphStyle = para;
+    graphics::drawInRect(*ctx, top->title, *navigationBarTitleFrame(*this), attrs);
   }
   if (auto back = backButtonFrame()) {
     // Pressed, it dims as the other items do.
@@ -576,6 +575,43 @@ void Toolbar::layoutSubviews() {
   Bar::layoutSubviews();
   layoutBackground(0, false);
   layoutToolbarItems(*this);
+}
+
+namespace {
+
+// A title `width` points wide in the room between the bar's items, 8 points clear of them.
+Rect fittedTitleFrame(const NavigationBar& bar, double width, double height) {
+  constexpr double kClearance = 8;
+  Rect b = bar.bounds();
+  double left = b.minX() + kClearance, right = b.maxX() - kClearance;
+  auto items = bar.buttonItemFrames();
+  if (auto back = bar.backButtonFrame())
+    items.emplace_back(nullptr, *back);
+  for (const auto& [item, frame] : items) {
+    if (frame.midX() < b.midX())
+      left = std::max(left, frame.maxX() + kClearance);
+    else
+      right = std::min(right, frame.minX() - kClearance);
+  }
+  width = std::min(width, std::max(0.0, right - left));
+  double x = std::clamp(b.midX() - width / 2, left, std::max(left, right - width));
+  return Rect(x, b.midY() - height / 2, width, height);
+}
+
+}  // namespace
+
+std::optional<Rect> navigationBarTitleFrame(const NavigationBar& bar) {
+  auto top = bar.topItem();
+  if (!top)
+    return std::nullopt;
+  if (top->titleView) {
+    Size s = top->titleView->bounds().size;
+    return fittedTitleFrame(bar, s.width, s.height);
+  }
+  if (top->title.empty())
+    return std::nullopt;
+  Size s = graphics::sizeWithAttributes(top->title, bar.titleTextAttributes());
+  return fittedTitleFrame(bar, s.width, s.height);
 }
 
 }  // namespace platform::ui

@@ -5,7 +5,6 @@
 
 #include "platform/foundation/date.h"
 #include "platform/foundation/date_formatter.h"
-#include "platform/foundation/device.h"
 #include "platform/graphics/image_context.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text.h"
@@ -15,16 +14,17 @@ namespace platform::ui {
 namespace {
 
 constexpr double kSideMargin = 6;
-constexpr int kSignalDots = 5;
-constexpr double kDotDiameter = 5.5;
-constexpr double kDotGap = 1;
 constexpr double kBatteryWidth = 24.5;
 constexpr double kBatteryHeight = 10;
 
-// The level shown: what the device reports while it watches its battery, full otherwise.
-double shownBatteryLevel() {
-  double level = Device::currentDevice()->batteryLevel();
-  return level < 0 ? 1.0 : std::clamp(level, 0.0, 1.0);
+std::function<PowerSupplyReading()>& batterySource() {
+  static std::function<PowerSupplyReading()> source;
+  return source;
+}
+
+PowerSupplyReading readBattery() {
+  const auto& source = batterySource();
+  return source ? source() : readPowerSupply();
 }
 
 // The solid background colour at a point of the view (its bounds' coordinates):
@@ -71,6 +71,10 @@ StatusBar::StatusBar(const Rect& frame) : View(frame) {
   setUserInteractionEnabled(false);
 }
 
+void StatusBar::setBatterySource(std::function<PowerSupplyReading()> source) {
+  batterySource() = std::move(source);
+}
+
 void StatusBar::setStyle(StatusBarStyle style) {
   if (style_ == style)
     return;
@@ -97,6 +101,7 @@ std::string StatusBar::timeText() const {
 }
 
 void StatusBar::updateTime() {
+  // The battery is read as the bar draws: once a minute, not for every frame.
   if (timeText() != shownTime_)
     setNeedsDisplay();
 }
@@ -112,21 +117,13 @@ void StatusBar::drawRect(const Rect&) {
   ctx->setFillColor(ink);
   ctx->setStrokeColor(ink);
 
-  // Signal: five dots, all full.
-  double x = kSideMargin;
-  for (int i = 0; i < kSignalDots; ++i) {
-    ctx->fillEllipseInRect(Rect(x, midY - kDotDiameter / 2, kDotDiameter, kDotDiameter));
-    x += kDotDiameter + kDotGap;
-  }
   graphics::TextAttributes small;
   small.font = graphics::Font::systemFontOfSize(12);
   small.foregroundColor = ink;
-  std::string carrier = "Carrier";
-  Size cs = graphics::sizeWithAttributes(carrier, small);
-  graphics::drawAtPoint(*ctx, carrier, Point{x + 3, midY - cs.height / 2}, small);
 
   // The time, centred.
   shownTime_ = timeText();
+  battery_ = readBattery();
   graphics::TextAttributes timeAttrs = small;
   timeAttrs.font = graphics::Font::boldSystemFontOfSize(12);
   Size ts = graphics::sizeWithAttributes(shownTime_, timeAttrs);
@@ -134,7 +131,9 @@ void StatusBar::drawRect(const Rect&) {
                         timeAttrs);
 
   // Battery: an outline with a nub, filled to the level, the percentage before it.
-  double level = shownBatteryLevel();
+  if (!battery_.hasBattery())
+    return;
+  double level = std::clamp(static_cast<double>(battery_.level), 0.0, 1.0);
   Rect body(b.maxX() - kSideMargin - 2 - kBatteryWidth, midY - kBatteryHeight / 2, kBatteryWidth,
             kBatteryHeight);
   ctx->setLineWidth(1);

@@ -1732,6 +1732,9 @@ void addLandscape(std::vector<Icon>& out) {
                  }});
   auto launch = [sky](Context& c) {
     sky(c);
+    // The tour's dark hills along the foot: the start screen's light try-out button lies there.
+    hills(c, 0.86, 0.015, Color::fromRgbHex(0x24453a));
+    hills(c, 0.91, 0.015, Color::fromRgbHex(0x16302a));
     Size s = c.size();
     double side = 64;
     Pen p(c, Rect((s.width - side) / 2, s.height * 0.3 - side / 2, side, side), 24);

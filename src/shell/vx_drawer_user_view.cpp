@@ -156,7 +156,8 @@ void VXDrawerUserView::styleUI() {
   if (auto blur = blurView.lock()) {
     blur->setDynamic(false);
     blur->setBlurRadius(70.0);
-    blur->setBlurTintColor(Color::clearColor());
+    // Darkened: the white name and totals stay readable over a light picture.
+    blur->setBlurTintColor(Color::white(0, 0.4));
   }
   for (const auto& label : {topUserStatsLabel.lock(), bottomUserStatsLabel.lock()})
     if (label)

@@ -28,9 +28,11 @@
 #include "src/rules/features/vx_feature_presentation_helper.h"
 #include "src/session/vx_gps_module.h"
 #include "src/shell/vx_app_shell.h"
+#include "src/shell/vx_login_background.h"
 #include "src/shell/vx_shell_pages.h"
 #include "src/shell/vx_tour_helper.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
+#include "src/uikit/controllers/vx_drawer_bar_button_item.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
@@ -215,21 +217,11 @@ void VXMasterViewController::createDrawer() {
 }
 
 std::shared_ptr<platform::ui::BarButtonItem> VXMasterViewController::makeDrawerButton(bool tinted) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  auto item = std::make_shared<platform::ui::BarButtonItem>();
-  std::shared_ptr<Image> image =
-      tinted ? imageNamed("ic_drawer", sheet->colorWhite().value_or(Color::whiteColor()))
-             : Image::imageNamed("ic_drawer");
-  if (image)
-    item->image = resizedImageWithSize(*image, sheet->navBarIconSize().value_or(Size{21, 21}));
-  item->style = platform::ui::BarButtonItemStyle::Plain;
-  item->accessibilityLabel = VXAccessibilityText("Menu");
   std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
-  item->action = [weak](platform::ui::BarButtonItem&) {
+  return VXMakeDrawerBarButtonItem(tinted, [weak] {
     if (auto self = weak.lock())
       self->onDrawerButtonTapped();
-  };
-  return item;
+  });
 }
 
 std::shared_ptr<const Image> VXMasterViewController::circleIcon(
@@ -903,14 +895,7 @@ VXMasterViewController::loginTryoutContentViewControllers() {
 }
 
 std::shared_ptr<platform::ui::View> VXMasterViewController::loginCustomBackgroundView() {
-  std::shared_ptr<platform::graphics::Image> image;
-  if (Tools::isIphone5())
-    image = platform::graphics::Image::imageNamed("LaunchImage-700-568h");
-  if (!image)
-    image = platform::graphics::Image::imageNamed("LaunchImage");
-  auto view = std::make_shared<platform::ui::ImageView>();
-  view->setImage(image);
-  return view;
+  return VXLoginLaunchImageBackgroundView();
 }
 
 // --- events --------------------------------------------------------------------------------

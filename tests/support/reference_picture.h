@@ -3,25 +3,122 @@
 // Pictures compared with reference PNGs in tests/data/<folder>/, each channel
 // within a tolerance. KV_UPDATE_REFERENCES=1 writes the references instead; a
 // mismatch writes the actual picture to the test's temp folder.
+//
+// Every picture of a view (looksLike) or of the screen (a picture as large as the
+// windows shown) is also checked for readable text that fits (text_check.h). A
+// finding fails the picture unless tests/data/known_text_findings.txt lists it;
+// KV_UPDATE_TEXT_FINDINGS=1 adds new findings to that list instead.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/image_io.h"
 #include "platform/ui/render.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_check.h"
 
 namespace kv::test {
 
-inline ::testing::AssertionResult matchesReference(const platform::graphics::Bitmap& actual,
-                                                   const std::string& folder,
-                                                   const std::string& name,
-                                                   int tolerance = 3) {
+// The view a picture being compared shows; null: the windows shown.
+inline const platform::ui::View*& pictureSubject() {
+  static const platform::ui::View* subject = nullptr;
+  return subject;
+}
+
+// The findings on a picture of the screen: the key window and the windows above it
+// (or the topmost window) that the picture's size fits.
+inline std::vector<TextFinding> screenTextFindings(const platform::graphics::Bitmap& picture) {
+  if (const auto* subject = pictureSubject())
+    return textFindings(*subject, picture);
+  std::vector<platform::ui::Window*> fitting;
+  for (auto* w : platform::ui::Window::windows()) {
+    const auto b = w->bounds();
+    if (b.width() <= 0 || w->frame().minX() != 0 || w->frame().minY() != 0)
+      continue;
+    const double scale = picture.width() / b.width();
+    if (std::abs(b.height() * scale - picture.height()) <= 1.5)
+      fitting.push_back(w);
+  }
+  if (fitting.empty())
+    return {};
+  auto* key = platform::ui::Window::keyWindow();
+  std::vector<TextFinding> found;
+  for (auto* w : fitting) {
+    bool shown = key && std::find(fitting.begin(), fitting.end(), key) != fitting.end()
+                     ? (w == key || w->windowLevel() > key->windowLevel())
+                     : w == fitting.back();
+    if (!shown)
+      continue;
+    auto more = textFindings(*w, picture);
+    found.insert(found.end(), more.begin(), more.end());
+  }
+  return found;
+}
+
+inline std::string knownFindingsPath() {
+  return (testDataDir() / "known_text_findings.txt").string();
+}
+
+inline std::string escapedText(std::string text) {
+  std::string out;
+  for (char c : text)
+    out += c == '\n' ? std::string("\\n") : c == '\t' ? std::string(" ") : std::string(1, c);
+  return out;
+}
+
+// Lines "<folder>/<name>\t<kind>\t<text>"; '#' starts a comment.
+inline std::set<std::string> knownTextFindings() {
+  std::set<std::string> known;
+  std::ifstream in(knownFindingsPath());
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#')
+      known.insert(line);
+  return known;
+}
+
+inline ::testing::AssertionResult textReadsAndFits(const platform::graphics::Bitmap& picture,
+                                                   const std::string& picturePath) {
+  const auto known = knownTextFindings();
+  std::set<std::string> fresh;
+  std::string message;
+  for (const auto& f : screenTextFindings(picture)) {
+    std::string line = picturePath + "\t" + f.kind + "\t" + escapedText(f.text);
+    if (known.count(line) || !fresh.insert(line).second)
+      continue;
+    message += "\n  " + f.kind + " \"" + f.text + "\": " + f.detail;
+  }
+  if (fresh.empty())
+    return ::testing::AssertionSuccess();
+  if (std::getenv("KV_UPDATE_TEXT_FINDINGS")) {
+    std::string lines;
+    for (const auto& line : fresh)
+      lines += line + "\n";
+    // One append per picture: test programs running side by side add whole lines.
+    int fd = ::open(knownFindingsPath().c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd >= 0) {
+      (void)!::write(fd, lines.data(), lines.size());
+      ::close(fd);
+    }
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "text on " << picturePath << " is hard to read or does not fit:" << message;
+}
+
+inline ::testing::AssertionResult matchesPixels(const platform::graphics::Bitmap& actual,
+                                                const std::string& folder,
+                                                const std::string& name,
+                                                int tolerance) {
   std::string path = (testDataDir() / folder / name).string();
   if (std::getenv("KV_UPDATE_REFERENCES")) {
     auto st = platform::ui::writePng(actual, path);
@@ -50,11 +147,22 @@ inline ::testing::AssertionResult matchesReference(const platform::graphics::Bit
               c = '_';
           std::string written = ::testing::TempDir() + "/" + flat;
           (void)platform::ui::writePng(actual, written);
-          return ::testing::AssertionFailure() << "pixel " << x << "," << y
-                                               << " differs (actual written to " << written << ")";
+          return ::testing::AssertionFailure()
+                 << "pixel " << x << "," << y << " differs (actual written to " << written << ")";
         }
       }
   return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult matchesReference(const platform::graphics::Bitmap& actual,
+                                                   const std::string& folder,
+                                                   const std::string& name,
+                                                   int tolerance = 3) {
+  auto pixels = matchesPixels(actual, folder, name, tolerance);
+  auto text = textReadsAndFits(actual, folder.empty() ? name : folder + "/" + name);
+  if (!pixels)
+    return text ? pixels : pixels << "; " << text.message();
+  return text;
 }
 
 // Picture of a view alone, laid out, at `scale` (0: the screen's), compared with
@@ -68,7 +176,10 @@ inline ::testing::AssertionResult looksLike(platform::ui::View& view,
   auto image = view.snapshotImage(scale);
   if (!image)
     return ::testing::AssertionFailure() << "no picture of the view";
-  return matchesReference(image->bitmap(), folder, name, tolerance);
+  pictureSubject() = &view;
+  auto result = matchesReference(image->bitmap(), folder, name, tolerance);
+  pictureSubject() = nullptr;
+  return result;
 }
 
 // What the screen shows at `scale`: the window, then the windows above it (alerts and action

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   // of its own, so it keeps the parent's.
   bool deathTestChild = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0) deathTestChild = true;
+    if (std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0)
+      deathTestChild = true;
   }
   testing::InitGoogleTest(&argc, argv);
   std::optional<kv::test::TempDir> home;
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     if (!ec)
       setenv("TMPDIR", tmp.c_str(), 1);
   }
+  // The machine's battery stays out of status bars drawn in tests (a folder with no supply).
+  if (!std::getenv("KESTRAVON_POWER_SUPPLY"))
+    setenv("KESTRAVON_POWER_SUPPLY",
+           (std::filesystem::path(std::getenv("KESTRAVON_HOME")) / "no-power-supply").c_str(), 1);
   // A main-thread call from another thread fails the running test.
   kv::test::failTestsOnThreadChecks();
   return RUN_ALL_TESTS();

@@ -395,7 +395,8 @@ std::shared_ptr<Label> TableViewHeaderFooterView::textLabel() {
   if (!textLabel_) {
     textLabel_ = std::make_shared<Label>();
     textLabel_->setFont(graphics::Font::systemFontOfSize(14));
-    textLabel_->setTextColor(Color::rgba(0.43, 0.43, 0.45));
+    // A shade darker than the phone's: it reads at 4.5:1 on the apps' grey grounds too.
+    textLabel_->setTextColor(Color::rgba(0.38, 0.38, 0.4));
     contentView_->addSubview(textLabel_);
     setNeedsLayout();
   }

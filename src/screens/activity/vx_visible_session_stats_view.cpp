@@ -217,6 +217,9 @@ void VXVisibleSessionStatsView::layoutSubviews() {
   leftHairlineView->setFrame(Rect(third, mainH + (subH - hairlineH) / 2, 1, hairlineH));
   rightHairlineView->setFrame(Rect(w - third, mainH + (subH - hairlineH) / 2, 1, hairlineH));
   bottomHairlineView->setFrame(Rect(0, h - 1, w, 1));
+  // A sub-value's title carries its unit only where it fits the label's width, known
+  // only now: before the first layout it had none.
+  updateSessionStatsUI();
 }
 
 void VXVisibleSessionStatsView::setupWithValues(const VXSessionStatMap& values) {

@@ -28,6 +28,24 @@ using platform::ui::View;
 
 namespace {
 
+// White where it reads on the zone's colour, else near-black: the lighter zones (yellow,
+// greens, light blue) are too light for white text.
+double relativeLuminance(const Color& c) {
+  auto channel = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const auto rgba = c.rgbaComponents();
+  return 0.2126 * channel(rgba.r) + 0.7152 * channel(rgba.g) + 0.0722 * channel(rgba.b);
+}
+
+Color zoneTitleColorOn(const Color& background) {
+  const double l = relativeLuminance(background);
+  const Color dark = Color::white(0.1);
+  const double onWhite = 1.05 / (l + 0.05);
+  const double onDark = (l + 0.05) / (relativeLuminance(dark) + 0.05);
+  return onWhite >= 4.5 || onWhite >= onDark ? Color::whiteColor() : dark;
+}
+
 // What a user without a stored resting rate shows.
 constexpr std::int32_t kZoneDefaultRestingRate = 75;
 
@@ -555,7 +573,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
   label->setText(heartRateZones.count(zone) ? heartRateZones[zone] : std::string());
   if (auto h2 = zoneSheet()->fontH2())
     label->setFont(h2->font());
-  label->setTextColor(white);
+  label->setTextColor(zoneTitleColorOn(colorForHeartRateZone(zone)));
   label->setNumberOfLines(1);
   cell->setBackgroundColor(colorForHeartRateZone(zone));
   if (section == 0) {

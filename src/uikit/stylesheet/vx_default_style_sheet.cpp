@@ -155,7 +155,8 @@ Col VXDefaultStyleSheet::fontColorBlueDark() const { return VXStyleRGB(63, 64, 6
 Col VXDefaultStyleSheet::fontColorOrange() const { return VXStyleRGB(254, 194, 44); }
 Col VXDefaultStyleSheet::fontColorRed() const { return VXStyleRGB(209, 41, 61); }
 Col VXDefaultStyleSheet::fontColorGreyLight() const { return VXStyleRGB(195, 198, 202); }
-Col VXDefaultStyleSheet::fontColorGrey() const { return VXStyleRGB(132, 134, 137); }
+// Darker than the phone's grey: secondary text reads at 4.5:1 on the main background too.
+Col VXDefaultStyleSheet::fontColorGrey() const { return VXStyleRGB(98, 101, 104); }
 Col VXDefaultStyleSheet::fontColorGreyDark() const { return VXStyleRGB(66, 69, 72); }
 Col VXDefaultStyleSheet::fontColorBlack() const { return VXStyleRGB(0, 0, 0); }
 Col VXDefaultStyleSheet::fontColorWhite() const { return VXStyleRGB(255, 255, 255); }

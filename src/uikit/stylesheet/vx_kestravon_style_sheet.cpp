@@ -46,6 +46,8 @@ void VXKestravonStyleSheet::styleUIAppearances() {
   nav.titleTextAttributes = title;
   Toolbar::appearance().barTintColor = tintColor();
   Toolbar::appearanceWhenContainedIn("VXBlurView").noBarTint = true;
+  // The drawer's backdrop is a toolbar: a light panel under its dark titles, not a blue one.
+  Toolbar::appearanceWhenContainedIn("VXDrawerViewController").noBarTint = true;
   platform::ui::NavigationController::setDefaultPreferredStatusBarStyle(
       platform::ui::StatusBarStyle::LightContent);
 }
@@ -69,8 +71,9 @@ Fnt VXKestravonStyleSheet::loginLoginButtonFont() const { return font(3, 2, Colo
 Fnt VXKestravonStyleSheet::loginRegisterButtonFont() const {
   return font(3, 2, fontColorGreyDark());
 }
+// Light: the button lies on the dark foot of the tour and of the launch picture.
 Fnt VXKestravonStyleSheet::loginTryoutButtonFont() const {
-  return font(3, 2, Color::white(0, 0.4));
+  return font(3, 2, Color::white(1, 0.8));
 }
 
 // Cross promotion.

@@ -373,6 +373,39 @@ TEST_F(BarsTest, StatusBarShowsTheTimeAndRedrawsEachMinute) {
   TimeZone::setDefault(std::nullopt);
 }
 
+// A desktop has no carrier: the bar's left side stays empty, and the battery shows
+// only where the machine has one.
+TEST_F(BarsTest, StatusBarShowsTheMachinesBatteryAndNoCarrier) {
+  auto screen = std::make_shared<ViewController>();
+  screen->view()->setBackgroundColor(Color::whiteColor());
+  show(screen);
+  auto inkIn = [](const graphics::Bitmap& frame, int fromX, int toX) {
+    int dark = 0;
+    for (int x = fromX; x < toX; ++x)
+      for (int y = 0; y < 40; ++y)
+        dark += graphics::redOf(frame.pixel(x, y)) < 128;
+    return dark;
+  };
+  struct Case {
+    const char* name;
+    PowerSupplyReading reading;
+    bool batteryShown;
+  };
+  for (const Case& c : {Case{"no battery", {}, false},
+                        Case{"a battery at 57 %", {0.57f, BatteryState::Unplugged}, true}}) {
+    SCOPED_TRACE(c.name);
+    StatusBar::setBatterySource([&] { return c.reading; });
+    auto bar = Application::shared().statusBar();
+    bar->setNeedsDisplay();
+    ScreenCompositor compositor;
+    compositor.render();
+    EXPECT_EQ(bar->battery(), c.reading);
+    EXPECT_EQ(inkIn(compositor.bitmap(), 0, 250), 0);  // no signal, no carrier
+    EXPECT_EQ(inkIn(compositor.bitmap(), 600, 750) > 40, c.batteryShown);
+  }
+  StatusBar::setBatterySource(nullptr);
+}
+
 // A window whose screens set no style still shows the bar: the default style
 // takes the ink that fits what lies under the bar, and an explicit light style
 // stays light.

@@ -25,6 +25,7 @@
 #include "src/metrics/splits/vx_split_calculator_model.h"
 #include "src/session/vx_gps_notifications.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/maps/maps_test_util.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_image.h"
@@ -73,9 +74,9 @@ class MapScreenTest : public maps_test::MapsTest {
   static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   MapScreenTest() {
     ui::Screen::mainScreen().setSize({320, 480});
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
   }
-  ~MapScreenTest() override { VXStyleSheet::setGlobalStyleSheet(nullptr); }
+  ~MapScreenTest() override { kv::test::dropAppAppearance(); }
 
   std::shared_ptr<VXMapViewController> screen(int usage) {
     auto c = VXMapViewController::initForUsage(usage);

@@ -153,7 +153,7 @@ TEST(PowerSupplyReader, ParsesCapacityAndStatus) {
                                          {"", "Discharging", std::nullopt, S::Unknown},
                                          {"99999999999999999999", "Full", std::nullopt, S::Unknown},
                                          {"4 2", "Full", std::nullopt, S::Unknown}}) {
-    auto reading = VXPowerSupplyReader::parse(c.capacity, c.status);
+    auto reading = platform::parsePowerSupply(c.capacity, c.status);
     ASSERT_EQ(reading.has_value(), c.level.has_value()) << c.capacity;
     if (reading) {
       EXPECT_FLOAT_EQ(reading->level, *c.level);

@@ -19,6 +19,7 @@
 #include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/sharing/share_session_fixture.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
@@ -45,7 +46,7 @@ class NewsfeedTest : public ShareSessionTest {
   void SetUp() override {
     ShareSessionTest::SetUp();
     platform::HTTPCookieStorage::shared().removeAllCookies();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     users->setSharedInstance(users);
     reachability = std::make_shared<VXInternetReachabilityModule>();
     reachability->setSharedInstance(reachability);
@@ -80,7 +81,7 @@ class NewsfeedTest : public ShareSessionTest {
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     platform::RunLoop::main().runUntilIdle();
     platform::ui::NavigationBar::appearanceProxies().reset();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
     platform::Locale::overrideCurrent(std::nullopt);
     reachability->setSharedInstance(nullptr);
@@ -96,7 +97,8 @@ class NewsfeedTest : public ShareSessionTest {
     screen = std::dynamic_pointer_cast<VXNewsfeedMainViewController>(
         VXMakeNewsfeedScreen(pages, true, [this] { ++loginSectionOpened; }));
     window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));
-    window->setRootViewController(std::make_shared<platform::ui::NavigationController>(screen));
+    // As the drawer shows the section: its bar carries the drawer button.
+    window->setRootViewController(kv::test::inDrawerSectionBars(screen, false));
     window->makeKeyAndVisible();
     platform::ui::Application::shared().setDelegateWindow(window);
     settle();

@@ -25,6 +25,7 @@
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_text_view.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/sharing/fake_share_screen.h"
 #include "tests/src/sharing/share_session_fixture.h"
 #include "tests/support/bundled_fonts.h"
@@ -103,7 +104,7 @@ class ShareScreenTest : public ShareSessionTest {
     VXSFacebookKit::setShared(namedKit);
     VXRuleEngine::resetDefaultEngine();
     removeRuleStoreFiles();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     VXSocialLoginProvider::setSharedProvider(logins);
     VXRegisterShareScreen();
     handler->setDelegate(shareDelegate);
@@ -125,7 +126,7 @@ class ShareScreenTest : public ShareSessionTest {
     VXShareHandler::setShareScreenFactory(nullptr);
     VXSocialLoginProvider::setSharedProvider(nullptr);
     platform::ui::NavigationBar::appearanceProxies().reset();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
     platform::Locale::overrideCurrent(std::nullopt);
     VXRuleEngine::resetDefaultEngine();

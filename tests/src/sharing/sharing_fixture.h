@@ -20,6 +20,7 @@
 #include "src/sharing/social/vxs_logins.h"
 #include "src/sharing/social/vxs_post.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/sharing/fake_facebook_kit.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
@@ -124,12 +125,12 @@ class SharingPicturesTest : public Fixture, public ::testing::WithParamInterface
   static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
   void SetUp() override {
     Fixture::SetUp();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     useGerman(GetParam());
   }
   void TearDown() override {
     Fixture::TearDown();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     useGerman(false);
   }
   static void useGerman(bool german) {

@@ -131,7 +131,7 @@ TEST_F(StyleSheetTest, DerivedValuesFollowAnOverride) {
        }}};
   for (auto& c : colours) {
     EXPECT_EQ(c.read(red), Color::redColor()) << c.name;
-    EXPECT_EQ(c.read(plain), VXStyleRGB(132, 134, 137)) << c.name;
+    EXPECT_EQ(c.read(plain), VXStyleRGB(98, 101, 104)) << c.name;
   }
 }
 

@@ -16,18 +16,20 @@
 #include "platform/ui/window.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
 
 namespace kv::test {
 
-// A virtual clock, the bundled fonts, the app's sheet installed; afterwards the
-// run loop runs out, the shared UI state goes back as it was.
+// A virtual clock, the bundled fonts, the app's sheet and bars' look as the app
+// applies them at start-up; afterwards the run loop runs out, the shared UI state
+// goes back as it was.
 class UikitTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void SetUp() override {
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
   }
   void TearDown() override {
     if (window) {
@@ -38,10 +40,7 @@ class UikitTest : public ::testing::Test {
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     settle();
     VXDynamicBlurScheduler::sharedInstance().reset();
-    platform::ui::NavigationBar::appearanceProxies().reset();
-    platform::ui::Toolbar::appearanceProxies().reset();
-    platform::ui::NavigationController::setDefaultPreferredStatusBarStyle(std::nullopt);
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     settle();
   }
   // Runs posted work and every deadline of the next few virtual minutes.

@@ -19,6 +19,7 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/uikit/readymade/vx_web_image_cache.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/routes/route_module_fixture.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
@@ -32,7 +33,7 @@ class RoutesScreensTest : public RouteModuleTest {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void SetUp() override {
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     // The maps draw no tiles: no tile server is asked.
     platform::map_settings::setBaseTemplateOverride("");
     platform::maps::TileLoader::shared().reset();
@@ -53,7 +54,7 @@ class RoutesScreensTest : public RouteModuleTest {
     clearDefaults();
     platform::maps::TileLoader::shared().reset();
     platform::ui::NavigationBar::appearanceProxies().reset();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
   }
   void show(const std::shared_ptr<platform::ui::ViewController>& root) {
     window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));

@@ -30,6 +30,7 @@
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/screens/activity/activity_fixture.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/recording_activity_shell.h"
@@ -91,10 +92,8 @@ class ActivityScreenTest : public ActivityTest {
     std::error_code ec;
     std::filesystem::remove(
         std::filesystem::path(platform::documentsDirectory()) / kVisibleSessionStatsPlist, ec);
-    auto sheet = std::make_shared<VXKestravonStyleSheet>();
-    VXStyleSheet::setGlobalStyleSheet(sheet);
-    // The bars' look, as the app sets it at launch.
-    sheet->styleUIAppearances();
+    // The style sheet and the bars' look, as the app sets them at launch.
+    kv::test::useAppAppearance();
     VXActivityServices::setShell(shell);
     // Every test starts from a fresh rule store, and the first-use prompts stay away unless a
     // test asks for them: the overlay slot is taken.
@@ -126,7 +125,7 @@ class ActivityScreenTest : public ActivityTest {
     platform::ui::Toolbar::appearanceProxies().reset();
     VXActivityServices::setShell({});
     ActivityTest::TearDown();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
   }
   void settle(double limitSeconds = 60) {
     auto& loop = platform::RunLoop::main();

@@ -15,6 +15,7 @@
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/screens/activity/vx_widget_handler.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/screens/activity/activity_fixture.h"
 #include "tests/support/bundled_fonts.h"
 
@@ -36,7 +37,7 @@ class LiveValuesTest : public ActivityTest {
   static void SetUpTestSuite() { ASSERT_TRUE(kv::test::useBundledFonts()); }
   void SetUp() override {
     ActivityTest::SetUp();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     VXSettings::settings()->set(settings::isMetric, true);
     std::error_code ec;
     fs::remove(layoutPath(), ec);
@@ -46,7 +47,7 @@ class LiveValuesTest : public ActivityTest {
     visible.reset();
     picker.reset();
     ActivityTest::TearDown();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
   }
   static fs::path layoutPath() {
     return fs::path(platform::documentsDirectory()) / kVisibleSessionStatsPlist;

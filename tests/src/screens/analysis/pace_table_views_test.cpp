@@ -8,6 +8,7 @@
 #include "src/screens/analysis/vx_pace_table_views.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/screens/sessiondetail/sessiondetail_fixture.h"
 
 using platform::graphics::Color;
@@ -20,11 +21,11 @@ class PaceTableViewsTest : public SessionDetailTest {
  protected:
   void SetUp() override {
     SessionDetailTest::SetUp();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     VXRegisterPaceTableNibs();
   }
   void TearDown() override {
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     SessionDetailTest::TearDown();
   }
   template <typename Cell>

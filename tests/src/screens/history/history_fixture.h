@@ -32,6 +32,7 @@
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/session/sync_fixture.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
@@ -51,7 +52,7 @@ class HistoryTest : public SessionSyncTest {
     platform::RunLoop::main().runUntilIdle();
     VXRuleEngine::resetDefaultEngine();
     removeRuleStoreFiles();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     sync->setSharedInstance(sync);
     users->setSharedInstance(users);
     platform::TimeZone::setDefault(*platform::TimeZone::named("UTC"));
@@ -70,7 +71,7 @@ class HistoryTest : public SessionSyncTest {
     users->setSharedInstance(nullptr);
     platform::ui::NavigationBar::appearanceProxies().reset();
     VXDynamicBlurScheduler::sharedInstance().reset();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
     platform::Locale::overrideCurrent(std::nullopt);
     platform::TimeZone::setDefault(std::nullopt);

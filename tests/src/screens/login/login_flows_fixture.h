@@ -9,6 +9,7 @@
 #include "src/screens/login/vx_main_login_view_controller.h"
 #include "src/screens/login/vx_profile_form.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/user/login/login_fixture.h"
 #include "tests/support/bundled_fonts.h"
 
@@ -20,7 +21,7 @@ class LoginFlowsTest : public LoginControllerTest {
   void SetUp() override {
     LoginControllerTest::SetUp();
     ASSERT_TRUE(useBundledFonts());
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     VXLoginScreenFactory::setSharedFactory(nullptr);
     VXRegisterLoginScreens();
     VXMainLoginViewController::resetFirstAppearanceForTesting();
@@ -31,7 +32,7 @@ class LoginFlowsTest : public LoginControllerTest {
     settle();
     LoginControllerTest::TearDown();
     VXUnregisterLoginScreens();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
   }
   std::shared_ptr<VXMainLoginViewController> presentStartScreen() {
     auto nav = controller->loginView();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/locale.h"
 #include "platform/ui/render.h"
+#include "src/shell/vx_login_background.h"
 #include "src/shell/vx_tour_helper.h"
 #include "tests/src/screens/login/login_flows_fixture.h"
 #include "tests/src/screens/login/login_screens_fixture.h"
@@ -9,9 +10,12 @@
 namespace kv::test {
 namespace {
 
-// The app's own try-out pages.
+// The app's own try-out pages and background, as the root controller gives them.
 class AdvantagePagesStrategy : public ScriptedStartStrategy {
  public:
+  std::shared_ptr<platform::ui::View> loginCustomBackgroundView() override {
+    return VXLoginLaunchImageBackgroundView();
+  }
   std::optional<std::vector<std::shared_ptr<platform::ui::View>>> loginTryoutContentViews()
       override {
     return VXTourHelper::loginTryoutContentViews();

@@ -22,6 +22,7 @@
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/session/sync_fixture.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
@@ -51,7 +52,7 @@ class AfterSessionTest : public SessionSyncTest {
     platform::RunLoop::main().runUntilIdle();
     VXRuleEngine::resetDefaultEngine();
     removeRuleStoreFiles();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     VXRegisterSessionDetailNibs();
     sync->setSharedInstance(sync);
     VXSettings::settings()->set(settings::isMetric, true);
@@ -70,7 +71,7 @@ class AfterSessionTest : public SessionSyncTest {
     platform::RunLoop::main().runUntilIdle();
     sync->setSharedInstance(nullptr);
     platform::ui::NavigationBar::appearanceProxies().reset();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
     platform::Locale::overrideCurrent(std::nullopt);
     VXRuleEngine::resetDefaultEngine();

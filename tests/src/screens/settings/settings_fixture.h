@@ -33,6 +33,7 @@
 #include "src/sharing/social/vxs_logins.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/sharing/fake_facebook_kit.h"
 #include "tests/src/user/user_module_fixture.h"
 #include "tests/support/bundled_fonts.h"
@@ -56,10 +57,8 @@ class SettingsScreenTest : public UserModuleTest {
     VXSettings::settings()->set(settings::isMetric, true);
     VXSettings::settings()->set(settings::weightUnit, std::uint64_t{0});
     VXSettings::settings()->set(settings::isCelsius, true);
-    auto sheet = std::make_shared<VXKestravonStyleSheet>();
-    VXStyleSheet::setGlobalStyleSheet(sheet);
-    // The bars' look, as the app sets it at launch.
-    sheet->styleUIAppearances();
+    // The style sheet and the bars' look, as the app sets them at launch.
+    kv::test::useAppAppearance();
     VXRegisterSettingsScreens();
     VXRegisterSettingsScreens2();
     VXSettingsMainViewController::setEnvironment(
@@ -128,7 +127,7 @@ class SettingsScreenTest : public UserModuleTest {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->removeObjectForKey("AppleLanguages");
     platform::Locale::overrideCurrent(std::nullopt);
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     UserModuleTest::TearDown();
   }
 

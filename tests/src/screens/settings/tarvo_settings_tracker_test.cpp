@@ -12,6 +12,7 @@
 #include "src/tracker/tarvo/vx_tarvo_protocol.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/tracker/modules/tarvo_module_fixture.h"
 #include "tests/support/bundled_fonts.h"
 
@@ -25,7 +26,7 @@ class TarvoSettingsTrackerTest : public TarvoModuleTest {
   static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
   void SetUp() override {
     TarvoModuleTest::SetUp();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     VXRegisterSettingsScreens2();
     VXSettingsTarvoEnvironment environment;
     environment.isBTLESupported = [] { return true; };
@@ -47,7 +48,7 @@ class TarvoSettingsTrackerTest : public TarvoModuleTest {
     window.reset();
     pump(0.5);
     VXSettingsTarvoViewController::setEnvironment({});
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     TarvoModuleTest::TearDown();
   }
   std::shared_ptr<VXSettingsTarvoViewController> showTarvo() {

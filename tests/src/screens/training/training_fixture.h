@@ -26,6 +26,7 @@
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/workouts/vx_workout_helper.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/workouts/workout_fixture.h"
 #include "tests/support/bar_taps.h"
 #include "tests/support/bundled_fonts.h"
@@ -56,7 +57,7 @@ class TrainingScreenTest : public WorkoutTest {
   void SetUp() override {
     WorkoutTest::SetUp();
     VXWorkoutModule::setupDefaultSettingsValue();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     VXSessionStartHandlerInterface::setSharedInstance(startHandler);
   }
   void TearDown() override {
@@ -73,7 +74,7 @@ class TrainingScreenTest : public WorkoutTest {
     // The workout texts' formatters are kept for the process; they follow the language anew.
     VXWorkoutHelper::sharedInstance()->clearFormatterCache();
     VXSessionStartHandlerInterface::setSharedInstance(nullptr);
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     WorkoutTest::TearDown();
   }
 

@@ -14,6 +14,7 @@
 #include "src/user/partners/vx_partner_accounts_view_controller.h"
 #include "src/user/partners/vx_partner_cells.h"
 #include "src/user/partners/vx_partner_support_view_controller.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/user/partners/partners_fixture.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/idle_probe.h"
@@ -48,7 +49,7 @@ class PartnerScreenTest : public PartnersTest {
   void SetUp() override {
     PartnersTest::SetUp();
     makeLogos();
-    VXStyleSheet::setGlobalStyleSheet(std::make_shared<VXKestravonStyleSheet>());
+    kv::test::useAppAppearance();
     screen = VXPartnerAccountsViewController::create();
     nav = std::make_shared<platform::ui::NavigationController>(screen);
     observers.push_back(platform::NotificationCenter::defaultCenter().addObserver(
@@ -68,7 +69,7 @@ class PartnerScreenTest : public PartnersTest {
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     settle();
     window.reset();
-    VXStyleSheet::setGlobalStyleSheet(nullptr);
+    kv::test::dropAppAppearance();
     platform::Bundle::setMainBundle(nullptr);
     platform::graphics::Image::clearNamedImageCache();
     PartnersTest::TearDown();

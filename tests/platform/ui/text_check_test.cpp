@@ -1,0 +1,139 @@
+// The pictures' check of readable text that fits (tests/support/text_check.h):
+// planted faults are found, sound text passes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/bar_items.h"
+#include "platform/ui/controls/bar_button_items.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_bar_title.h"
+#include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/text_check.h"
+
+namespace platform::ui {
+namespace {
+
+struct TextCheckTest : test::UiTest {
+  std::shared_ptr<View> root = std::make_shared<View>(Rect(0, 0, 320, 200));
+  TextCheckTest() { root->setBackgroundColor(Color::whiteColor()); }
+
+  std::shared_ptr<Label> label(const std::string& text, Rect frame, Color color, double size = 15) {
+    auto l = std::make_shared<Label>(frame);
+    l->setText(text);
+    l->setTextColor(color);
+    l->setFont(graphics::Font::systemFontOfSize(size));
+    root->addSubview(l);
+    return l;
+  }
+  std::vector<std::string> findings() {
+    root->layoutIfNeeded();
+    auto picture = root->snapshotImage(2);
+    std::vector<std::string> out;
+    for (const auto& f : kv::test::textFindings(*root, picture->bitmap()))
+      out.push_back(f.kind + " " + f.text);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(TextCheckTest, FindsTextThatIsHardToReadOrDoesNotFit) {
+  struct Case {
+    const char* name;
+    std::function<void(TextCheckTest&)> plant;
+    std::vector<std::string> expected;
+  };
+  const Color lightGrey = Color::white(0.8), midGrey = Color::white(0.55);
+  const Case cases[] = {
+      {"dark text on white",
+       [](TextCheckTest& t) { t.label("Distance", Rect(10, 10, 200, 30), Color::white(0.2)); },
+       {}},
+      {"light grey on white",
+       [&](TextCheckTest& t) { t.label("Remind me later", Rect(10, 10, 200, 30), lightGrey); },
+       {"contrast Remind me later"}},
+      {"white at alpha 0.3 on white",
+       [](TextCheckTest& t) { t.label("Faint", Rect(10, 10, 200, 30), Color::white(0, 0.3)); },
+       {"contrast Faint"}},
+      // About 3.5:1: enough for large text, too little for body text.
+      {"mid grey, large",
+       [&](TextCheckTest& t) { t.label("Big", Rect(10, 10, 200, 40), midGrey, 20); },
+       {}},
+      {"mid grey, body",
+       [&](TextCheckTest& t) { t.label("Small", Rect(10, 10, 200, 30), midGrey, 13); },
+       {"contrast Small"}},
+      {"white on a dark panel",
+       [](TextCheckTest& t) {
+         auto panel = std::make_shared<View>(Rect(0, 0, 320, 100));
+         panel->setBackgroundColor(Color::rgba(0.1, 0.2, 0.4));
+         t.root->addSubview(panel);
+         t.label("On blue", Rect(10, 10, 200, 30), Color::whiteColor());
+       },
+       {}},
+      {"too wide for its frame",
+       [](TextCheckTest& t) {
+         t.label("Herzfrequenzzonen", Rect(10, 10, 60, 30), Color::blackColor());
+       },
+       {"cut Herzfrequenzzonen"}},
+      {"running into a neighbour",
+       [](TextCheckTest& t) {
+         auto a = t.label("Left text", Rect(10, 10, 200, 30), Color::blackColor());
+         a->setTextAlignment(graphics::TextAlignment::Left);
+         auto b = t.label("Right", Rect(40, 10, 100, 30), Color::blackColor());
+       },
+       {"overlap Left text"}},
+      {"text under a panel drawn over it is not read",
+       [&](TextCheckTest& t) {
+         t.label("Behind", Rect(10, 10, 200, 30), lightGrey);
+         auto panel = std::make_shared<View>(Rect(0, 0, 150, 100));
+         panel->setBackgroundColor(Color::white(0.95));
+         t.root->addSubview(panel);
+       },
+       {}},
+      {"hidden text is not read",
+       [&](TextCheckTest& t) {
+         t.label("Hidden", Rect(10, 10, 200, 30), lightGrey)->setHidden(true);
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& sub : std::vector<std::shared_ptr<View>>(root->subviews()))
+      sub->removeFromSuperview();
+    c.plant(*this);
+    EXPECT_EQ(findings(), c.expected);
+  }
+}
+
+// A bar's title keeps clear of its items: too long for the room between them, it is
+// cut short there instead of running into them, and the check says it is cut.
+TEST_F(TextCheckTest, BarTitlesKeepClearOfTheirItems) {
+  auto bar = std::make_shared<NavigationBar>(Rect(0, 20, 320, 44));
+  bar->setItemTintColor(Color::blackColor());
+  root->addSubview(bar);
+  auto item = std::make_shared<NavigationItem>();
+  item->title = "Herzfrequenzzonen und Bereiche";
+  auto reset = std::make_shared<BarButtonItem>();
+  reset->title = "Zurücksetzen";
+  item->rightBarButtonItems = {reset};
+  bar->setItems({item});
+  bar->layoutIfNeeded();
+  auto title = navigationBarTitleFrame(*bar);
+  ASSERT_TRUE(title);
+  auto frames = bar->buttonItemFrames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_LE(title->maxX(), frames[0].second.minX());
+  EXPECT_EQ(findings(), (std::vector<std::string>{"cut Herzfrequenzzonen und Bereiche"}));
+  // A short title stays centred on the bar.
+  item->title = "Zonen";
+  bar->setNeedsLayout();
+  EXPECT_DOUBLE_EQ(navigationBarTitleFrame(*bar)->midX(), 160);
+  EXPECT_EQ(findings(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace platform::ui
