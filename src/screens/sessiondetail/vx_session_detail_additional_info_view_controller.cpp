@@ -47,6 +47,11 @@
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
+// GCC 12 reports moves of Value's variant as possibly uninitialized (a known false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 using platform::Value;
 using platform::graphics::Color;
 using platform::graphics::EdgeInsets;
@@ -71,7 +76,7 @@ void pageLog(const std::string& message) {
   std::fprintf(stderr, "pictures page: %s\n", message.c_str());
 }
 
-double screenWidth() {
+double mainScreenWidth() {
   return platform::ui::Screen::mainScreen().bounds().size.width;
 }
 
@@ -163,7 +168,7 @@ void Page::viewDidLoad() {
   auto settings = VXSettings::settings();
   temperatureFormatter_ = std::make_shared<VXTemperatureFormatter>(
       1, settings->get(settings::isCelsius), platform::Locale::current(), true);
-  picturesView_->setFrame(Rect(0, 0, screenWidth(), kStripHeight));
+  picturesView_->setFrame(Rect(0, 0, mainScreenWidth(), kStripHeight));
   VXParallaxEffect::addParallaxBackgroundView(*collectionView_, picturesView_, kStripHeight,
                                               Tools::screenHeight(),
                                               VXParallaxAdjustmentModeStretchCentered);
@@ -187,7 +192,7 @@ void Page::viewDidLoad() {
   collectionView_->registerClassForSupplementaryViewOfKind<VXParallaxCollectionViewHeader>(
       platform::ui::kCollectionElementKindSectionHeader, "VXParallaxCollectionViewHeader");
   collectionView_->reloadData();
-  noteSize_ = Size{screenWidth(), kMinNoteHeight};
+  noteSize_ = Size{mainScreenWidth(), kMinNoteHeight};
   updateAdditionalInfoNoteCellSize();
   collectionView_->collectionViewLayout()->invalidateLayout();
 
@@ -865,7 +870,7 @@ void Page::updateAdditionalInfoNoteCellSize() {
   const Rect wanted(frame.origin.x, frame.origin.y, width, fitted.height);
   if (frame != wanted)
     text->setFrame(wanted);
-  noteSize_ = Size{screenWidth(), std::max(fitted.height + frame.origin.y, kMinNoteHeight)};
+  noteSize_ = Size{mainScreenWidth(), std::max(fitted.height + frame.origin.y, kMinNoteHeight)};
 }
 
 // Keyboard --------------------------------------------------------------------------------
@@ -897,7 +902,7 @@ void Page::keyboardWillBeHidden(const Value& userInfo) {
 // Photos ----------------------------------------------------------------------------------
 
 void Page::initializePicturesView() {
-  picturesView_ = VXPicturesView::make(Rect(0, 0, screenWidth(), kStripHeight));
+  picturesView_ = VXPicturesView::make(Rect(0, 0, mainScreenWidth(), kStripHeight));
   picturesView_->loadingImage = Image::imageNamed("img_valley_blurred");
   const Color white =
       styleColor(VXStyleSheet::globalStyleSheet()->colorWhite(), Color::whiteColor());
