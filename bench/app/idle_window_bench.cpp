@@ -18,7 +18,7 @@ namespace {
 using kv::test::AppWindow;
 
 // The screen of the first argument: 0 Activity, 1 the drawer, 2 History, 3 Settings, 4 the
-// first start's tour.
+// first start's tour (its pages turn by themselves every few seconds: not idle by design).
 bool reach(AppWindow& app, int screen) {
   if (screen == 4)
     return app.waitForWindow() && app.waitForRest();
@@ -33,7 +33,15 @@ bool reach(AppWindow& app, int screen) {
   if (screen == 1)
     return true;
   app.click(100, screen == 2 ? 118 + 48 + 24 : 547);
-  return app.waitForScreenGone("VXDrawerViewController") && app.waitForRest();
+  if (!app.waitForScreenGone("VXDrawerViewController"))
+    return false;
+  if (screen == 2) {
+    // History's first visit pulses a hint over the add button until a tap.
+    if (!app.waitForRestOrLoop())
+      return false;
+    app.click(290, 110);
+  }
+  return app.waitForRest();
 }
 
 void BM_IdleScreen(benchmark::State& state) {
