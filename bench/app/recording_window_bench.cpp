@@ -14,41 +14,15 @@
 #include "tests/app/test_tracks.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
 
 namespace {
 
-// User and system CPU seconds of a process so far.
-double processCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos)
-    return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long user = 0, system = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14)
-      user = std::stol(field);
-    if (i == 15) {
-      system = std::stol(field);
-      break;
-    }
-  }
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A line's number from /proc/<pid>/task/<pid>/status (the main thread) or /proc/<pid>/status.
-long statusField(const std::string& path, const std::string& key) {
-  std::ifstream status(path);
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(key, 0) == 0)
-      return std::stol(line.substr(key.size()));
-  return -1;
-}
+using kv::test::processCpuSeconds;
+using kv::test::statusField;
 
 // Recording the park track at the speed of the first argument for the seconds of the second:
 // CPU seconds per minute (cpu_per_min, a share of one core in cpu_percent), the main thread's

@@ -447,6 +447,19 @@ size_t RunLoop::pendingCount() const {
   return impl_->posted.size() + impl_->delayed.size();
 }
 
+std::string RunLoop::describeNextDeadline() const {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->delayed.empty())
+    return {};
+  const auto& item = impl_->delayed.begin()->second;
+  if (!item.key.empty())
+    return "perform " + item.key;
+  if (item.timer)
+    return std::string("timer ") + item.timer->callback_.target_type().name() + " every " +
+           std::to_string(item.timer->interval_) + " s";
+  return std::string("work ") + item.work.target_type().name();
+}
+
 bool RunLoop::hasWorkDue() const {
   {
     std::lock_guard lock(impl_->mutex);

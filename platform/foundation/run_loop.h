@@ -95,6 +95,9 @@ class RunLoop {
   // Earliest deadline of delayed work or timers (monotonic), +infinity when none.
   double nextDeadline() const;
   size_t pendingCount() const;
+  // What is due first (diagnostics): the perform key, else the type name (mangled) of the
+  // timer's callback or the work, with a timer's interval; empty when nothing waits.
+  std::string describeNextDeadline() const;
   // True when posted work waits or delayed work or a timer is due now.
   bool hasWorkDue() const;
 

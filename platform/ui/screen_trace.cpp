@@ -89,9 +89,12 @@ void traceVisibleControllers() {
 
 namespace {
 
-// A timer due sooner than this (real seconds) means a frame may be due: a spinner's tick, a
-// blinking caret. Rarer timers may fire at rest.
+// A timer due sooner than this (real seconds) while frames came as often means a frame may
+// be due: a spinner's tick, a blinking caret. A timer that fires without drawing (a replayed
+// GPS fix, a rarer refresh) does not keep the loop from rest.
 constexpr double kRestHorizonSeconds = 0.2;
+// Rest kept this long (clock seconds) earns a "still" line: the idle check of window tests.
+constexpr double kStillSeconds = 2.0;
 // While busy, a line at most this often (clock seconds).
 constexpr double kBusyLineSeconds = 1.0;
 
@@ -102,9 +105,17 @@ struct RestState {
   long inputs = 0;
   long wakeUps = 0;
   double lastLine = NAN;
+  double lastFrame = -INFINITY;  // clock time of the last presented frame
+  double restSince = NAN;        // clock time the loop came to rest
+  long wakeUpsAtRest = 0;
+  bool stillWritten = false;
   // Layers that marked areas dirty since the last frame, and who drew the frames since the
   // last line (by view, with counts).
-  std::vector<std::weak_ptr<Object>> dirtied;
+  struct Dirtied {
+    std::weak_ptr<Object> layer;
+    const std::type_info* owner;  // the delegate's (or layer's) type, should the layer go
+  };
+  std::vector<Dirtied> dirtied;
   std::map<std::string, int> drawnBy;
 };
 
@@ -115,9 +126,11 @@ RestState& rest() {
 
 void noteDirty(Layer& layer) {
   auto& dirtied = rest().dirtied;
-  auto weak = layer.weak_from_this();
-  if (dirtied.size() < 16 && (dirtied.empty() || dirtied.back().lock().get() != &layer))
-    dirtied.push_back(std::move(weak));
+  if (dirtied.size() < 16 && (dirtied.empty() || dirtied.back().layer.lock().get() != &layer)) {
+    auto* delegate = layer.delegate();
+    dirtied.push_back({layer.weak_from_this(),
+                       delegate ? &typeid(*delegate) : &typeid(layer)});
+  }
 }
 
 // The view that owns a layer, by class, with the app's own view around it when the view is
@@ -189,13 +202,34 @@ std::string busyReason() {
     return "work waiting";
   if (hasPendingDrawing())
     return "drawing outstanding";
-  const double next = Clock::current().realSecondsUntil(loop.nextDeadline());
-  if (next < kRestHorizonSeconds) {
+  auto& clock = Clock::current();
+  const double next = clock.realSecondsUntil(loop.nextDeadline());
+  const double rate = clock.rate() > 0 ? clock.rate() : 1.0;
+  const double sinceFrame = (clock.monotonic() - rest().lastFrame) / rate;
+  if (next < kRestHorizonSeconds && sinceFrame < kRestHorizonSeconds) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "timer due in %.3f s", next);
-    return buf;
+    std::snprintf(buf, sizeof buf, "due in %.3f s: ", next);
+    std::string what = loop.describeNextDeadline();
+    // The mangled name of a callback's type reads better demangled.
+    const auto space = what.find(' ');
+    if (space != std::string::npos) {
+      const auto end = what.find(' ', space + 1);
+      std::string name = what.substr(space + 1, end == std::string::npos ? end : end - space - 1);
+      what = what.substr(0, space + 1) + demangled(name.c_str()) +
+             (end == std::string::npos ? "" : what.substr(end));
+    }
+    return buf + what;
   }
   return {};
+}
+
+double secondsToNextTraceCheck() {
+  auto& st = rest();
+  if (!tracePath() || !st.resting || st.stillWritten)
+    return INFINITY;
+  auto& clock = Clock::current();
+  // A little late rather than early: an early wake-up would need another.
+  return clock.realSecondsUntil(st.restSince + kStillSeconds) + 0.005;
 }
 
 void traceInput() {
@@ -212,10 +246,12 @@ void traceStep(int framesPresented, bool presented) {
   Layer::setDirtyObserver(&noteDirty);
   ++st.wakeUps;
   if (presented) {
+    st.lastFrame = Clock::current().monotonic();
     std::set<std::string> names;
-    for (const auto& weak : st.dirtied)
-      if (!weak.expired())
-        names.insert(describeDrawer(weak));
+    for (const auto& d : st.dirtied)
+      names.insert(d.layer.expired() ? demangled(d.owner->name()) : describeDrawer(d.layer));
+    if (names.empty())
+      names.insert("(all: a full redraw)");
     for (const auto& name : names)
       ++st.drawnBy[name];
   }
@@ -229,8 +265,19 @@ void traceStep(int framesPresented, bool presented) {
   }
   st.inputSinceStep = false;
   if (why.empty()) {
-    if (!st.resting)
+    if (!st.resting) {
       writeLine(path, "rest", framesPresented);
+      st.restSince = now;
+      st.wakeUpsAtRest = st.wakeUps;
+      st.stillWritten = false;
+    } else if (!st.stillWritten && now - st.restSince >= kStillSeconds) {
+      // The wake-up that writes this line is the host's, asked for by secondsToNextTraceCheck.
+      std::ofstream(path, std::ios::app)
+          << "still " << framesPresented << ' ' << ++st.seq << ' ' << st.inputs << ' '
+          << st.wakeUps - st.wakeUpsAtRest - 1 << ' ' << now - st.restSince << '\n'
+          << std::flush;
+      st.stillWritten = true;
+    }
     st.resting = true;
     return;
   }

@@ -32,8 +32,9 @@ std::vector<ShownControl> visibleControls();
 
 // The host's side of the trace (KV_SCREEN_TRACE). The host reports each input it handled
 // (a button lifted, a wheel notch, a key pressed) and the end of every step of its loop.
-// When the loop has no work due, no animation runs, no drawing is outstanding and no timer
-// is due within a few frames, it appends once per reaching rest
+// When the loop has no work due, no animation runs, no drawing is outstanding and no frame is
+// due (no timer due within 0.2 s while frames came within the last 0.2 s: a timer that fires
+// without drawing does not count), it appends once per reaching rest
 //   rest <framesPresented> <seq> <inputs> <wakeUps>
 // and while it stays busy, once a second,
 //   busy <framesPresented> <seq> <inputs> <wakeUps> <why>; drawn: <view> x<frames> ...
@@ -41,8 +42,13 @@ std::vector<ShownControl> visibleControls();
 // each followed by the visible controls, a line each,
 //   control <kind> <x> <y> <w> <h> <enabled 0|1> <label>
 // and "end-controls". seq counts these lines, inputs the inputs handled, wakeUps the steps.
+// Rest kept for 2 s earns one
+//   still <framesPresented> <seq> <inputs> <wakeUpsMeanwhile> <seconds>
+// (wake-ups of the loop during those seconds, the one that writes the line left out).
 void traceInput();
 void traceStep(int framesPresented, bool presented);
+// Real seconds until the host should step again for the still line (infinity: no need).
+double secondsToNextTraceCheck();
 // Why the loop is not at rest now; empty when it is.
 std::string busyReason();
 

@@ -122,6 +122,7 @@ class SdlHost : public WindowHost {
         wait = std::min(wait, 1.0 / 60);
       if (!Clock::current().isVirtual())
         wait = std::min(wait, Clock::current().realSecondsUntil(loop.nextDeadline()));
+      wait = std::min(wait, secondsToNextTraceCheck());
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000))))
         handle(e);

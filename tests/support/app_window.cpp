@@ -1,5 +1,9 @@
 #include "tests/support/app_window.h"
 
+// gtest before Xlib: Xlib defines None.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -17,6 +21,8 @@ namespace kv::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+int tracesKept = 0;
 
 std::string number(double v) {
   return std::to_string(static_cast<long>(v + (v < 0 ? -0.5 : 0.5)));
@@ -120,6 +126,16 @@ AppWindow::~AppWindow() {
   std::error_code ignored;
   process_.reset();
   xserver_.reset();
+  // KV_KEEP_WINDOW_TRACES=<folder> keeps the app's trace there for reading a red run.
+  if (const char* keep = std::getenv("KV_KEEP_WINDOW_TRACES"); keep && *keep) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "app";
+    std::filesystem::copy_file(trace_,
+                               std::filesystem::path(keep) /
+                                   (name + "-" + std::to_string(::getpid()) + "-" +
+                                    std::to_string(++tracesKept) + ".txt"),
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
   std::filesystem::remove(trace_, ignored);
 }
 
@@ -203,6 +219,12 @@ void AppWindow::readTrace() {
       (head("rest ") ? lastRest_ : lastBusy_) = mark;
       blockHead_ = mark;
       block_.clear();
+    } else if (head("still ")) {
+      Mark mark;
+      std::istringstream fields(line.substr(6));
+      fields >> mark.frames >> mark.seq >> mark.inputs >> mark.wakeUps;
+      mark.line = line;
+      lastStill_ = mark;
     } else if (head("control ")) {
       ControlInfo c;
       std::istringstream fields(line.substr(8));
@@ -322,6 +344,18 @@ bool AppWindow::scrollOn(const std::string& label, int clicks, const std::string
   return true;
 }
 
+std::optional<long> AppWindow::wakeUpsWhileStill(std::chrono::seconds timeout) {
+  const bool ok = waitUntil(
+      [&] {
+        readTrace();
+        return newerThanInput(lastStill_);
+      },
+      timeout);
+  if (!waited(ok, "2 s at rest after input " + std::to_string(inputsSent_)))
+    return std::nullopt;
+  return lastStill_->wakeUps;
+}
+
 long AppWindow::restFrames() {
   readTrace();
   return lastRest_ ? lastRest_->frames : 0;
@@ -338,6 +372,7 @@ std::string AppWindow::report() {
   out << "  screens: " << (screenLines_.empty() ? "(none)" : screenLines_.back()) << "\n"
       << "  last rest: " << (lastRest_ ? lastRest_->line : "(none)") << "\n"
       << "  last busy: " << (lastBusy_ ? lastBusy_->line : "(none)") << "\n"
+      << "  last still: " << (lastStill_ ? lastStill_->line : "(none)") << "\n"
       << "  inputs sent: " << inputsSent_ << ", newest line then: " << seqAtInput_ << "\n"
       << "  controls as of line " << controlsSeq_ << ":";
   size_t shown = 0;
@@ -435,6 +470,31 @@ std::optional<WindowGrab> AppWindow::grabAtRest() {
     return false;
   });
   waited(ok, "a still picture at rest");
+  return still;
+}
+
+std::optional<WindowGrab> AppWindow::waitForStillWindow() {
+  if (!waitForRestOrLoop())
+    return std::nullopt;
+  if (newerThanInput(lastRest_))
+    return grabAtRest();
+  std::optional<WindowGrab> last, still;
+  const bool ok = waitUntil([&] {
+    readTrace();
+    if (newerThanInput(lastRest_))
+      return static_cast<bool>(still = grabAtRest());
+    auto now = grab();
+    if (now && std::all_of(now->pixels.begin(), now->pixels.end(),
+                           [&](std::uint32_t p) { return p == now->pixels.front(); }))
+      now.reset();
+    if (now && last && !now->differsIn(*last, 0, 0, now->width, now->height)) {
+      still = std::move(now);
+      return true;
+    }
+    last = std::move(now);
+    return false;
+  });
+  waited(ok, "a still picture while the app loops");
   return still;
 }
 

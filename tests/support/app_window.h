@@ -106,6 +106,9 @@ class AppWindow {
   // The last screens line, the last rest and busy lines and the last controls: for failure
   // messages.
   std::string report();
+  // Waits until the app, at rest after the last input, stayed at rest for 2 s (no frame drawn
+  // meanwhile); how often its loop woke up in those 2 s. nullopt after the timeout.
+  std::optional<long> wakeUpsWhileStill(std::chrono::seconds timeout = kAppWait);
   // Frames presented and loop wake-ups as of the last rest line (0 before one).
   long restFrames();
   long restWakeUps();
@@ -123,8 +126,9 @@ class AppWindow {
   void close();
   // The window's picture.
   std::optional<WindowGrab> grab();
-  // grabAtRest under its older name.
-  std::optional<WindowGrab> waitForStillWindow() { return grabAtRest(); }
+  // The picture once the app rests (grabAtRest); while it loops instead (a hint that pulses
+  // until tapped, a replay), once two pictures in a row are the same.
+  std::optional<WindowGrab> waitForStillWindow();
   // The same for a rectangle of the window (points), for screens where something else
   // keeps moving (a spinner waiting for a server).
   bool waitForStillArea(int x, int y, int width, int height);
@@ -157,7 +161,7 @@ class AppWindow {
   std::uintmax_t traceRead_ = 0;
   std::string partial_;
   std::vector<std::string> screenLines_;
-  std::optional<Mark> lastRest_, lastBusy_;
+  std::optional<Mark> lastRest_, lastBusy_, lastStill_;
   std::vector<ControlInfo> controls_;
   long controlsSeq_ = 0;
   std::optional<Mark> blockHead_;

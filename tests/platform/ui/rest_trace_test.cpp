@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/run_loop.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/controls/label.h"
@@ -117,6 +118,22 @@ TEST_F(RestTraceTest, AViewThatKeepsRedrawingNeverRestsAndIsNamed) {
   run(0.5);
   EXPECT_EQ(heads("rest ").size(), before + 1);
   holder->removeFromSuperview();
+}
+
+// A replayed GPS fix ten times a second that changes nothing drawn.
+TEST_F(RestTraceTest, ATimerThatDrawsNothingDoesNotKeepTheLoopFromRest) {
+  host_->step();
+  host_->step();
+  const size_t before = heads("rest ").size();
+  int fired = 0;
+  auto timer = RunLoop::main().scheduleTimer(0.1, true, [&](Timer&) { ++fired; });
+  auto box = std::make_shared<View>(Rect(10, 10, 50, 50));
+  window_->addSubview(box);
+  run(1);
+  EXPECT_GE(fired, 9);
+  EXPECT_EQ(heads("rest ").size(), before + 1) << "rest once after the box was drawn";
+  timer->invalidate();
+  box->removeFromSuperview();
 }
 
 TEST_F(RestTraceTest, AnInputThatChangesNothingStillEndsInANewRestLineThatCountsIt) {

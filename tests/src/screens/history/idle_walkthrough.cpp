@@ -1,0 +1,103 @@
+// The app at rest uses nothing: on each screen a user can rest on, once the app reports rest it
+// draws no frame for 2 s and its loop wakes at most a few times a second (counted by the app:
+// its still line). One app start per walk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/src/screens/history/signed_in_home.h"
+#include "tests/support/app_window.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+// Wake-ups allowed in the 2 s: a few a second.
+constexpr long kMostWakeUps = 6;
+
+class IdleWalkthrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  }
+  // Rests on the screen, then checks it stays quiet.
+  static void expectIdle(AppWindow& app, const std::string& screen) {
+    SCOPED_TRACE(screen);
+    ASSERT_TRUE(app.waitForScreen(screen)) << app.report();
+    ASSERT_TRUE(app.waitForRest()) << app.report();
+    auto wakeUps = app.wakeUpsWhileStill();
+    ASSERT_TRUE(wakeUps) << screen << " never stood still for 2 s\n" << app.report();
+    EXPECT_LE(*wakeUps, kMostWakeUps) << screen << "\n" << app.report();
+  }
+  TempDir dir;
+  ServerDouble server;
+};
+
+TEST_F(IdleWalkthrough, EveryScreenOfASignedInUserRestsQuietly) {
+  seedSignedInHome(dir.path() / "home", true);
+  AppWindow app(dir.path() / "home", {"--server", server.url("")}, signedInAppEnvironment());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  expectIdle(app, "VXMainPageViewController");
+
+  // Drawer, History, a session's detail.
+  app.click(18, 42);
+  expectIdle(app, "VXDrawerViewController");
+  app.click(100, 118 + 48 + 24);
+  ASSERT_TRUE(app.waitForScreenGone("VXDrawerViewController")) << app.report();
+  // The first visit's hint over the add button pulses (the app loops) until a tap.
+  ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.report();
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
+  app.click(290, 110);
+  expectIdle(app, "VXHistoryViewController");
+  app.click(200, 64 + 157 + 41);
+  expectIdle(app, "VXSessionDetailMainViewController");
+  app.click(15, 42);
+  ASSERT_TRUE(app.waitForScreenGone("VXSessionDetailMainViewController")) << app.report();
+
+  // Drawer, Settings, and each screen its rows open.
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+  app.click(18, 42);
+  ASSERT_TRUE(app.waitForScreen("VXDrawerViewController")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+  app.click(100, 547);
+  expectIdle(app, "VXSettingsMainViewController");
+  std::vector<std::string> rows;
+  for (const auto& c : app.controls())
+    if (c.kind == "cell" && !c.label.empty() && c.centerY() < 600)
+      rows.push_back(c.label);
+  ASSERT_FALSE(rows.empty()) << app.report();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row);
+    const std::string before = app.screens();
+    ASSERT_TRUE(app.clickControl(row, "cell")) << app.report();
+    ASSERT_TRUE(app.waitForRest()) << app.report();
+    if (app.screens() == before)
+      continue;  // a row that switches or shows in place
+    auto wakeUps = app.wakeUpsWhileStill();
+    ASSERT_TRUE(wakeUps) << row << " never stood still\n" << app.report();
+    EXPECT_LE(*wakeUps, kMostWakeUps) << row << "\n" << app.report();
+    app.key("Escape");
+    ASSERT_TRUE(app.waitUntil([&] { return app.screens() == before; })) << app.report();
+    ASSERT_TRUE(app.waitForRest()) << app.report();
+  }
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+TEST_F(IdleWalkthrough, TheTourAndTheLoginOfAFirstStartRestQuietly) {
+  AppWindow app(dir.path() / "home", {"--server", server.url("")});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+  auto wakeUps = app.wakeUpsWhileStill();
+  ASSERT_TRUE(wakeUps) << app.report();
+  EXPECT_LE(*wakeUps, kMostWakeUps) << app.report();
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+}  // namespace
+}  // namespace kv::test
