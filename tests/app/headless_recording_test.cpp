@@ -228,6 +228,28 @@ TEST_F(HeadlessRecordingTest, ASessionIsDatedByItsTrackAndNothingLiesInTheFuture
   EXPECT_GT(recorded->end, now - 600000);  // the track's end was placed at the real time
 }
 
+// A sped-up replay runs the app's own clock as fast: pace, duration, distance and calories agree
+// with the run at 1x (a short track, so the 1x run takes a quarter of a minute).
+TEST_F(HeadlessRecordingTest, ASpedUpReplayGivesTheFiguresOfARunAtOne) {
+  TempDir tracks{"kv-speed-track"};
+  const auto track = tracks.path() / "short.gpx";
+  kv::test::writeTrack(track, {.fixes = 8});  // 14 s, about 45 m
+  std::map<std::string, std::map<std::string, std::string>> runs;
+  for (const char* speed : {"1", "10"}) {
+    TempDir runHome("kv-app-speed");
+    AppProcess app({"--headless", "--gpx-speed", speed, "--gpx", track.string(), "--home",
+                    runHome.path().string(), "--server", server.baseUrl()});
+    ASSERT_EQ(app.wait(), 0) << speed << "\n" << app.errors();
+    runs[speed] = summaryOf(app.output());
+    ASSERT_TRUE(runs[speed].count("pace")) << app.output();
+  }
+  for (const char* key : {"distance", "duration", "pace", "calories"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(runs["10"][key], runs["1"][key]);
+  }
+  EXPECT_NEAR(seconds(runs["1"]["duration"]), 14, 1);
+}
+
 TEST_F(HeadlessRecordingTest, PrintsInTheUnitSystemOfTheLocale) {
   const auto track = platform::readGpxFile(demoTrack());
   ASSERT_TRUE(track);
