@@ -285,6 +285,8 @@ void VXDrawerUserView::setTargetForSelection(std::function<void()> action) {
     selectionButton = std::make_shared<platform::ui::Button>(bounds());
     selectionButton->setAccessibilityLabel(VXAccessibilityText("Profile"));
     selectionButton->setBackgroundColor(Color::clearColor());
+    // The whole header is the way to the profile: said as such, it shows no title of its own.
+    selectionButton->setAccessibilityLabel(headerLocalized("Profile"));
     selectionButton->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                          platform::ui::kAutoresizingFlexibleHeight);
     addSubview(selectionButton);

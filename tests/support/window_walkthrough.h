@@ -37,7 +37,9 @@ inline bool settledOrBusy(AppWindow& app) {
 
 // The drawer button, then the drawer's row of that section, clicked once the drawer lies still
 // (or, on a busy page, has taken the click that opened it).
-inline bool openDrawerSection(AppWindow& app, const std::string& section) {
+inline bool openDrawerSection(AppWindow& app,
+                              const std::string& section,
+                              const std::string& kind = "cell") {
   if (!settledOrBusy(app))
     return false;
   // The drawer button sits at the bar's left end; it is clicked there where it has no label.
@@ -47,7 +49,7 @@ inline bool openDrawerSection(AppWindow& app, const std::string& section) {
     app.click(18, 42);
   if (!app.waitForScreen("VXDrawerViewController") || !settledOrBusy(app))
     return false;
-  return app.clickControl(section, "cell") && app.waitForScreenGone("VXDrawerViewController") &&
+  return app.clickControl(section, kind) && app.waitForScreenGone("VXDrawerViewController") &&
          settledOrBusy(app);
 }
 

@@ -1,7 +1,6 @@
-// What the user enters in History's screens of the built app's window is kept, or left without a
-// trace when cancelled: a manual entry cancelled after its values were turned, the note on a
-// session's pictures tab left while typing, and a profile left with one field failing its check.
-// Every check reads the store after the app quit and started again.
+// What the user enters in the built app's window is kept, or left without a trace when cancelled:
+// a manual entry cancelled after its values were turned, and a profile left with one field failing
+// its check. Every check reads the store after the app quit and started again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,10 +9,8 @@
 #include <vector>
 
 #include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
-#include "tests/support/server_double.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/store_query.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
@@ -25,46 +22,50 @@ std::string storeValue(const std::filesystem::path& home,
   return queryStore(home, table, sql).value_or("(none)");
 }
 
-class EntriesWalkthrough : public ::testing::Test {
+// The rows every store keeps for sessions: annotations, track, speeds, heart rates, pictures, live
+// tracking, route and story run.
+int sessionRecordRows(const std::filesystem::path& home) {
+  int rows = 0;
+  for (const char* table :
+       {"VXCoreDataAdditionalSessionInfo", "VXCoreDataLocationInfo", "VXCoreDataSpeedInfo",
+        "VXCoreDataHeartRateInfo", "VXCoreDataGeoImageInfo", "VXCoreDataLiveTrackingInfo",
+        "VXCoreDataSessionRouteInfo", "VXDatabaseStoryRunInfo"})
+    if (auto count = queryStore(home, table, std::string("SELECT COUNT(*) FROM ") + table))
+      rows += std::stoi(*count);
+  return rows;
+}
+
+class EntriesWalkthrough : public LoggedInWindowTest {
  protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    if (!std::filesystem::exists(AppProcess::executable()))
-      GTEST_SKIP() << "no built app at " << AppProcess::executable();
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    seedLoggedInHome(home());
-  }
-  std::filesystem::path home() const { return dir.path() / "home"; }
-  std::unique_ptr<AppWindow> start() {
-    auto app = std::make_unique<AppWindow>(home(), std::vector<std::string>{"--server",
-                                                                             server.url("")});
-    EXPECT_TRUE(app->waitForWindow()) << app->process().errors();
-    EXPECT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->report();
-    return app;
-  }
-  // Clicks the text field and replaces its text by what is typed.
-  static bool retype(AppWindow& app, const std::string& field, const std::string& text) {
-    if (!app.clickControl(field, "text-field"))
+  // Clicks the text field showing `shown` and replaces what it holds (`shown` itself when
+  // `holdsShown`, nothing when it shows its placeholder) by what is typed.
+  static bool retype(AppWindow& app, const std::string& shown, bool holdsShown,
+                     const std::string& text) {
+    if (!app.clickControl(shown, "text-field"))
       return false;
-    app.key("ctrl+a");
-    app.key("BackSpace");
+    app.key("End");
+    for (size_t i = 0; holdsShown && i < shown.size(); ++i)
+      app.key("BackSpace");
     if (!text.empty())
       app.type(text);
     return settledOrBusy(app);
   }
-
-  TempDir dir;
-  ServerDouble server;
 };
 
-TEST_F(EntriesWalkthrough, CancelledEntryNoteAndProfileAfterARestart) {
+// A manual entry cancelled after its duration was turned leaves no session and no records; a
+// profile left with one field failing its check keeps the other and names the failing one.
+TEST_F(EntriesWalkthrough, CancelledEntryAndProfileEditsAfterARestart) {
   const std::string sessionsSql = "SELECT COUNT(*) FROM VXCoreDataSession";
   const std::string sessionsBefore = storeValue(home(), "VXCoreDataSession", sessionsSql);
   auto app = start();
   ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
 
+  // The first visit's hint at manual entry goes with a tap on it.
+  app->click(290, 110);
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  // What the stores hold once History has shown its sessions.
+  const int recordsBefore = sessionRecordRows(home());
   // A manual entry: its duration turned, then Cancel.
   ASSERT_TRUE(app->clickControl("Add Session", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXManualActivityViewController")) << app->report();
@@ -73,10 +74,33 @@ TEST_F(EntriesWalkthrough, CancelledEntryNoteAndProfileAfterARestart) {
   ASSERT_TRUE(app->clickControl("Cancel", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreenGone("VXManualActivityViewController")) << app->report();
 
+  // The profile, from the drawer's header: a last name typed and the form left by the drawer
+  // (kept), then the first name changed and the last name emptied and the form left again: the
+  // first name is kept, the last name keeps its stored value, and an alert names it.
+  ASSERT_TRUE(openDrawerSection(*app, "Profile", "button")) << app->report();
+  ASSERT_TRUE(retype(*app, "Last Name", false, "Berg")) << app->report();
+  ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
+  ASSERT_TRUE(openDrawerSection(*app, "Profile", "button")) << app->report();
+  ASSERT_TRUE(retype(*app, "Anna", true, "Anja")) << app->report();
+  ASSERT_TRUE(retype(*app, "Berg", true, "")) << app->report();
+  ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
+  ASSERT_TRUE(app->waitForControl("Some changes were not saved")) << app->report();
+  bool named = false;
+  for (const auto& c : app->controls())
+    named = named || c.label.find("last name") != std::string::npos;
+  EXPECT_TRUE(named) << "the alert names the last name: " << app->report();
+  ASSERT_TRUE(app->clickControl("OK")) << app->report();
+  ASSERT_TRUE(app->waitUntil([&] {
+    return settledOrBusy(*app) && !app->control("Some changes were not saved");
+  })) << app->report();
+
   app->close();
   ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
   app = start();
+  EXPECT_EQ(storeValue(home(), "VXCoreDataUser", "SELECT firstName FROM VXCoreDataUser"), "Anja");
+  EXPECT_EQ(storeValue(home(), "VXCoreDataUser", "SELECT lastName FROM VXCoreDataUser"), "Berg");
   EXPECT_EQ(storeValue(home(), "VXCoreDataSession", sessionsSql), sessionsBefore);
+  EXPECT_EQ(sessionRecordRows(home()), recordsBefore) << "the cancelled entry left records";
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }

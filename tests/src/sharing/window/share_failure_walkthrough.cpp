@@ -68,26 +68,8 @@ std::string messageOf(const RecordedRequest& request) {
   return request.json()["parameters"]["message"].stringValue();
 }
 
-class ShareFailureWalkthrough : public ::testing::Test {
+class ShareFailureWalkthrough : public ShareWindowTest {
  protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    if (!std::filesystem::exists(AppProcess::executable()))
-      GTEST_SKIP() << "no built app at " << AppProcess::executable();
-    seedLoggedInHome(home());
-    completeSeededHome(home());
-    addTwitterAccount(home(), share.server.url(""));
-  }
-  std::filesystem::path home() const { return dir.path() / "home"; }
-  std::unique_ptr<AppWindow> start(std::vector<std::string> env = {}) {
-    auto all = shareWindowEnvironment();
-    all.insert(all.end(), env.begin(), env.end());
-    return std::make_unique<AppWindow>(home(), std::vector<std::string>{"--server",
-                                                                         share.server.url("")},
-                                       all);
-  }
-
   // History, its newest session, the detail bar's share button: the share screen.
   void openShareScreenOfAHistorySession(AppWindow& app) {
     ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
@@ -118,8 +100,6 @@ class ShareFailureWalkthrough : public ::testing::Test {
     })) << app.report();
   }
 
-  TempDir dir;
-  ShareServer share;
 };
 
 // The session is not on the server and the sync answers 503: Share ends in the sheet at once
@@ -173,7 +153,7 @@ TEST_F(ShareFailureWalkthrough, ConnectWithoutABrowserTellsTheAddressAndKeepsThe
   // A PATH with no programs at all: the app finds no xdg-open.
   const auto bin = dir.path() / "bin";
   std::filesystem::create_directories(bin);
-  auto app = start({"PATH=" + bin.string()});
+  auto app = start({}, {"PATH=" + bin.string()});
   ASSERT_NO_FATAL_FAILURE(openShareScreenOfAHistorySession(*app));
   ASSERT_TRUE(app->waitUntil([&] { return !share.server.requestsTo(kSessionTextsPath).empty(); }))
       << share.requestPaths();

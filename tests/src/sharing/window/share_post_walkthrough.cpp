@@ -19,26 +19,8 @@
 namespace kv::test {
 namespace {
 
-class SharePostWalkthrough : public ::testing::Test {
+class SharePostWalkthrough : public ShareWindowTest {
  protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    if (!std::filesystem::exists(AppProcess::executable()))
-      GTEST_SKIP() << "no built app at " << AppProcess::executable();
-    seedLoggedInHome(home());
-    completeSeededHome(home());
-    addTwitterAccount(home(), share.server.url(""));
-  }
-  std::filesystem::path home() const { return dir.path() / "home"; }
-  std::unique_ptr<AppWindow> start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"--server", share.server.url("")};
-    args.insert(args.end(), extra.begin(), extra.end());
-    // No keyring: the app keeps its secrets in the home's file, where the account is. The
-    // server requests are signed, as the desktop build's are; so are the tweets.
-    return std::make_unique<AppWindow>(home(), args, shareWindowEnvironment());
-  }
-
   // On a shown share screen: its text arrives, Connect on the Twitter row finds the desktop's
   // account, which turns Share on; Share sends the tweet.
   void connectTwitterAndShare(AppWindow& app, const std::string& textsPath) {
@@ -73,8 +55,6 @@ class SharePostWalkthrough : public ::testing::Test {
     EXPECT_NE(tweet.header("authorization").find("oauth_token=\"tw-token\""), std::string::npos);
   }
 
-  TempDir dir;
-  ShareServer share;
 };
 
 // A session recorded in the window: Done on the after-session screen offers the share; the

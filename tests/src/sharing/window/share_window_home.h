@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "tests/src/session/sync_fixture.h"
+#include "tests/support/app_window.h"
+#include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
 
 namespace kv::test {
 
@@ -127,5 +131,35 @@ inline bool preferencesHold(const std::filesystem::path& home, const std::string
   }
   return false;
 }
+
+// A window test of the built app on a home ready to share (see completeSeededHome), the desktop's
+// Twitter account connected and the maker's server and Twitter on the double. Skipped where no
+// window can run.
+class ShareWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    if (!std::filesystem::exists(AppProcess::executable()))
+      GTEST_SKIP() << "no built app at " << AppProcess::executable();
+    seedLoggedInHome(home());
+    completeSeededHome(home());
+    addTwitterAccount(home(), share.server.url(""));
+  }
+  std::filesystem::path home() const { return dir.path() / "home"; }
+  // No keyring: the app keeps its secrets in the home's file, where the account is. The server
+  // requests are signed, as the desktop build's are; so are the tweets.
+  std::unique_ptr<AppWindow> start(std::vector<std::string> extraArgs = {},
+                                   std::vector<std::string> extraEnv = {}) {
+    std::vector<std::string> args{"--server", share.server.url("")};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    auto env = shareWindowEnvironment();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return std::make_unique<AppWindow>(home(), args, env);
+  }
+
+  TempDir dir;
+  ShareServer share;
+};
 
 }  // namespace kv::test
