@@ -1730,24 +1730,31 @@ void addLandscape(std::vector<Icon>& out) {
                    hills(c, 0.34, 0.05, Color::fromRgbHex(0x24453a));
                    hills(c, 0.52, 0.06, Color::fromRgbHex(0x16302a));
                  }});
-  auto launch = [sky](Context& c) {
+  // The launch picture: the tour's sky, its dark hills along the foot (the start screen's light
+  // try-out button lies there) and the mark where the start screen shows its logo (80 points,
+  // centred 85 points from the top), so the start-up hands over without a jump.
+  auto ground = [sky](Context& c) {
     sky(c);
-    // The tour's dark hills along the foot: the start screen's light try-out button lies there.
     hills(c, 0.86, 0.015, Color::fromRgbHex(0x24453a));
     hills(c, 0.91, 0.015, Color::fromRgbHex(0x16302a));
+  };
+  auto launch = [ground](Context& c) {
+    ground(c);
     Size s = c.size();
-    double side = 64;
-    Pen p(c, Rect((s.width - side) / 2, s.height * 0.3 - side / 2, side, side), 24);
+    double side = 80;
+    Pen p(c, Rect((s.width - side) / 2, 85 - side / 2, side, side), 24);
     for (auto& [n, draw] : drawings())
       if (n == "ic_kestravon")
         draw(p);
   };
   out.push_back({"LaunchImage", {320, 480}, launch});
-  for (auto [name, size] : {std::pair{"LaunchImage-700-568h", Size{320, 568}},
-                            {"LaunchImage-568h", Size{320, 568}},
+  for (auto [name, size] : {std::pair{"LaunchImage-568h", Size{320, 568}},
                             {"LaunchImage-800-667h", Size{375, 667}},
                             {"LaunchImage-800-Portrait-736h", Size{414, 736}}})
     out.push_back({name, size, launch});
+  // Only the login screens take this one, stretched to taller screens, under their own logo:
+  // a mark of its own would stand beside that logo.
+  out.push_back({"LaunchImage-700-568h", {320, 568}, ground});
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
   // The promotion card sets its own large tracker over the plain field; the start alert's
   // picture carries the tracker itself.

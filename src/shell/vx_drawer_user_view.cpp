@@ -81,6 +81,13 @@ platform::ui::NibContents buildDrawerUserViewNib(const std::shared_ptr<platform:
   blur->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                             platform::ui::kAutoresizingFlexibleHeight);
   content->addSubview(blur);
+  // A shade over the blurred picture: the white name and totals stay readable over a light one.
+  auto shade = std::make_shared<View>(content->bounds());
+  shade->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                             platform::ui::kAutoresizingFlexibleHeight);
+  shade->setBackgroundColor(Color::white(0, 0.4));
+  shade->setUserInteractionEnabled(false);
+  content->addSubview(shade);
 
   auto avatar = std::make_shared<platform::ui::ImageView>(
       Rect(kHeaderAvatarLeft, (bounds.height() - kHeaderAvatarSize) / 2, kHeaderAvatarSize,
@@ -156,8 +163,7 @@ void VXDrawerUserView::styleUI() {
   if (auto blur = blurView.lock()) {
     blur->setDynamic(false);
     blur->setBlurRadius(70.0);
-    // Darkened: the white name and totals stay readable over a light picture.
-    blur->setBlurTintColor(Color::white(0, 0.4));
+    blur->setBlurTintColor(Color::clearColor());
   }
   for (const auto& label : {topUserStatsLabel.lock(), bottomUserStatsLabel.lock()})
     if (label)

@@ -35,34 +35,26 @@ inline const platform::ui::View*& pictureSubject() {
   return subject;
 }
 
-// The findings on a picture of the screen: the key window and the windows above it
-// (or the topmost window) that the picture's size fits.
+// The findings on a picture of the screen: the topmost window the picture's size fits,
+// from the key window up (a dialog's window dims the screen under it).
 inline std::vector<TextFinding> screenTextFindings(const platform::graphics::Bitmap& picture) {
   if (const auto* subject = pictureSubject())
     return textFindings(*subject, picture);
+  // Shown windows come lowest level first.
   std::vector<platform::ui::Window*> fitting;
   for (auto* w : platform::ui::Window::windows()) {
     const auto b = w->bounds();
-    if (b.width() <= 0 || w->frame().minX() != 0 || w->frame().minY() != 0)
-      continue;
-    const double scale = picture.width() / b.width();
-    if (std::abs(b.height() * scale - picture.height()) <= 1.5)
+    if (b.width() > 0 && w->frame().minX() == 0 && w->frame().minY() == 0 &&
+        std::abs(b.height() * picture.width() / b.width() - picture.height()) <= 1.5)
       fitting.push_back(w);
   }
-  if (fitting.empty())
-    return {};
   auto* key = platform::ui::Window::keyWindow();
-  std::vector<TextFinding> found;
-  for (auto* w : fitting) {
-    bool shown = key && std::find(fitting.begin(), fitting.end(), key) != fitting.end()
-                     ? (w == key || w->windowLevel() > key->windowLevel())
-                     : w == fitting.back();
-    if (!shown)
-      continue;
-    auto more = textFindings(*w, picture);
-    found.insert(found.end(), more.begin(), more.end());
-  }
-  return found;
+  const bool keyFits = std::find(fitting.begin(), fitting.end(), key) != fitting.end();
+  platform::ui::Window* top = nullptr;
+  for (auto* w : fitting)
+    if (!keyFits || w == key || w->windowLevel() > key->windowLevel())
+      top = w;
+  return top ? textFindings(*top, picture) : std::vector<TextFinding>{};
 }
 
 inline std::string knownFindingsPath() {

@@ -18,6 +18,7 @@
 #include "src/routes/vx_route_notifications.h"
 #include "src/session/vx_gps_module.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
+#include "tests/support/app_appearance.h"
 #include "tests/src/routes/screens/routes_screens_module_fixture.h"
 
 namespace kv::test {
@@ -65,7 +66,8 @@ class RouteMainScreenTest : public RoutesScreensTest {
   void open() {
     main = std::make_shared<VXRoutesMainViewController>();
     main->setDelegate(login);
-    navigation = std::make_shared<platform::ui::NavigationController>(main);
+    // As the drawer shows the section: its bar carries the drawer button.
+    navigation = kv::test::inDrawerSectionBars(main);
     show(navigation);
     runFor(0.5);
   }

@@ -100,6 +100,16 @@ TEST_F(LiveValuesTest, FirstStartCopiesTheDefaultLayoutThenReadsTheCopy) {
   EXPECT_EQ(controller->visibleSessionStats().count(2), 0u);
 }
 
+// At a start the panel gets its values before it is laid out; once it has its width the
+// sub-values' titles carry their units, without a change of units to bring them.
+TEST_F(LiveValuesTest, SubValueTitlesCarryTheirUnitsFromTheFirstLayout) {
+  make();
+  visible->setFrame(platform::graphics::Rect(0, 0, 375, 300));
+  visible->layoutIfNeeded();
+  EXPECT_EQ(visible->subValueLeftDescLabel->text(), "Distance (km)");
+  EXPECT_EQ(visible->subValueMiddleDescLabel->text(), "Pace (min/km)");
+}
+
 TEST_F(LiveValuesTest, EveryPositionTheSaverWroteIsLoadedAgain) {
   // The saver leaves out an empty position: the position after the gap must not be lost.
   writeLayout(positions({{"0", "duration"}, {"1", "distance"}, {"3", "calories"}}));
