@@ -222,6 +222,8 @@ std::shared_ptr<platform::ui::BarButtonItem> VXMasterViewController::makeDrawerB
   if (image)
     item->image = resizedImageWithSize(*image, sheet->navBarIconSize().value_or(Size{21, 21}));
   item->style = platform::ui::BarButtonItemStyle::Plain;
+  // A picture only: what a screen reader says (and window tests find it by).
+  item->accessibilityLabel = masterLocalized("Menu");
   std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
   item->action = [weak](platform::ui::BarButtonItem&) {
     if (auto self = weak.lock())

@@ -640,6 +640,8 @@ void VXMainPageViewController::setupBarButtonItems() {
           self->leftBarButtonItemTapped();
       });
   leftBarButtonItem_->image = barIcon(active ? "ic_camera" : "ic_drawer");
+  // A picture only: what a screen reader says (and window tests find it by).
+  leftBarButtonItem_->accessibilityLabel = activityLocalized(active ? "Camera" : "Menu");
   navigationItem()->setLeftBarButtonItem(leftBarButtonItem_);
   setupRightBarButtonItems();
 }
