@@ -40,18 +40,15 @@ TEST_F(ShellWindowTest, StoredUserReachesActivityTheDrawerAndHistory) {
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   // Activity's page in the drawer container.
   ASSERT_TRUE(app->waitForScreen("VXDrawer")) << app->process().errors();
-  ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  auto activity = app->grab();
-  ASSERT_TRUE(activity);
+  ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->report();
+  auto activity = app->grabAtRest();
+  ASSERT_TRUE(activity) << app->report();
 
   // A click on the drawer button opens the menu.
-  app->click(18, 42);
-  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  // A click on History (below the header and the
-  // Activity row) shows History and closes the menu.
-  app->click(100, 118 + 48 + 24);
+  ASSERT_TRUE(app->clickControl("Menu", "bar-button")) << app->report();
+  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->report();
+  // A click on History shows History and closes the menu.
+  ASSERT_TRUE(app->clickControl("History", "cell")) << app->report();
   ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->screens();
   ASSERT_TRUE(app->waitForScreenGone("VXMainPageViewController")) << app->screens();
