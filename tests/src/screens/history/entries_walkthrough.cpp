@@ -39,12 +39,13 @@ class EntriesWalkthrough : public LoggedInWindowTest {
  protected:
   // Clicks the text field showing `shown` and replaces what it holds (`shown` itself when
   // `holdsShown`, nothing when it shows its placeholder) by what is typed.
-  static bool retype(AppWindow& app, const std::string& shown, bool holdsShown,
+  // The field named `field`: `erase` characters taken from its end, then `text` typed.
+  static bool retype(AppWindow& app, const std::string& field, size_t erase,
                      const std::string& text) {
-    if (!app.clickControl(shown, "text-field"))
+    if (!app.clickControl(field, "text-field"))
       return false;
     app.key("End");
-    for (size_t i = 0; holdsShown && i < shown.size(); ++i)
+    for (size_t i = 0; i < erase; ++i)
       app.key("BackSpace");
     if (!text.empty())
       app.type(text);
@@ -70,7 +71,7 @@ TEST_F(EntriesWalkthrough, CancelledEntryAndProfileEditsAfterARestart) {
   ASSERT_TRUE(app->clickControl("Add Session", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXManualActivityViewController")) << app->report();
   ASSERT_TRUE(settledOrBusy(*app)) << app->report();
-  ASSERT_TRUE(app->scrollOn("", -3, "picker")) << app->report();
+  ASSERT_TRUE(app->scrollOn("Duration", -3, "picker")) << app->report();
   ASSERT_TRUE(app->clickControl("Cancel", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreenGone("VXManualActivityViewController")) << app->report();
 
@@ -78,11 +79,11 @@ TEST_F(EntriesWalkthrough, CancelledEntryAndProfileEditsAfterARestart) {
   // (kept), then the first name changed and the last name emptied and the form left again: the
   // first name is kept, the last name keeps its stored value, and an alert names it.
   ASSERT_TRUE(openDrawerSection(*app, "Profile", "button")) << app->report();
-  ASSERT_TRUE(retype(*app, "Last Name", false, "Berg")) << app->report();
+  ASSERT_TRUE(retype(*app, "Last Name", 0, "Berg")) << app->report();
   ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
   ASSERT_TRUE(openDrawerSection(*app, "Profile", "button")) << app->report();
-  ASSERT_TRUE(retype(*app, "Anna", true, "Anja")) << app->report();
-  ASSERT_TRUE(retype(*app, "Berg", true, "")) << app->report();
+  ASSERT_TRUE(retype(*app, "First Name", 4, "Anja")) << app->report();
+  ASSERT_TRUE(retype(*app, "Last Name", 4, "")) << app->report();
   ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
   ASSERT_TRUE(app->waitForControl("Some changes were not saved")) << app->report();
   bool named = false;
