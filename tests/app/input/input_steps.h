@@ -136,12 +136,14 @@ inline const char* turnName(Turn how) {
 }
 
 // Turns the wheel of the picker labelled `label` that lies at `wheelAt` (a fraction of the
-// picker's width from its left edge) towards its later rows: a tap on a row below the selected
-// one, a drag upwards over a few rows, or one notch of the mouse wheel turned down.
+// picker's width from its left edge): a tap on a row below the selected one, one notch of the
+// mouse wheel turned down (both a row or two towards the later rows), or a long drag over several
+// rows, upwards (later rows) or, with `dragBack`, downwards (earlier rows).
 inline ::testing::AssertionResult turnPicker(AppWindow& app,
                                              const std::string& label,
                                              double wheelAt,
-                                             Turn how) {
+                                             Turn how,
+                                             bool dragBack = false) {
   if (!app.waitForControl(label, "picker"))
     return ::testing::AssertionFailure() << "no picker \"" << label << "\"\n" << app.report();
   auto picker = app.control(label, "picker");
@@ -154,9 +156,11 @@ inline ::testing::AssertionResult turnPicker(AppWindow& app,
     case Turn::Tap:
       app.click(x, y + picker->height / 4);
       break;
-    case Turn::Drag:
-      app.drag(x, y + picker->height / 8, x, y - picker->height / 4);
+    case Turn::Drag: {
+      const double reach = picker->height * 0.4 * (dragBack ? -1 : 1);
+      app.drag(x, y + reach, x, y - reach);
       break;
+    }
     case Turn::Wheel:
       app.scroll(x, y, -1);
       break;
