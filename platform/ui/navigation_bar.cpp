@@ -421,9 +421,15 @@ void NavigationBar::setTopAttachedHeight(double h) {
 
 std::vector<Bar::ShownItem> NavigationBar::shownItems() const {
   auto out = Bar::shownItems();
-  // The back button stands for the item below; it shows that item's back title.
-  if (auto back = backButtonFrame(); back && !out.empty())
-    out.front().label = backButtonTitle();
+  // The back button stands for the item below; it shows that item's back title, or says what
+  // its back item is labelled when that shows no title (an arrow only).
+  if (auto back = backButtonFrame(); back && !out.empty()) {
+    auto below = backItem();
+    std::string title = backButtonTitle();
+    if (title.empty() && below && below->backBarButtonItem)
+      title = below->backBarButtonItem->accessibilityLabel;
+    out.front().label = title;
+  }
   return out;
 }
 

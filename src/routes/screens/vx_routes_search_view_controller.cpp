@@ -380,6 +380,11 @@ void VXRoutesSearchViewController::viewWillDisappear(bool animated) {
   VXViewController::viewWillDisappear(animated);
 }
 
+bool VXRoutesSearchViewController::accessibilityPerformEscape() {
+  onDoneButtonTapped();
+  return true;
+}
+
 void VXRoutesSearchViewController::onDoneButtonTapped() {
   if (auto module = VXRouteModule::sharedModule())
     module->cancelSearchRequests();

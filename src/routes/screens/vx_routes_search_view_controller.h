@@ -130,6 +130,8 @@ class VXRoutesSearchViewController : public VXViewController,
   void onFilterButtonTapped(const std::shared_ptr<platform::ui::Button>& button);
   void onFilterSearchButtonTapped();
   void onDoneButtonTapped();
+  // Escape closes the search as Done does: Done here keeps nothing, it only leaves.
+  bool accessibilityPerformEscape() override;
   void onCancelButtonTapped() { shrinkSearchbar(); }
   void switchBetweenMapAndList();
   void rangeSliderChanged();

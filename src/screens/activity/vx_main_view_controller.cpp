@@ -74,7 +74,7 @@ platform::ui::NibContents buildMainViewNib(const std::shared_ptr<platform::Objec
     c->statusBarView = status;
     c->gpsStatusLabel = gps;
     c->heartRateStatusButton = heart;
-    heart->setAccessibilityLabel(VXAccessibilityText("Heart Rate"));
+    heart->setAccessibilityLabel(VXAccessibilityText("Heart Rate Sensor"));
     c->liveTrackingStatusImageView = live;
     c->tarvoStatusImageView = tarvo;
     c->visibleSessionStatsView = visible;

@@ -92,8 +92,7 @@ void VXMainViewController::setupSlidingTabView() {
       mapViewController->setActiveTraceColor(*color);
   mapViewController->setMapLocked(true);
   makeTab(kMainTabMap, "ic_map", "Map", mapViewController);
-  makeTab(kMainTabPace, "ic_pace_table", "Pace",
-          std::make_shared<VXLivePaceTableViewController>());
+  makeTab(kMainTabPace, "ic_pace_table", "Pace", std::make_shared<VXLivePaceTableViewController>());
   makeTab(kMainTabGoals, "ic_workout_goal", "Goal",
           std::make_shared<VXWorkoutVisualizationViewController>());
   makeTab(kMainTabQuickSettings, "ic_toggle", "Quick Settings",

@@ -36,7 +36,8 @@ constexpr NewsfeedTab kTabs[] = {
      kNotifyNewsfeedViewedFriendsFeed},
     {"ic_live_tracking", "Near Me & Live", "newsfeed_nearMe", "Newsfeed - Near Me & Live",
      kNotifyNewsfeedViewedNearMeFeed},
-    {"ic_picture", "Photos", "newsfeed_photos", "Newsfeed - Photos", kNotifyNewsfeedViewedImagesFeed},
+    {"ic_picture", "Photos", "newsfeed_photos", "Newsfeed - Photos",
+     kNotifyNewsfeedViewedImagesFeed},
 };
 
 bool isLoopback(const std::string& host) {

@@ -340,6 +340,9 @@ void VXShareViewController::loadView() {
   setView(contents->view);
   mainInputView = contents->outlet<View>("mainInputView");
   imageButton = contents->outlet<platform::ui::Button>("imageButton");
+  // Shows only the shared picture: it says what it is.
+  if (auto button = imageButton.lock())
+    button->setAccessibilityLabel(vxsLocalized("Picture"));
   imageView = contents->outlet<platform::ui::ImageView>("imageView");
   serverMessageLabel = contents->outlet<platform::ui::Label>("serverMessageLabel");
   userMessageTextView = contents->outlet<VXTextView>("userMessageTextView");

@@ -11,6 +11,7 @@
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/voice/screens/vx_music_screen_helpers.h"
 #include "src/voice/screens/vx_music_screen_services.h"
 #include "src/voice/screens/vx_session_setup_music_view_controller.h"
@@ -111,6 +112,12 @@ void VXMusicPlayerViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   isSeekingInProgress_ = false;
   invisibleLibraryButton.reset();
+  // Pictures only: each control says what it does.
+  progressSlider->setAccessibilityLabel(VXAccessibilityText("Song Position"));
+  playPauseButton->setAccessibilityLabel(VXAccessibilityText("Play/Pause"));
+  prevSongButton->setAccessibilityLabel(VXAccessibilityText("Previous Song"));
+  nextSongButton->setAccessibilityLabel(VXAccessibilityText("Next Song"));
+  musicLibraryButton->setAccessibilityLabel(VXAccessibilityText("Music Library"));
   nextSongButton->setTag(kNextTag);
   prevSongButton->setTag(kPreviousTag);
   artWorkImg->layer()->setBorderColor(platform::graphics::Color::whiteColor());
@@ -239,6 +246,7 @@ void VXMusicPlayerViewController::updateMusicDetails() {
     if (!invisibleLibraryButton) {
       invisibleLibraryButton =
           platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+      invisibleLibraryButton->setAccessibilityLabel(VXAccessibilityText("Select music"));
       invisibleLibraryButton->setFrame(
           {0, 0, view()->bounds().size.width, playPauseButton->frame().origin.y});
       std::weak_ptr<VXMusicPlayerViewController> weak = sharedAs<VXMusicPlayerViewController>();

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/app_home.h"
+#include "platform/foundation/user_defaults.h"
+#include "tests/support/app_window.h"
+#include "tests/support/window_walkthrough.h"
+
+namespace kv::test {
+
+// The steps of the input walks in the app's window: every control is found by what a user (or a
+// screen reader) knows it by, and every step waits until the app rests again (or, on a screen that
+// keeps moving on purpose, such as the tour's pulsing hint, for its next busy line).
+
+inline bool sameControls(const std::vector<ControlInfo>& a, const std::vector<ControlInfo>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.kind == y.kind && x.label == y.label && x.x == y.x && x.y == y.y &&
+           x.width == y.width && x.height == y.height && x.enabled == y.enabled;
+  });
+}
+
+// Rest after the last input; on a screen that keeps moving (it never rests), its controls
+// standing in the same places over more than one of its busy lines.
+inline bool settled(AppWindow& app) {
+  if (app.waitForRest(std::chrono::seconds(2)))
+    return true;
+  if (!app.waitForRestOrLoop())
+    return false;
+  auto last = app.controls();
+  auto since = std::chrono::steady_clock::now();
+  return app.waitUntil([&] {
+    auto now = app.controls();
+    if (!sameControls(now, last)) {
+      last = std::move(now);
+      since = std::chrono::steady_clock::now();
+      return false;
+    }
+    return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(1500);
+  });
+}
+
+// The shown control with that label (and kind, when given) nearest the top of the window: of two
+// rows of one name, the one a user reads first.
+inline std::optional<ControlInfo> topmost(AppWindow& app,
+                                          const std::string& label,
+                                          const std::string& kind = "") {
+  std::optional<ControlInfo> found;
+  for (const auto& c : app.controls())
+    if (c.label == label && (kind.empty() || c.kind == kind) && (!found || c.y < found->y))
+      found = c;
+  return found;
+}
+
+// Presses the control with that label (and kind, when given), then waits for rest.
+inline ::testing::AssertionResult press(AppWindow& app,
+                                        const std::string& label,
+                                        const std::string& kind = "") {
+  auto control = app.waitForControl(label, kind) ? topmost(app, label, kind) : std::nullopt;
+  if (!control)
+    return ::testing::AssertionFailure() << "no control \"" << label << "\" (" << kind << ")\n"
+                                         << app.report();
+  app.click(control->centerX(), control->centerY());
+  if (!settled(app))
+    return ::testing::AssertionFailure() << "no rest after pressing \"" << label << "\"\n"
+                                         << app.report();
+  return ::testing::AssertionSuccess();
+}
+
+// Waits until the screen of that controller class shows and the app rests.
+inline ::testing::AssertionResult reached(AppWindow& app, const std::string& screen) {
+  if (!app.waitForScreen(screen) || !settled(app))
+    return ::testing::AssertionFailure() << "not on " << screen << "\n" << app.report();
+  return ::testing::AssertionSuccess();
+}
+
+// Presses the control and, when the screen of that class does not come, once more: a first-use
+// hint over the control takes the first tap.
+inline ::testing::AssertionResult pressFor(AppWindow& app,
+                                           const std::string& label,
+                                           const std::string& screen) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (auto pressed = press(app, label); !pressed)
+      return pressed;
+    if (app.waitForScreen(screen, std::chrono::seconds(5)))
+      return reached(app, screen);
+  }
+  return ::testing::AssertionFailure() << "\"" << label << "\" does not open " << screen << "\n"
+                                       << app.report();
+}
+
+// First-use hints cover the Activity page until tapped: the hint is tapped until the drawer's
+// button shows.
+inline ::testing::AssertionResult pastHints(AppWindow& app) {
+  for (int i = 0; i < 3 && !app.control("Menu", "bar-button"); ++i) {
+    const auto shown = app.controls();
+    if (shown.empty())
+      break;
+    app.click(shown.front().centerX(), shown.front().centerY());
+    if (!settled(app))
+      return ::testing::AssertionFailure() << "no rest after a tap on a hint\n" << app.report();
+  }
+  if (!app.control("Menu", "bar-button"))
+    return ::testing::AssertionFailure() << "a hint stays over the page\n" << app.report();
+  return ::testing::AssertionSuccess();
+}
+
+// A key (Escape, Return, Tab) and rest after it.
+inline ::testing::AssertionResult pressKey(AppWindow& app, const std::string& key) {
+  app.key(key);
+  if (!settled(app))
+    return ::testing::AssertionFailure() << "no rest after " << key << "\n" << app.report();
+  return ::testing::AssertionSuccess();
+}
+
+// The three ways a user turns a wheel.
+enum class Turn { Tap, Drag, Wheel };
+
+inline const char* turnName(Turn how) {
+  switch (how) {
+    case Turn::Tap:
+      return "tap";
+    case Turn::Drag:
+      return "drag";
+    case Turn::Wheel:
+      return "wheel";
+  }
+  return "?";
+}
+
+// Turns the wheel of the picker labelled `label` that lies at `wheelAt` (a fraction of the
+// picker's width from its left edge): a tap on a row below the selected one, one notch of the
+// mouse wheel turned down (both a row or two towards the later rows), or a long drag over several
+// rows, upwards (later rows) or, with `dragBack`, downwards (earlier rows).
+inline ::testing::AssertionResult turnPicker(AppWindow& app,
+                                             const std::string& label,
+                                             double wheelAt,
+                                             Turn how,
+                                             bool dragBack = false) {
+  if (!app.waitForControl(label, "picker"))
+    return ::testing::AssertionFailure() << "no picker \"" << label << "\"\n" << app.report();
+  auto picker = app.control(label, "picker");
+  if (!picker)
+    return ::testing::AssertionFailure() << "picker \"" << label << "\" gone\n" << app.report();
+  keepWalkthroughPicture(app, label + "-" + turnName(how) + "-before");
+  const double x = picker->x + picker->width * wheelAt;
+  const double y = picker->centerY();
+  switch (how) {
+    case Turn::Tap:
+      app.click(x, y + picker->height / 4);
+      break;
+    case Turn::Drag: {
+      const double reach = picker->height * 0.4 * (dragBack ? -1 : 1);
+      app.drag(x, y + reach, x, y - reach);
+      break;
+    }
+    case Turn::Wheel:
+      app.scroll(x, y, -1);
+      break;
+  }
+  const bool rested = settled(app);
+  keepWalkthroughPicture(app, label + "-" + turnName(how) + "-after");
+  if (!rested)
+    return ::testing::AssertionFailure()
+           << "no rest after the " << turnName(how) << " on \"" << label << "\"\n"
+           << app.report();
+  return ::testing::AssertionSuccess();
+}
+
+// A value the app keeps in its settings file in `home`, as text ("" when not set). Read while
+// the app is not running.
+inline std::string storedSetting(const std::filesystem::path& home, const std::string& key) {
+  platform::setAppHome(home.string());
+  const std::string path = platform::UserDefaults::standardDefaultsPath();
+  platform::setAppHome({});
+  if (!std::filesystem::exists(path))
+    return {};
+  platform::UserDefaults defaults(path);
+  return defaults.stringForKey(key).value_or("");
+}
+
+}  // namespace kv::test

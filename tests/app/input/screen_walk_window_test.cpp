@@ -1,0 +1,188 @@
+// A walk of the app's screens in its window: every section of the drawer, and on each the screens
+// its controls open, one level deep. Every control is pressed once. The walk fails on a crash or
+// a hang, on a screen that Escape does not leave (the way back a Back or Cancel offers), and on a
+// control whose press changes nothing drawn and nothing stored, unless the list below says why
+// that control shows nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/input/input_steps.h"
+#include "tests/src/screens/history/signed_in_home.h"
+#include "tests/support/app_window.h"
+#include "tests/support/server_double.h"
+#include "tests/support/temp_dir.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Controls that are meant to show nothing when pressed, or that the walk must not press, each with
+// its reason.
+const std::map<std::string, std::string>& notPressed() {
+  static const std::map<std::string, std::string> reasons = {
+      {"Menu", "opens the drawer the walk comes from; pressed for every section"},
+      {"Log out", "ends the session the walk runs in; the login tests cover it"},
+      {"Start", "records a session; the recording walkthroughs cover it"},
+      {"More Kestravon Apps", "opens the web browser outside the app"},
+      {"Heart Rate Sensor", "the Activity page's sensor indicator: it shows the state, no action"},
+      {"Refresh", "reloads the newsfeed from the server, which the walk's double does not serve"},
+      {"Activities", "the newsfeed's first tab, shown already when the section opens"},
+  };
+  return reasons;
+}
+
+// How many controllers are on screen: a screen pushed or presented adds one, a tab switched
+// replaces one.
+size_t screenCount(const std::string& screens) {
+  std::istringstream words(screens);
+  return std::distance(std::istream_iterator<std::string>(words),
+                       std::istream_iterator<std::string>());
+}
+
+// The kinds of control a user presses; labels, pictures and text are read, not pressed.
+bool userControl(const ControlInfo& control) {
+  static const std::set<std::string> kinds = {"button",     "bar-button", "cell",
+                                              "switch",     "segmented",  "tab",
+                                              "text-field", "slider",     "picker"};
+  return kinds.count(control.kind) > 0;
+}
+bool pressable(const ControlInfo& control) {
+  return userControl(control) && control.kind != "text-field" && control.kind != "slider" &&
+         control.kind != "picker" && control.enabled && !control.label.empty();
+}
+
+// The drawer's sections, by their rows.
+const std::vector<std::string>& sections() {
+  static const std::vector<std::string> rows = {
+      "Activity",      "History",           "Statistics",    "Newsfeed", "Routes",
+      "Training Plan", "Interval Training", "Story Running", "Settings"};
+  return rows;
+}
+
+// What the store files of the home are like: size and time of each, to tell a press that
+// stored something.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> storeState(
+    const fs::path& home) {
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> state;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const auto ext = it->path().extension();
+    if (it->is_regular_file(ec) && (ext == ".sqlite" || ext == ".plist" || ext == ".sqlite-wal"))
+      state[it->path().string()] = {it->file_size(ec), it->last_write_time(ec)};
+  }
+  return state;
+}
+
+// The rows of a list pressed on each screen: the rest open screens of the same kind.
+constexpr int kCellsPressed = 4;
+
+class ScreenWalkWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+    seedSignedInHome(home(), true);
+  }
+  fs::path home() const { return dir.path() / "home"; }
+
+  // Checks that every control of the screen on top has a label; with `depth` > 0 presses each
+  // once (a list's rows up to a few), walks a screen a press opens `depth` - 1 levels further
+  // and leaves it by Escape.
+  void walkScreen(AppWindow& app, int depth) {
+    std::string screen = app.screens();
+    const auto shown = app.controls();
+    // A screen reader names every control a user sees.
+    for (const auto& control : shown)
+      EXPECT_FALSE(userControl(control) && control.label.empty())
+          << "a " << control.kind << " without a label at " << control.x << "," << control.y << " "
+          << control.width << "x" << control.height << " on " << screen;
+    if (depth == 0)
+      return;
+    std::set<std::string> done;
+    int cells = 0;
+    for (const auto& control : shown) {
+      if (!pressable(control) || notPressed().count(control.label) ||
+          !done.insert(control.kind + ":" + control.label).second ||
+          (control.kind == "cell" && ++cells > kCellsPressed))
+        continue;
+      SCOPED_TRACE("pressing " + control.kind + " \"" + control.label + "\" on " + screen);
+      if (app.screens() != screen || !app.control(control.label, control.kind))
+        continue;  // an earlier press changed what this screen shows
+      auto before = (settled(app) ? app.grab() : std::nullopt);
+      ASSERT_TRUE(before) << app.report();
+      const auto stored = storeState(home());
+      ASSERT_TRUE(press(app, control.label, control.kind));
+      auto after = (settled(app) ? app.grab() : std::nullopt);
+      ASSERT_TRUE(after) << app.report();
+      const bool opened = screenCount(app.screens()) > screenCount(screen);
+      // A list's row may show information only (a statistics tile): it is pressed to walk to
+      // what it opens, and opening nothing is no fault of a row.
+      EXPECT_TRUE(opened || control.kind == "cell" ||
+                  after->differsIn(*before, 0, 0, after->width, after->height) ||
+                  storeState(home()) != stored)
+          << "the press changed nothing drawn and nothing stored\n"
+          << app.report();
+      if (!opened) {
+        // A state of the same screen (a map enlarged) is left by Escape like a screen; a tab
+        // switched stays, and the walk goes on with what it shows now.
+        if (app.screens() != screen) {
+          ASSERT_TRUE(pressKey(app, "Escape"));
+        }
+        screen = app.screens();
+        continue;
+      }
+      if (depth > 0)
+        walkScreen(app, depth - 1);
+      if (HasFatalFailure())
+        return;
+      ASSERT_TRUE(leaveTo(app, screen));
+    }
+  }
+
+  // Escape, as often as screens were opened on top, until `screen` shows again.
+  static ::testing::AssertionResult leaveTo(AppWindow& app, const std::string& screen) {
+    for (int step = 0; step < 3 && app.screens() != screen; ++step) {
+      if (auto left = pressKey(app, "Escape"); !left)
+        return left;
+    }
+    if (app.screens() != screen)
+      return ::testing::AssertionFailure() << "Escape does not lead back to " << screen << "\n"
+                                           << app.report();
+    return ::testing::AssertionSuccess();
+  }
+
+  TempDir dir;
+  ServerDouble server;
+};
+
+TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLeftByEscape) {
+  AppWindow app(home(), {"--server", server.url("")}, signedInAppEnvironment());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(reached(app, "VXMainPageViewController"));
+  ASSERT_TRUE(pastHints(app));
+  for (const auto& section : sections()) {
+    SCOPED_TRACE(section);
+    ASSERT_TRUE(press(app, "Menu", "bar-button"));
+    ASSERT_TRUE(press(app, section, "cell"));
+    walkScreen(app, 1);
+    if (HasFatalFailure())
+      break;
+  }
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+}  // namespace
+}  // namespace kv::test
