@@ -48,6 +48,19 @@ void centreIn(std::vector<LayoutConstraintPtr>& c, View* label, View* column) {
   c.push_back(vxPin(label, LayoutAttribute::CenterY, column, LayoutAttribute::CenterY));
 }
 
+// A one-point line along the content's top or bottom edge, the full width.
+std::shared_ptr<VXHairlineView> addEdgeLine(View& content,
+                                            std::vector<LayoutConstraintPtr>& c,
+                                            LayoutAttribute edge,
+                                            Rect frame = Rect(0, 0, 375, 1)) {
+  auto line = addPinned(content, std::make_shared<VXHairlineView>(frame));
+  c.push_back(vxPin(line.get(), LayoutAttribute::Leading, &content, LayoutAttribute::Leading));
+  c.push_back(vxPin(line.get(), LayoutAttribute::Trailing, &content, LayoutAttribute::Trailing));
+  c.push_back(vxPin(line.get(), edge, &content, edge));
+  c.push_back(vxFixed(line.get(), LayoutAttribute::Height, 1));
+  return line;
+}
+
 struct PaceRowColumns {
   std::vector<std::shared_ptr<View>> columns;
   std::vector<std::shared_ptr<VXHairlineView>> separators;
@@ -149,12 +162,8 @@ platform::ui::NibContents buildPaceRow(int count) {
   cell->thirdColumnLabel = labels[2];
   cell->fourthColumnLabel = labels[3];
 
-  auto bottom = addPinned(content, std::make_shared<VXHairlineView>(Rect(0, 43, 375, 1)));
+  auto bottom = addEdgeLine(content, c, LayoutAttribute::Bottom, Rect(0, 43, 375, 1));
   bottom->setHidden(true);
-  c.push_back(vxPin(bottom.get(), LayoutAttribute::Leading, &content, LayoutAttribute::Leading));
-  c.push_back(vxPin(bottom.get(), LayoutAttribute::Trailing, &content, LayoutAttribute::Trailing));
-  c.push_back(vxPin(bottom.get(), LayoutAttribute::Bottom, &content, LayoutAttribute::Bottom));
-  c.push_back(vxFixed(bottom.get(), LayoutAttribute::Height, 1));
   cell->bottomSeparatorView = bottom;
 
   if constexpr (std::is_same_v<Cell, VXPaceTableFiveValuesCell>) {
@@ -190,20 +199,8 @@ platform::ui::NibContents buildPaceTableHeader(const std::shared_ptr<platform::O
   }
   auto caption = centredLabel(*row.columns[0]);
   centreIn(c, caption.get(), row.columns[0].get());
-  auto edge = [&](bool top) {
-    auto line = addPinned(*content, std::make_shared<VXHairlineView>(Rect(0, 0, 375, 1)));
-    c.push_back(
-        vxPin(line.get(), LayoutAttribute::Leading, content.get(), LayoutAttribute::Leading));
-    c.push_back(
-        vxPin(line.get(), LayoutAttribute::Trailing, content.get(), LayoutAttribute::Trailing));
-    c.push_back(
-        top ? vxPin(line.get(), LayoutAttribute::Top, content.get(), LayoutAttribute::Top)
-            : vxPin(line.get(), LayoutAttribute::Bottom, content.get(), LayoutAttribute::Bottom));
-    c.push_back(vxFixed(line.get(), LayoutAttribute::Height, 1));
-    return line;
-  };
-  auto topLine = edge(true);
-  auto bottomLine = edge(false);
+  auto topLine = addEdgeLine(*content, c, LayoutAttribute::Top);
+  auto bottomLine = addEdgeLine(*content, c, LayoutAttribute::Bottom);
   platform::ui::addConstraints(*content, c);
   if (header) {
     header->contentView = content;
@@ -287,20 +284,8 @@ platform::ui::NibContents buildThreeValueView(const std::shared_ptr<platform::Ob
     values.push_back(value);
     captions.push_back(caption);
   }
-  auto edge = [&](bool top) {
-    auto line = addPinned(*content, std::make_shared<VXHairlineView>(Rect(0, 0, 375, 1)));
-    c.push_back(
-        vxPin(line.get(), LayoutAttribute::Leading, content.get(), LayoutAttribute::Leading));
-    c.push_back(
-        vxPin(line.get(), LayoutAttribute::Trailing, content.get(), LayoutAttribute::Trailing));
-    c.push_back(
-        top ? vxPin(line.get(), LayoutAttribute::Top, content.get(), LayoutAttribute::Top)
-            : vxPin(line.get(), LayoutAttribute::Bottom, content.get(), LayoutAttribute::Bottom));
-    c.push_back(vxFixed(line.get(), LayoutAttribute::Height, 1));
-    return line;
-  };
-  auto topLine = edge(true);
-  auto bottomLine = edge(false);
+  auto topLine = addEdgeLine(*content, c, LayoutAttribute::Top);
+  auto bottomLine = addEdgeLine(*content, c, LayoutAttribute::Bottom);
   platform::ui::addConstraints(*content, c);
   if (box) {
     box->contentView = content;

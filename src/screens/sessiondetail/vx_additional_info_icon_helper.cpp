@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/graphics/image.h"
 #include "src/framework/localization/vx_localization.h"
 
 namespace {
@@ -81,6 +82,14 @@ std::string VXAdditionalInfoIconHelper::surfaceImageNameForSurface(std::int64_t 
 std::string VXAdditionalInfoIconHelper::weatherImageNameForWeather(std::int64_t weather,
                                                                    bool selected) {
   return annotationImageName("ic_weather_", "ic_weather_2", weather, selected);
+}
+
+std::vector<std::shared_ptr<const platform::graphics::Image>>
+VXAdditionalInfoIconHelper::weatherIcons() {
+  std::vector<std::shared_ptr<const platform::graphics::Image>> icons;
+  for (std::int64_t code = 0; code <= 5; ++code)
+    icons.push_back(platform::graphics::Image::imageNamed(weatherImageNameForWeather(code, true)));
+  return icons;
 }
 
 std::vector<std::string> VXAdditionalInfoIconHelper::arrayOfFeelingImageNamesForOptionViews() {

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform::graphics {
+class Image;
+}
 
 // The one place that turns a session's feeling, surface and weather codes (0 not
 // set, 1 to 5) into positions of a five-option row (-1 none), back again, and into
@@ -20,6 +25,8 @@ struct VXAdditionalInfoIconHelper {
   static std::string feelingImageNameForFeeling(std::int64_t feeling, bool selected);
   static std::string surfaceImageNameForSurface(std::int64_t surface, bool selected);
   static std::string weatherImageNameForWeather(std::int64_t weather, bool selected);
+  // The weather wheel's icons: the selected image of each code, 0 to 5.
+  static std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons();
 
   static std::vector<std::string> arrayOfFeelingImageNamesForOptionViews();
   static std::vector<std::string> arrayOfSelectedFeelingImageNamesForOptionViews();

@@ -25,6 +25,7 @@
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
+#include "src/screens/sessiondetail/vx_keyboard_scrolling.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/session/sync/vx_session_sync_module.h"
@@ -103,24 +104,20 @@ void VXAfterSessionViewController::viewDidLoad() {
   initializeUI();
   view()->setBackgroundColor(VXStyleSheet::globalStyleSheet()->bgColorMain());
   std::weak_ptr<VXAfterSessionViewController> weak = sharedAs<VXAfterSessionViewController>();
-  auto& center = platform::NotificationCenter::defaultCenter();
-  center.addObserver(this, platform::ui::kUIKeyboardWillShowNotification, nullptr,
-                     [weak](const platform::Notification& n) {
-                       if (auto self = weak.lock())
-                         self->keyboardWasShown(n.userInfo);
-                     });
-  center.addObserver(this, platform::ui::kUIKeyboardWillHideNotification, nullptr,
-                     [weak](const platform::Notification& n) {
-                       if (auto self = weak.lock())
-                         self->keyboardWillBeHidden(n.userInfo);
-                     });
+  VXObserveKeyboard(
+      this,
+      [weak](const Value& info) {
+        if (auto self = weak.lock())
+          self->keyboardWasShown(info);
+      },
+      [weak](const Value& info) {
+        if (auto self = weak.lock())
+          self->keyboardWillBeHidden(info);
+      });
 }
 
 void VXAfterSessionViewController::initialize() {
-  weatherIcons_.clear();
-  for (std::int64_t code = 0; code <= 5; ++code)
-    weatherIcons_.push_back(platform::graphics::Image::imageNamed(
-        VXAdditionalInfoIconHelper::weatherImageNameForWeather(code, true)));
+  weatherIcons_ = VXAdditionalInfoIconHelper::weatherIcons();
   auto settings = VXSettings::settings();
   temperatureFormatter_ = std::make_shared<VXTemperatureFormatter>(
       1, settings->get(settings::isCelsius), platform::Locale::current(), true);
@@ -798,34 +795,22 @@ void VXAfterSessionViewController::correctNoteTextViewEdgeInset(
 void VXAfterSessionViewController::keyboardWasShown(const Value& userInfo) {
   if (!collectionView_)
     return;
-  const Rect keyboard = platform::ui::rectFromString(
-      userInfo[platform::ui::kUIKeyboardFrameBeginUserInfoKey].stringValue());
-  const double duration =
-      userInfo[platform::ui::kUIKeyboardAnimationDurationUserInfoKey].doubleValue();
+  const VXKeyboardChange keyboard = VXKeyboardChangeFromUserInfo(userInfo);
   offsetBeforeKeyboard_ = collectionView_->contentOffset();
-  const double height = keyboard.size.height;
+  const double height = keyboard.frame.size.height;
   const double content = collectionView_->contentSize().height;
   const bool tall = platform::ui::Screen::mainScreen().bounds().size.height >= 568;
   const Point offset{0, content - (tall ? height + 75 : height - 25)};
-  auto view = collectionView_;
-  platform::ui::View::animateWithDuration(duration, [view, height, offset] {
-    view->setContentInset(EdgeInsets{0, 0, height, 0});
-    view->setContentOffset(offset);
-  });
+  VXAnimateContentForKeyboard(collectionView_, EdgeInsets{0, 0, height, 0}, offset,
+                              keyboard.duration);
 }
 
 void VXAfterSessionViewController::keyboardWillBeHidden(const Value& userInfo) {
   navigationItem()->setRightBarButtonItem(doneButton_);
   if (!collectionView_)
     return;
-  const double duration =
-      userInfo[platform::ui::kUIKeyboardAnimationDurationUserInfoKey].doubleValue();
-  auto view = collectionView_;
-  const Point back = offsetBeforeKeyboard_;
-  platform::ui::View::animateWithDuration(duration, [view, back] {
-    view->setContentInset(EdgeInsets{});
-    view->setContentOffset(back);
-  });
+  VXAnimateContentForKeyboard(collectionView_, EdgeInsets{}, offsetBeforeKeyboard_,
+                              VXKeyboardChangeFromUserInfo(userInfo).duration);
   if (collectionView_->numberOfSections() > 2)
     collectionView_->scrollToItemAtIndexPath(
         IndexPath::forItem(0, 2), platform::ui::kCollectionViewScrollPositionCenteredVertically,

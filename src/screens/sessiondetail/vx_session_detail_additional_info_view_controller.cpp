@@ -32,6 +32,7 @@
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_detail_cells.h"
 #include "src/screens/sessiondetail/vx_geotagging_controller.h"
+#include "src/screens/sessiondetail/vx_keyboard_scrolling.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
@@ -204,17 +205,17 @@ void Page::viewDidLoad() {
         settings->get(settings::kBannerAdUnitIdSessionDetailAdditionalInfo).value_or(""),
         sharedAs<platform::ui::ViewController>());
 
+  VXObserveKeyboard(
+      this,
+      [weak](const Value& info) {
+        if (auto page = weak.lock())
+          page->keyboardWasShown(info);
+      },
+      [weak](const Value& info) {
+        if (auto page = weak.lock())
+          page->keyboardWillBeHidden(info);
+      });
   auto& center = platform::NotificationCenter::defaultCenter();
-  center.addObserver(this, platform::ui::kUIKeyboardWillShowNotification, nullptr,
-                     [weak](const platform::Notification& n) {
-                       if (auto page = weak.lock())
-                         page->keyboardWasShown(n.userInfo);
-                     });
-  center.addObserver(this, platform::ui::kUIKeyboardWillHideNotification, nullptr,
-                     [weak](const platform::Notification& n) {
-                       if (auto page = weak.lock())
-                         page->keyboardWillBeHidden(n.userInfo);
-                     });
   // A note being typed when the app quits is stored as typed.
   center.addObserver(this, platform::kUIApplicationWillTerminateNotification, nullptr,
                      [weak](const platform::Notification&) {
@@ -483,9 +484,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
     auto self = std::static_pointer_cast<VXBasePickerViewDelegate>(sharedAs<Page>());
     auto info = session_ ? session_->additionInfo() : nullptr;
     if (weatherIcons_.empty())
-      for (std::int64_t code = 0; code <= 5; ++code)
-        weatherIcons_.push_back(
-            Image::imageNamed(VXAdditionalInfoIconHelper::weatherImageNameForWeather(code, true)));
+      weatherIcons_ = VXAdditionalInfoIconHelper::weatherIcons();
     auto icons = picker->weatherPicker();
     icons->setTag(0);
     icons->setDelegate(self);
@@ -862,39 +861,27 @@ void Page::updateAdditionalInfoNoteCellSize() {
 // Keyboard --------------------------------------------------------------------------------
 
 void Page::keyboardWasShown(const Value& userInfo) {
-  const Rect keyboard = platform::ui::rectFromString(
-      userInfo[platform::ui::kUIKeyboardFrameBeginUserInfoKey].stringValue());
-  const double duration =
-      userInfo[platform::ui::kUIKeyboardAnimationDurationUserInfoKey].doubleValue();
+  const VXKeyboardChange keyboard = VXKeyboardChangeFromUserInfo(userInfo);
   std::weak_ptr<Page> weak = sharedAs<Page>();
-  hideWeatherPickerIfVisible([weak, keyboard, duration] {
+  hideWeatherPickerIfVisible([weak, keyboard] {
     auto page = weak.lock();
     if (!page || !page->collectionView_)
       return;
     auto view = page->collectionView_;
     page->offsetBeforeKb_ = view->contentOffset();
-    const double height = keyboard.size.height;
+    const double height = keyboard.frame.size.height;
     const double extra = page->keyboardInsetExtra();
     const Point offset{0, view->contentSize().height - (height + 75)};
-    platform::ui::View::animateWithDuration(duration, [view, height, extra, offset] {
-      view->setContentInset(EdgeInsets{0, 0, height + extra, 0});
-      view->setContentOffset(offset);
-    });
+    VXAnimateContentForKeyboard(view, EdgeInsets{0, 0, height + extra, 0}, offset,
+                                keyboard.duration);
   });
 }
 
 void Page::keyboardWillBeHidden(const Value& userInfo) {
   if (!collectionView_)
     return;
-  const double duration =
-      userInfo[platform::ui::kUIKeyboardAnimationDurationUserInfoKey].doubleValue();
-  auto view = collectionView_;
-  const EdgeInsets insets = contentInsets();
-  const Point back = offsetBeforeKb_;
-  platform::ui::View::animateWithDuration(duration, [view, insets, back] {
-    view->setContentInset(insets);
-    view->setContentOffset(back);
-  });
+  VXAnimateContentForKeyboard(collectionView_, contentInsets(), offsetBeforeKb_,
+                              VXKeyboardChangeFromUserInfo(userInfo).duration);
 }
 
 // Photos ----------------------------------------------------------------------------------
