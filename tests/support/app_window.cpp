@@ -447,8 +447,12 @@ void AppWindow::close() {
   event.xclient.format = 32;
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
+  // The window may already be gone (the app quit by itself): Xlib's default handler would end
+  // the test program on the BadWindow that answers then.
+  auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  XSync(display, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(display);
 }
 
