@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/app/app_usage.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/process_memory.h"
@@ -64,22 +65,9 @@ void BM_IdleScreen(benchmark::State& state) {
       state.SkipWithError(("the screen did not come to rest\n" + app.report()).c_str());
       return;
     }
-    const pid_t pid = app.process().pid();
-    const std::string thread =
-        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
-    const double cpuBefore = kv::test::processCpuSeconds(pid);
-    const long wakesBefore = kv::test::statusField(thread, "voluntary_ctxt_switches:") +
-                             kv::test::statusField(thread, "nonvoluntary_ctxt_switches:");
-    const auto wallBefore = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - wallBefore < std::chrono::duration<double>(seconds)) {
-      app.process().drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = kv::test::processCpuSeconds(pid) - cpuBefore;
-    const long wakes = kv::test::statusField(thread, "voluntary_ctxt_switches:") +
-                       kv::test::statusField(thread, "nonvoluntary_ctxt_switches:") - wakesBefore;
+    const auto usage = kv::bench::measureAppUsage(app, seconds);
+    const double wall = usage.wallSeconds, cpu = usage.cpuSeconds;
+    const long wakes = usage.mainWakeUps;
     state.counters["cpu_percent"] = cpu / wall * 100;
     state.counters["main_wakeups_per_s"] = static_cast<double>(wakes) / wall;
     state.SetIterationTime(wall);

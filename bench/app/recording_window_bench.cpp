@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/app/test_tracks.h"
+#include "bench/app/app_usage.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/process_memory.h"
@@ -55,24 +56,12 @@ void BM_RecordingInTheWindow(benchmark::State& state) {
       state.SkipWithError("the session did not start");
       return;
     }
-    const pid_t pid = app.process().pid();
-    const std::string thread =
-        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
     // The first seconds after the start settle the screens; then the measurement.
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double cpuBefore = processCpuSeconds(pid);
-    const long wakesBefore = statusField(thread, "voluntary_ctxt_switches:") +
-                             statusField(thread, "nonvoluntary_ctxt_switches:");
-    const auto wallBefore = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - wallBefore < std::chrono::duration<double>(seconds)) {
-      app.process().drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = processCpuSeconds(pid) - cpuBefore;
-    const long wakes = statusField(thread, "voluntary_ctxt_switches:") +
-                       statusField(thread, "nonvoluntary_ctxt_switches:") - wakesBefore;
+    const pid_t pid = app.process().pid();
+    const auto usage = kv::bench::measureAppUsage(app, seconds);
+    const double wall = usage.wallSeconds, cpu = usage.cpuSeconds;
+    const long wakes = usage.mainWakeUps;
     state.counters["cpu_per_min"] = cpu / wall * 60;
     state.counters["cpu_percent"] = cpu / wall * 100;
     state.counters["main_wakeups_per_s"] = static_cast<double>(wakes) / wall;

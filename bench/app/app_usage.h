@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/app_window.h"
+#include "tests/support/process_memory.h"
+
+namespace kv::bench {
+
+// What the app in the window used over a stretch of wall time: the whole process's CPU and
+// the main thread's wake-ups (its context switches).
+struct AppUsage {
+  double wallSeconds = 0;
+  double cpuSeconds = 0;
+  long mainWakeUps = 0;
+};
+
+inline AppUsage measureAppUsage(kv::test::AppWindow& app, double seconds) {
+  const pid_t pid = app.process().pid();
+  const std::string thread =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
+  auto wakeUps = [&] {
+    return kv::test::statusField(thread, "voluntary_ctxt_switches:") +
+           kv::test::statusField(thread, "nonvoluntary_ctxt_switches:");
+  };
+  const double cpuBefore = kv::test::processCpuSeconds(pid);
+  const long wakesBefore = wakeUps();
+  const auto wallBefore = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - wallBefore < std::chrono::duration<double>(seconds)) {
+    app.process().drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  AppUsage usage;
+  usage.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  usage.cpuSeconds = kv::test::processCpuSeconds(pid) - cpuBefore;
+  usage.mainWakeUps = wakeUps() - wakesBefore;
+  return usage;
+}
+
+}  // namespace kv::bench
