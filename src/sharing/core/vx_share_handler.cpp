@@ -640,10 +640,15 @@ void VXShareHandler::showErrorActionSheetForSocialMediaChannel(
   if (!failed && shareStatusBar_)
     shareStatusBar_->showSharingFailed();
   if (errorSheet_) {
-    // A second failure while the sheet is up only renames it.
+    // A second failure while the sheet is up only renames it; a share that failed as a whole
+    // stays told so, whichever channel gives up after it.
+    if (failed && errorSheetTellsGeneralFailure_)
+      return;
+    errorSheetTellsGeneralFailure_ = !failed;
     errorSheet_->setTitle(title);
     return;
   }
+  errorSheetTellsGeneralFailure_ = !failed;
   errorSheet_ =
       platform::ui::ActionSheet::create(title, sharedAs<VXShareHandler>(), vxsLocalized("Okay"),
                                         std::nullopt, {vxsLocalized("Try again now")});

@@ -194,6 +194,7 @@ class VXShareHandler : public platform::Object,
   std::weak_ptr<VXShareHandlerDelegate> delegate_;
   std::function<void()> dismissCompletion_;
   std::shared_ptr<platform::ui::ActionSheet> errorSheet_;
+  bool errorSheetTellsGeneralFailure_ = false;
   std::shared_ptr<VXShareStatusBar> shareStatusBar_;
   std::shared_ptr<platform::ui::NavigationController> shareViewNavigationController_;
   std::shared_ptr<VXShareControllerBase> shareController_;

@@ -308,25 +308,32 @@ TEST_F(ShareHandlerTest, BadPostContentShowsTheGeneralSheetAndOkayEndsTheShare) 
     const char* what;
     Reply reply;
     bool twitterPosted;
+    int twitterStatus = 200;
   };
   const Case cases[] = {
       {"not JSON", Reply::text("<html>oops</html>", 500), false},
       {"no facebook part", Reply::json(R"({"twitter": {"message": "t"}})"), true},
       {"facebook post of the wrong type",
        Reply::json(R"({"facebook": {"post": "x"}, "twitter": 3})"), false},
+      // Twitter gives up only after the general sheet is up: the sheet keeps its title.
+      {"facebook post of the wrong type, Twitter failing after it",
+       Reply::json(R"({"facebook": {"post": "x"}, "twitter": {"message": "t"}})"), true, 500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     server.clearRoutes();
     server.clearRequests();
     server.post(kSessionPostContentPath, c.reply);
-    server.post(kVXSTwitterUpdatePath, Reply::json("{}"));
+    server.post(kVXSTwitterUpdatePath, c.twitterStatus == 200
+                                          ? Reply::json("{}")
+                                          : Reply::withStatus(c.twitterStatus));
     handler->createShareViewControllerWithParameter(shareOf(true, true), {});
     handler->startSharing();
     ASSERT_TRUE(settleUntil([&] { return sheet() != nullptr; }));
-    EXPECT_EQ(sheet()->title(), "Sharing could not be completed. Please try again later.");
     EXPECT_TRUE(kit->graphRequests.empty());
     settleUntil([&] { return !handler->twitterPostActive(); });
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(sheet()->title(), "Sharing could not be completed. Please try again later.");
     EXPECT_EQ(server.requestsTo(kVXSTwitterUpdatePath).size(), c.twitterPosted ? 1u : 0u);
     sheet()->tapButtonAtIndex(sheet()->cancelButtonIndex());
     ASSERT_TRUE(settleUntil([&] { return !handler->isSharing() && handler->state() == "Idle"; }));
