@@ -42,6 +42,11 @@ inline ::testing::AssertionResult matchesReference(const graphics::Bitmap& actua
   return kv::test::matchesReference(actual, "ui", name, tolerance);
 }
 
+// Longest wait for a web page's load, which runs on other threads: a ceiling for a loaded
+// two-core machine and the sanitizer builds (a capped 1 MiB page takes seconds there), not
+// how long a load should take.
+inline constexpr double kLoadCeiling = 60;
+
 inline void drainRunLoop() {
   RunLoop::main().runUntilIdle();
 }

@@ -66,7 +66,7 @@ class WebViewPageTest : public test::UiTest {
   URLRequest at(const std::string& path) { return URLRequest(*URL::parse(server.url(path))); }
   // The load on the wire and the page's own fetches, then its tiles.
   bool loaded() {
-    if (!RunLoop::main().runUntil([&] { return !webView->isLoading(); }, 10))
+    if (!RunLoop::main().runUntil([&] { return !webView->isLoading(); }, test::kLoadCeiling))
       return false;
     Window::layoutAllWindows();
     return waitForPendingDrawing();

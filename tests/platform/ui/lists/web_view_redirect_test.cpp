@@ -39,7 +39,7 @@ struct WebViewRedirectTest : test::UiTest {
   WebViewRedirectTest() { web->setDelegate(log); }
   URLRequest at(const std::string& path) { return URLRequest(*URL::parse(server.url(path))); }
   bool loaded() {
-    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, test::kLoadCeiling);
   }
 };
 

@@ -42,7 +42,7 @@ struct WebViewTest : test::UiTest {
   }
   URLRequest at(const std::string& path) { return URLRequest(*URL::parse(server.url(path))); }
   bool settle() {
-    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, test::kLoadCeiling);
   }
 };
 
