@@ -131,7 +131,7 @@ class Collector {
       return false;
     }
     if (auto* field = dynamic_cast<TextField*>(&v)) {
-      emit("text-field", either(acc, either(field->text(), field->placeholder())), visible,
+      emit("text-field", either(acc, either(field->displayedText(), field->placeholder())), visible,
            interactive && field->isEnabled(), index);
       return false;
     }
