@@ -62,7 +62,9 @@ class Collector {
   std::vector<size_t> controlOwner;  // index in visited_ of the view each control belongs to
   std::vector<Visited> visited;
 
-  void walk(View& v, const Rect& clip, bool interactive, const Point& origin) {
+  // `reach`: where touches reach v, the bounds of all its ancestors (a touch outside a view's
+  // bounds never reaches its subviews, drawn or not).
+  void walk(View& v, const Rect& clip, const Rect& reach, bool interactive, const Point& origin) {
     if (!shown(v))
       return;
     Rect inWindow = v.convertRectToView(v.bounds(), v.window()).offsetBy(origin.x, origin.y);
@@ -73,12 +75,22 @@ class Collector {
     const auto bg = v.backgroundColor();
     visited.push_back({visible, bg && bg->alpha() >= 0.5 && v.alpha() >= 0.5, 0});
     interactive = interactive && v.isUserInteractionEnabled();
-    const bool descend = add(v, origin, visible, interactive, index);
+    // What takes touches is listed by the part a click can reach.
+    Rect listed = visible;
+    if (interactive) {
+      listed = visible.intersection(reach);
+      if (listed.isNull())
+        listed = Rect();
+    }
+    const bool descend = add(v, origin, listed, interactive, index);
     const Rect childClip = v.clipsToBounds() ? visible : clip;
+    Rect childReach = inWindow.intersection(reach);
+    if (childReach.isNull())
+      childReach = Rect();
     if (descend && !(v.clipsToBounds() && visible.isEmpty()))
       for (const auto& sub : std::vector<std::shared_ptr<View>>(v.subviews()))
         if (sub)
-          walk(*sub, childClip, interactive, origin);
+          walk(*sub, childClip, childReach, interactive, origin);
     visited[index].subtreeEnd = visited.size();
   }
 
@@ -131,7 +143,7 @@ class Collector {
       return false;
     }
     if (auto* field = dynamic_cast<TextField*>(&v)) {
-      emit("text-field", either(acc, either(field->text(), field->placeholder())), visible,
+      emit("text-field", either(acc, either(field->displayedText(), field->placeholder())), visible,
            interactive && field->isEnabled(), index);
       return false;
     }
@@ -184,7 +196,7 @@ std::vector<ShownControl> visibleControls() {
   Collector collector;
   for (Window* window : Window::windows()) {
     const Rect frame = window->frame();
-    collector.walk(*window, frame, true, frame.origin);
+    collector.walk(*window, frame, frame, true, frame.origin);
   }
   std::vector<ShownControl> out;
   for (size_t i = 0; i < collector.controls.size(); ++i) {

@@ -3,6 +3,9 @@
 // after-session screen; the session is in the store.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
@@ -25,28 +28,32 @@ TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
   AppWindow app(home, {"--server", server.url(""), "--gpx-speed", "5"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-  ASSERT_TRUE(startControlRests(app));
-  auto idle = app.grab();
-  ASSERT_TRUE(idle);
+  ASSERT_TRUE(startControlRests(app)) << app.report();
 
-  // Start; the first start offers live tracking in an alert: No is its left button. A tap on
-  // the countdown starts at once; the duration starts counting.
-  app.click(187, 641);
-  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
-  auto running = passCountdown(app);
-  ASSERT_TRUE(running) << app.screens();
+  // Start; the first start offers live tracking in an alert: No. A tap on the countdown starts
+  // at once; the duration starts counting.
+  ASSERT_TRUE(app.clickControl("Start", "button")) << app.report();
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app)) << app.report();
+  ASSERT_TRUE(passCountdown(app)) << app.report();
+  // The value over the "Duration" caption counts up.
   ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*idle, 80, 125, 215, 70);
-  }));
+    auto caption = app.control("Duration", "label");
+    if (!caption)
+      return false;
+    for (const auto& c : app.controls())
+      if (c.kind == "label" && std::abs(c.y + c.height - caption->y) < 2 &&
+          std::abs(c.centerX() - caption->centerX()) < caption->width / 2)
+        return c.label.find_first_not_of("0:") != std::string::npos;
+    return false;
+  })) << app.report();
 
   // Slide to Pause across the button; Finish (the right half) asks about the short session;
   // Save is the alert's right button.
-  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
+  ASSERT_TRUE(pauseFinishAndSave(app)) << app.report();
   // The after-session screen follows, to annotate the session; Done (the bar's right item)
   // stores the annotation and offers the share screen; its Close ends both on the way to
   // History.
-  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.screens();
+  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.report();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

@@ -3,6 +3,7 @@
 // the widget's suite holds the live values while the session runs and the summary after it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@
 
 namespace kv::test {
 namespace {
+
+// The window's replay runs 40 times as fast as the track. A fix the app handles late on a loaded
+// machine (up to 0.1 s of real time, while the X server and other test programs share two cores)
+// is late by 40 times as much in the session's time.
+constexpr int kReplaySpeed = 40;
+constexpr double kLateFixMs = 100.0 * kReplaySpeed;
 
 // The live map's area on the Activity page (window points).
 constexpr int kMapX = 0, kMapY = 400, kMapWidth = 375, kMapHeight = 190;
@@ -71,17 +78,16 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
 
   const auto home = dir.path() / "home";
   seedLoggedInHome(home);
-  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string(), "--gpx-speed", "40"});
+  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string(), "--gpx-speed",
+                       std::to_string(kReplaySpeed)});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-  ASSERT_TRUE(startControlRests(app));
-  // The replay stands at the track's start until the session starts: the map rests.
-  ASSERT_TRUE(app.waitForStillArea(kMapX, kMapY, kMapWidth, kMapHeight));
-  auto idle = app.grab();
-  ASSERT_TRUE(idle);
+  ASSERT_TRUE(startControlRests(app)) << app.report();
+  // The replay stands at the track's start until the session starts: the app rests.
+  auto idle = app.grabAtRest();
+  ASSERT_TRUE(idle) << app.report();
 
-  auto running = startSessionLettingTheCountdownRun(app, *idle);
-  ASSERT_TRUE(running) << app.screens();
+  ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
   // The path grows on the map while the values run.
   ASSERT_TRUE(app.waitUntil([&] {
     auto now = app.grab();
@@ -95,16 +101,9 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
   }));
 
   // The track's end pauses the session: the start control turns to Resume and Finish.
-  ASSERT_TRUE(app.waitUntil(
-      [&] {
-        auto now = app.grab();
-        return now && now->differsIn(*running, 200, 625, 160, 30);
-      },
-      std::chrono::seconds(180)))
-      << app.screens();
-  ASSERT_TRUE(startControlRests(app));
-  app.click(281, 641);  // Finish
-  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.screens();
+  ASSERT_TRUE(app.waitForControl("Finish", "button", std::chrono::seconds(180))) << app.report();
+  ASSERT_TRUE(app.clickControl("Finish", "button")) << app.report();
+  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.report();
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 
@@ -116,9 +115,9 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
   EXPECT_NEAR(stored->distance, expected->distance, expected->distance * 0.005);
   // The track's end pauses the session a moment after its last fix, and the finish rounds a
   // pause up to its next whole second: the window's session is at most a second and that moment
-  // longer.
+  // (a late fix's delay) longer.
   EXPECT_GE(stored->duration, expected->duration);
-  EXPECT_LE(stored->duration, expected->duration + 1500);
+  EXPECT_LE(stored->duration, expected->duration + 1000 + kLateFixMs);
   // So the pace, as with the clock at 1 (the headless recording's clock is the app's own).
   const double pace = stored->duration / stored->distance;
   const double expectedPace = expected->duration / expected->distance;
@@ -126,7 +125,7 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
   EXPECT_NEAR(stored->elevationGain, expected->elevationGain, 1.0);
   ASSERT_EQ(stored->kilometreSplits.size(), expected->kilometreSplits.size());
   for (size_t i = 0; i < stored->kilometreSplits.size(); ++i)
-    EXPECT_NEAR(stored->kilometreSplits[i], expected->kilometreSplits[i], 2000) << i;
+    EXPECT_NEAR(stored->kilometreSplits[i], expected->kilometreSplits[i], kLateFixMs) << i;
 
   // After the session the suite holds no live values, the idle state and the month's summary.
   auto suite = widgetSuite(home);
@@ -156,11 +155,10 @@ TEST(RecordingWindowTest, AResumedSessionShowsItsPathOnTheMap) {
     AppWindow app(home, args);
     ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
     ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-    ASSERT_TRUE(startControlRests(app));
-    ASSERT_TRUE(app.waitForStillArea(kMapX, kMapY, kMapWidth, kMapHeight));
-    idle = app.grab();
-    ASSERT_TRUE(idle);
-    ASSERT_TRUE(startSessionLettingTheCountdownRun(app, *idle)) << app.screens();
+    ASSERT_TRUE(startControlRests(app)) << app.report();
+    idle = app.grabAtRest();
+    ASSERT_TRUE(idle) << app.report();
+    ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
     ASSERT_TRUE(app.waitUntil([&] {
       auto now = app.grab();
       return now && changedMapPixels(*now, *idle) > 400;

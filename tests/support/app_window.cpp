@@ -218,6 +218,7 @@ void AppWindow::readTrace() {
       mark.line = line;
       (head("rest ") ? lastRest_ : lastBusy_) = mark;
       blockHead_ = mark;
+      blockRest_ = head("rest ");
       block_.clear();
     } else if (head("still ")) {
       Mark mark;
@@ -235,8 +236,10 @@ void AppWindow::readTrace() {
       block_.push_back(std::move(c));
     } else if (line == "end-controls") {
       if (blockHead_) {
-        controls_ = std::move(block_);
+        controls_ = block_;
         controlsSeq_ = blockHead_->seq;
+        previous_ = std::move(newest_);
+        newest_ = Block{*blockHead_, blockRest_, std::move(block_)};
       }
       blockHead_.reset();
       block_.clear();
@@ -289,6 +292,42 @@ bool AppWindow::waitForRestOrLoop(std::chrono::seconds timeout) {
                 "rest or a busy loop after input " + std::to_string(inputsSent_));
 }
 
+bool AppWindow::settledAfterInput(const std::optional<ControlInfo>& control) const {
+  if (!newest_ || !newerThanInput(newest_->mark))
+    return false;
+  if (newest_->rest)
+    return true;
+  if (!previous_ || !newerThanInput(previous_->mark))
+    return false;
+  auto same = [](const ControlInfo& a, const ControlInfo& b) {
+    return a.kind == b.kind && a.label == b.label && a.x == b.x && a.y == b.y &&
+           a.width == b.width && a.height == b.height && a.enabled == b.enabled;
+  };
+  if (control)
+    return std::any_of(previous_->controls.begin(), previous_->controls.end(),
+                       [&](const ControlInfo& c) { return same(c, *control); });
+  // Labels show values that tick while a session runs; the controls themselves hold still.
+  auto noLabels = [](const std::vector<ControlInfo>& all) {
+    std::vector<ControlInfo> kept;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
+                 [](const ControlInfo& c) { return c.kind != "label"; });
+    return kept;
+  };
+  const auto before = noLabels(previous_->controls), now = noLabels(newest_->controls);
+  return std::equal(before.begin(), before.end(), now.begin(), now.end(), same);
+}
+
+bool AppWindow::waitForSettled(std::chrono::seconds timeout) {
+  return waited(
+      waitUntil(
+          [&] {
+            readTrace();
+            return settledAfterInput(std::nullopt);
+          },
+          timeout),
+      "rest, or controls holding still while busy, after input " + std::to_string(inputsSent_));
+}
+
 std::vector<ControlInfo> AppWindow::controls() {
   readTrace();
   return controls_;
@@ -313,7 +352,10 @@ bool AppWindow::waitForControl(const std::string& label,
   return waited(waitUntil(
                     [&] {
                       readTrace();
-                      return controlsAfterInput() && find(label, kind);
+                      if (!controlsAfterInput())
+                        return false;
+                      auto c = find(label, kind);
+                      return c && settledAfterInput(c);
                     },
                     timeout),
                 "control '" + label + "'" + (kind.empty() ? "" : " (" + kind + ")") +

@@ -76,8 +76,7 @@ class AppWindow {
   bool waitForScreenGone(const std::string& className, std::chrono::seconds timeout = kAppWait);
   // Waits until the condition holds (checked every 50 ms); false after the timeout or when
   // the app ended.
-  bool waitUntil(const std::function<bool()>& condition,
-                 std::chrono::seconds timeout = kAppWait);
+  bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = kAppWait);
   // The controllers on screen as last traced (class names separated by spaces).
   std::string screens();
   // Every traced screens line so far.
@@ -87,6 +86,10 @@ class AppWindow {
   bool waitForRest(std::chrono::seconds timeout = kAppWait);
   // The same, or a busy line newer than the last input (the app keeps working: a replay).
   bool waitForRestOrLoop(std::chrono::seconds timeout = kAppWait);
+  // Rest after the last input, or, while the app keeps working, two busy lines in a row after it
+  // whose controls (labels aside) stand where they stood: a push or a slide has ended even though
+  // a replay goes on.
+  bool waitForSettled(std::chrono::seconds timeout = kAppWait);
   // waitForRest, then the window's picture; the picture must hold still over two grabs
   // (the pixels are checked, not waited for).
   std::optional<WindowGrab> grabAtRest();
@@ -94,7 +97,8 @@ class AppWindow {
   std::vector<ControlInfo> controls();
   // The first control with that label (and kind, when given) as of the last rest line.
   std::optional<ControlInfo> control(const std::string& label, const std::string& kind = "");
-  // Waits until a rest (or busy) line newer than the last input lists the control.
+  // Waits until a rest line newer than the last input lists the control, or two busy lines in a
+  // row after it list it at the same place (it is not moving in with an animation).
   bool waitForControl(const std::string& label,
                       const std::string& kind = "",
                       std::chrono::seconds timeout = kAppWait);
@@ -143,11 +147,20 @@ class AppWindow {
     long frames = 0, seq = 0, inputs = 0, wakeUps = 0;
     std::string line;
   };
+  // A rest or busy line with the controls listed after it.
+  struct Block {
+    Mark mark;
+    bool rest = false;
+    std::vector<ControlInfo> controls;
+  };
   // Reads what the app appended to its trace since the last call.
   void readTrace();
   bool newerThanInput(const std::optional<Mark>& mark) const;
   bool controlsAfterInput() const;
   std::optional<ControlInfo> find(const std::string& label, const std::string& kind) const;
+  // Whether the newest block is a rest after the last input, or the control (when given), else
+  // every control but the labels, stands in the two newest blocks after it.
+  bool settledAfterInput(const std::optional<ControlInfo>& control) const;
   void sent(long inputs);
   bool waited(bool ok, const std::string& what);
   void xdotool(std::vector<std::string> args);
@@ -165,7 +178,9 @@ class AppWindow {
   std::vector<ControlInfo> controls_;
   long controlsSeq_ = 0;
   std::optional<Mark> blockHead_;
+  bool blockRest_ = false;
   std::vector<ControlInfo> block_;
+  std::optional<Block> newest_, previous_;
   // Inputs sent, and the newest trace line seen when the last one went out.
   long inputsSent_ = 0;
   long seqAtInput_ = 0;

@@ -2,116 +2,100 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/app_window.h"
 
 namespace kv::test {
 
 // The steps of a short recording in the app's window. The live values tick every second while
-// the Activity page shows, so each step waits for the part of the window it acts on to rest,
-// never for the whole window.
+// the Activity page shows, so the app reports busy instead of rest: each step finds the control
+// it acts on by its label once the app has listed it at the same place twice.
 
-// The drawer button, then the drawer's row `row` (0 is the first under its header). The row is
-// tapped once the drawer has slid in over the page and rests.
+// The drawer button, then the drawer's row `row` (0 is the first under its header), clicked
+// once the drawer has slid in and its rows stand still.
 inline bool openDrawerRow(AppWindow& app, int row) {
-  auto before = app.grab();
-  if (!before)
+  if (!app.waitForSettled() || !app.clickControl("Menu", "bar-button") ||
+      !app.waitForScreen("VXDrawerViewController") || !app.waitForControl("Activity", "cell") ||
+      !app.waitForSettled())
     return false;
-  app.click(18, 42);
-  if (!app.waitForScreen("VXDrawerViewController"))
+  std::vector<ControlInfo> rows;
+  for (const auto& c : app.controls())
+    if (c.kind == "cell")
+      rows.push_back(c);
+  std::sort(rows.begin(), rows.end(),
+            [](const ControlInfo& a, const ControlInfo& b) { return a.y < b.y; });
+  if (row < 0 || row >= static_cast<int>(rows.size()))
     return false;
-  std::optional<WindowGrab> last;
-  if (!app.waitUntil([&] {
-        auto now = app.grab();
-        const bool in = now && last && now->differsIn(*before, 20, 118, 200, 4 * 48) &&
-                        !now->differsIn(*last, 0, 64, 240, 400);
-        last = std::move(now);
-        return in;
-      }))
-    return false;
-  app.click(100, 118 + row * 48 + 24);
-  return true;
+  return app.clickControl(rows[static_cast<size_t>(row)].label, "cell");
 }
 
-// The start control at the bottom of the Activity page.
+// The start control at the bottom of the Activity page, listed and standing still.
 inline bool startControlRests(AppWindow& app) {
-  return app.waitForStillArea(0, 600, 375, 67);
+  return app.waitForSettled() && app.waitForControl("Start", "button");
 }
 
-// After Start on a home whose first start offers live tracking: waits until the question covers
-// the middle of the window (changed from `before`, and at rest).
-inline bool waitForLiveTrackingQuestion(AppWindow& app, const WindowGrab& before) {
-  std::optional<WindowGrab> last;
-  return app.waitUntil([&] {
-    auto now = app.grab();
-    const bool shown = now && last && now->differsIn(before, 60, 370, 120, 40) &&
-                       !now->differsIn(*last, 60, 370, 120, 40);
-    last = std::move(now);
-    return shown;
-  });
+// After Start on a home whose first start offers live tracking: waits until the question's
+// buttons show.
+inline bool waitForLiveTrackingQuestion(AppWindow& app) {
+  return app.waitForControl("No", "button") && app.waitForControl("Enable", "button");
+}
+// The same; the picture before Start is no longer needed.
+inline bool waitForLiveTrackingQuestion(AppWindow& app, const WindowGrab& /*before*/) {
+  return waitForLiveTrackingQuestion(app);
 }
 
-// No to live tracking (the left button), a tap through the countdown; the running page once
-// its slider has come to rest.
-inline std::optional<WindowGrab> passCountdown(AppWindow& app) {
-  app.click(120, 389);
-  if (!app.waitForScreen("VXSessionCountdownViewController"))
-    return std::nullopt;
-  app.click(187, 300);
-  if (!app.waitForScreenGone("VXSessionCountdownViewController") || !startControlRests(app))
+// The running page once its slider stands still; its picture.
+inline std::optional<WindowGrab> runningPage(AppWindow& app) {
+  if (!app.waitForScreenGone("VXSessionCountdownViewController") ||
+      !app.waitForControl("Slide to Pause", "button"))
     return std::nullopt;
   return app.grab();
+}
+
+// No to live tracking, a tap on the countdown's "Tap to start immediately"; the running page.
+inline std::optional<WindowGrab> passCountdown(AppWindow& app) {
+  if (!app.clickControl("No", "button") || !app.waitForScreen("VXSessionCountdownViewController") ||
+      !app.clickControl("Tap to start immediately", "label"))
+    return std::nullopt;
+  return runningPage(app);
 }
 
 // Start on a home whose first start offers live tracking, No to it, and the countdown left to
 // run out (with the app's clock sped up it may be over before a tap could reach it); the
-// running page once its slider has come to rest. `idle` is the page before the tap.
+// running page.
+inline std::optional<WindowGrab> startSessionLettingTheCountdownRun(AppWindow& app) {
+  if (!app.clickControl("Start", "button") || !waitForLiveTrackingQuestion(app) ||
+      !app.clickControl("No", "button"))
+    return std::nullopt;
+  return runningPage(app);
+}
+// The same; the picture of the idle page is no longer needed.
 inline std::optional<WindowGrab> startSessionLettingTheCountdownRun(AppWindow& app,
-                                                                    const WindowGrab& idle) {
-  app.click(187, 641);
-  if (!waitForLiveTrackingQuestion(app, idle))
-    return std::nullopt;
-  app.click(120, 389);
-  if (!app.waitUntil([&] {
-        auto now = app.grab();
-        return now && now->differsIn(idle, 200, 625, 160, 30) &&
-               app.screens().find("VXSessionCountdownViewController") == std::string::npos;
-      }))
-    return std::nullopt;
-  if (!startControlRests(app))
-    return std::nullopt;
-  return app.grab();
+                                                                    const WindowGrab& /*idle*/) {
+  return startSessionLettingTheCountdownRun(app);
 }
 
-// Slide to Pause, Finish, then Save (the alert's right button); the picture the Save tap was
-// made on.
-inline std::optional<WindowGrab> pauseFinishAndSave(AppWindow& app, const WindowGrab& running) {
-  app.drag(20, 641, 360, 641);
-  if (!app.waitUntil([&] {
-        auto now = app.grab();
-        return now && now->differsIn(running, 200, 625, 160, 30);
-      }))
+// Slide to Pause across its button, Finish, then Save in the question about the short session;
+// the picture the Save tap was made on.
+inline std::optional<WindowGrab> pauseFinishAndSave(AppWindow& app) {
+  if (!app.waitForControl("Slide to Pause", "button"))
     return std::nullopt;
-  if (!startControlRests(app))
-    return std::nullopt;
-  auto paused = app.grab();
-  if (!paused)
-    return std::nullopt;
-  app.click(281, 641);
-  if (!app.waitUntil([&] {
-        auto now = app.grab();
-        return now && now->differsIn(*paused, 200, 370, 120, 30);
-      }))
-    return std::nullopt;
-  // The question with Save on the right, at rest.
-  if (!app.waitForStillArea(40, 300, 295, 120))
+  const auto slider = app.control("Slide to Pause", "button");
+  app.drag(slider->x + 20, slider->centerY(), slider->x + slider->width - 15, slider->centerY());
+  if (!app.clickControl("Finish", "button") || !app.waitForControl("Save", "button"))
     return std::nullopt;
   auto asked = app.grab();
-  if (asked)
-    app.click(254, 387);
+  if (asked && !app.clickControl("Save", "button"))
+    return std::nullopt;
   return asked;
+}
+// The same; the picture of the running page is no longer needed.
+inline std::optional<WindowGrab> pauseFinishAndSave(AppWindow& app, const WindowGrab& /*running*/) {
+  return pauseFinishAndSave(app);
 }
 
 }  // namespace kv::test

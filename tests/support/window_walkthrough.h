@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -13,26 +12,14 @@ namespace kv::test {
 
 // Helpers of the walkthroughs in the app's window.
 
-// Waits until the window's picture stands still over three grabs in a row: a scroll or a push
-// has come to rest.
+// The app has taken the last input and its screen holds still: at rest, or, on a screen that
+// keeps working (the Activity page's map, History's spinner while the server refuses uploads),
+// once two of its busy reports in a row show the controls where they were.
 inline bool windowSettles(AppWindow& app) {
-  std::optional<WindowGrab> last;
-  int still = 0;
-  return app.waitUntil([&] {
-    auto now = app.grab();
-    if (!now)
-      return false;
-    still = last && !now->differsIn(*last, 0, 0, now->width, now->height) ? still + 1 : 0;
-    last = std::move(now);
-    return still >= 2;
-  });
+  return app.waitForSettled();
 }
-
-// At rest, or, on a screen that keeps working (the Activity page's map, History's spinner while
-// the server refuses uploads), once the app has taken the last input. A screen that rests pays
-// nothing; one that never does costs five seconds.
 inline bool settledOrBusy(AppWindow& app) {
-  return app.waitForRest(std::chrono::seconds(5)) || app.waitForRestOrLoop();
+  return app.waitForSettled();
 }
 
 // The drawer button, then the drawer's row of that section, clicked once the drawer lies still
@@ -40,17 +27,22 @@ inline bool settledOrBusy(AppWindow& app) {
 inline bool openDrawerSection(AppWindow& app,
                               const std::string& section,
                               const std::string& kind = "cell") {
-  if (!settledOrBusy(app))
+  if (!settledOrBusy(app) || !app.clickControl("Menu", "bar-button"))
     return false;
-  // The drawer button sits at the bar's left end; it is clicked there where it has no label.
-  if (auto menu = app.control("Menu"))
-    app.click(menu->centerX(), menu->centerY());
-  else
-    app.click(18, 42);
-  if (!app.waitForScreen("VXDrawerViewController") || !settledOrBusy(app))
+  if (!app.waitForScreen("VXDrawerViewController"))
     return false;
   return app.clickControl(section, kind) && app.waitForScreenGone("VXDrawerViewController") &&
          settledOrBusy(app);
+}
+
+// A first visit's hint bubble (its title `title`) pulses until a tap on it: tapped away when it
+// shows once the screen holds still. False when the app does not settle.
+inline bool tapAwayHint(AppWindow& app, const std::string& title) {
+  if (!app.waitForSettled())
+    return false;
+  if (app.control(title) && (!app.clickControl(title) || !app.waitForSettled()))
+    return false;
+  return true;
 }
 
 // KV_WALKTHROUGH_PICTURES=<folder> keeps the window's picture of this step there as <name>.png.
@@ -69,16 +61,13 @@ inline void keepWalkthroughPicture(AppWindow& app, const std::string& name) {
 // On the after-session screen: Done stores the annotation and offers the share screen, whose
 // Close ends both on the way to History. False when a step does not come.
 inline bool doneThenCloseTheShareScreen(AppWindow& app) {
-  if (!app.waitForScreen("VXAfterSessionViewController") || !app.waitForStillWindow())
+  if (!app.waitForScreen("VXAfterSessionViewController") || !app.clickControl("Done", "bar-button"))
     return false;
-  app.click(340, 42);
   if (!app.waitForScreen("VXShareViewController"))
     return false;
-  // Its preview spinner turns until the server answers: the bar, not the window, settles.
-  if (!app.waitForStillArea(0, 20, 375, 44))
-    return false;
-  app.click(30, 42);
-  return app.waitForScreenGone("VXAfterSessionViewController");
+  // Its preview spinner turns until the server answers: the bar's Close is clicked once it stands.
+  return app.clickControl("Close", "bar-button") &&
+         app.waitForScreenGone("VXAfterSessionViewController");
 }
 
 }  // namespace kv::test

@@ -117,6 +117,8 @@ std::shared_ptr<VXHintBubble> VXHintBubble::initWithHighlight(
   b->setFrame(Rect(h.minX(), h.minY(), 60, 20));
   b->titleText_ = std::move(titleText);
   b->normalText_ = std::move(normalText);
+  // The bubble draws its texts itself: a screen reader names it by its title.
+  b->setAccessibilityLabel(b->titleText_);
   b->dismissOnTap_ = dismissOnTap;
   b->bubbleVisible_ = bubbleVisible;
   b->referenceView_ = std::move(highlight);

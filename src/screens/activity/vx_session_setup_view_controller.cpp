@@ -272,6 +272,8 @@ void VXSessionSetupViewController::loadView() {
     columns.push_back(place(std::make_shared<View>(), toggles.get()));
     auto button = place(Button::buttonWithType(ButtonType::Custom), columns.back().get());
     button->setTag(tag);
+    // Image-only: a screen reader says the feature it switches.
+    button->setAccessibilityLabel(activityLocalized(setupToggleInfoName(tag)));
     buttons.push_back(button);
   }
   using A = LayoutAttribute;

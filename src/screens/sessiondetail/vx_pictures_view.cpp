@@ -132,6 +132,7 @@ void VXPicturesView::reloadData() {
         auto cell =
             std::make_shared<VXPicturesViewCell>(Rect(i * W, scrollView_->bounds().origin.y, W, H));
         cell->setBackgroundColor(Color::clearColor());
+        cell->setAccessibilityLabel(VXAccessibilityText("Photo"));
         // One tap recogniser per cell, however often the strip reloads.
         cell->tapRecognizer = std::make_shared<platform::ui::TapGestureRecognizer>([weak](auto&) {
           if (auto strip = weak.lock())

@@ -49,6 +49,7 @@
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/parallax/vx_parallax_effect.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/workouts/vx_workout_helper.h"
 
 using platform::Value;
@@ -543,6 +544,8 @@ void VXSessionDetailDataViewController::placeMapInHeader() {
                                platform::ui::kAutoresizingFlexibleTopMargin |
                                platform::ui::kAutoresizingFlexibleBottomMargin);
   mapContainer_->insertSubviewAtIndex(mapView, 0);
+  // In the header a tap enlarges it: what a screen reader says there.
+  mapView->setAccessibilityLabel(VXAccessibilityText("Enlarge Map"));
 }
 
 void VXSessionDetailDataViewController::showRouteTrace(
@@ -580,6 +583,7 @@ void VXSessionDetailDataViewController::enlargeMap() {
   view()->setFrame(Rect(0, 0, screenWidth(), screenHeight()));
   auto mapView = mapViewController_->view();
   mapView->removeFromSuperview();
+  mapView->setAccessibilityLabel("");
   mapView->setFrame(view()->bounds());
   mapView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                platform::ui::kAutoresizingFlexibleHeight);

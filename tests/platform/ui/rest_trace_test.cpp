@@ -165,6 +165,12 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   auto field = std::make_shared<TextField>(Rect(10, 200, 200, 30));
   field->setPlaceholder("E-mail");
   window_->addSubview(field);
+  // A password is listed as drawn: bullets, never its text.
+  auto password = std::make_shared<TextField>(Rect(220, 200, 140, 30));
+  password->setPlaceholder("Password");
+  password->setSecureTextEntry(true);
+  password->setText("pw-42");
+  window_->addSubview(password);
   auto label = std::make_shared<Label>(Rect(10, 250, 200, 20));
   label->setText("Distance\nkm");
   window_->addSubview(label);
@@ -182,6 +188,13 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   outside->setText("Clipped away");
   box->addSubview(outside);
   window_->addSubview(box);
+  // Half out of a box that does not clip: drawn whole, but a click reaches only the half inside.
+  auto tray = std::make_shared<View>(Rect(0, 500, 375, 100));
+  auto half = Button::buttonWithType(ButtonType::System);
+  half->setTitle("Half", kControlStateNormal);
+  half->setFrame(Rect(10, 80, 100, 40));
+  tray->addSubview(half);
+  window_->addSubview(tray);
   host_->step();
 
   std::vector<std::string> lines;
@@ -206,16 +219,21 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   EXPECT_TRUE(has("control button 100 100 80 40 0 Off"));
   EXPECT_TRUE(has("control switch 10 160 51 31 1 Auto pause"));
   EXPECT_TRUE(has("control text-field 10 200 200 30 1 E-mail"));
+  EXPECT_TRUE(has("control text-field 220 200 140 30 1 " + password->displayedText()));
+  EXPECT_EQ(password->displayedText().find("pw-42"), std::string::npos);
   EXPECT_TRUE(has("control label 10 250 200 20 1 Distance km"));
+  EXPECT_TRUE(has("control button 10 580 100 20 1 Half"));
   for (const auto& l : lines) {
     EXPECT_EQ(l.find("Under the sheet"), std::string::npos) << l;
     EXPECT_EQ(l.find("Clipped away"), std::string::npos) << l;
+    EXPECT_EQ(l.find("pw-42"), std::string::npos) << l;
     EXPECT_EQ(l.find("control label 10 100"), std::string::npos) << "a button's own title label";
   }
   for (auto* v : {static_cast<View*>(save.get()), static_cast<View*>(off.get()),
                   static_cast<View*>(sw.get()), static_cast<View*>(field.get()),
-                  static_cast<View*>(label.get()), static_cast<View*>(hidden.get()),
-                  static_cast<View*>(sheet.get()), static_cast<View*>(box.get())})
+                  static_cast<View*>(password.get()), static_cast<View*>(label.get()),
+                  static_cast<View*>(hidden.get()), static_cast<View*>(sheet.get()),
+                  static_cast<View*>(box.get()), static_cast<View*>(tray.get())})
     v->removeFromSuperview();
 }
 

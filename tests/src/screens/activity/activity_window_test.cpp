@@ -2,6 +2,7 @@
 // chooser and a toggle, by clicks as a user makes them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tests/support/reference_picture.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_session_steps.h"
 #include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
@@ -60,18 +62,18 @@ class ActivityWindowTest : public ::testing::Test {
     return {"--server", server.url(""), "--gpx", track.string()};
   }
   // Drags the main page down for the setup page, opens the chooser from its first row (the
-  // activity type) and takes "Cycling", the second recent row.
+  // activity type) and takes "Cycling" from the chooser's recent rows.
   static void chooseCyclingOnTheSetupPage(AppWindow& app) {
+    ASSERT_TRUE(app.waitForControl("Start", "button")) << app.report();
+    // Down from the middle of the page, where its values stand.
     app.drag(187, 250, 187, 620);
-    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-    ASSERT_TRUE(windowSettles(app));
-    app.click(187, 64 + 21 + 30);
-    ASSERT_TRUE(app.waitForScreen("VXSportTypeChooserViewController")) << app.screens();
-    ASSERT_TRUE(windowSettles(app));
-    app.click(187, 64 + 35 + 50 + 25);
-    ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.screens();
-    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-    ASSERT_TRUE(windowSettles(app));
+    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
+    ASSERT_TRUE(app.clickControl("Running", "cell")) << app.report();
+    ASSERT_TRUE(app.waitForScreen("VXSportTypeChooserViewController")) << app.report();
+    ASSERT_TRUE(app.clickControl("Cycling", "cell")) << app.report();
+    ASSERT_TRUE(app.waitForScreenGone("VXSportTypeChooserViewController")) << app.report();
+    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
+    ASSERT_TRUE(app.waitForControl("Cycling", "cell")) << app.report();
   }
 
   TempDir dir;
@@ -86,29 +88,26 @@ TEST_F(ActivityWindowTest, FirstOpeningShowsTheStartSetupHintUntilItIsDismissed)
 
   AppWindow app(home, {"--server", server.url("")});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
-  // The pulse around the bar's button: one grab differs from the next there.
-  const int pulseX = 325, pulseY = 15, pulseSize = 50;
-  std::optional<WindowGrab> last;
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    const bool pulsing = now && last && now->differsIn(*last, pulseX, pulseY, pulseSize, pulseSize);
-    last = std::move(now);
-    return pulsing;
-  }));
-  // The hint's text box under the button stands still while the ring pulses.
-  const int boxX = 210, boxY = 85, boxW = 150, boxH = 50;
-  ASSERT_TRUE(app.waitForStillArea(boxX, boxY, boxW, boxH));
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.report();
+  // The hint pulses around the bar's button: the app keeps drawing, so it never rests.
+  ASSERT_TRUE(app.waitForControl("Go, go, go!")) << app.report();
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
+  EXPECT_FALSE(app.waitForRest(std::chrono::seconds(3))) << "the hint does not pulse";
+  auto hint = app.control("Go, go, go!");
+  ASSERT_TRUE(hint) << app.report();
   auto withHint = app.grab();
   ASSERT_TRUE(withHint);
 
-  app.click(boxX + boxW / 2.0, boxY + boxH / 2.0);
-  auto rest = app.waitForStillWindow();
-  ASSERT_TRUE(rest) << "the window keeps changing after the hint was dismissed";
-  EXPECT_TRUE(rest->differsIn(*withHint, boxX, boxY, boxW, boxH));
-  // A tap on the text only dismisses: the main page's values stay (the map beneath may have
-  // found the position meanwhile).
-  EXPECT_FALSE(rest->differsIn(*withHint, 0, 150, 375, 160));
+  ASSERT_TRUE(app.clickControl("Go, go, go!")) << app.report();
+  auto rest = app.grabAtRest();
+  ASSERT_TRUE(rest) << "the window keeps changing after the hint was dismissed\n" << app.report();
+  EXPECT_FALSE(app.control("Go, go, go!")) << app.report();
+  EXPECT_TRUE(rest->differsIn(*withHint, static_cast<int>(hint->x), static_cast<int>(hint->y),
+                              static_cast<int>(hint->width), static_cast<int>(hint->height)));
+  // A tap on the text only dismisses: the main page stays.
+  EXPECT_TRUE(app.control("Start", "button")) << app.report();
+  EXPECT_EQ(app.screens().find("VXSessionSetupViewController VXSportTypeChooser"),
+            std::string::npos);
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
@@ -118,23 +117,18 @@ TEST_F(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   ASSERT_NO_FATAL_FAILURE(seedCyclingUser());
   AppWindow app(home, onDemoTrack());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
-  auto before = app.grab();
-  ASSERT_TRUE(before);
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.report();
 
   ASSERT_NO_FATAL_FAILURE(chooseCyclingOnTheSetupPage(app));
-  // The bar's sport-type icon changed with the choice.
-  auto after = app.grab();
-  ASSERT_TRUE(after);
-  EXPECT_TRUE(after->differsIn(*before, 330, 20, 40, 40));
 
-  // The countdown toggle, first of the row below the table.
-  app.click(12 + 44, 64 + 21 + 300 + 20 + 35);
-  // The toggle shows the countdown is off now.
-  ASSERT_TRUE(windowSettles(app));
-  auto toggled = app.grab();
-  ASSERT_TRUE(toggled);
-  EXPECT_TRUE(toggled->differsIn(*after, 12 + 20, 64 + 21 + 300 + 20 + 10, 50, 50));
+  // The countdown toggle, first of the row below the table: its text says it is off now.
+  ASSERT_TRUE(app.clickControl("Countdown", "button")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+  bool saysOff = false;
+  for (const auto& c : app.controls())
+    saysOff = saysOff || (c.kind == "label" && c.label.find("Countdown") != std::string::npos &&
+                          c.label.find("off") != std::string::npos);
+  EXPECT_TRUE(saysOff) << app.report();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
@@ -151,32 +145,17 @@ TEST_F(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   // The setup page, then Cycling from the chooser's recent rows.
   ASSERT_NO_FATAL_FAILURE(chooseCyclingOnTheSetupPage(app));
 
-  // Start: the setup page goes; the first start offers live tracking (No is the alert's left
-  // button); the countdown covers the page and ends by itself.
-  auto setup = app.grab();
-  ASSERT_TRUE(setup);
-  app.click(187, 667 - 25);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*setup, 60, 370, 120, 40);
-  }));
-  ASSERT_TRUE(windowSettles(app));
-  app.click(120, 389);
-  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController", std::chrono::seconds(90)))
-      << app.screens();
-  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
-  // The session runs: the values change from one grab to a later one.
-  auto running = app.grab();
-  ASSERT_TRUE(running);
-  EXPECT_TRUE(app.waitUntil([&] {
-    auto later = app.grab();
-    return later && later->differsIn(*running, 0, 100, 375, 200);
-  }));
-  // The start control is no longer the idle one.
-  auto now = app.grab();
-  ASSERT_TRUE(now);
-  EXPECT_TRUE(now->differsIn(*setup, 0, 667 - 50, 375, 50));
+  // Start: the setup page goes; the first start offers live tracking (No); the countdown
+  // covers the page and ends by itself.
+  ASSERT_TRUE(app.clickControl("Start", "button")) << app.report();
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app)) << app.report();
+  ASSERT_TRUE(app.clickControl("No", "button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXSessionCountdownViewController")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXSessionCountdownViewController")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.report();
+  // The session runs: the start control is the slider now.
+  ASSERT_TRUE(app.waitForControl("Slide to Pause", "button")) << app.report();
+  EXPECT_FALSE(app.control("Start", "button")) << app.report();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ class FinishedSessionWalkthrough : public ::testing::Test {
     return out;
   }
   // Waits until the window settles after an input.
-  static void settled(AppWindow& app) { ASSERT_TRUE(app.waitForStillWindow()); }
+  static void settled(AppWindow& app) { ASSERT_TRUE(app.waitForSettled()) << app.report(); }
 
   TempDir dir;
   ServerDouble server;
@@ -96,30 +97,21 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   const bool idleStart = startControlRests(app);
   if (!idleStart)
     keep(app, "main-page-not-still");
-  ASSERT_TRUE(idleStart) << app.screens();
-  auto idle = app.grab();
-  ASSERT_TRUE(idle);
+  ASSERT_TRUE(idleStart) << app.report();
 
   // Record as a user does (see the activity walkthrough): Start, No to live tracking, a tap
   // on the countdown, Slide to Pause, Finish, Save.
-  app.click(187, 641);
-  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
-  auto running = passCountdown(app);
-  ASSERT_TRUE(running) << app.screens();
-  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
+  ASSERT_TRUE(app.clickControl("Start", "button")) << app.report();
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app)) << app.report();
+  ASSERT_TRUE(passCountdown(app)) << app.report();
+  ASSERT_TRUE(pauseFinishAndSave(app)) << app.report();
 
   // The after-session screen: the second feeling, then the weather cell opens its picker and
   // a tap on the next row picks it. The preset depends on the hour (a night start is preset to
   // Night, the last row), so the tap goes to the row under the shown one, or above the last.
-  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
-  auto annotating = app.waitForStillWindow();
-  ASSERT_TRUE(annotating);
+  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.report();
   keep(app, "0-after-session");
-  app.click(116, 291);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*annotating, 90, 270, 50, 45);
-  })) << "the feeling is marked";
+  ASSERT_TRUE(app.clickControl("Good", "button")) << app.report();
   settled(app);
   const auto preset = queryStore(home(), "VXCoreDataAdditionalSessionInfo",
                                  "SELECT IFNULL(weather, 0) FROM VXCoreDataAdditionalSessionInfo "
@@ -128,21 +120,18 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   // Without a weather the wheel shows the first one (Sunny, 1).
   const std::int64_t shown = std::max<std::int64_t>(std::stoll(*preset), 1);
   const std::int64_t picked = shown < 5 ? shown + 1 : shown - 1;
-  app.click(250, 455);
-  settled(app);
+  ASSERT_TRUE(app.clickControl("Weather", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Weather", "picker")) << app.report();
   keep(app, "1-weather-picker");
-  // The weather wheel's band lies at y 516 under its icons; a row is 44 points.
-  app.click(79, shown < 5 ? 560 : 472);
+  // The wheel's band lies across its middle; a row is 44 points.
+  const auto wheel = app.control("Weather", "picker");
+  app.click(wheel->centerX(), wheel->centerY() + (shown < 5 ? 44 : -44));
   settled(app);
   keep(app, "2-weather-picked");
 
   // Done stores and uploads; Close on the share screen leads to History.
   const size_t before = server.requestsTo("/webapps/services/runsessions/v3/sync").size();
-  app.click(340, 42);
-  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
-  app.click(30, 42);
-  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
+  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.report();
   ASSERT_TRUE(app.waitUntil([&] { return uploaded().count(5000) == 1; })) << requestPaths();
   EXPECT_GT(server.requestsTo("/webapps/services/runsessions/v3/sync").size(), before);
   const platform::Value annotated = lastUpload(5000);
@@ -150,83 +139,86 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   EXPECT_EQ(annotated["additionalInfoData"]["feelingId"].integerValue(), 5) << requestPaths();
   EXPECT_EQ(annotated["additionalInfoData"]["weatherId"].integerValue(), picked) << requestPaths();
   // History opens the new session's detail on the map tab.
-  ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreen("VXSessionDetailDataViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreenGone("VXHistoryViewController")) << app.screens();
-  auto detail = app.waitForStillWindow();
-  ASSERT_TRUE(detail);
+  ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXSessionDetailDataViewController")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXHistoryViewController")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Enlarge Map")) << app.report();
   keep(app, "3-detail");
 
-  // A tap on the header map enlarges it over the page (its colour hint pulses below); the
-  // close button shrinks it back into the header.
-  app.click(187, 170);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*detail, 0, 64, 375, 44);
-  })) << "the map covers the tabs";
-  ASSERT_TRUE(app.waitForStillArea(0, 64, 375, 400));
+  // A tap on the header map enlarges it over the page, tabs and bar (its colour hint pulses
+  // below); the close button shrinks it back into the header.
+  ASSERT_TRUE(app.clickControl("Enlarge Map")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Map Type", "button")) << app.report();
+  EXPECT_FALSE(app.control("Pictures", "button")) << "the map covers the tabs\n" << app.report();
   keep(app, "4-map-enlarged");
-  app.click(348, 86);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && !now->differsIn(*detail, 0, 360, 375, 300);
-  })) << "the values show again under the header map";
-  settled(app);
+  ASSERT_TRUE(app.clickControl("Close", "button")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Enlarge Map")) << app.report();
+  EXPECT_TRUE(app.control("Average Speed", "cell"))
+      << "the values show again under the header map\n"
+      << app.report();
   keep(app, "5-map-shrunk");
 
   // Every tab: pictures, splits and graphs, heart rate (its promotion: no monitor yet).
-  app.click(141, 86);
-  ASSERT_TRUE(app.waitForScreen("VXSessionDetailAdditionalInfoViewController")) << app.screens();
+  ASSERT_TRUE(app.clickControl("Pictures", "button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXSessionDetailAdditionalInfoViewController")) << app.report();
   settled(app);
   keep(app, "6-pictures");
-  app.click(234, 86);
-  ASSERT_TRUE(app.waitForScreen("VXSessionDetailGraphViewController")) << app.screens();
+  ASSERT_TRUE(app.clickControl("Splits and Graphs", "button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXSessionDetailGraphViewController")) << app.report();
   settled(app);
   keep(app, "7-splits");
-  app.click(328, 86);
+  ASSERT_TRUE(app.clickControl("Heart Rate", "button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXHeartRateUpsellingViewController")) << app.report();
   settled(app);
   keep(app, "8-heart-rate");
 
   // On the pictures tab the feeling cell widens to its five choices; the last one is picked.
-  app.click(141, 86);
-  ASSERT_TRUE(app.waitForStillArea(0, 330, 375, 100));
-  app.click(94, 381);
-  ASSERT_TRUE(app.waitForStillArea(0, 330, 375, 100));
+  ASSERT_TRUE(app.clickControl("Pictures", "button")) << app.report();
+  ASSERT_TRUE(app.clickControl("Good", "button")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Injured", "button")) << app.report();
   keep(app, "9-feelings");
-  app.click(337, 381);
-  ASSERT_TRUE(app.waitForStillArea(0, 330, 375, 100));
+  ASSERT_TRUE(app.clickControl("Injured", "button")) << app.report();
+  settled(app);
+  EXPECT_FALSE(app.control("Good", "button")) << app.report();
   keep(app, "10-feeling-picked");
   // Leaving the detail after a change uploads the session again, under its server id.
-  app.click(15, 42);
-  ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.screens();
+  ASSERT_TRUE(app.clickControl("Back", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.report();
   ASSERT_TRUE(app.waitUntil([&] { return uploaded()[5000].size() == 2; })) << requestPaths();
   EXPECT_EQ(lastUpload(5000)["oldSessionId"].integerValue(), 5000);
   EXPECT_EQ(lastUpload(5000)["additionalInfoData"]["feelingId"].integerValue(), 4)
       << requestPaths();
   // The first visit's manual-entry hint pulses until a tap dismisses it.
-  app.click(290, 110);
+  ASSERT_TRUE(tapAwayHint(app, "Manual entry")) << app.report();
   settled(app);
   keep(app, "11-history");
 
   // The session entered by hand (the last row) opens its own single page.
-  app.click(200, 541);
-  ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreenGone("VXHistoryViewController")) << app.screens();
+  std::optional<ControlInfo> last;
+  for (const auto& c : app.controls())
+    if (c.kind == "cell" && (!last || c.y > last->y))
+      last = c;
+  ASSERT_TRUE(last) << app.report();
+  ASSERT_TRUE(app.clickControl(last->label, "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXHistoryViewController")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXSessionDetailManualViewController")) << app.report();
   settled(app);
-  ASSERT_TRUE(app.waitForScreen("VXSessionDetailManualViewController")) << app.screens();
   keep(app, "12-manual");
 
   // Its feeling cell widens the same way; the second choice is picked, and leaving uploads it
   // under its server id (seeded from its start day).
-  app.click(47, 351);
-  ASSERT_TRUE(app.waitForStillArea(0, 320, 375, 60));
+  // Its feeling was entered with it: So-so.
+  ASSERT_TRUE(app.clickControl("So-so", "button")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Good", "button")) << app.report();
   keep(app, "13-manual-feelings");
-  app.click(112, 351);
-  ASSERT_TRUE(app.waitForStillArea(0, 320, 375, 60));
+  ASSERT_TRUE(app.clickControl("Good", "button")) << app.report();
+  settled(app);
+  EXPECT_FALSE(app.control("So-so", "button")) << app.report();
   keep(app, "14-manual-feeling-picked");
   const std::int64_t manualId = 9000 + 1700000000000LL / 86400000LL % 1000;
-  app.click(15, 42);
-  ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.screens();
+  ASSERT_TRUE(app.clickControl("Back", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.report();
   ASSERT_TRUE(app.waitUntil([&] { return uploaded()[manualId].size() == 1; })) << requestPaths();
   EXPECT_EQ(lastUpload(manualId)["oldSessionId"].integerValue(), manualId);
   EXPECT_EQ(lastUpload(manualId)["additionalInfoData"]["feelingId"].integerValue(), 5)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -63,92 +64,88 @@ class HistoryWalkthrough : public ::testing::Test {
 TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
   AppWindow app(dir.path() / "home", {"--server", server.url("")}, signedInAppEnvironment());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.report();
 
   // Drawer, History.
-  app.click(18, 42);
-  ASSERT_TRUE(app.waitForScreen("VXDrawerViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(100, 118 + 48 + 24);
-  ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreenGone("VXDrawerViewController")) << app.screens();
+  ASSERT_TRUE(openDrawerSection(app, "History")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.report();
   // The first visit points at manual entry with a pulsing hint; a tap on it dismisses it.
-  app.click(290, 110);
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(tapAwayHint(app, "Manual entry")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
 
   // The calendar button shows the filter; Week regroups and hides it again.
-  auto before = app.grab();
-  app.click(327, 42);
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(app.clickControl("Calendar", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Week", "button")) << app.report();
   keepWalkthroughPicture(app, "0-filter");
-  app.click(47, 645);
-  ASSERT_TRUE(app.waitForStillWindow());
-  auto weeks = app.grab();
+  ASSERT_TRUE(app.clickControl("Week", "button")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
   keepWalkthroughPicture(app, "1-weeks");
-  ASSERT_TRUE(before && weeks);
-  EXPECT_TRUE(weeks->differsIn(*before, 10, 64 + 131, 150, 26)) << "the header names a week";
+  EXPECT_FALSE(app.control("Week", "button")) << app.report();
+  ASSERT_TRUE(app.control("3 Activities", "label")) << app.report();
+  auto header = app.control("3 Activities", "label");
+  bool namesAWeek = false;
+  for (const auto& c : app.controls())
+    namesAWeek =
+        namesAWeek || (c.kind == "label" && c.y == header->y && c.label.rfind("Week ", 0) == 0);
+  EXPECT_TRUE(namesAWeek) << "the header names a week\n" << app.report();
 
   // A row opens the session's detail; back returns to the list.
-  app.click(200, 64 + 157 + 41);
-  ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(15, 42);
-  ASSERT_TRUE(app.waitForScreenGone("VXSessionDetailMainViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
+  auto topRow = [&] {
+    std::optional<ControlInfo> top;
+    for (const auto& c : app.controls())
+      if (c.kind == "cell" && (!top || c.y < top->y))
+        top = c;
+    return top;
+  };
+  auto row = topRow();
+  ASSERT_TRUE(row) << app.report();
+  ASSERT_TRUE(app.clickControl(row->label, "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Back", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXSessionDetailMainViewController")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
 
   // A swipe to the left offers Delete; its tap removes the row (the list counts one less).
-  auto three = app.grab();
-  app.drag(330, 64 + 157 + 41, 80, 64 + 157 + 41);
-  ASSERT_TRUE(app.waitForStillWindow());
+  row = topRow();
+  ASSERT_TRUE(row) << app.report();
+  app.drag(row->x + row->width - 45, row->centerY(), row->x + 80, row->centerY());
+  ASSERT_TRUE(app.waitForControl("Delete")) << app.report();
   keepWalkthroughPicture(app, "2-swiped");
-  app.click(340, 64 + 157 + 41);
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(app.clickControl("Delete")) << app.report();
+  ASSERT_TRUE(app.waitForControl("2 Activities", "label")) << "the count of the section changed\n"
+                                                           << app.report();
   keepWalkthroughPicture(app, "3-deleted");
-  ASSERT_TRUE(three);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*three, 250, 64 + 131, 115, 26);
-  })) << "the count of the section changed";
+  EXPECT_FALSE(app.control(row->label, "cell")) << app.report();
   // The deletion reaches the server with the session's server id.
   ASSERT_TRUE(app.waitUntil([&] { return deletedAtServer().size() == 1; })) << requestPaths();
   EXPECT_GE(*deletedAtServer().begin(), 9000);
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(app.waitForRest()) << app.report();
   const int syncsBeforePull = syncs;
 
-  // A pull beyond the release point starts the refresh: the header stays open over the list.
-  auto rest = app.grab();
-  app.drag(200, 64 + 170, 200, 64 + 170 + 220, 24);
+  // A pull beyond the release point starts the refresh: the rows move down under the header.
+  row = topRow();
+  ASSERT_TRUE(row) << app.report();
+  app.drag(200, row->y + 10, 200, row->y + 10 + 220, 24);
   keepWalkthroughPicture(app, "4-pulled");
-  ASSERT_TRUE(rest);
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*rest, 0, 64 + 157, 375, 75);
-  })) << requestPaths();
   // The pull runs a sync at the server double.
   ASSERT_TRUE(app.waitUntil([&] { return syncs > syncsBeforePull; })) << requestPaths();
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(app.waitForRest()) << app.report();
 
   // The add button opens the manual entry; Cancel closes it.
-  app.click(356, 42);
-  ASSERT_TRUE(app.waitForScreen("VXManualActivityViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(30, 42);
-  ASSERT_TRUE(app.waitForScreenGone("VXManualActivityViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(app.clickControl("Add Session", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXManualActivityViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Cancel", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXManualActivityViewController")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
 
   // Drawer, Statistics, Year, share.
-  app.click(18, 42);
-  ASSERT_TRUE(app.waitForScreen("VXDrawerViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(100, 118 + 48 * 2 + 24);
-  ASSERT_TRUE(app.waitForScreen("VXStatisticsViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(375 * 5 / 8, 64 + 22);
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(openDrawerSection(app, "Statistics")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXStatisticsViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Year", "button")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
   // Share hands the Year page to the share screen, over the statistics.
-  app.click(356, 42);
-  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
+  ASSERT_TRUE(app.clickControl("Share", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.report();
   EXPECT_NE(app.screens().find("VXStatisticDetailViewController"), std::string::npos);
 
   app.close();

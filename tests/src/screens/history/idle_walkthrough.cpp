@@ -3,6 +3,7 @@
 // its still line). One app start per walk.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -44,26 +46,28 @@ TEST_F(IdleWalkthrough, EveryScreenOfASignedInUserRestsQuietly) {
   expectIdle(app, "VXMainPageViewController");
 
   // Drawer, History, a session's detail.
-  app.click(18, 42);
+  ASSERT_TRUE(app.clickControl("Menu", "bar-button")) << app.report();
   expectIdle(app, "VXDrawerViewController");
-  app.click(100, 118 + 48 + 24);
+  ASSERT_TRUE(app.clickControl("History", "cell")) << app.report();
   ASSERT_TRUE(app.waitForScreenGone("VXDrawerViewController")) << app.report();
-  // The first visit's hint over the add button pulses (the app loops) until a tap.
+  // A first visit's hint over the add button pulses (the app loops) until a tap.
   ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.report();
-  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
-  app.click(290, 110);
+  ASSERT_TRUE(tapAwayHint(app, "Manual entry")) << app.report();
   expectIdle(app, "VXHistoryViewController");
-  app.click(200, 64 + 157 + 41);
+  std::optional<ControlInfo> session;
+  for (const auto& c : app.controls())
+    if (c.kind == "cell" && (!session || c.y < session->y))
+      session = c;
+  ASSERT_TRUE(session) << app.report();
+  ASSERT_TRUE(app.clickControl(session->label, "cell")) << app.report();
   expectIdle(app, "VXSessionDetailMainViewController");
-  app.click(15, 42);
+  ASSERT_TRUE(app.clickControl("Back", "bar-button")) << app.report();
   ASSERT_TRUE(app.waitForScreenGone("VXSessionDetailMainViewController")) << app.report();
 
   // Drawer, Settings, and each screen its rows open.
-  ASSERT_TRUE(app.waitForRest()) << app.report();
-  app.click(18, 42);
+  ASSERT_TRUE(app.clickControl("Menu", "bar-button")) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXDrawerViewController")) << app.report();
-  ASSERT_TRUE(app.waitForRest()) << app.report();
-  app.click(100, 547);
+  ASSERT_TRUE(app.clickControl("Settings", "cell")) << app.report();
   expectIdle(app, "VXSettingsMainViewController");
   std::vector<std::string> rows;
   for (const auto& c : app.controls())

@@ -30,21 +30,26 @@ TEST(StripWindowTest, DragsPageATapOpensTheViewerAndADragClosesIt) {
   auto said = [&](const std::string& line) {
     return [&host, line] { return host->process().output().find(line) != std::string::npos; };
   };
-  // A leftward drag pages to the second photo, another to the third; the first once the
-  // window has been drawn and takes input.
-  ASSERT_TRUE(host->waitForStillWindow());
-  host->drag(320, 90, 40, 90);
+  // A leftward drag across the photo in sight pages to the second photo, another to the third.
+  // The first once the window has been drawn and takes input.
+  ASSERT_TRUE(host->grabAtRest()) << host->report();
+  auto swipe = [&] {
+    ASSERT_TRUE(host->waitForControl("Photo")) << host->report();
+    auto photo = host->control("Photo");
+    host->drag(photo->x + photo->width - 55, photo->centerY(), photo->x + 55, photo->centerY());
+  };
+  ASSERT_NO_FATAL_FAILURE(swipe());
   ASSERT_TRUE(host->waitUntil(said("page 1\n"))) << host->process().output();
-  host->drag(320, 90, 40, 90);
+  ASSERT_NO_FATAL_FAILURE(swipe());
   ASSERT_TRUE(host->waitUntil(said("page 2\n"))) << host->process().output();
   // A tap opens the viewer at that photo, once the page has come to rest: a touch on a
   // moving strip only stops it.
-  ASSERT_TRUE(host->waitForStillWindow());
-  host->click(187, 90);
-  ASSERT_TRUE(host->waitForScreen("VXFullscreenPicturesViewController"));
+  ASSERT_TRUE(host->clickControl("Photo")) << host->report();
+  ASSERT_TRUE(host->waitForScreen("VXFullscreenPicturesViewController")) << host->report();
   // A drag down well past 40 points throws the photo off and closes it.
+  ASSERT_TRUE(host->waitForRest()) << host->report();
   host->drag(187, 300, 187, 450);
-  ASSERT_TRUE(host->waitForScreenGone("VXFullscreenPicturesViewController"));
+  ASSERT_TRUE(host->waitForScreenGone("VXFullscreenPicturesViewController")) << host->report();
   EXPECT_EQ(host->screens(), "VXPicturesStripHostViewController");
 #endif
 }

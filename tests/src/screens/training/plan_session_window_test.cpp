@@ -95,58 +95,52 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
                 {"KESTRAVON_APP_SECRET=walkthrough-signing-secret"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
-  ASSERT_TRUE(startControlRests(app));
+  ASSERT_TRUE(startControlRests(app)) << app.report();
 
   // Setup page, workout row, Training plans, the active plan, its day, "Select this training".
   app.drag(187, 250, 187, 620);
-  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(187, 64 + 21 + 60 + 30);
-  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(187, 64 + 60 * 5 + 30);
-  ASSERT_TRUE(app.waitForScreen("VXTrainingPlansViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(187, 64 + 35 + 22);
-  ASSERT_TRUE(app.waitForScreen("VXUserPlanDetailViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(187, 64 + 190 + 22);
-  ASSERT_TRUE(app.waitForScreen("VXUserPlanWorkoutDetailViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(187, 642);
-  ASSERT_TRUE(app.waitForScreenGone("VXUserPlanWorkoutDetailViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Basic Workout", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Training Plan", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXTrainingPlansViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("10K", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXUserPlanDetailViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("WED: Easy run (Day 1)", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXUserPlanWorkoutDetailViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Select this training", "button")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXUserPlanWorkoutDetailViewController")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Easy run", "cell")) << app.report();
 
   // Start: the live workout page shows; Slide to Pause, Finish, Save.
-  std::optional<WindowGrab> running;
-  ASSERT_NO_FATAL_FAILURE(startTheChosenWorkout(app, running));
-  auto asked = pauseFinishAndSave(app, *running);
-  ASSERT_TRUE(asked) << app.screens();
+  ASSERT_NO_FATAL_FAILURE(startTheChosenWorkout(app));
+  ASSERT_TRUE(pauseFinishAndSave(app)) << app.report();
 
-  // The congratulation comes instead of the after-session screen: the alert's buttons darken
-  // nothing below them.
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && now->differsIn(*asked, 44, 486, 288, 44) && now->at(187, 600) != 0xffffff;
-  })) << app.screens();
-  ASSERT_TRUE(app.waitForStillArea(44, 136, 288, 395));
-  auto alert = app.grab();
-  ASSERT_TRUE(alert);
+  // The congratulation comes instead of the after-session screen, with its Done and Share.
+  ASSERT_TRUE(app.waitForControl("Share", "button")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Done", "button")) << app.report();
   EXPECT_EQ(app.screens().find("VXAfterSessionViewController"), std::string::npos) << app.screens();
-  EXPECT_EQ(alert->at(259, 520), 0xffffffu) << "the Share button of the alert";
+  // The alert's buttons darken nothing below them: the Share button's face is white.
+  {
+    auto alert = app.grab();
+    auto share = app.control("Share", "button");
+    ASSERT_TRUE(alert && share);
+    EXPECT_EQ(alert->at(static_cast<int>(share->centerX()), static_cast<int>(share->y) + 34),
+              0xffffffu)
+        << "the Share button of the alert";
+  }
 
   // Share: the share screen asks the server for the plan session's text.
-  app.click(259, 508);
-  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens();
+  ASSERT_TRUE(app.clickControl("Share", "button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.report();
   ASSERT_TRUE(app.waitUntil([&] {
     return !server.requestsTo("/webapps/services/socialMedia/v2/trainingPlan").empty();
   })) << app.process().errors();
-  ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
   // Close: once the share screen is gone, the after-session screen follows.
-  app.click(30, 42);
-  ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.screens();
-  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.screens();
+  ASSERT_TRUE(app.clickControl("Close", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.report();
+  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.report();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

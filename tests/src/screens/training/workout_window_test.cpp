@@ -19,11 +19,6 @@
 namespace kv::test {
 namespace {
 
-// The centre of a 60-point row of the screen under the 64-point bars.
-double rowY(int row) {
-  return 64 + 60 * row + 30;
-}
-
 TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen) {
   if (auto reason = AppWindow::unavailableReason(); !reason.empty())
     GTEST_SKIP() << reason;
@@ -40,77 +35,63 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
 
   // The setup page comes in from above; its second row is the workout.
+  ASSERT_TRUE(app.waitForControl("Start", "button")) << app.report();
   app.drag(187, 250, 187, 620);
-  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-  ASSERT_TRUE(windowSettles(app));
-  auto basic = app.grab();
-  ASSERT_TRUE(basic);
-  app.click(187, 64 + 21 + 60 + 30);
-  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(windowSettles(app));
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Basic Workout", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.report();
 
   const struct {
-    int row;
+    const char* row;
     const char* screen;
-  } entries[] = {{1, "VXWorkoutTypesViewController"},
-                 {2, "VXSelectARunViewController"},
-                 {3, "VXIntervalOverviewViewController"},
-                 {4, "VXWorkoutTypeListViewController"},
-                 {5, "VXTrainingPlansViewController"}};
+  } entries[] = {{"Workout Goal", "VXWorkoutTypesViewController"},
+                 {"Challenge an Activity", "VXSelectARunViewController"},
+                 {"Interval Training", "VXIntervalOverviewViewController"},
+                 {"Target Pace", "VXWorkoutTypeListViewController"},
+                 {"Training Plan", "VXTrainingPlansViewController"}};
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry.screen);
-    app.click(187, rowY(entry.row));
-    ASSERT_TRUE(app.waitForScreen(entry.screen)) << entry.screen << ": " << app.screens();
-    ASSERT_TRUE(windowSettles(app)) << entry.screen;
-    app.click(30, 42);  // Back
-    ASSERT_TRUE(app.waitForScreenGone(entry.screen)) << entry.screen << ": " << app.screens();
-    ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-    ASSERT_TRUE(windowSettles(app)) << entry.screen;
+    ASSERT_TRUE(app.clickControl(entry.row, "cell")) << app.report();
+    ASSERT_TRUE(app.waitForScreen(entry.screen)) << app.report();
+    ASSERT_TRUE(app.clickControl("Back", "bar-button")) << app.report();
+    ASSERT_TRUE(app.waitForScreenGone(entry.screen)) << app.report();
+    ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.report();
   }
 
   // Interval training, then the first default workout: the choice goes to the setup, which
   // shows it in its workout row.
   auto chooseInterval = [&] {
-    app.click(187, 64 + 21 + 60 + 30);
-    ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-    ASSERT_TRUE(windowSettles(app));
-    app.click(187, rowY(3));
-    ASSERT_TRUE(app.waitForScreen("VXIntervalOverviewViewController")) << app.screens();
-    ASSERT_TRUE(windowSettles(app));
-    app.click(187, 64 + 10 + 35);
-    ASSERT_TRUE(app.waitForScreenGone("VXIntervalOverviewViewController")) << app.screens();
-    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.screens();
-    ASSERT_TRUE(windowSettles(app));
+    ASSERT_TRUE(app.clickControl("Interval Training", "cell")) << app.report();
+    ASSERT_TRUE(app.waitForScreen("VXIntervalOverviewViewController")) << app.report();
+    ASSERT_TRUE(app.clickControl("Low Intensity Interval", "cell")) << app.report();
+    ASSERT_TRUE(app.waitForScreenGone("VXIntervalOverviewViewController")) << app.report();
+    ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
+    ASSERT_TRUE(app.waitForControl("Low Intensity Interval", "cell")) << app.report();
   };
-  app.click(30, 42);  // Back from the menu to the setup
-  ASSERT_TRUE(app.waitForScreenGone("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(windowSettles(app));
-  chooseInterval();
-  auto chosen = app.grab();
-  ASSERT_TRUE(chosen);
-  EXPECT_TRUE(chosen->differsIn(*basic, 60, 64 + 21 + 60, 300, 60));
+  ASSERT_TRUE(app.clickControl("Back", "bar-button")) << app.report();  // from the menu
+  ASSERT_TRUE(app.waitForScreenGone("VXWorkoutOverviewViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Basic Workout", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.report();
+  ASSERT_NO_FATAL_FAILURE(chooseInterval());
+  EXPECT_FALSE(app.control("Basic Workout", "cell")) << app.report();
 
   // Basic clears it again.
-  app.click(187, 64 + 21 + 60 + 30);
-  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(windowSettles(app));
-  app.click(187, rowY(0));
-  ASSERT_TRUE(app.waitForScreenGone("VXWorkoutOverviewViewController")) << app.screens();
-  ASSERT_TRUE(windowSettles(app));
-  auto cleared = app.grab();
-  ASSERT_TRUE(cleared);
-  EXPECT_FALSE(cleared->differsIn(*basic, 60, 64 + 21 + 60, 300, 60));
+  ASSERT_TRUE(app.clickControl("Low Intensity Interval", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Basic", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXWorkoutOverviewViewController")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Basic Workout", "cell")) << app.report();
 
   // Chosen again and started: Start closes the setup onto the Activity page, which shows the
   // live workout page; the session is recorded and saved.
-  chooseInterval();
-  std::optional<WindowGrab> running;
-  ASSERT_NO_FATAL_FAILURE(startTheChosenWorkout(app, running));
-  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
-  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
-  ASSERT_TRUE(app.waitForStillWindow());
-  app.click(340, 42);
-  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
+  ASSERT_TRUE(app.clickControl("Basic Workout", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.report();
+  ASSERT_NO_FATAL_FAILURE(chooseInterval());
+  ASSERT_NO_FATAL_FAILURE(startTheChosenWorkout(app));
+  ASSERT_TRUE(pauseFinishAndSave(app)) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Done", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.report();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

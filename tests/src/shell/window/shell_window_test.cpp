@@ -41,6 +41,7 @@ TEST_F(ShellWindowTest, StoredUserReachesActivityTheDrawerAndHistory) {
   // Activity's page in the drawer container.
   ASSERT_TRUE(app->waitForScreen("VXDrawer")) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->report();
+  ASSERT_TRUE(app->waitForControl("Start", "button")) << app->report();
   auto activity = app->grabAtRest();
   ASSERT_TRUE(activity) << app->report();
 
@@ -49,23 +50,28 @@ TEST_F(ShellWindowTest, StoredUserReachesActivityTheDrawerAndHistory) {
   ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->report();
   // A click on History shows History and closes the menu.
   ASSERT_TRUE(app->clickControl("History", "cell")) << app->report();
-  ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForScreenGone("VXMainPageViewController")) << app->screens();
-  ASSERT_TRUE(app->waitUntil([&] {
-    auto now = app->grab();
-    return now && now->differsIn(*activity, 140, 220, 95, 95);
-  }));
+  ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->report();
+  ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
+  ASSERT_TRUE(app->waitForScreenGone("VXMainPageViewController")) << app->report();
+  // History's first visit points at manual entry with a pulsing hint; a tap on it dismisses it.
+  ASSERT_TRUE(app->clickControl("Manual entry")) << app->report();
+  ASSERT_TRUE(app->waitForRest()) << app->report();
+  EXPECT_FALSE(app->control("Manual entry")) << app->report();
+  // History is drawn: its bar's items and its sessions are in sight.
+  ASSERT_TRUE(app->waitForControl("Add Session", "bar-button")) << app->report();
+  auto history = app->grabAtRest();
+  ASSERT_TRUE(history) << app->report();
+  EXPECT_TRUE(history->differsIn(*activity, 0, 64, 375, 550));
 
-  // History's first visit points at manual entry with a pulsing hint; a tap dismisses it.
-  app->click(290, 110);
-  // A drag from the left edge opens the menu again; a click on the dark area closes it.
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->drag(5, 400, 250, 400);
-  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(330, 400);
-  ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
+  // A drag from the left edge opens the menu again; a click on the dark area right of it closes
+  // it.
+  app->drag(2, 400, 250, 400);
+  ASSERT_TRUE(app->waitForScreen("VXDrawerViewController")) << app->report();
+  ASSERT_TRUE(app->waitForControl("Settings", "cell")) << app->report();
+  auto settings = app->control("Settings", "cell");
+  app->click((settings->x + settings->width + 375) / 2, 400);
+  ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->report();
+  ASSERT_TRUE(app->waitForRest()) << app->report();
 
   // Closing the window ends the app as the phone's termination does.
   app->close();

@@ -44,33 +44,36 @@ TEST_F(LoginWindowTest, FreshHomeGoesThroughTheTourAndLogsInToActivity) {
   AppWindow app(dir.path() / "home", {"--server", server.url("")},
                 {"KESTRAVON_APP_SECRET=window-test-secret", "DBUS_SESSION_BUS_ADDRESS=disabled:"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  ASSERT_TRUE(app.waitForScreen("VXParallaxScrollViewController")) << app.screens();
-  // Swipe through the tour to its last page, the start screen.
+  ASSERT_TRUE(app.waitForScreen("VXParallaxScrollViewController")) << app.report();
+  // Swipe through the tour to its last page, the start screen: across the page's widest text,
+  // from its right end to its left.
   for (int i = 0; i < 8 && app.screens().find("VXMainLoginViewController") == std::string::npos;
        ++i) {
-    ASSERT_TRUE(app.waitForStillWindow());
-    app.drag(330, 400, 30, 400);
+    ASSERT_TRUE(app.waitForRest()) << app.report();
+    std::optional<ControlInfo> text;
+    for (const auto& c : app.controls())
+      if (c.kind == "label" && (!text || c.width > text->width))
+        text = c;
+    ASSERT_TRUE(text) << app.report();
+    app.drag(text->x + text->width - 5, text->centerY(), text->x + 5, text->centerY());
   }
-  ASSERT_TRUE(app.waitForScreen("VXMainLoginViewController")) << app.screenHistory().size();
-  ASSERT_TRUE(app.waitForStillWindow());
-  // "Log in" (the column's second button) opens the e-mail form; the typed address and
-  // password show in its fields.
-  auto before = app.grab();
-  ASSERT_TRUE(before);
-  app.click(187, 306);
-  ASSERT_TRUE(app.waitForStillWindow());
-  auto form = app.grab();
-  ASSERT_TRUE(form);
-  EXPECT_TRUE(form->differsIn(*before, 20, 110, 335, 96));
-  app.click(187, 132);
+  ASSERT_TRUE(app.waitForScreen("VXMainLoginViewController")) << app.report();
+  // "Log in" opens the e-mail form; the typed address and password show in its fields, the
+  // password as bullets.
+  ASSERT_TRUE(app.clickControl("Log in", "button")) << app.report();
+  ASSERT_TRUE(app.clickControl("name@example.com", "text-field")) << app.report();
   app.type("anna@example.com");
-  app.click(187, 184);
+  ASSERT_TRUE(app.clickControl("Password", "text-field")) << app.report();
   app.type("secret-pw-1");
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto typed = app.grab();
-    return typed && typed->differsIn(*form, 60, 115, 280, 30) &&
-           typed->differsIn(*form, 60, 167, 280, 30);
-  }));
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+  EXPECT_TRUE(app.control("anna@example.com", "text-field")) << app.report();
+  std::optional<ControlInfo> password;
+  for (const auto& c : app.controls())
+    if (c.kind == "text-field" && c.label != "anna@example.com")
+      password = c;
+  ASSERT_TRUE(password) << app.report();
+  EXPECT_NE(password->label, "Password") << "the typed password shows";
+  EXPECT_EQ(password->label.find("secret"), std::string::npos) << "only as bullets";
   // Return sends the form: the server knows the user, so the app goes on to Activity.
   app.key("Return");
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.screens();

@@ -16,62 +16,45 @@ TEST_F(SettingsDevicesWindowTest, HeartRateZonesLiveTrackingTrackerAndWatchesOpe
   // Heart rate, and its zones below it.
   {
     SCOPED_TRACE("heart rate");
-    open(*app, 150, 396, "VXSettingsHeartRateViewController");
-    open(*app, 150, 161, "VXSettingsHeartRateZoneViewController");
+    open(*app, "Heart Rate", "VXSettingsHeartRateViewController");
+    open(*app, "Heart Rate Zones", "VXSettingsHeartRateZoneViewController");
     back(*app, "VXSettingsHeartRateZoneViewController");
     back(*app, "VXSettingsHeartRateViewController");
   }
 
-  // Live tracking: cheering switched off stays off when the screen opens again.
+  // Live tracking: cheering switched over stays so when the screen opens again.
   {
     SCOPED_TRACE("live tracking");
-    open(*app, 150, 271, "VXSettingsLiveTrackingViewController");
-    auto before = app->waitForStillWindow();
-    ASSERT_TRUE(before);
-    const bool wasOn = switchLooksOn(*before, 322, 101);
-    app->click(330, 101);
-    // The click is handled a moment later: wait for the switch itself to turn.
-    EXPECT_TRUE(app->waitUntil([&] {
-      auto now = app->grab();
-      return now && switchLooksOn(*now, 322, 101) != wasOn;
-    }));
-    ASSERT_TRUE(app->waitForStillWindow());
+    open(*app, "LIVE Tracking", "VXSettingsLiveTrackingViewController");
+    const bool wasOn = switchOn(*app, "Allow Cheering");
+    ASSERT_TRUE(app->clickControl("Allow Cheering", "switch")) << app->report();
+    EXPECT_NE(switchOn(*app, "Allow Cheering"), wasOn);
     back(*app, "VXSettingsLiveTrackingViewController");
-    open(*app, 150, 271, "VXSettingsLiveTrackingViewController");
-    auto again = app->waitForStillWindow();
-    ASSERT_TRUE(again);
-    EXPECT_NE(switchLooksOn(*again, 322, 101), wasOn);
+    open(*app, "LIVE Tracking", "VXSettingsLiveTrackingViewController");
+    EXPECT_NE(switchOn(*app, "Allow Cheering"), wasOn);
     back(*app, "VXSettingsLiveTrackingViewController");
   }
 
   // The tracker.
   {
     SCOPED_TRACE("tracker");
-    open(*app, 150, 351, "VXSettingsTarvoViewController");
+    open(*app, "Kestravon Tarvo", "VXSettingsTarvoViewController");
     back(*app, "VXSettingsTarvoViewController");
   }
 
   // The smart watches: the CASIO switch on, the help, and the switch still on when reopened.
   {
     SCOPED_TRACE("smart watch");
-    open(*app, 150, 441, "VXSettingsSmartWatchViewController");
-    auto before = app->waitForStillWindow();
-    ASSERT_TRUE(before);
-    EXPECT_FALSE(switchLooksOn(*before, 322, 189));
-    EXPECT_TRUE(switchLooksOn(*before, 322, 420));  // Pebble, on by default
-    app->click(330, 189);
-    EXPECT_TRUE(app->waitUntil([&] {
-      auto now = app->grab();
-      return now && switchLooksOn(*now, 322, 189);
-    }));
-    ASSERT_TRUE(app->waitForStillWindow());
-    open(*app, 150, 234, "VXSettingsCasioViewController");
+    open(*app, "Connect Smartwatch", "VXSettingsSmartWatchViewController");
+    EXPECT_FALSE(switchOn(*app, "Enable CASIO Watch"));
+    EXPECT_TRUE(switchOn(*app, "Enable Pebble Watch"));  // on by default
+    ASSERT_TRUE(app->clickControl("Enable CASIO Watch", "switch")) << app->report();
+    EXPECT_TRUE(switchOn(*app, "Enable CASIO Watch"));
+    open(*app, "How to use your STB-1000", "VXSettingsCasioViewController");
     back(*app, "VXSettingsCasioViewController");
     back(*app, "VXSettingsSmartWatchViewController");
-    open(*app, 150, 441, "VXSettingsSmartWatchViewController");
-    auto again = app->waitForStillWindow();
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(switchLooksOn(*again, 322, 189));
+    open(*app, "Connect Smartwatch", "VXSettingsSmartWatchViewController");
+    EXPECT_TRUE(switchOn(*app, "Enable CASIO Watch"));
     back(*app, "VXSettingsSmartWatchViewController");
   }
   EXPECT_TRUE(app->waitForScreen("VXSettingsMainViewController")) << app->screens();

@@ -15,9 +15,10 @@
 
 namespace kv::test {
 
-// The switch's track left of its knob: the tint when on, light when off.
-inline bool switchLooksOn(const WindowGrab& grab, int x, int y) {
-  const std::uint32_t p = grab.at(x, y);
+// The switch's track left of its knob (`at` is the switch as listed): the tint when on, light
+// when off.
+inline bool switchLooksOn(const WindowGrab& grab, const ControlInfo& at) {
+  const std::uint32_t p = grab.at(static_cast<int>(at.x) + 18, static_cast<int>(at.centerY()));
   const int r = static_cast<int>((p >> 16) & 0xFF);
   const int g = static_cast<int>((p >> 8) & 0xFF);
   const int b = static_cast<int>(p & 0xFF);
@@ -49,42 +50,33 @@ class SettingsWindowFixture : public ::testing::Test {
     };
     if (!reached(app->waitForWindow(), "window") ||
         !reached(app->waitForScreen("VXMainPageViewController"), "main page") ||
-        !reached(app->waitForStillWindow().has_value(), "main page still"))
-      return nullptr;
-    app->click(18, 42);
-    if (!reached(app->waitForScreen("VXDrawerViewController"), "drawer") ||
-        !reached(app->waitForStillWindow().has_value(), "drawer still"))
-      return nullptr;
-    app->click(100, 547);
-    if (!reached(app->waitForScreen("VXSettingsMainViewController"), "settings") ||
+        !reached(app->clickControl("Menu", "bar-button"), "drawer button") ||
+        !reached(app->waitForScreen("VXDrawerViewController"), "drawer") ||
+        !reached(app->clickControl("Settings", "cell"), "drawer's Settings") ||
+        !reached(app->waitForScreen("VXSettingsMainViewController"), "settings") ||
         !reached(app->waitForScreenGone("VXDrawerViewController"), "drawer gone") ||
-        !reached(app->waitForStillWindow().has_value(), "settings still"))
+        !reached(app->waitForRest(), "settings at rest"))
       return nullptr;
     return app;
   }
-  // Opens a screen from a row, waits until it stands still. A click that lands while a loaded
-  // machine still finishes the last transition is dropped by the app; then the row is clicked
-  // again (only while nothing happened, so a slow click is never doubled).
-  static void open(AppWindow& app, double x, double y, const std::string& screen) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      app.click(x, y);
-      if (app.waitForScreen(screen, std::chrono::seconds(20)))
-        break;
-      ASSERT_TRUE(app.waitForStillWindow());
-    }
-    ASSERT_TRUE(app.waitForScreen(screen)) << app.screens();
-    ASSERT_TRUE(app.waitForStillWindow());
+  // Opens a screen from the row of that label, waits until it rests.
+  static void open(AppWindow& app, const std::string& row, const std::string& screen) {
+    ASSERT_TRUE(app.clickControl(row, "cell")) << app.report();
+    ASSERT_TRUE(app.waitForScreen(screen)) << app.report();
+    ASSERT_TRUE(app.waitForRest()) << app.report();
   }
-  // The bar's back button, then the screen below stands still; clicked again as above.
+  // The bar's back button, then the screen below rests.
   static void back(AppWindow& app, const std::string& screen) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      app.click(20, 42);
-      if (app.waitForScreenGone(screen, std::chrono::seconds(20)))
-        break;
-      ASSERT_TRUE(app.waitForStillWindow());
-    }
-    ASSERT_TRUE(app.waitForScreenGone(screen)) << app.screens();
-    ASSERT_TRUE(app.waitForStillWindow());
+    ASSERT_TRUE(app.clickControl("Back", "bar-button")) << app.report();
+    ASSERT_TRUE(app.waitForScreenGone(screen)) << app.report();
+    ASSERT_TRUE(app.waitForRest()) << app.report();
+  }
+  // The switch of that label, at rest: on as drawn.
+  static bool switchOn(AppWindow& app, const std::string& label) {
+    auto grab = app.grabAtRest();
+    auto sw = app.control(label, "switch");
+    EXPECT_TRUE(sw && grab) << label << "\n" << app.report();
+    return sw && grab && switchLooksOn(*grab, *sw);
   }
   static void quit(std::unique_ptr<AppWindow> app) {
     app->close();

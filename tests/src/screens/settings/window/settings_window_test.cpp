@@ -2,6 +2,8 @@
 // drawer, then each topic screen of the list, and comes back to the list each time.
 #include "tests/src/screens/settings/window/settings_window_fixture.h"
 
+#include <string>
+
 namespace kv::test {
 namespace {
 
@@ -12,69 +14,62 @@ TEST_F(SettingsWindowTest, TheDrawerOpensSettingsAndEachRowItsScreen) {
   ASSERT_TRUE(app);
 
   // The wheel scrolls the list under the pointer to its end and back.
-  auto top = app->waitForStillWindow();
-  ASSERT_TRUE(top);
-  app->scroll(187, 400, -5);
-  auto scrolled = app->waitForStillWindow();
-  ASSERT_TRUE(scrolled);
-  EXPECT_TRUE(scrolled->differsIn(*top, 0, 64, 375, 600)) << "the wheel did not move the list";
-  app->scroll(187, 400, 5);
-  auto returned = app->waitForStillWindow();
-  ASSERT_TRUE(returned);
-  EXPECT_FALSE(returned->differsIn(*top, 0, 64, 375, 600))
-      << "the list did not come back to its top";
+  auto units = app->control("Units", "cell");
+  ASSERT_TRUE(units) << app->report();
+  ASSERT_TRUE(app->scrollOn("Voice Coach", -5, "cell")) << app->report();
+  ASSERT_TRUE(app->waitForRest()) << app->report();
+  auto scrolled = app->control("Units", "cell");
+  EXPECT_TRUE(!scrolled || scrolled->y < units->y) << "the wheel did not move the list\n"
+                                                   << app->report();
+  ASSERT_TRUE(app->scrollOn("Auto Pause", 5, "cell")) << app->report();
+  ASSERT_TRUE(app->waitForRest()) << app->report();
+  auto returned = app->control("Units", "cell");
+  ASSERT_TRUE(returned) << app->report();
+  EXPECT_EQ(returned->y, units->y) << "the list did not come back to its top";
 
   struct Row {
-    int y;
+    const char* label;
     const char* screen;
-  } rows[] = {{101, "VXSettingsUnitsSelectionViewController"},
-              {226, "VXSettingsAutoPauseViewController"},
-              {531, "VXSettingsSocialSharingViewController"},
-              {611, "VXSettingsKestravonViewController"}};
+  } rows[] = {{"Units", "VXSettingsUnitsSelectionViewController"},
+              {"Auto Pause", "VXSettingsAutoPauseViewController"},
+              {"Social Sharing", "VXSettingsSocialSharingViewController"},
+              {"Kestravon", "VXSettingsKestravonViewController"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.screen);
-    app->click(150, row.y);
-    ASSERT_TRUE(app->waitForScreen(row.screen)) << app->screens();
-    ASSERT_TRUE(app->waitForStillWindow());
-    // The bar's back button.
-    app->click(20, 42);
-    ASSERT_TRUE(app->waitForScreenGone(row.screen)) << app->screens();
-    ASSERT_TRUE(app->waitForStillWindow());
+    open(*app, row.label, row.screen);
+    back(*app, row.screen);
   }
 
   // A changed unit shows in the list's value text on the way back.
-  auto before = app->waitForStillWindow();
-  ASSERT_TRUE(before);
-  app->click(150, 101);
-  ASSERT_TRUE(app->waitForScreen("VXSettingsUnitsSelectionViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(330, 146);  // weight in stones
-  ASSERT_TRUE(app->waitForStillWindow());
-  app->click(20, 42);
-  ASSERT_TRUE(app->waitForScreenGone("VXSettingsUnitsSelectionViewController")) << app->screens();
-  auto after = app->waitForStillWindow();
-  ASSERT_TRUE(after);
-  EXPECT_TRUE(after->differsIn(*before, 200, 80, 150, 42)) << "the units row kept its value";
-  EXPECT_FALSE(after->differsIn(*before, 0, 64, 200, 80)) << "more than the value changed";
+  auto valueOfUnits = [&] {
+    auto cell = app->control("Units", "cell");
+    std::string value;
+    for (const auto& c : app->controls())
+      if (cell && c.kind == "label" && c.label != "Units" && c.centerY() > cell->y &&
+          c.centerY() < cell->y + cell->height)
+        value = c.label;
+    return value;
+  };
+  const std::string before = valueOfUnits();
+  EXPECT_NE(before.find("lb"), std::string::npos) << app->report();
+  open(*app, "Units", "VXSettingsUnitsSelectionViewController");
+  ASSERT_TRUE(app->clickControl("st", "segmented")) << app->report();  // weight in stones
+  ASSERT_TRUE(app->waitForRest()) << app->report();
+  back(*app, "VXSettingsUnitsSelectionViewController");
+  const std::string after = valueOfUnits();
+  EXPECT_NE(after, before) << "the units row kept its value";
+  EXPECT_NE(after.find("st"), std::string::npos) << app->report();
 
   // Kestravon, then its About and Like screens and back.
-  app->click(150, 611);
-  ASSERT_TRUE(app->waitForScreen("VXSettingsKestravonViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
-  struct Row productRows[] = {{166, "VXSettingsLikeKestravonViewController"},
-                              {399, "VXSettingsAboutViewController"}};
+  open(*app, "Kestravon", "VXSettingsKestravonViewController");
+  struct Row productRows[] = {{"So, you like Kestravon?", "VXSettingsLikeKestravonViewController"},
+                              {"About", "VXSettingsAboutViewController"}};
   for (const auto& row : productRows) {
     SCOPED_TRACE(row.screen);
-    app->click(150, row.y);
-    ASSERT_TRUE(app->waitForScreen(row.screen)) << app->screens();
-    ASSERT_TRUE(app->waitForStillWindow());
-    app->click(20, 42);
-    ASSERT_TRUE(app->waitForScreenGone(row.screen)) << app->screens();
-    ASSERT_TRUE(app->waitForStillWindow());
+    open(*app, row.label, row.screen);
+    back(*app, row.screen);
   }
-  app->click(20, 42);
-  ASSERT_TRUE(app->waitForScreenGone("VXSettingsKestravonViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
+  back(*app, "VXSettingsKestravonViewController");
 
   quit(std::move(app));
 }

@@ -64,8 +64,8 @@ TEST_F(VoiceSettingsWindowTest, SettingsOpensTheVoiceCoachAndItsLanguageScreen) 
   auto app = openSettings({"--server", server.url(""), "--simulate-sensors"});
   ASSERT_TRUE(app);
   // The voice-coach row: the first of the coaching section; then its language row.
-  open(*app, 150, 181, "VXSettingsVoiceFeedbackViewController");
-  open(*app, 150, 191, "VXSettingsVoiceFeedbackLanguageViewController");
+  open(*app, "Voice Coach", "VXSettingsVoiceFeedbackViewController");
+  open(*app, "Language", "VXSettingsVoiceFeedbackLanguageViewController");
   back(*app, "VXSettingsVoiceFeedbackLanguageViewController");
   back(*app, "VXSettingsVoiceFeedbackViewController");
   ASSERT_TRUE(app->waitForScreen("VXSettingsMainViewController")) << app->screens();
@@ -83,39 +83,38 @@ TEST_F(VoiceSettingsWindowTest, ADownloadedVoiceBecomesCurrentAndTheCoachSpeaksW
       openSettings({"--server", secure.url(""), "--audio", "null"},
                    {"SSL_CERT_FILE=" + authority.string(), "KV_SOUND_TRACE=" + sounds.string()});
   ASSERT_TRUE(app);
-  open(*app, 150, 181, "VXSettingsVoiceFeedbackViewController");
-  open(*app, 150, 191, "VXSettingsVoiceFeedbackLanguageViewController");
+  open(*app, "Voice Coach", "VXSettingsVoiceFeedbackViewController");
+  open(*app, "Language", "VXSettingsVoiceFeedbackLanguageViewController");
 
   // Lucia (Spanish), the first row of "Download More": fetched, unpacked into her folder and
   // checked as the current voice, third of the installed ones.
   const fs::path folder = home() / "Documents" / "vfb" / "es1";
-  app->click(150, 244);
+  ASSERT_TRUE(app->clickControl("Lucia (Spanish)", "cell")) << app->report();
   ASSERT_TRUE(app->waitUntil([&] {
     return fs::exists(folder / "distance.mp3") && !fs::exists(folder / "download.zip");
   })) << app->process().errors();
-  ASSERT_TRUE(app->waitUntil([&] {
-    auto grab = app->waitForStillWindow();
-    return grab && tintPixels(*grab, 335, 176, 35, 30) > 20;
-  })) << "no check mark at the new voice";
-  auto shown = app->waitForStillWindow();
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(tintPixels(*shown, 335, 86, 35, 30), 0) << "the old voice is still checked";
+  // The check mark at a row's right end.
+  auto checked = [&](const std::string& voice) {
+    auto grab = app->grabAtRest();
+    auto row = app->control(voice, "cell");
+    return grab && row && tintPixels(*grab, 335, static_cast<int>(row->y) + 7, 35, 30) > 20;
+  };
+  ASSERT_TRUE(app->waitUntil([&] { return checked("Lucia (Spanish)"); }))
+      << "no check mark at the new voice\n"
+      << app->report();
+  EXPECT_FALSE(checked("Emma (English)")) << "the old voice is still checked";
   EXPECT_EQ(secure.requestsTo("/voices/ios/es1/es1_v4.zip").size(), 1u);
 
   // Back on the coach's screen the distance switch, turned on, says its sample sentence: every
   // word comes from the downloaded pack.
   back(*app, "VXSettingsVoiceFeedbackLanguageViewController");
-  auto before = app->waitForStillWindow();
-  ASSERT_TRUE(before);
-  if (switchLooksOn(*before, 322, 520)) {
-    app->click(330, 520);  // off first: only turning it on speaks
-    ASSERT_TRUE(app->waitUntil([&] {
-      auto off = app->waitForStillWindow();
-      return off && !switchLooksOn(*off, 322, 520);
-    }));
+  if (switchOn(*app, "Distance")) {
+    // Off first: only turning it on speaks.
+    ASSERT_TRUE(app->clickControl("Distance", "switch")) << app->report();
+    ASSERT_FALSE(switchOn(*app, "Distance")) << app->report();
   }
   EXPECT_TRUE(lines(sounds).empty()) << ::testing::PrintToString(lines(sounds));
-  app->click(330, 520);
+  ASSERT_TRUE(app->clickControl("Distance", "switch")) << app->report();
   const std::string pack = folder.string() + "/";
   auto unitSaid = [&] {
     for (const auto& line : lines(sounds)) {

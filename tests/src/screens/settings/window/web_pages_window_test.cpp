@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "tests/src/screens/settings/window/settings_window_fixture.h"
 #include "tests/support/web_pages.h"
-#include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -48,7 +50,7 @@ class WebPagesWindowTest : public SettingsWindowFixture {
   std::optional<WindowGrab> after(AppWindow& app, const std::string& path, size_t count) {
     if (!app.waitUntil([&] { return server.requestsTo(path).size() >= count; }))
       return std::nullopt;
-    return app.waitForStillWindow();
+    return app.grabAtRest();
   }
   std::string pathEntry;
 };
@@ -56,13 +58,13 @@ class WebPagesWindowTest : public SettingsWindowFixture {
 TEST_F(WebPagesWindowTest, HelpSiteAndNewsfeedAsAUserUsesThem) {
   auto app = openSettings({"--server", server.url("")}, {pathEntry});
   ASSERT_TRUE(app);
-  app->click(150, 611);
-  ASSERT_TRUE(app->waitForScreen("VXSettingsKestravonViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
+  open(*app, "Kestravon", "VXSettingsKestravonViewController");
 
-  // Support: the help site with its style sheet and picture, its title in the bar.
-  app->click(150, 354);
-  ASSERT_TRUE(app->waitForScreen("VXSettingsSupportViewController")) << app->screens();
+  // Support: the help site with its style sheet and picture, its title in the bar. The page's
+  // own links and text are drawn by the web view, not listed as controls: they are clicked
+  // where the test's pages put them.
+  ASSERT_TRUE(app->clickControl("Support", "cell")) << app->report();
+  ASSERT_TRUE(app->waitForScreen("VXSettingsSupportViewController")) << app->report();
   ASSERT_TRUE(app->waitUntil([&] { return !server.requestsTo("/web/trail.png").empty(); }));
   auto page = after(*app, "/help/", 1);
   ASSERT_TRUE(page);
@@ -77,18 +79,24 @@ TEST_F(WebPagesWindowTest, HelpSiteAndNewsfeedAsAUserUsesThem) {
   ASSERT_TRUE(topic) << app->process().errors();
   EXPECT_TRUE(topic->differsIn(*page, 0, 64, 375, 300));
   app->scroll(187, 400, -3);
-  auto wheeled = app->waitForStillWindow();
+  auto wheeled = app->grabAtRest();
   ASSERT_TRUE(wheeled);
   EXPECT_TRUE(wheeled->differsIn(*topic, 0, 64, 375, 500)) << "the wheel did not move the page";
   app->scroll(187, 400, 3);
-  auto back = app->waitForStillWindow();
+  auto back = app->grabAtRest();
   ASSERT_TRUE(back);
   EXPECT_FALSE(back->differsIn(*topic, 0, 64, 375, 500)) << "the page did not come back";
   app->drag(187, 500, 187, 300, 8);
-  auto dragged = app->waitForStillWindow();
+  auto dragged = app->grabAtRest();
   ASSERT_TRUE(dragged);
   EXPECT_TRUE(dragged->differsIn(*topic, 0, 64, 375, 500)) << "the drag did not move the page";
-  app->click(26, 645);
+  // The toolbar's Back, at the bottom (the bar's Back leaves the page).
+  std::optional<ControlInfo> toolbarBack;
+  for (const auto& c : app->controls())
+    if (c.kind == "bar-button" && c.label == "Back" && (!toolbarBack || c.y > toolbarBack->y))
+      toolbarBack = c;
+  ASSERT_TRUE(toolbarBack && toolbarBack->y > 600) << app->report();
+  app->click(toolbarBack->centerX(), toolbarBack->centerY());
   auto first = after(*app, "/help/", 2);
   ASSERT_TRUE(first);
   EXPECT_TRUE(looksLike(*first, 300, 100, 0x0a, 0x6e, 0xc8)) << "back on the first page";
@@ -99,7 +107,9 @@ TEST_F(WebPagesWindowTest, HelpSiteAndNewsfeedAsAUserUsesThem) {
   EXPECT_EQ(openedPages(), "https://community.example.org/kestravon\n");
 
   // The search field takes typed text; Return sends the form.
+  // The page's field becomes an editor under the click.
   app->click(124, 176);
+  ASSERT_TRUE(app->waitForControl("Search the help", "text-field")) << app->report();
   app->type("trail");
   app->key("Return");
   ASSERT_TRUE(app->waitUntil([&] { return !server.requestsTo("/help/search").empty(); }));
@@ -109,14 +119,19 @@ TEST_F(WebPagesWindowTest, HelpSiteAndNewsfeedAsAUserUsesThem) {
   // pictures, below the tab strip.
   for (const char* screen :
        {"VXSettingsSupportViewController", "VXSettingsKestravonViewController"}) {
-    app->click(20, 42);
-    ASSERT_TRUE(app->waitForScreenGone(screen)) << app->screens();
-    ASSERT_TRUE(app->waitForStillWindow());
+    ASSERT_TRUE(app->waitForRest()) << app->report();
+    std::optional<ControlInfo> barBack;
+    for (const auto& c : app->controls())
+      if (c.kind == "bar-button" && c.label == "Back" && (!barBack || c.y < barBack->y))
+        barBack = c;
+    ASSERT_TRUE(barBack) << app->report();
+    app->click(barBack->centerX(), barBack->centerY());
+    ASSERT_TRUE(app->waitForScreenGone(screen)) << app->report();
   }
-  ASSERT_TRUE(openDrawerRow(*app, 3)) << app->screens();
+  ASSERT_TRUE(openDrawerSection(*app, "Newsfeed")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXNewsfeedMainViewController")) << app->screens();
   ASSERT_TRUE(app->waitUntil([&] { return !server.requestsTo("/web/avatar.png").empty(); }));
-  auto feed = app->waitForStillWindow();
+  auto feed = app->grabAtRest();
   ASSERT_TRUE(feed);
   EXPECT_TRUE(looksLike(*feed, 30, 180, 0xf0, 0x78, 0x28)) << "a friend's picture";
   // Its links leave the app.
