@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
@@ -34,10 +36,6 @@ class SdlHost : public WindowHost {
  public:
   ~SdlHost() override {
     Pasteboard::generalPasteboard().connectClipboard(nullptr, nullptr);
-    if (texture_)
-      SDL_DestroyTexture(texture_);
-    if (renderer_)
-      SDL_DestroyRenderer(renderer_);
     if (window_)
       SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -59,17 +57,17 @@ class SdlHost : public WindowHost {
         *error = "no display";
       return false;
     }
+    // The window's pixels as the X server's own (shared memory), not a GL texture that SDL
+    // would draw whole at every update.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Rect b = Screen::mainScreen().bounds();
     window_ = SDL_CreateWindow(appName().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                static_cast<int>(b.width()), static_cast<int>(b.height()), 0);
-    if (window_)
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!window_ || !renderer_) {
+    if (!window_ || !SDL_GetWindowSurface(window_)) {
       if (error)
         *error = SDL_GetError();
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_StartTextInput();
     // What the user copies in the app goes to the desktop's clipboard.
     Pasteboard::generalPasteboard().connectClipboard(
@@ -135,22 +133,74 @@ class SdlHost : public WindowHost {
   int framesDrawn() const override { return frames_; }
 
  private:
+  // The frame goes straight into the window's own pixels, only where it was drawn, shrunk
+  // from the screen's scale to the window's points by averaging; the desktop gets just
+  // those rectangles. A GL renderer would upload and draw the whole frame each time (on a
+  // machine without a graphics card, on every processor).
   void present() {
     const auto& bm = compositor_.bitmap();
-    if (bm.empty())
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (bm.empty() || !surface)
       return;
-    if (!texture_ || texW_ != bm.width() || texH_ != bm.height()) {
-      if (texture_)
-        SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   bm.width(), bm.height());
-      texW_ = bm.width();
-      texH_ = bm.height();
+    const double scale = Screen::mainScreen().scale();
+    std::vector<SDL_Rect> shown;
+    for (const Rect& area : compositor_.drawnRegion().rects()) {
+      SDL_Rect r;
+      r.x = std::max(0, static_cast<int>(std::floor(area.minX())));
+      r.y = std::max(0, static_cast<int>(std::floor(area.minY())));
+      r.w = std::min(surface->w, static_cast<int>(std::ceil(area.maxX()))) - r.x;
+      r.h = std::min(surface->h, static_cast<int>(std::ceil(area.maxY()))) - r.y;
+      if (r.w > 0 && r.h > 0 && shrinkInto(bm, scale, *surface, r))
+        shown.push_back(r);
     }
-    SDL_UpdateTexture(texture_, nullptr, bm.data(), static_cast<int>(bm.bytesPerRow()));
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (!shown.empty())
+      SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+  }
+
+  // The window pixels of r from the frame: each the mean of the frame pixels it covers
+  // (at a scale that is no whole number, the nearest one).
+  static bool shrinkInto(const graphics::Bitmap& bm,
+                         double scale,
+                         SDL_Surface& surface,
+                         const SDL_Rect& r) {
+    const int f = std::max(1, static_cast<int>(std::lround(scale)));
+    const bool whole = std::abs(scale - f) < 1e-9 && (r.x + r.w) * f <= bm.width() &&
+                       (r.y + r.h) * f <= bm.height();
+    const auto n = static_cast<std::uint32_t>(f * f);
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(r.w) * r.h);
+    for (int y = 0; y < r.h; ++y) {
+      std::uint32_t* out = &pixels[static_cast<size_t>(y) * r.w];
+      if (!whole) {
+        const int sy = std::min(bm.height() - 1, static_cast<int>((r.y + y + 0.5) * scale));
+        for (int x = 0; x < r.w; ++x)
+          out[x] = bm.row(sy)[std::min(bm.width() - 1, static_cast<int>((r.x + x + 0.5) * scale))] |
+                   0xff000000u;
+        continue;
+      }
+      for (int x = 0; x < r.w; ++x) {
+        std::uint32_t rb = 0, g = 0;
+        for (int j = 0; j < f; ++j) {
+          const std::uint32_t* in = bm.row((r.y + y) * f + j) + (r.x + x) * f;
+          for (int i = 0; i < f; ++i) {
+            rb += in[i] & 0x00ff00ffu;
+            g += in[i] & 0x0000ff00u;
+          }
+        }
+        // Two channels share a word: sums of up to 256 pixels stay apart.
+        const std::uint32_t red = ((rb >> 16) + n / 2) / n, blue = ((rb & 0xffff) + n / 2) / n;
+        const std::uint32_t green = ((g >> 8) + n / 2) / n;
+        out[x] = 0xff000000u | red << 16 | green << 8 | blue;
+      }
+    }
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), r.w, r.h, 32, r.w * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!from)
+      return false;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_Rect to = r;
+    const bool done = SDL_BlitSurface(from, nullptr, &surface, &to) == 0;
+    SDL_FreeSurface(from);
+    return done;
   }
 
   // The bundle's display name, as the phone shows it under the icon.
@@ -264,9 +314,6 @@ class SdlHost : public WindowHost {
   }
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texW_ = 0, texH_ = 0;
   ScreenCompositor compositor_;
   std::unique_ptr<TouchSynthesizer> synth_;
   TouchPtr finger_;
