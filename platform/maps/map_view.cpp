@@ -505,7 +505,12 @@ void MapView::changeCamera(MapPoint center, double zoom, double heading, bool an
   // A change under way ends where it is, reported, before the next begins.
   if (animation_)
     finishAnimation(false);
-  if (!animated || !ui::View::areAnimationsEnabled()) {
+  // A map that follows its user moves a few points a fix: gliding there would redraw the
+  // whole map sixty times a second for a step the eye takes in at once.
+  const bool smallPan = std::abs(zoom - zoom_) <= 1e-9 * zoom_ &&
+                        std::abs(std::fmod(heading - heading_ + 540.0, 360.0) - 180.0) < 1e-9 &&
+                        std::hypot(center.x - center_.x, center.y - center_.y) * zoom_ <= kSmallPan;
+  if (!animated || smallPan || !ui::View::areAnimationsEnabled()) {
     reportWillChange(false);
     applyCamera(center, zoom, heading);
     reportDidChange(false);

@@ -67,11 +67,14 @@ class MapViewDelegate {
 // The map: base tiles (from the template setting of the map type, or a plain
 // background), overlays drawn tile by tile on worker threads, annotation
 // views, and an attribution label. Visible area by map rect, region or centre,
-// set at once or animated over 0.3 s on the run loop; pan, pinch and double
+// set at once or animated over 0.3 s on the run loop (a pan of a few points at
+// the same zoom and heading is set at once); pan, pinch and double
 // tap gestures; tile levels 2 to 20.
 class MapView : public ui::View {
  public:
   static constexpr double kAnimationDuration = 0.3;
+  // The longest pan (points) that is not animated.
+  static constexpr double kSmallPan = 16;
   static constexpr int kMinimumLevel = 2;
   static constexpr int kMaximumLevel = 20;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -235,8 +236,11 @@ void Layer::willChange(const std::string&) {
 }
 
 void Layer::didChange(const std::string& key, const AnimValue& oldValue) {
-  if (--changeDepth_ == 0)
-    markDirty(unite(changeBefore_, subtreeBoundsInRoot()));
+  if (--changeDepth_ == 0) {
+    // Where it was and where it is: two areas, joined when they lie close.
+    markDirty(changeBefore_);
+    markDirty(subtreeBoundsInRoot());
+  }
   auto action = actionForKey(key, oldValue);
   if (!action)
     return;
@@ -296,14 +300,15 @@ void Layer::markDirty(const Rect& rootRect) {
         local.offsetBy(a->shadowOffset_.width, a->shadowOffset_.height).insetBy(-blur, -blur));
     r = toRoot.apply(local);
   }
-  Layer* root = rootLayer();
-  root->dirty_ = unite(root->dirty_, r);
+  rootLayer()->dirty_.add(r);
 }
 
 Rect Layer::takeDirtyRect() {
-  Rect r = dirty_;
-  dirty_ = Rect::null();
-  return r;
+  return takeDirtyRegion().bounds();
+}
+
+DirtyRegion Layer::takeDirtyRegion() {
+  return std::exchange(dirty_, {});
 }
 
 void Layer::invalidate() {

@@ -12,6 +12,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text.h"
+#include "platform/ui/dirty_region.h"
 #include "platform/ui/types.h"
 
 namespace platform::ui {
@@ -217,8 +218,10 @@ class Layer : public Object {
   virtual std::shared_ptr<Animation> actionForKey(const std::string& key,
                                                   const AnimValue& oldValue);
 
-  // Area of the root layer's space that changed since the last takeDirtyRect (null
-  // when none). Changes anywhere in the tree collect at its root.
+  // Areas of the root layer's space that changed since they were last taken. Changes
+  // anywhere in the tree collect at its root.
+  DirtyRegion takeDirtyRegion();
+  // The box around them (null when none).
   Rect takeDirtyRect();
   // Box of the layer and its sublayers (shadows included) in the root's space.
   Rect subtreeBoundsInRoot(bool presentation = true) const;
@@ -309,7 +312,7 @@ class Layer : public Object {
   std::vector<std::shared_ptr<Layer>> sublayers_;
   std::map<std::string, AnimValue> custom_;
   std::vector<AnimationEntry> animations_;
-  Rect dirty_ = Rect::null();
+  DirtyRegion dirty_;
   Rect changeBefore_ = Rect::null();
   int changeDepth_ = 0;
   std::uint64_t nextKey_ = 0;

@@ -661,41 +661,44 @@ Renderer::Renderer(Size size, double scale)
 
 bool Renderer::render(Layer& root, Layer* overlay) {
   platform::assertMainThread("Renderer::render");
-  Rect dirty = root.takeDirtyRect();
-  if (overlay) {
-    Rect over = overlay->takeDirtyRect();
-    dirty = dirty.isNull() ? over : over.isNull() ? dirty : dirty.unionWith(over);
-  }
+  DirtyRegion dirty = root.takeDirtyRegion();
+  if (overlay)
+    dirty.add(overlay->takeDirtyRegion());
   bool animating = AnimationEngine::shared().hasRunningAnimations();
-  Rect all(0, 0, size_.width, size_.height);
-  if (full_ || animating || wasAnimating_)
-    dirty = all;
+  const Rect all(0, 0, size_.width, size_.height);
+  if (full_ || animating || wasAnimating_) {
+    dirty.clear();
+    dirty.add(all);
+  }
   wasAnimating_ = animating;
   full_ = false;
-  if (dirty.isNull() || dirty.isEmpty()) {
-    lastDrawn_ = Rect::null();
+  lastDrawn_.clear();
+  dirty.intersect(all);
+  if (dirty.isEmpty())
     return false;
-  }
-  dirty = dirty.intersection(all);
-  if (dirty.isNull() || dirty.isEmpty()) {
-    lastDrawn_ = Rect::null();
-    return false;
-  }
-  // A backdrop shows what lies beneath it: when anything it reads changed, all of
-  // it is drawn again, with what its blur reads around it.
-  if (dirty != all) {
-    for (Layer* l : Layer::backdropLayersUnder(root)) {
-      double reach = backdropReach(*l->backdrop(), scale_) / scale_;
-      Rect around = l->convertRectToLayer(l->bounds(), nullptr).insetBy(-reach, -reach);
-      if (around.intersects(dirty))
-        dirty = dirty.unionWith(around).intersection(all);
+  const Rect pixels(0, 0, ctx_->pixelWidth(), ctx_->pixelHeight());
+  DirtyRegion areas;
+  for (Rect area : dirty.rects()) {
+    // A backdrop shows what lies beneath it: when anything it reads changed, all of
+    // it is drawn again, with what its blur reads around it.
+    if (area != all) {
+      for (Layer* l : Layer::backdropLayersUnder(root)) {
+        double reach = backdropReach(*l->backdrop(), scale_) / scale_;
+        Rect around = l->convertRectToLayer(l->bounds(), nullptr).insetBy(-reach, -reach);
+        if (around.intersects(area))
+          area = area.unionWith(around).intersection(all);
+      }
     }
+    // Whole device pixels, so no half-covered edge pixel keeps a stale colour.
+    Rect px(area.minX() * scale_, area.minY() * scale_, area.width() * scale_,
+            area.height() * scale_);
+    px = px.integral().intersection(pixels);
+    if (!px.isNull() && !px.isEmpty())
+      areas.add(
+          Rect(px.minX() / scale_, px.minY() / scale_, px.width() / scale_, px.height() / scale_));
   }
-  // Whole device pixels, so no half-covered edge pixel keeps a stale colour.
-  Rect px(dirty.minX() * scale_, dirty.minY() * scale_, dirty.width() * scale_,
-          dirty.height() * scale_);
-  px = px.integral().intersection(Rect(0, 0, ctx_->pixelWidth(), ctx_->pixelHeight()));
-  dirty = Rect(px.minX() / scale_, px.minY() / scale_, px.width() / scale_, px.height() / scale_);
+  if (areas.isEmpty())
+    return false;
   // A backdrop reads what lies under it, covered or not: no occlusion then.
   const bool occlusion = Layer::backdropLayersUnder(root).empty() &&
                          (!overlay || Layer::backdropLayersUnder(*overlay).empty());
@@ -718,7 +721,7 @@ bool Renderer::render(Layer& root, Layer* overlay) {
     activeOcclusion = nullptr;
     ctx.restoreGState();
   };
-  if (dirty == all) {
+  if (areas.rects().size() == 1 && areas.rects().front() == all) {
     draw(*ctx_, all);
   } else {
     // Antialiased edges that cross a clip's border come out a level or two off
@@ -726,15 +729,20 @@ bool Renderer::render(Layer& root, Layer* overlay) {
     // whole frame would give it, whatever was drawn before.
     if (!scratch_)
       scratch_ = Context::createImageContext(size_, scale_, true);
-    double band = 2 / scale_;
-    draw(*scratch_, dirty.insetBy(-band, -band).intersection(all));
-    const auto& from = scratch_->bitmap();
-    auto& to = ctx_->mutableBitmap();
-    int x0 = static_cast<int>(px.minX()), w = static_cast<int>(px.width());
-    for (int y = static_cast<int>(px.minY()); y < static_cast<int>(px.maxY()); ++y)
-      std::copy_n(from.row(y) + x0, w, to.row(y) + x0);
+    const double band = 2 / scale_;
+    for (const Rect& area : areas.rects()) {
+      draw(*scratch_, area.insetBy(-band, -band).intersection(all));
+      const auto& from = scratch_->bitmap();
+      auto& to = ctx_->mutableBitmap();
+      const int x0 = static_cast<int>(std::lround(area.minX() * scale_));
+      const int x1 = static_cast<int>(std::lround(area.maxX() * scale_));
+      const int y0 = static_cast<int>(std::lround(area.minY() * scale_));
+      const int y1 = static_cast<int>(std::lround(area.maxY() * scale_));
+      for (int y = y0; y < y1; ++y)
+        std::copy_n(from.row(y) + x0, x1 - x0, to.row(y) + x0);
+    }
   }
-  lastDrawn_ = dirty;
+  lastDrawn_ = std::move(areas);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/error.h"
 #include "platform/graphics/context.h"
+#include "platform/ui/dirty_region.h"
 #include "platform/ui/layer.h"
 
 namespace platform::ui {
@@ -33,8 +34,10 @@ class Renderer {
   void setNeedsFullRedraw() { full_ = true; }
   const graphics::Bitmap& bitmap() const { return ctx_->bitmap(); }
   std::shared_ptr<graphics::Context> context() const { return ctx_; }
-  // Area (points) drawn by the last render call.
-  Rect lastDrawnRect() const { return lastDrawn_; }
+  // Areas (points, on whole device pixels) drawn by the last render call.
+  const DirtyRegion& lastDrawnRegion() const { return lastDrawn_; }
+  // The box around them (null when nothing was drawn).
+  Rect lastDrawnRect() const { return lastDrawn_.bounds(); }
   Size size() const { return size_; }
   double scale() const { return scale_; }
 
@@ -45,7 +48,7 @@ class Renderer {
   std::shared_ptr<graphics::Context> scratch_;  // where partial frames are drawn first
   bool full_ = true;
   bool wasAnimating_ = false;
-  Rect lastDrawn_ = Rect::null();
+  DirtyRegion lastDrawn_;
 };
 
 }  // namespace platform::ui

@@ -17,6 +17,7 @@ struct ScreenCompositor::Impl {
   std::shared_ptr<graphics::Context> composite;
   Window* lastSingle = nullptr;
   bool usedComposite = false;
+  DirtyRegion drawn;
 };
 
 ScreenCompositor::ScreenCompositor() : impl_(std::make_unique<Impl>()) {}
@@ -52,11 +53,10 @@ bool ScreenCompositor::render() {
       impl_->renderer->setNeedsFullRedraw();
     impl_->lastSingle = w;
     impl_->usedComposite = false;
-    if (!w) {
-      auto empty = Layer::layer();
-      return impl_->renderer->render(*empty, bar->layer().get());
-    }
-    return impl_->renderer->render(*w->layer(), bar->layer().get());
+    auto empty = w ? nullptr : Layer::layer();
+    const bool drawn = impl_->renderer->render(w ? *w->layer() : *empty, bar->layer().get());
+    impl_->drawn = impl_->renderer->lastDrawnRegion();
+    return drawn;
   }
   // Several windows: draw them all, bottom up.
   impl_->usedComposite = true;
@@ -79,7 +79,13 @@ bool ScreenCompositor::render() {
   }
   if (!barDrawn)
     renderLayer(ctx, *bar->layer(), true);
+  impl_->drawn.clear();
+  impl_->drawn.add(Rect(0, 0, size.width, size.height));
   return true;
+}
+
+const DirtyRegion& ScreenCompositor::drawnRegion() const {
+  return impl_->drawn;
 }
 
 const graphics::Bitmap& ScreenCompositor::bitmap() const {

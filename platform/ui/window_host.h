@@ -6,6 +6,7 @@
 
 #include "platform/foundation/error.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/ui/dirty_region.h"
 #include "platform/ui/types.h"
 
 namespace platform::ui {
@@ -21,6 +22,8 @@ class ScreenCompositor {
   // Lays out the windows and draws; false when nothing changed.
   bool render();
   const graphics::Bitmap& bitmap() const;
+  // Areas (points) the last render drew; a window shows only them again.
+  const DirtyRegion& drawnRegion() const;
   // Forces the next render to draw everything.
   void invalidate();
 

@@ -113,6 +113,51 @@ TEST_F(MapViewTest, ProgrammaticChangesReportInOrder) {
   EXPECT_NEAR(map->centerCoordinate().latitude, kZurich.latitude, 1e-9);
 }
 
+// A map following its user moves a few points at a time: such a step lands at once, with
+// no timer left running; a longer pan, a zoom or a turn still glides.
+TEST_F(MapViewTest, ASmallPanLandsAtOnce) {
+  struct Case {
+    const char* what;
+    double northMeters, spanMeters, heading;
+    bool glides;
+  } cases[] = {
+      {"10 m, same zoom (about 5 points)", 10, 700, 0, false},
+      {"to where it is", 0, 700, 0, false},
+      {"100 m (about 50 points)", 100, 700, 0, true},
+      {"10 m and zoomed", 10, 600, 0, true},
+      {"in place, turned", 0, 700, 30, true},
+  };
+  for (const auto& c : cases) {
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto map = std::make_shared<MapView>(Rect(0, 0, 320, 480));
+    map->setRegion(regionWithDistance(kZurich, 700, 700));
+    map->setDelegate(delegate);
+    const Coordinate2D to{kZurich.latitude + c.northMeters / 111320.0, kZurich.longitude};
+    const double zoom = map->tileLevel();
+    if (c.heading != 0) {
+      MapCamera camera = map->camera();
+      camera.heading = c.heading;
+      map->setCamera(camera, true);
+    } else if (c.spanMeters != 700) {
+      map->setRegion(regionWithDistance(to, c.spanMeters, c.spanMeters), true);
+    } else {
+      map->setCenterCoordinate(to, true);
+    }
+    if (c.glides) {
+      EXPECT_EQ(delegate->events, (std::vector<std::string>{"will(animated)"})) << c.what;
+      clock.advance(0.4);
+      EXPECT_EQ(delegate->events, (std::vector<std::string>{"will(animated)", "did(animated)"}))
+          << c.what;
+    } else {
+      EXPECT_EQ(delegate->events, (std::vector<std::string>{"will", "did"})) << c.what;
+      EXPECT_NEAR(map->centerCoordinate().latitude, to.latitude, 1e-9) << c.what;
+      EXPECT_NEAR(map->tileLevel(), zoom, 1e-9) << c.what;
+      clock.advance(0.4);
+      EXPECT_EQ(delegate->events.size(), 2u) << c.what;
+    }
+  }
+}
+
 TEST_F(MapViewTest, PanAndPinchArithmetic) {
   auto delegate = std::make_shared<RecordingDelegate>();
   auto map = std::make_shared<MapView>(Rect(0, 0, 400, 400));

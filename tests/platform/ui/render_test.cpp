@@ -422,5 +422,31 @@ TEST_F(RenderTest, DrawingPastTheLargestBitmapIsClippedAndLogged) {
             "drawing is clipped to 16383 x 40 px\n");
 }
 
+// A value at the top and a dot far below change in one frame: two small areas are drawn,
+// and nothing between them.
+TEST_F(RenderTest, RendererDrawsFarApartChangesAsSeparateAreas) {
+  Renderer renderer(Size{320, 480}, 2);
+  auto root = box(Rect(0, 0, 320, 480), Color::whiteColor());
+  auto value = box(Rect(20, 30, 80, 20), Color::redColor());
+  auto dot = box(Rect(150, 300, 10, 10), Color::redColor());
+  root->addSubview(value);
+  root->addSubview(dot);
+  renderer.render(*root->layer());
+  // A mark between them that only a redraw there would paint over.
+  auto& pixels = renderer.context()->mutableBitmap();
+  pixels.setPixel(300, 350, argb(255, 1, 2, 3));
+  value->setBackgroundColor(Color::blueColor());
+  dot->setCenter(Point{160, 310});
+  EXPECT_TRUE(renderer.render(*root->layer()));
+  const auto& drawn = renderer.lastDrawnRegion().rects();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0], Rect(20, 30, 80, 20));
+  EXPECT_EQ(drawn[1], Rect(150, 300, 15, 15));
+  EXPECT_EQ(renderer.bitmap().pixel(300, 350), argb(255, 1, 2, 3));
+  EXPECT_EQ(renderer.bitmap().pixel(60, 80), argb(255, 0, 0, 255));
+  EXPECT_EQ(renderer.bitmap().pixel(320, 620), argb(255, 255, 0, 0));
+  EXPECT_EQ(renderer.bitmap().pixel(304, 604), argb(255, 255, 255, 255));  // where it was
+}
+
 }  // namespace
 }  // namespace platform::ui
