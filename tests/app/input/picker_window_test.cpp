@@ -113,8 +113,18 @@ std::vector<PickerScreen> pickerScreens() {
       {"interval workout editor",
        {"Menu", "Interval Training", "Add"},
        "VXIntervalDetailViewController",
-       // The new workout's own warm-up: none until its wheel turns.
-       {{"warm-up",
+       // The interval shown in the editor below: the new workout's first.
+       {{"interval",
+         {},
+         "Duration",
+         0.38,
+         column("VXDatabaseWorkoutItem",
+                "SELECT value FROM VXDatabaseWorkoutItem WHERE intensityEnum < 3 AND workout = "
+                "(SELECT Z_PK FROM VXDatabaseWorkout WHERE isDefault = 0 "
+                "ORDER BY Z_PK DESC LIMIT 1) ORDER BY Z_PK LIMIT 1"),
+         false},
+        // The new workout's own warm-up: none until its wheel turns.
+        {"warm-up",
          {{"Warm-Up", "button"}},
          "Warm-Up",
          0.38,
