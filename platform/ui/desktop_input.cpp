@@ -85,6 +85,13 @@ bool scrollAt(Window& window, Point point, double dx, double dy) {
 }
 
 bool focusNextTextInput(Window& window) {
+  // A screen whose next field cannot take the focus yet (a row that enables its field once
+  // selected) moves on itself.
+  for (Responder* r = Responder::currentFirstResponder(); r; r = r->nextResponder()) {
+    auto keep = r->sharedAs<Responder>();
+    if (r->focusNextField())
+      return true;
+  }
   std::vector<View*> inputs;
   collectTextInputs(window, inputs);
   if (inputs.empty())

@@ -16,8 +16,9 @@ inline constexpr double kPointsPerWheelNotch = 40;
 // Moves the innermost scroll view under the window point that can still move by the offset change
 // (positive dy shows content further down), within its content; false when none could.
 bool scrollAt(Window& window, Point point, double dx, double dy);
-// Makes the next text field or view (in reading order, after the current first responder, round
-// to the first) the first responder; false when the window has none.
+// Lets the first responder's chain move on (focusNextField), else makes the next text field or
+// view (in reading order, after the current first responder, round to the first) the first
+// responder; false when the window has none.
 bool focusNextTextInput(Window& window);
 // What a back or cancel item would do: cancels a shown alert; else asks the screens on top, from
 // the innermost outwards, to go back a step (accessibilityPerformEscape: a navigation controller

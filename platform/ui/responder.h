@@ -37,6 +37,10 @@ class Responder : public Object {
   // would go. True when the responder dealt with it (also by deciding that nothing may happen,
   // where the screen offers no way back); false passes it on.
   virtual bool accessibilityPerformEscape() { return false; }
+  // What the desktop's Tab key asks of the first responder and the responders after it: move on
+  // to the next field the way the screen's own next key does, sending nothing. True when dealt
+  // with; false lets Tab go to the next text field in reading order.
+  virtual bool focusNextField() { return false; }
   // Keyboard input mapped by the host (text typed, return, backspace).
   virtual void insertText(const std::string& text);
   virtual void deleteBackward();

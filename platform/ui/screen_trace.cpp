@@ -181,7 +181,7 @@ void writeLine(const char* path, const std::string& head, int frames) {
   for (const auto& c : visibleControls())
     out << "control " << c.kind << ' ' << fixed(c.frame.minX()) << ' ' << fixed(c.frame.minY())
         << ' ' << fixed(c.frame.width()) << ' ' << fixed(c.frame.height()) << ' '
-        << (c.enabled ? 1 : 0) << ' ' << c.label << '\n';
+        << ((c.enabled ? 1 : 0) | (c.selected ? 2 : 0)) << ' ' << c.label << '\n';
   out << "end-controls\n";
   // One write, so a reader sees the block whole or not yet.
   std::ofstream(path, std::ios::app) << out.str() << std::flush;

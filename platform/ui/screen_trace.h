@@ -19,12 +19,14 @@ void traceVisibleControllers();
 // Something a user can see and act on, as a window test finds it: kind ("button",
 // "bar-button", "text-field", "switch", "slider", "segmented", "picker", "cell", "label",
 // "tab", ...), label (the accessibility label, else title or text), the part of it in sight
-// in window points, and whether it takes input.
+// in window points, whether it takes input and whether it is selected.
 struct ShownControl {
   std::string kind;
   std::string label;
   Rect frame;
   bool enabled = true;
+  // The chosen one of its group (a tab shown, an option picked): a button's selected state.
+  bool selected = false;
 };
 // The controls in sight in the shown windows, in drawing order; what lies under an opaque
 // view drawn later, or outside a clipping ancestor, is left out.

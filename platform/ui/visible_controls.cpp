@@ -103,10 +103,15 @@ class Collector {
   }
 
  private:
-  void emit(std::string kind, std::string label, const Rect& frame, bool enabled, size_t owner) {
+  void emit(std::string kind,
+            std::string label,
+            const Rect& frame,
+            bool enabled,
+            size_t owner,
+            bool selected = false) {
     if (frame.isNull() || frame.isEmpty())
       return;
-    controls.push_back({std::move(kind), oneLine(std::move(label)), frame, enabled});
+    controls.push_back({std::move(kind), oneLine(std::move(label)), frame, enabled, selected});
     controlOwner.push_back(owner);
   }
 
@@ -139,7 +144,7 @@ class Collector {
     }
     if (auto* button = dynamic_cast<Button*>(&v)) {
       emit("button", either(acc, button->currentTitle()), visible,
-           interactive && button->isEnabled(), index);
+           interactive && button->isEnabled(), index, button->isSelected());
       return false;
     }
     if (auto* field = dynamic_cast<TextField*>(&v)) {

@@ -229,9 +229,11 @@ void AppWindow::readTrace() {
     } else if (head("control ")) {
       ControlInfo c;
       std::istringstream fields(line.substr(8));
-      int enabled = 1;
-      fields >> c.kind >> c.x >> c.y >> c.width >> c.height >> enabled;
-      c.enabled = enabled != 0;
+      // Bit 0: takes input; bit 1: selected.
+      int state = 1;
+      fields >> c.kind >> c.x >> c.y >> c.width >> c.height >> state;
+      c.enabled = (state & 1) != 0;
+      c.selected = (state & 2) != 0;
       std::getline(fields >> std::ws, c.label);
       block_.push_back(std::move(c));
     } else if (line == "end-controls") {
@@ -424,7 +426,7 @@ std::string AppWindow::report() {
       break;
     }
     out << "\n    " << c.kind << " '" << c.label << "' " << c.x << ',' << c.y << ' ' << c.width
-        << 'x' << c.height << (c.enabled ? "" : " disabled");
+        << 'x' << c.height << (c.enabled ? "" : " disabled") << (c.selected ? " selected" : "");
   }
   return out.str();
 }

@@ -16,12 +16,13 @@ namespace kv::test {
 
 // A control the app listed in its trace at rest: kind ("button", "bar-button", "text-field",
 // "switch", "slider", "segmented", "picker", "cell", "label", "tab", ...), its accessibility
-// label (else title or text), the part of it in sight in window points, and whether it takes
-// input.
+// label (else title or text), the part of it in sight in window points, whether it takes
+// input and whether it is the selected one of its group (the tab shown).
 struct ControlInfo {
   std::string kind, label;
   double x = 0, y = 0, width = 0, height = 0;
   bool enabled = true;
+  bool selected = false;
   double centerX() const { return x + width / 2; }
   double centerY() const { return y + height / 2; }
 };

@@ -187,6 +187,8 @@ void VXRoutesSearchViewController::buildLayout() {
   };
   sportTypeFilterButton = makeButton(Rect(0, 0, w / 5, kFilterButtonsHeight),
                                      platform::ui::kAutoresizingFlexibleWidth);
+  // It shows only the sport's picture.
+  sportTypeFilterButton->setAccessibilityLabel(VXAccessibilityText("Sport Type"));
   distanceFilterButton = makeButton(Rect(w / 5, 0, 2 * w / 5, kFilterButtonsHeight),
                                     platform::ui::kAutoresizingFlexibleWidth |
                                         platform::ui::kAutoresizingFlexibleLeftMargin);

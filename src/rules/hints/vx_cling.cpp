@@ -106,6 +106,12 @@ void VXCling::finishSetup() {
   if (auto window = VXHelper::appRootWindow()) {
     window->addSubview(sharedAs<View>());
     window->bringSubviewToFront(this);
+    // The clear views that hold the close button lie over the dimmed picture, so the button that
+    // takes the touch is the control in front where its mark is drawn (and a screen reader
+    // finds it there).
+    for (const auto& v : {top_, bottom_})
+      if (v)
+        window->bringSubviewToFront(v.get());
   }
 }
 

@@ -117,6 +117,8 @@ class VXLoginRegisterViewController : public VXViewController,
   void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
   platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
+  // Tab from a row's field selects the next row as Return does, without its checks.
+  bool focusNextField() override;
 
   // Items.
   std::optional<platform::ui::IndexPath> indexPathForRegisterItem(int item) const;
@@ -160,6 +162,8 @@ class VXLoginRegisterViewController : public VXViewController,
   void hideAllPickersIncludingReload(bool reload);
   void birthdayPickerChanged();
   void selectNextFieldFromCurrent(int item);
+  // The first row after the item's that the user edits.
+  std::optional<platform::ui::IndexPath> nextEditablePath(int item) const;
   void resignFirstResponders();
   void onTap(platform::graphics::Point inTable);
   void notifyKeyboardWillShow(const platform::Notification& n);

@@ -230,22 +230,51 @@ void VXLoginRegisterViewController::tableViewDidSelectRowAtIndexPath(platform::u
   hideAllPickersIncludingReload(true);
 }
 
-void VXLoginRegisterViewController::selectNextFieldFromCurrent(int item) {
-  updateLeftNavigationBarButtonItem();
+// The rows' fields take input only once their row is selected, so the desktop's Tab, which visits
+// the fields that take input, would never reach the next row by itself.
+bool VXLoginRegisterViewController::focusNextField() {
   auto table = tableView.lock();
+  auto* field = dynamic_cast<platform::ui::View*>(platform::ui::Responder::currentFirstResponder());
+  if (!table || !field)
+    return false;
+  const platform::ui::TableViewCell* cell = nullptr;
+  for (auto* v = field->superview(); v && !cell; v = v->superview())
+    cell = dynamic_cast<const platform::ui::TableViewCell*>(v);
+  auto path = cell ? table->indexPathForCell(cell) : std::nullopt;
+  if (!path)
+    return false;
+  const int item = itemAt(*path);
+  // From the first name Tab goes on to the last name as it stands, the next field taking input.
+  if (auto names = dynamic_cast<const VXLoginUserNameTableViewCell*>(cell);
+      names && field != names->lastNameTextField.get())
+    return false;
+  if (!isItemEditable(item) || !nextEditablePath(item))
+    return false;
+  selectNextFieldFromCurrent(item);
+  return true;
+}
+
+std::optional<IndexPath> VXLoginRegisterViewController::nextEditablePath(int item) const {
   auto from = indexPathForRegisterItem(item);
-  if (!table || !from)
-    return;
+  if (!from)
+    return std::nullopt;
   for (size_t s = from->section; s < displayedData_.size(); ++s) {
     const size_t start = static_cast<int>(s) == from->section ? from->row + 1 : 0;
     for (size_t r = start; r < displayedData_[s].size(); ++r)
-      if (isItemEditable(displayedData_[s][r])) {
-        auto next = IndexPath::forRow(static_cast<int>(r), static_cast<int>(s));
-        table->selectRowAtIndexPath(next, true, TableViewScrollPosition::Bottom);
-        tableViewDidSelectRowAtIndexPath(*table, next);
-        return;
-      }
+      if (isItemEditable(displayedData_[s][r]))
+        return IndexPath::forRow(static_cast<int>(r), static_cast<int>(s));
   }
+  return std::nullopt;
+}
+
+void VXLoginRegisterViewController::selectNextFieldFromCurrent(int item) {
+  updateLeftNavigationBarButtonItem();
+  auto table = tableView.lock();
+  auto next = nextEditablePath(item);
+  if (!table || !next)
+    return;
+  table->selectRowAtIndexPath(*next, true, TableViewScrollPosition::Bottom);
+  tableViewDidSelectRowAtIndexPath(*table, *next);
 }
 
 void VXLoginRegisterViewController::resignFirstResponders() {

@@ -25,6 +25,7 @@
 #include "src/uikit/pickers/vx_duration_picker_view.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/workouts/vx_workout_helper.h"
 
 using platform::graphics::Color;
@@ -502,6 +503,12 @@ void VXIntervalDetailViewController::localizeUI() {
     l->setText(VXTrainingLocalized("Warm-Up"));
   if (auto l = warmUpCoolDownCell->coolDownTextLabel.lock())
     l->setText(VXTrainingLocalized("Cool-Down"));
+  // The row's two halves are buttons over their texts; a screen reader names them so.
+  if (auto b = warmUpCoolDownCell->warmUpButton.lock())
+    b->setAccessibilityLabel(VXTrainingLocalized("Warm-Up"));
+  if (auto b = warmUpCoolDownCell->coolDownButton.lock())
+    b->setAccessibilityLabel(VXTrainingLocalized("Cool-Down"));
+  nameCell->setAccessibilityLabel(VXAccessibilityText("Name"));
   if (auto l = descriptionCell->descriptionTextLabel.lock())
     l->setText(VXTrainingLocalized("Description"));
   if (auto b = chooseWorkoutButton.lock())
@@ -635,9 +642,14 @@ void VXIntervalDetailViewController::warmUpCoolDownSelected(int tag) {
   if (open)
     if (auto tint = sheet->tintColor())
       open->setTextColor(*tint);
-  if (auto picker = durationPickerView(); picker && intervalWorkout)
+  if (auto picker = durationPickerView(); picker && intervalWorkout) {
+    // Named after the row it edits: the interval editor below has a duration wheel of its own.
+    if (auto wheels = picker->pickerView(); wheels && warmUpCoolDownSelection != 2)
+      wheels->setAccessibilityLabel(
+          VXTrainingLocalized(warmUpCoolDownSelection == 0 ? "Warm-Up" : "Cool-Down"));
     picker->setCurrentValue(warmUpCoolDownSelection == 0 ? intervalWorkout->warmupDuration()
                                                          : intervalWorkout->cooldownDuration());
+  }
 }
 
 VXDurationPickerView* VXIntervalDetailViewController::durationPickerView() const {

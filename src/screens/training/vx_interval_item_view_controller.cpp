@@ -232,6 +232,7 @@ void VXIntervalItemViewController::viewDidLoad() {
     trash->setImage(imageNamed("ic_trash", sheet->colorGreyLight().value_or(white(0.5))),
                     platform::ui::kControlStateDisabled);
     trash->setTintColor(white());
+    trash->setAccessibilityLabel(VXTrainingLocalized("Delete"));
   }
   if (auto l = itemTypeLabel.lock())
     setStyleSheetFont(*l, sheet->fontWithSize(3, 2, fontWhite));

@@ -103,8 +103,11 @@ VXShareViewController::collectionViewCellForItemAtIndexPath(CollectionView& view
     if (!cell)
       return nullptr;
     const size_t item = static_cast<size_t>(path.item());
-    if (item < externalChannels_.size())
+    if (item < externalChannels_.size()) {
       cell->setIconImage(externalChannels_[item]->icon());
+      // The cell shows only the channel's picture.
+      cell->setAccessibilityLabel(externalChannels_[item]->title());
+    }
     cell->setLoadingIndicatorVisible(isSharingToExternalChannel_ &&
                                      currentExternalShareIndex_ == path.item());
     cell->contentView()->setFrame(Rect(0, 0, externalCellWidth_, cell->bounds().height()));

@@ -356,6 +356,9 @@ void VXSlidingTabViewController::updateTabViewSelection() {
     v->setSelected(false);
   if (inRange && size_t(currentIndex_) < tabViews_.size())
     tabViews_[size_t(currentIndex_)]->setSelected(true);
+  // The clear buttons over the tabs say which one is shown, as a screen reader tells.
+  for (size_t i = 0; i < tabButtons_.size(); ++i)
+    tabButtons_[i]->setSelected(inRange && long(i) == currentIndex_);
 }
 
 std::shared_ptr<ViewController>

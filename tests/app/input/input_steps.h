@@ -96,14 +96,16 @@ inline ::testing::AssertionResult pressFor(AppWindow& app,
                                        << app.report();
 }
 
-// First-use hints cover the Activity page until tapped: the hint is tapped until the drawer's
-// button shows.
+// First-use hints cover the Activity page until closed: by their Close button where they have
+// one, else by a tap on the hint, until the drawer's button shows.
 inline ::testing::AssertionResult pastHints(AppWindow& app) {
   for (int i = 0; i < 3 && !app.control("Menu", "bar-button"); ++i) {
     const auto shown = app.controls();
     if (shown.empty())
       break;
-    app.click(shown.front().centerX(), shown.front().centerY());
+    const auto close = app.control("Close", "button");
+    const auto& target = close ? *close : shown.front();
+    app.click(target.centerX(), target.centerY());
     if (!settled(app))
       return ::testing::AssertionFailure() << "no rest after a tap on a hint\n" << app.report();
   }

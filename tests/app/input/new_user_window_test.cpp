@@ -94,16 +94,17 @@ TEST_F(NewUserWindowTest, RegistersThroughTheFormAndKeepsAnEditedProfile) {
     ASSERT_TRUE(press(app, "Join now", "button"));
     ASSERT_TRUE(reached(app, "VXLoginRegisterViewController"));
 
-    // The names by the mouse and Tab; the account's rows by the mouse and the form's own next
-    // key, Return, which leads from the password's repetition to the birthday's wheels.
+    // The names by the mouse and Tab; the account's rows by the mouse, Tab from row to row and
+    // the form's own next key, Return, which leads from the password's repetition to the
+    // birthday's wheels.
     ASSERT_TRUE(typeInto(app, "First Name", "Nora"));
     ASSERT_TRUE(pressKey(app, "Tab"));
     app.type("Lind");
     ASSERT_TRUE(press(app, "Female", "button"));
     ASSERT_TRUE(typeInto(app, "E-Mail", "nora@example.com"));
-    ASSERT_TRUE(pressKey(app, "Return"));
+    ASSERT_TRUE(pressKey(app, "Tab"));
     app.type("long-secret-7");
-    ASSERT_TRUE(pressKey(app, "Return"));
+    ASSERT_TRUE(pressKey(app, "Tab"));
     app.type("long-secret-7");
     ASSERT_TRUE(pressKey(app, "Return"));
     keepWalkthroughPicture(app, "new-user-0-typed");

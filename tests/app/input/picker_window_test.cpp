@@ -21,12 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A control pressed by its label, of that kind when given: a row's label may also name the
+// row's cell, whose middle is another control.
+struct Press {
+  Press(const char* label, const char* kind = "") : label(label), kind(kind) {}
+  std::string label, kind;
+};
+
 // One picker: how the walk opens it from the section it is on, which wheel it turns and where the
 // app keeps the value.
 struct PickerCase {
   std::string name;
-  // Labels pressed in turn to show the picker, when it is not shown yet.
-  std::vector<std::string> open;
+  // Pressed in turn to show the picker, when it is not shown yet.
+  std::vector<Press> open;
   std::string picker;
   // The wheel turned, as a fraction of the picker's width from its left edge.
   double wheelAt = 0.5;
@@ -106,13 +113,25 @@ std::vector<PickerScreen> pickerScreens() {
       {"interval workout editor",
        {"Menu", "Interval Training", "Add"},
        "VXIntervalDetailViewController",
-       {{"warm-up",
-         {"Warm-Up"},
+       // The interval shown in the editor below: the new workout's first.
+       {{"interval",
+         {},
          "Duration",
          0.38,
          column("VXDatabaseWorkoutItem",
-                "SELECT value FROM VXDatabaseWorkoutItem WHERE intensityEnum = 3 "
-                "ORDER BY Z_PK DESC LIMIT 1"),
+                "SELECT value FROM VXDatabaseWorkoutItem WHERE intensityEnum < 3 AND workout = "
+                "(SELECT Z_PK FROM VXDatabaseWorkout WHERE isDefault = 0 "
+                "ORDER BY Z_PK DESC LIMIT 1) ORDER BY Z_PK LIMIT 1"),
+         false},
+        // The new workout's own warm-up: none until its wheel turns.
+        {"warm-up",
+         {{"Warm-Up", "button"}},
+         "Warm-Up",
+         0.38,
+         column("VXDatabaseWorkoutItem",
+                "SELECT value FROM VXDatabaseWorkoutItem WHERE intensityEnum = 3 AND workout = "
+                "(SELECT Z_PK FROM VXDatabaseWorkout WHERE isDefault = 0 "
+                "ORDER BY Z_PK DESC LIMIT 1)"),
          false}},
        {"Save"}},
       {"manual entry",
@@ -204,8 +223,8 @@ class PickerWindowTest : public ::testing::Test {
       for (const auto& picker : screen.pickers) {
         SCOPED_TRACE(picker.name);
         if (!topmost(app, picker.picker, "picker")) {
-          for (const auto& label : picker.open)
-            ASSERT_TRUE(press(app, label));
+          for (const auto& control : picker.open)
+            ASSERT_TRUE(press(app, control.label, control.kind));
         }
         ASSERT_TRUE(turnPicker(app, picker.picker, picker.wheelAt, how, picker.kept));
       }

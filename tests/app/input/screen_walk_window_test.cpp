@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -36,7 +37,6 @@ const std::map<std::string, std::string>& notPressed() {
       {"More Kestravon Apps", "opens the web browser outside the app"},
       {"Heart Rate Sensor", "the Activity page's sensor indicator: it shows the state, no action"},
       {"Refresh", "reloads the newsfeed from the server, which the walk's double does not serve"},
-      {"Activities", "the newsfeed's first tab, shown already when the section opens"},
   };
   return reasons;
 }
@@ -56,9 +56,12 @@ bool userControl(const ControlInfo& control) {
                                               "text-field", "slider",     "picker"};
   return kinds.count(control.kind) > 0;
 }
+// A selected button is the chosen one of its group (the tab shown, the option picked): pressed
+// again it is meant to change nothing.
 bool pressable(const ControlInfo& control) {
   return userControl(control) && control.kind != "text-field" && control.kind != "slider" &&
-         control.kind != "picker" && control.enabled && !control.label.empty();
+         control.kind != "picker" && control.enabled && !control.selected &&
+         !control.label.empty();
 }
 
 // The drawer's sections, by their rows.
@@ -118,12 +121,16 @@ class ScreenWalkWindowTest : public ::testing::Test {
           (control.kind == "cell" && ++cells > kCellsPressed))
         continue;
       SCOPED_TRACE("pressing " + control.kind + " \"" + control.label + "\" on " + screen);
-      if (app.screens() != screen || !app.control(control.label, control.kind))
-        continue;  // an earlier press changed what this screen shows
+      if (app.screens() != screen || !app.control(control.label, control.kind)) {
+        // An earlier press changed what this screen shows.
+        gone.push_back(control.kind + " \"" + control.label + "\" on " + screen);
+        continue;
+      }
       auto before = (settled(app) ? app.grab() : std::nullopt);
       ASSERT_TRUE(before) << app.report();
       const auto stored = storeState(home());
       ASSERT_TRUE(press(app, control.label, control.kind));
+      pressed.push_back(control.kind + " \"" + control.label + "\"");
       auto after = (settled(app) ? app.grab() : std::nullopt);
       ASSERT_TRUE(after) << app.report();
       const bool opened = screenCount(app.screens()) > screenCount(screen);
@@ -165,6 +172,8 @@ class ScreenWalkWindowTest : public ::testing::Test {
 
   TempDir dir;
   ServerDouble server;
+  // What the walk pressed, and what was gone when its turn came, for its summary.
+  std::vector<std::string> pressed, gone;
 };
 
 TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLeftByEscape) {
@@ -182,6 +191,13 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
   }
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  std::cout << "pressed " << pressed.size() << " controls:";
+  for (const auto& p : pressed)
+    std::cout << "\n  " << p;
+  std::cout << "\ngone before their turn: " << gone.size();
+  for (const auto& g : gone)
+    std::cout << "\n  " << g;
+  std::cout << std::endl;
 }
 
 }  // namespace

@@ -76,6 +76,37 @@ TEST_F(DesktopInputTest, TheWheelScrollsTheInnermostScrollViewThatCanMove) {
   EXPECT_FALSE(desktop::scrollAt(*window, {100, 500}, 0, 10));
 }
 
+// A form whose next field takes input only once its row is chosen moves on by itself.
+TEST_F(DesktopInputTest, TabLetsTheScreenMoveOnBeforeTheReadingOrder) {
+  struct RowForm : ViewController {
+    std::shared_ptr<TextField> next;
+    int asked = 0;
+    bool focusNextField() override {
+      ++asked;
+      if (!next || next->isEnabled())
+        return false;
+      next->setEnabled(true);
+      return next->becomeFirstResponder();
+    }
+  };
+  auto form = std::make_shared<RowForm>();
+  show(form);
+  auto first = std::make_shared<TextField>(Rect(20, 100, 300, 30));
+  form->next = std::make_shared<TextField>(Rect(20, 200, 300, 30));
+  form->next->setEnabled(false);
+  form->view()->addSubview(first);
+  form->view()->addSubview(form->next);
+  ASSERT_TRUE(first->becomeFirstResponder());
+  EXPECT_TRUE(desktop::focusNextTextInput(*window));
+  EXPECT_EQ(form->asked, 1);
+  EXPECT_TRUE(form->next->isFirstResponder());
+  // Declined: the reading order goes on, round to the first field.
+  EXPECT_TRUE(desktop::focusNextTextInput(*window));
+  EXPECT_EQ(form->asked, 2);
+  EXPECT_TRUE(first->isFirstResponder());
+  first->resignFirstResponder();
+}
+
 TEST_F(DesktopInputTest, TabMovesThroughTheFieldsInReadingOrder) {
   auto root = std::make_shared<ViewController>();
   show(root);

@@ -158,6 +158,11 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   off->setEnabled(false);
   off->setFrame(Rect(100, 100, 80, 40));
   window_->addSubview(off);
+  auto chosen = Button::buttonWithType(ButtonType::System);
+  chosen->setTitle("Week", kControlStateNormal);
+  chosen->setSelected(true);
+  chosen->setFrame(Rect(190, 100, 80, 40));
+  window_->addSubview(chosen);
   auto sw = std::make_shared<Switch>();
   sw->setAccessibilityLabel("Auto pause");
   sw->setFrame(Rect(10, 160, 51, 31));
@@ -217,6 +222,7 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   };
   EXPECT_TRUE(has("control button 10 100 80 40 1 Save"));
   EXPECT_TRUE(has("control button 100 100 80 40 0 Off"));
+  EXPECT_TRUE(has("control button 190 100 80 40 3 Week"));
   EXPECT_TRUE(has("control switch 10 160 51 31 1 Auto pause"));
   EXPECT_TRUE(has("control text-field 10 200 200 30 1 E-mail"));
   EXPECT_TRUE(has("control text-field 220 200 140 30 1 " + password->displayedText()));
@@ -230,10 +236,11 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
     EXPECT_EQ(l.find("control label 10 100"), std::string::npos) << "a button's own title label";
   }
   for (auto* v : {static_cast<View*>(save.get()), static_cast<View*>(off.get()),
-                  static_cast<View*>(sw.get()), static_cast<View*>(field.get()),
-                  static_cast<View*>(password.get()), static_cast<View*>(label.get()),
-                  static_cast<View*>(hidden.get()), static_cast<View*>(sheet.get()),
-                  static_cast<View*>(box.get()), static_cast<View*>(tray.get())})
+                  static_cast<View*>(chosen.get()), static_cast<View*>(sw.get()),
+                  static_cast<View*>(field.get()), static_cast<View*>(password.get()),
+                  static_cast<View*>(label.get()), static_cast<View*>(hidden.get()),
+                  static_cast<View*>(sheet.get()), static_cast<View*>(box.get()),
+                  static_cast<View*>(tray.get())})
     v->removeFromSuperview();
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/layout/layout_constraint.h"
+#include "platform/ui/screen_trace.h"
 #include "platform/ui/window.h"
 #include "src/rules/hints/vx_cling.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -62,6 +65,11 @@ TEST_F(ClingTest, ADarkClingBlocksAllButTheBandAndItsCloseButton) {
   EXPECT_EQ(hit({100, 600}), cling->userInteractionSubviewBottom().get());
   Rect button = cling->closeButton()->frame();
   EXPECT_EQ(hit({button.midX(), button.midY()}), cling->closeButton().get());
+  // Listed as a control in sight, not hidden under the dimmed picture it is drawn over.
+  const auto shown = platform::ui::visibleControls();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& c) {
+    return c.kind == "button" && c.label == "Close" && c.enabled;
+  }));
   // The headline and icon start at x 36 without an icon.
   EXPECT_EQ(cling->headlineLabel()->frame().minX(), 36);
   EXPECT_LT(cling->messageLabel()->frame().maxY(), 380);

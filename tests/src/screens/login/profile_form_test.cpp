@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/application.h"
+#include "platform/ui/desktop_input.h"
 #include "platform/ui/screen.h"
 #include "tests/src/screens/login/login_flows_fixture.h"
 
@@ -227,6 +228,35 @@ TEST_F(ProfileFormTest, ReturnWalksTheRegistrationFields) {
   form->selectNextFieldFromCurrent(VXRegisterItemPasswordRepeat);
   settle();
   EXPECT_EQ(form->currentlyShownPicker(), form->datePicker);
+}
+
+// A row's field takes input only once its row is selected: the desktop's Tab selects the next
+// row as Return does, and judges and sends nothing on the way.
+TEST_F(ProfileFormTest, TabFromARowsFieldSelectsTheNextRowAsReturnDoes) {
+  auto form = showForm({0, {}});
+  auto table = form->tableView.lock();
+  auto rowOf = [&](int item) { return *form->indexPathForRegisterItem(item); };
+  auto fieldOf = [&](int item) { return dataCell(*form, item)->userDataTextField; };
+  const auto sentBefore = server.requests().size();
+  table->selectRowAtIndexPath(rowOf(VXRegisterItemEmail), false,
+                              platform::ui::TableViewScrollPosition::None);
+  form->tableViewDidSelectRowAtIndexPath(*table, rowOf(VXRegisterItemEmail));
+  settle();
+  ASSERT_TRUE(fieldOf(VXRegisterItemEmail)->isFirstResponder());
+  // An empty e-mail is passed over as a tap on the next row would: no error bubble in the way.
+  ASSERT_TRUE(platform::ui::desktop::focusNextTextInput(*window));
+  settle();
+  EXPECT_EQ(form->itemAt(*table->indexPathForSelectedRow()), VXRegisterItemPassword);
+  EXPECT_TRUE(fieldOf(VXRegisterItemPassword)->isFirstResponder());
+  EXPECT_FALSE(form->displayedErrorMessage());
+  ASSERT_TRUE(platform::ui::desktop::focusNextTextInput(*window));
+  settle();
+  EXPECT_TRUE(fieldOf(VXRegisterItemPasswordRepeat)->isFirstResponder());
+  // From the last text row on to the birthday's wheels, as Return goes.
+  ASSERT_TRUE(platform::ui::desktop::focusNextTextInput(*window));
+  settle();
+  EXPECT_EQ(form->currentlyShownPicker(), form->datePicker);
+  EXPECT_EQ(server.requests().size(), sentBefore);
 }
 
 TEST_F(ProfileFormTest, ActivityLevelHeaderIsUpperCasedByUnicodeRules) {
