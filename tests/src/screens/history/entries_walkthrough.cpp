@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -124,9 +125,19 @@ TEST_F(EntriesWalkthrough, CancelledEntryAndProfileEditsAfterARestart) {
 }
 
 // A note typed on a session's Pictures tab keeps its last key however the tab is left at once,
-// without a pause after the typing: by another tab, by Back out of the session, by quitting.
+// without a pause after the typing: by another tab, by Back or Escape out of the session, by
+// quitting (which adds to the note the first way left).
 TEST_F(EntriesWalkthrough, ANotesLastKeyIsKeptHoweverThePageIsLeft) {
-  const std::vector<std::string> ways{"Map", "Back", "Quit"};
+  struct Way {
+    std::string name;
+    size_t row;  // of History's sessions, top to bottom
+    std::string typed;
+  };
+  const std::vector<Way> ways{{"Map", 0, "Left by Map"},
+                              {"Back", 1, "Left by Back"},
+                              {"Escape", 2, "Left by Escape"},
+                              {"Quit", 0, ", then quit"}};
+  const std::vector<std::string> notes{"Left by Map, then quit", "Left by Back", "Left by Escape"};
   markMapDetailsSeen(home());
   auto app = start();
   ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
@@ -134,53 +145,55 @@ TEST_F(EntriesWalkthrough, ANotesLastKeyIsKeptHoweverThePageIsLeft) {
   // The first visit's hint at manual entry goes with a tap on it.
   app->click(290, 110);
   ASSERT_TRUE(settledOrBusy(*app)) << app->report();
-  for (size_t i = 0; i < ways.size(); ++i) {
-    const std::string& way = ways[i];
-    SCOPED_TRACE(way);
-    // The sessions' rows, top to bottom: each way takes its own session.
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
     std::vector<ControlInfo> rows;
     for (const auto& c : app->controls())
       if (c.kind == "cell" && c.y > 64)
         rows.push_back(c);
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
-    ASSERT_GT(rows.size(), i) << app->report();
-    app->click(rows[i].centerX(), rows[i].centerY());
+    ASSERT_GT(rows.size(), way.row) << app->report();
+    app->click(rows[way.row].centerX(), rows[way.row].centerY());
     ASSERT_TRUE(app->waitForScreen("VXSessionDetailMainViewController")) << app->report();
     ASSERT_TRUE(settledOrBusy(*app)) << app->report();
     ASSERT_TRUE(app->clickControl("Pictures", "button")) << app->report();
     ASSERT_TRUE(settledOrBusy(*app)) << app->report();
     ASSERT_TRUE(app->clickControl("Note", "text-view")) << app->report();
     ASSERT_TRUE(settledOrBusy(*app)) << app->report();
-    app->type("Left by " + way);
-    if (way == "Quit") {
+    app->key("End");
+    app->type(way.typed);
+    if (way.name == "Quit") {
       app->close();
       ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
       break;
     }
-    if (way == "Back") {
+    if (way.name == "Back") {
       auto back = app->control("Back", "bar-button");
       ASSERT_TRUE(back) << app->report();
       app->click(back->centerX(), back->centerY());
-      ASSERT_TRUE(app->waitForScreenGone("VXSessionDetailMainViewController")) << app->report();
+    } else if (way.name == "Escape") {
+      // The first Escape may end the typing only; the next goes back.
+      app->key("Escape");
+      if (!app->waitForScreenGone("VXSessionDetailMainViewController", std::chrono::seconds(5)))
+        app->key("Escape");
     } else {
-      auto tab = app->control(way);
+      auto tab = app->control(way.name);
       ASSERT_TRUE(tab) << app->report();
       app->click(tab->centerX(), tab->centerY());
       ASSERT_TRUE(settledOrBusy(*app)) << app->report();
       ASSERT_TRUE(app->clickControl("Back", "bar-button")) << app->report();
-      ASSERT_TRUE(app->waitForScreenGone("VXSessionDetailMainViewController")) << app->report();
     }
+    ASSERT_TRUE(app->waitForScreenGone("VXSessionDetailMainViewController")) << app->report();
     ASSERT_TRUE(settledOrBusy(*app)) << app->report();
   }
 
   app = start();
-  for (const auto& way : ways)
-    EXPECT_EQ(
-        storeValue(home(), "VXCoreDataAdditionalSessionInfo",
-                   "SELECT COUNT(*) FROM VXCoreDataAdditionalSessionInfo WHERE note = 'Left by " +
-                       way + "'"),
-        "1")
-        << way;
+  for (const auto& note : notes)
+    EXPECT_EQ(storeValue(home(), "VXCoreDataAdditionalSessionInfo",
+                         "SELECT COUNT(*) FROM VXCoreDataAdditionalSessionInfo WHERE note = '" +
+                             note + "'"),
+              "1")
+        << note;
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }
