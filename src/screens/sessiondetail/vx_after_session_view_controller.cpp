@@ -755,7 +755,9 @@ bool VXAfterSessionViewController::textViewShouldChangeTextInRange(platform::ui:
   return true;
 }
 
-void VXAfterSessionViewController::textViewDidChange(platform::ui::TextView&) {
+void VXAfterSessionViewController::textViewDidChange(platform::ui::TextView& textView) {
+  // The note follows every key: Share right after typing stores the text as shown.
+  note = textView.text();
   updateAdditionalInfoNoteCellSize();
   if (collectionView_)
     collectionView_->collectionViewLayout()->invalidateLayout();

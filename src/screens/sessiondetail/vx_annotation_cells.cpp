@@ -7,6 +7,7 @@
 #include "src/screens/sessiondetail/vx_icon_bounce.h"
 #include "src/screens/sessiondetail/vx_session_detail_style.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_foundation_version.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
@@ -81,6 +82,8 @@ NibContents buildAdditionalInfoNoteCell(const std::shared_ptr<platform::Object>&
   pencil->setContentMode(platform::ui::ContentMode::Center);
   auto text = annotationSubview(c, std::make_shared<VXTextView>(Rect(40, 8, 265, 44)));
   text->setBackgroundColor(Color::clearColor());
+  // A screen reader says what the field is for, also once the placeholder gave way to text.
+  text->setAccessibilityLabel(VXAccessibilityText("Note"));
   auto top = annotationSubview(c, std::make_shared<VXHairlineView>());
   auto bottom = annotationSubview(c, std::make_shared<VXHairlineView>());
   platform::ui::addConstraints(

@@ -205,7 +205,18 @@ TEST_F(AfterSessionTest, PostingFromTheShareScreenStoresTheAnnotation) {
   auto session = finishedRun();
   showScreen(session);
   tapItem(1, 1);  // the surface row's middle option: trail
-  screen->note = "hills";
+  // The note typed key by key, Share tapped right after the last key.
+  screen->collectionView()->scrollToItemAtIndexPath(IndexPath::forItem(0, 2), 0, false);
+  settle();
+  auto cell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(
+      screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 2)));
+  ASSERT_NE(cell, nullptr);
+  auto text = cell->textView.lock();
+  ASSERT_TRUE(text->becomeFirstResponder());
+  for (const char* key : {"h", "i", "l", "l", "s"})
+    text->insertText(key);
+  text.reset();
+  cell.reset();
   auto nav = screen->navigationController();
   ASSERT_TRUE(tapBarButtonItem(*window, *nav->navigationBar(),
                                screen->navigationItem()->leftBarButtonItem()));  // share

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,15 +25,23 @@
 namespace kv::test {
 namespace {
 
-// Own interval workouts of the four presets each, named as given, in the home's store.
-void addIntervalWorkouts(const std::filesystem::path& home, const std::vector<std::string>& names) {
+// Own interval workouts named as given in the home's store, each of the four presets, or of the
+// intervals `fill` adds to an empty one.
+void addIntervalWorkouts(const std::filesystem::path& home,
+                         const std::vector<std::string>& names,
+                         const std::function<void(VXDatabaseWorkout&)>& fill = {}) {
   platform::secrets::SecretStore::setShared(std::make_shared<RecordingSecretStore>());
   platform::setAppHome(home.string());
   ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
   std::int64_t order = 0;
   for (const auto& name : names) {
-    auto workout = VXWorkoutHelper::createNewIntervalWorkoutWithPresets();
+    auto workout = fill ? VXDatabaseWorkout::createIntervalWorkout()
+                        : VXWorkoutHelper::createNewIntervalWorkoutWithPresets();
     ASSERT_TRUE(workout);
+    if (fill) {
+      workout->setMeasurementSystem(0);
+      fill(*workout);
+    }
     workout->setCustomTitle(name);
     workout->setSortOrder(order++);
     ASSERT_TRUE(workout->save());
@@ -106,6 +115,69 @@ TEST_F(EntriesWindowTest, IntervalEditsAreKeptHoweverTheEditorIsLeft) {
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }
 
+// Intervals at the distance units' boundaries read in the unit a user expects, in the list of
+// interval workouts and in a workout's editor: in miles, and in kilometres after the unit is
+// switched in Settings and the app started again. A mile stored in single precision lies just
+// under 5,280 ft; 999.6 m and 4999.6 m round to 1 km and 5 km.
+TEST_F(EntriesWindowTest, IntervalDistancesAtTheUnitBoundariesReadInTheirUnit) {
+  struct Interval {
+    const char* workout;
+    double metres;
+    const char* imperial;
+    const char* metric;
+  };
+  const Interval intervals[] = {{"One Mile", static_cast<double>(1609.344f), "1.0 mi", "1.6 km"},
+                                {"One Kilometre", 999.6, "3,280 ft", "1.0 km"},
+                                {"Five Kilometres", 4999.6, "3.1 mi", "5.0 km"}};
+  for (const auto& interval : intervals)
+    ASSERT_NO_FATAL_FAILURE(
+        addIntervalWorkouts(home(), {interval.workout}, [&](VXDatabaseWorkout& w) {
+          w.addWorkoutItem(VXDatabaseWorkoutItem::createDistanceWorkoutItem(interval.metres, 1));
+        }));
+  // The text of the list's row of that workout, or of the editor's interval.
+  auto rowText = [](AppWindow& app, const std::string& title) {
+    std::optional<ControlInfo> row = app.control(title, "cell");
+    std::string text;
+    for (const auto& c : app.controls())
+      if (row && c.kind == "label" && c.y >= row->y && c.y < row->y + row->height)
+        text += c.label + "|";
+    return text;
+  };
+  // Every row in the list and the mile's interval in its editor, in the unit of `shown`.
+  auto check = [&](AppWindow& app, const char* Interval::*shown, const std::string& picture) {
+    ASSERT_TRUE(openDrawerSection(app, "Interval Training")) << app.report();
+    ASSERT_TRUE(app.waitForControl(intervals[0].workout, "cell")) << app.report();
+    for (const auto& interval : intervals)
+      EXPECT_NE(rowText(app, interval.workout).find(std::string(interval.*shown) + "|"),
+                std::string::npos)
+          << interval.workout << " reads " << interval.*shown << ": " << app.report();
+    keepWalkthroughPicture(app, "unit-boundaries-list-" + picture);
+    ASSERT_TRUE(app.clickControl(intervals[0].workout, "cell")) << app.report();
+    ASSERT_TRUE(app.waitForScreen("VXIntervalDetailViewController")) << app.report();
+    ASSERT_TRUE(settledOrBusy(app)) << app.report();
+    EXPECT_NE(rowText(app, "Distance").find(std::string(intervals[0].*shown) + "|"),
+              std::string::npos)
+        << app.report();
+    keepWalkthroughPicture(app, "unit-boundaries-editor-" + picture);
+    app.key("Escape");
+    ASSERT_TRUE(app.waitForScreenGone("VXIntervalDetailViewController")) << app.report();
+  };
+
+  auto app = start();
+  ASSERT_NO_FATAL_FAILURE(check(*app, &Interval::imperial, "imperial"));
+  ASSERT_TRUE(openDrawerSection(*app, "Settings")) << app->report();
+  ASSERT_TRUE(app->clickControl("Units", "cell")) << app->report();
+  ASSERT_TRUE(app->clickControl("km", "segmented")) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  app->close();
+  ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
+
+  app = start();
+  ASSERT_NO_FATAL_FAILURE(check(*app, &Interval::metric, "metric"));
+  app->close();
+  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+}
+
 // How many workouts of the goal kind the store holds that the user added (`own`), or that came
 // with the app; and whether any own one was stored without its flag.
 int storedGoals(const std::filesystem::path& home, std::int64_t kind, bool own) {
@@ -146,10 +218,7 @@ void escape(AppWindow& app, int times) {
 // A goal of every kind added with the plus, its wheel turned and Done: each stays listed as the
 // user's own beside the app's defaults after a restart, stored as not a default; the distance goal
 // chosen is the setup's workout.
-// Not run yet: in the window neither the wheel nor a drag on the new row's picker changes the
-// goal's value (its row keeps "0.00 mi", so Done drops it as empty); whether the picker in this
-// list or the walk's aim is at fault is still open.
-TEST_F(EntriesWindowTest, DISABLED_OwnGoalWorkoutsOfEveryKindStayBesideTheDefaults) {
+TEST_F(EntriesWindowTest, OwnGoalWorkoutsOfEveryKindStayBesideTheDefaults) {
   struct Kind {
     const char* menuRow;   // on the goal chooser, or on the workout menu for the pace
     bool fromGoalChooser;
@@ -183,12 +252,19 @@ TEST_F(EntriesWindowTest, DISABLED_OwnGoalWorkoutsOfEveryKindStayBesideTheDefaul
 
     ASSERT_TRUE(app->clickControl("Add", "bar-button")) << app->report();
     ASSERT_TRUE(app->waitForControl("Done", "button")) << app->report();
-    // The first wheel (the whole units) is drawn up by two rows from its first value.
-    auto wheels = app->control("", "picker");
-    ASSERT_TRUE(wheels) << app->report();
-    const double x = wheels->x + wheels->width / 6;
-    app->drag(x, wheels->centerY(), x, wheels->centerY() - 80);
-    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    // Each picker of the row (two for distance and duration) has its first wheel turned on by
+    // two notches of the mouse wheel at its left, where the wheel nearest is the first.
+    std::vector<ControlInfo> pickers;
+    for (const auto& c : app->controls())
+      if (c.kind == "picker")
+        pickers.push_back(c);
+    ASSERT_FALSE(pickers.empty()) << app->report();
+    for (const auto& wheels : pickers) {
+      const double x = wheels.x + wheels.width / 6;
+      app->scroll(x, wheels.centerY(), -2);
+      ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    }
+    keepWalkthroughPicture(*app, std::string("own-goal-") + kind.menuRow);
     auto done = app->control("Done", "button");
     ASSERT_TRUE(done) << app->report();
     // The row being added is the cell the Done button sits in.

@@ -12,6 +12,7 @@
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
+#include "tests/support/store_query.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
 #include "tests/support/window_walkthrough.h"
@@ -85,6 +86,56 @@ TEST_F(SharePostWalkthrough, AfterSessionShareReachesTwitter) {
   EXPECT_TRUE(texts.back().json()["parameters"].contains("sportSessionId")) << texts.back().body;
   ASSERT_TRUE(app->waitForScreenGone("VXAfterSessionViewController")) << app->screens();
 
+  app->close();
+  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+}
+
+// With the share screen no longer opened after each activity (switched off in Settings), a note
+// typed on the after-session screen, then its Share: the post goes out from the share screen,
+// which closes the after-session screen, and the note is stored with the session (read after a
+// restart).
+TEST_F(SharePostWalkthrough, PostingFromTheShareScreenKeepsTheAfterSessionNote) {
+  const std::string note = "Windy along the river";
+  auto app = start({"--gpx-speed", "5"});
+  ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
+  ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->process().errors();
+  ASSERT_TRUE(openDrawerSection(*app, "Settings")) << app->report();
+  ASSERT_TRUE(app->clickControl("Social Sharing", "cell")) << app->report();
+  const std::string automatic = "Open share view automatically after activity";
+  ASSERT_TRUE(app->clickControl(automatic, "switch")) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->clickControl("Back", "bar-button")) << app->report();
+  ASSERT_TRUE(app->waitForScreenGone("VXSettingsSocialSharingViewController")) << app->report();
+  ASSERT_TRUE(openDrawerSection(*app, "Activity")) << app->report();
+  ASSERT_TRUE(startControlRests(*app));
+  auto idle = app->grab();
+  ASSERT_TRUE(idle);
+  // Start, No to live tracking, a tap through the countdown, Slide to Pause, Finish, Save.
+  app->click(187, 641);
+  ASSERT_TRUE(waitForLiveTrackingQuestion(*app, *idle)) << app->screens();
+  auto running = passCountdown(*app);
+  ASSERT_TRUE(running) << app->screens();
+  ASSERT_TRUE(pauseFinishAndSave(*app, *running)) << app->screens();
+  ASSERT_TRUE(app->waitForScreen("VXAfterSessionViewController")) << app->screens();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+
+  ASSERT_TRUE(app->clickControl("Note", "text-view")) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  app->type(note);
+  ASSERT_TRUE(app->clickControl("Share", "bar-button")) << app->report();
+  ASSERT_TRUE(app->waitForScreen("VXShareViewController")) << app->screens();
+  connectTwitterAndShare(*app, kSessionTextsPath);
+  ASSERT_TRUE(app->waitForScreenGone("VXAfterSessionViewController")) << app->screens();
+  app->close();
+  ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
+
+  app = start();
+  ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
+  EXPECT_EQ(
+      queryStore(home(), "VXCoreDataAdditionalSessionInfo",
+                 "SELECT note FROM VXCoreDataAdditionalSessionInfo ORDER BY Z_PK DESC LIMIT 1")
+          .value_or("(none)"),
+      note);
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }
