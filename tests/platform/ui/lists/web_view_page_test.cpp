@@ -66,10 +66,12 @@ class WebViewPageTest : public test::UiTest {
   URLRequest at(const std::string& path) { return URLRequest(*URL::parse(server.url(path))); }
   // The load on the wire and the page's own fetches, then its tiles.
   bool loaded() {
-    if (!RunLoop::main().runUntil([&] { return !webView->isLoading(); }, 10))
+    // The page comes from the server double's threads: generous for a loaded machine, over
+    // as soon as the page is in.
+    if (!RunLoop::main().runUntil([&] { return !webView->isLoading(); }, 60))
       return false;
     Window::layoutAllWindows();
-    return waitForPendingDrawing();
+    return waitForPendingDrawing(60);
   }
   // Where a link of the page shown lies on the screen (window points); found by its address.
   std::optional<Point> linkOnScreen(const std::string& href) {

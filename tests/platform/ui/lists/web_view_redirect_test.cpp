@@ -39,7 +39,8 @@ struct WebViewRedirectTest : test::UiTest {
   WebViewRedirectTest() { web->setDelegate(log); }
   URLRequest at(const std::string& path) { return URLRequest(*URL::parse(server.url(path))); }
   bool loaded() {
-    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+    // Generous for a loaded machine; over as soon as the last hop is in.
+    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, 60);
   }
 };
 

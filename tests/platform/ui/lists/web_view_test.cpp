@@ -42,7 +42,8 @@ struct WebViewTest : test::UiTest {
   }
   URLRequest at(const std::string& path) { return URLRequest(*URL::parse(server.url(path))); }
   bool settle() {
-    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+    // Generous for a loaded machine; over as soon as the load ends.
+    return RunLoop::main().runUntil([&] { return !web->isLoading(); }, 60);
   }
 };
 
@@ -85,7 +86,7 @@ TEST_F(WebViewTest, RefusedStoppedAndFailedLoads) {
   log->refuse = false;
   log->calls.clear();
   web->loadRequest(at("/cut"));
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return log->calls.size() >= 3; }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return log->calls.size() >= 3; }, 60));
   EXPECT_EQ(log->calls, (std::vector<std::string>{"should /cut 5", "start",
                                                   std::string("fail ") + url_error::kDomain}));
 
