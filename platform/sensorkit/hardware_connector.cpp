@@ -86,7 +86,8 @@ void HardwareConnector::restartPoll() {
   if (pollTimer_)
     pollTimer_->invalidate();
   pollTimer_.reset();
-  if (delegate_.expired())
+  // Without a connection there is nothing to sample: an idle app does not wake for it.
+  if (delegate_.expired() || connections_.empty())
     return;
   std::weak_ptr<HardwareConnector> weak = sharedAs<HardwareConnector>();
   pollTimer_ = RunLoop::main().scheduleTimer(sampleRate_, true, [weak](Timer&) {
@@ -199,11 +200,15 @@ std::shared_ptr<SensorConnection> HardwareConnector::requestSensorConnection(
     return nullptr;
   }
   connections_.push_back(connection);
+  if (!pollTimer_)
+    restartPoll();
   return connection;
 }
 
 void HardwareConnector::remove(const SensorConnection* connection) {
   std::erase_if(connections_, [&](auto& c) { return c.get() == connection; });
+  if (connections_.empty())
+    restartPoll();
 }
 
 void HardwareConnector::connected(const std::shared_ptr<SensorConnection>& connection) {

@@ -190,6 +190,9 @@ struct ServerDouble::Impl {
   std::shared_ptr<const Handler> fallback;
   std::vector<RecordedRequest> requests;
   size_t nextIndex = 0;
+  // Method and path of every request by its index, kept when the requests are cleared: the
+  // order sequences answer in.
+  std::vector<std::pair<std::string, std::string>> arrivals;
 
   // Waits real time, cut short when the server stops.
   bool pause(double seconds) {
@@ -224,6 +227,7 @@ struct ServerDouble::Impl {
       r.formFields.push_back({name, file.content_type, file.content, file.filename});
     std::lock_guard lock(mutex);
     r.index = nextIndex++;
+    arrivals.emplace_back(r.method, r.path);
     requests.push_back(r);
     changed.notify_all();
     return r;
@@ -298,11 +302,10 @@ struct ServerDouble::Impl {
       return;
     }
     // Sent straight from the shared body: a large canned answer is not copied per request.
-    res.set_content_provider(body->size(), type,
-                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                               return sink.write(body->data() + offset,
-                                                 std::min(length, body->size() - offset));
-                             });
+    res.set_content_provider(
+        body->size(), type, [body](size_t offset, size_t length, httplib::DataSink& sink) {
+          return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+        });
   }
 };
 
@@ -440,8 +443,8 @@ std::string ServerDouble::url(std::string_view path) const {
 
 ServerDouble& ServerDouble::on(std::string method, std::string path, Handler handler) {
   std::lock_guard lock(impl_->mutex);
-  impl_->routes.push_back({std::move(method), std::move(path),
-                           std::make_shared<const Handler>(std::move(handler))});
+  impl_->routes.push_back(
+      {std::move(method), std::move(path), std::make_shared<const Handler>(std::move(handler))});
   return *this;
 }
 
@@ -459,13 +462,31 @@ ServerDouble& ServerDouble::onSequence(std::string method,
                                        std::vector<Reply> replies) {
   if (replies.empty())
     replies.push_back(Reply::withStatus(404));
-  auto state = std::make_shared<std::pair<std::mutex, size_t>>();
   auto list = std::make_shared<std::vector<Reply>>(std::move(replies));
-  return on(std::move(method), std::move(path), [state, list](const RecordedRequest&) {
-    std::lock_guard lock(state->first);
-    size_t i = std::min(state->second++, list->size() - 1);
-    return (*list)[i];
-  });
+  // The n-th request to arrive gets the n-th reply: counted by arrival (the index given when it
+  // was recorded), not by which server thread gets to its answer first.
+  // Requests that came before the sequence was set up are not its turns.
+  const Route probe{method, path, nullptr};
+  Impl* impl = impl_.get();
+  size_t from = 0;
+  {
+    std::lock_guard lock(impl->mutex);
+    from = impl->arrivals.size();
+  }
+  return on(std::move(method), std::move(path),
+            [impl, probe, list, from](const RecordedRequest& r) {
+              size_t earlier = 0;
+              {
+                std::lock_guard lock(impl->mutex);
+                RecordedRequest seen;
+                for (size_t i = from; i < r.index && i < impl->arrivals.size(); ++i) {
+                  seen.method = impl->arrivals[i].first;
+                  seen.path = impl->arrivals[i].second;
+                  earlier += probe.matches(seen);
+                }
+              }
+              return (*list)[std::min(earlier, list->size() - 1)];
+            });
 }
 
 void ServerDouble::setFallback(Handler handler) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/bluetooth/central_manager.h"
 #include "platform/bluetooth/simulated_devices.h"
@@ -260,6 +261,28 @@ TEST(HardwareConnector, DisconnectEndsTheConnectionAndResetPassesThroughTheReset
   // The device goes once the central has let it go, after the reset itself.
   EXPECT_EQ(rig.recorder->events,
             (std::vector<std::string>{"state 14", "HeartRate 4", "state 10", "HeartRate 0"}));
+}
+
+// The sample-rate poll runs only while a connection exists: an idle app does not wake for it.
+TEST(HardwareConnector, ThePollRunsOnlyWhileAConnectionExists) {
+  KitRig rig;
+  auto polling = [] {
+    return RunLoop::main().describeNextDeadline().find("HardwareConnector") != std::string::npos;
+  };
+  auto strap = SimulatedHeartRateStrap::create({});
+  rig.radio->add(strap->peripheral());
+  rig.connector->enableBTLE(true);
+  rig.pump(3);
+  EXPECT_FALSE(polling()) << RunLoop::main().describeNextDeadline();
+  auto c = rig.request(kSensorTypeHeartrate);
+  ASSERT_TRUE(c);
+  rig.pump(3);
+  ASSERT_EQ(c->connectionStatus(), SensorConnectionStatus::kConnected);
+  EXPECT_GE(rig.recorder->hasData, 1);
+  c->disconnect();
+  rig.pump(1);
+  EXPECT_TRUE(rig.connector->getSensorConnections(kSensorTypeNone).empty());
+  EXPECT_FALSE(polling()) << RunLoop::main().describeNextDeadline();
 }
 
 TEST(HardwareConnector, SwitchingTheRadioOffEndsItsConnections) {

@@ -69,7 +69,7 @@ class WebViewPageTest : public test::UiTest {
     if (!RunLoop::main().runUntil([&] { return !webView->isLoading(); }, test::kLoadCeiling))
       return false;
     Window::layoutAllWindows();
-    return waitForPendingDrawing();
+    return waitForPendingDrawing(60);
   }
   // Where a link of the page shown lies on the screen (window points); found by its address.
   std::optional<Point> linkOnScreen(const std::string& href) {

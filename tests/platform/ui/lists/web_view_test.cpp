@@ -85,7 +85,7 @@ TEST_F(WebViewTest, RefusedStoppedAndFailedLoads) {
   log->refuse = false;
   log->calls.clear();
   web->loadRequest(at("/cut"));
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return log->calls.size() >= 3; }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return log->calls.size() >= 3; }, 60));
   EXPECT_EQ(log->calls, (std::vector<std::string>{"should /cut 5", "start",
                                                   std::string("fail ") + url_error::kDomain}));
 

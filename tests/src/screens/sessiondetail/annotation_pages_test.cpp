@@ -163,6 +163,13 @@ TEST_F(AnnotationPageTest, ChooserStoresByRowNotByPosition) {
     EXPECT_FALSE(page->visualOptionViewIsVisible());
     EXPECT_EQ(rowNames(Pictures::kAnnotationSection),
               (std::vector<std::string>{"feeling", "surface", ""}));
+    // The store is written on its own queue: waited for, generously for a loaded machine.
+    platform::RunLoop::main().runUntil(
+        [&] {
+          auto stored = storedInfo(session->objectId());
+          return stored && stored->feeling() == c.feeling && stored->surface() == c.surface;
+        },
+        60);
     auto info = storedInfo(session->objectId());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->feeling(), c.feeling);
