@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 
 #include "platform/graphics/image_io.h"
 #include "platform/ui/screen.h"
@@ -35,6 +37,19 @@ std::shared_ptr<Window> redWindow() {
   w->addSubview(v);
   w->makeKeyAndVisible();
   return w;
+}
+
+// The desktop host, or why there is none here.
+std::unique_ptr<WindowHost> desktopHost(std::string& why) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    why = "no display";
+    return nullptr;
+  }
+  std::string error;
+  auto host = WindowHost::createDesktop(&error);
+  if (!host)
+    why = "no desktop host: " + error;
+  return host;
 }
 
 TEST_F(WindowHostTest, OffscreenHostDrawsTheKeyWindowAtTheScreenScale) {
@@ -70,12 +85,10 @@ TEST_F(WindowHostTest, ScreenshotIsAPngOfTheScreen) {
 }
 
 TEST_F(WindowHostTest, DesktopHostStartsAndDrawsAFrame) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    GTEST_SKIP() << "no display";
-  std::string error;
-  auto host = WindowHost::createDesktop(&error);
+  std::string why;
+  auto host = desktopHost(why);
   if (!host)
-    GTEST_SKIP() << "no desktop host: " << error;
+    GTEST_SKIP() << why;
   auto w = redWindow();
   EXPECT_TRUE(host->step());
   EXPECT_GE(host->framesDrawn(), 1);
@@ -86,12 +99,10 @@ TEST_F(WindowHostTest, DesktopHostStartsAndDrawsAFrame) {
 // The window shows the frame at its points, each pixel the mean of the frame's pixels under
 // it, and a frame that changed a small area sends only that area.
 TEST_F(WindowHostTest, DesktopWindowShowsTheFrameAveragedAndOnlyWhereItChanged) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    GTEST_SKIP() << "no display";
-  std::string error;
-  auto host = WindowHost::createDesktop(&error);
+  std::string why;
+  auto host = desktopHost(why);
   if (!host)
-    GTEST_SKIP() << "no desktop host: " << error;
+    GTEST_SKIP() << why;
   auto w = std::make_shared<Window>();
   w->setBackgroundColor(Color::whiteColor());
   auto line = std::make_shared<View>(Rect(10.5, 40, 1, 10));  // half of two window pixels
