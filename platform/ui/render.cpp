@@ -475,39 +475,130 @@ growFromCells(const Bitmap& cells, const Rect& area, int gx, int gy, int f, int 
   return grown;
 }
 
+// A backdrop's blur as a renderer last worked it out whole: the device pixels it read (what
+// lay beneath) and the blurred pixels it covers. A later frame that redraws only a part of the
+// backdrop, with nothing beneath changed there (a value over a blurred panel), takes the blur
+// from here instead of redrawing all that lies beneath the backdrop.
+struct KeptBlur {
+  const void* renderer = nullptr;
+  std::weak_ptr<const Object> owner;
+  Layer::Backdrop backdrop;
+  AffineTransform ctm;
+  Rect source, covered;  // device pixels
+  Bitmap beneath, blurred;
+};
+std::unordered_map<const Layer*, KeptBlur> keptBlurs;
+
+// Set while a renderer draws a part of its frame: which renderer, the part (device pixels, its
+// band left out) and whether a backdrop there found what lies beneath it changed.
+struct PartialPass {
+  const void* renderer = nullptr;
+  Rect area;
+  bool needsWhole = false;
+};
+PartialPass* activePartial = nullptr;
+const void* activeRenderer = nullptr;
+
+Bitmap copyPixels(const Bitmap& from, const Rect& r) {
+  const int x0 = static_cast<int>(r.minX()), y0 = static_cast<int>(r.minY());
+  Bitmap out(static_cast<int>(r.width()), static_cast<int>(r.height()));
+  for (int y = 0; y < out.height(); ++y)
+    std::copy_n(from.row(y0 + y) + x0, out.width(), out.row(y));
+  return out;
+}
+
+// Whether the pixels of `part` (device pixels, inside kept.source) are as kept.
+bool sameBeneath(const Bitmap& now, const KeptBlur& kept, const Rect& part) {
+  const int kx = static_cast<int>(kept.source.minX()), ky = static_cast<int>(kept.source.minY());
+  const int x0 = static_cast<int>(part.minX()), w = static_cast<int>(part.width());
+  for (int y = static_cast<int>(part.minY()); y < static_cast<int>(part.maxY()); ++y)
+    if (!std::equal(now.row(y) + x0, now.row(y) + x0 + w, kept.beneath.row(y - ky) + (x0 - kx)))
+      return false;
+  return true;
+}
+
+void compositeBlurred(Context& ctx,
+                      const Bitmap& blurred,
+                      const Rect& covered,
+                      const Rect& b,
+                      double radius) {
+  ctx.saveGState();
+  ctx.beginPath();
+  ctx.addPath(boundsPath(b, radius));
+  ctx.clip();
+  compositeDevice(ctx, blurred, covered.minX(), covered.minY());
+  ctx.restoreGState();
+}
+
 // What ctx holds under the bounds so far, blurred, then the tint over it.
-void drawBackdrop(Context& ctx, const Layer::Backdrop& backdrop, const Rect& b, double radius) {
+void drawBackdrop(Context& ctx,
+                  const Layer& l,
+                  const Layer::Backdrop& backdrop,
+                  const Rect& b,
+                  double radius) {
   AffineTransform ctm = ctx.getCTM();
   double scale = std::sqrt(std::abs(ctm.a * ctm.d - ctm.b * ctm.c));
   Rect covered = deviceArea(ctx, b);
-  if (backdrop.blurRadius * scale >= 0.5 && !covered.isNull() && !covered.isEmpty()) {
-    // Pixels outside the clip may be left from another picture: read only inside it.
-    double reach = backdropReach(backdrop, scale);
-    Rect clip = ctm.apply(ctx.clipBoundingBox()).integral();
-    Rect source = covered.insetBy(-reach, -reach)
-                      .intersection(clip)
-                      .intersection(Rect(0, 0, ctx.pixelWidth(), ctx.pixelHeight()));
-    if (!source.isNull() && !source.isEmpty()) {
-      auto plan = backdropBlurPlan(backdrop, scale);
-      int f = plan.reduction;
-      // Cells are counted from the layer's own corner, so a frame drawn in part cuts
-      // the same cells as a whole one.
-      Rect corner = ctm.apply(b).integral();
-      int gx = static_cast<int>(corner.minX()), gy = static_cast<int>(corner.minY());
-      int cx0 = 0, cy0 = 0;
-      Bitmap cells = reduceIntoCells(ctx.bitmap(), source, gx, gy, f, cx0, cy0);
-      Bitmap spread(cells.width(), cells.height());
-      for (int side : plan.passes) {
-        graphics::boxConvolveARGB8888(cells, spread, side, side);
-        std::swap(cells, spread);
+  const bool blurs = backdrop.blurRadius * scale >= 0.5;
+  if (blurs) {
+    const double reach = backdropReach(backdrop, scale);
+    const Rect pixels(0, 0, ctx.pixelWidth(), ctx.pixelHeight());
+    const Rect wholeCovered = ctm.apply(b).integral().intersection(pixels);
+    const Rect wholeSource = wholeCovered.isNull()
+                                 ? wholeCovered
+                                 : wholeCovered.insetBy(-reach, -reach).intersection(pixels);
+    if (activePartial && !wholeSource.isNull()) {
+      // Only a part drawn: what lies beneath that part decides.
+      const Rect part = activePartial->area.intersection(wholeSource);
+      auto kept = keptBlurs.find(&l);
+      const bool meets = !part.isNull() && !part.isEmpty();
+      const bool usable =
+          !meets ||
+          (kept != keptBlurs.end() && kept->second.renderer == activePartial->renderer &&
+           !kept->second.owner.expired() && kept->second.backdrop == backdrop &&
+           kept->second.ctm == ctm && kept->second.source == wholeSource &&
+           kept->second.covered == wholeCovered && sameBeneath(ctx.bitmap(), kept->second, part));
+      if (!usable) {
+        activePartial->needsWhole = true;
+        return;
       }
-      Bitmap blurred = growFromCells(cells, covered, gx, gy, f, cx0, cy0);
-      ctx.saveGState();
-      ctx.beginPath();
-      ctx.addPath(boundsPath(b, radius));
-      ctx.clip();
-      compositeDevice(ctx, blurred, covered.minX(), covered.minY());
-      ctx.restoreGState();
+      // (A part that does not meet it shows none of it: its band is not kept.)
+      if (meets && !covered.isNull() && !covered.isEmpty())
+        compositeBlurred(ctx, kept->second.blurred, wholeCovered, b, radius);
+    } else if (!covered.isNull() && !covered.isEmpty()) {
+      // Pixels outside the clip may be left from another picture: read only inside it.
+      Rect clip = ctm.apply(ctx.clipBoundingBox()).integral();
+      Rect source = covered.insetBy(-reach, -reach).intersection(clip).intersection(pixels);
+      if (!source.isNull() && !source.isEmpty()) {
+        auto plan = backdropBlurPlan(backdrop, scale);
+        int f = plan.reduction;
+        // Cells are counted from the layer's own corner, so a frame drawn in part cuts
+        // the same cells as a whole one.
+        Rect corner = ctm.apply(b).integral();
+        int gx = static_cast<int>(corner.minX()), gy = static_cast<int>(corner.minY());
+        int cx0 = 0, cy0 = 0;
+        Bitmap cells = reduceIntoCells(ctx.bitmap(), source, gx, gy, f, cx0, cy0);
+        Bitmap spread(cells.width(), cells.height());
+        for (int side : plan.passes) {
+          graphics::boxConvolveARGB8888(cells, spread, side, side);
+          std::swap(cells, spread);
+        }
+        Bitmap blurred = growFromCells(cells, covered, gx, gy, f, cx0, cy0);
+        // All of it read and shown: kept for the frames that redraw a part of it.
+        if (activeRenderer && source == wholeSource && covered == wholeCovered &&
+            !l.weak_from_this().expired()) {
+          KeptBlur& kept = keptBlurs[&l];
+          kept = {activeRenderer,
+                  l.weak_from_this(),
+                  backdrop,
+                  ctm,
+                  wholeSource,
+                  wholeCovered,
+                  copyPixels(ctx.bitmap(), wholeSource),
+                  blurred};
+        }
+        compositeBlurred(ctx, blurred, covered, b, radius);
+      }
     }
   }
   if (backdrop.tint.alpha() > 0) {
@@ -523,7 +614,7 @@ void drawContent(Context& ctx, Layer& l, double alpha) {
     return alpha < 1 ? c.withAlphaComponent(c.alpha() * alpha) : c;
   };
   if (auto& backdrop = l.backdrop())
-    drawBackdrop(ctx, *backdrop, b, radius);
+    drawBackdrop(ctx, l, *backdrop, b, radius);
   if (auto bg = l.backgroundColor()) {
     Color c = l.presented<Color>("backgroundColor", *bg);
     if (c.alpha() > 0 || c.space() == Color::Space::Pattern) {
@@ -676,32 +767,26 @@ bool Renderer::render(Layer& root, Layer* overlay) {
   dirty.intersect(all);
   if (dirty.isEmpty())
     return false;
+  std::erase_if(keptBlurs, [](const auto& e) { return e.second.owner.expired(); });
   const Rect pixels(0, 0, ctx_->pixelWidth(), ctx_->pixelHeight());
-  DirtyRegion areas;
-  for (Rect area : dirty.rects()) {
-    // A backdrop shows what lies beneath it: when anything it reads changed, all of
-    // it is drawn again, with what its blur reads around it.
-    if (area != all) {
-      for (Layer* l : Layer::backdropLayersUnder(root)) {
-        double reach = backdropReach(*l->backdrop(), scale_) / scale_;
-        Rect around = l->convertRectToLayer(l->bounds(), nullptr).insetBy(-reach, -reach);
-        if (around.intersects(area))
-          area = area.unionWith(around).intersection(all);
-      }
-    }
-    // Whole device pixels, so no half-covered edge pixel keeps a stale colour.
+  // Whole device pixels, so no half-covered edge pixel keeps a stale colour.
+  auto onPixels = [&](const Rect& area) {
     Rect px(area.minX() * scale_, area.minY() * scale_, area.width() * scale_,
             area.height() * scale_);
     px = px.integral().intersection(pixels);
-    if (!px.isNull() && !px.isEmpty())
-      areas.add(
-          Rect(px.minX() / scale_, px.minY() / scale_, px.width() / scale_, px.height() / scale_));
-  }
+    if (px.isNull() || px.isEmpty())
+      return Rect::null();
+    return Rect(px.minX() / scale_, px.minY() / scale_, px.width() / scale_, px.height() / scale_);
+  };
+  DirtyRegion areas;
+  for (const Rect& area : dirty.rects())
+    areas.add(onPixels(area));
   if (areas.isEmpty())
     return false;
   // A backdrop reads what lies under it, covered or not: no occlusion then.
   const bool occlusion = Layer::backdropLayersUnder(root).empty() &&
                          (!overlay || Layer::backdropLayersUnder(*overlay).empty());
+  activeRenderer = this;
   auto draw = [&](graphics::Context& ctx, const Rect& clip) {
     ctx.saveGState();
     ctx.clipToRect(clip);
@@ -721,8 +806,10 @@ bool Renderer::render(Layer& root, Layer* overlay) {
     activeOcclusion = nullptr;
     ctx.restoreGState();
   };
+  DirtyRegion drawn;
   if (areas.rects().size() == 1 && areas.rects().front() == all) {
     draw(*ctx_, all);
+    drawn.add(all);
   } else {
     // Antialiased edges that cross a clip's border come out a level or two off
     // there; drawn through a wider clip on the side, the area takes the values a
@@ -730,8 +817,7 @@ bool Renderer::render(Layer& root, Layer* overlay) {
     if (!scratch_)
       scratch_ = Context::createImageContext(size_, scale_, true);
     const double band = 2 / scale_;
-    for (const Rect& area : areas.rects()) {
-      draw(*scratch_, area.insetBy(-band, -band).intersection(all));
+    auto copyOut = [&](const Rect& area) {
       const auto& from = scratch_->bitmap();
       auto& to = ctx_->mutableBitmap();
       const int x0 = static_cast<int>(std::lround(area.minX() * scale_));
@@ -740,9 +826,35 @@ bool Renderer::render(Layer& root, Layer* overlay) {
       const int y1 = static_cast<int>(std::lround(area.maxY() * scale_));
       for (int y = y0; y < y1; ++y)
         std::copy_n(from.row(y) + x0, x1 - x0, to.row(y) + x0);
+      drawn.add(area);
+    };
+    for (Rect area : areas.rects()) {
+      // A backdrop whose beneath is unchanged in the area keeps its blur; otherwise it
+      // shows what lies beneath it anew: all of it is drawn again, with what its blur
+      // reads around it.
+      PartialPass pass{this, Rect(area.minX() * scale_, area.minY() * scale_, area.width() * scale_,
+                                  area.height() * scale_)
+                                 .integral()};
+      activePartial = &pass;
+      draw(*scratch_, area.insetBy(-band, -band).intersection(all));
+      activePartial = nullptr;
+      if (!pass.needsWhole) {
+        copyOut(area);
+        continue;
+      }
+      for (Layer* l : Layer::backdropLayersUnder(root)) {
+        double reach = backdropReach(*l->backdrop(), scale_) / scale_;
+        Rect around = l->convertRectToLayer(l->bounds(), nullptr).insetBy(-reach, -reach);
+        if (around.intersects(area))
+          area = area.unionWith(around).intersection(all);
+      }
+      area = onPixels(area);
+      draw(*scratch_, area.insetBy(-band, -band).intersection(all));
+      copyOut(area);
     }
   }
-  lastDrawn_ = std::move(areas);
+  activeRenderer = nullptr;
+  lastDrawn_ = std::move(drawn);
   return true;
 }
 

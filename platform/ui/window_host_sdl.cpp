@@ -158,40 +158,28 @@ class SdlHost : public WindowHost {
   }
 
   // The window pixels of r from the frame: each the mean of the frame pixels it covers
-  // (at a scale that is no whole number, the nearest one).
+  // (at a scale that is no whole number, the nearest one). Straight into the window's
+  // pixels where they are laid out as the frame's.
   static bool shrinkInto(const graphics::Bitmap& bm,
                          double scale,
                          SDL_Surface& surface,
                          const SDL_Rect& r) {
-    const int f = std::max(1, static_cast<int>(std::lround(scale)));
-    const bool whole = std::abs(scale - f) < 1e-9 && (r.x + r.w) * f <= bm.width() &&
-                       (r.y + r.h) * f <= bm.height();
-    const auto n = static_cast<std::uint32_t>(f * f);
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(r.w) * r.h);
-    for (int y = 0; y < r.h; ++y) {
-      std::uint32_t* out = &pixels[static_cast<size_t>(y) * r.w];
-      if (!whole) {
-        const int sy = std::min(bm.height() - 1, static_cast<int>((r.y + y + 0.5) * scale));
-        for (int x = 0; x < r.w; ++x)
-          out[x] = bm.row(sy)[std::min(bm.width() - 1, static_cast<int>((r.x + x + 0.5) * scale))] |
-                   0xff000000u;
-        continue;
-      }
-      for (int x = 0; x < r.w; ++x) {
-        std::uint32_t rb = 0, g = 0;
-        for (int j = 0; j < f; ++j) {
-          const std::uint32_t* in = bm.row((r.y + y) * f + j) + (r.x + x) * f;
-          for (int i = 0; i < f; ++i) {
-            rb += in[i] & 0x00ff00ffu;
-            g += in[i] & 0x0000ff00u;
-          }
-        }
-        // Two channels share a word: sums of up to 256 pixels stay apart.
-        const std::uint32_t red = ((rb >> 16) + n / 2) / n, blue = ((rb & 0xffff) + n / 2) / n;
-        const std::uint32_t green = ((g >> 8) + n / 2) / n;
-        out[x] = 0xff000000u | red << 16 | green << 8 | blue;
-      }
+    const auto format = surface.format->format;
+    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+        (!SDL_MUSTLOCK(&surface) || SDL_LockSurface(&surface) == 0)) {
+      auto* base = static_cast<std::uint8_t*>(surface.pixels);
+      for (int y = 0; y < r.h; ++y)
+        shrinkRow(bm, scale, r, y,
+                  reinterpret_cast<std::uint32_t*>(base + static_cast<size_t>(r.y + y) *
+                                                              static_cast<size_t>(surface.pitch)) +
+                      r.x);
+      if (SDL_MUSTLOCK(&surface))
+        SDL_UnlockSurface(&surface);
+      return true;
     }
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+    for (int y = 0; y < r.h; ++y)
+      shrinkRow(bm, scale, r, y, &pixels[static_cast<size_t>(y) * static_cast<size_t>(r.w)]);
     SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), r.w, r.h, 32, r.w * 4,
                                                            SDL_PIXELFORMAT_ARGB8888);
     if (!from)
@@ -201,6 +189,53 @@ class SdlHost : public WindowHost {
     const bool done = SDL_BlitSurface(from, nullptr, &surface, &to) == 0;
     SDL_FreeSurface(from);
     return done;
+  }
+
+  // Row y of r (window pixels) into out, opaque.
+  static void shrinkRow(const graphics::Bitmap& bm,
+                        double scale,
+                        const SDL_Rect& r,
+                        int y,
+                        std::uint32_t* out) {
+    const int f = std::max(1, static_cast<int>(std::lround(scale)));
+    const bool whole = std::abs(scale - f) < 1e-9 && (r.x + r.w) * f <= bm.width() &&
+                       (r.y + r.h) * f <= bm.height();
+    if (!whole) {
+      const int sy = std::min(bm.height() - 1, static_cast<int>((r.y + y + 0.5) * scale));
+      for (int x = 0; x < r.w; ++x)
+        out[x] = bm.row(sy)[std::min(bm.width() - 1, static_cast<int>((r.x + x + 0.5) * scale))] |
+                 0xff000000u;
+      return;
+    }
+    if (f == 2) {
+      // The common case, kept plain so it runs fast: two channels share a word, rounded.
+      const std::uint32_t* a = bm.row((r.y + y) * 2) + r.x * 2;
+      const std::uint32_t* b = bm.row((r.y + y) * 2 + 1) + r.x * 2;
+      for (int x = 0; x < r.w; ++x) {
+        const std::uint32_t p0 = a[2 * x], p1 = a[2 * x + 1], p2 = b[2 * x], p3 = b[2 * x + 1];
+        const std::uint32_t rb = (p0 & 0x00ff00ffu) + (p1 & 0x00ff00ffu) + (p2 & 0x00ff00ffu) +
+                                 (p3 & 0x00ff00ffu) + 0x00020002u;
+        const std::uint32_t g = (p0 & 0x0000ff00u) + (p1 & 0x0000ff00u) + (p2 & 0x0000ff00u) +
+                                (p3 & 0x0000ff00u) + 0x200u;
+        out[x] = 0xff000000u | ((rb >> 2) & 0x00ff00ffu) | ((g >> 2) & 0x0000ff00u);
+      }
+      return;
+    }
+    const auto n = static_cast<std::uint32_t>(f * f);
+    for (int x = 0; x < r.w; ++x) {
+      std::uint32_t rb = 0, g = 0;
+      for (int j = 0; j < f; ++j) {
+        const std::uint32_t* in = bm.row((r.y + y) * f + j) + (r.x + x) * f;
+        for (int i = 0; i < f; ++i) {
+          rb += in[i] & 0x00ff00ffu;
+          g += in[i] & 0x0000ff00u;
+        }
+      }
+      // Sums of up to 256 pixels stay apart in the shared word.
+      const std::uint32_t red = ((rb >> 16) + n / 2) / n, blue = ((rb & 0xffff) + n / 2) / n;
+      const std::uint32_t green = ((g >> 8) + n / 2) / n;
+      out[x] = 0xff000000u | red << 16 | green << 8 | blue;
+    }
   }
 
   // The bundle's display name, as the phone shows it under the icon.
@@ -237,8 +272,16 @@ class SdlHost : public WindowHost {
 
   static bool isModifier(SDL_Keycode k) {
     switch (k) {
-      case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
-      case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK:
+      case SDLK_LSHIFT:
+      case SDLK_RSHIFT:
+      case SDLK_LCTRL:
+      case SDLK_RCTRL:
+      case SDLK_LALT:
+      case SDLK_RALT:
+      case SDLK_LGUI:
+      case SDLK_RGUI:
+      case SDLK_MODE:
+      case SDLK_CAPSLOCK:
         return true;
       default:
         return false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "platform/graphics/bitmap.h"
@@ -420,6 +422,63 @@ TEST_F(RenderTest, DrawingPastTheLargestBitmapIsClippedAndLogged) {
   EXPECT_EQ(log,
             "Layer of 18000 x 40 px is larger than the largest bitmap (16383 px a side); its "
             "drawing is clipped to 16383 x 40 px\n");
+}
+
+// A value over a blurred panel changes: only the value is drawn again, the panel keeps its blur.
+// What lies beneath the panel changes: all of the panel is drawn again. Either way the frame is
+// the one a whole redraw gives.
+TEST_F(RenderTest, ABlurredPanelIsRedrawnWholeOnlyWhenWhatLiesBeneathItChanges) {
+  Renderer partial(Size{320, 480}, 2);
+  auto root = box(Rect(0, 0, 320, 480), Color::whiteColor());
+  auto stripe = box(Rect(40, 200, 30, 200), Color::blueColor());
+  auto far = box(Rect(10, 440, 20, 20), Color::greenColor());
+  auto panel = std::make_shared<View>(Rect(0, 150, 320, 150));
+  panel->layer()->setBackdrop(Layer::Backdrop{10, Color::white(1, 0.3)});
+  auto value = box(Rect(100, 200, 80, 30), Color::redColor());
+  root->addSubview(stripe);
+  root->addSubview(far);
+  root->addSubview(panel);
+  panel->addSubview(value);
+  partial.render(*root->layer());
+  auto sameAsWhole = [&] {
+    Renderer whole(Size{320, 480}, 2);
+    whole.render(*root->layer());
+    int worst = 0;
+    for (int y = 0; y < whole.bitmap().height(); ++y)
+      for (int x = 0; x < whole.bitmap().width(); ++x)
+        worst = std::max(worst,
+                         channelDistance(partial.bitmap().pixel(x, y), whole.bitmap().pixel(x, y)));
+    return worst;
+  };
+  const Rect panelArea(0, 150, 320, 150);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool panelDrawn;
+  } steps[] = {
+      {"the value", [&] { value->setBackgroundColor(Color::blackColor()); }, false},
+      {"the value moves",
+       [&] {
+         value->setCenter(Point{200, 240});
+       },
+       false},
+      {"beneath the panel",
+       [&] {
+         stripe->setCenter(Point{80, 300});
+       },
+       true},
+      {"far below it", [&] { far->setBackgroundColor(Color::redColor()); }, false},
+      {"the value again", [&] { value->setBackgroundColor(Color::blueColor()); }, false},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    ASSERT_TRUE(partial.render(*root->layer())) << step.what;
+    bool panelDrawn = false;
+    for (const Rect& r : partial.lastDrawnRegion().rects())
+      panelDrawn = panelDrawn || r.contains(panelArea);
+    EXPECT_EQ(panelDrawn, step.panelDrawn) << step.what;
+    EXPECT_LE(sameAsWhole(), 1) << step.what;
+  }
 }
 
 // A value at the top and a dot far below change in one frame: two small areas are drawn,

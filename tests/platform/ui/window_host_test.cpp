@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#if KV_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 
 #include "platform/graphics/image_io.h"
 #include "platform/ui/screen.h"
@@ -29,6 +37,19 @@ std::shared_ptr<Window> redWindow() {
   w->addSubview(v);
   w->makeKeyAndVisible();
   return w;
+}
+
+// The desktop host, or why there is none here.
+std::unique_ptr<WindowHost> desktopHost(std::string& why) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    why = "no display";
+    return nullptr;
+  }
+  std::string error;
+  auto host = WindowHost::createDesktop(&error);
+  if (!host)
+    why = "no desktop host: " + error;
+  return host;
 }
 
 TEST_F(WindowHostTest, OffscreenHostDrawsTheKeyWindowAtTheScreenScale) {
@@ -64,17 +85,62 @@ TEST_F(WindowHostTest, ScreenshotIsAPngOfTheScreen) {
 }
 
 TEST_F(WindowHostTest, DesktopHostStartsAndDrawsAFrame) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    GTEST_SKIP() << "no display";
-  std::string error;
-  auto host = WindowHost::createDesktop(&error);
+  std::string why;
+  auto host = desktopHost(why);
   if (!host)
-    GTEST_SKIP() << "no desktop host: " << error;
+    GTEST_SKIP() << why;
   auto w = redWindow();
   EXPECT_TRUE(host->step());
   EXPECT_GE(host->framesDrawn(), 1);
   EXPECT_EQ(host->frame().pixel(100, 100), argb(255, 255, 0, 0));
 }
+
+#if KV_HAVE_SDL2
+// The window shows the frame at its points, each pixel the mean of the frame's pixels under
+// it, and a frame that changed a small area sends only that area.
+TEST_F(WindowHostTest, DesktopWindowShowsTheFrameAveragedAndOnlyWhereItChanged) {
+  std::string why;
+  auto host = desktopHost(why);
+  if (!host)
+    GTEST_SKIP() << why;
+  auto w = std::make_shared<Window>();
+  w->setBackgroundColor(Color::whiteColor());
+  auto line = std::make_shared<View>(Rect(10.5, 40, 1, 10));  // half of two window pixels
+  line->setBackgroundColor(Color::blueColor());
+  auto dot = std::make_shared<View>(Rect(200, 300, 10, 10));
+  dot->setBackgroundColor(Color::redColor());
+  w->addSubview(line);
+  w->addSubview(dot);
+  w->makeKeyAndVisible();
+  ASSERT_TRUE(host->step());
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 100 && !window; ++id)
+    window = SDL_GetWindowFromID(id);
+  ASSERT_TRUE(window);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_TRUE(surface);
+  ASSERT_EQ(surface->format->BytesPerPixel, 4);
+  auto pixel = [&](int x, int y) -> std::uint32_t& {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                            y * surface->pitch)[x];
+  };
+  auto rgb = [&](int x, int y) {
+    Uint8 r, g, b;
+    SDL_GetRGB(pixel(x, y), surface->format, &r, &g, &b);
+    return std::array<int, 3>{r, g, b};
+  };
+  EXPECT_EQ(rgb(10, 45), (std::array<int, 3>{128, 128, 255}));
+  EXPECT_EQ(rgb(11, 45), (std::array<int, 3>{128, 128, 255}));
+  EXPECT_EQ(rgb(12, 45), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(rgb(205, 305), (std::array<int, 3>{255, 0, 0}));
+  // A mark far from the change: only a frame drawn there would paint over it.
+  pixel(100, 150) = SDL_MapRGB(surface->format, 1, 2, 3);
+  dot->setBackgroundColor(Color::greenColor());
+  ASSERT_TRUE(host->step());
+  EXPECT_EQ(rgb(205, 305), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(rgb(100, 150), (std::array<int, 3>{1, 2, 3}));
+}
+#endif
 
 // Without a display there is no desktop window to show (SDL would draw nowhere and
 // poll for events): the app runs headless instead.
