@@ -6,6 +6,7 @@
 #include "src/uikit/pickers/vx_rate_pickers.h"
 #include "src/uikit/pickers/vx_weight_temperature_pickers.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
 using platform::graphics::Color;
@@ -29,6 +30,8 @@ VXAddPictureView::VXAddPictureView(const Rect& frame)
   addSubview(backgroundImageView_);
   imageView_->setContentMode(platform::ui::ContentMode::Center);
   addSubview(imageView_);
+  // The placeholder shows only a camera; a tap on it adds a photo.
+  setAccessibilityLabel(VXAccessibilityText("Add Photo"));
 }
 
 void VXAddPictureView::setImageViewCenterYAdjustment(double adjustment) {

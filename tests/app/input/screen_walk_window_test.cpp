@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -198,6 +199,38 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
   for (const auto& g : gone)
     std::cout << "\n  " << g;
   std::cout << std::endl;
+}
+
+// The photo strip of a session's pictures tab takes its taps (no clear header lies over it): a
+// session without a photo is offered one by "Add Photo", and Escape cancels the offer.
+TEST_F(ScreenWalkWindowTest, APicturesTabOffersAPhotoAndEscapeCancelsTheOffer) {
+  AppWindow app(home(), {"--server", server.url("")}, signedInAppEnvironment());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(reached(app, "VXMainPageViewController"));
+  ASSERT_TRUE(pastHints(app));
+  ASSERT_TRUE(press(app, "Menu", "bar-button"));
+  ASSERT_TRUE(press(app, "History", "cell"));
+  ASSERT_TRUE(reached(app, "VXHistoryViewController"));
+  std::optional<ControlInfo> session;
+  for (const auto& c : app.controls())
+    if (c.kind == "cell" && !c.label.empty() && (!session || c.y < session->y))
+      session = c;
+  ASSERT_TRUE(session) << app.report();
+  ASSERT_TRUE(pressFor(app, session->label, "VXSessionDetailMainViewController"));
+  ASSERT_TRUE(press(app, "Pictures", "button"));
+  const auto stored = storeState(home());
+  // A first-use hint over the strip may take the first tap.
+  for (int attempt = 0; attempt < 2 && !app.control("Choose Photo"); ++attempt) {
+    ASSERT_TRUE(press(app, "Add Photo"));
+    (void)app.waitForControl("Choose Photo", "", std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(app.control("Choose Photo")) << "no offer of a photo\n" << app.report();
+  ASSERT_TRUE(pressKey(app, "Escape"));
+  EXPECT_FALSE(app.control("Choose Photo")) << app.report();
+  EXPECT_TRUE(app.control("Add Photo")) << app.report();
+  EXPECT_EQ(storeState(home()), stored);
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
 
 }  // namespace
