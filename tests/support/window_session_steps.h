@@ -114,4 +114,18 @@ inline std::optional<WindowGrab> pauseFinishAndSave(AppWindow& app, const Window
   return asked;
 }
 
+// From the Activity page at rest: Start, No to live tracking, a tap through the countdown, Slide
+// to Pause, Finish, Save; the after-session screen comes.
+inline void recordASession(AppWindow& app) {
+  ASSERT_TRUE(startControlRests(app));
+  auto idle = app.grab();
+  ASSERT_TRUE(idle);
+  app.click(187, 641);
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
+  auto running = passCountdown(app);
+  ASSERT_TRUE(running) << app.screens();
+  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
+  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
+}
+
 }  // namespace kv::test

@@ -97,21 +97,13 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   if (!idleStart)
     keep(app, "main-page-not-still");
   ASSERT_TRUE(idleStart) << app.screens();
-  auto idle = app.grab();
-  ASSERT_TRUE(idle);
 
-  // Record as a user does (see the activity walkthrough): Start, No to live tracking, a tap
-  // on the countdown, Slide to Pause, Finish, Save.
-  app.click(187, 641);
-  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
-  auto running = passCountdown(app);
-  ASSERT_TRUE(running) << app.screens();
-  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
+  // Record as a user does (see the activity walkthrough).
+  ASSERT_NO_FATAL_FAILURE(recordASession(app));
 
   // The after-session screen: the second feeling, then the weather cell opens its picker and
   // a tap on the next row picks it. The preset depends on the hour (a night start is preset to
   // Night, the last row), so the tap goes to the row under the shown one, or above the last.
-  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
   auto annotating = app.waitForStillWindow();
   ASSERT_TRUE(annotating);
   keep(app, "0-after-session");
