@@ -27,7 +27,8 @@ namespace {
 // machine (up to 0.1 s of real time, while the X server and other test programs share two cores)
 // is late by 40 times as much in the session's time.
 constexpr int kReplaySpeed = 40;
-constexpr double kLateFixMs = 100.0 * kReplaySpeed;
+// How late a busy machine's loop may notice a fix (and the track's end), in app time.
+constexpr double kLateFixMs = 150.0 * kReplaySpeed;
 
 // The live map's area on the Activity page (window points).
 constexpr int kMapX = 0, kMapY = 400, kMapWidth = 375, kMapHeight = 190;

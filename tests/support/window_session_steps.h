@@ -98,4 +98,15 @@ inline std::optional<WindowGrab> pauseFinishAndSave(AppWindow& app, const Window
   return pauseFinishAndSave(app);
 }
 
+// From the Activity page at rest: Start, No to live tracking, a tap through the countdown, Slide
+// to Pause, Finish, Save; the after-session screen comes.
+inline void recordASession(AppWindow& app) {
+  ASSERT_TRUE(startControlRests(app)) << app.report();
+  ASSERT_TRUE(app.clickControl("Start", "button")) << app.report();
+  ASSERT_TRUE(waitForLiveTrackingQuestion(app)) << app.report();
+  ASSERT_TRUE(passCountdown(app)) << app.report();
+  ASSERT_TRUE(pauseFinishAndSave(app)) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.report();
+}
+
 }  // namespace kv::test

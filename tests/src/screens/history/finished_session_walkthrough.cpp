@@ -99,12 +99,8 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
     keep(app, "main-page-not-still");
   ASSERT_TRUE(idleStart) << app.report();
 
-  // Record as a user does (see the activity walkthrough): Start, No to live tracking, a tap
-  // on the countdown, Slide to Pause, Finish, Save.
-  ASSERT_TRUE(app.clickControl("Start", "button")) << app.report();
-  ASSERT_TRUE(waitForLiveTrackingQuestion(app)) << app.report();
-  ASSERT_TRUE(passCountdown(app)) << app.report();
-  ASSERT_TRUE(pauseFinishAndSave(app)) << app.report();
+  // Record as a user does (see the activity walkthrough).
+  ASSERT_NO_FATAL_FAILURE(recordASession(app));
 
   // The after-session screen: the second feeling, then the weather cell opens its picker and
   // a tap on the next row picks it. The preset depends on the hour (a night start is preset to

@@ -19,11 +19,12 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
+#include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/session/sync_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
 
@@ -162,6 +163,16 @@ class AfterSessionTest : public SessionSyncTest {
         view.convertPointToView({attributes->frame.midX(), attributes->frame.midY()}, nullptr);
     platform::ui::TouchSynthesizer(*window).tap(centre);
     settle();
+  }
+
+  // The note's text view, its cell scrolled into sight.
+  std::shared_ptr<platform::ui::TextView> noteTextView() {
+    const auto path = platform::ui::IndexPath::forItem(0, 2);
+    screen->collectionView()->scrollToItemAtIndexPath(path, 0, false);
+    settle();
+    auto cell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(
+        screen->collectionView()->cellForItemAtIndexPath(path));
+    return cell ? cell->textView.lock() : nullptr;
   }
 
   platform::graphics::Bitmap picture() {

@@ -206,17 +206,12 @@ TEST_F(AfterSessionTest, PostingFromTheShareScreenStoresTheAnnotation) {
   showScreen(session);
   tapItem(1, 1);  // the surface row's middle option: trail
   // The note typed key by key, Share tapped right after the last key.
-  screen->collectionView()->scrollToItemAtIndexPath(IndexPath::forItem(0, 2), 0, false);
-  settle();
-  auto cell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(
-      screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 2)));
-  ASSERT_NE(cell, nullptr);
-  auto text = cell->textView.lock();
+  auto text = noteTextView();
+  ASSERT_NE(text, nullptr);
   ASSERT_TRUE(text->becomeFirstResponder());
   for (const char* key : {"h", "i", "l", "l", "s"})
     text->insertText(key);
   text.reset();
-  cell.reset();
   auto nav = screen->navigationController();
   ASSERT_TRUE(tapBarButtonItem(*window, *nav->navigationBar(),
                                screen->navigationItem()->leftBarButtonItem()));  // share
@@ -391,12 +386,8 @@ TEST_F(AfterSessionTest, PickerValuesUpdateTheCells) {
 
 TEST_F(AfterSessionTest, NoteHeightsAndReturn) {
   showScreen(finishedRun());
-  screen->collectionView()->scrollToItemAtIndexPath(IndexPath::forItem(0, 2), 0, false);
-  settle();
-  auto cell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(
-      screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 2)));
-  ASSERT_NE(cell, nullptr);
-  auto text = cell->textView.lock();
+  auto text = noteTextView();
+  ASSERT_NE(text, nullptr);
   text->setText("short");
   screen->textViewDidChange(*text);
   EXPECT_EQ(screen->currentAdditionalInfoNoteCellSizeHeight(), 50);

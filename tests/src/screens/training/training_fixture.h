@@ -22,12 +22,13 @@
 #include "platform/ui/window.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/localization/vx_localization.h"
+#include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/workouts/vx_workout_helper.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/workouts/workout_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bar_taps.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/fake_session_start_handler.h"
@@ -56,6 +57,8 @@ class TrainingScreenTest : public WorkoutTest {
   static void SetUpTestSuite() { ASSERT_TRUE(useBundledFonts()); }
   void SetUp() override {
     WorkoutTest::SetUp();
+    // The rule engine opens its store in the home it first meets: this test's home.
+    VXRuleEngine::resetDefaultEngine();
     VXWorkoutModule::setupDefaultSettingsValue();
     kv::test::useAppAppearance();
     VXSessionStartHandlerInterface::setSharedInstance(startHandler);
@@ -75,6 +78,8 @@ class TrainingScreenTest : public WorkoutTest {
     VXWorkoutHelper::sharedInstance()->clearFormatterCache();
     VXSessionStartHandlerInterface::setSharedInstance(nullptr);
     kv::test::dropAppAppearance();
+    // Its store is closed while the home and any test disk it was opened through still exist.
+    VXRuleEngine::resetDefaultEngine();
     WorkoutTest::TearDown();
   }
 

@@ -64,16 +64,7 @@ TEST_F(SharePostWalkthrough, AfterSessionShareReachesTwitter) {
   auto app = start({"--gpx-speed", "5"});
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->process().errors();
-  ASSERT_TRUE(startControlRests(*app));
-  auto idle = app->grab();
-  ASSERT_TRUE(idle);
-  // Start, No to live tracking, a tap through the countdown, Slide to Pause, Finish, Save.
-  app->click(187, 641);
-  ASSERT_TRUE(waitForLiveTrackingQuestion(*app, *idle)) << app->screens();
-  auto running = passCountdown(*app);
-  ASSERT_TRUE(running) << app->screens();
-  ASSERT_TRUE(pauseFinishAndSave(*app, *running)) << app->screens();
-  ASSERT_TRUE(app->waitForScreen("VXAfterSessionViewController")) << app->screens();
+  ASSERT_NO_FATAL_FAILURE(recordASession(*app));
   ASSERT_TRUE(app->waitForStillWindow());
 
   app->click(340, 42);
@@ -107,16 +98,7 @@ TEST_F(SharePostWalkthrough, PostingFromTheShareScreenKeepsTheAfterSessionNote) 
   ASSERT_TRUE(app->clickControl("Back", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreenGone("VXSettingsSocialSharingViewController")) << app->report();
   ASSERT_TRUE(openDrawerSection(*app, "Activity")) << app->report();
-  ASSERT_TRUE(startControlRests(*app));
-  auto idle = app->grab();
-  ASSERT_TRUE(idle);
-  // Start, No to live tracking, a tap through the countdown, Slide to Pause, Finish, Save.
-  app->click(187, 641);
-  ASSERT_TRUE(waitForLiveTrackingQuestion(*app, *idle)) << app->screens();
-  auto running = passCountdown(*app);
-  ASSERT_TRUE(running) << app->screens();
-  ASSERT_TRUE(pauseFinishAndSave(*app, *running)) << app->screens();
-  ASSERT_TRUE(app->waitForScreen("VXAfterSessionViewController")) << app->screens();
+  ASSERT_NO_FATAL_FAILURE(recordASession(*app));
   ASSERT_TRUE(settledOrBusy(*app)) << app->report();
 
   ASSERT_TRUE(app->clickControl("Note", "text-view")) << app->report();

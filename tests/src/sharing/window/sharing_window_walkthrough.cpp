@@ -106,16 +106,7 @@ TEST(SharingWindowTest, AfterSessionShareOpensTheShareScreen) {
   AppWindow app(home, {"--server", server.url(""), "--gpx-speed", "5"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-  ASSERT_TRUE(startControlRests(app));
-  auto idle = app.grab();
-  ASSERT_TRUE(idle);
-  // Start, No to live tracking, a tap through the countdown, Slide to Pause, Finish, Save.
-  app.click(187, 641);
-  ASSERT_TRUE(waitForLiveTrackingQuestion(app, *idle)) << app.screens();
-  auto running = passCountdown(app);
-  ASSERT_TRUE(running) << app.screens();
-  ASSERT_TRUE(pauseFinishAndSave(app, *running)) << app.screens();
-  ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.screens();
+  ASSERT_NO_FATAL_FAILURE(recordASession(app));
   ASSERT_TRUE(app.waitForStillWindow());
 
   // Done offers the share at once (the default): the share screen comes up in its place;
