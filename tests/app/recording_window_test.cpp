@@ -24,10 +24,9 @@ namespace kv::test {
 namespace {
 
 // The window's replay runs 40 times as fast as the track. A fix the app handles late on a loaded
-// machine (up to 0.1 s of real time, while the X server and other test programs share two cores)
-// is late by 40 times as much in the session's time.
+// machine (up to 0.15 s of real time, while the X server and other test programs share two
+// cores) is late by 40 times as much in the session's time.
 constexpr int kReplaySpeed = 40;
-// How late a busy machine's loop may notice a fix (and the track's end), in app time.
 constexpr double kLateFixMs = 150.0 * kReplaySpeed;
 
 // The live map's area on the Activity page (window points).
