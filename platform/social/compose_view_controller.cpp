@@ -60,7 +60,8 @@ class ComposeViewController::Sheet : public ui::ViewController {
     root->setBackgroundColor(ui::Color::white(0.96));
     from_ = std::make_shared<ui::Label>(ui::Rect(15, 72, 345, 24));
     from_->setFont(graphics::Font::systemFontOfSize(13));
-    from_->setTextColor(ui::Color::grayColor());
+    // Secondary text that reads on the sheet (the mid grey gives 3.7:1).
+    from_->setTextColor(ui::Color::white(0.4));
     root->addSubview(from_);
     text_ = std::make_shared<ui::TextView>(ui::Rect(10, 100, 355, 200));
     text_->setFont(graphics::Font::systemFontOfSize(17));

@@ -223,7 +223,8 @@ Color View::tintColor() const {
     return *tintColor_;
   if (superview_)
     return superview_->tintColor();
-  return Color::rgba(0, 122 / 255.0, 1);
+  // The system blue a shade darker: titles in it read at 4.5:1 on the light bars and sheets.
+  return Color::rgba(0, 100 / 255.0, 215 / 255.0);
 }
 
 void View::setTintColor(std::optional<Color> c) {

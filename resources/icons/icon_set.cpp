@@ -30,6 +30,10 @@ constexpr double kPi = std::numbers::pi;
 // The house colours of the coloured icons.
 const Color kInk = Color::blackColor();
 const Color kBlue = Color::fromRgbHex(0x1e88e5);
+// Deep shades for grounds that carry a white letter or number (4.5:1 and more).
+const Color kBlueDeep = Color::fromRgbHex(0x0061b4);
+const Color kRedDeep = Color::fromRgbHex(0xc62828);
+const Color kGreyDeep = Color::fromRgbHex(0x616161);
 const Color kGreen = Color::fromRgbHex(0x43a047);
 const Color kRed = Color::fromRgbHex(0xe53935);
 const Color kYellow = Color::fromRgbHex(0xfdd835);
@@ -830,9 +834,10 @@ std::vector<std::pair<std::string, Draw>> drawings() {
        [](Pen& p) {
          p.line({{4, 12.5}, {9.5, 18}, {20, 6}});
        }},
+      // A disc: the route list writes a letter on it.
       {"ic_circle",
        [](Pen& p) {
-         p.circle({12, 12}, 8);
+         p.dot({12, 12}, 10);
        }},
       {"ic_close_x",
        [](Pen& p) {
@@ -1382,12 +1387,12 @@ std::vector<std::pair<std::string, Draw>> drawings() {
          p.line({{2, 12.5}, {12, 17.5}, {22, 12.5}});
          p.line({{2, 17}, {12, 22}, {22, 17}});
        }},
-      {"ic_map_pin_active_multi", [](Pen& p) { pin(p, kRed); }},
-      {"ic_map_pin_inactive_multi", [](Pen& p) { pin(p, kGrey); }},
+      {"ic_map_pin_active_multi", [](Pen& p) { pin(p, kRedDeep); }},
+      {"ic_map_pin_inactive_multi", [](Pen& p) { pin(p, kGreyDeep); }},
       {"ic_map_start_point_multi", [](Pen& p) { ring(p, kGreen, kWhite); }},
       {"ic_map_end_point_multi", [](Pen& p) { ring(p, kRed, kWhite); }},
       // A blue disc with a white edge: the marker's number is drawn on it in white.
-      {"ic_map_distance_marker_multi", [](Pen& p) { ring(p, kBlue, kWhite); }},
+      {"ic_map_distance_marker_multi", [](Pen& p) { ring(p, kBlueDeep, kWhite); }},
       {"ic_map_colored_trace_multi",
        [](Pen& p) {
          p.width(3);

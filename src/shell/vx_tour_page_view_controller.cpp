@@ -9,6 +9,7 @@
 #include "src/shell/vx_shell_page_support.h"
 #include "src/shell/vx_tour_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::graphics::Color;
@@ -287,7 +288,9 @@ void VXMainTourPageViewController::viewDidLoad() {
     b->setContentEdgeInsets({0, 8, 0, 8});
     b->layer()->setCornerRadius(4);
     auto sheet = VXStyleSheet::globalStyleSheet();
-    b->setBackgroundColor(sheet ? sheet->colorBlueLight() : std::nullopt);
+    // The light blue darkened until the white title reads on it.
+    if (auto blue = sheet ? sheet->colorBlueLight() : std::nullopt)
+      b->setBackgroundColor(VXStyleReadableShade(*blue, Color::whiteColor()));
     b->setTitleColor(Color::whiteColor(), platform::ui::kControlStateNormal);
     b->setTitleColor(Color::whiteColor(), platform::ui::kControlStateHighlighted);
     b->layer()->setBorderColor(Color::clearColor());
@@ -296,6 +299,14 @@ void VXMainTourPageViewController::viewDidLoad() {
     hasButtonInteraction_ = true;
     if (swipe)
       swipe->setHidden(true);
+    // The page's text runs over the evening glow: a faint shade keeps it readable.
+    auto root = view();
+    auto shade = std::make_shared<View>(root->bounds());
+    shade->setBackgroundColor(Color::white(0, 0.15));
+    shade->setUserInteractionEnabled(false);
+    shade->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                               platform::ui::kAutoresizingFlexibleHeight);
+    root->insertSubviewAtIndex(shade, 0);
     if (b) {
       b->setHidden(false);
       b->addTarget(

@@ -14,11 +14,8 @@ namespace kv::test {
 
 inline platform::graphics::Bitmap belowStatusBar(const platform::graphics::Bitmap& screen,
                                                  int statusBarPixels = 40) {
-  platform::graphics::Bitmap out(screen.width(), screen.height() - statusBarPixels);
-  for (int y = 0; y < out.height(); ++y)
-    for (int x = 0; x < out.width(); ++x)
-      out.setPixel(x, y, screen.pixel(x, y + statusBarPixels));
-  return out;
+  return croppedPicture(screen, 0, statusBarPixels, screen.width(),
+                        screen.height() - statusBarPixels);
 }
 
 // Each channel within 3 levels: glyph edges differ a little between font builds.

@@ -35,17 +35,48 @@ inline const platform::ui::View*& pictureSubject() {
   return subject;
 }
 
-// The findings on a picture of the screen: the topmost window the picture's size fits,
-// from the key window up (a dialog's window dims the screen under it).
+// The last part cut out of a picture of the screen (croppedPicture), with its size.
+struct LastCrop {
+  PictureCrop crop;
+  int width = 0, height = 0;
+};
+inline std::optional<LastCrop>& lastPictureCrop() {
+  static std::optional<LastCrop> last;
+  return last;
+}
+
+// A part of a picture of the screen (pixels); its text is checked as the screen shows it.
+inline platform::graphics::Bitmap croppedPicture(const platform::graphics::Bitmap& from,
+                                                 int x,
+                                                 int y,
+                                                 int width,
+                                                 int height) {
+  platform::graphics::Bitmap out(width, height);
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col)
+      out.setPixel(col, row, from.pixel(x + col, y + row));
+  lastPictureCrop() = LastCrop{PictureCrop{x, y, from.width(), from.height()}, width, height};
+  return out;
+}
+
+// The findings on a picture of the screen (or a part of one): the topmost window the
+// picture's size fits, from the key window up (a dialog's window dims the screen under it).
 inline std::vector<TextFinding> screenTextFindings(const platform::graphics::Bitmap& picture) {
   if (const auto* subject = pictureSubject())
     return textFindings(*subject, picture);
+  std::optional<PictureCrop> crop;
+  if (auto& last = lastPictureCrop();
+      last && last->width == picture.width() && last->height == picture.height())
+    crop = last->crop;
+  lastPictureCrop().reset();
+  const double fullWidth = crop ? crop->fullWidth : picture.width();
+  const double fullHeight = crop ? crop->fullHeight : picture.height();
   // Shown windows come lowest level first.
   std::vector<platform::ui::Window*> fitting;
   for (auto* w : platform::ui::Window::windows()) {
     const auto b = w->bounds();
     if (b.width() > 0 && w->frame().minX() == 0 && w->frame().minY() == 0 &&
-        std::abs(b.height() * picture.width() / b.width() - picture.height()) <= 1.5)
+        std::abs(b.height() * fullWidth / b.width() - fullHeight) <= 1.5)
       fitting.push_back(w);
   }
   auto* key = platform::ui::Window::keyWindow();
@@ -54,7 +85,7 @@ inline std::vector<TextFinding> screenTextFindings(const platform::graphics::Bit
   for (auto* w : fitting)
     if (!keyFits || w == key || w->windowLevel() > key->windowLevel())
       top = w;
-  return top ? textFindings(*top, picture) : std::vector<TextFinding>{};
+  return top ? textFindings(*top, picture, crop) : std::vector<TextFinding>{};
 }
 
 inline std::string knownFindingsPath() {

@@ -19,6 +19,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/picker_view.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_bar_title.h"
@@ -83,13 +84,19 @@ inline bool disabledControlAround(const View& v) {
   return false;
 }
 
+// The opacity on screen: a running fade or pulse is measured as the picture shows it.
+inline double presentedAlpha(const View& v) {
+  return v.layer() ? v.layer()->presented<double>("opacity", v.alpha()) : v.alpha();
+}
+
 // The opacity down to the root, or nullopt when the view or one above it is hidden.
 inline std::optional<double> shownAlpha(const View& v, const View* root) {
   double alpha = 1;
   for (const View* p = &v; p; p = p->superview()) {
-    if (p->isHidden() || p->alpha() < 0.05)
+    const double a = presentedAlpha(*p);
+    if (p->isHidden() || a < 0.05)
       return std::nullopt;
-    alpha *= p->alpha();
+    alpha *= a;
     if (p == root)
       break;
   }
@@ -160,8 +167,16 @@ inline std::optional<TextItem> labelItem(const platform::ui::Label& label, const
     natural = Rect(0, 0, size.width, std::min(size.height, font.lineHeight()));
     item.cut = size.width > b.width() + 1;
   } else {
-    // Lines that do not fit the height (or the line count) are left out.
-    const Rect all = label.textRectForBounds(Rect(0, 0, b.width(), 1e6), 0);
+    // Lines that do not fit the height (or the line count) are left out. A label that
+    // shrinks its text wraps it in the shrunk font.
+    Rect all = label.textRectForBounds(Rect(0, 0, b.width(), 1e6), 0);
+    if (label.adjustsFontSizeToFitWidth() && !label.attributedText()) {
+      platform::graphics::TextAttributes attrs;
+      attrs.font = font;
+      all = platform::graphics::boundingRectWithSize(
+          text, platform::graphics::Size{b.width(), 1e6},
+          platform::graphics::kStringDrawingUsesLineFragmentOrigin, attrs);
+    }
     natural = Rect(0, 0, all.width(), all.height());
     item.cut =
         all.height() > b.height() + 2 ||
@@ -256,12 +271,19 @@ inline void collect(const View& v,
                     const View* root,
                     std::vector<TextItem>& out,
                     std::vector<std::pair<size_t, Cover>>& covers) {
-  if (v.isHidden() || v.alpha() < 0.05)
+  if (v.isHidden() || text_check::presentedAlpha(v) < 0.05)
     return;
-  if (&v != root)
-    if (auto bg = v.backgroundColor())
+  if (&v != root) {
+    // Views that paint over what lies under them without a background colour: a blur
+    // (the picture under it, blurred), a pop tip and a hint bubble (their bubbles).
+    const std::string name = v.className();
+    if ((name == "VXDynamicBlurView" || name == "VXPopTipView" || name == "VXHintBubble") &&
+        shownAlpha(v, root))
+      covers.push_back({out.size(), Cover{&v, v.convertRectToView(v.bounds(), root)}});
+    else if (auto bg = v.backgroundColor())
       if (auto alpha = shownAlpha(v, root); alpha && bg->rgbaComponents().a * *alpha >= 0.2)
         covers.push_back({out.size(), Cover{&v, v.convertRectToView(v.bounds(), root)}});
+  }
   if (auto* label = dynamic_cast<const platform::ui::Label*>(&v); label && !dimmedPickerRow(v)) {
     if (auto item = labelItem(*label, root)) {
       const Rect r = item->drawn;
@@ -303,31 +325,46 @@ struct Rgb {
   double r = 1, g = 1, b = 1;
 };
 
-// The colour the picture shows under a text: each channel's median over its
-// glyph box (the glyphs cover far less than half of it). Pixels are
-// premultiplied; see-through ones are taken over white.
+// The colour the picture shows under a text: each channel's median over its glyph
+// box, leaving out the pixels in the text's own colour (the glyphs; a small bold
+// letter covers much of its box). Pixels are premultiplied; see-through ones are
+// taken over white. A box in nothing but the text's colour is measured whole.
 inline std::optional<Rgb> groundUnder(const platform::graphics::Bitmap& picture,
                                       const Rect& r,
-                                      double scale) {
+                                      double scale,
+                                      const Rgb& text) {
   const int x0 = std::max(0, static_cast<int>(std::floor(r.minX() * scale)));
   const int y0 = std::max(0, static_cast<int>(std::floor(r.minY() * scale)));
   const int x1 = std::min(picture.width(), static_cast<int>(std::ceil(r.maxX() * scale)));
   const int y1 = std::min(picture.height(), static_cast<int>(std::ceil(r.maxY() * scale)));
   if (x1 - x0 < 2 || y1 - y0 < 2)
     return std::nullopt;
-  std::vector<int> rs, gs, bs;
+  std::vector<int> rs, gs, bs, allR, allG, allB;
+  const int tr = static_cast<int>(std::lround(text.r * 255)),
+            tg = static_cast<int>(std::lround(text.g * 255)),
+            tb = static_cast<int>(std::lround(text.b * 255));
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       const auto p = picture.pixel(x, y);
       const int under = 255 - static_cast<int>(platform::graphics::alphaOf(p));
-      rs.push_back(static_cast<int>(platform::graphics::redOf(p)) + under);
-      gs.push_back(static_cast<int>(platform::graphics::greenOf(p)) + under);
-      bs.push_back(static_cast<int>(platform::graphics::blueOf(p)) + under);
+      const int pr = static_cast<int>(platform::graphics::redOf(p)) + under;
+      const int pg = static_cast<int>(platform::graphics::greenOf(p)) + under;
+      const int pb = static_cast<int>(platform::graphics::blueOf(p)) + under;
+      allR.push_back(pr);
+      allG.push_back(pg);
+      allB.push_back(pb);
+      if (std::max({std::abs(pr - tr), std::abs(pg - tg), std::abs(pb - tb)}) > 24) {
+        rs.push_back(pr);
+        gs.push_back(pg);
+        bs.push_back(pb);
+      }
     }
   auto median = [](std::vector<int>& v) {
     std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
     return std::min(255, v[v.size() / 2]) / 255.0;
   };
+  if (rs.size() * 10 < allR.size())
+    return Rgb{median(allR), median(allG), median(allB)};
   return Rgb{median(rs), median(gs), median(bs)};
 }
 
@@ -339,28 +376,45 @@ inline std::string format(double v) {
 
 }  // namespace text_check
 
-// The findings on `picture`, a picture of `root` (its bounds fill the picture).
+// Where a picture lies in the whole picture of its root (pixels): a part cut out of it.
+struct PictureCrop {
+  int x = 0, y = 0;
+  int fullWidth = 0, fullHeight = 0;
+};
+
+// The findings on `picture`, a picture of `root` (its bounds fill the picture), or the part
+// `crop` tells of one: only the texts that show in that part count.
 inline std::vector<TextFinding> textFindings(const platform::ui::View& root,
-                                             const platform::graphics::Bitmap& picture) {
+                                             const platform::graphics::Bitmap& picture,
+                                             std::optional<PictureCrop> crop = std::nullopt) {
   using namespace text_check;
   std::vector<TextFinding> findings;
   if (root.bounds().width() <= 0 || picture.empty())
     return findings;
-  const double scale = picture.width() / root.bounds().width();
+  const double scale = (crop ? crop->fullWidth : picture.width()) / root.bounds().width();
+  // The part in the root's coordinates.
+  const Rect shown =
+      crop ? Rect(root.bounds().minX() + crop->x / scale, root.bounds().minY() + crop->y / scale,
+                  picture.width() / scale, picture.height() / scale)
+           : root.bounds();
   std::vector<TextItem> items;
   std::vector<std::pair<size_t, Cover>> covers;
   collect(root, &root, items, covers);
   markCovered(items, covers);
-  std::erase_if(items, [](const TextItem& item) {
-    return item.covered || item.color.rgbaComponents().a * item.alpha < 0.05;
+  std::erase_if(items, [&](const TextItem& item) {
+    const Rect inside = item.drawn.intersection(shown);
+    return item.covered || item.color.rgbaComponents().a * item.alpha < 0.05 ||
+           inside.width() * inside.height() < 0.5 * item.drawn.width() * item.drawn.height();
   });
   for (const auto& item : items) {
     if (item.cut)
       findings.push_back({"cut", item.text, "needs more room than its frame gives"});
-    if (auto ground = groundUnder(
-            picture, item.drawn.offsetBy(-root.bounds().minX(), -root.bounds().minY()), scale)) {
-      const auto c = item.color.rgbaComponents();
-      const double a = c.a * item.alpha;
+    const auto c = item.color.rgbaComponents();
+    const double a = c.a * item.alpha;
+    // The text's colour as drawn over white, to tell its glyphs from the ground.
+    const Rgb drawnOverWhite{c.r * a + 1 - a, c.g * a + 1 - a, c.b * a + 1 - a};
+    if (auto ground = groundUnder(picture, item.drawn.offsetBy(-shown.minX(), -shown.minY()), scale,
+                                  drawnOverWhite)) {
       const double r = c.r * a + ground->r * (1 - a), g = c.g * a + ground->g * (1 - a),
                    b = c.b * a + ground->b * (1 - a);
       const double ratio =

@@ -201,11 +201,11 @@ void Button::refresh() {
   imageView_->setAlpha(alpha);
   // Only a change of what the size and the drawing depend on asks for layout or drawing.
   Look look{currentTitle(), attributedTitleForState(s), image, currentBackgroundImage(),
-            contentInsets_, backgroundAlpha()};
+            contentInsets_, backgroundDarkened()};
   if (shown_ && *shown_ == look)
     return;
   bool redraw = !shown_ || shown_->background != look.background ||
-                shown_->backgroundAlpha != look.backgroundAlpha;
+                shown_->backgroundDarkened != look.backgroundDarkened;
   shown_ = std::move(look);
   invalidateIntrinsicContentSize();
   setNeedsLayout();
@@ -213,12 +213,11 @@ void Button::refresh() {
     setNeedsDisplay();
 }
 
-double Button::backgroundAlpha() const {
+bool Button::backgroundDarkened() const {
   auto bg = currentBackgroundImage();
-  if (bg && bg == backgroundImageForState(kControlStateNormal) &&
-      (state() & kControlStateHighlighted) && adjustsHighlighted_ && state() != kControlStateNormal)
-    return 0.6;
-  return 1;
+  return bg && bg == backgroundImageForState(kControlStateNormal) &&
+         (state() & kControlStateHighlighted) && adjustsHighlighted_ &&
+         state() != kControlStateNormal;
 }
 
 Size Button::titleSize() const {
@@ -324,7 +323,15 @@ void Button::drawRect(const Rect&) {
   auto bg = currentBackgroundImage();
   if (!ctx || !bg)
     return;
-  bg->drawInRect(*ctx, bounds(), graphics::BlendMode::Normal, backgroundAlpha());
+  bg->drawInRect(*ctx, bounds(), graphics::BlendMode::Normal, 1);
+  if (!backgroundDarkened())
+    return;
+  // Darker, not fainter: a light title keeps reading on a pressed button.
+  ctx->saveGState();
+  ctx->setBlendMode(graphics::BlendMode::SourceAtop);
+  ctx->setFillColor(Color::white(0, 0.3));
+  ctx->fillRect(bounds());
+  ctx->restoreGState();
 }
 
 }  // namespace platform::ui

@@ -92,7 +92,7 @@ class Button : public Control {
     std::shared_ptr<const Image> image;
     std::shared_ptr<const Image> background;
     EdgeInsets contentInsets;
-    double backgroundAlpha = 1;
+    bool backgroundDarkened = false;
     bool operator==(const Look&) const = default;
   };
   // The first state in the fallback order for which `pick` has a value.
@@ -103,7 +103,8 @@ class Button : public Control {
   bool storeStateValue(unsigned state, T StateValues::*field, T value);
   void setUp();
   void refresh();
-  double backgroundAlpha() const;
+  // Pressed without a background of its own for the state: the normal one drawn darker.
+  bool backgroundDarkened() const;
   Size titleSize() const;
   Size imageSize() const;
 

@@ -12,8 +12,9 @@ namespace {
 constexpr double kAccessoryWidth = 33;
 constexpr double kDeleteButtonWidth = 82;
 
+// Light enough that a tinted title on a selected row still reads at 4.5:1.
 Color selectionColor() {
-  return Color::rgba(0.85, 0.85, 0.85);
+  return Color::rgba(0.9, 0.9, 0.9);
 }
 
 Color defaultSeparatorColor() {

@@ -17,6 +17,7 @@
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/maps/vx_map_view_settings.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
@@ -204,10 +205,20 @@ void VXMapViewController::colorizeOptionsForColoredTraces(bool dark) {
     blur->setBlurEffectStyle(style);
 
   auto sheet = VXStyleSheet::globalStyleSheet();
+  // On the dark blur the chosen option takes a lighter shade of the tint, and the legend's
+  // grey texts turn light.
+  const gfx::Color darkGround = gfx::Color::white(0.3);
+  const gfx::Color tint = sheet->tintColor().value_or(blue());
   for (const auto& button : optionButtonsForView(*mapDetailOptionsContainerView_)) {
     button->setTitleColor(dark ? white() : black(), ui::kControlStateNormal);
-    button->setTitleColor(sheet->tintColor().value_or(blue()), ui::kControlStateSelected);
+    button->setTitleColor(dark ? VXStyleReadableShade(tint, darkGround) : tint,
+                          ui::kControlStateSelected);
   }
+  const gfx::Color legend = dark ? gfx::Color::white(1, 0.85)
+                                 : sheet->fontColorGrey().value_or(gfx::Color::darkGrayColor());
+  for (const auto& label : {rangeIndicator_->leftLabel(), rangeIndicator_->rightLabel(),
+                            rangeIndicator_->coloredTraceTypeLabel()})
+    label->setTextColor(legend);
   for (const auto& sub : mapDetailOptionsContainerView_->subviews()) {
     auto hairline = std::dynamic_pointer_cast<VXHairlineView>(sub);
     if (!hairline)

@@ -17,6 +17,7 @@
 #include "src/routes/vx_route_notifications.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/readymade/vx_star_rating_view.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
@@ -198,8 +199,7 @@ void VXRouteInformationView::awakeFromNib() {
     setStyleSheetFont(*description, sheet->fontSubline());
   if (auto button = routeInfoButton.lock()) {
     sheet->styleBigButton(*button, true);
-    if (auto green = sheet->colorGreenLight())
-      button->setBackgroundColor(*green);
+    button->setBackgroundColor(VXStyleColorGreenDark());
   }
   if (isRetina3dot5InchIPhoneSize()) {
     vxSetConstant(verticalConstraintBetweenLabelAndButton, 7);

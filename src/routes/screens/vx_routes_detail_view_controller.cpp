@@ -22,6 +22,7 @@
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/parallax/vx_parallax_effect.h"
 #include "src/uikit/readymade/vx_tag_list_view.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
@@ -308,7 +309,7 @@ void VXRoutesDetailViewController::styleUI() {
   setStyleSheetFont(*descriptionLabel, sheet->cardContentFont());
   setStyleSheetFont(*showMoreDescriptionButton, buttonFont);
   showMoreDescriptionButton->setTitleColor(tint, platform::ui::kControlStateNormal);
-  useRouteButton->setBackgroundColor(sheet->colorGreenLight());
+  useRouteButton->setBackgroundColor(VXStyleColorGreenDark());
   setStyleSheetFont(
       *useRouteButton,
       sheet->fontWithSize(6, 2, vxRoutesColorOr(sheet->colorWhite(), Color::whiteColor())));

@@ -3,6 +3,7 @@
 #include "src/framework/helpers/tools.h"
 #include "src/framework/units/vx_text_format.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
 #include "src/uikit/views/vx_layout_helpers.h"
@@ -23,8 +24,7 @@ void styleCard(Label& headline, Label& detail, Button& button, int detailSizeSte
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto white = sheet->fontColorWhite().value_or(Color::whiteColor());
   sheet->styleBigButton(button, true);
-  if (auto green = sheet->colorGreenLight())
-    button.setBackgroundColor(*green);
+  button.setBackgroundColor(VXStyleColorGreenDark());
   setStyleSheetFont(headline, sheet->fontWithCustomSize(24, 2, white));
   setStyleSheetFont(detail, sheet->fontWithSize(detailSizeStep, 2, white));
 }

@@ -9,6 +9,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_text_format.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
@@ -103,8 +104,7 @@ void VXCrossPromoTableViewCell::awakeFromNib() {
       kControlStateNormal);
   setStyleSheetFont(*downloadButton, sheet->crossPromoDownloadTitleFont());
   sheet->styleSmallButton(*downloadButton, true);
-  if (auto green = sheet->colorGreenLight())
-    downloadButton->setBackgroundColor(*green);
+  downloadButton->setBackgroundColor(VXStyleColorGreenDark());
   if (auto label = downloadButton->titleLabel())
     label->setAdjustsFontSizeToFitWidth(true);
   downloadButton->setUserInteractionEnabled(false);

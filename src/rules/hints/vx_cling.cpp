@@ -8,6 +8,7 @@
 #include "platform/ui/window.h"
 #include "src/framework/helpers/helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
@@ -266,6 +267,9 @@ void VXCling::setupLightLayout() {
   Rect label(padding, padding, blur.width() - 2 * padding, blur.height() - 2 * padding);
   headlineLabel_ = std::make_shared<Label>(label);
   setStyleSheetFont(*headlineLabel_, sheet->clingHeadlineFont());
+  // The light blue reads on the dark cling; the light strip takes a darker shade of it.
+  headlineLabel_->setTextColor(
+      VXStyleReadableShade(headlineLabel_->textColor(), Color::whiteColor()));
   headlineLabel_->setNumberOfLines(0);
   headlineLabel_->setPreferredMaxLayoutWidth(label.width());
   headlineLabel_->setTextAlignment(TextAlignment::Center);

@@ -41,6 +41,7 @@ class VXHintBubbleDelegate {
 // control; a tap on either dismisses both.
 class VXHintBubble : public platform::ui::View {
  public:
+  std::string className() const override { return "VXHintBubble"; }
   static std::shared_ptr<VXHintBubble> initWithRectInWindow(const platform::ui::Rect& rect,
                                                             std::string titleText,
                                                             std::string normalText,

@@ -15,6 +15,7 @@
 #include "src/session/vx_session_constants.h"
 #include "src/session/vx_session_module.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 
 using platform::graphics::Color;
@@ -137,8 +138,7 @@ void VXLivePaceTableCell::markAsActiveForBeneathAverage(bool beneath) {
   markAsActive();
   auto sheet = activitySheet();
   durationPercentView.lock()->setBackgroundColor(
-      beneath ? activityColor(sheet->colorGreenLight(), Color::greenColor())
-              : activityColor(sheet->colorRed(), Color::redColor()));
+      beneath ? VXStyleColorGreenDark() : activityColor(sheet->colorRed(), Color::redColor()));
 }
 
 void VXLivePaceTableCell::unmarkCell() {

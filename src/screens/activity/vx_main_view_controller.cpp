@@ -36,6 +36,7 @@
 #include "src/tracker/bluetooth/vx_device.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/user/vx_user_module.h"
@@ -310,6 +311,11 @@ void VXMainViewController::updateGPSStatusLabelWithGPSAccuracy(std::uint64_t acc
     color = activityColor(sheet->colorGreen());
   else if (accuracy == 163)
     color = activityColor(sheet->colorOrange());
+  // The signal's colour as text on the values' ground: the green and orange take a darker
+  // shade.
+  auto app = activityAppSheet();
+  color = VXStyleReadableShade(
+      color, app ? app->mainTopAreaBgColor().value_or(Color::whiteColor()) : Color::whiteColor());
   if (gpsStatusLabel->textColor() != color)
     gpsStatusLabel->setTextColor(color);
 }

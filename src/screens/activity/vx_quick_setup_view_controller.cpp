@@ -98,7 +98,11 @@ Color VXQuickSetupCell::stateColor() const {
 void VXQuickSetupCell::updateUI() {
   const Color color = stateColor();
   imageView.lock()->setImage(image_ ? colorWith(*image_, color) : nullptr);
-  titleLabel.lock()->setTextColor(color);
+  // A setting the session cannot use is an inactive title: the label dims the grey itself.
+  auto title = titleLabel.lock();
+  title->setEnabled(enabled_);
+  title->setTextColor(enabled_ ? color
+                               : activityColor(activitySheet()->colorGrey(), Color::grayColor()));
 }
 
 // The tab.

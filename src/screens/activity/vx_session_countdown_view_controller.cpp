@@ -81,7 +81,8 @@ void VXSessionCountdownViewController::viewDidLoad() {
   setStyleSheetFont(*countdownLabel,
                     sheet->fontWithCustomSize(125.0, 0, activityColor(sheet->tintColor())));
   setStyleSheetFont(*tapHintLabel, sheet->fontSubline());
-  blurView->setBlurTintColor(platform::graphics::Color::clearColor());
+  // A frosted light panel: the hint and the number read on it whatever map lies under it.
+  blurView->setBlurTintColor(platform::graphics::Color::white(1, 0.7));
   tapHintLabel->setText(activityLocalized("Tap to start immediately"));
   std::weak_ptr<VXSessionCountdownViewController> weak =
       sharedAs<VXSessionCountdownViewController>();

@@ -57,7 +57,8 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr float kSetupPlaceholderAlpha = 0.6f;
+// Lighter than a chosen title, still readable (4.5:1 on the table).
+constexpr float kSetupPlaceholderAlpha = 0.75f;
 constexpr double kSetupIconSide = 36;
 constexpr double kSetupToggleSide = 50;
 constexpr double kSetupToggleRowHeight = 70;

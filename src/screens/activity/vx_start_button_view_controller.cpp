@@ -26,6 +26,7 @@
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_session_pause.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/user/vx_user_module.h"
 #include "src/workouts/vx_workout_constants.h"
@@ -184,11 +185,11 @@ void VXStartButtonViewController::setupViews() {
 void VXStartButtonViewController::styleUI() {
   auto sheet = activitySheet();
   auto app = activityAppSheet();
-  const Color greenLight = activityColor(sheet->colorGreenLight());
+  const Color green = VXStyleColorGreenDark();
   const Color red = activityColor(sheet->colorRed());
-  sessionInactiveColor = greenLight.withAlphaComponent(0.9);
+  sessionInactiveColor = green.withAlphaComponent(0.9);
   sessionRunningColor = Color::clearColor();
-  sessionPausedResumeColor = greenLight.withAlphaComponent(0.9);
+  sessionPausedResumeColor = green.withAlphaComponent(0.9);
   sessionPausedEndColor = red.withAlphaComponent(0.9);
   sessionCountdownColor = activityColor(sheet->tintColor());
   buttonDisabledColor = activityColor(sheet->colorGreyLight());

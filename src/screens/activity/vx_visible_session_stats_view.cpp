@@ -13,6 +13,7 @@
 #include "src/screens/activity/vx_activity_style.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/session/zones/vx_user_heart_rate.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "src/user/vx_user_module.h"
@@ -125,7 +126,9 @@ void VXVisibleSessionStatsView::styleUI() {
   defaultBackgroundColor =
       activityColor(app ? app->mainTopAreaBgColor() : std::nullopt, Color::whiteColor());
   disabledValueTextColor = activityColor(sheet->fontColorGrey());
-  disabledDescTextColor = activityColor(sheet->fontColorGreyLight());
+  // Dimmed while another value is being chosen, as far as the titles still read.
+  disabledDescTextColor =
+      VXStyleDimmedTextColor(activityColor(sheet->fontColorGrey()), defaultBackgroundColor);
   enabledValueTextColor = activityColor(sheet->fontColorGreyDark());
   enabledDescTextColor = activityColor(sheet->fontColorGrey());
   for (View* v : {static_cast<View*>(this), mainValueView.get(), subValueLeftView.get(),

@@ -5,6 +5,7 @@
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 #include "src/uikit/views/vx_small_views.h"
@@ -109,6 +110,12 @@ platform::ui::NibContents buildZoneTabs(const std::shared_ptr<platform::Object>&
   return contents;
 }
 
+// A zone's colour as text on the tabs' card: the lighter zones take a darker shade.
+Color zoneRangeTextColor(const Color& zone) {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  return VXStyleReadableShade(zone, sheet->cardBgColor().value_or(Color::whiteColor()));
+}
+
 Color zoneSheetColor(std::optional<Color> color, Color fallback) {
   return color.value_or(fallback);
 }
@@ -155,9 +162,6 @@ void VXHeartRateZoneTabsViewController::initializeUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   zoneColors = VXHeartRateZoneColors();
   inactivePercentLabelColor_ = zoneSheetColor(sheet->colorGreyDark(), Color::darkGrayColor());
-  activePercentLabelColor_ = zoneSheetColor(sheet->colorWhite(), Color::whiteColor());
-  activeRangeLabelColor_ =
-      zoneSheetColor(sheet->colorBlack(), Color::blackColor()).withAlphaComponent(0.4);
   updateZonePercentageLabels();
   auto info = session_ ? session_->heartRateInfo() : nullptr;
   const auto labels = info ? VXZoneRangeLabels(info->heartRateZoneBegin(), info->heartRateZone12(),
@@ -198,7 +202,7 @@ void VXHeartRateZoneTabsViewController::styleUI() {
       setStyleSheetFont(*zonePercentageLabels[i], kestravon->sessionDetailListValueFont());
     if (auto subline = sheet->fontSubline())
       zoneRangeLabels[i]->setFont(subline->font());
-    zoneRangeLabels[i]->setTextColor(zoneColors[i]);
+    zoneRangeLabels[i]->setTextColor(zoneRangeTextColor(zoneColors[i]));
   }
   for (const auto& line : zoneSeparatorViews)
     line->setBackgroundColor(separator);
@@ -219,7 +223,7 @@ void VXHeartRateZoneTabsViewController::resetTabsAnimated(bool animated) {
       height.setConstant(0);
     }
     zonePercentageLabels[i]->setTextColor(inactivePercentLabelColor_);
-    zoneRangeLabels[i]->setTextColor(zoneColors[i]);
+    zoneRangeLabels[i]->setTextColor(zoneRangeTextColor(zoneColors[i]));
   }
 }
 
@@ -234,8 +238,10 @@ void VXHeartRateZoneTabsViewController::highlightHRZoneAtIndex(int index) {
     height->setConstant(full);
     tabs->layoutIfNeeded();
   });
-  zonePercentageLabels[static_cast<size_t>(index)]->setTextColor(activePercentLabelColor_);
-  zoneRangeLabels[static_cast<size_t>(index)]->setTextColor(activeRangeLabelColor_);
+  // On the zone's colour: white where it reads, else dark (the lighter zones).
+  const Color onZone = VXStyleTextColorOn(zoneColors[static_cast<size_t>(index)]);
+  zonePercentageLabels[static_cast<size_t>(index)]->setTextColor(onZone);
+  zoneRangeLabels[static_cast<size_t>(index)]->setTextColor(onZone);
 }
 
 void VXHeartRateZoneTabsViewController::selectHRZoneAtIndex(int index) {

@@ -71,8 +71,6 @@ class VXHeartRateZoneTabsViewController : public platform::ui::ViewController {
   int activeZoneTabIndex_ = -1;
   int initialTabHeight_ = 0;
   platform::graphics::Color inactivePercentLabelColor_;
-  platform::graphics::Color activePercentLabelColor_;
-  platform::graphics::Color activeRangeLabelColor_;
 };
 
 // The zone colours in zone order, from the style sheet.

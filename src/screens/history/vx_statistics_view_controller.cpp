@@ -20,6 +20,7 @@
 #include "src/uikit/slidingtab/vx_sliding_tab.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 
@@ -41,7 +42,9 @@ Color comparisonColor(std::int64_t comparison) {
     return Color::darkGrayColor();
   switch (comparison) {
     case 1:
-      return statisticsColor(sheet->colorGreen(), Color::greenColor());
+      // The palette's green is too light for text on the table.
+      return VXStyleReadableShade(statisticsColor(sheet->colorGreen(), Color::greenColor()),
+                                  statisticsColor(sheet->tableBgColor(), Color::whiteColor()));
     case 2:
       return statisticsColor(sheet->colorRed(), Color::redColor());
     default:

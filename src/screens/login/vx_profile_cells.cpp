@@ -9,6 +9,7 @@
 #include "platform/ui/render.h"
 #include "src/screens/login/vx_login_tools.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/user/vx_login_data_validator.h"
 
@@ -327,6 +328,9 @@ VXLoginUserGenderTableViewCell::VXLoginUserGenderTableViewCell(const std::string
   if (sheet) {
     contentView()->setBackgroundColor(sheet->cardBgColor());
     const Color grey = sheet->colorGreyLight().value_or(Color::lightGrayColor());
+    // The titles are choices to read: the grey and the gender colours as readable shades.
+    const Color card = sheet->cardBgColor().value_or(Color::whiteColor());
+    const Color greyTitle = sheet->fontColorGrey().value_or(Color::darkGrayColor());
     const struct {
       std::shared_ptr<platform::ui::Button> button;
       const char* icon;
@@ -337,10 +341,11 @@ VXLoginUserGenderTableViewCell::VXLoginUserGenderTableViewCell(const std::string
     for (const auto& look : looks) {
       setStyleSheetFont(*look.button, sheet->tableCellLabelFont());
       look.button->setImage(imageNamed(look.icon, grey), platform::ui::kControlStateNormal);
-      look.button->setTitleColor(grey, platform::ui::kControlStateNormal);
+      look.button->setTitleColor(greyTitle, platform::ui::kControlStateNormal);
       look.button->setImage(imageNamed(look.icon, look.selected),
                             platform::ui::kControlStateSelected);
-      look.button->setTitleColor(look.selected, platform::ui::kControlStateSelected);
+      look.button->setTitleColor(VXStyleReadableShade(look.selected, card),
+                                 platform::ui::kControlStateSelected);
       look.button->setImageEdgeInsets({0, -8, 0, 0});
     }
   }

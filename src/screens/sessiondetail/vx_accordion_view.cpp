@@ -223,8 +223,10 @@ void VXAccordionView::reloadItemViews() {
   auto main = std::make_shared<VXAccordionIconTitleView>(Rect(0, 0, x, h));
   main->setIcon(datasource_[0]->icon);
   main->setTitle(datasource_[0]->title);
+  // The strip is blurred over the map: the dark grey reads on any map under it.
   main->setTitleFont(VXStyleSheet::globalStyleSheet()->fontWithSize(
-      3, 2, VXStyleSheet::globalStyleSheet()->fontColorGrey().value_or(Color::grayColor())));
+      3, 2,
+      VXStyleSheet::globalStyleSheet()->fontColorGreyDark().value_or(Color::darkGrayColor())));
   main->setTag(0);
   main->setSeparatorColor(separatorColor_);
   mainItem_ = main;

@@ -3,6 +3,7 @@
 #include "platform/ui/nib_registry.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_session_detail_style.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 
@@ -65,8 +66,7 @@ void VXChallengeARunCell::awakeFromNib() {
   button->setTitle(sessionDetailLocalized("Challenge this Activity", "Challenge this Activity"),
                    platform::ui::kControlStateNormal);
   sheet->styleBigButton(*button, true);
-  if (auto green = sheet->colorGreenLight())
-    button->setBackgroundColor(*green);
+  button->setBackgroundColor(VXStyleColorGreenDark());
   setBackgroundColor(platform::graphics::Color::clearColor());
   buttonWidth = frame().width() - 2 * sheet->minimumPadding().value_or(0);
   // Touches select the row; the row's selection starts the challenge.

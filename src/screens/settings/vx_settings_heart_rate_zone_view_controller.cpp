@@ -15,6 +15,7 @@
 #include "src/session/zones/vx_user_heart_rate.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "src/user/vx_user_module.h"
@@ -27,24 +28,6 @@ using platform::ui::TableView;
 using platform::ui::View;
 
 namespace {
-
-// White where it reads on the zone's colour, else near-black: the lighter zones (yellow,
-// greens, light blue) are too light for white text.
-double relativeLuminance(const Color& c) {
-  auto channel = [](double v) {
-    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  const auto rgba = c.rgbaComponents();
-  return 0.2126 * channel(rgba.r) + 0.7152 * channel(rgba.g) + 0.0722 * channel(rgba.b);
-}
-
-Color zoneTitleColorOn(const Color& background) {
-  const double l = relativeLuminance(background);
-  const Color dark = Color::white(0.1);
-  const double onWhite = 1.05 / (l + 0.05);
-  const double onDark = (l + 0.05) / (relativeLuminance(dark) + 0.05);
-  return onWhite >= 4.5 || onWhite >= onDark ? Color::whiteColor() : dark;
-}
 
 // What a user without a stored resting rate shows.
 constexpr std::int32_t kZoneDefaultRestingRate = 75;
@@ -573,7 +556,8 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
   label->setText(heartRateZones.count(zone) ? heartRateZones[zone] : std::string());
   if (auto h2 = zoneSheet()->fontH2())
     label->setFont(h2->font());
-  label->setTextColor(zoneTitleColorOn(colorForHeartRateZone(zone)));
+  // The lighter zones (yellow, greens, light blue) take dark text.
+  label->setTextColor(VXStyleTextColorOn(colorForHeartRateZone(zone)));
   label->setNumberOfLines(1);
   cell->setBackgroundColor(colorForHeartRateZone(zone));
   if (section == 0) {

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/log.h"
@@ -24,6 +26,7 @@
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_duration_picker_view.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/workouts/vx_workout_helper.h"
@@ -455,10 +458,14 @@ void VXIntervalDetailViewController::styleUI() {
     if (auto l = weak.lock())
       setStyleSheetFont(*l, sheet->tableCellLabelFont());
   const Color white = sheet->colorWhite().value_or(Color::whiteColor());
-  for (auto& weak : {statsCell->fastIntervalsLabel, statsCell->mediumIntervalsLabel,
-                     statsCell->slowIntervalsLabel})
+  // The counts on their intensity's colour: white where it reads, else dark.
+  const std::pair<std::weak_ptr<platform::ui::Label>, std::optional<Color>> counts[] = {
+      {statsCell->fastIntervalsLabel, sheet->colorRed()},
+      {statsCell->mediumIntervalsLabel, sheet->colorOrange()},
+      {statsCell->slowIntervalsLabel, sheet->colorGreenLight()}};
+  for (const auto& [weak, ground] : counts)
     if (auto l = weak.lock())
-      setStyleSheetFont(*l, sheet->fontWithSize(3, 3, white));
+      setStyleSheetFont(*l, sheet->fontWithSize(3, 3, VXStyleTextColorOn(ground.value_or(white))));
   for (auto& weak : {warmUpCoolDownCell->warmUpValueLabel, warmUpCoolDownCell->coolDownValueLabel})
     if (auto l = weak.lock())
       setStyleSheetFont(*l, sheet->tableValueFont());
@@ -474,7 +481,7 @@ void VXIntervalDetailViewController::styleUI() {
   if (auto v = statsCell->slowIntervalsView.lock())
     v->setBackgroundColor(sheet->colorGreenLight());
   if (auto b = chooseWorkoutButton.lock()) {
-    b->setBackgroundColor(sheet->colorGreenLight());
+    b->setBackgroundColor(VXStyleColorGreenDark());
     setStyleSheetFont(*b, sheet->fontWithSize(6, 2, white));
   }
   for (auto b : {intervalsCell->leftAddButton.lock(), intervalsCell->rightAddButton.lock()})

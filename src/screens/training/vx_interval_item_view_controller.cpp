@@ -11,6 +11,7 @@
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_distance_pace_pickers.h"
 #include "src/uikit/pickers/vx_duration_picker_view.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::graphics::Color;
@@ -85,13 +86,18 @@ void VXIntervalItemViewController::loadView() {
   viewOnly->setUserInteractionEnabled(false);
   root->addSubview(viewOnly);
   viewOnlyView = viewOnly;
-  auto typeLabel = std::make_shared<Label>(Rect(kSideMargin, 0, w - 2 * kSideMargin, 24));
-  auto valueLabel = std::make_shared<Label>(Rect(kSideMargin, 0, w - 2 * kSideMargin, 40));
+  // The type over the value, kept together in the middle however tall the item gets.
+  auto valueBox = plainView(Rect(kSideMargin, (h - 64) / 2, w - 2 * kSideMargin, 64),
+                            kAutoresizingFlexibleWidth | kAutoresizingFlexibleTopMargin |
+                                kAutoresizingFlexibleBottomMargin);
+  valueBox->setUserInteractionEnabled(false);
+  viewOnly->addSubview(valueBox);
+  auto typeLabel = std::make_shared<Label>(Rect(0, 0, w - 2 * kSideMargin, 24));
+  auto valueLabel = std::make_shared<Label>(Rect(0, 24, w - 2 * kSideMargin, 40));
   for (auto& l : {typeLabel, valueLabel}) {
     l->setTextAlignment(TextAlignment::Center);
-    l->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleTopMargin |
-                           kAutoresizingFlexibleBottomMargin);
-    viewOnly->addSubview(l);
+    l->setAutoresizingMask(kAutoresizingFlexibleWidth);
+    valueBox->addSubview(l);
   }
   itemTypeLabel = typeLabel;
   itemValueLabel = valueLabel;
@@ -215,14 +221,20 @@ void VXIntervalItemViewController::viewDidLoad() {
     v->setBackgroundColor(sheet->colorOrange());
   if (auto v = intervalBackgroundFast.lock())
     v->setBackgroundColor(sheet->colorRed());
-  for (auto& weak : {intervalButtonSlow, intervalButtonMedium, intervalButtonFast})
-    if (auto b = weak.lock()) {
-      b->setTitleColor(white(0.5), platform::ui::kControlStateNormal);
-      b->setTitleColor(white(), platform::ui::kControlStateSelected);
+  const std::weak_ptr<platform::ui::Button> intensityButtons[] = {
+      intervalButtonSlow, intervalButtonMedium, intervalButtonFast};
+  for (std::int64_t i = 0; i < 3; ++i)
+    if (auto b = intensityButtons[i].lock()) {
+      // Titles on their intensity's colour under the row's 10 % shade: white where it reads,
+      // else dark; the unchosen ones dimmed only as far as they still read.
+      const auto c = colorForIntensity(i).value_or(white()).rgbaComponents();
+      const Color ground = Color::rgba(c.r * 0.9, c.g * 0.9, c.b * 0.9);
+      const Color title = VXStyleTextColorOn(ground);
+      setStyleSheetFont(*b->titleLabel(), sheet->fontWithSize(3, 3, title));
+      b->setTitleColor(VXStyleDimmedTextColor(title, ground), platform::ui::kControlStateNormal);
+      b->setTitleColor(title, platform::ui::kControlStateSelected);
       b->setTitleColor(
-          white(), platform::ui::kControlStateSelected | platform::ui::kControlStateHighlighted);
-      setStyleSheetFont(*b->titleLabel(), sheet->fontWithSize(3, 3, white()));
-      b->setTitleColor(white(0.5), platform::ui::kControlStateNormal);
+          title, platform::ui::kControlStateSelected | platform::ui::kControlStateHighlighted);
     }
   for (auto& weak : {upperWhiteLine, lowerWhiteLine})
     if (auto v = weak.lock())
@@ -238,10 +250,6 @@ void VXIntervalItemViewController::viewDidLoad() {
     setStyleSheetFont(*l, sheet->fontWithSize(3, 2, fontWhite));
   if (auto l = itemValueLabel.lock())
     setStyleSheetFont(*l, sheet->fontWithSize(8, 3, fontWhite));
-  if (auto l = itemTypeLabel.lock(); l && view())
-    l->setCenter({view()->bounds().size.width / 2, view()->bounds().size.height / 2 - 18});
-  if (auto l = itemValueLabel.lock(); l && view())
-    l->setCenter({view()->bounds().size.width / 2, view()->bounds().size.height / 2 + 10});
 
   // Actions.
   std::weak_ptr<VXIntervalItemViewController> weak = sharedAs<VXIntervalItemViewController>();

@@ -27,6 +27,7 @@
 #include "src/uikit/pickers/vx_distance_pace_pickers.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
 #include "src/uikit/pickers/vx_rate_pickers.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/workouts/vx_workout_constants.h"
 #include "src/workouts/vx_workout_helper.h"
@@ -339,8 +340,9 @@ VXIntervalZonesSettingViewController::tableViewCellForRowAtIndexPath(platform::u
   auto sheet = VXStyleSheet::globalStyleSheet();
   if (auto title = cell->titleLabel()) {
     setStyleSheetFont(*title, sheet->tableCellLabelFont());
-    if (auto white = sheet->fontColorWhite())
-      title->setTextColor(*white);
+    // White where it reads on the zone's colour, else dark (grey, yellow, green zones).
+    const auto ground = zone > 0 ? zoneColor(zone) : sheet->colorWhite();
+    title->setTextColor(VXStyleTextColorOn(ground.value_or(Color::whiteColor())));
   }
   cell->setBackgroundColor(zone > 0 ? zoneColor(zone) : sheet->colorWhite());
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);

@@ -17,6 +17,7 @@
 #include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "src/workouts/vx_training_plan_category_images.h"
@@ -80,7 +81,7 @@ DayWorkout dayWorkout(const std::shared_ptr<VXDatabaseTrainingPlanDay>& day) {
 void styleStartButton(platform::ui::Button& button) {
   auto sheet = VXStyleSheet::globalStyleSheet();
   sheet->styleBigButton(button, true);
-  button.setBackgroundColor(sheet->colorGreenLight());
+  button.setBackgroundColor(VXStyleColorGreenDark());
   button.layer()->setCornerRadius(0);
 }
 

@@ -16,6 +16,7 @@
 #include "src/screens/training/vx_training_texts.h"
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_speed_module.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/workouts/vx_workout_constants.h"
@@ -346,6 +347,7 @@ void VXWorkoutVisualizationViewController::styleUI() {
   styleLabel(*upperLabel, sheet->fontWithCustomSize(70, 5, white));
   styleLabel(*lowerLabel, sheet->fontWithSize(3, 2, white.withAlphaComponent(0.6)));
   styleLabel(*goalLabel, sheet->fontWithSize(5, 3, white));
+  fitLabelsToPageColor();
   paceLeftRedBackgroundView->setBackgroundColor(sheet->colorRed());
   paceRightRedBackgroundView->setBackgroundColor(sheet->colorRed());
   paceLeftYellowBackgroundView->setBackgroundColor(sheet->colorOrange());
@@ -375,6 +377,7 @@ void VXWorkoutVisualizationViewController::setBackgroundColor(const std::optiona
     root->setBackgroundColor(color);
     additionalBackgroundView->setAlpha(0);
     currentPageColor_ = color;
+    fitLabelsToPageColor();
     return;
   }
   const bool fadeOut = additionalBackgroundView->alpha() > 0;
@@ -388,6 +391,19 @@ void VXWorkoutVisualizationViewController::setBackgroundColor(const std::optiona
   // Taken at once, not when the fade ends: a repeat during the fade starts no second one,
   // and an interrupted fade cannot put back the colour it was leaving.
   currentPageColor_ = color;
+  fitLabelsToPageColor();
+}
+
+void VXWorkoutVisualizationViewController::fitLabelsToPageColor() {
+  if (!currentPageColor_ || !upperLabel)
+    return;
+  const Color text = VXStyleTextColorOn(*currentPageColor_);
+  upperLabel->setTextColor(text);
+  goalLabel->setTextColor(text);
+  // The subline is dimmed where it was styled so, as far as it still reads.
+  lowerLabel->setTextColor(lowerLabel->textColor().alpha() < 1
+                               ? VXStyleDimmedTextColor(text, *currentPageColor_)
+                               : text);
 }
 
 double VXWorkoutVisualizationViewController::pageWidth() const {
@@ -502,6 +518,7 @@ void VXWorkoutVisualizationViewController::updateForDistanceAndTimeBasedWorkout(
   setConstant(labelsVerticalSpaceConstraint, 0);
   styleLabel(*upperLabel, sheet->fontWithCustomSize(45, 4, white));
   styleLabel(*lowerLabel, sheet->fontWithCustomSize(30, 4, white));
+  fitLabelsToPageColor();
   setBackgroundColor(sheet->colorBlueDark(), false);
   view()->layoutIfNeeded();
   const float u = progress.userProgress;
@@ -730,6 +747,7 @@ void VXWorkoutVisualizationViewController::notifyWorkoutFinished(std::optional<b
   styleLabel(*upperLabel, sheet->fontWithCustomSize(35, 5, white));
   styleLabel(*lowerLabel, sheet->fontWithSize(3, 2, white.withAlphaComponent(0.6)));
   upperLabel->setText(headline);
+  fitLabelsToPageColor();
   lowerLabel->setText(sentence);
   view()->layoutIfNeeded();
   previousWorkoutType_ = -1;

@@ -72,6 +72,8 @@ class VXWorkoutVisualizationViewController : public platform::ui::ViewController
   void styleUI();
   void registerNotifications();
   void setBackgroundColor(const std::optional<platform::graphics::Color>& color, bool animated);
+  // The labels' colours for the page's colour: white where it reads, else dark.
+  void fitLabelsToPageColor();
   void showContainers(bool pace, bool interval, double secondHeight);
   void updateForGoalWorkout(const VXWorkoutProgress& progress, bool running);
   void updateForDistanceAndTimeBasedWorkout(const VXDatabaseWorkout& workout,

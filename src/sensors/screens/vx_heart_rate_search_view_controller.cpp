@@ -14,6 +14,7 @@
 #include "src/sensors/receiver/vx_kestravon_sensor_listener.h"
 #include "src/sensors/vx_sensor_settings.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 #include "src/uikit/views/vx_small_views.h"
@@ -414,13 +415,13 @@ void VXHeartRateSearchViewController::updateSearchButtonWithState(VXHeartRateSea
   if (state == VXHeartRateSearchStateStart) {
     searchButton->setTitle(vxHeartRateSearchLocalized("Connect Now", "Connect Now - used for Device Search"),
                            kControlStateNormal);
-    searchButton->setBackgroundColor(sheet->colorGreenLight());
+    searchButton->setBackgroundColor(VXStyleColorGreenDark());
   } else if (state == VXHeartRateSearchStateSearching) {
     searchButton->setTitle(vxHeartRateSearchLocalized("Cancel", "Cancel"), kControlStateNormal);
     searchButton->setBackgroundColor(sheet->colorRed());
   } else if (state == VXHeartRateSearchStateError) {
     searchButton->setTitle(vxHeartRateSearchLocalized("Try again", "Try again"), kControlStateNormal);
-    searchButton->setBackgroundColor(sheet->colorGreenLight());
+    searchButton->setBackgroundColor(VXStyleColorGreenDark());
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/controls/image_view.h"
 #include "src/sharing/social/vxs_post.h"
 #include "src/sharing/social/vxs_text.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 
 using platform::graphics::Rect;
 
@@ -51,8 +52,10 @@ void VXSFacebookComposeViewController::loadView() {
           self->post();
       },
       platform::ui::kControlEventTouchUpInside);
-  // The system sheet's look: blue actions, Post in bold, the title in between.
-  const auto actionColor = platform::graphics::Color::fromRgbHex(0x1877f2);
+  // The system sheet's look: blue actions, Post in bold, the title in between. The blue is
+  // taken a shade darker where it would not read on the card.
+  const auto actionColor = VXStyleReadableShade(platform::graphics::Color::fromRgbHex(0x1877f2),
+                                                platform::graphics::Color::white(0.97));
   for (const auto& button : {cancelButton, postButton})
     button->setTitleColor(actionColor, platform::ui::kControlStateNormal);
   postButton->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(17));
@@ -71,7 +74,7 @@ void VXSFacebookComposeViewController::loadView() {
     auto link = std::make_shared<platform::ui::Label>(Rect(12, y, 327, 18));
     link->setText(address);
     link->setFont(platform::graphics::Font::systemFontOfSize(13));
-    link->setTextColor(platform::graphics::Color::grayColor());
+    link->setTextColor(platform::graphics::Color::white(0.4));
     card->addSubview(link);
     y += 20;
   }

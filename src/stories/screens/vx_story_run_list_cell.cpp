@@ -16,6 +16,7 @@
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/voice/vx_voice_notifications.h"
@@ -214,10 +215,9 @@ void VXStoryRunListCell::updateUI() {
 
 void VXStoryRunListCell::updateStartButtonWithType(int type) {
   auto sheet = VXStyleSheet::globalStyleSheet();
-  auto font = sheet->fontWithSize(6, 2, cellColor(sheet->fontColorGreenLight()));
+  auto font = sheet->fontWithSize(6, 2, VXStyleColorGreenDark());
   setStyleSheetFont(*startButton, font);
-  startButton->setTitleColor(cellColor(sheet->fontColorGreenLight()),
-                             platform::ui::kControlStateNormal);
+  startButton->setTitleColor(VXStyleColorGreenDark(), platform::ui::kControlStateNormal);
   const std::string title =
       type == 0 ? upper(localized("Start"))
                 : localized("Download", "Download - title for storyrunning download button");

@@ -19,6 +19,7 @@
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/voice/vx_voice_notifications.h"
@@ -320,12 +321,15 @@ void VXStoryRunViewController::styleUI() {
         authorDescriptionLabel, soundDescriptionLabel, videoDescriptionLabel, speakerValueLabel,
         authorValueLabel, soundValueLabel, videoValueLabel, languageLabel, feedbackLabel})
     setStyleSheetFont(*label, normal);
+  // The language not chosen stays a readable choice: grey, where the chosen one is blue.
+  const Color grey = detailColor(sheet->fontColorGrey());
   for (const auto& button : {englishButton, germanButton}) {
     setStyleSheetFont(*button, sheet->fontWithSize(3, 2, tint));
-    button->setTitleColor(tint, platform::ui::kControlStateNormal);
+    button->setTitleColor(grey, platform::ui::kControlStateNormal);
+    button->setTitleColor(tint, platform::ui::kControlStateSelected);
   }
   sheet->styleBigButton(*startButton, true);
-  startButton->setBackgroundColor(detailColor(sheet->colorGreenLight()));
+  startButton->setBackgroundColor(VXStyleColorGreenDark());
   startButton->layer()->setCornerRadius(0);
 }
 
@@ -370,9 +374,7 @@ void VXStoryRunViewController::updateLanguageButtons() {
     return;
   const bool german = storyRun_->selectedLanguage == VXStoryRunLanguageGerman;
   englishButton->setSelected(!german);
-  englishButton->setAlpha(german ? 0.3 : 1);
   germanButton->setSelected(german);
-  germanButton->setAlpha(german ? 1 : 0.3);
   englishButton->setEnabled(!storyRun_->isDownloading);
   germanButton->setEnabled(!storyRun_->isDownloading);
 }

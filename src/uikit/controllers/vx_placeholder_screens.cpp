@@ -3,6 +3,7 @@
 #include "platform/ui/nib_registry.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/uikit/stylesheet/vx_default_style_sheet.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;
@@ -163,7 +164,7 @@ void VXEmptyTableViewController::styleUI() {
   }
   if (auto b = actionButton()) {
     sheet->styleBigButton(*b, true);
-    b->setBackgroundColor(sheet->colorGreenLight());
+    b->setBackgroundColor(VXStyleColorGreenDark());
   }
   view()->setBackgroundColor(sheet->bgColorMain());
   if (auto c = noElementImageViewCenterConstraint())

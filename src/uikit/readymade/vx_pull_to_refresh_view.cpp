@@ -90,6 +90,9 @@ void VXPullToRefreshView::attach(const std::shared_ptr<platform::ui::ScrollView>
   originalTopInset_ = scrollView->contentInset().top;
   setFrame(Rect(0, -kHeight, scrollView->bounds().width(), kHeight));
   scrollView->addSubview(sharedView());
+  // Shown only while pulled into view or loading: at rest it sits under a translucent bar
+  // above the content, where its texts would show through blurred.
+  setHidden(pulled(*scrollView) <= 0);
   std::weak_ptr<VXPullToRefreshView> weak = sharedAs<VXPullToRefreshView>();
   offsetToken_ = scrollView->addContentOffsetObserver(
       [weak](platform::ui::ScrollView& sv, Point, Point offset) {
@@ -122,6 +125,9 @@ double VXPullToRefreshView::pulled(const platform::ui::ScrollView& scrollView) c
 }
 
 void VXPullToRefreshView::offsetChanged(platform::ui::ScrollView& scrollView, Point) {
+  const bool hidden = state_ != State::Loading && pulled(scrollView) <= 0;
+  if (isHidden() != hidden)
+    setHidden(hidden);
   if (state_ == State::Loading || !scrollView.isDragging())
     return;
   setState(pulled(scrollView) > kHeight ? State::Triggered : State::Stopped);
@@ -171,10 +177,12 @@ void VXPullToRefreshView::setState(State state) {
   if (state == state_)
     return;
   state_ = state;
-  if (state_ == State::Loading)
+  if (state_ == State::Loading) {
+    setHidden(false);
     spinner_->startAnimating();
-  else
+  } else {
     spinner_->stopAnimating();
+  }
   arrow_->setHidden(state_ == State::Loading);
   arrow_->setTransform(state_ == State::Triggered
                            ? platform::graphics::AffineTransform::makeRotation(std::numbers::pi)

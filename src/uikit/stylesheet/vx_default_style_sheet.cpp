@@ -205,8 +205,9 @@ std::optional<std::shared_ptr<Button>> VXDefaultStyleSheet::smallButton() const 
 }
 Col VXDefaultStyleSheet::slidingTabBgColor() const { return colorWhite(); }
 Col VXDefaultStyleSheet::slidingTabHairlineColor() const { return VXStyleWithAlpha(colorBlack(), 0.1); }
+// Inactive tabs stay readable titles: black at 0.55 reads at 4.5:1 on the tab bar.
 Col VXDefaultStyleSheet::slidingTabInactiveElementColor() const {
-  return VXStyleWithAlpha(colorBlack(), 0.25);
+  return VXStyleWithAlpha(colorBlack(), 0.55);
 }
 Col VXDefaultStyleSheet::slidingTabActiveElementColor() const { return tintColor(); }
 Fnt VXDefaultStyleSheet::pullToRefreshHeadlineFont() const { return font(4, 3, tintColor()); }

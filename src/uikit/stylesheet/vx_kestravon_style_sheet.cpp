@@ -150,7 +150,10 @@ std::optional<long> VXKestravonStyleSheet::partnerAccountsVCPreferredStatusBarSt
 Col VXKestravonStyleSheet::routesActiveTraceColor() const { return activeTraceColor(); }
 Col VXKestravonStyleSheet::routesInactiveTraceColor() const { return inactiveTraceColor(); }
 Col VXKestravonStyleSheet::routesSlidingTabHairlineColor() const { return Color::white(0, 0.1); }
-Col VXKestravonStyleSheet::routesSlidingTabInactiveColor() const { return Color::white(0, 0.25); }
+// Inactive tabs stay readable titles: black at 0.55 reads at 4.5:1 on the tab bar.
+Col VXKestravonStyleSheet::routesSlidingTabInactiveColor() const {
+  return Color::white(0, 0.55);
+}
 Sz VXKestravonStyleSheet::routesSlidingTabIconSize() const { return Size{21, 21}; }
 Sz VXKestravonStyleSheet::routesCheckmarkIconSize() const { return Size{20, 20}; }
 Col VXKestravonStyleSheet::routesElevationLineColor() const {

@@ -99,10 +99,16 @@ void VXMusicPlayerViewController::loadView() {
   nextSongButton = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
   musicLibraryButton = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
   hairlineView = std::make_shared<VXHairlineView>();
+  // A light veil over the blurred artwork: the titles and times read on any cover.
+  auto veil = std::make_shared<platform::ui::View>(root->bounds());
+  veil->setBackgroundColor(platform::graphics::Color::white(1, 0.65));
+  veil->setUserInteractionEnabled(false);
+  veil->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                            platform::ui::kAutoresizingFlexibleHeight);
   for (const auto& view : std::vector<std::shared_ptr<platform::ui::View>>{
-           artworkBackgroundImg, artWorkImg, trackTitleLabel, artistNameLabel, currentTimeLabel,
-           endTimeLabel, progressSlider, hairlineView, prevSongButton, playPauseButton,
-           nextSongButton, musicLibraryButton})
+           artworkBackgroundImg, veil, artWorkImg, trackTitleLabel, artistNameLabel,
+           currentTimeLabel, endTimeLabel, progressSlider, hairlineView, prevSongButton,
+           playPauseButton, nextSongButton, musicLibraryButton})
     root->addSubview(view);
   artworkBackgroundImg->setClipsToBounds(true);
   setView(root);
@@ -172,8 +178,8 @@ void VXMusicPlayerViewController::styleUI() {
   setStyleSheetFont(*trackTitleLabel,
                     kestravon ? kestravon->musicTitleLabelFont() : sheet->fontH2());
   setStyleSheetFont(*artistNameLabel, sheet->fontBodyText());
-  setStyleSheetFont(*currentTimeLabel, sheet->fontSubline());
-  setStyleSheetFont(*endTimeLabel, sheet->fontSubline());
+  setStyleSheetFont(*currentTimeLabel, VXStyleRecolor(sheet->fontSubline(), greyDark()));
+  setStyleSheetFont(*endTimeLabel, VXStyleRecolor(sheet->fontSubline(), greyDark()));
   for (const auto& label : {trackTitleLabel, artistNameLabel})
     label->setTextAlignment(platform::graphics::TextAlignment::Center);
   endTimeLabel->setTextAlignment(platform::graphics::TextAlignment::Right);

@@ -99,6 +99,34 @@ TEST_F(TextCheckTest, FindsTextThatIsHardToReadOrDoesNotFit) {
          t.label("Hidden", Rect(10, 10, 200, 30), lightGrey)->setHidden(true);
        },
        {}},
+      // The glyphs of a small bold letter cover most of its box: the ground is what is left.
+      {"bold letter filling its box on a dark disc",
+       [](TextCheckTest& t) {
+         auto disc = std::make_shared<View>(Rect(10, 10, 30, 30));
+         disc->setBackgroundColor(Color::rgba(0, 0.38, 0.7));
+         t.root->addSubview(disc);
+         auto a = t.label("W", Rect(10, 10, 30, 30), Color::whiteColor(), 22);
+         a->setFont(graphics::Font::boldSystemFontOfSize(22));
+         a->setTextAlignment(graphics::TextAlignment::Center);
+       },
+       {}},
+      {"text in the colour of its ground",
+       [](TextCheckTest& t) {
+         auto panel = std::make_shared<View>(Rect(0, 0, 320, 100));
+         panel->setBackgroundColor(Color::rgba(0.1, 0.2, 0.4));
+         t.root->addSubview(panel);
+         t.label("Unseen", Rect(10, 10, 200, 30), Color::rgba(0.1, 0.2, 0.4));
+       },
+       {"contrast Unseen"}},
+      {"a label that shrinks its wrapped text to fit",
+       [](TextCheckTest& t) {
+         auto l = t.label("A message long enough to need three lines at this size",
+                          Rect(10, 10, 160, 40), Color::blackColor(), 16);
+         l->setNumberOfLines(0);
+         l->setAdjustsFontSizeToFitWidth(true);
+         l->setMinimumScaleFactor(0.5);
+       },
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +161,28 @@ TEST_F(TextCheckTest, BarTitlesKeepClearOfTheirItems) {
   bar->setNeedsLayout();
   EXPECT_DOUBLE_EQ(navigationBarTitleFrame(*bar)->midX(), 160);
   EXPECT_EQ(findings(), std::vector<std::string>{});
+}
+
+// A part cut out of a picture of the screen is checked as the screen shows it: the texts
+// inside the part count, those outside do not.
+TEST_F(TextCheckTest, PartsOfAPictureAreChecked) {
+  label("Faint above", Rect(10, 10, 200, 30), Color::white(0.8));
+  label("Faint below", Rect(10, 120, 200, 30), Color::white(0.8));
+  root->layoutIfNeeded();
+  auto whole = root->snapshotImage(2)->bitmap();
+  auto part = [&](int y, int height) {
+    graphics::Bitmap out(whole.width(), height);
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < whole.width(); ++col)
+        out.setPixel(col, row, whole.pixel(col, y + row));
+    std::vector<std::string> texts;
+    for (const auto& f : kv::test::textFindings(
+             *root, out, kv::test::PictureCrop{0, y, whole.width(), whole.height()}))
+      texts.push_back(f.kind + " " + f.text);
+    return texts;
+  };
+  EXPECT_EQ(part(200, 200), (std::vector<std::string>{"contrast Faint below"}));
+  EXPECT_EQ(part(0, 100), (std::vector<std::string>{"contrast Faint above"}));
 }
 
 }  // namespace

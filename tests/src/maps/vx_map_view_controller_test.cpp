@@ -132,8 +132,7 @@ TEST_F(MapScreenTest, SessionDetailRendersTheColoredTraceMarkersAndLegend) {
   EXPECT_FALSE(c->rangeIndicator()->isHidden());
   EXPECT_EQ(c->rangeIndicator()->coloredTraceTypeLabel()->text(), "Pace");
   settle(*c);
-  EXPECT_TRUE(kv::test::matchesReferenceImage(c->view()->snapshotImage(2)->bitmap(),
-                                              "maps/session_detail_colored_trace.png"));
+  EXPECT_TRUE(kv::test::looksLike(*c->view(), "maps", "session_detail_colored_trace.png", 3, 2));
 }
 
 // Luminance 0 … 1 of a premultiplied ARGB pixel over black.
@@ -213,8 +212,7 @@ TEST_F(MapScreenTest, OptionPanelInBothSchemes) {
   EXPECT_TRUE(c->tapRecognizerAttached());
   EXPECT_TRUE(listButton(*c, 0).isSelected());
   settle(*c);
-  EXPECT_TRUE(kv::test::matchesReferenceImage(c->view()->snapshotImage(2)->bitmap(),
-                                              "maps/map_options_light.png"));
+  EXPECT_TRUE(kv::test::looksLike(*c->view(), "maps", "map_options_light.png", 3, 2));
 
   // Speed: the trace colours, the dark scheme and the legend come.
   c->coloredTraceOptionButtonTapped(listButton(*c, 1));
@@ -228,8 +226,7 @@ TEST_F(MapScreenTest, OptionPanelInBothSchemes) {
   EXPECT_EQ(c->preferredStatusBarStyle(), ui::StatusBarStyle::LightContent);
   c->coloredTraceButtonTapped(barButton(*c, kVXMapOptionColoredTrace));
   settle(*c);
-  EXPECT_TRUE(kv::test::matchesReferenceImage(c->view()->snapshotImage(2)->bitmap(),
-                                              "maps/map_options_dark.png"));
+  EXPECT_TRUE(kv::test::looksLike(*c->view(), "maps", "map_options_dark.png", 3, 2));
 
   // Switching lists while open: collapse, refill, reopen.
   c->mapTypeButtonTapped(barButton(*c, kVXMapOptionMapType));

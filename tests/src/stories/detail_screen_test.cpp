@@ -69,7 +69,12 @@ TEST_F(StoryDetailScreenTest, ShowsTheStoryAndLooksAsDrawn) {
   EXPECT_EQ(page->startButton->currentTitle(), "Download");
   EXPECT_TRUE(page->downloadProgressContainerView->isHidden());
   EXPECT_TRUE(page->englishButton->isSelected());
-  EXPECT_EQ(page->germanButton->alpha(), 0.3);
+  // The language not chosen is a readable grey choice, the chosen one in the tint.
+  EXPECT_EQ(page->germanButton->alpha(), 1);
+  EXPECT_EQ(page->germanButton->titleLabel()->textColor(),
+            *VXStyleSheet::globalStyleSheet()->fontColorGrey());
+  EXPECT_EQ(page->englishButton->titleLabel()->textColor(),
+            *VXStyleSheet::globalStyleSheet()->tintColor());
   EXPECT_FALSE(page->playVideoButton->isHidden());
   EXPECT_TRUE(matchesReference(picture(), "stories", "story_detail.png", 6));
 }

@@ -129,6 +129,10 @@ TEST_F(PullToRefreshTest, LooksRight) {
   other->setBackgroundColor(Color::whiteColor());
   auto shown = VXPullToRefreshView::attachToScrollView(other, nullptr);
   shown->setBackgroundColor(Color::whiteColor());
+  // At rest the control hides above the content; pulled into view it shows.
+  EXPECT_TRUE(shown->isHidden());
+  other->setContentOffset({0, -shown->bounds().height()}, false);
+  EXPECT_FALSE(shown->isHidden());
   EXPECT_TRUE(looksLike(*shown, "uikit", "pull_to_refresh_idle.png", 6, 2));
   auto formatter = std::make_shared<platform::DateFormatter>();
   formatter->setDateFormat("yyyy-MM-dd HH:mm");

@@ -179,7 +179,9 @@ TEST_F(ReadymadeTest, TagsWrapToTheWidth) {
 TEST_F(ReadymadeTest, TagListLooksRight) {
   auto tags = std::make_shared<VXTagListView>(Rect(0, 0, 220, 100));
   tags->setTags({"Running", "Hilly", "Forest trail", "Scenic", "Long distance"});
-  tags->setLabelBackgroundColor(Color::rgba(0.55, 0.57, 0.6));
+  // The grey the route screen gives its tags.
+  tags->setLabelBackgroundColor(
+      VXStyleSheet::globalStyleSheet()->colorGrey().value_or(Color::darkGrayColor()));
   tags->setFrame(Rect(0, 0, 220, tags->fittedSize().height));
   tags->setBackgroundColor(Color::whiteColor());
   EXPECT_TRUE(looksLike(*tags, "uikit", "tag_list.png", 6, 2));

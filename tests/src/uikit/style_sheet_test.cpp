@@ -8,6 +8,7 @@
 #include "platform/ui/controls/label.h"
 #include "src/framework/logging/vx_logging_service.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "tests/src/uikit/uikit_test_util.h"
 
 namespace kv::test {
@@ -237,6 +238,48 @@ TEST_F(StyleSheetTest, StyledNavigationBarLooksAsBefore) {
   EXPECT_EQ(bar->barTintColor(), *app->tintColor());
   auto b = platform::ui::snapshotLayer(*bar->layer(), 2);
   EXPECT_TRUE(matchesUikitReference(b->bitmap(), "navigation_bar.png"));
+}
+
+// Text colours that read: white or dark on the palette's surfaces, a shade of the same hue
+// where a colour is too light as text, a dimmed title only as faint as still reads.
+TEST_F(StyleSheetTest, ReadableColours) {
+  VXKestravonStyleSheet app;
+  const Color white = Color::whiteColor();
+  const Color lime = *app.colorGreenLight(), red = *app.colorRed(), yellow = *app.colorOrange();
+  EXPECT_NEAR(VXStyleContrastRatio(white, Color::blackColor()), 21, 1e-9);
+  EXPECT_NEAR(VXStyleContrastRatio(lime, white), 1.93, 0.01);
+  EXPECT_EQ(VXStyleTextColorOn(red), white);
+  EXPECT_EQ(VXStyleTextColorOn(*app.tintColor()), white);
+  for (const Color& light : {lime, yellow, *app.colorGreyLight()}) {
+    const Color text = VXStyleTextColorOn(light);
+    EXPECT_NE(text, white);
+    EXPECT_GE(VXStyleContrastRatio(text, light), 4.5);
+  }
+  // The brand green's dark shade carries white text.
+  EXPECT_GE(VXStyleContrastRatio(white, VXStyleColorGreenDark()), 4.5);
+  // A shade: unchanged where it reads, else darker (on light) or lighter (on dark), its hue
+  // kept.
+  EXPECT_EQ(VXStyleReadableShade(red, white), red);
+  for (const auto& [colour, ground] :
+       {std::pair{lime, white}, std::pair{*app.colorBlueLight(), Color::white(0.95)},
+        std::pair{*app.tintColor(), Color::white(0.2)}}) {
+    const Color shade = VXStyleReadableShade(colour, ground);
+    EXPECT_GE(VXStyleContrastRatio(shade, ground), 4.5);
+    EXPECT_LT(VXStyleContrastRatio(shade, ground), 4.7);
+    const auto c = colour.rgbaComponents(), d = shade.rgbaComponents();
+    if (ground.rgbaComponents().r > 0.5) {  // darkened: every channel by the same share
+      EXPECT_NEAR(d.g * c.r, d.r * c.g, 0.01);
+    }
+  }
+  // Dimmed: see-through, still readable over its ground; opaque where nothing else reads.
+  const Color grey = *app.fontColorGrey(), ground = *app.tableBgColor();
+  const Color dimmed = VXStyleDimmedTextColor(grey, ground);
+  EXPECT_LT(dimmed.alpha(), 1);
+  const auto t = dimmed.rgbaComponents(), g = ground.rgbaComponents();
+  const Color drawn = Color::rgba(t.r * t.a + g.r * (1 - t.a), t.g * t.a + g.g * (1 - t.a),
+                                  t.b * t.a + g.b * (1 - t.a));
+  EXPECT_GE(VXStyleContrastRatio(drawn, ground), 4.5);
+  EXPECT_EQ(VXStyleDimmedTextColor(lime, white).alpha(), 1);
 }
 
 }  // namespace

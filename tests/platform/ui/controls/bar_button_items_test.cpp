@@ -327,7 +327,7 @@ TEST_F(BarButtonItemsTest, SystemItemsDrawTheirWordsAndGlyphs) {
   auto nav = std::make_shared<NavigationBar>(Rect(0, 0, 375, 44));
   nav->setTranslucent(false);
   nav->setBarTintColor(Color::whiteColor());
-  nav->setItemTintColor(Color::rgba(0, 0.48, 1));
+  // The items in the default tint.
   auto top = std::make_shared<NavigationItem>("Items");
   top->leftBarButtonItems = {barButtonItemWithSystemItem(S::Cancel)};
   top->rightBarButtonItems = {barButtonItemWithSystemItem(S::Done),

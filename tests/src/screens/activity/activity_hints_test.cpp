@@ -464,7 +464,7 @@ class ActivityHintPicturesTest : public ActivityHintsTest,
     ASSERT_TRUE(ServedMapTiles::tilesLoaded(*main->mapViewController));
     window->layoutIfNeeded();
   }
-  bool matches(const std::string& name) {
+  ::testing::AssertionResult matches(const std::string& name) {
     return matchesReference(picture(), "screens/activity", name, 6);
   }
 

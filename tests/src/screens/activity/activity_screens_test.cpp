@@ -8,6 +8,7 @@
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_activity_settings.h"
+#include "src/screens/activity/vx_activity_style.h"
 #include "src/screens/activity/vx_available_session_stats_view.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
@@ -70,7 +71,7 @@ class ActivityPageTest : public ActivityScreenTest {
     platform::Bundle::setMainBundle(
         std::make_shared<platform::Bundle>(platform::Bundle::defaultMainBundlePath()));
   }
-  bool matches(const std::string& name) {
+  ::testing::AssertionResult matches(const std::string& name) {
     return matchesReference(picture(), "screens/activity", name, 6);
   }
 
@@ -262,9 +263,13 @@ TEST_F(ActivityPageTest, MainScreenStatusAndValuesHeight) {
                     {80, sheet->colorGreen()},
                     {163, sheet->colorOrange()},
                     {16000, sheet->colorRed()}};
+  // The signal's colour, as a shade that reads on the values' ground.
+  const auto ground = *activityAppSheet()->mainTopAreaBgColor();
   for (const auto& a : accuracies) {
     notifications::postNotificationName(kNotifyGPSAccuracyChanged, Value(a.accuracy));
-    EXPECT_EQ(main->gpsStatusLabel->textColor(), a.color) << a.accuracy;
+    EXPECT_EQ(main->gpsStatusLabel->textColor(), VXStyleReadableShade(*a.color, ground))
+        << a.accuracy;
+    EXPECT_GE(VXStyleContrastRatio(main->gpsStatusLabel->textColor(), ground), 4.5);
   }
 }
 

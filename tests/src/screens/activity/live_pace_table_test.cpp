@@ -77,7 +77,7 @@ TEST_F(LivePaceTableTest, ScaleRowsAndMarks) {
   EXPECT_FLOAT_EQ(pace->avgPace(), 0.30f);
   EXPECT_FLOAT_EQ(pace->maxPace(), 0.35f);
   auto sheet = activitySheet();
-  EXPECT_EQ(cell(0)->durationPercentView.lock()->backgroundColor(), sheet->colorGreenLight());
+  EXPECT_EQ(cell(0)->durationPercentView.lock()->backgroundColor(), VXStyleColorGreenDark());
   EXPECT_FALSE(cell(4)->speedImageView.lock()->isHidden());  // split 2, the fastest
   EXPECT_FALSE(cell(3)->speedImageView.lock()->isHidden());  // split 3, the slowest
   EXPECT_TRUE(cell(1)->speedImageView.lock()->isHidden());

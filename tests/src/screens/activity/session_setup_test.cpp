@@ -346,9 +346,9 @@ TEST_F(SessionSetupTest, RowsShowTheirSourcesOrTheirPlaceholders) {
   std::vector<Expect> empty = {
       {0, "Running", 1.0},
       {1, "Basic Workout", 1.0},
-      {2, "Music & Story Running", 0.6},
-      {3, "Select Route", 0.6},
-      {4, "Connect Heart Rate Monitor", 0.6},
+      {2, "Music & Story Running", 0.75},
+      {3, "Select Route", 0.75},
+      {4, "Connect Heart Rate Monitor", 0.75},
   };
   for (const auto& e : empty) {
     SCOPED_TRACE(e.row);
@@ -369,7 +369,7 @@ TEST_F(SessionSetupTest, RowsShowTheirSourcesOrTheirPlaceholders) {
                               std::int64_t{VXSportTypesHelper::kNotSet});
   setup->tableView()->reloadData();
   EXPECT_EQ(rowTitle(0), "Select your activity type");
-  EXPECT_NEAR(rowAlpha(0), 0.6, 1e-6);
+  EXPECT_NEAR(rowAlpha(0), 0.75, 1e-6);
   EXPECT_FALSE(row(0)->iconImageView.lock()->image());
 }
 
@@ -425,7 +425,7 @@ TEST_F(SessionSetupTest, LeavingAChooserWithoutAPickRestoresThePlaceholderAlpha)
   nav->popViewControllerAnimated(false);
   settle(2);
   EXPECT_EQ(rowTitle(3), "Select Route");
-  EXPECT_NEAR(rowAlpha(3), 0.6, 1e-6);
+  EXPECT_NEAR(rowAlpha(3), 0.75, 1e-6);
 }
 
 TEST_F(SessionSetupTest, StartButtonShowsOnlyForThePageClassItself) {

@@ -61,11 +61,7 @@ inline platform::graphics::Bitmap croppedBitmap(const platform::graphics::Bitmap
                                                 int y,
                                                 int width,
                                                 int height) {
-  platform::graphics::Bitmap out(width, height);
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col)
-      out.setPixel(col, row, from.pixel(x + col, y + row));
-  return out;
+  return croppedPicture(from, x, y, width, height);
 }
 
 inline ::testing::AssertionResult matchesDetailReference(platform::ui::View& view,

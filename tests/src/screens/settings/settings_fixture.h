@@ -150,7 +150,9 @@ class SettingsScreenTest : public UserModuleTest {
         platform::Value::array({platform::Value("de")}), "AppleLanguages");
     platform::Locale::overrideCurrent("de_DE");
   }
-  // The scene of a settings storyboard as the top of a navigation stack in a phone window.
+  // The scene of a settings storyboard as the top of a navigation stack in a phone window:
+  // a screen below the settings list is pushed over it, as the app shows it (with its
+  // back button).
   template <typename Screen>
   std::shared_ptr<Screen> showScene(const char* storyboard, const char* scene) {
     auto board = platform::ui::Storyboard::storyboardWithName(storyboard);
@@ -160,7 +162,15 @@ class SettingsScreenTest : public UserModuleTest {
     EXPECT_TRUE(screen);
     if (!screen)
       return nullptr;
-    navigation = std::make_shared<platform::ui::NavigationController>(screen);
+    const bool root = std::string(scene) == VXSettingsMainViewController::kSceneName;
+    std::shared_ptr<platform::ui::ViewController> list;
+    if (!root)
+      if (auto main = platform::ui::Storyboard::storyboardWithName(kVXSettingsStoryboardName))
+        list =
+            main->instantiateViewControllerWithIdentifier(VXSettingsMainViewController::kSceneName);
+    navigation = std::make_shared<platform::ui::NavigationController>(list ? list : screen);
+    if (list)
+      navigation->pushViewController(screen, false);
     window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
