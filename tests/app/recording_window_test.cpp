@@ -3,6 +3,7 @@
 // the widget's suite holds the live values while the session runs and the summary after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -122,7 +123,10 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
   const double pace = stored->duration / stored->distance;
   const double expectedPace = expected->duration / expected->distance;
   EXPECT_NEAR(pace, expectedPace, expectedPace * 0.005);
-  EXPECT_NEAR(stored->elevationGain, expected->elevationGain, 1.0);
+  // The gain's filter is fed the same heights, but a fix noticed late can fall on the other side
+  // of a smoothing step: a metre in 150 was seen on a loaded machine.
+  EXPECT_NEAR(stored->elevationGain, expected->elevationGain,
+              std::max(1.0, expected->elevationGain * 0.01));
   ASSERT_EQ(stored->kilometreSplits.size(), expected->kilometreSplits.size());
   for (size_t i = 0; i < stored->kilometreSplits.size(); ++i)
     EXPECT_NEAR(stored->kilometreSplits[i], expected->kilometreSplits[i], kLateFixMs) << i;
