@@ -369,13 +369,33 @@ void LocationServices::updateHeadingSourceRunning() {
   });
 }
 
+std::uint64_t LocationServices::addLastLocationObserver(std::function<void()> observer) {
+  const std::uint64_t token = nextObserverToken_++;
+  lastLocationObservers_.emplace_back(token, std::move(observer));
+  return token;
+}
+
+void LocationServices::removeLastLocationObserver(std::uint64_t token) {
+  std::erase_if(lastLocationObservers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void LocationServices::lastLocationChanged() {
+  // A copy: an observer may add or remove observers.
+  auto observers = lastLocationObservers_;
+  for (const auto& [token, observer] : observers)
+    if (std::any_of(lastLocationObservers_.begin(), lastLocationObservers_.end(),
+                    [token = token](const auto& entry) { return entry.first == token; }))
+      observer();
+}
+
 void LocationServices::deliver(const Location& fix) {
   lastLocation_ = fix;
-  if (!authorized())
-    return;
-  for (const auto& manager : managers())
-    if (manager->updating_ && !manager->paused_)
-      manager->receive(fix);
+  if (authorized())
+    for (const auto& manager : managers())
+      if (manager->updating_ && !manager->paused_)
+        manager->receive(fix);
+  // After the managers: a map showing the fix sees what the app made of it.
+  lastLocationChanged();
 }
 
 void LocationServices::deliverHeading(const Heading& heading) {
@@ -409,8 +429,11 @@ void LocationServices::reset() {
   status_ = AuthorizationStatus::kNotDetermined;
   answer_ = AuthorizationStatus::kAuthorizedAlways;
   enabled_ = true;
-  lastLocation_.reset();
   lastHeading_.reset();
+  if (lastLocation_) {
+    lastLocation_.reset();
+    lastLocationChanged();
+  }
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -161,6 +163,10 @@ class LocationServices {
   bool authorized() const;
 
   std::optional<Location> lastLocation() const { return lastLocation_; }
+  // Told whenever lastLocation() changes (each delivered fix, a reset), so a view that
+  // shows it needs no timer of its own. Returns the token that removes it.
+  std::uint64_t addLastLocationObserver(std::function<void()> observer);
+  void removeLastLocationObserver(std::uint64_t token);
   // The device's speed now, metres per second: the last fix's, while it is at most maxAge
   // seconds old (fixes come about once a second while it moves), else 0.
   double currentSpeed(double maxAge = 3.0) const;
@@ -185,6 +191,7 @@ class LocationServices {
   void deliverHeading(const Heading& heading);
   void deliverError(const Error& error, bool heading);
   void broadcastStatus();
+  void lastLocationChanged();
 
   std::vector<std::weak_ptr<LocationManager>> managers_;
   std::shared_ptr<LocationSource> source_;
@@ -195,6 +202,8 @@ class LocationServices {
   std::optional<Location> lastLocation_;
   std::optional<Heading> lastHeading_;
   uint64_t generation_ = 0;  // tells callbacks of a replaced source apart
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> lastLocationObservers_;
+  std::uint64_t nextObserverToken_ = 1;
 };
 
 }  // namespace platform

@@ -93,8 +93,8 @@ MapView::~MapView() {
   ui::removePendingDrawingCheck(settleToken_);
   if (animationTimer_)
     animationTimer_->invalidate();
-  if (userLocationTimer_)
-    userLocationTimer_->invalidate();
+  if (lastLocationObserver_)
+    LocationServices::shared().removeLastLocationObserver(lastLocationObserver_);
   alive_.reset();
   if (base_)
     retireSlot(std::move(base_));
@@ -168,15 +168,18 @@ void MapView::setShowsUserLocation(bool shows) {
   bool changed = shows != showsUserLocation_;
   showsUserLocation_ = shows;
   userLocation_->updating_ = shows;
-  if (shows && window() && !userLocationTimer_) {
+  // The dot follows the fixes as they are delivered: no timer wakes the loop while none come.
+  auto& services = LocationServices::shared();
+  if (shows && window() && !lastLocationObserver_) {
     std::weak_ptr<int> alive = alive_;
-    userLocationTimer_ = RunLoop::main().scheduleTimer(1.0, true, [this, alive](Timer&) {
+    lastLocationObserver_ = services.addLastLocationObserver([this, alive] {
       if (!alive.expired())
         updateUserLocation();
     });
-  } else if ((!shows || !window()) && userLocationTimer_) {
-    userLocationTimer_->invalidate();
-    userLocationTimer_.reset();
+    changed = true;  // what came while it was out of the window
+  } else if ((!shows || !window()) && lastLocationObserver_) {
+    services.removeLastLocationObserver(lastLocationObserver_);
+    lastLocationObserver_ = 0;
   }
   if (changed)
     updateUserLocation();

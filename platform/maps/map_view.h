@@ -296,7 +296,8 @@ class MapView : public ui::View {
   std::map<std::string, std::vector<AnnotationViewPtr>> reusable_;
   std::vector<AnnotationPtr> selected_;
   std::shared_ptr<UserLocation> userLocation_;
-  std::shared_ptr<Timer> userLocationTimer_;
+  // The location services' observer while the dot is shown in a window (0: none).
+  std::uint64_t lastLocationObserver_ = 0;
   std::shared_ptr<ui::View> callout_;
   std::shared_ptr<ui::Label> attribution_;
   Size laidOutSize_;

@@ -129,13 +129,22 @@ void VXWidgetHandler::setWidgetValuesWithVisibleSessionStats(const platform::Val
   if (!sharedDefaults_)
     return;
   auto& suite = *sharedDefaults_;
+  // The screen refreshes its values each second; the file is written only when what the
+  // widget shows changed.
+  bool changed = false;
+  auto put = [&](std::string text, std::string_view key) {
+    platform::Value value(std::move(text));
+    if (suite.objectForKey(key) == value)
+      return;
+    suite.setObject(std::move(value), key);
+    changed = true;
+  };
   auto main = widgetStatAt(stats, 0);
-  suite.setObject(platform::Value(main && main->value ? *main->value : std::string("-")),
-                  kSharedKestravonUserDefaultsActivityLiveMainValueKey);
-  suite.setObject(platform::Value(main ? main->title : std::string()),
-                  kSharedKestravonUserDefaultsActivityLiveMainDescriptionKey);
-  suite.setObject(platform::Value(main && main->unit ? *main->unit : std::string()),
-                  kSharedKestravonUserDefaultsActivityLiveMainUnitKey);
+  put(main && main->value ? *main->value : std::string("-"),
+      kSharedKestravonUserDefaultsActivityLiveMainValueKey);
+  put(main ? main->title : std::string(), kSharedKestravonUserDefaultsActivityLiveMainDescriptionKey);
+  put(main && main->unit ? *main->unit : std::string(),
+      kSharedKestravonUserDefaultsActivityLiveMainUnitKey);
   for (int i = 0; i < 3; ++i) {
     auto stat = widgetStatAt(stats, i + 1);
     std::string value = "-";
@@ -146,11 +155,12 @@ void VXWidgetHandler::setWidgetValuesWithVisibleSessionStats(const platform::Val
       description = stat->shortTitle ? *stat->shortTitle : stat->title;
       unit = stat->unit.value_or("");
     }
-    suite.setObject(platform::Value(value), kWidgetSubValueKeys[i].value);
-    suite.setObject(platform::Value(description), kWidgetSubValueKeys[i].description);
-    suite.setObject(platform::Value(unit), kWidgetSubValueKeys[i].unit);
+    put(std::move(value), kWidgetSubValueKeys[i].value);
+    put(std::move(description), kWidgetSubValueKeys[i].description);
+    put(std::move(unit), kWidgetSubValueKeys[i].unit);
   }
-  synchronizeInBackground("the live values");
+  if (changed)
+    synchronizeInBackground("the live values");
 }
 
 void VXWidgetHandler::setWidgetStatisticsValues() {

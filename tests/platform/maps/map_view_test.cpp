@@ -7,6 +7,7 @@
 
 #include "platform/location/location_scripted.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/window.h"
 #include "tests/platform/maps/map_test_util.h"
 
 namespace platform::maps::test {
@@ -400,6 +401,47 @@ TEST_F(MapViewTest, ShowsTheLastFixWithoutAskingPermission) {
   ASSERT_TRUE(dot);
   EXPECT_NEAR(dot->center().x, 160, 1e-6);
   map->setShowsUserLocation(false);
+  EXPECT_TRUE(map->annotations().empty());
+}
+
+TEST_F(MapViewTest, TheDotFollowsDeliveredFixesWithoutATimer) {
+  auto source = std::make_shared<ScriptedLocationSource>();
+  LocationServices::shared().setSource(source);
+  LocationServices::shared().setAuthorizationStatus(AuthorizationStatus::kAuthorizedWhenInUse);
+  auto window = std::make_shared<ui::Window>(Rect(0, 0, 320, 480));
+  auto map = std::make_shared<MapView>(Rect(0, 0, 320, 480));
+  map->setRegion(regionWithDistance(kZurich, 1000, 1000));
+  window->addSubview(map);
+  map->setShowsUserLocation(true);
+  RunLoop::main().runUntilIdle();
+  // Shown and waiting for a fix, the map keeps no timer of its own.
+  EXPECT_EQ(RunLoop::main().nextDeadline(), INFINITY) << RunLoop::main().describeNextDeadline();
+
+  auto manager = LocationManager::create();
+  manager->startUpdatingLocation();
+  auto dotX = [&] {
+    auto dot = map->viewForAnnotation(map->userLocation());
+    return dot ? dot->center().x : NAN;
+  };
+  const double eastStep = 100.0 / (111320.0 * std::cos(kZurich.latitude * M_PI / 180));
+  source->push(Location(kZurich.latitude, kZurich.longitude));
+  RunLoop::main().runUntilIdle();  // no time passes: the delivery itself moves the dot
+  ASSERT_EQ(map->annotations().size(), 1u);
+  EXPECT_NEAR(dotX(), 160, 1e-6);
+  source->push(Location(kZurich.latitude, kZurich.longitude + eastStep));
+  RunLoop::main().runUntilIdle();
+  EXPECT_NEAR(dotX(), 160 + 100 / map->metersPerPoint(), 0.5);
+
+  // Out of the window it stops following; back in, it shows the fix that came meanwhile.
+  map->removeFromSuperview();
+  source->push(Location(kZurich.latitude, kZurich.longitude));
+  RunLoop::main().runUntilIdle();
+  EXPECT_GT(dotX(), 170);
+  window->addSubview(map);
+  EXPECT_NEAR(dotX(), 160, 1e-6);
+  manager->stopUpdatingLocation();
+  // The fix forgotten (a reset): the dot goes.
+  LocationServices::shared().reset();
   EXPECT_TRUE(map->annotations().empty());
 }
 

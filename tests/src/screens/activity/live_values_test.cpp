@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <thread>
@@ -367,6 +368,13 @@ class WidgetTest : public LiveValuesTest {
     platform::UserDefaultsSuite suite(VXWidgetHandler::suitePath());
     return suite.objectForKey(key).stringValue();
   }
+  // The file's inode: each write puts a new file in place.
+  ino_t fileIdentity() {
+    widget->waitForWrites();
+    struct stat st {};
+    EXPECT_EQ(::stat(VXWidgetHandler::suitePath().c_str(), &st), 0);
+    return st.st_ino;
+  }
   std::shared_ptr<VXWidgetHandler> widget;
 };
 
@@ -395,6 +403,17 @@ TEST_F(WidgetTest, LiveValuesStateAndSummary) {
   EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveLeftValueKey), "01:01");
   EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveMainDescriptionKey), "Duration");
   EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveMiddleUnitKey), "min/km");
+  // The screen's refresh with the same values leaves the file as it is; a new value writes it.
+  const auto written = fileIdentity();
+  notifications::postNotificationName(kNotifySessionDurationUpdate, Value(61000));
+  runMain();
+  EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveMainValueKey), "00:01:01");
+  EXPECT_EQ(fileIdentity(), written);
+  module->currentSession()->setDuration(62000);
+  notifications::postNotificationName(kNotifySessionDurationUpdate, Value(62000));
+  runMain();
+  EXPECT_EQ(read(kSharedKestravonUserDefaultsActivityLiveMainValueKey), "00:01:02");
+  EXPECT_NE(fileIdentity(), written);
   {
     widget->waitForWrites();
     platform::UserDefaultsSuite suite(VXWidgetHandler::suitePath());
