@@ -48,8 +48,14 @@ class MapView::TileLayer : public ui::Layer {
  public:
   MapView* view = nullptr;  // cleared when the view goes
 
-  void setNeedsDisplay() override { invalidate(); }
-  void setNeedsDisplayInRect(const Rect&) override { invalidate(); }
+  void setNeedsDisplay() override {
+    if (view)
+      view->kept_.whole = true;
+    invalidate();
+  }
+  void setNeedsDisplayInRect(const Rect&) override { setNeedsDisplay(); }
+  // Drawn again with what it kept: the camera moved, or a part changed (noted already).
+  void redraw() { invalidate(); }
   bool drawInContext(graphics::Context& ctx) override {
     if (!view)
       return false;
@@ -159,6 +165,8 @@ void MapView::layoutSubviews() {
 }
 
 void MapView::didMoveToWindow() {
+  if (!window())
+    kept_ = {};  // out of sight: the pixels are not worth their memory
   setShowsUserLocation(showsUserLocation_);
 }
 
@@ -438,7 +446,18 @@ void MapView::applyCamera(MapPoint center, double zoom, double heading) {
 
 void MapView::cameraChanged() {
   placeAnnotationViews();
-  setNeedsDisplay();
+  // What the tiles show is the same: the kept pixels move with the camera.
+  static_cast<TileLayer&>(*layer()).redraw();
+}
+
+void MapView::mapChangedIn(std::optional<MapRect> rect) {
+  // Beyond a few parts one drawing of all costs less than many small ones.
+  constexpr size_t kMostParts = 16;
+  if (!rect || kept_.changed.size() >= kMostParts)
+    kept_.whole = true;
+  else
+    kept_.changed.push_back(*rect);
+  static_cast<TileLayer&>(*layer()).redraw();
 }
 
 Point MapView::pointForMapPoint(MapPoint point) const {

@@ -182,6 +182,9 @@ class MapView : public ui::View {
   void setDrawingQueue(DispatchQueuePtr queue) { drawingQueue_ = std::move(queue); }
   // Tiles drawn by renderers since the view was made (tests, benchmarks).
   std::uint64_t tilesDrawn() const { return tilesDrawn_; }
+  // The parts of the view (points) whose map the last drawing drew anew; the rest came from
+  // the pixels kept from the drawing before (tests).
+  const std::vector<Rect>& lastRedrawnParts() const { return redrawnParts_; }
   size_t cachedTileCount() const;
 
   void layoutSubviews() override;
@@ -241,6 +244,11 @@ class MapView : public ui::View {
   // The tiles, drawn straight into the context that renders the view: a map
   // view keeps no picture of itself, so a pan only moves what is drawn.
   void drawTiles(graphics::Context& ctx);
+  // The map (background and tiles) as seen from center, into the context's clip.
+  void drawMap(graphics::Context& ctx, MapPoint center);
+  bool drawFromKeptPixels(graphics::Context& ctx);
+  // What the tiles show changed: in that map rect, or everywhere (nullopt).
+  void mapChangedIn(std::optional<MapRect> rect);
   void invalidateSlot(std::uint64_t id, std::optional<MapRect> rect);
 
   int drawLevel() const;
@@ -291,6 +299,23 @@ class MapView : public ui::View {
   bool drawsOnCallingThread_ = false;
   DispatchQueuePtr drawingQueue_;
   std::shared_ptr<int> alive_;  // weak copies tell posted work the view is gone
+
+  // The map as last drawn at the screen's scale. A pan at the same zoom moves these pixels
+  // and draws only what came into view; the map is then drawn from the anchor's centre moved
+  // by whole pixels, so the moved pixels equal a whole drawing.
+  struct KeptPixels {
+    std::shared_ptr<graphics::Context> pixels;     // null: nothing kept
+    std::shared_ptr<const graphics::Image> image;  // a copy of them to draw
+    double scale = 0;
+    int width = 0, height = 0;
+    double zoom = 0;
+    MapPoint anchor;       // where a drawing at whole-pixel offsets starts from
+    long dx = 0, dy = 0;   // the kept pixels' offset from the anchor, device pixels
+    bool whole = true;     // everything changed since
+    std::vector<MapRect> changed;
+  };
+  KeptPixels kept_;
+  std::vector<Rect> redrawnParts_;
 
   std::vector<std::pair<AnnotationPtr, AnnotationViewPtr>> annotations_;
   std::map<std::string, std::vector<AnnotationViewPtr>> reusable_;

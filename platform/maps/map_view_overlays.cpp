@@ -196,7 +196,15 @@ void MapView::invalidateSlot(std::uint64_t id, std::optional<MapRect> rect) {
       tile.job->cancellation.cancel();
     tile.job.reset();
   }
-  setNeedsDisplay();
+  if (!rect) {
+    mapChangedIn(std::nullopt);  // an alpha, say: what is drawn changes now
+    return;
+  }
+  // The kept tiles show until their new drawings come: ask for those, nothing to draw yet.
+  if (window())
+    requestVisibleTiles();
+  else
+    setNeedsDisplay();
 }
 
 size_t MapView::cachedTileCount() const {

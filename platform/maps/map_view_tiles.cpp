@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "platform/foundation/run_loop.h"
@@ -162,7 +163,7 @@ void MapView::tileDrawn(std::uint64_t slotId,
       tile.image = std::move(image);
       tile.drawnVersion = version;
       ++tilesDrawn_;
-      setNeedsDisplay();
+      mapChangedIn(mapRectForTile(key.z, key.x, key.y));
     }
   }
   if (pending_ == 0 && !loadingReported_) {
@@ -181,10 +182,6 @@ bool MapView::waitForTiles(double timeoutSeconds) {
 }
 
 void MapView::drawTiles(graphics::Context& ctx) {
-  Rect b = bounds();
-  auto order = drawingOrder();
-  ctx.setFillColor(backgroundForMapType(mapType_));
-  ctx.fillRect(b);
   requestVisibleTiles();
   if (pending_ == 0 && !loadingReported_) {
     // Nothing to wait for (a plain map): loaded once drawn.
@@ -196,6 +193,127 @@ void MapView::drawTiles(graphics::Context& ctx) {
           d->mapViewDidFinishLoadingMap(*this);
     });
   }
+  redrawnParts_.clear();
+  if (drawFromKeptPixels(ctx))
+    return;
+  redrawnParts_.push_back(bounds());
+  drawMap(ctx, center_);
+}
+
+bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
+  // Upright, at whole device pixels: the kept pixels then land exactly where a drawing
+  // would put them.
+  const graphics::AffineTransform m = ctx.getCTM();
+  const double s = m.a;
+  const Rect b = bounds();
+  auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-6; };
+  if (heading_ != 0 || m.b != 0 || m.c != 0 || m.d != s || !(s > 0) || !(zoom_ > 0) ||
+      !whole(s * b.minX() + m.tx) || !whole(s * b.minY() + m.ty) || !whole(s * b.width()) ||
+      !whole(s * b.height()))
+    return false;
+  const int w = int(std::lround(s * b.width())), h = int(std::lround(s * b.height()));
+  if (w <= 0 || h <= 0)
+    return false;
+  const double perMapPoint = zoom_ * s;  // device pixels
+  KeptPixels& k = kept_;
+  long dx = 0, dy = 0;
+  bool anchored = k.scale == s && k.width == w && k.height == h && k.zoom == zoom_;
+  if (anchored) {
+    const double fx = (k.anchor.x - center_.x) * perMapPoint;
+    const double fy = (k.anchor.y - center_.y) * perMapPoint;
+    anchored = std::abs(fx) < 1e9 && std::abs(fy) < 1e9;
+    if (anchored) {
+      dx = std::lround(fx);
+      dy = std::lround(fy);
+      // Nothing kept is still in view: start again from here.
+      anchored = std::labs(dx - k.dx) < w && std::labs(dy - k.dy) < h;
+    }
+  }
+  if (!anchored) {
+    k = {};
+    k.scale = s;
+    k.width = w;
+    k.height = h;
+    k.zoom = zoom_;
+    k.anchor = center_;
+    dx = dy = 0;
+  }
+  const MapPoint from{k.anchor.x - double(dx) / perMapPoint, k.anchor.y - double(dy) / perMapPoint};
+
+  // Device pixel rectangles of the view to draw anew.
+  struct Part {
+    int x, y, w, h;
+  };
+  std::vector<Part> parts;
+  auto add = [&](double x0, double y0, double x1, double y1) {
+    const int ix0 = std::max(0, int(std::floor(x0))), iy0 = std::max(0, int(std::floor(y0)));
+    const int ix1 = std::min(w, int(std::ceil(x1))), iy1 = std::min(h, int(std::ceil(y1)));
+    if (ix1 > ix0 && iy1 > iy0)
+      parts.push_back({ix0, iy0, ix1 - ix0, iy1 - iy0});
+  };
+  const long sx = dx - k.dx, sy = dy - k.dy;
+  if (!k.pixels || k.whole) {
+    k.pixels = graphics::Context::createImageContext({w / s, h / s}, s, true);
+    if (k.pixels->pixelWidth() != w || k.pixels->pixelHeight() != h) {
+      k = {};
+      return false;
+    }
+    k.pixels->translateCTM(-b.minX(), -b.minY());
+    add(0, 0, w, h);
+  } else if (sx != 0 || sy != 0 || !k.changed.empty()) {
+    // The kept pixels move with the map; what comes into view is drawn.
+    graphics::Bitmap& pixels = k.pixels->mutableBitmap();
+    const int x0 = int(std::max(0L, sx)), x1 = int(std::min(long(w), w + sx));
+    const int y0 = int(std::max(0L, sy)), y1 = int(std::min(long(h), h + sy));
+    auto moveRow = [&](int y) {
+      std::memmove(pixels.row(y) + x0, pixels.row(int(y - sy)) + (x0 - sx),
+                   size_t(x1 - x0) * sizeof(std::uint32_t));
+    };
+    if (sy > 0)
+      for (int y = y1 - 1; y >= y0; --y)
+        moveRow(y);
+    else
+      for (int y = y0; y < y1; ++y)
+        moveRow(y);
+    if (sx > 0)
+      add(0, 0, double(sx), h);
+    if (sx < 0)
+      add(double(w + sx), 0, w, h);
+    if (sy > 0)
+      add(0, 0, w, double(sy));
+    if (sy < 0)
+      add(0, double(h + sy), w, h);
+    // Tiles that changed, with a pixel around for their rounded edges and smoothing.
+    for (const MapRect& r : k.changed)
+      add((r.minX() - from.x) * perMapPoint + w / 2.0 - 2,
+          (r.minY() - from.y) * perMapPoint + h / 2.0 - 2,
+          (r.maxX() - from.x) * perMapPoint + w / 2.0 + 2,
+          (r.maxY() - from.y) * perMapPoint + h / 2.0 + 2);
+  }
+  // Drawn where a whole drawing is, through a clip: the same pixels come out.
+  for (const Part& p : parts) {
+    const Rect part(b.minX() + p.x / s, b.minY() + p.y / s, p.w / s, p.h / s);
+    k.pixels->saveGState();
+    k.pixels->clipToRect(part);
+    drawMap(*k.pixels, from);
+    k.pixels->restoreGState();
+    redrawnParts_.push_back(part);
+  }
+  if (!parts.empty() || !k.image)
+    k.image = k.pixels->makeImage();
+  k.dx = dx;
+  k.dy = dy;
+  k.whole = false;
+  k.changed.clear();
+  k.image->drawInRect(ctx, Rect(b.minX(), b.minY(), w / s, h / s));
+  return true;
+}
+
+void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
+  Rect b = bounds();
+  auto order = drawingOrder();
+  ctx.setFillColor(backgroundForMapType(mapType_));
+  ctx.fillRect(b);
   int level = drawLevel();
   auto keys = visibleTiles(level);
   double scale = zoom_ / zoomScaleForTileLevel(level);  // screen points per tile point
@@ -221,7 +339,7 @@ void MapView::drawTiles(graphics::Context& ctx) {
     for (const TileKey& key : keys) {
       auto it = slot->tiles.find(key);
       MapRect tile = mapRectForTile(key.z, key.x, key.y);
-      Rect rect((tile.minX() - center_.x) * zoom_, (tile.minY() - center_.y) * zoom_,
+      Rect rect((tile.minX() - center.x) * zoom_, (tile.minY() - center.y) * zoom_,
                 kMapTileSize * scale, kMapTileSize * scale);
       rect = snap(rect);
       if (it != slot->tiles.end() && it->second.image) {
@@ -233,7 +351,7 @@ void MapView::drawTiles(graphics::Context& ctx) {
       if (parent != slot->tiles.end() && parent->second.image) {
         MapRect ptile = mapRectForTile(key.z - 1, key.x / 2, key.y / 2);
         Rect prect =
-            snap(Rect((ptile.minX() - center_.x) * zoom_, (ptile.minY() - center_.y) * zoom_,
+            snap(Rect((ptile.minX() - center.x) * zoom_, (ptile.minY() - center.y) * zoom_,
                       kMapTileSize * scale * 2, kMapTileSize * scale * 2));
         ctx.saveGState();
         ctx.clipToRect(rect);

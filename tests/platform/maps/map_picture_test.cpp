@@ -6,6 +6,7 @@
 #include "platform/graphics/image.h"
 #include "platform/maps/map_view.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/window.h"
 #include "tests/platform/maps/map_test_util.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_image.h"
@@ -72,6 +73,57 @@ TEST_F(MapPictureTest, WithoutTilesAPlainBackgroundUnderTheSameOverlay) {
   EXPECT_TRUE(kv::test::matchesReferenceImage(picture(*map), "maps/plain_trace_annotations.png"));
   map->setMapType(kMapTypeSatellite);
   EXPECT_TRUE(kv::test::matchesReferenceImage(picture(*map), "maps/plain_satellite.png"));
+}
+
+TEST_F(MapPictureTest, APanDrawsOnlyWhatComesIntoViewAndAChangedTileOnlyItself) {
+  kv::test::TempDir tiles;
+  map_settings::setBaseTemplateOverride(kv::test::writeTilesAround(tiles.path(), kArea, 14, 16));
+  auto window = std::make_shared<ui::Window>(Rect(0, 0, 300, 300));
+  auto map = makeMap();
+  window->addSubview(map);
+  picture(*map);
+  ASSERT_EQ(map->lastRedrawnParts(), std::vector<Rect>{map->bounds()});
+  // Each picture equals the whole map drawn again.
+  auto equalsAWholeDrawing = [&](const graphics::Bitmap& drawn) {
+    map->setNeedsDisplay();
+    auto whole = picture(*map);
+    EXPECT_EQ(map->lastRedrawnParts(), std::vector<Rect>{map->bounds()});
+    return drawn == whole;
+  };
+
+  // A runner's few points right and up, then back left (scale 2): the map moves by whole
+  // pixels from where it was first drawn (7.3 points: 7.5; then 4.8 back: 12.5), and only the
+  // strips that come into view are drawn.
+  struct Pan {
+    Point by;
+    std::vector<Rect> drawn;
+  };
+  for (const Pan& pan : {Pan{{7.3, -3.6}, {Rect(292.5, 0, 7.5, 300), Rect(0, 0, 300, 3.5)}},
+                         Pan{{-12.1, 0}, {Rect(0, 0, 12.5, 300)}}}) {
+    SCOPED_TRACE(pan.by.x);
+    const auto before = map->tilesDrawn();
+    map->setCenterCoordinate(map->convertPointToCoordinateFromView(
+                                 {150 + pan.by.x, 150 + pan.by.y}, map.get()),
+                             true);
+    auto moved = picture(*map);
+    EXPECT_EQ(map->tilesDrawn(), before);  // the tiles in view were there already
+    EXPECT_EQ(map->lastRedrawnParts(), pan.drawn);
+    EXPECT_TRUE(equalsAWholeDrawing(moved));
+  }
+
+  // The trace changed in a small rect: its tiles are drawn again, and only they are redrawn
+  // in the view.
+  picture(*map);
+  const MapPoint middle = map->mapPointForPoint({150, 150});
+  map->rendererForOverlay(map->overlays().front())
+      ->setNeedsDisplayInMapRect(mapRectMake(middle.x, middle.y, 1, 1));
+  auto changed = picture(*map);
+  ASSERT_FALSE(map->lastRedrawnParts().empty());
+  double area = 0;
+  for (const Rect& part : map->lastRedrawnParts())
+    area += part.width() * part.height();
+  EXPECT_LT(area, 300 * 300 * 0.45);  // a tile of this zoom is about 183 points wide
+  EXPECT_TRUE(equalsAWholeDrawing(changed));
 }
 
 TEST_F(MapPictureTest, ATileOverlayFromTheServer) {
