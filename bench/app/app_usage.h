@@ -19,6 +19,34 @@ struct AppUsage {
   long mainWakeUps = 0;
 };
 
+// Waits, at most maxSeconds, until the threads beside the main one have used no CPU over two
+// seconds: a screen at rest right after start-up still has the workers' first sync and cache
+// fills behind it, which are not what rest costs. Returns the seconds waited.
+inline double waitForWorkersToSettle(kv::test::AppWindow& app, double maxSeconds = 30) {
+  const pid_t pid = app.process().pid();
+  const std::string process = "/proc/" + std::to_string(pid);
+  auto workers = [&] {
+    return kv::test::statCpuSeconds(process + "/stat") -
+           kv::test::statCpuSeconds(process + "/task/" + std::to_string(pid) + "/stat");
+  };
+  const auto start = std::chrono::steady_clock::now();
+  auto waited = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double before = workers();
+  while (waited() < maxSeconds) {
+    for (int i = 0; i < 10; ++i) {
+      app.process().drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const double now = workers();
+    if (now - before <= 0)
+      break;
+    before = now;
+  }
+  return waited();
+}
+
 inline AppUsage measureAppUsage(kv::test::AppWindow& app, double seconds) {
   const pid_t pid = app.process().pid();
   const std::string thread =

@@ -1,6 +1,7 @@
 // The app in its window at rest, as a user leaves it on a screen: the CPU the whole process
-// takes over 20 s (cpu_percent of one core) and how often its main thread wakes. At rest it
-// should take well under 0.5 % of a core.
+// takes over 20 s (cpu_percent of one core) and how often its main thread wakes, measured once
+// the screen rests and the worker threads have settled after start-up. At rest it should take
+// well under 0.5 % of a core.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -65,11 +66,13 @@ void BM_IdleScreen(benchmark::State& state) {
       state.SkipWithError(("the screen did not come to rest\n" + app.report()).c_str());
       return;
     }
+    const double settling = kv::bench::waitForWorkersToSettle(app);
     const auto usage = kv::bench::measureAppUsage(app, seconds);
     const double wall = usage.wallSeconds, cpu = usage.cpuSeconds;
     const long wakes = usage.mainWakeUps;
     state.counters["cpu_percent"] = cpu / wall * 100;
     state.counters["main_wakeups_per_s"] = static_cast<double>(wakes) / wall;
+    state.counters["workers_settled_after_s"] = settling;
     state.SetIterationTime(wall);
     app.close();
     app.waitForExit();

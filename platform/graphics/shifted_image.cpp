@@ -242,12 +242,18 @@ void drawShiftedImageOver(Bitmap& dst,
 #endif
     blendAcrossOverFrom(j, v.data(), n, out, 128 - wx, wx);
   };
+  // At whole pixels an opaque row is copied: over it, the blend gives its pixels as they are.
+  const bool copies = wx == 0 && wy == 0 && first >= 0 && first + n <= sw;
   for (int y = box.y0; y < box.y1; ++y) {
     const int r0 = row(y + iy), r1 = row(y + iy + 1);
     using Kind = Image::RowKind;
     if (kinds[static_cast<size_t>(r0)] == Kind::Clear &&
         (wy == 0 || kinds[static_cast<size_t>(r1)] == Kind::Clear))
       continue;
+    if (copies && kinds[static_cast<size_t>(r0)] == Kind::Opaque) {
+      std::copy_n(src.row(r0) + first, n, dst.row(y) + box.x0);
+      continue;
+    }
     const std::uint32_t* t = src.row(r0);
     const std::uint32_t* b = src.row(r1);
     if (inside) {

@@ -376,7 +376,8 @@ std::uint64_t LocationServices::addLastLocationObserver(std::function<void()> ob
 }
 
 void LocationServices::removeLastLocationObserver(std::uint64_t token) {
-  std::erase_if(lastLocationObservers_, [token](const auto& entry) { return entry.first == token; });
+  std::erase_if(lastLocationObservers_,
+                [token](const auto& entry) { return entry.first == token; });
 }
 
 void LocationServices::lastLocationChanged() {

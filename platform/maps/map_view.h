@@ -309,9 +309,9 @@ class MapView : public ui::View {
     double scale = 0;
     int width = 0, height = 0;
     double zoom = 0;
-    MapPoint anchor;       // where a drawing at whole-pixel offsets starts from
-    long dx = 0, dy = 0;   // the kept pixels' offset from the anchor, device pixels
-    bool whole = true;     // everything changed since
+    MapPoint anchor;      // where a drawing at whole-pixel offsets starts from
+    long dx = 0, dy = 0;  // the kept pixels' offset from the anchor, device pixels
+    bool whole = true;    // everything changed since
     std::vector<MapRect> changed;
   };
   KeptPixels kept_;

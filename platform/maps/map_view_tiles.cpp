@@ -350,9 +350,8 @@ void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
       auto parent = slot->tiles.find({key.z - 1, key.x / 2, key.y / 2});
       if (parent != slot->tiles.end() && parent->second.image) {
         MapRect ptile = mapRectForTile(key.z - 1, key.x / 2, key.y / 2);
-        Rect prect =
-            snap(Rect((ptile.minX() - center.x) * zoom_, (ptile.minY() - center.y) * zoom_,
-                      kMapTileSize * scale * 2, kMapTileSize * scale * 2));
+        Rect prect = snap(Rect((ptile.minX() - center.x) * zoom_, (ptile.minY() - center.y) * zoom_,
+                               kMapTileSize * scale * 2, kMapTileSize * scale * 2));
         ctx.saveGState();
         ctx.clipToRect(rect);
         parent->second.image->drawInRect(ctx, prect, graphics::BlendMode::Normal, alpha);

@@ -27,9 +27,10 @@ inline void resetPeakResident() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// User and system CPU seconds of a process so far.
-inline double processCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// User and system CPU seconds so far from a /proc stat file: /proc/<pid>/stat for the
+// process, /proc/<pid>/task/<tid>/stat for one of its threads.
+inline double statCpuSeconds(const std::string& path) {
+  std::ifstream stat(path);
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto close = text.rfind(')');
   if (close == std::string::npos)
@@ -46,6 +47,11 @@ inline double processCpuSeconds(pid_t pid) {
     }
   }
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// User and system CPU seconds of a process so far.
+inline double processCpuSeconds(pid_t pid) {
+  return statCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
 }
 
 // A line's number from /proc/<pid>/task/<pid>/status (the main thread) or /proc/<pid>/status.

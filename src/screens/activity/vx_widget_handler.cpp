@@ -142,7 +142,8 @@ void VXWidgetHandler::setWidgetValuesWithVisibleSessionStats(const platform::Val
   auto main = widgetStatAt(stats, 0);
   put(main && main->value ? *main->value : std::string("-"),
       kSharedKestravonUserDefaultsActivityLiveMainValueKey);
-  put(main ? main->title : std::string(), kSharedKestravonUserDefaultsActivityLiveMainDescriptionKey);
+  put(main ? main->title : std::string(),
+      kSharedKestravonUserDefaultsActivityLiveMainDescriptionKey);
   put(main && main->unit ? *main->unit : std::string(),
       kSharedKestravonUserDefaultsActivityLiveMainUnitKey);
   for (int i = 0; i < 3; ++i) {

@@ -36,6 +36,17 @@ std::shared_ptr<Image> mixedImage(int w, int h) {
   return Image::withBitmap(std::move(b), 2);
 }
 
+// An opaque image with some translucent rows: whole opaque rows are copied at whole pixels.
+std::shared_ptr<Image> opaqueImage(int w, int h) {
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t a = y % 7 == 3 ? 128 : 255;
+      b.setPixel(x, y, argb(a, (x * 13) % (a + 1), (y * 29) % (a + 1), ((x ^ y) * 3) % (a + 1)));
+    }
+  return Image::withBitmap(std::move(b), 2);
+}
+
 // A canvas at scale 2 over an opaque pattern.
 std::shared_ptr<Context> canvas() {
   auto ctx = Context::createImageContext(Size{40, 30}, 2, true);
@@ -77,20 +88,21 @@ std::string worstDifference(const Bitmap& a, const Bitmap& b, int& worst) {
 // The image drawn at whole and fractional offsets, partly beyond the canvas, gives what
 // cairo's bilinear filter gives, the part-covered pixels at its edges included.
 TEST(ShiftedImageTest, MatchesCairosBilinearDrawingAtAnyOffset) {
-  const auto image = mixedImage(50, 40);
   const struct {
     double x, y;
-  } offsets[] = {{0, 0},       {3, 2},         {3.5, 2.25},   {-2.3, 1.7},    {10.26, -4.61},
-                 {7.01, 0.99}, {-12.5, -9.75}, {30.3, 20.45}, {1.0 / 3, 5.75}};
-  for (const auto& o : offsets) {
-    SCOPED_TRACE(std::to_string(o.x) + ", " + std::to_string(o.y));
-    auto fast = canvas();
-    image->drawInRect(*fast, Rect(o.x, o.y, 25, 20));
-    auto throughCairo = cairoDrawing(*image, Rect(o.x, o.y, 25, 20));
-    int worst = 0;
-    const std::string where = worstDifference(fast->bitmap(), throughCairo->bitmap(), worst);
-    EXPECT_EQ(worst, 0) << where;
-  }
+  } offsets[] = {{0, 0},       {3, 2},         {3.5, 2.25},   {-2.3, 1.7},     {10.26, -4.61},
+                 {7.01, 0.99}, {-12.5, -9.75}, {30.3, 20.45}, {1.0 / 3, 5.75}, {-4, 7}};
+  for (const auto& image : {mixedImage(50, 40), opaqueImage(50, 40)})
+    for (const auto& o : offsets) {
+      SCOPED_TRACE(std::to_string(image->bitmap().isOpaque()) + ": " + std::to_string(o.x) + ", " +
+                   std::to_string(o.y));
+      auto fast = canvas();
+      image->drawInRect(*fast, Rect(o.x, o.y, 25, 20));
+      auto throughCairo = cairoDrawing(*image, Rect(o.x, o.y, 25, 20));
+      int worst = 0;
+      const std::string where = worstDifference(fast->bitmap(), throughCairo->bitmap(), worst);
+      EXPECT_EQ(worst, 0) << where;
+    }
 }
 
 // Clip rectangles on whole pixels keep the fast drawing to them; one between pixels

@@ -102,9 +102,8 @@ TEST_F(MapPictureTest, APanDrawsOnlyWhatComesIntoViewAndAChangedTileOnlyItself) 
                          Pan{{-12.1, 0}, {Rect(0, 0, 12.5, 300)}}}) {
     SCOPED_TRACE(pan.by.x);
     const auto before = map->tilesDrawn();
-    map->setCenterCoordinate(map->convertPointToCoordinateFromView(
-                                 {150 + pan.by.x, 150 + pan.by.y}, map.get()),
-                             true);
+    map->setCenterCoordinate(
+        map->convertPointToCoordinateFromView({150 + pan.by.x, 150 + pan.by.y}, map.get()), true);
     auto moved = picture(*map);
     EXPECT_EQ(map->tilesDrawn(), before);  // the tiles in view were there already
     EXPECT_EQ(map->lastRedrawnParts(), pan.drawn);
