@@ -201,8 +201,10 @@ void MapView::drawTiles(graphics::Context& ctx) {
 }
 
 bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
-  // Upright, at whole device pixels: the kept pixels then land exactly where a drawing
-  // would put them.
+  // Only in a window: a map drawn once for a picture keeps nothing. Upright, at whole device
+  // pixels: the kept pixels then land exactly where a drawing would put them.
+  if (!window())
+    return false;
   const graphics::AffineTransform m = ctx.getCTM();
   const double s = m.a;
   const Rect b = bounds();
