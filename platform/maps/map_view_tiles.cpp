@@ -248,8 +248,10 @@ bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
   };
   std::vector<Part> parts;
   auto add = [&](double x0, double y0, double x1, double y1) {
-    const int ix0 = std::max(0, int(std::floor(x0))), iy0 = std::max(0, int(std::floor(y0)));
-    const int ix1 = std::min(w, int(std::ceil(x1))), iy1 = std::min(h, int(std::ceil(y1)));
+    // Clamped before rounding: a tile far away gives coordinates no int holds.
+    auto across = [](double v, int size) { return std::clamp(v, 0.0, double(size)); };
+    const int ix0 = int(std::floor(across(x0, w))), iy0 = int(std::floor(across(y0, h)));
+    const int ix1 = int(std::ceil(across(x1, w))), iy1 = int(std::ceil(across(y1, h)));
     if (ix1 > ix0 && iy1 > iy0)
       parts.push_back({ix0, iy0, ix1 - ix0, iy1 - iy0});
   };
