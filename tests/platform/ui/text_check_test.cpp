@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_bar_title.h"
 #include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/text_check.h"
 
 namespace platform::ui {
@@ -183,6 +186,36 @@ TEST_F(TextCheckTest, PartsOfAPictureAreChecked) {
   };
   EXPECT_EQ(part(200, 200), (std::vector<std::string>{"contrast Faint below"}));
   EXPECT_EQ(part(0, 100), (std::vector<std::string>{"contrast Faint above"}));
+}
+
+// A finding stays listed only with the reason a user does not read it: the comment right above
+// it or above its run of findings.
+TEST_F(TextCheckTest, ListedFindingsCarryTheirReasons) {
+  const std::string opening = "# The list.\n# One finding a line.\n";
+  const std::string finding = "maps/a.png\tcontrast\t5\n";
+  struct Case {
+    const char* name;
+    std::string list;
+    std::vector<std::string> unexplained;
+  };
+  const Case cases[] = {
+      {"empty", opening, {}},
+      {"reason above", opening + "\n# Hidden under the finish.\n" + finding, {}},
+      {"a run under one reason", opening + "\n# Hidden.\n" + finding + "maps/b.png\tcut\tx\n", {}},
+      {"right under the opening", opening + finding, {"maps/a.png\tcontrast\t5"}},
+      {"appended after a blank line",
+       opening + "\n# Hidden.\n" + finding + "\nmaps/b.png\tcut\tx\n",
+       {"maps/b.png\tcut\tx"}},
+      {"reason parted from it", opening + "\n# Hidden.\n\n" + finding, {"maps/a.png\tcontrast\t5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.list);
+    EXPECT_EQ(kv::test::findingsWithoutReason(in), c.unexplained);
+  }
+  std::ifstream listed(kv::test::knownFindingsPath());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(kv::test::findingsWithoutReason(listed), std::vector<std::string>{});
 }
 
 }  // namespace
