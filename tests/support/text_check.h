@@ -6,7 +6,9 @@
 // points bold) — and drawn whole: not cut by its frame or a clipping container,
 // not running into another text. Disabled controls' texts are left out, as the
 // accessibility rules leave them out, and so are a picker's rows away from its
-// selection band, which the wheel dims on purpose.
+// selection band, which the wheel dims on purpose. A text field's text is checked
+// like a label's, and so is its placeholder, which tells what to type: body text
+// too, held to the same thresholds (and to fit its field, as it is drawn clipped).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/picker_view.h"
+#include "platform/ui/controls/text_field.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_bar.h"
@@ -200,6 +203,65 @@ inline std::optional<TextItem> labelItem(const platform::ui::Label& label, const
   return item;
 }
 
+// The text a field draws: what was typed, else its placeholder (the field's default grey
+// or the attributed placeholder's colour and font).
+inline std::optional<TextItem> textFieldItem(const platform::ui::TextField& field,
+                                             const View* root) {
+  const bool placeholder = field.text().empty();
+  const std::string text = placeholder ? field.placeholder() : field.displayedText();
+  if (text.find_first_not_of(" \n\t") == std::string::npos || disabledControlAround(field))
+    return std::nullopt;
+  auto alpha = shownAlpha(field, root);
+  if (!alpha)
+    return std::nullopt;
+  const Rect b = field.bounds();
+  const Rect room = field.isFirstResponder() ? field.editingRectForBounds(b)
+                    : placeholder            ? field.placeholderRectForBounds(b)
+                                             : field.textRectForBounds(b);
+  if (room.width() <= 0 || room.height() <= 0)
+    return std::nullopt;
+  platform::graphics::AttributedString drawn;
+  if (placeholder && field.attributedPlaceholder()) {
+    drawn = *field.attributedPlaceholder();
+  } else {
+    platform::graphics::TextAttributes attrs;
+    attrs.font = field.font();
+    attrs.foregroundColor =
+        placeholder ? platform::ui::TextField::placeholderColor() : field.textColor();
+    drawn = platform::graphics::AttributedString(text, attrs);
+  }
+  TextItem item;
+  item.owner = &field;
+  item.text = text;
+  item.alpha = *alpha;
+  item.color = Color::blackColor();
+  auto font = platform::graphics::Font::systemFontOfSize(12);
+  for (const auto& run : drawn.runs()) {
+    if (run.attributes.foregroundColor)
+      item.color = *run.attributes.foregroundColor;
+    if (run.attributes.font)
+      font = *run.attributes.font;
+    if (run.attributes.foregroundColor || run.attributes.font)
+      break;
+  }
+  item.large = isLarge(font);
+  const Rect all = platform::graphics::boundingRectWithSize(
+      drawn, platform::graphics::Size{1e6, 1e6},
+      platform::graphics::kStringDrawingUsesLineFragmentOrigin);
+  // Typed text runs on out of sight as it grows; a placeholder must fit.
+  item.cut = placeholder && all.width() > room.width() + 1;
+  const double w = std::min(all.width(), room.width());
+  const double h = std::min(field.font().lineHeight(), room.height());
+  double x = room.minX();
+  if (field.textAlignment() == platform::graphics::TextAlignment::Center)
+    x = room.midX() - w / 2;
+  else if (field.textAlignment() == platform::graphics::TextAlignment::Right)
+    x = room.maxX() - w;
+  item.frame = field.convertRectToView(room, root);
+  item.drawn = field.convertRectToView(Rect(x, room.midY() - h / 2, w, h), root);
+  return item;
+}
+
 // The title and the titled items a navigation bar draws itself.
 inline void barItems(const platform::ui::NavigationBar& bar,
                      const View* root,
@@ -284,18 +346,22 @@ inline void collect(const View& v,
       if (auto alpha = shownAlpha(v, root); alpha && bg->rgbaComponents().a * *alpha >= 0.2)
         covers.push_back({out.size(), Cover{&v, v.convertRectToView(v.bounds(), root)}});
   }
-  if (auto* label = dynamic_cast<const platform::ui::Label*>(&v); label && !dimmedPickerRow(v)) {
-    if (auto item = labelItem(*label, root)) {
-      const Rect r = item->drawn;
-      const Rect box = root->bounds();
-      // Text outside the picture, or scrolled out of its list, is not shown.
-      if (r.maxX() > box.minX() && r.minX() < box.maxX() && r.maxY() > box.minY() &&
-          r.minY() < box.maxY() && !insideScrolledAway(v, r, root)) {
-        item->cut = item->cut || clippedByContainer(v, r, root);
-        out.push_back(*item);
-      }
+  auto addShown = [&](std::optional<TextItem> item) {
+    if (!item)
+      return;
+    const Rect r = item->drawn;
+    const Rect box = root->bounds();
+    // Text outside the picture, or scrolled out of its list, is not shown.
+    if (r.maxX() > box.minX() && r.minX() < box.maxX() && r.maxY() > box.minY() &&
+        r.minY() < box.maxY() && !insideScrolledAway(v, r, root)) {
+      item->cut = item->cut || clippedByContainer(v, r, root);
+      out.push_back(*item);
     }
-  }
+  };
+  if (auto* label = dynamic_cast<const platform::ui::Label*>(&v); label && !dimmedPickerRow(v))
+    addShown(labelItem(*label, root));
+  if (auto* field = dynamic_cast<const platform::ui::TextField*>(&v))
+    addShown(textFieldItem(*field, root));
   if (auto* bar = dynamic_cast<const platform::ui::NavigationBar*>(&v))
     barItems(*bar, root, out);
   for (const auto& sub : v.subviews())

@@ -271,7 +271,7 @@ void TextField::drawRect(const Rect&) {
     } else {
       graphics::TextAttributes a;
       a.font = font();
-      a.foregroundColor = Color::white(0.7);
+      a.foregroundColor = placeholderColor();
       s = graphics::AttributedString(placeholder_, a);
     }
   } else {

@@ -13,6 +13,7 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/controls/text_field.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_bar_title.h"
 #include "tests/platform/ui/ui_test_util.h"
@@ -33,6 +34,20 @@ struct TextCheckTest : test::UiTest {
     l->setFont(graphics::Font::systemFontOfSize(size));
     root->addSubview(l);
     return l;
+  }
+  std::shared_ptr<TextField> field(const std::string& placeholder, Rect frame) {
+    auto f = std::make_shared<TextField>(frame);
+    f->setBorderStyle(TextBorderStyle::RoundedRect);
+    f->setFont(graphics::Font::systemFontOfSize(15));
+    f->setPlaceholder(placeholder);
+    root->addSubview(f);
+    return f;
+  }
+  static graphics::AttributedString coloured(const std::string& text, Color color) {
+    graphics::TextAttributes attrs;
+    attrs.font = graphics::Font::systemFontOfSize(15);
+    attrs.foregroundColor = color;
+    return graphics::AttributedString(text, attrs);
   }
   std::vector<std::string> findings() {
     root->layoutIfNeeded();
@@ -128,6 +143,39 @@ TEST_F(TextCheckTest, FindsTextThatIsHardToReadOrDoesNotFit) {
          l->setNumberOfLines(0);
          l->setAdjustsFontSizeToFitWidth(true);
          l->setMinimumScaleFactor(0.5);
+       },
+       {}},
+      // A placeholder tells what to type: body text, held to 4.5:1 and to fit its field.
+      {"a field's own placeholder",
+       [](TextCheckTest& t) { t.field("Enter name", Rect(10, 10, 200, 30)); },
+       {}},
+      {"a light placeholder",
+       [&](TextCheckTest& t) {
+         t.field("", Rect(10, 10, 200, 30))
+             ->setAttributedPlaceholder(coloured("Name eingeben", lightGrey));
+       },
+       {"contrast Name eingeben"}},
+      {"a placeholder too long for its field",
+       [](TextCheckTest& t) { t.field("Vorname und Nachname eingeben", Rect(10, 10, 120, 30)); },
+       {"cut Vorname und Nachname eingeben"}},
+      {"typed text in a light colour",
+       [&](TextCheckTest& t) {
+         auto f = t.field("Enter name", Rect(10, 10, 200, 30));
+         f->setText("Anna");
+         f->setTextColor(lightGrey);
+       },
+       {"contrast Anna"}},
+      // Typed text runs on out of sight; the field scrolls it while editing.
+      {"typed text longer than its field",
+       [](TextCheckTest& t) {
+         t.field("Enter name", Rect(10, 10, 120, 30))->setText("Annabella Maria Schmidt");
+       },
+       {}},
+      {"a disabled field's placeholder",
+       [&](TextCheckTest& t) {
+         auto f = t.field("", Rect(10, 10, 200, 30));
+         f->setAttributedPlaceholder(coloured("Name eingeben", lightGrey));
+         f->setEnabled(false);
        },
        {}},
   };
