@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,40 +204,33 @@ inline std::optional<TextItem> labelItem(const platform::ui::Label& label, const
   return item;
 }
 
-// The text a field draws: what was typed, else its placeholder (the field's default grey
-// or the attributed placeholder's colour and font).
-inline std::optional<TextItem> textFieldItem(const platform::ui::TextField& field,
+// Text a view draws itself, in the view's coordinates.
+struct DrawnText {
+  std::string text;
+  Rect room;  // where it is drawn, clipped
+  platform::graphics::AttributedString drawn;
+  platform::graphics::TextAlignment alignment = platform::graphics::TextAlignment::Left;
+  bool wraps = false;    // lines wrap at the room's width
+  bool mustFit = false;  // a placeholder: cut when it needs more room
+};
+
+// The item of text a view draws itself: its colour and font from the first run that
+// sets them.
+inline std::optional<TextItem> drawnTextItem(const View& view,
+                                             const DrawnText& d,
                                              const View* root) {
-  const bool placeholder = field.text().empty();
-  const std::string text = placeholder ? field.placeholder() : field.displayedText();
-  if (text.find_first_not_of(" \n\t") == std::string::npos || disabledControlAround(field))
+  if (d.text.find_first_not_of(" \n\t") == std::string::npos || disabledControlAround(view) ||
+      d.room.width() <= 0 || d.room.height() <= 0)
     return std::nullopt;
-  auto alpha = shownAlpha(field, root);
+  auto alpha = shownAlpha(view, root);
   if (!alpha)
     return std::nullopt;
-  const Rect b = field.bounds();
-  const Rect room = field.isFirstResponder() ? field.editingRectForBounds(b)
-                    : placeholder            ? field.placeholderRectForBounds(b)
-                                             : field.textRectForBounds(b);
-  if (room.width() <= 0 || room.height() <= 0)
-    return std::nullopt;
-  platform::graphics::AttributedString drawn;
-  if (placeholder && field.attributedPlaceholder()) {
-    drawn = *field.attributedPlaceholder();
-  } else {
-    platform::graphics::TextAttributes attrs;
-    attrs.font = field.font();
-    attrs.foregroundColor =
-        placeholder ? platform::ui::TextField::placeholderColor() : field.textColor();
-    drawn = platform::graphics::AttributedString(text, attrs);
-  }
   TextItem item;
-  item.owner = &field;
-  item.text = text;
+  item.owner = &view;
+  item.text = d.text;
   item.alpha = *alpha;
-  item.color = Color::blackColor();
   auto font = platform::graphics::Font::systemFontOfSize(12);
-  for (const auto& run : drawn.runs()) {
+  for (const auto& run : d.drawn.runs()) {
     if (run.attributes.foregroundColor)
       item.color = *run.attributes.foregroundColor;
     if (run.attributes.font)
@@ -246,20 +240,57 @@ inline std::optional<TextItem> textFieldItem(const platform::ui::TextField& fiel
   }
   item.large = isLarge(font);
   const Rect all = platform::graphics::boundingRectWithSize(
-      drawn, platform::graphics::Size{1e6, 1e6},
+      d.drawn, platform::graphics::Size{d.wraps ? d.room.width() : 1e6, 1e6},
       platform::graphics::kStringDrawingUsesLineFragmentOrigin);
-  // Typed text runs on out of sight as it grows; a placeholder must fit.
-  item.cut = placeholder && all.width() > room.width() + 1;
-  const double w = std::min(all.width(), room.width());
-  const double h = std::min(field.font().lineHeight(), room.height());
-  double x = room.minX();
-  if (field.textAlignment() == platform::graphics::TextAlignment::Center)
-    x = room.midX() - w / 2;
-  else if (field.textAlignment() == platform::graphics::TextAlignment::Right)
-    x = room.maxX() - w;
-  item.frame = field.convertRectToView(room, root);
-  item.drawn = field.convertRectToView(Rect(x, room.midY() - h / 2, w, h), root);
+  // Wrapped text keeps its first line whatever the height; the lines after it that do
+  // not fit are dropped.
+  const double shownHeight = std::max(d.room.height(), font.lineHeight());
+  item.cut =
+      d.mustFit && (d.wraps ? all.height() > shownHeight + 2 : all.width() > d.room.width() + 1);
+  const double w = std::min(all.width(), d.room.width());
+  const double h = std::min(d.wraps ? all.height() : font.lineHeight(), shownHeight);
+  double x = d.room.minX();
+  if (d.alignment == platform::graphics::TextAlignment::Center)
+    x = d.room.midX() - w / 2;
+  else if (d.alignment == platform::graphics::TextAlignment::Right)
+    x = d.room.maxX() - w;
+  const double y = d.wraps ? d.room.minY() : d.room.midY() - h / 2;
+  item.frame = view.convertRectToView(d.room, root);
+  item.drawn = view.convertRectToView(Rect(x, y, w, h), root);
   return item;
+}
+
+// What a field draws: the typed text, else its placeholder (the plain grey, or the
+// attributed placeholder's colour and font). Typed text runs on out of sight as it
+// grows; a placeholder must fit.
+inline DrawnText textFieldText(const platform::ui::TextField& field) {
+  DrawnText d;
+  const bool placeholder = field.text().empty();
+  d.text = placeholder ? field.placeholder() : field.displayedText();
+  const Rect b = field.bounds();
+  d.room = field.isFirstResponder() ? field.editingRectForBounds(b)
+           : placeholder            ? field.placeholderRectForBounds(b)
+                                    : field.textRectForBounds(b);
+  if (placeholder && field.attributedPlaceholder()) {
+    d.drawn = *field.attributedPlaceholder();
+  } else {
+    platform::graphics::TextAttributes attrs;
+    attrs.font = field.font();
+    attrs.foregroundColor =
+        placeholder ? platform::ui::TextField::placeholderColor() : field.textColor();
+    d.drawn = platform::graphics::AttributedString(d.text, attrs);
+  }
+  d.alignment = field.textAlignment();
+  d.mustFit = placeholder;
+  return d;
+}
+
+// Readers of text that views of the app's own libraries draw themselves (a text view's
+// drawn placeholder), registered by the fixtures that know those views.
+using DrawnTextReader = std::function<std::optional<DrawnText>(const View&)>;
+inline std::vector<DrawnTextReader>& drawnTextReaders() {
+  static std::vector<DrawnTextReader> readers;
+  return readers;
 }
 
 // The title and the titled items a navigation bar draws itself.
@@ -361,7 +392,10 @@ inline void collect(const View& v,
   if (auto* label = dynamic_cast<const platform::ui::Label*>(&v); label && !dimmedPickerRow(v))
     addShown(labelItem(*label, root));
   if (auto* field = dynamic_cast<const platform::ui::TextField*>(&v))
-    addShown(textFieldItem(*field, root));
+    addShown(drawnTextItem(v, textFieldText(*field), root));
+  for (const auto& read : drawnTextReaders())
+    if (auto drawn = read(v))
+      addShown(drawnTextItem(v, *drawn, root));
   if (auto* bar = dynamic_cast<const platform::ui::NavigationBar*>(&v))
     barItems(*bar, root, out);
   for (const auto& sub : v.subviews())

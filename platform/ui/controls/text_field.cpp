@@ -22,6 +22,11 @@ TextField::TextField(const Rect& frame)
           {kUITextFieldTextDidBeginEditingNotification, kUITextFieldTextDidChangeNotification,
            kUITextFieldTextDidEndEditingNotification}) {}
 
+Color TextField::placeholderColor() {
+  // 5.3:1 on white, 4.7:1 on a 0.94 grey.
+  return Color::white(0.42);
+}
+
 void TextField::setPlaceholder(std::string p) {
   if (placeholder_ == p && !attributedPlaceholder_)
     return;
