@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/uuid.h"
+#include "platform/maps/map_geometry.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_converter.h"
 #include "src/framework/units/vx_unit_settings.h"
@@ -122,6 +123,29 @@ void VXUMapTraceModel::updateAnnotationsWithMetersPerPixel(float metersPerPixel)
       default:
         break;
     }
+  }
+  hideDistanceMarkersUnderEnds(double(metersPerPixel) * (*first)->viewWidth());
+}
+
+void VXUMapTraceModel::hideDistanceMarkersUnderEnds(double markerMeters) {
+  // The start and finish markers lie above the distance markers: a kilometre that ends
+  // where the trace starts or finishes (the last one of a loop) would show only a rim of
+  // its marker around them, its number unreadable. It shows again once zoomed apart.
+  if (!(markerMeters > 0))
+    return;
+  std::vector<platform::MapPoint> ends;
+  for (const auto& marker : {startMarker_, endMarker_})
+    if (marker && !marker->hidden())
+      ends.push_back(platform::mapPointForCoordinate(marker->coordinate()));
+  for (const auto& annotation : annotations_) {
+    if (annotation->type() != kVXUMapAnnotationDistance || annotation->hidden())
+      continue;
+    const auto at = platform::mapPointForCoordinate(annotation->coordinate());
+    for (const auto& end : ends)
+      if (platform::metersBetweenMapPoints(at, end) < markerMeters) {
+        annotation->setHidden(true);
+        break;
+      }
   }
 }
 

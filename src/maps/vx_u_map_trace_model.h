@@ -139,6 +139,9 @@ class VXUMapTraceModel : public platform::Object {
   std::optional<size_t> firstValidIndex() const;
   std::optional<size_t> lastValidIndex() const;
   bool locationIsUsable(size_t index) const;
+  // Hides the shown distance markers closer than `markerMeters` (a marker's width on the
+  // ground at this zoom) to the shown start or end marker.
+  void hideDistanceMarkersUnderEnds(double markerMeters);
 
   VXUMapLocationArrayPtr locationArray_;
   VXUMapColorArrayPtr coloredTraceColorArray_;

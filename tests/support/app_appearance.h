@@ -12,11 +12,38 @@
 #include "src/uikit/controllers/vx_drawer_bar_button_item.h"
 #include "src/uikit/stylesheet/vx_app_appearance.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_text_view.h"
+#include "tests/support/text_check.h"
 
 namespace kv::test {
 
+// The app's text view draws its placeholder itself: the pictures' check reads it too.
+inline void readAppDrawnTexts() {
+  static const bool registered = [] {
+    text_check::drawnTextReaders().push_back(
+        [](const platform::ui::View& v) -> std::optional<text_check::DrawnText> {
+          auto* view = dynamic_cast<const VXTextView*>(&v);
+          if (!view || !view->shouldDrawPlaceholder())
+            return std::nullopt;
+          text_check::DrawnText d;
+          d.text = *view->placeholderText();
+          d.room = view->placeholderTextRect();
+          platform::graphics::TextAttributes attrs;
+          attrs.font = view->placeholderTextFont().value_or(view->font());
+          attrs.foregroundColor = view->placeholderTextColor();
+          d.drawn = platform::graphics::AttributedString(d.text, attrs);
+          d.wraps = true;
+          d.mustFit = true;
+          return d;
+        });
+    return true;
+  }();
+  (void)registered;
+}
+
 inline void useAppAppearance() {
   VXApplyAppAppearance();
+  readAppDrawnTexts();
 }
 
 inline void dropAppAppearance() {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <istream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -107,6 +108,26 @@ inline std::set<std::string> knownTextFindings() {
     if (!line.empty() && line[0] != '#')
       known.insert(line);
   return known;
+}
+
+// The findings in a known-findings list that carry no reason: a finding's reason is the
+// comment right above it (or above the run of findings it belongs to); the list's own
+// opening comment is no reason.
+inline std::vector<std::string> findingsWithoutReason(std::istream& in) {
+  std::vector<std::string> out;
+  bool opening = true, reasoned = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      opening = reasoned = false;
+    } else if (line[0] == '#') {
+      reasoned = !opening;
+    } else {
+      opening = false;
+      if (!reasoned)
+        out.push_back(line);
+    }
+  }
+  return out;
 }
 
 inline ::testing::AssertionResult textReadsAndFits(const platform::graphics::Bitmap& picture,

@@ -6,10 +6,13 @@
 // points bold) — and drawn whole: not cut by its frame or a clipping container,
 // not running into another text. Disabled controls' texts are left out, as the
 // accessibility rules leave them out, and so are a picker's rows away from its
-// selection band, which the wheel dims on purpose.
+// selection band, which the wheel dims on purpose. A text field's text is checked
+// like a label's, and so is its placeholder, which tells what to type: body text
+// too, held to the same thresholds (and to fit its field, as it is drawn clipped).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/picker_view.h"
+#include "platform/ui/controls/text_field.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_bar.h"
@@ -200,6 +204,95 @@ inline std::optional<TextItem> labelItem(const platform::ui::Label& label, const
   return item;
 }
 
+// Text a view draws itself, in the view's coordinates.
+struct DrawnText {
+  std::string text;
+  Rect room;  // where it is drawn, clipped
+  platform::graphics::AttributedString drawn;
+  platform::graphics::TextAlignment alignment = platform::graphics::TextAlignment::Left;
+  bool wraps = false;    // lines wrap at the room's width
+  bool mustFit = false;  // a placeholder: cut when it needs more room
+};
+
+// The item of text a view draws itself: its colour and font from the first run that
+// sets them.
+inline std::optional<TextItem> drawnTextItem(const View& view,
+                                             const DrawnText& d,
+                                             const View* root) {
+  if (d.text.find_first_not_of(" \n\t") == std::string::npos || disabledControlAround(view) ||
+      d.room.width() <= 0 || d.room.height() <= 0)
+    return std::nullopt;
+  auto alpha = shownAlpha(view, root);
+  if (!alpha)
+    return std::nullopt;
+  TextItem item;
+  item.owner = &view;
+  item.text = d.text;
+  item.alpha = *alpha;
+  auto font = platform::graphics::Font::systemFontOfSize(12);
+  for (const auto& run : d.drawn.runs()) {
+    if (run.attributes.foregroundColor)
+      item.color = *run.attributes.foregroundColor;
+    if (run.attributes.font)
+      font = *run.attributes.font;
+    if (run.attributes.foregroundColor || run.attributes.font)
+      break;
+  }
+  item.large = isLarge(font);
+  const Rect all = platform::graphics::boundingRectWithSize(
+      d.drawn, platform::graphics::Size{d.wraps ? d.room.width() : 1e6, 1e6},
+      platform::graphics::kStringDrawingUsesLineFragmentOrigin);
+  // Wrapped text keeps its first line whatever the height; the lines after it that do
+  // not fit are dropped.
+  const double shownHeight = std::max(d.room.height(), font.lineHeight());
+  item.cut =
+      d.mustFit && (d.wraps ? all.height() > shownHeight + 2 : all.width() > d.room.width() + 1);
+  const double w = std::min(all.width(), d.room.width());
+  const double h = std::min(d.wraps ? all.height() : font.lineHeight(), shownHeight);
+  double x = d.room.minX();
+  if (d.alignment == platform::graphics::TextAlignment::Center)
+    x = d.room.midX() - w / 2;
+  else if (d.alignment == platform::graphics::TextAlignment::Right)
+    x = d.room.maxX() - w;
+  const double y = d.wraps ? d.room.minY() : d.room.midY() - h / 2;
+  item.frame = view.convertRectToView(d.room, root);
+  item.drawn = view.convertRectToView(Rect(x, y, w, h), root);
+  return item;
+}
+
+// What a field draws: the typed text, else its placeholder (the plain grey, or the
+// attributed placeholder's colour and font). Typed text runs on out of sight as it
+// grows; a placeholder must fit.
+inline DrawnText textFieldText(const platform::ui::TextField& field) {
+  DrawnText d;
+  const bool placeholder = field.text().empty();
+  d.text = placeholder ? field.placeholder() : field.displayedText();
+  const Rect b = field.bounds();
+  d.room = field.isFirstResponder() ? field.editingRectForBounds(b)
+           : placeholder            ? field.placeholderRectForBounds(b)
+                                    : field.textRectForBounds(b);
+  if (placeholder && field.attributedPlaceholder()) {
+    d.drawn = *field.attributedPlaceholder();
+  } else {
+    platform::graphics::TextAttributes attrs;
+    attrs.font = field.font();
+    attrs.foregroundColor =
+        placeholder ? platform::ui::TextField::placeholderColor() : field.textColor();
+    d.drawn = platform::graphics::AttributedString(d.text, attrs);
+  }
+  d.alignment = field.textAlignment();
+  d.mustFit = placeholder;
+  return d;
+}
+
+// Readers of text that views of the app's own libraries draw themselves (a text view's
+// drawn placeholder), registered by the fixtures that know those views.
+using DrawnTextReader = std::function<std::optional<DrawnText>(const View&)>;
+inline std::vector<DrawnTextReader>& drawnTextReaders() {
+  static std::vector<DrawnTextReader> readers;
+  return readers;
+}
+
 // The title and the titled items a navigation bar draws itself.
 inline void barItems(const platform::ui::NavigationBar& bar,
                      const View* root,
@@ -284,18 +377,25 @@ inline void collect(const View& v,
       if (auto alpha = shownAlpha(v, root); alpha && bg->rgbaComponents().a * *alpha >= 0.2)
         covers.push_back({out.size(), Cover{&v, v.convertRectToView(v.bounds(), root)}});
   }
-  if (auto* label = dynamic_cast<const platform::ui::Label*>(&v); label && !dimmedPickerRow(v)) {
-    if (auto item = labelItem(*label, root)) {
-      const Rect r = item->drawn;
-      const Rect box = root->bounds();
-      // Text outside the picture, or scrolled out of its list, is not shown.
-      if (r.maxX() > box.minX() && r.minX() < box.maxX() && r.maxY() > box.minY() &&
-          r.minY() < box.maxY() && !insideScrolledAway(v, r, root)) {
-        item->cut = item->cut || clippedByContainer(v, r, root);
-        out.push_back(*item);
-      }
+  auto addShown = [&](std::optional<TextItem> item) {
+    if (!item)
+      return;
+    const Rect r = item->drawn;
+    const Rect box = root->bounds();
+    // Text outside the picture, or scrolled out of its list, is not shown.
+    if (r.maxX() > box.minX() && r.minX() < box.maxX() && r.maxY() > box.minY() &&
+        r.minY() < box.maxY() && !insideScrolledAway(v, r, root)) {
+      item->cut = item->cut || clippedByContainer(v, r, root);
+      out.push_back(*item);
     }
-  }
+  };
+  if (auto* label = dynamic_cast<const platform::ui::Label*>(&v); label && !dimmedPickerRow(v))
+    addShown(labelItem(*label, root));
+  if (auto* field = dynamic_cast<const platform::ui::TextField*>(&v))
+    addShown(drawnTextItem(v, textFieldText(*field), root));
+  for (const auto& read : drawnTextReaders())
+    if (auto drawn = read(v))
+      addShown(drawnTextItem(v, *drawn, root));
   if (auto* bar = dynamic_cast<const platform::ui::NavigationBar*>(&v))
     barItems(*bar, root, out);
   for (const auto& sub : v.subviews())

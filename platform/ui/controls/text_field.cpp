@@ -22,6 +22,11 @@ TextField::TextField(const Rect& frame)
           {kUITextFieldTextDidBeginEditingNotification, kUITextFieldTextDidChangeNotification,
            kUITextFieldTextDidEndEditingNotification}) {}
 
+Color TextField::placeholderColor() {
+  // 5.3:1 on white, 4.7:1 on a 0.94 grey.
+  return Color::white(0.42);
+}
+
 void TextField::setPlaceholder(std::string p) {
   if (placeholder_ == p && !attributedPlaceholder_)
     return;
@@ -271,7 +276,7 @@ void TextField::drawRect(const Rect&) {
     } else {
       graphics::TextAttributes a;
       a.font = font();
-      a.foregroundColor = Color::white(0.7);
+      a.foregroundColor = placeholderColor();
       s = graphics::AttributedString(placeholder_, a);
     }
   } else {

@@ -49,6 +49,9 @@ class TextField : public Control, public EditableText {
   TextField();
   explicit TextField(const Rect& frame);
 
+  // The grey of a plain placeholder: it names what to type, so it reads as body text
+  // does on the light grounds fields sit on, lighter than typed text.
+  static Color placeholderColor();
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(std::string p);
   const std::optional<graphics::AttributedString>& attributedPlaceholder() const {

@@ -56,6 +56,12 @@ void VXTextView::updateShouldDrawPlaceholder() {
   setNeedsDisplay();
 }
 
+Rect VXTextView::placeholderTextRect() const {
+  double textLeft = image_ ? image_->size().width + imagePadding_ + 8 : 8;
+  double x = textLeft + leftAlignPadding_;
+  return Rect(x, 8, bounds().size.width - x - 8, frame().size.height - 16);
+}
+
 void VXTextView::drawRect(const Rect& rect) {
   TextView::drawRect(rect);
   if (!shouldDrawPlaceholder_)
@@ -63,14 +69,12 @@ void VXTextView::drawRect(const Rect& rect) {
   auto ctx = platform::graphics::currentContext();
   if (!ctx)
     return;
-  double textLeft = image_ ? image_->size().width + imagePadding_ + 8 : 8;
-  double x = textLeft + leftAlignPadding_;
-  Rect area(x, 8, bounds().size.width - x - 8, frame().size.height - 16);
+  const Rect area = placeholderTextRect();
   platform::graphics::TextAttributes attributes;
   attributes.font = placeholderFont_.value_or(font());
   attributes.foregroundColor = placeholderColor_;
   platform::graphics::drawInRect(*ctx, *placeholderText_, area, attributes);
   if (image_)
-    image_->drawInRect(*ctx, Rect(leftAlignPadding_ + 8, 8, image_->size().width,
-                                  image_->size().height));
+    image_->drawInRect(*ctx,
+                       Rect(leftAlignPadding_ + 8, 8, image_->size().width, image_->size().height));
 }

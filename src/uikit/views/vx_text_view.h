@@ -21,7 +21,9 @@ class VXTextView : public platform::ui::TextView {
   const std::optional<std::string>& placeholderText() const { return placeholderText_; }
   void setPlaceholderText(std::optional<std::string> text);
   void setPlaceholder(std::optional<std::string> text) { setPlaceholderText(std::move(text)); }
-  std::optional<platform::graphics::Color> placeholderTextColor() const { return placeholderColor_; }
+  std::optional<platform::graphics::Color> placeholderTextColor() const {
+    return placeholderColor_;
+  }
   void setPlaceholderTextColor(std::optional<platform::graphics::Color> c);
   std::optional<platform::graphics::Font> placeholderTextFont() const { return placeholderFont_; }
   void setPlaceholderTextFont(std::optional<platform::graphics::Font> f) { placeholderFont_ = f; }
@@ -41,6 +43,8 @@ class VXTextView : public platform::ui::TextView {
   double paddingBetweenPlaceholderImageAndText() const { return imagePadding_; }
   void setPaddingBetweenPlaceholderImageAndText(double p) { imagePadding_ = p; }
   bool shouldDrawPlaceholder() const { return shouldDrawPlaceholder_; }
+  // Where the placeholder text is drawn, right of its icon.
+  platform::graphics::Rect placeholderTextRect() const;
 
   void drawRect(const platform::graphics::Rect& rect) override;
 

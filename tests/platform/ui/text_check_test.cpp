@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/ui/bar_items.h"
 #include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/controls/text_field.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_bar_title.h"
 #include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/text_check.h"
 
 namespace platform::ui {
@@ -30,6 +34,20 @@ struct TextCheckTest : test::UiTest {
     l->setFont(graphics::Font::systemFontOfSize(size));
     root->addSubview(l);
     return l;
+  }
+  std::shared_ptr<TextField> field(const std::string& placeholder, Rect frame) {
+    auto f = std::make_shared<TextField>(frame);
+    f->setBorderStyle(TextBorderStyle::RoundedRect);
+    f->setFont(graphics::Font::systemFontOfSize(15));
+    f->setPlaceholder(placeholder);
+    root->addSubview(f);
+    return f;
+  }
+  static graphics::AttributedString coloured(const std::string& text, Color color) {
+    graphics::TextAttributes attrs;
+    attrs.font = graphics::Font::systemFontOfSize(15);
+    attrs.foregroundColor = color;
+    return graphics::AttributedString(text, attrs);
   }
   std::vector<std::string> findings() {
     root->layoutIfNeeded();
@@ -127,6 +145,39 @@ TEST_F(TextCheckTest, FindsTextThatIsHardToReadOrDoesNotFit) {
          l->setMinimumScaleFactor(0.5);
        },
        {}},
+      // A placeholder tells what to type: body text, held to 4.5:1 and to fit its field.
+      {"a field's own placeholder",
+       [](TextCheckTest& t) { t.field("Enter name", Rect(10, 10, 200, 30)); },
+       {}},
+      {"a light placeholder",
+       [&](TextCheckTest& t) {
+         t.field("", Rect(10, 10, 200, 30))
+             ->setAttributedPlaceholder(coloured("Name eingeben", lightGrey));
+       },
+       {"contrast Name eingeben"}},
+      {"a placeholder too long for its field",
+       [](TextCheckTest& t) { t.field("Vorname und Nachname eingeben", Rect(10, 10, 120, 30)); },
+       {"cut Vorname und Nachname eingeben"}},
+      {"typed text in a light colour",
+       [&](TextCheckTest& t) {
+         auto f = t.field("Enter name", Rect(10, 10, 200, 30));
+         f->setText("Anna");
+         f->setTextColor(lightGrey);
+       },
+       {"contrast Anna"}},
+      // Typed text runs on out of sight; the field scrolls it while editing.
+      {"typed text longer than its field",
+       [](TextCheckTest& t) {
+         t.field("Enter name", Rect(10, 10, 120, 30))->setText("Annabella Maria Schmidt");
+       },
+       {}},
+      {"a disabled field's placeholder",
+       [&](TextCheckTest& t) {
+         auto f = t.field("", Rect(10, 10, 200, 30));
+         f->setAttributedPlaceholder(coloured("Name eingeben", lightGrey));
+         f->setEnabled(false);
+       },
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +234,36 @@ TEST_F(TextCheckTest, PartsOfAPictureAreChecked) {
   };
   EXPECT_EQ(part(200, 200), (std::vector<std::string>{"contrast Faint below"}));
   EXPECT_EQ(part(0, 100), (std::vector<std::string>{"contrast Faint above"}));
+}
+
+// A finding stays listed only with the reason a user does not read it: the comment right above
+// it or above its run of findings.
+TEST_F(TextCheckTest, ListedFindingsCarryTheirReasons) {
+  const std::string opening = "# The list.\n# One finding a line.\n";
+  const std::string finding = "maps/a.png\tcontrast\t5\n";
+  struct Case {
+    const char* name;
+    std::string list;
+    std::vector<std::string> unexplained;
+  };
+  const Case cases[] = {
+      {"empty", opening, {}},
+      {"reason above", opening + "\n# Hidden under the finish.\n" + finding, {}},
+      {"a run under one reason", opening + "\n# Hidden.\n" + finding + "maps/b.png\tcut\tx\n", {}},
+      {"right under the opening", opening + finding, {"maps/a.png\tcontrast\t5"}},
+      {"appended after a blank line",
+       opening + "\n# Hidden.\n" + finding + "\nmaps/b.png\tcut\tx\n",
+       {"maps/b.png\tcut\tx"}},
+      {"reason parted from it", opening + "\n# Hidden.\n\n" + finding, {"maps/a.png\tcontrast\t5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.list);
+    EXPECT_EQ(kv::test::findingsWithoutReason(in), c.unexplained);
+  }
+  std::ifstream listed(kv::test::knownFindingsPath());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(kv::test::findingsWithoutReason(listed), std::vector<std::string>{});
 }
 
 }  // namespace

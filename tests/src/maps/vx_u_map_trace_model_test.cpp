@@ -121,6 +121,41 @@ TEST_F(TraceModelTest, MarkerThinningSteps) {
     EXPECT_TRUE(m->hidden());
 }
 
+// Out 2.5 km and back past the start by 100 m: the fifth kilometre ends at the start.
+TEST_F(TraceModelTest, DistanceMarkerUnderTheStartOrFinishIsHiddenUntilZoomedApart) {
+  auto model = std::make_shared<VXUMapTraceModel>();
+  model->setShowDistanceMarkers(true);
+  auto locations = maps_test::runNorth(251);
+  for (int i = 1; i <= 260; ++i)
+    locations->push_back(maps_test::location(47.3769 + (2500 - i * 10) / 111195.0, 8.5417,
+                                             float(2500 + i * 10), (250 + i) * 3000));
+  model->setLocationArray(locations);
+  auto markers = ofType(*model, kVXUMapAnnotationDistance);
+  ASSERT_EQ(markers.size(), 5u);
+  markers[0]->setViewWidth(30);
+
+  struct Case {
+    bool start, end;
+    float metersPerPoint;  // a marker covers 30 points
+    bool fifthHidden;
+  };
+  const Case cases[] = {
+      {false, true, 10, true},    // the finish 100 m away, a marker 300 m wide
+      {false, true, 2, false},    // zoomed in: 60 m wide, apart from the finish
+      {false, false, 10, false},  // no finish shown
+      {true, false, 2, true},     // right on the start
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << c.end << " " << c.metersPerPoint);
+    model->setShowStartMarker(c.start);
+    model->setShowEndMarker(c.end);
+    model->updateAnnotationsWithMetersPerPixel(c.metersPerPoint);
+    EXPECT_EQ(markers[4]->hidden(), c.fifthHidden);
+    for (size_t j = 0; j < 4; ++j)
+      EXPECT_FALSE(markers[j]->hidden()) << j;
+  }
+}
+
 TEST_F(TraceModelTest, FlagObserversSurviveRemovalWhileNotified) {
   auto model = std::make_shared<VXUMapTraceModel>();
   std::vector<std::string> seen;

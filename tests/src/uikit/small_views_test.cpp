@@ -12,6 +12,8 @@
 #include "src/uikit/views/vx_small_views.h"
 #include "src/uikit/views/vx_text_view.h"
 #include "tests/src/uikit/uikit_test_util.h"
+#include "tests/support/app_appearance.h"
+#include "tests/support/text_check.h"
 
 namespace kv::test {
 namespace {
@@ -63,9 +65,9 @@ TEST_F(SmallViewsTest, SmallViewsLookAsBefore) {
   ASSERT_TRUE(icon);
   auto tinted = imageNamed("ic_settings", Color::whiteColor());
   auto plain = VXCircleIcon::circleIconWithIcon(*tinted, Color::rgba(0, 0.38, 0.7), {30, 30}, {},
-                                               {0, 0}, false);
+                                                {0, 0}, false);
   auto cut = VXCircleIcon::circleIconWithIcon(*icon, Color::rgba(0.3, 0.7, 0.2), {30, 30}, {},
-                                             {17, 17}, true);
+                                              {17, 17}, true);
   ASSERT_TRUE(plain && cut);
   EXPECT_EQ(cut->bitmap().pixel(2, 2), 0u);  // outside the disc
   // The transparent form lets the background through where the icon paints.
@@ -76,11 +78,11 @@ TEST_F(SmallViewsTest, SmallViewsLookAsBefore) {
   show(holder);
   auto root = holder->view();
   root->setBackgroundColor(Color::rgba(1, 0.9, 0.7));
-  auto iconView = std::make_shared<VXImageIconView>(*tinted, Color::rgba(0, 0.38, 0.7), Size{40, 40});
+  auto iconView =
+      std::make_shared<VXImageIconView>(*tinted, Color::rgba(0, 0.38, 0.7), Size{40, 40});
   iconView->setFrame(Rect(10, 10, 40, 40));
-  auto transparent = std::make_shared<VXImageIconView>(*icon, Color::rgba(0.3, 0.7, 0.2),
-                                                       Size{40, 40}, EdgeInsets{}, Size{22, 22},
-                                                       true);
+  auto transparent = std::make_shared<VXImageIconView>(
+      *icon, Color::rgba(0.3, 0.7, 0.2), Size{40, 40}, EdgeInsets{}, Size{22, 22}, true);
   transparent->setFrame(Rect(60, 10, 40, 40));
   auto dashed = std::make_shared<VXDashedLine>(Rect(10, 60, 100, 2));
   dashed->setLineColor(Color::rgba(0.5, 0.5, 0.5));
@@ -95,7 +97,7 @@ TEST_F(SmallViewsTest, SmallViewsLookAsBefore) {
   auto rule = std::make_shared<VXHairlineView>(Rect(10, 80, 140, 1));
   rule->setBackgroundColor(Color::blackColor());
   for (auto v : std::vector<std::shared_ptr<platform::ui::View>>{iconView, transparent, dashed,
-                                                                threeNumbers, filled, rule})
+                                                                 threeNumbers, filled, rule})
     root->addSubview(v);
   window->layoutIfNeeded();
   auto b = platform::ui::snapshotLayer(*root->layer(), 2)->bitmap();
@@ -261,7 +263,6 @@ TEST_F(SmallViewsTest, StaticBlurShowsTheScreenBeneath) {
   EXPECT_TRUE(matchesUikitReference(crop, "static_blur.png"));
 }
 
-
 TEST_F(SmallViewsTest, TextViewPlaceholderShowsWhileEmpty) {
   auto holder = std::make_shared<platform::ui::ViewController>();
   show(holder);
@@ -283,6 +284,42 @@ TEST_F(SmallViewsTest, TextViewPlaceholderShowsWhileEmpty) {
   text->resignFirstResponder();
   text->setText("Great");
   EXPECT_FALSE(text->shouldDrawPlaceholder());
+}
+
+// The placeholder a text view draws itself is read by the pictures' check: it must read
+// and fit as any text.
+TEST_F(SmallViewsTest, TextViewPlaceholderIsCheckedLikeText) {
+  kv::test::readAppDrawnTexts();
+  struct Case {
+    const char* name;
+    const char* text;
+    Color color;
+    double height;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"readable", "Add a note...", Color::white(0.4), 80, {}},
+      {"too light", "Add a note...", Color::white(0.75), 80, {"contrast Add a note..."}},
+      {"more lines than it has room for",
+       "Füge eine Notiz hinzu, wie es lief und wie du dich gefühlt hast",
+       Color::white(0.4),
+       36,
+       {"cut Füge eine Notiz hinzu, wie es lief und wie du dich gefühlt hast"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 120));
+    root->setBackgroundColor(Color::whiteColor());
+    auto text = std::make_shared<VXTextView>(Rect(10, 10, 200, c.height));
+    text->setBackgroundColor(Color::whiteColor());
+    text->setPlaceholderText(c.text, c.color, platform::graphics::Font::systemFontOfSize(15));
+    root->addSubview(text);
+    root->layoutIfNeeded();
+    std::vector<std::string> found;
+    for (const auto& f : kv::test::textFindings(*root, root->snapshotImage(2)->bitmap()))
+      found.push_back(f.kind + " " + f.text);
+    EXPECT_EQ(found, c.expected);
+  }
 }
 
 TEST_F(SmallViewsTest, BlurredBackgroundImageView) {
