@@ -140,4 +140,22 @@ inline void expectSettles(platform::ScopedVirtualClock& clock,
   EXPECT_EQ(staysIdleFor(clock, window, 60), "");
 }
 
+// Runs frames on the virtual clock until no animation runs, for at most `seconds`; returns
+// the names of those still running. A test that ends with a fade under way leaves it in the
+// shared animation engine, timed by its own clock: the next test's clock starts earlier again
+// and that fade would then outlast the next test's idle checks.
+inline std::string endAnimations(platform::ScopedVirtualClock& clock, double seconds = 10) {
+  auto& engine = platform::ui::AnimationEngine::shared();
+  const double end = clock->monotonic() + seconds;
+  while (engine.hasRunningAnimations() && clock->monotonic() < end) {
+    clock.advance(1.0 / 60);
+    engine.step();
+    platform::RunLoop::main().runUntilIdle();
+  }
+  std::string running;
+  for (const auto& name : engine.runningAnimationNames())
+    running += (running.empty() ? "" : " ") + name;
+  return running;
+}
+
 }  // namespace kv::test

@@ -1,6 +1,7 @@
 #include "tests/support/server_double.h"
 
 #include "platform/foundation/json.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
 
 #include <httplib.h>
@@ -253,6 +254,9 @@ struct ServerDouble::Impl {
 
   void serve(const httplib::Request& req, httplib::Response& res) {
     RecordedRequest r = record(req);
+    // A test waiting in the main loop's runUntil for this request sees it now, not at its
+    // time limit.
+    platform::RunLoop::main().wakeUp();
     Reply reply = answer(r);
     if (!pause(reply.delaySeconds)) {
       res.status = 503;

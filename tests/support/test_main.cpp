@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "tests/support/temp_dir.h"
 #include "tests/support/thread_checks.h"
 
@@ -20,6 +22,15 @@ int main(int argc, char** argv) {
       deathTestChild = true;
   }
   testing::InitGoogleTest(&argc, argv);
+  // Homes and temporary files live in memory where the machine has a tmpfs, unless TMPDIR
+  // says otherwise: the stores sync every commit to disk, and on a shared or slow disk those
+  // syncs took over nine tenths of the test time. Files, locks and renames work as on disk.
+  if (!std::getenv("TMPDIR")) {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK | X_OK) == 0)
+      setenv("TMPDIR", shm.c_str(), 1);
+  }
   std::optional<kv::test::TempDir> home;
   if (!deathTestChild || !std::getenv("KESTRAVON_HOME")) {
     home.emplace("kv-home");

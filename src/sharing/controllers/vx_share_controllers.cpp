@@ -233,13 +233,17 @@ void VXSessionSyncAwareShareController::syncModuleDidFailWithError(VXSessionSync
 void VXSessionSyncAwareShareController::syncModuleDidUploadSessionWithIdentifier(
     VXSessionSyncModule& module,
     const std::string& identifier) {
-  if (identifier != sessionObjectId_)
+  // A cancelled share no longer listens: a report that still reaches it sends nothing.
+  if (identifier != sessionObjectId_ || !syncDelegate_)
     return;
   module.removeDelegate(this);
   syncDelegate_ = false;
   auto self = sharedAs<VXSessionSyncAwareShareController>();
+  const auto cancels = cancels_;
   // Reports come on the main queue; the session's server id is read afresh there.
-  platform::runOnMainThread([self] {
+  platform::runOnMainThread([self, cancels] {
+    if (self->cancels_ != cancels)
+      return;
     auto success = std::exchange(self->successBlock_, nullptr);
     auto error = std::exchange(self->errorBlock_, nullptr);
     self->stopWaiting();
@@ -271,6 +275,7 @@ void VXSessionSyncAwareShareController::userDidChange(const platform::Notificati
 
 void VXSessionSyncAwareShareController::cancelSharing() {
   VXShareControllerBase::cancelSharing();
+  ++cancels_;
   stopWaiting();
   successBlock_ = nullptr;
   errorBlock_ = nullptr;

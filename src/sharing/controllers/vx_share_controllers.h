@@ -87,6 +87,8 @@ class VXSessionSyncAwareShareController : public VXShareControllerBase,
   std::uint64_t waitTimer_ = 0;
   platform::ObserverToken userChanged_;
   bool syncDelegate_ = false;
+  // Counts cancels: an upload report queued before a cancel finds it changed and does nothing.
+  std::uint64_t cancels_ = 0;
 };
 
 class VXShareControllerSessionCompleted : public VXSessionSyncAwareShareController {

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/image.h"
+#include "tests/src/session/sync_fixture.h"
 #include "tests/src/sharing/share_session_fixture.h"
 
 namespace kv::test {
@@ -71,7 +72,17 @@ TEST(ShareControllerBaseTest, AnswersTheBaseValuesAndNeverCallsBack) {
   EXPECT_FALSE(c->serverOperation());
 }
 
-using ShareControllerTest = ShareSessionTest;
+// The syncs a controller starts run and finish but upload nothing: each test says itself, by the
+// sync's report, whether and when the upload comes. A real sync that failed (no route on the
+// double) or uploaded first on a fast machine ended the wait under the test.
+class ShareControllerTest : public ShareSessionTest {
+ protected:
+  void SetUp() override {
+    ShareSessionTest::SetUp();
+    sync->setEnableUpload(false);
+  }
+  FakeSyncServer syncServer{server};
+};
 
 TEST_F(ShareControllerTest, EachControllerAnswersItsDisplayValues) {
   auto session = storedSession(77);

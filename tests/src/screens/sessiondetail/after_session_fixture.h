@@ -26,6 +26,7 @@
 #include "tests/src/session/sync_fixture.h"
 #include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
+#include "tests/support/idle_probe.h"
 #include "tests/support/reference_picture.h"
 
 namespace kv::test {
@@ -70,6 +71,8 @@ class AfterSessionTest : public SessionSyncTest {
     screen.reset();
     platform::ui::Application::shared().setDelegateWindow(nullptr);
     platform::RunLoop::main().runUntilIdle();
+    // What left with the window (a hint's fade out) ends on this test's clock.
+    EXPECT_EQ(endAnimations(clock), "") << "animations that outlive the screen";
     sync->setSharedInstance(nullptr);
     platform::ui::NavigationBar::appearanceProxies().reset();
     kv::test::dropAppAppearance();

@@ -21,48 +21,6 @@
 namespace kv::test {
 namespace {
 
-// The control labelled `label` in the same row as the one labelled `row` (the share screen has a
-// Connect button in the Facebook row and one in the Twitter row).
-std::optional<ControlInfo> controlInRow(AppWindow& app,
-                                        const std::string& row,
-                                        const std::string& label,
-                                        const std::string& kind = "") {
-  const auto controls = app.controls();
-  std::optional<ControlInfo> title;
-  for (const auto& c : controls)
-    if (c.label == row)
-      title = c;
-  if (!title)
-    return std::nullopt;
-  std::optional<ControlInfo> best;
-  for (const auto& c : controls) {
-    if (c.label != label || (!kind.empty() && c.kind != kind))
-      continue;
-    if (c.y <= title->centerY() && title->centerY() <= c.y + c.height * 2 &&
-        (!best || std::abs(c.centerY() - title->centerY()) <
-                      std::abs(best->centerY() - title->centerY())))
-      best = c;
-  }
-  return best;
-}
-
-// The first cell of the list on screen, from the top.
-std::optional<ControlInfo> topCell(AppWindow& app) {
-  std::optional<ControlInfo> top;
-  for (const auto& c : app.controls())
-    if (c.kind == "cell" && c.y >= 64 && (!top || c.y < top->y))
-      top = c;
-  return top;
-}
-
-bool clickInRow(AppWindow& app, const std::string& row, const std::string& label) {
-  if (!app.waitUntil([&] { return settledOrBusy(app) && controlInRow(app, row, label); }))
-    return false;
-  const auto control = controlInRow(app, row, label);
-  app.click(control->centerX(), control->centerY());
-  return true;
-}
-
 // The text the user typed, as the post's texts request carried it to the server.
 std::string messageOf(const RecordedRequest& request) {
   return request.json()["parameters"]["message"].stringValue();
@@ -78,11 +36,10 @@ class ShareFailureWalkthrough : public ShareWindowTest {
     ASSERT_TRUE(openDrawerSection(app, "History")) << app.report();
     ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.report();
     // The first visit's hint at manual entry goes with a tap on it.
-    app.click(290, 110);
-    ASSERT_TRUE(settledOrBusy(app)) << app.report();
+    ASSERT_TRUE(tapAwayHint(app, "Manual entry")) << app.report();
     auto session = topCell(app);
     ASSERT_TRUE(session) << app.report();
-    app.click(session->centerX(), session->centerY());
+    ASSERT_TRUE(app.clickControl(session->label, "cell")) << app.report();
     ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.report();
     ASSERT_TRUE(settledOrBusy(app)) << app.report();
     ASSERT_TRUE(app.clickControl("Share", "bar-button")) << app.report();

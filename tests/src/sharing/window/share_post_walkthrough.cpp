@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/src/sharing/window/share_window_home.h"
@@ -27,19 +28,31 @@ class SharePostWalkthrough : public ShareWindowTest {
   void connectTwitterAndShare(AppWindow& app, const std::string& textsPath) {
     ASSERT_TRUE(app.waitUntil([&] { return !share.server.requestsTo(textsPath).empty(); }))
         << share.requestPaths();
-    ASSERT_TRUE(app.waitForStillArea(0, 64, 375, 400));
+    ASSERT_TRUE(app.waitForControl("Twitter")) << app.report();
+    ASSERT_TRUE(app.waitForSettled()) << app.report();
     auto before = app.grab();
     ASSERT_TRUE(before);
     keepWalkthroughPicture(app, "share-0-not-connected");
-    app.click(305, 262);
-    // Share (the bar's right item) turns from dim to white.
+    auto shareItem = app.control("Share", "bar-button");
+    ASSERT_TRUE(shareItem) << app.report();
+    EXPECT_FALSE(shareItem->enabled) << "nothing to share to yet: " << app.report();
+    // Each network's row has its own Connect: the one beside the Twitter title.
+    ASSERT_TRUE(clickInRow(app, "Twitter", "Connect")) << app.report();
+    // Share (the bar's right item) is enabled and drawn so: from dim to white.
     ASSERT_TRUE(app.waitUntil([&] {
-      auto now = app.grab();
-      return now && now->differsIn(*before, 300, 30, 70, 25);
-    })) << app.process().errors();
-    ASSERT_TRUE(app.waitForStillArea(0, 20, 375, 44));
+      auto item = app.control("Share", "bar-button");
+      return item && item->enabled;
+    })) << app.report();
+    ASSERT_TRUE(app.waitForSettled()) << app.report();
+    auto connected = app.grab();
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(connected->differsIn(*before, static_cast<int>(shareItem->x),
+                                     static_cast<int>(shareItem->y),
+                                     static_cast<int>(shareItem->width),
+                                     static_cast<int>(shareItem->height)))
+        << "Share is drawn enabled: " << app.report();
     keepWalkthroughPicture(app, "share-1-connected");
-    app.click(345, 42);
+    ASSERT_TRUE(app.clickControl("Share", "bar-button")) << app.report();
     ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.screens();
     ASSERT_TRUE(app.waitUntil([&] { return !share.tweets().empty(); }, std::chrono::seconds(90)))
         << share.requestPaths() << app.process().errors();
@@ -65,9 +78,9 @@ TEST_F(SharePostWalkthrough, AfterSessionShareReachesTwitter) {
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->process().errors();
   ASSERT_NO_FATAL_FAILURE(recordASession(*app));
-  ASSERT_TRUE(app->waitForStillWindow());
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
 
-  app->click(340, 42);
+  ASSERT_TRUE(app->clickControl("Done", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXShareViewController")) << app->screens();
   connectTwitterAndShare(*app, kSessionTextsPath);
   EXPECT_FALSE(share.sync.stored().empty());
@@ -132,14 +145,16 @@ TEST_F(SharePostWalkthrough, HistorySessionShareReachesTwitter) {
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->screens();
   ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
   // The first visit's hint at manual entry goes with a tap on it.
-  app->click(290, 110);
-  ASSERT_TRUE(app->waitForStillWindow());
+  ASSERT_TRUE(tapAwayHint(*app, "Manual entry")) << app->report();
   keepWalkthroughPicture(*app, "history-0-list");
-  app->click(200, 64 + 157 + 41);
+  // The newest session: the top row.
+  auto top = topCell(*app);
+  ASSERT_TRUE(top) << app->report();
+  ASSERT_TRUE(app->clickControl(top->label, "cell")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXSessionDetailMainViewController")) << app->screens();
-  ASSERT_TRUE(app->waitForStillWindow());
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
   keepWalkthroughPicture(*app, "history-1-detail");
-  app->click(356, 42);
+  ASSERT_TRUE(app->clickControl("Share", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXShareViewController")) << app->screens();
   connectTwitterAndShare(*app, kSessionTextsPath);
   EXPECT_NE(app->screens().find("VXSessionDetailMainViewController"), std::string::npos);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,51 @@
 #include "tests/support/homes/logged_in_home.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
+
+// The control labelled `label` in the same row as the one labelled `row` (the share screen has a
+// Connect button in the Facebook row and one in the Twitter row).
+inline std::optional<ControlInfo> controlInRow(AppWindow& app,
+                                        const std::string& row,
+                                        const std::string& label,
+                                        const std::string& kind = "") {
+  const auto controls = app.controls();
+  std::optional<ControlInfo> title;
+  for (const auto& c : controls)
+    if (c.label == row)
+      title = c;
+  if (!title)
+    return std::nullopt;
+  std::optional<ControlInfo> best;
+  for (const auto& c : controls) {
+    if (c.label != label || (!kind.empty() && c.kind != kind))
+      continue;
+    if (c.y <= title->centerY() && title->centerY() <= c.y + c.height * 2 &&
+        (!best || std::abs(c.centerY() - title->centerY()) <
+                      std::abs(best->centerY() - title->centerY())))
+      best = c;
+  }
+  return best;
+}
+
+// The first cell of the list on screen, from the top.
+inline std::optional<ControlInfo> topCell(AppWindow& app) {
+  std::optional<ControlInfo> top;
+  for (const auto& c : app.controls())
+    if (c.kind == "cell" && c.y >= 64 && (!top || c.y < top->y))
+      top = c;
+  return top;
+}
+
+inline bool clickInRow(AppWindow& app, const std::string& row, const std::string& label) {
+  if (!app.waitUntil([&] { return settledOrBusy(app) && controlInRow(app, row, label); }))
+    return false;
+  const auto control = controlInRow(app, row, label);
+  app.click(control->centerX(), control->centerY());
+  return true;
+}
 
 inline constexpr const char* kSessionTextsPath = "/webapps/services/socialMedia/v2/sportSession";
 inline constexpr const char* kTweetPath = "/1.1/statuses/update";

@@ -38,7 +38,7 @@ TEST(SharingWindowTest, DrawerOpensTheNewsfeed) {
                 .empty();
   })) << app.process().errors();
   EXPECT_TRUE(server.requestsTo("/mobile/login").empty());
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(settledOrBusy(app)) << app.report();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
@@ -107,22 +107,14 @@ TEST(SharingWindowTest, AfterSessionShareOpensTheShareScreen) {
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
   ASSERT_NO_FATAL_FAILURE(recordASession(app));
-  ASSERT_TRUE(app.waitForStillWindow());
+  ASSERT_TRUE(settledOrBusy(app)) << app.report();
 
   // Done offers the share at once (the default): the share screen comes up in its place;
-  // Close (the bar's left item) ends both on the way to History.
-  app.click(340, 42);
-  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.screens() << "\n"
-                                                          << app.process().errors();
-  // Its preview spinner turns until the server answers: the bar, not the window, settles.
-  std::optional<WindowGrab> last;
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    const bool still = now && last && !now->differsIn(*last, 0, 20, 375, 44);
-    last = now;
-    return still;
-  }));
-  app.click(30, 42);
+  // Close (the bar's left item) ends both on the way to History. Its preview spinner turns
+  // until the server answers: Close is clicked once it stands still.
+  ASSERT_TRUE(app.clickControl("Done", "bar-button")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Close", "bar-button")) << app.report();
   ASSERT_TRUE(app.waitForScreenGone("VXShareViewController")) << app.screens();
   ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.screens();
 
