@@ -17,10 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/file_manager.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/image_io.h"
 #include "tests/app/input/input_steps.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
+#include "tests/support/store_query.h"
 #include "tests/support/temp_dir.h"
 
 namespace kv::test {
@@ -231,6 +236,154 @@ TEST_F(ScreenWalkWindowTest, APicturesTabOffersAPhotoAndEscapeCancelsTheOffer) {
   EXPECT_EQ(storeState(home()), stored);
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// The photos stored with sessions, and the newest one's file name.
+std::string storedPhotos(const fs::path& home) {
+  return queryStore(home, "VXCoreDataGeoImage",
+                    "SELECT COUNT(*) || ',' || IFNULL((SELECT fileName FROM VXCoreDataGeoImage "
+                    "ORDER BY Z_PK DESC LIMIT 1), '') FROM VXCoreDataGeoImage")
+      .value_or("");
+}
+
+// The store files of the user's data (sessions, photos, profile): the rule engine's event store
+// beside them notes each screen shown.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> userStores(
+    const fs::path& home) {
+  auto state = storeState(home);
+  std::erase_if(state, [](const auto& entry) {
+    return entry.first.find("Application Support") == std::string::npos;
+  });
+  return state;
+}
+
+// Whether a file of that name lies anywhere under `home`.
+bool fileUnder(const fs::path& home, const std::string& name) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->path().filename() == fs::path(name).filename() && it->is_regular_file(ec))
+      return true;
+  return false;
+}
+
+// A session's pictures tab, opened from the history's topmost session.
+::testing::AssertionResult openPicturesOfTopSession(AppWindow& app) {
+  if (auto step = press(app, "Menu", "bar-button"); !step)
+    return step;
+  if (auto step = press(app, "History", "cell"); !step)
+    return step;
+  if (auto step = reached(app, "VXHistoryViewController"); !step)
+    return step;
+  std::optional<ControlInfo> session;
+  for (const auto& c : app.controls())
+    if (c.kind == "cell" && !c.label.empty() && (!session || c.y < session->y))
+      session = c;
+  if (!session)
+    return ::testing::AssertionFailure() << "no session in the history\n" << app.report();
+  if (auto step = pressFor(app, session->label, "VXSessionDetailMainViewController"); !step)
+    return step;
+  // A first-use hint over the page (a tap on the map) is closed by its Close button.
+  if (!app.control("Pictures", "button") && app.control("Close", "button")) {
+    if (auto step = press(app, "Close", "button"); !step)
+      return step;
+  }
+  return press(app, "Pictures", "button");
+}
+
+// "Add Photo" on the strip until the sheet offers "Choose Photo" (a first-use hint over the strip
+// may take the first tap), then "Choose Photo": the desktop's photo chooser lists the library.
+::testing::AssertionResult openPhotoChooser(AppWindow& app, const std::string& photo) {
+  for (int attempt = 0; attempt < 2 && !app.control("Choose Photo"); ++attempt) {
+    if (auto step = press(app, "Add Photo"); !step)
+      return step;
+    (void)app.waitForControl("Choose Photo", "", std::chrono::seconds(5));
+  }
+  if (auto step = press(app, "Choose Photo"); !step)
+    return step;
+  if (!app.waitForControl(photo, "image"))
+    return ::testing::AssertionFailure() << "the chooser does not list " << photo << "\n"
+                                         << app.report();
+  if (!settled(app))
+    return ::testing::AssertionFailure() << "no rest in the chooser\n" << app.report();
+  return ::testing::AssertionSuccess();
+}
+
+class PhotoWindowTest : public ScreenWalkWindowTest {
+ protected:
+  void SetUp() override {
+    ScreenWalkWindowTest::SetUp();
+    if (IsSkipped())
+      return;
+    platform::graphics::Bitmap bitmap(640, 480);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        bitmap.setPixel(x, y,
+                        platform::graphics::Color::hsba(0.55 + x / 4000.0, 0.6, 0.4 + y / 1200.0)
+                            .premultipliedArgb());
+    auto jpeg = platform::graphics::encodeJpeg(bitmap, 0.9);
+    ASSERT_TRUE(jpeg);
+    fs::create_directories(library());
+    ASSERT_TRUE(platform::writeFileAtomically((library() / kPhoto).string(), *jpeg));
+  }
+  fs::path library() const { return dir.path() / "Pictures"; }
+  // The app on the home, its photo library the folder above.
+  std::unique_ptr<AppWindow> start() {
+    auto env = signedInAppEnvironment();
+    env.push_back("XDG_PICTURES_DIR=" + library().string());
+    return std::make_unique<AppWindow>(home(), std::vector<std::string>{"--server", server.url("")},
+                                       env);
+  }
+  static constexpr const char* kPhoto = "Harbour.jpg";
+};
+
+// "Choose Photo" on a session's pictures tab: Cancel in the chooser stores nothing; a photo
+// picked there is stored with the session, shown on the strip and still there after a restart.
+TEST_F(PhotoWindowTest, APhotoChosenOnThePicturesTabIsStoredAndCancelStoresNothing) {
+  const std::string before = storedPhotos(home());
+  {
+    auto app = start();
+    ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
+    ASSERT_TRUE(reached(*app, "VXMainPageViewController"));
+    ASSERT_TRUE(pastHints(*app));
+    ASSERT_TRUE(openPicturesOfTopSession(*app));
+    EXPECT_FALSE(app->control("Photo")) << "the session has a photo already\n" << app->report();
+
+    ASSERT_TRUE(openPhotoChooser(*app, kPhoto));
+    const auto stored = userStores(home());
+    ASSERT_TRUE(press(*app, "Cancel", "bar-button"));
+    ASSERT_TRUE(app->waitForControl("Add Photo")) << app->report();
+    EXPECT_FALSE(app->control(kPhoto, "image")) << app->report();
+    EXPECT_FALSE(app->control("Photo")) << app->report();
+    EXPECT_EQ(userStores(home()), stored);
+    EXPECT_EQ(storedPhotos(home()), before);
+
+    ASSERT_TRUE(openPhotoChooser(*app, kPhoto));
+    ASSERT_TRUE(press(*app, kPhoto, "image"));
+    EXPECT_TRUE(app->waitForControl("Photo")) << "the strip does not show the photo\n"
+                                              << app->report();
+    app->close();
+    ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
+  }
+  const std::string after = storedPhotos(home());
+  ASSERT_EQ(after.substr(0, after.find(',')),
+            std::to_string(std::stoi(before.empty() ? "0" : before) + 1))
+      << after;
+  const std::string file = after.substr(after.find(',') + 1);
+  EXPECT_FALSE(file.empty());
+  EXPECT_TRUE(fileUnder(home(), file)) << file;
+
+  // Read back after a restart: the strip shows the stored photo.
+  auto app = start();
+  ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
+  ASSERT_TRUE(reached(*app, "VXMainPageViewController"));
+  ASSERT_TRUE(pastHints(*app));
+  ASSERT_TRUE(openPicturesOfTopSession(*app));
+  EXPECT_TRUE(app->waitForControl("Photo", "", std::chrono::seconds(20)))
+      << "the stored photo is not shown after a restart\n"
+      << app->report();
+  app->close();
+  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }
 
 }  // namespace
