@@ -453,6 +453,20 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_EQ(values.subValueMiddleView->alpha(), 1);
   EXPECT_EQ(platform::ui::Application::shared().statusBarStyle(),
             platform::ui::StatusBarStyle::LightContent);
+  // The session setup button is back in the bar, drawn at full strength.
+  const auto items = page->navigationItem()->rightBarButtonItems.value();
+  ASSERT_EQ(items.size(), 1u);
+  const std::shared_ptr<platform::ui::View>& setup = items.front()->customView;
+  ASSERT_TRUE(setup);
+  EXPECT_EQ(setup->alpha(), 1);
+  EXPECT_EQ(setup->accessibilityLabel(), "Session Setup");
+  // The map's moves ended on the main page: the button brings the session setup down.
+  EXPECT_FALSE(page->sessionSetupVisible());
+  static_cast<platform::ui::Button&>(*setup).sendActionsForControlEvents(
+      platform::ui::kControlEventTouchUpInside);
+  settle(2);
+  EXPECT_TRUE(page->sessionSetupVisible());
+  EXPECT_EQ(page->scrollView->contentOffset().y, 0);
 }
 
 class ActivityHintPicturesTest : public ActivityHintsTest,
