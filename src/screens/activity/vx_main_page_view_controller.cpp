@@ -711,6 +711,14 @@ void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
   }
 }
 
+bool VXMainPageViewController::accessibilityPerformEscape() {
+  auto module = VXSessionModule::sharedModule();
+  if (!sessionSetupVisible_ || (module && module->sessionIsActive()))
+    return false;
+  sessionSetupBarButtonItemTapped();
+  return true;
+}
+
 void VXMainPageViewController::startPauseAnimationForTrigger(std::uint64_t trigger) {
   auto* bar = navigationBar();
   const double barHeight = bar ? bar->bounds().size.height : 44;

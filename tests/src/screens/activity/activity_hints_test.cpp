@@ -4,6 +4,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/ui/desktop_input.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/rules/engine/vx_rule_engine.h"
@@ -467,6 +468,13 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   settle(2);
   EXPECT_TRUE(page->sessionSetupVisible());
   EXPECT_EQ(page->scrollView->contentOffset().y, 0);
+  // Escape goes back up to the main page, as the bar's arrow does.
+  ASSERT_TRUE(platform::ui::desktop::goBack(*window));
+  settle(2);
+  EXPECT_FALSE(page->sessionSetupVisible());
+  EXPECT_EQ(page->scrollView->contentOffset().y, page->scrollView->frame().size.height);
+  // On the main page Escape has no step of its own: it stays.
+  EXPECT_FALSE(platform::ui::desktop::goBack(*window));
 }
 
 class ActivityHintPicturesTest : public ActivityHintsTest,
