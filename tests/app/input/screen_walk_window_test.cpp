@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -43,16 +44,26 @@ const std::map<std::string, std::string>& notPressed() {
       {"More Kestravon Apps", "opens the web browser outside the app"},
       {"Heart Rate Sensor", "the Activity page's sensor indicator: it shows the state, no action"},
       {"Refresh", "reloads the newsfeed from the server, which the walk's double does not serve"},
+      {"Select this training",
+       "chooses the workout for the next session and opens the Activity section in the drawer's "
+       "place; the training walkthroughs check the choice"},
+      {"Start Tracking Heart Rate",
+       "a session's heart-rate card: opens the Settings section in the drawer's place, no screen "
+       "on top that Escape could leave; the walk visits Settings from the drawer"},
   };
   return reasons;
 }
 
-// How many controllers are on screen: a screen pushed or presented adds one, a tab switched
-// replaces one.
-size_t screenCount(const std::string& screens) {
+// Controls that leave the screen they are on: pressed after every other control of it.
+const std::set<std::string>& waysBack() {
+  static const std::set<std::string> labels = {"Back", "Cancel", "Close", "Done"};
+  return labels;
+}
+
+// The controllers on screen, by class name.
+std::set<std::string> controllerNames(const std::string& screens) {
   std::istringstream words(screens);
-  return std::distance(std::istream_iterator<std::string>(words),
-                       std::istream_iterator<std::string>());
+  return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
 }
 
 // The kinds of control a user presses; labels, pictures and text are read, not pressed.
@@ -108,10 +119,22 @@ class ScreenWalkWindowTest : public ::testing::Test {
 
   // Checks that every control of the screen on top has a label; with `depth` > 0 presses each
   // once (a list's rows up to a few), walks a screen a press opens `depth` - 1 levels further
-  // and leaves it by Escape.
-  void walkScreen(AppWindow& app, int depth) {
+  // and leaves it by Escape. A tab switched by a press is walked at the same depth: its controls
+  // show only there.
+  void walkScreen(AppWindow& app, int depth, const std::string& parent = {}) {
+    std::set<std::string> done;
+    int cells = 0;
+    walkShown(app, depth, parent, done, cells);
+  }
+
+  // The walk of what the screen shows now; `done` and `cells` count over its tabs.
+  void walkShown(AppWindow& app,
+                 int depth,
+                 const std::string& parent,
+                 std::set<std::string>& done,
+                 int& cells) {
     std::string screen = app.screens();
-    const auto shown = app.controls();
+    auto shown = app.controls();
     // A screen reader names every control a user sees.
     for (const auto& control : shown)
       EXPECT_FALSE(userControl(control) && control.label.empty())
@@ -119,14 +142,27 @@ class ScreenWalkWindowTest : public ::testing::Test {
           << control.width << "x" << control.height << " on " << screen;
     if (depth == 0)
       return;
-    std::set<std::string> done;
-    int cells = 0;
+    // The tabs late (the row of the selected one): a tab switched leaves the rest of this tab
+    // unwalked. The ways back last: they leave the screen.
+    std::stable_partition(shown.begin(), shown.end(), [&shown](const ControlInfo& c) {
+      return std::none_of(shown.begin(), shown.end(), [&c](const ControlInfo& s) {
+        return s.selected && s.y == c.y && s.height == c.height;
+      });
+    });
+    std::stable_partition(shown.begin(), shown.end(),
+                          [](const ControlInfo& c) { return !waysBack().count(c.label); });
     for (const auto& control : shown) {
       if (!pressable(control) || notPressed().count(control.label) ||
           !done.insert(control.kind + ":" + control.label).second ||
           (control.kind == "cell" && ++cells > kCellsPressed))
         continue;
       SCOPED_TRACE("pressing " + control.kind + " \"" + control.label + "\" on " + screen);
+      // A first-use hint that came up over the screen since is closed by its Close button.
+      if (app.screens() == screen && !app.control(control.label, control.kind) &&
+          std::ranges::none_of(shown, [](const ControlInfo& c) { return c.label == "Close"; }) &&
+          app.control("Close", "button")) {
+        ASSERT_TRUE(press(app, "Close", "button"));
+      }
       if (app.screens() != screen || !app.control(control.label, control.kind)) {
         // An earlier press changed what this screen shows.
         gone.push_back(control.kind + " \"" + control.label + "\" on " + screen);
@@ -136,10 +172,20 @@ class ScreenWalkWindowTest : public ::testing::Test {
       ASSERT_TRUE(before) << app.report();
       const auto stored = storeState(home());
       ASSERT_TRUE(press(app, control.label, control.kind));
-      pressed.push_back(control.kind + " \"" + control.label + "\"");
+      pressed.push_back(control.kind + " \"" + control.label + "\" (" + std::to_string(depth) +
+                        ")");
       auto after = (settled(app) ? app.grab() : std::nullopt);
       ASSERT_TRUE(after) << app.report();
-      const bool opened = screenCount(app.screens()) > screenCount(screen);
+      if (const char* keep = std::getenv("KV_WALKTHROUGH_PICTURES"); keep && *keep) {
+        const std::string name = std::to_string(pressed.size()) + "-" + control.label;
+        keepWalkthroughPicture(app, name);
+      }
+      const std::string now = app.screens();
+      // A screen pushed or presented brings a controller that was not on screen before (a
+      // full-screen one hides those under it).
+      const auto had = controllerNames(screen);
+      const bool opened = std::ranges::any_of(
+          controllerNames(now), [&had](const std::string& name) { return !had.count(name); });
       // A list's row may show information only (a statistics tile): it is pressed to walk to
       // what it opens, and opening nothing is no fault of a row.
       EXPECT_TRUE(opened || control.kind == "cell" ||
@@ -147,20 +193,36 @@ class ScreenWalkWindowTest : public ::testing::Test {
                   storeState(home()) != stored)
           << "the press changed nothing drawn and nothing stored\n"
           << app.report();
+      if (now == screen)
+        continue;
+      // A way back (Back, Cancel, Close) left the screen for one it lies on: the caller checks
+      // where it led.
+      if (now == parent || (now.size() < screen.size() && screen.starts_with(now)))
+        return;
+      // A tab switched (the pressed one now selected): the walk goes on with what it shows.
+      if (auto shownNow = app.control(control.label, control.kind); shownNow && shownNow->selected) {
+        walkShown(app, depth, parent, done, cells);
+        return;
+      }
       if (!opened) {
-        // A state of the same screen (a map enlarged) is left by Escape like a screen; a tab
-        // switched stays, and the walk goes on with what it shows now.
-        if (app.screens() != screen) {
-          ASSERT_TRUE(pressKey(app, "Escape"));
-        }
+        // A state of the same screen (a map enlarged) is left by Escape like a screen.
+        ASSERT_TRUE(pressKey(app, "Escape"));
+        EXPECT_TRUE(app.waitUntil([&] { return app.screens() == screen; }, std::chrono::seconds(10)))
+            << "Escape does not leave the state the press brought\n"
+            << app.report();
         screen = app.screens();
         continue;
       }
-      if (depth > 0)
-        walkScreen(app, depth - 1);
+      walkScreen(app, depth - 1, screen);
       if (HasFatalFailure())
         return;
-      ASSERT_TRUE(leaveTo(app, screen));
+      if (auto back = leaveTo(app, screen); !back) {
+        // A step of a flow took this screen's place (a manual entry's Next): Escape ends the
+        // flow where it began.
+        if (!parent.empty() && app.screens() == parent)
+          return;
+        FAIL() << back.message();
+      }
     }
   }
 
@@ -191,7 +253,7 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
     SCOPED_TRACE(section);
     ASSERT_TRUE(press(app, "Menu", "bar-button"));
     ASSERT_TRUE(press(app, section, "cell"));
-    walkScreen(app, 1);
+    walkScreen(app, 2);
     if (HasFatalFailure())
       break;
   }
