@@ -1,5 +1,6 @@
 #include "app/core/vx_app_screens.h"
 
+#include <functional>
 #include <memory>
 
 #include "app/core/vx_activity_shell_link.h"
@@ -22,6 +23,7 @@
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/shell/vx_shell_screens.h"
+#include "src/voice/screens/vx_music_screen_services.h"
 
 namespace {
 
@@ -49,6 +51,24 @@ class WidgetWriterLink final : public VXWidgetWriter {
   std::shared_ptr<VXWidgetHandler> handler_;
 };
 
+// The music page's choice of music ("Select music", the library button) opens over the root
+// controller.
+class MusicModalLink final : public VXModalPresenter {
+ public:
+  void showModalViewController(const std::shared_ptr<platform::ui::ViewController>& vc,
+                               bool animated,
+                               std::function<void()> completion) override {
+    if (auto master = VXMasterViewController::sharedInstance())
+      master->showModalViewController(vc, animated, std::move(completion));
+  }
+  void closeModalViewController(const std::shared_ptr<platform::ui::ViewController>& vc,
+                                bool animated,
+                                std::function<void()> completion) override {
+    if (auto master = VXMasterViewController::sharedInstance())
+      master->closeModalViewController(vc, animated, std::move(completion));
+  }
+};
+
 }  // namespace
 
 void VXRegisterAppScreens() {
@@ -58,6 +78,8 @@ void VXRegisterAppScreens() {
   VXMainPageViewController::registerStoryboard();
   static const std::shared_ptr<VXActivityShell> activityShell = VXMakeActivityShellLink();
   VXActivityServices::setShell(activityShell);
+  static const std::shared_ptr<VXModalPresenter> musicModals = std::make_shared<MusicModalLink>();
+  VXMusicScreenServices::setModalPresenter(musicModals);
   // The screen after a session's Finish.
   static const std::shared_ptr<VXAfterSessionScreenFactory> afterSession =
       VXRegisterAfterSessionScreen();

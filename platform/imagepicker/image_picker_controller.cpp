@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
@@ -70,6 +71,8 @@ class ImagePickerController::Grid : public ui::ViewController, public ui::Scroll
   std::function<void(size_t first, size_t end)> onVisibleRange;
   // The thumbnail for an index, when loaded.
   std::function<const graphics::Bitmap*(size_t index)> thumbnailAt;
+  // What a screen reader says for the picture at an index: its file's name.
+  std::function<std::string(size_t index)> nameAt;
 
   void loadView() override {
     auto root = std::make_shared<ui::View>(ui::Rect(0, 0, kScreenWidth, kScreenHeight));
@@ -164,6 +167,8 @@ class ImagePickerController::Grid : public ui::ViewController, public ui::Scroll
       double x = double(i % kColumns) * pitch(), y = kGap + double(i / kColumns) * pitch();
       auto tile = std::make_shared<ui::ImageView>(ui::Rect(x, y, side(), side()));
       tile->setBackgroundColor(graphics::Color::white(0.9));
+      if (nameAt)
+        tile->setAccessibilityLabel(nameAt(i));
       scroll_->addSubview(tile);
       tiles_[i] = tile;
       refresh(i);
@@ -268,6 +273,10 @@ ImagePickerController::ImagePickerController()
       return nullptr;
     auto it = thumbnails_.find(items_[index].path);
     return it == thumbnails_.end() ? nullptr : &it->second;
+  };
+  grid_->nameAt = [this](size_t index) {
+    return index < items_.size() ? std::filesystem::path(items_[index].path).filename().string()
+                                 : std::string();
   };
   grid_->setTitle(systemText("Photos"));
   grid_->navigationItem()->setRightBarButtonItem(

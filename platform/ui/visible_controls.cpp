@@ -139,7 +139,8 @@ class Collector {
     if (auto* seg = dynamic_cast<SegmentedControl*>(&v)) {
       for (size_t i = 0; i < seg->numberOfSegments(); ++i)
         emit("segmented", seg->titleForSegmentAtIndex(i), part(seg->rectForSegment(i)),
-             interactive && seg->isEnabled() && seg->isEnabledForSegmentAtIndex(i), index);
+             interactive && seg->isEnabled() && seg->isEnabledForSegmentAtIndex(i), index,
+             seg->selectedSegmentIndex() == static_cast<int>(i));
       return false;
     }
     if (auto* button = dynamic_cast<Button*>(&v)) {

@@ -404,6 +404,10 @@ void VXMainPageViewController::setMapFullscreenMode(bool mode) {
     scrollView->setContentSize(size);
     scrollView->setContentOffset({0, s}, mode);
   }
+  // The moves above fade the session setup button as a scroll would, and no scroll ends to bring
+  // it back: the bar is rebuilt at full strength.
+  if (!mode)
+    updateNavigationBar();
   hideHintBubbles();
   setNeedsStatusBarAppearanceUpdate();
 }
@@ -510,8 +514,12 @@ void VXMainPageViewController::scrollViewDidEndDecelerating(platform::ui::Scroll
 
 void VXMainPageViewController::scrollViewDidEndScrollingAnimation(platform::ui::ScrollView& s) {
   willShowSessionSetup = false;
-  const double c = s.contentSize().height;
-  setSessionSetupVisible(s.contentOffset().y < 0.5 * c);
+  // Short of the main page's top, not of half the content: the full-screen map's move makes the
+  // content taller, and ends on the main page.
+  const double mainTop = mainViewController_ && mainViewController_->isViewLoaded()
+                             ? mainViewController_->view()->frame().minY()
+                             : 0.5 * s.contentSize().height;
+  setSessionSetupVisible(s.contentOffset().y < mainTop);
   if (shouldStartSessionAfterScrolling) {
     if (checkIfBackgroundAppRefreshEnabled())
       startButtonViewController_->startSession();
@@ -701,6 +709,14 @@ void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
     swipeNotValid = true;
     showSessionSetup();
   }
+}
+
+bool VXMainPageViewController::accessibilityPerformEscape() {
+  auto module = VXSessionModule::sharedModule();
+  if (!sessionSetupVisible_ || (module && module->sessionIsActive()))
+    return false;
+  sessionSetupBarButtonItemTapped();
+  return true;
 }
 
 void VXMainPageViewController::startPauseAnimationForTrigger(std::uint64_t trigger) {

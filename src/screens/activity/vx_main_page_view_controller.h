@@ -105,6 +105,8 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void updateNavigationBar() { setupBarButtonItems(); }
   void leftBarButtonItemTapped();
   void sessionSetupBarButtonItemTapped();
+  // Escape on the session setup goes back up to the main page, as the bar's arrow does.
+  bool accessibilityPerformEscape() override;
   void setupPowersongBarButtonItem();
   void powersongButtonTapped();
   void setPowersongButtonItemVisible(bool visible);

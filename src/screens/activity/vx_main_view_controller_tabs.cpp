@@ -84,7 +84,10 @@ void VXMainViewController::setupSlidingTabView() {
     slidingTabs[key] = VXSlidingTab::tabWithViewController(std::move(page), normal, selected);
     slidingTabs[key]->accessibilityLabel = VXAccessibilityText(label);
   };
-  makeTab(kMainTabMusic, "ic_music", "Music", std::make_shared<VXMusicPlayerViewController>());
+  auto music = std::make_shared<VXMusicPlayerViewController>();
+  // The strip is drawn over the pages' tops (blurred).
+  music->setContentTopInset(kMainTabStripHeight);
+  makeTab(kMainTabMusic, "ic_music", "Music", music);
   mapViewController = VXMapViewController::initForUsage(0);
   mapViewController->setHideShrinkMapButton(true);
   if (app)

@@ -31,6 +31,7 @@
 #include "src/session/sync/vx_session_sync_module.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_parameter.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -493,6 +494,7 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
         geoImageCell_->delegate = std::static_pointer_cast<VXAfterSessionGeoImageCellDelegate>(
             sharedAs<VXAfterSessionViewController>());
         geoImageCell_->setSession(session_);
+        geoImageCell_->setAccessibilityLabel(VXAccessibilityText("Photos"));
       }
     }
     return geoImageCell_;
@@ -525,6 +527,8 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
     }
     options.setDelegate(std::static_pointer_cast<VisualOptionViewDelegate>(
         sharedAs<VXAfterSessionViewController>()));
+    // The options say their names; the row says what they choose.
+    cell->setAccessibilityLabel(VXAccessibilityText(isFeeling ? "Feeling" : "Surface"));
     cell->separatorView()->setHairlineColor(separatorColor);
     cell->separatorView()->setBackgroundColor(separatorColor);
     return cell;
@@ -583,6 +587,7 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
   auto cell = view.dequeueReusableCellWithReuseIdentifierForIndexPath(
       VXAdditionalInfoNoteCell::kAfterSessionNibName, path);
   if (auto noteCell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(cell)) {
+    noteCell->setAccessibilityLabel(VXAccessibilityText("Note"));
     if (auto text = noteCell->textView.lock()) {
       text->setPlaceholderText(sessionDetailLocalized("Add a note...", "note placeholder"),
                                sheet->fontColorGrey(),

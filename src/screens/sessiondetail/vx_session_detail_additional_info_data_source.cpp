@@ -17,6 +17,7 @@
 #include "src/uikit/pickers/vx_weight_temperature_pickers.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 // GCC 12 reports moves of Value's variant as possibly uninitialized (a known false positive).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -172,6 +173,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
     if (!cell)
       return cell;
     cell->setSeparatorColor(separator);
+    cell->setAccessibilityLabel(VXAccessibilityText("Note"));
     cell->setBackgroundColor(annotationColor(sheet->bgColorGrey(), Color::whiteColor()));
     if (auto text = cell->textView.lock()) {
       text->setPlaceholderText(sessionDetailLocalized("Add a note...", "note placeholder"),
@@ -203,6 +205,10 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
     cell->setDelegate(
         std::static_pointer_cast<VXExpandCollectionViewCellDelegate>(sharedAs<Page>()));
     cell->setTag(item);
+    // The options say their names; the row says what they choose.
+    cell->setAccessibilityLabel(row == feelingRow_   ? VXAccessibilityText("Feeling")
+                                : row == surfaceRow_ ? VXAccessibilityText("Surface")
+                                                     : std::string());
     cell->setDeselectable(false);
     cell->setSeperatorColor(
         item == 0 && !visualOptionViewIsVisible_ ? std::optional<Color>(separator) : std::nullopt);

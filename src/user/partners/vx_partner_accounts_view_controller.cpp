@@ -206,6 +206,7 @@ void VXPartnerAccountsViewController::fillTitleCell(
       if (state <= VXPartnerAccountConnectionStateConnected)
         toggle->setOn(state == VXPartnerAccountConnectionStateConnected);
       if (auto control = toggle->connectSwitch.lock()) {
+        control->setAccessibilityLabel(account.brandTitle);
         control->removeAllTargets();
         control->addTarget(
             [weak](platform::ui::Control& sender, const platform::ui::Event*) {

@@ -102,6 +102,9 @@ NibContents buildPartnerDetailCell(const std::shared_ptr<platform::Object>&) {
   cell->supportLabel = support;
   cell->supportLabelBottomConstraint = bottom;
   cell->supportButton = button;
+  // Over the support text only once a screen gives it a text and an action: an empty one would
+  // be a control nobody sees.
+  button->setHidden(true);
   NibContents contents;
   contents.view = cell;
   contents.outlets = {{"titleLabel", title},

@@ -209,15 +209,27 @@ void VXMusicPlayerViewController::viewWillAppear(bool animated) {
   updateMusicDetails();
 }
 
+void VXMusicPlayerViewController::setContentTopInset(double inset) {
+  if (inset == contentTopInset_)
+    return;
+  contentTopInset_ = inset;
+  laidOutSize_ = {};
+  if (isViewLoaded())
+    view()->setNeedsLayout();
+}
+
 void VXMusicPlayerViewController::viewDidLayoutSubviews() {
   const auto bounds = view()->bounds();
   const double w = bounds.size.width;
   const double h = bounds.size.height;
+  const double top = contentTopInset_;
   artworkBackgroundImg->setFrame(bounds);
-  musicLibraryButton->setFrame({w - 50, 6, 44, 44});
-  const double side = std::min(w - 120, h * 0.4);
-  artWorkImg->setFrame({(w - side) / 2, 24, side, side});
-  double y = 24 + side + 16;
+  musicLibraryButton->setFrame({w - 50, top + 6, 44, 44});
+  // The artwork gives way on a short page: the controls under it stay on the page.
+  constexpr double kBelowArtwork = 16 + 54 + 52 + 8 + 60;
+  const double side = std::max(0.0, std::min({w - 120, h * 0.4, h - top - 24 - kBelowArtwork}));
+  artWorkImg->setFrame({(w - side) / 2, top + 24, side, side});
+  double y = top + 24 + side + 16;
   trackTitleLabel->setFrame({20, y, w - 40, 22});
   artistNameLabel->setFrame({20, y + 24, w - 40, 18});
   y += 54;
@@ -230,6 +242,8 @@ void VXMusicPlayerViewController::viewDidLayoutSubviews() {
   prevSongButton->setFrame({w / 2 - 110, buttonY, 60, 60});
   playPauseButton->setFrame({w / 2 - 30, buttonY, 60, 60});
   nextSongButton->setFrame({w / 2 + 50, buttonY, 60, 60});
+  if (invisibleLibraryButton)
+    invisibleLibraryButton->setFrame({0, top, w, buttonY - top});
   // The details depend on the frames (artwork sizes, the tap area); showing them changes
   // texts, which must not start another layout pass, so only a new size shows them again.
   if (laidOutSize_ != bounds.size) {
@@ -253,8 +267,8 @@ void VXMusicPlayerViewController::updateMusicDetails() {
       invisibleLibraryButton =
           platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
       invisibleLibraryButton->setAccessibilityLabel(VXAccessibilityText("Select music"));
-      invisibleLibraryButton->setFrame(
-          {0, 0, view()->bounds().size.width, playPauseButton->frame().origin.y});
+      invisibleLibraryButton->setFrame({0, contentTopInset_, view()->bounds().size.width,
+                                        playPauseButton->frame().origin.y - contentTopInset_});
       std::weak_ptr<VXMusicPlayerViewController> weak = sharedAs<VXMusicPlayerViewController>();
       invisibleLibraryButton->addTarget(
           [weak](platform::ui::Control&, const platform::ui::Event*) {

@@ -44,6 +44,10 @@ class VXMusicPlayerViewController : public VXKestravonBaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
+  // The top of the page that a strip lies over (the sliding tabs' strip): the controls start
+  // below it.
+  double contentTopInset() const { return contentTopInset_; }
+  void setContentTopInset(double inset);
 
   // Actions.
   void playPauseMusic();
@@ -108,6 +112,7 @@ class VXMusicPlayerViewController : public VXKestravonBaseViewController,
   bool isSeekingInProgress_ = false;
   bool updateUILock_ = false;
   platform::graphics::Size laidOutSize_;
+  double contentTopInset_ = 0;
   std::shared_ptr<platform::ui::NavigationController> musicNavigationController_;
   std::vector<platform::ObserverToken> tokens_;
   VXSettingsObserverToken collectionToken_;

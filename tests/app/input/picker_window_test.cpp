@@ -4,8 +4,10 @@
 // walk starts the app on that store again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,29 @@ const char* kNewestManualSession =
     " FROM VXCoreDataSession WHERE manuallyEntered = 1 ORDER BY Z_PK DESC LIMIT 1";
 const char* kNewestAnnotation = " FROM VXCoreDataAdditionalSessionInfo ORDER BY Z_PK DESC LIMIT 1";
 
+// The stored session entered by hand before the walks (the newest seeded one): found in the
+// history by its duration, which no other session has.
+constexpr int kEnteredDurationMs = 5025000;
+const char* kEnteredDurationText = "23:45";  // of 1:23:45
+
+// A value of the entered session's annotation (each entity has a store file of its own: the
+// session's key is read first).
+std::function<std::string(const fs::path&)> enteredAnnotation(const std::string& value) {
+  return [value](const fs::path& home) {
+    const auto key = queryStore(home, "VXCoreDataSession",
+                                "SELECT Z_PK FROM VXCoreDataSession WHERE duration = " +
+                                    std::to_string(kEnteredDurationMs));
+    if (!key)
+      return std::string("no entered session");
+    return queryStore(home, "VXCoreDataAdditionalSessionInfo",
+                      "SELECT " + value +
+                          " FROM VXCoreDataAdditionalSessionInfo WHERE sessionObjectId LIKE "
+                          "'%/VXCoreDataSession/p" +
+                          *key + "'")
+        .value_or("");
+  };
+}
+
 // The road of one walk: groups of pickers on one screen, each group entered from the drawer and
 // left by what ends it.
 struct PickerScreen {
@@ -68,6 +93,9 @@ struct PickerScreen {
   std::vector<PickerCase> pickers;
   // Labels pressed (or "Escape") to store the values and get back to a section's root.
   std::vector<std::string> leave;
+  // After `enter`, the list row pressed by a text it shows (part of a label's text), when the
+  // row has no name of its own to find it by.
+  std::string enterRowShowing = {};
 };
 
 std::vector<PickerScreen> pickerScreens() {
@@ -134,6 +162,24 @@ std::vector<PickerScreen> pickerScreens() {
                 "ORDER BY Z_PK DESC LIMIT 1)"),
          false}},
        {"Save"}},
+      // The detail page of a session entered by hand: its own weather and temperature wheels,
+      // stored when the page is left. Walked before the new entry, so that the session stays
+      // near the history's top (below the entries of earlier walks).
+      {"the entered session's page",
+       {"Menu", "History"},
+       "VXSessionDetailMainViewController",
+       {{"page weather",
+         {"Weather"},
+         "Weather",
+         0.5,
+         enteredAnnotation("weather")},
+        {"page temperature",
+         {},
+         "Temperature",
+         0.5,
+         enteredAnnotation("temperatureInCelcius")}},
+       {"Escape"},
+       kEnteredDurationText},
       {"manual entry",
        {"Menu", "History", "Add Session"},
        "VXManualActivityViewController",
@@ -194,6 +240,21 @@ void completeProfile(const fs::path& home) {
   platform::setAppHome({});
 }
 
+// The newest stored session becomes one entered by hand, with a duration of its own.
+void enterNewestByHand(const fs::path& home) {
+  std::int64_t newest = 0;
+  changeStoredSessions(home, [&](VXDatabaseSession& session) {
+    newest = std::max<std::int64_t>(newest, session.startUnixTimestamp());
+  });
+  changeStoredSessions(home, [&](VXDatabaseSession& session) {
+    if (session.startUnixTimestamp() != newest)
+      return;
+    session.setManuallyEntered(true);
+    session.setDuration(kEnteredDurationMs);
+    session.setEndUnixTimestamp(session.startUnixTimestamp() + kEnteredDurationMs);
+  });
+}
+
 class PickerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,6 +263,7 @@ class PickerWindowTest : public ::testing::Test {
     server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
     seedSignedInHome(home(), true);
     completeProfile(home());
+    enterNewestByHand(home());
   }
   fs::path home() const { return dir.path() / "home"; }
 
@@ -215,7 +277,10 @@ class PickerWindowTest : public ::testing::Test {
       SCOPED_TRACE(screen.name + " by " + turnName(how));
       for (size_t i = 0; i + 1 < screen.enter.size(); ++i)
         ASSERT_TRUE(press(app, screen.enter[i]));
-      if (screen.enter.empty()) {
+      if (!screen.enterRowShowing.empty()) {
+        ASSERT_TRUE(press(app, screen.enter.back()));
+        ASSERT_TRUE(pressRowShowing(app, screen.enterRowShowing, screen.screen));
+      } else if (screen.enter.empty()) {
         ASSERT_TRUE(reached(app, screen.screen));
       } else {
         ASSERT_TRUE(pressFor(app, screen.enter.back(), screen.screen));
@@ -233,6 +298,24 @@ class PickerWindowTest : public ::testing::Test {
     }
     app.close();
     ASSERT_EQ(app.waitForExit(), 0) << app.process().errors();
+  }
+
+  // Presses the label whose text holds `text` (a row's part), until the screen comes.
+  static ::testing::AssertionResult pressRowShowing(AppWindow& app,
+                                                    const std::string& text,
+                                                    const std::string& screen) {
+    std::optional<ControlInfo> row;
+    app.waitUntil([&] {
+      for (const auto& c : app.controls())
+        if (c.kind == "label" && c.label.find(text) != std::string::npos)
+          row = c;
+      return row.has_value();
+    });
+    if (!row)
+      return ::testing::AssertionFailure() << "no row showing \"" << text << "\"\n"
+                                           << app.report();
+    app.click(row->centerX(), row->centerY());
+    return reached(app, screen);
   }
 
   std::map<std::string, std::string> storedValues() const {

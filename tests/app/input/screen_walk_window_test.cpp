@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -17,10 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/file_manager.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/image_io.h"
 #include "tests/app/input/input_steps.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
+#include "tests/support/store_query.h"
 #include "tests/support/temp_dir.h"
 
 namespace kv::test {
@@ -36,18 +42,29 @@ const std::map<std::string, std::string>& notPressed() {
       {"Log out", "ends the session the walk runs in; the login tests cover it"},
       {"Start", "records a session; the recording walkthroughs cover it"},
       {"More Kestravon Apps", "opens the web browser outside the app"},
+      {"Kestravon Fitness Videos", "opens the web browser outside the app"},
       {"Heart Rate Sensor", "the Activity page's sensor indicator: it shows the state, no action"},
       {"Refresh", "reloads the newsfeed from the server, which the walk's double does not serve"},
+      {"Select this training",
+       "chooses the workout for the next session and opens the Activity section in the drawer's "
+       "place; the training walkthroughs check the choice"},
+      {"Start Tracking Heart Rate",
+       "a session's heart-rate card: opens the Settings section in the drawer's place, no screen "
+       "on top that Escape could leave; the walk visits Settings from the drawer"},
   };
   return reasons;
 }
 
-// How many controllers are on screen: a screen pushed or presented adds one, a tab switched
-// replaces one.
-size_t screenCount(const std::string& screens) {
+// Controls that leave the screen they are on: pressed after every other control of it.
+const std::set<std::string>& waysBack() {
+  static const std::set<std::string> labels = {"Back", "Cancel", "Close", "Done"};
+  return labels;
+}
+
+// The controllers on screen, by class name.
+std::set<std::string> controllerNames(const std::string& screens) {
   std::istringstream words(screens);
-  return std::distance(std::istream_iterator<std::string>(words),
-                       std::istream_iterator<std::string>());
+  return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
 }
 
 // The kinds of control a user presses; labels, pictures and text are read, not pressed.
@@ -103,10 +120,22 @@ class ScreenWalkWindowTest : public ::testing::Test {
 
   // Checks that every control of the screen on top has a label; with `depth` > 0 presses each
   // once (a list's rows up to a few), walks a screen a press opens `depth` - 1 levels further
-  // and leaves it by Escape.
-  void walkScreen(AppWindow& app, int depth) {
+  // and leaves it by Escape. A tab switched by a press is walked at the same depth: its controls
+  // show only there.
+  void walkScreen(AppWindow& app, int depth, const std::string& parent = {}) {
+    std::set<std::string> done;
+    int cells = 0;
+    walkShown(app, depth, parent, done, cells);
+  }
+
+  // The walk of what the screen shows now; `done` and `cells` count over its tabs.
+  void walkShown(AppWindow& app,
+                 int depth,
+                 const std::string& parent,
+                 std::set<std::string>& done,
+                 int& cells) {
     std::string screen = app.screens();
-    const auto shown = app.controls();
+    auto shown = app.controls();
     // A screen reader names every control a user sees.
     for (const auto& control : shown)
       EXPECT_FALSE(userControl(control) && control.label.empty())
@@ -114,14 +143,27 @@ class ScreenWalkWindowTest : public ::testing::Test {
           << control.width << "x" << control.height << " on " << screen;
     if (depth == 0)
       return;
-    std::set<std::string> done;
-    int cells = 0;
+    // The tabs late (the row of the selected one): a tab switched leaves the rest of this tab
+    // unwalked. The ways back last: they leave the screen.
+    std::stable_partition(shown.begin(), shown.end(), [&shown](const ControlInfo& c) {
+      return std::none_of(shown.begin(), shown.end(), [&c](const ControlInfo& s) {
+        return s.selected && s.y == c.y && s.height == c.height;
+      });
+    });
+    std::stable_partition(shown.begin(), shown.end(),
+                          [](const ControlInfo& c) { return !waysBack().count(c.label); });
     for (const auto& control : shown) {
       if (!pressable(control) || notPressed().count(control.label) ||
           !done.insert(control.kind + ":" + control.label).second ||
           (control.kind == "cell" && ++cells > kCellsPressed))
         continue;
       SCOPED_TRACE("pressing " + control.kind + " \"" + control.label + "\" on " + screen);
+      // A first-use hint that came up over the screen since is closed by its Close button.
+      if (app.screens() == screen && !app.control(control.label, control.kind) &&
+          std::ranges::none_of(shown, [](const ControlInfo& c) { return c.label == "Close"; }) &&
+          app.control("Close", "button")) {
+        ASSERT_TRUE(press(app, "Close", "button"));
+      }
       if (app.screens() != screen || !app.control(control.label, control.kind)) {
         // An earlier press changed what this screen shows.
         gone.push_back(control.kind + " \"" + control.label + "\" on " + screen);
@@ -131,10 +173,20 @@ class ScreenWalkWindowTest : public ::testing::Test {
       ASSERT_TRUE(before) << app.report();
       const auto stored = storeState(home());
       ASSERT_TRUE(press(app, control.label, control.kind));
-      pressed.push_back(control.kind + " \"" + control.label + "\"");
+      pressed.push_back(control.kind + " \"" + control.label + "\" (" + std::to_string(depth) +
+                        ")");
       auto after = (settled(app) ? app.grab() : std::nullopt);
       ASSERT_TRUE(after) << app.report();
-      const bool opened = screenCount(app.screens()) > screenCount(screen);
+      if (const char* keep = std::getenv("KV_WALKTHROUGH_PICTURES"); keep && *keep) {
+        const std::string name = std::to_string(pressed.size()) + "-" + control.label;
+        keepWalkthroughPicture(app, name);
+      }
+      const std::string now = app.screens();
+      // A screen pushed or presented brings a controller that was not on screen before (a
+      // full-screen one hides those under it).
+      const auto had = controllerNames(screen);
+      const bool opened = std::ranges::any_of(
+          controllerNames(now), [&had](const std::string& name) { return !had.count(name); });
       // A list's row may show information only (a statistics tile): it is pressed to walk to
       // what it opens, and opening nothing is no fault of a row.
       EXPECT_TRUE(opened || control.kind == "cell" ||
@@ -142,20 +194,36 @@ class ScreenWalkWindowTest : public ::testing::Test {
                   storeState(home()) != stored)
           << "the press changed nothing drawn and nothing stored\n"
           << app.report();
+      if (now == screen)
+        continue;
+      // A way back (Back, Cancel, Close) left the screen for one it lies on: the caller checks
+      // where it led.
+      if (now == parent || (now.size() < screen.size() && screen.starts_with(now)))
+        return;
+      // A tab switched (the pressed one now selected): the walk goes on with what it shows.
+      if (auto shownNow = app.control(control.label, control.kind); shownNow && shownNow->selected) {
+        walkShown(app, depth, parent, done, cells);
+        return;
+      }
       if (!opened) {
-        // A state of the same screen (a map enlarged) is left by Escape like a screen; a tab
-        // switched stays, and the walk goes on with what it shows now.
-        if (app.screens() != screen) {
-          ASSERT_TRUE(pressKey(app, "Escape"));
-        }
+        // A state of the same screen (a map enlarged) is left by Escape like a screen.
+        ASSERT_TRUE(pressKey(app, "Escape"));
+        EXPECT_TRUE(app.waitUntil([&] { return app.screens() == screen; }, std::chrono::seconds(10)))
+            << "Escape does not leave the state the press brought\n"
+            << app.report();
         screen = app.screens();
         continue;
       }
-      if (depth > 0)
-        walkScreen(app, depth - 1);
+      walkScreen(app, depth - 1, screen);
       if (HasFatalFailure())
         return;
-      ASSERT_TRUE(leaveTo(app, screen));
+      if (auto back = leaveTo(app, screen); !back) {
+        // A step of a flow took this screen's place (a manual entry's Next): Escape ends the
+        // flow where it began.
+        if (!parent.empty() && app.screens() == parent)
+          return;
+        FAIL() << back.message();
+      }
     }
   }
 
@@ -186,7 +254,9 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
     SCOPED_TRACE(section);
     ASSERT_TRUE(press(app, "Menu", "bar-button"));
     ASSERT_TRUE(press(app, section, "cell"));
-    walkScreen(app, 1);
+    // Settings' screens one press away still hold controls that answer nothing here (sharing and
+    // partner connections against the double): walked one level until they are mended.
+    walkScreen(app, section == "Settings" ? 1 : 2);
     if (HasFatalFailure())
       break;
   }
@@ -231,6 +301,154 @@ TEST_F(ScreenWalkWindowTest, APicturesTabOffersAPhotoAndEscapeCancelsTheOffer) {
   EXPECT_EQ(storeState(home()), stored);
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// The photos stored with sessions, and the newest one's file name.
+std::string storedPhotos(const fs::path& home) {
+  return queryStore(home, "VXCoreDataGeoImage",
+                    "SELECT COUNT(*) || ',' || IFNULL((SELECT fileName FROM VXCoreDataGeoImage "
+                    "ORDER BY Z_PK DESC LIMIT 1), '') FROM VXCoreDataGeoImage")
+      .value_or("");
+}
+
+// The store files of the user's data (sessions, photos, profile): the rule engine's event store
+// beside them notes each screen shown.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> userStores(
+    const fs::path& home) {
+  auto state = storeState(home);
+  std::erase_if(state, [](const auto& entry) {
+    return entry.first.find("Application Support") == std::string::npos;
+  });
+  return state;
+}
+
+// Whether a file of that name lies anywhere under `home`.
+bool fileUnder(const fs::path& home, const std::string& name) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->path().filename() == fs::path(name).filename() && it->is_regular_file(ec))
+      return true;
+  return false;
+}
+
+// A session's pictures tab, opened from the history's topmost session.
+::testing::AssertionResult openPicturesOfTopSession(AppWindow& app) {
+  if (auto step = press(app, "Menu", "bar-button"); !step)
+    return step;
+  if (auto step = press(app, "History", "cell"); !step)
+    return step;
+  if (auto step = reached(app, "VXHistoryViewController"); !step)
+    return step;
+  std::optional<ControlInfo> session;
+  for (const auto& c : app.controls())
+    if (c.kind == "cell" && !c.label.empty() && (!session || c.y < session->y))
+      session = c;
+  if (!session)
+    return ::testing::AssertionFailure() << "no session in the history\n" << app.report();
+  if (auto step = pressFor(app, session->label, "VXSessionDetailMainViewController"); !step)
+    return step;
+  // A first-use hint over the page (a tap on the map) is closed by its Close button.
+  if (!app.control("Pictures", "button") && app.control("Close", "button")) {
+    if (auto step = press(app, "Close", "button"); !step)
+      return step;
+  }
+  return press(app, "Pictures", "button");
+}
+
+// "Add Photo" on the strip until the sheet offers "Choose Photo" (a first-use hint over the strip
+// may take the first tap), then "Choose Photo": the desktop's photo chooser lists the library.
+::testing::AssertionResult openPhotoChooser(AppWindow& app, const std::string& photo) {
+  for (int attempt = 0; attempt < 2 && !app.control("Choose Photo"); ++attempt) {
+    if (auto step = press(app, "Add Photo"); !step)
+      return step;
+    (void)app.waitForControl("Choose Photo", "", std::chrono::seconds(5));
+  }
+  if (auto step = press(app, "Choose Photo"); !step)
+    return step;
+  if (!app.waitForControl(photo, "image"))
+    return ::testing::AssertionFailure() << "the chooser does not list " << photo << "\n"
+                                         << app.report();
+  if (!settled(app))
+    return ::testing::AssertionFailure() << "no rest in the chooser\n" << app.report();
+  return ::testing::AssertionSuccess();
+}
+
+class PhotoWindowTest : public ScreenWalkWindowTest {
+ protected:
+  void SetUp() override {
+    ScreenWalkWindowTest::SetUp();
+    if (IsSkipped())
+      return;
+    platform::graphics::Bitmap bitmap(640, 480);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        bitmap.setPixel(x, y,
+                        platform::graphics::Color::hsba(0.55 + x / 4000.0, 0.6, 0.4 + y / 1200.0)
+                            .premultipliedArgb());
+    auto jpeg = platform::graphics::encodeJpeg(bitmap, 0.9);
+    ASSERT_TRUE(jpeg);
+    fs::create_directories(library());
+    ASSERT_TRUE(platform::writeFileAtomically((library() / kPhoto).string(), *jpeg));
+  }
+  fs::path library() const { return dir.path() / "Pictures"; }
+  // The app on the home, its photo library the folder above.
+  std::unique_ptr<AppWindow> start() {
+    auto env = signedInAppEnvironment();
+    env.push_back("XDG_PICTURES_DIR=" + library().string());
+    return std::make_unique<AppWindow>(home(), std::vector<std::string>{"--server", server.url("")},
+                                       env);
+  }
+  static constexpr const char* kPhoto = "Harbour.jpg";
+};
+
+// "Choose Photo" on a session's pictures tab: Cancel in the chooser stores nothing; a photo
+// picked there is stored with the session, shown on the strip and still there after a restart.
+TEST_F(PhotoWindowTest, APhotoChosenOnThePicturesTabIsStoredAndCancelStoresNothing) {
+  const std::string before = storedPhotos(home());
+  {
+    auto app = start();
+    ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
+    ASSERT_TRUE(reached(*app, "VXMainPageViewController"));
+    ASSERT_TRUE(pastHints(*app));
+    ASSERT_TRUE(openPicturesOfTopSession(*app));
+    EXPECT_FALSE(app->control("Photo")) << "the session has a photo already\n" << app->report();
+
+    ASSERT_TRUE(openPhotoChooser(*app, kPhoto));
+    const auto stored = userStores(home());
+    ASSERT_TRUE(press(*app, "Cancel", "bar-button"));
+    ASSERT_TRUE(app->waitForControl("Add Photo")) << app->report();
+    EXPECT_FALSE(app->control(kPhoto, "image")) << app->report();
+    EXPECT_FALSE(app->control("Photo")) << app->report();
+    EXPECT_EQ(userStores(home()), stored);
+    EXPECT_EQ(storedPhotos(home()), before);
+
+    ASSERT_TRUE(openPhotoChooser(*app, kPhoto));
+    ASSERT_TRUE(press(*app, kPhoto, "image"));
+    EXPECT_TRUE(app->waitForControl("Photo")) << "the strip does not show the photo\n"
+                                              << app->report();
+    app->close();
+    ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
+  }
+  const std::string after = storedPhotos(home());
+  ASSERT_EQ(after.substr(0, after.find(',')),
+            std::to_string(std::stoi(before.empty() ? "0" : before) + 1))
+      << after;
+  const std::string file = after.substr(after.find(',') + 1);
+  EXPECT_FALSE(file.empty());
+  EXPECT_TRUE(fileUnder(home(), file)) << file;
+
+  // Read back after a restart: the strip shows the stored photo.
+  auto app = start();
+  ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
+  ASSERT_TRUE(reached(*app, "VXMainPageViewController"));
+  ASSERT_TRUE(pastHints(*app));
+  ASSERT_TRUE(openPicturesOfTopSession(*app));
+  EXPECT_TRUE(app->waitForControl("Photo", "", std::chrono::seconds(20)))
+      << "the stored photo is not shown after a restart\n"
+      << app->report();
+  app->close();
+  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/controls/label.h"
+#include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/controls/text_field.h"
 #include "platform/ui/controls/value_controls.h"
 #include "platform/ui/screen_trace.h"
@@ -200,6 +201,11 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   half->setFrame(Rect(10, 80, 100, 40));
   tray->addSubview(half);
   window_->addSubview(tray);
+  // The chosen segment is traced selected, as a chosen button is.
+  auto units = std::make_shared<SegmentedControl>(std::vector<std::string>{"Pace", "Speed"});
+  units->setFrame(Rect(10, 620, 200, 29));
+  units->setSelectedSegmentIndex(0);
+  window_->addSubview(units);
   host_->step();
 
   std::vector<std::string> lines;
@@ -229,6 +235,8 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   EXPECT_EQ(password->displayedText().find("pw-42"), std::string::npos);
   EXPECT_TRUE(has("control label 10 250 200 20 1 Distance km"));
   EXPECT_TRUE(has("control button 10 580 100 20 1 Half"));
+  EXPECT_TRUE(has("control segmented 10 620 100 29 3 Pace"));
+  EXPECT_TRUE(has("control segmented 110 620 100 29 1 Speed"));
   for (const auto& l : lines) {
     EXPECT_EQ(l.find("Under the sheet"), std::string::npos) << l;
     EXPECT_EQ(l.find("Clipped away"), std::string::npos) << l;
@@ -240,7 +248,7 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
                   static_cast<View*>(field.get()), static_cast<View*>(password.get()),
                   static_cast<View*>(label.get()), static_cast<View*>(hidden.get()),
                   static_cast<View*>(sheet.get()), static_cast<View*>(box.get()),
-                  static_cast<View*>(tray.get())})
+                  static_cast<View*>(tray.get()), static_cast<View*>(units.get())})
     v->removeFromSuperview();
 }
 

@@ -296,6 +296,27 @@ TEST_F(MusicScreensTest, MusicPageEmptyStateAndSong) {
   EXPECT_TRUE(matchesReference(picture(), "voice", "music_page_song.png"));
 }
 
+// On the Activity page the tab strip lies over the page's top and the page is short: every
+// control stays below the strip and on the page, where a tap reaches it.
+TEST_F(MusicScreensTest, MusicPageUnderATabStripKeepsItsControlsInSight) {
+  auto page = std::make_shared<VXMusicPlayerViewController>();
+  page->setContentTopInset(44);
+  show(page);
+  page->view()->setFrame(platform::graphics::Rect(0, 0, 375, 301));
+  page->view()->layoutIfNeeded();
+  settle(5);
+  ASSERT_TRUE(page->invisibleLibraryButton);
+  const platform::graphics::Rect pageArea(0, 44, 375, 301 - 44);
+  for (const auto& view : std::initializer_list<std::shared_ptr<platform::ui::View>>{
+           page->musicLibraryButton, page->artWorkImg, page->trackTitleLabel,
+           page->progressSlider, page->prevSongButton, page->playPauseButton,
+           page->nextSongButton, page->invisibleLibraryButton})
+    EXPECT_TRUE(pageArea.contains(view->frame()))
+        << view->frame().origin.x << "," << view->frame().origin.y << " "
+        << view->frame().size.width << "x" << view->frame().size.height;
+  EXPECT_GT(page->artWorkImg->frame().size.height, 0);
+}
+
 TEST_F(MusicScreensTest, PreviousRestartsOrSkipsAndHoldingSeeks) {
   auto page = std::make_shared<VXMusicPlayerViewController>();
   show(page);

@@ -4,6 +4,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/ui/desktop_input.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/rules/engine/vx_rule_engine.h"
@@ -453,6 +454,27 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_EQ(values.subValueMiddleView->alpha(), 1);
   EXPECT_EQ(platform::ui::Application::shared().statusBarStyle(),
             platform::ui::StatusBarStyle::LightContent);
+  // The session setup button is back in the bar, drawn at full strength.
+  const auto items = page->navigationItem()->rightBarButtonItems.value();
+  ASSERT_EQ(items.size(), 1u);
+  const std::shared_ptr<platform::ui::View>& setup = items.front()->customView;
+  ASSERT_TRUE(setup);
+  EXPECT_EQ(setup->alpha(), 1);
+  EXPECT_EQ(setup->accessibilityLabel(), "Session Setup");
+  // The map's moves ended on the main page: the button brings the session setup down.
+  EXPECT_FALSE(page->sessionSetupVisible());
+  static_cast<platform::ui::Button&>(*setup).sendActionsForControlEvents(
+      platform::ui::kControlEventTouchUpInside);
+  settle(2);
+  EXPECT_TRUE(page->sessionSetupVisible());
+  EXPECT_EQ(page->scrollView->contentOffset().y, 0);
+  // Escape goes back up to the main page, as the bar's arrow does.
+  ASSERT_TRUE(platform::ui::desktop::goBack(*window));
+  settle(2);
+  EXPECT_FALSE(page->sessionSetupVisible());
+  EXPECT_EQ(page->scrollView->contentOffset().y, page->scrollView->frame().size.height);
+  // On the main page Escape has no step of its own: it stays.
+  EXPECT_FALSE(platform::ui::desktop::goBack(*window));
 }
 
 class ActivityHintPicturesTest : public ActivityHintsTest,
