@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -28,7 +29,10 @@ int main(int argc, char** argv) {
   if (!std::getenv("TMPDIR")) {
     std::error_code ec;
     const std::filesystem::path shm = "/dev/shm";
-    if (std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK | X_OK) == 0)
+    // A container's /dev/shm is often 64 MB: only a roomy one takes the homes.
+    constexpr std::uintmax_t kRoomForHomes = std::uintmax_t{1} << 30;
+    const auto space = std::filesystem::space(shm, ec);
+    if (!ec && space.available >= kRoomForHomes && access(shm.c_str(), W_OK | X_OK) == 0)
       setenv("TMPDIR", shm.c_str(), 1);
   }
   std::optional<kv::test::TempDir> home;
