@@ -103,10 +103,18 @@ TEST_F(UnitsTest, AChangeUploadsTheUserFirstThenWritesAllThreeSettings) {
   EXPECT_TRUE(VXSettings::settings()->get(settings::isMetric));
   EXPECT_EQ(VXSettings::settings()->get(settings::weightUnit), 2u);
   EXPECT_FALSE(VXSettings::settings()->get(settings::isCelsius));
-  ASSERT_TRUE(waitFor([&] { return server.requestsTo(api("/users/7")).size() > before; }));
-  const auto body = server.requestsTo(api("/users/7")).back().json();
-  EXPECT_EQ(body["temperatureUnit"].integerValue(), 1);
-  EXPECT_EQ(body["weightUnit"].integerValue(), 2);
+  // The login's own upload of the user may still arrive after `before` was counted: wait for
+  // the one that carries the new units.
+  auto uploadedNewUnits = [&] {
+    const auto requests = server.requestsTo(api("/users/7"));
+    for (size_t i = before; i < requests.size(); ++i) {
+      const auto body = requests[i].json();
+      if (body["temperatureUnit"].integerValue() == 1 && body["weightUnit"].integerValue() == 2)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor(uploadedNewUnits));
   EXPECT_TRUE(module->currentUser()->usesMetricSystem());
 }
 
