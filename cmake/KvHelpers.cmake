@@ -370,11 +370,8 @@ function(kv_add_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  # A window program keeps the built app and an X server of its own busy beside itself: it
-  # counts as two of ctest's jobs, so a two-core machine runs nothing else beside it.
-  if(name MATCHES "_window_tests$")
-    set_tests_properties(${name} PROPERTIES PROCESSORS 2)
-  endif()
+  # Window programs run beside the others: they wait for the app's own word that it rests,
+  # not for the screen to hold still, and spend most of their time waiting on it.
 endfunction()
 
 # kv_add_bench(NAME [SOURCES files...] LIBS libs...)

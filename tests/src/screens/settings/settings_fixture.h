@@ -37,6 +37,7 @@
 #include "tests/src/sharing/fake_facebook_kit.h"
 #include "tests/src/user/user_module_fixture.h"
 #include "tests/support/bundled_fonts.h"
+#include "tests/support/idle_probe.h"
 #include "tests/support/reference_picture.h"
 
 namespace kv::test {
@@ -100,6 +101,9 @@ class SettingsScreenTest : public UserModuleTest {
   }
   void TearDown() override {
     settingsObservers.clear();
+    // A fade still running is timed on this test's clock; the next test's clock starts
+    // earlier again, so it would outlast that test's idle checks.
+    EXPECT_EQ(kv::test::endAnimations(clock), "") << "animations that outlive the screen";
     for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
       dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
     if (window) {

@@ -47,11 +47,12 @@ class SupportWebViewTest : public SettingsScreenTest {
       settleLoad(*support);
     return support;
   }
-  // Waits for the page load on the wire, then for the screen's answer to it.
+  // Waits for the page load on the wire and for the screen to hear of it (the news comes
+  // through the main loop, a moment after the web view's own flag), then settles.
   void settleLoad(VXSettingsSupportViewController& support) {
     auto web = support.webView.lock();
     ASSERT_TRUE(web);
-    ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return !web->isLoading() && !support.webViewIsLoading; }));
     settle();
   }
   static std::string lastItem(VXSettingsSupportViewController& support) {
@@ -133,7 +134,11 @@ TEST_F(SupportWebViewTest, ToolbarFollowsLoadsAndHistory) {
   EXPECT_EQ(lastItem(*support), "refresh");
   EXPECT_FALSE(support->activityIndicator->isAnimating());
 
+  // The reload starts on the web view's own turn: wait until it reached the server, or the
+  // load would end during the idle check below.
+  const size_t requestsBeforeRefresh = server.requestCount();
   support->refreshTapped();
+  ASSERT_TRUE(waitFor([&] { return server.requestCount() > requestsBeforeRefresh; }));
   settleLoad(*support);
   EXPECT_EQ(lastItem(*support), "refresh");
   EXPECT_EQ(staysIdleFor(clock, *window, 60), "");
