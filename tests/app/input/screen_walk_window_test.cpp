@@ -1,14 +1,16 @@
 // A walk of the app's screens in its window: every section of the drawer, and on each the screens
-// its controls open, one level deep. Every control is pressed once. The walk fails on a crash or
-// a hang, on a screen that Escape does not leave (the way back a Back or Cancel offers), and on a
-// control whose press changes nothing drawn and nothing stored, unless the list below says why
-// that control shows nothing.
+// its controls open, two presses deep. Every control is pressed once; a dialog a press brings is
+// closed by Escape. The walk fails on a crash or a hang, on a screen that Escape does not leave
+// (the way back a Back or Cancel offers), and on a control whose press changes nothing drawn,
+// nothing stored and hands no page to the browser, unless the list below says why that control
+// shows nothing. KV_WALK_ONLY=<section> walks one section.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -127,6 +129,10 @@ class ScreenWalkWindowTest : public ::testing::Test {
     fs::permissions(opener, fs::perms::owner_all);
   }
   fs::path browserLog() const { return dir.path() / "browser.log"; }
+  std::string browserPagesText() const {
+    std::ifstream in(browserLog());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
   std::uintmax_t browserPages() const {
     std::error_code ec;
     const auto size = fs::file_size(browserLog(), ec);
@@ -317,13 +323,18 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
   }
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  // The connect buttons of Social Sharing and Partner Accounts open their sign-ins in the browser.
+  for (const char* signIn : {"https://www.facebook.com/dialog/oauth?",
+                             "https://www.myfitnesspal.com/oauth2/authorize?"})
+    EXPECT_NE(browserPagesText().find(signIn), std::string::npos) << signIn;
   std::cout << "pressed " << pressed.size() << " controls:";
   for (const auto& p : pressed)
     std::cout << "\n  " << p;
   std::cout << "\ngone before their turn: " << gone.size();
   for (const auto& g : gone)
     std::cout << "\n  " << g;
-  std::cout << std::endl;
+  std::cout << "\npages given to the browser:\n"
+            << browserPagesText() << std::endl;
 }
 
 // The photo strip of a session's pictures tab takes its taps (no clear header lies over it): a
