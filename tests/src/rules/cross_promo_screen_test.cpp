@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/analytics/analytics_fake.h"
+#include "platform/foundation/application.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/nib_registry.h"
@@ -54,6 +56,42 @@ TEST_F(CrossPromoScreenTest, TheModalListComesFromItsNibsAndLooksAsDrawn) {
   EXPECT_EQ(list->presentedViewController(), list->storeSheet());
   EXPECT_EQ(platform::ui::NavigationBar::appearance().barTintColor,
             VXStyleSheet::globalStyleSheet()->tintColor());
+}
+
+// "Get all" hands the store's address to whatever opens it; where nothing does (a computer
+// without an App Store) the user is told so instead of seeing nothing happen.
+TEST_F(CrossPromoScreenTest, GetAllSaysSoWhenNoAppStoreOpens) {
+  auto list = VXCrossPromoTableViewController::create(VXCrossPromoHandler::productsToPromote({}, 5),
+                                                      VXCrossPromoPresentationStyleModal, nullptr,
+                                                      "", {}, "kestravon.lite");
+  show(list);
+  settle(1);
+  auto alerts = [] {
+    std::vector<std::string> titles;
+    for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
+      if (auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialog))
+        titles.push_back(alert->title());
+    return titles;
+  };
+  auto app = platform::Application::sharedApplication();
+  ASSERT_TRUE(app);
+  std::vector<std::string> opened;
+  app->registerURLHandler("itms-apps", [&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  list->getAllAppsButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  settle(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], VXCrossPromoHandler::sharedInstance()->getAllAppsURLString());
+  EXPECT_TRUE(alerts().empty());
+
+  app->unregisterURLHandler("itms-apps");
+  list->getAllAppsButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  settle(1);
+  EXPECT_EQ(alerts(), std::vector<std::string>{"App Store not available"});
+  for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
+    dialog->dismissWithClickedButtonIndex(0, false);
 }
 
 struct RecordingListDelegate : VXCrossPromoTableViewControllerDelegate {
