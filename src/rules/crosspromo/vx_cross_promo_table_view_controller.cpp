@@ -309,6 +309,7 @@ void VXCrossPromoTableViewController::setupUI() {
       navBarTranslucency_ = bar->isTranslucent();
       navBarBkgdColor_ = nav->view()->backgroundColor();
       navBarTitleView_ = nav->navigationItem()->titleView.value();
+      navBarTintColor_ = bar->barTintColor();
       bar->setBarTintColor(Color::whiteColor());
     }
   }
@@ -363,6 +364,8 @@ void VXCrossPromoTableViewController::restoreNavigationBar() {
   bar->setBackgroundImage(nullptr);
   bar->setShadowImage(navBarShadowImage_.lock());
   bar->setTranslucent(navBarTranslucency_);
+  if (navBarTintColor_)
+    bar->setBarTintColor(*navBarTintColor_);
   nav->view()->setBackgroundColor(navBarBkgdColor_);
   nav->navigationItem()->titleView = navBarTitleView_.lock();
 }

@@ -141,6 +141,7 @@ TEST_F(CrossPromoScreenTest, APushedListLendsTheBarItsLookAndGivesItBack) {
   auto titleView = std::make_shared<View>(Rect(0, 0, 80, 20));
   bar->setShadowImage(shadow);
   bar->setTranslucent(false);
+  bar->setBarTintColor(Color::rgba(0, 0, 1));
   nav->view()->setBackgroundColor(Color::rgba(1, 0, 0));
   nav->navigationItem()->titleView = titleView;
   show(nav);
@@ -173,6 +174,8 @@ TEST_F(CrossPromoScreenTest, APushedListLendsTheBarItsLookAndGivesItBack) {
   nav->popViewControllerAnimated(false);
   settle(1);
   EXPECT_FALSE(bar->isTranslucent());
+  // The screen under it keeps its bar colour (white titles on a white bar could not be read).
+  EXPECT_EQ(bar->barTintColor(), Color::rgba(0, 0, 1));
   EXPECT_EQ(bar->shadowImage(), shadow);
   EXPECT_FALSE(bar->backgroundImage());
   EXPECT_EQ(nav->view()->backgroundColor(), Color::rgba(1, 0, 0));
