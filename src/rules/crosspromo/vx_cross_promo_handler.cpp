@@ -127,12 +127,12 @@ std::string VXCrossPromoHandler::getAllAppsURLString() const {
          settings->get(settings::crossPromoAffiliateToken).value_or("");
 }
 
-void VXCrossPromoHandler::getAllApps() {
+bool VXCrossPromoHandler::getAllApps() {
   std::string url = getAllAppsURLString();
   NotificationCenter::defaultCenter().post(
       kNotifyCrossPromoExternalLinkWillOpen, static_cast<const void*>(this),
       Value::dictionary({{"screenName", kCrossPromoExternalLinkScreenName}, {"url", url}}));
-  platform::ui::Application::shared().openURL(url);
+  return platform::ui::Application::shared().openURL(url);
 }
 
 void VXCrossPromoHandler::openUrlWithSuffix(const std::string& suffix,

@@ -84,7 +84,8 @@ class VXCrossPromoHandler : public platform::Object {
                                                          std::move(leftBarButtonItem),
                                                          std::move(utmParameters), std::move(delegate));
   }
-  void getAllApps();
+  // False when no program here opens the store's address.
+  bool getAllApps();
   std::string getAllAppsURLString() const;
   void openUrlWithSuffix(const std::string& suffix, const std::string& utmParameters);
   void trackGoogleAnalyticsEventWithAction(const std::string& action);

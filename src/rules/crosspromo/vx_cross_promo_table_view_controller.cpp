@@ -2,6 +2,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -308,6 +309,7 @@ void VXCrossPromoTableViewController::setupUI() {
       navBarTranslucency_ = bar->isTranslucent();
       navBarBkgdColor_ = nav->view()->backgroundColor();
       navBarTitleView_ = nav->navigationItem()->titleView.value();
+      navBarTintColor_ = bar->barTintColor();
       bar->setBarTintColor(Color::whiteColor());
     }
   }
@@ -362,6 +364,8 @@ void VXCrossPromoTableViewController::restoreNavigationBar() {
   bar->setBackgroundImage(nullptr);
   bar->setShadowImage(navBarShadowImage_.lock());
   bar->setTranslucent(navBarTranslucency_);
+  if (navBarTintColor_)
+    bar->setBarTintColor(*navBarTintColor_);
   nav->view()->setBackgroundColor(navBarBkgdColor_);
   nav->navigationItem()->titleView = navBarTitleView_.lock();
 }
@@ -384,7 +388,13 @@ void VXCrossPromoTableViewController::closeButtonPressed() {
 }
 
 void VXCrossPromoTableViewController::getAllAppsButtonPressed() {
-  VXCrossPromoHandler::sharedInstance()->getAllApps();
+  if (VXCrossPromoHandler::sharedInstance()->getAllApps())
+    return;
+  // Without an App Store on this computer the press would show nothing: the user is told why.
+  platform::ui::AlertView::create(vxLocalized("App Store not available"),
+                                  vxLocalized("The App Store cannot be opened on this computer."),
+                                  {}, vxLocalized("OK"))
+      ->show();
 }
 
 int VXCrossPromoTableViewController::tableViewNumberOfRowsInSection(TableView&, int) {

@@ -141,6 +141,8 @@ class VXCrossPromoTableViewController : public VXViewController,
   std::shared_ptr<platform::ads::StoreProductViewController> storeSheet_;
   // The pushing navigation controller's bar look, put back when the list leaves.
   bool navBarTranslucency_ = false;
+  // The bar's tint before the list made it white: the screens under it keep their look.
+  std::optional<platform::graphics::Color> navBarTintColor_;
   std::weak_ptr<const platform::graphics::Image> navBarShadowImage_;
   std::optional<platform::graphics::Color> navBarBkgdColor_;
   std::weak_ptr<platform::ui::View> navBarTitleView_;

@@ -267,6 +267,9 @@ VXSettingsCasioViewController::tableViewCellForRowAtIndexPath(TableView& table,
     if (!cell)
       return std::make_shared<platform::ui::TableViewCell>();
     cell->setImage(platform::graphics::Image::imageNamed("img_settings_casio_4_buttons"));
+    // The picture numbers the watch's buttons; a screen reader names it, as it is no control.
+    cell->setAccessibilityLabel(VXSettingsLocalized("The buttons of the STB-1000"));
+    cell->setUserInteractionEnabled(false);
     return cell;
   }
   auto cell = std::dynamic_pointer_cast<VXSettingsCasioDescriptionCell>(

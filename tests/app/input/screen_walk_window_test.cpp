@@ -1,14 +1,16 @@
 // A walk of the app's screens in its window: every section of the drawer, and on each the screens
-// its controls open, one level deep. Every control is pressed once. The walk fails on a crash or
-// a hang, on a screen that Escape does not leave (the way back a Back or Cancel offers), and on a
-// control whose press changes nothing drawn and nothing stored, unless the list below says why
-// that control shows nothing.
+// its controls open, two presses deep. Every control is pressed once; a dialog a press brings is
+// closed by Escape. The walk fails on a crash or a hang, on a screen that Escape does not leave
+// (the way back a Back or Cancel offers), and on a control whose press changes nothing drawn,
+// nothing stored and hands no page to the browser, unless the list below says why that control
+// shows nothing. KV_WALK_ONLY=<section> walks one section.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -41,8 +43,6 @@ const std::map<std::string, std::string>& notPressed() {
       {"Menu", "opens the drawer the walk comes from; pressed for every section"},
       {"Log out", "ends the session the walk runs in; the login tests cover it"},
       {"Start", "records a session; the recording walkthroughs cover it"},
-      {"More Kestravon Apps", "opens the web browser outside the app"},
-      {"Kestravon Fitness Videos", "opens the web browser outside the app"},
       {"Heart Rate Sensor", "the Activity page's sensor indicator: it shows the state, no action"},
       {"Refresh", "reloads the newsfeed from the server, which the walk's double does not serve"},
       {"Select this training",
@@ -115,8 +115,35 @@ class ScreenWalkWindowTest : public ::testing::Test {
       GTEST_SKIP() << reason;
     server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
     seedSignedInHome(home(), true);
+    installBrowser();
   }
   fs::path home() const { return dir.path() / "home"; }
+
+  // The desktop's browser, as the app finds it (xdg-open on the path): it notes each page it is
+  // given, so a link or a sign-in in the browser is an effect the walk sees.
+  void installBrowser() {
+    fs::create_directories(dir.path() / "bin");
+    const fs::path opener = dir.path() / "bin" / "xdg-open";
+    ASSERT_TRUE(platform::writeFileAtomically(
+        opener.string(), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + browserLog().string() + "'\n"));
+    fs::permissions(opener, fs::perms::owner_all);
+  }
+  fs::path browserLog() const { return dir.path() / "browser.log"; }
+  std::string browserPagesText() const {
+    std::ifstream in(browserLog());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::uintmax_t browserPages() const {
+    std::error_code ec;
+    const auto size = fs::file_size(browserLog(), ec);
+    return ec ? 0 : size;
+  }
+  std::vector<std::string> appEnvironment() const {
+    auto env = signedInAppEnvironment();
+    const char* path = std::getenv("PATH");
+    env.push_back("PATH=" + (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    return env;
+  }
 
   // Checks that every control of the screen on top has a label; with `depth` > 0 presses each
   // once (a list's rows up to a few), walks a screen a press opens `depth` - 1 levels further
@@ -164,6 +191,10 @@ class ScreenWalkWindowTest : public ::testing::Test {
           app.control("Close", "button")) {
         ASSERT_TRUE(press(app, "Close", "button"));
       }
+      // A dialog an earlier press brought up late (an answer from another thread) too.
+      closeDialog(app, shown);
+      if (HasFatalFailure())
+        return;
       if (app.screens() != screen || !app.control(control.label, control.kind)) {
         // An earlier press changed what this screen shows.
         gone.push_back(control.kind + " \"" + control.label + "\" on " + screen);
@@ -172,6 +203,8 @@ class ScreenWalkWindowTest : public ::testing::Test {
       auto before = (settled(app) ? app.grab() : std::nullopt);
       ASSERT_TRUE(before) << app.report();
       const auto stored = storeState(home());
+      const auto pages = browserPages();
+      const auto controlsBefore = app.controls();
       ASSERT_TRUE(press(app, control.label, control.kind));
       pressed.push_back(control.kind + " \"" + control.label + "\" (" + std::to_string(depth) +
                         ")");
@@ -191,9 +224,14 @@ class ScreenWalkWindowTest : public ::testing::Test {
       // what it opens, and opening nothing is no fault of a row.
       EXPECT_TRUE(opened || control.kind == "cell" ||
                   after->differsIn(*before, 0, 0, after->width, after->height) ||
-                  storeState(home()) != stored)
-          << "the press changed nothing drawn and nothing stored\n"
+                  storeState(home()) != stored || browserPages() != pages)
+          << "the press changed nothing drawn, nothing stored and opened no page\n"
           << app.report();
+      // A dialog the press brought (a way to close it that was not there) is closed by Escape,
+      // which takes its Cancel.
+      closeDialog(app, controlsBefore);
+      if (HasFatalFailure())
+        return;
       if (now == screen)
         continue;
       // A way back (Back, Cancel, Close) left the screen for one it lies on: the caller checks
@@ -227,6 +265,29 @@ class ScreenWalkWindowTest : public ::testing::Test {
     }
   }
 
+  // The label of a button that closes a dialog and was not among `before`.
+  static std::optional<std::string> closedBy(AppWindow& app,
+                                             const std::vector<ControlInfo>& before) {
+    for (const char* label : {"OK", "Okay", "Cancel"}) {
+      if (app.control(label, "button") &&
+          std::ranges::none_of(before, [label](const ControlInfo& c) { return c.label == label; }))
+        return label;
+    }
+    return std::nullopt;
+  }
+
+  // Closes by Escape a dialog that is up now and was not among `before`.
+  static void closeDialog(AppWindow& app, const std::vector<ControlInfo>& before) {
+    auto dialog = closedBy(app, before);
+    if (!dialog)
+      return;
+    ASSERT_TRUE(pressKey(app, "Escape"));
+    EXPECT_TRUE(app.waitUntil([&] { return !app.control(*dialog, "button"); },
+                              std::chrono::seconds(10)))
+        << "Escape does not close the dialog\n"
+        << app.report();
+  }
+
   // Escape, as often as screens were opened on top, until `screen` shows again.
   static ::testing::AssertionResult leaveTo(AppWindow& app, const std::string& screen) {
     for (int step = 0; step < 3 && app.screens() != screen; ++step) {
@@ -246,29 +307,34 @@ class ScreenWalkWindowTest : public ::testing::Test {
 };
 
 TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLeftByEscape) {
-  AppWindow app(home(), {"--server", server.url("")}, signedInAppEnvironment());
+  AppWindow app(home(), {"--server", server.url("")}, appEnvironment());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(reached(app, "VXMainPageViewController"));
   ASSERT_TRUE(pastHints(app));
   for (const auto& section : sections()) {
+    if (const char* only = std::getenv("KV_WALK_ONLY"); only && *only && section != only)
+      continue;
     SCOPED_TRACE(section);
     ASSERT_TRUE(press(app, "Menu", "bar-button"));
     ASSERT_TRUE(press(app, section, "cell"));
-    // Settings' screens one press away still hold controls that answer nothing here (sharing and
-    // partner connections against the double): walked one level until they are mended.
-    walkScreen(app, section == "Settings" ? 1 : 2);
+    walkScreen(app, 2);
     if (HasFatalFailure())
       break;
   }
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  // The connect buttons of Social Sharing and Partner Accounts open their sign-ins in the browser.
+  for (const char* signIn : {"https://www.facebook.com/dialog/oauth?",
+                             "https://www.myfitnesspal.com/oauth2/authorize?"})
+    EXPECT_NE(browserPagesText().find(signIn), std::string::npos) << signIn;
   std::cout << "pressed " << pressed.size() << " controls:";
   for (const auto& p : pressed)
     std::cout << "\n  " << p;
   std::cout << "\ngone before their turn: " << gone.size();
   for (const auto& g : gone)
     std::cout << "\n  " << g;
-  std::cout << std::endl;
+  std::cout << "\npages given to the browser:\n"
+            << browserPagesText() << std::endl;
 }
 
 // The photo strip of a session's pictures tab takes its taps (no clear header lies over it): a

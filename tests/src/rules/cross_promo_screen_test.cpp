@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/analytics/analytics_fake.h"
+#include "platform/foundation/application.h"
+#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/nib_registry.h"
@@ -56,6 +58,42 @@ TEST_F(CrossPromoScreenTest, TheModalListComesFromItsNibsAndLooksAsDrawn) {
             VXStyleSheet::globalStyleSheet()->tintColor());
 }
 
+// "Get all" hands the store's address to whatever opens it; where nothing does (a computer
+// without an App Store) the user is told so instead of seeing nothing happen.
+TEST_F(CrossPromoScreenTest, GetAllSaysSoWhenNoAppStoreOpens) {
+  auto list = VXCrossPromoTableViewController::create(VXCrossPromoHandler::productsToPromote({}, 5),
+                                                      VXCrossPromoPresentationStyleModal, nullptr,
+                                                      "", {}, "kestravon.lite");
+  show(list);
+  settle(1);
+  auto alerts = [] {
+    std::vector<std::string> titles;
+    for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
+      if (auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialog))
+        titles.push_back(alert->title());
+    return titles;
+  };
+  auto app = platform::Application::sharedApplication();
+  ASSERT_TRUE(app);
+  std::vector<std::string> opened;
+  app->registerURLHandler("itms-apps", [&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  list->getAllAppsButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  settle(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], VXCrossPromoHandler::sharedInstance()->getAllAppsURLString());
+  EXPECT_TRUE(alerts().empty());
+
+  app->unregisterURLHandler("itms-apps");
+  list->getAllAppsButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  settle(1);
+  EXPECT_EQ(alerts(), std::vector<std::string>{"App Store not available"});
+  for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
+    dialog->dismissWithClickedButtonIndex(0, false);
+}
+
 struct RecordingListDelegate : VXCrossPromoTableViewControllerDelegate {
   std::vector<std::string> calls;
   void crossPromoViewControllerWillPresentWithPresentationStyle(unsigned style) override {
@@ -103,6 +141,7 @@ TEST_F(CrossPromoScreenTest, APushedListLendsTheBarItsLookAndGivesItBack) {
   auto titleView = std::make_shared<View>(Rect(0, 0, 80, 20));
   bar->setShadowImage(shadow);
   bar->setTranslucent(false);
+  bar->setBarTintColor(Color::rgba(0, 0, 1));
   nav->view()->setBackgroundColor(Color::rgba(1, 0, 0));
   nav->navigationItem()->titleView = titleView;
   show(nav);
@@ -135,6 +174,8 @@ TEST_F(CrossPromoScreenTest, APushedListLendsTheBarItsLookAndGivesItBack) {
   nav->popViewControllerAnimated(false);
   settle(1);
   EXPECT_FALSE(bar->isTranslucent());
+  // The screen under it keeps its bar colour (white titles on a white bar could not be read).
+  EXPECT_EQ(bar->barTintColor(), Color::rgba(0, 0, 1));
   EXPECT_EQ(bar->shadowImage(), shadow);
   EXPECT_FALSE(bar->backgroundImage());
   EXPECT_EQ(nav->view()->backgroundColor(), Color::rgba(1, 0, 0));
