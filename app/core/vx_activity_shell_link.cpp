@@ -4,10 +4,12 @@
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
+#include "src/voice/screens/vx_music_screen_services.h"
 
 namespace {
 
-class ActivityShellLink final : public VXActivityShell {
+// Also the music screens' way to modal screens: both open over the master controller.
+class ActivityShellLink final : public VXActivityShell, public VXModalPresenter {
  public:
   void setDrawerSlidingEnabled(bool enabled) override {
     if (auto drawer = currentDrawer())
@@ -51,5 +53,9 @@ class ActivityShellLink final : public VXActivityShell {
 }  // namespace
 
 std::shared_ptr<VXActivityShell> VXMakeActivityShellLink() {
+  return std::make_shared<ActivityShellLink>();
+}
+
+std::shared_ptr<VXModalPresenter> VXMakeRootModalPresenter() {
   return std::make_shared<ActivityShellLink>();
 }

@@ -3,7 +3,11 @@
 #include <memory>
 
 class VXActivityShell;
+class VXModalPresenter;
 
 // The Activity screens' way to the root controller: drawer, sections and modal screens of the
 // shell's master controller, whichever is current.
 std::shared_ptr<VXActivityShell> VXMakeActivityShellLink();
+
+// Modal screens over the shell's master controller, for screens that only present.
+std::shared_ptr<VXModalPresenter> VXMakeRootModalPresenter();

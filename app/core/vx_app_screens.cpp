@@ -51,24 +51,6 @@ class WidgetWriterLink final : public VXWidgetWriter {
   std::shared_ptr<VXWidgetHandler> handler_;
 };
 
-// The music page's choice of music ("Select music", the library button) opens over the root
-// controller.
-class MusicModalLink final : public VXModalPresenter {
- public:
-  void showModalViewController(const std::shared_ptr<platform::ui::ViewController>& vc,
-                               bool animated,
-                               std::function<void()> completion) override {
-    if (auto master = VXMasterViewController::sharedInstance())
-      master->showModalViewController(vc, animated, std::move(completion));
-  }
-  void closeModalViewController(const std::shared_ptr<platform::ui::ViewController>& vc,
-                                bool animated,
-                                std::function<void()> completion) override {
-    if (auto master = VXMasterViewController::sharedInstance())
-      master->closeModalViewController(vc, animated, std::move(completion));
-  }
-};
-
 }  // namespace
 
 void VXRegisterAppScreens() {
@@ -78,7 +60,8 @@ void VXRegisterAppScreens() {
   VXMainPageViewController::registerStoryboard();
   static const std::shared_ptr<VXActivityShell> activityShell = VXMakeActivityShellLink();
   VXActivityServices::setShell(activityShell);
-  static const std::shared_ptr<VXModalPresenter> musicModals = std::make_shared<MusicModalLink>();
+  // The music page's choice of music ("Select music", the library button) opens over the root.
+  static const std::shared_ptr<VXModalPresenter> musicModals = VXMakeRootModalPresenter();
   VXMusicScreenServices::setModalPresenter(musicModals);
   // The screen after a session's Finish.
   static const std::shared_ptr<VXAfterSessionScreenFactory> afterSession =
