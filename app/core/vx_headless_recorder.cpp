@@ -367,7 +367,10 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   // App time: virtual, so the replay runs as fast as asked with real-time results. A chosen
   // track dates the session by its times, and no replay ends after the real time; a resumed
   // session goes on from its last save, never back.
-  const double realNow = platform::SystemClock().now();
+  // Start-up and the stop run on the app clock too, a few app seconds that a fast machine may
+  // run in less real time: the end is placed that much earlier, so it never lies in the future.
+  constexpr double kStartAndStopSeconds = 5;
+  const double realNow = platform::SystemClock().now() - kStartAndStopSeconds;
   const double trackDate = platform::replayStartDate(
       options.gpxPath ? std::optional<platform::Date>(track->points.front().timestamp)
                       : std::nullopt,
