@@ -233,6 +233,7 @@ class MapView : public ui::View {
 
   std::vector<std::unique_ptr<Slot>>& levelSlots(OverlayLevel level);
   void insertSlot(const OverlayPtr& overlay, OverlayLevel level, size_t index);
+  void insertOverlayBeside(const OverlayPtr& overlay, const OverlayPtr& sibling, size_t after);
   std::unique_ptr<Slot> makeSlot(const OverlayPtr& overlay,
                                  OverlayRendererPtr renderer,
                                  OverlayLevel level);

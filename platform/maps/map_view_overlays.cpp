@@ -104,19 +104,18 @@ void MapView::insertOverlayAtIndex(const OverlayPtr& overlay, size_t index, Over
 }
 
 void MapView::insertOverlayAboveOverlay(const OverlayPtr& overlay, const OverlayPtr& sibling) {
-  Slot* s = findSlot(sibling);
-  if (!s || overlay == sibling) {
-    addOverlay(overlay);
-    return;
-  }
-  if (findSlot(overlay))
-    removeOverlay(overlay);
-  auto& list = levelSlots(s->level);
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& e) { return e->overlay == sibling; });
-  insertSlot(overlay, s->level, size_t(it - list.begin()) + 1);
+  insertOverlayBeside(overlay, sibling, 1);
 }
 
 void MapView::insertOverlayBelowOverlay(const OverlayPtr& overlay, const OverlayPtr& sibling) {
+  insertOverlayBeside(overlay, sibling, 0);
+}
+
+// `after` 1 puts the overlay just above its sibling, 0 just below; a sibling not on the map adds
+// it on top.
+void MapView::insertOverlayBeside(const OverlayPtr& overlay,
+                                  const OverlayPtr& sibling,
+                                  size_t after) {
   Slot* s = findSlot(sibling);
   if (!s || overlay == sibling) {
     addOverlay(overlay);
@@ -126,7 +125,7 @@ void MapView::insertOverlayBelowOverlay(const OverlayPtr& overlay, const Overlay
     removeOverlay(overlay);
   auto& list = levelSlots(s->level);
   auto it = std::find_if(list.begin(), list.end(), [&](auto& e) { return e->overlay == sibling; });
-  insertSlot(overlay, s->level, size_t(it - list.begin()));
+  insertSlot(overlay, s->level, size_t(it - list.begin()) + after);
 }
 
 void MapView::removeOverlay(const OverlayPtr& overlay) {
