@@ -96,7 +96,7 @@ constexpr double kRestHorizonSeconds = 0.2;
 // Rest kept this long (clock seconds) earns a "still" line: the idle check of window tests.
 constexpr double kStillSeconds = 2.0;
 // While busy, a line at most this often (clock seconds).
-constexpr double kBusyLineSeconds = 1.0;
+constexpr double kBusyLineSeconds = 0.25;
 
 struct RestState {
   bool resting = false;

@@ -38,7 +38,7 @@ std::vector<ShownControl> visibleControls();
 // due (no timer due within 0.2 s while frames came within the last 0.2 s: a timer that fires
 // without drawing does not count), it appends once per reaching rest
 //   rest <framesPresented> <seq> <inputs> <wakeUps>
-// and while it stays busy, once a second,
+// and while it stays busy, four times a second,
 //   busy <framesPresented> <seq> <inputs> <wakeUps> <why>; drawn: <view> x<frames> ...
 // (the views that marked what the frames since the last line drew)
 // each followed by the visible controls, a line each,

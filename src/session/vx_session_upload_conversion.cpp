@@ -58,8 +58,12 @@ std::shared_ptr<VXNetworkSession> networkObject(VXDatabaseSession& session) {
   network->calories = session.calories();
   network->sportType = session.sportType();
   network->extendedData = platform::Dictionary();
+  // A session without the record sends what a new one holds.
   VXNetworkAdditionalSessionInfo additional;
-  if (auto info = session.additionInfo()) {
+  additional.feeling = 0;
+  additional.surface = 0;
+  additional.weather = 0;
+  if (auto info = session.storedAdditionInfo()) {
     additional.feeling = static_cast<std::int32_t>(info->feeling());
     additional.surface = static_cast<std::int32_t>(info->surface());
     additional.weather = static_cast<std::int32_t>(info->weather());

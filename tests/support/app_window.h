@@ -52,7 +52,7 @@ struct WindowGrab {
 // is another process); a wait that times out writes what it waited for and report() to stderr.
 //
 // While the app never rests (a GPX track replaying, a spinner waiting for a server) it writes a
-// "busy" line with its controls once a second instead: waitForRestOrLoop accepts either, and
+// "busy" line with its controls four times a second instead: waitForRestOrLoop accepts either, and
 // waitForControl / clickControl / dragOn / scrollOn find controls in either. waitForRest and
 // grabAtRest wait for true rest only.
 class AppWindow {

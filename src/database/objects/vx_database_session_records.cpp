@@ -16,7 +16,7 @@ std::int64_t nowMs() {
 }  // namespace
 
 template <typename T, bool kBackReference>
-std::shared_ptr<T> VXDatabaseSession::infoLookup(bool listed, bool saveWhenCreated) {
+std::shared_ptr<T> VXDatabaseSession::infoLookup(bool listed, bool saveWhenCreated, bool create) {
   auto& slot = infoCache_[T::kClassName];
   if (auto cached = std::dynamic_pointer_cast<T>(slot))
     return cached;
@@ -25,6 +25,8 @@ std::shared_ptr<T> VXDatabaseSession::infoLookup(bool listed, bool saveWhenCreat
   if (!found)
     return nullptr;  // logged by the finder
   std::shared_ptr<T> record = found->empty() ? nullptr : found->back();
+  if (!record && !create)
+    return nullptr;
   if (!record) {
     record = listed ? T::createObjectWithParent(this) : T::createObject();
     if (!record)
@@ -84,6 +86,10 @@ platform::Result<VXDatabaseSession::Ptr> VXDatabaseSession::sessionWithGlobalId(
 
 std::shared_ptr<VXDatabaseAdditionalSessionInfo> VXDatabaseSession::additionInfo() {
   return infoLookup<VXDatabaseAdditionalSessionInfo, false>(false, false);
+}
+
+std::shared_ptr<VXDatabaseAdditionalSessionInfo> VXDatabaseSession::storedAdditionInfo() {
+  return infoLookup<VXDatabaseAdditionalSessionInfo, false>(false, false, false);
 }
 
 std::shared_ptr<VXDatabaseLiveTrackingInfo> VXDatabaseSession::liveTrackingInfo() {

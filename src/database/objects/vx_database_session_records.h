@@ -178,6 +178,10 @@ class VXDatabaseSession : public VXDatabaseObjectClass<VXDatabaseSession> {
   // by identifier. nullptr when the records cannot be read (logged): nothing is created then,
   // so a store error never makes a second record.
   std::shared_ptr<VXDatabaseAdditionalSessionInfo> additionInfo();
+  // The additional info when the session has one; nothing is created (for readers: a record
+  // made by a reader in a worker's context would sit there unsaved beside the one the user's
+  // edit makes).
+  std::shared_ptr<VXDatabaseAdditionalSessionInfo> storedAdditionInfo();
   std::shared_ptr<VXDatabaseLiveTrackingInfo> liveTrackingInfo();
   std::shared_ptr<VXDatabaseGeoImageInfo> geoImageInfo();
   std::shared_ptr<VXDatabaseRecordsInfo> recordsInfo();
@@ -200,10 +204,10 @@ class VXDatabaseSession : public VXDatabaseObjectClass<VXDatabaseSession> {
   platform::Status setWorkout(const std::shared_ptr<VXDatabaseWorkout>& workout);
 
  private:
-  // The last record of T for this session, or a new one (listed as a child, saved at once);
-  // then bound to this wrapper's saves, pointed back at it, and cached.
+  // The last record of T for this session, or a new one (listed as a child, saved at once)
+  // unless create is off; then bound to this wrapper's saves, pointed back at it, and cached.
   template <typename T, bool kBackReference>
-  std::shared_ptr<T> infoLookup(bool listed, bool saveWhenCreated);
+  std::shared_ptr<T> infoLookup(bool listed, bool saveWhenCreated, bool create = true);
 
   std::map<std::string, std::shared_ptr<platform::Object>> infoCache_;
 };

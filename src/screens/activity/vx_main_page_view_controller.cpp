@@ -304,6 +304,7 @@ void VXMainPageViewController::showCountdownViewController() {
       handler->startParameters()->countdownDuration());
   countdownViewController_ = overlay;
   overlay->view()->setAlpha(0);
+  overlay->setTapHintShown(false);
   auto window = view()->window();
   if (window)
     overlay->backgroundImageView->setImage(
@@ -331,6 +332,8 @@ void VXMainPageViewController::showCountdownViewController() {
           return;
         VXSessionStartHandler::sharedInstance()->startSession();
         self->startButtonViewController_->updateButtonState();
+        if (self->countdownViewController_)
+          self->countdownViewController_->setTapHintShown(true);
       });
 }
 

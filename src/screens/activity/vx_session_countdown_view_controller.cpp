@@ -181,6 +181,10 @@ void VXSessionCountdownViewController::abortCountdown() {
   animateViewOut();
 }
 
+void VXSessionCountdownViewController::setTapHintShown(bool shown) {
+  tapHintLabel->setHidden(!shown);
+}
+
 void VXSessionCountdownViewController::animateViewOut() {
   std::shared_ptr<View> v = view();
   std::weak_ptr<VXSessionCountdownViewController> weak =

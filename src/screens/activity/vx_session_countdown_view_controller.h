@@ -28,6 +28,9 @@ class VXSessionCountdownViewController : public VXKestravonBaseViewController {
   void viewDidLoad() override;
 
   void abortCountdown();
+  // The tap hint is shown only while the countdown takes taps (not while it fades in, when the
+  // fade holds touches back).
+  void setTapHintShown(bool shown);
   void animateViewOut();
   void notifySessionCountdownDidStart();
   void notifySessionCountdownDurationChanged(std::int32_t remaining);

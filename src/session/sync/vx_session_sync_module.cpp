@@ -8,6 +8,7 @@
 #include "platform/foundation/application.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/network/objects/upload_payload.h"
 #include "src/session/vx_session_log.h"
 #include "src/session/vx_session_upload_conversion.h"
 
@@ -31,6 +32,12 @@ std::shared_ptr<VXDatabaseUser> syncUser(const std::string& userId) {
 }
 
 enum class SyncOutcome { Invalid, Deleted, Updated, Uploaded };
+
+// The session's own fields as an upload sends them (no traces): what an answer's write-back
+// replaces.
+platform::Value offeredForm(VXDatabaseSession& session) {
+  return VXSessionUploadHelper::dictionaryForSession(*networkObject(session));
+}
 
 }  // namespace
 
@@ -239,6 +246,8 @@ std::optional<VXNSessionSyncUploads> VXSessionSyncModule::sessionUploadsForUser(
       sessions.resize(pageSize);
     if (auto module = sessionModule.lock())
       uploads.localSessions = module->networkSessionsForDatabaseSessions(sessions);
+    for (const auto& session : sessions)
+      offered_[session->objectId()] = offeredForm(*session);
   }
   uploads.deletedSessions = localDeletedNetworkSessions(user);
   return uploads;
@@ -270,6 +279,8 @@ void VXSessionSyncModule::continueSyncForUserWithIdentifier(const std::string& u
     lastServerSyncDate_ = stored ? stored : defaultMaxSyncDate_;
   }
   uploadsLeftAtPassStart_ = sessionUploadsLeftForUser(*user);
+  offered_.clear();
+  keptChangesInPass_ = false;
   auto uploads = sessionUploadsForUser(*user);
   if (cancelSync_) {
     endSync([](VXSessionSyncModuleDelegate& d, VXSessionSyncModule& m) {
@@ -288,13 +299,10 @@ void VXSessionSyncModule::continueSyncForUserWithIdentifier(const std::string& u
       millisOf(lastServerSyncDate()), includeTraces_ ? kTraceOptionsAll : 0,
       uploads ? &*uploads : nullptr, static_cast<std::int64_t>(syncPageSize_.load()),
       [weak, userId, generation](const std::shared_ptr<VXNSyncV3SessionSuccessResponse>& page) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        if (self->enterHandler(generation))
+        if (auto self = weak.lock(); self && self->enterHandler(generation))
           self->handlePage(page, userId);
         else if (page)
-          page->cancelSync = true;  // an abandoned sync asks for no more pages
+          page->cancelSync = true;  // an abandoned or released sync asks for no more pages
       },
       [weak, userId, generation] {
         if (auto self = weak.lock(); self && self->enterHandler(generation))
@@ -399,6 +407,16 @@ void VXSessionSyncModule::handleSessionSyncResponse(const VXNSyncV3SessionSucces
         local->setUpdatedUnixTimestamp(0);
         if (serverId != 0)
           known.erase(serverId);
+      } else if (auto it = offered_.find(local->objectId());
+                 it != offered_.end() && it->second != offeredForm(*local)) {
+        // Changed while its upload was on the way: the answer echoes the older copy. The
+        // change stays, marked to go up with the next pass; only the server id is taken.
+        if (serverId > 0)
+          local->setGlobalId(serverId);
+        if (local->updatedUnixTimestamp() == 0)
+          local->markForUpload();
+        outcome = hadServerId ? SyncOutcome::Updated : SyncOutcome::Uploaded;
+        keptChangesInPass_ = true;
       } else {
         module->updatedDatabaseSession(local, n);
         outcome = hadServerId ? SyncOutcome::Updated : SyncOutcome::Uploaded;
@@ -480,8 +498,9 @@ void VXSessionSyncModule::handleSyncFinished(const std::string& userId) {
                         saved.error().localizedDescription());
   }
   const size_t left = sessionUploadsLeftForUser(*user);
-  // A pass that confirmed none of what it offered would offer the same again forever.
-  if (left > 0 && left < uploadsLeftAtPassStart_) {
+  // A pass that confirmed none of what it offered would offer the same again forever; one that
+  // kept a change made meanwhile sends it now.
+  if (left > 0 && (left < uploadsLeftAtPassStart_ || keptChangesInPass_)) {
     continueSyncForUserWithIdentifier(userId);
     return;
   }

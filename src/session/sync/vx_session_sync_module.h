@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/value.h"
 #include "src/framework/core/vx_framework_module.h"
 #include "src/network/client/vx_network_engine.h"
 #include "src/session/vx_session_module.h"
@@ -164,5 +166,11 @@ class VXSessionSyncModule : public VXFrameworkModule {
   // Uploads left when the running pass started; a pass that confirms none of them ends the
   // sync instead of offering the same sessions again and again. Sync queue only.
   size_t uploadsLeftAtPassStart_ = 0;
+  // What each session offered in the running pass looked like (its basic fields as the server
+  // gets them), by object id: a session that differs from it when the answer comes was changed
+  // meanwhile. Sync queue only.
+  std::map<std::string, platform::Value> offered_;
+  // The running pass kept a change made while its upload was on the way. Sync queue only.
+  bool keptChangesInPass_ = false;
   platform::ObserverToken foregroundToken_;
 };

@@ -87,6 +87,7 @@ class FakeSyncServer {
   struct State {
     mutable std::mutex mutex;
     std::function<Reply(const platform::Value&)> answer;
+    std::function<void(const platform::Value&)> beforeAnswer;
     std::vector<platform::Value> bodies;
     std::map<std::int64_t, platform::Value> stored;
     std::int64_t nextId = 1000;
@@ -105,6 +106,11 @@ class FakeSyncServer {
   void setAnswer(std::function<Reply(const platform::Value& body)> answer) {
     std::lock_guard lock(state_->mutex);
     state_->answer = std::move(answer);
+  }
+  // Runs on the server's thread before each answer (to hold it, or to act meanwhile).
+  void setBeforeAnswer(std::function<void(const platform::Value& body)> hook) {
+    std::lock_guard lock(state_->mutex);
+    state_->beforeAnswer = std::move(hook);
   }
   std::vector<platform::Value> bodies() const {
     std::lock_guard lock(state_->mutex);
@@ -126,11 +132,15 @@ class FakeSyncServer {
   static Reply handle(State& state, const RecordedRequest& r) {
     const platform::Value body = r.json();
     std::function<Reply(const platform::Value&)> answer;
+    std::function<void(const platform::Value&)> before;
     {
       std::lock_guard lock(state.mutex);
       state.bodies.push_back(body);
       answer = state.answer;
+      before = state.beforeAnswer;
     }
+    if (before)
+      before(body);
     if (answer)
       return answer(body);
     std::lock_guard lock(state.mutex);

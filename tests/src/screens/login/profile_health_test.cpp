@@ -57,10 +57,15 @@ class ProfileHealthTest : public LoginFlowsTest {
     form->setHealthStore(store);
     root->presentViewController(std::make_shared<platform::ui::NavigationController>(form), false);
     settle();
+    // Birthday and sex are read in one go; without a height or weight asked for, a birthday
+    // read ends the import.
+    const bool quantities = !keys.empty();
+    const auto birthday = form->transientUser()->birthday();
     form->healthKitButtonTapped();
     waitSettled([&] {
       return form->numberOfDeniedHealthKitValues() == form->numberOfRequestedHealthKitValues() ||
-             form->transientUser()->heightInCm() || form->transientUser()->weightInKg();
+             form->transientUser()->heightInCm() || form->transientUser()->weightInKg() ||
+             (!quantities && form->transientUser()->birthday() != birthday);
     });
     settle();
     return form;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +30,22 @@ size_t countOf(const std::vector<std::string>& calls, const std::string& prefix)
   return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
                                            [&](const auto& c) { return c.rfind(prefix, 0) == 0; }));
 }
+
+// Holds the server's answers until opened.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool isOpen = false;
+  void pass() {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return isOpen; });
+  }
+  void open() {
+    std::lock_guard lock(mutex);
+    isOpen = true;
+    cv.notify_all();
+  }
+};
 
 TEST_F(SessionSyncTest, UploadsInPassesOfThePageSizeWithAllDeletionsFirst) {
   sync->setSyncPageSize(10);
@@ -481,6 +499,74 @@ TEST_F(SessionSyncTest, UserChangeStopsTheSyncAndLoggedOutUsersDoNotSync) {
   sync->startSync();
   EXPECT_FALSE(sync->isSyncing());
   EXPECT_TRUE(delegate->calls.empty());
+}
+
+// A sync module released while its page is on the way asks for no further pages: the next
+// page's request would reach a server nobody listens for any more.
+TEST_F(SessionSyncTest, ASyncModuleThatIsGoneAsksForNoMorePages) {
+  auto gate = std::make_shared<Gate>();
+  fake.setAnswer([gate](const platform::Value&) {
+    gate->pass();
+    return Reply::json(R"({"sessions":[],"moreItemsAvailable":true,
+                           "syncedUntil":1600000000000})");
+  });
+  sync->startSync();
+  if (!platform::RunLoop::main().runUntil([&] { return server.requestCount() > 0; }, 60.0)) {
+    gate->open();
+    FAIL() << "the sync sent no request";
+  }
+  const auto queue = sync->dispatchQueue();
+  sync.reset();
+  gate->open();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return engine->operationCount() == 0; },
+                                                 60.0));
+  // The answer reaches the queue after its operation ended; a next page would be queued there.
+  for (int turn = 0; turn < 3; ++turn) {
+    std::atomic<bool> done{false};
+    queue->async([&] {
+      done = true;
+      platform::RunLoop::main().wakeUp();
+    });
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, 60.0));
+  }
+  EXPECT_EQ(engine->operationCount(), 0u);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// The user changes a session while its upload is on the way: the answer echoes the copy
+// that went up, and must not write it over the change. The change stays and goes up at once.
+TEST_F(SessionSyncTest, AChangeMadeWhileItsUploadIsOnTheWayIsKeptAndSent) {
+  auto session = storedSession(1400000000000);
+  auto gate = std::make_shared<Gate>();
+  fake.setBeforeAnswer([gate](const platform::Value&) { gate->pass(); });
+  sync->startSync();
+  if (!platform::RunLoop::main().runUntil([&] { return server.requestCount() > 0; }, 60.0)) {
+    gate->open();
+    FAIL() << "the sync sent no request";
+  }
+  session->additionInfo()->setSurface(4);
+  session->additionInfo()->setNote("muddy");
+  session->markForUpload();
+  const bool saved = session->save().ok();
+  gate->open();
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(delegate->take().back(), "finished");
+
+  auto stored = reload(session->objectId());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->additionInfo()->surface(), 4);
+  EXPECT_EQ(stored->additionInfo()->note(), "muddy");
+  EXPECT_GT(stored->globalId(), 0);
+  EXPECT_EQ(stored->updatedUnixTimestamp(), 0) << "the change went up and was confirmed";
+  // Uploaded once as it was, then once more with the change, under the same server id.
+  const auto bodies = fake.bodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  const auto& second = bodies[1]["uploadSessions"][0];
+  EXPECT_EQ(second["oldSessionId"].integerValue(), stored->globalId());
+  EXPECT_EQ(second["additionalInfoData"]["surfaceId"].integerValue(), 4);
+  ASSERT_EQ(fake.stored().size(), 1u);
+  EXPECT_EQ(fake.stored().begin()->second["additionalInfoData"]["surfaceId"].integerValue(), 4);
 }
 
 TEST_F(SessionSyncTest, DelegatesAreHeldWeaklyAndRemovedOnce) {
