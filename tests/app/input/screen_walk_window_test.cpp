@@ -1,5 +1,6 @@
-// A walk of the app's screens in its window: every section of the drawer, and on each the screens
-// its controls open, two presses deep. Every control is pressed once; a dialog a press brings is
+// A walk of the app's screens in its window: every section of the drawer, and every screen its
+// controls open, as deep as screens go. Each distinct screen (the controllers it shows) is walked
+// once: reached again it is only left. Every control is pressed once; a dialog a press brings is
 // closed by Escape. The walk fails on a crash or a hang, on a screen that Escape does not leave
 // (the way back a Back or Cancel offers), and on a control whose press changes nothing drawn,
 // nothing stored and hands no page to the browser, unless the list below says why that control
@@ -55,6 +56,20 @@ const std::map<std::string, std::string>& notPressed() {
   return reasons;
 }
 
+// Controls pressed (a crash or a hang still fails) that are meant to show nothing in the walk,
+// each with its reason.
+const std::map<std::string, std::string>& showNothing() {
+  static const std::map<std::string, std::string> reasons = {
+      {"Forward",
+       "the support page's browser arrow: drawn dimmed while the page has no later page to go "
+       "forward to, and then does nothing"},
+      {"Reload",
+       "the support page reloads the page it shows; the walk's double serves the same page, so "
+       "the same page is drawn again"},
+  };
+  return reasons;
+}
+
 // Controls that leave the screen they are on: pressed after every other control of it.
 const std::set<std::string>& waysBack() {
   static const std::set<std::string> labels = {"Back", "Cancel", "Close", "Done"};
@@ -78,8 +93,7 @@ bool userControl(const ControlInfo& control) {
 // again it is meant to change nothing.
 bool pressable(const ControlInfo& control) {
   return userControl(control) && control.kind != "text-field" && control.kind != "slider" &&
-         control.kind != "picker" && control.enabled && !control.selected &&
-         !control.label.empty();
+         control.kind != "picker" && control.enabled && !control.selected && !control.label.empty();
 }
 
 // The drawer's sections, by their rows.
@@ -107,6 +121,21 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> storeState(
 
 // The rows of a list pressed on each screen: the rest open screens of the same kind.
 constexpr int kCellsPressed = 4;
+// Screens opened on top of each other before the walk stops going deeper: a safety net, the
+// walk of a section ends well before it.
+constexpr int kDeepest = 8;
+
+// What identifies a screen: the controllers on top, those it shows that the screen it was opened
+// from did not, each class once. The share screen over a session or over the history is one
+// screen; a list that opens a list of its own class opens no new screen.
+std::string screenKey(const std::string& screens, const std::string& openedFrom) {
+  const auto under = controllerNames(openedFrom);
+  std::string key;
+  for (const auto& name : controllerNames(screens))
+    if (!under.count(name))
+      key += (key.empty() ? "" : " ") + name;
+  return key;
+}
 
 class ScreenWalkWindowTest : public ::testing::Test {
  protected:
@@ -145,19 +174,29 @@ class ScreenWalkWindowTest : public ::testing::Test {
     return env;
   }
 
-  // Checks that every control of the screen on top has a label; with `depth` > 0 presses each
-  // once (a list's rows up to a few), walks a screen a press opens `depth` - 1 levels further
-  // and leaves it by Escape. A tab switched by a press is walked at the same depth: its controls
-  // show only there.
-  void walkScreen(AppWindow& app, int depth, const std::string& parent = {}) {
+  // Walks the screen on top unless a screen of the same controllers was walked: every control
+  // pressed once (a list's rows up to a few), a screen a press opens walked in turn, one level
+  // deeper, and left by Escape. A tab switched by a press is walked with its screen: its
+  // controls show only there.
+  void walkScreen(AppWindow& app, const std::string& parent = {}, int level = 1) {
+    const std::string screen = app.screens();
+    if (level > kDeepest) {
+      tooDeep.push_back(screen);
+      return;
+    }
+    if (!visited.insert(screenKey(screen, parent)).second)
+      return;
+    walked.push_back(std::to_string(level) + ": " + screen);
     std::set<std::string> done;
     int cells = 0;
-    walkShown(app, depth, parent, done, cells);
+    trail.push_back(screen);
+    walkShown(app, level, parent, done, cells);
+    trail.pop_back();
   }
 
   // The walk of what the screen shows now; `done` and `cells` count over its tabs.
   void walkShown(AppWindow& app,
-                 int depth,
+                 int level,
                  const std::string& parent,
                  std::set<std::string>& done,
                  int& cells) {
@@ -168,8 +207,6 @@ class ScreenWalkWindowTest : public ::testing::Test {
       EXPECT_FALSE(userControl(control) && control.label.empty())
           << "a " << control.kind << " without a label at " << control.x << "," << control.y << " "
           << control.width << "x" << control.height << " on " << screen;
-    if (depth == 0)
-      return;
     // The tabs late (the row of the selected one): a tab switched leaves the rest of this tab
     // unwalked. The ways back last: they leave the screen.
     std::stable_partition(shown.begin(), shown.end(), [&shown](const ControlInfo& c) {
@@ -206,8 +243,8 @@ class ScreenWalkWindowTest : public ::testing::Test {
       const auto pages = browserPages();
       const auto controlsBefore = app.controls();
       ASSERT_TRUE(press(app, control.label, control.kind));
-      pressed.push_back(control.kind + " \"" + control.label + "\" (" + std::to_string(depth) +
-                        ")");
+      pressed.push_back(control.kind + " \"" + control.label + "\" (level " +
+                        std::to_string(level) + ", " + secondsSinceStart() + ")");
       auto after = (settled(app) ? app.grab() : std::nullopt);
       ASSERT_TRUE(after) << app.report();
       if (const char* keep = std::getenv("KV_WALKTHROUGH_PICTURES"); keep && *keep) {
@@ -222,7 +259,7 @@ class ScreenWalkWindowTest : public ::testing::Test {
           controllerNames(now), [&had](const std::string& name) { return !had.count(name); });
       // A list's row may show information only (a statistics tile): it is pressed to walk to
       // what it opens, and opening nothing is no fault of a row.
-      EXPECT_TRUE(opened || control.kind == "cell" ||
+      EXPECT_TRUE(opened || control.kind == "cell" || showNothing().count(control.label) ||
                   after->differsIn(*before, 0, 0, after->width, after->height) ||
                   storeState(home()) != stored || browserPages() != pages)
           << "the press changed nothing drawn, nothing stored and opened no page\n"
@@ -236,29 +273,32 @@ class ScreenWalkWindowTest : public ::testing::Test {
         continue;
       // A way back (Back, Cancel, Close) left the screen for one it lies on: the caller checks
       // where it led.
-      if (now == parent || (now.size() < screen.size() && screen.starts_with(now)))
+      if (now == parent || onTrail(now) || (now.size() < screen.size() && screen.starts_with(now)))
         return;
       // A tab switched (the pressed one now selected): the walk goes on with what it shows.
-      if (auto shownNow = app.control(control.label, control.kind); shownNow && shownNow->selected) {
-        walkShown(app, depth, parent, done, cells);
+      if (auto shownNow = app.control(control.label, control.kind);
+          shownNow && shownNow->selected) {
+        visited.insert(screenKey(now, parent));
+        walkShown(app, level, parent, done, cells);
         return;
       }
       if (!opened) {
         // A state of the same screen (a map enlarged) is left by Escape like a screen.
         ASSERT_TRUE(pressKey(app, "Escape"));
-        EXPECT_TRUE(app.waitUntil([&] { return app.screens() == screen; }, std::chrono::seconds(10)))
+        EXPECT_TRUE(
+            app.waitUntil([&] { return app.screens() == screen; }, std::chrono::seconds(10)))
             << "Escape does not leave the state the press brought\n"
             << app.report();
         screen = app.screens();
         continue;
       }
-      walkScreen(app, depth - 1, screen);
+      walkScreen(app, screen, level + 1);
       if (HasFatalFailure())
         return;
       if (auto back = leaveTo(app, screen); !back) {
-        // A step of a flow took this screen's place (a manual entry's Next): Escape ends the
-        // flow where it began.
-        if (!parent.empty() && app.screens() == parent)
+        // A step of a flow took this screen's place (a manual entry's Next, the after-session
+        // screen's Done): Escape ends the flow where it began, a screen the walk came through.
+        if (onTrail(app.screens()))
           return;
         FAIL() << back.message();
       }
@@ -282,8 +322,8 @@ class ScreenWalkWindowTest : public ::testing::Test {
     if (!dialog)
       return;
     ASSERT_TRUE(pressKey(app, "Escape"));
-    EXPECT_TRUE(app.waitUntil([&] { return !app.control(*dialog, "button"); },
-                              std::chrono::seconds(10)))
+    EXPECT_TRUE(
+        app.waitUntil([&] { return !app.control(*dialog, "button"); }, std::chrono::seconds(10)))
         << "Escape does not close the dialog\n"
         << app.report();
   }
@@ -302,8 +342,27 @@ class ScreenWalkWindowTest : public ::testing::Test {
 
   TempDir dir;
   ServerDouble server;
-  // What the walk pressed, and what was gone when its turn came, for its summary.
-  std::vector<std::string> pressed, gone;
+  // Whether the walk came through that screen to the one it walks now.
+  bool onTrail(const std::string& screen) const {
+    return !trail.empty() && std::find(trail.begin(), trail.end() - 1, screen) != trail.end() - 1;
+  }
+
+  // Seconds since the walk began, for its summary.
+  std::string secondsSinceStart() const {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::steady_clock::now() - startedAt)
+                              .count()) +
+           " s";
+  }
+
+  // The screens walked (by their controllers on top), for the walk to walk each once, and the
+  // screens the walk is in now, outermost first.
+  std::set<std::string> visited;
+  std::vector<std::string> trail;
+  const std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
+  // What the walk pressed, what was gone when its turn came, the screens it walked and those too
+  // deep to walk, for its summary.
+  std::vector<std::string> pressed, gone, walked, tooDeep;
 };
 
 TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLeftByEscape) {
@@ -317,24 +376,37 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
     SCOPED_TRACE(section);
     ASSERT_TRUE(press(app, "Menu", "bar-button"));
     ASSERT_TRUE(press(app, section, "cell"));
-    walkScreen(app, 2);
+    walkScreen(app);
+    // A screen the section showed over its own (the story list's intro tour) was walked and
+    // closed: the section's screen under it is walked next.
+    for (int under = 0;
+         under < 2 && !HasFatalFailure() && !visited.count(screenKey(app.screens(), {})); ++under)
+      walkScreen(app);
     if (HasFatalFailure())
       break;
   }
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
   // The connect buttons of Social Sharing and Partner Accounts open their sign-ins in the browser.
-  for (const char* signIn : {"https://www.facebook.com/dialog/oauth?",
-                             "https://www.myfitnesspal.com/oauth2/authorize?"})
+  const char* only = std::getenv("KV_WALK_ONLY");
+  for (const char* signIn :
+       (only && *only) ? std::vector<const char*>{}
+                       : std::vector<const char*>{"https://www.facebook.com/dialog/oauth?",
+                                                  "https://www.myfitnesspal.com/oauth2/authorize?"})
     EXPECT_NE(browserPagesText().find(signIn), std::string::npos) << signIn;
   std::cout << "pressed " << pressed.size() << " controls:";
   for (const auto& p : pressed)
     std::cout << "\n  " << p;
+  std::cout << "\nwalked " << walked.size() << " screens:";
+  for (const auto& w : walked)
+    std::cout << "\n  " << w;
+  std::cout << "\ntoo deep to walk: " << tooDeep.size();
+  for (const auto& t : tooDeep)
+    std::cout << "\n  " << t;
   std::cout << "\ngone before their turn: " << gone.size();
   for (const auto& g : gone)
     std::cout << "\n  " << g;
-  std::cout << "\npages given to the browser:\n"
-            << browserPagesText() << std::endl;
+  std::cout << "\npages given to the browser:\n" << browserPagesText() << std::endl;
 }
 
 // The photo strip of a session's pictures tab takes its taps (no clear header lies over it): a
