@@ -21,13 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/image_io.h"
+#include "platform/social/social_request.h"
 #include "tests/app/input/input_steps.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
+#include "tests/support/oauth1_server_double.h"
 #include "tests/support/server_double.h"
 #include "tests/support/store_query.h"
 #include "tests/support/temp_dir.h"
@@ -68,6 +72,29 @@ const std::map<std::string, std::string>& showNothing() {
        "the same page is drawn again"},
   };
   return reasons;
+}
+
+// First-use hint bubbles that pulse over a screen until tapped, by their titles.
+const std::set<std::string>& hintBubbles() {
+  static const std::set<std::string> titles = {"A picture's worth...", "Manual entry",
+                                               "Share your success"};
+  return titles;
+}
+
+// Choices inside a dialog that the walk presses (once) instead of closing the dialog, with what
+// they do.
+const std::map<std::string, std::string>& dialogChoices() {
+  static const std::map<std::string, std::string> effects = {
+      {"Connect", "the No Twitter Account alert hands Twitter's sign-in page to the browser"},
+  };
+  return effects;
+}
+
+// Controls that take a flow to its next step in the screen's place: pressed after the rest of it,
+// before the ways back.
+const std::set<std::string>& waysOn() {
+  static const std::set<std::string> labels = {"Next"};
+  return labels;
 }
 
 // Controls that leave the screen they are on: pressed after every other control of it.
@@ -145,6 +172,14 @@ class ScreenWalkWindowTest : public ::testing::Test {
     server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
     seedSignedInHome(home(), true);
     installBrowser();
+    // Twitter's sign-in on the double: the desktop has no Twitter account, and the alert that
+    // says so offers Connect, which hands the sign-in page to the browser.
+    platform::setAppHome(home().string());
+    platform::UserDefaults defaults(platform::UserDefaults::standardDefaultsPath());
+    platform::setAppHome({});
+    defaults.setObject(platform::Value(server.baseUrl()),
+                       std::string("SocialAPIBaseURL.") + platform::social::kServiceTypeTwitter);
+    ASSERT_TRUE(defaults.synchronize());
   }
   fs::path home() const { return dir.path() / "home"; }
 
@@ -171,6 +206,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
     auto env = signedInAppEnvironment();
     const char* path = std::getenv("PATH");
     env.push_back("PATH=" + (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    const OAuth1ServerDouble::Options consumer;
+    env.push_back("KESTRAVON_TWITTER_CONSUMER_KEY=" + consumer.consumerKey);
+    env.push_back("KESTRAVON_TWITTER_CONSUMER_SECRET=" + consumer.consumerSecret);
     return env;
   }
 
@@ -208,18 +246,40 @@ class ScreenWalkWindowTest : public ::testing::Test {
           << "a " << control.kind << " without a label at " << control.x << "," << control.y << " "
           << control.width << "x" << control.height << " on " << screen;
     // The tabs late (the row of the selected one): a tab switched leaves the rest of this tab
-    // unwalked. The ways back last: they leave the screen.
-    std::stable_partition(shown.begin(), shown.end(), [&shown](const ControlInfo& c) {
-      return std::none_of(shown.begin(), shown.end(), [&c](const ControlInfo& s) {
+    // unwalked. The ways on (a flow's next step) and back last: they leave the screen.
+    const auto tabRow = [&shown](const ControlInfo& c) {
+      return std::ranges::any_of(shown, [&c](const ControlInfo& s) {
         return s.selected && s.y == c.y && s.height == c.height;
       });
-    });
-    std::stable_partition(shown.begin(), shown.end(),
+    };
+    const auto late = [&tabRow](const ControlInfo& c) {
+      return tabRow(c) || waysOn().count(c.label) || waysBack().count(c.label);
+    };
+    std::vector<ControlInfo> order = shown;
+    std::stable_partition(order.begin(), order.end(),
+                          [&tabRow](const ControlInfo& c) { return !tabRow(c); });
+    std::stable_partition(order.begin(), order.end(),
+                          [](const ControlInfo& c) { return !waysOn().count(c.label); });
+    std::stable_partition(order.begin(), order.end(),
                           [](const ControlInfo& c) { return !waysBack().count(c.label); });
-    for (const auto& control : shown) {
-      if (!pressable(control) || notPressed().count(control.label) ||
-          !done.insert(control.kind + ":" + control.label).second ||
-          (control.kind == "cell" && ++cells > kCellsPressed))
+    // Controls an earlier press covered (a chooser opened over them) get a second turn before
+    // the tabs and the ways out.
+    std::vector<ControlInfo> deferred;
+    std::set<std::string> secondTurn;
+    // A chooser's choices count apart from the list's rows.
+    std::set<std::string> choices;
+    for (size_t next = 0;;) {
+      if (!deferred.empty() && (next == order.size() || late(order[next]))) {
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(next), deferred.begin(),
+                     deferred.end());
+        deferred.clear();
+      }
+      if (next == order.size())
+        break;
+      const ControlInfo control = order[next++];
+      const std::string key = control.kind + ":" + control.label;
+      if (!pressable(control) || notPressed().count(control.label) || !done.insert(key).second ||
+          (control.kind == "cell" && !choices.count(key) && ++cells > kCellsPressed))
         continue;
       SCOPED_TRACE("pressing " + control.kind + " \"" + control.label + "\" on " + screen);
       // A first-use hint that came up over the screen since is closed by its Close button.
@@ -228,13 +288,35 @@ class ScreenWalkWindowTest : public ::testing::Test {
           app.control("Close", "button")) {
         ASSERT_TRUE(press(app, "Close", "button"));
       }
+      // A first-use hint bubble that keeps pulsing over the screen (the screen never rests while
+      // it shows) is closed by a tap on it, as a user would.
+      for (const auto& hint : hintBubbles()) {
+        if (app.screens() == screen && app.control(hint, "view")) {
+          ASSERT_TRUE(press(app, hint, "view"));
+        }
+      }
       // A dialog an earlier press brought up late (an answer from another thread) too.
       closeDialog(app, shown);
       if (HasFatalFailure())
         return;
       if (app.screens() != screen || !app.control(control.label, control.kind)) {
-        // An earlier press changed what this screen shows.
-        gone.push_back(control.kind + " \"" + control.label + "\" on " + screen);
+        // An earlier press changed what this screen shows. A control in the same place named by
+        // a value an earlier press chose (the surface row's button once "Road" was chosen) is
+        // the same control, pressed under that name.
+        const auto now = app.controls();
+        if (app.screens() == screen && std::ranges::any_of(now, [&](const ControlInfo& c) {
+              return c.kind == control.kind && c.x == control.x && c.y == control.y &&
+                     c.width == control.width && c.height == control.height &&
+                     done.count(c.kind + ":" + c.label);
+            }))
+          continue;
+        if (app.screens() == screen && secondTurn.insert(key).second) {
+          deferred.push_back(control);
+          done.erase(key);
+          cells -= control.kind == "cell" && !choices.count(key) ? 1 : 0;
+        } else {
+          gone.push_back(control.kind + " \"" + control.label + "\" on " + screen);
+        }
         continue;
       }
       auto before = (settled(app) ? app.grab() : std::nullopt);
@@ -269,8 +351,20 @@ class ScreenWalkWindowTest : public ::testing::Test {
       closeDialog(app, controlsBefore);
       if (HasFatalFailure())
         return;
-      if (now == screen)
+      if (now == screen) {
+        // A chooser the press opened on the screen (its choices new): the first choice is
+        // pressed next, which closes it as a user would.
+        for (const auto& c : app.controls()) {
+          if (pressable(c) && !notPressed().count(c.label) && !done.count(c.kind + ":" + c.label) &&
+              std::ranges::none_of(controlsBefore,
+                                   [&c](const ControlInfo& b) { return b.label == c.label; })) {
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(next), c);
+            choices.insert(c.kind + ":" + c.label);
+            break;
+          }
+        }
         continue;
+      }
       // A way back (Back, Cancel, Close) left the screen for one it lies on: the caller checks
       // where it led.
       if (now == parent || onTrail(now) || (now.size() < screen.size() && screen.starts_with(now)))
@@ -316,11 +410,27 @@ class ScreenWalkWindowTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Closes by Escape a dialog that is up now and was not among `before`.
-  static void closeDialog(AppWindow& app, const std::vector<ControlInfo>& before) {
+  // Closes by Escape a dialog that is up now and was not among `before`. A dialog's choice that
+  // leads on (the No Twitter Account alert's Connect) is pressed instead, once in the walk.
+  void closeDialog(AppWindow& app, const std::vector<ControlInfo>& before) {
     auto dialog = closedBy(app, before);
     if (!dialog)
       return;
+    for (const auto& [label, effect] : dialogChoices()) {
+      if (!app.control(label, "button") ||
+          std::ranges::any_of(before, [&](const ControlInfo& c) { return c.label == label; }) ||
+          !choicesPressed.insert(label).second)
+        continue;
+      SCOPED_TRACE("pressing \"" + label + "\" in a dialog: " + effect);
+      const auto pages = browserPages();
+      ASSERT_TRUE(press(app, label, "button"));
+      pressed.push_back("dialog button \"" + label + "\" (" + secondsSinceStart() + ")");
+      EXPECT_TRUE(app.waitUntil([&] { return browserPages() != pages; }, std::chrono::seconds(20)))
+          << "no page given to the browser\n"
+          << app.report();
+      EXPECT_FALSE(app.control(*dialog, "button")) << app.report();
+      return;
+    }
     ASSERT_TRUE(pressKey(app, "Escape"));
     EXPECT_TRUE(
         app.waitUntil([&] { return !app.control(*dialog, "button"); }, std::chrono::seconds(10)))
@@ -359,6 +469,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
   // screens the walk is in now, outermost first.
   std::set<std::string> visited;
   std::vector<std::string> trail;
+  // The dialog choices pressed so far.
+  std::set<std::string> choicesPressed;
+  OAuth1ServerDouble twitter{server, {}};
   const std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
   // What the walk pressed, what was gone when its turn came, the screens it walked and those too
   // deep to walk, for its summary.
@@ -387,13 +500,15 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
   }
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
-  // The connect buttons of Social Sharing and Partner Accounts open their sign-ins in the browser.
+  // The connect buttons of Social Sharing and Partner Accounts open their sign-ins in the browser,
+  // Twitter's through the No Twitter Account alert.
   const char* only = std::getenv("KV_WALK_ONLY");
-  for (const char* signIn :
-       (only && *only) ? std::vector<const char*>{}
-                       : std::vector<const char*>{"https://www.facebook.com/dialog/oauth?",
-                                                  "https://www.myfitnesspal.com/oauth2/authorize?"})
-    EXPECT_NE(browserPagesText().find(signIn), std::string::npos) << signIn;
+  if (!only || !*only) {
+    for (const std::string& signIn : {std::string("https://www.facebook.com/dialog/oauth?"),
+                                      std::string("https://www.myfitnesspal.com/oauth2/authorize?"),
+                                      server.url("/oauth/authorize?oauth_token=")})
+      EXPECT_NE(browserPagesText().find(signIn), std::string::npos) << signIn;
+  }
   std::cout << "pressed " << pressed.size() << " controls:";
   for (const auto& p : pressed)
     std::cout << "\n  " << p;
