@@ -268,6 +268,7 @@ class ScreenWalkWindowTest : public ::testing::Test {
     std::set<std::string> secondTurn;
     // A chooser's choices count apart from the list's rows.
     std::set<std::string> choices;
+    std::vector<ControlInfo> pressedHere;
     for (size_t next = 0;;) {
       if (!deferred.empty() && (next == order.size() || late(order[next]))) {
         order.insert(order.begin() + static_cast<std::ptrdiff_t>(next), deferred.begin(),
@@ -280,6 +281,13 @@ class ScreenWalkWindowTest : public ::testing::Test {
       const std::string key = control.kind + ":" + control.label;
       if (!pressable(control) || notPressed().count(control.label) || !done.insert(key).second ||
           (control.kind == "cell" && !choices.count(key) && ++cells > kCellsPressed))
+        continue;
+      // A control filling the frame of one pressed here (the surface row's cell and its value's
+      // button) is the same place for a user's press.
+      if (std::ranges::any_of(pressedHere, [&control](const ControlInfo& c) {
+            return c.x == control.x && c.y == control.y && c.width == control.width &&
+                   c.height == control.height;
+          }))
         continue;
       SCOPED_TRACE("pressing " + control.kind + " \"" + control.label + "\" on " + screen);
       // A first-use hint that came up over the screen since is closed by its Close button.
@@ -325,6 +333,7 @@ class ScreenWalkWindowTest : public ::testing::Test {
       const auto pages = browserPages();
       const auto controlsBefore = app.controls();
       ASSERT_TRUE(press(app, control.label, control.kind));
+      pressedHere.push_back(control);
       pressed.push_back(control.kind + " \"" + control.label + "\" (level " +
                         std::to_string(level) + ", " + secondsSinceStart() + ")");
       auto after = (settled(app) ? app.grab() : std::nullopt);
