@@ -512,6 +512,14 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
   // The connect buttons of Social Sharing and Partner Accounts open their sign-ins in the browser,
   // Twitter's through the No Twitter Account alert.
   const char* only = std::getenv("KV_WALK_ONLY");
+  // Story Running shows its stories: the intro tour over the list the first time, a story's page.
+  if (!only || !*only || std::string(only) == "Story Running") {
+    for (const char* screen : {"VXStoryRunListViewController VXStoryRunInfoViewController",
+                               "PageViewController VXStoryRunViewController"})
+      EXPECT_TRUE(std::ranges::any_of(walked, [screen](const std::string& w) {
+        return w.find(screen) != std::string::npos;
+      })) << screen;
+  }
   if (!only || !*only) {
     for (const std::string& signIn : {std::string("https://www.facebook.com/dialog/oauth?"),
                                       std::string("https://www.myfitnesspal.com/oauth2/authorize?"),
