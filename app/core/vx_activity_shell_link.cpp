@@ -4,12 +4,15 @@
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
+#include "src/stories/screens/vx_story_run_services.h"
 #include "src/voice/screens/vx_music_screen_services.h"
 
 namespace {
 
-// Also the music screens' way to modal screens: both open over the master controller.
-class ActivityShellLink final : public VXActivityShell, public VXModalPresenter {
+// Also the music and story screens' way to modal screens: all open over the master controller.
+class ActivityShellLink final : public VXActivityShell,
+                                public VXModalPresenter,
+                                public VXStoryRunRootPresentation {
  public:
   void setDrawerSlidingEnabled(bool enabled) override {
     if (auto drawer = currentDrawer())
@@ -57,5 +60,9 @@ std::shared_ptr<VXActivityShell> VXMakeActivityShellLink() {
 }
 
 std::shared_ptr<VXModalPresenter> VXMakeRootModalPresenter() {
+  return std::make_shared<ActivityShellLink>();
+}
+
+std::shared_ptr<VXStoryRunRootPresentation> VXMakeStoryRunRootPresentation() {
   return std::make_shared<ActivityShellLink>();
 }

@@ -17,12 +17,17 @@
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
+#include "src/sharing/controllers/vx_share_controllers.h"
+#include "src/sharing/core/vx_share_handler.h"
+#include "src/sharing/core/vx_share_parameter.h"
 #include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/shell/vx_app_shell_impl.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/shell/vx_shell_screens.h"
+#include "src/stories/screens/vx_story_run_list_view_controller.h"
+#include "src/stories/screens/vx_story_run_services.h"
 #include "src/voice/screens/vx_music_screen_services.h"
 
 namespace {
@@ -51,6 +56,24 @@ class WidgetWriterLink final : public VXWidgetWriter {
   std::shared_ptr<VXWidgetHandler> handler_;
 };
 
+// A story's share button and the share after a finished story: the share handler's screen for
+// the story's own content.
+class StoryRunShareLink final : public VXStoryRunShareHandler {
+ public:
+  void showShareViewControllerWithParameter(const std::string& storyRunKey,
+                                            bool completed,
+                                            std::function<void()> didDismiss) override {
+    auto handler = VXShareHandler::sharedInstance();
+    if (!handler)
+      return;
+    auto parameter =
+        VXShareParameter::initWithControllerClass(VXShareControllerStoryRun::controllerClass());
+    parameter->set(share_parameter::storyRunKey, std::optional<std::string>(storyRunKey));
+    parameter->set(share_parameter::completed, completed);
+    handler->showShareViewControllerWithParameter(parameter, std::move(didDismiss));
+  }
+};
+
 }  // namespace
 
 void VXRegisterAppScreens() {
@@ -63,6 +86,15 @@ void VXRegisterAppScreens() {
   // The music page's choice of music ("Select music", the library button) opens over the root.
   static const std::shared_ptr<VXModalPresenter> musicModals = VXMakeRootModalPresenter();
   VXMusicScreenServices::setModalPresenter(musicModals);
+  // The drawer's Story Running: the story list, a story's pages and the intro tour, which opens
+  // over the root the first time the list comes up.
+  registerStoryRunStoryboard();
+  static const std::shared_ptr<VXStoryRunRootPresentation> storyModals =
+      VXMakeStoryRunRootPresentation();
+  VXStoryRunServices::setRootPresentation(storyModals);
+  static const std::shared_ptr<VXStoryRunShareHandler> storyShares =
+      std::make_shared<StoryRunShareLink>();
+  VXStoryRunServices::setShareHandler(storyShares);
   // The screen after a session's Finish.
   static const std::shared_ptr<VXAfterSessionScreenFactory> afterSession =
       VXRegisterAfterSessionScreen();

@@ -242,8 +242,7 @@ void VXStoryRunListCell::storyRunButtonPressed() {
   }
   startButton->setAlpha(0);
   progressContainerView->setAlpha(1);
-  if (module)
-    module->downloadStoryRun(storyRun_);
+  story_screens::downloadTellingFailure(storyRun_);
 }
 
 void VXStoryRunListCell::cancelDownloadButtonPressed() {

@@ -17,6 +17,9 @@ namespace story_screens {
 std::vector<platform::ObserverToken> observeDownloads(const std::shared_ptr<VXStoryRun>& story,
                                                       std::function<void()> changed,
                                                       std::function<void(float)> progress);
+// Starts the story's download; a download that fails is told to the user (the page or row that
+// started it shows "Download" again, which alone would look as if the press did nothing).
+void downloadTellingFailure(const std::shared_ptr<VXStoryRun>& story);
 // Hands the story to the next session (the notification, then the session start handler).
 void pickForNextSession(const std::shared_ptr<VXStoryRun>& story);
 // Asks whether to resume a story played beyond the threshold; false when it was not asked.

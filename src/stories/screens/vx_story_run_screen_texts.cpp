@@ -30,6 +30,28 @@ std::string resumeQuestionTitle() {
   return localized("Resume this Story Run?");
 }
 
+std::string downloadFailedTitle() {
+  return localized("Download Failed");
+}
+
+std::string downloadFailedMessage(const std::string& storyTitle) {
+  return replacePlaceholder(
+      localized("\"%@\" could not be downloaded. Please check your internet connection and try "
+                "again."),
+      storyTitle);
+}
+
+std::string previewFailedTitle() {
+  return localized("Preview not available");
+}
+
+std::string previewFailedMessage(const std::string& storyTitle) {
+  return replacePlaceholder(
+      localized("The preview of \"%@\" cannot be played. Please check your internet connection "
+                "and try again."),
+      storyTitle);
+}
+
 std::string resumeQuestionMessage(double seconds) {
   return replacePlaceholder(
       localized("Do you want to resume the Story Run at %@ or start from beginning?",

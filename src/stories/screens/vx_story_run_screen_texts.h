@@ -14,5 +14,11 @@ std::string replacePlaceholder(std::string format, const std::string& value);
 // "Resume this Story Run?" with the position in its message.
 std::string resumeQuestionTitle();
 std::string resumeQuestionMessage(double seconds);
+// A download that failed: its title and, with the story's title, its message.
+std::string downloadFailedTitle();
+std::string downloadFailedMessage(const std::string& storyTitle);
+// A preview that cannot be played.
+std::string previewFailedTitle();
+std::string previewFailedMessage(const std::string& storyTitle);
 
 }  // namespace story_screens

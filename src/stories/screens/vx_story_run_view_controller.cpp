@@ -18,6 +18,7 @@
 #include "src/stories/vx_story_run_settings.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/alert/vx_alert_view.h"
+#include "src/uikit/alert/vx_choice_alert.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -154,6 +155,9 @@ void VXStoryRunViewController::loadView() {
   firstSeparatorView = std::make_shared<platform::ui::View>();
   secondSeparatorView = std::make_shared<platform::ui::View>();
   thirdSeparatorView = std::make_shared<platform::ui::View>();
+  // Picture-only buttons, named for a screen reader.
+  playVideoButton->setAccessibilityLabel(localized("Play Trailer"));
+  preListenButton->setAccessibilityLabel(localized("Listen to Preview"));
   preListenComponentContainerView->addSubview(preListenButton);
   feedbackView->addSubview(feedbackLabel);
   feedbackView->addSubview(feedbackDisclosureIcon);
@@ -473,8 +477,7 @@ void VXStoryRunViewController::startButtonPressed() {
     story_screens::pickForNextSession(storyRun_);
     return;
   }
-  if (module)
-    module->downloadStoryRun(storyRun_);
+  story_screens::downloadTellingFailure(storyRun_);
   // The page shows the download at once, before the module reports its start.
   updateLanguageButtons();
   updateStartButton();
@@ -537,9 +540,14 @@ void VXStoryRunViewController::previewStatusChanged(platform::PlayerStatus statu
     return;
   if (status == platform::PlayerStatus::kReadyToPlay)
     previewAudioPlayer_->play();
-  else if (status == platform::PlayerStatus::kFailed)
-    // Nothing will play: stop at once instead of spinning until the time-out.
+  else if (status == platform::PlayerStatus::kFailed) {
+    // Nothing will play: stop at once instead of spinning until the time-out, and say so (the
+    // button alone would look as if the press did nothing).
     stopAndResetPreviewTimeoutReached();
+    VXChoiceAlert::show(story_screens::previewFailedTitle(),
+                        story_screens::previewFailedMessage(storyRun_ ? storyRun_->title() : ""),
+                        {localized("OK"), nullptr});
+  }
 }
 
 void VXStoryRunViewController::tick() {

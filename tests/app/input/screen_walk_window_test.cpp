@@ -1,5 +1,6 @@
-// A walk of the app's screens in its window: every section of the drawer, and on each the screens
-// its controls open, two presses deep. Every control is pressed once; a dialog a press brings is
+// A walk of the app's screens in its window: every section of the drawer, and every screen its
+// controls open, as deep as screens go. Each distinct screen (the controllers it shows) is walked
+// once: reached again it is only left. Every control is pressed once; a dialog a press brings is
 // closed by Escape. The walk fails on a crash or a hang, on a screen that Escape does not leave
 // (the way back a Back or Cancel offers), and on a control whose press changes nothing drawn,
 // nothing stored and hands no page to the browser, unless the list below says why that control
@@ -20,13 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/image_io.h"
+#include "platform/social/social_request.h"
 #include "tests/app/input/input_steps.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
+#include "tests/support/oauth1_server_double.h"
 #include "tests/support/server_double.h"
 #include "tests/support/store_query.h"
 #include "tests/support/temp_dir.h"
@@ -55,6 +60,43 @@ const std::map<std::string, std::string>& notPressed() {
   return reasons;
 }
 
+// Controls pressed (a crash or a hang still fails) that are meant to show nothing in the walk,
+// each with its reason.
+const std::map<std::string, std::string>& showNothing() {
+  static const std::map<std::string, std::string> reasons = {
+      {"Forward",
+       "the support page's browser arrow: drawn dimmed while the page has no later page to go "
+       "forward to, and then does nothing"},
+      {"Reload",
+       "the support page reloads the page it shows; the walk's double serves the same page, so "
+       "the same page is drawn again"},
+  };
+  return reasons;
+}
+
+// First-use hint bubbles that pulse over a screen until tapped, by their titles.
+const std::set<std::string>& hintBubbles() {
+  static const std::set<std::string> titles = {"A picture's worth...", "Manual entry",
+                                               "Share your success"};
+  return titles;
+}
+
+// Choices inside a dialog that the walk presses (once) instead of closing the dialog, with what
+// they do.
+const std::map<std::string, std::string>& dialogChoices() {
+  static const std::map<std::string, std::string> effects = {
+      {"Connect", "the No Twitter Account alert hands Twitter's sign-in page to the browser"},
+  };
+  return effects;
+}
+
+// Controls that take a flow to its next step in the screen's place: pressed after the rest of it,
+// before the ways back.
+const std::set<std::string>& waysOn() {
+  static const std::set<std::string> labels = {"Next"};
+  return labels;
+}
+
 // Controls that leave the screen they are on: pressed after every other control of it.
 const std::set<std::string>& waysBack() {
   static const std::set<std::string> labels = {"Back", "Cancel", "Close", "Done"};
@@ -78,8 +120,7 @@ bool userControl(const ControlInfo& control) {
 // again it is meant to change nothing.
 bool pressable(const ControlInfo& control) {
   return userControl(control) && control.kind != "text-field" && control.kind != "slider" &&
-         control.kind != "picker" && control.enabled && !control.selected &&
-         !control.label.empty();
+         control.kind != "picker" && control.enabled && !control.selected && !control.label.empty();
 }
 
 // The drawer's sections, by their rows.
@@ -107,6 +148,21 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> storeState(
 
 // The rows of a list pressed on each screen: the rest open screens of the same kind.
 constexpr int kCellsPressed = 4;
+// Screens opened on top of each other before the walk stops going deeper: a safety net, the
+// walk of a section ends well before it.
+constexpr int kDeepest = 8;
+
+// What identifies a screen: the controllers on top, those it shows that the screen it was opened
+// from did not, each class once. The share screen over a session or over the history is one
+// screen; a list that opens a list of its own class opens no new screen.
+std::string screenKey(const std::string& screens, const std::string& openedFrom) {
+  const auto under = controllerNames(openedFrom);
+  std::string key;
+  for (const auto& name : controllerNames(screens))
+    if (!under.count(name))
+      key += (key.empty() ? "" : " ") + name;
+  return key;
+}
 
 class ScreenWalkWindowTest : public ::testing::Test {
  protected:
@@ -116,6 +172,14 @@ class ScreenWalkWindowTest : public ::testing::Test {
     server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
     seedSignedInHome(home(), true);
     installBrowser();
+    // Twitter's sign-in on the double: the desktop has no Twitter account, and the alert that
+    // says so offers Connect, which hands the sign-in page to the browser.
+    platform::setAppHome(home().string());
+    platform::UserDefaults defaults(platform::UserDefaults::standardDefaultsPath());
+    platform::setAppHome({});
+    defaults.setObject(platform::Value(server.baseUrl()),
+                       std::string("SocialAPIBaseURL.") + platform::social::kServiceTypeTwitter);
+    ASSERT_TRUE(defaults.synchronize());
   }
   fs::path home() const { return dir.path() / "home"; }
 
@@ -142,22 +206,35 @@ class ScreenWalkWindowTest : public ::testing::Test {
     auto env = signedInAppEnvironment();
     const char* path = std::getenv("PATH");
     env.push_back("PATH=" + (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    const OAuth1ServerDouble::Options consumer;
+    env.push_back("KESTRAVON_TWITTER_CONSUMER_KEY=" + consumer.consumerKey);
+    env.push_back("KESTRAVON_TWITTER_CONSUMER_SECRET=" + consumer.consumerSecret);
     return env;
   }
 
-  // Checks that every control of the screen on top has a label; with `depth` > 0 presses each
-  // once (a list's rows up to a few), walks a screen a press opens `depth` - 1 levels further
-  // and leaves it by Escape. A tab switched by a press is walked at the same depth: its controls
-  // show only there.
-  void walkScreen(AppWindow& app, int depth, const std::string& parent = {}) {
+  // Walks the screen on top unless a screen of the same controllers was walked: every control
+  // pressed once (a list's rows up to a few), a screen a press opens walked in turn, one level
+  // deeper, and left by Escape. A tab switched by a press is walked with its screen: its
+  // controls show only there.
+  void walkScreen(AppWindow& app, const std::string& parent = {}, int level = 1) {
+    const std::string screen = app.screens();
+    if (level > kDeepest) {
+      tooDeep.push_back(screen);
+      return;
+    }
+    if (!visited.insert(screenKey(screen, parent)).second)
+      return;
+    walked.push_back(std::to_string(level) + ": " + screen);
     std::set<std::string> done;
     int cells = 0;
-    walkShown(app, depth, parent, done, cells);
+    trail.push_back(screen);
+    walkShown(app, level, parent, done, cells);
+    trail.pop_back();
   }
 
   // The walk of what the screen shows now; `done` and `cells` count over its tabs.
   void walkShown(AppWindow& app,
-                 int depth,
+                 int level,
                  const std::string& parent,
                  std::set<std::string>& done,
                  int& cells) {
@@ -168,21 +245,49 @@ class ScreenWalkWindowTest : public ::testing::Test {
       EXPECT_FALSE(userControl(control) && control.label.empty())
           << "a " << control.kind << " without a label at " << control.x << "," << control.y << " "
           << control.width << "x" << control.height << " on " << screen;
-    if (depth == 0)
-      return;
     // The tabs late (the row of the selected one): a tab switched leaves the rest of this tab
-    // unwalked. The ways back last: they leave the screen.
-    std::stable_partition(shown.begin(), shown.end(), [&shown](const ControlInfo& c) {
-      return std::none_of(shown.begin(), shown.end(), [&c](const ControlInfo& s) {
+    // unwalked. The ways on (a flow's next step) and back last: they leave the screen.
+    const auto tabRow = [&shown](const ControlInfo& c) {
+      return std::ranges::any_of(shown, [&c](const ControlInfo& s) {
         return s.selected && s.y == c.y && s.height == c.height;
       });
-    });
-    std::stable_partition(shown.begin(), shown.end(),
+    };
+    const auto late = [&tabRow](const ControlInfo& c) {
+      return tabRow(c) || waysOn().count(c.label) || waysBack().count(c.label);
+    };
+    std::vector<ControlInfo> order = shown;
+    std::stable_partition(order.begin(), order.end(),
+                          [&tabRow](const ControlInfo& c) { return !tabRow(c); });
+    std::stable_partition(order.begin(), order.end(),
+                          [](const ControlInfo& c) { return !waysOn().count(c.label); });
+    std::stable_partition(order.begin(), order.end(),
                           [](const ControlInfo& c) { return !waysBack().count(c.label); });
-    for (const auto& control : shown) {
-      if (!pressable(control) || notPressed().count(control.label) ||
-          !done.insert(control.kind + ":" + control.label).second ||
-          (control.kind == "cell" && ++cells > kCellsPressed))
+    // Controls an earlier press covered (a chooser opened over them) get a second turn before
+    // the tabs and the ways out.
+    std::vector<ControlInfo> deferred;
+    std::set<std::string> secondTurn;
+    // A chooser's choices count apart from the list's rows.
+    std::set<std::string> choices;
+    std::vector<ControlInfo> pressedHere;
+    for (size_t next = 0;;) {
+      if (!deferred.empty() && (next == order.size() || late(order[next]))) {
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(next), deferred.begin(),
+                     deferred.end());
+        deferred.clear();
+      }
+      if (next == order.size())
+        break;
+      const ControlInfo control = order[next++];
+      const std::string key = control.kind + ":" + control.label;
+      if (!pressable(control) || notPressed().count(control.label) || !done.insert(key).second ||
+          (control.kind == "cell" && !choices.count(key) && ++cells > kCellsPressed))
+        continue;
+      // A control filling the frame of one pressed here (the surface row's cell and its value's
+      // button) is the same place for a user's press.
+      if (std::ranges::any_of(pressedHere, [&control](const ControlInfo& c) {
+            return c.x == control.x && c.y == control.y && c.width == control.width &&
+                   c.height == control.height;
+          }))
         continue;
       SCOPED_TRACE("pressing " + control.kind + " \"" + control.label + "\" on " + screen);
       // A first-use hint that came up over the screen since is closed by its Close button.
@@ -191,13 +296,35 @@ class ScreenWalkWindowTest : public ::testing::Test {
           app.control("Close", "button")) {
         ASSERT_TRUE(press(app, "Close", "button"));
       }
+      // A first-use hint bubble that keeps pulsing over the screen (the screen never rests while
+      // it shows) is closed by a tap on it, as a user would.
+      for (const auto& hint : hintBubbles()) {
+        if (app.screens() == screen && app.control(hint, "view")) {
+          ASSERT_TRUE(press(app, hint, "view"));
+        }
+      }
       // A dialog an earlier press brought up late (an answer from another thread) too.
       closeDialog(app, shown);
       if (HasFatalFailure())
         return;
       if (app.screens() != screen || !app.control(control.label, control.kind)) {
-        // An earlier press changed what this screen shows.
-        gone.push_back(control.kind + " \"" + control.label + "\" on " + screen);
+        // An earlier press changed what this screen shows. A control in the same place named by
+        // a value an earlier press chose (the surface row's button once "Road" was chosen) is
+        // the same control, pressed under that name.
+        const auto now = app.controls();
+        if (app.screens() == screen && std::ranges::any_of(now, [&](const ControlInfo& c) {
+              return c.kind == control.kind && c.x == control.x && c.y == control.y &&
+                     c.width == control.width && c.height == control.height &&
+                     done.count(c.kind + ":" + c.label);
+            }))
+          continue;
+        if (app.screens() == screen && secondTurn.insert(key).second) {
+          deferred.push_back(control);
+          done.erase(key);
+          cells -= control.kind == "cell" && !choices.count(key) ? 1 : 0;
+        } else {
+          gone.push_back(control.kind + " \"" + control.label + "\" on " + screen);
+        }
         continue;
       }
       auto before = (settled(app) ? app.grab() : std::nullopt);
@@ -206,8 +333,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
       const auto pages = browserPages();
       const auto controlsBefore = app.controls();
       ASSERT_TRUE(press(app, control.label, control.kind));
-      pressed.push_back(control.kind + " \"" + control.label + "\" (" + std::to_string(depth) +
-                        ")");
+      pressedHere.push_back(control);
+      pressed.push_back(control.kind + " \"" + control.label + "\" (level " +
+                        std::to_string(level) + ", " + secondsSinceStart() + ")");
       auto after = (settled(app) ? app.grab() : std::nullopt);
       ASSERT_TRUE(after) << app.report();
       if (const char* keep = std::getenv("KV_WALKTHROUGH_PICTURES"); keep && *keep) {
@@ -222,7 +350,7 @@ class ScreenWalkWindowTest : public ::testing::Test {
           controllerNames(now), [&had](const std::string& name) { return !had.count(name); });
       // A list's row may show information only (a statistics tile): it is pressed to walk to
       // what it opens, and opening nothing is no fault of a row.
-      EXPECT_TRUE(opened || control.kind == "cell" ||
+      EXPECT_TRUE(opened || control.kind == "cell" || showNothing().count(control.label) ||
                   after->differsIn(*before, 0, 0, after->width, after->height) ||
                   storeState(home()) != stored || browserPages() != pages)
           << "the press changed nothing drawn, nothing stored and opened no page\n"
@@ -232,33 +360,48 @@ class ScreenWalkWindowTest : public ::testing::Test {
       closeDialog(app, controlsBefore);
       if (HasFatalFailure())
         return;
-      if (now == screen)
+      if (now == screen) {
+        // A chooser the press opened on the screen (its choices new): the first choice is
+        // pressed next, which closes it as a user would.
+        for (const auto& c : app.controls()) {
+          if (pressable(c) && !notPressed().count(c.label) && !done.count(c.kind + ":" + c.label) &&
+              std::ranges::none_of(controlsBefore,
+                                   [&c](const ControlInfo& b) { return b.label == c.label; })) {
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(next), c);
+            choices.insert(c.kind + ":" + c.label);
+            break;
+          }
+        }
         continue;
+      }
       // A way back (Back, Cancel, Close) left the screen for one it lies on: the caller checks
       // where it led.
-      if (now == parent || (now.size() < screen.size() && screen.starts_with(now)))
+      if (now == parent || onTrail(now) || (now.size() < screen.size() && screen.starts_with(now)))
         return;
       // A tab switched (the pressed one now selected): the walk goes on with what it shows.
-      if (auto shownNow = app.control(control.label, control.kind); shownNow && shownNow->selected) {
-        walkShown(app, depth, parent, done, cells);
+      if (auto shownNow = app.control(control.label, control.kind);
+          shownNow && shownNow->selected) {
+        visited.insert(screenKey(now, parent));
+        walkShown(app, level, parent, done, cells);
         return;
       }
       if (!opened) {
         // A state of the same screen (a map enlarged) is left by Escape like a screen.
         ASSERT_TRUE(pressKey(app, "Escape"));
-        EXPECT_TRUE(app.waitUntil([&] { return app.screens() == screen; }, std::chrono::seconds(10)))
+        EXPECT_TRUE(
+            app.waitUntil([&] { return app.screens() == screen; }, std::chrono::seconds(10)))
             << "Escape does not leave the state the press brought\n"
             << app.report();
         screen = app.screens();
         continue;
       }
-      walkScreen(app, depth - 1, screen);
+      walkScreen(app, screen, level + 1);
       if (HasFatalFailure())
         return;
       if (auto back = leaveTo(app, screen); !back) {
-        // A step of a flow took this screen's place (a manual entry's Next): Escape ends the
-        // flow where it began.
-        if (!parent.empty() && app.screens() == parent)
+        // A step of a flow took this screen's place (a manual entry's Next, the after-session
+        // screen's Done): Escape ends the flow where it began, a screen the walk came through.
+        if (onTrail(app.screens()))
           return;
         FAIL() << back.message();
       }
@@ -276,14 +419,30 @@ class ScreenWalkWindowTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Closes by Escape a dialog that is up now and was not among `before`.
-  static void closeDialog(AppWindow& app, const std::vector<ControlInfo>& before) {
+  // Closes by Escape a dialog that is up now and was not among `before`. A dialog's choice that
+  // leads on (the No Twitter Account alert's Connect) is pressed instead, once in the walk.
+  void closeDialog(AppWindow& app, const std::vector<ControlInfo>& before) {
     auto dialog = closedBy(app, before);
     if (!dialog)
       return;
+    for (const auto& [label, effect] : dialogChoices()) {
+      if (!app.control(label, "button") ||
+          std::ranges::any_of(before, [&](const ControlInfo& c) { return c.label == label; }) ||
+          !choicesPressed.insert(label).second)
+        continue;
+      SCOPED_TRACE("pressing \"" + label + "\" in a dialog: " + effect);
+      const auto pages = browserPages();
+      ASSERT_TRUE(press(app, label, "button"));
+      pressed.push_back("dialog button \"" + label + "\" (" + secondsSinceStart() + ")");
+      EXPECT_TRUE(app.waitUntil([&] { return browserPages() != pages; }, std::chrono::seconds(20)))
+          << "no page given to the browser\n"
+          << app.report();
+      EXPECT_FALSE(app.control(*dialog, "button")) << app.report();
+      return;
+    }
     ASSERT_TRUE(pressKey(app, "Escape"));
-    EXPECT_TRUE(app.waitUntil([&] { return !app.control(*dialog, "button"); },
-                              std::chrono::seconds(10)))
+    EXPECT_TRUE(
+        app.waitUntil([&] { return !app.control(*dialog, "button"); }, std::chrono::seconds(10)))
         << "Escape does not close the dialog\n"
         << app.report();
   }
@@ -302,8 +461,30 @@ class ScreenWalkWindowTest : public ::testing::Test {
 
   TempDir dir;
   ServerDouble server;
-  // What the walk pressed, and what was gone when its turn came, for its summary.
-  std::vector<std::string> pressed, gone;
+  // Whether the walk came through that screen to the one it walks now.
+  bool onTrail(const std::string& screen) const {
+    return !trail.empty() && std::find(trail.begin(), trail.end() - 1, screen) != trail.end() - 1;
+  }
+
+  // Seconds since the walk began, for its summary.
+  std::string secondsSinceStart() const {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::steady_clock::now() - startedAt)
+                              .count()) +
+           " s";
+  }
+
+  // The screens walked (by their controllers on top), for the walk to walk each once, and the
+  // screens the walk is in now, outermost first.
+  std::set<std::string> visited;
+  std::vector<std::string> trail;
+  // The dialog choices pressed so far.
+  std::set<std::string> choicesPressed;
+  OAuth1ServerDouble twitter{server, {}};
+  const std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
+  // What the walk pressed, what was gone when its turn came, the screens it walked and those too
+  // deep to walk, for its summary.
+  std::vector<std::string> pressed, gone, walked, tooDeep;
 };
 
 TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLeftByEscape) {
@@ -317,24 +498,47 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
     SCOPED_TRACE(section);
     ASSERT_TRUE(press(app, "Menu", "bar-button"));
     ASSERT_TRUE(press(app, section, "cell"));
-    walkScreen(app, 2);
+    walkScreen(app);
+    // A screen the section showed over its own (the story list's intro tour) was walked and
+    // closed: the section's screen under it is walked next.
+    for (int under = 0;
+         under < 2 && !HasFatalFailure() && !visited.count(screenKey(app.screens(), {})); ++under)
+      walkScreen(app);
     if (HasFatalFailure())
       break;
   }
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
-  // The connect buttons of Social Sharing and Partner Accounts open their sign-ins in the browser.
-  for (const char* signIn : {"https://www.facebook.com/dialog/oauth?",
-                             "https://www.myfitnesspal.com/oauth2/authorize?"})
-    EXPECT_NE(browserPagesText().find(signIn), std::string::npos) << signIn;
+  // The connect buttons of Social Sharing and Partner Accounts open their sign-ins in the browser,
+  // Twitter's through the No Twitter Account alert.
+  const char* only = std::getenv("KV_WALK_ONLY");
+  // Story Running shows its stories: the intro tour over the list the first time, a story's page.
+  if (!only || !*only || std::string(only) == "Story Running") {
+    for (const char* screen : {"VXStoryRunListViewController VXStoryRunInfoViewController",
+                               "PageViewController VXStoryRunViewController"})
+      EXPECT_TRUE(std::ranges::any_of(walked, [screen](const std::string& w) {
+        return w.find(screen) != std::string::npos;
+      })) << screen;
+  }
+  if (!only || !*only) {
+    for (const std::string& signIn : {std::string("https://www.facebook.com/dialog/oauth?"),
+                                      std::string("https://www.myfitnesspal.com/oauth2/authorize?"),
+                                      server.url("/oauth/authorize?oauth_token=")})
+      EXPECT_NE(browserPagesText().find(signIn), std::string::npos) << signIn;
+  }
   std::cout << "pressed " << pressed.size() << " controls:";
   for (const auto& p : pressed)
     std::cout << "\n  " << p;
+  std::cout << "\nwalked " << walked.size() << " screens:";
+  for (const auto& w : walked)
+    std::cout << "\n  " << w;
+  std::cout << "\ntoo deep to walk: " << tooDeep.size();
+  for (const auto& t : tooDeep)
+    std::cout << "\n  " << t;
   std::cout << "\ngone before their turn: " << gone.size();
   for (const auto& g : gone)
     std::cout << "\n  " << g;
-  std::cout << "\npages given to the browser:\n"
-            << browserPagesText() << std::endl;
+  std::cout << "\npages given to the browser:\n" << browserPagesText() << std::endl;
 }
 
 // The photo strip of a session's pictures tab takes its taps (no clear header lies over it): a

@@ -223,6 +223,69 @@ TEST_F(StoryDetailScreenTest, PreviewPlaysAndStops) {
   }
 }
 
+// The alerts up now, as "title: message".
+std::vector<std::string> shownAlerts() {
+  std::vector<std::string> out;
+  for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
+    if (auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialog))
+      out.push_back(alert->title() + ": " + alert->message());
+  return out;
+}
+
+void dismissAlerts() {
+  for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
+    dialog->dismissWithClickedButtonIndex(0, false);
+}
+
+// A download or a preview that fails says so: the button alone, back as it was, would look as if
+// the press did nothing. A download the user cancels says nothing.
+TEST_F(StoryDetailScreenTest, AFailedDownloadOrPreviewIsToldAndACancelIsNot) {
+  auto story = module->storyRunForKey("story_run_adventure_1");
+  auto page = showPage("story_run_adventure_1");
+  const std::string title = story->title();
+  ASSERT_FALSE(title.empty());
+
+  // No audio on the server: the download fails.
+  page->startButton->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !story->isDownloading; }, 20));
+  settle(1);
+  EXPECT_EQ(page->startButton->currentTitle(), "Download");
+  EXPECT_EQ(
+      shownAlerts(),
+      (std::vector<std::string>{"Download Failed: \"" + title +
+                                "\" could not be downloaded. Please check your internet connection "
+                                "and try again."}));
+  dismissAlerts();
+
+  // Cancelled by the second press: no alert.
+  serveAudio(story->selectedLanguageItem()->downloadUrl(),
+             std::make_shared<const std::string>(20000, 'a'));
+  page->startButton->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(story->isDownloading);
+  page->startButton->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  settle(1);
+  EXPECT_FALSE(story->isDownloading);
+  EXPECT_TRUE(shownAlerts().empty());
+
+  // A preview that cannot be played.
+  page->preListenButtonPressed();
+  ASSERT_FALSE(previews.empty());
+  previews.back()->fail();
+  settle(1);
+  EXPECT_FALSE(page->isPreviewRunning());
+  EXPECT_EQ(shownAlerts(),
+            (std::vector<std::string>{"Preview not available: The preview of \"" + title +
+                                      "\" cannot be played. Please check your internet "
+                                      "connection and try again."}));
+}
+
+// The page's picture-only buttons are named for a screen reader.
+TEST_F(StoryDetailScreenTest, PictureButtonsHaveNames) {
+  auto page = showPage("story_run_adventure_1");
+  EXPECT_EQ(page->playVideoButton->accessibilityLabel(), "Play Trailer");
+  EXPECT_EQ(page->preListenButton->accessibilityLabel(), "Listen to Preview");
+}
+
 TEST_F(StoryDetailScreenTest, TrailerOpensTheVideoPageWithoutLeavingThePage) {
   std::vector<std::string> leaving;
   auto tokens = recordNotificationNames(leaving, {kNotifyStoryRunViewControllerWillDisappear,
