@@ -17,6 +17,7 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/operation_queue.h"
+#include "tests/support/gate.h"
 #include "tests/support/watchdog.h"
 
 namespace platform {
@@ -26,23 +27,7 @@ pid_t threadId() {
   return static_cast<pid_t>(syscall(SYS_gettid));
 }
 
-// A gate the tasks wait at until the test opens it.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool open = false;
-  void wait() {
-    std::unique_lock lock(mutex);
-    cv.wait(lock, [&] { return open; });
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex);
-      open = true;
-    }
-    cv.notify_all();
-  }
-};
+using kv::test::Gate;
 
 TEST(WorkerPool, RunsNoMoreTasksAtOnceThanItsLimit) {
   Gate gate;

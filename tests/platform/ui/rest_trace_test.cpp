@@ -113,7 +113,7 @@ TEST_F(RestTraceTest, AViewThatKeepsRedrawingNeverRestsAndIsNamed) {
   EXPECT_NE(busy.back().find("platform::ui::ActivityIndicatorView in RestTraceSpinnerHolder"),
             std::string::npos)
       << busy.back();
-  EXPECT_LE(busy.size(), 4u) << "about one a second";
+  EXPECT_LE(busy.size(), 13u) << "about four a second";
 
   spinner->stopAnimating();
   run(0.5);

@@ -16,6 +16,7 @@
 #include "platform/foundation/url.h"
 #include "src/framework/encoding/md5.h"
 #include "src/framework/resources/vx_resource_loader_pool.h"
+#include "tests/support/gate.h"
 #include "tests/support/server_double.h"
 
 namespace {
@@ -143,21 +144,8 @@ TEST_F(VXResourceLoaderTest, AFinishedLoaderIsFreedThoughItsLaterSourcesNeverRan
   EXPECT_EQ(server_.requestCount(), 0u);
 }
 
-// Holds the server's answer until released, so a read is in progress.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool open = false;
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    cv.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex);
-    cv.wait(lock, [&] { return open; });
-  }
-};
+// The server's answer is held at a Gate until released, so a read is in progress.
+using kv::test::Gate;
 
 TEST_F(VXResourceLoaderTest, CancelForOneRequesterAndThenForTheLast) {
   auto gate = std::make_shared<Gate>();

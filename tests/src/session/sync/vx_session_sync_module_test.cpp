@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "platform/foundation/json.h"
 #include "src/session/vx_session_upload_conversion.h"
 #include "tests/src/session/sync_fixture.h"
+#include "tests/support/gate.h"
 
 namespace kv::test {
 namespace {
@@ -30,22 +29,6 @@ size_t countOf(const std::vector<std::string>& calls, const std::string& prefix)
   return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
                                            [&](const auto& c) { return c.rfind(prefix, 0) == 0; }));
 }
-
-// Holds the server's answers until opened.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool isOpen = false;
-  void pass() {
-    std::unique_lock lock(mutex);
-    cv.wait(lock, [&] { return isOpen; });
-  }
-  void open() {
-    std::lock_guard lock(mutex);
-    isOpen = true;
-    cv.notify_all();
-  }
-};
 
 TEST_F(SessionSyncTest, UploadsInPassesOfThePageSizeWithAllDeletionsFirst) {
   sync->setSyncPageSize(10);
@@ -506,18 +489,18 @@ TEST_F(SessionSyncTest, UserChangeStopsTheSyncAndLoggedOutUsersDoNotSync) {
 TEST_F(SessionSyncTest, ASyncModuleThatIsGoneAsksForNoMorePages) {
   auto gate = std::make_shared<Gate>();
   fake.setAnswer([gate](const platform::Value&) {
-    gate->pass();
+    gate->wait();
     return Reply::json(R"({"sessions":[],"moreItemsAvailable":true,
                            "syncedUntil":1600000000000})");
   });
   sync->startSync();
   if (!platform::RunLoop::main().runUntil([&] { return server.requestCount() > 0; }, 60.0)) {
-    gate->open();
+    gate->release();
     FAIL() << "the sync sent no request";
   }
   const auto queue = sync->dispatchQueue();
   sync.reset();
-  gate->open();
+  gate->release();
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return engine->operationCount() == 0; },
                                                  60.0));
   // The answer reaches the queue after its operation ended; a next page would be queued there.
@@ -538,17 +521,17 @@ TEST_F(SessionSyncTest, ASyncModuleThatIsGoneAsksForNoMorePages) {
 TEST_F(SessionSyncTest, AChangeMadeWhileItsUploadIsOnTheWayIsKeptAndSent) {
   auto session = storedSession(1400000000000);
   auto gate = std::make_shared<Gate>();
-  fake.setBeforeAnswer([gate](const platform::Value&) { gate->pass(); });
+  fake.setBeforeAnswer([gate](const platform::Value&) { gate->wait(); });
   sync->startSync();
   if (!platform::RunLoop::main().runUntil([&] { return server.requestCount() > 0; }, 60.0)) {
-    gate->open();
+    gate->release();
     FAIL() << "the sync sent no request";
   }
   session->additionInfo()->setSurface(4);
   session->additionInfo()->setNote("muddy");
   session->markForUpload();
   const bool saved = session->save().ok();
-  gate->open();
+  gate->release();
   ASSERT_TRUE(saved);
   ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(delegate->take().back(), "finished");
