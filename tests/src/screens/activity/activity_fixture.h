@@ -8,6 +8,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/controls/alert_view.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
@@ -46,6 +47,11 @@ class ActivityTest : public SessionModuleTest {
   void TearDown() override {
     if (module && module->sessionIsActive())
       module->deleteSession();
+    runMain();
+    // An alert a test raised (a failed ghost run is said) must not stand over the next test's
+    // screens or counts.
+    for (const auto& dialog : platform::ui::Dialog::visibleDialogs())
+      dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
     runMain();
     handler.reset();
     VXSessionStartHandler::resetSharedInstanceForTesting();

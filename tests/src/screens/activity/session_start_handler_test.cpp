@@ -278,6 +278,13 @@ TEST_F(StartHandlerTest, GhostRunOfASessionWithoutSplitsClearsTheLoadingState) {
   EXPECT_FALSE(loading());
   EXPECT_EQ(handler->selectedGhostRunSessionObjectId(), session->objectId());
   EXPECT_FALSE(handler->selectedGhostRunWorkoutObjectId());
+  // The user is told.
+  auto dialogs = platform::ui::Dialog::visibleDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs.front());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Workout Creation Failed");
+  alert->dismissWithClickedButtonIndex(0, false);
 
   // Not awaited any more: nothing is built.
   handler->createAndSelectGhostRunWorkoutInBackgroundBasedOnSession(session);
