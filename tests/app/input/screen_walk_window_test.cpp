@@ -16,6 +16,8 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <set>
 #include <sstream>
 #include <string>
@@ -113,6 +115,23 @@ const std::set<std::string>& waysOn() {
   return labels;
 }
 
+// Controls whose flow ends the state or screen they are on at a screen the walk came through (a
+// workout chosen ends the session setup on the Activity page): pressed after the rest of it,
+// before the ways back, with their reasons.
+const std::map<std::string, std::string>& endsFlow() {
+  static const std::map<std::string, std::string> reasons = {
+      {"Basic Workout",
+       "the session setup's workout row: a workout chosen on the screens it opens ends the setup "
+       "on the Activity page"},
+      {"Target Pace", "the workout overview's pace row: a pace chosen ends the session setup"},
+      {"Interval Training", "the workout overview's row: an interval workout chosen ends it"},
+      {"Basic", "the workout overview's row: the basic workout chosen goes back to the setup"},
+      {"Workout Goal", "the workout overview's row: a goal chosen ends the session setup"},
+      {"Challenge an Activity", "the workout overview's row: an activity chosen ends it"},
+  };
+  return reasons;
+}
+
 // Controls that leave the screen they are on: pressed after every other control of it.
 const std::set<std::string>& waysBack() {
   static const std::set<std::string> labels = {"Back", "Cancel", "Close", "Done"};
@@ -164,6 +183,8 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> storeState(
 
 // The rows of a list pressed on each screen: the rest open screens of the same kind.
 constexpr int kCellsPressed = 4;
+// The rows of a state shown over a screen (the session setup) pressed at most: all it shows.
+constexpr int kStateRows = 16;
 // Screens opened on top of each other before the walk stops going deeper: a safety net, the
 // walk of a section ends well before it.
 constexpr int kDeepest = 8;
@@ -256,20 +277,31 @@ class ScreenWalkWindowTest : public ::testing::Test {
   void walkScreen(AppWindow& app,
                   const std::string& parent = {},
                   int level = 1,
-                  const std::string& key = {}) {
+                  const std::string& key = {},
+                  const std::string& leaveBy = {}) {
     const std::string screen = app.screens();
     if (level > kDeepest) {
       tooDeep.push_back(screen);
       return;
     }
-    if (!visited.insert(key.empty() ? screenKey(screen, parent) : key).second)
+    const std::string id = key.empty() ? screenKey(screen, parent) : key;
+    // A screen whose walk a flow ended (a workout chosen on a screen it opened) goes on where it
+    // stopped when it is reached again (the Activity page's Goal opens the workout overview).
+    auto resumed = unfinished.extract(id);
+    if (!visited.insert(id).second && resumed.empty())
       return;
-    walked.push_back(std::to_string(level) + ": " + screen);
+    walked.push_back(std::to_string(level) + ": " + screen + (resumed.empty() ? "" : " (again)"));
     std::set<std::string> done;
     int cells = 0;
+    if (!resumed.empty())
+      std::tie(done, cells) = std::move(resumed.mapped());
     trail.push_back(screen);
-    walkShown(app, level, parent, done, cells);
+    // A state's rows are its settings, each of its own kind (the session setup's sport type,
+    // workout, music, route and sensor), not a list of like rows: all are pressed.
+    walkShown(app, level, parent, done, cells, key.empty() ? kCellsPressed : kStateRows, leaveBy);
     trail.pop_back();
+    if (std::exchange(flowEnded, false))
+      unfinished[id] = {std::move(done), cells};
   }
 
   // The walk of what the screen shows now; `done` and `cells` count over its tabs.
@@ -277,7 +309,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
                  int level,
                  const std::string& parent,
                  std::set<std::string>& done,
-                 int& cells) {
+                 int& cells,
+                 int cellsPressed,
+                 const std::string& leaveBy = {}) {
     std::string screen = app.screens();
     auto shown = app.controls();
     // A screen reader names every control a user sees.
@@ -292,16 +326,28 @@ class ScreenWalkWindowTest : public ::testing::Test {
         return s.selected && s.y == c.y && s.height == c.height;
       });
     };
-    const auto late = [&tabRow](const ControlInfo& c) {
-      return tabRow(c) || waysOn().count(c.label) || waysBack().count(c.label);
+    const auto late = [&tabRow, &leaveBy](const ControlInfo& c) {
+      return tabRow(c) || endsFlow().count(c.label) || waysOn().count(c.label) ||
+             waysBack().count(c.label) || (!leaveBy.empty() && c.label == leaveBy);
+    };
+    // Buttons in a row with more than one selected are toggles (the setup's Countdown, Voice
+    // Coach), not one-of choices: a selected one is pressed too, which turns it off.
+    const auto toggleOn = [&shown](const ControlInfo& c) {
+      return c.kind == "button" && c.selected && c.enabled && !c.label.empty() &&
+             std::ranges::count_if(shown, [&c](const ControlInfo& s) {
+               return s.selected && s.y == c.y && s.height == c.height;
+             }) > 1;
     };
     std::vector<ControlInfo> order = shown;
     std::stable_partition(order.begin(), order.end(),
                           [&tabRow](const ControlInfo& c) { return !tabRow(c); });
-    std::stable_partition(order.begin(), order.end(),
-                          [](const ControlInfo& c) { return !waysOn().count(c.label); });
-    std::stable_partition(order.begin(), order.end(),
-                          [](const ControlInfo& c) { return !waysBack().count(c.label); });
+    std::stable_partition(order.begin(), order.end(), [](const ControlInfo& c) {
+      return !endsFlow().count(c.label) && !waysOn().count(c.label);
+    });
+    // A state is left by the button that brought it (Session Setup again) too.
+    std::stable_partition(order.begin(), order.end(), [&leaveBy](const ControlInfo& c) {
+      return !waysBack().count(c.label) && (leaveBy.empty() || c.label != leaveBy);
+    });
     // Controls an earlier press covered (a chooser opened over them) get a second turn before
     // the tabs and the ways out.
     std::vector<ControlInfo> deferred;
@@ -319,8 +365,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
         break;
       const ControlInfo control = order[next++];
       const std::string key = control.kind + ":" + control.label;
-      if (!pressable(control) || notPressed().count(control.label) || !done.insert(key).second ||
-          (control.kind == "cell" && !choices.count(key) && ++cells > kCellsPressed))
+      if ((!pressable(control) && !toggleOn(control)) || notPressed().count(control.label) ||
+          !done.insert(key).second ||
+          (control.kind == "cell" && !choices.count(key) && ++cells > cellsPressed))
         continue;
       // A control filling the frame of one pressed here (the surface row's cell and its value's
       // button) is the same place for a user's press.
@@ -428,13 +475,14 @@ class ScreenWalkWindowTest : public ::testing::Test {
       if (auto shownNow = app.control(control.label, control.kind);
           shownNow && shownNow->selected) {
         visited.insert(screenKey(now, parent));
-        walkShown(app, level, parent, done, cells);
+        walkShown(app, level, parent, done, cells, cellsPressed, leaveBy);
         return;
       }
       if (!opened) {
         // A state of the same screen (the session setup over the Activity page, a map enlarged)
         // shows controls of its own: walked once like a screen, then left by Escape.
-        walkScreen(app, screen, level + 1, "state of " + screenKey(screen, parent) + ": " + now);
+        walkScreen(app, screen, level + 1, "state of " + screenKey(screen, parent) + ": " + now,
+                   control.label);
         if (HasFatalFailure())
           return;
         if (app.screens() == screen || sameScreenOtherState(app.screens(), screen)) {
@@ -455,8 +503,10 @@ class ScreenWalkWindowTest : public ::testing::Test {
       if (auto back = leaveTo(app, screen); !back) {
         // A step of a flow took this screen's place (a manual entry's Next, the after-session
         // screen's Done): Escape ends the flow where it began, a screen the walk came through.
-        if (onTrail(app.screens()))
+        if (onTrail(app.screens())) {
+          flowEnded = true;
           return;
+        }
         FAIL() << back.message();
       }
     }
@@ -570,6 +620,10 @@ class ScreenWalkWindowTest : public ::testing::Test {
   // screens the walk is in now, outermost first.
   std::set<std::string> visited;
   std::vector<std::string> trail;
+  // The screens a flow ended before all their controls were pressed, with the controls pressed
+  // and rows counted, and whether the screen walked last was ended so.
+  std::map<std::string, std::pair<std::set<std::string>, int>> unfinished;
+  bool flowEnded = false;
   // The dialog choices pressed so far.
   std::set<std::string> choicesPressed;
   OAuth1ServerDouble twitter{server, {}};
