@@ -16,8 +16,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <tuple>
-#include <utility>
 #include <set>
 #include <sstream>
 #include <string>
@@ -284,24 +282,16 @@ class ScreenWalkWindowTest : public ::testing::Test {
       tooDeep.push_back(screen);
       return;
     }
-    const std::string id = key.empty() ? screenKey(screen, parent) : key;
-    // A screen whose walk a flow ended (a workout chosen on a screen it opened) goes on where it
-    // stopped when it is reached again (the Activity page's Goal opens the workout overview).
-    auto resumed = unfinished.extract(id);
-    if (!visited.insert(id).second && resumed.empty())
+    if (!visited.insert(key.empty() ? screenKey(screen, parent) : key).second)
       return;
-    walked.push_back(std::to_string(level) + ": " + screen + (resumed.empty() ? "" : " (again)"));
+    walked.push_back(std::to_string(level) + ": " + screen);
     std::set<std::string> done;
     int cells = 0;
-    if (!resumed.empty())
-      std::tie(done, cells) = std::move(resumed.mapped());
     trail.push_back(screen);
     // A state's rows are its settings, each of its own kind (the session setup's sport type,
     // workout, music, route and sensor), not a list of like rows: all are pressed.
     walkShown(app, level, parent, done, cells, key.empty() ? kCellsPressed : kStateRows, leaveBy);
     trail.pop_back();
-    if (std::exchange(flowEnded, false))
-      unfinished[id] = {std::move(done), cells};
   }
 
   // The walk of what the screen shows now; `done` and `cells` count over its tabs.
@@ -503,10 +493,8 @@ class ScreenWalkWindowTest : public ::testing::Test {
       if (auto back = leaveTo(app, screen); !back) {
         // A step of a flow took this screen's place (a manual entry's Next, the after-session
         // screen's Done): Escape ends the flow where it began, a screen the walk came through.
-        if (onTrail(app.screens())) {
-          flowEnded = true;
+        if (onTrail(app.screens()))
           return;
-        }
         FAIL() << back.message();
       }
     }
@@ -620,10 +608,6 @@ class ScreenWalkWindowTest : public ::testing::Test {
   // screens the walk is in now, outermost first.
   std::set<std::string> visited;
   std::vector<std::string> trail;
-  // The screens a flow ended before all their controls were pressed, with the controls pressed
-  // and rows counted, and whether the screen walked last was ended so.
-  std::map<std::string, std::pair<std::set<std::string>, int>> unfinished;
-  bool flowEnded = false;
   // The dialog choices pressed so far.
   std::set<std::string> choicesPressed;
   OAuth1ServerDouble twitter{server, {}};
