@@ -38,12 +38,15 @@ class MailComposeViewController::Form : public ui::ViewController {
     double y = 64;
     for (auto* row : {&to_, &cc_, &subject_}) {
       static const char* const kNames[] = {"To:", "Cc/Bcc:", "Subject:"};
+      static const char* const kFieldNames[] = {"To", "Cc/Bcc", "Subject"};
       auto name = std::make_shared<ui::Label>(ui::Rect(15, y, 80, 44));
       name->setText(kNames[row == &to_ ? 0 : row == &cc_ ? 1 : 2]);
       name->setTextColor(ui::Color::grayColor());
       name->setFont(graphics::Font::systemFontOfSize(15));
       root->addSubview(name);
       *row = std::make_shared<ui::TextField>(ui::Rect(95, y, 265, 44));
+      // A screen reader names the field by its caption, also while it is empty.
+      (*row)->setAccessibilityLabel(kFieldNames[row == &to_ ? 0 : row == &cc_ ? 1 : 2]);
       (*row)->setFont(graphics::Font::systemFontOfSize(15));
       root->addSubview(*row);
       auto line = std::make_shared<ui::View>(ui::Rect(15, y + 43.5, 360, 0.5));

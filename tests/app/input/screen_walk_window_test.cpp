@@ -53,6 +53,10 @@ const std::map<std::string, std::string>& notPressed() {
       {"Select this training",
        "chooses the workout for the next session and opens the Activity section in the drawer's "
        "place; the training walkthroughs check the choice"},
+      {"Get a Training Plan",
+       "the workout overview's way to a plan: opens the Training Plan section in the drawer's "
+       "place, no screen on top that Escape could leave; the walk visits Training Plan from the "
+       "drawer"},
       {"Start Tracking Heart Rate",
        "a session's heart-rate card: opens the Settings section in the drawer's place, no screen "
        "on top that Escape could leave; the walk visits Settings from the drawer"},
@@ -70,6 +74,10 @@ const std::map<std::string, std::string>& showNothing() {
       {"Reload",
        "the support page reloads the page it shows; the walk's double serves the same page, so "
        "the same page is drawn again"},
+      {"Reset",
+       "the heart-rate zones editor sets the zones back to their defaults; the walk's zones are "
+       "at their defaults already, so nothing changes (the zones tests check a reset after a "
+       "change)"},
   };
   return reasons;
 }
@@ -90,11 +98,36 @@ const std::map<std::string, std::string>& dialogChoices() {
   return effects;
 }
 
+// Controls that start a search the screen shows running until a sensor answers (it pulses and
+// never rests), with the control the running search shows to stop it: the walk waits for that
+// state and stops the search with it.
+const std::map<std::string, std::string>& searches() {
+  static const std::map<std::string, std::string> stops = {{"Connect Now", "Cancel"}};
+  return stops;
+}
+
 // Controls that take a flow to its next step in the screen's place: pressed after the rest of it,
 // before the ways back.
 const std::set<std::string>& waysOn() {
   static const std::set<std::string> labels = {"Next"};
   return labels;
+}
+
+// Controls whose flow ends the state or screen they are on at a screen the walk came through (a
+// workout chosen ends the session setup on the Activity page): pressed after the rest of it,
+// before the ways back, with their reasons.
+const std::map<std::string, std::string>& endsFlow() {
+  static const std::map<std::string, std::string> reasons = {
+      {"Basic Workout",
+       "the session setup's workout row: a workout chosen on the screens it opens ends the setup "
+       "on the Activity page"},
+      {"Target Pace", "the workout overview's pace row: a pace chosen ends the session setup"},
+      {"Interval Training", "the workout overview's row: an interval workout chosen ends it"},
+      {"Basic", "the workout overview's row: the basic workout chosen goes back to the setup"},
+      {"Workout Goal", "the workout overview's row: a goal chosen ends the session setup"},
+      {"Challenge an Activity", "the workout overview's row: an activity chosen ends it"},
+  };
+  return reasons;
 }
 
 // Controls that leave the screen they are on: pressed after every other control of it.
@@ -148,6 +181,8 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> storeState(
 
 // The rows of a list pressed on each screen: the rest open screens of the same kind.
 constexpr int kCellsPressed = 4;
+// The rows of a state shown over a screen (the session setup) pressed at most: all it shows.
+constexpr int kStateRows = 16;
 // Screens opened on top of each other before the walk stops going deeper: a safety net, the
 // walk of a section ends well before it.
 constexpr int kDeepest = 8;
@@ -164,12 +199,28 @@ std::string screenKey(const std::string& screens, const std::string& openedFrom)
   return key;
 }
 
+// The server's texts for a share, for every network at once, as it answers the share screen.
+platform::Value shareTexts() {
+  return platform::Dictionary{
+      {"generalShareMessage", "I just finished a run with Kestravon."},
+      {"twitter", platform::Dictionary{{"message", "I just finished a run with Kestravon."}}},
+      {"facebook", platform::Dictionary{{"url", "http://127.0.0.1/share/1"},
+                                        {"post", platform::Dictionary{{"name", "A run"}}}}},
+      {"gplus", platform::Dictionary{{"url", "http://127.0.0.1/share/1"},
+                                     {"message", "I just finished a run with Kestravon."}}}};
+}
+
 class ScreenWalkWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (auto reason = AppWindow::unavailableReason(); !reason.empty())
       GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+    server.setFallback([](const RecordedRequest& request) {
+      // The share screen asks for its texts when it shows and waits for them.
+      if (request.method == "POST" && request.path.find("/socialMedia/") != std::string::npos)
+        return Reply::jsonValue(shareTexts());
+      return Reply::withStatus(404);
+    });
     seedSignedInHome(home(), true);
     installBrowser();
     // Twitter's sign-in on the double: the desktop has no Twitter account, and the alert that
@@ -191,6 +242,11 @@ class ScreenWalkWindowTest : public ::testing::Test {
     ASSERT_TRUE(platform::writeFileAtomically(
         opener.string(), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + browserLog().string() + "'\n"));
     fs::permissions(opener, fs::perms::owner_all);
+    // The desktop's mail program (xdg-email): it notes each mail it is handed, as the browser.
+    const fs::path mailer = dir.path() / "bin" / "xdg-email";
+    ASSERT_TRUE(platform::writeFileAtomically(
+        mailer.string(), "#!/bin/sh\nprintf 'mail %s\\n' \"$*\" >> '" + browserLog().string() + "'\n"));
+    fs::permissions(mailer, fs::perms::owner_all);
   }
   fs::path browserLog() const { return dir.path() / "browser.log"; }
   std::string browserPagesText() const {
@@ -216,19 +272,25 @@ class ScreenWalkWindowTest : public ::testing::Test {
   // pressed once (a list's rows up to a few), a screen a press opens walked in turn, one level
   // deeper, and left by Escape. A tab switched by a press is walked with its screen: its
   // controls show only there.
-  void walkScreen(AppWindow& app, const std::string& parent = {}, int level = 1) {
+  void walkScreen(AppWindow& app,
+                  const std::string& parent = {},
+                  int level = 1,
+                  const std::string& key = {},
+                  const std::string& leaveBy = {}) {
     const std::string screen = app.screens();
     if (level > kDeepest) {
       tooDeep.push_back(screen);
       return;
     }
-    if (!visited.insert(screenKey(screen, parent)).second)
+    if (!visited.insert(key.empty() ? screenKey(screen, parent) : key).second)
       return;
     walked.push_back(std::to_string(level) + ": " + screen);
     std::set<std::string> done;
     int cells = 0;
     trail.push_back(screen);
-    walkShown(app, level, parent, done, cells);
+    // A state's rows are its settings, each of its own kind (the session setup's sport type,
+    // workout, music, route and sensor), not a list of like rows: all are pressed.
+    walkShown(app, level, parent, done, cells, key.empty() ? kCellsPressed : kStateRows, leaveBy);
     trail.pop_back();
   }
 
@@ -237,7 +299,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
                  int level,
                  const std::string& parent,
                  std::set<std::string>& done,
-                 int& cells) {
+                 int& cells,
+                 int cellsPressed,
+                 const std::string& leaveBy = {}) {
     std::string screen = app.screens();
     auto shown = app.controls();
     // A screen reader names every control a user sees.
@@ -252,16 +316,28 @@ class ScreenWalkWindowTest : public ::testing::Test {
         return s.selected && s.y == c.y && s.height == c.height;
       });
     };
-    const auto late = [&tabRow](const ControlInfo& c) {
-      return tabRow(c) || waysOn().count(c.label) || waysBack().count(c.label);
+    const auto late = [&tabRow, &leaveBy](const ControlInfo& c) {
+      return tabRow(c) || endsFlow().count(c.label) || waysOn().count(c.label) ||
+             waysBack().count(c.label) || (!leaveBy.empty() && c.label == leaveBy);
+    };
+    // Buttons in a row with more than one selected are toggles (the setup's Countdown, Voice
+    // Coach), not one-of choices: a selected one is pressed too, which turns it off.
+    const auto toggleOn = [&shown](const ControlInfo& c) {
+      return c.kind == "button" && c.selected && c.enabled && !c.label.empty() &&
+             std::ranges::count_if(shown, [&c](const ControlInfo& s) {
+               return s.selected && s.y == c.y && s.height == c.height;
+             }) > 1;
     };
     std::vector<ControlInfo> order = shown;
     std::stable_partition(order.begin(), order.end(),
                           [&tabRow](const ControlInfo& c) { return !tabRow(c); });
-    std::stable_partition(order.begin(), order.end(),
-                          [](const ControlInfo& c) { return !waysOn().count(c.label); });
-    std::stable_partition(order.begin(), order.end(),
-                          [](const ControlInfo& c) { return !waysBack().count(c.label); });
+    std::stable_partition(order.begin(), order.end(), [](const ControlInfo& c) {
+      return !endsFlow().count(c.label) && !waysOn().count(c.label);
+    });
+    // A state is left by the button that brought it (Session Setup again) too.
+    std::stable_partition(order.begin(), order.end(), [&leaveBy](const ControlInfo& c) {
+      return !waysBack().count(c.label) && (leaveBy.empty() || c.label != leaveBy);
+    });
     // Controls an earlier press covered (a chooser opened over them) get a second turn before
     // the tabs and the ways out.
     std::vector<ControlInfo> deferred;
@@ -279,8 +355,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
         break;
       const ControlInfo control = order[next++];
       const std::string key = control.kind + ":" + control.label;
-      if (!pressable(control) || notPressed().count(control.label) || !done.insert(key).second ||
-          (control.kind == "cell" && !choices.count(key) && ++cells > kCellsPressed))
+      if ((!pressable(control) && !toggleOn(control)) || notPressed().count(control.label) ||
+          !done.insert(key).second ||
+          (control.kind == "cell" && !choices.count(key) && ++cells > cellsPressed))
         continue;
       // A control filling the frame of one pressed here (the surface row's cell and its value's
       // button) is the same place for a user's press.
@@ -332,7 +409,11 @@ class ScreenWalkWindowTest : public ::testing::Test {
       const auto stored = storeState(home());
       const auto pages = browserPages();
       const auto controlsBefore = app.controls();
-      ASSERT_TRUE(press(app, control.label, control.kind));
+      if (auto search = searches().find(control.label); search != searches().end()) {
+        ASSERT_TRUE(pressSearch(app, control, search->second));
+      } else {
+        ASSERT_TRUE(press(app, control.label, control.kind));
+      }
       pressedHere.push_back(control);
       pressed.push_back(control.kind + " \"" + control.label + "\" (level " +
                         std::to_string(level) + ", " + secondsSinceStart() + ")");
@@ -350,7 +431,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
           controllerNames(now), [&had](const std::string& name) { return !had.count(name); });
       // A list's row may show information only (a statistics tile): it is pressed to walk to
       // what it opens, and opening nothing is no fault of a row.
+      // A search's effect (its running state) was checked while it ran.
       EXPECT_TRUE(opened || control.kind == "cell" || showNothing().count(control.label) ||
+                  searches().count(control.label) ||
                   after->differsIn(*before, 0, 0, after->width, after->height) ||
                   storeState(home()) != stored || browserPages() != pages)
           << "the press changed nothing drawn, nothing stored and opened no page\n"
@@ -382,11 +465,20 @@ class ScreenWalkWindowTest : public ::testing::Test {
       if (auto shownNow = app.control(control.label, control.kind);
           shownNow && shownNow->selected) {
         visited.insert(screenKey(now, parent));
-        walkShown(app, level, parent, done, cells);
+        walkShown(app, level, parent, done, cells, cellsPressed, leaveBy);
         return;
       }
       if (!opened) {
-        // A state of the same screen (a map enlarged) is left by Escape like a screen.
+        // A state of the same screen (the session setup over the Activity page, a map enlarged)
+        // shows controls of its own: walked once like a screen, then left by Escape.
+        walkScreen(app, screen, level + 1, "state of " + screenKey(screen, parent) + ": " + now,
+                   control.label);
+        if (HasFatalFailure())
+          return;
+        if (app.screens() == screen || sameScreenOtherState(app.screens(), screen)) {
+          screen = app.screens();
+          continue;
+        }
         ASSERT_TRUE(pressKey(app, "Escape"));
         EXPECT_TRUE(
             app.waitUntil([&] { return app.screens() == screen; }, std::chrono::seconds(10)))
@@ -406,6 +498,32 @@ class ScreenWalkWindowTest : public ::testing::Test {
         FAIL() << back.message();
       }
     }
+  }
+
+  // Presses a control that starts a search, waits for the running search to show its stop
+  // control and stops the search with it: the screen rests again where the search began.
+  static ::testing::AssertionResult pressSearch(AppWindow& app,
+                                                const ControlInfo& control,
+                                                const std::string& stop) {
+    // The running search shows the stop control where the start control was.
+    const auto stopShown = [&] {
+      return std::ranges::any_of(app.controls(), [&](const ControlInfo& c) {
+        return c.label == stop && c.kind == control.kind && c.x == control.x &&
+               c.y == control.y && c.width == control.width && c.height == control.height;
+      });
+    };
+    app.click(control.centerX(), control.centerY());
+    if (!app.waitUntil(stopShown, std::chrono::seconds(10)))
+      return ::testing::AssertionFailure() << "\"" << control.label << "\" shows no search that \""
+                                           << stop << "\" stops\n"
+                                           << app.report();
+    app.click(control.centerX(), control.centerY());
+    if (!settled(app))
+      return ::testing::AssertionFailure() << "no rest after \"" << stop << "\"\n" << app.report();
+    if (!app.control(control.label, control.kind))
+      return ::testing::AssertionFailure() << "\"" << stop << "\" does not end the search\n"
+                                           << app.report();
+    return ::testing::AssertionSuccess();
   }
 
   // The label of a button that closes a dialog and was not among `before`.
@@ -461,9 +579,21 @@ class ScreenWalkWindowTest : public ::testing::Test {
 
   TempDir dir;
   ServerDouble server;
-  // Whether the walk came through that screen to the one it walks now.
+  // Whether the walk came through that screen to the one it walks now, or it is the section's
+  // screen in a state a step chose (the Activity page showing the workout a setup chose).
   bool onTrail(const std::string& screen) const {
-    return !trail.empty() && std::find(trail.begin(), trail.end() - 1, screen) != trail.end() - 1;
+    return !trail.empty() &&
+           (std::find(trail.begin(), trail.end() - 1, screen) != trail.end() - 1 ||
+            (trail.size() > 1 && sameScreenOtherState(screen, trail.front())));
+  }
+  // Two states of one screen: the same controllers but one shown inside it (the map or the
+  // workout on the Activity page).
+  static bool sameScreenOtherState(const std::string& a, const std::string& b) {
+    const auto x = controllerNames(a), y = controllerNames(b);
+    std::vector<std::string> onlyX, onlyY;
+    std::ranges::set_difference(x, y, std::back_inserter(onlyX));
+    std::ranges::set_difference(y, x, std::back_inserter(onlyY));
+    return onlyX.size() <= 1 && onlyY.size() <= 1 && x.size() > 2;
   }
 
   // Seconds since the walk began, for its summary.

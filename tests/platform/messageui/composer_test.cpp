@@ -165,6 +165,18 @@ TEST_F(ComposerTest, SendHandsSubjectBodyAndAttachmentsToTheMailProgram) {
 }
 
 // A bad address fails the mail before anything is written or handed over.
+// A screen reader names each header field by its caption, also while the field is empty.
+TEST_F(ComposerTest, TheMailFormsFieldsHaveNamesWhileEmpty) {
+  auto mail = std::make_shared<MailComposeViewController>();
+  auto form = mail->topViewController();
+  ASSERT_TRUE(form);
+  std::vector<std::string> names;
+  for (const auto& v : form->view()->subviews())
+    if (auto field = std::dynamic_pointer_cast<ui::TextField>(v))
+      names.push_back(field->accessibilityLabel());
+  EXPECT_EQ(names, (std::vector<std::string>{"To", "Cc/Bcc", "Subject"}));
+}
+
 TEST_F(ComposerTest, ABadAddressIsRefusedBeforeTheHandOff) {
   std::string program = fakeMailProgram(0);
   UserDefaults::standardUserDefaults()->setObject(
