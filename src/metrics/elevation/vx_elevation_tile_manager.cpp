@@ -323,6 +323,10 @@ void VXElevationTileManager::scheduleTileForDownloading(const VXElevationTile& t
     if (download && !download->isCancelled() && download->tile().isEqualToTile(tile))
       return;
   }
+  // A download saves its tile before it leaves the queue: one that ended since the caller
+  // found the tile missing has stored it by now.
+  if (isTileAvailable(tile.x, tile.y, tile.tileSet))
+    return;
   auto self = sharedAs<VXElevationTileManager>();
   if (!self)
     return;
