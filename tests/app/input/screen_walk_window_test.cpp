@@ -476,6 +476,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
         if (HasFatalFailure())
           return;
         if (app.screens() == screen || sameScreenOtherState(app.screens(), screen)) {
+          pressFlowEnds(app, control, screen);
+          if (HasFatalFailure())
+            return;
           screen = app.screens();
           continue;
         }
@@ -493,10 +496,111 @@ class ScreenWalkWindowTest : public ::testing::Test {
       if (auto back = leaveTo(app, screen); !back) {
         // A step of a flow took this screen's place (a manual entry's Next, the after-session
         // screen's Done): Escape ends the flow where it began, a screen the walk came through.
-        if (onTrail(app.screens()))
+        if (onTrail(app.screens())) {
+          noteFlowEnd(screen, parent, level, control, order, next, done);
           return;
+        }
         FAIL() << back.message();
       }
+    }
+  }
+
+  // A flow ended (a workout chosen) with choices of the screen it ended from not pressed: the
+  // screen's choices, then the row of the state that opened that screen.
+  void noteFlowEnd(const std::string& screen,
+                   const std::string& parent,
+                   int level,
+                   const ControlInfo& control,
+                   const std::vector<ControlInfo>& order,
+                   size_t next,
+                   const std::set<std::string>& done) {
+    if (flowEnd && !flowEnd->row && screen == flowEnd->parent) {
+      flowEnd->row = control;
+      return;
+    }
+    if (flowEnd)
+      return;
+    FlowEnd end{screen, parent, level, {}, std::nullopt};
+    for (auto c = order.begin() + static_cast<std::ptrdiff_t>(next); c != order.end(); ++c) {
+      if (endsFlow().count(c->label) && pressable(*c) && !done.count(c->kind + ":" + c->label))
+        end.choices.push_back(*c);
+    }
+    if (!end.choices.empty())
+      flowEnd = std::move(end);
+  }
+
+  // The ending choices a flow left unpressed, each in a turn of its own: the state opened again
+  // by `opener`, its row found where it was (its label now the workout chosen), the choice
+  // pressed and a screen it opens walked. Each turn ends on `page` with the row's label changed.
+  void pressFlowEnds(AppWindow& app, const ControlInfo& opener, const std::string& page) {
+    if (!flowEnd || !flowEnd->row || flowEnd->replayed)
+      return;
+    flowEnd->replayed = true;
+    const FlowEnd& end = *flowEnd;
+    const auto rowNow = [&]() -> std::optional<ControlInfo> {
+      for (const auto& c : app.controls()) {
+        if (c.kind == end.row->kind && c.x == end.row->x && c.y == end.row->y &&
+            c.width == end.row->width && c.height == end.row->height)
+          return c;
+      }
+      return std::nullopt;
+    };
+    std::string label;
+    // Whether the turn before ended the setup with a workout chosen (a screen walked and left
+    // by its way back chose none).
+    bool chose = false;
+    for (size_t turn = 0; turn <= end.choices.size(); ++turn) {
+      const std::string what =
+          turn < end.choices.size() ? "\"" + end.choices[turn].label + "\"" : "the last one";
+      SCOPED_TRACE("a workout chosen again: " + what);
+      ASSERT_TRUE(press(app, opener.label, opener.kind));
+      const auto row = rowNow();
+      ASSERT_TRUE(row) << "the setup's workout row is gone\n" << app.report();
+      if (chose) {
+        EXPECT_NE(row->label, label) << "the row does not show the workout chosen\n"
+                                     << app.report();
+      }
+      label = row->label;
+      if (turn == end.choices.size()) {
+        ASSERT_TRUE(press(app, opener.label, opener.kind));
+        break;
+      }
+      const ControlInfo& choice = end.choices[turn];
+      ASSERT_TRUE(press(app, row->label, row->kind));
+      ASSERT_TRUE(app.waitUntil([&] { return app.screens() == end.screen; },
+                                std::chrono::seconds(10)))
+          << "the row does not open the workout overview again\n"
+          << app.report();
+      ASSERT_TRUE(press(app, choice.label, choice.kind));
+      pressed.push_back(choice.kind + " \"" + choice.label + "\" (level " +
+                        std::to_string(end.level) + ", again, " + secondsSinceStart() + ")");
+      ASSERT_TRUE(settled(app)) << app.report();
+      const auto atPage = [&] {
+        return app.screens() == page || sameScreenOtherState(app.screens(), page);
+      };
+      if (app.screens() != end.screen && app.screens() != end.parent && !atPage()) {
+        trail.push_back(end.parent);
+        trail.push_back(end.screen);
+        walkScreen(app, end.screen, end.level + 1);
+        trail.pop_back();
+        trail.pop_back();
+        if (HasFatalFailure())
+          return;
+      }
+      chose = atPage();
+      // The basic workout goes back to the setup, its row showing it; the setup's button
+      // leaves it. A screen left by its way back is left by Escape.
+      if (app.screens() == end.parent) {
+        const auto basic = rowNow();
+        ASSERT_TRUE(basic) << app.report();
+        EXPECT_NE(basic->label, label) << "the row does not show the workout chosen\n"
+                                       << app.report();
+        ASSERT_TRUE(press(app, opener.label, opener.kind));
+      }
+      for (int step = 0; step < 3 && !atPage(); ++step)
+        ASSERT_TRUE(pressKey(app, "Escape"));
+      ASSERT_TRUE(atPage()) << "choosing " << what << " does not end on the Activity page\n"
+                            << app.report();
     }
   }
 
@@ -615,6 +719,16 @@ class ScreenWalkWindowTest : public ::testing::Test {
   // What the walk pressed, what was gone when its turn came, the screens it walked and those too
   // deep to walk, for its summary.
   std::vector<std::string> pressed, gone, walked, tooDeep;
+  // The first flow that ended with choices of its screen unpressed: that screen, the state's
+  // screen under it, the level it was walked at, the choices and the state's row that opened it.
+  struct FlowEnd {
+    std::string screen, parent;
+    int level = 0;
+    std::vector<ControlInfo> choices;
+    std::optional<ControlInfo> row;
+    bool replayed = false;
+  };
+  std::optional<FlowEnd> flowEnd;
 };
 
 TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLeftByEscape) {
