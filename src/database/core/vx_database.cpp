@@ -319,10 +319,17 @@ Result<ManagedObjectContextPtr> VXDatabaseContexts::contextForCurrentThread(
   const auto& dict = threadContexts();
   std::string key = managedObjectContextKeyForDatabaseClass(cls);
   {
+    ManagedObjectContextPtr stale;  // released outside the lock
     std::lock_guard lock(dict->mutex);
     auto it = dict->contexts.find(key);
-    if (it != dict->contexts.end())
+    // Pool threads outlive a stack: a context made for an earlier main context (one a late
+    // block made after the reset went round) would read a store that is closed.
+    if (it != dict->contexts.end() && it->second->parentContext() == main)
       return it->second;
+    if (it != dict->contexts.end()) {
+      stale = std::move(it->second);
+      dict->contexts.erase(it);
+    }
   }
   auto context = VXManagedObjectContext::create(ConcurrencyType::PrivateQueue);
   context->setName("thread:" + cls.managedObjectModelBaseFileName());

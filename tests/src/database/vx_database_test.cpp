@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -126,6 +130,89 @@ TEST_F(VXDatabaseStack, ContextsPerThread) {
   step = 2;
   tc.join();
   EXPECT_NE(a1, afterCleanUp);
+}
+
+// One thread that runs the jobs given to it, as a pool's worker serves queue after queue. The
+// main loop runs while a job does, so the main context can answer it.
+class PoolThread {
+ public:
+  PoolThread() : thread_([this] { loop(); }) {}
+  ~PoolThread() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void run(std::function<void()> job) {
+    std::atomic<bool> done{false};
+    {
+      std::lock_guard lock(mutex_);
+      job_ = [&, job = std::move(job)] {
+        job();
+        done = true;
+        RunLoop::main().post([] {});  // wakes the waiting loop
+      };
+    }
+    wake_.notify_all();
+    RunLoop::main().runUntil([&] { return done.load(); }, 20);
+    ASSERT_TRUE(done) << "the pool thread's job did not finish";
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || job_; });
+      if (quit_)
+        return;
+      auto job = std::move(job_);
+      job_ = nullptr;
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<void()> job_;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+// A thread whose context was made for a stack after that stack's contexts were reset (a late
+// block between a logout's clean-up and the stores closing) reads the next stack, not the closed
+// store of the last one.
+TEST_F(VXDatabaseStack, AThreadsContextOfAClosedStackIsNotUsedAgain) {
+  PoolThread pool;
+  ManagedObjectContextPtr late;
+  {
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        kVXResetAllManagedObjectContexts, nullptr, [&](const Notification&) {
+          if (!late)
+            pool.run([&] { late = *VXDatabaseContexts::contextForCurrentThread(sessionClass()); });
+        });
+    VXDatabase::reset();
+  }
+  ASSERT_NE(late, nullptr);
+  ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
+  auto session = TestSession::createObject();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->save());
+
+  ManagedObjectContextPtr now;
+  std::optional<TestSession::Found> sessions;
+  pool.run([&] {
+    now = *VXDatabaseContexts::contextForCurrentThread(sessionClass());
+    sessions = TestSession::findAll();
+  });
+  EXPECT_NE(now.get(), late.get());
+  EXPECT_EQ(now->parentContext().get(),
+            VXDatabase::managedObjectContextForKey("VXCoreDataSession").get());
+  ASSERT_TRUE(sessions.has_value());
+  ASSERT_TRUE(*sessions) << sessions->error().localizedDescription();
+  EXPECT_EQ((*sessions)->size(), 1u);
 }
 
 // A clean-up on the main thread (a logout, an import) while a worker's context waits in a block
