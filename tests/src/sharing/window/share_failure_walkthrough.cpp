@@ -114,6 +114,7 @@ TEST_F(ShareFailureWalkthrough, ConnectWithoutABrowserTellsTheAddressAndKeepsThe
   ASSERT_NO_FATAL_FAILURE(openShareScreenOfAHistorySession(*app));
   ASSERT_TRUE(app->waitUntil([&] { return !share.server.requestsTo(kSessionTextsPath).empty(); }))
       << share.requestPaths();
+  ASSERT_TRUE(waitForShownShareText(*app)) << app->report();
 
   const std::string typed = "Fog on the river path";
   auto field = app->control("", "text-view");

@@ -28,6 +28,7 @@ class SharePostWalkthrough : public ShareWindowTest {
   void connectTwitterAndShare(AppWindow& app, const std::string& textsPath) {
     ASSERT_TRUE(app.waitUntil([&] { return !share.server.requestsTo(textsPath).empty(); }))
         << share.requestPaths();
+    ASSERT_TRUE(waitForShownShareText(app)) << app.report();
     ASSERT_TRUE(app.waitForControl("Twitter")) << app.report();
     ASSERT_TRUE(app.waitForSettled()) << app.report();
     auto before = app.grab();

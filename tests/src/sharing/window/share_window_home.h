@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,17 @@ inline bool clickInRow(AppWindow& app, const std::string& row, const std::string
   const auto control = controlInRow(app, row, label);
   app.click(control->centerX(), control->centerY());
   return true;
+}
+
+// The share screen shows the server's text (ShareServer's). It grows the message area above the
+// networks and the note field with a short animation, moving them down: a click aimed before
+// the text is shown lands on the row above.
+inline bool waitForShownShareText(AppWindow& app) {
+  return app.waitUntil([&] {
+    return std::ranges::any_of(app.controls(), [](const ControlInfo& c) {
+      return c.kind == "label" && c.label.find("ran 5.23 km in 30:45") != std::string::npos;
+    });
+  });
 }
 
 inline constexpr const char* kSessionTextsPath = "/webapps/services/socialMedia/v2/sportSession";
