@@ -90,6 +90,9 @@ TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen
   ASSERT_NO_FATAL_FAILURE(startTheChosenWorkout(app));
   ASSERT_TRUE(pauseFinishAndSave(app)) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.report();
+  // The screen slides in while the workout's last words play (the loop stays busy): a view in a
+  // block animation takes no click, though the trace lists its controls where they will stand.
+  ASSERT_TRUE(app.waitForRest()) << app.report();
   ASSERT_TRUE(app.clickControl("Done", "bar-button")) << app.report();
   ASSERT_TRUE(app.waitForScreenGone("VXAfterSessionViewController")) << app.report();
 
