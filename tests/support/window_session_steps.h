@@ -107,6 +107,8 @@ inline void recordASession(AppWindow& app) {
   ASSERT_TRUE(passCountdown(app)) << app.report();
   ASSERT_TRUE(pauseFinishAndSave(app)) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.report();
+  // It slides in while the last words play: its controls take clicks once it stands.
+  ASSERT_TRUE(app.waitForRest()) << app.report();
 }
 
 }  // namespace kv::test

@@ -61,7 +61,10 @@ inline void keepWalkthroughPicture(AppWindow& app, const std::string& name) {
 // On the after-session screen: Done stores the annotation and offers the share screen, whose
 // Close ends both on the way to History. False when a step does not come.
 inline bool doneThenCloseTheShareScreen(AppWindow& app) {
-  if (!app.waitForScreen("VXAfterSessionViewController") || !app.clickControl("Done", "bar-button"))
+  // A screen sliding or fading over it (a share screen closing) takes no click, though the trace
+  // lists Done where it will stand: Done is clicked at rest.
+  if (!app.waitForScreen("VXAfterSessionViewController") || !app.waitForRest() ||
+      !app.clickControl("Done", "bar-button"))
     return false;
   if (!app.waitForScreen("VXShareViewController"))
     return false;
