@@ -4,6 +4,7 @@
 // after-session screen.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,9 +33,21 @@ platform::Date planDayFromNow(double days) {
   return platform::Date(platform::Date::now().timeIntervalSince1970() + days * kSecondsPerDay);
 }
 
-// The logged-in home with a running plan of one week whose one day, due today, is a 30-minute
+// The plan's list names a day by its weekday in the machine's time zone, as the app's English
+// text does ("WED").
+std::string weekdayOf(platform::Date date) {
+  static const char* const kDays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+  const auto t = static_cast<std::time_t>(date.timeIntervalSince1970());
+  std::tm local{};
+  localtime_r(&t, &local);
+  return kDays[local.tm_wday];
+}
+
+// The logged-in home with a running plan of one week whose one day, due `today`, is a 30-minute
 // easy run. The category icon is asked of the server double.
-void addPlanToHome(const std::filesystem::path& home, const std::string& iconAddress) {
+void addPlanToHome(const std::filesystem::path& home,
+                   const std::string& iconAddress,
+                   platform::Date today) {
   platform::setAppHome(home.string());
   ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
   auto users = VXDatabaseUser::findAll();
@@ -58,7 +71,7 @@ void addPlanToHome(const std::filesystem::path& home, const std::string& iconAdd
   day->setWeekNumber(1);
   day->setDayNumber(1);
   day->setTrainingDayNumber(1);
-  day->setScheduledAt(planDayFromNow(0));
+  day->setScheduledAt(today);
   auto workout = VXDatabaseWorkout::createIntervalWorkout();
   workout->setCustomTitle("Run");
   workout->setCustomDescription("Easy running at a pace at which you can still talk.");
@@ -88,7 +101,8 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
                           R"("facebook":{"url":"https://www.kestravon.com/s/1","post":{}}})"));
   const auto home = dir.path() / "home";
   seedLoggedInHome(home);
-  addPlanToHome(home, server.url("/icons/{image_width}x{image_height}.png"));
+  const auto today = planDayFromNow(0);
+  addPlanToHome(home, server.url("/icons/{image_width}x{image_height}.png"), today);
   const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
   // Server requests are signed, as the desktop build's are.
   AppWindow app(home, {"--gpx", track.string(), "--gpx-speed", "5", "--server", server.url("")},
@@ -106,7 +120,7 @@ TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   ASSERT_TRUE(app.waitForScreen("VXTrainingPlansViewController")) << app.report();
   ASSERT_TRUE(app.clickControl("10K", "cell")) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXUserPlanDetailViewController")) << app.report();
-  ASSERT_TRUE(app.clickControl("WED: Easy run (Day 1)", "cell")) << app.report();
+  ASSERT_TRUE(app.clickControl(weekdayOf(today) + ": Easy run (Day 1)", "cell")) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXUserPlanWorkoutDetailViewController")) << app.report();
   ASSERT_TRUE(app.clickControl("Select this training", "button")) << app.report();
   ASSERT_TRUE(app.waitForScreenGone("VXUserPlanWorkoutDetailViewController")) << app.report();
