@@ -437,15 +437,19 @@ void AppWindow::xdotool(std::vector<std::string> args) {
   process_->drain();
 }
 
+// Pointer moves go without xdotool's --sync: the X server takes a move and the button after it
+// in the order sent, and --sync waits for the pointer to leave where it was, which it never does
+// when it already stands at the target (a second click on one control waited 15 s for nothing).
+// A click has no delay after it either: the step waits for the app's rest instead.
 void AppWindow::click(double x, double y) {
   sent(1);
-  xdotool({"mousemove", "--window", window_, "--sync", number(x), number(y), "click", "1"});
+  xdotool({"mousemove", "--window", window_, number(x), number(y), "click", "--delay", "0", "1"});
 }
 
 void AppWindow::drag(double fromX, double fromY, double toX, double toY, int steps) {
   sent(1);
-  std::vector<std::string> args{"mousemove",   "--window",    window_,     "--sync",
-                                number(fromX), number(fromY), "mousedown", "1"};
+  std::vector<std::string> args{"mousemove",   "--window",  window_, number(fromX),
+                                number(fromY), "mousedown", "1"};
   steps = std::max(1, steps);
   for (int i = 1; i <= steps; ++i) {
     double t = double(i) / steps;
@@ -460,7 +464,7 @@ void AppWindow::scroll(double x, double y, int clicks) {
   if (clicks == 0)
     return;
   sent(std::abs(clicks));
-  xdotool({"mousemove", "--window", window_, "--sync", number(x), number(y), "click", "--repeat",
+  xdotool({"mousemove", "--window", window_, number(x), number(y), "click", "--repeat",
            std::to_string(std::abs(clicks)), "--delay", "30", clicks > 0 ? "4" : "5"});
 }
 
