@@ -449,23 +449,33 @@ TEST_F(SessionSyncTest, ForegroundSyncAfterTheMinimumTime) {
   fake.syncedUntil = static_cast<std::int64_t>((clock->now() - 11 * 3600) * 1000);
   ASSERT_TRUE(runSync());
   delegate->take();
+  // The answer waits until the test has looked: a sync's whole pass may end on its queue
+  // before the main thread gets to ask whether it runs.
+  auto gate = std::make_shared<Gate>();
+  fake.setBeforeAnswer([gate](const platform::Value&) { gate->wait(); });
   platform::NotificationCenter::defaultCenter().post(
       platform::kUIApplicationWillEnterForegroundNotification);
   EXPECT_FALSE(sync->isSyncing());
   clock.advance(3600.5);
   platform::NotificationCenter::defaultCenter().post(
       platform::kUIApplicationWillEnterForegroundNotification);
-  EXPECT_TRUE(sync->isSyncing());
+  const bool syncing = sync->isSyncing();
+  gate->release();
+  EXPECT_TRUE(syncing);
   ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(fake.bodies().size(), 2u);
 }
 
 TEST_F(SessionSyncTest, DelayedStartWaitsOnTheClock) {
+  auto gate = std::make_shared<Gate>();
+  fake.setBeforeAnswer([gate](const platform::Value&) { gate->wait(); });
   sync->startSyncAfterDelay(5);
   clock.advance(4.9);
   EXPECT_FALSE(sync->isSyncing());
   clock.advance(0.2);
-  EXPECT_TRUE(sync->isSyncing());
+  const bool syncing = sync->isSyncing();
+  gate->release();
+  EXPECT_TRUE(syncing);
   ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(delegate->take().back(), "finished");
 }

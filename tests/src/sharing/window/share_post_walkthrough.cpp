@@ -127,11 +127,19 @@ TEST_F(SharePostWalkthrough, PostingFromTheShareScreenKeepsTheAfterSessionNote) 
 
   app = start();
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
-  EXPECT_EQ(
-      queryStore(home(), "VXCoreDataAdditionalSessionInfo",
-                 "SELECT note FROM VXCoreDataAdditionalSessionInfo ORDER BY Z_PK DESC LIMIT 1")
-          .value_or("(none)"),
-      note);
+  // The annotation of the session just recorded (the newest start), not the newest annotation
+  // row: a sync that brings the account's older sessions down again may add rows for them. The
+  // annotations live in a store file of their own.
+  const auto recorded =
+      queryStore(home(), "VXCoreDataSession",
+                 "SELECT Z_PK FROM VXCoreDataSession ORDER BY startUnixTimestamp DESC LIMIT 1");
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(queryStore(home(), "VXCoreDataAdditionalSessionInfo",
+                       "SELECT note FROM VXCoreDataAdditionalSessionInfo WHERE sessionObjectId "
+                       "LIKE '%/VXCoreDataSession/p" +
+                           *recorded + "'")
+                .value_or("(none)"),
+            note);
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }
