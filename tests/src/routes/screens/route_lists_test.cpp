@@ -228,7 +228,8 @@ TEST_F(RouteListsTest, StaticMapsAtTwiceSixtyTwoPixelsAndAMarkedMapIsFetchedAgai
   auto list = shownList({route});
   auto image = routeCell(*list, 0)->traceImageView.lock();
   auto placeholder = image->image();
-  ASSERT_TRUE(waitFor([&] { return image->image() != placeholder; }));
+  ASSERT_TRUE(waitFor([&] { return image->image() != placeholder; }))
+      << "maps served: " << served << ", requests to the server: " << server.requestCount();
   EXPECT_EQ(served, 1);
   // Downloaded: the mark is cleared.
   EXPECT_FALSE(route->shouldReloadStaticMap());
