@@ -127,9 +127,9 @@ TEST_F(SharePostWalkthrough, PostingFromTheShareScreenKeepsTheAfterSessionNote) 
 
   app = start();
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
-  // The annotation of the session just recorded (the newest start), not the newest annotation
-  // row: a sync that brings the account's older sessions down again may add rows for them. The
-  // annotations live in a store file of their own.
+  // The annotation of the session just recorded (the newest start), the newest of its rows as the
+  // app reads it; not the newest annotation row: a sync that brings the account's older sessions
+  // down again may add rows for them. The annotations live in a store file of their own.
   const auto recorded =
       queryStore(home(), "VXCoreDataSession",
                  "SELECT Z_PK FROM VXCoreDataSession ORDER BY startUnixTimestamp DESC LIMIT 1");
@@ -137,7 +137,7 @@ TEST_F(SharePostWalkthrough, PostingFromTheShareScreenKeepsTheAfterSessionNote) 
   EXPECT_EQ(queryStore(home(), "VXCoreDataAdditionalSessionInfo",
                        "SELECT note FROM VXCoreDataAdditionalSessionInfo WHERE sessionObjectId "
                        "LIKE '%/VXCoreDataSession/p" +
-                           *recorded + "'")
+                           *recorded + "' ORDER BY Z_PK DESC LIMIT 1")
                 .value_or("(none)"),
             note);
   app->close();
