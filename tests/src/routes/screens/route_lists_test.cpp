@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/user_defaults.h"
+#include "platform/graphics/image.h"
 #include "platform/ui/controls/label.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -227,8 +228,10 @@ TEST_F(RouteListsTest, StaticMapsAtTwiceSixtyTwoPixelsAndAMarkedMapIsFetchedAgai
   route->setShouldReloadStaticMap(true);
   auto list = shownList({route});
   auto image = routeCell(*list, 0)->traceImageView.lock();
-  auto placeholder = image->image();
-  ASSERT_TRUE(waitFor([&] { return image->image() != placeholder; }))
+  // The map can arrive while the list is still being shown: compare with the placeholder
+  // itself, not with what the view held when the test first looked.
+  auto placeholder = platform::graphics::Image::imageNamed("img_route_default");
+  ASSERT_TRUE(waitFor([&] { return image->image() && image->image() != placeholder; }))
       << "maps served: " << served << ", requests to the server: " << server.requestCount();
   EXPECT_EQ(served, 1);
   // Downloaded: the mark is cleared.
