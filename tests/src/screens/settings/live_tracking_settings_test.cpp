@@ -91,6 +91,8 @@ TEST_F(LiveTrackingSettingsTest, TheSampleButtonSitsCentredAndAsksForOneOfSixChe
     if (auto b = std::dynamic_pointer_cast<platform::ui::Button>(sub))
       button = b;
   ASSERT_TRUE(button);
+  // An image alone: its label says what it does.
+  EXPECT_EQ(button->accessibilityLabel(), "Play a Sample Cheer");
   const auto frame = button->frame();
   EXPECT_DOUBLE_EQ(frame.origin.x, table.bounds().size.width - 50 - 15);
   EXPECT_DOUBLE_EQ(frame.origin.y, (height - 50) / 2);
