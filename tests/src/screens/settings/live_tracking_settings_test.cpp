@@ -107,6 +107,23 @@ TEST_F(LiveTrackingSettingsTest, TheSampleButtonSitsCentredAndAsksForOneOfSixChe
                                               "cheering3", "cheering1"}));
 }
 
+// The sample button shows an image alone; its label says what it does, in German too.
+TEST_F(LiveTrackingSettingsTest, TheSampleButtonIsLabelledInBothLanguages) {
+  for (bool german : {false, true}) {
+    if (german)
+      useGerman();
+    auto screen = showLive();
+    ASSERT_TRUE(screen);
+    auto footer = screen->tableView()->footerViewForSection(0);
+    ASSERT_TRUE(footer);
+    std::string label;
+    for (const auto& sub : footer->subviews())
+      if (auto b = std::dynamic_pointer_cast<platform::ui::Button>(sub))
+        label = b->accessibilityLabel();
+    EXPECT_EQ(label, german ? "Beispiel-Anfeuerung abspielen" : "Play a Sample Cheer");
+  }
+}
+
 TEST_F(LiveTrackingSettingsTest, TheShownScreenLetsTheLoopGoIdle) {
   ASSERT_TRUE(showLive());
   expectSettles(clock, *window, 4);
