@@ -24,6 +24,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/text.h"
 #include "platform/location/gpx.h"
 #include "platform/location/location_gpx.h"
 #include "platform/location/location_manager.h"
@@ -75,6 +76,17 @@ class VXHeadlessRecorderModule : public VXFrameworkModule {
 // first minute as on the road (stop detection, the lost signal), then its clock jumps to the next
 // fix, as after a tunnel, instead of ticking through every second of the gap.
 constexpr double kSignalLostSeconds = 60.0;
+// A gap in a track from this long on is told: the session counts it as time in motion.
+constexpr double kLongTrackGapSeconds = 3600.0;
+
+// "40 days 3 h", "5 h 20 min": how long a gap in a track is.
+std::string trackGapSpan(double seconds) {
+  const auto whole = static_cast<long long>(seconds);
+  const long long days = whole / 86400, hours = whole % 86400 / 3600, minutes = whole % 3600 / 60;
+  if (days > 0)
+    return std::to_string(days) + (days == 1 ? " day " : " days ") + std::to_string(hours) + " h";
+  return std::to_string(hours) + " h " + std::to_string(minutes) + " min";
+}
 
 // Which track a replay position belongs to: the file and what it held.
 struct TrackIdentity {
@@ -160,7 +172,7 @@ void printSummary(std::ostream& out,
   VXElevationFormatter elevation(0, metric, locale, true);
   VXCaloriesFormatter calories(0, metric, locale, true);
   const float metres = session.distance();
-  const std::int32_t seconds = session.duration() / 1000;
+  const std::int64_t seconds = session.duration() / 1000;
   const double secondsPerMetre = metres > 0 ? seconds / static_cast<double>(metres) : 0.0;
   auto info = const_cast<VXDatabaseSession&>(session).locationInfo();
   out << "distance: " << formatted(distance, platform::Value(metres)) << "\n";
@@ -342,14 +354,34 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
     err << "kestravon: " << track.error().localizedDescription() << "\n";
     return kVXHeadlessExitBadInput;
   }
+  // The file's name as the terminal may show it.
+  const std::string shownPath = platform::text::printableText(path.string());
   if (!track->timed) {
-    err << "kestravon: " << path.string() << ": the track has no times, so it cannot be recorded\n";
+    err << "kestravon: " << shownPath << ": the track has no times, so it cannot be recorded\n";
+    return kVXHeadlessExitBadInput;
+  }
+  if (track->points.size() < 2 && track->droppedPoints > 0) {
+    err << "kestravon: " << shownPath << ": the times of " << track->droppedPoints << " of its "
+        << track->droppedPoints + track->points.size()
+        << " points go back before the point ahead of them, so the track cannot be recorded: "
+           "a recording needs times that go forward\n";
     return kVXHeadlessExitBadInput;
   }
   if (track->points.size() < 2) {
-    err << "kestravon: " << path.string()
+    err << "kestravon: " << shownPath
         << ": the track has a single point, a recording needs at least two\n";
     return kVXHeadlessExitBadInput;
+  }
+  if (!(track->duration() > 0)) {
+    err << "kestravon: " << shownPath << ": all " << track->points.size()
+        << " points of the track have the same time, so there is no time to record\n";
+    return kVXHeadlessExitBadInput;
+  }
+  if (const auto& gap = track->longestGap; gap && gap->seconds >= kLongTrackGapSeconds) {
+    err << "kestravon: " << shownPath << ": line " << gap->line << ": point " << gap->point
+        << " comes " << trackGapSpan(gap->seconds)
+        << " after the point before it; the session counts the gap as time without a GPS "
+           "signal\n";
   }
 
   platform::createAppFolders();

@@ -1,6 +1,8 @@
 // GPX parsing and fix replay throughput on a long generated track.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -51,8 +53,15 @@ void BM_ParseGpx(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
   state.counters["file_MB"] = static_cast<double>(xml.size()) / 1e6;
+  // The process's peak so far: at the largest track allowed, what a file can cost at most.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_ParseGpx)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseGpx)
+    ->Arg(100000)
+    ->Arg(static_cast<int64_t>(platform::kGpxMaxPoints))
+    ->Unit(benchmark::kMillisecond);
 
 // Replays a track through a manager under the virtual clock: the cost per fix
 // of timers, delivery and the delegate call.

@@ -40,6 +40,25 @@ struct ReflectedCrcTable {
 };
 constexpr ReflectedCrcTable kReflectedCrc;
 
+// CRC-16 of an MPEG frame's protection (polynomial 0x8005, most significant bit first, from
+// 0xFFFF) over the header's last two bytes and the side information.
+std::uint16_t frameCrc(const std::uint8_t* frame, std::size_t sideInfo) {
+  std::uint16_t crc = 0xffff;
+  auto add = [&crc](std::uint8_t byte) {
+    for (int bit = 7; bit >= 0; --bit) {
+      const bool top = ((crc >> 15) & 1) != ((byte >> bit) & 1);
+      crc = static_cast<std::uint16_t>(crc << 1);
+      if (top)
+        crc ^= 0x8005;
+    }
+  };
+  add(frame[2]);
+  add(frame[3]);
+  for (std::size_t i = 0; i < sideInfo; ++i)
+    add(frame[6 + i]);
+  return crc;
+}
+
 std::uint16_t lameCrc(const std::uint8_t* data, std::size_t size, std::uint16_t crc) {
   for (std::size_t i = 0; i < size; ++i)
     crc = static_cast<std::uint16_t>((crc >> 8) ^ kReflectedCrc.entries[(crc ^ data[i]) & 0xff]);
@@ -276,6 +295,13 @@ bool Mp3FrameReader::parseFrame(bool atEnd) {
             std::to_string(length) + " bytes)");
     return true;
   }
+  // A frame that carries a check sum must match it: its header and side information hold.
+  if (header->crc && header->layer == 3 &&
+      frameCrc(at(), static_cast<std::size_t>(header->sideInfo)) != ((at()[4] << 8) | at()[5])) {
+    damaged("has a frame whose check sum fails: frame " + std::to_string(frames_) + " at byte " +
+            std::to_string(offset_));
+    return true;
+  }
   const bool countsFrames = frames_ == 0 && !countedFrames_ && header->layer == 3;
   if (countsFrames)
     readFrameCount(*header, at());
@@ -420,8 +446,8 @@ void Mp3FrameReader::checkLayer3(const Header& header, const std::uint8_t* frame
   }
   mainDataEnd_.reset();
   if (++badFrames_ > kToleratedBadFrames)
-    damaged("frame " + std::to_string(frames_) + " at byte " + std::to_string(offset_) +
-            " is bad (" + wrong + "), " + std::to_string(badFrames_) + " bad frames so far");
+    damaged("has " + std::to_string(badFrames_) + " bad frames, the last frame " +
+            std::to_string(frames_) + " at byte " + std::to_string(offset_) + " (" + wrong + ")");
 }
 
 }  // namespace platform

@@ -11,7 +11,8 @@ namespace platform {
 // Follows the frames of an MPEG audio file (MP3) as its bytes come, and finds what a decoder
 // passes over in silence: a frame that does not follow the last one (lost sync), frames whose
 // Layer III side information cannot be right (more main data than the frame and its reservoir
-// hold, impossible values) beyond a small tolerance, a file that
+// hold, impossible values) beyond a small tolerance, a Layer III frame whose own check sum (CRC,
+// where the encoder wrote one) does not match its header and side information, a file that
 // ends inside a frame, fewer frames than the file's own header (Xing, Info, VBRI) counts, or
 // audio that does not match the check sum its encoder wrote into that header (the LAME
 // extension of Xing and Info, when its own check sum holds).
@@ -25,6 +26,7 @@ class Mp3FrameReader {
 
   struct Damage {
     std::int64_t sample = 0;  // samples per channel of good audio before it
+    // What the file does wrong, as the words after "it": "lost sync at byte 4017 after frame 9".
     std::string why;
   };
 

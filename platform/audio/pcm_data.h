@@ -13,7 +13,7 @@ inline constexpr const char* kAudioErrorDomain = "com.kestravon.platform.audio";
 
 enum class AudioError : std::int64_t {
   kFileUnreadable = 1,  // missing, unreadable or empty
-  kUndecodable = 2,     // not an audio format libsndfile knows, or damaged
+  kUndecodable = 2,     // not an audio format the decoders know, or damaged
   kAbsurdFormat = 3,    // rate or channel count no device could play
   kBadArgument = 4,
   kNoDevice = 5,        // no sound output or input could be opened
@@ -34,7 +34,8 @@ struct PcmData {
   }
 };
 
-// Decodes a whole file (WAV, FLAC, Ogg, MP3: whatever libsndfile reads). Errors name
+// Decodes a whole file (WAV, FLAC, Ogg: whatever libsndfile reads; MP3 through libmpg123,
+// whose frames are checked and whose dropped audio counts as damage). Errors name
 // the file.
 Result<std::shared_ptr<const PcmData>> decodeAudioFile(const std::filesystem::path& path);
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/audio_decoder.h"
 #include "platform/audio/mp3_frame_reader.h"
 #include "platform/audio/pcm_stream.h"
 
@@ -19,39 +20,17 @@ namespace platform {
 
 namespace {
 
-Error audioFileError(AudioError code, const std::filesystem::path& path, const std::string& why) {
-  return Error(kAudioErrorDomain, static_cast<std::int64_t>(code),
-               "The audio file " + path.string() + " " + why);
-}
+using audio_detail::AudioDecoder;
+using audio_detail::audioFileError;
+using audio_detail::kMaxAudioFrames;
+using audio_detail::openAudioDecoder;
 
 struct SndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-constexpr int kMaxChannels = 8;
-constexpr int kMinRate = 1000;
-constexpr int kMaxRate = 384000;
-constexpr sf_count_t kMaxFrames = sf_count_t(kMaxRate) * 60 * 60 * 3;  // three hours
-
-// Opens the file and checks its format; the error names the file.
-Result<std::unique_ptr<SNDFILE, SndfileCloser>> openAudioFile(const std::filesystem::path& path,
-                                                              SF_INFO& info) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec)
-    return audioFileError(AudioError::kFileUnreadable, path, "cannot be read: " + ec.message());
-  if (size == 0)
-    return audioFileError(AudioError::kFileUnreadable, path, "is empty");
-  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file)
-    return audioFileError(AudioError::kUndecodable, path,
-                          std::string("cannot be decoded: ") + sf_strerror(nullptr));
-  if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinRate ||
-      info.samplerate > kMaxRate || info.frames < 0 || info.frames > kMaxFrames)
-    return audioFileError(AudioError::kAbsurdFormat, path,
-                          "has an unplayable format (" + std::to_string(info.samplerate) + " Hz, " +
-                              std::to_string(info.channels) + " channels)");
-  return file;
+Error audioFileError(AudioError code, const std::filesystem::path& path, const std::string& why) {
+  return audioFileError(static_cast<std::int64_t>(code), path, why);
 }
 
 // The frames of an MP3 followed beside its decoder, which passes over lost or broken frames
@@ -59,8 +38,8 @@ Result<std::unique_ptr<SNDFILE, SndfileCloser>> openAudioFile(const std::filesys
 class MpegFrameCheck {
  public:
   static std::unique_ptr<MpegFrameCheck> forFile(const std::filesystem::path& path,
-                                                 const SF_INFO& info) {
-    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
+                                                 const AudioDecoder& decoder) {
+    if (!decoder.isMpeg())
       return nullptr;
     auto check = std::make_unique<MpegFrameCheck>();
     check->file_.open(path, std::ios::binary);
@@ -97,44 +76,48 @@ class MpegFrameCheck {
   Mp3FrameReader reader_;
 };
 
+// "is damaged: it lost sync at byte …": the frame reader's words after the file's name.
+std::string damagedBecause(const std::string& why) {
+  return "is damaged: it " + why;
+}
+
 }  // namespace
 
 Result<AudioFileInfo> probeAudioFile(const std::filesystem::path& path) {
-  SF_INFO info{};
-  auto file = openAudioFile(path, info);
-  if (!file)
-    return file.error();
-  if (info.frames == 0)
+  auto decoder = openAudioDecoder(path);
+  if (!decoder)
+    return decoder.error();
+  if ((*decoder)->headerFrames() == 0)
     return audioFileError(AudioError::kUndecodable, path, "holds no audio");
-  return AudioFileInfo{info.samplerate, info.channels, info.frames};
+  return AudioFileInfo{(*decoder)->sampleRate(), (*decoder)->channels(),
+                       (*decoder)->headerFrames()};
 }
 
 Result<std::shared_ptr<const PcmData>> decodeAudioFile(const std::filesystem::path& path) {
-  SF_INFO info{};
-  auto opened = openAudioFile(path, info);
+  auto opened = openAudioDecoder(path);
   if (!opened)
     return opened.error();
-  const auto& file = *opened;
+  AudioDecoder& decoder = **opened;
   auto data = std::make_shared<PcmData>();
-  data->sampleRate = info.samplerate;
-  data->channels = info.channels;
+  data->sampleRate = decoder.sampleRate();
+  data->channels = decoder.channels();
   // The frame count of some formats (MP3) is an estimate: read to the end.
-  std::vector<float> chunk(static_cast<std::size_t>(4096 * info.channels));
+  std::vector<float> chunk(static_cast<std::size_t>(4096 * decoder.channels()));
   for (;;) {
-    const sf_count_t got = sf_readf_float(file.get(), chunk.data(), 4096);
+    const std::int64_t got = decoder.read(chunk.data(), 4096);
     if (got <= 0)
       break;
     data->samples.insert(data->samples.end(), chunk.begin(),
-                         chunk.begin() + static_cast<std::ptrdiff_t>(got * info.channels));
-    if (data->frames() > kMaxFrames)
+                         chunk.begin() + static_cast<std::ptrdiff_t>(got * decoder.channels()));
+    if (data->frames() > kMaxAudioFrames)
       return audioFileError(AudioError::kAbsurdFormat, path, "is too long");
   }
-  if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-    return audioFileError(AudioError::kUndecodable, path,
-                          std::string("is damaged: ") + sf_strerror(file.get()));
-  if (auto frames = MpegFrameCheck::forFile(path, info))
+  // What the frames themselves show comes first: it says where and how.
+  if (auto frames = MpegFrameCheck::forFile(path, decoder))
     if (auto damage = frames->damage())
-      return audioFileError(AudioError::kUndecodable, path, "is damaged: it " + *damage);
+      return audioFileError(AudioError::kUndecodable, path, damagedBecause(*damage));
+  if (auto why = decoder.error())
+    return audioFileError(AudioError::kUndecodable, path, "is damaged: " + *why);
   return std::shared_ptr<const PcmData>(std::move(data));
 }
 
@@ -168,14 +151,14 @@ namespace platform {
 
 namespace {
 
-constexpr sf_count_t kStreamChunkFrames = 4096;
+constexpr std::int64_t kStreamChunkFrames = 4096;
 
 }  // namespace
 
 struct PcmStream::Impl {
   std::filesystem::path path;
-  std::unique_ptr<SNDFILE, SndfileCloser> file;  // the decoder thread's alone
-  std::unique_ptr<MpegFrameCheck> frameCheck;    // MP3 only; the decoder thread's alone
+  std::unique_ptr<AudioDecoder> decoder;       // the decoder thread's alone
+  std::unique_ptr<MpegFrameCheck> frameCheck;  // MP3 only; the decoder thread's alone
   int rate = 0;
   int channels = 0;
   std::size_t capacity = 0;  // frames
@@ -238,19 +221,19 @@ struct PcmStream::Impl {
         const std::uint64_t asked = generation;
         seekTo.reset();
         lock.unlock();
-        const sf_count_t at = sf_seek(file.get(), target, SEEK_SET);
+        const bool at = decoder->seek(target);
         // Frames lost before the place count however it was reached.
-        const auto lost = at >= 0 && frameCheck ? frameCheck->damageBefore(target) : std::nullopt;
+        const auto lost = at && frameCheck ? frameCheck->damageBefore(target) : std::nullopt;
         lock.lock();
         if (asked != generation)
           continue;  // overtaken by another seek
         if (lost) {
-          error = audioFileError(AudioError::kUndecodable, path, "is damaged: it " + *lost);
+          error = audioFileError(AudioError::kUndecodable, path, damagedBecause(*lost));
           endReached = true;
           changed.notify_all();
           continue;
         }
-        if (at < 0) {
+        if (!at) {
           // At or beyond the header's end there is nothing more to play. Short of it the file
           // does not hold the audio its header promises (cut or damaged): without an error
           // the reader would wait at a place that never ends.
@@ -265,35 +248,35 @@ struct PcmStream::Impl {
         continue;
       }
       const std::size_t room = capacity - count;
-      const sf_count_t want =
-          std::min<sf_count_t>(kStreamChunkFrames, static_cast<sf_count_t>(room));
+      const std::int64_t want =
+          std::min<std::int64_t>(kStreamChunkFrames, static_cast<std::int64_t>(room));
       const std::uint64_t asked = generation;
       const std::int64_t from = decoded;
       lock.unlock();
-      const sf_count_t got = sf_readf_float(file.get(), chunk.data(), want);
-      const int status = sf_error(file.get());
-      const std::string why = status != SF_ERR_NO_ERROR ? sf_strerror(file.get()) : std::string();
-      // The decoder passes over lost and broken frames, and a file that ends inside one.
+      const std::int64_t got = decoder->read(chunk.data(), want);
+      const std::optional<std::string> why = decoder->error();
+      // The decoder passes over lost and broken frames, and a file that ends inside one; where
+      // the frames show it, that says more than the decoder can.
       std::optional<std::string> lost;
-      if (frameCheck && status == SF_ERR_NO_ERROR)
-        lost = got > 0 ? frameCheck->damageBefore(from + got) : frameCheck->damage();
+      if (frameCheck)
+        lost = got > 0 && !why ? frameCheck->damageBefore(from + got) : frameCheck->damage();
       lock.lock();
       if (asked != generation)
         continue;  // decoded for a place the reader left
-      for (sf_count_t f = 0; f < std::max<sf_count_t>(got, 0); ++f) {
+      for (std::int64_t f = 0; f < std::max<std::int64_t>(got, 0); ++f) {
         const std::size_t slot = (head + count) % capacity;
         std::copy_n(chunk.data() + f * channels, channels,
                     ring.data() + slot * static_cast<std::size_t>(channels));
         ++count;
       }
-      decoded += std::max<sf_count_t>(got, 0);
-      if (status != SF_ERR_NO_ERROR) {
-        error = audioFileError(AudioError::kUndecodable, path, "is damaged: " + why);
+      decoded += std::max<std::int64_t>(got, 0);
+      if (lost) {
+        error = audioFileError(AudioError::kUndecodable, path, damagedBecause(*lost));
         endReached = true;
-      } else if (lost) {
-        error = audioFileError(AudioError::kUndecodable, path, "is damaged: it " + *lost);
+      } else if (why) {
+        error = audioFileError(AudioError::kUndecodable, path, "is damaged: " + *why);
         endReached = true;
-      } else if (decoded > kMaxFrames) {
+      } else if (decoded > kMaxAudioFrames) {
         error = audioFileError(AudioError::kAbsurdFormat, path, "is too long");
         endReached = true;
       } else if (got <= 0) {
@@ -319,22 +302,21 @@ PcmStream::~PcmStream() {
 
 Result<std::shared_ptr<PcmStream>> PcmStream::open(const std::filesystem::path& path,
                                                    double bufferSeconds) {
-  SF_INFO info{};
-  auto opened = openAudioFile(path, info);
+  auto opened = openAudioDecoder(path);
   if (!opened)
     return opened.error();
   auto impl = std::make_unique<Impl>();
   impl->path = path;
-  impl->file = std::move(*opened);
-  impl->frameCheck = MpegFrameCheck::forFile(path, info);
-  impl->rate = info.samplerate;
-  impl->channels = info.channels;
-  impl->headerFrames = info.frames;
+  impl->decoder = std::move(*opened);
+  impl->frameCheck = MpegFrameCheck::forFile(path, *impl->decoder);
+  impl->rate = impl->decoder->sampleRate();
+  impl->channels = impl->decoder->channels();
+  impl->headerFrames = impl->decoder->headerFrames();
   // At least two chunks, so the decoder always has room while the reader holds a chunk.
-  impl->capacity = std::max<std::size_t>(
-      static_cast<std::size_t>(std::max(bufferSeconds, 0.0) * info.samplerate),
-      2 * static_cast<std::size_t>(kStreamChunkFrames));
-  impl->ring.resize(impl->capacity * static_cast<std::size_t>(info.channels));
+  impl->capacity =
+      std::max<std::size_t>(static_cast<std::size_t>(std::max(bufferSeconds, 0.0) * impl->rate),
+                            2 * static_cast<std::size_t>(kStreamChunkFrames));
+  impl->ring.resize(impl->capacity * static_cast<std::size_t>(impl->channels));
   std::shared_ptr<PcmStream> stream(new PcmStream(std::move(impl)));
   Impl* raw = stream->impl_.get();
   raw->worker = std::thread([raw] { raw->run(); });

@@ -6,6 +6,10 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
 namespace platform::text {
 namespace {
 
@@ -277,6 +281,31 @@ std::string sanitizedUTF8(std::string_view s) {
       out += "\xEF\xBF\xBD";
     else
       out.append(s.data() + start, static_cast<size_t>(i - start));
+  }
+  return out;
+}
+
+std::string printableText(std::string_view s) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  const auto len = static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX));
+  std::string out;
+  out.reserve(s.size());
+  char escape[16];
+  for (int32_t i = 0; i < len;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(p, i, len, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+      out += escape;
+    } else if (c >= 0x80 && c <= 0x9F) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out.append(s.data() + start, static_cast<size_t>(i - start));
+    }
   }
   return out;
 }

@@ -92,6 +92,10 @@ std::optional<std::string> formDecode(std::string_view s);
 bool isValidUTF8(std::string_view s);
 // Invalid sequences replaced by U+FFFD.
 std::string sanitizedUTF8(std::string_view s);
+// Text from a file or peer made safe to print or show: invalid sequences become U+FFFD and
+// control characters (C0, DEL, C1) a visible escape ("\x1B", "\u009B"), so no terminal
+// acts on them.
+std::string printableText(std::string_view s);
 // At most maxBytes bytes, never cutting a character apart.
 std::string truncatedUTF8(std::string_view s, size_t maxBytes);
 // Number of code points (invalid bytes count one each).

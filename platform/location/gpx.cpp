@@ -3,16 +3,18 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/text.h"
 
 namespace platform {
 namespace {
@@ -67,13 +69,32 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+std::string megabytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+// bytes: the file's size, none when it grew past the bound while it was read.
+Error tooLarge(const std::string& source, std::optional<std::uint64_t> bytes) {
+  return Error(kGpxErrorDomain, kGpxErrorTooLarge,
+               source + ": is " +
+                   (bytes ? megabytes(*bytes) : "more than " + megabytes(kGpxMaxFileBytes)) +
+                   "; a GPX file may have at most " + megabytes(kGpxMaxFileBytes));
+}
+
 class GpxReader {
  public:
-  GpxReader(std::string_view xml, std::string_view sourceName) : xml_(xml), source_(sourceName) {}
+  // Parses its own copy of the text in place, so a file is held once.
+  GpxReader(std::string xml, std::string_view sourceName)
+      : xml_(std::move(xml)), source_(text::printableText(sourceName)) {}
 
   Result<GpxTrack> read() {
+    if (xml_.size() > kGpxMaxFileBytes)
+      return tooLarge(source_, xml_.size());
+    // Line numbers come from the text as it was: parsing in place writes into it.
+    for (size_t i = xml_.find('\n'); i != std::string::npos; i = xml_.find('\n', i + 1))
+      newlines_.push_back(static_cast<std::uint32_t>(i));
     pugi::xml_document doc;
-    auto parsed = doc.load_buffer(xml_.data(), xml_.size(), pugi::parse_default);
+    auto parsed = doc.load_buffer_inplace(xml_.data(), xml_.size(), pugi::parse_default);
     if (!parsed) {
       return Error(kGpxErrorDomain, kGpxErrorMalformed,
                    source_ + ": line " + std::to_string(lineAt(parsed.offset)) +
@@ -81,11 +102,16 @@ class GpxReader {
     }
     pugi::xml_node root = doc.document_element();
     if (localName(root) != "gpx") {
-      return Error(kGpxErrorDomain, kGpxErrorMalformed,
-                   source_ + ": not a GPX document (root element <" + root.name() + ">)");
+      return Error(
+          kGpxErrorDomain, kGpxErrorMalformed,
+          source_ + ": not a GPX document (root element <" + printable(root.name()) + ">)");
     }
     GpxTrack track;
     std::vector<pugi::xml_node> nodes;
+    auto add = [&nodes](const pugi::xml_node& pt) {
+      nodes.push_back(pt);
+      return nodes.size() <= kGpxMaxPoints;
+    };
     for (auto trk : root.children()) {
       if (localName(trk) != "trk")
         continue;
@@ -95,8 +121,8 @@ class GpxReader {
         if (localName(seg) != "trkseg")
           continue;
         for (auto pt : seg.children())
-          if (localName(pt) == "trkpt")
-            nodes.push_back(pt);
+          if (localName(pt) == "trkpt" && !add(pt))
+            return tooManyPoints();
       }
     }
     if (nodes.empty()) {
@@ -106,8 +132,8 @@ class GpxReader {
         if (track.name.empty())
           track.name = childText(rte, "name");
         for (auto pt : rte.children())
-          if (localName(pt) == "rtept")
-            nodes.push_back(pt);
+          if (localName(pt) == "rtept" && !add(pt))
+            return tooManyPoints();
       }
     }
     if (nodes.empty())
@@ -132,18 +158,35 @@ class GpxReader {
       for (size_t i = 0; i < track.points.size(); ++i)
         track.points[i].timestamp = Date(static_cast<double>(i));
     }
-    // A fix out of order is a receiver's glitch: it goes, the rest of the track stays.
+    // A fix out of order is a receiver's glitch: it goes, the rest of the track stays. One log
+    // line names the first and counts them, however many there are.
     std::vector<Location> inOrder;
     inOrder.reserve(track.points.size());
+    std::optional<size_t> firstDropped;
+    std::optional<size_t> lastKept;
     for (size_t i = 0; i < track.points.size(); ++i) {
       if (!inOrder.empty() && track.points[i].timestamp < inOrder.back().timestamp) {
-        logWarning(source_ + ": line " + std::to_string(lineAt(nodes[i].offset_debug())) +
-                   ": point " + std::to_string(i + 1) +
-                   ": time goes back before the previous point's; the point is left out");
+        if (!firstDropped)
+          firstDropped = i;
         ++track.droppedPoints;
         continue;
       }
+      if (lastKept) {
+        const double step =
+            track.points[i].timestamp.timeIntervalSince(track.points[*lastKept].timestamp);
+        if (!track.longestGap || step > track.longestGap->seconds)
+          track.longestGap = GpxTrack::Gap{step, i + 1, lineAt(nodes[i].offset_debug())};
+      }
+      lastKept = i;
       inOrder.push_back(track.points[i]);
+    }
+    if (firstDropped) {
+      logWarning(source_ + ": line " + std::to_string(lineAt(nodes[*firstDropped].offset_debug())) +
+                 ": point " + std::to_string(*firstDropped + 1) +
+                 ": time goes back before the previous point's; " +
+                 (track.droppedPoints == 1 ? std::string("the point is left out")
+                                           : "it and " + std::to_string(track.droppedPoints - 1) +
+                                                 " more such points are left out"));
     }
     track.points = std::move(inOrder);
     deriveMotion(track.points);
@@ -155,15 +198,21 @@ class GpxReader {
     std::optional<double> speed, course, horizontal, vertical;
   };
 
+  Error tooManyPoints() const {
+    return Error(kGpxErrorDomain, kGpxErrorTooLarge,
+                 source_ + ": has more than " + std::to_string(kGpxMaxPoints) +
+                     " points; a track may have at most " + std::to_string(kGpxMaxPoints));
+  }
+
   Result<Location> readPoint(const pugi::xml_node& node, size_t index, size_t& withTime) {
     auto lat = parseNumber(node.attribute("lat").value());
     auto lon = parseNumber(node.attribute("lon").value());
     if (!lat || *lat < -90 || *lat > 90)
       return pointError(node, index,
-                        "bad latitude \"" + std::string(node.attribute("lat").value()) + "\"");
+                        "bad latitude \"" + shortened(node.attribute("lat").value()) + "\"");
     if (!lon || *lon < -180 || *lon > 180)
       return pointError(node, index,
-                        "bad longitude \"" + std::string(node.attribute("lon").value()) + "\"");
+                        "bad longitude \"" + shortened(node.attribute("lon").value()) + "\"");
     Location l;
     l.coordinate = {*lat, *lon};
     l.horizontalAccuracy = kGpxDefaultHorizontalAccuracy;
@@ -187,7 +236,7 @@ class GpxReader {
       } else if (name == "hdop" || name == "vdop" || name == "speed" || name == "course") {
         auto v = number(child);
         if (!v || *v < 0)
-          return pointError(child, index, "bad " + std::string(name) + " \"" + text(child) + "\"");
+          return pointError(child, index, "bad " + printable(name) + " \"" + text(child) + "\"");
         (name == "hdop"    ? hdop
          : name == "vdop"  ? vdop
          : name == "speed" ? given.speed
@@ -210,29 +259,39 @@ class GpxReader {
     return l;
   }
 
-  // Reads the extension values we know, at any depth and in any namespace
-  // (Garmin's TrackPointExtension nests them). Returns a message on a bad value.
+  // Reads the extension values we know, at any depth and in any namespace (Garmin's
+  // TrackPointExtension nests them). Returns a message on a bad value. The walk keeps no
+  // stack of its own: a file may nest elements as deep as it likes.
   std::string readExtensions(const pugi::xml_node& extensions, Explicit& given) {
-    for (auto it = extensions.begin(); it != extensions.end(); ++it) {
-      std::string_view name = localName(*it);
+    pugi::xml_node node = extensions.first_child();
+    while (node) {
       std::optional<double>* slot = nullptr;
-      if (name == "speed")
-        slot = &given.speed;
-      else if (name == "course")
-        slot = &given.course;
-      else if (name == "horizontalAccuracy" || name == "hAcc")
-        slot = &given.horizontal;
-      else if (name == "verticalAccuracy" || name == "vAcc")
-        slot = &given.vertical;
-      if (slot) {
-        auto v = number(*it);
-        if (!v || *v < 0)
-          return "bad " + std::string(name) + " \"" + text(*it) + "\"";
-        *slot = *v;
-      } else if (it->first_child().type() == pugi::node_element) {
-        if (auto bad = readExtensions(*it, given); !bad.empty())
-          return bad;
+      const std::string_view name = localName(node);
+      if (node.type() == pugi::node_element) {
+        if (name == "speed")
+          slot = &given.speed;
+        else if (name == "course")
+          slot = &given.course;
+        else if (name == "horizontalAccuracy" || name == "hAcc")
+          slot = &given.horizontal;
+        else if (name == "verticalAccuracy" || name == "vAcc")
+          slot = &given.vertical;
       }
+      if (slot) {
+        auto v = number(node);
+        if (!v || *v < 0)
+          return "bad " + printable(name) + " \"" + text(node) + "\"";
+        *slot = *v;
+      } else if (node.type() == pugi::node_element && node.first_child()) {
+        node = node.first_child();
+        continue;
+      }
+      // On to the next sibling, climbing out of the subtrees that have ended.
+      while (node != extensions && !node.next_sibling())
+        node = node.parent();
+      if (node == extensions)
+        break;
+      node = node.next_sibling();
     }
     return {};
   }
@@ -280,14 +339,20 @@ class GpxReader {
     return parseNumber(node.child_value());
   }
 
-  static std::string text(const pugi::xml_node& node) {
-    std::string t(trimmed(node.child_value()));
-    return t.size() > 40 ? t.substr(0, 40) + "..." : t;
+  // The file's own text as a message shows it: printable, and cut after 40 bytes.
+  static std::string shortened(std::string_view raw) {
+    raw = trimmed(raw);
+    return raw.size() > 40 ? printable(text::truncatedUTF8(raw, 40)) + "..." : printable(raw);
   }
+  static std::string printable(std::string_view raw) { return text::printableText(raw); }
+
+  static std::string text(const pugi::xml_node& node) { return shortened(node.child_value()); }
 
   size_t lineAt(ptrdiff_t offset) const {
-    offset = std::clamp<ptrdiff_t>(offset, 0, static_cast<ptrdiff_t>(xml_.size()));
-    return 1 + static_cast<size_t>(std::count(xml_.begin(), xml_.begin() + offset, '\n'));
+    const auto at = static_cast<std::uint32_t>(
+        std::clamp<ptrdiff_t>(offset, 0, static_cast<ptrdiff_t>(xml_.size())));
+    return 1 + static_cast<size_t>(std::lower_bound(newlines_.begin(), newlines_.end(), at) -
+                                   newlines_.begin());
   }
 
   Error pointError(const pugi::xml_node& node, size_t index, const std::string& problem) const {
@@ -296,8 +361,9 @@ class GpxReader {
                      std::to_string(index + 1) + ": " + problem);
   }
 
-  std::string_view xml_;
+  std::string xml_;
   std::string source_;
+  std::vector<std::uint32_t> newlines_;  // offsets of the text's line ends
 };
 
 }  // namespace
@@ -361,21 +427,54 @@ std::optional<Date> parseGpxTime(std::string_view s) {
 }
 
 Result<GpxTrack> parseGpx(std::string_view xml, std::string_view sourceName) {
-  return GpxReader(xml, sourceName).read();
+  if (xml.size() > kGpxMaxFileBytes)
+    return tooLarge(text::printableText(sourceName), xml.size());
+  return GpxReader(std::string(xml), sourceName).read();
 }
 
 Result<GpxTrack> readGpxFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return Error(kGpxErrorDomain, kGpxErrorUnreadable,
-                 path.string() + ": cannot open GPX file: " + std::strerror(errno));
+  const std::string shown = text::printableText(path.string());
+  auto unreadable = [&shown](const std::string& why) {
+    return Error(kGpxErrorDomain, kGpxErrorUnreadable, shown + ": " + why);
+  };
+  // Opened without waiting (a pipe would block) and checked on the open file itself, so
+  // what is read is what was checked.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return unreadable(std::string("cannot open GPX file: ") + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0)
+    return unreadable(std::string("cannot open GPX file: ") + std::strerror(errno));
+  if (S_ISDIR(info.st_mode))
+    return unreadable("is a folder, not a GPX file");
+  if (!S_ISREG(info.st_mode))
+    return unreadable("is not a regular file (a device, pipe or socket), not a GPX file");
+  if (static_cast<std::uint64_t>(info.st_size) > kGpxMaxFileBytes)
+    return tooLarge(shown, static_cast<std::uint64_t>(info.st_size));
+  // The file may grow while it is read: never more than the bound and one byte.
+  std::string xml(static_cast<size_t>(info.st_size), '\0');
+  size_t got = 0;
+  for (;;) {
+    if (got == xml.size()) {
+      if (xml.size() > kGpxMaxFileBytes)
+        return tooLarge(shown, std::nullopt);
+      xml.resize(std::min<size_t>(std::max<size_t>(xml.size() * 2, 4096), kGpxMaxFileBytes + 1));
+    }
+    const ssize_t n = ::read(fd, xml.data() + got, xml.size() - got);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return unreadable(std::string("read failed: ") + std::strerror(errno));
+    if (n == 0)
+      break;
+    got += static_cast<size_t>(n);
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad())
-    return Error(kGpxErrorDomain, kGpxErrorUnreadable, path.string() + ": read failed");
-  std::string xml = std::move(buffer).str();
-  return parseGpx(xml, path.filename().string());
+  xml.resize(got);
+  return GpxReader(std::move(xml), path.filename().string()).read();
 }
 
 }  // namespace platform

@@ -295,7 +295,7 @@ void VXGPSModule::processGPSData() {
   location->setGpsVerticalAccuracy(static_cast<float>(fix.verticalAccuracy));
   location->setGpsUnixTimestamp(millisOf(fix.timestamp.timeIntervalSince1970()));
   location->setUnixTimestamp(millisOf(platform::Clock::current().now()));
-  location->setSessionDuration(session->duration());
+  location->setSessionDuration(session->traceDuration());
 
   auto elevation = elevationModule.lock();
   location->setElevation(elevation ? elevation->calculateElevationForLocation(*location, fix)
@@ -356,7 +356,7 @@ void VXGPSModule::stopDetected() {
   if (!gpsBuffer_.empty())
     standstill->setGpsUnixTimestamp(millisOf(gpsBuffer_.back().timestamp.timeIntervalSince1970()));
   standstill->setUnixTimestamp(millisOf(platform::Clock::current().now()));
-  standstill->setSessionDuration(session->duration());
+  standstill->setSessionDuration(session->traceDuration());
   if (auto speed = speedModule.lock())
     speed->newSpeedData(0, VXSpeedSourceTypeGPS, 1.0f);
   info->addLocation(standstill);
@@ -486,7 +486,7 @@ void VXGPSModule::sessionDidStop(const platform::Notification& n) {
     if (auto last = info->lastLocation()) {
       if (auto end = last->copyObject()) {
         end->setUnixTimestamp(session->endUnixTimestamp());
-        end->setSessionDuration(session->duration());
+        end->setSessionDuration(session->traceDuration());
         info->addLocation(end);
       }
     }

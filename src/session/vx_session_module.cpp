@@ -1,5 +1,6 @@
 #include "src/session/vx_session_module.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,13 @@ std::int32_t saturatedSum(std::int32_t a, std::int64_t b) {
   if (sum < std::numeric_limits<std::int32_t>::min())
     return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(sum);
+}
+
+// A session's duration plus a step, in milliseconds; the 64 bits hold any real time.
+std::int64_t addedDuration(std::int64_t duration, std::int64_t step) {
+  if (step > 0 && duration > std::numeric_limits<std::int64_t>::max() - step)
+    return std::numeric_limits<std::int64_t>::max();
+  return duration + step;
 }
 
 platform::Value pauseObject(VXSessionPauseTrigger trigger) {
@@ -90,13 +98,13 @@ double VXSessionModule::now() {
   return platform::Clock::current().now();
 }
 
-std::int32_t VXSessionModule::millisBetween(double since, double until) {
+std::int64_t VXSessionModule::millisBetween(double since, double until) {
+  // Bounded far beyond any session (about 30,000 years), and well inside 64 bits.
+  constexpr double kLimit = 1e15;
   const double ms = std::round((until - since) * 1000.0);
-  if (!(ms >= std::numeric_limits<std::int32_t>::min()))
-    return std::isnan(ms) ? 0 : std::numeric_limits<std::int32_t>::min();
-  if (ms > std::numeric_limits<std::int32_t>::max())
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(ms);
+  if (std::isnan(ms))
+    return 0;
+  return static_cast<std::int64_t>(std::clamp(ms, -kLimit, kLimit));
 }
 
 std::shared_ptr<VXDatabaseUser> VXSessionModule::currentUser() const {
@@ -272,12 +280,12 @@ void VXSessionModule::updateDuration() {
   if (!currentSession_)
     return;
   const double t = now();
-  std::int32_t duration = 0;
+  std::int64_t duration = 0;
   {
     std::lock_guard lock(durationMutex_);
-    const std::int32_t delta = millisBetween(lastDurationTimerUpdate_, t);
+    const std::int64_t delta = millisBetween(lastDurationTimerUpdate_, t);
     if (delta >= 1)
-      currentSession_->setDuration(saturatedSum(currentSession_->duration(), delta));
+      currentSession_->setDuration(addedDuration(currentSession_->duration(), delta));
     lastDurationTimerUpdate_ = t;
     duration = currentSession_->duration();
   }
@@ -290,13 +298,13 @@ void VXSessionModule::updateDuration() {
   }
 }
 
-std::int32_t VXSessionModule::accurateSessionDuration() {
+std::int64_t VXSessionModule::accurateSessionDuration() {
   if (!currentSession_)
     return 0;
   std::lock_guard lock(durationMutex_);
-  const std::int32_t delta = millisBetween(lastDurationTimerUpdate_, now());
-  const std::int32_t duration = currentSession_->duration();
-  return delta > 0 ? saturatedSum(duration, delta) : duration;
+  const std::int64_t delta = millisBetween(lastDurationTimerUpdate_, now());
+  const std::int64_t duration = currentSession_->duration();
+  return delta > 0 ? addedDuration(duration, delta) : duration;
 }
 
 // MARK: Pause and resume
@@ -425,10 +433,10 @@ void VXSessionModule::closeCurrentSession() {
                                previous != VXSessionModuleStateInCountdown && !autoPausedOnly;
   if (countsLastSlice) {
     std::lock_guard lock(durationMutex_);
-    const std::int32_t delta =
+    const std::int64_t delta =
         millisBetween(lastDurationTimerUpdate_, static_cast<double>(endMs) / 1000.0);
     if (delta >= 1)
-      currentSession_->setDuration(saturatedSum(currentSession_->duration(), delta));
+      currentSession_->setDuration(addedDuration(currentSession_->duration(), delta));
   }
   lastDurationTimerUpdate_ = static_cast<double>(endMs) / 1000.0;
   currentSession_->setEndUnixTimestamp(endMs);
@@ -541,7 +549,7 @@ void VXSessionModule::resumeOldSessionAddPauseAsDuration(bool addPause) {
     const double gap = std::trunc(t - lastSessionSavedUnixTimeStampInSeconds_);
     // A clock that went back adds nothing rather than taking time away.
     if (gap > 0)
-      currentSession_->setDuration(saturatedSum(
+      currentSession_->setDuration(addedDuration(
           currentSession_->duration(), static_cast<std::int64_t>(std::min(gap, 1e12)) * 1000));
   }
   notifications::postNotificationName(kNotifySessionWillResumeOld, platform::Value(addPause));

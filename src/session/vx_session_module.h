@@ -83,7 +83,7 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   void deleteCurrentSession() { deleteSession(); }
   void resumeOldSessionAddPauseAsDuration(bool addPause);
   // Milliseconds, including the slice since the last tick.
-  std::int32_t accurateSessionDuration();
+  std::int64_t accurateSessionDuration();
   bool isCurrentSessionPlausible();
   bool isSessionPlausible(const std::shared_ptr<VXDatabaseSession>& session) override;
   void changeToState(VXSessionModuleState state);
@@ -142,7 +142,7 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   void invalidateCountdownTimer();
   void notifiedUserChanged(const std::shared_ptr<VXDatabaseUser>& user);
   // Milliseconds from `since` to `until`, rounded half away from zero.
-  static std::int32_t millisBetween(double since, double until);
+  static std::int64_t millisBetween(double since, double until);
   static double now();
 
   std::weak_ptr<VXSessionValidator> sessionValidator_;

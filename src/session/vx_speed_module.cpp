@@ -61,7 +61,7 @@ void VXSpeedModule::newSpeedData(float speed, std::int64_t type, float signalStr
     }
     auto sample = VXDatabaseSpeed::createObject();
     if (sample) {
-      sample->setSessionDuration(session->duration());
+      sample->setSessionDuration(session->traceDuration());
       sample->setSessionDistance(session->distance());
       sample->setUnixTimestamp(platform::Clock::current().nowMillis());
       sample->setSpeed(speed);

@@ -131,7 +131,7 @@ float VXOutdoorVoiceFeedbackController::distanceStep() const {
 
 void VXOutdoorVoiceFeedbackController::activateFeedback() {
   auto session = currentSession();
-  const std::int32_t d = session ? session->duration() : 0;
+  const std::int64_t d = session ? session->duration() : 0;
   const float s = session ? session->distance() : 0;
   if (d != 0) {
     const auto interval = static_cast<std::int64_t>(timeStep());

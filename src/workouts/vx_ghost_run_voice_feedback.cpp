@@ -107,7 +107,7 @@ void VXGhostRunVoiceFeedback::checkOpponentCatchesUp() {
 }
 
 void VXGhostRunVoiceFeedback::checkOpponentGotFasterOrSlower() {
-  const std::int32_t duration = session_ ? session_->duration() : 0;
+  const std::int32_t duration = session_ ? session_->traceDuration() : 0;
   if (duration - lastOpponentGotFasterCheckDuration < 60001)
     return;
   const float d = lead();

@@ -269,7 +269,7 @@ void VXWorkoutVoiceFeedbackController::createExtendedCountdownWorkoutEvents(
     const std::string& preSuffix) {
   auto controller = progressController_.lock();
   auto session = controller ? controller->currentSession() : nullptr;
-  const std::int32_t now = session ? session->duration() : 0;
+  const std::int32_t now = session ? session->traceDuration() : 0;
   const auto v = static_cast<std::int64_t>(item.value().value_or(0));
   for (size_t i = 0; i < seconds.size(); ++i) {
     const int s = seconds[i];

@@ -2,6 +2,7 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -112,7 +113,7 @@ class HeadlessRecordingTest : public ::testing::Test {
   struct Stored {
     size_t sessions = 0;
     float distance = 0;
-    std::int32_t duration = 0;
+    std::int64_t duration = 0;
     size_t locations = 0, elevations = 0, speeds = 0;
     std::uint64_t locationRows = 0;
   };
@@ -312,18 +313,58 @@ TEST_F(HeadlessRecordingTest, BadInputStoresNothing) {
   std::ofstream(dir / "untimed.gpx")
       << "<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"52.5\" lon=\"13.4\"/>"
          "<trkpt lat=\"52.501\" lon=\"13.4\"/></trkseg></trk></gpx>";
+  // Every time earlier than the one before, and every point at one instant.
+  std::ofstream backwards(dir / "backwards.gpx"), instant(dir / "instant.gpx");
+  backwards << "<gpx version=\"1.1\"><trk><trkseg>";
+  instant << "<gpx version=\"1.1\"><trk><trkseg>";
+  for (int i = 0; i < 600; ++i) {
+    char point[160];
+    std::snprintf(
+        point, sizeof point,
+        "<trkpt lat=\"52.5\" lon=\"%.5f\"><time>2024-05-04T%02d:%02d:00Z</time></trkpt>\n",
+        13.4 + i * 0.0001, 10 - i / 60, 59 - i % 60);
+    backwards << point;
+    std::snprintf(point, sizeof point,
+                  "<trkpt lat=\"52.5\" lon=\"%.5f\"><time>2024-05-04T07:30:00Z</time></trkpt>\n",
+                  13.4 + i * 0.0001);
+    instant << point;
+  }
+  backwards << "</trkseg></trk></gpx>";
+  instant << "</trkseg></trk></gpx>";
+  backwards.close();
+  instant.close();
+  // A latitude that would clear the terminal and colour it, and bytes that are no UTF-8.
+  std::ofstream(dir / "escape.gpx")
+      << "<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"\x1b[2J\x1b[31m\xff\xfe\" lon=\"13.4\">"
+         "<time>2024-05-04T07:30:00Z</time></trkpt></trkseg></trk></gpx>";
   struct Case {
     std::string file;
     std::string says;
   };
-  for (const Case& c : std::vector<Case>{{"missing.gpx", "missing.gpx"},
-                                         {"broken.gpx", "broken.gpx"},
-                                         {"one.gpx", "single point"},
-                                         {"untimed.gpx", "no times"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"missing.gpx", "missing.gpx"},
+           {"broken.gpx", "broken.gpx"},
+           {"one.gpx", "single point"},
+           {"untimed.gpx", "no times"},
+           {"backwards.gpx",
+            "backwards.gpx: the times of 599 of its 600 points go back before the point ahead of "
+            "them, so the track cannot be recorded"},
+           {"instant.gpx",
+            "instant.gpx: all 600 points of the track have the same time, so there is no time to "
+            "record"},
+           {".", "input/.: is a folder, not a GPX file"},
+           {"/dev/zero", "/dev/zero: is not a regular file"},
+           {"escape.gpx", "point 1: bad latitude \"\\x1B[2J\\x1B[31m\xEF\xBF\xBD\xEF\xBF\xBD\""}}) {
     SCOPED_TRACE(c.file);
-    AppProcess app(args({"--gpx", (dir / c.file).string()}));
+    const auto file = c.file.starts_with("/") ? std::filesystem::path(c.file) : dir / c.file;
+    AppProcess app(args({"--gpx", file.string()}));
     EXPECT_EQ(app.wait(), 2);
     EXPECT_NE(app.errors().find(c.says), std::string::npos) << app.errors();
+    // A line or two, printable: nothing of the file reaches the terminal as a control character.
+    EXPECT_LE(std::count(app.errors().begin(), app.errors().end(), '\n'), 2) << app.errors();
+    EXPECT_TRUE(std::none_of(app.errors().begin(), app.errors().end(), [](char ch) {
+      return ch != '\n' && static_cast<unsigned char>(ch) < 0x20;
+    })) << app.errors();
     EXPECT_FALSE(std::filesystem::exists(home.path() / "Documents"));
   }
 }
@@ -463,16 +504,21 @@ namespace {
 
 // A gap in the track is a loss of signal: the replay goes through the first minute as on the road
 // and then jumps to the next fix, so a day or ten years without fixes take no longer than a
-// minute. What is recorded follows from the fixes: their way, and the time between them.
+// minute. What is recorded follows from the fixes: their way, and the time between them, however
+// long (far beyond the 24 days of 32-bit milliseconds); a gap of an hour or more is told.
 TEST_F(HeadlessRecordingTest, AGapInTheTrackIsALossOfSignal) {
   struct Case {
     const char* name;
     double gapSeconds;
-    int expectedSeconds;  // -1: more than the duration can hold
+    int expectedSeconds;
+    const char* told;  // the line about the gap
   };
   const Case cases[] = {
-      {"a day", 86400, 86400 + 238},
-      {"ten years", 86400.0 * 3652, -1},
+      {"a minute", 60, 60 + 238, nullptr},
+      {"a day", 86400, 86400 + 238, "line 63: point 61 comes 1 day 0 h after the point before it"},
+      {"forty days", 86400.0 * 40, 86400 * 40 + 238,
+       "line 63: point 61 comes 40 days 0 h after the point before it"},
+      {"ten years", 86400.0 * 3652, 86400 * 3652 + 238, "comes 3652 days 0 h after"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -495,10 +541,12 @@ TEST_F(HeadlessRecordingTest, AGapInTheTrackIsALossOfSignal) {
     ASSERT_TRUE(gpx);
     const double way = geodesicLength(*gpx);
     EXPECT_NEAR(metres(summary["distance"]), way, way * 0.01 + 5);
-    if (c.expectedSeconds > 0)
-      EXPECT_NEAR(seconds(summary["duration"]), c.expectedSeconds, 3);
+    EXPECT_NEAR(seconds(summary["duration"]), c.expectedSeconds, 3) << summary["duration"];
+    EXPECT_NEAR(static_cast<double>(stored(runHome.path()).duration) / 1000, c.expectedSeconds, 3);
+    if (c.told)
+      EXPECT_NE(app.errors().find(c.told), std::string::npos) << app.errors();
     else
-      EXPECT_EQ(summary["duration"], "596:31:23");  // the longest a duration holds
+      EXPECT_EQ(app.errors().find("after the point before it"), std::string::npos) << app.errors();
   }
 }
 

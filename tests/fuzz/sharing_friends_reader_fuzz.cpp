@@ -26,7 +26,9 @@ int kvFuzz_sharing_friends_reader(const std::uint8_t* data, std::size_t size) {
       {{"app_id", "1"}, {"access_token", "t"}, {"message", "m"}, {"title", "t"}, {"to", to}}));
   kv::fuzz::check(request.has_value(), "no dialog for a complete request");
   const std::string query = request->url.query().value_or("");
-  kv::fuzz::check(std::count(query.begin(), query.end(), '&') == 8, "an id split the query");
+  // Eight pieces (the token stays out of the address): no id split the query.
+  kv::fuzz::check(std::count(query.begin(), query.end(), '&') == 7, "an id split the query");
+  kv::fuzz::check(query.find("access_token") == std::string::npos, "a token in the address");
   kv::fuzz::check(VXSInviteDialogViewController::isDialogPage(request->url),
                   "the dialog left its host");
   return 0;

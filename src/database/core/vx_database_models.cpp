@@ -121,7 +121,10 @@ void sessionModel(ManagedObjectModel& m) {
       .attr("globalId", I64, true)
       .attr("sportType", Int)
       .attrs({"manuallyEntered", "invalid", "shouldReUpload"}, B)
-      .attrs({"duration", "calories"}, I32)
+      // Milliseconds: 64 bits, so sessions longer than 24 days keep their time (the column is
+      // the same SQLite integer as before).
+      .attr("duration", I64)
+      .attr("calories", I32)
       .attr("distance", F)
       .attr("dehydration", D)
       .childObjects()

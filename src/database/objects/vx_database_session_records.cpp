@@ -1,7 +1,9 @@
 #include "src/database/objects/vx_database_session_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "platform/foundation/clock.h"
 
@@ -47,6 +49,11 @@ std::int32_t VXDatabaseSession::pause() const {
   std::int64_t result = end - startUnixTimestamp() - static_cast<std::int64_t>(duration());
   auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
   return low < 0 ? 0 : low;
+}
+
+std::int32_t VXDatabaseSession::traceDuration() const {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(duration(), 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 void VXDatabaseSession::markForUpload() {

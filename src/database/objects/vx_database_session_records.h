@@ -85,12 +85,16 @@ class VXDatabaseSession : public VXDatabaseObjectClass<VXDatabaseSession> {
   VX_INT64_PROPERTY(globalId, setGlobalId)
   VX_INT64_PROPERTY(sportType, setSportType)
 #undef VX_INT64_PROPERTY
-  std::int32_t duration() const {
-    return int32Value("duration");
+  // Active time in milliseconds.
+  std::int64_t duration() const {
+    return int64Value("duration");
   }
-  void setDuration(std::int32_t v) {
+  void setDuration(std::int64_t v) {
     setValue("duration", platform::Value(v));
   }
+  // The duration as the trace records hold it (32-bit milliseconds): held at their largest
+  // beyond 24 days rather than wrapped round.
+  std::int32_t traceDuration() const;
   std::int32_t calories() const {
     return int32Value("calories");
   }

@@ -252,7 +252,7 @@ float VXDatabaseSpeedInfo::avgSpeed() const {
   auto session = weakSession();
   if (!session)
     return 0.0f;
-  const std::int32_t duration = session->duration();
+  const std::int64_t duration = session->duration();
   if (duration < 1)
     return 0.0f;
   return session->distance() / (static_cast<float>(duration) * 0.001f);

@@ -91,7 +91,7 @@ float VXElevationModule::calculateElevationForLocation(VXDatabaseLocation& locat
   // Outside a session there is nowhere to keep a sample.
   auto sample = info ? VXDatabaseElevation::createObject() : nullptr;
   if (sample) {
-    sample->setSessionDuration(session->duration());
+    sample->setSessionDuration(session->traceDuration());
     sample->setSessionDistance(session->distance());
   }
   if (sample) {

@@ -196,7 +196,7 @@ void VXHeartRateModule::saveCurrentHeartRateAndCalculateAvgAndMaxHR() {
   if (!info)
     return;
   const std::int32_t heartRate = currentHeartrate_;
-  const std::int32_t duration = session->duration();
+  const std::int32_t duration = session->traceDuration();
   const double now = heartRateNow();
   if (auto point = VXDatabaseHeartRate::createObject()) {
     point->setUnixTimestamp(platform::Clock::current().nowMillis());

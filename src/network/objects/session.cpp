@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "src/framework/encoding/gps_trace_record.h"
 #include "src/framework/units/vx_unit_converter.h"
 #include "src/network/objects/parsing.h"
-#include "src/framework/encoding/gps_trace_record.h"
 
 using network::objectForKey;
 
@@ -138,7 +138,7 @@ std::shared_ptr<VXNetworkSession> VXNetworkSession::networkSessionFromResponseDi
   session->globalSessionId = static_cast<std::uint64_t>(int64At("id"));
   session->startUnixTimestamp = int64At("startTime");
   session->endUnixTimestamp = int64At("endTime");
-  session->duration = int32At("duration");
+  session->duration = int64At("duration");
   // Whole metres: the fraction is dropped on purpose.
   session->distance = static_cast<float>(int32At("distance"));
   session->sportType = int32At("sportTypeId");

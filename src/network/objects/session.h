@@ -28,7 +28,7 @@ struct VXNetworkSession : VXNetworkObject {
   std::optional<std::int32_t> calories;  // kcal
   std::int64_t startUnixTimestamp = 0;   // ms since 1970
   std::int64_t endUnixTimestamp = 0;     // ms since 1970
-  std::int32_t duration = 0;             // ms in motion
+  std::int64_t duration = 0;             // ms in motion
   std::int32_t pause = 0;                // ms paused; written, never read
   float distance = 0;                    // metres
   std::int32_t upwardInMeter = 0;

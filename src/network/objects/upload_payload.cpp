@@ -145,7 +145,7 @@ platform::Value VXSessionUploadHelper::dictionaryForSession(const VXNetworkSessi
     dict.set("oldSessionId", format("%lld", static_cast<long long>(s.globalSessionId)));
   dict.set("startTime", format("%lld", static_cast<long long>(s.startUnixTimestamp)));
   dict.set("endTime", format("%lld", static_cast<long long>(s.endUnixTimestamp)));
-  dict.set("duration", format("%d", s.duration));
+  dict.set("duration", format("%lld", static_cast<long long>(s.duration)));
   dict.set("distance", format("%.0f", static_cast<double>(s.distance)));
   dict.set("sportTypeId", format("%lld", static_cast<long long>(s.sportType)));
   dict.set("pause", format("%d", s.pause));

@@ -31,7 +31,9 @@
 #include "src/session/vx_gps_module.h"
 #include "src/session/vx_gps_notifications.h"
 #include "src/session/vx_session_module.h"
+#include "src/stories/catalogue/vx_story_run.h"
 #include "src/stories/screens/vx_story_run_finished_alert_handler.h"
+#include "src/stories/screens/vx_story_run_screen_texts.h"
 #include "src/stories/vx_story_running_notifications.h"
 #include "src/tracker/bluetooth/vx_device.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
@@ -215,6 +217,11 @@ void VXMainViewController::registerNotifications() {
       if (auto strong = weak.lock())
         strong->replaceStoryRunTabWithMusic();
     });
+  });
+  // A story whose audio turns out damaged stops mid-run: the user learns at once why it went
+  // quiet and how to get it back, not only when the session ends.
+  on(kNotifyStoryRunAudioFileDamaged, [](auto& self, const platform::Notification& n) {
+    self.showStoryRunAudioDamagedAlert(notifications::userObject(n).asObjectOf<VXStoryRun>());
   });
   on(kNotifySessionDidStop, [](auto& self, auto&) { self.notifySessionDidStop(); });
   on(kNotifySessionDidReset, [](auto& self, auto&) {
@@ -466,6 +473,16 @@ void VXMainViewController::notifySmartWatchControlEventStop() {
     return;
   if (auto page = pageViewController.lock())
     page->forceSessionStop();
+}
+
+void VXMainViewController::showStoryRunAudioDamagedAlert(const std::shared_ptr<VXStoryRun>& story) {
+  if (storyRunDamagedAlert_ && storyRunDamagedAlert_->isVisible())
+    return;
+  storyRunDamagedAlert_ = platform::ui::AlertView::create(
+      story_screens::damagedAudioTitle(),
+      story_screens::damagedAudioMessage(story ? story->title() : std::string()), {},
+      story_screens::localized("OK"));
+  storyRunDamagedAlert_->show();
 }
 
 void VXMainViewController::notifySessionDidStop() {

@@ -97,6 +97,12 @@ class VXMainViewController : public VXKestravonBaseViewController,
   void notifySmartWatchControlEvent();
   void notifySmartWatchControlEventStop();
   void notifySessionDidStop();
+  // The story's audio was found damaged mid-run (story: none when unknown): says so, with what
+  // to do; one alert at a time.
+  void showStoryRunAudioDamagedAlert(const std::shared_ptr<VXStoryRun>& story);
+  const std::shared_ptr<platform::ui::AlertView>& storyRunDamagedAlert() const {
+    return storyRunDamagedAlert_;
+  }
   void showAfterSessionScreenWithSessionId(const std::string& objectId);
   const std::shared_ptr<VXSessionStatsController>& statsController() const {
     return statsController_;
@@ -206,6 +212,7 @@ class VXMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXCling> clingHolder_;
   std::vector<std::shared_ptr<VXHintBubble>> hintBubbles_;
   std::shared_ptr<platform::ui::AlertView> microphoneAlert_;
+  std::shared_ptr<platform::ui::AlertView> storyRunDamagedAlert_;
   // Counts route changes; a trace load answers only the change that asked for it.
   std::uint64_t routeTraceGeneration_ = 0;
 };

@@ -169,6 +169,8 @@ VXSettingsLiveTrackingViewController::tableViewViewForFooterInSection(TableView&
       const auto tint = VXStyleSheet::globalStyleSheet()->tintColor();
       button->setImage(tint ? colorWith(*image, *tint) : image, platform::ui::kControlStateNormal);
     }
+    // An image alone: the label says what it does.
+    button->setAccessibilityLabel(VXSettingsLocalized("Play a Sample Cheer"));
     std::weak_ptr<VXSettingsLiveTrackingViewController> weak =
         sharedAs<VXSettingsLiveTrackingViewController>();
     button->addTarget(

@@ -194,7 +194,7 @@ std::shared_ptr<VXDatabaseGeoImage> saveGeoTaggingImage(
   const double ms = platform::Date::now().timeIntervalSince1970() * 1000.0;
   record->setUnixTimestamp(static_cast<std::int64_t>(ms));
   record->setLocation(location);
-  record->setSessionDuration(session.duration());
+  record->setSessionDuration(session.traceDuration());
   record->setSessionDistance(session.distance());
   if (auto info = session.geoImageInfo())
     info->addGeoImage(*record);

@@ -24,7 +24,7 @@ std::vector<VXZoneStatistic> VXSessionStatistic::statisticForTrace(
   std::vector<double> borders = zones;
   if (!borders.empty())
     borders.back() = static_cast<float>(borders.back()) + 1.0f;
-  const std::int32_t duration = session_ ? session_->duration() : 0;
+  const std::int32_t duration = session_ ? session_->traceDuration() : 0;
   const float distance = session_ ? session_->distance() : 0;
   std::vector<VXZoneStatistic> result(borders.size());
   for (auto& s : result) {

@@ -35,11 +35,13 @@ std::string VXSInviteUtility::stringByURLEncodingString(const std::string& text)
 std::optional<platform::URLRequest> VXSInviteDialogViewController::inviteUrlWithParams(
     const platform::Value& parameters,
     const std::string& redirectURI) {
-  // A dialog without the app or the user's token could only fail at Facebook.
-  if (parameters["app_id"].stringValue().empty() ||
-      parameters["access_token"].stringValue().empty())
+  // A dialog without the app could only fail at Facebook.
+  if (parameters["app_id"].stringValue().empty())
     return std::nullopt;
   platform::Value query = parameters.isDictionary() ? parameters : platform::Value::dictionary({});
+  // The browser signs the dialog in with the user's own session; a token in the address would
+  // stand in every local user's process list and in the browser's history.
+  query.mutableDictionary().erase("access_token");
   query.mutableDictionary()["redirect_uri"] = redirectURI;
   query.mutableDictionary()["display"] = "touch";
   query.mutableDictionary()["frictionless"] = "0";
@@ -74,8 +76,8 @@ std::optional<platform::URL> VXSInviteDialogViewController::appRedirectURL(
     appID = parameters["app_id"].stringValue();
   if (appID.empty())
     return std::nullopt;
-  return platform::URL::parse("fb" + appID + platform::facebook::Settings::defaultUrlSchemeSuffix() +
-                              "://success");
+  return platform::URL::parse(
+      "fb" + appID + platform::facebook::Settings::defaultUrlSchemeSuffix() + "://success");
 }
 
 bool VXSInviteDialogViewController::isDialogPage(const platform::URL& url) {
@@ -99,8 +101,8 @@ void VXSInviteDialogViewController::viewDidLoad() {
       sharedAs<VXSInviteDialogViewController>()));
   auto appReturn = appRedirectURL(parameters);
   auto pageReturn = platform::URL::parse(kRedirectURI);
-  auto request = appReturn ? inviteUrlWithParams(parameters, appReturn->absoluteString())
-                           : std::nullopt;
+  auto request =
+      appReturn ? inviteUrlWithParams(parameters, appReturn->absoluteString()) : std::nullopt;
   if (request && pageReturn) {
     web->loadRequestInBrowser(*request, *pageReturn, *appReturn);
     return;

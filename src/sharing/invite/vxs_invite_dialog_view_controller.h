@@ -40,9 +40,10 @@ class VXSInviteDialogViewController : public platform::ui::ViewController,
 
   std::string className() const override { return "VXSInviteDialogViewController"; }
 
-  // The dialog's request from the picker's parameters ("app_id", "message", "title",
-  // "access_token", "to" as friends); none when the app id or the token is missing. The
-  // browser's dialog returns by the app's own address instead of kRedirectURI.
+  // The dialog's request from the picker's parameters ("app_id", "message", "title", "to" as
+  // friends); none when the app id is missing. A given "access_token" never goes into the
+  // address: the browser has the user's own session. The browser's dialog returns by the
+  // app's own address instead of kRedirectURI.
   static std::optional<platform::URLRequest> inviteUrlWithParams(
       const platform::Value& parameters,
       const std::string& redirectURI = kRedirectURI);

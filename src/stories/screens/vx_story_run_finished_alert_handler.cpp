@@ -31,11 +31,8 @@ void VXStoryRunFinishedAlertHandler::showStoryRunFinishedAlertView(
   audioWasDamaged_ = module->storyRunWithDamagedAudio() == story;
   if (audioWasDamaged_)
     alert_ = VXAlertView::make(
-        header, sharedAs<VXStoryRunFinishedAlertHandler>(),
-        story_screens::localized("Story Audio Damaged"),
-        story_screens::localized("The story's audio file is damaged. Download it again from the "
-                                 "story list to hear the rest."),
-        std::nullopt, story_screens::localized("OK"));
+        header, sharedAs<VXStoryRunFinishedAlertHandler>(), story_screens::damagedAudioTitle(),
+        story_screens::damagedAudioMessage(""), std::nullopt, story_screens::localized("OK"));
   else
     alert_ = VXAlertView::make(header, sharedAs<VXStoryRunFinishedAlertHandler>(),
                                story_screens::localized("Story Run Completed"), story->shareTitle(),

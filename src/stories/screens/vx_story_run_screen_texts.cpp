@@ -26,6 +26,21 @@ std::string replacePlaceholder(std::string format, const std::string& value) {
   return format;
 }
 
+std::string damagedAudioTitle() {
+  return localized("Story Audio Damaged");
+}
+
+std::string damagedAudioMessage(const std::string& storyTitle) {
+  if (storyTitle.empty())
+    return localized(
+        "The story's audio file is damaged. Download it again from the story list to hear the "
+        "rest.");
+  return replacePlaceholder(
+      localized("The audio of \u201c%@\u201d is damaged, so the story stopped. Download it again "
+                "from the story list to hear the rest."),
+      storyTitle);
+}
+
 std::string resumeQuestionTitle() {
   return localized("Resume this Story Run?");
 }

@@ -17,6 +17,10 @@ std::string resumeQuestionMessage(double seconds);
 // A download that failed: its title and, with the story's title, its message.
 std::string downloadFailedTitle();
 std::string downloadFailedMessage(const std::string& storyTitle);
+// A story whose audio turned out damaged: its title and, with the story's title (may be
+// empty), what happened and what to do.
+std::string damagedAudioTitle();
+std::string damagedAudioMessage(const std::string& storyTitle);
 // A preview that cannot be played.
 std::string previewFailedTitle();
 std::string previewFailedMessage(const std::string& storyTitle);

@@ -221,8 +221,10 @@ TEST(Mp3FrameReaderTest, WithoutTheEncodersHeaderBadFramesAreCounted) {
       EXPECT_EQ(v.frames, static_cast<std::int64_t>(bareStarts.size()));
     } else {
       ASSERT_TRUE(v.damage);
-      EXPECT_NE(v.damage->why.find("is bad (its spectrum is longer than a granule)"),
+      EXPECT_NE(v.damage->why.find("has 3 bad frames, the last frame 80 at byte "),
                 std::string::npos)
+          << v.damage->why;
+      EXPECT_NE(v.damage->why.find("(its spectrum is longer than a granule)"), std::string::npos)
           << v.damage->why;
       EXPECT_EQ(v.damage->sample, (40 + 20 * 2) * 1152);
     }

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/text.h"
 #include "platform/location/gpx.h"
 #include "platform/location/location_gpx.h"
 #include "tests/support/temp_dir.h"
@@ -146,6 +152,156 @@ TEST(GpxTest, AFixOutOfOrderIsLeftOutWithALogLine) {
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find("test.gpx: line 3: point 3: time goes back"), std::string::npos)
       << logged[0];
+}
+
+// Whether a message is safe on a terminal: valid UTF-8 without control characters.
+bool printableMessage(const std::string& text) {
+  return text::isValidUTF8(text) &&
+         std::none_of(text.begin(), text.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) &&
+         text.find("\xC2\x9B") == std::string::npos;
+}
+
+// Text nobody could replay: each gives its error, printable, and no crash or unbounded memory.
+TEST(GpxTest, HostileTextGivesItsError) {
+  std::string tooManyPoints = "<gpx><trk><trkseg>";
+  for (size_t i = 0; i <= kGpxMaxPoints; ++i)
+    tooManyPoints += "<trkpt lat=\"1\" lon=\"2\"/>";
+  tooManyPoints += "</trkseg></trk></gpx>";
+  struct Case {
+    std::string xml;
+    int code;
+    std::string message;
+  } cases[] = {
+      {std::string(kGpxMaxFileBytes + 1, ' '), kGpxErrorTooLarge,
+       ": is 33 MB; a GPX file may have at most 32 MB"},
+      {tooManyPoints, kGpxErrorTooLarge,
+       ": has more than 200000 points; a track may have at most 200000"},
+      {gpxWith("<trkpt lat=\"\x1b]0;owned\x07\x1b[2J\" lon=\"2\"/>"), kGpxErrorBadPoint,
+       "point 1: bad latitude \"\\x1B]0;owned\\x07\\x1B[2J\""},
+      {gpxWith("<trkpt lat=\"\xc2\x9b"
+               "31m\xff\" lon=\"2\"/>"),
+       kGpxErrorBadPoint, "point 1: bad latitude \"\\u009B31m\xEF\xBF\xBD\""},
+      {gpxWith("<trkpt lat=\"1\" lon=\"2\"><extensions><x:speed>\x1b[5m\xc3</x:speed>"
+               "</extensions></trkpt>"),
+       kGpxErrorBadPoint, "point 1: bad speed \"\\x1B[5m\xEF\xBF\xBD\""},
+      {"<k\xffml/>", kGpxErrorMalformed, "not a GPX document (root element <k\xEF\xBF\xBDml>)"},
+      {gpxWith("<trkpt lat=\"" + std::string(100, '9') + "\" lon=\"2\"/>"), kGpxErrorBadPoint,
+       "bad latitude \"" + std::string(40, '9') + "...\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto track = parseGpx(c.xml, "test\x1b[8m.gpx");
+    ASSERT_FALSE(track.ok());
+    EXPECT_EQ(track.error().code, c.code);
+    const std::string text = track.error().localizedDescription();
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("test\\x1B[8m.gpx: ", 0), 0u) << text;
+    EXPECT_TRUE(printableMessage(text)) << text;
+  }
+}
+
+// Extensions nested far deeper than any stack would take are walked, not recursed into: a
+// value at the bottom is found, and a bad one there is told.
+TEST(GpxTest, DeeplyNestedExtensionsAreRead) {
+  constexpr int kDepth = 200000;
+  std::string open, close;
+  for (int i = 0; i < kDepth; ++i) {
+    open += "<n>";
+    close += "</n>";
+  }
+  auto track = parseGpx(gpxWith("<trkpt lat=\"1\" lon=\"2\"><extensions>" + open +
+                                "<speed>3.5</speed><n/></n><hAcc>4</hAcc>" + close.substr(4) +
+                                "</extensions></trkpt>"),
+                        "deep.gpx");
+  ASSERT_TRUE(track.ok()) << track.error().localizedDescription();
+  EXPECT_DOUBLE_EQ(track->points[0].speed, 3.5);
+  EXPECT_DOUBLE_EQ(track->points[0].horizontalAccuracy, 4);
+  auto bad = parseGpx(gpxWith("<trkpt lat=\"1\" lon=\"2\"><extensions>" + open + "<vAcc>-1</vAcc>" +
+                              close + "</extensions></trkpt>"),
+                      "deep.gpx");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().localizedDescription().find("point 1: bad vAcc \"-1\""), std::string::npos);
+}
+
+// Only a regular file of bounded size is read: a folder, a device or a pipe is refused by name
+// (without reading, so /dev/zero or a pipe nobody writes cannot hold the app), and so is a file
+// beyond the bound. A name that holds control characters is printed escaped.
+TEST(GpxTest, OnlyABoundedRegularFileIsRead) {
+  kv::test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.gpx").c_str(), 0600), 0);
+  std::ofstream(dir / "huge.gpx").close();
+  std::filesystem::resize_file(dir / "huge.gpx", kGpxMaxFileBytes + (1 << 20));
+  struct Case {
+    std::filesystem::path path;
+    int code;
+    std::string message;
+  } cases[] = {
+      {dir.path(), kGpxErrorUnreadable, ": is a folder, not a GPX file"},
+      {"/dev/zero", kGpxErrorUnreadable,
+       "/dev/zero: is not a regular file (a device, pipe or socket), not a GPX file"},
+      {dir / "pipe.gpx", kGpxErrorUnreadable, "pipe.gpx: is not a regular file"},
+      {dir / "huge.gpx", kGpxErrorTooLarge,
+       "huge.gpx: is 33 MB; a GPX file may have at most 32 MB"},
+      {dir / "gone\x1b[2J.gpx", kGpxErrorUnreadable,
+       "gone\\x1B[2J.gpx: cannot open GPX file: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto track = readGpxFile(c.path);
+    ASSERT_FALSE(track.ok());
+    EXPECT_EQ(track.error().code, c.code);
+    const std::string text = track.error().localizedDescription();
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    EXPECT_TRUE(printableMessage(text)) << text;
+  }
+  // A symbolic link to a track reads as the track.
+  std::filesystem::create_symlink(kv::test::testDataDir() / "location" / "small_track.gpx",
+                                  dir / "link.gpx");
+  auto linked = readGpxFile(dir / "link.gpx");
+  ASSERT_TRUE(linked.ok()) << linked.error().localizedDescription();
+  EXPECT_EQ(linked->points.size(), 7u);
+}
+
+// A track whose times all go back keeps its first point, with one log line for the lot; the
+// longest step between points kept is known with its place in the file.
+TEST(GpxTest, BackwardTimesAreCountedOnceAndTheLongestGapIsKnown) {
+  std::vector<std::string> logged;
+  platform::setLogSink(
+      [&](platform::LogLevel, const std::string& line) { logged.push_back(line); });
+  std::string reversed;
+  for (int minute = 599; minute >= 0; --minute) {
+    char point[96];
+    std::snprintf(point, sizeof point,
+                  "<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T%02d:%02d:00Z</time></trkpt>\n",
+                  minute / 60, minute % 60);
+    reversed += point;
+  }
+  auto track = parseGpx(gpxWith(reversed), "back.gpx");
+  platform::setLogSink({});
+  ASSERT_TRUE(track.ok()) << track.error().localizedDescription();
+  EXPECT_EQ(track->points.size(), 1u);
+  EXPECT_EQ(track->droppedPoints, 599u);
+  EXPECT_FALSE(track->longestGap);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("back.gpx: line 2: point 2: time goes back before the previous "
+                           "point's; it and 598 more such points are left out"),
+            std::string::npos)
+      << logged[0];
+
+  auto gapped =
+      parseGpx(gpxWith("<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time></trkpt>\n"
+                       "<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:02Z</time></trkpt>\n"
+                       "<trkpt lat=\"1\" lon=\"2\"><time>2024-06-10T08:00:02Z</time></trkpt>\n"
+                       "<trkpt lat=\"1\" lon=\"2\"><time>2024-06-10T08:00:04Z</time></trkpt>"),
+               "gap.gpx");
+  ASSERT_TRUE(gapped.ok());
+  ASSERT_TRUE(gapped->longestGap);
+  EXPECT_DOUBLE_EQ(gapped->longestGap->seconds, 40 * 86400.0);
+  EXPECT_EQ(gapped->longestGap->point, 3u);
+  EXPECT_EQ(gapped->longestGap->line, 3u);
+  // Durations beyond 24 days (2^31 ms) are whole.
+  EXPECT_DOUBLE_EQ(gapped->duration(), 40 * 86400.0 + 4);
 }
 
 TEST(GpxTest, MissingOrTruncatedFile) {

@@ -159,7 +159,8 @@ const std::vector<Entity>& documentedEntities() {
         {"deletedOnServerUnixTimestamp", I64},
         {"sportType", Int},
         {"manuallyEntered", B},
-        {"duration", I32},
+        // Milliseconds beyond 24 days need 64 bits (the same SQLite integer column as before).
+        {"duration", I64},
         {"distance", F},
         {"globalId", I64},
         {"calories", I32},

@@ -156,15 +156,17 @@ TEST_F(InviteDialogTest, AddressCarriesEveryParameterEscaped) {
   const auto& url = request->url;
   EXPECT_EQ(url.absoluteString().rfind(dialogHost.url("/dialog/apprequests?"), 0), 0u);
   const std::string query = url.query().value_or("");
-  for (const char* piece :
-       {"to=1%2C2%2C3", "app_id=1234", "message=Run%20with%20me%20%26%20win",
-        "access_token=tok%3Den", "redirect_uri=fbconnect%3A%2F%2Fsuccess", "display=touch",
-        "frictionless=0", "get_frictionless_recipients=0", "title=Kestravon"})
+  for (const char* piece : {"to=1%2C2%2C3", "app_id=1234", "message=Run%20with%20me%20%26%20win",
+                            "redirect_uri=fbconnect%3A%2F%2Fsuccess", "display=touch",
+                            "frictionless=0", "get_frictionless_recipients=0", "title=Kestravon"})
     EXPECT_NE(query.find(piece), std::string::npos) << piece << " in " << query;
-  // Nine pieces: nothing split the query.
-  EXPECT_EQ(std::count(query.begin(), query.end(), '&'), 8);
-  // Without the app or the token there is no dialog to show.
-  EXPECT_FALSE(VXSInviteDialogViewController::inviteUrlWithParams(
+  // The user's token never stands in the address: the browser has the user's own session.
+  EXPECT_EQ(url.absoluteString().find("access_token"), std::string::npos) << query;
+  EXPECT_EQ(url.absoluteString().find("tok"), std::string::npos) << query;
+  // Eight pieces: nothing split the query.
+  EXPECT_EQ(std::count(query.begin(), query.end(), '&'), 7);
+  // The app id alone makes the dialog; without it there is none to show.
+  EXPECT_TRUE(VXSInviteDialogViewController::inviteUrlWithParams(
       Value::dictionary({{"app_id", "1234"}, {"to", friendsValue({1})}})));
   EXPECT_FALSE(VXSInviteDialogViewController::inviteUrlWithParams(
       Value::dictionary({{"access_token", "t"}, {"to", friendsValue({1})}})));
@@ -388,6 +390,9 @@ TEST_F(InvitePickerTest, DialogRunsInTheBrowserAndReturnsByTheAppScheme) {
   EXPECT_EQ(page->path(), "/dialog/apprequests");
   EXPECT_EQ(page->queryValue("redirect_uri"), appReturn->absoluteString());
   EXPECT_EQ(page->queryValue("to"), "2");
+  // The address the browser gets (and every local user sees) holds no token.
+  EXPECT_FALSE(page->queryValue("access_token")) << opened[0];
+  EXPECT_EQ(opened[0].find("tok"), std::string::npos) << opened[0];
   EXPECT_EQ(dialogHost.requestCount(), 0u);
   EXPECT_NE(web->pageText().find("opened in your web browser"), std::string::npos);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/pcm_data.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/property_list.h"
 #include "src/voice/vx_voice.h"
@@ -113,6 +114,27 @@ TEST_F(VoicesTest, FilesOfWords) {
     EXPECT_FALSE(en2->soundFilePathForText(token)) << token;
     EXPECT_FALSE(en1->soundFilePathForText(token)) << token;
   }
+}
+
+// Both built-in voices carry the six cheers a friend's cheer (and the settings' sample) plays,
+// each a recording that decodes.
+TEST_F(VoicesTest, BuiltInVoicesHaveEveryCheer) {
+  auto m = manager();
+  int builtIn = 0;
+  for (const auto& v : m->voices()) {
+    if (v->systemName() != "en1" && v->systemName() != "de1")
+      continue;
+    ++builtIn;
+    for (int n = 0; n < 6; ++n) {
+      const std::string word = "cheering" + std::to_string(n);
+      auto path = v->soundFilePathForText(word);
+      ASSERT_TRUE(path) << v->systemName() << " " << word;
+      auto probed = platform::probeAudioFile(*path);
+      ASSERT_TRUE(probed.ok()) << probed.error().localizedDescription();
+      EXPECT_GT(probed->durationMillis(), 300) << *path;
+    }
+  }
+  EXPECT_EQ(builtIn, 2);
 }
 
 TEST_F(VoicesTest, PackAddressesNeedAConfiguredSecureBase) {

@@ -23,7 +23,7 @@ class VXHistoryCellDataModel : public platform::Object {
   static std::shared_ptr<VXHistoryCellDataModel> initWithDatabaseSession(
       const std::shared_ptr<VXDatabaseSession>& session);
 
-  std::int32_t duration = 0;
+  std::int64_t duration = 0;  // ms
   float distance = 0;
   std::int64_t startUnixTimestamp = 0;
   std::int64_t endUnixTimestamp = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/user_defaults.h"
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_workout.h"
@@ -165,6 +168,71 @@ TEST_F(MainTabsTest, MusicComesBackFiveSecondsAfterTheStoryEndsInItsPlace) {
   advance(6);
   EXPECT_EQ(main->slidingTabKeys(), (Keys{"musicTab", "mapTab"}));
   EXPECT_EQ(main->selectedSlidingTabKey(), "musicTab");
+}
+
+// A story whose audio turns out damaged mid-run stops; the Activity screen says so at once, with
+// the story's name and what to do, in the user's language. A second report while the alert
+// stands adds none, and "OK" closes it.
+TEST_F(MainTabsTest, AStoryDamagedMidRunIsToldAtOnce) {
+  struct Case {
+    const char* language;
+    const char* title;
+    const char* message;
+  } cases[] = {
+      {"en", "Story Audio Damaged",
+       "The audio of \u201cThe Lost Lighthouse\u201d is damaged, so the story stopped. Download it "
+       "again from the story list to hear the rest."},
+      {"de", "Story-Audio besch\u00e4digt",
+       "Die Audiodatei von \u201eDer verlorene Leuchtturm\u201c ist besch\u00e4digt, deshalb wurde "
+       "die Story angehalten. Lade sie in der Story-Liste erneut herunter, um den Rest zu "
+       "h\u00f6ren."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    if (std::string(c.language) == "de") {
+      platform::UserDefaults::standardUserDefaults()->setObject(Value::array({"de"}),
+                                                                "AppleLanguages");
+      platform::Locale::overrideCurrent("de_DE");
+      platform::Bundle::setMainBundle(
+          std::make_shared<platform::Bundle>(platform::Bundle::defaultMainBundlePath()));
+    }
+    open();
+    selectStory(true);
+    handler->forceStartSession();
+    settle(1);
+    ASSERT_FALSE(topAlert());
+    auto story = std::make_shared<VXStoryRun>();
+    story->storyRunKey = "story_run_adventure_1";
+    // As the story module posts it: object the module, user object the story.
+    for (int i = 0; i < 2; ++i)
+      notifications::postNotificationName(kNotifyStoryRunAudioFileDamaged,
+                                          std::make_shared<platform::Object>(), Value(story));
+    settle(1);
+    ASSERT_EQ(platform::ui::Dialog::visibleDialogs().size(), 1u);
+    auto alert = topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), c.title);
+    EXPECT_EQ(alert->message(), c.message);
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
+    alert->tapButtonAtIndex(0);
+    settle(1);
+    EXPECT_TRUE(platform::ui::Dialog::visibleDialogs().empty());
+    // The session goes on: only the story stopped.
+    EXPECT_TRUE(module->sessionIsActive());
+    module->stopSession();
+    settle(1);
+    module->deleteSession();
+    settle(1);
+    window.reset();
+    page.reset();
+    nav.reset();
+    main.reset();
+  }
+  platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
+  platform::Locale::overrideCurrent(std::nullopt);
+  platform::Bundle::setMainBundle(
+      std::make_shared<platform::Bundle>(platform::Bundle::defaultMainBundlePath()));
 }
 
 TEST_F(MainTabsTest, MovingToTheMusicPageReportsTheSwipeEvent) {

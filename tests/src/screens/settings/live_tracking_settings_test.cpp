@@ -91,6 +91,8 @@ TEST_F(LiveTrackingSettingsTest, TheSampleButtonSitsCentredAndAsksForOneOfSixChe
     if (auto b = std::dynamic_pointer_cast<platform::ui::Button>(sub))
       button = b;
   ASSERT_TRUE(button);
+  // An image alone: its label says what it does.
+  EXPECT_EQ(button->accessibilityLabel(), "Play a Sample Cheer");
   const auto frame = button->frame();
   EXPECT_DOUBLE_EQ(frame.origin.x, table.bounds().size.width - 50 - 15);
   EXPECT_DOUBLE_EQ(frame.origin.y, (height - 50) / 2);
@@ -103,6 +105,23 @@ TEST_F(LiveTrackingSettingsTest, TheSampleButtonSitsCentredAndAsksForOneOfSixChe
     tapView(*button);
   EXPECT_EQ(cheers, (std::vector<std::string>{"cheering0", "cheering5", "cheering0", "cheering5",
                                               "cheering3", "cheering1"}));
+}
+
+// The sample button shows an image alone; its label says what it does, in German too.
+TEST_F(LiveTrackingSettingsTest, TheSampleButtonIsLabelledInBothLanguages) {
+  for (bool german : {false, true}) {
+    if (german)
+      useGerman();
+    auto screen = showLive();
+    ASSERT_TRUE(screen);
+    auto footer = screen->tableView()->footerViewForSection(0);
+    ASSERT_TRUE(footer);
+    std::string label;
+    for (const auto& sub : footer->subviews())
+      if (auto b = std::dynamic_pointer_cast<platform::ui::Button>(sub))
+        label = b->accessibilityLabel();
+    EXPECT_EQ(label, german ? "Beispiel-Anfeuerung abspielen" : "Play a Sample Cheer");
+  }
 }
 
 TEST_F(LiveTrackingSettingsTest, TheShownScreenLetsTheLoopGoIdle) {

@@ -511,8 +511,8 @@ TEST_F(SessionSyncTest, ASyncModuleThatIsGoneAsksForNoMorePages) {
   const auto queue = sync->dispatchQueue();
   sync.reset();
   gate->release();
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return engine->operationCount() == 0; },
-                                                 60.0));
+  ASSERT_TRUE(
+      platform::RunLoop::main().runUntil([&] { return engine->operationCount() == 0; }, 60.0));
   // The answer reaches the queue after its operation ended; a next page would be queued there.
   for (int turn = 0; turn < 3; ++turn) {
     std::atomic<bool> done{false};
@@ -598,7 +598,7 @@ TEST_F(SessionSyncTest, RecordedSessionTravelsToAnotherDevice) {
   EXPECT_EQ(countOf(calls, "uploaded " + id), 1u);
   struct Facts {
     std::int64_t serverId, start, end, sportType;
-    std::int32_t duration;
+    std::int64_t duration;
     float distance;
     std::optional<platform::Data> trace;
   };

@@ -138,5 +138,36 @@ TEST_F(VoiceSettingsWindowTest, ADownloadedVoiceBecomesCurrentAndTheCoachSpeaksW
   quit(std::move(app));
 }
 
+// The live-tracking screen's sample cheer, pressed by its label, plays one of the six cheers
+// recorded in the current built-in voice.
+TEST_F(VoiceSettingsWindowTest, TheSampleCheerPlaysARecordedCheer) {
+  const fs::path sounds = dir.path() / "sounds.txt";
+  auto app = openSettings({"--server", server.url(""), "--audio", "null"},
+                          {"KV_SOUND_TRACE=" + sounds.string()});
+  ASSERT_TRUE(app);
+  open(*app, "LIVE Tracking", "VXSettingsLiveTrackingViewController");
+  EXPECT_TRUE(lines(sounds).empty()) << ::testing::PrintToString(lines(sounds));
+  ASSERT_TRUE(app->clickControl("Play a Sample Cheer", "button")) << app->report();
+  auto cheered = [&] {
+    for (const auto& line : lines(sounds))
+      if (fs::path(line).stem().string().starts_with("cheering"))
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(app->waitUntil(cheered))
+      << "played: " << ::testing::PrintToString(lines(sounds)) << "\n"
+      << app->process().errors();
+  for (const auto& line : lines(sounds)) {
+    const fs::path played(line);
+    if (!played.stem().string().starts_with("cheering"))
+      continue;
+    EXPECT_EQ(played.parent_path().filename(), "en1") << line;
+    const std::string n = played.stem().string().substr(8);
+    EXPECT_TRUE(n.size() == 1 && n[0] >= '0' && n[0] <= '5') << line;
+  }
+  back(*app, "VXSettingsLiveTrackingViewController");
+  quit(std::move(app));
+}
+
 }  // namespace
 }  // namespace kv::test
