@@ -74,6 +74,11 @@ class CheckLayersTest : public ::testing::Test {
     write(root() / "src" / "screens" / "activity" / "CMakeLists.txt",
           "kv_add_library(screens_activity PUBLIC uikit PRIVATE SQLite::SQLite3)\n");
     write(root() / "platform" / "ui" / "CMakeLists.txt", "kv_add_library(platform_ui)\n");
+    // A folder may add a system library to another folder's target: the target stays the
+    // defining folder's.
+    write(root() / "src" / "charts" / "CMakeLists.txt",
+          "kv_add_library(charts PUBLIC framework)\n"
+          "target_link_libraries(framework PRIVATE PkgConfig::ZIP)\n");
   }
 
   fs::path root() const { return dir_.path(); }
