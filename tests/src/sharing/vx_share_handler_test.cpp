@@ -15,6 +15,7 @@
 #include "tests/src/session/sync_fixture.h"
 #include "tests/src/sharing/fake_share_screen.h"
 #include "tests/src/sharing/share_session_fixture.h"
+#include "tests/support/gate.h"
 #include "tests/support/virtual_time_pump.h"
 
 namespace kv::test {
@@ -125,7 +126,13 @@ class ShareHandlerTest : public ShareSessionTest {
 };
 
 TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
-  answerPostContent(kPostContent);
+  // The server holds the preview until the screen is presented: on a loaded machine its
+  // answer could otherwise arrive first, though the callback never waits for it.
+  kv::test::Gate presentedGate;
+  server.on("POST", kSessionPostContentPath, [&](const kv::test::RecordedRequest&) {
+    presentedGate.wait();
+    return Reply::json(kPostContent);
+  });
   int presented = 0;
   handler->showShareViewControllerWithParameter(
       shareOf(true, false),
@@ -133,6 +140,7 @@ TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
         ++presented;
         // The preview is asked for before (once, below), and not waited for.
         EXPECT_TRUE(screen->texts.empty()) << "the callback does not wait for the answer";
+        presentedGate.release();
       },
       nullptr);
   EXPECT_EQ(handler->state(), "Screen shown");
@@ -140,7 +148,9 @@ TEST_F(ShareHandlerTest, ShowPresentsTheScreenThenFetchesThePreview) {
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->delegate().get(), handler.get());
   EXPECT_EQ(screen->controller->delegate().get(), screen.get());
-  ASSERT_TRUE(settleUntil([&] { return !screen->texts.empty() && presented == 1; }));
+  const bool previewShown = settleUntil([&] { return !screen->texts.empty() && presented == 1; });
+  presentedGate.release();
+  ASSERT_TRUE(previewShown);
   EXPECT_EQ(screen->texts[0], "Anna ran 8 km");
   EXPECT_EQ(postContentRequests(), 1u);
   EXPECT_EQ(root->presentedViewController(), handler->shareViewNavigationController());
@@ -324,9 +334,8 @@ TEST_F(ShareHandlerTest, BadPostContentShowsTheGeneralSheetAndOkayEndsTheShare) 
     server.clearRoutes();
     server.clearRequests();
     server.post(kSessionPostContentPath, c.reply);
-    server.post(kVXSTwitterUpdatePath, c.twitterStatus == 200
-                                          ? Reply::json("{}")
-                                          : Reply::withStatus(c.twitterStatus));
+    server.post(kVXSTwitterUpdatePath,
+                c.twitterStatus == 200 ? Reply::json("{}") : Reply::withStatus(c.twitterStatus));
     handler->createShareViewControllerWithParameter(shareOf(true, true), {});
     handler->startSharing();
     ASSERT_TRUE(settleUntil([&] { return sheet() != nullptr; }));
