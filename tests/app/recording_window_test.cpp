@@ -112,13 +112,22 @@ std::optional<WindowGrab> recordUntilThePathShows(AppWindow& app) {
   return ::testing::AssertionSuccess();
 }
 
-TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
+// The built app in a window of its own, a temporary folder with the track's file, and the server
+// double, which answers nothing it is not told to (404).
+class RecordingWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  }
+
   TempDir dir;
   ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto track = dir.path() / "park.gpx";
+  const std::filesystem::path track = dir.path() / "park.gpx";
+};
+
+TEST_F(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
   writeParkTrack(track);
 
   const auto expected = recordedHeadless(track, dir.path() / "headless", server);
@@ -175,13 +184,7 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
 
 // A session the app left open when it was killed resumes at the next start with its path on the
 // map.
-TEST(RecordingWindowTest, AResumedSessionShowsItsPathOnTheMap) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto track = dir.path() / "park.gpx";
+TEST_F(RecordingWindowTest, AResumedSessionShowsItsPathOnTheMap) {
   writeParkTrack(track);
   const auto home = dir.path() / "home";
   seedLoggedInHome(home);
@@ -223,13 +226,7 @@ std::string realMonth() {
 // not run is counted, however long), and its path goes on from where it ended, with no way back
 // to the track's start. The rest of the app kept the real date: the widget's summary names the
 // real month, not the track's.
-TEST(RecordingWindowTest, ASessionQuitAndStartedAgainKeepsItsOwnTimes) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto track = dir.path() / "park.gpx";
+TEST_F(RecordingWindowTest, ASessionQuitAndStartedAgainKeepsItsOwnTimes) {
   writeParkTrack(track);
   const std::int64_t trackMs = trackMillis(track);
   ASSERT_GT(trackMs, 600000);
@@ -307,13 +304,7 @@ std::optional<int> shownHeartRate(AppWindow& app) {
 // With --simulate-sensors the simulated strap joins the window's session as a user's own would:
 // the Activity page's heart turns red, the heart-rate search shows the rates it receives, and the
 // session stores them.
-TEST(RecordingWindowTest, SimulatedSensorsJoinTheWindowsSession) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto track = dir.path() / "park.gpx";
+TEST_F(RecordingWindowTest, SimulatedSensorsJoinTheWindowsSession) {
   writeParkTrack(track, 1.0);
   const auto home = dir.path() / "home";
   seedLoggedInHome(home);

@@ -34,6 +34,12 @@ double heartRateNow() {
   return platform::RecordingClock::now();
 }
 
+// The short-term average spans the last seconds as they pass: a recording's date may be moved
+// (a replay dates its session by its track), the clock's steady time never is.
+std::int64_t shortTermNowMillis() {
+  return static_cast<std::int64_t>(std::llround(platform::Clock::current().monotonic() * 1000.0));
+}
+
 }  // namespace
 
 VXHeartRateModule::VXHeartRateModule() {
@@ -126,8 +132,7 @@ void VXHeartRateModule::notifyNewDataForSensor(const std::shared_ptr<VXSensor>& 
   if (raw >= static_cast<float>(kMinValidHeartRate) &&
       raw < static_cast<float>(kMaxValidHeartRate + 1)) {
     std::lock_guard lock(bufferMutex_);
-    shortTermAverageBuffer_.push_back(
-        {platform::RecordingClock::nowMillis(), static_cast<std::int32_t>(raw)});
+    shortTermAverageBuffer_.push_back({shortTermNowMillis(), static_cast<std::int32_t>(raw)});
   }
   currentHeartrate_ = getShortTermAverageHeartRate();
   activeSensor_ = sensor;
@@ -147,7 +152,7 @@ void VXHeartRateModule::notifyNewDataForSensor(const std::shared_ptr<VXSensor>& 
 }
 
 std::int32_t VXHeartRateModule::getShortTermAverageHeartRate() {
-  const std::int64_t oldest = platform::RecordingClock::nowMillis() - kShortTermWindowMillis;
+  const std::int64_t oldest = shortTermNowMillis() - kShortTermWindowMillis;
   std::lock_guard lock(bufferMutex_);
   std::erase_if(shortTermAverageBuffer_,
                 [oldest](const Reading& r) { return r.unixTimestamp < oldest; });
