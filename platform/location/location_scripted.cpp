@@ -202,6 +202,14 @@ void ScriptedLocationSource::finishIfDone() {
   });
 }
 
+Location ScriptedLocationSource::standingFix() const {
+  Location fix = standingPlace();
+  fix.speed = 0;  // standing there
+  if (options_.stampWithClock)
+    fix.timestamp = Date(RecordingClock::now());
+  return fix;
+}
+
 Location ScriptedLocationSource::standingPlace() const {
   if (next_ == 0 || !hasStep(next_))
     return lastPlayed_.value_or(script_.front().location);
@@ -218,22 +226,14 @@ Location ScriptedLocationSource::standingPlace() const {
 }
 
 void ScriptedLocationSource::tellPosition() {
-  if (script_.empty() || !running_ || !sink_.didUpdate)
-    return;
-  Location fix = standingPlace();
-  fix.speed = 0;
-  if (options_.stampWithClock)
-    fix.timestamp = Date(RecordingClock::now());
-  sink_.didUpdate(fix);
+  if (!script_.empty() && running_ && sink_.didUpdate)
+    sink_.didUpdate(standingFix());
 }
 
 void ScriptedLocationSource::deliverPosition() {
   if (script_.empty())
     return;
-  Location fix = standingPlace();
-  fix.speed = 0;  // standing there
-  if (options_.stampWithClock)
-    fix.timestamp = Date(RecordingClock::now());
+  Location fix = standingFix();
   std::weak_ptr<ScriptedLocationSource> weak = sharedAs<ScriptedLocationSource>();
   const uint64_t generation = generation_;
   RunLoop::main().post([weak, generation, fix = std::move(fix)] {

@@ -99,7 +99,9 @@ class ScriptedLocationSource : public LocationSource {
   void fireDue();
   void finishIfDone();
   void deliverPosition();
+  // Where the timeline stands, and that place as a fix of an athlete standing there, now.
   Location standingPlace() const;
+  Location standingFix() const;
   void deliver(Location location, std::optional<double> dueAt);
 
   std::string name_ = "scripted";
