@@ -23,6 +23,7 @@
 #include "app/core/vx_desktop_links.h"
 #include "app/core/vx_headless_recorder.h"
 #include "app/core/vx_partner_login.h"
+#include "app/core/vx_simulated_sensors.h"
 #include "app/core/vx_window_replay.h"
 #include "platform/audio/audio_output.h"
 #include "platform/bluetooth/bluetooth_options.h"
@@ -393,13 +394,11 @@ int main(int argc, char** argv) {
                 platform::appHome().c_str());
     return 0;
   }
-  // A replay sped up N times runs the app's own clock N times as fast, so every timer, duration
-  // and date keeps step with the track; the replay itself then plays at the clock's pace.
-  std::shared_ptr<platform::ScaledClock> appClock;
-  if (!location->gpsd) {
-    appClock = std::make_shared<platform::ScaledClock>(location->gpxSpeed);
-    platform::Clock::setCurrent(appClock);
-  }
+  // A replay sped up N times runs the app's own clock N times as fast, so every timer and
+  // duration keeps step with the track; the replay itself then plays at the clock's pace. The
+  // clock's date stays the real one: only a recording's own records are dated by the replay.
+  if (!location->gpsd)
+    platform::Clock::setCurrent(std::make_shared<platform::ScaledClock>(location->gpxSpeed));
   platform::createAppFolders();
   // A data migration drops the downloaded story catalogue so the app's own copy is read.
   VXMigrationHandler::setStoryRunCatalogueRemover(&VXStoryRunningModule::deleteOldMetaDataJsonFile);
@@ -428,7 +427,7 @@ int main(int argc, char** argv) {
   platform::LocationServices::shared().setSource(*source);
   std::unique_ptr<VXWindowReplay> windowReplay;
   if (auto gpx = std::dynamic_pointer_cast<platform::GpxLocationSource>(*source))
-    windowReplay = std::make_unique<VXWindowReplay>(gpx, appClock, location->gpxPath.has_value());
+    windowReplay = std::make_unique<VXWindowReplay>(gpx, location->gpxPath.has_value());
 
   std::unique_ptr<platform::ui::WindowHost> host;
   bool desktop = false;
@@ -468,6 +467,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The simulated strap and bike sensor join sessions as a user's own would.
+  if (bluetooth->simulateSensors)
+    VXEnableSimulatedSensorSettings();
   // The screens: placeholder, drawer and sections.
   VXRegisterAppScreens();
   // The delegate brings the app up: window, theme, store, modules.
@@ -517,11 +519,15 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
           });
     });
-  // Simulated sensors carry traffic through the sensor kit and the central.
+  // Simulated sensors carry traffic through the sensor kit and the central, once the app has
+  // started: the kit is the app's sensor listener's then, and the traffic exercises the tracker.
   std::shared_ptr<platform::SimulatedSensorTraffic> sensorTraffic;
   if (bluetooth->simulateSensors)
-    sensorTraffic =
-        platform::SimulatedSensorTraffic::start(platform::HardwareConnector::sharedConnector());
+    links.whenStarted([&sensorTraffic] {
+      VXListenToSimulatedBikeSensor();
+      sensorTraffic =
+          platform::SimulatedSensorTraffic::start(platform::HardwareConnector::sharedConnector());
+    });
 
   std::printf("kestravon: running in %s (Ctrl-C to quit)\n", platform::appHome().c_str());
   std::fflush(stdout);

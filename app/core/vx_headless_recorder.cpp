@@ -16,6 +16,7 @@
 
 #include "app/core/vx_app_start.h"
 #include "app/core/vx_framework_manager.h"
+#include "app/core/vx_simulated_sensors.h"
 #include "platform/bluetooth/bluetooth_options.h"
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/clock.h"
@@ -457,18 +458,13 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   // user's own settings stay), and speed and cadence listened besides.
   std::optional<SensorLog> sensorLog;
   if (options.simulateSensors) {
-    VXSettings::appDefaults()->set(settings::wahooBTLEEnabled, true);
-    VXSettings::appDefaults()->set(settings::btleHeartRateEnabled, true);
+    VXEnableSimulatedSensorSettings();
     sensorLog.emplace(out);
   }
   VXFrameworkManager::sharedInstance()->setupFrameworkWithModuleClasses(
       VXFrameworkManager::moduleClassesUsed(), {recorder});
-  if (auto sensors = VXSensorModule::sharedModule(); options.simulateSensors && sensors) {
-    if (auto kit = sensors->wahooListener()) {
-      kit->activateSpeedSensor();
-      kit->activateCadenceSensor();
-    }
-  }
+  if (options.simulateSensors)
+    VXListenToSimulatedBikeSensor();
   // The simulated tracker is talked to as in the windowed run (the kit already has the
   // app's listener, so only the tracker is exercised there).
   std::optional<TrackerLog> trackerLog;

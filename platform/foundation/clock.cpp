@@ -30,6 +30,12 @@ Clock* systemClock() {
 
 std::atomic<Clock*> g_current{nullptr};
 
+// The recording's date, as an offset to the clock's monotonic time (running) or as a date that
+// stands (held); NaN when not given.
+constexpr double kNoDate = std::numeric_limits<double>::quiet_NaN();
+std::atomic<double> g_recordingOffset{kNoDate};
+std::atomic<double> g_recordingHeld{kNoDate};
+
 std::mutex& sourcesMutex() {
   static std::mutex m;
   return m;
@@ -68,6 +74,8 @@ void Clock::setCurrent(std::shared_ptr<Clock> clock) {
       installedClocks().push_back(clock);
     g_current.store(clock.get(), std::memory_order_release);
   }
+  // A recording's date ran on the old clock's monotonic time.
+  RecordingClock::reset();
   for (auto* source : sourcesSnapshot())
     source->clockChanged();
 }
@@ -103,6 +111,47 @@ double ScaledClock::now() const {
 void ScaledClock::setWallTime(double secondsSince1970) {
   dateOffset_.store(std::min(secondsSince1970, base().now()) - monotonic(),
                     std::memory_order_relaxed);
+}
+
+double RecordingClock::now() {
+  const Clock& clock = Clock::current();
+  if (const double held = g_recordingHeld.load(std::memory_order_acquire); !std::isnan(held))
+    return std::min(held, clock.now());
+  const double offset = g_recordingOffset.load(std::memory_order_acquire);
+  if (std::isnan(offset))
+    return clock.now();
+  return std::min(clock.monotonic() + offset, clock.now());
+}
+
+std::int64_t RecordingClock::nowMillis() {
+  return static_cast<std::int64_t>(std::llround(now() * 1000.0));
+}
+
+void RecordingClock::setDate(double secondsSince1970) {
+  if (!std::isfinite(secondsSince1970))
+    return;
+  g_recordingOffset.store(secondsSince1970 - Clock::current().monotonic(),
+                          std::memory_order_release);
+  g_recordingHeld.store(kNoDate, std::memory_order_release);
+}
+
+void RecordingClock::holdDate(double secondsSince1970) {
+  if (!std::isfinite(secondsSince1970))
+    return;
+  g_recordingHeld.store(secondsSince1970, std::memory_order_release);
+}
+
+void RecordingClock::reset() {
+  g_recordingHeld.store(kNoDate, std::memory_order_release);
+  g_recordingOffset.store(kNoDate, std::memory_order_release);
+}
+
+bool RecordingClock::isDated() {
+  return !std::isnan(g_recordingOffset.load(std::memory_order_acquire)) || isHeld();
+}
+
+bool RecordingClock::isHeld() {
+  return !std::isnan(g_recordingHeld.load(std::memory_order_acquire));
 }
 
 struct VirtualClock::State {

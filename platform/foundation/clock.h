@@ -56,6 +56,26 @@ class ScaledClock final : public Clock {
   std::atomic<double> dateOffset_;  // date minus monotonic time, before the ceiling
 };
 
+// The date a recording's own records carry: a session's start, its fixes, samples and end. It is
+// the installed clock's date, except while a replay dates its recording by a track: then it runs on
+// from the date the replay gave, at the clock's pace and never beyond the clock's own date, while
+// the rest of the app (status bar, plans, "today") keeps the clock's date. Any thread.
+class RecordingClock {
+ public:
+  static double now();
+  static std::int64_t nowMillis();
+  // From now on the date runs on from `secondsSince1970`.
+  static void setDate(double secondsSince1970);
+  // The date stands at `secondsSince1970` until the next setDate (a session that waits to be
+  // resumed where it was saved).
+  static void holdDate(double secondsSince1970);
+  // The clock's own date again; installing another clock does this too.
+  static void reset();
+  // Whether a replay dates the recording (running or held).
+  static bool isDated();
+  static bool isHeld();
+};
+
 // A clock for tests that moves only when told. advance() steps through every
 // deadline due in the interval in order (timers on the main run loop, delayed
 // dispatch work), setting the time to each deadline before running it.

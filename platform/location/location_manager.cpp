@@ -417,7 +417,8 @@ void LocationServices::deliverError(const Error& error, bool heading) {
 double LocationServices::currentSpeed(double maxAge) const {
   if (!lastLocation_ || !(lastLocation_->speed > 0))
     return 0;
-  const double age = Clock::current().now() - lastLocation_->timestamp.timeIntervalSince1970();
+  // Fixes carry the recording's date.
+  const double age = RecordingClock::now() - lastLocation_->timestamp.timeIntervalSince1970();
   return age <= maxAge ? lastLocation_->speed : 0;
 }
 

@@ -90,6 +90,20 @@ void ScriptedLocationSource::release(double ago) {
   scheduleNext();
 }
 
+void ScriptedLocationSource::standAt(size_t index) {
+  if (script_.empty())
+    return;
+  index = std::min(index, script_.size() - 1);
+  setHeld(true);
+  ++generation_;
+  played_ = script_[index].offset;
+  next_ = index;
+  lastPlayed_ = script_[index].location;
+  finished_ = false;
+  if (running_)
+    deliverPosition();
+}
+
 double ScriptedLocationSource::playedSeconds() const {
   if (!moving())
     return played_;
@@ -188,13 +202,38 @@ void ScriptedLocationSource::finishIfDone() {
   });
 }
 
+Location ScriptedLocationSource::standingFix() const {
+  Location fix = standingPlace();
+  fix.speed = 0;  // standing there
+  if (options_.stampWithClock)
+    fix.timestamp = Date(RecordingClock::now());
+  return fix;
+}
+
+Location ScriptedLocationSource::standingPlace() const {
+  if (next_ == 0 || !hasStep(next_))
+    return lastPlayed_.value_or(script_.front().location);
+  const uint64_t n = script_.size();
+  const Location& from = script_[(next_ - 1) % n].location;
+  const Location& to = script_[next_ % n].location;
+  const double a = stepOffset(next_ - 1);
+  const double b = stepOffset(next_);
+  const double f = b > a ? std::clamp((playedSeconds() - a) / (b - a), 0.0, 1.0) : 0.0;
+  Location place = from;
+  place.coordinate.latitude += f * (to.coordinate.latitude - from.coordinate.latitude);
+  place.coordinate.longitude += f * (to.coordinate.longitude - from.coordinate.longitude);
+  return place;
+}
+
+void ScriptedLocationSource::tellPosition() {
+  if (!script_.empty() && running_ && sink_.didUpdate)
+    sink_.didUpdate(standingFix());
+}
+
 void ScriptedLocationSource::deliverPosition() {
   if (script_.empty())
     return;
-  Location fix = lastPlayed_.value_or(script_.front().location);
-  fix.speed = 0;  // standing there
-  if (options_.stampWithClock)
-    fix.timestamp = Date::now();
+  Location fix = standingFix();
   std::weak_ptr<ScriptedLocationSource> weak = sharedAs<ScriptedLocationSource>();
   const uint64_t generation = generation_;
   RunLoop::main().post([weak, generation, fix = std::move(fix)] {
@@ -206,9 +245,10 @@ void ScriptedLocationSource::deliverPosition() {
 
 void ScriptedLocationSource::deliver(Location location, std::optional<double> dueAt) {
   if (dueAt && options_.stampWithClock) {
-    // The time it fell due, not of delivery: a busy main loop must not bunch fixes up.
+    // The time it fell due, not of delivery: a busy main loop must not bunch fixes up. Fixes
+    // carry the recording's date (a replay's own, when it dates its recording by a track).
     const Clock& clock = Clock::current();
-    location.timestamp = Date(clock.now() - std::max(0.0, clock.monotonic() - *dueAt));
+    location.timestamp = Date(RecordingClock::now() - std::max(0.0, clock.monotonic() - *dueAt));
   }
   ++delivered_;
   if (sink_.didUpdate)

@@ -61,6 +61,14 @@ class ScriptedLocationSource : public LocationSource {
   void setHeld(bool held);
   // Released as if `ago` clock seconds before now: what fell due since comes at once.
   void release(double ago);
+  // Holds the timeline just before the script's fix `index` (the last one for a larger index):
+  // that fix is the position start() delivers, and the first to come once released. Running, the
+  // position is delivered at once, as start() does.
+  void standAt(size_t index);
+  // Delivers at once, when running, the place the timeline has reached (between two fixes, on
+  // the line from one to the other), standing, stamped now: where a receiver would find an
+  // athlete who stopped there. Held, start() delivers the same place.
+  void tellPosition();
   bool isHeld() const { return held_; }
   // Called right after a non-looping script's last fix was delivered, in the same
   // turn of the main run loop.
@@ -68,6 +76,8 @@ class ScriptedLocationSource : public LocationSource {
 
   const ReplayOptions& options() const { return options_; }
   size_t scriptSize() const { return script_.size(); }
+  // The script, by its offsets.
+  const std::vector<TimedFix>& script() const { return script_; }
   // Fixes delivered so far, pushed ones included.
   size_t deliveredCount() const { return delivered_; }
   // True once a non-looping script has played its last fix.
@@ -89,6 +99,9 @@ class ScriptedLocationSource : public LocationSource {
   void fireDue();
   void finishIfDone();
   void deliverPosition();
+  // Where the timeline stands, and that place as a fix of an athlete standing there, now.
+  Location standingPlace() const;
+  Location standingFix() const;
   void deliver(Location location, std::optional<double> dueAt);
 
   std::string name_ = "scripted";

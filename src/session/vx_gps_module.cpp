@@ -253,7 +253,7 @@ void VXGPSModule::processLocation(const platform::Location& raw) {
     postInvalid(fix);
     return;
   }
-  const double now = platform::Clock::current().now();
+  const double now = platform::RecordingClock::now();
   const double age = std::fabs(std::trunc(fix.timestamp.timeIntervalSince1970() - now));
   if (!(age <= settings->get(settings::maxGpsPositionAge))) {
     postInvalid(fix);
@@ -294,7 +294,7 @@ void VXGPSModule::processGPSData() {
   location->setGpsHorizontalAccuracy(static_cast<float>(fix.horizontalAccuracy));
   location->setGpsVerticalAccuracy(static_cast<float>(fix.verticalAccuracy));
   location->setGpsUnixTimestamp(millisOf(fix.timestamp.timeIntervalSince1970()));
-  location->setUnixTimestamp(millisOf(platform::Clock::current().now()));
+  location->setUnixTimestamp(millisOf(platform::RecordingClock::now()));
   location->setSessionDuration(session->traceDuration());
 
   auto elevation = elevationModule.lock();
@@ -355,7 +355,7 @@ void VXGPSModule::stopDetected() {
   standstill->setSpeedType(2);
   if (!gpsBuffer_.empty())
     standstill->setGpsUnixTimestamp(millisOf(gpsBuffer_.back().timestamp.timeIntervalSince1970()));
-  standstill->setUnixTimestamp(millisOf(platform::Clock::current().now()));
+  standstill->setUnixTimestamp(millisOf(platform::RecordingClock::now()));
   standstill->setSessionDuration(session->traceDuration());
   if (auto speed = speedModule.lock())
     speed->newSpeedData(0, VXSpeedSourceTypeGPS, 1.0f);

@@ -95,7 +95,8 @@ VXSessionModule::~VXSessionModule() {
 }
 
 double VXSessionModule::now() {
-  return platform::Clock::current().now();
+  // The session's own times: a replay dates them by its track, the app's clock stays real.
+  return platform::RecordingClock::now();
 }
 
 std::int64_t VXSessionModule::millisBetween(double since, double until) {

@@ -63,7 +63,7 @@ void VXSpeedModule::newSpeedData(float speed, std::int64_t type, float signalStr
     if (sample) {
       sample->setSessionDuration(session->traceDuration());
       sample->setSessionDistance(session->distance());
-      sample->setUnixTimestamp(platform::Clock::current().nowMillis());
+      sample->setUnixTimestamp(platform::RecordingClock::nowMillis());
       sample->setSpeed(speed);
       sample->setSourceType(type);
       sample->setSignalStrength(signalStrength);

@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/clock.h"
+#include "platform/foundation/date_formatter.h"
+#include "platform/foundation/locale.h"
 #include "platform/foundation/property_list.h"
+#include "platform/location/gpx.h"
 #include "tests/app/stored_sessions.h"
 #include "tests/app/test_tracks.h"
 #include "tests/support/app_process.h"
@@ -60,20 +65,72 @@ platform::Value widgetSuite(const std::filesystem::path& home) {
   return {};
 }
 
-TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
+// What the headless app stores of the track, recorded at top speed in `home`.
+std::optional<StoredRecording> recordedHeadless(const std::filesystem::path& track,
+                                                const std::filesystem::path& home,
+                                                const ServerDouble& server) {
+  AppProcess headless({"--headless", "--gpx", track.string(), "--gpx-speed", "max", "--home",
+                       home.string(), "--server", server.baseUrl()});
+  if (const int status = headless.wait(); status != 0) {
+    ADD_FAILURE() << "the headless recording ended with " << status << ": " << headless.errors();
+    return std::nullopt;
+  }
+  return latestStoredRecording(home);
+}
+
+// From the app's start: the Activity page at rest (the replay stands at the track's start until
+// the session starts), Start with the countdown left to run, and the path growing on the live map
+// while the values run. The picture of the page at rest; nullopt, with the failure told, when a
+// step does not come.
+std::optional<WindowGrab> recordUntilThePathShows(AppWindow& app) {
+  if (!app.waitForWindow() || !app.waitForScreen("VXMainPageViewController")) {
+    ADD_FAILURE() << app.process().errors();
+    return std::nullopt;
+  }
+  std::optional<WindowGrab> idle;
+  if (!startControlRests(app) || !(idle = app.grabAtRest()) ||
+      !startSessionLettingTheCountdownRun(app)) {
+    ADD_FAILURE() << app.report();
+    return std::nullopt;
+  }
+  if (!app.waitUntil([&] {
+        auto now = app.grab();
+        return now && changedMapPixels(*now, *idle) > 400;
+      })) {
+    ADD_FAILURE() << app.screens();
+    return std::nullopt;
+  }
+  return idle;
+}
+
+// The track's end pauses the session (the start control turns to Resume and Finish): Finish, Done
+// and Close on the way to History.
+::testing::AssertionResult finishAtTheTracksEnd(AppWindow& app) {
+  if (!app.waitForControl("Finish", "button", std::chrono::seconds(180)) ||
+      !app.clickControl("Finish", "button") || !doneThenCloseTheShareScreen(app))
+    return ::testing::AssertionFailure() << app.report();
+  return ::testing::AssertionSuccess();
+}
+
+// The built app in a window of its own, a temporary folder with the track's file, and the server
+// double, which answers nothing it is not told to (404).
+class RecordingWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  }
+
   TempDir dir;
   ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto track = dir.path() / "park.gpx";
+  const std::filesystem::path track = dir.path() / "park.gpx";
+};
+
+TEST_F(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
   writeParkTrack(track);
 
-  const auto headlessHome = dir.path() / "headless";
-  AppProcess headless({"--headless", "--gpx", track.string(), "--gpx-speed", "max", "--home",
-                       headlessHome.string(), "--server", server.baseUrl()});
-  ASSERT_EQ(headless.wait(), 0) << headless.errors();
-  const auto expected = latestStoredRecording(headlessHome);
+  const auto expected = recordedHeadless(track, dir.path() / "headless", server);
   ASSERT_TRUE(expected);
   ASSERT_GE(expected->kilometreSplits.size(), 4u);
 
@@ -81,19 +138,7 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
   seedLoggedInHome(home);
   AppWindow app(home, {"--server", server.url(""), "--gpx", track.string(), "--gpx-speed",
                        std::to_string(kReplaySpeed)});
-  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-  ASSERT_TRUE(startControlRests(app)) << app.report();
-  // The replay stands at the track's start until the session starts: the app rests.
-  auto idle = app.grabAtRest();
-  ASSERT_TRUE(idle) << app.report();
-
-  ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
-  // The path grows on the map while the values run.
-  ASSERT_TRUE(app.waitUntil([&] {
-    auto now = app.grab();
-    return now && changedMapPixels(*now, *idle) > 400;
-  })) << app.screens();
+  ASSERT_TRUE(recordUntilThePathShows(app));
   // Meanwhile the widget's suite has the live values and the running state.
   ASSERT_TRUE(app.waitUntil([&] {
     auto suite = widgetSuite(home);
@@ -101,10 +146,7 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
            suite["activityLive.main.value"].stringValue() != "-";
   }));
 
-  // The track's end pauses the session: the start control turns to Resume and Finish.
-  ASSERT_TRUE(app.waitForControl("Finish", "button", std::chrono::seconds(180))) << app.report();
-  ASSERT_TRUE(app.clickControl("Finish", "button")) << app.report();
-  ASSERT_TRUE(doneThenCloseTheShareScreen(app)) << app.report();
+  ASSERT_TRUE(finishAtTheTracksEnd(app));
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 
@@ -142,13 +184,7 @@ TEST(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording) {
 
 // A session the app left open when it was killed resumes at the next start with its path on the
 // map.
-TEST(RecordingWindowTest, AResumedSessionShowsItsPathOnTheMap) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto track = dir.path() / "park.gpx";
+TEST_F(RecordingWindowTest, AResumedSessionShowsItsPathOnTheMap) {
   writeParkTrack(track);
   const auto home = dir.path() / "home";
   seedLoggedInHome(home);
@@ -157,16 +193,8 @@ TEST(RecordingWindowTest, AResumedSessionShowsItsPathOnTheMap) {
   std::optional<WindowGrab> idle;
   {
     AppWindow app(home, args);
-    ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-    ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
-    ASSERT_TRUE(startControlRests(app)) << app.report();
-    idle = app.grabAtRest();
-    ASSERT_TRUE(idle) << app.report();
-    ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
-    ASSERT_TRUE(app.waitUntil([&] {
-      auto now = app.grab();
-      return now && changedMapPixels(*now, *idle) > 400;
-    })) << app.screens();
+    idle = recordUntilThePathShows(app);
+    ASSERT_TRUE(idle);
     // The session was saved meanwhile (every 5 s of the app's time); killed mid-session.
     app.process().kill();
   }
@@ -179,6 +207,146 @@ TEST(RecordingWindowTest, AResumedSessionShowsItsPathOnTheMap) {
     auto now = again.grab();
     return now && changedMapPixels(*now, *idle) > 400;
   })) << again.screens();
+}
+
+// The track's duration in milliseconds.
+std::int64_t trackMillis(const std::filesystem::path& track) {
+  auto read = platform::readGpxFile(track);
+  return read ? static_cast<std::int64_t>(std::llround(read->duration() * 1000)) : 0;
+}
+
+// The month the widget's summary names, as the app formats it, for the real date now.
+std::string realMonth() {
+  return platform::DateFormatter("MMMM", platform::Locale::current())
+      .stringFromDate(platform::Date(platform::SystemClock().now()));
+}
+
+// A session recorded from a dated track, quit during the session and started again, goes on where
+// it was stored: its times add up and lie within the track's span (none of the time the app did
+// not run is counted, however long), and its path goes on from where it ended, with no way back
+// to the track's start. The rest of the app kept the real date: the widget's summary names the
+// real month, not the track's.
+TEST_F(RecordingWindowTest, ASessionQuitAndStartedAgainKeepsItsOwnTimes) {
+  writeParkTrack(track);
+  const std::int64_t trackMs = trackMillis(track);
+  ASSERT_GT(trackMs, 600000);
+  const auto expected = recordedHeadless(track, dir.path() / "headless", server);
+  ASSERT_TRUE(expected);
+
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home);
+  const std::vector<std::string> args{"--server",     server.url(""), "--gpx",
+                                      track.string(), "--gpx-speed",  std::to_string(kReplaySpeed)};
+  const std::string monthBefore = realMonth();
+  {
+    AppWindow app(home, args);
+    ASSERT_TRUE(recordUntilThePathShows(app));
+    // Quit during the session, as the window's close button does.
+    app.close();
+    ASSERT_EQ(app.waitForExit(), 0) << app.process().errors();
+  }
+  const auto open = latestStoredRecording(home);
+  ASSERT_TRUE(open);
+  ASSERT_EQ(open->end, 0) << "the track ended before the quit";
+  ASSERT_GT(open->duration, 0);
+
+  AppWindow again(home, args);
+  ASSERT_TRUE(again.waitForWindow()) << again.process().errors();
+  // The question about the unfinished session answers itself after its countdown; the session
+  // goes on to the track's end, which pauses it.
+  ASSERT_TRUE(finishAtTheTracksEnd(again));
+  again.close();
+  EXPECT_EQ(again.waitForExit(), 0) << again.process().errors();
+
+  const auto stored = latestStoredRecording(home);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->start, static_cast<std::int64_t>(kParkTrackStart * 1000));
+  EXPECT_EQ(stored->end - stored->start, stored->duration + stored->pause);
+  // The track's time, up to the finish's whole second and a fix the loaded machine handled late.
+  EXPECT_NEAR(stored->duration, trackMs, 1000 + kLateFixMs);
+  EXPECT_LE(stored->pause, 1000 + kLateFixMs);
+  EXPECT_LE(stored->end, stored->start + trackMs + 2000 + 2 * kLateFixMs);
+  // The whole track once: a way back to its start, or its first part played again, would add
+  // hundreds of metres.
+  EXPECT_NEAR(stored->distance, expected->distance, expected->distance * 0.01);
+
+  auto suite = widgetSuite(home);
+  ASSERT_TRUE(suite.isDictionary());
+  const std::string title = suite["activitySummary.title"].stringValue();
+  EXPECT_TRUE(title == monthBefore || title == realMonth()) << title;
+}
+
+// Pixels of a control's area that are clearly red (the heart icon of a connected sensor; grey
+// when none is).
+int redPixelsIn(const WindowGrab& grab, const ControlInfo& c) {
+  int red = 0;
+  for (int y = static_cast<int>(c.y); y < static_cast<int>(c.y + c.height); ++y)
+    for (int x = static_cast<int>(c.x); x < static_cast<int>(c.x + c.width); ++x) {
+      const uint32_t p = grab.at(x, y);
+      const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      red += r > 150 && g < 110 && b < 110;
+    }
+  return red;
+}
+
+// A label that shows a heart rate: "72 bpm".
+std::optional<int> shownHeartRate(AppWindow& app) {
+  for (const auto& c : app.controls()) {
+    int bpm = 0;
+    char rest[8] = {};
+    if (c.kind == "label" && std::sscanf(c.label.c_str(), "%d %7s", &bpm, rest) == 2 &&
+        std::string(rest) == "bpm" && bpm > 0)
+      return bpm;
+  }
+  return std::nullopt;
+}
+
+// With --simulate-sensors the simulated strap joins the window's session as a user's own would:
+// the Activity page's heart turns red, the heart-rate search shows the rates it receives, and the
+// session stores them.
+TEST_F(RecordingWindowTest, SimulatedSensorsJoinTheWindowsSession) {
+  writeParkTrack(track, 1.0);
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home);
+  AppWindow app(home, {"--server", server.url(""), "--gpx", track.string(), "--gpx-speed",
+                       std::to_string(kReplaySpeed), "--simulate-sensors"});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
+  ASSERT_TRUE(app.waitForControl("Heart Rate Sensor")) << app.report();
+  ASSERT_TRUE(app.waitUntil([&] {
+    auto heart = app.control("Heart Rate Sensor");
+    auto grab = app.grab();
+    return heart && grab && redPixelsIn(*grab, *heart) > 20;
+  })) << app.report();
+
+  // Recorded from the Activity page, the session keeps the rates.
+  ASSERT_TRUE(startControlRests(app)) << app.report();
+  ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
+  ASSERT_TRUE(finishAtTheTracksEnd(app));
+
+  // The search screen shows the rates as they come. (The share screen's Close ended on the
+  // session's page in History.)
+  ASSERT_TRUE(app.clickControl("Back", "bar-button")) << app.report();
+  ASSERT_TRUE(openDrawerSection(app, "Settings")) << app.report();
+  ASSERT_TRUE(app.clickControl("Heart Rate", "cell")) << app.report();
+  ASSERT_TRUE(app.clickControl("Connect Heart Rate Monitor", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXHeartRateSearchViewController")) << app.report();
+  std::optional<int> bpm;
+  ASSERT_TRUE(app.waitUntil([&] {
+    app.waitForRestOrLoop(std::chrono::seconds(5));
+    bpm = shownHeartRate(app);
+    return bpm.has_value();
+  })) << app.report();
+  EXPECT_GE(*bpm, 40);
+  EXPECT_LE(*bpm, 200);
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+
+  const auto stored = latestStoredRecording(home);
+  ASSERT_TRUE(stored);
+  EXPECT_GT(stored->heartRates, 10u);
+  EXPECT_GE(stored->averageHeartRate, 40);
+  EXPECT_LE(stored->averageHeartRate, 200);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/foundation/app_home.h"
 #include "src/database/core/vx_database.h"
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/database/traces/vx_database_series_infos.h"
 #include "src/metrics/splits/vx_split_calculations.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
@@ -21,9 +22,12 @@ namespace kv::test {
 struct StoredRecording {
   float distance = 0;                         // metres
   std::int32_t duration = 0;                  // milliseconds
+  std::int32_t pause = 0;                     // milliseconds, as the session reckons it
   std::int64_t start = 0, end = 0;            // Unix milliseconds
   float elevationGain = 0;                    // metres
   std::vector<std::int32_t> kilometreSplits;  // duration of each whole kilometre, ms
+  float averageHeartRate = 0;                 // bpm
+  std::uint64_t heartRates = 0;               // heart-rate points, in rows or in the trace file
 };
 
 // The most recently started session of the app home, read from a copy of it (so the app's
@@ -46,10 +50,15 @@ inline std::optional<StoredRecording> latestStoredRecording(const std::filesyste
       StoredRecording r;
       r.distance = latest->distance();
       r.duration = latest->duration();
+      r.pause = latest->pause();
       r.start = latest->startUnixTimestamp();
       r.end = latest->endUnixTimestamp();
       if (auto info = latest->locationInfo())
         r.elevationGain = info->elevationGain();
+      if (auto info = latest->heartRateInfo()) {
+        r.averageHeartRate = info->avgHeartRate();
+        r.heartRates = info->heartRatesCount() + info->heartRateTraceCount();
+      }
       auto splits = std::make_shared<VXSplitCalculator>(1000.0f, VXSplitTypeDistance);
       splits->setEnableNotifications(false);
       splits->addCalculations({VXSplitCalculationClass::of<VXSpeedAndPaceSplitCalculation>()});

@@ -45,7 +45,10 @@ std::shared_ptr<T> VXDatabaseSession::infoLookup(bool listed, bool saveWhenCreat
 }
 
 std::int32_t VXDatabaseSession::pause() const {
-  std::int64_t end = isCompleted() ? endUnixTimestamp() : nowMs();
+  // A running session's end is its own now (a replay's is dated by its track).
+  std::int64_t end = isCompleted()
+                         ? endUnixTimestamp()
+                         : static_cast<std::int64_t>(std::floor(RecordingClock::now() * 1000.0));
   std::int64_t result = end - startUnixTimestamp() - static_cast<std::int64_t>(duration());
   auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
   return low < 0 ? 0 : low;

@@ -95,7 +95,7 @@ float VXElevationModule::calculateElevationForLocation(VXDatabaseLocation& locat
     sample->setSessionDistance(session->distance());
   }
   if (sample) {
-    sample->setUnixTimestamp(platform::Clock::current().nowMillis());
+    sample->setUnixTimestamp(platform::RecordingClock::nowMillis());
     sample->setSourceType(currentElevationSource_);
     if (currentElevationSource_ == VXElevationSourceTypeTileService)
       sample->setTileSetId(tileSetId);

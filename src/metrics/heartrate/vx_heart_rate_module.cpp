@@ -29,8 +29,15 @@ constexpr const char* kHeartRateVoiceFeedbackText = "kNotifyVoiceFeedbackTextWit
 // The voice coach's setting for short announcements.
 constexpr VXSettingsKey<bool> kHeartRateShortFeedbackKey{"vfbShortFeedbackEnabled"};
 
+// A session's heart rates carry its own times (a replay's are dated by its track).
 double heartRateNow() {
-  return platform::Clock::current().now();
+  return platform::RecordingClock::now();
+}
+
+// The short-term average spans the last seconds as they pass: a recording's date may be moved
+// (a replay dates its session by its track), the clock's steady time never is.
+std::int64_t shortTermNowMillis() {
+  return static_cast<std::int64_t>(std::llround(platform::Clock::current().monotonic() * 1000.0));
 }
 
 }  // namespace
@@ -125,8 +132,7 @@ void VXHeartRateModule::notifyNewDataForSensor(const std::shared_ptr<VXSensor>& 
   if (raw >= static_cast<float>(kMinValidHeartRate) &&
       raw < static_cast<float>(kMaxValidHeartRate + 1)) {
     std::lock_guard lock(bufferMutex_);
-    shortTermAverageBuffer_.push_back(
-        {platform::Clock::current().nowMillis(), static_cast<std::int32_t>(raw)});
+    shortTermAverageBuffer_.push_back({shortTermNowMillis(), static_cast<std::int32_t>(raw)});
   }
   currentHeartrate_ = getShortTermAverageHeartRate();
   activeSensor_ = sensor;
@@ -146,7 +152,7 @@ void VXHeartRateModule::notifyNewDataForSensor(const std::shared_ptr<VXSensor>& 
 }
 
 std::int32_t VXHeartRateModule::getShortTermAverageHeartRate() {
-  const std::int64_t oldest = platform::Clock::current().nowMillis() - kShortTermWindowMillis;
+  const std::int64_t oldest = shortTermNowMillis() - kShortTermWindowMillis;
   std::lock_guard lock(bufferMutex_);
   std::erase_if(shortTermAverageBuffer_,
                 [oldest](const Reading& r) { return r.unixTimestamp < oldest; });
@@ -199,7 +205,7 @@ void VXHeartRateModule::saveCurrentHeartRateAndCalculateAvgAndMaxHR() {
   const std::int32_t duration = session->traceDuration();
   const double now = heartRateNow();
   if (auto point = VXDatabaseHeartRate::createObject()) {
-    point->setUnixTimestamp(platform::Clock::current().nowMillis());
+    point->setUnixTimestamp(platform::RecordingClock::nowMillis());
     point->setHeartRate(heartRate);
     point->setSignalStrength(activeSensor_ ? activeSensor_->signalStrength() : 0.0f);
     point->setSessionDuration(duration);

@@ -98,7 +98,7 @@ class VXHeartRateModule : public VXSessionAwareObject {
 
  private:
   struct Reading {
-    std::int64_t unixTimestamp;  // ms
+    std::int64_t unixTimestamp;  // ms of the clock's steady time
     std::int32_t heartRate;
   };
 

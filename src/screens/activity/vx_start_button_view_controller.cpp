@@ -636,7 +636,7 @@ void VXStartButtonViewController::stopResumeCountdown() {
 
 void VXStartButtonViewController::showAddPauseToSessionAlertView() {
   auto module = startButtonSessionModule();
-  const double now = platform::Clock::current().now();
+  const double now = platform::RecordingClock::now();
   const auto gap = static_cast<std::int32_t>(
       module ? now - module->lastSessionSavedUnixTimeStampInSeconds() : 0);
   std::string format = activityLocalized(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/graphics/context.h"
@@ -96,8 +97,8 @@ std::optional<platform::Location> geotaggingLibraryFix(
     const std::optional<platform::Location>& fix) {
   if (!fix || fix->horizontalAccuracy < 0 || !platform::coordinate2DIsValid(fix->coordinate))
     return std::nullopt;
-  const double age =
-      platform::Date::now().timeIntervalSince1970() - fix->timestamp.timeIntervalSince1970();
+  // Fixes carry the recording's date (a replay's own).
+  const double age = platform::RecordingClock::now() - fix->timestamp.timeIntervalSince1970();
   if (age > kVXGeotagMaximumFixAge)
     return std::nullopt;
   return fix;

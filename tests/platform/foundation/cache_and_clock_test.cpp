@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -180,6 +181,56 @@ TEST(Clock, ScaledClockRunsItsRateFasterAndItsDateNeverAhead) {
   // A rate that is no positive number runs at 1.
   for (double rate : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()})
     EXPECT_EQ(ScaledClock(rate, base).rate(), 1.0) << rate;
+}
+
+// A replay dates its recording without moving the app's date: the recording's date runs from the
+// date given at the clock's pace, stands while held, never passes the clock's own date, and
+// another clock forgets it.
+TEST(Clock, RecordingClockRunsFromItsDateAndLeavesTheClocksDateAlone) {
+  auto base = std::make_shared<HandClock>();
+  auto clock = std::make_shared<ScaledClock>(10.0, base);
+  Clock::setCurrent(clock);
+  EXPECT_FALSE(RecordingClock::isDated());
+  EXPECT_EQ(RecordingClock::now(), base->date);  // the clock's own date until a replay gives one
+
+  const double track = base->date - 86400.0 * 900;  // about two and a half years back
+  RecordingClock::setDate(track);
+  EXPECT_TRUE(RecordingClock::isDated());
+  base->mono += 6;  // six real seconds: a minute of the clock's
+  base->date += 6;
+  EXPECT_DOUBLE_EQ(RecordingClock::now(), track + 60);
+  EXPECT_EQ(RecordingClock::nowMillis(), std::llround((track + 60) * 1000));
+  EXPECT_EQ(clock->now(), base->date);  // the app's date stays the real one
+
+  // Held, it stands; given again, it runs on from there.
+  RecordingClock::holdDate(track + 30);
+  EXPECT_TRUE(RecordingClock::isHeld());
+  base->mono += 100;
+  base->date += 100;
+  EXPECT_DOUBLE_EQ(RecordingClock::now(), track + 30);
+  RecordingClock::setDate(RecordingClock::now());
+  EXPECT_FALSE(RecordingClock::isHeld());
+  base->mono += 1;
+  base->date += 1;
+  EXPECT_DOUBLE_EQ(RecordingClock::now(), track + 40);
+
+  // Never ahead of the clock's date, running or held; a date that is no number changes nothing.
+  RecordingClock::setDate(base->date + 3600);
+  EXPECT_EQ(RecordingClock::now(), base->date);
+  RecordingClock::holdDate(base->date + 3600);
+  EXPECT_EQ(RecordingClock::now(), base->date);
+  RecordingClock::setDate(track);
+  RecordingClock::setDate(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_DOUBLE_EQ(RecordingClock::now(), track);
+
+  // Another clock: the recording's date ran on the old one's time, so it is the clock's again.
+  Clock::setCurrent(base);
+  EXPECT_FALSE(RecordingClock::isDated());
+  EXPECT_EQ(RecordingClock::now(), base->date);
+  RecordingClock::setDate(track);
+  RecordingClock::reset();
+  EXPECT_EQ(RecordingClock::now(), base->date);
+  Clock::setCurrent(nullptr);
 }
 
 // The run loop and the delayed queue wait real time scaled by the clock's rate: a timer five

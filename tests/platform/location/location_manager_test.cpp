@@ -109,6 +109,26 @@ class LocationManagerTest : public ::testing::Test {
     return *source;
   }
 
+  // A held replay of the small track, a manager updating from it with a recorder, and the count
+  // of the replay's finishes.
+  struct HeldReplay {
+    std::shared_ptr<GpxLocationSource> source;
+    Result<GpxTrack> track;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<LocationManager> manager;
+    std::shared_ptr<int> finishes;
+  };
+  HeldReplay startHeldReplay() {
+    ReplayOptions options;
+    options.held = true;
+    auto source = installGpx(options);
+    auto finishes = std::make_shared<int>(0);
+    source->setFinishHandler([finishes] { ++*finishes; });
+    auto recorder = std::make_shared<Recorder>();
+    auto manager = startManager(recorder);
+    return {source, readGpxFile(smallTrack()), recorder, manager, finishes};
+  }
+
   ScopedVirtualClock clock_{kStart};
 };
 
@@ -205,14 +225,7 @@ TEST_F(LocationManagerTest, StoppedUpdatesResumeWhereTheReplayStood) {
 // Held, the replay stands at its place and tells where that is at every start, standing; released
 // it plays on from there. A non-looping replay says once when it has played its last fix.
 TEST_F(LocationManagerTest, AHeldReplayShowsWhereItStandsAndPlaysOnWhenReleased) {
-  ReplayOptions options;
-  options.held = true;
-  auto source = installGpx(options);
-  int finishes = 0;
-  source->setFinishHandler([&] { ++finishes; });
-  auto track = readGpxFile(smallTrack());
-  auto recorder = std::make_shared<Recorder>();
-  auto manager = startManager(recorder);
+  auto [source, track, recorder, manager, finishes] = startHeldReplay();
   ASSERT_EQ(recorder->fixes.size(), 1u);
   EXPECT_EQ(recorder->fixes[0].coordinate, track->points[0].coordinate);
   EXPECT_EQ(recorder->fixes[0].speed, 0.0);
@@ -236,14 +249,77 @@ TEST_F(LocationManagerTest, AHeldReplayShowsWhereItStandsAndPlaysOnWhenReleased)
   ASSERT_EQ(recorder->fixes.size(), 5u);
   EXPECT_EQ(recorder->fixes[4].coordinate, track->points[2].coordinate);
   EXPECT_EQ(recorder->fixes[4].speed, 0.0);
-  EXPECT_EQ(finishes, 0);
+  EXPECT_EQ(*finishes, 0);
 
   source->setHeld(false);
   clock_.advance(10.0);
   EXPECT_EQ(recorder->fixes.size(), 5u + 4u);
   EXPECT_EQ(source->deliveredCount(), track->points.size());
-  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(*finishes, 1);
   EXPECT_EQ(recorder->fixes.back().coordinate, track->points.back().coordinate);
+}
+
+// Stood at a fix of the track (a session goes on where its stored path ends), the replay shows
+// that fix, plays it first once released, and what fell due in the seconds run past it before
+// comes at once; the last fix stood at still finishes the track.
+TEST_F(LocationManagerTest, AReplayStoodAtAFixPlaysOnFromIt) {
+  auto [source, track, recorder, manager, finishes] = startHeldReplay();
+  ASSERT_EQ(recorder->fixes.size(), 1u);
+
+  source->standAt(3);  // 4 s into the track
+  RunLoop::main().runUntilIdle();
+  ASSERT_EQ(recorder->fixes.size(), 2u);
+  EXPECT_EQ(recorder->fixes[1].coordinate, track->points[3].coordinate);
+  EXPECT_EQ(recorder->fixes[1].speed, 0.0);
+  EXPECT_DOUBLE_EQ(source->playedSeconds(), 4.0);
+  clock_.advance(30.0);
+  EXPECT_EQ(recorder->fixes.size(), 2u);  // held
+
+  source->release(1.2);  // the track ran 1.2 s past the fix before
+  RunLoop::main().runUntilIdle();
+  ASSERT_EQ(recorder->fixes.size(), 4u);  // the fix itself, and the one 1 s after it
+  EXPECT_EQ(recorder->fixes[2].coordinate, track->points[3].coordinate);
+  EXPECT_EQ(recorder->fixes[3].coordinate, track->points[4].coordinate);
+  EXPECT_DOUBLE_EQ(recorder->fixes[2].timestamp.timeIntervalSince1970(), kStart + 30.0 - 1.2);
+  clock_.advance(0.3);  // 5.5 s of the track
+  ASSERT_EQ(recorder->fixes.size(), 5u);
+  EXPECT_EQ(recorder->fixes[4].coordinate, track->points[5].coordinate);
+
+  // Between two fixes it stands on the line from one to the other: half-way, 6.25 s in.
+  clock_.advance(0.75);
+  source->setHeld(true);
+  source->tellPosition();
+  ASSERT_EQ(recorder->fixes.size(), 6u);
+  const auto& from = track->points[5].coordinate;
+  const auto& to = track->points[6].coordinate;
+  EXPECT_DOUBLE_EQ(recorder->fixes[5].coordinate.latitude, (from.latitude + to.latitude) / 2);
+  EXPECT_DOUBLE_EQ(recorder->fixes[5].coordinate.longitude, (from.longitude + to.longitude) / 2);
+  EXPECT_EQ(recorder->fixes[5].speed, 0.0);
+  EXPECT_DOUBLE_EQ(recorder->fixes[5].timestamp.timeIntervalSince1970(), kStart + 31.05);
+
+  // Stood at the last fix, the track ends as soon as that fix is played.
+  source->standAt(99);
+  source->release(0);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(recorder->fixes.back().coordinate, track->points.back().coordinate);
+  EXPECT_EQ(*finishes, 1);
+  EXPECT_TRUE(source->finished());
+}
+
+// A replay that dates its recording stamps its fixes with the recording's date, and the device's
+// speed still follows them; the clock's own date stays where it was.
+TEST_F(LocationManagerTest, FixesOfADatedRecordingCarryItsDate) {
+  auto source = installGpx();
+  const double recording = kStart - 86400.0 * 400;  // dated well before the clock's date
+  RecordingClock::setDate(recording);
+  auto recorder = std::make_shared<Recorder>();
+  auto manager = startManager(recorder);
+  clock_.advance(4.0);
+  ASSERT_EQ(recorder->fixes.size(), 4u);
+  EXPECT_DOUBLE_EQ(recorder->fixes[3].timestamp.timeIntervalSince1970(), recording + 4.0);
+  EXPECT_DOUBLE_EQ(recorder->wallTimes[3], kStart + 4.0);
+  EXPECT_GT(LocationServices::shared().currentSpeed(), 0.0);
+  RecordingClock::reset();
 }
 
 // Fixes are stamped with the time they fell due, also when the main loop runs late: a busy loop

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/database/objects/vx_database_sensor_hardware_info.h"
@@ -116,6 +117,30 @@ TEST_F(HeartRateModuleTest, CurrentHeartRateIsTheMeanOfTheLastFiveSeconds) {
   clock.advance(5);
   strap.read(30);
   EXPECT_EQ(heartRate->currentHeartrate(), 0);
+}
+
+// A replay dates its session by its track, and holds that date while a session left open waits
+// to be resumed: the points carry the session's own dates, while the current heart rate spans
+// the last five seconds as they pass, whatever the recording's date does.
+TEST_F(HeartRateModuleTest, ADatedRecordingKeepsItsOwnTimesAndTheLiveAverage) {
+  const double track = 1600000000.0;
+  platform::RecordingClock::holdDate(track);
+  strap.read(100);
+  clock.advance(3);
+  strap.read(140);
+  clock.advance(3);
+  strap.read(150);
+  EXPECT_EQ(heartRate->currentHeartrate(), 145);  // 100 is six seconds old
+
+  platform::RecordingClock::setDate(platform::RecordingClock::now());
+  start();
+  clock.advance(5);
+  strap.read(160);
+  const auto points = info()->heartRates();
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0]->unixTimestamp(),
+            static_cast<std::int64_t>(std::llround((track + 5) * 1000)));
+  platform::RecordingClock::reset();
 }
 
 TEST_F(HeartRateModuleTest, AnnouncesEveryReadingLaterOnTheMainQueue) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/date.h"
 #include "src/session/vx_session_aware_object.h"
 #include "src/session/vx_session_pause.h"
 #include "tests/src/session/session_fixture.h"
@@ -363,6 +364,70 @@ TEST_F(SessionRestoreTest, StopFromStateThreeAddsNothing) {
   EXPECT_EQ(session->duration(), before);
   EXPECT_GT(session->endUnixTimestamp(), session->startUnixTimestamp());
   EXPECT_EQ(module->currentState(), VXSessionModuleStateInactive);
+}
+
+// A replay dates its recording by its track while the app's clock stays real. The session left
+// open goes on where its records end (the replay holds the recording's date there until the
+// resume), so its times add up after the restart: end - start = duration + pauses, the pause is
+// the user's own, and the session is no longer than the time it was recorded over.
+TEST_F(SessionRestoreTest, ADatedRecordingGoesOnWhereItWasSaved) {
+  const double track = 1600000000.0;  // years before the clock's date
+  platform::RecordingClock::setDate(track + 0.4);
+  start();
+  const auto startMs = module->currentSession()->startUnixTimestamp();
+  EXPECT_EQ(startMs, 1600000000000);
+  EXPECT_DOUBLE_EQ(platform::Date::now().timeIntervalSince1970(), 1700000000.0);
+  clock.advance(12.0);
+  module->pauseSessionByTrigger(VXSessionPauseTriggerUser);
+  clock.advance(20.0);
+  module->resumeSessionByTrigger(VXSessionPauseTriggerUser);
+  clock.advance(8.0);
+  // Running, the pause is counted against the recording's own now.
+  EXPECT_EQ(module->currentSession()->pause(), 20000);
+  shutdownFramework();
+  clock.advance(3600.0);  // started again an hour later
+
+  startFramework();
+  ASSERT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
+  const double saved = module->lastSessionSavedUnixTimeStampInSeconds();
+  EXPECT_DOUBLE_EQ(saved, track + 39.4);
+  platform::RecordingClock::holdDate(saved);
+  clock.advance(5.0);  // the question about the open session
+  module->resumeOldSessionAddPauseAsDuration(true);
+  platform::RecordingClock::setDate(platform::RecordingClock::now());
+  clock.advance(10.0);
+  auto session = module->currentSession();
+  module->stopSession();
+  const std::int64_t span = session->endUnixTimestamp() - session->startUnixTimestamp();
+  EXPECT_EQ(span, session->duration() + session->pause());
+  // The user's pause; a second counted after the last save may be counted again.
+  EXPECT_GE(session->pause(), 19000);
+  EXPECT_LE(session->pause(), 20000);
+  EXPECT_EQ(span, 50000);  // 12 + 20 + 8 s, 10 s after the resume, up to the whole second
+  EXPECT_DOUBLE_EQ(platform::Date::now().timeIntervalSince1970(), 1700000000.0 + 3655.0);
+  platform::RecordingClock::reset();
+}
+
+// A live recording resumed an hour later: the hour is a pause, or, added, duration; either way
+// the times add up and no field overflows.
+TEST_F(SessionRestoreTest, ALiveRecordingResumedLaterAddsUp) {
+  for (bool addPause : {false, true}) {
+    SCOPED_TRACE(addPause ? "added" : "not added");
+    leaveSessionOpen();
+    clock.advance(3600.0);
+    startFramework();
+    module->resumeOldSessionAddPauseAsDuration(addPause);
+    clock.advance(10.0);
+    auto session = module->currentSession();
+    module->stopSession();
+    const std::int64_t span = session->endUnixTimestamp() - session->startUnixTimestamp();
+    EXPECT_EQ(span, session->duration() + session->pause());
+    EXPECT_LE(span, (12 + 3600 + 10 + 1) * 1000);
+    if (addPause)
+      EXPECT_LE(session->pause(), 2000);
+    else
+      EXPECT_GE(session->pause(), 3600000);
+  }
 }
 
 TEST_F(SessionRestoreTest, DeletedSessionIsForgotten) {
