@@ -158,6 +158,24 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
                                platform::ui::kAutoresizingFlexibleBottomMargin);
   loading->addSubview(spinner);
   nib.outlets["loadingSpinner"] = spinner;
+  // Under the spinner: what the login waits for when its page is out in the browser.
+  const double waitTop = screen.height() / 2 + 40;
+  auto waitLabel = std::make_shared<platform::ui::Label>(Rect(20, waitTop, w - 40, 44));
+  waitLabel->setNumberOfLines(0);
+  waitLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
+  waitLabel->setTextColor(Color::whiteColor());
+  waitLabel->setHidden(true);
+  auto waitCancel = std::make_shared<Button>(Rect((w - 160) / 2, waitTop + 54, 160, 44));
+  waitCancel->setTitleColor(Color::whiteColor(), kNormal);
+  waitCancel->setHidden(true);
+  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{waitLabel, waitCancel}) {
+    v->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                           platform::ui::kAutoresizingFlexibleTopMargin |
+                           platform::ui::kAutoresizingFlexibleBottomMargin);
+    loading->addSubview(v);
+  }
+  nib.outlets["loadingMessageLabel"] = waitLabel;
+  nib.outlets["loadingCancelButton"] = waitCancel;
 
   using A = LayoutAttribute;
   auto& o = nib.outlets;
@@ -232,6 +250,8 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
     s->bottomBackView = bottomBar;
     s->bottomBackButton = bottomBack;
     s->loadingViewContainer = loading;
+    s->loadingMessageLabel = waitLabel;
+    s->loadingCancelButton = waitCancel;
     s->rudovoButtonLeadingConstraint = c["rudovoButtonLeadingConstraint"];
     s->rudovoButtonHeightConstraint = c["rudovoButtonHeightConstraint"];
     s->facebookButtonLeadingConstraint = c["facebookButtonLeadingConstraint"];
@@ -269,6 +289,7 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
     wire(forgot, &VXMainLoginViewController::onForgotPasswordButton);
     wire(back, &VXMainLoginViewController::onBackButton);
     wire(bottomBack, &VXMainLoginViewController::onRegisterButton);
+    wire(waitCancel, &VXMainLoginViewController::onLoadingCancelButton);
     auto fieldDelegate = std::static_pointer_cast<platform::ui::TextFieldDelegate>(s);
     email->setDelegate(fieldDelegate);
     password->setDelegate(fieldDelegate);
@@ -336,6 +357,9 @@ void VXMainLoginViewController::viewDidLoad() {
   wantsStatusBarHidden_ = true;
   if (VXLoginTools::isIOS7Device())
     navigationItem()->title = "";
+  // The screens pushed over it (the registration) lead back with a word, not a bare arrow.
+  navigationItem()->backBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
+      VXLoginTools::localized("Back", "Back"), platform::ui::BarButtonItemStyle::Plain);
   emailLoginVisible_ = false;
   auto s = strategy();
   auto root = view();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +30,25 @@
 #include "tests/support/fake_login_screens.h"
 
 namespace kv::test {
+
+// An answer of the server double held back until the test releases it (at most a minute, so a
+// failing test does not keep the server's thread).
+struct HeldAnswer {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool released = false;
+  void wait() {
+    std::unique_lock lock(mutex);
+    cv.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    cv.notify_all();
+  }
+};
 
 // One analytics event as the tracker received it.
 struct SeenEvent {
@@ -155,11 +177,15 @@ class LoginControllerTest : public UserModuleTest {
     reachability->setIsInternetReachable(online);
   }
 
-  // Runs posted work and the deadlines of the next virtual minutes.
+  // Runs posted work and the deadlines of the next virtual minutes. While the coordinator waits
+  // for the server double, which answers in real time, the virtual clock stays: moving it on
+  // would pass the login's deadline before the answer could come.
   void settle() {
     auto& loop = platform::RunLoop::main();
     loop.runUntilIdle();
     for (int i = 0; i < 200; ++i) {
+      if (controller && controller->isWaitingForServer())
+        break;
       double next = loop.nextDeadline();
       if (!std::isfinite(next) || next > clock->monotonic() + 300)
         break;
@@ -202,9 +228,11 @@ class LoginControllerTest : public UserModuleTest {
     return false;
   }
 
-  // Logs in by e-mail through the coordinator and waits for the server's answer.
+  // Logs in by e-mail through the coordinator and waits for the server's answers: the login and
+  // the user's data that follows it (which changes nothing here).
   void emailLogin() {
     server.post(api("/auth/login"), Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
+    server.get(api("/users/7"), Reply::json(R"({"userData": {}})"));
     controller->loginViaUsername("anna@example.com", "secret-pw-1", nullptr);
     ASSERT_TRUE(waitFor([&] { return module->isCurrentUserLoggedIn(); }));
     barrier();
