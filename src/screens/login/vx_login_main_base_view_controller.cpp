@@ -132,16 +132,14 @@ void VXLoginMainBaseViewController::loginViaRudovo() {
 }
 
 void VXLoginMainBaseViewController::setBrowserWaitVisible(bool visible) {
-  if (auto l = loadingMessageLabel.lock()) {
+  if (auto l = loadingMessageLabel.lock())
     l->setText(VXLoginTools::localized("Finish the Facebook login in your web browser.",
                                        "Shown while the Facebook login page is open in the "
                                        "web browser"));
-    l->setHidden(!visible);
-  }
-  if (auto b = loadingCancelButton.lock()) {
+  if (auto b = loadingCancelButton.lock())
     b->setTitle(VXLoginTools::localized("Cancel", "Cancel"), platform::ui::kControlStateNormal);
-    b->setHidden(!visible);
-  }
+  if (auto p = loadingMessagePanel.lock())
+    p->setHidden(!visible);
 }
 
 void VXLoginMainBaseViewController::onLoadingCancelButton() {

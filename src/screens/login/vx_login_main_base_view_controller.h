@@ -74,6 +74,7 @@ class VXLoginMainBaseViewController : public VXViewController,
   std::weak_ptr<platform::ui::Label> forgotPasswordInfoLabel;
   std::weak_ptr<platform::ui::TextField> emailTextField, passwordTextField;
   std::weak_ptr<platform::ui::View> loadingViewContainer;
+  std::weak_ptr<platform::ui::View> loadingMessagePanel;  // holds the message and Cancel
   std::weak_ptr<platform::ui::Label> loadingMessageLabel;
   std::weak_ptr<platform::ui::Button> loadingCancelButton;
 

@@ -1,5 +1,6 @@
 #include "src/screens/login/vx_main_login_view_controller.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/foundation/notification_center.h"
@@ -158,22 +159,28 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
                                platform::ui::kAutoresizingFlexibleBottomMargin);
   loading->addSubview(spinner);
   nib.outlets["loadingSpinner"] = spinner;
-  // Under the spinner: what the login waits for when its page is out in the browser.
-  const double waitTop = screen.height() / 2 + 40;
-  auto waitLabel = std::make_shared<platform::ui::Label>(Rect(20, waitTop, w - 40, 44));
+  // Around the spinner, on a dark panel that keeps it legible over any background: what the
+  // login waits for when its page is out in the browser, and the way out.
+  const double panelWidth = std::min(w - 40, 300.0);
+  auto waitPanel = std::make_shared<View>(
+      Rect((w - panelWidth) / 2, screen.height() / 2 - 34, panelWidth, 162));
+  waitPanel->setBackgroundColor(Color::white(0.1, 1));
+  waitPanel->layer()->setCornerRadius(8);
+  waitPanel->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |
+                                 platform::ui::kAutoresizingFlexibleRightMargin |
+                                 platform::ui::kAutoresizingFlexibleTopMargin |
+                                 platform::ui::kAutoresizingFlexibleBottomMargin);
+  waitPanel->setHidden(true);
+  auto waitLabel = std::make_shared<platform::ui::Label>(Rect(12, 60, panelWidth - 24, 48));
   waitLabel->setNumberOfLines(0);
   waitLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
   waitLabel->setTextColor(Color::whiteColor());
-  waitLabel->setHidden(true);
-  auto waitCancel = std::make_shared<Button>(Rect((w - 160) / 2, waitTop + 54, 160, 44));
+  auto waitCancel = std::make_shared<Button>(Rect((panelWidth - 160) / 2, 110, 160, 44));
   waitCancel->setTitleColor(Color::whiteColor(), kNormal);
-  waitCancel->setHidden(true);
-  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{waitLabel, waitCancel}) {
-    v->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                           platform::ui::kAutoresizingFlexibleTopMargin |
-                           platform::ui::kAutoresizingFlexibleBottomMargin);
-    loading->addSubview(v);
-  }
+  waitPanel->addSubview(waitLabel);
+  waitPanel->addSubview(waitCancel);
+  loading->insertSubviewBelowSubview(waitPanel, spinner.get());
+  nib.outlets["loadingMessagePanel"] = waitPanel;
   nib.outlets["loadingMessageLabel"] = waitLabel;
   nib.outlets["loadingCancelButton"] = waitCancel;
 
@@ -250,6 +257,7 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
     s->bottomBackView = bottomBar;
     s->bottomBackButton = bottomBack;
     s->loadingViewContainer = loading;
+    s->loadingMessagePanel = waitPanel;
     s->loadingMessageLabel = waitLabel;
     s->loadingCancelButton = waitCancel;
     s->rudovoButtonLeadingConstraint = c["rudovoButtonLeadingConstraint"];

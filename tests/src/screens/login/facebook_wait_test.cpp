@@ -53,55 +53,64 @@ class FacebookWaitTest : public LoginFlowsTest {
   std::shared_ptr<HeldFacebookLogin> held = std::make_shared<HeldFacebookLogin>();
 };
 
-TEST_F(FacebookWaitTest, TheOverlaySaysTheLoginWaitsForTheBrowserAndCancelEndsIt) {
-  const std::pair<const char*, const char*> languages[] = {
-      {"en", "Finish the Facebook login in your web browser."},
-      {"de", "Schließe die Facebook-Anmeldung in Deinem Webbrowser ab."}};
-  for (const auto& [language, waiting] : languages) {
-    SCOPED_TRACE(language);
-    platform::UserDefaults::standardUserDefaults()->setObject(
-        platform::Value::array({platform::Value(language)}), "AppleLanguages");
-    auto screen = presentStartScreen();
-    ASSERT_TRUE(screen);
-    tap(*screen->facebookButton.lock());
-    ASSERT_EQ(held->logins, 1);
-    auto overlay = screen->loadingViewContainer.lock();
-    auto label = screen->loadingMessageLabel.lock();
-    auto cancel = screen->loadingCancelButton.lock();
-    ASSERT_TRUE(overlay && label && cancel);
-    EXPECT_FALSE(overlay->isHidden());
-    EXPECT_TRUE(label->isHidden()) << "nothing is out in the browser yet";
+// The language and the overlay's text in it.
+struct FacebookWaitLanguage {
+  const char* language;
+  const char* waiting;
+};
 
-    // The kit hands the login page to the browser.
-    platform::NotificationCenter::defaultCenter().post(
-        platform::oauth::kBrowserLoginDidStartNotification);
-    settle();
-    EXPECT_FALSE(label->isHidden());
-    EXPECT_EQ(label->text(), waiting);
-    EXPECT_FALSE(cancel->isHidden());
-    EXPECT_TRUE(matchesReference(platform::ui::snapshotLayer(*window->layer(), 2)->bitmap(),
-                                 "screens/login",
-                                 std::string("facebook_waiting_") + language + ".png", 6));
+class FacebookWaitLanguageTest : public FacebookWaitTest,
+                                 public ::testing::WithParamInterface<FacebookWaitLanguage> {};
 
-    // Cancel ends the login: the overlay goes, the page's wait is given up, nothing is told.
-    tap(*cancel);
-    EXPECT_TRUE(overlay->isHidden());
-    EXPECT_FALSE(controller->isWaitingForServer());
-    EXPECT_EQ(held->sessionsClosed, 1);
-    // The account that still comes is not used.
-    auto late = std::move(held->handler);
-    late(VXSLoginStatusGranted, VXSAccount("fb-token"), std::nullopt);
-    settle();
-    EXPECT_EQ(screen->displayedErrorMessage(), nullptr);
-    EXPECT_TRUE(server.requests().empty());
-    EXPECT_FALSE(module->isCurrentUserLoggedIn());
+TEST_P(FacebookWaitLanguageTest, TheOverlaySaysTheLoginWaitsForTheBrowserAndCancelEndsIt) {
+  const auto& [language, waiting] = GetParam();
+  platform::UserDefaults::standardUserDefaults()->setObject(
+      platform::Value::array({platform::Value(language)}), "AppleLanguages");
+  auto screen = presentStartScreen();
+  ASSERT_TRUE(screen);
+  tap(*screen->facebookButton.lock());
+  ASSERT_EQ(held->logins, 1);
+  auto overlay = screen->loadingViewContainer.lock();
+  auto label = screen->loadingMessageLabel.lock();
+  auto cancel = screen->loadingCancelButton.lock();
+  auto panel = screen->loadingMessagePanel.lock();
+  ASSERT_TRUE(overlay && label && cancel && panel);
+  EXPECT_FALSE(overlay->isHidden());
+  EXPECT_TRUE(panel->isHidden()) << "nothing is out in the browser yet";
 
-    root->dismissViewControllerAnimated(false);
-    settle();
-    held->logins = held->sessionsClosed = 0;
-    VXMainLoginViewController::resetFirstAppearanceForTesting();
-  }
+  // The kit hands the login page to the browser.
+  platform::NotificationCenter::defaultCenter().post(
+      platform::oauth::kBrowserLoginDidStartNotification);
+  settle();
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_EQ(label->text(), waiting);
+  EXPECT_EQ(cancel->currentTitle(), std::string(language) == "de" ? "Abbrechen" : "Cancel");
+  EXPECT_TRUE(matchesReference(platform::ui::snapshotLayer(*window->layer(), 2)->bitmap(),
+                               "screens/login",
+                               std::string("facebook_waiting_") + language + ".png", 6));
+
+  // Cancel ends the login: the overlay goes, the page's wait is given up, nothing is told.
+  tap(*cancel);
+  EXPECT_TRUE(overlay->isHidden());
+  EXPECT_FALSE(controller->isWaitingForServer());
+  EXPECT_EQ(held->sessionsClosed, 1);
+  // The account that still comes is not used.
+  auto late = std::move(held->handler);
+  ASSERT_TRUE(late);
+  late(VXSLoginStatusGranted, VXSAccount("fb-token"), std::nullopt);
+  settle();
+  EXPECT_EQ(screen->displayedErrorMessage(), nullptr);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(module->isCurrentUserLoggedIn());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages,
+    FacebookWaitLanguageTest,
+    ::testing::Values(
+        FacebookWaitLanguage{"en", "Finish the Facebook login in your web browser."},
+        FacebookWaitLanguage{"de", "Schließe die Facebook-Anmeldung in Deinem Webbrowser ab."}),
+    [](const auto& info) { return std::string(info.param.language); });
 
 }  // namespace
 }  // namespace kv::test

@@ -150,6 +150,7 @@ TEST_F(ProfileHealthTest, TheImportIsOfferedOnlyWhereAHealthAppKeepsTheData) {
     form->setUser(module->defaultUser());
     form->setLoginController(controller);
     form->setRegisterMode(VXLoginRegisterModeRegistration);
+    form->setShowTermsOfService(true);
     form->setHealthStore(store);
     root->presentViewController(std::make_shared<platform::ui::NavigationController>(form), false);
     settle();

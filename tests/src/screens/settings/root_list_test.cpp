@@ -419,7 +419,17 @@ TEST_F(RootListTest, OnThisSystemTheAppleHealthRowSaysItIsNotAvailable) {
     ASSERT_TRUE(toggle);
     EXPECT_TRUE(toggle->connectSwitch.lock()->isHidden());
     EXPECT_FALSE(VXSettings::settings()->get(settings::shouldUpdateHealthKit));
-    EXPECT_TRUE(matchesReference(picture(), kSettingsPictures,
+    // The Apple Health section alone: its title and detail rows.
+    const auto first = table->convertRectToView(
+        table->rectForRowAtIndexPath(platform::ui::IndexPath::forRow(0, section)), nullptr);
+    const auto last = table->convertRectToView(
+        table->rectForRowAtIndexPath(platform::ui::IndexPath::forRow(1, section)), nullptr);
+    const auto screen = picture();
+    const int scale = 2;
+    const auto rows = croppedPicture(screen, 0, static_cast<int>(first.minY() * scale),
+                                     screen.width(),
+                                     static_cast<int>((last.maxY() - first.minY()) * scale));
+    EXPECT_TRUE(matchesReference(rows, kSettingsPictures,
                                  std::string("partners_no_health_") + language + ".png", 6));
   }
 }
