@@ -166,18 +166,98 @@ class LoginFailuresWindowTest : public ::testing::TestWithParam<const LoginTexts
     return settled(app) ? ::testing::AssertionSuccess()
                         : ::testing::AssertionFailure() << app.report();
   }
-  // Log in, then the message the bubble says once the spinner has ended (the app rests).
-  ::testing::AssertionResult logInAndExpect(AppWindow& app, const std::string& message) {
+  // Logs in, then the message the bubble says once the spinner has ended (the app rests). A
+  // bubble from the last try covers the Log in button: the user retries with Return in the
+  // password field, which has the focus again, or taps the bubble away and then Log in.
+  enum class Retry { LogInButton, ReturnKey, TapBubbleThenLogIn };
+  ::testing::AssertionResult logInAndExpect(AppWindow& app,
+                                            const std::string& message,
+                                            Retry how = Retry::LogInButton,
+                                            const std::string& shownBefore = {}) {
     const size_t sent = requestsEndingWith("/auth/login");
-    if (auto r = press(app, texts().logIn, "button"); !r)
-      return r;
+    if (how == Retry::ReturnKey) {
+      app.key("Return");
+    } else {
+      if (how == Retry::TapBubbleThenLogIn) {
+        if (auto r = press(app, shownBefore); !r)
+          return r;
+        if (app.control(shownBefore))
+          return ::testing::AssertionFailure() << "the bubble stays\n" << app.report();
+      }
+      if (auto r = press(app, texts().logIn, "button"); !r)
+        return r;
+    }
+    if (!app.waitUntil([&] { return requestsEndingWith("/auth/login") > sent ||
+                                    app.control(message).has_value(); }))
+      return ::testing::AssertionFailure() << "nothing happens\n" << app.report();
     app.waitUntil([&] { return app.control(message).has_value(); });
     if (!app.waitForRest())
       return ::testing::AssertionFailure() << "the spinner does not end\n" << app.report();
-    if (!app.control(message))
-      return ::testing::AssertionFailure() << "not told \"" << message << "\"\n" << app.report();
+    if (!app.control(message)) {
+      keepWalkthroughPicture(app, "login-failure-untold");
+      std::string asked;
+      for (const auto& r : server.requests())
+        asked += " " + r.method + " " + r.path;
+      return ::testing::AssertionFailure() << "not told \"" << message << "\"\n"
+                                           << app.report() << "\nthe server was asked:" << asked;
+    }
     if (requestsEndingWith("/auth/login") > sent + 1)
       return ::testing::AssertionFailure() << "the login was sent more than once";
+    return ::testing::AssertionSuccess();
+  }
+
+  // From the start screen's "Join now", the registration form filled in by mouse and keyboard.
+  ::testing::AssertionResult fillRegistration(AppWindow& app) {
+    for (auto r : {press(app, texts().joinNow, "button"),
+                   reached(app, "VXLoginRegisterViewController"),
+                   press(app, texts().firstName, "text-field")}) {
+      if (!r)
+        return r;
+    }
+    app.type("Nora");
+    if (auto r = pressKey(app, "Tab"); !r)
+      return r;
+    app.type("Lind");
+    if (auto r = press(app, texts().female, "button"); !r)
+      return r;
+    if (auto r = press(app, texts().email, "text-field"); !r)
+      return r;
+    app.type("nora@example.com");
+    if (auto r = pressKey(app, "Tab"); !r)
+      return r;
+    app.type("long-secret-7");
+    if (auto r = pressKey(app, "Tab"); !r)
+      return r;
+    app.type("long-secret-7");
+    if (auto r = pressKey(app, "Return"); !r)
+      return r;
+    if (!app.control(texts().birthDate, "picker")) {
+      if (auto r = press(app, texts().birthDate, "cell"); !r)
+        return r;
+    }
+    if (!app.waitForControl(texts().birthDate, "picker"))
+      return ::testing::AssertionFailure() << "no birthday wheels\n" << app.report();
+    // Three years back on the year wheel: past the 13-year rule.
+    auto wheels = app.control(texts().birthDate, "picker");
+    app.scroll(wheels->x + wheels->width * 0.85, wheels->centerY(), 3);
+    return settled(app) ? ::testing::AssertionSuccess()
+                        : ::testing::AssertionFailure() << app.report();
+  }
+  // Join, then the alert that names the cause, closed with its button.
+  ::testing::AssertionResult joinAndExpect(AppWindow& app, const std::string& message) {
+    if (auto r = press(app, texts().join, "bar-button"); !r)
+      return r;
+    if (!app.waitUntil([&] { return app.control(message).has_value(); })) {
+      keepWalkthroughPicture(app, "registration-failure-untold");
+      return ::testing::AssertionFailure() << "not told \"" << message << "\"\n"
+                                           << app.report() << app.process().errors();
+    }
+    if (auto r = press(app, texts().ok, "button"); !r)
+      return r;
+    if (app.control(message))
+      return ::testing::AssertionFailure() << "the alert stays\n" << app.report();
+    if (app.screens().find("VXLoginRegisterViewController") == std::string::npos)
+      return ::testing::AssertionFailure() << "the filled form is gone\n" << app.report();
     return ::testing::AssertionSuccess();
   }
 
@@ -192,28 +272,36 @@ class LoginFailuresWindowTest : public ::testing::TestWithParam<const LoginTexts
 TEST_P(LoginFailuresWindowTest, EachFailedLoginIsToldAndTheFormLogsInAfterwards) {
   auto app = start(server.url(""));
   ASSERT_TRUE(openEmailFormAndType(*app));
-  const std::pair<Mode, std::string> cases[] = {
-      {Mode::WrongPassword, texts().credentials},
-      {Mode::Fails500, texts().serverFailed},
-      {Mode::Garbage, texts().serverFailed},
-      {Mode::UserLoadFails, texts().serverFailed},
+  struct Case {
+    const char* what;
+    Mode mode;
+    std::string message;
+    Retry how;
   };
-  for (const auto& [m, message] : cases) {
-    SCOPED_TRACE(message);
-    setMode(m);
-    ASSERT_TRUE(logInAndExpect(*app, message));
-    EXPECT_TRUE(app->screens().find("VXMainPageViewController") == std::string::npos);
+  const Case cases[] = {
+      {"401", Mode::WrongPassword, texts().credentials, Retry::LogInButton},
+      {"500", Mode::Fails500, texts().serverFailed, Retry::ReturnKey},
+      {"garbage", Mode::Garbage, texts().serverFailed, Retry::TapBubbleThenLogIn},
+      {"user data fails", Mode::UserLoadFails, texts().serverFailed, Retry::ReturnKey},
+  };
+  std::string shown;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setMode(c.mode);
+    ASSERT_TRUE(logInAndExpect(*app, c.message, c.how, shown));
+    EXPECT_EQ(app->screens().find("VXMainPageViewController"), std::string::npos);
+    shown = c.message;
   }
   // The form takes the next try: the server works now, and the app goes on to Activity.
   setMode(Mode::Works);
-  ASSERT_TRUE(press(*app, texts().logIn, "button"));
+  app->key("Return");
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->report();
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }
 
 // Without the app's signing secret nothing can reach the server; with no server at the address
-// nothing answers. Both are told as such.
+// nothing answers, to the login and to the registration. Each is told as such.
 TEST_P(LoginFailuresWindowTest, ALoginWithoutSecretOrServerSaysWhy) {
   {
     auto app = start(server.url(""), false);
@@ -229,6 +317,11 @@ TEST_P(LoginFailuresWindowTest, ALoginWithoutSecretOrServerSaysWhy) {
     nobody = gone.url("");
   }
   auto app = start(nobody);
+  ASSERT_TRUE(fillRegistration(*app));
+  ASSERT_TRUE(joinAndExpect(*app, texts().noConnection));
+  // Back, named, to the start screen, whose login says the same.
+  ASSERT_TRUE(press(*app, texts().back, "bar-button"));
+  ASSERT_TRUE(reached(*app, "VXMainLoginViewController"));
   ASSERT_TRUE(openEmailFormAndType(*app));
   ASSERT_TRUE(logInAndExpect(*app, texts().noConnection));
   app->close();
@@ -239,28 +332,7 @@ TEST_P(LoginFailuresWindowTest, ALoginWithoutSecretOrServerSaysWhy) {
 // the form stays filled for the next try. Back leads to the start screen by its title.
 TEST_P(LoginFailuresWindowTest, EachFailedRegistrationIsToldAndTheFormStays) {
   auto app = start(server.url(""));
-  ASSERT_TRUE(press(*app, texts().joinNow, "button"));
-  ASSERT_TRUE(reached(*app, "VXLoginRegisterViewController"));
-  ASSERT_TRUE(press(*app, texts().firstName, "text-field"));
-  app->type("Nora");
-  ASSERT_TRUE(pressKey(*app, "Tab"));
-  app->type("Lind");
-  ASSERT_TRUE(press(*app, texts().female, "button"));
-  ASSERT_TRUE(press(*app, texts().email, "text-field"));
-  app->type("nora@example.com");
-  ASSERT_TRUE(pressKey(*app, "Tab"));
-  app->type("long-secret-7");
-  ASSERT_TRUE(pressKey(*app, "Tab"));
-  app->type("long-secret-7");
-  ASSERT_TRUE(pressKey(*app, "Return"));
-  if (!app->control(texts().birthDate, "picker")) {
-    ASSERT_TRUE(press(*app, texts().birthDate, "cell"));
-  }
-  ASSERT_TRUE(app->waitForControl(texts().birthDate, "picker")) << app->report();
-  auto wheels = app->control(texts().birthDate, "picker");
-  ASSERT_TRUE(wheels);
-  app->scroll(wheels->x + wheels->width * 0.85, wheels->centerY(), 3);
-  ASSERT_TRUE(settled(*app)) << app->report();
+  ASSERT_TRUE(fillRegistration(*app));
 
   const std::pair<Mode, std::string> cases[] = {
       {Mode::EmailTaken, texts().accountExists},
@@ -270,14 +342,8 @@ TEST_P(LoginFailuresWindowTest, EachFailedRegistrationIsToldAndTheFormStays) {
     SCOPED_TRACE(message);
     setMode(m);
     const size_t sent = requestsEndingWith("/auth/register");
-    ASSERT_TRUE(press(*app, texts().join, "bar-button"));
-    ASSERT_TRUE(app->waitUntil([&] { return app->control(message).has_value(); }))
-        << app->report();
+    ASSERT_TRUE(joinAndExpect(*app, message));
     EXPECT_EQ(requestsEndingWith("/auth/register"), sent + 1);
-    ASSERT_TRUE(press(*app, texts().ok, "button"));
-    EXPECT_FALSE(app->control(message));
-    EXPECT_NE(app->screens().find("VXLoginRegisterViewController"), std::string::npos)
-        << "the filled form stays for the next try";
   }
   // Back, named, to the start screen.
   ASSERT_TRUE(press(*app, texts().back, "bar-button"));
