@@ -84,7 +84,8 @@ void startCarrierLogin(const std::shared_ptr<PartnerLoginOutcome>& outcome) {
   // As every login in the browser: it ends at the time limit, or when the user comes back to
   // the app without finishing it (a page no browser took is shown to open by hand meanwhile).
   store->requestAccessToAccountWithType(
-      type, [weak, store, type, service = configuration->localizedTitle](const platform::URL& page) {
+      type,
+      [weak, store, type, service = configuration->localizedTitle](const platform::URL& page) {
         if (auto o = weak.lock(); o && !o->reported)
           o->browserWait = VXOAuthOpenInBrowser(store, type, service, page);
       });

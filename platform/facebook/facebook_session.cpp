@@ -390,7 +390,8 @@ bool Session::handleOpenURL(const URL& url) {
   impl_->stopWaiting();
   auto answer = oauth::authorizationResponse(url, *expected, "code");
   if (!answer) {
-    const bool refused = answer.error().userInfo[oauth::kOAuthErrorKey].asString() == "access_denied";
+    const bool refused =
+        answer.error().userInfo[oauth::kOAuthErrorKey].asString() == "access_denied";
     Value info = Value::dictionary(
         {{kErrorLoginFailedReasonKey, refused ? kLoginCancelledReason : kLoginNotCompletedReason}});
     impl_->fail(Error(kErrorDomain, kErrorLoginFailed, answer.error().localizedDescription(),

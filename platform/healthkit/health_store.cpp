@@ -95,8 +95,12 @@ HealthPermissionSheet::Answers ScriptedHealthPermissionSheet::ask(const std::set
 
 bool HealthStore::isHealthDataAvailable() { return gAvailable; }
 void HealthStore::setHealthDataAvailable(bool available) { gAvailable = available; }
-bool HealthStore::hasSystemHealthApp() { return gSystemHealthApp; }
-void HealthStore::setHasSystemHealthApp(bool present) { gSystemHealthApp = present; }
+bool HealthStore::hasSystemHealthApp() {
+  return gSystemHealthApp;
+}
+void HealthStore::setHasSystemHealthApp(bool present) {
+  gSystemHealthApp = present;
+}
 
 std::string HealthStore::defaultStorePath() {
   return (std::filesystem::path(libraryDirectory()) / "Health" / "HealthStore.sqlite").string();

@@ -17,8 +17,8 @@
 #include "src/framework/helpers/helper.h"
 #include "src/framework/helpers/url_helper.h"
 #include "src/framework/logging/vx_logging_service.h"
-#include "src/network/client/vx_user_load_notifications.h"
 #include "src/network/client/vx_network_engine.h"
+#include "src/network/client/vx_user_load_notifications.h"
 #include "src/network/objects/wire/wire_helpers.h"
 
 namespace {

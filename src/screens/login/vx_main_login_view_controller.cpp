@@ -162,8 +162,8 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
   // Around the spinner, on a dark panel that keeps it legible over any background: what the
   // login waits for when its page is out in the browser, and the way out.
   const double panelWidth = std::min(w - 40, 300.0);
-  auto waitPanel = std::make_shared<View>(
-      Rect((w - panelWidth) / 2, screen.height() / 2 - 34, panelWidth, 162));
+  auto waitPanel =
+      std::make_shared<View>(Rect((w - panelWidth) / 2, screen.height() / 2 - 34, panelWidth, 162));
   waitPanel->setBackgroundColor(Color::white(0.1, 1));
   waitPanel->layer()->setCornerRadius(8);
   waitPanel->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |

@@ -37,11 +37,11 @@ void VXLoginController::init() {
         if (auto self = weak.lock())
           self->userDidChange();
       }));
-  observers_.push_back(center.addObserver(
-      VXNUserDataLoadFailed, nullptr, [weak](const platform::Notification& notification) {
-        if (auto self = weak.lock())
-          self->userDataLoadFailed(notification);
-      }));
+  observers_.push_back(center.addObserver(VXNUserDataLoadFailed, nullptr,
+                                          [weak](const platform::Notification& notification) {
+                                            if (auto self = weak.lock())
+                                              self->userDataLoadFailed(notification);
+                                          }));
   shouldContinueOnUserDataUpdate_ = true;
 }
 
@@ -677,8 +677,7 @@ void VXLoginController::failStep(std::uint64_t id,
   // not left half logged in behind the start screen.
   if (loggedIn)
     undoLateLogin();
-  const std::string message =
-      cause ? failureTextForCause(flow, *cause) : failureText(flow, error);
+  const std::string message = cause ? failureTextForCause(flow, *cause) : failureText(flow, error);
   switch (flow) {
     case Flow::EmailLogin:
     case Flow::Facebook:
@@ -696,9 +695,10 @@ void VXLoginController::failStep(std::uint64_t id,
         block(message);
       break;
     case Flow::Carrier:
-      handleFailedRegistration(platform::Error(kVXLoginErrorDomain, VXLoginErrorRudovoLogin, message,
-                                               platform::Value::dictionary({{"email", ""}})),
-                               "rudovo", VXLoginTypeRudovo, block);
+      handleFailedRegistration(
+          platform::Error(kVXLoginErrorDomain, VXLoginErrorRudovoLogin, message,
+                          platform::Value::dictionary({{"email", ""}})),
+          "rudovo", VXLoginTypeRudovo, block);
       dismissPresentedAndForgetFormSheet(isTablet());
       break;
   }

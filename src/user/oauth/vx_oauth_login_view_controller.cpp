@@ -220,9 +220,9 @@ void VXOAuthLoginViewController::loadLoginWebsite() {
         auto app = platform::Application::sharedApplication();
         if (inBrowser && app && app->canOpenURL(page.absoluteString())) {
           // A login in the browser that goes unanswered must not keep the screen busy for ever.
-          auto wait = VXOAuthOpenInBrowser(self->store(),
-                                           self->configuration.customServiceIdentifier,
-                                           self->configuration.localizedTitle, page);
+          auto wait =
+              VXOAuthOpenInBrowser(self->store(), self->configuration.customServiceIdentifier,
+                                   self->configuration.localizedTitle, page);
           if (wait->handedToBrowser()) {
             self->browserLogin_ = std::move(wait);
             return;

@@ -19,8 +19,7 @@ class HeldFacebookLogin : public VXSocialLogin, public VXSocialLoginProvider {
   }
   void showAlertViewWhenAuthenticationFailed() override {}
   std::shared_ptr<VXSocialLogin> loginToSocialCommunityWithType(int type) override {
-    return type == VXSCommunityTypeFacebook ? std::shared_ptr<VXSocialLogin>(self.lock())
-                                            : nullptr;
+    return type == VXSCommunityTypeFacebook ? std::shared_ptr<VXSocialLogin>(self.lock()) : nullptr;
   }
   void closeFacebookSession() override { ++sessionsClosed; }
 
@@ -107,9 +106,9 @@ TEST_P(FacebookWaitLanguageTest, TheOverlaySaysTheLoginWaitsForTheBrowserAndCanc
 INSTANTIATE_TEST_SUITE_P(
     Languages,
     FacebookWaitLanguageTest,
-    ::testing::Values(
-        FacebookWaitLanguage{"en", "Finish the Facebook login in your web browser."},
-        FacebookWaitLanguage{"de", "Schließe die Facebook-Anmeldung in Deinem Webbrowser ab."}),
+    ::testing::Values(FacebookWaitLanguage{"en", "Finish the Facebook login in your web browser."},
+                      FacebookWaitLanguage{
+                          "de", "Schließe die Facebook-Anmeldung in Deinem Webbrowser ab."}),
     [](const auto& info) { return std::string(info.param.language); });
 
 }  // namespace

@@ -20,8 +20,7 @@ TEST_F(LoginFlowsTest, EmailLoginFromTheStartScreenFinishesTheLogin) {
   s->passwordTextField.lock()->setText("secret-pw-1");
   server.post(api("/auth/login"), Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
   // A user whose profile holds height and weight; the server client loads it after the login.
-  server.get(api("/users/7"),
-             Reply::json(R"({"userData": {"firstName": "Anna", "lastName": "Berg",
+  server.get(api("/users/7"), Reply::json(R"({"userData": {"firstName": "Anna", "lastName": "Berg",
                   "gender": "F", "height": 1.7, "weight": 60}})"));
   s->onLoginButton();
   EXPECT_FALSE(s->loadingViewContainer.lock()->isHidden());

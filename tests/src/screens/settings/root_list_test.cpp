@@ -403,8 +403,8 @@ TEST_F(RootListTest, OnThisSystemTheAppleHealthRowSaysItIsNotAvailable) {
     settle();
     auto partners = list->partnerAccountsVC();
     ASSERT_EQ(navigation->topViewController(), partners);
-    auto health = std::dynamic_pointer_cast<VXPartnerAccountHealthKit>(
-        partners->partnerAccounts().back());
+    auto health =
+        std::dynamic_pointer_cast<VXPartnerAccountHealthKit>(partners->partnerAccounts().back());
     ASSERT_TRUE(health);
     EXPECT_FALSE(health->connectionChangesEnabled);
     EXPECT_FALSE(health->connectBlock);
@@ -426,9 +426,9 @@ TEST_F(RootListTest, OnThisSystemTheAppleHealthRowSaysItIsNotAvailable) {
         table->rectForRowAtIndexPath(platform::ui::IndexPath::forRow(1, section)), nullptr);
     const auto screen = picture();
     const int scale = 2;
-    const auto rows = croppedPicture(screen, 0, static_cast<int>(first.minY() * scale),
-                                     screen.width(),
-                                     static_cast<int>((last.maxY() - first.minY()) * scale));
+    const auto rows =
+        croppedPicture(screen, 0, static_cast<int>(first.minY() * scale), screen.width(),
+                       static_cast<int>((last.maxY() - first.minY()) * scale));
     EXPECT_TRUE(matchesReference(rows, kSettingsPictures,
                                  std::string("partners_no_health_") + language + ".png", 6));
   }

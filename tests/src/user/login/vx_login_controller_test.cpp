@@ -8,7 +8,6 @@ namespace {
 using platform::Error;
 using platform::Value;
 
-
 TEST_F(LoginControllerTest, TheContinuationAsksForMissingValuesOrFinishesOnce) {
   struct Case {
     const char* name;

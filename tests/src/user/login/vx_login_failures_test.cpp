@@ -15,7 +15,8 @@ const std::string kServerFailed =
     "The Kestravon server is not working properly right now. Please try again later.";
 const std::string kNotSetUp =
     "This installation of the app is not set up to reach the Kestravon server.";
-const std::string kNoAnswer = "The Kestravon server did not answer in time. Please try again later.";
+const std::string kNoAnswer =
+    "The Kestravon server did not answer in time. Please try again later.";
 
 // An address on the loopback where nothing listens.
 std::string deadServerAddress() {
@@ -34,7 +35,9 @@ class LoginFailuresTest : public LoginControllerTest {
   static std::vector<Case> serverFailures() {
     return {
         {"connection refused",
-         [](ServerDouble& server, VXNetworkEngine& engine) { engine.setServerDomain(deadServerAddress()); },
+         [](ServerDouble& server, VXNetworkEngine& engine) {
+           engine.setServerDomain(deadServerAddress());
+         },
          kNoConnection},
         {"HTTP 500",
          [](ServerDouble& server, VXNetworkEngine& engine) {
@@ -48,7 +51,8 @@ class LoginFailuresTest : public LoginControllerTest {
            server.post(api("/auth/register"), Reply::text("<html>maintenance</html>"));
          },
          kServerFailed},
-        {"no app secret", [](ServerDouble& server, VXNetworkEngine& engine) { engine.setAppSecret(std::nullopt); },
+        {"no app secret",
+         [](ServerDouble& server, VXNetworkEngine& engine) { engine.setAppSecret(std::nullopt); },
          kNotSetUp},
     };
   }
@@ -99,7 +103,7 @@ TEST_F(LoginFailuresTest, EachFailedEmailLoginTellsItsCauseOnceAndLeavesNobodyLo
   cases.push_back({"the user's data after the login fails",
                    [](ServerDouble& server, VXNetworkEngine& engine) {
                      server.post(api("/auth/login"),
-                                   Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
+                                 Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
                      server.get(api("/users/7"), Reply::withStatus(500));
                    },
                    kServerFailed});

@@ -108,9 +108,8 @@ class LoginFailuresWindowTest : public ::testing::TestWithParam<const LoginTexts
       if (pathEndsWith(r.path, "/auth/register"))
         return m == Mode::EmailTaken ? Reply::withStatus(460) : Reply::withStatus(500);
       if (pathEndsWith(r.path, "/users/7") || pathEndsWith(r.path, "/users/me"))
-        return m == Mode::UserLoadFails
-                   ? Reply::withStatus(500)
-                   : Reply::json(R"({"userData": )" + data + "}");
+        return m == Mode::UserLoadFails ? Reply::withStatus(500)
+                                        : Reply::json(R"({"userData": )" + data + "}");
       return Reply::withStatus(404);
     });
   }
@@ -143,11 +142,9 @@ class LoginFailuresWindowTest : public ::testing::TestWithParam<const LoginTexts
   std::unique_ptr<AppWindow> start(const std::string& serverAddress, bool withSecret = true) {
     std::vector<std::string> env = texts().environment;
     env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-    env.push_back(withSecret ? "KESTRAVON_APP_SECRET=window-test-secret"
-                             : "KESTRAVON_APP_SECRET=");
-    auto app = std::make_unique<AppWindow>(tourSeenHome(), std::vector<std::string>{"--server",
-                                                                                    serverAddress},
-                                           env);
+    env.push_back(withSecret ? "KESTRAVON_APP_SECRET=window-test-secret" : "KESTRAVON_APP_SECRET=");
+    auto app = std::make_unique<AppWindow>(
+        tourSeenHome(), std::vector<std::string>{"--server", serverAddress}, env);
     EXPECT_TRUE(app->waitForWindow()) << app->process().errors();
     EXPECT_TRUE(reached(*app, "VXMainLoginViewController"));
     return app;
@@ -187,8 +184,9 @@ class LoginFailuresWindowTest : public ::testing::TestWithParam<const LoginTexts
       if (auto r = press(app, texts().logIn, "button"); !r)
         return r;
     }
-    if (!app.waitUntil([&] { return requestsEndingWith("/auth/login") > sent ||
-                                    app.control(message).has_value(); }))
+    if (!app.waitUntil([&] {
+          return requestsEndingWith("/auth/login") > sent || app.control(message).has_value();
+        }))
       return ::testing::AssertionFailure() << "nothing happens\n" << app.report();
     app.waitUntil([&] { return app.control(message).has_value(); });
     if (!app.waitForRest())
@@ -208,9 +206,9 @@ class LoginFailuresWindowTest : public ::testing::TestWithParam<const LoginTexts
 
   // From the start screen's "Join now", the registration form filled in by mouse and keyboard.
   ::testing::AssertionResult fillRegistration(AppWindow& app) {
-    for (auto r : {press(app, texts().joinNow, "button"),
-                   reached(app, "VXLoginRegisterViewController"),
-                   press(app, texts().firstName, "text-field")}) {
+    for (auto r :
+         {press(app, texts().joinNow, "button"), reached(app, "VXLoginRegisterViewController"),
+          press(app, texts().firstName, "text-field")}) {
       if (!r)
         return r;
     }
