@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,27 +25,10 @@
 #include "src/user/oauth/vx_rudovo_helper.h"
 #include "tests/src/user/user_module_fixture.h"
 #include "tests/support/fake_login_screens.h"
+#include "tests/support/gate.h"
 
 namespace kv::test {
 
-// An answer of the server double held back until the test releases it (at most a minute, so a
-// failing test does not keep the server's thread).
-struct HeldAnswer {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool released = false;
-  void wait() {
-    std::unique_lock lock(mutex);
-    cv.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex);
-      released = true;
-    }
-    cv.notify_all();
-  }
-};
 
 // One analytics event as the tracker received it.
 struct SeenEvent {

@@ -266,9 +266,9 @@ TEST_F(FacebookLoginTest, AnExistingUserLogsInWithTheToken) {
   server.post(api("/auth/checkUserExist"), Reply::json(R"({"exists": true})"));
   server.post(api("/auth/loginFb"), Reply::json(R"({"userId": 8, "accessToken": "tok-8"})"));
   // The server holds the user's data back until the test lets it go.
-  auto held = std::make_shared<HeldAnswer>();
+  auto held = std::make_shared<Gate>();
   server.on("GET", api("/users/8"), [held](const RecordedRequest&) {
-    held->wait();
+    held->waitFor(std::chrono::seconds(60));
     return Reply::json(R"({"userData": {}})");
   });
   int calls = 0;

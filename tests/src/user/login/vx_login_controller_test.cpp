@@ -37,10 +37,10 @@ TEST_F(LoginControllerTest, TheContinuationAsksForMissingValuesOrFinishesOnce) {
     strategy->finished.clear();
     screens->forms.clear();
     // The server holds the user's data back until the test lets it go.
-    auto held = std::make_shared<HeldAnswer>();
+    auto held = std::make_shared<Gate>();
     server.post(api("/auth/login"), Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
     server.on("GET", api("/users/7"), [held](const RecordedRequest&) {
-      held->wait();
+      held->waitFor(std::chrono::seconds(60));
       return Reply::json(R"({"userData": {}})");
     });
     controller->loginViaUsername("anna@example.com", "secret-pw-1", nullptr);
