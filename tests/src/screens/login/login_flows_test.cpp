@@ -33,6 +33,19 @@ TEST_F(LoginFlowsTest, EmailLoginFromTheStartScreenFinishesTheLogin) {
   EXPECT_EQ(sent["email"], "anna@example.com");
 }
 
+// The registration pushed over the start screen shown alone (no tour) leads back with a titled
+// Back, not a bare arrow.
+TEST_F(LoginFlowsTest, TheRegistrationLeadsBackByName) {
+  auto s = presentStartScreen();
+  ASSERT_TRUE(s);
+  s->onRegisterButton();
+  settle();
+  auto nav = controller->navigationController();
+  ASSERT_TRUE(nav);
+  ASSERT_TRUE(topForm());
+  EXPECT_EQ(nav->navigationBar()->backButtonTitle(), "Back");
+}
+
 TEST_F(LoginFlowsTest, FailedLoginShowsTheMessageAtThePassword) {
   auto s = presentStartScreen();
   s->onLoginButton();
