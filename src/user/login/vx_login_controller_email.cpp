@@ -93,14 +93,15 @@ void VXLoginController::resetPasswordForEmail(const std::string& email,
           return;
         }
         // Without an answer from the server its status says nothing: the cause does.
-        auto engine = self->engineForFailures();
+        const std::string failed =
+            VXLoginLocalized("An error occurred while resetting your password.");
         if (status == 0) {
-          auto cause = VXLoginFailureCauseOf(error.get(), engine.get());
-          errorBlock(self->failureTextForCause(Flow::PasswordReset, cause));
+          auto engine = self->engineForFailures();
+          errorBlock(VXLoginSharedFailureText(VXLoginFailureCauseOf(error.get(), engine.get()))
+                         .value_or(failed));
           return;
         }
-        errorBlock(VXLoginLocalized("An error occurred while resetting your password.") + " (" +
-                   std::to_string(status) + ")");
+        errorBlock(failed + " (" + std::to_string(status) + ")");
       });
 }
 
