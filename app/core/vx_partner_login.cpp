@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/application.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/oauth/browser_login.h"
 #include "platform/oauth/oauth2.h"
 #include "src/sharing/vx_social_login.h"
 #include "src/user/oauth/vx_oauth_login_view_controller.h"
@@ -22,6 +22,7 @@ struct PartnerLoginOutcome {
   std::function<void(End, const std::string&)> report;
   std::vector<platform::ObserverToken> observers;
   std::shared_ptr<VXSocialLogin> socialLogin;
+  std::unique_ptr<platform::oauth::BrowserLogin> browserWait;
   bool reported = false;
   void finish(End end, const std::string& line) {
     if (reported)
@@ -29,6 +30,7 @@ struct PartnerLoginOutcome {
     reported = true;
     observers.clear();
     socialLogin.reset();
+    browserWait.reset();
     if (report)
       report(end, line);
   }
@@ -79,12 +81,14 @@ void startCarrierLogin(const std::shared_ptr<PartnerLoginOutcome>& outcome) {
                         (error ? ": " + error->localizedDescription() : std::string()));
       }));
   runningPartnerLogins().push_back(outcome);
-  store->requestAccessToAccountWithType(type, [weak](const platform::URL& page) {
-    auto app = platform::Application::sharedApplication();
-    if (!app || !app->openURL(page.absoluteString()))
-      if (auto o = weak.lock())
-        o->finish(End::kFailed, "docomo: no browser takes the login page");
-  });
+  // As every login in the browser: it ends at the time limit, or when the user comes back to
+  // the app without finishing it (a page no browser took is shown to open by hand meanwhile).
+  store->requestAccessToAccountWithType(
+      type,
+      [weak, store, type, service = configuration->localizedTitle](const platform::URL& page) {
+        if (auto o = weak.lock(); o && !o->reported)
+          o->browserWait = VXOAuthOpenInBrowser(store, type, service, page);
+      });
 }
 
 // The Facebook login the "Sign in with Facebook" button runs: the social library's, with the

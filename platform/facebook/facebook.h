@@ -42,6 +42,9 @@ inline constexpr const char* kLoginCancelledReason = "com.facebook.sdk:UserLogin
 // (came back to the app without it): the user is told, the login is not tried again by itself.
 inline constexpr const char* kLoginTimedOutReason = "com.facebook.sdk:LoginTimedOut";
 inline constexpr const char* kLoginAbandonedReason = "com.facebook.sdk:LoginAbandoned";
+// The login page answered, but Facebook gave no token for it (the code's exchange failed, or
+// the answer carried no usable code): told, not tried again in the browser.
+inline constexpr const char* kLoginNotCompletedReason = "com.facebook.sdk:LoginNotCompleted";
 
 // Settings naming the addresses (defaults: the real Facebook ones).
 inline constexpr const char* kDialogBaseURLSettingKey = "FacebookDialogBaseURL";

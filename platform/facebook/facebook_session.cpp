@@ -202,7 +202,8 @@ struct Session::Impl {
             const Error cause = !result ? result.error() : token.error();
             Error failed(
                 kErrorDomain, kErrorLoginFailed,
-                "Facebook did not give the login's token: " + cause.localizedDescription());
+                "Facebook did not give the login's token: " + cause.localizedDescription(),
+                Value::dictionary({{kErrorLoginFailedReasonKey, kLoginNotCompletedReason}}));
             failed.withUnderlying(cause);
             session->impl_->fail(std::move(failed));
             return;
@@ -389,9 +390,10 @@ bool Session::handleOpenURL(const URL& url) {
   impl_->stopWaiting();
   auto answer = oauth::authorizationResponse(url, *expected, "code");
   if (!answer) {
-    Value info = Value::dictionary({});
-    if (answer.error().userInfo[oauth::kOAuthErrorKey].asString() == "access_denied")
-      info.set(kErrorLoginFailedReasonKey, kLoginCancelledReason);
+    const bool refused =
+        answer.error().userInfo[oauth::kOAuthErrorKey].asString() == "access_denied";
+    Value info = Value::dictionary(
+        {{kErrorLoginFailedReasonKey, refused ? kLoginCancelledReason : kLoginNotCompletedReason}});
     impl_->fail(Error(kErrorDomain, kErrorLoginFailed, answer.error().localizedDescription(),
                       std::move(info)));
     return true;

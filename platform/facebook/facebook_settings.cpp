@@ -220,7 +220,8 @@ ErrorCategory ErrorUtility::errorCategoryForError(const Error& error) {
     const std::string reason = error.userInfo[kErrorLoginFailedReasonKey].asString();
     if (reason == kLoginCancelledReason)
       return ErrorCategory::UserCancelled;
-    if (reason == kLoginTimedOutReason || reason == kLoginAbandonedReason)
+    if (reason == kLoginTimedOutReason || reason == kLoginAbandonedReason ||
+        reason == kLoginNotCompletedReason)
       return ErrorCategory::FacebookOther;
     return ErrorCategory::AuthenticationReopenSession;
   }
@@ -256,6 +257,8 @@ std::string ErrorUtility::userMessageForError(const Error& error) {
       return "The Facebook login was not finished in time. Please connect again.";
     if (reason == kLoginAbandonedReason)
       return "The Facebook login was not finished. Please connect again to log in.";
+    if (reason == kLoginNotCompletedReason)
+      return "Facebook did not complete the login. Please try again later.";
   }
   switch (errorCategoryForError(error)) {
     case ErrorCategory::AuthenticationReopenSession:

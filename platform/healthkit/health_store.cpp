@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> gAvailable{true};
+std::atomic<bool> gSystemHealthApp{false};
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS authorization(type TEXT PRIMARY KEY, share INTEGER, read INTEGER);"
@@ -94,6 +95,12 @@ HealthPermissionSheet::Answers ScriptedHealthPermissionSheet::ask(const std::set
 
 bool HealthStore::isHealthDataAvailable() { return gAvailable; }
 void HealthStore::setHealthDataAvailable(bool available) { gAvailable = available; }
+bool HealthStore::hasSystemHealthApp() {
+  return gSystemHealthApp;
+}
+void HealthStore::setHasSystemHealthApp(bool present) {
+  gSystemHealthApp = present;
+}
 
 std::string HealthStore::defaultStorePath() {
   return (std::filesystem::path(libraryDirectory()) / "Health" / "HealthStore.sqlite").string();

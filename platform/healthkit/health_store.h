@@ -70,6 +70,12 @@ class HealthStore : public Object {
   // Whether this system keeps health data; tests of callers may switch it off.
   static bool isHealthDataAvailable();
   static void setHealthDataAvailable(bool available);
+  // Whether a health app of the system shares this store with the user, who enters data and
+  // allows access there (the phone's Health app). This system has none: the store is the
+  // app's own file, which no other program fills or reads, so nothing can be imported from it
+  // and nothing shared into it is seen. Tests that stand in for a phone switch it on.
+  static bool hasSystemHealthApp();
+  static void setHasSystemHealthApp(bool present);
   static std::string defaultStorePath();
 
   // The store at the default path with the settings sheet.

@@ -37,7 +37,11 @@ struct BrowserLogin::State {
     }
     // Tokens go outside the lock: removing an observer waits for its running callback.
     dropped.clear();
-    if (told && how)
+    if (!told)
+      return;
+    DispatchQueue::main()->async(
+        [] { NotificationCenter::defaultCenter().post(kBrowserLoginDidEndNotification); });
+    if (how)
       DispatchQueue::main()->async([told, end = *how] { told(end); });
   }
 
@@ -103,6 +107,8 @@ std::unique_ptr<BrowserLogin> BrowserLogin::start(const URL& page,
         self->end(BrowserLoginEnd::TimedOut);
     });
   }
+  DispatchQueue::main()->async(
+      [] { NotificationCenter::defaultCenter().post(kBrowserLoginDidStartNotification); });
   const std::string address = page.absoluteString();
   auto app = Application::sharedApplication();
   // A browser that is there reports what it could not show itself.

@@ -18,6 +18,12 @@ inline constexpr double kBrowserLoginTimeLimit = 300.0;
 // it over through a second start of the app, which can come just after the window's focus.
 inline constexpr double kBrowserLoginReturnGrace = 5.0;
 
+// Posted on the main queue, without user info, when a login page goes out to the browser and
+// when its wait ends (answered, given up or unanswered): a screen can say meanwhile that the
+// login waits for the browser.
+inline constexpr const char* kBrowserLoginDidStartNotification = "BrowserLoginDidStart";
+inline constexpr const char* kBrowserLoginDidEndNotification = "BrowserLoginDidEnd";
+
 enum class BrowserLoginEnd {
   TimedOut = 0,   // the time limit passed without an answer
   Abandoned = 1,  // the user came back to the app without finishing the login

@@ -18,7 +18,6 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
-#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
 #include "src/user/vx_user_module.h"
 
@@ -182,7 +181,19 @@ void VXDrawerUserView::styleUI() {
       setStyleSheetFont(*label, sheet->fontWithSize(1, 0, white));
 }
 
+void VXDrawerUserView::updateSelectionLabel() {
+  if (!selectionButton)
+    return;
+  // The whole header is one control that shows no title of its own: it is called by what it
+  // does, the profile for a logged-in user, else the login its text offers.
+  auto users = VXUserModule::sharedModule();
+  const bool loggedIn = users && users->isCurrentUserLoggedIn() && users->currentUser();
+  selectionButton->setAccessibilityLabel(
+      headerLocalized(loggedIn ? "Profile" : "Tap to log in to Kestravon"));
+}
+
 void VXDrawerUserView::updateUserDataForCurrentUser() {
+  updateSelectionLabel();
   auto users = VXUserModule::sharedModule();
   auto user = users ? users->currentUser() : nullptr;
   auto top = usernameTopConstraint.lock();
@@ -289,10 +300,8 @@ void VXDrawerUserView::metricChanged(bool metric) {
 void VXDrawerUserView::setTargetForSelection(std::function<void()> action) {
   if (!selectionButton) {
     selectionButton = std::make_shared<platform::ui::Button>(bounds());
-    selectionButton->setAccessibilityLabel(VXAccessibilityText("Profile"));
     selectionButton->setBackgroundColor(Color::clearColor());
-    // The whole header is the way to the profile: said as such, it shows no title of its own.
-    selectionButton->setAccessibilityLabel(headerLocalized("Profile"));
+    updateSelectionLabel();
     selectionButton->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                          platform::ui::kAutoresizingFlexibleHeight);
     addSubview(selectionButton);

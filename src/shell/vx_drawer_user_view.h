@@ -34,6 +34,8 @@ class VXDrawerUserView : public platform::ui::View {
   std::string className() const override { return "VXDrawerUserView"; }
 
   void updateUserDataForCurrentUser();
+  // The header control's label: what it does for the current user.
+  void updateSelectionLabel();
   void updateSessionStatsForCurrentUser();
   void setTargetForSelection(std::function<void()> action);
   void startAvatarImageLoadingAnimation();

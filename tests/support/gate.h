@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -13,6 +14,13 @@ struct Gate {
   void wait() {
     std::unique_lock lock(mutex);
     cv.wait(lock, [&] { return open; });
+  }
+  // The same with a limit, so that a failing test does not keep the waiting thread; false when
+  // the limit passed first.
+  template <class Rep, class Period>
+  bool waitFor(std::chrono::duration<Rep, Period> limit) {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, limit, [&] { return open; });
   }
   void release() {
     {

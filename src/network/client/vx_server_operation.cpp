@@ -18,6 +18,7 @@
 #include "src/framework/helpers/url_helper.h"
 #include "src/framework/logging/vx_logging_service.h"
 #include "src/network/client/vx_network_engine.h"
+#include "src/network/client/vx_user_load_notifications.h"
 #include "src/network/objects/wire/wire_helpers.h"
 
 namespace {
@@ -479,7 +480,12 @@ void VXServerOperation::loadUserDataForUserWithGlobalUserId(std::int64_t globalU
             VXNUserDataChanged, std::static_pointer_cast<platform::Object>(weakSelf.lock()),
             platform::Dictionary{{"user", std::make_shared<VXNUserBox>(result->user)}});
       },
-      [](const std::shared_ptr<VXNErrorResponse>&) {});
+      [weakSelf](const std::shared_ptr<VXNErrorResponse>& error) {
+        // A login waiting for the user's data hears that none will come.
+        platform::NotificationCenter::defaultCenter().post(
+            VXNUserDataLoadFailed, std::static_pointer_cast<platform::Object>(weakSelf.lock()),
+            platform::Dictionary{{"error", error ? platform::Value(error) : platform::Value()}});
+      });
 }
 
 // --- the exchange ------------------------------------------------------------

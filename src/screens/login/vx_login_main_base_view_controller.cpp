@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/image.h"
+#include "platform/oauth/browser_login.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/navigation_controller.h"
@@ -130,16 +131,48 @@ void VXLoginMainBaseViewController::loginViaRudovo() {
     c->showRudovoRegistration();
 }
 
+void VXLoginMainBaseViewController::setBrowserWaitVisible(bool visible) {
+  if (auto l = loadingMessageLabel.lock())
+    l->setText(VXLoginTools::localized("Finish the Facebook login in your web browser.",
+                                       "Shown while the Facebook login page is open in the "
+                                       "web browser"));
+  if (auto b = loadingCancelButton.lock())
+    b->setTitle(VXLoginTools::localized("Cancel", "Cancel"), platform::ui::kControlStateNormal);
+  if (auto p = loadingMessagePanel.lock())
+    p->setHidden(!visible);
+}
+
+void VXLoginMainBaseViewController::onLoadingCancelButton() {
+  browserWaitObservers_.clear();
+  setBrowserWaitVisible(false);
+  setLoadingVisible(false);
+  if (auto c = loginController())
+    c->cancelRunningStep();
+}
+
 void VXLoginMainBaseViewController::loginViaFacebook() {
   VXGoogleAnalyticsTracker::trackScreenView("login_facebook");
   setLoadingVisible(true);
   auto c = loginController();
   if (!c)
     return;
-  c->loginViaFacebookWithCompletionBlock([weak = weakBase()](const auto& message) {
+  auto weak = weakBase();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  browserWaitObservers_.clear();
+  for (const auto& [name, shown] :
+       {std::pair{platform::oauth::kBrowserLoginDidStartNotification, true},
+        std::pair{platform::oauth::kBrowserLoginDidEndNotification, false}})
+    browserWaitObservers_.push_back(
+        center.addObserver(name, nullptr, [weak, shown = shown](const platform::Notification&) {
+          if (auto self = weak.lock())
+            self->setBrowserWaitVisible(shown);
+        }));
+  c->loginViaFacebookWithCompletionBlock([weak](const auto& message) {
     auto self = weak.lock();
     if (!self)
       return;
+    self->browserWaitObservers_.clear();
+    self->setBrowserWaitVisible(false);
     self->setLoadingVisible(false);
     if (message)
       self->showFacebookErrorMessage(*message);
@@ -230,6 +263,8 @@ void VXLoginMainBaseViewController::presentBubble(
   if (displayedErrorMessage_)
     displayedErrorMessage_->dismissAnimated(true);
   auto bubble = std::make_shared<VXPopTipView>(message);
+  // The bubble draws its text: a screen reader hears it by its label.
+  bubble->setAccessibilityLabel(message);
   bubble->setBackgroundColor(Color::white(0, 0.8));
   bubble->setTextColor(Color::whiteColor());
   bubble->setHas3DStyle(false);

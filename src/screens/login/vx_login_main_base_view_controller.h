@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/text_field.h"
@@ -61,6 +63,10 @@ class VXLoginMainBaseViewController : public VXViewController,
   void removeErrorBubble();
   void removeErrorMessage();
   void setLoadingVisible(bool visible);
+  // While a login's page is out in the browser the loading overlay says so and offers Cancel.
+  void setBrowserWaitVisible(bool visible);
+  // The overlay's Cancel: the running login is given up.
+  void onLoadingCancelButton();
 
   // Outlets.
   std::weak_ptr<platform::ui::Button> rudovoButton, facebookButton, loginButton, registerButton,
@@ -68,6 +74,9 @@ class VXLoginMainBaseViewController : public VXViewController,
   std::weak_ptr<platform::ui::Label> forgotPasswordInfoLabel;
   std::weak_ptr<platform::ui::TextField> emailTextField, passwordTextField;
   std::weak_ptr<platform::ui::View> loadingViewContainer;
+  std::weak_ptr<platform::ui::View> loadingMessagePanel;  // holds the message and Cancel
+  std::weak_ptr<platform::ui::Label> loadingMessageLabel;
+  std::weak_ptr<platform::ui::Button> loadingCancelButton;
 
  protected:
   std::weak_ptr<VXLoginMainBaseViewController> weakBase() {
@@ -80,4 +89,6 @@ class VXLoginMainBaseViewController : public VXViewController,
   std::weak_ptr<VXLoginController> loginController_;
   bool isRudovoEnabled_ = false;
   std::shared_ptr<VXPopTipView> displayedErrorMessage_;
+  // The Facebook login's page in the browser, heard while the login runs.
+  std::vector<platform::ObserverToken> browserWaitObservers_;
 };

@@ -1,5 +1,6 @@
 #include "src/screens/login/vx_main_login_view_controller.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/foundation/notification_center.h"
@@ -158,6 +159,30 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
                                platform::ui::kAutoresizingFlexibleBottomMargin);
   loading->addSubview(spinner);
   nib.outlets["loadingSpinner"] = spinner;
+  // Around the spinner, on a dark panel that keeps it legible over any background: what the
+  // login waits for when its page is out in the browser, and the way out.
+  const double panelWidth = std::min(w - 40, 300.0);
+  auto waitPanel =
+      std::make_shared<View>(Rect((w - panelWidth) / 2, screen.height() / 2 - 34, panelWidth, 162));
+  waitPanel->setBackgroundColor(Color::white(0.1, 1));
+  waitPanel->layer()->setCornerRadius(8);
+  waitPanel->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |
+                                 platform::ui::kAutoresizingFlexibleRightMargin |
+                                 platform::ui::kAutoresizingFlexibleTopMargin |
+                                 platform::ui::kAutoresizingFlexibleBottomMargin);
+  waitPanel->setHidden(true);
+  auto waitLabel = std::make_shared<platform::ui::Label>(Rect(12, 60, panelWidth - 24, 48));
+  waitLabel->setNumberOfLines(0);
+  waitLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
+  waitLabel->setTextColor(Color::whiteColor());
+  auto waitCancel = std::make_shared<Button>(Rect((panelWidth - 160) / 2, 110, 160, 44));
+  waitCancel->setTitleColor(Color::whiteColor(), kNormal);
+  waitPanel->addSubview(waitLabel);
+  waitPanel->addSubview(waitCancel);
+  loading->insertSubviewBelowSubview(waitPanel, spinner.get());
+  nib.outlets["loadingMessagePanel"] = waitPanel;
+  nib.outlets["loadingMessageLabel"] = waitLabel;
+  nib.outlets["loadingCancelButton"] = waitCancel;
 
   using A = LayoutAttribute;
   auto& o = nib.outlets;
@@ -232,6 +257,9 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
     s->bottomBackView = bottomBar;
     s->bottomBackButton = bottomBack;
     s->loadingViewContainer = loading;
+    s->loadingMessagePanel = waitPanel;
+    s->loadingMessageLabel = waitLabel;
+    s->loadingCancelButton = waitCancel;
     s->rudovoButtonLeadingConstraint = c["rudovoButtonLeadingConstraint"];
     s->rudovoButtonHeightConstraint = c["rudovoButtonHeightConstraint"];
     s->facebookButtonLeadingConstraint = c["facebookButtonLeadingConstraint"];
@@ -269,6 +297,7 @@ platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Ob
     wire(forgot, &VXMainLoginViewController::onForgotPasswordButton);
     wire(back, &VXMainLoginViewController::onBackButton);
     wire(bottomBack, &VXMainLoginViewController::onRegisterButton);
+    wire(waitCancel, &VXMainLoginViewController::onLoadingCancelButton);
     auto fieldDelegate = std::static_pointer_cast<platform::ui::TextFieldDelegate>(s);
     email->setDelegate(fieldDelegate);
     password->setDelegate(fieldDelegate);
@@ -336,6 +365,9 @@ void VXMainLoginViewController::viewDidLoad() {
   wantsStatusBarHidden_ = true;
   if (VXLoginTools::isIOS7Device())
     navigationItem()->title = "";
+  // The screens pushed over it (the registration) lead back with a word, not a bare arrow.
+  navigationItem()->backBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
+      VXLoginTools::localized("Back", "Back"), platform::ui::BarButtonItemStyle::Plain);
   emailLoginVisible_ = false;
   auto s = strategy();
   auto root = view();

@@ -111,8 +111,10 @@ bool profileSystemVersionAtLeast(const std::string& version, std::vector<int> mi
 
 bool VXProfileHealthImportOffered() {
   auto device = platform::Device::currentDevice();
+  // Without a health app the user keeps data in, there is nothing to import here.
   return device && profileSystemVersionAtLeast(device->systemVersion(), {8, 0, 1}) &&
-         platform::HealthStore::isHealthDataAvailable();
+         platform::HealthStore::isHealthDataAvailable() &&
+         platform::HealthStore::hasSystemHealthApp();
 }
 
 std::shared_ptr<VXLoginRegisterForm> VXMakeProfileForm() {

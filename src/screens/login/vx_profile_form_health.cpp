@@ -39,7 +39,8 @@ void showProfileHealthAlert(const std::string& title, const std::string& message
 }  // namespace
 
 void VXLoginRegisterViewController::healthKitButtonTapped() {
-  if (!platform::HealthStore::isHealthDataAvailable())
+  if (!platform::HealthStore::isHealthDataAvailable() ||
+      !platform::HealthStore::hasSystemHealthApp())
     return;
   std::set<platform::HealthObjectType> types;
   for (const char* id : {platform::kHKCharacteristicTypeIdentifierBiologicalSex,

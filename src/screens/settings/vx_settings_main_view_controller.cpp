@@ -429,7 +429,8 @@ std::shared_ptr<VXPartnerAccountsViewController> VXSettingsMainViewController::p
     return partnerAccountsVC_;
   auto screen = VXPartnerAccountsViewController::create();
   std::vector<std::shared_ptr<platform::Object>> accounts = {VXPartnerAccountMFP::create()};
-  if (platform::HealthStore::isHealthDataAvailable()) {
+  if (platform::HealthStore::isHealthDataAvailable() &&
+      platform::HealthStore::hasSystemHealthApp()) {
     auto health = std::make_shared<VXPartnerAccountHealthKit>();
     std::weak_ptr<VXPartnerAccountsViewController> weakScreen = screen;
     health->connectionStateBlock = [] {
@@ -492,6 +493,11 @@ std::shared_ptr<VXPartnerAccountsViewController> VXSettingsMainViewController::p
   if (platform::Locale::current().countryCode() == "JP")
     accounts.push_back(
         VXPartnerAccountRudovo::initWithRudovoOAuthConfig(VXRudovoHelper::rudovoOAuthConfig()));
+  // The health store here is the app's own file, not Apple Health: the row says so and offers
+  // nothing. Last, so that a connect of the first partner still reaches a working one.
+  if (platform::HealthStore::isHealthDataAvailable() &&
+      !platform::HealthStore::hasSystemHealthApp())
+    accounts.push_back(VXPartnerAccountHealthKit::unavailableOnThisSystem());
   screen->setPartnerAccounts(accounts);
   partnerAccountsVC_ = screen;
   return screen;

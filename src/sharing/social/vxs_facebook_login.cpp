@@ -245,7 +245,8 @@ void VXSFacebookSession::close() {
 }
 
 void VXSFacebookSession::presentError(const platform::Error& error) {
-  std::string message = VXSFacebookKit::shared()->userMessage(error);
+  // The kit's own words are English; the social table has them in the user's language.
+  std::string message = vxsSocialLocalized(VXSFacebookKit::shared()->userMessage(error));
   platform::DispatchQueue::main()->async(
       [message] { platform::ui::AlertView::create("", message, {}, vxsLocalized("OK"))->show(); });
 }

@@ -1,23 +1,17 @@
 #include "src/user/login/vx_login_controller.h"
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/url_request.h"
 #include "platform/foundation/user_defaults.h"
 #include "src/framework/analytics/vx_analytics_event_tracking.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/logging/vx_logging_service.h"
 #include "src/network/client/vx_network_engine.h"
+#include "src/network/client/vx_user_load_notifications.h"
 #include "src/user/login/vx_social_login_provider.h"
 #include "src/user/oauth/vx_network_unavailable_alert.h"
 #include "src/user/oauth/vx_rudovo_helper.h"
-
-namespace {
-
-std::string loginText(const std::string& key) {
-  auto localization = VXLocalization::sharedLocalization();
-  return localization ? localization->localizedStringWithKey(key, key) : key;
-}
-
-}  // namespace
 
 std::shared_ptr<VXLoginController> VXLoginController::create(std::weak_ptr<VXUserModule> module) {
   auto controller = std::make_shared<VXLoginController>();
@@ -43,10 +37,17 @@ void VXLoginController::init() {
         if (auto self = weak.lock())
           self->userDidChange();
       }));
+  observers_.push_back(center.addObserver(VXNUserDataLoadFailed, nullptr,
+                                          [weak](const platform::Notification& notification) {
+                                            if (auto self = weak.lock())
+                                              self->userDataLoadFailed(notification);
+                                          }));
   shouldContinueOnUserDataUpdate_ = true;
 }
 
 VXLoginController::~VXLoginController() {
+  if (step_ && step_->deadlineTimer)
+    platform::RunLoop::main().cancel(step_->deadlineTimer);
   observers_.clear();
   if (tourContainer_)
     tourContainer_->setDelegate({});
@@ -309,6 +310,8 @@ void VXLoginController::continueAfterRegistration() {
   if (shouldContinueOnUserDataUpdate_)
     return;
   shouldContinueOnUserDataUpdate_ = false;
+  // The login has come through: what follows is the form or the app.
+  endStep(currentStepId());
   std::shared_ptr<VXLoginRegisterForm> form;
   bool newFacebookUser = didRegisterViaThisApp_ && user_ && user_->isFacebookUser();
   auto missing = requiredAdditionalInfo_.empty() ? std::nullopt : cleanRequiredAdditionalInfo();
@@ -477,7 +480,7 @@ platform::Value VXLoginController::numberOfTimesStartedIfFirstLogin() {
 // Failures.
 
 void VXLoginController::showSystemAlert(const std::string& title, const std::string& message) {
-  auto alert = platform::ui::AlertView::create(title, message, {}, loginText("Okay"));
+  auto alert = platform::ui::AlertView::create(title, message, {}, VXLoginLocalized("Okay"));
   alert->show();
 }
 
@@ -488,9 +491,7 @@ void VXLoginController::handleFailedRegistration(const platform::Error& error,
   std::optional<std::string> title;
   std::optional<std::string> message;
   if (error.domain != kVXLoginErrorDomain) {
-    message = loginText(error.code == VXUserModuleErrorAccountExists
-                            ? "A user with this email address already exists."
-                            : "Register User failed");
+    message = failureText(Flow::Registration, error);
   } else if (error.code == VXLoginErrorRudovoEmailInUse) {
     std::string email = error.userInfo["email"].stringValue();
     auto localization = VXLocalization::sharedLocalization();
@@ -508,7 +509,7 @@ void VXLoginController::handleFailedRegistration(const platform::Error& error,
     auto alert = platform::ui::AlertView::create(
         VXRudovoHelper::localized("Email address already in use"), format,
         std::static_pointer_cast<platform::ui::AlertViewDelegate>(sharedAs<VXLoginController>()),
-        loginText("Cancel"), {loginText("Log in")});
+        VXLoginLocalized("Cancel"), {VXLoginLocalized("Log in")});
     alert->setTag(1);
     alert->show();
     if (mainLogin_)
@@ -574,4 +575,158 @@ void VXLoginController::alertViewDidCloseWithButtonType(VXAlertView& alert, unsi
   alertCompletionBlock_ = nullptr;
   if (block)
     block(std::nullopt);
+}
+
+// Steps: every wait for the server ends.
+
+std::uint64_t VXLoginController::beginStep(Flow flow, MessageBlock errorBlock) {
+  if (step_ && step_->deadlineTimer)
+    platform::RunLoop::main().cancel(step_->deadlineTimer);
+  step_ = Step{++lastStepId_, flow, std::move(errorBlock), 0, false};
+  armStepDeadline();
+  return step_->id;
+}
+
+void VXLoginController::armStepDeadline() {
+  if (!step_)
+    return;
+  holdStepDeadline();
+  std::weak_ptr<VXLoginController> weak = weakSelf();
+  const std::uint64_t id = step_->id;
+  step_->deadlineTimer = platform::RunLoop::main().postAfter(kStepDeadline, [weak, id] {
+    auto self = weak.lock();
+    if (!self || !self->isCurrentStep(id))
+      return;
+    self->step_->deadlineTimer = 0;
+    self->failStep(id,
+                   platform::url_error::make(platform::url_error::kTimedOut,
+                                             "The server did not answer the login in time."),
+                   VXLoginFailureCause::NoAnswer);
+  });
+}
+
+void VXLoginController::holdStepDeadline() {
+  if (step_ && step_->deadlineTimer)
+    platform::RunLoop::main().cancel(std::exchange(step_->deadlineTimer, 0));
+}
+
+VXLoginController::MessageBlock VXLoginController::endStep(std::uint64_t id) {
+  if (!isCurrentStep(id))
+    return nullptr;
+  holdStepDeadline();
+  auto block = std::move(step_->errorBlock);
+  step_.reset();
+  return block;
+}
+
+void VXLoginController::cancelRunningStep() {
+  if (!step_)
+    return;
+  const Flow flow = step_->flow;
+  const bool loggedIn = step_->awaitingUserData;
+  endStep(step_->id);
+  shouldContinueOnUserDataUpdate_ = false;
+  if (loggedIn)
+    undoLateLogin();
+  // The page out in the browser is given up with the session that waits for it.
+  if (flow == Flow::Facebook)
+    if (auto provider = VXSocialLoginProvider::sharedProvider())
+      provider->closeFacebookSession();
+}
+
+void VXLoginController::undoLateLogin() {
+  // The user was told the login failed (or gave it up): nobody stays logged in behind it.
+  shouldContinueOnUserDataUpdate_ = false;
+  auto module = userModule();
+  if (!module || !module->isCurrentUserLoggedIn())
+    return;
+  VXLoggingService::sharedService()->logInfoWithFormat(
+      "Login: an answer came after the login had ended; the account is logged out again");
+  module->logout();
+  user_ = module->defaultUser();
+}
+
+void VXLoginController::userDataLoadFailed(const platform::Notification& notification) {
+  if (!step_ || !step_->awaitingUserData)
+    return;
+  auto response = notification.userInfo["error"].asObjectOf<VXNErrorResponse>();
+  auto engine = engineForFailures();
+  auto cause = VXLoginFailureCauseOf(response.get(), engine.get());
+  // The server let the login through and then failed it, whatever its status says.
+  if (!VXLoginSharedFailureText(cause))
+    cause = VXLoginFailureCause::ServerFailed;
+  platform::Error error =
+      response && response->error
+          ? *response->error
+          : platform::Error(VXNetworkErrorDomain, response ? response->httpStatusCode : 0,
+                            "The server did not give the user's data after the login.");
+  failStep(step_->id, error, cause);
+}
+
+void VXLoginController::failStep(std::uint64_t id,
+                                 const platform::Error& error,
+                                 std::optional<VXLoginFailureCause> cause) {
+  if (!isCurrentStep(id))
+    return;
+  const Flow flow = step_->flow;
+  const bool loggedIn = step_->awaitingUserData;
+  auto block = endStep(id);
+  // No user data arriving later continues this login.
+  shouldContinueOnUserDataUpdate_ = false;
+  // The account answered but its data never came: the login is taken back, so that the user is
+  // not left half logged in behind the start screen.
+  if (loggedIn)
+    undoLateLogin();
+  const std::string message = cause ? failureTextForCause(flow, *cause) : failureText(flow, error);
+  switch (flow) {
+    case Flow::EmailLogin:
+    case Flow::Facebook:
+      if (block)
+        block(message);
+      trackLoginFailureWithAction(flow == Flow::EmailLogin ? "kestravon" : "facebook", error);
+      informStrategyAnErrorOccurredWithLoginType(flow == Flow::EmailLogin ? VXLoginTypeEmail
+                                                                          : VXLoginTypeFacebook);
+      break;
+    case Flow::Registration:
+      handleFailedRegistration(error, "kestravon", VXLoginTypeEmail, block);
+      break;
+    case Flow::PasswordReset:
+      if (block)
+        block(message);
+      break;
+    case Flow::Carrier:
+      handleFailedRegistration(
+          platform::Error(kVXLoginErrorDomain, VXLoginErrorRudovoLogin, message,
+                          platform::Value::dictionary({{"email", ""}})),
+          "rudovo", VXLoginTypeRudovo, block);
+      dismissPresentedAndForgetFormSheet(isTablet());
+      break;
+  }
+}
+
+std::shared_ptr<VXNetworkEngine> VXLoginController::engineForFailures() const {
+  auto engine = networkEngine();
+  return engine ? engine : VXNetworkEngine::defaultEngine();
+}
+
+std::string VXLoginController::failureText(Flow flow, const platform::Error& error) const {
+  auto engine = engineForFailures();
+  return failureTextForCause(flow, VXLoginFailureCauseOf(error, engine.get()));
+}
+
+std::string VXLoginController::failureTextForCause(Flow flow, VXLoginFailureCause cause) const {
+  if (auto shared = VXLoginSharedFailureText(cause))
+    return *shared;
+  switch (flow) {
+    case Flow::EmailLogin:
+      return VXLoginLocalized("Please double-check your login credentials");
+    case Flow::Registration:
+      return VXLoginLocalized(cause == VXLoginFailureCause::AccountExists
+                                  ? "A user with this email address already exists."
+                                  : "Register User failed");
+    case Flow::Facebook:
+      return VXLoginLocalized("Login failed");
+    default:
+      return *VXLoginSharedFailureText(VXLoginFailureCause::ServerFailed);
+  }
 }

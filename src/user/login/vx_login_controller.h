@@ -13,6 +13,7 @@
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/uikit/alert/vx_alert_view.h"
+#include "src/user/login/vx_login_failure.h"
 #include "src/user/login/vx_login_screens.h"
 #include "src/user/login/vx_login_strategy.h"
 #include "src/user/oauth/vx_oauth_login_view_controller.h"
@@ -78,6 +79,11 @@ class VXLoginController : public platform::Object,
       std::function<void(const std::shared_ptr<VXNUploadUserAvatarImageSuccessResponse>& response,
                          const std::optional<platform::Error>& error)>;
 
+  // How long one server step of a login, registration or password reset may take before the
+  // user is told the server did not answer (the server client gives up on its own after three
+  // tries of 20 s each). The wait in the browser of a Facebook login has the browser's limit.
+  static constexpr double kStepDeadline = 60.0;
+
   // userModule: the module to work with (the shared one when empty).
   static std::shared_ptr<VXLoginController> create(std::weak_ptr<VXUserModule> userModule = {});
   ~VXLoginController() override;
@@ -116,6 +122,12 @@ class VXLoginController : public platform::Object,
     return formSheet_;
   }
   const std::optional<std::string>& rudovoRefreshToken() const { return rudovoRefreshToken_; }
+  // Whether a login, registration or password reset waits for the server (or, for Facebook,
+  // for the login in the browser).
+  bool isWaitingForServer() const { return step_.has_value(); }
+  // The user gave up the running login: it ends without a message, a Facebook login's page in
+  // the browser is given up, and a late answer of the server changes nothing.
+  void cancelRunningStep();
 
   // View builders; each stores and returns navigationController (nullptr without screens).
   std::shared_ptr<platform::ui::NavigationController> loginView();
@@ -243,6 +255,39 @@ class VXLoginController : public platform::Object,
                                    MessageBlock completion);
   // One Facebook attempt; restart marks the automatic restarts inside an attempt.
   void loginViaFacebook(MessageBlock completion, bool restart);
+
+  // The flow a step belongs to: it words the failure and reports it.
+  enum class Flow { EmailLogin, Registration, PasswordReset, Facebook, Carrier };
+  // The running flow's wait for the server: it ends once, with its answer, its deadline, the
+  // failed load of the user's data after the login, or the user's cancel.
+  struct Step {
+    std::uint64_t id = 0;
+    Flow flow = Flow::EmailLogin;
+    MessageBlock errorBlock;
+    std::uint64_t deadlineTimer = 0;
+    // The account answered; the server's user data is still due.
+    bool awaitingUserData = false;
+  };
+  // Starts a step (a running one ends silently) with its deadline; its id.
+  std::uint64_t beginStep(Flow flow, MessageBlock errorBlock);
+  bool isCurrentStep(std::uint64_t id) const { return step_ && step_->id == id; }
+  std::uint64_t currentStepId() const { return step_ ? step_->id : 0; }
+  // (Re)starts the current step's deadline, or holds it while the user is in the browser.
+  void armStepDeadline();
+  void holdStepDeadline();
+  // Ends the step when it is the current one; its block (empty otherwise).
+  MessageBlock endStep(std::uint64_t id);
+  // The step ends unanswered (deadline) or its user data will not come: the flow's failure.
+  // cause: the cause to tell (else the error's).
+  void failStep(std::uint64_t id,
+                const platform::Error& error,
+                std::optional<VXLoginFailureCause> cause);
+  // An account answer that came for a step which has ended: the login is taken back.
+  void undoLateLogin();
+  void userDataLoadFailed(const platform::Notification& notification);
+  std::string failureText(Flow flow, const platform::Error& error) const;
+  std::string failureTextForCause(Flow flow, VXLoginFailureCause cause) const;
+  std::shared_ptr<VXNetworkEngine> engineForFailures() const;
   void dismissPresentedAndForgetFormSheet(bool removeBlur);
   std::weak_ptr<VXLoginController> weakSelf() { return sharedAs<VXLoginController>(); }
 
@@ -272,6 +317,8 @@ class VXLoginController : public platform::Object,
   // The automatic restarts of the running Facebook attempt that were used (each runs once).
   bool facebookTokenRestartUsed_ = false;
   bool facebookProfileRestartUsed_ = false;
+  std::optional<Step> step_;
+  std::uint64_t lastStepId_ = 0;
   std::shared_ptr<VXAlertView> networkAlert_;
   std::vector<std::shared_ptr<platform::ui::AlertView>> alerts_;
   std::vector<platform::ObserverToken> observers_;

@@ -11,15 +11,6 @@
 #include "src/network/client/vx_network_engine.h"
 #include "src/user/login/vx_login_controller.h"
 
-namespace {
-
-std::string emailLoginText(const std::string& key) {
-  auto localization = VXLocalization::sharedLocalization();
-  return localization ? localization->localizedStringWithKey(key, key) : key;
-}
-
-}  // namespace
-
 // E-mail login.
 
 void VXLoginController::loginViaUsername(const std::string& email,
@@ -35,23 +26,32 @@ void VXLoginController::loginViaUsername(const std::string& email,
   user_->setPassword(password);
   user_->setLoginType(VXLoginTypeEmail);
   shouldContinueOnUserDataUpdate_ = true;
+  const std::uint64_t step = beginStep(Flow::EmailLogin, std::move(errorBlock));
   std::weak_ptr<VXLoginController> weak = weakSelf();
   module->loginUser(
       user_,
-      [weak](const UserPtr& user) {
+      [weak, step](const UserPtr& user) {
         auto self = weak.lock();
         if (!self)
           return;
+        if (!self->isCurrentStep(step)) {
+          self->undoLateLogin();
+          return;
+        }
         self->user_ = user;
+        // The server's user data comes next, with a deadline of its own.
+        self->step_->awaitingUserData = true;
+        self->armStepDeadline();
         self->trackLoginWithAction("kestravon");
         self->continueAfterRegistration();
       },
-      [weak, errorBlock](const platform::Error& error) {
+      [weak, step](const platform::Error& error) {
         auto self = weak.lock();
-        if (!self)
+        if (!self || !self->isCurrentStep(step))
           return;
-        if (errorBlock)
-          errorBlock(emailLoginText("Please double-check your login credentials"));
+        auto block = self->endStep(step);
+        if (block)
+          block(self->failureText(Flow::EmailLogin, error));
         self->trackLoginFailureWithAction("kestravon", error);
         self->informStrategyAnErrorOccurredWithLoginType(VXLoginTypeEmail);
       });
@@ -67,23 +67,41 @@ void VXLoginController::resetPasswordForEmail(const std::string& email,
   auto engine = networkEngine();
   if (!engine)
     engine = VXNetworkEngine::defaultEngine();
+  const std::uint64_t step = beginStep(Flow::PasswordReset, std::move(errorBlock));
+  std::weak_ptr<VXLoginController> weak = weakSelf();
   engine->resetPasswordOfUserWithEmail(
       email,
-      [completion](const auto&) {
+      [weak, step, completion](const auto&) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrentStep(step))
+          return;
+        self->endStep(step);
         if (completion)
           completion();
       },
-      [errorBlock](const std::shared_ptr<VXNErrorResponse>& error) {
+      [weak, step](const std::shared_ptr<VXNErrorResponse>& error) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrentStep(step))
+          return;
+        auto errorBlock = self->endStep(step);
         if (!errorBlock)
           return;
         std::int64_t status = error ? error->httpStatusCode : 0;
         if (status == 402) {
-          errorBlock(emailLoginText(
+          errorBlock(VXLoginLocalized(
               "Sorry! We weren't able to find a Kestravon account associated with this email."));
           return;
         }
-        errorBlock(emailLoginText("An error occurred while resetting your password.") + " (" +
-                   std::to_string(status) + ")");
+        // Without an answer from the server its status says nothing: the cause does.
+        const std::string failed =
+            VXLoginLocalized("An error occurred while resetting your password.");
+        if (status == 0) {
+          auto engine = self->engineForFailures();
+          errorBlock(VXLoginSharedFailureText(VXLoginFailureCauseOf(error.get(), engine.get()))
+                         .value_or(failed));
+          return;
+        }
+        errorBlock(failed + " (" + std::to_string(status) + ")");
       });
 }
 
@@ -148,13 +166,20 @@ void VXLoginController::registerWithUserInfo(const UserPtr& userInfo,
   user_ = userInfo->transientCopy();
   user_->setLoginType(VXLoginTypeEmail);
   shouldContinueOnUserDataUpdate_ = false;
+  const std::uint64_t step = beginStep(Flow::Registration, std::move(errorBlock));
   std::weak_ptr<VXLoginController> weak = weakSelf();
   module->registerUser(
       user_,
-      [weak, image](const UserPtr& user) {
+      [weak, image, step](const UserPtr& user) {
         auto self = weak.lock();
         if (!self)
           return;
+        if (!self->isCurrentStep(step)) {
+          self->undoLateLogin();
+          return;
+        }
+        // The account exists: the picture's upload that may follow tells its own failure.
+        self->endStep(step);
         self->user_ = user;
         if (!image) {
           self->trackRegistrationWithAction("kestravon");
@@ -169,16 +194,19 @@ void VXLoginController::registerWithUserInfo(const UserPtr& userInfo,
                                   return;
                                 if (error)
                                   if (auto f = self->factory())
-                                    f->showAlertWithTitle(emailLoginText("Image upload failed."));
+                                    f->showAlertWithTitle(VXLoginLocalized("Image upload failed."));
                                 if (auto s = self->strategy())
                                   s->loginDidFinishUserImageUploadForUser(self->user_);
                                 self->trackRegistrationWithAction("kestravon");
                                 self->continueAfterRegistration();
                               });
       },
-      [weak, errorBlock](const platform::Error& error) {
-        if (auto self = weak.lock())
-          self->handleFailedRegistration(error, "kestravon", VXLoginTypeEmail, errorBlock);
+      [weak, step](const platform::Error& error) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrentStep(step))
+          return;
+        auto block = self->endStep(step);
+        self->handleFailedRegistration(error, "kestravon", VXLoginTypeEmail, block);
       });
 }
 
@@ -216,7 +244,7 @@ void VXLoginController::updateUserData(const UserPtr& user,
                   s->loginDidFinishUserImageUploadForUser(current);
                 if (error) {
                   if (auto f = self->factory())
-                    f->showAlertWithTitle(emailLoginText("Image upload failed."));
+                    f->showAlertWithTitle(VXLoginLocalized("Image upload failed."));
                   if (errorBlock)
                     errorBlock();
                 }

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string facebookLoginText(const std::string& key) {
-  auto localization = VXLocalization::sharedLocalization();
-  return localization ? localization->localizedStringWithKey(key, key) : key;
-}
-
 // "MM/dd/yyyy" in the Gregorian calendar; none for anything else.
 std::optional<platform::Date> facebookBirthday(const platform::Value& value) {
   if (!value.isString())
@@ -37,33 +32,59 @@ std::string facebookText(const platform::Value& value) {
 void VXLoginController::loginViaFacebookWithCompletionBlock(MessageBlock completion) {
   facebookTokenRestartUsed_ = false;
   facebookProfileRestartUsed_ = false;
-  loginViaFacebook(std::move(completion), false);
+  const std::uint64_t step = beginStep(Flow::Facebook, std::move(completion));
+  std::weak_ptr<VXLoginController> weak = weakSelf();
+  // Every end of the attempt goes through its step: the screen hears once, and nothing after the
+  // user's cancel or the deadline.
+  MessageBlock told = [weak, step](const std::optional<std::string>& message) {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    if (auto block = self->endStep(step))
+      block(message);
+  };
+  loginViaFacebook(std::move(told), false);
 }
 
 void VXLoginController::loginViaFacebook(MessageBlock completion, bool restart) {
-  if (stopsForOfflineWithBlock(completion))
+  if (stopsForOfflineWithBlock(completion)) {
+    // The alert waits for the user, not for the server.
+    holdStepDeadline();
     return;
+  }
   auto module = userModule();
-  if (!module)
+  if (!module) {
+    if (completion)
+      completion(VXLoginLocalized("Login failed"));
     return;
+  }
   shouldContinueOnUserDataUpdate_ = true;
+  const std::uint64_t step = currentStepId();
   std::weak_ptr<VXLoginController> weak = weakSelf();
 
   if (user_ && !user_->facebookAccessToken().empty()) {
     user_->setLoginType(VXLoginTypeFacebook);
+    armStepDeadline();
     module->loginUser(
         user_,
-        [weak](const UserPtr& user) {
+        [weak, step](const UserPtr& user) {
           auto self = weak.lock();
           if (!self)
             return;
+          if (!self->isCurrentStep(step)) {
+            self->undoLateLogin();
+            return;
+          }
           self->user_ = user;
+          // The server's user data comes next, with a deadline of its own.
+          self->step_->awaitingUserData = true;
+          self->armStepDeadline();
           self->trackLoginWithAction("facebook");
           self->continueAfterRegistration();
         },
-        [weak, completion](const platform::Error& error) {
+        [weak, step, completion](const platform::Error& error) {
           auto self = weak.lock();
-          if (!self)
+          if (!self || !self->isCurrentStep(step))
             return;
           bool rejectedToken = error.domain == VXUserModuleErrorDomain &&
                                error.code == VXUserModuleErrorFacebookLoginPaymentRequired;
@@ -72,17 +93,19 @@ void VXLoginController::loginViaFacebook(MessageBlock completion, bool restart) 
             self->facebookTokenRestartUsed_ = true;
             if (self->user_)
               self->user_->setFacebookAccessToken("");
+            // The user answers Facebook's page in the browser, which has its own limit.
+            self->holdStepDeadline();
             self->renewFacebookAccountCredentialsWithBlock(
-                [weak, completion](const std::optional<VXSAccount>& account) {
+                [weak, step, completion](const std::optional<VXSAccount>& account) {
                   auto self = weak.lock();
-                  if (!self)
+                  if (!self || !self->isCurrentStep(step))
                     return;
                   if (self->user_)
                     self->user_->setFacebookAccessToken(account ? account->oauthToken : "");
                   self->loginViaFacebook(completion, true);
                 });
           } else if (completion) {
-            completion(facebookLoginText("Login failed"));
+            completion(self->failureText(Flow::Facebook, error));
           }
           self->trackLoginFailureWithAction("facebook", error);
           self->informStrategyAnErrorOccurredWithLoginType(VXLoginTypeFacebook);
@@ -94,43 +117,48 @@ void VXLoginController::loginViaFacebook(MessageBlock completion, bool restart) 
   if (!provider || !provider->loginToSocialCommunityWithType(VXSCommunityTypeFacebook)) {
     // The social login is not part of this build.
     if (completion)
-      completion(facebookLoginText("Facebook login is not available."));
+      completion(VXLoginLocalized("Facebook login is not available."));
     informStrategyAnErrorOccurredWithLoginType(VXLoginTypeFacebook);
     return;
   }
   user_ = module->defaultUser();
-  requestFacebookAccountAndCallBlock([weak, completion](const std::optional<VXSAccount>& account) {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    if (!account) {
-      if (completion)
-        completion(std::nullopt);
-      self->trackRegistrationFailureWithAction(
-          "facebook", platform::Error(kVXLoginErrorDomain, VXLoginErrorNoFacebookAccount));
-      return;
-    }
-    if (account->oauthToken.empty()) {
-      if (auto provider = VXSocialLoginProvider::sharedProvider())
-        if (auto login = provider->loginToSocialCommunityWithType(VXSCommunityTypeFacebook))
-          login->showAlertViewWhenAuthenticationFailed();
-      if (completion)
-        completion(std::nullopt);
-      self->informStrategyAnErrorOccurredWithLoginType(VXLoginTypeFacebook);
-      return;
-    }
-    if (self->user_)
-      self->user_->setFacebookAccessToken(account->oauthToken);
-    platform::facebook::RequestConnection::startForMe(
-        [weak, completion](const auto&, const platform::Value& result,
-                           const std::optional<platform::Error>& error) {
-          // The kit may answer on any thread.
-          platform::RunLoop::main().post([weak, completion, result, error] {
-            if (auto self = weak.lock())
-              self->handleFacebookProfileResult(result, error, completion);
-          });
-        });
-  });
+  // The user answers Facebook's page in the browser, which has its own limit.
+  holdStepDeadline();
+  requestFacebookAccountAndCallBlock(
+      [weak, step, completion](const std::optional<VXSAccount>& account) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrentStep(step))
+          return;
+        if (!account) {
+          if (completion)
+            completion(std::nullopt);
+          self->trackRegistrationFailureWithAction(
+              "facebook", platform::Error(kVXLoginErrorDomain, VXLoginErrorNoFacebookAccount));
+          return;
+        }
+        if (account->oauthToken.empty()) {
+          if (auto provider = VXSocialLoginProvider::sharedProvider())
+            if (auto login = provider->loginToSocialCommunityWithType(VXSCommunityTypeFacebook))
+              login->showAlertViewWhenAuthenticationFailed();
+          if (completion)
+            completion(std::nullopt);
+          self->informStrategyAnErrorOccurredWithLoginType(VXLoginTypeFacebook);
+          return;
+        }
+        if (self->user_)
+          self->user_->setFacebookAccessToken(account->oauthToken);
+        self->armStepDeadline();
+        platform::facebook::RequestConnection::startForMe(
+            [weak, step, completion](const auto&, const platform::Value& result,
+                                     const std::optional<platform::Error>& error) {
+              // The kit may answer on any thread.
+              platform::RunLoop::main().post([weak, step, completion, result, error] {
+                auto self = weak.lock();
+                if (self && self->isCurrentStep(step))
+                  self->handleFacebookProfileResult(result, error, completion);
+              });
+            });
+      });
 }
 
 void VXLoginController::handleFacebookProfileResult(const platform::Value& result,
@@ -164,7 +192,7 @@ void VXLoginController::handleFacebookProfileResult(const platform::Value& resul
   }
   if (!result.isDictionary() || !user_) {
     if (completion)
-      completion(facebookLoginText("Login failed"));
+      completion(VXLoginLocalized("Login failed"));
     informStrategyAnErrorOccurredWithLoginType(VXLoginTypeFacebook);
     return;
   }
@@ -181,44 +209,57 @@ void VXLoginController::handleFacebookProfileResult(const platform::Value& resul
   auto engine = networkEngine();
   if (!engine)
     engine = VXNetworkEngine::defaultEngine();
+  const std::uint64_t step = currentStepId();
   std::weak_ptr<VXLoginController> weak = weakSelf();
+  armStepDeadline();
   engine->checkIfFacebookUserIdExists(
       facebookId,
-      [weak, completion,
+      [weak, step, completion,
        facebookId](const std::shared_ptr<VXNCheckUserCredentialsSuccessResponse>& response) {
         auto self = weak.lock();
-        if (!self)
+        if (!self || !self->isCurrentStep(step))
           return;
         if (response && response->credentialExists) {
           self->loginViaFacebook(completion, true);
           return;
         }
         auto module = self->userModule();
-        if (!module)
+        if (!module) {
+          if (completion)
+            completion(VXLoginLocalized("Login failed"));
           return;
+        }
+        self->armStepDeadline();
         module->registerUser(
             self->user_,
-            [weak, facebookId](const UserPtr& user) {
+            [weak, step, facebookId](const UserPtr& user) {
               auto self = weak.lock();
               if (!self)
                 return;
+              if (!self->isCurrentStep(step)) {
+                self->undoLateLogin();
+                return;
+              }
               self->user_ = user;
               self->uploadFacebookProfileImage(facebookId);
               self->shouldContinueOnUserDataUpdate_ = false;
               self->trackRegistrationWithAction("facebook");
               self->continueAfterRegistration();
             },
-            [weak, completion](const platform::Error& error) {
-              if (auto self = weak.lock())
+            [weak, step, completion](const platform::Error& error) {
+              auto self = weak.lock();
+              if (self && self->isCurrentStep(step))
                 self->handleFailedRegistration(error, "facebook", VXLoginTypeFacebook, completion);
             });
       },
-      [weak, completion](const auto&) {
+      [weak, step, completion](const std::shared_ptr<VXNErrorResponse>& error) {
         auto self = weak.lock();
-        if (!self)
+        if (!self || !self->isCurrentStep(step))
           return;
+        auto engine = self->engineForFailures();
+        auto cause = VXLoginFailureCauseOf(error.get(), engine.get());
         if (completion)
-          completion(facebookLoginText("No Connection"));
+          completion(VXLoginSharedFailureText(cause).value_or(VXLoginLocalized("No Connection")));
         self->informStrategyAnErrorOccurredWithLoginType(VXLoginTypeFacebook);
       });
 }
@@ -249,9 +290,9 @@ void VXLoginController::requestFacebookAccountAndCallBlock(
           self->user_->setFacebookAccessToken(account->oauthToken);
         if (block)
           block(account ? account : std::optional<VXSAccount>(VXSAccount{}));
-      } else if (status == VXSLoginStatusFailed || status == VXSLoginStatusCancelled) {
-        if (block)
-          block(std::nullopt);
+      } else if (block) {
+        // Failed, cancelled, or a status no login gives: no account, and the login ends.
+        block(std::nullopt);
       }
     });
   });

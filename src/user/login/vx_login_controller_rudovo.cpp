@@ -96,13 +96,19 @@ void VXLoginController::loginViaRudovoId(const std::string& rudovoId,
   user->setEmail(email);
   user->setRudovoId(rudovoId);
   user->setRudovoRefreshToken(refreshToken);
+  const std::uint64_t step = beginStep(Flow::Carrier, std::move(completion));
   std::weak_ptr<VXLoginController> weak = weakSelf();
   module->loginUserV2(
       user,
-      [weak](const UserPtr& current, bool registeredNewUser) {
+      [weak, step](const UserPtr& current, bool registeredNewUser) {
         auto self = weak.lock();
         if (!self)
           return;
+        if (!self->isCurrentStep(step)) {
+          self->undoLateLogin();
+          return;
+        }
+        self->endStep(step);
         self->user_ = current;
         self->shouldContinueOnUserDataUpdate_ = false;
         auto finish = [weak, registeredNewUser] {
@@ -120,10 +126,11 @@ void VXLoginController::loginViaRudovoId(const std::string& rudovoId,
         else
           finish();
       },
-      [weak, email, completion](const platform::Error& error) {
+      [weak, email, step](const platform::Error& error) {
         auto self = weak.lock();
-        if (!self)
+        if (!self || !self->isCurrentStep(step))
           return;
+        auto completion = self->endStep(step);
         std::int64_t code =
             error.domain == VXUserModuleErrorDomain && error.code == VXUserModuleErrorAccountExists
                 ? VXLoginErrorRudovoEmailInUse

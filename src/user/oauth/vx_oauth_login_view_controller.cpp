@@ -179,6 +179,19 @@ bool VXOAuthRedirectReachesTheApp(const platform::URL& callback) {
          platform::oauth::isLoopbackRedirectTemplate(callback);
 }
 
+std::unique_ptr<platform::oauth::BrowserLogin> VXOAuthOpenInBrowser(
+    std::shared_ptr<platform::oauth::AccountStore> store,
+    const std::string& accountType,
+    const std::string& service,
+    const platform::URL& page) {
+  std::weak_ptr<platform::oauth::AccountStore> weakStore = store;
+  return platform::oauth::BrowserLogin::start(
+      page, [weakStore, accountType, service](platform::oauth::BrowserLoginEnd end) {
+        if (auto s = weakStore.lock())
+          s->endAccessRequest(accountType, platform::oauth::browserLoginError(end, service));
+      });
+}
+
 void VXOAuthLoginViewController::loadLoginWebsite() {
   setLoadingViewVisible(true);
   auto s = store();
@@ -207,17 +220,9 @@ void VXOAuthLoginViewController::loadLoginWebsite() {
         auto app = platform::Application::sharedApplication();
         if (inBrowser && app && app->canOpenURL(page.absoluteString())) {
           // A login in the browser that goes unanswered must not keep the screen busy for ever.
-          auto wait = platform::oauth::BrowserLogin::start(
-              page, [weak](platform::oauth::BrowserLoginEnd end) {
-                auto me = weak.lock();
-                if (!me)
-                  return;
-                me->browserLogin_.reset();
-                if (auto store = me->store())
-                  store->endAccessRequest(
-                      me->configuration.customServiceIdentifier,
-                      platform::oauth::browserLoginError(end, me->configuration.localizedTitle));
-              });
+          auto wait =
+              VXOAuthOpenInBrowser(self->store(), self->configuration.customServiceIdentifier,
+                                   self->configuration.localizedTitle, page);
           if (wait->handedToBrowser()) {
             self->browserLogin_ = std::move(wait);
             return;

@@ -21,6 +21,15 @@ std::optional<platform::oauth::AccountTypeConfiguration> VXOAuthAccountTypeConfi
 // Whether the callback reaches the app by itself, outside a web view (the app's own scheme, a
 // loopback listener): then the login belongs in the user's browser.
 bool VXOAuthRedirectReachesTheApp(const platform::URL& callback);
+// Hands the authorization page of the account type to the browser and waits for its answer
+// with the browser login's end: unanswered after the time limit, or left by the user, the
+// access request ends with its failure (service names it). Keep the result while waiting;
+// dropping it ends the wait without a failure.
+std::unique_ptr<platform::oauth::BrowserLogin> VXOAuthOpenInBrowser(
+    std::shared_ptr<platform::oauth::AccountStore> store,
+    const std::string& accountType,
+    const std::string& service,
+    const platform::URL& page);
 
 // Hears how a web login ended. Every call arrives on the main thread. The optional calls
 // return false when the delegate does not handle them.

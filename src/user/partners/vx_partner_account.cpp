@@ -42,6 +42,17 @@ VXPartnerAccountHealthKit::VXPartnerAccountHealthKit() {
   accountNotConnectedDetailDescription = accountConnectedDetailDescription;
 }
 
+std::shared_ptr<VXPartnerAccountHealthKit> VXPartnerAccountHealthKit::unavailableOnThisSystem() {
+  auto account = std::make_shared<VXPartnerAccountHealthKit>();
+  account->title_ = partnerText("Not available on this system");
+  account->accountNotConnectedDetailDescription = partnerText(
+      "Apple Health exists only on iPhone. On this system Kestravon cannot share your activities "
+      "with it.");
+  account->accountConnectedDetailDescription = account->accountNotConnectedDetailDescription;
+  account->connectionChangesEnabled = false;
+  return account;
+}
+
 // MyFitnessPal.
 
 std::shared_ptr<VXPartnerAccountMFP> VXPartnerAccountMFP::create() {

@@ -72,6 +72,8 @@ class VXPartnerAccount : public platform::Object {
 class VXPartnerAccountHealthKit : public VXPartnerAccount {
  public:
   VXPartnerAccountHealthKit();
+  // The row of a system without Apple Health: it says so, and offers no switch.
+  static std::shared_ptr<VXPartnerAccountHealthKit> unavailableOnThisSystem();
 };
 
 // MyFitnessPal: the handler does the work; this account asks it by notification and relays

@@ -146,7 +146,7 @@ TEST_F(FacebookTest, TheLoginAnswerDecidesTheOutcome) {
              "/oauth/access_token",
              Reply::json(R"({"error":{"message":"Invalid verification code format."}})", 400));
        },
-       SessionState::ClosedLoginFailed, ErrorCategory::AuthenticationReopenSession},
+       SessionState::ClosedLoginFailed, ErrorCategory::FacebookOther},
       // Last: it replaces the login page for good.
       {"no code",
        [this] {
@@ -154,7 +154,7 @@ TEST_F(FacebookTest, TheLoginAnswerDecidesTheOutcome) {
            return Reply::redirect(r.queryValue("redirect_uri") + "?state=" + r.queryValue("state"));
          });
        },
-       SessionState::ClosedLoginFailed, ErrorCategory::AuthenticationReopenSession},
+       SessionState::ClosedLoginFailed, ErrorCategory::FacebookOther},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,6 +167,11 @@ TEST_F(FacebookTest, TheLoginAnswerDecidesTheOutcome) {
     } else {
       ASSERT_TRUE(error);
       EXPECT_EQ(ErrorUtility::errorCategoryForError(*error), c.category);
+      // A login page whose answer gives no token is told, not opened again by itself.
+      if (c.category == ErrorCategory::FacebookOther) {
+        EXPECT_EQ(ErrorUtility::userMessageForError(*error),
+                  "Facebook did not complete the login. Please try again later.");
+      }
     }
     Session::activeSession()->closeAndClearTokenInformation();
     RunLoop::main().runUntilIdle();

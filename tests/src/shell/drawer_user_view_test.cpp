@@ -115,6 +115,21 @@ TEST_F(DrawerUserViewTest, TheHeaderShowsTheUserOrTheInvitation) {
   EXPECT_TRUE(header->backgroundImageView->image());
 }
 
+// The header is one control without a title of its own: a screen reader, and a test, know it by
+// what it does, the profile for a logged-in user, else the login its text offers.
+TEST_F(DrawerUserViewTest, TheHeadersControlIsCalledByWhatItDoes) {
+  header->setTargetForSelection([] {});
+  header->updateUserDataForCurrentUser();
+  EXPECT_EQ(header->selectionButton->accessibilityLabel(), "Profile");
+  users->changeCurrentUserTo(nullptr);
+  header->updateUserDataForCurrentUser();
+  EXPECT_EQ(header->selectionButton->accessibilityLabel(), top());
+  EXPECT_EQ(top(), "Tap to log in to Kestravon");
+  users->changeCurrentUserTo(user);
+  header->updateUserDataForCurrentUser();
+  EXPECT_EQ(header->selectionButton->accessibilityLabel(), "Profile");
+}
+
 TEST_F(DrawerUserViewTest, APictureThatDoesNotLoadShowsTheDefaultPictures) {
   platform::graphics::Bitmap square(96, 96, 0xff3366cc);
   auto png = platform::graphics::encodePng(square);

@@ -19,25 +19,31 @@ TEST_F(LoginFlowsTest, EmailLoginFromTheStartScreenFinishesTheLogin) {
   s->emailTextField.lock()->setText("anna@example.com");
   s->passwordTextField.lock()->setText("secret-pw-1");
   server.post(api("/auth/login"), Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
-  // A user whose profile holds height and weight.
-  server.post(api("/users/me"),
-              Reply::json(R"({"userInfo": {"userData": {"firstName": "Anna", "lastName": "Berg",
-                  "gender": "F", "height": 1.7, "weight": 60}}})"));
+  // A user whose profile holds height and weight; the server client loads it after the login.
+  server.get(api("/users/7"), Reply::json(R"({"userData": {"firstName": "Anna", "lastName": "Berg",
+                  "gender": "F", "height": 1.7, "weight": 60}})"));
   s->onLoginButton();
   EXPECT_FALSE(s->loadingViewContainer.lock()->isHidden());
   ASSERT_TRUE(waitSettled([&] { return module->isCurrentUserLoggedIn(); }));
-  barrier();
-  // The profile arrives (the app asks for it after a login): with height and weight known the
-  // login ends.
-  bool me = false;
-  module->requestMeWithCompletion([&] { me = true; }, [&](auto) { me = true; });
-  ASSERT_TRUE(waitFor([&] { return me; }));
-  postUserDataDidChange();
+  // With height and weight known the login ends once the user's data has come.
   ASSERT_TRUE(waitSettled([&] { return !strategy->finished.empty(); }))
       << "form " << (topForm() ? topForm()->registerMode() : -1) << " height "
       << module->currentUser()->heightInCm().value_or(-1);
   auto sent = server.requestsTo(api("/auth/login")).back().json();
   EXPECT_EQ(sent["email"], "anna@example.com");
+}
+
+// The registration pushed over the start screen shown alone (no tour) leads back with a titled
+// Back, not a bare arrow.
+TEST_F(LoginFlowsTest, TheRegistrationLeadsBackByName) {
+  auto s = presentStartScreen();
+  ASSERT_TRUE(s);
+  s->onRegisterButton();
+  settle();
+  auto nav = controller->navigationController();
+  ASSERT_TRUE(nav);
+  ASSERT_TRUE(topForm());
+  EXPECT_EQ(nav->navigationBar()->backButtonTitle(), "Back");
 }
 
 TEST_F(LoginFlowsTest, FailedLoginShowsTheMessageAtThePassword) {

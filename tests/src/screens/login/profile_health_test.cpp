@@ -24,11 +24,14 @@ class ProfileHealthTest : public LoginFlowsTest {
   void SetUp() override {
     LoginFlowsTest::SetUp();
     platform::HealthStore::setHealthDataAvailable(true);
+    // A phone, whose Health app keeps the store.
+    platform::HealthStore::setHasSystemHealthApp(true);
     store = std::make_shared<platform::HealthStore>((healthDir.path() / "health.sqlite").string(),
                                                     sheet);
   }
   void TearDown() override {
     store.reset();
+    platform::HealthStore::setHasSystemHealthApp(false);
     LoginFlowsTest::TearDown();
   }
   void seed(const char* identifier, const platform::HealthUnit& unit, double value) {
@@ -128,6 +131,41 @@ TEST_F(ProfileHealthTest, AYoungBirthdayIsWrittenAndFlagged) {
   EXPECT_FALSE(form->transientUser()->genderIsMale());
   EXPECT_EQ(form->numberOfDeniedHealthKitValues(), 0u);
   EXPECT_TRUE(shownAlerts().empty());
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// Registration offers the import only where a Health app keeps the user's data; on this system
+// the health store is the app's own file, so the footer offers nothing, and a tap that still
+// comes asks the store nothing.
+TEST_F(ProfileHealthTest, TheImportIsOfferedOnlyWhereAHealthAppKeepsTheData) {
+  for (bool healthApp : {true, false}) {
+    SCOPED_TRACE(healthApp ? "phone" : "this system");
+    platform::HealthStore::setHasSystemHealthApp(healthApp);
+    auto form = std::make_shared<VXLoginRegisterViewController>();
+    form->setUser(module->defaultUser());
+    form->setLoginController(controller);
+    form->setRegisterMode(VXLoginRegisterModeRegistration);
+    form->setShowTermsOfService(true);
+    form->setHealthStore(store);
+    root->presentViewController(std::make_shared<platform::ui::NavigationController>(form), false);
+    settle();
+    auto button = form->healthKitButton.lock();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(!button->isHidden(), healthApp);
+    if (!healthApp) {
+      form->healthKitButtonTapped();
+      settle();
+      EXPECT_EQ(form->numberOfRequestedHealthKitValues(), 0u);
+      EXPECT_TRUE(shownAlerts().empty());
+    }
+    root->dismissViewControllerAnimated(false);
+    settle();
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "src/user/health/vx_health_kit_handler.h"
 #include "src/user/partners/vx_partner_account.h"
 #include "src/user/partners/vx_partner_accounts_view_controller.h"
+#include "src/user/partners/vx_partner_cells.h"
 #include "tests/src/screens/settings/settings_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -206,25 +207,31 @@ TEST_F(RootListTest, ThePartnerScreenIsBuiltOnceAndPushedEveryTime) {
 }
 
 TEST_F(RootListTest, PartnerOrderByHealthAndCountry) {
+  // healthApp: a phone's Health app keeps the store; without one (this system) the Apple
+  // Health row only says that it is not available here, last.
   struct Case {
     bool health;
+    bool healthApp;
     const char* locale;
     std::vector<std::string> order;
   } cases[] = {
-      {true, "de_DE", {"health", "mfp"}},
-      {false, "de_DE", {"mfp"}},
-      {true, "ja_JP", {"health", "mfp", "docomo"}},
-      {false, "ja_JP", {"mfp", "docomo"}},
+      {true, true, "de_DE", {"health", "mfp"}},
+      {false, true, "de_DE", {"mfp"}},
+      {true, true, "ja_JP", {"health", "mfp", "docomo"}},
+      {false, true, "ja_JP", {"mfp", "docomo"}},
+      {true, false, "de_DE", {"mfp", "health (not available)"}},
+      {true, false, "ja_JP", {"mfp", "docomo", "health (not available)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
     platform::HealthStore::setHealthDataAvailable(c.health);
+    platform::HealthStore::setHasSystemHealthApp(c.healthApp);
     platform::Locale::overrideCurrent(c.locale);
     auto list = showRootList();
     std::vector<std::string> order;
     for (const auto& account : list->partnerAccountsVC()->partnerAccounts()) {
-      if (std::dynamic_pointer_cast<VXPartnerAccountHealthKit>(account))
-        order.push_back("health");
+      if (auto health = std::dynamic_pointer_cast<VXPartnerAccountHealthKit>(account))
+        order.push_back(health->connectionChangesEnabled ? "health" : "health (not available)");
       else if (std::dynamic_pointer_cast<VXPartnerAccountMFP>(account))
         order.push_back("mfp");
       else if (std::dynamic_pointer_cast<VXPartnerAccountRudovo>(account))
@@ -241,6 +248,7 @@ class HealthConnectTest : public RootListTest {
   void SetUp() override {
     RootListTest::SetUp();
     platform::HealthStore::setHealthDataAvailable(true);
+    platform::HealthStore::setHasSystemHealthApp(true);
   }
   void TearDown() override {
     VXHealthKitHandler::setSharedInstance(nullptr);
@@ -379,6 +387,51 @@ TEST_F(RootListTest, TheLogoFooterStaysCentredAndIsLeftOutAt667Points) {
       {[] { return false; }, [] { return true; }, [] { return 667.0; }});
   auto tall = showRootList();
   EXPECT_FALSE(tall->tableView()->tableFooterView());
+}
+
+// This system keeps no Apple Health: its row says so, offers no switch, and the partner screen
+// that connects its first account connects MyFitnessPal. In English and German.
+TEST_F(RootListTest, OnThisSystemTheAppleHealthRowSaysItIsNotAvailable) {
+  platform::HealthStore::setHealthDataAvailable(true);
+  platform::HealthStore::setHasSystemHealthApp(false);
+  for (const char* language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    if (std::string(language) == "de")
+      useGerman();
+    auto list = showRootList();
+    list->prepareForAppearanceWithObject(std::make_shared<VXSectionNumber>(1));
+    settle();
+    auto partners = list->partnerAccountsVC();
+    ASSERT_EQ(navigation->topViewController(), partners);
+    auto health =
+        std::dynamic_pointer_cast<VXPartnerAccountHealthKit>(partners->partnerAccounts().back());
+    ASSERT_TRUE(health);
+    EXPECT_FALSE(health->connectionChangesEnabled);
+    EXPECT_FALSE(health->connectBlock);
+    auto table = partners->tableView.lock();
+    ASSERT_TRUE(table);
+    const int section = static_cast<int>(partners->partnerAccounts().size()) - 1;
+    table->scrollToRowAtIndexPath(platform::ui::IndexPath::forRow(1, section),
+                                  platform::ui::TableViewScrollPosition::Bottom, false);
+    settle();
+    auto toggle = std::dynamic_pointer_cast<VXPartnerTitleCellSwitch>(
+        table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, section)));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->connectSwitch.lock()->isHidden());
+    EXPECT_FALSE(VXSettings::settings()->get(settings::shouldUpdateHealthKit));
+    // The Apple Health section alone: its title and detail rows.
+    const auto first = table->convertRectToView(
+        table->rectForRowAtIndexPath(platform::ui::IndexPath::forRow(0, section)), nullptr);
+    const auto last = table->convertRectToView(
+        table->rectForRowAtIndexPath(platform::ui::IndexPath::forRow(1, section)), nullptr);
+    const auto screen = picture();
+    const int scale = 2;
+    const auto rows =
+        croppedPicture(screen, 0, static_cast<int>(first.minY() * scale), screen.width(),
+                       static_cast<int>((last.maxY() - first.minY()) * scale));
+    EXPECT_TRUE(matchesReference(rows, kSettingsPictures,
+                                 std::string("partners_no_health_") + language + ".png", 6));
+  }
 }
 
 TEST_F(RootListTest, PicturesWithDebugInEnglishAndGerman) {

@@ -126,6 +126,7 @@ class SettingsScreenTest : public UserModuleTest {
     VXSettingsMainViewController::setEnvironment({});
     VXSettingsTarvoViewController::setEnvironment({});
     platform::HealthStore::setHealthDataAvailable(true);
+    platform::HealthStore::setHasSystemHealthApp(false);
     platform::ui::NavigationBar::appearanceProxies().reset();
     platform::ui::Toolbar::appearanceProxies().reset();
     auto defaults = platform::UserDefaults::standardUserDefaults();

@@ -25,8 +25,10 @@
 #include "src/user/oauth/vx_rudovo_helper.h"
 #include "tests/src/user/user_module_fixture.h"
 #include "tests/support/fake_login_screens.h"
+#include "tests/support/gate.h"
 
 namespace kv::test {
+
 
 // One analytics event as the tracker received it.
 struct SeenEvent {
@@ -155,11 +157,15 @@ class LoginControllerTest : public UserModuleTest {
     reachability->setIsInternetReachable(online);
   }
 
-  // Runs posted work and the deadlines of the next virtual minutes.
+  // Runs posted work and the deadlines of the next virtual minutes. While the coordinator waits
+  // for the server double, which answers in real time, the virtual clock stays: moving it on
+  // would pass the login's deadline before the answer could come.
   void settle() {
     auto& loop = platform::RunLoop::main();
     loop.runUntilIdle();
     for (int i = 0; i < 200; ++i) {
+      if (controller && controller->isWaitingForServer())
+        break;
       double next = loop.nextDeadline();
       if (!std::isfinite(next) || next > clock->monotonic() + 300)
         break;
@@ -202,9 +208,11 @@ class LoginControllerTest : public UserModuleTest {
     return false;
   }
 
-  // Logs in by e-mail through the coordinator and waits for the server's answer.
+  // Logs in by e-mail through the coordinator and waits for the server's answers: the login and
+  // the user's data that follows it (which changes nothing here).
   void emailLogin() {
     server.post(api("/auth/login"), Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
+    server.get(api("/users/7"), Reply::json(R"({"userData": {}})"));
     controller->loginViaUsername("anna@example.com", "secret-pw-1", nullptr);
     ASSERT_TRUE(waitFor([&] { return module->isCurrentUserLoggedIn(); }));
     barrier();

@@ -141,6 +141,7 @@ TEST_F(FacebookLoginTest, FailuresOfEachStep) {
        0,
        1,
        0},
+      // The server failing is told as such, not as a lost connection or a refused login.
       {"check failed",
        granted,
        {},
@@ -148,7 +149,7 @@ TEST_F(FacebookLoginTest, FailuresOfEachStep) {
        {},
        {},
        1,
-       "No Connection",
+       "The Kestravon server is not working properly right now. Please try again later.",
        1,
        0,
        0,
@@ -188,7 +189,7 @@ TEST_F(FacebookLoginTest, FailuresOfEachStep) {
        {},
        Reply::withStatus(500),
        1,
-       "Login failed",
+       "The Kestravon server is not working properly right now. Please try again later.",
        1,
        0,
        1,
@@ -264,14 +265,25 @@ TEST_F(FacebookLoginTest, ANewUserIsRegisteredFromTheProfileAndAskedForTheRest) 
 TEST_F(FacebookLoginTest, AnExistingUserLogsInWithTheToken) {
   server.post(api("/auth/checkUserExist"), Reply::json(R"({"exists": true})"));
   server.post(api("/auth/loginFb"), Reply::json(R"({"userId": 8, "accessToken": "tok-8"})"));
-  auto o = run([&] { return module->isCurrentUserLoggedIn(); });
-  EXPECT_EQ(o.calls, 0);
-  ASSERT_TRUE(module->isCurrentUserLoggedIn());
+  // The server holds the user's data back until the test lets it go.
+  auto held = std::make_shared<Gate>();
+  server.on("GET", api("/users/8"), [held](const RecordedRequest&) {
+    held->waitFor(std::chrono::seconds(60));
+    return Reply::json(R"({"userData": {}})");
+  });
+  int calls = 0;
+  controller->loginViaFacebookWithCompletionBlock([&](const auto&) { ++calls; });
+  ASSERT_TRUE(waitSettled([&] { return module->isCurrentUserLoggedIn(); }));
+  EXPECT_EQ(calls, 0);
   EXPECT_EQ(tracker->events.back().action, "login.other_session");
   // The token login waits for the server's user data, then finishes.
+  settle();
   EXPECT_TRUE(strategy->finished.empty());
+  held->release();
+  ASSERT_TRUE(waitSettled([&] { return !strategy->finished.empty(); }));
   postUserDataDidChange();
   EXPECT_EQ(strategy->finished.size(), 1u);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(FacebookLoginTest, AProfileOfWrongTypesGivesEmptyTextsAndNoBirthday) {

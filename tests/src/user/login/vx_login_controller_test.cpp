@@ -36,15 +36,26 @@ TEST_F(LoginControllerTest, TheContinuationAsksForMissingValuesOrFinishesOnce) {
     ASSERT_TRUE(nav);
     strategy->finished.clear();
     screens->forms.clear();
-    emailLogin();
+    // The server holds the user's data back until the test lets it go.
+    auto held = std::make_shared<Gate>();
+    server.post(api("/auth/login"), Reply::json(R"({"userId": 7, "accessToken": "tok-7"})"));
+    server.on("GET", api("/users/7"), [held](const RecordedRequest&) {
+      held->waitFor(std::chrono::seconds(60));
+      return Reply::json(R"({"userData": {}})");
+    });
+    controller->loginViaUsername("anna@example.com", "secret-pw-1", nullptr);
+    ASSERT_TRUE(waitFor([&] { return module->isCurrentUserLoggedIn(); }));
+    settle();
     // The login waits for the server's user data before it goes on.
     EXPECT_TRUE(strategy->finished.empty());
     EXPECT_TRUE(screens->forms.empty());
     EXPECT_TRUE(controller->shouldContinueOnUserDataUpdate());
+    EXPECT_TRUE(controller->isWaitingForServer());
     auto user = module->currentUser();
     user->setHeightInCm(c.heightKnown ? std::optional<float>(181) : std::nullopt);
     user->setWeightInKg(c.weightKnown ? std::optional<float>(77) : std::nullopt);
-    postUserDataDidChange();
+    held->release();
+    ASSERT_TRUE(waitSettled([&] { return !controller->isWaitingForServer(); }));
     postUserDataDidChange();  // a second change does not finish it again
     if (!c.formKeys) {
       ASSERT_EQ(strategy->finished.size(), 1u);
