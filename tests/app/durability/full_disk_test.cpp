@@ -21,6 +21,7 @@
 #include "src/database/core/vx_database.h"
 #include "tests/app/durability/stored_sessions.h"
 #include "tests/app/test_tracks.h"
+#include "tests/support/app_process.h"
 #include "tests/support/full_disk_vfs.h"
 #include "tests/support/recording_secret_store.h"
 #include "tests/support/server_double.h"
@@ -61,9 +62,11 @@ struct HeadlessRun {
   std::vector<std::string> log;  // the platform's own log lines
 };
 
-HeadlessRun recordHeadless(const fs::path& home,
-                           const fs::path& track,
-                           const ServerDouble& server) {
+// In this process, over the disk the test installed: the only recording the process makes (the
+// app runs one per process).
+HeadlessRun recordHeadlessHere(const fs::path& home,
+                               const fs::path& track,
+                               const ServerDouble& server) {
   HeadlessRun run;
   platform::setLogSink(
       [&run](platform::LogLevel, const std::string& line) { run.log.push_back(line); });
@@ -80,6 +83,19 @@ HeadlessRun recordHeadless(const fs::path& home,
   platform::setAppHome({});
   platform::setLogSink({});
   platform::WriteFailures::forget();
+  return run;
+}
+
+// The built app, on the machine's disk.
+HeadlessRun recordHeadless(const fs::path& home,
+                           const fs::path& track,
+                           const ServerDouble& server) {
+  AppProcess app({"--headless", "--gpx-speed", "max", "--gpx", track.string(), "--home",
+                  home.string(), "--server", server.baseUrl()});
+  HeadlessRun run;
+  run.status = app.wait();
+  run.out = app.output();
+  run.err = app.errors();
   return run;
 }
 
@@ -105,7 +121,7 @@ TEST(FullDisk, AHeadlessRecordingTheDiskCannotTakeFailsWithWhatWasKeptAndTheNext
   {
     FillingDiskVfs disk;
     disk.roomForLogWrites = 120;  // a few minutes of saves after the start-up's
-    full = recordHeadless(home, track, server);
+    full = recordHeadlessHere(home, track, server);
   }
   EXPECT_EQ(full.status, kVXHeadlessExitFailure) << full.out << full.err;
   EXPECT_EQ(full.out.find("distance:"), std::string::npos) << "a summary of what is not stored";
