@@ -28,6 +28,7 @@
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/analytics/vx_analytics_start_up.h"
 #include "src/analytics/vx_screen_view_tracking.h"
+#include "src/database/core/vx_store_messages.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/migration/vx_migration_handler.h"
 #include "src/framework/analytics/vx_adx_handler.h"
@@ -412,6 +413,7 @@ void VXAppDelegate::appStartUp() {
   if (migrationDone_)
     showDrawerAndStartupSection();
   registerNotifications();
+  tellStoreProblems();
 
   step("trackAppLaunchWithOptions");
   VXAnalyticsStartUp::finishStartUp(launchOptions_);
@@ -722,6 +724,31 @@ std::string VXAppDelegate::applicationLogForCrashReporter(platform::CrashReporte
   return text;
 }
 
+void VXAppDelegate::tellStoreProblems() {
+  const VXStoreProblems problems = VXStoreProblemsAtStart();
+  if (!problems.any())
+    return;
+  step("storeProblemsAlert");
+  std::string title;
+  std::string message;
+  if (!problems.notOpened.empty()) {
+    title = VXStoresNotOpenedTitle();
+    message = VXStoresNotOpenedMessage(problems.notOpened);
+  }
+  if (!problems.foundEmpty.empty()) {
+    for (const auto& path : problems.foundEmpty)
+      VXLoggingService::sharedService()->logErrorWithFormat(
+          "the store %s was empty at start although the saved states name its data", path.c_str());
+    if (title.empty())
+      title = VXStoresFoundEmptyTitle();
+    message += (message.empty() ? "" : "\n\n") + VXStoresFoundEmptyMessage(problems.foundEmpty);
+  }
+  storeAlert_ =
+      platform::ui::AlertView::create(title, message, sharedAs<VXAppDelegate>(), localized("OK"));
+  VXOverlayManager::sharedInstance()->registerOverlay(storeAlert_);
+  storeAlert_->show();
+}
+
 void VXAppDelegate::notifyGpsUserDeniedLocationAccess() {
   step("locationDeniedAlert");
   locationAlert_ = platform::ui::AlertView::create(
@@ -751,6 +778,8 @@ void VXAppDelegate::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert
       store->set(settings::kestravonWebsiteURLString, *pending->website);
   } else if (self && self == locationAlert_) {
     locationAlert_.reset();
+  } else if (self && self == storeAlert_) {
+    storeAlert_.reset();
   }
 }
 

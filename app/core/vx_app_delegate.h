@@ -146,6 +146,9 @@ class VXAppDelegate : public platform::Object,
   void createDefaultWorkouts();
   void registerNotifications();
   void notifyGpsUserDeniedLocationAccess();
+  // Tells the user of stores that did not open (naming the files, which are kept, and what to
+  // do) and of stores found empty although the saved state names a user.
+  void tellStoreProblems();
   // true when the URL was a configuration link whose notice now asks the user; the new
   // addresses are set when the user confirms.
   bool handleMagicLinkLaunchWithURL(const std::string& url, bool needRestart);
@@ -167,6 +170,8 @@ class VXAppDelegate : public platform::Object,
     return configurationNotice_;
   }
   const std::shared_ptr<platform::ui::AlertView>& locationAlert() const { return locationAlert_; }
+  // The alert about stores that did not open or were found empty at start, while it shows.
+  const std::shared_ptr<platform::ui::AlertView>& storeAlert() const { return storeAlert_; }
 
  private:
   void step(const std::string& name);
@@ -188,6 +193,7 @@ class VXAppDelegate : public platform::Object,
   std::shared_ptr<VXMyFitnessPalHandler> myFitnessPalHandler_;
   std::shared_ptr<VXSessionSyncManager> syncManager_;
   std::shared_ptr<platform::ui::AlertView> locationAlert_;
+  std::shared_ptr<platform::ui::AlertView> storeAlert_;
   std::shared_ptr<platform::ui::AlertView> configurationNotice_;
   struct PendingConfiguration {
     std::optional<std::string> server;

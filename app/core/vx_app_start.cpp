@@ -4,6 +4,7 @@
 #include "platform/foundation/http_client.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url.h"
+#include "platform/foundation/write_failures.h"
 #include "src/database/classic/vx_classic_migration_handler.h"
 #include "src/database/core/vx_database.h"
 #include "src/database/migration/vx_migration_handler.h"
@@ -16,8 +17,10 @@
 #include "src/metrics/vx_metrics_session_calculator.h"
 #include "src/metrics/weather/vx_weather_settings.h"
 #include "src/screens/settings/vx_settings_links.h"
+#include "src/session/vx_session_module.h"
 #include "src/stories/vx_story_run_settings.h"
 #include "src/stories/vx_story_running_module.h"
+#include "src/user/vx_user_module.h"
 #include "src/voice/vx_voice_settings.h"
 
 namespace {
@@ -120,10 +123,36 @@ platform::Status VXStartApp(const VXAppStartOptions& options) {
   return platform::Status::success();
 }
 
-void VXStopApp() {
+VXStoreProblems VXStoreProblemsAtStart() {
+  VXStoreProblems problems;
+  for (const auto& failure : VXDatabase::storesNotOpened())
+    problems.notOpened.push_back(failure.path);
+  // A store made anew at this start while the states name the user the app knew, or a session
+  // it saved: its data is gone (the file lost, or copied without its log), and the app must not
+  // go on as if new.
+  auto users = VXUserModule::sharedModule();
+  auto sessions = VXSessionModule::sharedModule();
+  const auto& knownUser = users ? users->lastLoggedInUserId() : std::nullopt;
+  const bool namesUser = knownUser && !knownUser->empty();
+  const bool namesSessions = sessions && (sessions->activeSessionObjectId() ||
+                                          sessions->lastSessionSavedUnixTimeStampInSeconds() > 0);
+  if (namesUser || namesSessions) {
+    for (const auto& [key, path] : VXDatabase::storesOpenedEmpty())
+      problems.foundEmpty.push_back(path);
+  }
+  return problems;
+}
+
+platform::Status VXStopApp() {
   if (auto framework = VXFramework::sharedFramework(); framework && framework->isInitialized())
     framework->shutdown();
   platform::RunLoop::main().runUntilIdle();
-  // Closes the stores; reset() would delete them.
-  VXDatabase::cleanUp();
+  // Every store's log goes back into its file, so the files alone hold the data (a backup of
+  // them, a lost log). reset() would delete them.
+  platform::Status closed = VXDatabase::closeStores();
+  if (!closed)
+    VXLoggingService::sharedService()->logWarningWithFormat(
+        "%s", closed.error().localizedDescription().c_str());
+  platform::WriteFailures::logStillFailing();
+  return closed;
 }

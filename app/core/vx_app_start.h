@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/foundation/error.h"
 
@@ -15,8 +16,19 @@ struct VXAppStartOptions {
 // data migrations and the import of an old installation. The modules start afterwards
 // (VXFrameworkManager). The error names what failed.
 platform::Status VXStartApp(const VXAppStartOptions& options);
-// Shuts the modules down (their states saved) and closes the store.
-void VXStopApp();
+// Shuts the modules down (their states saved) and closes every store, its write-ahead log
+// written back into its file; the error names a store for which that failed (its log stays and is
+// read at the next start). Writes that were still failing are logged with their counts.
+platform::Status VXStopApp();
+// What start-up found wrong with the stores, once the modules have restored their states.
+struct VXStoreProblems {
+  std::vector<std::string> notOpened;  // files of stores that could not be opened
+  // files empty although the saved states name a user or a session saved
+  std::vector<std::string> foundEmpty;
+  bool any() const { return !notOpened.empty() || !foundEmpty.empty(); }
+};
+VXStoreProblems VXStoreProblemsAtStart();
+
 // Points the server, web site, tile and weather addresses at one base URL (http only on this
 // machine, else https, as the clients check).
 platform::Status VXApplyServerAddress(const std::string& base);

@@ -23,14 +23,17 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/number_formatter.h"
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
+#include "platform/foundation/write_failures.h"
 #include "platform/location/gpx.h"
 #include "platform/location/location_gpx.h"
 #include "platform/location/location_manager.h"
 #include "platform/sensorkit/hardware_connector.h"
 #include "platform/sensorkit/simulated_traffic.h"
+#include "src/database/core/vx_database.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -331,6 +334,64 @@ class TrackerLog {
   int answers_ = 0;
 };
 
+// A count as the summary's figures read ("3,601").
+std::string fixCount(std::uint64_t n) {
+  platform::NumberFormatter formatter;
+  formatter.setLocale(platform::Locale("en_US"));
+  formatter.setNumberStyle(platform::NumberFormatter::Style::Decimal);
+  return formatter.stringFromNumber(static_cast<std::int64_t>(n));
+}
+
+// Failed writes of the store files so far; stillFailing, when given, takes the cause of a store
+// whose last write failed: what it was to write is not in its file.
+std::uint64_t storeWriteFailures(std::optional<platform::Error>* stillFailing = nullptr) {
+  std::uint64_t failures = 0;
+  for (const auto& entry : platform::WriteFailures::entries()) {
+    if (entry.kind != kVXStoreWriteKind)
+      continue;
+    if (stillFailing && entry.failing && !*stillFailing)
+      *stillFailing = entry.firstError;
+    failures += entry.failures;
+  }
+  return failures;
+}
+
+// What the store holds of a session, as the next start reads it.
+struct KeptSession {
+  bool found = false;
+  bool ended = false;
+  std::uint64_t fixes = 0;
+};
+
+// Opens the stores anew (the run's are closed) and reads the session back.
+KeptSession keptSession(const std::string& objectId) {
+  KeptSession kept;
+  if (objectId.empty() || !VXFrameworkManager::setupDatabase())
+    return kept;
+  if (auto found = VXDatabaseSession::findByObjectId(objectId); found && *found) {
+    kept.found = true;
+    kept.ended = (*found)->isCompleted();
+    if (auto info = (*found)->locationInfo())
+      kept.fixes = std::max(info->locationTraceCount(), info->locationsCount());
+  }
+  VXDatabase::closeStores();
+  return kept;
+}
+
+// The one line for a session a failed write kept from the store: the cause, what the store
+// holds and what the user can do.
+std::string unstoredSessionLine(const platform::Error& cause,
+                                const KeptSession& kept,
+                                std::uint64_t played) {
+  std::string line = platform::isOutOfSpaceError(cause)
+                         ? std::string("the disk is full")
+                         : "the session could not be stored (" + cause.localizedDescription() + ")";
+  if (!kept.found)
+    return line + ": nothing of the session was kept; run again once it can be stored";
+  line += ": " + fixCount(kept.fixes) + " of " + fixCount(played) + " fixes kept";
+  return line + (kept.ended ? "; the session ends there" : "; run again to finish the session");
+}
+
 }  // namespace
 
 int VXRunHeadlessRecording(const VXHeadlessOptions& options,
@@ -339,6 +400,8 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
                            std::ostream& err,
                            const std::atomic<int>* quitSignal) {
   PhaseTimer phase;
+  // A session any of whose writes failed is not reported as stored.
+  const std::uint64_t storeFailuresBefore = storeWriteFailures();
   VXHeadlessTimings ignored;
   VXHeadlessTimings& timings = options.timings ? *options.timings : ignored;
   timings = VXHeadlessTimings{};
@@ -434,7 +497,10 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   std::shared_ptr<platform::GpxLocationSource> source;
   std::uint64_t skipped = 0;
   auto recorder = std::make_shared<VXHeadlessRecorderModule>();
-  recorder->onSave = [&source, &skipped, &timings, &trackIdentity, &resume,
+  // The position of the last save that reached every store: while a store cannot be written (a
+  // full disk), the states keep naming it, so a later run resumes from what the store holds.
+  std::optional<ResumePoint> storedPosition;
+  recorder->onSave = [&source, &skipped, &timings, &trackIdentity, &resume, &storedPosition,
                       clock](platform::Dictionary& state) {
     if (!source) {
       // Modules save the states while they start, before the replay: the position read at the
@@ -448,11 +514,16 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
       return;
     }
     ++timings.saves;
-    state["delivered"] =
-        platform::Value(static_cast<std::int64_t>(skipped + source->deliveredCount()));
-    state["time"] = platform::Value(clock->now());
-    state["track"] = platform::Value(trackIdentity.path);
-    state["trackHash"] = platform::Value(trackIdentity.contentHash);
+    std::optional<platform::Error> storeFailing;
+    storeWriteFailures(&storeFailing);
+    if (!storeFailing)
+      storedPosition = ResumePoint{skipped + source->deliveredCount(), clock->now(), trackIdentity};
+    if (!storedPosition)
+      return;
+    state["delivered"] = platform::Value(static_cast<std::int64_t>(storedPosition->delivered));
+    state["time"] = platform::Value(storedPosition->time);
+    state["track"] = platform::Value(storedPosition->track.path);
+    state["trackHash"] = platform::Value(storedPosition->track.contentHash);
   };
   // Simulated sensors: the kit's Bluetooth heart rate on for this run (app defaults, so the
   // user's own settings stay), and speed and cadence listened besides.
@@ -486,6 +557,11 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
     platform::Clock::setCurrent(nullptr);
     return kVXHeadlessExitFailure;
   }
+  // A store made anew although the states name the user the app knew: its data is gone.
+  for (const auto& path : VXStoreProblemsAtStart().foundEmpty)
+    err << "kestravon: " << path
+        << " was empty at start although the app had stored data in it; it may have been copied "
+           "or restored without its \"-wal\" file\n";
   if (!users->currentUser())
     users->loginAnonymously();
 
@@ -517,6 +593,8 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   skipped = resuming && sameTrack
                 ? std::min<std::uint64_t>(resume->delivered, track->points.size() - 1)
                 : 0;
+  if (resuming && sameTrack)
+    storedPosition = resume;
   platform::GpxTrack rest = *track;
   rest.points.erase(rest.points.begin(), rest.points.begin() + static_cast<long>(skipped));
   platform::ReplayOptions replay;
@@ -587,6 +665,8 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   timings.fixes = source->deliveredCount();
   phase.take(timings.replayWall, timings.replayCpu, &timings.replayKernelCpu);
   auto session = sessions->currentSession();
+  const std::string sessionId = session ? session->objectId() : std::string();
+  const std::uint64_t played = skipped + source->deliveredCount();
   // The position stays with the states until the stop has forgotten the session: any module may
   // save them meanwhile, and a kill then resumes the session from where the track was, not from
   // its start. Once the session is closed the position counts for nothing.
@@ -594,21 +674,35 @@ int VXRunHeadlessRecording(const VXHeadlessOptions& options,
   loop.runUntilIdle();
   recorder->onSave = nullptr;
   phase.take(timings.stopWall, timings.stopCpu);
+  // A store write that failed (a full disk) may have kept any part of the session from the
+  // store: what it holds is read back once the stores are closed, and told instead of the
+  // summary.
+  std::optional<platform::Error> unstored = sessions->sessionSaveError();
+  std::optional<platform::Error> stillFailing;
+  if (storeWriteFailures(&stillFailing) > storeFailuresBefore && !unstored)
+    unstored = stillFailing;
   const float splitMetres = VXSplitCalculatorModule::defaultSplitDistance();
-  auto splits = session ? wholeUnitSplits(session, splitMetres) : nullptr;
+  auto splits = session && !unstored ? wholeUnitSplits(session, splitMetres) : nullptr;
   splitToken.reset();
 
   int status = kVXHeadlessExitOK;
-  if (session) {
+  if (session && !unstored) {
     printSummary(out, *session, splits, splitMetres);
-  } else {
+  } else if (sessionId.empty()) {
     err << "kestravon: no session was recorded\n";
     status = kVXHeadlessExitFailure;
   }
   out.flush();
   trackerTraffic.reset();
   sensorLog.reset();
+  session.reset();
   VXStopApp();
+  if (unstored && !sessionId.empty()) {
+    // Read before the line begins: the reading may log.
+    const KeptSession kept = keptSession(sessionId);
+    err << "kestravon: " << unstoredSessionLine(*unstored, kept, played) << "\n";
+    status = kVXHeadlessExitFailure;
+  }
   platform::HardwareConnector::setSharedConnector(nullptr);
   simulatedSensors.reset();
   platform::LocationServices::shared().reset();

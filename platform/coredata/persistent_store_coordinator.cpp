@@ -36,6 +36,20 @@ void PersistentStoreCoordinator::removePersistentStore() {
   store_.reset();
 }
 
+Status PersistentStoreCoordinator::closePersistentStore() {
+  std::shared_ptr<detail::SQLiteStore> store;
+  {
+    std::lock_guard lock(mutex_);
+    store = std::move(store_);
+  }
+  return store ? store->close() : Status();
+}
+
+bool PersistentStoreCoordinator::storeWasEmptyWhenAdded() const {
+  std::lock_guard lock(mutex_);
+  return store_ && store_->openedEmpty();
+}
+
 bool PersistentStoreCoordinator::hasStore() const {
   std::lock_guard lock(mutex_);
   return store_ != nullptr;

@@ -35,7 +35,13 @@ class PersistentStoreCoordinator : public Object {
   // One store per coordinator. The SQLite store uses a WAL journal.
   Status addPersistentStore(StoreType type, const std::string& path = {});
   void removePersistentStore();
+  // Closes the store for good, its write-ahead log written back into the file (an error says
+  // why it could not be, and the log then stays for the next open), and forgets it.
+  Status closePersistentStore();
   bool hasStore() const;
+  // Whether the store's file held no tables when the store was added: a new store, or one whose
+  // data is gone.
+  bool storeWasEmptyWhenAdded() const;
   std::string storeIdentifier() const;
   std::string storePath() const;
 

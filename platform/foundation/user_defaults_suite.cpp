@@ -5,25 +5,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/foundation/app_home.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/property_list.h"
+#include "platform/foundation/write_failures.h"
 
 namespace platform {
 namespace {
+
+constexpr const char* kSharedDefaultsWriteKind = "shared defaults";
 
 // Holds a flock on "<path>.lock" for its lifetime.
 class FileLock {
  public:
   FileLock(const std::string& path, int operation) {
     fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (::flock(fd_, operation) != 0 && errno == EINTR) {
-      }
+    if (fd_ < 0) {
+      errno_ = errno;
+      return;
+    }
+    while (::flock(fd_, operation) != 0 && errno == EINTR) {
     }
   }
   ~FileLock() {
@@ -32,9 +39,12 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   bool held() const { return fd_ >= 0; }
+  // Why the lock file could not be opened.
+  int error() const { return errno_; }
 
  private:
   int fd_ = -1;
+  int errno_ = 0;
 };
 
 }  // namespace
@@ -85,7 +95,7 @@ Dictionary UserDefaultsSuite::readFile() {
 bool UserDefaultsSuite::writeChanges() {
   FileLock lock(path_, LOCK_EX);
   if (!lock.held()) {
-    logWarning("cannot lock the shared defaults " + path_);
+    WriteFailures::failed(kSharedDefaultsWriteKind, path_, fileError(lock.error(), path_, true));
     return false;
   }
   Dictionary merged = readFile();
@@ -97,10 +107,12 @@ bool UserDefaultsSuite::writeChanges() {
     }
   }
   auto status = PropertyListSerialization::writePropertyListToFile(Value(merged), path_);
+  // Written at every change of a value the widget shows: a failure is told once and counted.
   if (!status) {
-    logWarning("cannot write the shared defaults: " + status.error().localizedDescription());
+    WriteFailures::failed(kSharedDefaultsWriteKind, path_, status.error());
     return false;
   }
+  WriteFailures::succeeded(kSharedDefaultsWriteKind, path_);
   changed_.clear();
   values_ = std::move(merged);
   seen_ = stamp();

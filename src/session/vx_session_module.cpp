@@ -222,9 +222,15 @@ void VXSessionModule::startSessionWithParameters(
     return;
   invalidateCountdownTimer();
   sessionStartParameters_ = parameters;
+  sessionSaveError_.reset();
   prepareSessionForWillStart(parameters);
-  if (!currentSession_)
+  if (!currentSession_) {
+    // A countdown that ended without a session must not stay on screen at zero.
+    sessionStartParameters_.reset();
+    remainingCountdownInSeconds_ = 0;
+    changeToState(VXSessionModuleStateInactive);
     return;
+  }
   notifications::postNotificationName(kNotifySessionWillStart, platform::Value(parameters));
   prepareSessionForDidStart();
   notifications::postNotificationName(kNotifySessionDidStart, platform::Value(parameters));
@@ -236,17 +242,19 @@ void VXSessionModule::prepareSessionForWillStart(
     const std::shared_ptr<VXSessionStartParameters>& parameters) {
   auto session = VXDatabaseSession::createObject();
   if (!session) {
-    VXSessionLogError("no session can be created: the store is not set up");
+    auto failure = storeFailureForRecording();
+    VXSessionLogError(
+        "no session can be created: " +
+        (failure ? failure->error.localizedDescription() : std::string("the store is not set up")));
     return;
   }
   session->setSportType(parameters->sportType());
-  if (auto status = session->save(); !status)
-    VXSessionLogError("saving the new session failed: " + status.error().localizedDescription());
+  currentSession_ = session;
+  saveSession();
   if (auto user = currentUser()) {
     if (auto info = user->sessionInfo())
       info->addSession(*session);
   }
-  currentSession_ = session;
   activeSessionObjectId_ = session->objectId();
 }
 
@@ -394,6 +402,14 @@ void VXSessionModule::stopSession() {
   notifications::postNotificationName(kNotifySessionDidStop, sharedAs<Object>(),
                                       platform::Value(session));
   saveSession();
+  if (sessionSaveError_) {
+    // The end is not stored (a full disk): the rows stay the session's series, and the states
+    // keep naming the session, so the next start resumes it, or completes its stop once a later
+    // save got the end through.
+    VXSessionLogError("the stopped session is not stored; it stays open for the next start");
+    resetAndSaveStates(session->objectId());
+    return;
+  }
   clearTraceRowsOfStoppedSession(*session);
   resetAndSaveStates();
 }
@@ -443,10 +459,11 @@ void VXSessionModule::closeCurrentSession() {
   currentSession_->setEndUnixTimestamp(endMs);
 }
 
-void VXSessionModule::resetAndSaveStates() {
+void VXSessionModule::resetAndSaveStates(const std::optional<std::string>& keptOpen) {
   notifications::postNotificationName(kNotifySessionWillReset, sharedAs<Object>(),
                                       platform::Value());
   resetSession();
+  activeSessionObjectId_ = keptOpen;
   notifications::postNotificationName(kNotifySessionDidReset, sharedAs<Object>(),
                                       platform::Value());
   saveStates();
@@ -484,8 +501,35 @@ void VXSessionModule::deleteSession() {
 void VXSessionModule::saveSession() {
   if (!currentSession_)
     return;
-  if (auto status = currentSession_->save(); !status)
-    VXSessionLogError("saving the session failed: " + status.error().localizedDescription());
+  // Saved every 5 s: a failure is told when it begins and when it ends, not at every save (the
+  // store's own log counts them).
+  if (auto status = currentSession_->save(); !status) {
+    if (!sessionSaveError_)
+      VXSessionLogError("the session is not being stored: " +
+                        status.error().localizedDescription());
+    sessionSaveError_ = status.error();
+  } else if (sessionSaveError_) {
+    VXSessionLogError("the session is stored again");
+    sessionSaveError_.reset();
+  }
+}
+
+std::optional<VXDatabase::StoreFailure> VXSessionModule::storeFailureForRecording() {
+  const std::vector<const VXDatabaseClass*> written = {
+      &VXDatabaseUser::databaseClassInfo(),
+      &VXDatabaseSession::databaseClassInfo(),
+      &VXDatabaseAdditionalSessionInfo::databaseClassInfo(),
+      &VXDatabaseLocationInfo::databaseClassInfo(),
+      &VXDatabaseSpeedInfo::databaseClassInfo(),
+      &VXDatabaseHeartRateInfo::databaseClassInfo()};
+  const auto failures = VXDatabase::storesNotOpened();
+  for (const VXDatabaseClass* cls : written) {
+    for (const auto& failure : failures) {
+      if (failure.key == cls->modelName)
+        return failure;
+    }
+  }
+  return std::nullopt;
 }
 
 void VXSessionModule::saveStates() {
@@ -543,6 +587,7 @@ void VXSessionModule::resumeOldSessionAddPauseAsDuration(bool addPause) {
   auto user = currentUser();
   if (!user || currentState_ != VXSessionModuleStateOldSessionStillActive || !currentSession_)
     return;
+  sessionSaveError_.reset();
   if (auto info = user->sessionInfo())
     info->addSession(*currentSession_);
   const double t = now();

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/error.h"
 #include "platform/foundation/run_loop.h"
+#include "src/database/core/vx_database.h"
 #include "src/framework/core/vx_framework_module.h"
 #include "src/session/vx_session_constants.h"
 #include "src/session/vx_session_start_parameters.h"
@@ -57,6 +59,14 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   std::int64_t sessionPausedByUIAtTimestamp() const { return sessionPausedByUIAtTimestamp_; }
   bool hasDurationTimer() const { return durationUpdateTimer_ != nullptr; }
   bool hasCountdownTimer() const { return countdownTimer_ != nullptr; }
+
+  // Why the last save of the current session did not reach the store (a full disk), nullopt
+  // when it did; a later save that gets through clears it. A session with an error here is not
+  // stored as it stands.
+  const std::optional<platform::Error>& sessionSaveError() const { return sessionSaveError_; }
+  // The first store a recording writes that did not open at start (the session, its user, its
+  // series), with its file; nullopt when every one is open. No session starts without them.
+  static std::optional<VXDatabase::StoreFailure> storeFailureForRecording();
 
   bool sessionIsActive() const { return currentState_ != VXSessionModuleStateInactive; }
   bool sessionValid() const { return sessionIsActive(); }
@@ -133,8 +143,9 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   void prepareSessionForDidStart();
   void closeCurrentSession();
   void resetSession();
-  // WillReset, the reset, DidReset, then the modules' states are saved.
-  void resetAndSaveStates();
+  // WillReset, the reset, DidReset, then the modules' states are saved; keptOpen stays named
+  // in them as the session left open.
+  void resetAndSaveStates(const std::optional<std::string>& keptOpen = std::nullopt);
   void saveStates();
   void saveSession();
   // The rows of the stopped session's series, once its end is stored; see the definition.
@@ -157,6 +168,7 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
   double lastDurationTimerUpdate_ = 0;
   double lastSessionSavedUnixTimeStampInSeconds_ = 0;
   std::optional<std::string> activeSessionObjectId_;
+  std::optional<platform::Error> sessionSaveError_;
   bool sessionPausedByUser_ = false;
   std::int32_t sessionAutoPausedCount_ = 0;
   std::int64_t sessionPausedByUIAtTimestamp_ = -1;

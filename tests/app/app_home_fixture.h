@@ -45,8 +45,8 @@ class AppHomeFixture : public ::testing::Test {
   void TearDown() override {
     VXStopApp();
     platform::RunLoop::main().runUntilIdle();
-    // Stopping the app only closes the stores; they stay set up for this home, and the next test's
-    // start would use them instead of opening its own.
+    // Stopping the app closes the stores it set up; a test may have set up more since, and the
+    // next test's start would use them instead of opening its own.
     VXDatabase::reset();
     platform::LocalNotificationCenter::resetSharedCenter();
     VXSettings::clearAll();

@@ -426,6 +426,53 @@ TEST_F(HeadlessRecordingTest, ResumesAfterSIGKILL) {
   EXPECT_NEAR(static_cast<double>(s.elevations), static_cast<double>(s.locations), 2);
 }
 
+// The run ends with every store's log written back into its file: no "-wal" file stays, and the
+// files alone (a backup or copy of them) hold the session with its series.
+TEST_F(HeadlessRecordingTest, AfterTheRunEveryStoresFileHoldsItsDataAlone) {
+  AppProcess app(args());
+  ASSERT_EQ(app.wait(), 0) << app.errors();
+  std::vector<std::string> logs;
+  int stores = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(home.path())) {
+    const std::string name = e.path().filename().string();
+    stores += e.path().extension() == ".sqlite";
+    if (name.ends_with("-wal"))
+      logs.push_back(e.path().string());
+  }
+  EXPECT_GE(stores, 13);
+  EXPECT_TRUE(logs.empty()) << logs.size() << " logs stayed, the first " << logs.front();
+  for (const auto& log : logs)
+    std::filesystem::remove(log);
+  const auto s = stored();
+  EXPECT_EQ(s.sessions, 1u);
+  EXPECT_GT(s.locations, 500u);
+  EXPECT_GT(s.distance, 4000.0f);
+}
+
+// A store found empty although the saved states tell of a session saved before (its file lost,
+// or copied without its log) is told, naming the file; the run goes on with it.
+TEST_F(HeadlessRecordingTest, AStoreFoundEmptyAfterASessionWasSavedIsTold) {
+  {
+    AppProcess first(args());
+    ASSERT_EQ(first.wait(), 0) << first.errors();
+    EXPECT_EQ(first.errors().find("was empty at start"), std::string::npos) << first.errors();
+  }
+  const auto store =
+      home.path() / "Library" / "Application Support" / "Kestravon" / "VXCoreDataSession.sqlite";
+  ASSERT_TRUE(std::filesystem::exists(store));
+  std::filesystem::remove(store);
+  AppProcess second(args());
+  ASSERT_EQ(second.wait(), 0) << second.errors();
+  EXPECT_NE(second.errors().find("kestravon: " + store.string() +
+                                 " was empty at start although the app had stored data in it"),
+            std::string::npos)
+      << second.errors();
+  EXPECT_EQ(stored().sessions, 1u);  // the new one
+  AppProcess third(args());
+  ASSERT_EQ(third.wait(), 0) << third.errors();
+  EXPECT_EQ(third.errors().find("was empty at start"), std::string::npos) << third.errors();
+}
+
 // A module-state file that cannot be read is left aside with a log line; the recording starts
 // anew and the sessions already stored stay as they were.
 TEST_F(HeadlessRecordingTest, ADamagedStateFileIsIgnoredAndTheStoreKept) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@
 #include "src/workouts/vx_training_plan_module.h"
 #include "src/workouts/vx_workout_module.h"
 #include "tests/app/app_home_fixture.h"
+#include "tests/support/homes/logged_in_home.h"
 #include "tests/support/oauth_server_double.h"
 
 namespace {
@@ -571,6 +573,70 @@ TEST_F(AppDelegateTest, DeniedLocationAccessShowsTheAlertUntilTapped) {
   EXPECT_TRUE(alert->isVisible());
   alert->tapButtonAtIndex(0);
   EXPECT_EQ(delegate->locationAlert(), nullptr);
+}
+
+// A seeded user's home whose stores, as left by `spoil` (nothing, a damaged session store, a
+// lost one), meet the launch: the alert it shows (nullptr: none), tapped away afterwards.
+class StoreAtStartTest : public AppDelegateTest {
+ protected:
+  std::shared_ptr<platform::ui::AlertView> launchWith(
+      const std::function<void(const std::filesystem::path&)>& spoil) {
+    const auto home = dir.path() / "home";
+    kv::test::seedLoggedInHome(home);  // leaves no secret store and no home behind
+    platform::secrets::SecretStore::setShared(std::make_shared<kv::test::RecordingSecretStore>());
+    platform::setAppHome(home.string());
+    spoil(std::filesystem::path(platform::applicationSupportDirectory()) / "Kestravon" /
+          "VXCoreDataSession.sqlite");
+    launch();
+    EXPECT_EQ(ran("storeProblemsAlert"), delegate->storeAlert() != nullptr);
+    return delegate->storeAlert();
+  }
+};
+
+TEST_F(StoreAtStartTest, StoresAsTheyWereLeftNeedNoWord) {
+  EXPECT_EQ(launchWith([](const std::filesystem::path&) {}), nullptr);
+}
+
+TEST_F(StoreAtStartTest, AStoreThatDoesNotOpenIsToldWithItsFileWhichIsKept) {
+  std::string damaged;
+  std::filesystem::path store;
+  auto alert = launchWith([&](const std::filesystem::path& path) {
+    store = path;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.write("DAMAGED!", 8);
+    file.close();
+    std::ifstream in(path, std::ios::binary);
+    damaged.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(alert->title(), "Your data could not be opened");
+  EXPECT_EQ(alert->message(),
+            "The app's data could not be read from:\n" + store.string() +
+                "\nThe file is damaged or unreadable and is kept as it is, so it can be recovered. "
+                "Restore it from a backup, or move it away to start with an empty one, then open "
+                "the app again. Until then, what it holds is not shown and no activity can be "
+                "recorded.");
+  alert->tapButtonAtIndex(0);
+  EXPECT_EQ(delegate->storeAlert(), nullptr);
+  std::ifstream in(store, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+}
+
+TEST_F(StoreAtStartTest, AStoreFoundEmptyWhileTheStatesNameTheUserIsTold) {
+  std::filesystem::path store;
+  auto alert = launchWith([&](const std::filesystem::path& path) {
+    store = path;
+    std::filesystem::remove(path);  // copied without it, or lost
+  });
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "Your data may be missing");
+  EXPECT_NE(alert->message().find("The app's data was empty at start in:\n" + store.string() +
+                                  "\nalthough the app had stored data there."),
+            std::string::npos)
+      << alert->message();
+  alert->tapButtonAtIndex(0);
+  EXPECT_EQ(delegate->storeAlert(), nullptr);
 }
 
 TEST_F(AppDelegateTest, LoginStrategyAnswersTheLaunchCountAndMarksTheTour) {

@@ -101,6 +101,7 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(
                         kFileReadCorruptFileError);
     }
   }
+  store->openedEmpty_ = tables.empty();
   std::string storeId;
   if (!tables.empty()) {
     if (!tables.count("Z_METADATA")) {

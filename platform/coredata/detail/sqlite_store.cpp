@@ -1,6 +1,7 @@
 #include "platform/coredata/detail/sqlite_store.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/coredata/detail/sqlite_store_impl.h"
 #include "platform/coredata/value_archive.h"
@@ -17,16 +18,63 @@ SQLiteStore::Impl::~Impl() {
     sqlite3_close_v2(db);
 }
 
+Status SQLiteStore::close() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->close(path_ != ":memory:");
+}
+
+bool SQLiteStore::isOpen() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->db != nullptr;
+}
+
+Status SQLiteStore::Impl::close(bool checkpoint) {
+  if (!db)
+    return {};
+  for (auto& [sql, c] : statements)
+    sqlite3_finalize(c.statement);
+  statements.clear();
+  Status result;
+  // The log's pages go into the file and the log is emptied: the file alone holds every save,
+  // so a copy of it (or a lost log) loses nothing. Closing the last connection would do this too,
+  // but says nothing when it cannot.
+  if (checkpoint) {
+    int logFrames = 0, copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied) !=
+        SQLITE_OK)
+      result = sqlError("Cannot write the log into the store file", kPersistentStoreSaveError);
+  }
+  if (sqlite3_close(db) != SQLITE_OK) {
+    if (result)
+      result = sqlError("Cannot close the store", kPersistentStoreOperationError);
+    sqlite3_close_v2(db);
+  }
+  db = nullptr;
+  return result;
+}
+
 Error SQLiteStore::Impl::sqlError(const std::string& what, std::int64_t code) {
-  return coreDataError(code, what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+  return withCause(coreDataError(code, what + ": " + (db ? sqlite3_errmsg(db) : "no database")));
+}
+
+Error SQLiteStore::Impl::withCause(Error error) {
+  if (!db)
+    return error;
+  // What failed below, as the caller may act on it (a full disk is told as such).
+  Error sqlite("NSSQLiteErrorDomain", sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+  if (int system = sqlite3_system_errno(db); system != 0)
+    sqlite.withUnderlying(Error("NSPOSIXErrorDomain", system, std::strerror(system)));
+  return error.withUnderlying(std::move(sqlite));
 }
 
 Status SQLiteStore::Impl::exec(const std::string& sql) {
+  if (!db)
+    return coreDataError(kPersistentStoreOperationError, "The store is closed");
   char* msg = nullptr;
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string m = msg ? msg : "unknown";
     sqlite3_free(msg);
-    return coreDataError(kPersistentStoreOperationError, "SQLite: " + m);
+    return withCause(coreDataError(kPersistentStoreOperationError, "SQLite: " + m));
   }
   return {};
 }
@@ -63,6 +111,8 @@ Result<Statement> SQLiteStore::Impl::prepareOnce(const std::string& sql) {
 
 sqlite3_stmt* SQLiteStore::Impl::compile(const std::string& sql) {
   sqlite3_stmt* st = nullptr;
+  if (!db)
+    return nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) !=
       SQLITE_OK) {
     sqlite3_finalize(st);
@@ -153,7 +203,7 @@ Status SQLiteStore::Impl::bindField(sqlite3_stmt* st,
 
 std::int64_t SQLiteStore::rowsWritten() const {
   std::lock_guard lock(impl_->mutex);
-  return sqlite3_total_changes64(impl_->db);
+  return impl_->db ? sqlite3_total_changes64(impl_->db) : 0;
 }
 
 std::optional<ManagedObjectID> SQLiteStore::idForURI(std::string_view uri) const {

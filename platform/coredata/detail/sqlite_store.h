@@ -131,6 +131,14 @@ class SQLiteStore {
   // Rows inserted, updated or deleted since the store was opened (row keys included).
   std::int64_t rowsWritten() const;
 
+  // Writes the write-ahead log into the file, removes the log and closes the file; every later
+  // call fails as on a closed store. When the log cannot be written back (a full disk) it stays
+  // beside the file, and the next open reads it: nothing saved is lost.
+  Status close();
+  bool isOpen() const;
+  // Whether the file held no tables when it was opened (new, or emptied).
+  bool openedEmpty() const { return openedEmpty_; }
+
  private:
   SQLiteStore();
   struct Impl;
@@ -138,6 +146,7 @@ class SQLiteStore {
   std::shared_ptr<const ManagedObjectModel> model_;
   std::string path_;
   const std::string* identifier_ = nullptr;
+  bool openedEmpty_ = false;
 };
 
 }  // namespace platform::coredata::detail

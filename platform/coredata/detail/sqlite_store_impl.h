@@ -88,7 +88,11 @@ struct SQLiteStore::Impl {
   ~Impl();
 
   Error sqlError(const std::string& what, std::int64_t code = kPersistentStoreOperationError);
+  // The error with SQLite's code (and the system's errno) of the last failure as its cause.
+  Error withCause(Error error);
   Status exec(const std::string& sql);
+  // Finalizes the statements, checkpoints the log into the file when asked and closes it.
+  Status close(bool checkpoint);
   // Runs a kept statement without parameters or rows (transaction control).
   Status run(const char* sql);
   // A statement kept for reuse; while it is in use, another use gets one of its own.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "platform/coredata/block_context.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/write_failures.h"
 #include "src/database/core/vx_database_models.h"
 #include "src/database/core/vx_user_secrets.h"
 #include "src/database/traces/vx_trace_file_system.h"
@@ -28,8 +30,8 @@ struct Registries {
   std::map<std::string, ManagedObjectContextPtr> roots;
   std::map<std::string, ManagedObjectContextPtr> mains;
   std::map<std::string, PersistentStoreCoordinatorPtr> coordinators;
-  // Why the store of a model could not be opened.
-  std::map<std::string, Error> storeErrors;
+  // Why the store of a model could not be opened, and its file.
+  std::map<std::string, std::pair<std::string, Error>> storeErrors;
 };
 
 Registries& registries() {
@@ -54,6 +56,17 @@ void store(Map& map, const std::string& key, typename Map::mapped_type value) {
 }
 
 std::atomic<bool> deleteOnMismatch{false};
+
+// Files reset() deleted: they come back empty on purpose, not through a loss.
+struct ReplacedStores {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+ReplacedStores& replacedStores() {
+  static auto* replaced = new ReplacedStores();
+  return *replaced;
+}
 
 // The calling thread's contexts by key. Reset blocks reach it from the posting thread, so it is
 // shared and locked.
@@ -85,11 +98,23 @@ std::string bundleName() {
 // them by those IDs, so a later fetch finds the same instance instead of making a second one.
 Status saveOne(const ManagedObjectContextPtr& context) {
   auto inserted = context->insertedObjects();
-  Status st = inserted.empty() ? Status() : context->obtainPermanentIDsForObjects(inserted);
-  if (st)
-    st = context->save();
-  if (!st)
+  // Permanent IDs are row keys the store hands out, written to its file.
+  Status ids = inserted.empty() ? Status() : context->obtainPermanentIDsForObjects(inserted);
+  Status st = ids ? context->save() : ids;
+  // The store's own context writes the file (and the IDs above do): a failure there (a full disk)
+  // repeats with every save until it is over, so it is told once per file and counted. Only a
+  // save into the file ends it; a child's save into its parent writes nothing.
+  auto coordinator = context->persistentStoreCoordinator();
+  const std::string path = coordinator ? coordinator->storePath() : std::string();
+  const bool writesFile = !context->parentContext() || !ids;
+  if (!path.empty() && writesFile) {
+    if (st)
+      WriteFailures::succeeded(kVXStoreWriteKind, path);
+    else
+      WriteFailures::failed(kVXStoreWriteKind, path, st.error());
+  } else if (!st) {
     logError("Saving a context failed: " + st.error().localizedDescription());
+  }
   return st;
 }
 
@@ -156,7 +181,7 @@ Status VXDatabase::setupDatabaseStackWithDatabaseClasses(
       logError("Cannot open the store " + path + ": " + added.error().localizedDescription());
       result = added;
       std::lock_guard lock(registries().mutex);
-      registries().storeErrors[key] = added.error();
+      registries().storeErrors[key] = {path, added.error()};
     }
     auto root = ManagedObjectContext::create(ConcurrencyType::PrivateQueue);
     root->setName("root:" + key);
@@ -197,35 +222,82 @@ void VXDatabase::reset() {
   forgetStores(true);
 }
 
-void VXDatabase::closeStores() {
+Status VXDatabase::closeStores() {
   cleanUp();
-  forgetStores(false);
+  return forgetStores(false);
 }
 
-void VXDatabase::forgetStores(bool deleteFiles) {
+Status VXDatabase::forgetStores(bool deleteFiles) {
   std::vector<PersistentStoreCoordinatorPtr> coordinators;
   {
     std::lock_guard lock(registries().mutex);
     for (auto& [k, c] : registries().coordinators)
       coordinators.push_back(c);
   }
+  std::optional<Error> firstUnclosed;
+  int unclosed = 0;
   for (auto& coordinator : coordinators) {
     std::string path = coordinator->storePath();
-    coordinator->removePersistentStore();
-    if (deleteFiles && !path.empty())
-      PersistentStoreCoordinator::destroyPersistentStoreAtPath(path);
+    Status closed = coordinator->closePersistentStore();
+    if (deleteFiles) {
+      if (!path.empty()) {
+        PersistentStoreCoordinator::destroyPersistentStoreAtPath(path);
+        std::lock_guard lock(replacedStores().mutex);
+        replacedStores().paths.insert(path);
+      }
+    } else if (!closed) {
+      ++unclosed;
+      if (!firstUnclosed)
+        firstUnclosed = closed.error();
+    }
+  }
+  // On a full disk every store fails alike: one error for them all.
+  Status result;
+  if (firstUnclosed) {
+    Error error(kVXInternalInconsistencyDomain, 0,
+                "The logs of " + std::to_string(unclosed) +
+                    (unclosed == 1 ? " store stay" : " stores stay") +
+                    " beside their files and are read at the next start: " +
+                    firstUnclosed->localizedDescription());
+    result = error.withUnderlying(*firstUnclosed);
   }
   std::lock_guard lock(registries().mutex);
   registries().roots.clear();
   registries().mains.clear();
   registries().coordinators.clear();
   registries().storeErrors.clear();
+  return result;
 }
 
 std::optional<Error> VXDatabase::storeErrorForKey(const std::string& key) {
   std::lock_guard lock(registries().mutex);
   auto it = registries().storeErrors.find(key);
-  return it == registries().storeErrors.end() ? std::nullopt : std::optional<Error>(it->second);
+  return it == registries().storeErrors.end() ? std::nullopt
+                                              : std::optional<Error>(it->second.second);
+}
+
+std::vector<VXDatabase::StoreFailure> VXDatabase::storesNotOpened() {
+  std::lock_guard lock(registries().mutex);
+  std::vector<StoreFailure> failures;
+  for (const auto& [key, failure] : registries().storeErrors)
+    failures.push_back({key, failure.first, failure.second});
+  return failures;
+}
+
+std::map<std::string, std::string> VXDatabase::storesOpenedEmpty() {
+  std::vector<std::pair<std::string, PersistentStoreCoordinatorPtr>> coordinators;
+  {
+    std::lock_guard lock(registries().mutex);
+    coordinators.assign(registries().coordinators.begin(), registries().coordinators.end());
+  }
+  std::map<std::string, std::string> empty;
+  std::lock_guard lock(replacedStores().mutex);
+  for (const auto& [key, coordinator] : coordinators) {
+    const std::string path = coordinator->storePath();
+    if (coordinator->storeWasEmptyWhenAdded() && !replacedStores().paths.count(path))
+      empty[key] = path;
+  }
+  return empty;
 }
 
 void VXDatabase::setShouldDeleteStoreOnModelMismatch(bool flag) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ inline constexpr const char* kVXDatabaseContextForThreadKey =
     "VXDatabase_NSManagedObjectContextForThreadKey";
 inline constexpr const char* kVXInternalInconsistencyDomain = "NSInternalInconsistencyException";
 
+// The kind under which failed writes of a store file are told (platform::WriteFailures).
+inline constexpr const char* kVXStoreWriteKind = "store";
+
 using VXSaveCompletion = std::function<void(bool success, std::optional<platform::Error> error)>;
 
 // The stack of every model: one store coordinator with one SQLite store, a private-queue root
@@ -38,10 +42,22 @@ class VXDatabase {
   // every model.
   static void reset();
   // cleanUp, then closes every store and forgets it, keeping its files: a later setup opens
-  // them again.
-  static void closeStores();
+  // them again. Each store's write-ahead log is written back into its file first, so the files
+  // alone hold every save; the error counts the stores for which that failed (a full disk), and
+  // wraps the first one's cause: their logs stay beside them and are read at the next open.
+  static platform::Status closeStores();
   // Why the store of a model could not be opened; nullopt when it is open (or not set up).
   static std::optional<platform::Error> storeErrorForKey(const std::string& key);
+  // The stores set up that could not be opened, by model name, with their files.
+  struct StoreFailure {
+    std::string key;
+    std::string path;
+    platform::Error error;
+  };
+  static std::vector<StoreFailure> storesNotOpened();
+  // The files of the stores whose file held no tables when it was opened (created at this
+  // set-up, or emptied since the last), by model name; not those a reset() deleted.
+  static std::map<std::string, std::string> storesOpenedEmpty();
   static void setShouldDeleteStoreOnModelMismatch(bool flag);
   static bool shouldDeleteStoreOnModelMismatch();
 
@@ -68,7 +84,7 @@ class VXDatabase {
   static std::string storePathForName(const std::string& fileName);
 
  private:
-  static void forgetStores(bool deleteFiles);
+  static platform::Status forgetStores(bool deleteFiles);
 };
 
 // The contexts of a class's model, as the stack hands them out.

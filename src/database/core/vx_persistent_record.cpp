@@ -3,6 +3,7 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/write_failures.h"
 #include "src/database/core/vx_database_object.h"
 #include "src/database/core/vx_user_secrets.h"
 #include "src/framework/logging/vx_logging_service.h"
@@ -166,8 +167,13 @@ std::string VXPersistentRecord::objectId() {
   onContextQueue([&] {
     if (object->objectID().isTemporaryID()) {
       if (auto context = object->managedObjectContext()) {
+        // The store hands the key out and records it in its file: on a full disk every record
+        // asked fails alike, told once with the store's other failed writes.
         Status st = context->obtainPermanentIDsForObjects({object});
-        if (!st)
+        auto coordinator = st ? nullptr : context->persistentStoreCoordinator();
+        if (coordinator && !coordinator->storePath().empty())
+          WriteFailures::failed(kVXStoreWriteKind, coordinator->storePath(), st.error());
+        else if (!st)
           logRecordError("No permanent identifier: " + st.error().localizedDescription());
       }
     }

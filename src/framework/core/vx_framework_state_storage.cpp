@@ -9,6 +9,7 @@
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/property_list.h"
+#include "platform/foundation/write_failures.h"
 #include "src/framework/core/vx_framework.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 using platform::Dictionary;
 using platform::PropertyListSerialization;
 using platform::Value;
+
+constexpr const char* kStatesWriteKind = "module states";
 
 // Skipped keys are a programming error of the module; say so without losing
 // the other modules' states.
@@ -86,11 +89,31 @@ std::string VXFrameworkStateStorage::defaultStorageFilePath() {
 }
 
 VXFrameworkStateStorage::VXFrameworkStateStorage(const VXFramework* framework)
-    : VXFrameworkStateStorage(framework, defaultStorageFilePath()) {}
+    : VXFrameworkStateStorage(framework, defaultStorageFilePath()) {
+  atDefaultPath_ = true;
+}
 
 VXFrameworkStateStorage::VXFrameworkStateStorage(const VXFramework* framework,
                                                  std::string storageFilePath)
     : framework_(framework), states_(Dictionary()), storageFilePath_(std::move(storageFilePath)) {
+  readStates();
+}
+
+void VXFrameworkStateStorage::followAppHome() {
+  if (!atDefaultPath_)
+    return;
+  std::string path = defaultStorageFilePath();
+  if (path == storageFilePath_)
+    return;
+  storageFilePath_ = std::move(path);
+  states_ = Value(Dictionary());
+  fileBytes_ = {};
+  fileStamp_.reset();
+  ownEntries_.clear();
+  readStates();
+}
+
+void VXFrameworkStateStorage::readStates() {
   // A missing or unreadable file starts with no state.
   auto stamp = stampOf(storageFilePath_);
   auto bytes = platform::readFile(storageFilePath_);
@@ -105,6 +128,7 @@ VXFrameworkStateStorage::VXFrameworkStateStorage(const VXFramework* framework,
 }
 
 void VXFrameworkStateStorage::saveModuleStates() {
+  followAppHome();
   if (framework_) {
     Dictionary& states = states_.mutableDictionary();
     const VXFramework::ModuleList modules = framework_->loadedModules();
@@ -184,6 +208,7 @@ void VXFrameworkStateStorage::rememberOwnEntries(const std::shared_ptr<VXFramewo
 }
 
 void VXFrameworkStateStorage::loadModuleStates() {
+  followAppHome();
   if (!framework_)
     return;
   const VXFramework::ModuleList modules = framework_->loadedModules();
@@ -206,6 +231,7 @@ void VXFrameworkStateStorage::loadModuleStates() {
 }
 
 void VXFrameworkStateStorage::resetModuleStates() {
+  followAppHome();
   states_.mutableDictionary().clear();
   saveDictionaryToDisk();
 }
@@ -242,9 +268,10 @@ platform::Status VXFrameworkStateStorage::saveDictionaryToDisk() {
       fileBytes_ = std::move(*data);
     }
   }
-  if (!status.ok()) {
-    std::cerr << "VXFrameworkStateStorage: could not write " << storageFilePath_ << ": "
-              << status.error().localizedDescription() << "\n";
-  }
+  // Every module save writes the file: a failure (a full disk) is told once and counted.
+  if (status.ok())
+    platform::WriteFailures::succeeded(kStatesWriteKind, storageFilePath_);
+  else
+    platform::WriteFailures::failed(kStatesWriteKind, storageFilePath_, status.error());
   return status;
 }

@@ -13,7 +13,9 @@ class VXFramework;
 class VXFrameworkModule;
 
 // The saved states of all modules, one dictionary per module class name, kept
-// in one property list. The file is read once, when the storage is created.
+// in one property list. The file is read once, when the storage is created; a storage at the
+// default path reads again when the app home changed since (a process that starts the app in
+// another home, as tests do), so it never writes one home's states into another.
 class VXFrameworkStateStorage {
  public:
   static constexpr const char* kStatesFileName = "VXFrameworkStates.plist";
@@ -50,6 +52,10 @@ class VXFrameworkStateStorage {
     bool operator==(const FileStamp&) const = default;
   };
   static std::optional<FileStamp> stampOf(const std::string& path);
+  // Reads the states the file holds; none when it is missing or unreadable.
+  void readStates();
+  // At the default path: reads the states of the current app home when it changed.
+  void followAppHome();
 
   // What saveState added for a module that tells its revision, as of that revision.
   struct OwnEntries {
@@ -64,6 +70,7 @@ class VXFrameworkStateStorage {
                           const platform::Dictionary& entries);
 
   const VXFramework* framework_;
+  bool atDefaultPath_ = false;
   platform::Value states_;
   std::string storageFilePath_;
   // The bytes the file held after the last write or read, and its stamp then.

@@ -3,6 +3,7 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/media/media_item.h"
 #include "platform/ui/controls/alert_view.h"
+#include "src/database/core/vx_store_messages.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -139,7 +140,24 @@ void VXSessionStartHandler::copySettingsIntoParameters() {
   p.setSportType(store->get(settings::currentSportType));
 }
 
+bool VXSessionStartHandler::refuseStartWhenStoreUnavailable() {
+  auto failure = VXSessionModule::storeFailureForRecording();
+  if (!failure)
+    return false;
+  VXActivityLogError("Session start refused: " + failure->error.localizedDescription());
+  // One alert at a time: a second tap while it shows changes nothing.
+  if (startRefusedAlert_ && startRefusedAlert_->isVisible())
+    return true;
+  startRefusedAlert_ = platform::ui::AlertView::create(
+      activityLocalized("The activity cannot start"), VXStoresNotOpenedMessage({failure->path}), {},
+      activityLocalized("OK"));
+  startRefusedAlert_->show();
+  return true;
+}
+
 void VXSessionStartHandler::startSession() {
+  if (refuseStartWhenStoreUnavailable())
+    return;
   copySettingsIntoParameters();
   auto module = VXSessionModule::sharedModule();
   if (!module) {
@@ -157,6 +175,8 @@ void VXSessionStartHandler::startSession() {
 }
 
 void VXSessionStartHandler::forceStartSession() {
+  if (refuseStartWhenStoreUnavailable())
+    return;
   copySettingsIntoParameters();
   if (auto module = VXSessionModule::sharedModule())
     module->startSessionWithParameters(startParameters_);

@@ -16,6 +16,10 @@
 class VXDatabaseSession;
 class VXDatabaseWorkout;
 
+namespace platform::ui {
+class AlertView;
+}
+
 // Posted (no object) whenever a choice for the next session changed.
 inline constexpr const char* kNotifySessionStartParametersChanged =
     "kNotifySessionStartParametersChanged";
@@ -42,8 +46,13 @@ class VXSessionStartHandler : public platform::Object,
     return currentConfigurationTitle_;
   }
 
+  // Both are refused (refuseStartWhenStoreUnavailable) while a store the recording writes is
+  // not open.
   void startSession();
   void forceStartSession();
+  // When a store a recording writes did not open at start, tells the user so (naming the file
+  // and what can be done) and returns true: no session may start, nor a countdown before it.
+  bool refuseStartWhenStoreUnavailable();
   void setSelectedWorkoutForWorkoutKey(const std::optional<std::string>& key);
   void sendStartParamtersChangedNotification();
   void updateCurrentConfigTitle();
@@ -83,4 +92,5 @@ class VXSessionStartHandler : public platform::Object,
   std::optional<std::string> selectedGhostRunSessionObjectId_;
   std::optional<std::string> selectedGhostRunWorkoutObjectId_;
   std::vector<platform::ObserverToken> observers_;
+  std::shared_ptr<platform::ui::AlertView> startRefusedAlert_;
 };

@@ -529,6 +529,9 @@ void VXStartButtonViewController::endButtonTapped() {
 }
 
 void VXStartButtonViewController::startSession() {
+  // Before the countdown: without its store no session could follow it.
+  if (VXSessionStartHandler::sharedInstance()->refuseStartWhenStoreUnavailable())
+    return;
   auto store = VXSettings::settings();
   if (currentGPSAccuracy() == kStartButtonNoGPSFix && !gpsWarningShown) {
     showGPSWarningAlertView();

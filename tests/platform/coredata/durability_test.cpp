@@ -5,8 +5,10 @@
 
 #include "platform/coredata/detail/sqlite_store.h"
 #include "platform/coredata/managed_object_context.h"
+#include "platform/foundation/write_failures.h"
 #include "tests/platform/coredata/sync_counting_vfs.h"
 #include "tests/platform/coredata/test_model.h"
+#include "tests/support/full_disk_vfs.h"
 #include "tests/support/temp_dir.h"
 
 namespace kv::test {
@@ -397,6 +399,66 @@ TEST(CoreDataDurability, PositionsAnotherConnectionChangedAreWrittenAgain) {
   c.append(info, 3);
   c.save();
   EXPECT_EQ(storedStamps(path, info), upTo(4));
+}
+
+// At a close the log goes back into the file: the file alone, copied without its log (a backup
+// of the store files, a lost log), holds every save, and the store answers no more calls.
+TEST(CoreDataDurability, AClosedStoresFileAloneHoldsEverySave) {
+  TempDir dir;
+  const std::string path = (dir / "Closed.sqlite").string();
+  constexpr int kSaves = 20;
+  {
+    Store s(path);
+    EXPECT_TRUE(s.coordinator->storeWasEmptyWhenAdded());
+    for (int i = 0; i < kSaves; ++i) {
+      auto o = s.context->insertNewObject("Kinds");
+      ASSERT_TRUE(o->setValue("i64", Value(i)));
+      ASSERT_TRUE(s.context->save());
+    }
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+    ASSERT_TRUE(s.coordinator->closePersistentStore());
+    EXPECT_FALSE(s.coordinator->hasStore());
+    EXPECT_FALSE(s.newContext()->countForFetchRequest(FetchRequest::withEntityName("Kinds")));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  const std::string copy = (dir / "Copy.sqlite").string();
+  std::filesystem::copy_file(path, copy);
+  Store again(copy);
+  EXPECT_FALSE(again.coordinator->storeWasEmptyWhenAdded());
+  auto n = again.context->countForFetchRequest(FetchRequest::withEntityName("Kinds"));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, static_cast<size_t>(kSaves));
+}
+
+// On a full disk a save says so, and a close cannot write the log back: the log stays beside the
+// file and the next open reads every save from it.
+TEST(CoreDataDurability, OnAFullDiskTheLogStaysAndLosesNothing) {
+  TempDir dir;
+  FullDiskVfs disk;
+  const std::string path = (dir / "Full.sqlite").string();
+  {
+    Store s(path);
+    for (int i = 0; i < 5; ++i) {
+      auto o = s.context->insertNewObject("Kinds");
+      ASSERT_TRUE(o->setValue("i64", Value(i)));
+      ASSERT_TRUE(s.context->save());
+    }
+    disk.full = true;
+    auto o = s.context->insertNewObject("Kinds");
+    ASSERT_TRUE(o->setValue("i64", Value(5)));
+    auto saved = s.context->save();
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(isOutOfSpaceError(saved.error())) << saved.error().localizedDescription();
+    auto closed = s.coordinator->closePersistentStore();
+    ASSERT_FALSE(closed);
+    EXPECT_TRUE(isOutOfSpaceError(closed.error())) << closed.error().localizedDescription();
+    disk.full = false;
+  }
+  EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+  Store again(path);
+  auto n = again.context->countForFetchRequest(FetchRequest::withEntityName("Kinds"));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 5u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/app_home.h"
 #include "platform/foundation/property_list.h"
 #include "src/framework/core/vx_framework.h"
 #include "tests/support/temp_dir.h"
@@ -338,6 +339,35 @@ TEST(VXFrameworkStateStorageDefaults, LivesInDocuments) {
   VXFrameworkStateStorage storage;
   EXPECT_TRUE(storage.storageFilePath().ends_with("/Documents/VXFrameworkStates.plist"))
       << storage.storageFilePath();
+}
+
+// The process's container keeps each app home's states in that home: started again in another
+// home (as tests start the app), it reads and writes that home's file, never the first one's.
+TEST(VXFrameworkStateStorageDefaults, FollowTheAppHome) {
+  kv::test::TempDir first("kv-states-first"), second("kv-states-second");
+  const std::string before = platform::appHome();
+  auto framework = VXFramework::create();
+  auto runIn = [&](const kv::test::TempDir& home, long counter) {
+    platform::setAppHome(home.path().string());
+    platform::createAppFolders();
+    framework->initializeFrameworkWithDelegate(nullptr, {&StatefulModule::moduleClass()});
+    const long loaded = StatefulModule::sharedModule()->counter;
+    StatefulModule::sharedModule()->counter = counter;
+    framework->saveStatesForAllModules();
+    framework->shutdown();
+    return loaded;
+  };
+  auto counterIn = [](const kv::test::TempDir& home) {
+    auto read = PropertyListSerialization::propertyListWithContentsOfFile(
+        (home / "Documents" / "VXFrameworkStates.plist").string());
+    return read.ok() ? (*read)["StatefulModule"]["counter"] : Value();
+  };
+  EXPECT_EQ(runIn(first, 1), 0);
+  EXPECT_EQ(runIn(second, 2), 0) << "the first home's states were read in the second";
+  EXPECT_EQ(counterIn(first), Value(1));
+  EXPECT_EQ(counterIn(second), Value(2));
+  EXPECT_EQ(runIn(first, 3), 1);
+  platform::setAppHome(before);
 }
 
 }  // namespace
