@@ -121,6 +121,14 @@ class SdlHost : public WindowHost {
       if (!Clock::current().isVirtual())
         wait = std::min(wait, Clock::current().realSecondsUntil(loop.nextDeadline()));
       wait = std::min(wait, secondsToNextTraceCheck());
+      // Work this thread posted while it stepped has run: its wake-up would only turn the loop
+      // once more for nothing. Work posted from now on wakes the wait again.
+      if (wake_->type != 0 && wake_->pending) {
+        SDL_FlushEvent(wake_->type);
+        wake_->pending = false;
+        if (loop.hasWorkDue())
+          wait = 0;
+      }
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000))))
         handle(e);

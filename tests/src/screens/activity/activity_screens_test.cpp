@@ -339,6 +339,44 @@ TEST_F(ActivityPageTest, PauseBarShowsPauseOrAutoPause) {
   }
 }
 
+// Paused, the bar takes the other blue every 1.2 s and holds it: nothing animates and nothing is
+// due in between, so the paused page rests between the steps. Resuming ends the pulse.
+TEST_F(ActivityPageTest, PausedBarSwitchesBluesOncePerPulseAndRestsBetween) {
+  open();
+  handler->forceStartSession();
+  // The start button's shine runs out (three sweeps of 2 s).
+  advance(7);
+  module->pauseSessionByTrigger(VXSessionPauseTriggerUser);
+  // The pause label fades in (1 s); the first step comes 0.2 s later.
+  advance(1.25);
+  auto bar = nav->navigationBar();
+  ASSERT_TRUE(bar);
+  const auto light = platform::graphics::Color::rgba(0, 82 / 255.0, 153 / 255.0);
+  const auto dark = platform::graphics::Color::rgba(0, 110 / 255.0, 205 / 255.0);
+  auto& engine = platform::ui::AnimationEngine::shared();
+  std::vector<platform::graphics::Color> steps;
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    const auto shown = bar->barTintColor();
+    steps.push_back(shown);
+    // Held still until the next step: no animation, no frame.
+    advance(1.1);
+    EXPECT_FALSE(engine.hasRunningAnimations())
+        << ::testing::PrintToString(engine.runningAnimationNames());
+    EXPECT_EQ(bar->barTintColor(), shown);
+    advance(0.1);
+    EXPECT_NE(bar->barTintColor(), shown);
+  }
+  for (size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(steps[i], i % 2 == 0 ? dark : light) << i;
+
+  module->resumeSessionByTrigger(VXSessionPauseTriggerUser);
+  advance(4);
+  EXPECT_FALSE(page->isPauseAnimationRunning());
+  EXPECT_EQ(bar->barTintColor(), activityColor(activitySheet()->tintColor()));
+  EXPECT_EQ(page->navigationItem()->titleView, page->navigationBarTitleImageView);
+}
+
 // Spoken words and the music's pause as lines: "#10", "music off", "music on".
 class CountdownRecorder {
  public:

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,74 @@ TEST_F(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
   EXPECT_EQ(activityWindowSetting(home, "currentSportType").integerValue(), 3);
+}
+
+// Paused, the bar pulses between two blues, a step every 1.2 s, and the app rests between the
+// steps: a rest line after each frame, no busy line, a wake-up or two a step. Resume ends the
+// pulse and brings the logo back.
+TEST_F(ActivityWindowTest, APausedSessionRestsBetweenThePulsesOfTheBar) {
+  seedLoggedInHome(home);
+  AppWindow app(home, onDemoTrack());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.report();
+  ASSERT_TRUE(startControlRests(app)) << app.report();
+  ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
+  const auto slider = app.control("Slide to Pause", "button");
+  ASSERT_TRUE(slider) << app.report();
+  app.drag(slider->x + 20, slider->centerY(), slider->x + slider->width - 15, slider->centerY());
+  ASSERT_TRUE(app.waitForControl("Pause", "label")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Resume", "button")) << app.report();
+  // The start's shine and the label's fade over, the pulse alone is left.
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+
+  // The bar's colour beside the camera button, at a rest: retaken when a step came in between.
+  const auto pause = app.control("Pause", "label");
+  ASSERT_TRUE(pause) << app.report();
+  const int barX = 80, barY = static_cast<int>(pause->centerY());
+  auto shadeAtRest = [&](long frames) -> std::optional<uint32_t> {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!app.waitUntil([&] { return app.restFrames() >= frames; }))
+        return std::nullopt;
+      const long shownFrames = app.restFrames();
+      auto grab = app.grab();
+      if (grab && app.restFrames() == shownFrames)
+        return grab->at(barX, barY);
+      frames = app.restFrames();
+    }
+    return std::nullopt;
+  };
+
+  const long frames = app.restFrames(), wakeUps = app.restWakeUps();
+  const long rests = app.restLines(), busy = app.busyLines();
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint32_t> shades;
+  constexpr int kPulses = 6;
+  for (int pulse = 1; pulse <= kPulses; ++pulse) {
+    auto shade = shadeAtRest(frames + pulse);
+    ASSERT_TRUE(shade) << "pulse " << pulse << "\n" << app.report();
+    shades.push_back(*shade);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long drawn = app.restFrames() - frames;
+  EXPECT_EQ(app.busyLines(), busy) << "something moved between the pulses\n" << app.report();
+  EXPECT_GE(app.restLines() - rests, drawn) << "a frame without a rest after it";
+  EXPECT_LE(app.restWakeUps() - wakeUps, 2 * drawn) << app.report();
+  // Six steps, each 1.2 s after the one before (a step that comes at once would take no time).
+  EXPECT_GE(seconds, 4.0);
+  // The style sheet's two pause blues in turn: RGB 0, 82, 153 and 0, 110, 205.
+  for (size_t i = 0; i + 2 < shades.size(); ++i)
+    EXPECT_EQ(shades[i], shades[i + 2]) << i;
+  EXPECT_NE(shades[0], shades[1]);
+  for (uint32_t shade : shades)
+    EXPECT_TRUE(shade == 0x005299u || shade == 0x006ecdu) << std::hex << shade;
+
+  ASSERT_TRUE(app.clickControl("Resume", "button")) << app.report();
+  ASSERT_TRUE(app.waitUntil([&] { return !app.control("Pause", "label"); })) << app.report();
+  ASSERT_TRUE(app.waitForControl("Slide to Pause", "button")) << app.report();
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
 
 }  // namespace
