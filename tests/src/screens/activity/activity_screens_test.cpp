@@ -538,10 +538,31 @@ TEST_F(ActivityPageTest, UnfinishedSessionResumesByItselfAfterElevenSeconds) {
   const std::string prefix = "Unfinished activity found. Resumes automatically in ";
   std::vector<std::string> expected;
   for (int n : {10, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0})
-    expected.push_back(prefix + std::to_string(n) + " seconds");
+    expected.push_back(prefix + std::to_string(n) + (n == 1 ? " second" : " seconds"));
   EXPECT_EQ(titles, expected);
   EXPECT_FALSE(alert->isVisible());
   EXPECT_EQ(module->currentState(), VXSessionModuleStateRunning);
+}
+
+// The last second of the countdown reads in the singular, in German too.
+TEST_F(ActivityPageTest, UnfinishedSessionCountdownSaysOneSecondInGerman) {
+  useGerman();
+  handler->forceStartSession();
+  settle(1);
+  shutdownFramework();
+  startFramework();
+  ASSERT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
+  open(false);
+  auto alert = topAlert();
+  ASSERT_TRUE(alert);
+  std::vector<std::string> titles;
+  for (int second = 1; second <= 10 && alert->isVisible(); ++second) {
+    advance(1.0);
+    titles.push_back(alert->title());
+  }
+  ASSERT_GE(titles.size(), 10u);
+  EXPECT_EQ(titles[8], "Unbeendete Aktivität gefunden. Wird in 2 Sekunden automatisch fortgesetzt");
+  EXPECT_EQ(titles[9], "Unbeendete Aktivität gefunden. Wird in 1 Sekunde automatisch fortgesetzt");
 }
 
 TEST_F(ActivityPageTest, ResumeNowThenAddOrNot) {

@@ -232,5 +232,90 @@ TEST_F(ActivityWindowTest, APausedSessionRestsBetweenThePulsesOfTheBar) {
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
 
+// A distance goal chosen on the setup page brings the goals tab; its header stands below the tab
+// strip that lies over the top of the pages, not under it.
+TEST_F(ActivityWindowTest, TheGoalHeaderStandsBelowTheTabStrip) {
+  seedLoggedInHome(home);
+  AppWindow app(home, onDemoTrack());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForControl("Start", "button")) << app.report();
+  app.drag(187, 250, 187, 620);
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Basic Workout", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Workout Goal", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutTypesViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Distance", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutTypeListViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("5K", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForControl("5K", "cell")) << app.report();
+  // Back to the main page, where the goals tab is the one shown.
+  app.drag(187, 600, 187, 100);
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Distance Goal 3.11 mi", "label")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+  const auto tab = app.control("Goal", "button");
+  const auto header = app.control("Goal", "label");
+  ASSERT_TRUE(tab && header) << app.report();
+  EXPECT_TRUE(tab->selected) << app.report();
+  // 22 points below the strip, as it stands below the top of a page with nothing over it.
+  EXPECT_EQ(header->y, tab->y + tab->height + 22) << app.report();
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// During a session the quick-settings tiles fill the tab down to the start control: no strip of
+// the grid's grey is left under them.
+TEST_F(ActivityWindowTest, QuickSettingsTilesReachTheStartControl) {
+  seedLoggedInHome(home);
+  AppWindow app(home, onDemoTrack());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(startControlRests(app)) << app.report();
+  ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
+  ASSERT_TRUE(app.clickControl("Quick Settings", "button")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Voice Coach", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForSettled()) << app.report();
+  const auto tab = app.control("Quick Settings", "button");
+  const auto slider = app.control("Slide to Pause", "button");
+  ASSERT_TRUE(tab && slider) << app.report();
+  for (const char* tile : {"Voice Coach", "Auto Pause"}) {
+    const auto cell = app.control(tile, "cell");
+    ASSERT_TRUE(cell) << tile << "\n" << app.report();
+    EXPECT_EQ(cell->y, tab->y + tab->height) << tile;
+    EXPECT_EQ(cell->y + cell->height, slider->y) << tile;
+  }
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// The arrow that shrinks the enlarged map is found by its label, in English and in German, and a
+// click on it brings the small map back.
+TEST_F(ActivityWindowTest, TheEnlargedMapsCloseArrowHasALabel) {
+  const struct {
+    std::vector<std::string> env;
+    const char* enlarge;
+    const char* shrink;
+  } languages[] = {{{}, "Enlarge Map", "Shrink Map"},
+                   {{"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LANGUAGE=de"},
+                    "Karte vergrößern",
+                    "Karte verkleinern"}};
+  seedLoggedInHome(home);
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.shrink);
+    AppWindow app(home, onDemoTrack(), language.env);
+    ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+    ASSERT_TRUE(app.clickControl(language.enlarge, "button")) << app.report();
+    ASSERT_TRUE(app.waitForControl(language.shrink, "image")) << app.report();
+    EXPECT_FALSE(app.control(language.enlarge, "button")) << app.report();
+    ASSERT_TRUE(app.clickControl(language.shrink, "image")) << app.report();
+    ASSERT_TRUE(app.waitForControl(language.enlarge, "button")) << app.report();
+    EXPECT_FALSE(app.control(language.shrink, "image")) << app.report();
+    app.close();
+    EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  }
+}
+
 }  // namespace
 }  // namespace kv::test
