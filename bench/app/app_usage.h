@@ -11,12 +11,14 @@
 
 namespace kv::bench {
 
-// What the app in the window used over a stretch of wall time: the whole process's CPU and
-// the main thread's wake-ups (its context switches).
+// What the app in the window used over a stretch of wall time: the whole process's CPU, the main
+// thread's wake-ups (the times it went to sleep and woke again: its voluntary context switches)
+// and how often it was put aside for another thread while it ran (a loaded machine's doing).
 struct AppUsage {
   double wallSeconds = 0;
   double cpuSeconds = 0;
   long mainWakeUps = 0;
+  long mainPreempted = 0;
 };
 
 // Waits, at most maxSeconds, until the threads beside the main one have used no CPU over two
@@ -51,12 +53,10 @@ inline AppUsage measureAppUsage(kv::test::AppWindow& app, double seconds) {
   const pid_t pid = app.process().pid();
   const std::string thread =
       "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
-  auto wakeUps = [&] {
-    return kv::test::statusField(thread, "voluntary_ctxt_switches:") +
-           kv::test::statusField(thread, "nonvoluntary_ctxt_switches:");
-  };
+  auto wakeUps = [&] { return kv::test::statusField(thread, "voluntary_ctxt_switches:"); };
+  auto preempted = [&] { return kv::test::statusField(thread, "nonvoluntary_ctxt_switches:"); };
   const double cpuBefore = kv::test::processCpuSeconds(pid);
-  const long wakesBefore = wakeUps();
+  const long wakesBefore = wakeUps(), preemptedBefore = preempted();
   const auto wallBefore = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - wallBefore < std::chrono::duration<double>(seconds)) {
     app.process().drain();
@@ -67,7 +67,17 @@ inline AppUsage measureAppUsage(kv::test::AppWindow& app, double seconds) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
   usage.cpuSeconds = kv::test::processCpuSeconds(pid) - cpuBefore;
   usage.mainWakeUps = wakeUps() - wakesBefore;
+  usage.mainPreempted = preempted() - preemptedBefore;
   return usage;
+}
+
+// A line of the process's /proc status in megabytes: "VmRSS:" (all it holds resident), "RssAnon:"
+// (its own memory: heap, stacks, pixels) or "RssFile:" (mapped files: the program and its
+// libraries, fonts).
+inline double residentMegabytes(pid_t pid, const char* key = "VmRSS:") {
+  return static_cast<double>(
+             kv::test::statusField("/proc/" + std::to_string(pid) + "/status", key)) /
+         1024.0;
 }
 
 }  // namespace kv::bench

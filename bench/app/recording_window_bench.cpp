@@ -22,12 +22,10 @@
 
 namespace {
 
-using kv::test::processCpuSeconds;
-using kv::test::statusField;
-
 // Recording the park track at the speed of the first argument for the seconds of the second:
 // CPU seconds per minute (cpu_per_min, a share of one core in cpu_percent), the main thread's
-// wake-ups a second and the resident memory at the end.
+// wake-ups a second, the frames drawn a second and the resident memory at the end (all of it, the
+// process's own and its mapped files).
 void BM_RecordingInTheWindow(benchmark::State& state) {
   if (auto reason = kv::test::AppWindow::unavailableReason(); !reason.empty()) {
     state.SkipWithError(reason.c_str());
@@ -56,18 +54,25 @@ void BM_RecordingInTheWindow(benchmark::State& state) {
       state.SkipWithError("the session did not start");
       return;
     }
-    // The first seconds after the start settle the screens; then the measurement.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // The start's animations settle first (at 1× the app then rests between the seconds; sped
+    // up it may never rest), then the measurement.
+    const bool rests = app.waitForRest(std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const pid_t pid = app.process().pid();
+    const long frames = app.restFrames();
     const auto usage = kv::bench::measureAppUsage(app, seconds);
     const double wall = usage.wallSeconds, cpu = usage.cpuSeconds;
     const long wakes = usage.mainWakeUps;
     state.counters["cpu_per_min"] = cpu / wall * 60;
     state.counters["cpu_percent"] = cpu / wall * 100;
     state.counters["main_wakeups_per_s"] = static_cast<double>(wakes) / wall;
-    state.counters["resident_MB"] =
-        static_cast<double>(statusField("/proc/" + std::to_string(pid) + "/status", "VmRSS:")) /
-        1024.0;
+    state.counters["main_preempted_per_s"] = static_cast<double>(usage.mainPreempted) / wall;
+    // Frames drawn a second, as of the app's rest lines: the values and the map dot each second.
+    if (rests)
+      state.counters["frames_per_s"] = static_cast<double>(app.restFrames() - frames) / wall;
+    state.counters["resident_MB"] = kv::bench::residentMegabytes(pid);
+    state.counters["own_MB"] = kv::bench::residentMegabytes(pid, "RssAnon:");
+    state.counters["files_MB"] = kv::bench::residentMegabytes(pid, "RssFile:");
     state.SetIterationTime(wall);
     app.close();
     app.waitForExit();

@@ -1,5 +1,8 @@
 #include "platform/graphics/bitmap.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,9 @@ namespace {
 // Large pixel buffers are kept for the next bitmap of about their size. A fresh
 // block comes from the system as untouched pages, and every 4 KiB of it costs a
 // page fault when first drawn: for a screen-sized bitmap that was most of a frame.
+// They are mapped from the system by themselves, so that one given back (and every
+// kept one when the screen comes to rest) leaves the process at once, rather than
+// staying in the heap behind smaller blocks.
 class PixelPool {
  public:
   static constexpr size_t kSmallestKeptBytes = 256 * 1024;
@@ -30,7 +36,13 @@ class PixelPool {
   std::pair<std::uint32_t*, size_t> take(size_t count) {
     if (count == 0)
       return {nullptr, 0};
-    if (count * 4 >= kSmallestKeptBytes) {
+    if (count * 4 < kSmallestKeptBytes) {
+      auto* p = static_cast<std::uint32_t*>(std::malloc(count * 4));
+      if (!p)
+        throw std::bad_alloc();
+      return {p, count};
+    }
+    {
       std::lock_guard lock(mutex_);
       // The smallest that fits, wasting at most a quarter of it.
       auto best = kept_.end();
@@ -45,36 +57,58 @@ class PixelPool {
         return buffer;
       }
     }
-    auto* p = static_cast<std::uint32_t*>(std::malloc(count * 4));
-    if (!p)
+    const size_t bytes = mappedBytes(count);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
       throw std::bad_alloc();
-    return {p, count};
+    return {static_cast<std::uint32_t*>(p), bytes / 4};
   }
 
   void give(std::uint32_t* p, size_t capacity) {
     if (!p)
       return;
-    if (capacity * 4 < kSmallestKeptBytes || capacity * 4 > kMostKeptBytes / 2) {
+    if (capacity * 4 < kSmallestKeptBytes) {
       std::free(p);
       return;
     }
-    std::vector<std::uint32_t*> dropped;
+    if (capacity * 4 > kMostKeptBytes / 2) {
+      unmap(p, capacity);
+      return;
+    }
+    std::vector<std::pair<std::uint32_t*, size_t>> dropped;
     {
       std::lock_guard lock(mutex_);
       kept_.emplace_back(p, capacity);
       keptBytes_ += capacity * 4;
       // The oldest go first.
       while (keptBytes_ > kMostKeptBytes || kept_.size() > kMostKeptBuffers) {
-        dropped.push_back(kept_.front().first);
+        dropped.push_back(kept_.front());
         keptBytes_ -= kept_.front().second * 4;
         kept_.erase(kept_.begin());
       }
     }
-    for (auto* d : dropped)
-      std::free(d);
+    for (auto [d, c] : dropped)
+      unmap(d, c);
+  }
+
+  void releaseKept() {
+    std::vector<std::pair<std::uint32_t*, size_t>> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      dropped.swap(kept_);
+      keptBytes_ = 0;
+    }
+    for (auto [d, c] : dropped)
+      unmap(d, c);
   }
 
  private:
+  static size_t mappedBytes(size_t count) {
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (count * 4 + page - 1) / page * page;
+  }
+  static void unmap(std::uint32_t* p, size_t capacity) { munmap(p, capacity * 4); }
+
   std::mutex mutex_;
   std::vector<std::pair<std::uint32_t*, size_t>> kept_;
   size_t keptBytes_ = 0;
@@ -145,6 +179,10 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
 
 Bitmap::~Bitmap() {
   PixelPool::shared().give(pixels_, capacity_);
+}
+
+void releaseKeptPixelBuffers() {
+  PixelPool::shared().releaseKept();
 }
 
 bool Bitmap::operator==(const Bitmap& other) const {

@@ -45,6 +45,10 @@ class Bitmap {
   size_t capacity_ = 0;  // pixels the buffer holds, at least count()
 };
 
+// Large pixel buffers of bitmaps that went are kept for the next bitmaps of their size while
+// frames follow each other; hosts give them back to the system when nothing moves.
+void releaseKeptPixelBuffers();
+
 // Helpers for tests and pixel code.
 constexpr std::uint32_t argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;

@@ -16,9 +16,19 @@ namespace platform::graphics {
 
 namespace {
 
+// Icons are asked for again and again and stay; a large picture (a launch screen, a page's
+// background) stays only while something shows it, as the phone lets such images go when
+// memory runs short.
+constexpr size_t kLargestKeptImageBytes = 256 * 1024;
+
+struct NamedImage {
+  std::shared_ptr<Image> kept;
+  std::weak_ptr<Image> shown;
+};
+
 struct NamedImages {
   std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<Image>> images;
+  std::unordered_map<std::string, NamedImage> images;
   std::set<std::string> reportedMissing;
 };
 
@@ -73,8 +83,12 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
   auto& n = named();
   {
     std::lock_guard lock(n.mutex);
-    if (auto it = n.images.find(key); it != n.images.end())
-      return it->second;
+    if (auto it = n.images.find(key); it != n.images.end()) {
+      if (it->second.kept)
+        return it->second.kept;
+      if (auto shown = it->second.shown.lock())
+        return shown;
+    }
   }
   auto image = load(*bundle, name, screen);
   std::lock_guard lock(n.mutex);
@@ -84,7 +98,15 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
       std::fprintf(stderr, "No image named \"%s\" in the bundle\n", name.c_str());
     return nullptr;
   }
-  return n.images.emplace(key, image).first->second;
+  NamedImage& entry = n.images[key];
+  // Another thread may have loaded it meanwhile: everyone gets the same image.
+  if (auto other = entry.kept ? entry.kept : entry.shown.lock())
+    return other;
+  const auto bytes =
+      static_cast<size_t>(image->pixelWidth()) * static_cast<size_t>(image->bitmap().height()) * 4;
+  entry.kept = bytes <= kLargestKeptImageBytes ? image : nullptr;
+  entry.shown = image;
+  return image;
 }
 
 void Image::clearNamedImageCache() {

@@ -22,8 +22,10 @@ using graphics::Color;
 
 namespace {
 
-// Tiles kept per renderer beyond the visible ones, so panning back is quick.
-constexpr size_t kSpareTiles = 64;
+// Tiles kept per renderer beyond the visible ones, so panning back is quick. A tile at the
+// screen's scale holds a megabyte: a map that follows a run over an hour would otherwise keep
+// dozens of them.
+constexpr size_t kSpareTiles = 8;
 
 Color backgroundForMapType(int type) {
   switch (type) {

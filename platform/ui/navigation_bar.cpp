@@ -85,6 +85,12 @@ void Bar::setBarTintColor(std::optional<Color> c) {
   if (barTint_ == c)
     return;
   barTint_ = c;
+  // Shown now rather than at the next layout, so that a change in an animation block fades.
+  if (hairlineView_ && !backgroundImage()) {
+    const Color fill = backgroundColorShown();
+    setBackgroundColor(fill);
+    extensionView_->setBackgroundColor(fill);
+  }
   setNeedsLayout();
 }
 

@@ -53,6 +53,8 @@ bool ScreenCompositor::render() {
       impl_->renderer->setNeedsFullRedraw();
     impl_->lastSingle = w;
     impl_->usedComposite = false;
+    // The picture of several windows is not needed with one.
+    impl_->composite.reset();
     auto empty = w ? nullptr : Layer::layer();
     const bool drawn = impl_->renderer->render(w ? *w->layer() : *empty, bar->layer().get());
     impl_->drawn = impl_->renderer->lastDrawnRegion();

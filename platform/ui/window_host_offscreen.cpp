@@ -1,6 +1,7 @@
 #include "platform/ui/window_host.h"
 
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/screen_trace.h"
 
@@ -25,9 +26,12 @@ class OffscreenHost : public WindowHost {
     stopped_ = false;
     // Asleep until there is work: a frame while something moves, else posted work
     // or the next timer.
-    while (step())
-      RunLoop::main().waitForWork(
-          AnimationEngine::shared().hasRunningAnimations() ? kOffscreenFrameSeconds : -1);
+    while (step()) {
+      const bool moving = AnimationEngine::shared().hasRunningAnimations();
+      if (!moving)
+        graphics::releaseKeptPixelBuffers();
+      RunLoop::main().waitForWork(moving ? kOffscreenFrameSeconds : -1);
+    }
   }
   void stop() override { stopped_ = true; }
   const graphics::Bitmap& frame() const override { return compositor_.bitmap(); }

@@ -26,8 +26,8 @@
 namespace platform::ui {
 namespace {
 
-// The key window in a desktop window at the screen's size in points; the
-// picture is drawn at the screen's scale and shown scaled. The mouse is one
+// The key window in a desktop window at the screen's size in points, drawn at
+// one pixel a point (any other screen scale is shown scaled). The mouse is one
 // finger (a click a tap, a drag a pan); the wheel scrolls the scroll view under
 // the pointer; typed text, backspace and Return go to the first responder, Tab
 // moves to the next field and Escape goes back. Closing the window ends the run
@@ -35,6 +35,8 @@ namespace {
 class SdlHost : public WindowHost {
  public:
   ~SdlHost() override {
+    if (scaleBefore_ > 0)
+      Screen::mainScreen().setScale(scaleBefore_);
     Pasteboard::generalPasteboard().connectClipboard(nullptr, nullptr);
     if (window_)
       SDL_DestroyWindow(window_);
@@ -60,6 +62,11 @@ class SdlHost : public WindowHost {
     // The window's pixels as the X server's own (shared memory), not a GL texture that SDL
     // would draw whole at every update.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window shows a point as a pixel: drawn at that scale, every picture of the screen (the
+    // frame, the layers' drawings, map tiles, offscreen passes) is a quarter of the phone's
+    // double-scale one, and no larger frame is drawn only to be shrunk.
+    scaleBefore_ = Screen::mainScreen().scale();
+    Screen::mainScreen().setScale(1);
     Rect b = Screen::mainScreen().bounds();
     window_ = SDL_CreateWindow(appName().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                static_cast<int>(b.width()), static_cast<int>(b.height()), 0);
@@ -118,9 +125,19 @@ class SdlHost : public WindowHost {
       double wait = secondsToNextMinute();
       if (AnimationEngine::shared().hasRunningAnimations())
         wait = std::min(wait, 1.0 / 60);
+      else
+        graphics::releaseKeptPixelBuffers();
       if (!Clock::current().isVirtual())
         wait = std::min(wait, Clock::current().realSecondsUntil(loop.nextDeadline()));
       wait = std::min(wait, secondsToNextTraceCheck());
+      // Work this thread posted while it stepped has run: its wake-up would only turn the loop
+      // once more for nothing. Work posted from now on wakes the wait again.
+      if (wake_->type != 0 && wake_->pending) {
+        SDL_FlushEvent(wake_->type);
+        wake_->pending = false;
+        if (loop.hasWorkDue())
+          wait = 0;
+      }
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000))))
         handle(e);
@@ -357,6 +374,7 @@ class SdlHost : public WindowHost {
   }
 
   SDL_Window* window_ = nullptr;
+  double scaleBefore_ = 0;  // the screen's scale, given back when the window goes
   ScreenCompositor compositor_;
   std::unique_ptr<TouchSynthesizer> synth_;
   TouchPtr finger_;

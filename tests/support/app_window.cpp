@@ -217,6 +217,7 @@ void AppWindow::readTrace() {
       fields >> mark.frames >> mark.seq >> mark.inputs >> mark.wakeUps;
       mark.line = line;
       (head("rest ") ? lastRest_ : lastBusy_) = mark;
+      ++(head("rest ") ? restLines_ : busyLines_);
       blockHead_ = mark;
       blockRest_ = head("rest ");
       block_.clear();
@@ -408,6 +409,16 @@ long AppWindow::restFrames() {
 long AppWindow::restWakeUps() {
   readTrace();
   return lastRest_ ? lastRest_->wakeUps : 0;
+}
+
+long AppWindow::restLines() {
+  readTrace();
+  return restLines_;
+}
+
+long AppWindow::busyLines() {
+  readTrace();
+  return busyLines_;
 }
 
 std::string AppWindow::report() {

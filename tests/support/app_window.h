@@ -117,6 +117,9 @@ class AppWindow {
   // Frames presented and loop wake-ups as of the last rest line (0 before one).
   long restFrames();
   long restWakeUps();
+  // Rest and busy lines read so far: a stretch without busy lines moved nothing.
+  long restLines();
+  long busyLines();
 
   // Input at window points.
   void click(double x, double y);
@@ -176,6 +179,7 @@ class AppWindow {
   std::string partial_;
   std::vector<std::string> screenLines_;
   std::optional<Mark> lastRest_, lastBusy_, lastStill_;
+  long restLines_ = 0, busyLines_ = 0;
   std::vector<ControlInfo> controls_;
   long controlsSeq_ = 0;
   std::optional<Mark> blockHead_;

@@ -42,6 +42,9 @@ namespace {
 
 constexpr double kStartButtonHeight = 50.0;
 constexpr double kNavigationBarsHeight = 64.0;
+// The paused bar's pulse: a colour step this often, first this long after the pause label shows.
+constexpr double kPausePulseSeconds = 1.2;
+constexpr double kPausePulseFirstStepSeconds = 0.2;
 
 // The Activity section's navigation controller: its bars keep the app's light status bar, except
 // while the page shows the map full screen, when the map decides.
@@ -738,11 +741,17 @@ void VXMainPageViewController::startPauseAnimationForTrigger(std::uint64_t trigg
   std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
   crossFadeTitleView(pauseLabel_, 0, [weak] {
     if (auto self = weak.lock())
-      self->pauseTimer_ =
-          platform::RunLoop::main().scheduleTimer(0.2, false, [weak](platform::Timer&) {
-            if (auto s = weak.lock())
-              s->changeNavigationBarColor();
-          });
+      self->schedulePauseColorStep(kPausePulseFirstStepSeconds);
+  });
+}
+
+void VXMainPageViewController::schedulePauseColorStep(double delay) {
+  if (pauseTimer_)
+    pauseTimer_->invalidate();
+  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  pauseTimer_ = platform::RunLoop::main().scheduleTimer(delay, false, [weak](platform::Timer&) {
+    if (auto self = weak.lock())
+      self->changeNavigationBarColor();
   });
 }
 
@@ -773,39 +782,26 @@ void VXMainPageViewController::crossFadeTitleView(std::shared_ptr<View> next,
       });
 }
 
+// One step of the pulse: the bar takes the other blue at once and keeps it until the next step,
+// a pulse later. Between steps nothing moves, so the paused page rests and draws one frame a
+// step (an animated change would keep it drawing without a pause between the steps).
 void VXMainPageViewController::changeNavigationBarColor() {
   if (!pauseTimer_)
     return;
-  auto* bar = navigationBar();
+  auto module = VXSessionModule::sharedModule();
+  if (!module || !module->sessionIsPaused()) {
+    stopPauseAnimation();
+    return;
+  }
   auto app = activityAppSheet();
   const Color light = activityColor(app ? app->pauseAnimationLightColor() : std::nullopt,
                                     Color::rgba(0, 82 / 255.0, 153 / 255.0));
   const Color dark = activityColor(app ? app->pauseAnimationDarkColor() : std::nullopt,
                                    Color::rgba(0, 110 / 255.0, 205 / 255.0));
-  const Color next = navBarColorLight_ ? light : dark;
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  View::animateWithDuration(
-      1.2, 0, platform::ui::kAnimationOptionAllowUserInteraction,
-      [bar, next] {
-        if (bar)
-          bar->setBarTintColor(next);
-      },
-      [weak](bool) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        self->navBarColorLight_ = !self->navBarColorLight_;
-        auto module = VXSessionModule::sharedModule();
-        if (module && module->sessionIsPaused() && self->pauseTimer_) {
-          self->pauseTimer_ =
-              platform::RunLoop::main().scheduleTimer(0, false, [weak](platform::Timer&) {
-                if (auto s = weak.lock())
-                  s->changeNavigationBarColor();
-              });
-        } else {
-          self->stopPauseAnimation();
-        }
-      });
+  if (auto* bar = navigationBar())
+    bar->setBarTintColor(navBarColorLight_ ? light : dark);
+  navBarColorLight_ = !navBarColorLight_;
+  schedulePauseColorStep(kPausePulseSeconds);
 }
 
 void VXMainPageViewController::stopPauseAnimation() {

@@ -138,6 +138,8 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void startPauseAnimationForTrigger(std::uint64_t trigger);
   void changeNavigationBarColor();
   void stopPauseAnimation();
+  // The pulse's next colour step, `delay` seconds from now.
+  void schedulePauseColorStep(double delay);
   // Fades the bar's title view out (after `delay`), puts `next` in its place and fades it in;
   // then runs `shown`.
   void crossFadeTitleView(std::shared_ptr<platform::ui::View> next,

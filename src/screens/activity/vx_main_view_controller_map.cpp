@@ -179,6 +179,7 @@ void VXMainViewController::setupMapFullscreenViews() {
   mapCloseImageView->setImage(
       imageNamed("ic_arrow_down", activityColor(sheet->colorBlack()).withAlphaComponent(0.3)));
   mapCloseImageView->setUserInteractionEnabled(true);
+  mapCloseImageView->setAccessibilityLabel(VXAccessibilityText("Shrink Map"));
   std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
   mapCloseImageView->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
       platform::ui::GestureRecognizer::Action([weak](platform::ui::GestureRecognizer&) {

@@ -96,10 +96,13 @@ void VXMainViewController::setupSlidingTabView() {
   mapViewController->setMapLocked(true);
   makeTab(kMainTabMap, "ic_map", "Map", mapViewController);
   makeTab(kMainTabPace, "ic_pace_table", "Pace", std::make_shared<VXLivePaceTableViewController>());
-  makeTab(kMainTabGoals, "ic_workout_goal", "Goal",
-          std::make_shared<VXWorkoutVisualizationViewController>());
-  makeTab(kMainTabQuickSettings, "ic_toggle", "Quick Settings",
-          std::make_shared<VXQuickSetupViewController>());
+  auto goals = std::make_shared<VXWorkoutVisualizationViewController>();
+  goals->setContentTopInset(kMainTabStripHeight);
+  makeTab(kMainTabGoals, "ic_workout_goal", "Goal", goals);
+  // The tab area ends above the start control (see layoutPage): no room to leave for it.
+  auto quickSetup = std::make_shared<VXQuickSetupViewController>();
+  quickSetup->startControlOverlap = 0;
+  makeTab(kMainTabQuickSettings, "ic_toggle", "Quick Settings", quickSetup);
   makeTab(kMainTabStoryRunning, "ic_storyrunning", "Story Running",
           std::make_shared<VXStoryRunSessionViewController>());
   goalsTabIconName = "ic_workout_goal";

@@ -146,7 +146,7 @@ void VXQuickSetupViewController::viewDidLoad() {
   autoPauseSetup = make("Auto Pause", "ic_auto_pause", VXQuickSetupAutoPause);
   voiceFeedbackSetup = make("Voice Coach", "ic_voice_feedback", VXQuickSetupVoiceFeedback);
   showCountdownSetup = make("Countdown", "ic_countdown", VXQuickSetupShowCountdown);
-  collectionViewBottomSpace = 50;
+  collectionViewBottomSpace = startControlOverlap;
   collectionViewTopSpace = 44;
   const Color background = quickSetupSeparatorColor();
   collectionView->setBackgroundColor(background);

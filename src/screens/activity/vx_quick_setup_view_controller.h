@@ -76,6 +76,9 @@ class VXQuickSetupViewController : public VXKestravonBaseViewController,
 
   std::shared_ptr<platform::ui::CollectionView> collectionView;
   double collectionViewTopSpace = 0, collectionViewBottomSpace = 0;
+  // How far the start control reaches over the tab's bottom: the grid ends above it. Set before
+  // the view loads; a host whose tab area ends above the control sets 0.
+  double startControlOverlap = 50;
   std::uint64_t currentSelectedSettings = 0;
   std::vector<std::shared_ptr<VXSessionSetup>> collectionViewDataSource;
   std::shared_ptr<VXSessionSetup> liveTrackingSetup, indoorModeSetup, autoPauseSetup,

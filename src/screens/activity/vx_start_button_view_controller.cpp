@@ -597,8 +597,11 @@ void VXStartButtonViewController::showDeleteSessionAlertView() {
 }
 
 std::string VXStartButtonViewController::resumeOldSessionAlertViewTitle() const {
-  return activityLocalizedFormat("Unfinished activity found. Resumes automatically in %d seconds",
-                                 resumeCountdown, "Alert found old session title");
+  // One second left reads in the singular.
+  return activityLocalizedFormat(
+      resumeCountdown == 1 ? "Unfinished activity found. Resumes automatically in %d second"
+                           : "Unfinished activity found. Resumes automatically in %d seconds",
+      resumeCountdown, "Alert found old session title");
 }
 
 void VXStartButtonViewController::showResumeOldSessionAlertView() {

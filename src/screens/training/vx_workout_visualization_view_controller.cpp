@@ -35,6 +35,8 @@ using platform::ui::View;
 namespace {
 
 constexpr double kSecondProgressHeight = 90;
+// The header's distance from the top of what shows of the page.
+constexpr double kGoalLabelTop = 22;
 // Deviations from the target pace that end the green, yellow and red zones.
 constexpr float kPaceGreenLimit = 0.05f;
 constexpr float kPaceYellowLimit = 0.10f;
@@ -114,9 +116,11 @@ platform::ui::NibContents buildWorkoutVisualizationNib(
   auto labelsSpace = pin(lower, A::Top, upper, A::Bottom, 0);
   auto markerLeading = pin(marker, A::Leading, root, A::Leading, 0);
   auto markerWidth = fixed(marker, A::Width, 8);
+  auto firstTop = pin(firstBar, A::Top, root, A::Top);
+  auto goalTop = pin(goal, A::Top, root, A::Top, kGoalLabelTop);
   std::vector<LayoutConstraintPtr> all = {
       pin(firstBar, A::Leading, root, A::Leading),
-      pin(firstBar, A::Top, root, A::Top),
+      firstTop,
       fixed(firstBar, A::Height, 10),
       firstWidth,
       pin(secondContainer, A::Leading, root, A::Leading),
@@ -127,7 +131,7 @@ platform::ui::NibContents buildWorkoutVisualizationNib(
       pin(secondBar, A::Top, secondContainer, A::Top),
       pin(secondBar, A::Bottom, secondContainer, A::Bottom),
       secondWidth,
-      pin(goal, A::Top, root, A::Top, 22),
+      goalTop,
       pin(goal, A::Leading, root, A::Leading, 16),
       pin(goal, A::Trailing, root, A::Trailing, -16),
       pin(upper, A::Leading, root, A::Leading, 16),
@@ -191,6 +195,8 @@ platform::ui::NibContents buildWorkoutVisualizationNib(
     page->paceIndicatorViewLeadingSpaceConstraint = markerLeading;
     page->paceIndicatorWidthConstraint = markerWidth;
     page->paceDarkView = paceDark;
+    page->firstProgressBarTopConstraint = firstTop;
+    page->goalLabelTopConstraint = goalTop;
   }
   platform::ui::NibContents contents;
   contents.view = root;
@@ -259,8 +265,22 @@ void VXWorkoutVisualizationViewController::viewDidLoad() {
   initializeFormatters();
   localizeUI();
   styleUI();
+  applyContentTopInset();
   updateView();
   registerNotifications();
+}
+
+void VXWorkoutVisualizationViewController::setContentTopInset(double inset) {
+  if (inset == contentTopInset_)
+    return;
+  contentTopInset_ = inset;
+  if (isViewLoaded())
+    applyContentTopInset();
+}
+
+void VXWorkoutVisualizationViewController::applyContentTopInset() {
+  setConstant(firstProgressBarTopConstraint, contentTopInset_);
+  setConstant(goalLabelTopConstraint, contentTopInset_ + kGoalLabelTop);
 }
 
 void VXWorkoutVisualizationViewController::registerNotifications() {

@@ -36,6 +36,10 @@ class VXWorkoutVisualizationViewController : public platform::ui::ViewController
   std::string className() const override { return "VXWorkoutVisualizationViewController"; }
 
   void viewDidLoad() override;
+  // Room kept free at the top for what the host lays over it (a tab strip): the progress bar
+  // and the header start below it.
+  void setContentTopInset(double inset);
+  double contentTopInset() const { return contentTopInset_; }
   void updateView();
   void notifyWorkoutFinished(std::optional<bool> success);
   void onMetricSettingChanged() { initializeFormatters(); }
@@ -65,9 +69,12 @@ class VXWorkoutVisualizationViewController : public platform::ui::ViewController
       secondProgressContainerHeightConstraint, secondProgressBarWidthConstraint,
       lowerLabelVerticalCenterConstraint, labelsVerticalSpaceConstraint,
       paceIndicatorViewLeadingSpaceConstraint, paceIndicatorWidthConstraint;
+  // The tops of the progress bar and the header, moved by the content inset.
+  platform::ui::LayoutConstraintPtr firstProgressBarTopConstraint, goalLabelTopConstraint;
 
  private:
   void initializeFormatters();
+  void applyContentTopInset();
   void localizeUI();
   void styleUI();
   void registerNotifications();
@@ -97,6 +104,7 @@ class VXWorkoutVisualizationViewController : public platform::ui::ViewController
   std::unique_ptr<VXPaceFormatter> paceFormatter_;
   std::int64_t previousWorkoutType_ = -1;
   bool isShowingFinished_ = false;
+  double contentTopInset_ = 0;
   std::optional<platform::graphics::Color> currentPageColor_;
   std::vector<platform::ObserverToken> observers_;
   VXSettingsObserverToken metricObserver_;

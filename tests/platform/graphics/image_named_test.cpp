@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/foundation/bundle.h"
 #include "platform/graphics/image.h"
@@ -84,6 +85,27 @@ TEST_F(ImageNamedTest, SharesCachedImagesUntilTheCacheIsCleared) {
   auto again = Image::imageNamed("both");
   ASSERT_TRUE(again);
   EXPECT_NE(again, first);
+}
+
+// Icons stay cached; a large picture (a launch screen) is shared while it is in use and leaves
+// memory with its last user.
+TEST_F(ImageNamedTest, LargePicturesStayOnlyWhileInUse) {
+  write("launch@2x.png", 400, false);
+  std::weak_ptr<Image> weakIcon, weakPicture;
+  {
+    auto icon = Image::imageNamed("both");
+    auto picture = Image::imageNamed("launch");
+    ASSERT_TRUE(icon);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(Image::imageNamed("launch"), picture);
+    weakIcon = icon;
+    weakPicture = picture;
+  }
+  EXPECT_FALSE(weakIcon.expired());
+  EXPECT_TRUE(weakPicture.expired());
+  auto again = Image::imageNamed("launch");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->size(), (Size{200, 200}));
 }
 
 TEST_F(ImageNamedTest, MissingNamesGiveNothingAndAreLoggedOnce) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/graphics/image_context.h"
 #include "platform/graphics/image_io.h"
@@ -64,6 +66,33 @@ TEST(BitmapTest, CopiesMovesAndReusesBuffers) {
   for (int y = 0; y < 500; y += 99)
     EXPECT_EQ(fresh.pixel(y + 100, y), 0u);
   EXPECT_EQ(fresh.pixel(599, 499), 0u);
+}
+
+// Kilobytes of this process's memory in use (resident, not a mapped file's).
+long residentOwnKB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("RssAnon:", 0) == 0)
+      return std::stol(line.substr(8));
+  return -1;
+}
+
+// Buffers kept for reuse leave the process when they are given back, not just once the pool is
+// full: 60 MB of screen-sized bitmaps drawn and dropped cost nothing after the release.
+TEST(BitmapTest, KeptBuffersLeaveTheProcessWhenReleased) {
+  releaseKeptPixelBuffers();
+  const long before = residentOwnKB();
+  {
+    std::vector<Bitmap> frames;
+    for (int i = 0; i < 15; ++i)
+      frames.emplace_back(1000, 1000, 0xff000000u | static_cast<std::uint32_t>(i));
+    EXPECT_GE(residentOwnKB() - before, 50'000);
+  }
+  releaseKeptPixelBuffers();
+  EXPECT_LT(residentOwnKB() - before, 5'000);
+  // And a bitmap made afterwards is whole and cleared as ever.
+  Bitmap fresh(1000, 1000);
+  EXPECT_EQ(fresh.pixel(999, 999), 0u);
 }
 
 TEST(ImageCodecTest, PngRoundTripKeepsEveryPixel) {

@@ -96,9 +96,11 @@ TEST_F(WindowHostTest, DesktopHostStartsAndDrawsAFrame) {
 }
 
 #if KV_HAVE_SDL2
-// The window shows the frame at its points, each pixel the mean of the frame's pixels under
-// it, and a frame that changed a small area sends only that area.
-TEST_F(WindowHostTest, DesktopWindowShowsTheFrameAveragedAndOnlyWhereItChanged) {
+// The window shows the frame at one pixel a point (a line across two pixels covers half of
+// each), and a frame that changed a small area sends only that area. The screen's scale is the
+// window's while it is open, and the phone's again after.
+TEST_F(WindowHostTest, DesktopWindowShowsAPixelAPointAndOnlyWhereItChanged) {
+  const double scale = Screen::mainScreen().scale();
   std::string why;
   auto host = desktopHost(why);
   if (!host)
@@ -129,8 +131,8 @@ TEST_F(WindowHostTest, DesktopWindowShowsTheFrameAveragedAndOnlyWhereItChanged) 
     SDL_GetRGB(pixel(x, y), surface->format, &r, &g, &b);
     return std::array<int, 3>{r, g, b};
   };
-  EXPECT_EQ(rgb(10, 45), (std::array<int, 3>{128, 128, 255}));
-  EXPECT_EQ(rgb(11, 45), (std::array<int, 3>{128, 128, 255}));
+  EXPECT_EQ(rgb(10, 45), (std::array<int, 3>{127, 127, 255}));
+  EXPECT_EQ(rgb(11, 45), (std::array<int, 3>{127, 127, 255}));
   EXPECT_EQ(rgb(12, 45), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(rgb(205, 305), (std::array<int, 3>{255, 0, 0}));
   // A mark far from the change: only a frame drawn there would paint over it.
@@ -139,6 +141,10 @@ TEST_F(WindowHostTest, DesktopWindowShowsTheFrameAveragedAndOnlyWhereItChanged) 
   ASSERT_TRUE(host->step());
   EXPECT_EQ(rgb(205, 305), (std::array<int, 3>{0, 255, 0}));
   EXPECT_EQ(rgb(100, 150), (std::array<int, 3>{1, 2, 3}));
+  EXPECT_EQ(Screen::mainScreen().scale(), 1);
+  EXPECT_EQ(host->frame().width(), 375);
+  host.reset();
+  EXPECT_EQ(Screen::mainScreen().scale(), scale);
 }
 #endif
 

@@ -339,6 +339,44 @@ TEST_F(ActivityPageTest, PauseBarShowsPauseOrAutoPause) {
   }
 }
 
+// Paused, the bar takes the other blue every 1.2 s and holds it: nothing animates and nothing is
+// due in between, so the paused page rests between the steps. Resuming ends the pulse.
+TEST_F(ActivityPageTest, PausedBarSwitchesBluesOncePerPulseAndRestsBetween) {
+  open();
+  handler->forceStartSession();
+  // The start button's shine runs out (three sweeps of 2 s).
+  advance(7);
+  module->pauseSessionByTrigger(VXSessionPauseTriggerUser);
+  // The pause label fades in (1 s); the first step comes 0.2 s later.
+  advance(1.25);
+  auto bar = nav->navigationBar();
+  ASSERT_TRUE(bar);
+  const auto light = platform::graphics::Color::rgba(0, 82 / 255.0, 153 / 255.0);
+  const auto dark = platform::graphics::Color::rgba(0, 110 / 255.0, 205 / 255.0);
+  auto& engine = platform::ui::AnimationEngine::shared();
+  std::vector<platform::graphics::Color> steps;
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    const auto shown = bar->barTintColor();
+    steps.push_back(shown);
+    // Held still until the next step: no animation, no frame.
+    advance(1.1);
+    EXPECT_FALSE(engine.hasRunningAnimations())
+        << ::testing::PrintToString(engine.runningAnimationNames());
+    EXPECT_EQ(bar->barTintColor(), shown);
+    advance(0.1);
+    EXPECT_NE(bar->barTintColor(), shown);
+  }
+  for (size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(steps[i], i % 2 == 0 ? dark : light) << i;
+
+  module->resumeSessionByTrigger(VXSessionPauseTriggerUser);
+  advance(4);
+  EXPECT_FALSE(page->isPauseAnimationRunning());
+  EXPECT_EQ(bar->barTintColor(), activityColor(activitySheet()->tintColor()));
+  EXPECT_EQ(page->navigationItem()->titleView, page->navigationBarTitleImageView);
+}
+
 // Spoken words and the music's pause as lines: "#10", "music off", "music on".
 class CountdownRecorder {
  public:
@@ -500,10 +538,31 @@ TEST_F(ActivityPageTest, UnfinishedSessionResumesByItselfAfterElevenSeconds) {
   const std::string prefix = "Unfinished activity found. Resumes automatically in ";
   std::vector<std::string> expected;
   for (int n : {10, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0})
-    expected.push_back(prefix + std::to_string(n) + " seconds");
+    expected.push_back(prefix + std::to_string(n) + (n == 1 ? " second" : " seconds"));
   EXPECT_EQ(titles, expected);
   EXPECT_FALSE(alert->isVisible());
   EXPECT_EQ(module->currentState(), VXSessionModuleStateRunning);
+}
+
+// The last second of the countdown reads in the singular, in German too.
+TEST_F(ActivityPageTest, UnfinishedSessionCountdownSaysOneSecondInGerman) {
+  useGerman();
+  handler->forceStartSession();
+  settle(1);
+  shutdownFramework();
+  startFramework();
+  ASSERT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
+  open(false);
+  auto alert = topAlert();
+  ASSERT_TRUE(alert);
+  std::vector<std::string> titles;
+  for (int second = 1; second <= 10 && alert->isVisible(); ++second) {
+    advance(1.0);
+    titles.push_back(alert->title());
+  }
+  ASSERT_GE(titles.size(), 10u);
+  EXPECT_EQ(titles[8], "Unbeendete Aktivität gefunden. Wird in 2 Sekunden automatisch fortgesetzt");
+  EXPECT_EQ(titles[9], "Unbeendete Aktivität gefunden. Wird in 1 Sekunde automatisch fortgesetzt");
 }
 
 TEST_F(ActivityPageTest, ResumeNowThenAddOrNot) {

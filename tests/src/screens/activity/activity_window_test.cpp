@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,159 @@ TEST_F(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
   EXPECT_EQ(activityWindowSetting(home, "currentSportType").integerValue(), 3);
+}
+
+// Paused, the bar pulses between two blues, a step every 1.2 s, and the app rests between the
+// steps: a rest line after each frame, no busy line, a wake-up or two a step. Resume ends the
+// pulse and brings the logo back.
+TEST_F(ActivityWindowTest, APausedSessionRestsBetweenThePulsesOfTheBar) {
+  seedLoggedInHome(home);
+  AppWindow app(home, onDemoTrack());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.report();
+  ASSERT_TRUE(startControlRests(app)) << app.report();
+  ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
+  const auto slider = app.control("Slide to Pause", "button");
+  ASSERT_TRUE(slider) << app.report();
+  app.drag(slider->x + 20, slider->centerY(), slider->x + slider->width - 15, slider->centerY());
+  ASSERT_TRUE(app.waitForControl("Pause", "label")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Resume", "button")) << app.report();
+  // The start's shine and the label's fade over, the pulse alone is left.
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+
+  // The bar's colour beside the camera button, at a rest: retaken when a step came in between.
+  const auto pause = app.control("Pause", "label");
+  ASSERT_TRUE(pause) << app.report();
+  const int barX = 80, barY = static_cast<int>(pause->centerY());
+  auto shadeAtRest = [&](long frames) -> std::optional<uint32_t> {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!app.waitUntil([&] { return app.restFrames() >= frames; }))
+        return std::nullopt;
+      const long shownFrames = app.restFrames();
+      auto grab = app.grab();
+      if (grab && app.restFrames() == shownFrames)
+        return grab->at(barX, barY);
+      frames = app.restFrames();
+    }
+    return std::nullopt;
+  };
+
+  const long frames = app.restFrames(), wakeUps = app.restWakeUps();
+  const long rests = app.restLines(), busy = app.busyLines();
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint32_t> shades;
+  constexpr int kPulses = 6;
+  for (int pulse = 1; pulse <= kPulses; ++pulse) {
+    auto shade = shadeAtRest(frames + pulse);
+    ASSERT_TRUE(shade) << "pulse " << pulse << "\n" << app.report();
+    shades.push_back(*shade);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long drawn = app.restFrames() - frames;
+  EXPECT_EQ(app.busyLines(), busy) << "something moved between the pulses\n" << app.report();
+  EXPECT_GE(app.restLines() - rests, drawn) << "a frame without a rest after it";
+  EXPECT_LE(app.restWakeUps() - wakeUps, 2 * drawn) << app.report();
+  // Six steps, each 1.2 s after the one before (a step that comes at once would take no time).
+  EXPECT_GE(seconds, 4.0);
+  // The style sheet's two pause blues in turn: RGB 0, 82, 153 and 0, 110, 205.
+  for (size_t i = 0; i + 2 < shades.size(); ++i)
+    EXPECT_EQ(shades[i], shades[i + 2]) << i;
+  EXPECT_NE(shades[0], shades[1]);
+  for (uint32_t shade : shades)
+    EXPECT_TRUE(shade == 0x005299u || shade == 0x006ecdu) << std::hex << shade;
+
+  ASSERT_TRUE(app.clickControl("Resume", "button")) << app.report();
+  ASSERT_TRUE(app.waitUntil([&] { return !app.control("Pause", "label"); })) << app.report();
+  ASSERT_TRUE(app.waitForControl("Slide to Pause", "button")) << app.report();
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// A distance goal chosen on the setup page brings the goals tab; its header stands below the tab
+// strip that lies over the top of the pages, not under it.
+TEST_F(ActivityWindowTest, TheGoalHeaderStandsBelowTheTabStrip) {
+  seedLoggedInHome(home);
+  AppWindow app(home, onDemoTrack());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForControl("Start", "button")) << app.report();
+  app.drag(187, 250, 187, 620);
+  ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Basic Workout", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutOverviewViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Workout Goal", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutTypesViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Distance", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutTypeListViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("5K", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForControl("5K", "cell")) << app.report();
+  // Back to the main page, where the goals tab is the one shown.
+  app.drag(187, 600, 187, 100);
+  ASSERT_TRUE(app.waitForScreen("VXWorkoutVisualizationViewController")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Distance Goal 3.11 mi", "label")) << app.report();
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+  const auto tab = app.control("Goal", "button");
+  const auto header = app.control("Goal", "label");
+  ASSERT_TRUE(tab && header) << app.report();
+  EXPECT_TRUE(tab->selected) << app.report();
+  // 22 points below the strip, as it stands below the top of a page with nothing over it.
+  EXPECT_EQ(header->y, tab->y + tab->height + 22) << app.report();
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// During a session the quick-settings tiles fill the tab down to the start control: no strip of
+// the grid's grey is left under them.
+TEST_F(ActivityWindowTest, QuickSettingsTilesReachTheStartControl) {
+  seedLoggedInHome(home);
+  AppWindow app(home, onDemoTrack());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(startControlRests(app)) << app.report();
+  ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
+  ASSERT_TRUE(app.clickControl("Quick Settings", "button")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Voice Coach", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForSettled()) << app.report();
+  const auto tab = app.control("Quick Settings", "button");
+  const auto slider = app.control("Slide to Pause", "button");
+  ASSERT_TRUE(tab && slider) << app.report();
+  for (const char* tile : {"Voice Coach", "Auto Pause"}) {
+    const auto cell = app.control(tile, "cell");
+    ASSERT_TRUE(cell) << tile << "\n" << app.report();
+    EXPECT_EQ(cell->y, tab->y + tab->height) << tile;
+    EXPECT_EQ(cell->y + cell->height, slider->y) << tile;
+  }
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// The arrow that shrinks the enlarged map is found by its label, in English and in German, and a
+// click on it brings the small map back.
+TEST_F(ActivityWindowTest, TheEnlargedMapsCloseArrowHasALabel) {
+  const struct {
+    std::vector<std::string> env;
+    const char* enlarge;
+    const char* shrink;
+  } languages[] = {{{}, "Enlarge Map", "Shrink Map"},
+                   {{"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LANGUAGE=de"},
+                    "Karte vergrößern",
+                    "Karte verkleinern"}};
+  seedLoggedInHome(home);
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.shrink);
+    AppWindow app(home, onDemoTrack(), language.env);
+    ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+    ASSERT_TRUE(app.clickControl(language.enlarge, "button")) << app.report();
+    ASSERT_TRUE(app.waitForControl(language.shrink, "image")) << app.report();
+    EXPECT_FALSE(app.control(language.enlarge, "button")) << app.report();
+    ASSERT_TRUE(app.clickControl(language.shrink, "image")) << app.report();
+    ASSERT_TRUE(app.waitForControl(language.enlarge, "button")) << app.report();
+    EXPECT_FALSE(app.control(language.shrink, "image")) << app.report();
+    app.close();
+    EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+  }
 }
 
 }  // namespace
