@@ -14,12 +14,14 @@
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
+#include "src/screens/settings/vx_settings_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/sharing/core/vx_share_parameter.h"
+#include "src/sharing/invite/vxs_invite_friends_picker_view_controller.h"
 #include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/shell/vx_app_shell_impl.h"
@@ -71,6 +73,28 @@ class StoryRunShareLink final : public VXStoryRunShareHandler {
     parameter->set(share_parameter::storyRunKey, std::optional<std::string>(storyRunKey));
     parameter->set(share_parameter::completed, completed);
     handler->showShareViewControllerWithParameter(parameter, std::move(didDismiss));
+  }
+};
+
+// Settings' "Invite Friends": the Facebook friend picker, shown after a Facebook login.
+class InviteFriendsLink final : public VXSettingsInviteFriends {
+ public:
+  std::shared_ptr<platform::ui::ViewController> makePicker(
+      const std::string& title,
+      const std::string& message,
+      const std::string& hint,
+      const std::string& skipTitle,
+      const std::string& skipMessage) override {
+    return VXSInviteFriendsPickerViewController::initWithTitle(title, message, hint, skipTitle,
+                                                               skipMessage, std::nullopt);
+  }
+  void showFacebookLoginIfNeededAndPushViewController(
+      const std::shared_ptr<platform::ui::ViewController>& picker,
+      platform::ui::NavigationController& navigation,
+      bool animated) override {
+    VXSInviteFriendsPickerViewController::showFacebookLoginIfNeededAndPushViewController(
+        std::dynamic_pointer_cast<VXSInviteFriendsPickerViewController>(picker), navigation,
+        animated);
   }
 };
 
@@ -126,6 +150,9 @@ void VXRegisterAppScreens() {
   // The settings area behind the drawer: "VXSettingsStoryboard" and the product page's storyboard.
   VXRegisterSettingsScreens();
   VXRegisterSettingsScreens2();
+  static const std::shared_ptr<VXSettingsInviteFriends> inviteFriends =
+      std::make_shared<InviteFriendsLink>();
+  VXSettingsInviteFriends::setShared(inviteFriends);
 }
 
 void VXUnregisterAppScreens() {
