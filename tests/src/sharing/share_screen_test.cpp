@@ -186,6 +186,32 @@ TEST_F(ShareScreenTest, ConnectOutcomes) {
     }
 }
 
+// An installation without Twitter's consumer key can post nothing to Twitter: a Twitter granted
+// before shows Connect (no switch promising a tweet), no login is made, and Connect says why.
+TEST_F(ShareScreenTest, WithoutTheTwitterKeyTheRowStaysUnconnectedAndConnectSaysWhy) {
+  for (const char* key : {"SocialConsumerKey.", "SocialConsumerSecret."})
+    ASSERT_TRUE(platform::secrets::setServiceKey(
+        key + std::string(platform::social::kServiceTypeTwitter), ""));
+  grant(false, true);
+  auto screen = present();
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(row(*screen, 1)->connected());
+  EXPECT_FALSE(parameter->twitterSharingEnabled);
+  EXPECT_TRUE(platform::ui::Dialog::visibleDialogs().empty()) << "nothing said at load";
+  tap(*row(*screen, 1)->connectButton);
+  settle();
+  EXPECT_EQ(logins->made[1], 0);
+  EXPECT_FALSE(row(*screen, 1)->connected());
+  const auto dialogs = platform::ui::Dialog::visibleDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs[0]);
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Couldn't connect to Twitter");
+  EXPECT_EQ(alert->message(), "This installation has no Twitter key, so Twitter cannot be used.");
+  dialogs[0]->dismissWithClickedButtonIndex(dialogs[0]->cancelButtonIndex(), false);
+  close(*screen);
+}
+
 // The login worked but the user's name could not be learnt: the row shows Connect, so Facebook
 // must not get the post behind the hidden switch.
 TEST_F(ShareScreenTest, FailedUserRequestKeepsFacebookOff) {
