@@ -201,6 +201,9 @@ void VXShareViewController::updateSharingPermissions() {
   parameter.facebookSharingEnabled = facebookRow && facebookRow->connected() &&
                                      facebookRow->shareEnabled() &&
                                      settings->get(settings::facebookReadPermissionGranted);
+  // The message field's hint names where the message goes.
+  if (auto field = userMessageTextView.lock(); field && controller->placeholderUserMessage())
+    field->setPlaceholderText(controller->placeholderUserMessage());
   const bool wasEnabled = shareButtonItem_ && shareButtonItem_->enabled;
   if (parameter.facebookSharingEnabled) {
     if (shareButtonItem_)

@@ -186,6 +186,44 @@ TEST_F(ShareScreenTest, ConnectOutcomes) {
     }
 }
 
+// The message goes with the post: the field's hint calls it a Facebook message only while Twitter
+// gets none, and follows the Twitter switch.
+TEST_F(ShareScreenTest, TheMessageHintNamesWhereTheMessageGoes) {
+  grant(false, true);
+  auto screen = present();
+  ASSERT_TRUE(screen);
+  auto field = screen->userMessageTextView.lock();
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(parameter->twitterSharingEnabled);
+  EXPECT_EQ(field->placeholderText(), "Enter a message");
+  auto twitter = row(*screen, 1);
+  twitter->shareEnabledSwitch->setOn(false);
+  twitter->shareEnabledSwitch->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+  settle();
+  EXPECT_FALSE(parameter->twitterSharingEnabled);
+  EXPECT_EQ(field->placeholderText(), "Enter a Facebook message");
+  close(*screen);
+}
+
+// The card takes the room the rows leave: the strip ends at the screen's bottom, the message field
+// reaches down the card, and no empty area stays below the rows.
+TEST_F(ShareScreenTest, TheCardFillsTheScreenDownToTheRows) {
+  auto screen = present();
+  ASSERT_TRUE(screen);
+  auto card = screen->mainInputView.lock();
+  auto field = screen->userMessageTextView.lock();
+  auto strip = screen->socialMediaExternalCollectionView.lock();
+  ASSERT_TRUE(card && field && strip);
+  const auto root = screen->view()->bounds();
+  const auto inRoot = [&](platform::ui::View& v) {
+    return v.convertRectToView(v.bounds(), screen->view().get());
+  };
+  EXPECT_DOUBLE_EQ(inRoot(*strip).maxY(), root.maxY());
+  EXPECT_GT(inRoot(*card).height(), root.height() / 2);
+  EXPECT_DOUBLE_EQ(inRoot(*field).maxY(), inRoot(*card).maxY() - 12);
+  close(*screen);
+}
+
 // An installation without Twitter's consumer key can post nothing to Twitter: a Twitter granted
 // before shows Connect (no switch promising a tweet), no login is made, and Connect says why.
 TEST_F(ShareScreenTest, WithoutTheTwitterKeyTheRowStaysUnconnectedAndConnectSaysWhy) {
