@@ -70,6 +70,44 @@ void VXNewsfeedDetailViewController::viewDidLoad() {
   view()->addSubview(webView);
 }
 
+void VXNewsfeedDetailViewController::showPageMessage(PageMessage message) {
+  if (message == pageMessage_)
+    return;
+  pageMessage_ = message;
+  if (message == PageMessage::None) {
+    if (message_) {
+      message_->view()->removeFromSuperview();
+      message_->removeFromParentViewController();
+      message_.reset();
+    }
+    return;
+  }
+  if (!message_) {
+    message_ = std::make_shared<VXEmptyTableViewController>();
+    addChildViewController(message_);
+    auto messageView = message_->view();
+    messageView->setFrame(view()->bounds());
+    messageView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                                     platform::ui::kAutoresizingFlexibleHeight);
+    view()->addSubview(messageView);
+    message_->didMoveToParentViewController(this);
+    message_->setPlaceholderImage(platform::graphics::Image::imageNamed("img_friends"));
+    if (auto description = message_->descriptionLabel()) {
+      description->setNumberOfLines(0);
+      description->setPreferredMaxLayoutWidth(std::max(0.0, view()->bounds().width() - 40));
+    }
+  }
+  if (message == PageMessage::Empty) {
+    message_->setTitleText(vxsLocalized("Nothing here yet"));
+    message_->setDescriptionText(
+        vxsLocalized("There is nothing to show here yet. Check back soon!"));
+  } else {
+    message_->setTitleText(vxsLocalized("Newsfeed not loaded"));
+    message_->setDescriptionText(
+        vxsLocalized("The Newsfeed could not be loaded. Try again with the reload button."));
+  }
+}
+
 // --- Newsfeed ----------------------------------------------------------------------------
 
 VXNewsfeedMainViewController::~VXNewsfeedMainViewController() {
@@ -319,12 +357,29 @@ bool VXNewsfeedMainViewController::webViewShouldStartLoadWithRequest(
   return false;
 }
 
-void VXNewsfeedMainViewController::webViewDidStartLoad(platform::ui::WebView&) {
+void VXNewsfeedMainViewController::webViewDidStartLoad(platform::ui::WebView& web) {
   startActivity();
+  if (auto page = pageOf(web))
+    page->showPageMessage(VXNewsfeedDetailViewController::PageMessage::None);
+}
+
+std::shared_ptr<VXNewsfeedDetailViewController> VXNewsfeedMainViewController::pageOf(
+    const platform::ui::WebView& web) const {
+  for (const auto& page : pages_)
+    if (page->webView.get() == &web)
+      return page;
+  return nullptr;
 }
 
 void VXNewsfeedMainViewController::webViewDidFinishLoad(platform::ui::WebView& web) {
   stopActivity();
+  // A page without a word to read (the portal has nothing for this tab yet) says so.
+  if (auto page = pageOf(web)) {
+    const std::string text = web.pageText();
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    page->showPageMessage(blank ? VXNewsfeedDetailViewController::PageMessage::Empty
+                                : VXNewsfeedDetailViewController::PageMessage::None);
+  }
   // The page does not scroll sideways, and starts below the tab strip.
   const auto scroll = web.scrollView();
   scroll->setContentSize(
@@ -339,9 +394,14 @@ void VXNewsfeedMainViewController::webViewDidFinishLoad(platform::ui::WebView& w
     pages_[static_cast<size_t>(slidingTab_->currentIndex())]->wasLoaded = true;
 }
 
-void VXNewsfeedMainViewController::webViewDidFailLoadWithError(platform::ui::WebView&,
-                                                               const platform::Error&) {
+void VXNewsfeedMainViewController::webViewDidFailLoadWithError(platform::ui::WebView& web,
+                                                               const platform::Error& error) {
   stopActivity();
+  // A load this screen stopped itself (a link handed to the system) is no failure to tell.
+  const bool stopped = error.domain == platform::ui::kWebKitErrorDomain &&
+                       error.code == platform::ui::kWebKitErrorFrameLoadInterrupted;
+  if (auto page = pageOf(web); page && !stopped)
+    page->showPageMessage(VXNewsfeedDetailViewController::PageMessage::Failed);
 }
 
 void VXNewsfeedMainViewController::startActivity() {
