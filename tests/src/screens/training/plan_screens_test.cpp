@@ -431,8 +431,8 @@ struct PlaceholderCase {
 
 TEST_F(PlanScreensTest, PlaceholdersByLoginConnectionAndContext) {
   const PlaceholderCase cases[] = {
-      {true, true, 0, false, false},  {true, true, 1, true, false},   {true, false, 0, false, true},
-      {true, false, 1, false, true},  {false, true, 0, false, false}, {false, true, 1, true, false},
+      {true, true, 0, true, false},   {true, true, 1, true, false},   {true, false, 0, false, true},
+      {true, false, 1, false, true},  {false, true, 0, true, false},  {false, true, 1, true, false},
       {false, false, 0, false, true}, {false, false, 1, false, true},
   };
   server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[]})"));
@@ -457,6 +457,54 @@ TEST_F(PlanScreensTest, PlaceholdersByLoginConnectionAndContext) {
     window->setRootViewController(nullptr);
     settle();
   }
+}
+
+// The app section lists the catalogue: when the server has nothing, or cannot be asked, the
+// empty list says so (without the way to the plans, which would lead back here); a later answer
+// with plans takes the message away.
+TEST_F(PlanScreensTest, AnEmptyCatalogueInTheSectionSaysWhy) {
+  reachability->setIsInternetReachable(true);
+  server.post(kCataloguePath, Reply::withStatus(503));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  auto list = planList(0);
+  waitForServer();
+  ASSERT_TRUE(list->emptyTableViewController);
+  EXPECT_EQ(list->emptyTableViewController->titleText(), "No training plans yet");
+  EXPECT_EQ(list->emptyTableViewController->descriptionText(),
+            "The training plans could not be loaded. Please try again later.");
+  EXPECT_TRUE(list->emptyTableViewController->actionButton()->isHidden());
+  window->setRootViewController(nullptr);
+  settle();
+
+  server.clearRoutes();
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[]})"));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  list = planList(0);
+  waitForServer();
+  ASSERT_TRUE(list->emptyTableViewController);
+  EXPECT_EQ(list->emptyTableViewController->descriptionText(),
+            "There are no training plans to show right now. Please check back later.");
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_section_empty_en.png", 6));
+
+  server.clearRoutes();
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[
+      {"categoryId":1,"categoryName":"Running","sortOrder":1,"trainingPlans":[]}]})"));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  list->requestTrainingPlans();
+  waitForServer();
+  EXPECT_FALSE(list->emptyTableViewController);
+  EXPECT_EQ(list->sectionTitles, std::vector<std::string>{"Shop"});
+}
+
+TEST_F(PlanScreensTest, AnEmptyCatalogueInTheSectionInGerman) {
+  useGerman();
+  reachability->setIsInternetReachable(true);
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[]})"));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  auto list = planList(0);
+  waitForServer();
+  ASSERT_TRUE(list->emptyTableViewController);
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_section_empty_de.png", 6));
 }
 
 TEST_F(PlanScreensTest, EmptyPlaceholderInGerman) {
@@ -560,6 +608,35 @@ TEST_F(PlanScreensTest, AShopCategoryOpensItsCatalogue) {
   navigation->popViewControllerAnimated(true);
   settle();
   EXPECT_EQ(navigation->topViewController(), list);
+}
+
+// A category the server sent without a plan: its screen says so instead of staying blank.
+TEST_F(PlanScreensTest, AnEmptyShopCategorySaysSo) {
+  for (bool german : {false, true}) {
+    if (german)
+      useGerman();
+    server.clearRoutes();
+    server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[
+        {"categoryId":3,"categoryName":"Cycling","sortOrder":1,"trainingPlans":[]}]})"));
+    server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+    reachability->setIsInternetReachable(true);
+    auto list = planList(0);
+    waitForServer();
+    ASSERT_EQ(list->sectionTitles.size(), 1u);
+    tapRow(*list->tableView(), IndexPath::forRow(0, 0));
+    auto shop = std::dynamic_pointer_cast<VXTrainingPlanShopViewController>(
+        navigation->topViewController());
+    ASSERT_TRUE(shop);
+    settle();
+    EXPECT_EQ(shop->tableView()->numberOfRowsInSection(0), 0);
+    ASSERT_TRUE(shop->emptyPlaceholder());
+    EXPECT_EQ(shop->emptyPlaceholder()->titleText(),
+              german ? "Hier gibt es noch keine Pläne" : "No plans here yet");
+    EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures,
+                                 german ? "plan_shop_empty_de.png" : "plan_shop_empty_en.png", 6));
+    window->setRootViewController(nullptr);
+    settle();
+  }
 }
 
 TEST_F(PlanScreensTest, PlanListInGermanFromTheWorkoutMenu) {
