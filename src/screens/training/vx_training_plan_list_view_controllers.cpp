@@ -93,7 +93,10 @@ void performPlanSegue(platform::ui::ViewController& source,
 VXTrainingDayClass VXClassifyTrainingDay(const VXDatabaseTrainingPlanDay& day, platform::Date now) {
   if (day.accomplishedAt())
     return VXTrainingDayClass::Completed;
-  if (auto scheduled = day.scheduledAt(); scheduled && *scheduled < now)
+  // A day is missed once it has passed: on its own day (stored at noon) the user can still train.
+  if (auto scheduled = day.scheduledAt();
+      scheduled && *scheduled < now &&
+      !platform::Calendar::current().isDateInSameDay(*scheduled, now))
     return VXTrainingDayClass::Missed;
   return VXTrainingDayClass::Remaining;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/calendar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "src/analytics/vx_analytics_notification_names.h"
@@ -173,23 +174,37 @@ class PlanScreensTest : public TrainingScreenTest {
   std::int64_t trainingDayNumber = 0;
 };
 
+// A day not done is missed once it has passed, not on its own day: its stored instant (noon) may
+// lie behind, the evening is still the user's to train in.
 TEST_F(PlanScreensTest, DaysAreCompletedMissedOrRemaining) {
   auto p = plan("10K", -7, 4, 3);
+  const auto calendar = platform::Calendar::current();
+  const platform::Date noon = calendar.noon(now());
+  const platform::Date evening(noon.timeIntervalSince1970() + 6 * 3600);
+  const platform::Date nextMorning(calendar.startOfDay(noon).timeIntervalSince1970() + kDay + 60);
   struct Case {
     const char* name;
-    double scheduledDays;
+    double scheduledDays;  // from today's noon
     bool accomplished;
+    platform::Date now;
     VXTrainingDayClass expected;
   } cases[] = {
-      {"accomplished in the future", 2, true, VXTrainingDayClass::Completed},
-      {"accomplished in the past", -2, true, VXTrainingDayClass::Completed},
-      {"passed a second ago", -1.0 / kDay, false, VXTrainingDayClass::Missed},
-      {"due in a second", 1.0 / kDay, false, VXTrainingDayClass::Remaining},
+      {"accomplished in the future", 2, true, evening, VXTrainingDayClass::Completed},
+      {"accomplished in the past", -2, true, evening, VXTrainingDayClass::Completed},
+      {"today, its noon passed", 0, false, evening, VXTrainingDayClass::Remaining},
+      {"today, a second before its noon", 0, false,
+       platform::Date(noon.timeIntervalSince1970() - 1), VXTrainingDayClass::Remaining},
+      {"today, its noon passed, just before midnight", 0, false,
+       platform::Date(nextMorning.timeIntervalSince1970() - 120), VXTrainingDayClass::Remaining},
+      {"yesterday", -1, false, evening, VXTrainingDayClass::Missed},
+      {"today, the day after", 0, false, nextMorning, VXTrainingDayClass::Missed},
+      {"tomorrow", 1, false, evening, VXTrainingDayClass::Remaining},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(VXClassifyTrainingDay(*day(p, 1, 1, c.scheduledDays, c.accomplished), now()),
-              c.expected)
-        << c.name;
+  for (const auto& c : cases) {
+    auto d = day(p, 1, 1, 0, c.accomplished);
+    d->setScheduledAt(platform::Date(noon.timeIntervalSince1970() + c.scheduledDays * kDay));
+    EXPECT_EQ(VXClassifyTrainingDay(*d, c.now), c.expected) << c.name;
+  }
   struct Progress {
     int remaining;
     std::int64_t sum;
@@ -256,7 +271,8 @@ TEST_F(PlanScreensTest, PlanDetailInGerman) {
   useGerman();
   auto p = plan("Halbmarathon", -3, 2, 4);
   day(p, 1, 1, -2.5, true);
-  day(p, 1, 3, -0.5, false);
+  // Yesterday's day, not done: missed (today's would not be yet).
+  day(p, 1, 3, -1.5, false);
   day(p, 2, 1, 4.5, false);
   day(p, 2, 3, 6.5, false);
   auto detail = planDetail(p);
