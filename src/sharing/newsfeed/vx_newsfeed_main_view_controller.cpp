@@ -44,6 +44,39 @@ bool isLoopback(const std::string& host) {
   return host == "127.0.0.1" || host == "localhost" || host == "::1";
 }
 
+// The newsfeed's empty state over the whole of a screen's view: the friends' picture on its tile
+// (a tint would fill the tile and hide it) above a title and a description of two or three lines.
+std::shared_ptr<VXEmptyTableViewController> newsfeedPlaceholder(
+    platform::ui::ViewController& over) {
+  auto empty = std::make_shared<VXEmptyTableViewController>();
+  over.addChildViewController(empty);
+  auto emptyView = empty->view();
+  emptyView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  over.view()->addSubview(emptyView);
+  const std::map<std::string, std::shared_ptr<platform::ui::View>> views{
+      {"emptyTableViewControllerView", emptyView}};
+  for (const char* format : {"H:|-(0)-[emptyTableViewControllerView]-(0)-|",
+                             "V:|-(0)-[emptyTableViewControllerView]-(0)-|"})
+    if (auto c = platform::ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
+      platform::ui::addConstraints(*over.view(), *c);
+  empty->didMoveToParentViewController(&over);
+  empty->setPlaceholderImage(platform::graphics::Image::imageNamed("img_friends"));
+  if (auto description = empty->descriptionLabel()) {
+    description->setNumberOfLines(0);
+    // Its 20-point margins on either side.
+    description->setPreferredMaxLayoutWidth(std::max(0.0, over.view()->bounds().width() - 40));
+  }
+  return empty;
+}
+
+void removeNewsfeedPlaceholder(std::shared_ptr<VXEmptyTableViewController>& empty) {
+  if (!empty)
+    return;
+  empty->view()->removeFromSuperview();
+  empty->removeFromParentViewController();
+  empty.reset();
+}
+
 }  // namespace
 
 // --- Tab page ----------------------------------------------------------------------------
@@ -75,28 +108,11 @@ void VXNewsfeedDetailViewController::showPageMessage(PageMessage message) {
     return;
   pageMessage_ = message;
   if (message == PageMessage::None) {
-    if (message_) {
-      message_->view()->removeFromSuperview();
-      message_->removeFromParentViewController();
-      message_.reset();
-    }
+    removeNewsfeedPlaceholder(message_);
     return;
   }
-  if (!message_) {
-    message_ = std::make_shared<VXEmptyTableViewController>();
-    addChildViewController(message_);
-    auto messageView = message_->view();
-    messageView->setFrame(view()->bounds());
-    messageView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                     platform::ui::kAutoresizingFlexibleHeight);
-    view()->addSubview(messageView);
-    message_->didMoveToParentViewController(this);
-    message_->setPlaceholderImage(platform::graphics::Image::imageNamed("img_friends"));
-    if (auto description = message_->descriptionLabel()) {
-      description->setNumberOfLines(0);
-      description->setPreferredMaxLayoutWidth(std::max(0.0, view()->bounds().width() - 40));
-    }
-  }
+  if (!message_)
+    message_ = newsfeedPlaceholder(*this);
   if (message == PageMessage::Empty) {
     message_->setTitleText(vxsLocalized("Nothing here yet"));
     message_->setDescriptionText(
@@ -431,36 +447,11 @@ void VXNewsfeedMainViewController::checkDisplayEmptyViewController() {
 
 void VXNewsfeedMainViewController::showEmptyTableViewController(bool show) {
   if (!show) {
-    if (empty_) {
-      empty_->view()->removeFromSuperview();
-      empty_->removeFromParentViewController();
-      empty_.reset();
-    }
+    removeNewsfeedPlaceholder(empty_);
     return;
   }
-  if (!empty_) {
-    empty_ = std::make_shared<VXEmptyTableViewController>();
-    addChildViewController(empty_);
-    auto emptyView = empty_->view();
-    emptyView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    view()->addSubview(emptyView);
-    const std::map<std::string, std::shared_ptr<platform::ui::View>> views{
-        {"emptyTableViewControllerView", emptyView}};
-    for (const char* format : {"H:|-(0)-[emptyTableViewControllerView]-(0)-|",
-                               "V:|-(0)-[emptyTableViewControllerView]-(0)-|"})
-      if (auto c =
-              platform::ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
-        platform::ui::addConstraints(*view(), *c);
-    empty_->didMoveToParentViewController(this);
-    // The picture is an illustration on its own tile: a tint would fill the tile and hide it.
-    empty_->setPlaceholderImage(platform::graphics::Image::imageNamed("img_friends"));
-    // The explanations take two or three lines.
-    if (auto description = empty_->descriptionLabel()) {
-      description->setNumberOfLines(0);
-      // Its 20-point margins on either side.
-      description->setPreferredMaxLayoutWidth(std::max(0.0, view()->bounds().width() - 40));
-    }
-  }
+  if (!empty_)
+    empty_ = newsfeedPlaceholder(*this);
   if (internetReachable()) {
     empty_->setTitleText(vxsLocalized("Access your Newsfeed"));
     empty_->setDescriptionText(vxsLocalized(
