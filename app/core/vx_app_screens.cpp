@@ -1,9 +1,12 @@
 #include "app/core/vx_app_screens.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "app/core/vx_activity_shell_link.h"
+#include "platform/ui/navigation_controller.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_widget_handler.h"
@@ -14,14 +17,17 @@
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
+#include "src/screens/settings/vx_settings_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/sharing/core/vx_share_parameter.h"
+#include "src/sharing/invite/vxs_invite_friends_picker_view_controller.h"
 #include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
+#include "src/shell/vx_app_sections.h"
 #include "src/shell/vx_app_shell_impl.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
@@ -36,8 +42,25 @@ namespace {
 class TrainingNavigationLink final : public VXTrainingNavigation {
  public:
   void openAppSection(int section, bool animated, const platform::Value& object) override {
-    if (auto master = VXMasterViewController::sharedInstance(); master && section >= 0)
-      master->openAppSection(static_cast<unsigned>(section), animated, object);
+    auto master = VXMasterViewController::sharedInstance();
+    if (!master || section < 0)
+      return;
+    master->openAppSection(static_cast<unsigned>(section), animated, object);
+    // The Activity page shows its session setup for the object 2 (a workout was chosen for the
+    // next session): the shell knows the page only by the interface it does not take up.
+    if (section == VXAppSectionMain && object.isNumber())
+      if (auto page = activityPage(*master))
+        page->showSessionSetupWithTransitionType(
+            static_cast<std::uint64_t>(std::max<std::int64_t>(0, object.integerValue())));
+  }
+
+ private:
+  static std::shared_ptr<VXMainPageViewController> activityPage(VXMasterViewController& master) {
+    auto drawer = master.drawer();
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(
+        drawer ? drawer->mainViewController() : nullptr);
+    return std::dynamic_pointer_cast<VXMainPageViewController>(
+        navigation ? navigation->topViewController() : nullptr);
   }
   void openDrawer() override {
     if (auto master = VXMasterViewController::sharedInstance())
@@ -71,6 +94,28 @@ class StoryRunShareLink final : public VXStoryRunShareHandler {
     parameter->set(share_parameter::storyRunKey, std::optional<std::string>(storyRunKey));
     parameter->set(share_parameter::completed, completed);
     handler->showShareViewControllerWithParameter(parameter, std::move(didDismiss));
+  }
+};
+
+// Settings' "Invite Friends": the Facebook friend picker, shown after a Facebook login.
+class InviteFriendsLink final : public VXSettingsInviteFriends {
+ public:
+  std::shared_ptr<platform::ui::ViewController> makePicker(
+      const std::string& title,
+      const std::string& message,
+      const std::string& hint,
+      const std::string& skipTitle,
+      const std::string& skipMessage) override {
+    return VXSInviteFriendsPickerViewController::initWithTitle(title, message, hint, skipTitle,
+                                                               skipMessage, std::nullopt);
+  }
+  void showFacebookLoginIfNeededAndPushViewController(
+      const std::shared_ptr<platform::ui::ViewController>& picker,
+      platform::ui::NavigationController& navigation,
+      bool animated) override {
+    VXSInviteFriendsPickerViewController::showFacebookLoginIfNeededAndPushViewController(
+        std::dynamic_pointer_cast<VXSInviteFriendsPickerViewController>(picker), navigation,
+        animated);
   }
 };
 
@@ -126,6 +171,9 @@ void VXRegisterAppScreens() {
   // The settings area behind the drawer: "VXSettingsStoryboard" and the product page's storyboard.
   VXRegisterSettingsScreens();
   VXRegisterSettingsScreens2();
+  static const std::shared_ptr<VXSettingsInviteFriends> inviteFriends =
+      std::make_shared<InviteFriendsLink>();
+  VXSettingsInviteFriends::setShared(inviteFriends);
 }
 
 void VXUnregisterAppScreens() {

@@ -123,6 +123,15 @@ bool goBack(Window& window) {
     return true;
   }
   auto root = window.rootViewController();
+  // A view laid over the screens in the window (a first-use prompt), the front one first: it
+  // covers what a screen's Escape would act on.
+  const auto laid = std::vector<std::shared_ptr<View>>(window.subviews());
+  for (auto it = laid.rbegin(); it != laid.rend(); ++it) {
+    if (!*it || (root && root->isViewLoaded() && it->get() == root->view().get()))
+      break;
+    if (!(*it)->isHidden() && (*it)->alpha() > 0.01 && (*it)->accessibilityPerformEscape())
+      return true;
+  }
   if (!root)
     return false;
   auto top = root;

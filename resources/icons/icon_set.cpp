@@ -1317,10 +1317,10 @@ std::vector<std::pair<std::string, Draw>> drawings() {
            for (double y : {14.0, 18.0})
              p.dot({x, y}, 1.1);
        }},
+      // Not ticked: an empty ring, so that only a ticked friend shows a check.
       {"ic_invite_check",
        [](Pen& p) {
-         p.circle({12, 12}, 9);
-         p.line({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}});
+         p.color(kGreyDeep).circle({12, 12}, 9);
        }},
       {"ic_invite_check_multi",
        [](Pen& p) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/graphics/path.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/window.h"
@@ -23,18 +22,6 @@ namespace {
 
 const double kEntranceDelay = static_cast<double>(0.7f);
 constexpr double kLightStripMinHeight = 70;
-
-std::shared_ptr<Layer> enclosingMask(const Rect& bounds, const Rect& band) {
-  auto mask = ShapeLayer::layer();
-  mask->setFrame(bounds);
-  graphics::Path path;
-  path.addRect(Rect(0, 0, bounds.width(), band.minY()));
-  path.addRect(Rect(0, band.maxY(), bounds.width(), bounds.height() - band.maxY()));
-  mask->setPath(path);
-  mask->setFillColor(Color::blackColor());
-  mask->setFillRule(graphics::FillRule::EvenOdd);
-  return mask;
-}
 
 Size fitted(const Label& label, double width) {
   return label.sizeThatFits(Size{width, 1e9});
@@ -131,29 +118,35 @@ void VXCling::setupInteractionViews() {
   }
 }
 
-std::shared_ptr<View> VXCling::maskedFullView(std::shared_ptr<View> view) const {
-  view->layer()->setMask(
-      enclosingMask(Rect(0, 0, frame().width(), frame().height()), enclosingRect_));
-  return view;
-}
-
 void VXCling::setupDarkLayout() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   Rect b(0, 0, frame().width(), frame().height());
   double iconW = icon_ ? icon_->size().width : 0;
   double iconH = icon_ ? icon_->size().height : 0;
 
-  blurView_ = std::make_shared<VXDynamicBlurView>(b);
-  blurView_->setDynamic(false);
-  blurView_->setBlurRadius(60);
-  blurView_->setBlurredView(VXHelper::appRootWindow());
-  addSubview(maskedFullView(blurView_));
-
-  auto dim = std::make_shared<View>(b);
-  dim->setBackgroundColor(sheet->colorBlack().value_or(Color::blackColor()));
-  dim->setOpaque(true);
-  dim->setAlpha(darkenBackgroundAlpha_);
-  addSubview(maskedFullView(dim));
+  // The blur and the dimming lie above and below the band, each in two pieces: a mask cut
+  // out of whole-screen views would be drawn anew with every frame of the demonstration.
+  const Rect pieces[] = {
+      Rect(0, 0, b.width(), enclosingRect_.minY()),
+      Rect(0, enclosingRect_.maxY(), b.width(), b.height() - enclosingRect_.maxY())};
+  std::vector<std::shared_ptr<View>> dims;
+  for (const Rect& piece : pieces) {
+    if (piece.height() <= 0 || piece.width() <= 0)
+      continue;
+    auto blur = std::make_shared<VXDynamicBlurView>(piece);
+    blur->setDynamic(false);
+    blur->setBlurRadius(60);
+    blur->setBlurredView(VXHelper::appRootWindow());
+    addSubview(blur);
+    (blurView_ ? lowerBlurView_ : blurView_) = blur;
+    auto dim = std::make_shared<View>(piece);
+    dim->setBackgroundColor(sheet->colorBlack().value_or(Color::blackColor()));
+    dim->setOpaque(true);
+    dim->setAlpha(darkenBackgroundAlpha_);
+    dims.push_back(dim);
+  }
+  for (const auto& dim : dims)
+    addSubview(dim);
 
   messageLabel_ = std::make_shared<Label>(Rect(iconW + 36, 0, b.width() - 48, 0));
   messageLabel_->setNumberOfLines(0);
@@ -374,6 +367,9 @@ void VXCling::startCling() {
 }
 
 void VXCling::stopCling() {
+  if (stopping_)
+    return;
+  stopping_ = true;
   if (currentGesture_)
     currentGesture_->stopAnimation();
   // The cling stays alive until its last fade has ended and been reported.
@@ -398,12 +394,22 @@ void VXCling::stopCling() {
 }
 
 void VXCling::stopClingWithoutCompletion() {
+  if (stopping_)
+    return;
   stopCling();
   VXClingRecognizers gestures;
   if (currentGesture_)
     gestures = currentGesture_->currentRecognizers();
   if (auto d = clingDelegate.lock())
     d->clingDismissedWithoutCompletingGestures(*this, gestures);
+}
+
+bool VXCling::accessibilityPerformEscape() {
+  // A cling on its way out leaves a second Escape to the screen.
+  if (!closeButton_ || stopping_)
+    return false;
+  stopClingWithoutCompletion();
+  return true;
 }
 
 void VXCling::userInteractionViewDidPassThroughInteraction(VXUserInteractionView&, bool passed) {

@@ -88,6 +88,8 @@ class VXCling : public platform::ui::View,
                                                     bool passedThrough) override;
   bool useDynamicBlur() const;
   void setUseDynamicBlur(bool dynamic);
+  // The desktop's Escape does what the Close button does (a cling without one keeps it).
+  bool accessibilityPerformEscape() override;
 
   std::weak_ptr<VXClingDelegate> clingDelegate;
   unsigned type() const { return type_; }
@@ -110,8 +112,6 @@ class VXCling : public platform::ui::View,
   void setupInteractionViews();
   void setupDarkLayout();
   void setupLightLayout();
-  std::shared_ptr<platform::ui::View> maskedFullView(
-      std::shared_ptr<platform::ui::View> view) const;
   void finishSetup();
 
   unsigned type_ = 0;
@@ -120,9 +120,13 @@ class VXCling : public platform::ui::View,
   std::string headline_;
   double darkenBackgroundAlpha_ = 0;
   platform::ui::Rect enclosingRect_;
+  // Fading out after stopCling: closing again does nothing.
+  bool stopping_ = false;
   std::shared_ptr<VXClingGestureBase> currentGesture_;
   std::shared_ptr<platform::ui::GestureRecognizer> gesture_;
+  // Dark type: the blur above the band (blurView_) and below it.
   std::shared_ptr<VXDynamicBlurView> blurView_;
+  std::shared_ptr<VXDynamicBlurView> lowerBlurView_;
   std::shared_ptr<platform::ui::LayoutConstraint> blurViewBottomConstraint_;
   std::shared_ptr<VXUserInteractionView> top_;
   std::shared_ptr<VXUserInteractionView> bottom_;

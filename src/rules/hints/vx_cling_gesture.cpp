@@ -20,6 +20,9 @@ const double kReleaseFade = static_cast<double>(0.02f);
 const double kTailStrength = static_cast<double>(0.3f);
 const double kRingAlpha = static_cast<double>(0.4f);
 const double kDarkRingAlpha = static_cast<double>(0.2f);
+// The state steps every kStep; the finger is drawn after every third step, so that the run loop
+// rests between the frames (a frame takes longer to draw than a step lasts).
+constexpr int kStepsPerFrame = 3;
 constexpr const char* kStartTimerKey = "startTimer";
 constexpr const char* kStartAnimationKey = "startAnimation";
 
@@ -73,24 +76,27 @@ void VXClingGestureBase::stopAnimation() {
   RunLoop::main().cancelPerforms(this);
 }
 
-void VXClingGestureBase::repeatEvery10ms(std::function<void(VXClingGestureBase&)> step) {
+void VXClingGestureBase::repeatEachStep(std::function<void(VXClingGestureBase&)> step) {
   if (gestureTimer_)
     gestureTimer_->invalidate();
   std::weak_ptr<VXClingGestureBase> weak = sharedAs<VXClingGestureBase>();
-  gestureTimer_ = RunLoop::main().scheduleTimer(0.01, true, [weak, step](Timer& timer) {
-    auto self = weak.lock();
-    if (!self) {
-      timer.invalidate();
-      return;
-    }
-    step(*self);
-  });
+  gestureTimer_ =
+      RunLoop::main().scheduleTimer(kStep * kStepsPerFrame, true, [weak, step](Timer& timer) {
+        auto self = weak.lock();
+        if (!self) {
+          timer.invalidate();
+          return;
+        }
+        // A step that ends its phase stops this timer (and may start the next phase's).
+        for (int i = 0; i < kStepsPerFrame && timer.isValid(); ++i)
+          step(*self);
+      });
 }
 
 void VXClingGestureBase::startTimer() {
   if (stopped_)
     return;
-  repeatEvery10ms([](VXClingGestureBase& g) { g.animateTap(); });
+  repeatEachStep([](VXClingGestureBase& g) { g.animateTap(); });
 }
 
 void VXClingGestureBase::animateTap() {
@@ -109,7 +115,7 @@ void VXClingGestureBase::startRelease() {
   if (gestureTimer_)
     gestureTimer_->invalidate();
   releaseMode_ = true;
-  repeatEvery10ms([](VXClingGestureBase& g) { g.animateRelease(); });
+  repeatEachStep([](VXClingGestureBase& g) { g.animateRelease(); });
   std::weak_ptr<VXClingGestureBase> weak = sharedAs<VXClingGestureBase>();
   View::animateWithDuration(
       0.5,
@@ -177,7 +183,8 @@ void VXClingGestureSwipe::resetCycle() {
 }
 
 void VXClingGestureSwipe::pressFinished() {
-  repeatEvery10ms([](VXClingGestureBase& g) { static_cast<VXClingGestureSwipe&>(g).animateGesture(); });
+  repeatEachStep(
+      [](VXClingGestureBase& g) { static_cast<VXClingGestureSwipe&>(g).animateGesture(); });
 }
 
 void VXClingGestureSwipe::animateGesture() {
@@ -273,13 +280,14 @@ void VXClingGestureSwipe::drawRect(const Rect&) {
 
 // Tap -------------------------------------------------------------------------------
 
-std::shared_ptr<VXClingGestureTap> VXClingGestureTap::initWithFrame(const Rect& frame,
-                                                                   Point position,
-                                                                   unsigned gesture,
-                                                                   double duration,
-                                                                   Color color,
-                                                                   Size,
-                                                                   const std::shared_ptr<VXCling>& cling) {
+std::shared_ptr<VXClingGestureTap> VXClingGestureTap::initWithFrame(
+    const Rect& frame,
+    Point position,
+    unsigned gesture,
+    double duration,
+    Color color,
+    Size,
+    const std::shared_ptr<VXCling>& cling) {
   auto g = std::shared_ptr<VXClingGestureTap>(new VXClingGestureTap());
   g->setFrame(frame);
   g->duration_ = duration;
@@ -311,7 +319,8 @@ void VXClingGestureTap::pressFinished() {
     startRelease();
     return;
   }
-  repeatEvery10ms([](VXClingGestureBase& g) { static_cast<VXClingGestureTap&>(g).animateLongPress(); });
+  repeatEachStep(
+      [](VXClingGestureBase& g) { static_cast<VXClingGestureTap&>(g).animateLongPress(); });
 }
 
 void VXClingGestureTap::animateLongPress() {

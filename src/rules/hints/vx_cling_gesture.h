@@ -18,7 +18,7 @@ class VXClingGestureDelegate {
 
 // An animated finger that shows one gesture inside a coach mark's band, and the
 // recognizers that detect the real gesture. Steps every 0.01 s on the main run
-// loop; stopAnimation ends the loop for good.
+// loop, drawn after every third step; stopAnimation ends the loop for good.
 class VXClingGestureBase : public platform::ui::View,
                            public platform::ui::GestureRecognizerDelegate {
  public:
@@ -43,7 +43,7 @@ class VXClingGestureBase : public platform::ui::View,
  protected:
   VXClingGestureBase() = default;
   void startTimer();
-  void repeatEvery10ms(std::function<void(VXClingGestureBase&)> step);
+  void repeatEachStep(std::function<void(VXClingGestureBase&)> step);
   void animateTap();
   void startRelease();
   void animateRelease();
@@ -66,13 +66,14 @@ class VXClingGestureBase : public platform::ui::View,
 
 class VXClingGestureSwipe : public VXClingGestureBase {
  public:
-  static std::shared_ptr<VXClingGestureSwipe> initWithStartPosition(platform::ui::Point start,
-                                                                    double length,
-                                                                    double duration,
-                                                                    platform::ui::Point direction,
-                                                                    bool tailVisible,
-                                                                    platform::ui::Color color,
-                                                                    const std::shared_ptr<VXCling>& cling);
+  static std::shared_ptr<VXClingGestureSwipe> initWithStartPosition(
+      platform::ui::Point start,
+      double length,
+      double duration,
+      platform::ui::Point direction,
+      bool tailVisible,
+      platform::ui::Color color,
+      const std::shared_ptr<VXCling>& cling);
   std::vector<std::shared_ptr<platform::ui::GestureRecognizer>> createGestureRecognizer() override;
   void gestureDetected(platform::ui::GestureRecognizer& recognizer);
   bool gestureRecognizerShouldRecognizeSimultaneously(platform::ui::GestureRecognizer&,

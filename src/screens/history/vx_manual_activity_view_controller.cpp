@@ -611,6 +611,17 @@ void VXManualActivityViewController::pickerViewDidChangeCurrentValue(VXBasePicke
 void VXManualActivityViewController::showAfterSessionScreen() {
   if (!session_)
     return;
+  // An activity entered by hand has happened: it cannot end after now (a start picked at the
+  // latest moment, then a longer duration). It stays on the screen to be put right.
+  if (session_->duration() != 0 && session_->endUnixTimestamp() > platform::Date::now().millis()) {
+    platform::ui::AlertView::create(
+        "",
+        historyLocalized("Your activity cannot end in the future. Please choose an earlier "
+                         "start time or a shorter duration."),
+        {}, historyLocalized("Okay"))
+        ->show();
+    return;
+  }
   if (session_->duration() != 0) {
     handedOn_ = true;
     if (auto d = delegate.lock())

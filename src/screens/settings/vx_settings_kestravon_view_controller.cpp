@@ -26,10 +26,14 @@ using platform::ui::IndexPath;
 
 namespace {
 
-std::mutex gInviteMutex;
-VXSettingsInviteFriends& storedInvite() {
-  static VXSettingsInviteFriends invite;
-  return invite;
+struct InviteSlot {
+  std::mutex mutex;
+  std::weak_ptr<VXSettingsInviteFriends> invite;
+};
+
+InviteSlot& inviteSlot() {
+  static InviteSlot slot;
+  return slot;
 }
 
 std::shared_ptr<VXSettingsCell> linkRow() {
@@ -40,14 +44,14 @@ std::shared_ptr<VXSettingsCell> linkRow() {
 
 }  // namespace
 
-VXSettingsInviteFriends VXSettingsInviteFriends::current() {
-  std::lock_guard lock(gInviteMutex);
-  return storedInvite();
+std::shared_ptr<VXSettingsInviteFriends> VXSettingsInviteFriends::shared() {
+  std::lock_guard lock(inviteSlot().mutex);
+  return inviteSlot().invite.lock();
 }
 
-void VXSettingsInviteFriends::setCurrent(VXSettingsInviteFriends invite) {
-  std::lock_guard lock(gInviteMutex);
-  storedInvite() = std::move(invite);
+void VXSettingsInviteFriends::setShared(std::weak_ptr<VXSettingsInviteFriends> invite) {
+  std::lock_guard lock(inviteSlot().mutex);
+  inviteSlot().invite = std::move(invite);
 }
 
 void VXSettingsKestravonViewController::viewDidLoad() {
@@ -227,10 +231,10 @@ void VXSettingsKestravonViewController::tourFinished() {
 std::shared_ptr<platform::ui::ViewController> VXSettingsKestravonViewController::inviteFriendsVC() {
   if (inviteFriendsVC_)
     return inviteFriendsVC_;
-  auto invite = VXSettingsInviteFriends::current();
-  if (!invite.makePicker)
+  auto invite = VXSettingsInviteFriends::shared();
+  if (!invite)
     return nullptr;
-  inviteFriendsVC_ = invite.makePicker(
+  inviteFriendsVC_ = invite->makePicker(
       VXSettingsLocalized("Invite Friends"),
       VXSettingsLocalized("Get the Kestravon app for Android and iOS and start your training!",
                           "Kestravon invite Facebook friends message"),
@@ -250,14 +254,14 @@ void VXSettingsKestravonViewController::inviteFriends() {
     VXAlertHelper::showNetworkUnavailableAlertWithDelegate({});
     return;
   }
-  auto invite = VXSettingsInviteFriends::current();
+  auto invite = VXSettingsInviteFriends::shared();
   auto picker = inviteFriendsVC();
   auto* navigation = navigationController();
-  if (!picker || !navigation || !invite.showFacebookLoginIfNeededAndPushViewController) {
+  if (!picker || !navigation || !invite) {
     platform::logInfo("The friend invite is not available");
     return;
   }
-  invite.showFacebookLoginIfNeededAndPushViewController(picker, *navigation, true);
+  invite->showFacebookLoginIfNeededAndPushViewController(picker, *navigation, true);
 }
 
 std::string VXSettingsKestravonViewController::fitnessChannelURLString() {

@@ -13,24 +13,26 @@
 
 class VXParallaxScrollViewController;
 
-// The Facebook friend invite of the sharing screens. Until the app registers one, the invite
-// row reports that it is not available.
-struct VXSettingsInviteFriends {
+// The Facebook friend invite of the sharing screens, handed down by the app at start-up. Until
+// the app hands one down, the invite row reports that it is not available.
+class VXSettingsInviteFriends {
+ public:
+  virtual ~VXSettingsInviteFriends() = default;
   // The picker with its title, invite message, hint and skip-dialog texts.
-  std::function<std::shared_ptr<platform::ui::ViewController>(const std::string& title,
-                                                              const std::string& message,
-                                                              const std::string& hint,
-                                                              const std::string& skipTitle,
-                                                              const std::string& skipMessage)>
-      makePicker;
+  virtual std::shared_ptr<platform::ui::ViewController> makePicker(
+      const std::string& title,
+      const std::string& message,
+      const std::string& hint,
+      const std::string& skipTitle,
+      const std::string& skipMessage) = 0;
   // Logs in to Facebook when needed, then pushes the picker.
-  std::function<void(const std::shared_ptr<platform::ui::ViewController>& picker,
-                     platform::ui::NavigationController& navigation,
-                     bool animated)>
-      showFacebookLoginIfNeededAndPushViewController;
+  virtual void showFacebookLoginIfNeededAndPushViewController(
+      const std::shared_ptr<platform::ui::ViewController>& picker,
+      platform::ui::NavigationController& navigation,
+      bool animated) = 0;
 
-  static VXSettingsInviteFriends current();
-  static void setCurrent(VXSettingsInviteFriends invite);
+  static std::shared_ptr<VXSettingsInviteFriends> shared();
+  static void setShared(std::weak_ptr<VXSettingsInviteFriends> invite);
 };
 
 // The page about the app itself: what's new, the tour, like, invite, videos, support, about

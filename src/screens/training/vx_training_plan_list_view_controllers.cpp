@@ -93,7 +93,10 @@ void performPlanSegue(platform::ui::ViewController& source,
 VXTrainingDayClass VXClassifyTrainingDay(const VXDatabaseTrainingPlanDay& day, platform::Date now) {
   if (day.accomplishedAt())
     return VXTrainingDayClass::Completed;
-  if (auto scheduled = day.scheduledAt(); scheduled && *scheduled < now)
+  // A day is missed once it has passed: on its own day (stored at noon) the user can still train.
+  if (auto scheduled = day.scheduledAt();
+      scheduled && *scheduled < now &&
+      !platform::Calendar::current().isDateInSameDay(*scheduled, now))
     return VXTrainingDayClass::Missed;
   return VXTrainingDayClass::Remaining;
 }
@@ -698,11 +701,15 @@ void VXTrainingPlansViewController::syncWillBegin() {
 
 void VXTrainingPlansViewController::syncDidFail() {
   syncFinished = true;
+  catalogueAnswered_ = true;
+  catalogueFailed_ = true;
   hideLoadingIndicatorAnimated(true);
   showErrorViewsIfNeeded();
 }
 
 void VXTrainingPlansViewController::shopPlansSyncDidFinish() {
+  catalogueAnswered_ = true;
+  catalogueFailed_ = false;
   fetchTableDataFromDatabase();
   auto users = VXUserModule::sharedModule();
   if (!users || !users->isCurrentUserLoggedIn()) {
@@ -765,7 +772,25 @@ void VXTrainingPlansViewController::showErrorViewsIfNeeded() {
 }
 
 bool VXTrainingPlansViewController::shouldShowEmptyTableViewController() const {
-  return syncFinished && tableData.empty() && contextType_ == 1;
+  if (contextType_ == 1)
+    return syncFinished && tableData.empty();
+  // The app section lists the catalogue: an empty list says why once the catalogue answered.
+  return catalogueAnswered_ && tableData.empty();
+}
+
+void VXTrainingPlansViewController::describeEmptyPlaceholder(VXEmptyTableViewController& empty) {
+  if (contextType_ == 1) {
+    empty.setTitleText(VXTrainingLocalized("Plan for success"));
+    empty.setDescriptionText(VXTrainingLocalized(
+        "You've got the will, we've got the way. Get training plans & surpass goals!"));
+    return;
+  }
+  empty.setTitleText(VXTrainingLocalized("No training plans yet"));
+  empty.setDescriptionText(
+      catalogueFailed_
+          ? VXTrainingLocalized("The training plans could not be loaded. Please try again later.")
+          : VXTrainingLocalized(
+                "There are no training plans to show right now. Please check back later."));
 }
 
 void VXTrainingPlansViewController::showEmptyTableViewController() {
@@ -778,24 +803,30 @@ void VXTrainingPlansViewController::showEmptyTableViewController() {
     auto emptyView = empty->view();
     auto sheet = VXStyleSheet::globalStyleSheet();
     empty->setPlaceholderImage(platform::graphics::Image::imageNamed("img_trainingplan_noactive"));
-    empty->setTitleText(VXTrainingLocalized("Plan for success"));
-    empty->setDescriptionText(VXTrainingLocalized(
-        "You've got the will, we've got the way. Get training plans & surpass goals!"));
+    describeEmptyPlaceholder(*empty);
     // The description wraps within the placeholder's margins of 20 points.
-    if (auto l = empty->descriptionLabel())
+    if (auto l = empty->descriptionLabel()) {
+      l->setNumberOfLines(0);
       l->setPreferredMaxLayoutWidth(container->bounds().size.width - 40);
-    empty->setActionButtonTitle(VXTrainingLocalized("Get a Training Plan"));
-    std::weak_ptr<VXTrainingPlansViewController> weak = sharedAs<VXTrainingPlansViewController>();
-    empty->addTargetToActionButton(this, [weak] {
-      if (auto s = weak.lock())
-        s->emtpyTableActionButtonPressed();
-    });
+    }
+    // The way to the plans leads to the app section: there it would lead back to itself.
+    if (contextType_ == 1) {
+      empty->setActionButtonTitle(VXTrainingLocalized("Get a Training Plan"));
+      std::weak_ptr<VXTrainingPlansViewController> weak = sharedAs<VXTrainingPlansViewController>();
+      empty->addTargetToActionButton(this, [weak] {
+        if (auto s = weak.lock())
+          s->emtpyTableActionButtonPressed();
+      });
+    }
     VXTrainingAddFillingSubview(*container, emptyView);
     empty->didMoveToParentViewController(this);
     container->layoutIfNeeded();
     root->bringSubviewToFront(container.get());
     container->setHidden(false);
     emptyTableViewController = empty;
+  } else if (should && emptyTableViewController) {
+    // Still empty, maybe for another reason: a failed sync, then one with nothing in it.
+    describeEmptyPlaceholder(*emptyTableViewController);
   } else if (!should && emptyTableViewController) {
     VXTrainingRemoveChild(*emptyTableViewController);
     if (container) {

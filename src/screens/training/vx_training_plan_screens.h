@@ -80,10 +80,13 @@ class VXTrainingPlanShopViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXDatabaseTrainingPlanCategory> category;
   // The category's catalogue plans by their order.
   std::vector<std::shared_ptr<VXDatabaseTrainingPlan>> plans;
+  // What the screen says when the category holds no plan.
+  const std::shared_ptr<VXEmptyTableViewController>& emptyPlaceholder() const { return empty_; }
 
  private:
   std::shared_ptr<const platform::graphics::Image> icon_;
   std::shared_ptr<VXImageLoader> iconLoader_;
+  std::shared_ptr<VXEmptyTableViewController> empty_;
 };
 
 // The workout of one training-plan day with a single step: icon, title with intensity, pace
@@ -392,6 +395,14 @@ class VXTrainingPlansViewController : public VXKestravonBaseViewController,
   void observe(const char* name, void (VXTrainingPlansViewController::*handler)());
   std::shared_ptr<platform::Object> rowObject(const platform::ui::IndexPath& p) const;
 
+  // The placeholder's texts for what there is to say (the app section's own when the catalogue
+  // has nothing or could not be had).
+  void describeEmptyPlaceholder(VXEmptyTableViewController& empty);
+
   long contextType_ = 0;
   std::shared_ptr<platform::Object> selectedObject_;
+  // The catalogue's sync has answered (finished or failed) since the screen opened; whether it
+  // failed.
+  bool catalogueAnswered_ = false;
+  bool catalogueFailed_ = false;
 };

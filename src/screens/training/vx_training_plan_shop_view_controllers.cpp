@@ -8,6 +8,7 @@
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/cells/vx_settings_cell.h"
+#include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/workouts/vx_training_plan_category_images.h"
@@ -77,6 +78,23 @@ void VXTrainingPlanShopViewController::viewDidLoad() {
       sharedAs<VXTrainingPlanShopViewController>();
   table->setDataSource(weak);
   table->setDelegate(weak);
+  // A category without a plan (the server sent none yet) says so rather than showing nothing.
+  if (plans.empty()) {
+    empty_ = std::make_shared<VXEmptyTableViewController>();
+    addChildViewController(empty_);
+    auto emptyView = empty_->view();
+    empty_->setPlaceholderImage(platform::graphics::Image::imageNamed("img_trainingplan_noactive"));
+    empty_->setTitleText(VXTrainingLocalized("No plans here yet"));
+    empty_->setDescriptionText(
+        VXTrainingLocalized("This category has no training plans yet. Please check back later."));
+    if (auto l = empty_->descriptionLabel()) {
+      l->setNumberOfLines(0);
+      l->setPreferredMaxLayoutWidth(view()->bounds().size.width - 40);
+    }
+    VXTrainingAddFillingSubview(*view(), emptyView);
+    empty_->didMoveToParentViewController(this);
+    view()->layoutIfNeeded();
+  }
 }
 
 int VXTrainingPlanShopViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,

@@ -306,6 +306,9 @@ std::int32_t VXShareControllerSessionCompleted::selectedFeeling() const {
 }
 
 std::optional<std::string> VXShareControllerSessionCompleted::placeholderUserMessage() const {
+  // The message goes with the post: it is a Facebook message only while Twitter gets none.
+  if (shareParameter_ && shareParameter_->twitterSharingEnabled)
+    return vxsLocalized("Enter a message");
   return vxsLocalized("Enter a Facebook message");
 }
 

@@ -293,6 +293,7 @@ void VXShareHandler::resetHandler() {
   shareViewController_.reset();
   shareViewNavigationController_.reset();
   errorSheet_.reset();
+  twitterUnusable_.reset();
   shareController_.reset();
   ++postContentRound_;
 }
@@ -553,9 +554,9 @@ void VXShareHandler::postToTwitter(
   std::weak_ptr<VXShareHandler> weak = sharedAs<VXShareHandler>();
   const std::uint64_t share = shareGeneration_;
   post->publishInBackgroundWithCompletionHandler(
-      [weak, post, share](int result, const std::optional<platform::Error>&) {
+      [weak, post, share](int result, const std::optional<platform::Error>& error) {
         if (auto self = weak.lock())
-          self->twitterOutcome(share, result);
+          self->twitterOutcome(share, result, error);
       });
 }
 
@@ -569,16 +570,25 @@ void VXShareHandler::facebookOutcome(std::uint64_t share,
                  &VXShareHandler::facebookPostActive_);
 }
 
-void VXShareHandler::twitterOutcome(std::uint64_t share, int result) {
+void VXShareHandler::twitterOutcome(std::uint64_t share,
+                                    int result,
+                                    const std::optional<platform::Error>& error) {
+  // Without the app's consumer key no retry can ever post: the sheet says so instead.
+  std::optional<std::string> unusable;
+  if (result == VXSBackgroundPostingResultFailed && error &&
+      VXSTwitterLogin::isNoConsumerKeyError(*error))
+    unusable = VXSTwitterLogin::signInFailureMessage(*error);
   networkOutcome(share, result, kVXSocialMediaActionTwitter,
-                 VXShareStatusBarKeySocialMediaChannelTwitter, &VXShareHandler::twitterPostActive_);
+                 VXShareStatusBarKeySocialMediaChannelTwitter, &VXShareHandler::twitterPostActive_,
+                 std::move(unusable));
 }
 
 void VXShareHandler::networkOutcome(std::uint64_t share,
                                     int result,
                                     const char* action,
                                     const char* channelKey,
-                                    bool VXShareHandler::*postActive) {
+                                    bool VXShareHandler::*postActive,
+                                    std::optional<std::string> unusable) {
   // A post of a share that has ended answers into nothing: it must not show on the strip of
   // the next share, nor count for it.
   if (!isCurrentShare(share)) {
@@ -591,10 +601,12 @@ void VXShareHandler::networkOutcome(std::uint64_t share,
   if (posted)
     notifyDelegateOfFinishedContentSharingForSocialMediaAction(action, true);
   std::weak_ptr<VXShareHandler> weak = sharedAs<VXShareHandler>();
-  onMain([weak, share, posted, channelKey, postActive] {
+  onMain([weak, share, posted, channelKey, postActive, unusable = std::move(unusable)] {
     auto self = weak.lock();
     if (!self || !self->isCurrentShare(share))
       return;
+    if (unusable)
+      self->twitterUnusable_ = unusable;
     if (self->shareStatusBar_)
       self->shareStatusBar_->setSocialMediaOptionToState(
           posted ? VXShareStatusBarChannelStateSucceeded : VXShareStatusBarChannelStateFailed,
@@ -636,6 +648,13 @@ void VXShareHandler::showErrorActionSheetForSocialMediaChannel(
       names->push_back(channel->socialMediaName);
   }
   std::string title = errorSheetTitle(names);
+  // A Twitter that cannot post here is told why, and is no reason to try again.
+  bool offerRetry = true;
+  if (failed && twitterUnusable_ && names &&
+      std::ranges::find(*names, VXShareStatusBarKeySocialMediaChannelTwitter) != names->end()) {
+    title += "\n" + *twitterUnusable_;
+    offerRetry = names->size() > 1;
+  }
   // The strip says what the sheet says: a share that failed as a whole stops its progress too.
   if (!failed && shareStatusBar_)
     shareStatusBar_->showSharingFailed();
@@ -645,13 +664,21 @@ void VXShareHandler::showErrorActionSheetForSocialMediaChannel(
     if (failed && errorSheetTellsGeneralFailure_)
       return;
     errorSheetTellsGeneralFailure_ = !failed;
-    errorSheet_->setTitle(title);
-    return;
+    if (offerRetry == errorSheetOffersRetry_) {
+      errorSheet_->setTitle(title);
+      return;
+    }
+    // The sheet's buttons change with it: it goes (telling no choice) and the new one comes.
+    auto replaced = std::exchange(errorSheet_, nullptr);
+    replaced->dismissWithClickedButtonIndex(replaced->cancelButtonIndex(), false);
   }
   errorSheetTellsGeneralFailure_ = !failed;
-  errorSheet_ =
-      platform::ui::ActionSheet::create(title, sharedAs<VXShareHandler>(), vxsLocalized("Okay"),
-                                        std::nullopt, {vxsLocalized("Try again now")});
+  errorSheetOffersRetry_ = offerRetry;
+  std::vector<std::string> others;
+  if (offerRetry)
+    others.push_back(vxsLocalized("Try again now"));
+  errorSheet_ = platform::ui::ActionSheet::create(title, sharedAs<VXShareHandler>(),
+                                                  vxsLocalized("Okay"), std::nullopt, others);
   errorSheet_->showInView(platform::ui::Application::shared().delegateWindow().get());
 }
 

@@ -171,12 +171,15 @@ class VXShareHandler : public platform::Object,
   void facebookOutcome(std::uint64_t share,
                        int result,
                        const std::optional<platform::Error>& error);
-  void twitterOutcome(std::uint64_t share, int result);
+  void twitterOutcome(std::uint64_t share, int result, const std::optional<platform::Error>& error);
+  // `unusable`: why the network cannot take any post of this installation (told on the sheet,
+  // which then offers no retry for it).
   void networkOutcome(std::uint64_t share,
                       int result,
                       const char* action,
                       const char* channelKey,
-                      bool VXShareHandler::*postActive);
+                      bool VXShareHandler::*postActive,
+                      std::optional<std::string> unusable = std::nullopt);
   // Whether an answer of that share still belongs to the current one.
   bool isCurrentShare(std::uint64_t share) const { return share == shareGeneration_; }
   // The share holds the overlay slot while it posts: its strip and sheet are not covered by a
@@ -195,6 +198,9 @@ class VXShareHandler : public platform::Object,
   std::function<void()> dismissCompletion_;
   std::shared_ptr<platform::ui::ActionSheet> errorSheet_;
   bool errorSheetTellsGeneralFailure_ = false;
+  bool errorSheetOffersRetry_ = false;
+  // Why Twitter cannot take this share's post at all, once its post said so (main thread).
+  std::optional<std::string> twitterUnusable_;
   std::shared_ptr<VXShareStatusBar> shareStatusBar_;
   std::shared_ptr<platform::ui::NavigationController> shareViewNavigationController_;
   std::shared_ptr<VXShareControllerBase> shareController_;

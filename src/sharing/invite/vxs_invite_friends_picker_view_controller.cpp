@@ -16,6 +16,9 @@
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 
+#include <algorithm>
+#include <cmath>
+
 using platform::graphics::Rect;
 using platform::ui::IndexPath;
 using platform::ui::LayoutAttribute;
@@ -289,6 +292,8 @@ void VXSInviteFriendsPickerViewController::viewDidLoad() {
       bar->removeFromSuperview();
     vxSetConstant(tableViewTopConstraint, 0);
     setAutomaticallyAdjustsScrollViewInsets(false);
+    // The navigation controller's bar takes the place of the own one: it names the screen.
+    ViewController::setTitle(title);
   } else if (auto bar = customNavigationBar.lock()) {
     bar->setTranslucent(s && s->facebookInviteTranslucentBar().value_or(false));
   }
@@ -320,6 +325,14 @@ void VXSInviteFriendsPickerViewController::viewDidLoad() {
     if (s)
       setStyleSheetFont(*label, s->fontSubline());
     label->setText(hint);
+    // The hint wraps within its margins, and the list starts below its last line.
+    const double width = std::max(0.0, view()->bounds().width() - 32);
+    label->setPreferredMaxLayoutWidth(width);
+    if (auto table = tableView.lock()) {
+      auto inset = table->contentInset();
+      inset.top = std::ceil(label->sizeThatFits({width, 1e9}).height) + 20;
+      table->setContentInset(inset);
+    }
   }
   updateInviteButton();
   titleNavigationItem->title = vxsLocalized("Facebook Invite");

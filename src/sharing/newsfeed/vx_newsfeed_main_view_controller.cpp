@@ -44,6 +44,39 @@ bool isLoopback(const std::string& host) {
   return host == "127.0.0.1" || host == "localhost" || host == "::1";
 }
 
+// The newsfeed's empty state over the whole of a screen's view: the friends' picture on its tile
+// (a tint would fill the tile and hide it) above a title and a description of two or three lines.
+std::shared_ptr<VXEmptyTableViewController> newsfeedPlaceholder(
+    platform::ui::ViewController& over) {
+  auto empty = std::make_shared<VXEmptyTableViewController>();
+  over.addChildViewController(empty);
+  auto emptyView = empty->view();
+  emptyView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  over.view()->addSubview(emptyView);
+  const std::map<std::string, std::shared_ptr<platform::ui::View>> views{
+      {"emptyTableViewControllerView", emptyView}};
+  for (const char* format : {"H:|-(0)-[emptyTableViewControllerView]-(0)-|",
+                             "V:|-(0)-[emptyTableViewControllerView]-(0)-|"})
+    if (auto c = platform::ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
+      platform::ui::addConstraints(*over.view(), *c);
+  empty->didMoveToParentViewController(&over);
+  empty->setPlaceholderImage(platform::graphics::Image::imageNamed("img_friends"));
+  if (auto description = empty->descriptionLabel()) {
+    description->setNumberOfLines(0);
+    // Its 20-point margins on either side.
+    description->setPreferredMaxLayoutWidth(std::max(0.0, over.view()->bounds().width() - 40));
+  }
+  return empty;
+}
+
+void removeNewsfeedPlaceholder(std::shared_ptr<VXEmptyTableViewController>& empty) {
+  if (!empty)
+    return;
+  empty->view()->removeFromSuperview();
+  empty->removeFromParentViewController();
+  empty.reset();
+}
+
 }  // namespace
 
 // --- Tab page ----------------------------------------------------------------------------
@@ -68,6 +101,27 @@ void VXNewsfeedDetailViewController::viewDidLoad() {
   webView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                platform::ui::kAutoresizingFlexibleHeight);
   view()->addSubview(webView);
+}
+
+void VXNewsfeedDetailViewController::showPageMessage(PageMessage message) {
+  if (message == pageMessage_)
+    return;
+  pageMessage_ = message;
+  if (message == PageMessage::None) {
+    removeNewsfeedPlaceholder(message_);
+    return;
+  }
+  if (!message_)
+    message_ = newsfeedPlaceholder(*this);
+  if (message == PageMessage::Empty) {
+    message_->setTitleText(vxsLocalized("Nothing here yet"));
+    message_->setDescriptionText(
+        vxsLocalized("There is nothing to show here yet. Check back soon!"));
+  } else {
+    message_->setTitleText(vxsLocalized("Newsfeed not loaded"));
+    message_->setDescriptionText(
+        vxsLocalized("The Newsfeed could not be loaded. Try again with the reload button."));
+  }
 }
 
 // --- Newsfeed ----------------------------------------------------------------------------
@@ -319,12 +373,29 @@ bool VXNewsfeedMainViewController::webViewShouldStartLoadWithRequest(
   return false;
 }
 
-void VXNewsfeedMainViewController::webViewDidStartLoad(platform::ui::WebView&) {
+void VXNewsfeedMainViewController::webViewDidStartLoad(platform::ui::WebView& web) {
   startActivity();
+  if (auto page = pageOf(web))
+    page->showPageMessage(VXNewsfeedDetailViewController::PageMessage::None);
+}
+
+std::shared_ptr<VXNewsfeedDetailViewController> VXNewsfeedMainViewController::pageOf(
+    const platform::ui::WebView& web) const {
+  for (const auto& page : pages_)
+    if (page->webView.get() == &web)
+      return page;
+  return nullptr;
 }
 
 void VXNewsfeedMainViewController::webViewDidFinishLoad(platform::ui::WebView& web) {
   stopActivity();
+  // A page without a word to read (the portal has nothing for this tab yet) says so.
+  if (auto page = pageOf(web)) {
+    const std::string text = web.pageText();
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    page->showPageMessage(blank ? VXNewsfeedDetailViewController::PageMessage::Empty
+                                : VXNewsfeedDetailViewController::PageMessage::None);
+  }
   // The page does not scroll sideways, and starts below the tab strip.
   const auto scroll = web.scrollView();
   scroll->setContentSize(
@@ -339,9 +410,14 @@ void VXNewsfeedMainViewController::webViewDidFinishLoad(platform::ui::WebView& w
     pages_[static_cast<size_t>(slidingTab_->currentIndex())]->wasLoaded = true;
 }
 
-void VXNewsfeedMainViewController::webViewDidFailLoadWithError(platform::ui::WebView&,
-                                                               const platform::Error&) {
+void VXNewsfeedMainViewController::webViewDidFailLoadWithError(platform::ui::WebView& web,
+                                                               const platform::Error& error) {
   stopActivity();
+  // A load this screen stopped itself (a link handed to the system) is no failure to tell.
+  const bool stopped = error.domain == platform::ui::kWebKitErrorDomain &&
+                       error.code == platform::ui::kWebKitErrorFrameLoadInterrupted;
+  if (auto page = pageOf(web); page && !stopped)
+    page->showPageMessage(VXNewsfeedDetailViewController::PageMessage::Failed);
 }
 
 void VXNewsfeedMainViewController::startActivity() {
@@ -371,36 +447,11 @@ void VXNewsfeedMainViewController::checkDisplayEmptyViewController() {
 
 void VXNewsfeedMainViewController::showEmptyTableViewController(bool show) {
   if (!show) {
-    if (empty_) {
-      empty_->view()->removeFromSuperview();
-      empty_->removeFromParentViewController();
-      empty_.reset();
-    }
+    removeNewsfeedPlaceholder(empty_);
     return;
   }
-  if (!empty_) {
-    empty_ = std::make_shared<VXEmptyTableViewController>();
-    addChildViewController(empty_);
-    auto emptyView = empty_->view();
-    emptyView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    view()->addSubview(emptyView);
-    const std::map<std::string, std::shared_ptr<platform::ui::View>> views{
-        {"emptyTableViewControllerView", emptyView}};
-    for (const char* format : {"H:|-(0)-[emptyTableViewControllerView]-(0)-|",
-                               "V:|-(0)-[emptyTableViewControllerView]-(0)-|"})
-      if (auto c =
-              platform::ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views))
-        platform::ui::addConstraints(*view(), *c);
-    empty_->didMoveToParentViewController(this);
-    // The picture is an illustration on its own tile: a tint would fill the tile and hide it.
-    empty_->setPlaceholderImage(platform::graphics::Image::imageNamed("img_friends"));
-    // The explanations take two or three lines.
-    if (auto description = empty_->descriptionLabel()) {
-      description->setNumberOfLines(0);
-      // Its 20-point margins on either side.
-      description->setPreferredMaxLayoutWidth(std::max(0.0, view()->bounds().width() - 40));
-    }
-  }
+  if (!empty_)
+    empty_ = newsfeedPlaceholder(*this);
   if (internetReachable()) {
     empty_->setTitleText(vxsLocalized("Access your Newsfeed"));
     empty_->setDescriptionText(vxsLocalized(

@@ -28,10 +28,20 @@ class VXNewsfeedDetailViewController : public VXKestravonBaseViewController {
   std::string className() const override { return "VXNewsfeedDetailViewController"; }
   void viewDidLoad() override;
 
+  // Instead of a page that came back empty or did not come, a message over the tab; none while
+  // a page loads or shows.
+  enum class PageMessage { None, Empty, Failed };
+  void showPageMessage(PageMessage message);
+  PageMessage pageMessage() const { return pageMessage_; }
+
   std::shared_ptr<platform::ui::WebView> webView;
   std::weak_ptr<VXNewsfeedMainViewController> containerViewController;
   bool wasLoaded = false;
   unsigned category = 0;
+
+ private:
+  PageMessage pageMessage_ = PageMessage::None;
+  std::shared_ptr<VXEmptyTableViewController> message_;
 };
 
 // The web portal's newsfeed in three tabs, after a portal login. The page addresses come from
@@ -93,6 +103,8 @@ class VXNewsfeedMainViewController : public VXKestravonBaseViewController,
   void webViewDidFailLoadWithError(platform::ui::WebView&, const platform::Error&) override;
 
  private:
+  // The tab page whose web view this is.
+  std::shared_ptr<VXNewsfeedDetailViewController> pageOf(const platform::ui::WebView& web) const;
   void login();
   void loginAnswered(int status);
   void startActivity();

@@ -98,9 +98,11 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   // Card.
   full(card.get());
   c.push_back(vxPin(card.get(), LayoutAttribute::Top, r, LayoutAttribute::Top, 0));
-  auto cardHeight = vxFixed(card.get(), LayoutAttribute::Height, 93);
-  // A long message may grow the card past the height the code sets.
-  cardHeight->setPriority(platform::ui::kLayoutPriorityDefaultHigh);
+  // The height the code sets is the card's least: the card takes the room the rows below leave
+  // (see the bottom below), and a long message grows it further.
+  auto cardHeight = platform::ui::LayoutConstraint::constraintWithItem(
+      card.get(), LayoutAttribute::Height, platform::ui::LayoutRelation::GreaterThanOrEqual,
+      nullptr, LayoutAttribute::NotAnAttribute, 1, 93);
   c.push_back(cardHeight);
   c.push_back(platform::ui::LayoutConstraint::constraintWithItem(
       card.get(), LayoutAttribute::Bottom, platform::ui::LayoutRelation::GreaterThanOrEqual,
@@ -139,8 +141,16 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   c.push_back(
       vxPin(card.get(), LayoutAttribute::Trailing, message.get(), LayoutAttribute::Trailing, 12));
   c.push_back(vxPin(message.get(), LayoutAttribute::Top, dashed.get(), LayoutAttribute::Bottom, 4));
-  auto messageHeight = vxFixed(message.get(), LayoutAttribute::Height, 36);
+  // The height the code fits to the text is the field's least: it reaches down to the card's
+  // end, so a tap anywhere below the text starts writing.
+  auto messageHeight = platform::ui::LayoutConstraint::constraintWithItem(
+      message.get(), LayoutAttribute::Height, platform::ui::LayoutRelation::GreaterThanOrEqual,
+      nullptr, LayoutAttribute::NotAnAttribute, 1, 36);
   c.push_back(messageHeight);
+  auto messageReach =
+      vxPin(card.get(), LayoutAttribute::Bottom, message.get(), LayoutAttribute::Bottom, 12);
+  messageReach->setPriority(kShareFillPriority - 50);
+  c.push_back(messageReach);
   // Feeling row under the card.
   full(feelings.get());
   c.push_back(vxPin(feelings.get(), LayoutAttribute::Top, card.get(), LayoutAttribute::Bottom, 0));
@@ -155,7 +165,8 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   // External strip.
   full(strip.get());
   c.push_back(vxPin(strip.get(), LayoutAttribute::Top, table.get(), LayoutAttribute::Bottom, 16));
-  c.push_back(vxFixed(strip.get(), LayoutAttribute::Height, 60));
+  auto stripHeight = vxFixed(strip.get(), LayoutAttribute::Height, 60);
+  c.push_back(stripHeight);
   // Like container.
   full(like.get());
   c.push_back(vxPin(like.get(), LayoutAttribute::Top, strip.get(), LayoutAttribute::Bottom, 16));
@@ -171,6 +182,13 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   c.push_back(vxFixed(likeSlot.get(), LayoutAttribute::Height, 28));
   auto likeWidth = vxFixed(likeSlot.get(), LayoutAttribute::Width, 0);
   c.push_back(likeWidth);
+  // The last part shown ends at the screen's bottom: the strip, or the like container when the
+  // screen shows it. No empty room stays below the rows.
+  auto stripBottom = vxPin(r, LayoutAttribute::Bottom, strip.get(), LayoutAttribute::Bottom);
+  stripBottom->setPriority(kShareFillPriority);
+  c.push_back(stripBottom);
+  auto likeBottom = vxPin(r, LayoutAttribute::Bottom, like.get(), LayoutAttribute::Bottom);
+  likeBottom->setPriority(kShareFillPriority);
 
   std::vector<std::shared_ptr<VXHairlineView>> lines = {
       hairline(*root, *card, false, c),     hairline(*root, *card, true, c),
@@ -181,6 +199,8 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
   lines[7]->setHidden(true);
   lines[8]->setHidden(true);
   platform::ui::addConstraints(*root, c);
+  platform::ui::addConstraints(*root, {likeBottom});
+  likeBottom->setActive(false);
 
   platform::ui::NibContents contents;
   contents.view = root;
@@ -205,7 +225,10 @@ platform::ui::NibContents shareScreenNib(const std::shared_ptr<platform::Object>
                       {"additionalCollectionViewHeightConstraint", feelingHeight},
                       {"tableViewHeightConstraint", tableHeight},
                       {"mainInputViewHeightConstraint", cardHeight},
-                      {"fbLikeContainerViewWidthConstraint", likeWidth}};
+                      {"fbLikeContainerViewWidthConstraint", likeWidth},
+                      {"stripHeightConstraint", stripHeight},
+                      {"stripBottomConstraint", stripBottom},
+                      {"likeBottomConstraint", likeBottom}};
   for (size_t i = 0; i < lines.size(); ++i)
     contents.outlets["separatorHairlineView" + std::to_string(i + 1)] = lines[i];
   return contents;

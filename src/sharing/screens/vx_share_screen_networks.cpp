@@ -11,6 +11,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/sharing/screens/vx_share_screen_parts.h"
 #include "src/sharing/social/vxs_facebook_kit.h"
+#include "src/sharing/social/vxs_logins.h"
 #include "src/sharing/social/vxs_social_settings.h"
 #include "src/sharing/vx_social_login.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -132,6 +133,17 @@ void VXShareViewController::connectToFacebook() {
 }
 
 void VXShareViewController::connectToTwitter() {
+  // Without the app's consumer key no tweet can be signed: the row stays unconnected (its
+  // switch would promise a post that cannot go out), and its Connect says why.
+  if (!VXSTwitterLogin::hasConsumerKey()) {
+    twitterUsername_.reset();
+    if (auto cell = requestingCell_.lock(); cell && cell->tag() == 1)
+      VXSTwitterLogin::tellSignInFailure(VXSTwitterLogin::noConsumerKeyError());
+    if (auto table = socialMediaTableView.lock())
+      table->reloadData();
+    updateSharingPermissions();
+    return;
+  }
   auto login = makeLogin(VXSSocialCommunityTypeTwitter);
   if (!login)
     return;
@@ -189,6 +201,9 @@ void VXShareViewController::updateSharingPermissions() {
   parameter.facebookSharingEnabled = facebookRow && facebookRow->connected() &&
                                      facebookRow->shareEnabled() &&
                                      settings->get(settings::facebookReadPermissionGranted);
+  // The message field's hint names where the message goes.
+  if (auto field = userMessageTextView.lock(); field && controller->placeholderUserMessage())
+    field->setPlaceholderText(controller->placeholderUserMessage());
   const bool wasEnabled = shareButtonItem_ && shareButtonItem_->enabled;
   if (parameter.facebookSharingEnabled) {
     if (shareButtonItem_)

@@ -108,6 +108,8 @@ VXShareViewController::collectionViewCellForItemAtIndexPath(CollectionView& view
       // The cell shows only the channel's picture.
       cell->setAccessibilityLabel(externalChannels_[item]->title());
     }
+    // Separators stand between channels, not at the screen's edge.
+    cell->separatorHairlineView->setHidden(item + 1 >= externalChannels_.size());
     cell->setLoadingIndicatorVisible(isSharingToExternalChannel_ &&
                                      currentExternalShareIndex_ == path.item());
     cell->contentView()->setFrame(Rect(0, 0, externalCellWidth_, cell->bounds().height()));

@@ -13,6 +13,8 @@ inline constexpr int kShareFeelingRowTag = 0;
 inline constexpr int kShareExternalStripTag = 1;
 inline constexpr double kShareFeelingRowHeight = 50;
 inline constexpr double kShareRowHeight = 62;
+// The card fills what the rows below leave of the screen, below what the layout needs.
+inline constexpr double kShareFillPriority = 700;
 
 struct ShareFeelingEntry {
   std::int32_t value;

@@ -106,6 +106,9 @@ void VXShareViewController::loadView() {
       contents->outlet<LayoutConstraint>("mainInputViewHeightConstraint");
   fbLikeContainerViewWidthConstraint =
       contents->outlet<LayoutConstraint>("fbLikeContainerViewWidthConstraint");
+  stripHeightConstraint = contents->outlet<LayoutConstraint>("stripHeightConstraint");
+  stripBottomConstraint = contents->outlet<LayoutConstraint>("stripBottomConstraint");
+  likeBottomConstraint = contents->outlet<LayoutConstraint>("likeBottomConstraint");
 }
 
 void VXShareViewController::viewDidLoad() {
@@ -189,6 +192,9 @@ void VXShareViewController::setupSharePermissions() {
     vxSetConstant(userMessageTextViewHeightConstraint, 0);
     if (auto dashed = dashedSeparatorView.lock())
       dashed->setAlpha(0);
+    // The field reaches down the card: without a message it must not be there to tap.
+    if (auto field = userMessageTextView.lock())
+      field->setHidden(true);
     view()->layoutIfNeeded();
   }
   if (auto field = userMessageTextView.lock())
@@ -246,6 +252,8 @@ void VXShareViewController::setupUI() {
   } else {
     if (auto strip = socialMediaExternalCollectionView.lock())
       strip->setHidden(true);
+    // The card takes its room too.
+    vxSetConstant(stripHeightConstraint, 0);
     for (size_t i : {5u, 6u})
       if (auto line = separatorHairlineViews[i].lock())
         line->setHidden(true);
@@ -351,6 +359,11 @@ void VXShareViewController::setupFBLikeControl() {
       container->setBackgroundColor(s->cardBgColor());
     container->setHidden(false);
   }
+  // The like container, below the strip, now ends at the screen's bottom.
+  if (auto strip = stripBottomConstraint.lock())
+    strip->setActive(false);
+  if (auto like = likeBottomConstraint.lock())
+    like->setActive(true);
   for (size_t i : {7u, 8u})
     if (auto line = separatorHairlineViews[i].lock()) {
       if (s)

@@ -158,6 +158,10 @@ class VXShareViewController : public VXViewController,
       serverMessageLabelHeightConstraint, userMessageTextViewHeightConstraint,
       additionalCollectionViewHeightConstraint, tableViewHeightConstraint,
       mainInputViewHeightConstraint, fbLikeContainerViewWidthConstraint;
+  // The strip's height, and which of the strip and the like container ends at the screen's
+  // bottom.
+  std::weak_ptr<platform::ui::LayoutConstraint> stripHeightConstraint, stripBottomConstraint,
+      likeBottomConstraint;
 
   // State.
   const std::shared_ptr<platform::ui::Button>& fbLikeControl() const { return fbLikeControl_; }

@@ -281,9 +281,28 @@ std::string VXSTwitterLogin::signInFailureMessage(const platform::Error& error) 
     return vxsSocialLocalized("The Twitter sign-in in the browser was not finished.");
   if (error.domain == social::kErrorDomain && error.code == social::kErrorSignInDenied)
     return vxsSocialLocalized("The app was not allowed to use your Twitter account.");
-  if (error.domain == social::kErrorDomain && error.code == social::kErrorNoConsumerKey)
+  if (isNoConsumerKeyError(error))
     return vxsSocialLocalized("This installation has no Twitter key, so Twitter cannot be used.");
   return vxsSocialLocalized("Twitter could not be reached. Please try again later.");
+}
+
+void VXSTwitterLogin::tellSignInFailure(const platform::Error& error) {
+  VXChoiceAlert::show(
+      vxsFillPlaceholders(vxsSocialLocalized("Couldn't connect to %@"), {"Twitter"}),
+      signInFailureMessage(error), {vxsSocialLocalized("OK"), nullptr});
+}
+
+bool VXSTwitterLogin::hasConsumerKey() {
+  return social::consumerCredentials(social::kServiceTypeTwitter).has_value();
+}
+
+platform::Error VXSTwitterLogin::noConsumerKeyError() {
+  return platform::Error(social::kErrorDomain, social::kErrorNoConsumerKey,
+                         "The app has no consumer key for Twitter.");
+}
+
+bool VXSTwitterLogin::isNoConsumerKeyError(const platform::Error& error) {
+  return error.domain == social::kErrorDomain && error.code == social::kErrorNoConsumerKey;
 }
 
 std::shared_ptr<platform::ui::AlertView> VXSTwitterLogin::alertViewOfferingConnect() const {
@@ -318,9 +337,7 @@ void VXSTwitterLogin::connect() {
         auto settings = VXSettings::settings();
         if (!signedIn) {
           const platform::Error error = signedIn.error();
-          VXChoiceAlert::show(vxsFillPlaceholders(vxsSocialLocalized("Couldn't connect to %@"),
-                                                  {self->socialCommunityName()}),
-                              signInFailureMessage(error), {vxsSocialLocalized("OK"), nullptr});
+          tellSignInFailure(error);
           self->complete(VXSLoginStatusFailed, std::nullopt, error);
           return;
         }

@@ -30,6 +30,14 @@ class VXSTwitterLogin : public VXSLogin {
   static bool handleOpenURL(const std::string& url);
   // The user's text for a failed sign-in.
   static std::string signInFailureMessage(const platform::Error& error);
+  // "Couldn't connect to Twitter" with the text of the failure.
+  static void tellSignInFailure(const platform::Error& error);
+  // Whether this installation has the app's consumer key and secret: without them no request
+  // to Twitter can be signed, whatever account is connected.
+  static bool hasConsumerKey();
+  // The failure of a Twitter step that needs the consumer key this installation lacks.
+  static platform::Error noConsumerKeyError();
+  static bool isNoConsumerKeyError(const platform::Error& error);
 
   // The no-account alert with its Connect button, for the tests.
   std::shared_ptr<platform::ui::AlertView> alertViewOfferingConnect() const;

@@ -63,8 +63,15 @@ void VXDistancePickerView::setCurrentValue(double v) {
   selectCurrentValue();
 }
 
+// The nearest tenth of a kilometre or mile: a value the wheels made (a tenth of a mile in
+// metres, in single precision) reads back as that tenth, not as the one below it.
+long VXDistancePickerView::tenthsOf(double metres) const {
+  return isMetric() ? VXPickerNearest(metres / 100)
+                    : VXPickerNearest(static_cast<double>(distancePickerMiles(metres)) * 10);
+}
+
 long VXDistancePickerView::wholeOf(double metres) const {
-  return isMetric() ? VXPickerInteger(metres / 1000) : VXPickerInteger(distancePickerMiles(metres));
+  return tenthsOf(metres) / 10;
 }
 
 long VXDistancePickerView::wholeOffset() const {
@@ -87,7 +94,7 @@ int VXDistancePickerView::pickerViewNumberOfRowsInComponent(PickerView&, int com
         static_cast<double>(VXPickerInteger(maxValue()) - VXPickerInteger(minValue())))));
   }
   if (component == 2)
-    return wholeOf(currentValue()) == wholeOf(minValue()) ? VXPickerRow(10 - minTenth()) : 10;
+    return wholeOf(currentValue()) == wholeOffset() ? VXPickerRow(10 - minTenth()) : 10;
   return 1;
 }
 
@@ -104,7 +111,7 @@ std::optional<std::string> VXDistancePickerView::pickerViewTitleForRow(PickerVie
   if (component == 0)
     return std::to_string(row + wholeOffset());
   if (component == 2)
-    return std::to_string(wholeOf(currentValue()) == wholeOf(minValue()) ? minTenth() + row : row);
+    return std::to_string(wholeOf(currentValue()) == wholeOffset() ? minTenth() + row : row);
   return std::string();
 }
 
@@ -135,16 +142,10 @@ void VXDistancePickerView::selectCurrentValue() {
   if (std::isnan(currentValue()))
     return;
   long step = std::max(1L, VXPickerInteger(stepSize()));
-  long k, m, d;
-  if (isMetric()) {
-    k = VXPickerInteger(currentValue() / 1000) / step;
-    m = VXPickerInteger(minValue()) / 1000;
-    d = VXPickerInteger(currentValue() / 100) % 10;
-  } else {
-    k = VXPickerInteger(distancePickerMiles(currentValue())) / step;
-    m = VXPickerInteger(distancePickerMiles(static_cast<double>(VXPickerInteger(minValue()))));
-    d = VXPickerInteger(distancePickerMiles(currentValue()) * 10) % 10;
-  }
+  const long tenths = tenthsOf(currentValue());
+  const long k = tenths / 10 / step;
+  const long m = wholeOffset();
+  const long d = tenths % 10;
   pickerView()->selectRow(VXPickerRow(k - m), 0, false);
   pickerView()->selectRow(VXPickerRow(k == m ? d - minTenth() : d), 2, false);
 }

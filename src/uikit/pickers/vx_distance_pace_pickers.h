@@ -37,6 +37,7 @@ class VXDistancePickerView : public VXBasePickerView {
 
  private:
   void initVXDistancePickerView();
+  long tenthsOf(double metres) const;
   long wholeOf(double metres) const;
   long wholeOffset() const;
   long minTenth() const;

@@ -245,8 +245,9 @@ void VXTemperaturePickerView::selectCurrentValue() {
   if (std::isnan(currentValue()))
     return;
   long step = std::max(1L, VXPickerInteger(stepSize()));
+  // The nearest degree: a row's value converted to Celsius and back may fall just below it.
   long row =
-      VXPickerInteger(temperaturePickerF(currentValue()) - temperaturePickerF(minValue())) / step;
+      VXPickerNearest(temperaturePickerF(currentValue()) - temperaturePickerF(minValue())) / step;
   pickerView()->selectRow(VXPickerRow(row), 0, false);
 }
 

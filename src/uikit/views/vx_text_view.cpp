@@ -23,6 +23,9 @@ void VXTextView::setPlaceholderText(std::optional<std::string> text) {
   if (text == placeholderText_)
     return;
   placeholderText_ = std::move(text);
+  // Another hint while one is shown is drawn too.
+  if (shouldDrawPlaceholder_)
+    setNeedsDisplay();
   updateShouldDrawPlaceholder();
 }
 

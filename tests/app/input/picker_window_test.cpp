@@ -1,16 +1,22 @@
-// Every picker of the app in its window, turned as a user turns it: one walk taps a row of each,
-// one drags each, one turns each with the mouse wheel. After each walk the app quits, and every
-// picker's value must be in the store it left behind, changed from what it was, before the next
-// walk starts the app on that store again.
+// Every picker of the app in its window, turned as a user turns it: one walk taps a row of each
+// (distances in miles), one turns each with the mouse wheel (in kilometres), one drags each. After
+// each walk the app quits and the store it left behind is read before the next walk starts the app
+// on it again. A tap and a notch of the wheel move by whole rows: after those walks the store must
+// hold exactly the value the wheels showed (a distance's tenths included). A drag's glide ends
+// where the hand's speed takes it: after it every value must have changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "src/framework/units/vx_unit_converter.h"
 #include "tests/app/input/input_steps.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
@@ -45,6 +51,9 @@ struct PickerCase {
   // away from its wheel's ends. A new entry's value starts from the same preset in every walk;
   // its long drag goes on, further than the tap and the wheel.
   bool kept = true;
+  // What the store holds after the tap walk and after the wheel walk: the value the wheels show
+  // then (numbers in the store's units, compared in single precision; a list separated by commas).
+  std::string afterTap = {}, afterWheel = {};
 };
 
 std::function<std::string(const fs::path&)> setting(const std::string& key) {
@@ -83,6 +92,34 @@ std::function<std::string(const fs::path&)> enteredAnnotation(const std::string&
   };
 }
 
+// The newest goal of the kind the user added (workout type 0: distance), its first item's value.
+std::function<std::string(const fs::path&)> newestOwnGoalValue(int type) {
+  return column("VXDatabaseWorkoutItem",
+                "SELECT value FROM VXDatabaseWorkoutItem WHERE workout = (SELECT Z_PK FROM "
+                "VXDatabaseWorkout WHERE isDefault = 0 AND workoutTypeEnum = " +
+                    std::to_string(type) + " ORDER BY Z_PK DESC LIMIT 1) ORDER BY Z_PK LIMIT 1");
+}
+
+// Metres of a distance in tenths of a mile or of a kilometre, as the picker stores it.
+// A single-precision value as text, all its digits kept.
+std::string exactly(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+// Metres of a distance in tenths of a mile or of a kilometre, as the picker stores it.
+std::string tenthsOfMile(int tenths) {
+  return exactly(VXUnitConverter::milesToMeter(static_cast<float>(tenths * 100) / 1000.0f));
+}
+std::string tenthsOfKilometre(int tenths) {
+  return exactly(static_cast<float>(tenths * 100));
+}
+// Celsius of a whole number of degrees Fahrenheit, as the temperature picker stores it.
+std::string fahrenheit(int degrees) {
+  return exactly(VXUnitConverter::temperatureFtoC(static_cast<float>(degrees)));
+}
+
 // The road of one walk: groups of pickers on one screen, each group entered from the drawer and
 // left by what ends it.
 struct PickerScreen {
@@ -91,25 +128,45 @@ struct PickerScreen {
   std::vector<std::string> enter;
   std::string screen;
   std::vector<PickerCase> pickers;
-  // Labels pressed (or "Escape") to store the values and get back to a section's root.
-  std::vector<std::string> leave;
+  // Controls pressed (or "Escape") to store the values and get back to a section's root.
+  std::vector<Press> leave;
   // After `enter`, the list row pressed by a text it shows (part of a label's text), when the
   // row has no name of its own to find it by.
   std::string enterRowShowing = {};
 };
 
-std::vector<PickerScreen> pickerScreens() {
+// The walk of each way to turn: the tap walk in miles, the others in kilometres.
+std::vector<PickerScreen> pickerScreens(Turn how = Turn::Tap) {
   const std::string user = "VXCoreDataUser";
   const std::string zones = "VXCoreDataUserHeartRateInfo";
   const std::string session = "VXCoreDataSession";
   const std::string annotation = "VXCoreDataAdditionalSessionInfo";
   return {
+      {"units",
+       {"Menu", "Settings", "Units"},
+       "VXSettingsUnitsSelectionViewController",
+       {},
+       {{how == Turn::Tap ? "mi" : "km", "segmented"}, {"Escape"}}},
       {"voice coach",
        {"Menu", "Settings", "Voice Coach"},
        "VXSettingsVoiceFeedbackViewController",
-       {{"distance interval", {"Distance"}, "Distance", 0.5, setting("vfbDistanceBetweenFeedback")},
-        {"time interval", {"Time"}, "Time", 0.5, setting("vfbTimeBetweenFeedback")}},
-       {"Escape"}},
+       {{"distance interval",
+         {"Distance"},
+         "Distance",
+         0.5,
+         setting("vfbDistanceBetweenFeedback"),
+         true,
+         "2",
+         "3"},
+        {"time interval",
+         {"Time"},
+         "Time",
+         0.5,
+         setting("vfbTimeBetweenFeedback"),
+         true,
+         "1",
+         "2"}},
+       {{"Escape"}}},
       {"heart rate zones",
        {"Menu", "Settings", "Heart Rate", "Heart Rate Zones"},
        "VXSettingsHeartRateZoneViewController",
@@ -120,8 +177,11 @@ std::vector<PickerScreen> pickerScreens() {
          column(zones,
                 "SELECT heartRateZoneBegin || ',' || heartRateZone12 || ',' || heartRateZone23 "
                 "|| ',' || heartRateZone34 || ',' || heartRateZone45 || ',' || heartRateZoneEnd "
-                "FROM VXCoreDataUserHeartRateInfo")}},
-       {"Escape", "Escape"}},
+                "FROM VXCoreDataUserHeartRateInfo"),
+         true,
+         "124,134,145,154,164,174",
+         "124,134,146,154,164,174"}},
+       {{"Escape"}, {"Escape"}}},
       {"profile",
        {"Menu", "Profile"},
        "VXLoginRegisterViewController",
@@ -129,13 +189,26 @@ std::vector<PickerScreen> pickerScreens() {
          {"Birth Date"},
          "Birth Date",
          0.5,
-         column(user, "SELECT birthday FROM VXCoreDataUser")},
+         column(user, "SELECT birthday FROM VXCoreDataUser"),
+         true,
+         "631324800",  // 3 January 1990
+         "631411200"},
         {"height",
          {"Height"},
          "Height",
          0.49,
-         column(user, "SELECT heightInCm FROM VXCoreDataUser")},
-        {"weight", {"Weight"}, "Weight", 0.42, column(user, "SELECT weight FROM VXCoreDataUser")}},
+         column(user, "SELECT heightInCm FROM VXCoreDataUser"),
+         true,
+         "172.72",  // 5 ft 8 in
+         "173"},
+        {"weight",
+         {"Weight"},
+         "Weight",
+         0.42,
+         column(user, "SELECT weight FROM VXCoreDataUser"),
+         true,
+         "62",
+         exactly(VXUnitConverter::lbToKg(137.7f))}},
        // Kept when the next section is chosen in the drawer.
        {}},
       {"interval workout editor",
@@ -148,9 +221,11 @@ std::vector<PickerScreen> pickerScreens() {
          0.38,
          column("VXDatabaseWorkoutItem",
                 "SELECT value FROM VXDatabaseWorkoutItem WHERE intensityEnum < 3 AND workout = "
-                "(SELECT Z_PK FROM VXDatabaseWorkout WHERE isDefault = 0 "
-                "ORDER BY Z_PK DESC LIMIT 1) ORDER BY Z_PK LIMIT 1"),
-         false},
+                "(SELECT Z_PK FROM VXDatabaseWorkout WHERE isDefault = 0 AND "
+                "workoutTypeEnum = 100 ORDER BY Z_PK DESC LIMIT 1) ORDER BY Z_PK LIMIT 1"),
+         false,
+         "120000",
+         "120000"},
         // The new workout's own warm-up: none until its wheel turns.
         {"warm-up",
          {{"Warm-Up", "button"}},
@@ -158,27 +233,51 @@ std::vector<PickerScreen> pickerScreens() {
          0.38,
          column("VXDatabaseWorkoutItem",
                 "SELECT value FROM VXDatabaseWorkoutItem WHERE intensityEnum = 3 AND workout = "
-                "(SELECT Z_PK FROM VXDatabaseWorkout WHERE isDefault = 0 "
-                "ORDER BY Z_PK DESC LIMIT 1)"),
-         false}},
-       {"Save"}},
+                "(SELECT Z_PK FROM VXDatabaseWorkout WHERE isDefault = 0 AND "
+                "workoutTypeEnum = 100 ORDER BY Z_PK DESC LIMIT 1)"),
+         false,
+         "60000",
+         "60000"}},
+       {{"Save"}}},
+      // A distance goal of the user's own, added to the goal list of the session setup's
+      // workout menu: tenths, then the whole units. Done stores it; Escape goes back to the
+      // setup and closes it.
+      {"goal workout list",
+       {"Menu", "Activity", "Session Setup", "Basic Workout", "Workout Goal", "Distance"},
+       "VXWorkoutTypeListViewController",
+       {{"goal distance tenths",
+         {{"Add", "bar-button"}},
+         "Distance",
+         0.55,
+         newestOwnGoalValue(0),
+         false,
+         tenthsOfMile(11),
+         tenthsOfKilometre(11)},
+        {"goal distance",
+         {},
+         "Distance",
+         0.45,
+         newestOwnGoalValue(0),
+         false,
+         tenthsOfMile(11),
+         tenthsOfKilometre(11)}},
+       {{"Done", "button"}, {"Escape"}, {"Escape"}, {"Escape"}, {"Escape"}}},
       // The detail page of a session entered by hand: its own weather and temperature wheels,
       // stored when the page is left. Walked before the new entry, so that the session stays
       // near the history's top (below the entries of earlier walks).
       {"the entered session's page",
        {"Menu", "History"},
        "VXSessionDetailMainViewController",
-       {{"page weather",
-         {"Weather"},
-         "Weather",
-         0.5,
-         enteredAnnotation("weather")},
+       {{"page weather", {"Weather"}, "Weather", 0.5, enteredAnnotation("weather"), true, "2", "3"},
         {"page temperature",
          {},
          "Temperature",
          0.5,
-         enteredAnnotation("temperatureInCelcius")}},
-       {"Escape"},
+         enteredAnnotation("temperatureInCelcius"),
+         true,
+         fahrenheit(33),
+         fahrenheit(34)}},
+       {{"Escape"}},
        kEnteredDurationText},
       {"manual entry",
        {"Menu", "History", "Add Session"},
@@ -188,21 +287,38 @@ std::vector<PickerScreen> pickerScreens() {
          "Duration",
          0.38,
          column(session, std::string("SELECT duration") + kNewestManualSession),
-         false},
-        {"distance",
+         false,
+         "7200000",
+         "7200000"},
+        // The tenths first, then the whole kilometres or miles: the tenths stay.
+        {"distance tenths",
          {"Distance"},
+         "Distance",
+         0.55,
+         column(session, std::string("SELECT distance") + kNewestManualSession),
+         false,
+         tenthsOfMile(11),
+         tenthsOfKilometre(11)},
+        {"distance",
+         {},
          "Distance",
          0.45,
          column(session, std::string("SELECT distance") + kNewestManualSession),
-         false},
+         false,
+         tenthsOfMile(11),
+         tenthsOfKilometre(11)},
+        // The wheel starts at the computed calories (for the distance and the user's weight, both
+        // as the walk set them), and a notch or a tap moves it on by 10.
         {"calories",
          {"Calories"},
          "Calories",
          0.45,
          column(session, std::string("SELECT calories") + kNewestManualSession),
-         false}},
+         false,
+         "1020",
+         "1040"}},
        // On to the entry's after-session screen.
-       {"Next"}},
+       {{"Next"}}},
       {"the entry's after-session screen",
        {},
        "VXAfterSessionViewController",
@@ -211,14 +327,18 @@ std::vector<PickerScreen> pickerScreens() {
          "Weather",
          0.5,
          column(annotation, std::string("SELECT weather") + kNewestAnnotation),
-         false},
+         false,
+         "2",
+         "2"},
         {"temperature",
          {},
          "Temperature",
          0.5,
          column(annotation, std::string("SELECT temperatureInCelcius") + kNewestAnnotation),
-         false}},
-       {"Done", "Close"}},
+         false,
+         fahrenheit(33),
+         fahrenheit(33)}},
+       {{"Done"}, {"Close"}}},
   };
 }
 
@@ -273,7 +393,7 @@ class PickerWindowTest : public ::testing::Test {
     ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
     ASSERT_TRUE(reached(app, "VXMainPageViewController"));
     ASSERT_TRUE(pastHints(app));
-    for (const auto& screen : pickerScreens()) {
+    for (const auto& screen : pickerScreens(how)) {
       SCOPED_TRACE(screen.name + " by " + turnName(how));
       for (size_t i = 0; i + 1 < screen.enter.size(); ++i)
         ASSERT_TRUE(press(app, screen.enter[i]));
@@ -293,8 +413,9 @@ class PickerWindowTest : public ::testing::Test {
         }
         ASSERT_TRUE(turnPicker(app, picker.picker, picker.wheelAt, how, picker.kept));
       }
-      for (const auto& label : screen.leave)
-        ASSERT_TRUE(label == "Escape" ? pressKey(app, label) : press(app, label));
+      for (const auto& control : screen.leave)
+        ASSERT_TRUE(control.label == "Escape" ? pressKey(app, control.label)
+                                              : press(app, control.label, control.kind));
     }
     app.close();
     ASSERT_EQ(app.waitForExit(), 0) << app.process().errors();
@@ -312,8 +433,7 @@ class PickerWindowTest : public ::testing::Test {
       return row.has_value();
     });
     if (!row)
-      return ::testing::AssertionFailure() << "no row showing \"" << text << "\"\n"
-                                           << app.report();
+      return ::testing::AssertionFailure() << "no row showing \"" << text << "\"\n" << app.report();
     app.click(row->centerX(), row->centerY());
     return reached(app, screen);
   }
@@ -330,15 +450,49 @@ class PickerWindowTest : public ::testing::Test {
   ServerDouble server;
 };
 
-TEST_F(PickerWindowTest, EveryPickerTurnsByTapDragAndWheelAndKeepsItsValue) {
+// Whether the stored text is the value expected: numbers (or lists of them, separated by commas)
+// equal in single precision, as the app keeps them; any other text as it stands.
+::testing::AssertionResult sameStored(const std::string& stored, const std::string& expected) {
+  auto split = [](const std::string& text) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');)
+      parts.push_back(part);
+    return parts;
+  };
+  const auto a = split(stored), b = split(expected);
+  bool same = a.size() == b.size();
+  for (size_t i = 0; same && i < a.size(); ++i) {
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const float x = std::strtof(a[i].c_str(), &endA);
+    const float y = std::strtof(b[i].c_str(), &endB);
+    if (endA == a[i].c_str() || *endA || endB == b[i].c_str() || *endB)
+      same = a[i] == b[i];
+    else
+      same = x == y;
+  }
+  if (same)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "stored " << stored << ", shown " << expected;
+}
+
+TEST_F(PickerWindowTest, EveryPickerTurnsByTapWheelAndDragAndStoresWhatItShows) {
   auto before = storedValues();
-  for (Turn how : {Turn::Tap, Turn::Drag, Turn::Wheel}) {
+  for (Turn how : {Turn::Tap, Turn::Wheel, Turn::Drag}) {
     walk(how);
     if (HasFatalFailure())
       return;
     const auto after = storedValues();
-    for (const auto& [name, value] : after)
-      EXPECT_NE(value, before[name]) << name << " by " << turnName(how) << " kept " << value;
+    for (const auto& screen : pickerScreens())
+      for (const auto& picker : screen.pickers) {
+        const std::string& value = after.at(picker.name);
+        if (how == Turn::Drag)
+          EXPECT_NE(value, before[picker.name]) << picker.name << " by drag kept " << value;
+        else
+          EXPECT_TRUE(sameStored(value, how == Turn::Tap ? picker.afterTap : picker.afterWheel))
+              << picker.name << " by " << turnName(how);
+      }
     before = after;
   }
 }

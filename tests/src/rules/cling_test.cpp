@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/desktop_input.h"
 #include "platform/ui/layout/layout_constraint.h"
+#include "platform/ui/render.h"
 #include "platform/ui/screen_trace.h"
 #include "platform/ui/window.h"
 #include "src/rules/hints/vx_cling.h"
@@ -73,6 +75,64 @@ TEST_F(ClingTest, ADarkClingBlocksAllButTheBandAndItsCloseButton) {
   // The headline and icon start at x 36 without an icon.
   EXPECT_EQ(cling->headlineLabel()->frame().minX(), 36);
   EXPECT_LT(cling->messageLabel()->frame().maxY(), 380);
+}
+
+// The desktop's Escape over the screen: a dark cling goes as by its Close (the screen under it
+// is not asked); a second Escape while it fades is the screen's; a light cling has no Close and
+// keeps Escape from doing anything to it.
+TEST_F(ClingTest, EscapeClosesADarkClingAsItsCloseDoes) {
+  auto cling = VXCling::initWithEnclosingRect({20, 380, 335, 56}, "H", "M", nullptr, 0.7);
+  cling->clingDelegate = delegate;
+  cling->setTapGestureAtPosition({160, 28}, 0.5, 1, Color::whiteColor(), {60, 60});
+  cling->startCling();
+  settle(2);
+  EXPECT_TRUE(platform::ui::desktop::goBack(*window));
+  EXPECT_EQ(delegate->calls, std::vector<std::string>{"dismissed:2"});
+  EXPECT_FALSE(platform::ui::desktop::goBack(*window)) << "fading: nothing of the cling's";
+  settle(1);
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"dismissed:2", "completed:2"}));
+  EXPECT_EQ(cling->superview(), nullptr);
+
+  auto light = VXCling::initLightClingWithEnclosingRect({20, 380, 335, 56}, "Tap to change");
+  light->clingDelegate = delegate;
+  light->startCling();
+  settle(2);
+  EXPECT_FALSE(platform::ui::desktop::goBack(*window));
+  EXPECT_EQ(light->superview(), window.get());
+  light->stopCling();
+  settle(1);
+}
+
+// The demonstration steps every 0.01 s and is drawn after every third step: while the long press
+// holds (no fade running), about 15 frames in half a second, and the loop rests between them.
+TEST_F(ClingTest, TheDemonstrationIsDrawnEveryThirdStep) {
+  auto cling = VXCling::initWithEnclosingRect({20, 380, 335, 56}, "H", "M", nullptr, 0.7);
+  cling->setTapGestureAtPosition({160, 28}, 0.5, 1, Color::whiteColor(), {60, 60});
+  auto demo = std::dynamic_pointer_cast<VXClingGestureTap>(cling->currentGesture());
+  ASSERT_TRUE(demo);
+  cling->startCling();
+  // The entrance (0.7 s delay, 0.5 s fade), the finger's fade-in (0.2 s delay, 0.175 s) and its
+  // press (about 0.18 s): then the ring grows for 0.5 s.
+  clock.advance(0.7 + 0.5 + 0.4);
+  platform::RunLoop::main().runUntilIdle();
+  window->layoutIfNeeded();
+  platform::ui::Renderer renderer(window->bounds().size, 1);
+  (void)renderer.render(*window->layer());
+  const double ringBefore = demo->longPressRingSize().width;
+  int frames = 0;
+  for (int tick = 0; tick < 45; ++tick) {
+    clock.advance(0.01);
+    platform::RunLoop::main().runUntilIdle();
+    platform::ui::Window::layoutAllWindows();
+    if (renderer.render(*window->layer()))
+      ++frames;
+  }
+  EXPECT_GT(demo->longPressRingSize().width, ringBefore) << "the ring grew meanwhile";
+  EXPECT_FALSE(demo->releaseMode());
+  EXPECT_GE(frames, 14);
+  EXPECT_LE(frames, 16);
+  cling->stopCling();
+  settle(1);
 }
 
 TEST_F(ClingTest, ABandAtTheTopMovesTextAndCloseButtonBelowIt) {

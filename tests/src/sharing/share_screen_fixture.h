@@ -12,6 +12,8 @@
 
 #include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/secrets/service_keys.h"
+#include "platform/social/social_request.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -25,9 +27,9 @@
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_text_view.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/sharing/fake_share_screen.h"
 #include "tests/src/sharing/share_session_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/virtual_time_pump.h"
@@ -106,6 +108,10 @@ class ShareScreenTest : public ShareSessionTest {
     removeRuleStoreFiles();
     kv::test::useAppAppearance();
     VXSocialLoginProvider::setSharedProvider(logins);
+    // The app's Twitter consumer pair, without which the Twitter row stays unconnected.
+    for (const char* key : {"SocialConsumerKey.", "SocialConsumerSecret."})
+      ASSERT_TRUE(platform::secrets::setServiceKey(
+          key + std::string(platform::social::kServiceTypeTwitter), "desktop"));
     VXRegisterShareScreen();
     handler->setDelegate(shareDelegate);
     useGerman(false);

@@ -186,6 +186,70 @@ TEST_F(ShareScreenTest, ConnectOutcomes) {
     }
 }
 
+// The message goes with the post: the field's hint calls it a Facebook message only while Twitter
+// gets none, and follows the Twitter switch.
+TEST_F(ShareScreenTest, TheMessageHintNamesWhereTheMessageGoes) {
+  grant(false, true);
+  auto screen = present();
+  ASSERT_TRUE(screen);
+  auto field = screen->userMessageTextView.lock();
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(parameter->twitterSharingEnabled);
+  EXPECT_EQ(field->placeholderText(), "Enter a message");
+  auto twitter = row(*screen, 1);
+  twitter->shareEnabledSwitch->setOn(false);
+  twitter->shareEnabledSwitch->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+  settle();
+  EXPECT_FALSE(parameter->twitterSharingEnabled);
+  EXPECT_EQ(field->placeholderText(), "Enter a Facebook message");
+  close(*screen);
+}
+
+// The card takes the room the rows leave: the strip ends at the screen's bottom, the message field
+// reaches down the card, and no empty area stays below the rows.
+TEST_F(ShareScreenTest, TheCardFillsTheScreenDownToTheRows) {
+  auto screen = present();
+  ASSERT_TRUE(screen);
+  auto card = screen->mainInputView.lock();
+  auto field = screen->userMessageTextView.lock();
+  auto strip = screen->socialMediaExternalCollectionView.lock();
+  ASSERT_TRUE(card && field && strip);
+  const auto root = screen->view()->bounds();
+  const auto inRoot = [&](platform::ui::View& v) {
+    return v.convertRectToView(v.bounds(), screen->view().get());
+  };
+  EXPECT_DOUBLE_EQ(inRoot(*strip).maxY(), root.maxY());
+  EXPECT_GT(inRoot(*card).height(), root.height() / 2);
+  EXPECT_DOUBLE_EQ(inRoot(*field).maxY(), inRoot(*card).maxY() - 12);
+  close(*screen);
+}
+
+// An installation without Twitter's consumer key can post nothing to Twitter: a Twitter granted
+// before shows Connect (no switch promising a tweet), no login is made, and Connect says why.
+TEST_F(ShareScreenTest, WithoutTheTwitterKeyTheRowStaysUnconnectedAndConnectSaysWhy) {
+  for (const char* key : {"SocialConsumerKey.", "SocialConsumerSecret."})
+    ASSERT_TRUE(platform::secrets::setServiceKey(
+        key + std::string(platform::social::kServiceTypeTwitter), ""));
+  grant(false, true);
+  auto screen = present();
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(row(*screen, 1)->connected());
+  EXPECT_FALSE(parameter->twitterSharingEnabled);
+  EXPECT_TRUE(platform::ui::Dialog::visibleDialogs().empty()) << "nothing said at load";
+  tap(*row(*screen, 1)->connectButton);
+  settle();
+  EXPECT_EQ(logins->made[1], 0);
+  EXPECT_FALSE(row(*screen, 1)->connected());
+  const auto dialogs = platform::ui::Dialog::visibleDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs[0]);
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Couldn't connect to Twitter");
+  EXPECT_EQ(alert->message(), "This installation has no Twitter key, so Twitter cannot be used.");
+  dialogs[0]->dismissWithClickedButtonIndex(dialogs[0]->cancelButtonIndex(), false);
+  close(*screen);
+}
+
 // The login worked but the user's name could not be learnt: the row shows Connect, so Facebook
 // must not get the post behind the hidden switch.
 TEST_F(ShareScreenTest, FailedUserRequestKeepsFacebookOff) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/image.h"
 #include "tests/src/session/sync_fixture.h"
@@ -126,6 +128,16 @@ TEST_F(ShareControllerTest, EachControllerAnswersItsDisplayValues) {
     EXPECT_EQ(controller->generalShareMessagePrefix(), c.prefix);
     EXPECT_EQ(controller->onboardingBubbleAllowed(), c.bubble);
     EXPECT_EQ(controller->placeholderUserMessage(), c.placeholder);
+  }
+  // A finished session's message goes to Twitter too once Twitter gets the post.
+  auto parameter = sessionParameter(VXShareControllerSessionCompleted::controllerClass(), session);
+  auto controller = VXShareControllerSessionCompleted::controllerClass().create(parameter);
+  for (const auto& [facebook, twitter, hint] :
+       {std::tuple{true, false, "Enter a Facebook message"},
+        std::tuple{false, true, "Enter a message"}, std::tuple{true, true, "Enter a message"}}) {
+    parameter->facebookSharingEnabled = facebook;
+    parameter->twitterSharingEnabled = twitter;
+    EXPECT_EQ(controller->placeholderUserMessage(), hint) << facebook << twitter;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/oauth/browser_login.h"
 #include "platform/secrets/secret_store.h"
+#include "platform/secrets/service_keys.h"
 #include "platform/social/accounts.h"
 #include "platform/social/social_request.h"
 #include "platform/ui/navigation_controller.h"
@@ -100,6 +101,16 @@ class ShareHandlerTest : public ShareSessionTest {
     return condition();
   }
   std::shared_ptr<platform::ui::ActionSheet> sheet() const { return handler->errorSheet(); }
+  // No consumer key and secret for Twitter anywhere: neither in the environment nor in the store.
+  void withoutTwitterConsumerKey() {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    for (const char* key : {"SocialConsumerKey.", "SocialConsumerSecret."}) {
+      const std::string name = key + std::string(platform::social::kServiceTypeTwitter);
+      defaults->removeObjectForKey(name);
+      ASSERT_TRUE(platform::secrets::setServiceKey(name, ""));
+    }
+    ASSERT_FALSE(VXSTwitterLogin::hasConsumerKey());
+  }
 
   // The platform's Facebook kit on the double, with a cached token of these permissions; undone
   // at the end of the test.
@@ -272,6 +283,57 @@ TEST_F(ShareHandlerTest, ATwitterFailureAsksAndTryAgainPostsOnlyTwitter) {
   EXPECT_EQ(outcomes,
             (std::vector<std::string>{"facebook yes kShareControllerSessionContentTypeIdentifier",
                                       "twitter yes kShareControllerSessionContentTypeIdentifier"}));
+}
+
+// An installation without Twitter's consumer key: the tweet cannot be signed, so nothing goes to
+// Twitter; the sheet says why, as Connect does, and offers no "Try again now" that could never
+// work. Okay ends the share, Twitter reported as not shared.
+TEST_F(ShareHandlerTest, ATwitterPostWithoutTheConsumerKeySaysWhyAndOffersNoRetry) {
+  withoutTwitterConsumerKey();
+  answerPostContent(kPostContent);
+  handler->createShareViewControllerWithParameter(shareOf(false, true), {});
+  handler->startSharing();
+  ASSERT_TRUE(settleUntil([&] { return sheet() != nullptr; }));
+  EXPECT_EQ(sheet()->title(),
+            "Sharing to Twitter could not be completed.\nThis installation has no Twitter key, so "
+            "Twitter cannot be used.");
+  EXPECT_EQ(sheet()->numberOfButtons(), 1);
+  EXPECT_EQ(sheet()->buttonTitleAtIndex(sheet()->cancelButtonIndex()), "Okay");
+  EXPECT_TRUE(server.requestsTo(kVXSTwitterUpdatePath).empty());
+  sheet()->tapButtonAtIndex(sheet()->cancelButtonIndex());
+  ASSERT_TRUE(settleUntil([&] { return !handler->isSharing() && delegate->outcomeCount() == 1; }));
+  EXPECT_EQ(delegate->takeOutcomes(),
+            (std::vector<std::string>{"twitter no kShareControllerSessionContentTypeIdentifier"}));
+}
+
+// Facebook failing beside it is worth another try: the sheet tells both and offers it; the try
+// posts to Facebook again and not to Twitter, and the sheet that follows tells Twitter alone.
+TEST_F(ShareHandlerTest, WithoutTheTwitterKeyTryAgainRetriesFacebookOnly) {
+  withoutTwitterConsumerKey();
+  answerPostContent(kPostContent);
+  kit->graphAnswers = {platform::Error(fb::kErrorDomain, fb::kErrorHTTPError, "bad")};
+  handler->createShareViewControllerWithParameter(shareOf(true, true), {});
+  handler->startSharing();
+  ASSERT_TRUE(settleUntil([&] {
+    return sheet() && handler->shareStatusBar()->failedSocialMediaChannels().size() == 2;
+  }));
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(sheet()->title(),
+            "Sharing to Facebook, Twitter could not be completed.\nThis installation has no "
+            "Twitter key, so Twitter cannot be used.");
+  EXPECT_EQ(platform::ui::Dialog::visibleDialogs().size(), 1u);
+  ASSERT_EQ(sheet()->numberOfButtons(), 2);
+  EXPECT_EQ(sheet()->buttonTitleAtIndex(0), "Try again now");
+  sheet()->tapButtonAtIndex(0);
+  ASSERT_TRUE(settleUntil([&] {
+    return sheet() && handler->shareStatusBar()->failedSocialMediaChannels().size() == 1;
+  }));
+  EXPECT_EQ(kit->graphRequests.size(), 2u) << "Facebook tried again";
+  EXPECT_TRUE(server.requestsTo(kVXSTwitterUpdatePath).empty());
+  EXPECT_EQ(sheet()->title(),
+            "Sharing to Twitter could not be completed.\nThis installation has no Twitter key, so "
+            "Twitter cannot be used.");
+  EXPECT_EQ(sheet()->numberOfButtons(), 1);
 }
 
 TEST_F(ShareHandlerTest, BothFailingRetitleOneSheetAndOkayReportsThemNotShared) {

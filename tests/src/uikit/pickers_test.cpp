@@ -487,6 +487,49 @@ TEST_F(PickersTest, DistancePicker) {
                   VXUnitConverter::milesToMeter(3.1f));
 }
 
+// Every whole and tenth a user turns to is the value stored, and the wheels stay on it: turning
+// the other wheel next keeps the tenth (23.8 mi, then the row "24", is 24.8 mi, not 24.7).
+TEST_F(PickersTest, DistanceWheelsShowWhatTheyStoreInBothUnits) {
+  for (bool metric : {false, true}) {
+    SCOPED_TRACE(metric ? "kilometres" : "miles");
+    auto p = make<VXDistancePickerView>();
+    p->setIsMetric(metric);
+    auto metres = [metric](int tenths) {
+      const float units = static_cast<float>(tenths * 100) / 1000.0f;
+      return metric ? units * 1000.0f : VXUnitConverter::milesToMeter(units);
+    };
+    for (int whole = 0; whole < rows(*p, 0); ++whole) {
+      for (int tenth = 0; tenth < 10; ++tenth) {
+        turn(*p, whole, 0);
+        turn(*p, tenth, 2);
+        ASSERT_EQ(shown(*p, 0), std::to_string(whole)) << whole << "." << tenth;
+        ASSERT_EQ(shown(*p, 2), std::to_string(tenth)) << whole << "." << tenth;
+        ASSERT_FLOAT_EQ(static_cast<float>(p->currentValue()), metres(whole * 10 + tenth))
+            << whole << "." << tenth;
+      }
+    }
+    turn(*p, 23, 0);
+    turn(*p, 8, 2);
+    turn(*p, 24, 0);
+    EXPECT_EQ(shown(*p, 2), "8");
+    EXPECT_FLOAT_EQ(static_cast<float>(recorder->reports.back().value), metres(248));
+    // A value set by the owner shows its nearest tenth.
+    p->setCurrentValue(metric ? 5049 : VXUnitConverter::milesToMeter(3.96f));
+    EXPECT_EQ(shown(*p, 0), metric ? "5" : "4");
+    EXPECT_EQ(shown(*p, 2), "0");
+  }
+}
+
+TEST_F(PickersTest, FahrenheitWheelShowsWhatItStores) {
+  auto p = make<VXTemperaturePickerView>();
+  for (int row = 0; row < rows(*p, 0); ++row) {
+    turn(*p, row, 0);
+    ASSERT_EQ(selected(*p, 0), row) << title(*p, row, 0);
+    p->setCurrentValue(recorder->reports.back().value);
+    ASSERT_EQ(selected(*p, 0), row) << title(*p, row, 0);
+  }
+}
+
 TEST_F(PickersTest, PacePicker) {
   auto p = make<VXPacePickerView>();
   p->setIsMetric(true);

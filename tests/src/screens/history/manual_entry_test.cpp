@@ -140,6 +140,38 @@ TEST_F(ManualEntry, ZeroDurationBlocksNextAndCountsNothing) {
   EXPECT_EQ(posted, (std::vector<std::string>{kNotifyHistoryManualSessionAdded}));
 }
 
+// A start picked at the latest moment the picker offers (now), then a longer duration: the
+// activity would end in the future. Next refuses it and says why; an earlier start lets it on.
+TEST_F(ManualEntry, AnEntryEndingInTheFutureIsRefused) {
+  openEntry();
+  std::vector<std::string> posted;
+  auto tokens = recordNotificationNames(posted, {kNotifyHistoryManualSessionAdded});
+  auto session = entry->actSession();
+  const std::int64_t now = nowMillis();
+  entry->startTimeChangedTo(platform::Date(static_cast<double>(now) / 1000));
+  turn(VXManualActivityViewController::kTagDuration, 7200000);
+  EXPECT_EQ(session->endUnixTimestamp(), now + 7200000);
+  entry->nextButtonItem()->sendAction();
+  settle();
+  EXPECT_TRUE(recorder->sessions.empty());
+  EXPECT_TRUE(posted.empty());
+  auto dialogs = platform::ui::Dialog::visibleDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(dialogs.front());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(),
+            "Your activity cannot end in the future. Please choose an earlier start time or a "
+            "shorter duration.");
+  alert->tapButtonAtIndex(0);
+  settle();
+  EXPECT_EQ(storedCount(), 0u);
+  entry->startTimeChangedTo(platform::Date(static_cast<double>(now - 7200000) / 1000));
+  entry->nextButtonItem()->sendAction();
+  settle();
+  ASSERT_EQ(recorder->sessions.size(), 1u);
+  EXPECT_LE(recorder->sessions[0]->endUnixTimestamp(), nowMillis());
+}
+
 TEST_F(ManualEntry, CancelAndForeignSavesLeaveTheStoreAlone) {
   storedSession(utc(2023, 11, 1), 0);
   const size_t before = storedCount();

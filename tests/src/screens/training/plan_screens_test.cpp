@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/calendar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "src/analytics/vx_analytics_notification_names.h"
@@ -173,23 +174,37 @@ class PlanScreensTest : public TrainingScreenTest {
   std::int64_t trainingDayNumber = 0;
 };
 
+// A day not done is missed once it has passed, not on its own day: its stored instant (noon) may
+// lie behind, the evening is still the user's to train in.
 TEST_F(PlanScreensTest, DaysAreCompletedMissedOrRemaining) {
   auto p = plan("10K", -7, 4, 3);
+  const auto calendar = platform::Calendar::current();
+  const platform::Date noon = calendar.noon(now());
+  const platform::Date evening(noon.timeIntervalSince1970() + 6 * 3600);
+  const platform::Date nextMorning(calendar.startOfDay(noon).timeIntervalSince1970() + kDay + 60);
   struct Case {
     const char* name;
-    double scheduledDays;
+    double scheduledDays;  // from today's noon
     bool accomplished;
+    platform::Date now;
     VXTrainingDayClass expected;
   } cases[] = {
-      {"accomplished in the future", 2, true, VXTrainingDayClass::Completed},
-      {"accomplished in the past", -2, true, VXTrainingDayClass::Completed},
-      {"passed a second ago", -1.0 / kDay, false, VXTrainingDayClass::Missed},
-      {"due in a second", 1.0 / kDay, false, VXTrainingDayClass::Remaining},
+      {"accomplished in the future", 2, true, evening, VXTrainingDayClass::Completed},
+      {"accomplished in the past", -2, true, evening, VXTrainingDayClass::Completed},
+      {"today, its noon passed", 0, false, evening, VXTrainingDayClass::Remaining},
+      {"today, a second before its noon", 0, false,
+       platform::Date(noon.timeIntervalSince1970() - 1), VXTrainingDayClass::Remaining},
+      {"today, its noon passed, just before midnight", 0, false,
+       platform::Date(nextMorning.timeIntervalSince1970() - 120), VXTrainingDayClass::Remaining},
+      {"yesterday", -1, false, evening, VXTrainingDayClass::Missed},
+      {"today, the day after", 0, false, nextMorning, VXTrainingDayClass::Missed},
+      {"tomorrow", 1, false, evening, VXTrainingDayClass::Remaining},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(VXClassifyTrainingDay(*day(p, 1, 1, c.scheduledDays, c.accomplished), now()),
-              c.expected)
-        << c.name;
+  for (const auto& c : cases) {
+    auto d = day(p, 1, 1, 0, c.accomplished);
+    d->setScheduledAt(platform::Date(noon.timeIntervalSince1970() + c.scheduledDays * kDay));
+    EXPECT_EQ(VXClassifyTrainingDay(*d, c.now), c.expected) << c.name;
+  }
   struct Progress {
     int remaining;
     std::int64_t sum;
@@ -256,7 +271,8 @@ TEST_F(PlanScreensTest, PlanDetailInGerman) {
   useGerman();
   auto p = plan("Halbmarathon", -3, 2, 4);
   day(p, 1, 1, -2.5, true);
-  day(p, 1, 3, -0.5, false);
+  // Yesterday's day, not done: missed (today's would not be yet).
+  day(p, 1, 3, -1.5, false);
   day(p, 2, 1, 4.5, false);
   day(p, 2, 3, 6.5, false);
   auto detail = planDetail(p);
@@ -431,8 +447,8 @@ struct PlaceholderCase {
 
 TEST_F(PlanScreensTest, PlaceholdersByLoginConnectionAndContext) {
   const PlaceholderCase cases[] = {
-      {true, true, 0, false, false},  {true, true, 1, true, false},   {true, false, 0, false, true},
-      {true, false, 1, false, true},  {false, true, 0, false, false}, {false, true, 1, true, false},
+      {true, true, 0, true, false},   {true, true, 1, true, false},   {true, false, 0, false, true},
+      {true, false, 1, false, true},  {false, true, 0, true, false},  {false, true, 1, true, false},
       {false, false, 0, false, true}, {false, false, 1, false, true},
   };
   server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[]})"));
@@ -457,6 +473,54 @@ TEST_F(PlanScreensTest, PlaceholdersByLoginConnectionAndContext) {
     window->setRootViewController(nullptr);
     settle();
   }
+}
+
+// The app section lists the catalogue: when the server has nothing, or cannot be asked, the
+// empty list says so (without the way to the plans, which would lead back here); a later answer
+// with plans takes the message away.
+TEST_F(PlanScreensTest, AnEmptyCatalogueInTheSectionSaysWhy) {
+  reachability->setIsInternetReachable(true);
+  server.post(kCataloguePath, Reply::withStatus(503));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  auto list = planList(0);
+  waitForServer();
+  ASSERT_TRUE(list->emptyTableViewController);
+  EXPECT_EQ(list->emptyTableViewController->titleText(), "No training plans yet");
+  EXPECT_EQ(list->emptyTableViewController->descriptionText(),
+            "The training plans could not be loaded. Please try again later.");
+  EXPECT_TRUE(list->emptyTableViewController->actionButton()->isHidden());
+  window->setRootViewController(nullptr);
+  settle();
+
+  server.clearRoutes();
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[]})"));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  list = planList(0);
+  waitForServer();
+  ASSERT_TRUE(list->emptyTableViewController);
+  EXPECT_EQ(list->emptyTableViewController->descriptionText(),
+            "There are no training plans to show right now. Please check back later.");
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_section_empty_en.png", 6));
+
+  server.clearRoutes();
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[
+      {"categoryId":1,"categoryName":"Running","sortOrder":1,"trainingPlans":[]}]})"));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  list->requestTrainingPlans();
+  waitForServer();
+  EXPECT_FALSE(list->emptyTableViewController);
+  EXPECT_EQ(list->sectionTitles, std::vector<std::string>{"Shop"});
+}
+
+TEST_F(PlanScreensTest, AnEmptyCatalogueInTheSectionInGerman) {
+  useGerman();
+  reachability->setIsInternetReachable(true);
+  server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[]})"));
+  server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+  auto list = planList(0);
+  waitForServer();
+  ASSERT_TRUE(list->emptyTableViewController);
+  EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_section_empty_de.png", 6));
 }
 
 TEST_F(PlanScreensTest, EmptyPlaceholderInGerman) {
@@ -560,6 +624,35 @@ TEST_F(PlanScreensTest, AShopCategoryOpensItsCatalogue) {
   navigation->popViewControllerAnimated(true);
   settle();
   EXPECT_EQ(navigation->topViewController(), list);
+}
+
+// A category the server sent without a plan: its screen says so instead of staying blank.
+TEST_F(PlanScreensTest, AnEmptyShopCategorySaysSo) {
+  for (bool german : {false, true}) {
+    if (german)
+      useGerman();
+    server.clearRoutes();
+    server.post(kCataloguePath, Reply::json(R"({"categorizedTrainingPlans":[
+        {"categoryId":3,"categoryName":"Cycling","sortOrder":1,"trainingPlans":[]}]})"));
+    server.post(kDetailsPath, Reply::json(R"({"trainingPlans":[],"trainingActivities":[]})"));
+    reachability->setIsInternetReachable(true);
+    auto list = planList(0);
+    waitForServer();
+    ASSERT_EQ(list->sectionTitles.size(), 1u);
+    tapRow(*list->tableView(), IndexPath::forRow(0, 0));
+    auto shop = std::dynamic_pointer_cast<VXTrainingPlanShopViewController>(
+        navigation->topViewController());
+    ASSERT_TRUE(shop);
+    settle();
+    EXPECT_EQ(shop->tableView()->numberOfRowsInSection(0), 0);
+    ASSERT_TRUE(shop->emptyPlaceholder());
+    EXPECT_EQ(shop->emptyPlaceholder()->titleText(),
+              german ? "Hier gibt es noch keine Pläne" : "No plans here yet");
+    EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures,
+                                 german ? "plan_shop_empty_de.png" : "plan_shop_empty_en.png", 6));
+    window->setRootViewController(nullptr);
+    settle();
+  }
 }
 
 TEST_F(PlanScreensTest, PlanListInGermanFromTheWorkoutMenu) {

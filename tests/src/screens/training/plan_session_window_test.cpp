@@ -86,6 +86,41 @@ void addPlanToHome(const std::filesystem::path& home,
   platform::setAppHome({});
 }
 
+// From the drawer's Training Plans: "Select this training" takes the user to the Activity page's
+// session setup, which shows the chosen workout, and leaves the plan screens at their list.
+TEST(PlanSessionWindowTest, SelectThisTrainingFromTheSectionOpensTheSessionSetup) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  if (!std::filesystem::exists(AppProcess::executable()))
+    GTEST_SKIP() << "no built app at " << AppProcess::executable();
+  TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home);
+  const auto today = planDayFromNow(0);
+  addPlanToHome(home, server.url("/icons/{image_width}x{image_height}.png"), today);
+  AppWindow app(home, {"--server", server.url("")});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
+  ASSERT_TRUE(startControlRests(app)) << app.report();
+  ASSERT_TRUE(openDrawerSection(app, "Training Plan")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXTrainingPlansViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("10K", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXUserPlanDetailViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl(weekdayOf(today) + ": Easy run (Day 1)", "cell")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXUserPlanWorkoutDetailViewController")) << app.report();
+  ASSERT_TRUE(app.clickControl("Select this training", "button")) << app.report();
+  ASSERT_TRUE(app.waitForScreenGone("VXUserPlanWorkoutDetailViewController")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.report();
+  // The setup page in sight, its workout row showing the day's workout.
+  ASSERT_TRUE(app.waitForControl("Easy run", "cell")) << app.report();
+  keepWalkthroughPicture(app, "select-this-training-setup");
+  EXPECT_TRUE(app.control("Running", "cell")) << app.report();
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
 TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   if (auto reason = AppWindow::unavailableReason(); !reason.empty())
     GTEST_SKIP() << reason;

@@ -76,7 +76,8 @@ TEST(SharingWindowTest, TheReloadButtonAfterAFailedLoadAsksForThePageAgain) {
   ASSERT_TRUE(reload) << app.report();
   EXPECT_TRUE(reload->enabled);
   // Its glyph is drawn: the button's frame holds more than the bar's colour.
-  const uint32_t bar = shown->at(static_cast<int>(reload->x) - 4, static_cast<int>(reload->centerY()));
+  const uint32_t bar =
+      shown->at(static_cast<int>(reload->x) - 4, static_cast<int>(reload->centerY()));
   int glyph = 0;
   for (int y = static_cast<int>(reload->y); y < static_cast<int>(reload->y + reload->height); ++y)
     for (int x = static_cast<int>(reload->x); x < static_cast<int>(reload->x + reload->width); ++x)
@@ -85,10 +86,41 @@ TEST(SharingWindowTest, TheReloadButtonAfterAFailedLoadAsksForThePageAgain) {
   EXPECT_EQ(server.requestsTo(page).size(), 1u);
 
   ASSERT_TRUE(app.clickControl("Refresh", "bar-button")) << app.report();
-  ASSERT_TRUE(app.waitUntil([&] { return server.requestsTo(page).size() == 2; }))
-      << app.report();
+  ASSERT_TRUE(app.waitUntil([&] { return server.requestsTo(page).size() == 2; })) << app.report();
   ASSERT_TRUE(app.waitForControl("Refresh", "bar-button")) << "the page loaded: " << app.report();
 
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
+// The portal has nothing for the first tab yet (a page without a word), and the second tab's page
+// does not come: each tab says so instead of showing an empty page.
+TEST(SharingWindowTest, AnEmptyOrMissingNewsfeedPageSaysSo) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  TempDir dir;
+  ServerDouble server;
+  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  const std::string feed = "/in-app/iphone/kestravon/users/4711/newsfeed/";
+  server.get(feed + "me_and_my_friends",
+             Reply::text("<html><body><div></div></body></html>").withContentType("text/html"));
+  server.get(feed + "around",
+             Reply::text(std::string(4000, 'x')).dropConnection(Reply::Drop::MidBody));
+  const auto home = dir.path() / "home";
+  seedLoggedInHome(home);
+  AppWindow app(home, {"--server", server.url("")});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
+  ASSERT_TRUE(startControlRests(app));
+  ASSERT_TRUE(openDrawerSection(app, "Newsfeed")) << app.report();
+  ASSERT_TRUE(app.waitForScreen("VXNewsfeedMainViewController")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Nothing here yet", "label")) << app.report();
+  EXPECT_TRUE(app.control("There is nothing to show here yet. Check back soon!", "label"))
+      << app.report();
+  keepWalkthroughPicture(app, "newsfeed-empty");
+  ASSERT_TRUE(app.clickControl("Near Me & Live", "button")) << app.report();
+  ASSERT_TRUE(app.waitForControl("Newsfeed not loaded", "label")) << app.report();
+  keepWalkthroughPicture(app, "newsfeed-failed");
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
