@@ -451,18 +451,145 @@ std::map<std::string, std::set<std::string>> LocalizationKeyScanner::wrappers() 
   return out;
 }
 
+namespace {
+
+// Where the declaration `name [ ... ] = {` or `name = {` of a table is, searched over the whole
+// file; tokens.size() when none.
+template <typename T>
+size_t tableDeclaration(const std::vector<T>& t, const std::string& name) {
+  for (size_t k = 0; k + 2 < t.size(); ++k) {
+    if (t[k].kind != 0 || t[k].text != name)
+      continue;
+    size_t j = k + 1;
+    if (t[j].text == "[")
+      j = closing(t, j) + 1;
+    if (j + 1 < t.size() && t[j].text == "=" && t[j + 1].text == "{")
+      return k;
+  }
+  return t.size();
+}
+
+// The field names of the struct whose body opens at `open`, in order.
+template <typename T>
+std::vector<std::string> structFields(const std::vector<T>& t, size_t open) {
+  std::vector<std::string> fields;
+  const size_t close = closing(t, open);
+  std::string last;
+  bool named = false;
+  for (size_t k = open + 1; k < close; ++k) {
+    if (t[k].text == ";") {
+      fields.push_back(last);
+      last.clear();
+      named = false;
+    } else if (t[k].text == "=" || t[k].text == "[" || t[k].text == "{") {
+      named = true;  // the name stands before an initializer or a bound
+      if (t[k].text != "=")
+        k = closing(t, k);
+    } else if (t[k].kind == 0 && !named) {
+      last = t[k].text;
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::vector<std::string> LocalizationKeyScanner::keysOfArgument(const std::vector<Token>& t,
+                                                                size_t call,
+                                                                size_t first,
+                                                                size_t end) {
+  // A variable: the literal of its nearest declaration before the call.
+  if (end - first == 1 && t[first].kind == Token::Identifier) {
+    for (size_t k = call; k-- > 0;) {
+      if (t[k].kind == Token::Identifier && t[k].text == t[first].text && k + 3 < t.size() &&
+          t[k + 1].text == "=" && t[k + 2].kind == Token::String && t[k + 3].text == ";")
+        return {t[k + 2].text};
+    }
+    return {};
+  }
+  // A field of a table's row: `row.field`, `table[i].field`.
+  if (end - first < 3 || t[end - 2].text != "." || t[end - 1].kind != Token::Identifier ||
+      t[first].kind != Token::Identifier)
+    return {};
+  const std::string field = t[end - 1].text;
+  std::string table = t[first].text;
+  // `for (const auto& row : table)` or `const Row& row = table[i];` before the call.
+  for (size_t k = call; k-- > 1;) {
+    if (t[k].kind != Token::Identifier || t[k].text != table || t[k - 1].text != "&")
+      continue;
+    if (k + 2 < t.size() && (t[k + 1].text == ":" || t[k + 1].text == "=") &&
+        t[k + 2].kind == Token::Identifier) {
+      table = t[k + 2].text;
+      break;
+    }
+  }
+  const size_t declared = tableDeclaration(t, table);
+  if (declared >= t.size())
+    return {};
+  // The row type: an anonymous struct right before the name, or a named one of the file.
+  std::vector<std::string> fields;
+  if (declared > 0 && t[declared - 1].text == "}") {
+    size_t depth = 0, open = declared - 1;
+    for (size_t j = declared; j-- > 0;) {
+      if (t[j].text == "}")
+        ++depth;
+      else if (t[j].text == "{" && --depth == 0) {
+        open = j;
+        break;
+      }
+    }
+    fields = structFields(t, open);
+  } else {
+    std::string type;
+    for (size_t j = declared; j-- > 0 && declared - j < 4;)
+      if (t[j].kind == Token::Identifier && t[j].text != "const" && t[j].text != "constexpr" &&
+          t[j].text != "static" && t[j].text != "inline") {
+        type = t[j].text;
+        break;
+      }
+    for (size_t j = 0; j + 2 < t.size(); ++j)
+      if (t[j].text == "struct" && t[j + 1].text == type && t[j + 2].text == "{") {
+        fields = structFields(t, j + 2);
+        break;
+      }
+  }
+  const auto at = std::find(fields.begin(), fields.end(), field);
+  if (at == fields.end())
+    return {};
+  const size_t position = static_cast<size_t>(at - fields.begin());
+  size_t open = declared + 1;
+  while (open < t.size() && t[open].text != "{")
+    ++open;
+  const size_t close = closing(t, open);
+  std::vector<std::string> keys;
+  for (size_t row = open + 1; row < close; ++row) {
+    if (t[row].text != "{")
+      continue;
+    const size_t rowEnd = closing(t, row);
+    const auto values = splitList(t, row, rowEnd, false);
+    if (position < values.size() && values[position].second - values[position].first == 1 &&
+        t[values[position].first].kind == Token::String)
+      keys.push_back(t[values[position].first].text);
+    row = rowEnd;
+  }
+  return keys;
+}
+
 std::vector<LocalizedKeyUse> LocalizationKeyScanner::uses() {
   discover();
   std::vector<LocalizedKeyUse> out;
   for (const auto& source : sources_) {
     const auto& t = source.tokens;
     for (size_t k = 0; k + 3 < t.size(); ++k) {
-      if (t[k].kind != Token::Identifier || t[k + 1].text != "(" ||
-          t[k + 2].kind != Token::String)
+      if (t[k].kind != Token::Identifier || t[k + 1].text != "(")
         continue;
-      // Only a whole literal is a key: "a" + b is not.
-      if (t[k + 3].text != "," && t[k + 3].text != ")")
-        continue;
+      std::vector<std::string> keys;
+      if (t[k + 2].kind == Token::String) {
+        // Only a whole literal is a key: "a" + b is not.
+        if (t[k + 3].text != "," && t[k + 3].text != ")")
+          continue;
+        keys.push_back(t[k + 2].text);
+      }
       std::string qualifier;
       if (k >= 2 && t[k - 1].text == "::" && t[k - 2].kind == Token::Identifier)
         qualifier = t[k - 2].text;
@@ -479,7 +606,15 @@ std::vector<LocalizedKeyUse> LocalizationKeyScanner::uses() {
                                                                                       : "?";
         }
       }
-      out.push_back({t[k + 2].text, table, t[k].text, source.file, t[k].line});
+      if (keys.empty()) {
+        const size_t close = closing(t, k + 1);
+        const auto args = splitList(t, k + 1, close, false);
+        if (args.empty())
+          continue;
+        keys = keysOfArgument(t, k, args[0].first, args[0].second);
+      }
+      for (const auto& key : keys)
+        out.push_back({key, table, t[k].text, source.file, t[k].line});
     }
   }
   return out;

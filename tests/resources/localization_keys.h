@@ -4,6 +4,8 @@
 // VXLocalization's localizedStringWithKey, and of every function or lambda that hands its first
 // parameter on to it (directly or through another such wrapper), with the table the lookup
 // goes to. Read from the C++ text itself, so a new wrapper is found without being listed here.
+// A key may also come from a variable set to a literal, or from a field of a table of structs
+// written out in the same file ("for (const auto& row : kRows) localized(row.title)").
 
 #include <filesystem>
 #include <map>
@@ -53,6 +55,12 @@ class LocalizationKeyScanner {
     bool local = false;     // a lambda: its calls are in its own file only
   };
   static std::vector<Token> tokenize(std::string_view text);
+  // The literal keys a non-literal first argument (tokens [first, end)) stands for, read from
+  // the file; empty when it cannot be told.
+  static std::vector<std::string> keysOfArgument(const std::vector<Token>& tokens,
+                                                 size_t call,
+                                                 size_t first,
+                                                 size_t end);
   void discover();
   // The table a call of `name` (qualified by `qualifier`, in `file`) looks in; false when no
   // wrapper of that name reaches this call.

@@ -59,6 +59,26 @@ void use() {
 )cpp");
   scanner.addSource("b.cpp", R"cpp(
 void other() { label->setText(L("Another lambda of the same name")); }
+struct Device {
+  const char* picture;
+  const char* name = nullptr;
+  int sizes[2];
+  const char* comment;
+};
+constexpr Device kDevices[2] = {{"img_a", "Strap", {1, 2}, "a strap"}, {"img_b", "Receiver", {3, 4}, "x"}};
+void texts() {
+  const std::string text = "Put on your strap.";
+  label->setText(shortText(text));
+  const struct {
+    int tag;
+    const char* key;
+  } help[] = {{1, "Check the strap."}, {2, "Check Bluetooth."}};
+  for (const auto& h : help)
+    label->setText(shortText(h.key));
+  const Device& device = kDevices[type];
+  label->setText(shortText(device.name));
+  label->setText(shortText(kDevices[0].comment));
+}
 )cpp");
   const auto wrappers = scanner.wrappers();
   EXPECT_EQ(wrappers.at("screenText"), std::set<std::string>{""});
@@ -70,7 +90,10 @@ void other() { label->setText(L("Another lambda of the same name")); }
   for (const auto& [k, use] : uses)
     found.insert(k);
   EXPECT_EQ(found, (std::set<std::string>{"|Connect Now", "|Waiting for data", "|Reconnect\n",
-                                          "social|Post", "|Local", "rudovo|Direct"}));
+                                          "social|Post", "|Local", "rudovo|Direct",
+                                          "|Put on your strap.", "|Check the strap.",
+                                          "|Check Bluetooth.", "|Strap", "|Receiver", "|a strap",
+                                          "|x"}));
   EXPECT_EQ(uses.at("|Waiting for data").line, 15);
   EXPECT_EQ(uses.at("|Waiting for data").file, "a.cpp");
 }
