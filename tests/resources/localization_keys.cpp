@@ -40,14 +40,14 @@ void appendUtf8(std::string& out, unsigned long cp) {
 
 bool isKeyword(const std::string& word) {
   static const std::set<std::string> keywords{
-      "if",     "for",      "while",   "switch", "return", "catch",         "sizeof",
-      "decltype", "alignof", "static_assert", "throw", "new", "delete", "co_return", "operator"};
+      "if",      "for",           "while", "switch", "return", "catch",     "sizeof",  "decltype",
+      "alignof", "static_assert", "throw", "new",    "delete", "co_return", "operator"};
   return keywords.count(word) != 0;
 }
 
 bool isQualifierWord(const std::string& word) {
-  static const std::set<std::string> words{"const", "override", "noexcept", "final", "mutable",
-                                           "volatile"};
+  static const std::set<std::string> words{"const", "override", "noexcept",
+                                           "final", "mutable",  "volatile"};
   return words.count(word) != 0;
 }
 
@@ -75,13 +75,27 @@ std::vector<LocalizationKeyScanner::Token> LocalizationKeyScanner::tokenize(std:
       char e = at(k + 1);
       k += 2;
       switch (e) {
-        case 'n': value += '\n'; break;
-        case 't': value += '\t'; break;
-        case 'r': value += '\r'; break;
-        case 'a': value += '\a'; break;
-        case 'b': value += '\b'; break;
-        case 'f': value += '\f'; break;
-        case 'v': value += '\v'; break;
+        case 'n':
+          value += '\n';
+          break;
+        case 't':
+          value += '\t';
+          break;
+        case 'r':
+          value += '\r';
+          break;
+        case 'a':
+          value += '\a';
+          break;
+        case 'b':
+          value += '\b';
+          break;
+        case 'f':
+          value += '\f';
+          break;
+        case 'v':
+          value += '\v';
+          break;
         case 'x': {
           unsigned long v = 0;
           while (std::isxdigit(static_cast<unsigned char>(at(k))))
@@ -363,8 +377,7 @@ void LocalizationKeyScanner::discover() {
       std::string qualifier;
       if (!local && k >= 2 && t[k - 1].text == "::" && t[k - 2].kind == Token::Identifier)
         qualifier = t[k - 2].text;
-      definitions.push_back(
-          {si, t[k].text, qualifier, parameter, b, closing(t, b), local});
+      definitions.push_back({si, t[k].text, qualifier, parameter, b, closing(t, b), local});
     }
   }
   // Grows until no definition adds a wrapper: wrappers of wrappers are found in later rounds.
@@ -393,9 +406,8 @@ void LocalizationKeyScanner::discover() {
         if (t[k].text == kLookup) {
           if (args.size() >= 3) {
             const auto& third = t[args[2].first];
-            table = args[2].second - args[2].first == 1 && third.kind == Token::String
-                        ? third.text
-                        : "?";
+            table = args[2].second - args[2].first == 1 && third.kind == Token::String ? third.text
+                                                                                       : "?";
           }
         } else {
           std::string qualifier;
@@ -602,8 +614,8 @@ std::vector<LocalizedKeyUse> LocalizationKeyScanner::uses() {
         const auto args = splitList(t, k + 1, close, false);
         if (args.size() >= 3) {
           const auto& third = t[args[2].first];
-          table = args[2].second - args[2].first == 1 && third.kind == Token::String ? third.text
-                                                                                      : "?";
+          table =
+              args[2].second - args[2].first == 1 && third.kind == Token::String ? third.text : "?";
         }
       }
       if (keys.empty()) {

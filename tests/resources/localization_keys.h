@@ -51,8 +51,8 @@ class LocalizationKeyScanner {
     std::string name;
     std::string qualifier;  // "Class" of an out-of-class definition "Class::name"
     std::string table;
-    std::string file;       // where it is defined
-    bool local = false;     // a lambda: its calls are in its own file only
+    std::string file;    // where it is defined
+    bool local = false;  // a lambda: its calls are in its own file only
   };
   static std::vector<Token> tokenize(std::string_view text);
   // The literal keys a non-literal first argument (tokens [first, end)) stands for, read from

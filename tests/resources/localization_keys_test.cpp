@@ -34,52 +34,59 @@ TEST(LocalizationKeyScanner, FindsWrappersOfWrappersLambdasTablesAndWholeLiteral
   LocalizationKeyScanner scanner;
   scanner.addSource("a.cpp", R"cpp(
 #include "not/a/key.h"
-std::string screenText(const std::string& key, const std::string& comment) {
-  auto l10n = VXLocalization::sharedLocalization();
-  return l10n ? l10n->localizedStringWithKey(key, comment) : key;
-}
-std::string shortText(const char* key) { return screenText(key, key); }
-std::string socialText(const std::string& key) {
-  return VXLocalization::sharedLocalization()->localizedStringWithKey(key, key, "social",
-                                                                      "socialResources");
-}
-void use() {
-  // screenText("in a comment")
-  label->setText(screenText("Connect Now", "button"));
-  label->setText(shortText("Waiting for "
-                           "data"));
-  label->setText(shortText("Reconnect\n"));
-  label->setText(socialText("Post"));
-  label->setText(screenText("Distance" + unit, ""));
-  const auto L = [](const char* key) { return shortText(key); };
-  label->setText(L("Local"));
-  label->setText(VXLocalization::sharedLocalization()->localizedStringWithKey("Direct", "", "rudovo"));
-  label->setText(setText("Not a key"));
-}
-)cpp");
+    std::string screenText(const std::string& key, const std::string& comment) {
+      auto l10n = VXLocalization::sharedLocalization();
+      return l10n ? l10n->localizedStringWithKey(key, comment) : key;
+    }
+    std::string shortText(const char* key) {
+      return screenText(key, key);
+    }
+    std::string socialText(const std::string& key) {
+      return VXLocalization::sharedLocalization()->localizedStringWithKey(key, key, "social",
+                                                                          "socialResources");
+    }
+    void use() {
+      // screenText("in a comment")
+      label->setText(screenText("Connect Now", "button"));
+      label->setText(
+          shortText("Waiting for "
+                    "data"));
+      label->setText(shortText("Reconnect\n"));
+      label->setText(socialText("Post"));
+      label->setText(screenText("Distance" + unit, ""));
+      const auto L = [](const char* key) { return shortText(key); };
+      label->setText(L("Local"));
+      label->setText(
+          VXLocalization::sharedLocalization()->localizedStringWithKey("Direct", "", "rudovo"));
+      label->setText(setText("Not a key"));
+    }
+  )cpp");
   scanner.addSource("b.cpp", R"cpp(
-void other() { label->setText(L("Another lambda of the same name")); }
-struct Device {
-  const char* picture;
-  const char* name = nullptr;
-  int sizes[2];
-  const char* comment;
-};
-constexpr Device kDevices[2] = {{"img_a", "Strap", {1, 2}, "a strap"}, {"img_b", "Receiver", {3, 4}, "x"}};
-void texts() {
-  const std::string text = "Put on your strap.";
-  label->setText(shortText(text));
-  const struct {
-    int tag;
-    const char* key;
-  } help[] = {{1, "Check the strap."}, {2, "Check Bluetooth."}};
-  for (const auto& h : help)
-    label->setText(shortText(h.key));
-  const Device& device = kDevices[type];
-  label->setText(shortText(device.name));
-  label->setText(shortText(kDevices[0].comment));
-}
-)cpp");
+    void other() {
+      label->setText(L("Another lambda of the same name"));
+    }
+    struct Device {
+      const char* picture;
+      const char* name = nullptr;
+      int sizes[2];
+      const char* comment;
+    };
+    constexpr Device kDevices[2] = {{"img_a", "Strap", {1, 2}, "a strap"},
+                                    {"img_b", "Receiver", {3, 4}, "x"}};
+    void texts() {
+      const std::string text = "Put on your strap.";
+      label->setText(shortText(text));
+      const struct {
+        int tag;
+        const char* key;
+      } help[] = {{1, "Check the strap."}, {2, "Check Bluetooth."}};
+      for (const auto& h : help)
+        label->setText(shortText(h.key));
+      const Device& device = kDevices[type];
+      label->setText(shortText(device.name));
+      label->setText(shortText(kDevices[0].comment));
+    }
+  )cpp");
   const auto wrappers = scanner.wrappers();
   EXPECT_EQ(wrappers.at("screenText"), std::set<std::string>{""});
   EXPECT_EQ(wrappers.at("shortText"), std::set<std::string>{""});
@@ -89,11 +96,10 @@ void texts() {
   std::set<std::string> found;
   for (const auto& [k, use] : uses)
     found.insert(k);
-  EXPECT_EQ(found, (std::set<std::string>{"|Connect Now", "|Waiting for data", "|Reconnect\n",
-                                          "social|Post", "|Local", "rudovo|Direct",
-                                          "|Put on your strap.", "|Check the strap.",
-                                          "|Check Bluetooth.", "|Strap", "|Receiver", "|a strap",
-                                          "|x"}));
+  EXPECT_EQ(found, (std::set<std::string>{
+                       "|Connect Now", "|Waiting for data", "|Reconnect\n", "social|Post", "|Local",
+                       "rudovo|Direct", "|Put on your strap.", "|Check the strap.",
+                       "|Check Bluetooth.", "|Strap", "|Receiver", "|a strap", "|x"}));
   EXPECT_EQ(uses.at("|Waiting for data").line, 15);
   EXPECT_EQ(uses.at("|Waiting for data").file, "a.cpp");
 }
