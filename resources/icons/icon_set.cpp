@@ -215,25 +215,41 @@ void face(Pen& p, int mood, bool multi) {
     p.color(kInk);
   }
   p.circle({12, 12}, 9);
-  p.dot({9, 10}, 1.2);
-  p.dot({15, 10}, 1.2);
+  // Each mood its own eyes and mouth, so the faces tell apart at a glance, in a row of five.
   switch (mood) {
-    case 1:
-      p.curve({7.5, 14}, {9, 18.5}, {15, 18.5}, {16.5, 14});
+    case 1:  // awesome: laughing eyes, a wide open grin
+      p.width(1.5).curve({7.6, 10.6}, {8.2, 8.6}, {10.2, 8.6}, {10.8, 10.6});
+      p.curve({13.2, 10.6}, {13.8, 8.6}, {15.8, 8.6}, {16.4, 10.6});
+      p.width(2);
+      p.fillShape(
+          {{7, 13}, {17, 13}, {16.3, 15.6}, {14.6, 17.6}, {12, 18.4}, {9.4, 17.6}, {7.7, 15.6}});
       break;
-    case 2:
-      p.curve({8.5, 15}, {10, 17}, {14, 17}, {15.5, 15});
-      break;
-    case 3:
-      p.line({{8.5, 16}, {15.5, 16}});
-      break;
-    case 4:
-      p.curve({8.5, 17}, {10, 15}, {14, 15}, {15.5, 17});
-      break;
-    case 5:
+    case 5:  // good: a smile
+      p.dot({9, 10}, 1.2);
+      p.dot({15, 10}, 1.2);
       p.curve({8, 14.5}, {9.5, 17.8}, {14.5, 17.8}, {16, 14.5});
       break;
+    case 2:  // so-so: a straight mouth
+      p.dot({9, 10}, 1.2);
+      p.dot({15, 10}, 1.2);
+      p.line({{8.5, 15.5}, {15.5, 15.5}});
+      break;
+    case 3:  // sluggish: heavy lids, a wavering mouth
+      p.width(1.5).line({{7.5, 10.5}, {10.5, 10.5}});
+      p.line({{13.5, 10.5}, {16.5, 10.5}});
+      p.width(2).curve({8.5, 16.5}, {10.5, 14.8}, {13.5, 18.2}, {15.5, 16.5});
+      break;
+    case 4:  // injured: a frown and a plaster on the forehead
+      p.dot({9, 10.5}, 1.2);
+      p.dot({15, 10.5}, 1.2);
+      p.curve({8.5, 17.5}, {10, 14.8}, {14, 14.8}, {15.5, 17.5});
+      p.width(1.4).line({{13, 4.2}, {17.2, 7.4}});
+      p.line({{13, 7.4}, {17.2, 4.2}});
+      p.width(2);
+      break;
     default:
+      p.dot({9, 10}, 1.2);
+      p.dot({15, 10}, 1.2);
       p.curve({8, 18}, {9.5, 14}, {14.5, 14}, {16, 18});
       p.width(1.2).line({{7, 6.5}, {10, 7.5}});
       p.line({{17, 6.5}, {14, 7.5}});
@@ -1491,13 +1507,16 @@ std::vector<std::pair<std::string, Draw>> drawings() {
                       })}) {
     d.insert(d.end(), entry.begin(), entry.end());
   }
-  // Our own mark: a K of two strokes in a rounded square.
-  auto kestravon = [](Pen& p) {
-    p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
-    p.color(kWhite).width(2.6).line({{8, 5.5}, {8, 18.5}});
-    p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
-  };
-  d.push_back({"ic_kestravon", kestravon});
+  // Our own mark, as the screens tint it one colour (the About screen blue, the bar's title
+  // white): a K cut out of a rounded square, so the tint keeps the K. Untinted it is the white
+  // tile with the K in whatever lies under it, as on the blue bar.
+  d.push_back({"ic_kestravon", [](Pen& p) {
+                 p.color(kWhite).fillBox(Rect(1, 1, 22, 22), 5);
+                 p.ctx().setBlendMode(platform::graphics::BlendMode::Clear);
+                 p.width(2.6).line({{8, 5.5}, {8, 18.5}});
+                 p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
+                 p.ctx().setBlendMode(platform::graphics::BlendMode::Normal);
+               }});
   // The logo is mostly shown tinted one colour: its K is cut out of the tile so it stays.
   d.push_back({"ic_kestravon_logo", [](Pen& p) {
                  p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
@@ -1562,6 +1581,14 @@ std::vector<std::pair<std::string, Draw>> drawings() {
   d.push_back({"ic_overlay_desc", [](Pen& p) {
                  p.width(3.6).line({{6.5, 6.5}, {17.5, 17.5}});
                  p.line({{17.5, 10}, {17.5, 17.5}, {10, 17.5}});
+               }});
+  // A feeling, weather or surface the session does not have: an empty dashed ring with a dash,
+  // light so that it does not read as a choice.
+  d.push_back({"ic_annotation_unset_multi", [](Pen& p) {
+                 p.color(kGrey).width(1.6);
+                 for (int i = 0; i < 12; ++i)
+                   p.arc({12, 12}, 9, i * 30.0 + 5, i * 30.0 + 20);
+                 p.width(2).line({{9, 12}, {15, 12}});
                }});
   for (int code = 1; code <= 5; ++code) {
     for (bool multi : {false, true}) {
@@ -1667,21 +1694,16 @@ void hills(Context& c, double top, double wave, Color colour) {
 // Behind the tracker's texts: a deep field where the card sets white text over it (its middle)
 // and a light foot where the tracker alert's header sets dark text (its bottom fifth).
 void trackerField(Context& c) {
+  // One deep field under the card's tracker, white texts and button, with a soft glow behind
+  // the tracker. No light foot: the card is taller or shorter by screen, and a band across it
+  // would cut through its texts.
   const Size s = c.size();
-  c.setFillColor(Color::fromRgbHex(0x1565c0));
-  c.fillRect(Rect(0, 0, s.width, s.height));
-  c.setFillColor(Color::rgba(1, 1, 1, 0.12));
+  c.drawLinearGradient({{Color::fromRgbHex(0x1565c0), Color::fromRgbHex(0x0d47a1)}, {0, 1}}, {0, 0},
+                       {0, s.height},
+                       kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
   const double r = s.height * 0.3;
-  c.fillEllipseInRect(Rect(s.width / 2 - r, s.height * 0.4 - r, 2 * r, 2 * r));
-  // Layers of light from ever lower edges: a smooth fade, no bands.
-  const int steps = 24;
-  c.setFillColor(kLight.withAlphaComponent(0.2));
-  for (int i = 0; i < steps; ++i) {
-    const double y = s.height * (0.70 + 0.08 * double(i) / steps);
-    c.fillRect(Rect(0, y, s.width, s.height - y));
-  }
-  c.setFillColor(kLight);
-  c.fillRect(Rect(0, s.height * 0.78, s.width, s.height * 0.22));
+  c.drawRadialGradient({{Color::rgba(1, 1, 1, 0.14), Color::rgba(1, 1, 1, 0)}, {0.6, 1}},
+                       {s.width / 2, s.height * 0.4}, 0, {s.width / 2, s.height * 0.4}, r, 0);
 }
 
 void addLandscape(std::vector<Icon>& out) {
@@ -1748,9 +1770,10 @@ void addLandscape(std::vector<Icon>& out) {
     Size s = c.size();
     double side = 80;
     Pen p(c, Rect((s.width - side) / 2, 85 - side / 2, side, side), 24);
-    for (auto& [n, draw] : drawings())
-      if (n == "ic_kestravon")
-        draw(p);
+    // The mark in its colours: a white K on the blue tile.
+    p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
+    p.color(kWhite).width(2.6).line({{8, 5.5}, {8, 18.5}});
+    p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
   };
   out.push_back({"LaunchImage", {320, 480}, launch});
   for (auto [name, size] : {std::pair{"LaunchImage-568h", Size{320, 568}},

@@ -239,7 +239,8 @@ void VXSettingsSupportViewController::loadView() {
   stopBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
       "", platform::ui::BarButtonItemStyle::Plain,
       action(&VXSettingsSupportViewController::stopTapped));
-  backItem->accessibilityLabel = VXAccessibilityText("Back");
+  // Not "Back": that is the bar's way out of the page.
+  backItem->accessibilityLabel = VXAccessibilityText("Previous Page");
   forwardItem->accessibilityLabel = VXAccessibilityText("Forward");
   refreshBarButtonItem->accessibilityLabel = VXAccessibilityText("Reload");
   stopBarButtonItem->accessibilityLabel = VXAccessibilityText("Stop");

@@ -1,5 +1,6 @@
 // A finished session's pages in the built app's window, driven as a user drives them: the status
-// bar over a session's full-screen map.
+// bar over a session's full-screen map, and the note of a session entered by hand typed while
+// its weather picker is open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 #include "platform/foundation/run_loop.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
+#include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/logged_in_window_test.h"
+#include "tests/support/store_query.h"
 #include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
@@ -101,6 +104,63 @@ TEST_F(DetailWindowTest, TheStatusBarOverAnUntracedFullScreenMapIsDark) {
   grab = app->grabAtRest();
   ASSERT_TRUE(grab) << app->report();
   EXPECT_GT(clockInk(*grab).lightest, 0.9) << "white again on the bar";
+  app->close();
+  EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+}
+
+// The manual page with its weather picker open: a click on the note closes the picker and the
+// keys typed next are the note, drawn as typed and stored after the app quit and started again.
+TEST_F(DetailWindowTest, ANoteTypedWhileThePickerIsOpenIsDrawnAndKept) {
+  // The oldest seeded session (History's last row) was entered by hand.
+  changeStoredSessions(home(), [](VXDatabaseSession& session) {
+    session.setManuallyEntered(session.startUnixTimestamp() == 1700000000000);
+  });
+  auto app = start();
+  ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
+  ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
+  ASSERT_TRUE(tapAwayHint(*app, "Manual entry")) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  std::optional<ControlInfo> last;
+  for (const auto& c : app->controls())
+    if (c.kind == "cell" && (!last || c.y > last->y))
+      last = c;
+  ASSERT_TRUE(last) << app->report();
+  app->click(last->centerX(), last->centerY());
+  ASSERT_TRUE(app->waitForScreen("VXSessionDetailManualViewController")) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+
+  ASSERT_TRUE(app->clickControl("Weather", "cell")) << app->report();
+  ASSERT_TRUE(app->waitForControl("Weather", "picker")) << app->report();
+  ASSERT_TRUE(app->clickControl("Note", "text-view")) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  EXPECT_FALSE(app->control("Weather", "picker")) << "the click closed the picker\n"
+                                                  << app->report();
+  app->type("Hill repeats");
+  ASSERT_TRUE(app->waitForControl("Hill repeats", "label")) << "the typed note is drawn\n"
+                                                            << app->report();
+  keepWalkthroughPicture(*app, "manual-note-typed");
+  app->close();
+  ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
+  EXPECT_EQ(queryStore(home(), "VXCoreDataAdditionalSessionInfo",
+                       "SELECT COUNT(*) FROM VXCoreDataAdditionalSessionInfo WHERE note = "
+                       "'Hill repeats'"),
+            "1");
+
+  // Started again, the page shows the note.
+  app = start();
+  ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
+  ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  last.reset();
+  for (const auto& c : app->controls())
+    if (c.kind == "cell" && (!last || c.y > last->y))
+      last = c;
+  ASSERT_TRUE(last) << app->report();
+  app->click(last->centerX(), last->centerY());
+  ASSERT_TRUE(app->waitForScreen("VXSessionDetailManualViewController")) << app->report();
+  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->scrollOn("Note", -5, "text-view")) << app->report();
+  EXPECT_TRUE(app->waitForControl("Hill repeats", "label")) << app->report();
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
 }
