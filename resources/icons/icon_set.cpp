@@ -243,8 +243,8 @@ void face(Pen& p, int mood, bool multi) {
       p.dot({9, 10.5}, 1.2);
       p.dot({15, 10.5}, 1.2);
       p.curve({8.5, 17.5}, {10, 14.8}, {14, 14.8}, {15.5, 17.5});
-      p.width(1.4).line({{13, 4.2}, {17.2, 7.4}});
-      p.line({{13, 7.4}, {17.2, 4.2}});
+      p.width(1.3).line({{13.4, 5.4}, {16.2, 7.8}});
+      p.line({{13.4, 7.8}, {16.2, 5.4}});
       p.width(2);
       break;
     default:
@@ -1507,16 +1507,13 @@ std::vector<std::pair<std::string, Draw>> drawings() {
                       })}) {
     d.insert(d.end(), entry.begin(), entry.end());
   }
-  // Our own mark, as the screens tint it one colour (the About screen blue, the bar's title
-  // white): a K cut out of a rounded square, so the tint keeps the K. Untinted it is the white
-  // tile with the K in whatever lies under it, as on the blue bar.
-  d.push_back({"ic_kestravon", [](Pen& p) {
-                 p.color(kWhite).fillBox(Rect(1, 1, 22, 22), 5);
-                 p.ctx().setBlendMode(platform::graphics::BlendMode::Clear);
-                 p.width(2.6).line({{8, 5.5}, {8, 18.5}});
-                 p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
-                 p.ctx().setBlendMode(platform::graphics::BlendMode::Normal);
-               }});
+  // Our own mark: a K of two strokes in a rounded square.
+  auto kestravon = [](Pen& p) {
+    p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
+    p.color(kWhite).width(2.6).line({{8, 5.5}, {8, 18.5}});
+    p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
+  };
+  d.push_back({"ic_kestravon", kestravon});
   // The logo is mostly shown tinted one colour: its K is cut out of the tile so it stays.
   d.push_back({"ic_kestravon_logo", [](Pen& p) {
                  p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
@@ -1691,15 +1688,33 @@ void hills(Context& c, double top, double wave, Color colour) {
   c.fill(p);
 }
 
-// Behind the tracker's texts: a deep field where the card sets white text over it (its middle)
-// and a light foot where the tracker alert's header sets dark text (its bottom fifth).
+// Behind the tracker alert's texts: a deep field, and a light foot where its header sets dark
+// text (its bottom fifth).
 void trackerField(Context& c) {
-  // One deep field under the card's tracker, white texts and button, with a soft glow behind
-  // the tracker. No light foot: the card is taller or shorter by screen, and a band across it
-  // would cut through its texts.
   const Size s = c.size();
-  c.drawLinearGradient({{Color::fromRgbHex(0x1565c0), Color::fromRgbHex(0x0d47a1)}, {0, 1}}, {0, 0},
-                       {0, s.height},
+  c.setFillColor(Color::fromRgbHex(0x1565c0));
+  c.fillRect(Rect(0, 0, s.width, s.height));
+  c.setFillColor(Color::rgba(1, 1, 1, 0.12));
+  const double r = s.height * 0.3;
+  c.fillEllipseInRect(Rect(s.width / 2 - r, s.height * 0.4 - r, 2 * r, 2 * r));
+  // Layers of light from ever lower edges: a smooth fade, no bands.
+  const int steps = 24;
+  c.setFillColor(kLight.withAlphaComponent(0.2));
+  for (int i = 0; i < steps; ++i) {
+    const double y = s.height * (0.70 + 0.08 * double(i) / steps);
+    c.fillRect(Rect(0, y, s.width, s.height - y));
+  }
+  c.setFillColor(kLight);
+  c.fillRect(Rect(0, s.height * 0.78, s.width, s.height * 0.22));
+}
+
+// The promotion card's field: deep all the way down under the card's tracker, white texts and
+// button, with a soft glow behind the tracker. No light foot: the card is taller or shorter by
+// screen, and a band across it would cut through its texts.
+void trackerCardField(Context& c) {
+  const Size s = c.size();
+  c.drawLinearGradient({{Color::fromRgbHex(0x1565c0), Color::fromRgbHex(0x0d47a1)}, {0, 1}},
+                       {0, 0}, {0, s.height},
                        kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
   const double r = s.height * 0.3;
   c.drawRadialGradient({{Color::rgba(1, 1, 1, 0.14), Color::rgba(1, 1, 1, 0)}, {0.6, 1}},
@@ -1770,10 +1785,9 @@ void addLandscape(std::vector<Icon>& out) {
     Size s = c.size();
     double side = 80;
     Pen p(c, Rect((s.width - side) / 2, 85 - side / 2, side, side), 24);
-    // The mark in its colours: a white K on the blue tile.
-    p.color(kBlue).fillBox(Rect(1, 1, 22, 22), 5);
-    p.color(kWhite).width(2.6).line({{8, 5.5}, {8, 18.5}});
-    p.line({{17, 5.5}, {9, 12}, {17, 18.5}});
+    for (auto& [n, draw] : drawings())
+      if (n == "ic_kestravon")
+        draw(p);
   };
   out.push_back({"LaunchImage", {320, 480}, launch});
   for (auto [name, size] : {std::pair{"LaunchImage-568h", Size{320, 568}},
@@ -1786,7 +1800,7 @@ void addLandscape(std::vector<Icon>& out) {
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
   // The promotion card sets its own large tracker over the plain field; the start alert's
   // picture carries the tracker itself.
-  out.push_back({"img_tarvo_card_field.jpg", {160, 120}, trackerField});
+  out.push_back({"img_tarvo_card_field.jpg", {160, 120}, trackerCardField});
   // The rate dialog's header, its middle band blurred under the thanks.
   out.push_back(
       emblem("img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));

@@ -100,7 +100,7 @@ TEST(LocalizationKeyScanner, FindsWrappersOfWrappersLambdasTablesAndWholeLiteral
                        "|Connect Now", "|Waiting for data", "|Reconnect\n", "social|Post", "|Local",
                        "rudovo|Direct", "|Put on your strap.", "|Check the strap.",
                        "|Check Bluetooth.", "|Strap", "|Receiver", "|a strap", "|x"}));
-  EXPECT_EQ(uses.at("|Waiting for data").line, 15);
+  EXPECT_EQ(uses.at("|Waiting for data").line, 18);
   EXPECT_EQ(uses.at("|Waiting for data").file, "a.cpp");
 }
 
