@@ -384,6 +384,20 @@ TEST_F(AfterSessionTest, PickerValuesUpdateTheCells) {
   EXPECT_EQ(smallCellLine(*screen, 2, false), "MAX|180 bpm");
 }
 
+// A short run's title is in the large unit, miles or kilometres, never in feet or metres.
+TEST_F(AfterSessionTest, AShortRunIsTitledInMilesOrKilometres) {
+  for (bool metric : {false, true}) {
+    SCOPED_TRACE(metric ? "metric" : "imperial");
+    VXSettings::settings()->set(settings::isMetric, metric);
+    auto session = finishedRun();
+    session->setDistance(370);  // 0.23 miles
+    ASSERT_TRUE(session->save());
+    showScreen(session);
+    EXPECT_EQ(screen->title(), metric ? "0.4 km 00:30:45" : "0.2 mi 00:30:45");
+    closeScreen();
+  }
+}
+
 TEST_F(AfterSessionTest, NoteHeightsAndReturn) {
   showScreen(finishedRun());
   auto text = noteTextView();
