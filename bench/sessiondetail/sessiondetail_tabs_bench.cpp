@@ -59,12 +59,13 @@ void BM_NoteKeystrokeFrame(benchmark::State& state) {
     std::string typed;
     for (auto _ : state) {
       const std::string key(1, static_cast<char>('a' + typed.size() % 26));
-      if (page->textViewShouldChangeTextInRange(*text, {typed.size(), 0}, key)) {
+      auto editor = text->delegate();
+      if (editor && editor->textViewShouldChangeTextInRange(*text, {typed.size(), 0}, key)) {
         typed += key;
         if (typed.size() > 400)
           typed.clear();
         text->setText(typed);
-        page->textViewDidChange(*text);
+        editor->textViewDidChange(*text);
       }
       platform::ui::Window::layoutAllWindows();
       benchmark::DoNotOptimize(renderer.render(*window->layer()));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -20,6 +21,8 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/scroll_view.h"
+#include "platform/ui/lists/table_view.h"
+#include "platform/ui/lists/table_view_cell.h"
 
 namespace platform::imagepicker {
 
@@ -34,9 +37,38 @@ std::string systemText(const std::string& english) {
       {"Photos", "Fotos"},
       {"Cancel", "Abbrechen"},
       {"Move and Scale", "Bewegen und skalieren"},
-      {"Choose", "Auswählen"}};
+      {"Choose", "Auswählen"},
+      {"Folders", "Ordner"},
+      {"Use This Folder", "Diesen Ordner nehmen"},
+      {"Enclosing Folder", "Übergeordneter Ordner"},
+      {"No Photos", "Keine Fotos"},
+      {"There are no JPEG or PNG pictures in %@. Put your photos there, or tap Folders to look "
+       "in another folder.",
+       "In %@ sind keine JPEG- oder PNG-Bilder. Lege deine Fotos dort ab, oder tippe auf Ordner, "
+       "um in einem anderen Ordner zu suchen."},
+      {"%@ cannot be read. Tap Folders to choose another folder.",
+       "%@ kann nicht gelesen werden. Tippe auf Ordner, um einen anderen Ordner zu wählen."},
+      {"No Camera", "Keine Kamera"},
+      {"There is no camera to take a photo with here. Choose a photo from a folder instead.",
+       "Hier gibt es keine Kamera für ein Foto. Wähle stattdessen ein Foto aus einem Ordner."}};
   auto it = german.find(english);
   return it == german.end() ? english : it->second;
+}
+
+// The folder as a user reads it: the home as "~".
+std::string shownFolder(const std::string& folder) {
+  const char* home = std::getenv("HOME");
+  const std::string h = home ? home : "";
+  if (!h.empty() && h != "/" && folder.rfind(h, 0) == 0 &&
+      (folder.size() == h.size() || folder[h.size()] == '/'))
+    return "~" + folder.substr(h.size());
+  return folder;
+}
+
+std::string filled(std::string format, const std::string& value) {
+  if (auto at = format.find("%@"); at != std::string::npos)
+    format.replace(at, 2, value);
+  return format;
 }
 
 constexpr int kColumns = 4;
@@ -73,6 +105,8 @@ class ImagePickerController::Grid : public ui::ViewController, public ui::Scroll
   std::function<const graphics::Bitmap*(size_t index)> thumbnailAt;
   // What a screen reader says for the picture at an index: its file's name.
   std::function<std::string(size_t index)> nameAt;
+  // What an empty grid says.
+  std::string emptyTitle, emptyText;
 
   void loadView() override {
     auto root = std::make_shared<ui::View>(ui::Rect(0, 0, kScreenWidth, kScreenHeight));
@@ -113,16 +147,28 @@ class ImagePickerController::Grid : public ui::ViewController, public ui::Scroll
     for (auto& [index, tile] : tiles_)
       tile->removeFromSuperview();
     tiles_.clear();
-    if (empty_) {
-      empty_->removeFromSuperview();
-      empty_.reset();
-    }
+    for (auto& label : {empty_, emptyDetail_})
+      if (label)
+        label->removeFromSuperview();
+    empty_.reset();
+    emptyDetail_.reset();
     if (count == 0) {
-      empty_ = std::make_shared<ui::Label>(ui::Rect(20, 280, kScreenWidth - 40, 40));
-      empty_->setText("No Photos");
+      // What is missing, where the picker looked and what to do.
+      empty_ = std::make_shared<ui::Label>(ui::Rect(20, 230, kScreenWidth - 40, 30));
+      empty_->setText(emptyTitle);
+      empty_->setFont(graphics::Font::boldSystemFontOfSize(20));
       empty_->setTextAlignment(graphics::TextAlignment::Center);
       empty_->setTextColor(ui::Color::grayColor());
       view()->addSubview(empty_);
+      emptyDetail_ = std::make_shared<ui::Label>(ui::Rect(30, 270, kScreenWidth - 60, 120));
+      emptyDetail_->setText(emptyText);
+      emptyDetail_->setNumberOfLines(0);
+      emptyDetail_->setFont(graphics::Font::systemFontOfSize(15));
+      emptyDetail_->setTextAlignment(graphics::TextAlignment::Center);
+      emptyDetail_->setTextColor(ui::Color::grayColor());
+      emptyDetail_->sizeToFit();
+      emptyDetail_->setFrame(ui::Rect(30, 270, kScreenWidth - 60, emptyDetail_->frame().height()));
+      view()->addSubview(emptyDetail_);
     }
     size_t rows = (count + kColumns - 1) / kColumns;
     scroll_->setContentSize(ui::Size{kScreenWidth, kGap + double(rows) * pitch()});
@@ -194,10 +240,68 @@ class ImagePickerController::Grid : public ui::ViewController, public ui::Scroll
   }
 
   std::shared_ptr<ui::ScrollView> scroll_;
-  std::shared_ptr<ui::Label> empty_;
+  std::shared_ptr<ui::Label> empty_, emptyDetail_;
   std::map<size_t, std::shared_ptr<ui::ImageView>> tiles_;
   size_t count_ = 0;
   size_t shownFirst_ = SIZE_MAX, shownEnd_ = SIZE_MAX;
+};
+
+// The folders a user may take the library from: the one shown, its enclosing folder and the
+// folders in it. A tap on a row opens that folder; "Use This Folder" takes the one shown.
+class ImagePickerController::Folders : public ui::ViewController,
+                                       public ui::TableViewDataSource,
+                                       public ui::TableViewDelegate {
+ public:
+  // The folder taken.
+  std::function<void(const std::string& folder)> onChoose;
+
+  void loadView() override {
+    table_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, kScreenWidth, kScreenHeight));
+    table_->setDataSource(std::static_pointer_cast<Folders>(shared_from_this()));
+    table_->setDelegate(std::static_pointer_cast<Folders>(shared_from_this()));
+    setView(table_);
+  }
+
+  void show(const std::string& folder) {
+    folder_ = folder;
+    rows_.clear();
+    const std::filesystem::path path(folder);
+    if (path.has_parent_path() && path.parent_path() != path)
+      rows_.push_back(path.parent_path().string());
+    for (auto& sub : subfolders(folder))
+      rows_.push_back(std::move(sub));
+    const std::string name = path.filename().string();
+    setTitle(name.empty() ? shownFolder(folder) : name);
+    loadViewIfNeeded();
+    table_->reloadData();
+  }
+  const std::string& folder() const { return folder_; }
+  const std::vector<std::string>& rows() const { return rows_; }
+
+  int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return int(rows_.size()); }
+  std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      ui::TableView&,
+      const ui::IndexPath& path) override {
+    auto cell = std::make_shared<ui::TableViewCell>();
+    const std::string& row = rows_[size_t(path.row)];
+    const bool up = path.row == 0 && isEnclosing(row);
+    cell->textLabel()->setText(up ? "↑ " + systemText("Enclosing Folder")
+                                  : std::filesystem::path(row).filename().string());
+    return cell;
+  }
+  void tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override {
+    if (path.row >= 0 && size_t(path.row) < rows_.size())
+      show(rows_[size_t(path.row)]);
+  }
+
+ private:
+  bool isEnclosing(const std::string& row) const {
+    const std::filesystem::path path(folder_);
+    return path.has_parent_path() && row == path.parent_path().string();
+  }
+  std::shared_ptr<ui::TableView> table_;
+  std::string folder_;
+  std::vector<std::string> rows_;
 };
 
 // The chosen picture fitted to the screen with the square it keeps outlined.
@@ -263,7 +367,8 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceTyp
 ImagePickerController::ImagePickerController()
     : owner_(std::make_shared<ImagePickerController*>(this)),
       grid_(std::make_shared<Grid>()),
-      editor_(std::make_shared<Editor>()) {
+      editor_(std::make_shared<Editor>()),
+      folders_(std::make_shared<Folders>()) {
   setViewControllers({grid_}, false);
   // The grid is owned by this controller, so it never outlives what these reach.
   grid_->onTap = [this](size_t index) { pickItemAtIndex(index); };
@@ -282,6 +387,10 @@ ImagePickerController::ImagePickerController()
   grid_->navigationItem()->setRightBarButtonItem(
       std::make_shared<ui::BarButtonItem>(systemText("Cancel"), ui::BarButtonItemStyle::Plain,
                                           [this](ui::BarButtonItem&) { cancel(); }));
+  folders_->onChoose = [this](const std::string& folder) { chooseFolder(folder); };
+  folders_->navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+      systemText("Use This Folder"), ui::BarButtonItemStyle::Done,
+      [this](ui::BarButtonItem&) { chooseFolder(folders_->folder()); }));
   editor_->setTitle(systemText("Move and Scale"));
   editor_->navigationItem()->setRightBarButtonItem(
       std::make_shared<ui::BarButtonItem>(systemText("Choose"), ui::BarButtonItemStyle::Done,
@@ -299,17 +408,72 @@ void ImagePickerController::setSourceType(ImagePickerControllerSourceType type) 
 }
 
 void ImagePickerController::reload() {
-  std::string folder = libraryFolder();
-  if (sourceType_ == ImagePickerControllerSourceType::Camera)
-    folder = cameraFolder().value_or("");
+  const bool camera = sourceType_ == ImagePickerControllerSourceType::Camera;
+  std::string folder = camera ? cameraFolder().value_or("") : libraryFolder();
   auto listed = folder.empty() ? Result<std::vector<LibraryItem>>(std::vector<LibraryItem>())
                                : listLibrary(folder);
   items_ = listed ? std::move(*listed) : std::vector<LibraryItem>();
+  // The library's pictures may come from any folder the user chooses; a camera's are its own.
+  grid_->navigationItem()->setLeftBarButtonItem(
+      camera ? nullptr
+             : std::make_shared<ui::BarButtonItem>(systemText("Folders"),
+                                                   ui::BarButtonItemStyle::Plain,
+                                                   [this](ui::BarButtonItem&) { showFolders(); }));
+  if (folder.empty()) {
+    grid_->emptyTitle = systemText("No Camera");
+    grid_->emptyText = systemText(
+        "There is no camera to take a photo with here. Choose a photo from a folder instead.");
+  } else if (!listed) {
+    grid_->emptyTitle = systemText("No Photos");
+    grid_->emptyText =
+        filled(systemText("%@ cannot be read. Tap Folders to choose another folder."),
+               shownFolder(folder));
+  } else {
+    grid_->emptyTitle = systemText("No Photos");
+    grid_->emptyText = filled(systemText("There are no JPEG or PNG pictures in %@. Put your photos "
+                                         "there, or tap Folders to look in another folder."),
+                              shownFolder(folder));
+  }
   ++generation_;
   thumbnails_.clear();
   queued_.clear();
   decoding_.clear();
   grid_->show(items_.size());
+}
+
+void ImagePickerController::showFolders() {
+  if (finished_ || topViewController() != grid_)
+    return;
+  folders_->show(libraryFolder());
+  pushViewController(folders_, false);
+}
+
+bool ImagePickerController::foldersShown() const {
+  return topViewController() == folders_;
+}
+
+std::string ImagePickerController::folderShown() const {
+  return folders_->folder();
+}
+
+std::vector<std::string> ImagePickerController::folderRows() const {
+  return folders_->rows();
+}
+
+void ImagePickerController::openFolderRow(size_t row) {
+  if (row < folders_->rows().size())
+    folders_->show(folders_->rows()[row]);
+}
+
+std::pair<std::string, std::string> ImagePickerController::emptyTexts() const {
+  return {grid_->emptyTitle, grid_->emptyText};
+}
+
+void ImagePickerController::chooseFolder(const std::string& folder) {
+  setLibraryFolder(folder);
+  if (topViewController() == folders_)
+    popToRootViewControllerAnimated(false);
+  reload();
 }
 
 ui::ScrollView& ImagePickerController::gridScrollView() {

@@ -86,10 +86,21 @@ class ImagePickerController : public ui::NavigationController {
   graphics::Rect cropRect() const { return crop_; }
   void choose();
   void cancel();
+  // The library's folder chooser (its Folders button): the folder shown and its rows, the
+  // enclosing folder first; opening a row, and taking a folder, which the grid then shows.
+  void showFolders();
+  bool foldersShown() const;
+  std::string folderShown() const;
+  std::vector<std::string> folderRows() const;
+  void openFolderRow(size_t row);
+  void chooseFolder(const std::string& folder);
+  // What the grid says while it is empty: headline and text.
+  std::pair<std::string, std::string> emptyTexts() const;
 
  private:
   class Grid;
   class Editor;
+  class Folders;
   void reload();
   void loadThumbnails(size_t first, size_t end);
   void startDecodes();
@@ -116,6 +127,7 @@ class ImagePickerController : public ui::NavigationController {
   size_t visibleFirst_ = 0, visibleEnd_ = 0;  // the items on screen
   std::shared_ptr<Grid> grid_;
   std::shared_ptr<Editor> editor_;
+  std::shared_ptr<Folders> folders_;
   std::optional<graphics::Bitmap> editing_;
   std::optional<LibraryItem> editingItem_;
   graphics::Rect crop_;

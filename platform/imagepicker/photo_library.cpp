@@ -13,6 +13,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/foundation/user_folders.h"
 
 namespace platform::imagepicker {
 
@@ -82,8 +83,29 @@ std::string libraryFolder() {
     return s;
   if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg)
     return xdg;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/Pictures";
+  // The desktop's own pictures folder, as its folder settings name it (the music folder too).
+  return xdgUserFolder("PICTURES", "Pictures").string();
+}
+
+void setLibraryFolder(const std::string& folder) {
+  UserDefaults::standardUserDefaults()->setObject(Value(folder), kLibraryFolderSettingKey);
+}
+
+std::vector<std::string> subfolders(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (name.empty() || name[0] == '.' || !it->is_directory(typeError) || typeError)
+      continue;
+    if (::access(it->path().c_str(), R_OK | X_OK) != 0)
+      continue;
+    out.push_back(it->path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::optional<std::string> cameraFolder() {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The photo library of the desktop: the JPEG and PNG files of one folder (the
-// setting "ImagePickerLibraryFolder", else $XDG_PICTURES_DIR, else ~/Pictures).
-// A camera exists only when the setting "ImagePickerCameraFolder" names a folder;
-// its pictures are what the camera took.
+// setting "ImagePickerLibraryFolder", which the picker's folder chooser sets; else
+// $XDG_PICTURES_DIR; else the pictures folder of the desktop's folder settings,
+// user-dirs.dirs; else ~/Pictures). A camera exists only when the setting
+// "ImagePickerCameraFolder" names a folder; its pictures are what the camera took.
 
 #include <cstdint>
 #include <memory>
@@ -38,7 +39,13 @@ struct LibraryItem {
 };
 
 std::string libraryFolder();
+// Makes the folder the library from now on.
+void setLibraryFolder(const std::string& folder);
 std::optional<std::string> cameraFolder();
+
+// The folders inside a folder a user may choose: not hidden, readable, by name; none for a
+// folder that cannot be read.
+std::vector<std::string> subfolders(const std::string& folder);
 
 // The size a JPEG or PNG announces in its header; nullopt for anything else.
 std::optional<std::pair<int, int>> imageSizeFromHeader(std::span<const std::uint8_t> head);

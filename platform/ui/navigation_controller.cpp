@@ -357,9 +357,11 @@ StatusBarStyle NavigationController::preferredStatusBarStyle() const {
 }
 
 ViewController* NavigationController::childViewControllerForStatusBarStyle() const {
-  if (defaultPreferredStatusBarStyle())
+  ViewController* top = topViewController().get();
+  // The class-wide style is the bars' style; a screen whose child covers the bars decides.
+  if (defaultPreferredStatusBarStyle() && !(top && top->childViewControllerForStatusBarStyle()))
     return nullptr;
-  return topViewController().get();
+  return top;
 }
 
 ViewController* NavigationController::childViewControllerForStatusBarHidden() const {

@@ -65,8 +65,9 @@ class NavigationController : public ViewController {
 
   void loadView() override;
   void viewDidLayoutSubviews() override;
-  // While a class-wide style is set, every navigation controller answers it
-  // and no longer asks its top controller; nullopt restores the asking.
+  // While a class-wide style is set, every navigation controller answers it for its bars
+  // and asks its top controller only while that one hands the status bar to a child of its
+  // own (a map filling the screen over the bars); nullopt restores the asking.
   static void setDefaultPreferredStatusBarStyle(std::optional<StatusBarStyle> style);
   static std::optional<StatusBarStyle> defaultPreferredStatusBarStyle();
   StatusBarStyle preferredStatusBarStyle() const override;

@@ -24,8 +24,8 @@ namespace {
 
 // One line per control: breaks and tabs become spaces.
 std::string oneLine(std::string s) {
-  std::replace_if(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; },
-                  ' ');
+  std::replace_if(
+      s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
   return s;
 }
 
@@ -115,6 +115,14 @@ class Collector {
     controlOwner.push_back(owner);
   }
 
+  // The first label listed so far whose middle lies in the rectangle; empty when none.
+  std::string textUnder(const Rect& area) const {
+    for (const auto& c : controls)
+      if (c.kind == "label" && !c.label.empty() && area.contains({c.frame.midX(), c.frame.midY()}))
+        return c.label;
+    return {};
+  }
+
   // Adds what the view shows as controls; false when its subviews are its own parts.
   bool add(View& v, const Point& origin, const Rect& visible, bool interactive, size_t index) {
     const std::string& acc = v.accessibilityLabel();
@@ -144,13 +152,21 @@ class Collector {
       return false;
     }
     if (auto* button = dynamic_cast<Button*>(&v)) {
-      emit("button", either(acc, button->currentTitle()), visible,
-           interactive && button->isEnabled(), index, button->isSelected());
+      std::string label = either(acc, button->currentTitle());
+      // A clear button over a view of its own (an alert's custom choice) is named by the first
+      // text drawn under it.
+      if (label.empty())
+        label = textUnder(visible);
+      emit("button", std::move(label), visible, interactive && button->isEnabled(), index,
+           button->isSelected());
       return false;
     }
     if (auto* field = dynamic_cast<TextField*>(&v)) {
       emit("text-field", either(acc, either(field->displayedText(), field->placeholder())), visible,
            interactive && field->isEnabled(), index);
+      // A field named for what it takes also shows what it holds, as a label reads.
+      if (!acc.empty() && !field->displayedText().empty())
+        emit("label", field->displayedText(), visible, false, index);
       return false;
     }
     struct Kind {
@@ -176,6 +192,8 @@ class Collector {
     }
     if (auto* text = dynamic_cast<TextView*>(&v)) {
       emit("text-view", either(acc, text->text()), visible, interactive, index);
+      if (!acc.empty() && !text->text().empty())
+        emit("label", text->text(), visible, false, index);
       return false;
     }
     if (auto* control = dynamic_cast<Control*>(&v)) {

@@ -215,25 +215,41 @@ void face(Pen& p, int mood, bool multi) {
     p.color(kInk);
   }
   p.circle({12, 12}, 9);
-  p.dot({9, 10}, 1.2);
-  p.dot({15, 10}, 1.2);
+  // Each mood its own eyes and mouth, so the faces tell apart at a glance, in a row of five.
   switch (mood) {
-    case 1:
-      p.curve({7.5, 14}, {9, 18.5}, {15, 18.5}, {16.5, 14});
+    case 1:  // awesome: laughing eyes, a wide open grin
+      p.width(1.5).curve({7.6, 10.6}, {8.2, 8.6}, {10.2, 8.6}, {10.8, 10.6});
+      p.curve({13.2, 10.6}, {13.8, 8.6}, {15.8, 8.6}, {16.4, 10.6});
+      p.width(2);
+      p.fillShape(
+          {{7, 13}, {17, 13}, {16.3, 15.6}, {14.6, 17.6}, {12, 18.4}, {9.4, 17.6}, {7.7, 15.6}});
       break;
-    case 2:
-      p.curve({8.5, 15}, {10, 17}, {14, 17}, {15.5, 15});
-      break;
-    case 3:
-      p.line({{8.5, 16}, {15.5, 16}});
-      break;
-    case 4:
-      p.curve({8.5, 17}, {10, 15}, {14, 15}, {15.5, 17});
-      break;
-    case 5:
+    case 5:  // good: a smile
+      p.dot({9, 10}, 1.2);
+      p.dot({15, 10}, 1.2);
       p.curve({8, 14.5}, {9.5, 17.8}, {14.5, 17.8}, {16, 14.5});
       break;
+    case 2:  // so-so: a straight mouth
+      p.dot({9, 10}, 1.2);
+      p.dot({15, 10}, 1.2);
+      p.line({{8.5, 15.5}, {15.5, 15.5}});
+      break;
+    case 3:  // sluggish: heavy lids, a wavering mouth
+      p.width(1.5).line({{7.5, 10.5}, {10.5, 10.5}});
+      p.line({{13.5, 10.5}, {16.5, 10.5}});
+      p.width(2).curve({8.5, 16.5}, {10.5, 14.8}, {13.5, 18.2}, {15.5, 16.5});
+      break;
+    case 4:  // injured: a frown and a plaster on the forehead
+      p.dot({9, 10.5}, 1.2);
+      p.dot({15, 10.5}, 1.2);
+      p.curve({8.5, 17.5}, {10, 14.8}, {14, 14.8}, {15.5, 17.5});
+      p.width(1.3).line({{13.4, 5.4}, {16.2, 7.8}});
+      p.line({{13.4, 7.8}, {16.2, 5.4}});
+      p.width(2);
+      break;
     default:
+      p.dot({9, 10}, 1.2);
+      p.dot({15, 10}, 1.2);
       p.curve({8, 18}, {9.5, 14}, {14.5, 14}, {16, 18});
       p.width(1.2).line({{7, 6.5}, {10, 7.5}});
       p.line({{17, 6.5}, {14, 7.5}});
@@ -1563,6 +1579,14 @@ std::vector<std::pair<std::string, Draw>> drawings() {
                  p.width(3.6).line({{6.5, 6.5}, {17.5, 17.5}});
                  p.line({{17.5, 10}, {17.5, 17.5}, {10, 17.5}});
                }});
+  // A feeling, weather or surface the session does not have: an empty dashed ring with a dash,
+  // light so that it does not read as a choice.
+  d.push_back({"ic_annotation_unset_multi", [](Pen& p) {
+                 p.color(kGrey).width(1.6);
+                 for (int i = 0; i < 12; ++i)
+                   p.arc({12, 12}, 9, i * 30.0 + 5, i * 30.0 + 20);
+                 p.width(2).line({{9, 12}, {15, 12}});
+               }});
   for (int code = 1; code <= 5; ++code) {
     for (bool multi : {false, true}) {
       std::string suffix = std::to_string(code) + (multi ? "_multi" : "");
@@ -1664,8 +1688,8 @@ void hills(Context& c, double top, double wave, Color colour) {
   c.fill(p);
 }
 
-// Behind the tracker's texts: a deep field where the card sets white text over it (its middle)
-// and a light foot where the tracker alert's header sets dark text (its bottom fifth).
+// Behind the tracker alert's texts: a deep field, and a light foot where its header sets dark
+// text (its bottom fifth).
 void trackerField(Context& c) {
   const Size s = c.size();
   c.setFillColor(Color::fromRgbHex(0x1565c0));
@@ -1682,6 +1706,19 @@ void trackerField(Context& c) {
   }
   c.setFillColor(kLight);
   c.fillRect(Rect(0, s.height * 0.78, s.width, s.height * 0.22));
+}
+
+// The promotion card's field: deep all the way down under the card's tracker, white texts and
+// button, with a soft glow behind the tracker. No light foot: the card is taller or shorter by
+// screen, and a band across it would cut through its texts.
+void trackerCardField(Context& c) {
+  const Size s = c.size();
+  c.drawLinearGradient({{Color::fromRgbHex(0x1565c0), Color::fromRgbHex(0x0d47a1)}, {0, 1}},
+                       {0, 0}, {0, s.height},
+                       kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
+  const double r = s.height * 0.3;
+  c.drawRadialGradient({{Color::rgba(1, 1, 1, 0.14), Color::rgba(1, 1, 1, 0)}, {0.6, 1}},
+                       {s.width / 2, s.height * 0.4}, 0, {s.width / 2, s.height * 0.4}, r, 0);
 }
 
 void addLandscape(std::vector<Icon>& out) {
@@ -1763,7 +1800,7 @@ void addLandscape(std::vector<Icon>& out) {
   out.push_back(emblem("img_tour_01.jpg", {180, 180}, kBlue, "sportType1.png"));
   // The promotion card sets its own large tracker over the plain field; the start alert's
   // picture carries the tracker itself.
-  out.push_back({"img_tarvo_card_field.jpg", {160, 120}, trackerField});
+  out.push_back({"img_tarvo_card_field.jpg", {160, 120}, trackerCardField});
   // The rate dialog's header, its middle band blurred under the thanks.
   out.push_back(
       emblem("img_rating.jpg", {288, 350}, Color::fromRgbHex(0xffcc80), "ic_rating_star"));

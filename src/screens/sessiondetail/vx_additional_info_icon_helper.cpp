@@ -27,6 +27,9 @@ std::int64_t annotationCodeAt(const AnnotationRow& row, std::int64_t index) {
              : 0;
 }
 
+// A value the session does not have is drawn as not set, never as one of the choices.
+constexpr const char* kUnsetImageName = "ic_annotation_unset_multi";
+
 std::string annotationImageName(const char* stem,
                                 const char* unsetName,
                                 std::int64_t code,
@@ -73,15 +76,15 @@ std::int64_t VXAdditionalInfoIconHelper::weatherForIndex(std::int64_t index) {
 
 std::string VXAdditionalInfoIconHelper::feelingImageNameForFeeling(std::int64_t feeling,
                                                                    bool selected) {
-  return annotationImageName("ic_feeling_", "ic_feeling_5", feeling, selected);
+  return annotationImageName("ic_feeling_", kUnsetImageName, feeling, selected);
 }
 std::string VXAdditionalInfoIconHelper::surfaceImageNameForSurface(std::int64_t surface,
                                                                    bool selected) {
-  return annotationImageName("ic_surface_", "ic_surface_2", surface, selected);
+  return annotationImageName("ic_surface_", kUnsetImageName, surface, selected);
 }
 std::string VXAdditionalInfoIconHelper::weatherImageNameForWeather(std::int64_t weather,
                                                                    bool selected) {
-  return annotationImageName("ic_weather_", "ic_weather_2", weather, selected);
+  return annotationImageName("ic_weather_", kUnsetImageName, weather, selected);
 }
 
 std::vector<std::shared_ptr<const platform::graphics::Image>>

@@ -88,17 +88,38 @@ std::shared_ptr<Image> afterSessionIcon(const std::string& name, Size size) {
 
 }  // namespace
 
-void VXAfterSessionGeoImageCell::awakeFromNib() {
-  CollectionViewCell::awakeFromNib();
-  initializeUI();
+VXAnnotationStrip VXMakeAnnotationStrip(const Rect& frame,
+                                        const std::shared_ptr<VXAnnotationPhotos>& photos,
+                                        std::function<void()> addPhoto,
+                                        double placeholderShift) {
+  auto strip = VXPicturesView::make(frame);
+  strip->loadingImage = Image::imageNamed("img_valley_blurred");
+  const Color white = VXStyleSheet::globalStyleSheet()->colorWhite().value_or(Color::whiteColor());
+  if (auto close = Image::imageNamed("ic_close_x"))
+    strip->closeIcon = colorWith(*close, white);
+  strip->addTargetToAddButton([addPhoto](auto&, auto) { addPhoto(); },
+                              afterSessionIcon("ic_add_photo_multi", Size{40, 40}));
+  auto placeholder = std::make_shared<VXAddPictureView>(strip->bounds());
+  placeholder->backgroundImageView()->setImage(Image::imageNamed("img_valley_blurred"));
+  placeholder->imageView()->setImage(afterSessionIcon("ic_add_photo_multi", Size{68, 68}));
+  placeholder->setImageViewCenterYAdjustment(placeholderShift);
+  placeholder->addTarget(addPhoto);
+  placeholder->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
+                                   platform::ui::kAutoresizingFlexibleHeight);
+  strip->placeHolderView = placeholder;
+  strip->delegate = std::static_pointer_cast<VXPicturesViewDelegate>(photos);
+  std::weak_ptr<VXPicturesView> weak = strip;
+  photos->onChange = [weak] {
+    if (auto shown = weak.lock())
+      shown->reloadData();
+  };
+  strip->reloadData();
+  return {strip, placeholder};
 }
 
-void VXAfterSessionGeoImageCell::initializeUI() {
-  sessionImages.clear();
-  addedSessionImages.clear();
-  loader_ = std::make_shared<VXSessionGeoImagesLoader>();
-  sessionGeoImagesLoopIsRunning = false;
-  numberOfLoadedGeoImages = 0;
+void VXAfterSessionGeoImageCell::awakeFromNib() {
+  CollectionViewCell::awakeFromNib();
+  photos_->clear();
 }
 
 void VXAfterSessionGeoImageCell::setParentViewController(
@@ -106,28 +127,16 @@ void VXAfterSessionGeoImageCell::setParentViewController(
   parentViewController_ = controller;
   if (picturesView_)
     return;
-  auto strip = VXPicturesView::make(bounds());
-  strip->loadingImage = Image::imageNamed("img_valley_blurred");
   std::weak_ptr<VXAfterSessionGeoImageCell> weak = sharedAs<VXAfterSessionGeoImageCell>();
-  auto take = [weak] {
-    if (auto cell = weak.lock())
-      cell->takeGeoImagePressed();
-  };
-  strip->addTargetToAddButton([take](auto&, auto) { take(); },
-                              afterSessionIcon("ic_add_photo_multi", Size{40, 40}));
-  auto placeholder = std::make_shared<VXAddPictureView>(strip->bounds());
-  placeholder->backgroundImageView()->setImage(Image::imageNamed("img_valley_blurred"));
-  placeholder->imageView()->setImage(afterSessionIcon("ic_add_photo_multi", Size{68, 68}));
-  placeholder->addTarget(take);
-  strip->placeHolderView = placeholder;
-  // The strip keeps the placeholder only while it shows it.
-  placeholder_ = placeholder;
-  const Color white = VXStyleSheet::globalStyleSheet()->colorWhite().value_or(Color::whiteColor());
-  if (auto close = Image::imageNamed("ic_close_x"))
-    strip->closeIcon = colorWith(*close, white);
-  strip->reloadData();
-  strip->delegate =
-      std::static_pointer_cast<VXPicturesViewDelegate>(sharedAs<VXAfterSessionGeoImageCell>());
+  auto made = VXMakeAnnotationStrip(
+      bounds(), photos_,
+      [weak] {
+        if (auto cell = weak.lock())
+          cell->takeGeoImagePressed();
+      },
+      0);
+  auto strip = made.view;
+  placeholder_ = made.placeholder;
   strip->parentViewController = controller;
   strip->setTranslatesAutoresizingMaskIntoConstraints(false);
   addSubview(strip);
@@ -141,49 +150,17 @@ void VXAfterSessionGeoImageCell::setParentViewController(
 
 void VXAfterSessionGeoImageCell::setSession(std::shared_ptr<VXDatabaseSession> session) {
   session_ = std::move(session);
-  sessionImages.clear();
-  addedSessionImages.clear();
-  loadSessionImages();
-  if (picturesView_)
-    picturesView_->reloadData();
-}
-
-void VXAfterSessionGeoImageCell::loadSessionImages() {
-  if (!session_) {
-    loader_->cancel();
-    storedIds_.clear();
-    numberOfLoadedGeoImages = 0;
-    sessionGeoImagesLoopIsRunning = false;
-    return;
-  }
-  sessionGeoImagesLoopIsRunning = true;
-  std::weak_ptr<VXAfterSessionGeoImageCell> weak = sharedAs<VXAfterSessionGeoImageCell>();
-  storedIds_ = loader_->loadSessionImages(
-      session_,
-      [weak](const std::string& id, std::shared_ptr<Image> image) {
-        auto cell = weak.lock();
-        if (!cell)
-          return;
-        cell->sessionImages[id] = std::move(image);
-        cell->updateGeoImageComponent();
-      },
-      [weak] {
-        auto cell = weak.lock();
-        if (!cell)
-          return;
-        cell->updateGeoImageComponent();
-        cell->sessionGeoImagesLoopIsRunning = false;
-      });
-  numberOfLoadedGeoImages = static_cast<std::int32_t>(storedIds_.size());
-}
-
-void VXAfterSessionGeoImageCell::addNewImageToPicturesView(VXPictureImage image) {
-  addedSessionImages.push_back(std::move(image));
+  // The after-session screen shows the session's own photos; a story's picture is the detail's.
+  photos_->load(session_, false);
   updateGeoImageComponent();
 }
 
+void VXAfterSessionGeoImageCell::addNewImageToPicturesView(VXPictureImage image) {
+  photos_->add(std::move(image));
+}
+
 void VXAfterSessionGeoImageCell::takeGeoImagePressed() {
-  if (sessionGeoImagesLoopIsRunning)
+  if (photos_->isLoading())
     return;
   if (auto d = delegate.lock())
     (void)d->afterSessionGeoImageCellWantsToAddGeoImage(*this);
@@ -196,28 +173,7 @@ void VXAfterSessionGeoImageCell::updateGeoImageComponent() {
 
 void VXAfterSessionGeoImageCell::prepareForReuse() {
   CollectionViewCell::prepareForReuse();
-  addedSessionImages.clear();
-  sessionImages.clear();
   setSession(nullptr);
-}
-
-std::optional<std::int32_t> VXAfterSessionGeoImageCell::picturesViewNumberOfItemsInView(
-    VXPicturesView&) {
-  return numberOfLoadedGeoImages + static_cast<std::int32_t>(addedSessionImages.size());
-}
-
-VXPictureImage VXAfterSessionGeoImageCell::picturesViewImageForItemAtIndex(VXPicturesView&,
-                                                                           std::int32_t index) {
-  if (index < 0)
-    return nullptr;
-  if (index < numberOfLoadedGeoImages) {
-    if (index >= static_cast<std::int32_t>(storedIds_.size()))
-      return nullptr;
-    auto it = sessionImages.find(storedIds_[index]);
-    return it == sessionImages.end() ? nullptr : it->second;
-  }
-  const auto added = static_cast<size_t>(index - numberOfLoadedGeoImages);
-  return added < addedSessionImages.size() ? addedSessionImages[added] : nullptr;
 }
 
 // Picker cell.

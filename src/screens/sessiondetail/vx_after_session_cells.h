@@ -11,8 +11,8 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/collection_view.h"
 #include "platform/ui/view_controller.h"
+#include "src/screens/sessiondetail/vx_annotation_editor.h"
 #include "src/screens/sessiondetail/vx_pictures_view.h"
-#include "src/screens/sessiondetail/vx_session_geo_images_loader.h"
 
 class VXDatabaseSession;
 
@@ -48,21 +48,39 @@ class VXAfterSessionGeoImageCellDelegate {
   }
 };
 
+// The photo strip both annotation editors show: the session's photos from `photos`, the add
+// button and, while there is none, the placeholder (its icon moved down by `placeholderShift`);
+// both run `addPhoto`. The strip holds its placeholder weakly: its owner keeps it.
+struct VXAnnotationStrip {
+  std::shared_ptr<VXPicturesView> view;
+  std::shared_ptr<VXAddPictureView> placeholder;
+};
+VXAnnotationStrip VXMakeAnnotationStrip(const platform::graphics::Rect& frame,
+                                        const std::shared_ptr<VXAnnotationPhotos>& photos,
+                                        std::function<void()> addPhoto,
+                                        double placeholderShift);
+
 // The after-session screen's photo row: the session's stored photos and the ones
 // added since in a picture strip with an add button.
-class VXAfterSessionGeoImageCell : public platform::ui::CollectionViewCell,
-                                   public VXPicturesViewDelegate {
+class VXAfterSessionGeoImageCell : public platform::ui::CollectionViewCell {
  public:
   static constexpr const char* kNibName = "VXAfterSessionGeoImageCell";
   VXAfterSessionGeoImageCell() = default;
   std::string className() const override { return kNibName; }
 
-  bool sessionGeoImagesLoopIsRunning = false;
-  std::int32_t numberOfLoadedGeoImages = 0;
   std::weak_ptr<platform::ui::View> picturesViewContainerView;
   std::weak_ptr<VXAfterSessionGeoImageCellDelegate> delegate;
-  std::map<std::string, std::shared_ptr<platform::graphics::Image>> sessionImages;
-  std::vector<VXPictureImage> addedSessionImages;
+
+  // What the strip shows: the stored photos as they load, then the ones added.
+  const std::shared_ptr<VXAnnotationPhotos>& photos() const { return photos_; }
+  bool sessionGeoImagesLoopIsRunning() const { return photos_->isLoading(); }
+  std::int32_t numberOfLoadedGeoImages() const { return photos_->numberOfLoadedPhotos(); }
+  const std::map<std::string, std::shared_ptr<platform::graphics::Image>>& sessionImages() const {
+    return photos_->loadedPhotos();
+  }
+  std::vector<VXPictureImage> addedSessionImages() const { return photos_->addedPhotos(); }
+  // The object ids of the stored photos, in order, as loading started.
+  const std::vector<std::string>& storedGeoImageIds() const { return photos_->storedPhotoIds(); }
 
   const std::shared_ptr<VXPicturesView>& picturesView() const { return picturesView_; }
   const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
@@ -71,11 +89,6 @@ class VXAfterSessionGeoImageCell : public platform::ui::CollectionViewCell,
     return parentViewController_.lock();
   }
   void setParentViewController(const std::shared_ptr<platform::ui::ViewController>& controller);
-  const std::shared_ptr<VXResourceLoaderPool>& resourceLoaderPool() const {
-    return loader_->resourceLoaderPool();
-  }
-  // The object ids of the stored photos, in order, as loading started.
-  const std::vector<std::string>& storedGeoImageIds() const { return storedIds_; }
 
   void addNewImageToPicturesView(VXPictureImage image);
   void takeGeoImagePressed();
@@ -83,18 +96,13 @@ class VXAfterSessionGeoImageCell : public platform::ui::CollectionViewCell,
 
   void awakeFromNib() override;
   void prepareForReuse() override;
-  std::optional<std::int32_t> picturesViewNumberOfItemsInView(VXPicturesView&) override;
-  VXPictureImage picturesViewImageForItemAtIndex(VXPicturesView&, std::int32_t index) override;
 
  private:
-  void initializeUI();
-  void loadSessionImages();
   std::shared_ptr<VXPicturesView> picturesView_;
   std::shared_ptr<VXAddPictureView> placeholder_;
   std::shared_ptr<VXDatabaseSession> session_;
   std::weak_ptr<platform::ui::ViewController> parentViewController_;
-  std::shared_ptr<VXSessionGeoImagesLoader> loader_ = std::make_shared<VXSessionGeoImagesLoader>();
-  std::vector<std::string> storedIds_;
+  std::shared_ptr<VXAnnotationPhotos> photos_ = std::make_shared<VXAnnotationPhotos>();
 };
 
 // A collection cell hosting one picker chosen by its type: 0 weather and

@@ -31,7 +31,6 @@
 #include "src/session/sync/vx_session_sync_module.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_parameter.h"
-#include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -40,6 +39,7 @@
 #include "src/uikit/pickers/vx_weight_temperature_pickers.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
+#include "src/uikit/views/vx_accessibility.h"
 #include "src/user/health/vx_health_kit_handler.h"
 #include "src/user/vx_user_module.h"
 
@@ -118,6 +118,9 @@ void VXAfterSessionViewController::viewDidLoad() {
 }
 
 void VXAfterSessionViewController::initialize() {
+  editor_->setHost(
+      std::static_pointer_cast<VXAnnotationEditorHost>(sharedAs<VXAfterSessionViewController>()));
+  editor_->setSession(session_);
   weatherIcons_ = VXAdditionalInfoIconHelper::weatherIcons();
   auto settings = VXSettings::settings();
   temperatureFormatter_ = std::make_shared<VXTemperatureFormatter>(
@@ -136,6 +139,7 @@ void VXAfterSessionViewController::initialize() {
     const std::string text = info->note();
     if (!text.empty())
       note = text;
+    editor_->setNote(text);
   }
   if (auto heart = session_->heartRateInfo()) {
     avgHeartRate = heart->avgHeartRate();
@@ -193,6 +197,8 @@ void VXAfterSessionViewController::setupToolbar() {
   auto settings = VXSettings::settings();
   const bool metric = settings->get(settings::isMetric);
   VXDistanceFormatter distance(1, metric, platform::Locale::current(), true);
+  // A short run is still told in kilometres or miles ("0.23 mi"), never in metres or feet.
+  distance.setShowInLargeUnitOnly(true);
   VXDurationFormatter duration(1, metric, platform::Locale::current(), true);
   const auto distanceText = distance.stringForObjectValue(Value(session_->distance()));
   const auto durationText =
@@ -233,8 +239,7 @@ void VXAfterSessionViewController::setupRulez() {
         auto overlays = VXOverlayManager::sharedInstance();
         if (overlays && !overlays->canShowOverlay())
           return false;
-        auto images = self->session_ ? self->session_->geoImageInfo() : nullptr;
-        return !images || images->geoImages().empty();
+        return VXAnnotationEditor::sessionHasNoPhotos(self->session_.get());
       },
       [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
         if (auto self = weak.lock())
@@ -249,29 +254,11 @@ void VXAfterSessionViewController::showAddPhotoBubble() {
   const Rect cell = geoImageCell_->frame();
   const Point anchor =
       collectionView_->convertPointToView({cell.midX(), cell.midY() + 88}, nullptr);
-  geotagHintBubble_ = VXHintBubble::initWithRectInWindow(
-      Rect(anchor.x, anchor.y, 1, 1),
-      sessionDetailLocalized("A picture's worth...", "A picture's worth (to add here)"),
-      sessionDetailLocalized("A thousand words! Remember to add pics to your activity.",
-                             "add photo hint"),
-      true, false);
-  geotagHintBubble_->delegate =
-      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXAfterSessionViewController>());
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->registerOverlay(geotagHintBubble_);
-  geotagHintBubble_->showHintBubble();
+  editor_->showPhotoHint(Rect(anchor.x, anchor.y, 1, 1));
 }
 
 void VXAfterSessionViewController::hideAddPhotoBubble() {
-  if (geotagHintBubble_)
-    geotagHintBubble_->hideHintBubble();
-}
-
-void VXAfterSessionViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble, bool) {
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->unregisterOverlay(bubble.sharedAs<platform::Object>());
-  if (geotagHintBubble_.get() == &bubble)
-    geotagHintBubble_.reset();
+  editor_->hidePhotoHint();
 }
 
 Value VXAfterSessionViewController::additionalTrackingParameters() const {
@@ -495,6 +482,8 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
             sharedAs<VXAfterSessionViewController>());
         geoImageCell_->setSession(session_);
         geoImageCell_->setAccessibilityLabel(VXAccessibilityText("Photos"));
+        // Photos picked here join the cell's strip.
+        editor_->setPhotos(geoImageCell_->photos());
       }
     }
     return geoImageCell_;
@@ -588,15 +577,8 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
       VXAdditionalInfoNoteCell::kAfterSessionNibName, path);
   if (auto noteCell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(cell)) {
     noteCell->setAccessibilityLabel(VXAccessibilityText("Note"));
-    if (auto text = noteCell->textView.lock()) {
-      text->setPlaceholderText(sessionDetailLocalized("Add a note...", "note placeholder"),
-                               sheet->fontColorGrey(),
-                               platform::graphics::Font::systemFontOfSize(14));
-      text->setText(note.value_or(""));
-      text->setDelegate(std::static_pointer_cast<platform::ui::TextViewDelegate>(
-          sharedAs<VXAfterSessionViewController>()));
-      text->setScrollEnabled(false);
-    }
+    editor_->setNote(note.value_or(""));
+    editor_->attachNoteTextView(noteCell->textView.lock());
     correctNoteTextViewEdgeInset(cell);
   }
   return cell;
@@ -738,38 +720,19 @@ void VXAfterSessionViewController::pickerViewDidChangeCurrentValue(VXBasePickerV
 
 // Note.
 
-void VXAfterSessionViewController::textViewDidBeginEditing(platform::ui::TextView& textView) {
-  std::weak_ptr<platform::ui::TextView> weakText = textView.sharedAs<platform::ui::TextView>();
-  platform::RunLoop::main().performAfterDelay(this, "moveCursorToEnd", 0.01, [weakText] {
-    if (auto text = weakText.lock())
-      text->setSelectedRange({text->text().size(), 0});
-  });
-  hideAddPhotoBubble();
+void VXAfterSessionViewController::annotationNoteBegan() {
+  // Done stays: it stores the note as typed.
   hideCurrentlyVisiblePicker();
-  navigationItem()->setRightBarButtonItem(nullptr);
 }
 
-bool VXAfterSessionViewController::textViewShouldChangeTextInRange(platform::ui::TextView& textView,
-                                                                   platform::ui::TextRange,
-                                                                   const std::string& text) {
-  note = textView.text();
-  if (text == "\n") {
-    textView.resignFirstResponder();
-    return false;
-  }
-  return true;
-}
-
-void VXAfterSessionViewController::textViewDidChange(platform::ui::TextView& textView) {
-  // The note follows every key: Share right after typing stores the text as shown.
-  note = textView.text();
+void VXAfterSessionViewController::annotationNoteChanged(const std::string& text, bool ended) {
+  // The note follows every key: Done or Share right after typing stores the text as shown.
+  note = text;
+  if (ended)
+    return;
   updateAdditionalInfoNoteCellSize();
   if (collectionView_)
     collectionView_->collectionViewLayout()->invalidateLayout();
-}
-
-void VXAfterSessionViewController::textViewDidEndEditing(platform::ui::TextView& textView) {
-  note = textView.text();
 }
 
 void VXAfterSessionViewController::updateAdditionalInfoNoteCellSize() {
@@ -812,78 +775,36 @@ void VXAfterSessionViewController::keyboardWasShown(const Value& userInfo) {
   const VXKeyboardChange keyboard = VXKeyboardChangeFromUserInfo(userInfo);
   offsetBeforeKeyboard_ = collectionView_->contentOffset();
   const double height = keyboard.frame.size.height;
-  const double content = collectionView_->contentSize().height;
-  const bool tall = platform::ui::Screen::mainScreen().bounds().size.height >= 568;
-  const Point offset{0, content - (tall ? height + 75 : height - 25)};
+  double noteBottom = collectionView_->contentSize().height;
+  if (collectionView_->numberOfSections() > 2)
+    if (auto note = collectionView_->layoutAttributesForItemAtIndexPath(IndexPath::forItem(0, 2)))
+      noteBottom = note->frame.maxY();
+  const Point offset{0, VXAnnotationEditor::offsetShowingNote(
+                            noteBottom, collectionView_->bounds().height(), height,
+                            offsetBeforeKeyboard_.y, collectionView_->contentSize().height)};
   VXAnimateContentForKeyboard(collectionView_, EdgeInsets{0, 0, height, 0}, offset,
                               keyboard.duration);
 }
 
 void VXAfterSessionViewController::keyboardWillBeHidden(const Value& userInfo) {
-  navigationItem()->setRightBarButtonItem(doneButton_);
   if (!collectionView_)
     return;
   VXAnimateContentForKeyboard(collectionView_, EdgeInsets{}, offsetBeforeKeyboard_,
                               VXKeyboardChangeFromUserInfo(userInfo).duration);
-  if (collectionView_->numberOfSections() > 2)
-    collectionView_->scrollToItemAtIndexPath(
-        IndexPath::forItem(0, 2), platform::ui::kCollectionViewScrollPositionCenteredVertically,
-        true);
 }
 
 bool VXAfterSessionViewController::afterSessionGeoImageCellWantsToAddGeoImage(
     VXAfterSessionGeoImageCell&) {
-  photoSheet_ =
-      platform::ui::ActionSheet::create("",
-                                        std::static_pointer_cast<platform::ui::ActionSheetDelegate>(
-                                            sharedAs<VXAfterSessionViewController>()),
-                                        sessionDetailLocalized("Cancel", "Cancel"), std::nullopt,
-                                        {sessionDetailLocalized("Take Photo", "action sheet"),
-                                         sessionDetailLocalized("Choose Photo", "action sheet")});
-  photoSheet_->showInView(view().get());
+  editor_->addPhotoPressed();
   return true;
 }
 
-void VXAfterSessionViewController::actionSheetDidDismissWithButtonIndex(
-    platform::ui::ActionSheet& sheet,
-    int buttonIndex) {
-  if (!geotaggingController_)
-    geotaggingController_ = std::make_shared<VXGeotaggingController>();
-  geotaggingController_->handleAddPhotoSheetButton(buttonIndex, sheet.firstOtherButtonIndex(),
-                                                   sharedAs<VXAfterSessionViewController>());
-  photoSheet_.reset();
-}
-
-void VXAfterSessionViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
-    platform::imagepicker::ImagePickerController& picker,
-    const Value& info) {
-  namespace ip = platform::imagepicker;
-  auto image = info[picker.allowsEditing() ? ip::kImagePickerControllerEditedImage
-                                           : ip::kImagePickerControllerOriginalImage]
-                   .asObjectOf<platform::graphics::Image>();
-  if (!image)
-    image = info[ip::kImagePickerControllerOriginalImage].asObjectOf<platform::graphics::Image>();
-  if (!image) {
-    afterSessionLog("the picker gave no picture");
-    dismissViewControllerAnimated(true);
-    return;
-  }
+void VXAfterSessionViewController::annotationPhotoAdded() {
   VXRuleEngine::defaultEngine()->reportEvent(kAfterSessionScreenGeoTagAddedEvent);
-  if (!geotaggingController_)
-    geotaggingController_ = std::make_shared<VXGeotaggingController>();
-  geotaggingController_->resizeAndSaveGeotaggingPhoto(image, std::nullopt, session_, {});
-  std::weak_ptr<VXAfterSessionViewController> weak = sharedAs<VXAfterSessionViewController>();
-  // The strip shows the photo at once; the save goes on off the main thread.
-  dismissViewControllerAnimated(true, [weak, image] {
-    auto self = weak.lock();
-    if (self && self->geoImageCell_)
-      self->geoImageCell_->addNewImageToPicturesView(image);
-  });
 }
 
-void VXAfterSessionViewController::imagePickerControllerDidCancel(
-    platform::imagepicker::ImagePickerController&) {
-  dismissViewControllerAnimated(true);
+std::shared_ptr<platform::ui::ViewController> VXAfterSessionViewController::annotationPresenter() {
+  return sharedAs<platform::ui::ViewController>();
 }
 
 // Registration with the Activity screens.

@@ -17,6 +17,7 @@
 #include "src/rules/hints/vx_hint_bubble.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
+#include "src/screens/sessiondetail/vx_annotation_editor.h"
 #include "src/screens/sessiondetail/vx_geotagging_controller.h"
 #include "src/screens/sessiondetail/vx_visual_option_view.h"
 #include "src/sharing/core/vx_share_handler.h"
@@ -46,14 +47,11 @@ class VXAfterSessionViewControllerDelegate {
 class VXAfterSessionViewController : public VXKestravonBaseViewController,
                                      public platform::ui::CollectionViewDataSource,
                                      public platform::ui::CollectionViewDelegateFlowLayout,
-                                     public platform::ui::TextViewDelegate,
                                      public platform::ui::NavigationControllerDelegate,
                                      public VisualOptionViewDelegate,
                                      public VXHeartRatePickerViewDelegate,
                                      public VXAfterSessionGeoImageCellDelegate,
-                                     public platform::ui::ActionSheetDelegate,
-                                     public platform::imagepicker::ImagePickerControllerDelegate,
-                                     public VXHintBubbleDelegate,
+                                     public VXAnnotationEditorHost,
                                      public VXShareViewControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXAfterSessionViewController";
@@ -133,28 +131,27 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   void pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
                                        double value,
                                        int component) override;
-  void textViewDidBeginEditing(platform::ui::TextView& textView) override;
-  bool textViewShouldChangeTextInRange(platform::ui::TextView& textView,
-                                       platform::ui::TextRange range,
-                                       const std::string& text) override;
-  void textViewDidChange(platform::ui::TextView&) override;
-  void textViewDidEndEditing(platform::ui::TextView& textView) override;
   void navigationControllerDidShowViewController(platform::ui::NavigationController&,
                                                  platform::ui::ViewController& shown,
                                                  bool animated) override;
   bool afterSessionGeoImageCellWantsToAddGeoImage(VXAfterSessionGeoImageCell&) override;
-  void actionSheetDidDismissWithButtonIndex(platform::ui::ActionSheet&, int buttonIndex) override;
-  void imagePickerControllerDidFinishPickingMediaWithInfo(
-      platform::imagepicker::ImagePickerController& picker,
-      const platform::Value& info) override;
-  void imagePickerControllerDidCancel(platform::imagepicker::ImagePickerController&) override;
+
+  // The editor's note and photos.
+  void annotationNoteChanged(const std::string& text, bool ended) override;
+  void annotationNoteBegan() override;
+  void annotationPhotoAdded() override;
+  std::shared_ptr<platform::ui::ViewController> annotationPresenter() override;
+  // The note, the photos, the add-photo sheet and picker, and the add-photo hint.
+  const std::shared_ptr<VXAnnotationEditor>& annotationEditor() const { return editor_; }
+
   void showAddPhotoBubble();
-  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
-  const std::shared_ptr<VXHintBubble>& geotagHintBubble() const { return geotagHintBubble_; }
+  const std::shared_ptr<VXHintBubble>& geotagHintBubble() const { return editor_->photoHint(); }
   // The photo sheet while it shows.
-  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const { return photoSheet_; }
+  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const {
+    return editor_->photoSheet();
+  }
   const std::shared_ptr<VXGeotaggingController>& geotaggingController() const {
-    return geotaggingController_;
+    return editor_->geotaggingController();
   }
 
  private:
@@ -179,9 +176,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
   std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
   std::shared_ptr<VXAfterSessionGeoImageCell> geoImageCell_;
-  std::shared_ptr<VXGeotaggingController> geotaggingController_;
-  std::shared_ptr<platform::ui::ActionSheet> photoSheet_;
-  std::shared_ptr<VXHintBubble> geotagHintBubble_;
+  std::shared_ptr<VXAnnotationEditor> editor_ =
+      std::make_shared<VXAnnotationEditor>(std::weak_ptr<VXAnnotationEditorHost>());
   std::uint64_t pickerStatus_ = kPickerNone;
   double noteHeight_ = 50;
   platform::graphics::EdgeInsets noteInsets_{8, 0, 0, 0};

@@ -175,15 +175,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
     cell->setSeparatorColor(separator);
     cell->setAccessibilityLabel(VXAccessibilityText("Note"));
     cell->setBackgroundColor(annotationColor(sheet->bgColorGrey(), Color::whiteColor()));
-    if (auto text = cell->textView.lock()) {
-      text->setPlaceholderText(sessionDetailLocalized("Add a note...", "note placeholder"),
-                               sheet->fontColorGrey(),
-                               platform::graphics::Font::systemFontOfSize(14));
-      auto info = session_ ? session_->additionInfo() : nullptr;
-      text->setText(info ? info->note() : std::string());
-      text->setDelegate(std::static_pointer_cast<platform::ui::TextViewDelegate>(sharedAs<Page>()));
-      text->setScrollEnabled(false);
-    }
+    editor_->attachNoteTextView(cell->textView.lock());
     addNoteCell_ = cell;
     updateAdditionalInfoNoteCellSize();
     return cell;
@@ -197,6 +189,9 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
     std::vector<VXExpandCollectionViewCell::ImagePair> images;
     for (const auto& pair : row->optionImageNames)
       images.push_back({Image::imageNamed(pair[0]), Image::imageNamed(pair[1])});
+    // Folded with nothing chosen, the row shows that nothing is set.
+    cell->setUnsetImage(
+        Image::imageNamed(VXAdditionalInfoIconHelper::feelingImageNameForFeeling(0, true)));
     cell->setImages(
         images, row->selectedOption,
         row == feelingRow_   ? VXAdditionalInfoIconHelper::arrayOfFeelingNamesForOptionViews()

@@ -55,8 +55,17 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
   auto row = annotationRowOf(
       dataSource_->itemForSectionIdentifier(*identifier, path.item()).value_or(Value()));
   std::weak_ptr<Page> weak = sharedAs<Page>();
+  // A tap on the note edits it: an open picker closes first. The picker's closing moves the
+  // note under the finger before the tap ends, so the note is started here, not by the tap.
+  if (row && row == noteRow_ && !visualOptionViewIsVisible_) {
+    hideWeatherPickerIfVisible([weak] {
+      if (auto page = weak.lock())
+        page->editor_->startNote();
+    });
+    return;
+  }
   const bool pickerOpen = dataSource_->sectionForIdentifier(sections_.picker) != nullptr;
-  // A page without tiles of its own closes an open picker with any tap, and that is all.
+  // A page without tiles of its own closes an open picker with any other tap, and that is all.
   if (pickerOpen && (!reportsChanges() || opensPicker(*identifier, row))) {
     hideWeatherPickerIfVisible(nullptr);
     return;
@@ -79,19 +88,11 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
         });
     return;
   }
-  if (!row || (row != noteRow_ && row != feelingRow_ && row != surfaceRow_))
+  if (!row || (row != feelingRow_ && row != surfaceRow_))
     return;
   hideWeatherPickerIfVisible([weak, row] {
-    auto page = weak.lock();
-    if (!page)
-      return;
-    if (row == page->noteRow_) {
-      auto cell = page->addNoteCell_.lock();
-      if (auto text = cell ? cell->textView.lock() : nullptr)
-        text->becomeFirstResponder();
-      return;
-    }
-    page->widenChooser(row);
+    if (auto page = weak.lock())
+      page->widenChooser(row);
   });
 }
 
@@ -214,37 +215,24 @@ void Page::markSessionForUpload() {
 
 // Note ------------------------------------------------------------------------------------
 
-void Page::textViewDidBeginEditing(platform::ui::TextView& textView) {
-  hideTakePhotoHint();
-  std::weak_ptr<platform::ui::TextView> weakText = textView.sharedAs<platform::ui::TextView>();
-  platform::RunLoop::main().performAfterDelay(this, "moveCursorToEnd", 0.01, [weakText] {
-    if (auto text = weakText.lock())
-      text->setSelectedRange({text->text().size(), 0});
-  });
+void Page::annotationNoteBegan() {
   if (!tapAttached_) {
     view()->addGestureRecognizer(keyboardDismissTapRecognizer_);
     tapAttached_ = true;
   }
 }
 
-bool Page::textViewShouldChangeTextInRange(platform::ui::TextView& textView,
-                                           platform::ui::TextRange,
-                                           const std::string& text) {
-  if (auto info = session_ ? session_->additionInfo() : nullptr)
-    info->setNote(textView.text());
-  noteRow_->valueString = textView.text();
-  if (text == "\n") {
-    textView.resignFirstResponder();
-    return false;
-  }
-  return true;
-}
-
-void Page::textViewDidChange(platform::ui::TextView& textView) {
+void Page::annotationNoteChanged(const std::string& note, bool ended) {
   // The note follows every key, so whatever ends the editing finds the text as shown.
   if (auto info = session_ ? session_->additionInfo() : nullptr)
-    info->setNote(textView.text());
-  noteRow_->valueString = textView.text();
+    info->setNote(note);
+  noteRow_->valueString = note;
+  if (ended) {
+    markSessionForUpload();
+    if (reportsChanges())
+      platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoAddedNote);
+    return;
+  }
   const Size before = noteSize_;
   updateAdditionalInfoNoteCellSize();
   // A keystroke that keeps the note's height leaves every row where it is: no new layout.
@@ -252,19 +240,8 @@ void Page::textViewDidChange(platform::ui::TextView& textView) {
     collectionView_->collectionViewLayout()->invalidateLayout();
 }
 
-void Page::textViewDidEndEditing(platform::ui::TextView& textView) {
-  if (auto info = session_ ? session_->additionInfo() : nullptr)
-    info->setNote(textView.text());
-  noteRow_->valueString = textView.text();
-  markSessionForUpload();
-  if (reportsChanges())
-    platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoAddedNote);
-}
-
 void Page::dismissKeyboard() {
-  if (auto cell = addNoteCell_.lock())
-    if (auto text = cell->textView.lock())
-      text->resignFirstResponder();
+  editor_->endNote();
   if (tapAttached_) {
     view()->removeGestureRecognizer(keyboardDismissTapRecognizer_.get());
     tapAttached_ = false;
@@ -298,11 +275,18 @@ void Page::keyboardWasShown(const Value& userInfo) {
       return;
     auto view = page->collectionView_;
     page->offsetBeforeKb_ = view->contentOffset();
-    const double height = keyboard.frame.size.height;
-    const double extra = page->keyboardInsetExtra();
-    const Point offset{0, view->contentSize().height - (height + 75)};
-    VXAnimateContentForKeyboard(view, EdgeInsets{0, 0, height + extra, 0}, offset,
-                                keyboard.duration);
+    const double height = keyboard.frame.size.height + page->keyboardInsetExtra();
+    double noteBottom = view->contentSize().height;
+    auto section = page->dataSource_->indexPathSectionForIdentifer(page->sections_.note);
+    auto item = page->positionOf(page->sections_.note, page->noteRow_);
+    if (section && item)
+      if (auto note = view->layoutAttributesForItemAtIndexPath(
+              IndexPath::forItem(*item, static_cast<int>(*section))))
+        noteBottom = note->frame.maxY();
+    const Point offset{0, VXAnnotationEditor::offsetShowingNote(noteBottom, view->bounds().height(),
+                                                                height, page->offsetBeforeKb_.y,
+                                                                view->contentSize().height)};
+    VXAnimateContentForKeyboard(view, EdgeInsets{0, 0, height, 0}, offset, keyboard.duration);
   });
 }
 

@@ -70,14 +70,20 @@ void ManualPage::buildSections() {
           L("Distance") + " (" + distance.unit(metres).value_or("") + ")",
           distance.stringForObjectValue(metres).value_or("-")));
     }
+    // A value the session does not have shows as not set, not as zero.
     VXDurationFormatter duration(0, metric);
     values.push_back(VXSessionDetailData::initWithDescriptionString(
         L("Duration"),
-        duration.stringForObjectValue(Value(static_cast<std::int64_t>(session.duration() / 1000)))
-            .value_or("-")));
+        session.duration() / 1000 > 0
+            ? duration
+                  .stringForObjectValue(Value(static_cast<std::int64_t>(session.duration() / 1000)))
+                  .value_or("-")
+            : std::string("-")));
     VXCaloriesFormatter calories(1, metric, locale);
     values.push_back(VXSessionDetailData::initWithDescriptionString(
-        L("Calories"), calories.stringForObjectValue(Value(session.calories())).value_or("-")));
+        L("Calories"), session.calories() > 0
+                           ? calories.stringForObjectValue(Value(session.calories())).value_or("-")
+                           : std::string("-")));
 
     platform::DateFormatter clock;
     clock.setDateFormat("HH:mm");
@@ -92,9 +98,10 @@ void ManualPage::buildSections() {
     if (hasDistance) {
       VXPaceFormatter pace(0, metric, true);
       auto speed = session.speedInfo();
+      const float avgPace = speed ? speed->avgPace() : 0.0f;
       details.push_back(VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
           L("Average Pace"),
-          pace.stringForObjectValue(Value(speed ? speed->avgPace() : 0.0f)).value_or("-"),
+          avgPace > 0 ? pace.stringForObjectValue(Value(avgPace)).value_or("-") : std::string("-"),
           "ic_values_pace_avg"));
     }
     auto heart = session.heartRateInfo();

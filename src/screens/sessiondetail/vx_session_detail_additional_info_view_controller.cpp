@@ -102,16 +102,17 @@ Page::~VXSessionAnnotationPage() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (auto engine = VXRuleEngine::defaultEngine())
     engine->clearRuleGroup(kRuleGroup);
-  if (loader_)
-    loader_->cancel();
 }
 
 void Page::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   markedForUpload_ = false;
+  editor_->setHost(std::static_pointer_cast<VXAnnotationEditorHost>(sharedAs<Page>()));
+  editor_->setSession(session_);
+  if (auto info = session_ ? session_->additionInfo() : nullptr)
+    editor_->setNote(info->note());
   if (reportsChanges())
     setupRulez();
-  loader_ = std::make_shared<VXSessionGeoImagesLoader>();
   loadSessionImages();
   if (session_) {
     const auto indoor = VXSportTypesHelper::arrayWithKestravonIndoorSportTypes(true);
@@ -305,10 +306,7 @@ void Page::setupRulez() {
       kSessionDetailOpenedAdditionalInfosEvent, VXHitModel::hitModelWithHitCount(1, 10, 0),
       [weak](const std::shared_ptr<VXRuleEvent>&) {
         auto page = weak.lock();
-        if (!page || !page->session_)
-          return false;
-        auto images = page->session_->geoImageInfo();
-        return !images || images->geoImages().empty();
+        return page && VXAnnotationEditor::sessionHasNoPhotos(page->session_.get());
       },
       [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
         if (auto page = weak.lock())
@@ -318,36 +316,14 @@ void Page::setupRulez() {
 }
 
 void Page::showTakePhotoHint() {
-  if (!picturesView_ || photoHintBubble_)
+  if (!picturesView_)
     return;
   const Rect strip = picturesView_->frame();
-  photoHintBubble_ = VXHintBubble::initWithRectInWindow(
-      Rect(strip.midX() - 45, strip.midY() + 26, 90, 90),
-      sessionDetailLocalized("A picture's worth...", "take photo hint title"),
-      sessionDetailLocalized("A thousand words! Remember to add pics to your activity.",
-                             "take photo hint"),
-      true, false);
-  photoHintBubble_->setTag(kTakePhotoHintTag);
-  photoHintBubble_->delegate = std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<Page>());
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->registerOverlay(photoHintBubble_);
-  photoHintBubble_->showHintBubble();
+  editor_->showPhotoHint(Rect(strip.midX() - 45, strip.midY() + 26, 90, 90), kTakePhotoHintTag);
 }
 
 void Page::hideTakePhotoHint() {
-  if (!photoHintBubble_)
-    return;
-  auto bubble = std::move(photoHintBubble_);
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->unregisterOverlay(bubble);
-  bubble->hideHintBubble();
-}
-
-void Page::hintBubbleDismissedOnTap(VXHintBubble& bubble, bool) {
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->unregisterOverlay(bubble.sharedAs<platform::Object>());
-  if (photoHintBubble_.get() == &bubble)
-    photoHintBubble_.reset();
+  editor_->hidePhotoHint();
 }
 
 void Page::scrollViewWillBeginDragging(platform::ui::ScrollView&) {

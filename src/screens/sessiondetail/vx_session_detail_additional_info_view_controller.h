@@ -14,6 +14,7 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/collection_view.h"
 #include "src/rules/hints/vx_hint_bubble.h"
+#include "src/screens/sessiondetail/vx_annotation_editor.h"
 #include "src/screens/sessiondetail/vx_pictures_view.h"
 #include "src/screens/sessiondetail/vx_reuseable_collection_view_data_source.h"
 #include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
@@ -24,7 +25,6 @@
 
 class VXDatabaseSession;
 class VXSessionDetailData;
-class VXSessionGeoImagesLoader;
 class VXGeotaggingController;
 class VXTemperatureFormatter;
 class VXAdditionalInfoNoteCell;
@@ -37,12 +37,8 @@ class VXBackgroundBoxCollectionViewFlowLayout;
 class VXSessionAnnotationPage : public VXKestravonBaseViewController,
                                 public VXReuseableCollectionViewDataSourceDelegate,
                                 public platform::ui::CollectionViewDelegateFlowLayout,
-                                public platform::ui::TextViewDelegate,
-                                public VXPicturesViewDelegate,
-                                public platform::ui::ActionSheetDelegate,
-                                public platform::imagepicker::ImagePickerControllerDelegate,
+                                public VXAnnotationEditorHost,
                                 public VXBasePickerViewDelegate,
-                                public VXHintBubbleDelegate,
                                 public VXExpandCollectionViewCellDelegate {
  public:
   static constexpr const char* kRuleGroup = "history_detail.additional_info";
@@ -71,10 +67,14 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
     return dataSource_;
   }
   const std::shared_ptr<VXPicturesView>& picturesView() const { return picturesView_; }
-  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const { return photoSheet_; }
-  const std::shared_ptr<VXHintBubble>& photoHintBubble() const { return photoHintBubble_; }
+  // The note, the photos, the add-photo sheet and picker, and the take-photo hint.
+  const std::shared_ptr<VXAnnotationEditor>& annotationEditor() const { return editor_; }
+  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const {
+    return editor_->photoSheet();
+  }
+  const std::shared_ptr<VXHintBubble>& photoHintBubble() const { return editor_->photoHint(); }
   const std::shared_ptr<VXGeotaggingController>& geotaggingController() const {
-    return geotaggingController_;
+    return editor_->geotaggingController();
   }
   const std::shared_ptr<platform::ui::View>& bannerViewContainer() const {
     return bannerViewContainer_;
@@ -84,9 +84,9 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   bool markedForUpload() const { return markedForUpload_; }
   bool visualOptionViewIsVisible() const { return visualOptionViewIsVisible_; }
   bool isIndoorSportType() const { return isIndoorSportType_; }
-  bool sessionGeoImagesLoopIsRunning() const { return loopRunning_; }
-  std::int32_t numberOfLoadedGeoImages() const { return numberOfLoadedGeoImages_; }
-  std::size_t numberOfAddedSessionImages() const { return added_.size(); }
+  bool sessionGeoImagesLoopIsRunning() const { return editor_->photos()->isLoading(); }
+  std::int32_t numberOfLoadedGeoImages() const { return editor_->photos()->numberOfLoadedPhotos(); }
+  std::size_t numberOfAddedSessionImages() const { return editor_->photos()->addedPhotos().size(); }
   platform::graphics::Size currentAdditionalInfoNoteCellSize() const { return noteSize_; }
   platform::graphics::Point contentOffsetBeforeKeyboardShown() const { return offsetBeforeKb_; }
   bool keyboardDismissTapAttached() const { return tapAttached_; }
@@ -142,35 +142,28 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   }
   void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;
 
-  // Choosers, pickers, note.
+  // Choosers, pickers.
   void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
                                            long position) override;
   void pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
                                        double value,
                                        int component) override;
-  void textViewDidBeginEditing(platform::ui::TextView& textView) override;
-  bool textViewShouldChangeTextInRange(platform::ui::TextView& textView,
-                                       platform::ui::TextRange range,
-                                       const std::string& text) override;
-  void textViewDidChange(platform::ui::TextView&) override;
-  void textViewDidEndEditing(platform::ui::TextView& textView) override;
 
-  // Photos.
-  std::optional<std::int32_t> picturesViewNumberOfItemsInView(VXPicturesView&) override;
-  VXPictureImage picturesViewImageForItemAtIndex(VXPicturesView&, std::int32_t index) override;
-  void actionSheetDidDismissWithButtonIndex(platform::ui::ActionSheet& sheet,
-                                            int buttonIndex) override;
-  void imagePickerControllerDidFinishPickingMediaWithInfo(
-      platform::imagepicker::ImagePickerController& picker,
-      const platform::Value& info) override;
-  void imagePickerControllerDidCancel(platform::imagepicker::ImagePickerController&) override;
+  // The editor's note and photos.
+  void annotationNoteChanged(const std::string& note, bool ended) override;
+  void annotationNoteBegan() override;
+  void annotationPhotoAdded() override;
+  void annotationPhotoStored(bool stored) override;
+  std::shared_ptr<platform::ui::ViewController> annotationPresenter() override;
+  platform::ui::View* annotationSheetView() override;
 
-  // Banner and hint.
+  // Banner.
   void adBannerShouldDisappear();
-  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
 
  protected:
-  explicit VXSessionAnnotationPage(Sections sections) : sections_(sections) {}
+  explicit VXSessionAnnotationPage(Sections sections)
+      : sections_(sections),
+        editor_(std::make_shared<VXAnnotationEditor>(std::weak_ptr<VXAnnotationEditorHost>())) {}
   // The page's own rows and sections, added in display order without animation.
   virtual void buildSections() = 0;
   // Cells of the sections only this page has.
@@ -206,17 +199,12 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
 
  protected:
-  struct AddedImage {
-    std::uint64_t id = 0;
-    VXPictureImage image;
-  };
   void initializePicturesView();
   void loadSessionImages();
   void widenChooser(const std::shared_ptr<VXSessionDetailData>& row);
   void reloadItem(std::int64_t identifier, std::int32_t index);
   std::optional<std::int32_t> positionOf(std::int64_t identifier,
                                          const std::shared_ptr<VXSessionDetailData>& row) const;
-  void photoStored(std::uint64_t id, bool stored);
   void layoutBanner();
 
   std::shared_ptr<VXDatabaseSession> session_;
@@ -240,23 +228,10 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   std::weak_ptr<VXAdditionalInfoNoteCell> addNoteCell_;
   std::shared_ptr<platform::ui::TapGestureRecognizer> keyboardDismissTapRecognizer_;
   bool tapAttached_ = false;
-  std::shared_ptr<VXHintBubble> photoHintBubble_;
 
+  std::shared_ptr<VXAnnotationEditor> editor_;
   std::shared_ptr<VXPicturesView> picturesView_;
   std::shared_ptr<platform::ui::View> addPictureView_;
-  std::shared_ptr<VXSessionGeoImagesLoader> loader_;
-  std::vector<std::string> storedIds_;
-  std::map<std::string, VXPictureImage> sessionImages_;
-  std::vector<AddedImage> added_;
-  std::vector<std::uint64_t> failedBeforeShown_;
-  std::uint64_t nextAddedId_ = 1;
-  bool loopRunning_ = false;
-  std::int32_t numberOfLoadedGeoImages_ = 0;
-  // The strip's first picture is the story's (key "storyRun" in sessionImages_).
-  static constexpr const char* kStoryPictureKey = "storyRun";
-  bool hasStoryPicture_ = false;
-  std::shared_ptr<VXGeotaggingController> geotaggingController_;
-  std::shared_ptr<platform::ui::ActionSheet> photoSheet_;
 };
 
 // The pictures tab of a recorded session: the photo strip, the weather tiles, the

@@ -98,7 +98,10 @@ void VXSettingsAboutViewController::viewDidLoad() {
 void VXSettingsAboutViewController::initializeUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   if (auto logo = kestravonLogoImageView.lock()) {
-    logo->setImage(imageNamed("ic_kestravon", sheet->colorBlue().value_or(Color::blueColor())));
+    // The mark tinted one colour: the logo, whose K is cut out of its tile, keeps its K; the
+    // two-colour mark would turn into an empty tile.
+    logo->setImage(
+        imageNamed("ic_kestravon_logo", sheet->colorBlue().value_or(Color::blueColor())));
     logo->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
   }
 }
@@ -239,7 +242,8 @@ void VXSettingsSupportViewController::loadView() {
   stopBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
       "", platform::ui::BarButtonItemStyle::Plain,
       action(&VXSettingsSupportViewController::stopTapped));
-  backItem->accessibilityLabel = VXAccessibilityText("Back");
+  // Not "Back": that is the bar's way out of the page.
+  backItem->accessibilityLabel = VXAccessibilityText("Previous Page");
   forwardItem->accessibilityLabel = VXAccessibilityText("Forward");
   refreshBarButtonItem->accessibilityLabel = VXAccessibilityText("Reload");
   stopBarButtonItem->accessibilityLabel = VXAccessibilityText("Stop");

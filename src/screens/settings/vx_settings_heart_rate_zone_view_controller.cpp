@@ -6,6 +6,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/text.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/navigation_controller.h"
@@ -104,6 +105,56 @@ void VXSettingsHeartRateZoneViewController::loadView() {
   // Above the header: the open rest/max picker moves up over its lower part.
   root->addSubview(table);
   setTableView(table);
+}
+
+void VXSettingsHeartRateZoneViewController::viewDidAppear(bool animated) {
+  VXKestravonBaseViewController::viewDidAppear(animated);
+  fitTitleIntoBar();
+}
+
+void VXSettingsHeartRateZoneViewController::fitTitleIntoBar() {
+  auto nav = navigationController();
+  auto bar = nav ? nav->navigationBar() : nullptr;
+  if (!bar || nav->topViewController().get() != this)
+    return;
+  // Centred, and this far from the items on both sides.
+  constexpr double kClearance = 16;
+  constexpr double kSmallestScale = 0.7;
+  const Rect b = bar->bounds();
+  double reach = 0;  // how far the items reach in from either edge
+  if (auto back = bar->backButtonFrame())
+    reach = std::max(reach, back->maxX() - b.minX());
+  for (const auto& [item, frame] : bar->buttonItemFrames())
+    reach = std::max(reach,
+                     frame.midX() < b.midX() ? frame.maxX() - b.minX() : b.maxX() - frame.minX());
+  const double room = b.width() - 2 * (reach + kClearance);
+  const std::string text = title();
+  const auto attributes = bar->titleTextAttributes();
+  const auto font = attributes.font.value_or(platform::graphics::Font::systemFontOfSize(18));
+  platform::graphics::TextAttributes measured = attributes;
+  measured.font = font;
+  const double natural = platform::graphics::sizeWithAttributes(text, measured).width;
+  if (natural <= room || room <= 0) {
+    if (titleLabel_) {
+      titleLabel_.reset();
+      navigationItem()->titleView = nullptr;
+      bar->setNeedsLayout();
+    }
+    return;
+  }
+  const double size =
+      std::floor(font.pointSize() * std::max(kSmallestScale, room / natural) * 2) / 2;
+  if (titleLabel_ && titleLabel_->text() == text && titleLabel_->font().pointSize() == size)
+    return;
+  titleLabel_ = std::make_shared<platform::ui::Label>();
+  titleLabel_->setText(text);
+  titleLabel_->setFont(font.fontWithSize(size));
+  titleLabel_->setTextColor(attributes.foregroundColor.value_or(Color::whiteColor()));
+  titleLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+  titleLabel_->sizeToFit();
+  navigationItem()->titleView = titleLabel_;
+  bar->setNeedsLayout();
+  bar->setNeedsDisplay();
 }
 
 void VXSettingsHeartRateZoneViewController::viewDidLayoutSubviews() {

@@ -64,6 +64,11 @@ class VXSettingsHeartRateZoneViewController : public VXKestravonBaseViewControll
   void loadView() override;
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
+  void viewDidAppear(bool animated) override;
+  // The title as the bar shows it: its own text, or a smaller label where the text would crowd
+  // the bar's buttons (German "Herzfrequenzzonen" beside "Zurücksetzen").
+  void fitTitleIntoBar();
+  const std::shared_ptr<platform::ui::Label>& fittedTitleLabel() const { return titleLabel_; }
   void viewWillDisappear(bool animated) override;
   void back();
 
@@ -127,6 +132,7 @@ class VXSettingsHeartRateZoneViewController : public VXKestravonBaseViewControll
                                        int component) override;
 
  private:
+  std::shared_ptr<platform::ui::Label> titleLabel_;
   std::shared_ptr<platform::ui::View> footerViewForHeartRateZone(int zone);
   void layoutTable();
   void setTableTop(double top, bool animated);

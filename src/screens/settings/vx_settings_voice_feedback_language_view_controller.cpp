@@ -275,6 +275,14 @@ void VoiceLanguageScreen::downloadVoice(const VoicePtr& voice) {
   if (!url) {
     platform::logWarning("Voice pack of " + voice->systemName() +
                          " not available: " + url.error().localizedDescription());
+    // Without a secure voice server nothing can come: the user is told, not left waiting.
+    showVoiceAlert(VXSettingsLocalized("Voice not available"),
+                   VXSettingsFormat(
+                       VXSettingsLocalized("The voice pack of %@ cannot be downloaded: no secure "
+                                           "server for voice packs is set up. Start the app with a "
+                                           "server address (--server) to download voices. Your "
+                                           "current voice stays selected."),
+                       {voice->name()}));
     downloadIsRunning = true;
     resetDownloaderAndCell();
     setDownloadIsRunning(false);
@@ -302,13 +310,7 @@ void VoiceLanguageScreen::downloadProgressFor(float progress) {
 }
 
 void VoiceLanguageScreen::downloadingDidEnd() {
-  auto manager = voiceManager();
-  const auto id = currentFileDownloader->context().intValue();
-  VoicePtr voice;
-  if (manager)
-    for (const auto& candidate : manager->downloadableVoices())
-      if (candidate->voiceId() == id)
-        voice = candidate;
+  auto voice = downloadingVoice();
   if (!voice) {
     resetDownloaderAndCell();
     setDownloadIsRunning(false);
@@ -319,6 +321,12 @@ void VoiceLanguageScreen::downloadingDidEnd() {
 
 void VoiceLanguageScreen::downloadingFailed(const platform::Error& error) {
   platform::logInfo("Voice pack download failed: " + error.localizedDescription());
+  if (auto voice = downloadingVoice())
+    showVoiceAlert(VXSettingsLocalized("Download failed"),
+                   VXSettingsFormat(VXSettingsLocalized("The voice pack of %@ could not be "
+                                                        "downloaded. Please check your internet "
+                                                        "connection and try again."),
+                                    {voice->name()}));
   resetDownloaderAndCell();
   setDownloadIsRunning(false);
 }
@@ -355,13 +363,26 @@ void VoiceLanguageScreen::unzipFinished(const VoicePtr& voice, bool ok) {
 }
 
 void VoiceLanguageScreen::showPackFailedAlert(const VoicePtr& voice) {
-  platform::ui::AlertView::create(
+  showVoiceAlert(
       VXSettingsLocalized("Voice not installed"),
       VXSettingsFormat(VXSettingsLocalized("The voice pack of %@ is damaged or unsafe and was not "
                                            "installed. Your current voice stays selected."),
-                       {voice->name()}),
-      {}, VXSettingsLocalized("Okay"))
-      ->show();
+                       {voice->name()}));
+}
+
+void VoiceLanguageScreen::showVoiceAlert(const std::string& title, const std::string& message) {
+  platform::ui::AlertView::create(title, message, {}, VXSettingsLocalized("Okay"))->show();
+}
+
+VoicePtr VoiceLanguageScreen::downloadingVoice() const {
+  auto manager = voiceManager();
+  if (!manager || !currentFileDownloader)
+    return nullptr;
+  const auto id = currentFileDownloader->context().intValue();
+  for (const auto& candidate : manager->downloadableVoices())
+    if (candidate->voiceId() == id)
+      return candidate;
+  return nullptr;
 }
 
 void VoiceLanguageScreen::resetDownloaderAndCell() {

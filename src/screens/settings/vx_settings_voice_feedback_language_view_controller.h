@@ -88,6 +88,9 @@ class VXSettingsVoiceFeedbackLanguageViewController : public VXKestravonBaseView
   std::shared_ptr<class VXDownloadVoiceCell> downloadCell() const;
   void unzipFinished(const VoicePtr& voice, bool ok);
   void showPackFailedAlert(const VoicePtr& voice);
+  void showVoiceAlert(const std::string& title, const std::string& message);
+  // The voice of the download under way; nullptr when none.
+  VoicePtr downloadingVoice() const;
 
   std::shared_ptr<Relay> relay_;  // of the running download
   std::uint64_t downloadNumber_ = 0;

@@ -60,7 +60,9 @@ void VXExpandCollectionViewCell::setImages(const std::vector<ImagePair>& images,
   expanded_ = false;
   animationMode_ = false;
   deselectable_ = true;
+  normalImages_.clear();
   for (long i = 0; i < n; ++i) {
+    normalImages_.push_back(images[size_t(i)].empty() ? nullptr : images[size_t(i)][0]);
     options_.push_back(createOptionButton(int(i), images[size_t(i)], frame().size));
     if (size_t(i) < labels.size())
       options_.back()->setAccessibilityLabel(labels[size_t(i)]);
@@ -89,6 +91,8 @@ std::shared_ptr<Button> VXExpandCollectionViewCell::createOptionButton(int tag,
       platform::ui::kControlEventTouchUpInside);
   if (tag == selectedPosition_) {
     button->setSelected(!initialSelectionIsEmpty_);
+    if (initialSelectionIsEmpty_ && unsetImage_)
+      button->setImage(unsetImage_, platform::ui::kControlStateNormal);
     initCenter_ = button->center();
     deltaCenter_ = Point{std::ceil(float(initRect_.minX() + initRect_.width() / 2)),
                          std::ceil(float(initRect_.height() / 2))};
@@ -127,6 +131,9 @@ void VXExpandCollectionViewCell::layoutSubviews() {
     auto chosen = options_[size_t(selectedPosition_)];
     Point slot = coordinates_[size_t(selectedPosition_)];
     chosen->setCenter(deltaCenter_);
+    // Widened, the middle option shows its own picture again.
+    if (initialSelectionIsEmpty_ && unsetImage_)
+      chosen->setImage(normalImages_[size_t(selectedPosition_)], platform::ui::kControlStateNormal);
     // Layout passes during the move change nothing.
     animationMode_ = true;
     if (!(slot == deltaCenter_)) {

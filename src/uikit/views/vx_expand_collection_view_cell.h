@@ -41,6 +41,11 @@ class VXExpandCollectionViewCell : public platform::ui::CollectionViewCell {
   void setImages(const std::vector<ImagePair>& images,
                  long selectedPosition,
                  const std::vector<std::string>& labels = {});
+  // Shown folded instead of the middle picture while nothing is chosen (set before the
+  // pictures): nothing chosen is not drawn as a choice.
+  void setUnsetImage(std::shared_ptr<const platform::graphics::Image> image) {
+    unsetImage_ = std::move(image);
+  }
   std::optional<platform::graphics::Color> seperatorColor() const { return seperatorColor_; }
   // Shows the separator in the colour; none hides it.
   void setSeperatorColor(std::optional<platform::graphics::Color> color);
@@ -73,6 +78,8 @@ class VXExpandCollectionViewCell : public platform::ui::CollectionViewCell {
   void prepareForReuse() override;
 
  private:
+  std::shared_ptr<const platform::graphics::Image> unsetImage_;
+  std::vector<std::shared_ptr<const platform::graphics::Image>> normalImages_;
   std::shared_ptr<platform::ui::Button> createOptionButton(int tag,
                                                            const ImagePair& images,
                                                            platform::graphics::Size size);

@@ -23,6 +23,7 @@
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::imagepicker {
@@ -306,6 +307,120 @@ TEST_F(ImagePickerTest, NoCameraUnlessACameraFolderIsSet) {
   UserDefaults::standardUserDefaults()->setObject(library().string(), kCameraFolderSettingKey);
   EXPECT_TRUE(
       ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceType::Camera));
+}
+
+// Without a folder of its own the library is the desktop's pictures folder as its folder
+// settings name it (user-dirs.dirs), translated ("$HOME/Bilder") or moved anywhere.
+TEST_F(ImagePickerTest, TheLibraryIsThePicturesFolderOfTheDesktopsFolderSettings) {
+  UserDefaults::standardUserDefaults()->removeObjectForKey(kLibraryFolderSettingKey);
+  const fs::path home = dir_.path() / "home";
+  fs::create_directories(home / ".config");
+  fs::create_directories(home / "Bilder");
+  writeBytes(home / "Bilder" / "trail.png", *graphics::encodePng(quarters(40, 30)));
+  kv::test::ScopedEnv homeEnv("HOME", home.c_str());
+  kv::test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  kv::test::ScopedEnv pictures("XDG_PICTURES_DIR", nullptr);
+  struct Case {
+    const char* line;  // of user-dirs.dirs; null: no file
+    fs::path folder;
+  } cases[] = {
+      {nullptr, home / "Pictures"},
+      {"XDG_PICTURES_DIR=\"$HOME/Bilder\"", home / "Bilder"},
+      {"XDG_PICTURES_DIR=\"/srv/photos\"", "/srv/photos"},
+      // Set to the home itself: the user turned the folder off.
+      {"XDG_PICTURES_DIR=\"$HOME/\"", home / "Pictures"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "no file");
+    fs::remove(home / ".config" / "user-dirs.dirs");
+    if (c.line)
+      std::ofstream(home / ".config" / "user-dirs.dirs")
+          << "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+          << c.line << "\n";
+    EXPECT_EQ(fs::path(libraryFolder()), c.folder);
+  }
+  // The picker shows that folder's pictures.
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  auto picker = std::make_shared<ImagePickerController>();
+  ASSERT_EQ(picker->items().size(), 1u);
+  EXPECT_EQ(fs::path(picker->items()[0].path).filename(), "trail.png");
+}
+
+// An empty grid says where the picker looked and what to do, in the user's language; without
+// a camera there is nothing to take a photo with, and it says so.
+TEST_F(ImagePickerTest, AnEmptyGridSaysWhereItLookedAndWhatToDo) {
+  const fs::path home = dir_.path() / "home";
+  fs::create_directories(home / "Bilder");
+  kv::test::ScopedEnv homeEnv("HOME", home.c_str());
+  UserDefaults::standardUserDefaults()->setObject((home / "Bilder").string(),
+                                                  kLibraryFolderSettingKey);
+  auto defaults = UserDefaults::standardUserDefaults();
+  for (bool german : {false, true}) {
+    SCOPED_TRACE(german ? "de" : "en");
+    defaults->setObject(Value::array({Value(german ? "de" : "en")}), "AppleLanguages");
+    auto picker = std::make_shared<ImagePickerController>();
+    ASSERT_TRUE(picker->items().empty());
+    using Texts = std::pair<std::string, std::string>;
+    const Texts expected =
+        german ? Texts{"Keine Fotos",
+                       "In ~/Bilder sind keine JPEG- oder PNG-Bilder. Lege deine Fotos dort ab, "
+                       "oder tippe auf Ordner, um in einem anderen Ordner zu suchen."}
+               : Texts{"No Photos",
+                       "There are no JPEG or PNG pictures in ~/Bilder. Put your photos there, or "
+                       "tap Folders to look in another folder."};
+    EXPECT_EQ(picker->emptyTexts(), expected);
+    EXPECT_TRUE(
+        matchesReference(render(picker), german ? "picker_empty_de.png" : "picker_empty_en.png"));
+    // A folder that is not there.
+    defaults->setObject((home / "Gone").string(), kLibraryFolderSettingKey);
+    picker = std::make_shared<ImagePickerController>();
+    EXPECT_EQ(picker->emptyTexts().second,
+              german ? "~/Gone kann nicht gelesen werden. Tippe auf Ordner, um einen anderen "
+                       "Ordner zu wählen."
+                     : "~/Gone cannot be read. Tap Folders to choose another folder.");
+    defaults->setObject((home / "Bilder").string(), kLibraryFolderSettingKey);
+    // No camera.
+    picker->setSourceType(ImagePickerControllerSourceType::Camera);
+    EXPECT_EQ(picker->emptyTexts().first, german ? "Keine Kamera" : "No Camera");
+    EXPECT_EQ(picker->items().size(), 0u);
+    EXPECT_FALSE(picker->topViewController()->navigationItem()->leftBarButtonItem())
+        << "a camera has no folders";
+  }
+  defaults->removeObjectForKey("AppleLanguages");
+}
+
+// Folders opens the folder chooser at the library's folder: its enclosing folder first, then
+// the folders in it; taking one makes it the library, and the grid shows its pictures.
+TEST_F(ImagePickerTest, AnotherFolderIsChosenAndStaysTheLibrary) {
+  fs::create_directories(library() / "Holiday");
+  fs::create_directories(library() / ".cache");
+  fs::create_directories(library() / "Alps");
+  writeBytes(library() / "Holiday" / "beach.png", *graphics::encodePng(quarters(40, 30)));
+  auto picker = std::make_shared<ImagePickerController>();
+  auto window = show(picker);
+  auto folders = picker->topViewController()->navigationItem()->leftBarButtonItem();
+  ASSERT_TRUE(folders);
+  EXPECT_EQ(folders->title, "Folders");
+  folders->action(*folders);
+  RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(picker->foldersShown());
+  EXPECT_EQ(fs::path(picker->folderShown()), library());
+  EXPECT_EQ(picker->folderRows(),
+            (std::vector<std::string>{dir_.path().string(), (library() / "Alps").string(),
+                                      (library() / "Holiday").string()}));
+  picker->openFolderRow(2);
+  EXPECT_EQ(fs::path(picker->folderShown()), library() / "Holiday");
+  auto use = picker->topViewController()->navigationItem()->rightBarButtonItem();
+  ASSERT_TRUE(use);
+  use->action(*use);
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(picker->foldersShown());
+  EXPECT_EQ(fs::path(libraryFolder()), library() / "Holiday");
+  ASSERT_EQ(picker->items().size(), 1u);
+  EXPECT_EQ(fs::path(picker->items()[0].path).filename(), "beach.png");
+  // A new picker starts there.
+  EXPECT_EQ(std::make_shared<ImagePickerController>()->items().size(), 1u);
+  window->setHidden(true);
 }
 
 TEST_F(ImagePickerTest, PickingWithoutEditingGivesTheOriginal) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar.h"
@@ -78,6 +79,40 @@ TEST_F(AppearanceTest, AClassWideStatusBarStyleOfNavigationControllersBeatsTheir
   EXPECT_EQ(nav->preferredStatusBarStyle(), StatusBarStyle::LightContent);
   NavigationController::setDefaultPreferredStatusBarStyle(std::nullopt);
   EXPECT_EQ(nav->childViewControllerForStatusBarStyle(), nav->topViewController().get());
+}
+
+// A screen that hands the status bar to a child of its own (a map filling the screen over the
+// bars) decides it even under a class-wide style; when it takes it back, the bars' style holds.
+TEST_F(AppearanceTest, AScreenHandingTheStatusBarToItsChildDecidesUnderTheClassWideStyle) {
+  struct Map : ViewController {
+    StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::Default; }
+  };
+  struct Detail : ViewController {
+    std::shared_ptr<Map> map = std::make_shared<Map>();
+    bool full = false;
+    ViewController* childViewControllerForStatusBarStyle() const override {
+      return full ? map.get() : nullptr;
+    }
+  };
+  auto detail = std::make_shared<Detail>();
+  auto nav = std::make_shared<NavigationController>(detail);
+  auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  auto& app = Application::shared();
+  const bool viewControllerBased = app.viewControllerBasedStatusBarAppearance();
+  app.setViewControllerBasedStatusBarAppearance(true);
+  NavigationController::setDefaultPreferredStatusBarStyle(StatusBarStyle::LightContent);
+  for (bool full : {false, true, false}) {
+    SCOPED_TRACE(full);
+    detail->full = full;
+    app.updateStatusBarAppearance();
+    EXPECT_EQ(nav->childViewControllerForStatusBarStyle(), full ? detail.get() : nullptr);
+    EXPECT_EQ(app.statusBarStyle(), full ? StatusBarStyle::Default : StatusBarStyle::LightContent);
+  }
+  NavigationController::setDefaultPreferredStatusBarStyle(std::nullopt);
+  app.setViewControllerBasedStatusBarAppearance(viewControllerBased);
+  window->setHidden(true);
 }
 
 TEST_F(AppearanceTest, NavigationBarShowsTheStackItemsAndBackTitle) {

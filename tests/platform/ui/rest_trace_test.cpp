@@ -14,6 +14,7 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/controls/text_field.h"
+#include "platform/ui/controls/text_view.h"
 #include "platform/ui/controls/value_controls.h"
 #include "platform/ui/screen_trace.h"
 #include "platform/ui/window.h"
@@ -206,6 +207,24 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   units->setFrame(Rect(10, 620, 200, 29));
   units->setSelectedSegmentIndex(0);
   window_->addSubview(units);
+  // An alert's custom choice: its texts drawn by a view under a clear, untitled button, which is
+  // named by the first of them.
+  auto choice = std::make_shared<View>(Rect(200, 250, 150, 55));
+  auto yes = std::make_shared<Label>(Rect(0, 5, 150, 20));
+  yes->setText("Yes");
+  choice->addSubview(yes);
+  auto detail = std::make_shared<Label>(Rect(0, 30, 150, 20));
+  detail->setText("Connect Receiver");
+  choice->addSubview(detail);
+  window_->addSubview(choice);
+  auto over = Button::buttonWithType(ButtonType::Custom);
+  over->setFrame(Rect(200, 250, 150, 55));
+  window_->addSubview(over);
+  // A text view named for what it takes also lists what it holds.
+  auto note = std::make_shared<TextView>(Rect(10, 450, 300, 30));
+  note->setAccessibilityLabel("Note");
+  note->setText("Easy hills");
+  window_->addSubview(note);
   host_->step();
 
   std::vector<std::string> lines;
@@ -237,6 +256,9 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   EXPECT_TRUE(has("control button 10 580 100 20 1 Half"));
   EXPECT_TRUE(has("control segmented 10 620 100 29 3 Pace"));
   EXPECT_TRUE(has("control segmented 110 620 100 29 1 Speed"));
+  EXPECT_TRUE(has("control button 200 250 150 55 1 Yes"));
+  EXPECT_TRUE(has("control text-view 10 450 300 30 1 Note"));
+  EXPECT_TRUE(has("control label 10 450 300 30 0 Easy hills"));
   for (const auto& l : lines) {
     EXPECT_EQ(l.find("Under the sheet"), std::string::npos) << l;
     EXPECT_EQ(l.find("Clipped away"), std::string::npos) << l;
@@ -248,7 +270,9 @@ TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
                   static_cast<View*>(field.get()), static_cast<View*>(password.get()),
                   static_cast<View*>(label.get()), static_cast<View*>(hidden.get()),
                   static_cast<View*>(sheet.get()), static_cast<View*>(box.get()),
-                  static_cast<View*>(tray.get()), static_cast<View*>(units.get())})
+                  static_cast<View*>(tray.get()), static_cast<View*>(units.get()),
+                  static_cast<View*>(choice.get()), static_cast<View*>(over.get()),
+                  static_cast<View*>(note.get())})
     v->removeFromSuperview();
 }
 

@@ -91,10 +91,11 @@ class AfterSessionCellsTest : public StripTest {
     window->layoutIfNeeded();
   }
   void waitForLoop() {
-    platform::RunLoop::main().runUntil([&] { return !cell->sessionGeoImagesLoopIsRunning; }, 30);
+    platform::RunLoop::main().runUntil([&] { return !cell->sessionGeoImagesLoopIsRunning(); }, 30);
   }
   bool waitForImages(size_t n) {
-    return platform::RunLoop::main().runUntil([&] { return cell->sessionImages.size() >= n; }, 30);
+    return platform::RunLoop::main().runUntil([&] { return cell->sessionImages().size() >= n; },
+                                              30);
   }
 
   std::shared_ptr<VXDatabaseSession> session;
@@ -107,12 +108,12 @@ TEST_F(AfterSessionCellsTest, StoredPhotosLoadFromTheirFiles) {
   auto first = addGeoImage(afterSessionJpeg(90, 60, 0.5));
   auto second = addGeoImage(afterSessionJpeg(60, 90, 0.7));
   showCell();
-  EXPECT_EQ(cell->numberOfLoadedGeoImages, 2);
+  EXPECT_EQ(cell->numberOfLoadedGeoImages(), 2);
   ASSERT_TRUE(waitForImages(2));
   waitForLoop();
   ASSERT_EQ(cell->picturesView()->imageCells().size(), 2u);
   EXPECT_EQ(cell->picturesView()->datasource().size(), 2u);
-  EXPECT_EQ(cell->sessionImages.at(second->objectId())->size(), (Size{60, 90}));
+  EXPECT_EQ(cell->sessionImages().at(second->objectId())->size(), (Size{60, 90}));
   EXPECT_EQ(cell->storedGeoImageIds(),
             (std::vector<std::string>{first->objectId(), second->objectId()}));
 }
@@ -123,15 +124,15 @@ TEST_F(AfterSessionCellsTest, APhotoStillLoadingLeavesItsPageEmpty) {
   showCell();
   ASSERT_TRUE(waitForImages(1));
   waitForLoop();
-  EXPECT_EQ(cell->picturesViewNumberOfItemsInView(*cell->picturesView()), 2);
-  EXPECT_TRUE(cell->picturesViewImageForItemAtIndex(*cell->picturesView(), 0));
-  EXPECT_FALSE(cell->picturesViewImageForItemAtIndex(*cell->picturesView(), 1));
+  EXPECT_EQ(cell->photos()->picturesViewNumberOfItemsInView(*cell->picturesView()), 2);
+  EXPECT_TRUE(cell->photos()->picturesViewImageForItemAtIndex(*cell->picturesView(), 0));
+  EXPECT_FALSE(cell->photos()->picturesViewImageForItemAtIndex(*cell->picturesView(), 1));
   EXPECT_TRUE(cell->picturesView()->imageCells()[1]->activityIndicator()->isAnimating());
   // Added photos follow the stored ones.
   auto added = landscapePicture(30, 20, 0.1);
   cell->addNewImageToPicturesView(added);
-  EXPECT_EQ(cell->picturesViewImageForItemAtIndex(*cell->picturesView(), 2), added);
-  EXPECT_FALSE(cell->picturesViewImageForItemAtIndex(*cell->picturesView(), 3));
+  EXPECT_EQ(cell->photos()->picturesViewImageForItemAtIndex(*cell->picturesView(), 2), added);
+  EXPECT_FALSE(cell->photos()->picturesViewImageForItemAtIndex(*cell->picturesView(), 3));
 }
 
 TEST_F(AfterSessionCellsTest, DownloadedPhotoIsWrittenBack) {
@@ -167,12 +168,12 @@ TEST_F(AfterSessionCellsTest, BadPhotosStayLoadingAndWriteNothing) {
   platform::RunLoop::main().runUntil([&] { return server.requestCount() >= 2; }, 30);
   // Let the failed downloads come back.
   platform::RunLoop::main().runUntil([] { return false; }, 0.5);
-  EXPECT_EQ(cell->sessionImages.size(), 1u);
-  EXPECT_TRUE(cell->sessionImages.count(good->objectId()));
+  EXPECT_EQ(cell->sessionImages().size(), 1u);
+  EXPECT_TRUE(cell->sessionImages().count(good->objectId()));
   for (size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_FALSE(cell->picturesViewImageForItemAtIndex(*cell->picturesView(),
-                                                       static_cast<std::int32_t>(i + 1)));
+    EXPECT_FALSE(cell->photos()->picturesViewImageForItemAtIndex(*cell->picturesView(),
+                                                                 static_cast<std::int32_t>(i + 1)));
     auto found = VXDatabaseGeoImage::findByObjectId(bad[i]->objectId());
     ASSERT_TRUE(found && *found);
     EXPECT_EQ((*found)->imageWidth(), 0);
@@ -183,7 +184,7 @@ TEST_F(AfterSessionCellsTest, BadPhotosStayLoadingAndWriteNothing) {
 TEST_F(AfterSessionCellsTest, AddButtonWaitsForTheLoopAndADelegate) {
   addGeoImage(afterSessionJpeg(90, 60, 0.5));
   showCell();
-  ASSERT_TRUE(cell->sessionGeoImagesLoopIsRunning);
+  ASSERT_TRUE(cell->sessionGeoImagesLoopIsRunning());
   cell->takeGeoImagePressed();  // still handing the photos to the loaders
   EXPECT_EQ(addDelegate->requests, 0);
   waitForLoop();
@@ -206,8 +207,8 @@ TEST_F(AfterSessionCellsTest, StripIsBuiltOnceAndReuseEmptiesIt) {
   EXPECT_FALSE(strip->addButton()->isHidden());
   cell->prepareForReuse();
   EXPECT_FALSE(cell->session());
-  EXPECT_TRUE(cell->addedSessionImages.empty());
-  EXPECT_EQ(cell->picturesViewNumberOfItemsInView(*strip), 0);
+  EXPECT_TRUE(cell->addedSessionImages().empty());
+  EXPECT_EQ(cell->photos()->picturesViewNumberOfItemsInView(*strip), 0);
   EXPECT_TRUE(strip->addButton()->isHidden());
 }
 

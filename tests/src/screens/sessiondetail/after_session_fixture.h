@@ -135,7 +135,7 @@ class AfterSessionTest : public SessionSyncTest {
         screen->collectionView()->cellForItemAtIndexPath(platform::ui::IndexPath::forItem(0, 0)));
     ASSERT_NE(photos, nullptr);
     ASSERT_TRUE(platform::RunLoop::main().runUntil(
-        [&] { return !photos->sessionGeoImagesLoopIsRunning; }, 30));
+        [&] { return !photos->sessionGeoImagesLoopIsRunning(); }, 30));
     settle();
   }
 

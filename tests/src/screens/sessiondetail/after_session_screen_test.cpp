@@ -384,22 +384,36 @@ TEST_F(AfterSessionTest, PickerValuesUpdateTheCells) {
   EXPECT_EQ(smallCellLine(*screen, 2, false), "MAX|180 bpm");
 }
 
+// A short run's title is in the large unit, miles or kilometres, never in feet or metres.
+TEST_F(AfterSessionTest, AShortRunIsTitledInMilesOrKilometres) {
+  for (bool metric : {false, true}) {
+    SCOPED_TRACE(metric ? "metric" : "imperial");
+    VXSettings::settings()->set(settings::isMetric, metric);
+    auto session = finishedRun();
+    session->setDistance(370);  // 0.23 miles
+    ASSERT_TRUE(session->save());
+    showScreen(session);
+    EXPECT_EQ(screen->title(), metric ? "0.4 km 00:30:45" : "0.2 mi 00:30:45");
+    closeScreen();
+  }
+}
+
 TEST_F(AfterSessionTest, NoteHeightsAndReturn) {
   showScreen(finishedRun());
   auto text = noteTextView();
   ASSERT_NE(text, nullptr);
   text->setText("short");
-  screen->textViewDidChange(*text);
+  text->delegate()->textViewDidChange(*text);
   EXPECT_EQ(screen->currentAdditionalInfoNoteCellSizeHeight(), 50);
   EXPECT_EQ(screen->currentAdditionalInfoNoteCellEdgeInsets().top, 8);
   text->setText("A long note about the run\nwith a second line\nand a third\nand a fourth one");
-  screen->textViewDidChange(*text);
+  text->delegate()->textViewDidChange(*text);
   EXPECT_GT(screen->currentAdditionalInfoNoteCellSizeHeight(), 40);
   EXPECT_EQ(screen->currentAdditionalInfoNoteCellSizeHeight(), text->frame().size.height);
   EXPECT_EQ(screen->currentAdditionalInfoNoteCellEdgeInsets().top, 0);
   // A return ends editing and is not inserted; the note is the text before it.
   text->setText("kept");
-  EXPECT_FALSE(screen->textViewShouldChangeTextInRange(*text, {4, 0}, "\n"));
+  EXPECT_FALSE(text->delegate()->textViewShouldChangeTextInRange(*text, {4, 0}, "\n"));
   EXPECT_EQ(screen->note, "kept");
 }
 
@@ -407,9 +421,12 @@ TEST_F(AfterSessionTest, KeyboardOffsetsAndDone) {
   showScreen(finishedRun());
   auto& view = *screen->collectionView();
   const auto before = view.contentOffset();
-  platform::ui::TextView probe;
-  screen->textViewDidBeginEditing(probe);
-  EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
+  auto text = noteTextView();
+  ASSERT_NE(text, nullptr);
+  text->becomeFirstResponder();
+  settle();
+  // Done stays while the note is typed: it stores the note as it shows.
+  EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), screen->doneButton());
   const Value info =
       Value::dictionary({{platform::ui::kUIKeyboardFrameBeginUserInfoKey,
                           platform::ui::stringFromRect(platform::graphics::Rect(0, 667, 375, 216))},
@@ -471,6 +488,8 @@ class AfterSessionPhotoTest : public AfterSessionTest {
   void TearDown() override {
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
         platform::imagepicker::kLibraryFolderSettingKey);
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
+        platform::imagepicker::kCameraFolderSettingKey);
     AfterSessionTest::TearDown();
   }
   TempDir library{"kv-after-session-library"};
@@ -481,12 +500,24 @@ TEST_F(AfterSessionPhotoTest, ChosenPhotoIsStoredAndShown) {
   showScreen(session);
   auto photos = std::dynamic_pointer_cast<VXAfterSessionGeoImageCell>(
       screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
+  // With a camera the sheet offers to take a photo; without one, only to choose one.
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  defaults->setObject(Value(library.path().string()),
+                      platform::imagepicker::kCameraFolderSettingKey);
   photos->takeGeoImagePressed();
   auto sheet = screen->photoSheet();
   ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(sheet->numberOfButtons(), 3);
   EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->firstOtherButtonIndex()), "Take Photo");
-  sheet->tapButtonAtIndex(sheet->firstOtherButtonIndex() + 1);
+  sheet->tapButtonAtIndex(sheet->cancelButtonIndex());
+  settle();
+  defaults->removeObjectForKey(platform::imagepicker::kCameraFolderSettingKey);
+  photos->takeGeoImagePressed();
+  sheet = screen->photoSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->numberOfButtons(), 2);
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->firstOtherButtonIndex()), "Choose Photo");
+  sheet->tapButtonAtIndex(sheet->firstOtherButtonIndex());
   settle();
   auto picker = std::dynamic_pointer_cast<platform::imagepicker::ImagePickerController>(
       window->rootViewController()->presentedViewController());
@@ -497,7 +528,7 @@ TEST_F(AfterSessionPhotoTest, ChosenPhotoIsStoredAndShown) {
       [&] { return !reload(session->objectId())->geoImageInfo()->geoImages().empty(); }, 60));
   settle();
   EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
-  EXPECT_EQ(photos->addedSessionImages.size(), 1u);
+  EXPECT_EQ(photos->addedSessionImages().size(), 1u);
   EXPECT_TRUE(
       VXRuleEngine::defaultEngine()->didEventEverOccur(kAfterSessionScreenGeoTagAddedEvent));
 }
@@ -514,7 +545,7 @@ TEST_F(AfterSessionPhotoTest, CancelledSheetAndPickerStoreNothing) {
   settle();
   EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
   screen->afterSessionGeoImageCellWantsToAddGeoImage(*photos);
-  screen->photoSheet()->tapButtonAtIndex(screen->photoSheet()->firstOtherButtonIndex() + 1);
+  screen->photoSheet()->tapButtonAtIndex(screen->photoSheet()->firstOtherButtonIndex());
   settle();
   auto picker = std::dynamic_pointer_cast<platform::imagepicker::ImagePickerController>(
       window->rootViewController()->presentedViewController());
@@ -523,7 +554,7 @@ TEST_F(AfterSessionPhotoTest, CancelledSheetAndPickerStoreNothing) {
   settle();
   EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
   EXPECT_TRUE(reload(session->objectId())->geoImageInfo()->geoImages().empty());
-  EXPECT_TRUE(cell->addedSessionImages.empty());
+  EXPECT_TRUE(cell->addedSessionImages().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,7 +237,7 @@ TEST_F(AnnotationPageTest, LeavingAfterAChangeSyncsOnceAndTheServerGetsTheAnnota
                          static_cast<int>(*page->dataSource()->indexPathSectionForIdentifer(2))));
   auto text = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(note)->textView.lock();
   text->setText("Hill repeats");
-  page->textViewDidEndEditing(*text);
+  text->delegate()->textViewDidEndEditing(*text);
   leave();
   ASSERT_TRUE(waitForEnd());
   const auto bodies = fake.bodies();
@@ -260,7 +261,7 @@ TEST_F(AnnotationPageTest, ReturnKeyEndsTheNoteAndStoresIt) {
   settle();
   EXPECT_TRUE(page->keyboardDismissTapAttached());
   text->setText("Easy");
-  EXPECT_FALSE(page->textViewShouldChangeTextInRange(*text, {4, 0}, "\n"));
+  EXPECT_FALSE(text->delegate()->textViewShouldChangeTextInRange(*text, {4, 0}, "\n"));
   settle();
   EXPECT_FALSE(text->isFirstResponder());
   EXPECT_EQ(storedInfo(session->objectId())->note(), "Easy");
@@ -327,7 +328,7 @@ TEST_F(AnnotationPageTest, AFailedPhotoStoreLeavesTheStripAndMarksNothing) {
       for (int x = 0; x < 64; ++x)
         bitmap.setPixel(x, y, 0xff3366aau);
     auto photo = Image::withBitmap(std::move(bitmap), 1);
-    shown->imagePickerControllerDidFinishPickingMediaWithInfo(
+    shown->annotationEditor()->imagePickerControllerDidFinishPickingMediaWithInfo(
         *pickerController,
         Value::dictionary(
             {{platform::imagepicker::kImagePickerControllerOriginalImage, Value(photo)}}));
@@ -344,7 +345,8 @@ TEST_F(AnnotationPageTest, AFailedPhotoStoreLeavesTheStripAndMarksNothing) {
     settle();
     EXPECT_EQ(shown->numberOfAddedSessionImages(), c.added);
     EXPECT_EQ(shown->markedForUpload(), c.marked);
-    EXPECT_EQ(shown->picturesViewNumberOfItemsInView(*shown->picturesView()),
+    EXPECT_EQ(shown->annotationEditor()->photos()->picturesViewNumberOfItemsInView(
+                  *shown->picturesView()),
               static_cast<int>(c.added));
     closeScreen();
   }
@@ -379,7 +381,7 @@ TEST_F(AnnotationPageTest, ManualPageWidensOneChooserOverTheFourItems) {
   session->setManuallyEntered(true);
   ASSERT_TRUE(session->save());
   show<Manual>(session);
-  const std::vector<std::string> four{"feeling", "ic_weather_2", "- °C", "surface"};
+  const std::vector<std::string> four{"feeling", "ic_annotation_unset_multi", "- °C", "surface"};
   ASSERT_EQ(rowNames(Manual::kAnnotationSection), four);
   tap(Manual::kAnnotationSection, 3);
   ASSERT_EQ(rowNames(Manual::kAnnotationSection), (std::vector<std::string>{"surface"}));
@@ -435,6 +437,81 @@ TEST_F(AnnotationPageTest, Pictures) {
     show<Manual>(manual);
     EXPECT_TRUE(matchesReference(picture(), "screens/sessiondetail", "manual_page" + lang));
     closeScreen();
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The manual page's note, tapped while the weather picker is open: the picker closes and the
+// note takes the keys typed next (the picker's closing moves the note away under the finger).
+TEST_F(AnnotationPageTest, ManualNoteTappedWhileThePickerIsOpenTakesTheKeys) {
+  auto session = finishedRun();
+  session->setManuallyEntered(true);
+  ASSERT_TRUE(session->save());
+  show<Manual>(session);
+  tap(Manual::kAnnotationSection, 1);
+  ASSERT_EQ(page->dataSource()->sectionIdentifiers(), (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+  // The note's text view, scrolled into sight, tapped at its middle.
+  auto& view = *page->collectionView();
+  auto section = page->dataSource()->indexPathSectionForIdentifer(Manual::kNoteSection);
+  auto attributes =
+      view.layoutAttributesForItemAtIndexPath(IndexPath::forItem(0, static_cast<int>(*section)));
+  ASSERT_TRUE(attributes);
+  view.scrollRectToVisible(attributes->frame, false);
+  settle();
+  auto cell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(
+      view.cellForItemAtIndexPath(IndexPath::forItem(0, static_cast<int>(*section))));
+  ASSERT_TRUE(cell);
+  auto text = cell->textView.lock();
+  platform::ui::TouchSynthesizer(*window).tap(
+      text->convertPointToView({text->bounds().midX(), text->bounds().midY()}, nullptr));
+  settle();
+  EXPECT_EQ(page->dataSource()->sectionIdentifiers(), (std::vector<std::int64_t>{0, 1, 3, 4}));
+  auto editing = page->annotationEditor()->noteTextView();
+  ASSERT_TRUE(editing);
+  ASSERT_TRUE(editing->isFirstResponder());
+  for (const char* key : {"H", "i", "l", "l", "s"})
+    editing->insertText(key);
+  leave();
+  EXPECT_EQ(storedInfo(session->objectId())->note(), "Hills");
+}
+
+// What a manually entered session does not have shows as not set: no duration, calories or
+// pace, no feeling, weather or surface.
+TEST_F(AnnotationPageTest, ManualPageShowsValuesItDoesNotHaveAsNotSet) {
+  auto session = finishedRun();
+  session->setManuallyEntered(true);
+  session->setDuration(0);
+  session->setCalories(0);
+  ASSERT_TRUE(session->save());
+  show<Manual>(session);
+  std::map<std::string, std::string> shown;
+  for (auto id : {Manual::kValuesSection, Manual::kDetailsSection})
+    for (const auto& item : *page->dataSource()->sectionForIdentifier(id)) {
+      auto row = item.asObjectOf<VXSessionDetailData>();
+      shown[row->descriptionString.value_or("")] = row->valueString.value_or("");
+    }
+  EXPECT_EQ(shown["Duration"], "-");
+  EXPECT_EQ(shown["Calories"], "-");
+  EXPECT_EQ(shown["Average Pace"], "-");
+  EXPECT_EQ(shown["Distance (km)"], "5.23");
+  const auto unset = Image::imageNamed("ic_annotation_unset_multi");
+  ASSERT_TRUE(unset);
+  EXPECT_EQ(rowNames(Manual::kAnnotationSection),
+            (std::vector<std::string>{"feeling", "ic_annotation_unset_multi", "- °C", "surface"}));
+  for (int item : {0, 3}) {
+    auto chooser = chooserCell(Manual::kAnnotationSection, item);
+    ASSERT_TRUE(chooser);
+    std::vector<std::shared_ptr<platform::ui::Button>> shownOptions;
+    for (const auto& sub : chooser->subviews())
+      if (auto option = std::dynamic_pointer_cast<platform::ui::Button>(sub))
+        shownOptions.push_back(option);
+    ASSERT_EQ(shownOptions.size(), 1u) << "folded: one picture";
+    EXPECT_EQ(shownOptions[0]->currentImage(), unset) << item;
   }
 }
 

@@ -58,10 +58,11 @@ TEST(AdditionalInfoIconHelper, ImageNames) {
   const Case cases[] = {
       {H::weatherImageNameForWeather, 3, true, "ic_weather_3_multi"},
       {H::weatherImageNameForWeather, 3, false, "ic_weather_3"},
-      {H::weatherImageNameForWeather, 0, true, "ic_weather_2"},
-      {H::weatherImageNameForWeather, 0, false, "ic_weather_2"},
-      {H::feelingImageNameForFeeling, 0, true, "ic_feeling_5"},
-      {H::surfaceImageNameForSurface, 0, false, "ic_surface_2"},
+      // Not set: the same empty picture for all three, never one of the choices.
+      {H::weatherImageNameForWeather, 0, true, "ic_annotation_unset_multi"},
+      {H::weatherImageNameForWeather, 0, false, "ic_annotation_unset_multi"},
+      {H::feelingImageNameForFeeling, 0, true, "ic_annotation_unset_multi"},
+      {H::surfaceImageNameForSurface, 0, false, "ic_annotation_unset_multi"},
       {H::feelingImageNameForFeeling, 4, true, "ic_feeling_4_multi"},
       {H::surfaceImageNameForSurface, 7, false, "ic_surface_7"},
   };

@@ -49,8 +49,11 @@ TEST_F(StoryPictureTest, AStorySessionStartsTheStripWithItsPlace) {
     show(session);
     EXPECT_EQ(page->numberOfLoadedGeoImages(), c.places);
     auto& strip = *page->picturesView();
-    EXPECT_EQ(page->picturesViewNumberOfItemsInView(strip).value_or(-1), c.places);
-    EXPECT_EQ(page->picturesViewImageForItemAtIndex(strip, 0), nullptr);
+    EXPECT_EQ(
+        page->annotationEditor()->photos()->picturesViewNumberOfItemsInView(strip).value_or(-1),
+        c.places);
+    EXPECT_EQ(page->annotationEditor()->photos()->picturesViewImageForItemAtIndex(strip, 0),
+              nullptr);
   }
 }
 
@@ -80,8 +83,9 @@ TEST_F(ShippedStoryPictureTest, EveryStoryOfTheCatalogueLeadsTheStripWithItsPict
     ASSERT_TRUE(session->save());
     show(session);
     auto& strip = *page->picturesView();
-    ASSERT_EQ(page->picturesViewNumberOfItemsInView(strip).value_or(-1), 1);
-    auto shown = page->picturesViewImageForItemAtIndex(strip, 0);
+    ASSERT_EQ(
+        page->annotationEditor()->photos()->picturesViewNumberOfItemsInView(strip).value_or(-1), 1);
+    auto shown = page->annotationEditor()->photos()->picturesViewImageForItemAtIndex(strip, 0);
     ASSERT_NE(shown, nullptr);
     // As wide as the strip and as high, at the screen's scale.
     EXPECT_EQ(shown->size(), (platform::graphics::Size{375, 180}));

@@ -232,7 +232,7 @@ TEST_F(VoicePacksTest, BadAndHostilePacksLeaveTheVoiceDownloadableAndNothingOuts
   struct Case {
     std::string name;
     std::optional<std::string> pack;  // none: 404
-    bool alert;
+    bool alert;                       // the unpacking's alert, else the download's
   };
   const std::vector<Case> cases = {
       {"404", std::nullopt, false},
@@ -264,14 +264,17 @@ TEST_F(VoicePacksTest, BadAndHostilePacksLeaveTheVoiceDownloadableAndNothingOuts
     EXPECT_FALSE(fs::exists("/tmp/kv_voice_link.mp3")) << c.name;
     EXPECT_FALSE(row(1, 0)->isDownloading()) << c.name;
     const auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u) << c.name;
     if (c.alert) {
-      ASSERT_EQ(shown.size(), 1u) << c.name;
       EXPECT_EQ(shown[0],
                 "Voice not installed | The voice pack of " + voice(100)->name() +
                     " is damaged or unsafe and was not installed. Your current voice stays "
                     "selected.");
     } else {
-      EXPECT_TRUE(shown.empty()) << c.name;
+      // Nothing came to unpack: the download itself failed, and says so.
+      EXPECT_EQ(shown[0], "Download failed | The voice pack of " + voice(100)->name() +
+                              " could not be downloaded. Please check your internet connection "
+                              "and try again.");
     }
     dismissAlerts();
     settle();
@@ -317,6 +320,15 @@ TEST_F(VoicePacksTest, PacksComeOnlyFromASecureAddress) {
   EXPECT_TRUE(plain.requests().empty());
   EXPECT_FALSE(voice(100)->isAvailableLocally());
   EXPECT_FALSE(row(1, 0)->isDownloading());
+  // The tap is answered: no pack can come from here.
+  const auto shown = alerts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Voice not available | The voice pack of " + voice(100)->name() +
+                               " cannot be downloaded",
+                           0),
+            0u)
+      << shown[0];
+  dismissAlerts();
 }
 
 TEST_F(VoicePacksTest, WithoutInternetTheAlertShowsAndNothingStaysBusy) {

@@ -72,6 +72,28 @@ TEST_F(VoiceSettingsWindowTest, SettingsOpensTheVoiceCoachAndItsLanguageScreen) 
   quit(std::move(app));
 }
 
+// Without a voice server a tap on a voice to download says why nothing comes; Okay closes the
+// alert and the row is idle again.
+TEST_F(VoiceSettingsWindowTest, WithoutAServerADownloadTapIsAnswered) {
+  auto app = openSettings({});
+  ASSERT_TRUE(app);
+  open(*app, "Voice Coach", "VXSettingsVoiceFeedbackViewController");
+  open(*app, "Language", "VXSettingsVoiceFeedbackLanguageViewController");
+  ASSERT_TRUE(app->clickControl("Lucia (Spanish)", "cell")) << app->report();
+  ASSERT_TRUE(app->waitForControl("Voice not available", "label")) << app->report();
+  bool named = false;
+  for (const auto& c : app->controls())
+    named = named || (c.kind == "label" && c.label.find("Lucia (Spanish)") != std::string::npos &&
+                      c.label.find("--server") != std::string::npos);
+  EXPECT_TRUE(named) << "the alert names the voice and what to do\n" << app->report();
+  ASSERT_TRUE(app->clickControl("Okay", "button")) << app->report();
+  ASSERT_TRUE(app->waitUntil([&] {
+    return app->waitForRest() && !app->control("Voice not available", "label");
+  })) << app->report();
+  EXPECT_TRUE(app->control("Lucia (Spanish)", "cell")) << "still to download\n" << app->report();
+  quit(std::move(app));
+}
+
 TEST_F(VoiceSettingsWindowTest, ADownloadedVoiceBecomesCurrentAndTheCoachSpeaksWithIt) {
   ServerDouble secure(ServerDouble::Scheme::Https);
   secure.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });

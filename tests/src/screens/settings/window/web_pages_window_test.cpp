@@ -90,12 +90,13 @@ TEST_F(WebPagesWindowTest, HelpSiteAndNewsfeedAsAUserUsesThem) {
   auto dragged = app->grabAtRest();
   ASSERT_TRUE(dragged);
   EXPECT_TRUE(dragged->differsIn(*topic, 0, 64, 375, 500)) << "the drag did not move the page";
-  // The toolbar's Back, at the bottom (the bar's Back leaves the page).
-  std::optional<ControlInfo> toolbarBack;
-  for (const auto& c : app->controls())
-    if (c.kind == "bar-button" && c.label == "Back" && (!toolbarBack || c.y > toolbarBack->y))
-      toolbarBack = c;
+  // The toolbar's Previous Page, at the bottom (the bar's Back leaves the page).
+  auto toolbarBack = app->control("Previous Page", "bar-button");
   ASSERT_TRUE(toolbarBack && toolbarBack->y > 600) << app->report();
+  int backs = 0;
+  for (const auto& c : app->controls())
+    backs += c.kind == "bar-button" && c.label == "Back";
+  EXPECT_EQ(backs, 1) << "one Back, the bar's\n" << app->report();
   app->click(toolbarBack->centerX(), toolbarBack->centerY());
   auto first = after(*app, "/help/", 2);
   ASSERT_TRUE(first);
