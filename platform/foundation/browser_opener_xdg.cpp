@@ -36,7 +36,41 @@ class XdgBrowserOpener final : public BrowserOpener {
   const std::function<void(int)> onExit_;
 };
 
+class XdgLinkOpener final : public LinkOpener {
+ public:
+  XdgLinkOpener(std::string mailProgram, std::string openProgram)
+      : mailProgram_(std::move(mailProgram)), openProgram_(std::move(openProgram)) {}
+
+  bool openLink(const std::string& url) override {
+    const std::string link = desktopLinkFor(url);
+    if (link.empty())
+      return false;
+    const bool mail = link.rfind("mailto:", 0) == 0;
+    const std::string program = mail ? mailProgram_ : openProgram_;
+    // What the user clicked is what they are told of.
+    const bool started = spawnProgram({program, link}, [program, url](int status) {
+      if (status != 0) {
+        logWarning(program + " took no link (status " + std::to_string(status) + ")");
+        reportBrowserCouldNotShowPage(url);
+      }
+    });
+    if (!started) {
+      logWarning("cannot start " + program + " to open a link");
+      reportBrowserCouldNotShowPage(url);
+    }
+    return started;
+  }
+
+ private:
+  const std::string mailProgram_;
+  const std::string openProgram_;
+};
+
 }  // namespace
+
+std::shared_ptr<LinkOpener> makeXdgLinkOpener(std::string mailProgram, std::string openProgram) {
+  return std::make_shared<XdgLinkOpener>(std::move(mailProgram), std::move(openProgram));
+}
 
 std::shared_ptr<BrowserOpener> makeXdgBrowserOpener(std::string program,
                                                     std::function<void(int)> onExit) {

@@ -146,6 +146,7 @@ class WebView : public View {
   void beginEditing(int control);
   void endEditing();
   void placeEditor();
+  void chooseOption(int control);
   bool isOwnedHost(const URL& url) const;
 
   std::weak_ptr<WebViewDelegate> delegate_;
@@ -165,6 +166,7 @@ class WebView : public View {
   std::shared_ptr<ScrollView> scrollView_;
   std::shared_ptr<PageView> pageView_;
   struct Editor;
+  class OptionList;
   std::shared_ptr<Editor> editor_;
   Size laidOutSize_;
   // While a page is open in the browser: the addresses it returns by.
