@@ -6,29 +6,37 @@
 namespace platform {
 namespace {
 
+// Starts the program with the one argument, no shell; a program that does not start or ends
+// with a failure is reported for `told`, what the user asked to open. `purpose` names it in the
+// log.
+bool handOver(const std::string& program,
+              const std::string& argument,
+              const std::string& told,
+              const std::string& purpose,
+              std::function<void(int)> onExit = {}) {
+  const bool started = spawnProgram({program, argument}, [program, told, purpose,
+                                                          onExit](int status) {
+    if (status != 0) {
+      logWarning(program + " could not " + purpose + " (status " + std::to_string(status) + ")");
+      reportBrowserCouldNotShowPage(told);
+    }
+    if (onExit)
+      onExit(status);
+  });
+  if (!started) {
+    logWarning("cannot start " + program + " to " + purpose);
+    reportBrowserCouldNotShowPage(told);
+  }
+  return started;
+}
+
 class XdgBrowserOpener final : public BrowserOpener {
  public:
   XdgBrowserOpener(std::string program, std::function<void(int)> onExit)
       : program_(std::move(program)), onExit_(std::move(onExit)) {}
 
   bool openWebPage(const std::string& url) override {
-    if (!isWebPageURL(url))
-      return false;
-    auto onExit = onExit_;
-    std::string program = program_;
-    bool started = spawnProgram({program_, url}, [onExit, program, url](int status) {
-      if (status != 0) {
-        logWarning(program + " could not show a web page (status " + std::to_string(status) + ")");
-        reportBrowserCouldNotShowPage(url);
-      }
-      if (onExit)
-        onExit(status);
-    });
-    if (!started) {
-      logWarning("cannot start " + program_ + " to show a web page");
-      reportBrowserCouldNotShowPage(url);
-    }
-    return started;
+    return isWebPageURL(url) && handOver(program_, url, url, "show a web page", onExit_);
   }
 
  private:
@@ -46,19 +54,8 @@ class XdgLinkOpener final : public LinkOpener {
     if (link.empty())
       return false;
     const bool mail = link.rfind("mailto:", 0) == 0;
-    const std::string program = mail ? mailProgram_ : openProgram_;
     // What the user clicked is what they are told of.
-    const bool started = spawnProgram({program, link}, [program, url](int status) {
-      if (status != 0) {
-        logWarning(program + " took no link (status " + std::to_string(status) + ")");
-        reportBrowserCouldNotShowPage(url);
-      }
-    });
-    if (!started) {
-      logWarning("cannot start " + program + " to open a link");
-      reportBrowserCouldNotShowPage(url);
-    }
-    return started;
+    return handOver(mail ? mailProgram_ : openProgram_, link, url, "open a link");
   }
 
  private:

@@ -379,11 +379,7 @@ bool ScrollView::scrollWheel(Point, double dx, double dy) {
   if (pagingEnabled_ && wheelFrom_) {
     if (wheelTimer_)
       wheelTimer_->invalidate();
-    std::weak_ptr<View> weak = sharedView();
-    wheelTimer_ = RunLoop::main().scheduleTimer(kWheelQuietDelay, false, [weak](Timer&) {
-      if (auto v = weak.lock())
-        static_cast<ScrollView*>(v.get())->settleWheel();
-    });
+    wheelTimer_ = timerCalling(kWheelQuietDelay, false, &ScrollView::settleWheel);
   }
   return true;
 }
@@ -541,10 +537,16 @@ void ScrollView::glideTo(Point target, double duration, bool deceleration) {
   showIndicators();
   if (timer_)
     timer_->invalidate();
+  timer_ = timerCalling(kFrameInterval, true, &ScrollView::glideStep);
+}
+
+std::shared_ptr<Timer> ScrollView::timerCalling(double interval,
+                                                bool repeats,
+                                                void (ScrollView::*step)()) {
   std::weak_ptr<View> weak = sharedView();
-  timer_ = RunLoop::main().scheduleTimer(kFrameInterval, true, [weak](Timer&) {
+  return RunLoop::main().scheduleTimer(interval, repeats, [weak, step](Timer&) {
     if (auto v = weak.lock())
-      static_cast<ScrollView*>(v.get())->glideStep();
+      (static_cast<ScrollView*>(v.get())->*step)();
   });
 }
 

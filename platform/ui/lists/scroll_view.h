@@ -190,6 +190,8 @@ class ScrollView : public View {
   bool canScrollVertically() const;
   Point pagedTarget(Point from, Point velocity) const;
   void settleWheel();
+  // A main-loop timer that calls `step` of this view while the view lives.
+  std::shared_ptr<Timer> timerCalling(double interval, bool repeats, void (ScrollView::*step)());
   void glideTo(Point target, double duration, bool deceleration);
   void glideStep();
   void finishGlide();
