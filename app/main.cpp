@@ -461,6 +461,9 @@ int main(int argc, char** argv) {
   // Web pages (partner logins) open in the desktop's browser; headless there is none.
   if (desktop && platform::programOnPath("xdg-open"))
     platform::installBrowserOpener(*app, platform::makeXdgBrowserOpener());
+  // A page's links of other kinds (mail, another program's) go to the desktop's programs.
+  if (desktop)
+    platform::setDesktopLinkOpener(platform::makeXdgLinkOpener());
   if (!options.server.empty()) {
     if (auto applied = VXApplyServerAddress(options.server); !applied) {
       std::fprintf(stderr, "kestravon: %s\n", applied.error().localizedDescription().c_str());

@@ -55,4 +55,30 @@ class FakeBrowserOpener final : public BrowserOpener {
 // Registers the opener as the application's handler of "http" and "https".
 void installBrowserOpener(Application& application, std::shared_ptr<BrowserOpener> opener);
 
+// Hands links of other schemes than the web's to the desktop (a page's "mailto:" link, a
+// desktop program's own scheme) when no part of the app takes them. Reports every link it
+// could not hand over, or that the desktop's program refused (reportBrowserCouldNotShowPage).
+class LinkOpener {
+ public:
+  virtual ~LinkOpener() = default;
+  // False when the link is not one to hand over (see desktopLinkFor) or could not be.
+  virtual bool openLink(const std::string& url) = 0;
+};
+
+// The link as the desktop gets it, or "" for one it must not get: an absolute link free of
+// white space and control characters, of another scheme than the web's and those the app
+// keeps to itself ("file", "javascript", "data", "about"). A mail link keeps only the fields a
+// mail is written with (to, cc, bcc, subject, body, in-reply-to): no page asks the mail
+// program to attach a file of the user's.
+std::string desktopLinkFor(const std::string& url);
+
+// Mail links to xdg-email, the others to xdg-open (or the programs given), each as the
+// program's only argument, without a shell.
+std::shared_ptr<LinkOpener> makeXdgLinkOpener(std::string mailProgram = "xdg-email",
+                                              std::string openProgram = "xdg-open");
+
+// The desktop's opener of such links: none until the app sets one (headless there is none).
+void setDesktopLinkOpener(std::shared_ptr<LinkOpener> opener);
+std::shared_ptr<LinkOpener> desktopLinkOpener();
+
 }  // namespace platform

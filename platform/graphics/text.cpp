@@ -190,9 +190,17 @@ void layOut(TextLayout& out,
       ++fit;
     if (fit < out.lines.size()) {
       if (pango_layout_get_ellipsize(out.layout) != PANGO_ELLIPSIZE_NONE) {
-        // Pango ellipsizes to a height in its own line metrics: that of the kept lines.
-        double pangoHeight = out.lines[fit - 1].pangoBottom;
-        pango_layout_set_height(out.layout, static_cast<int>(std::ceil(pangoHeight * PANGO_SCALE)));
+        // One paragraph: Pango keeps that many lines and ends the last with the ellipsis.
+        // Several: Pango ellipsizes to a height in its own line metrics, that of the kept
+        // lines. (To a height it guesses the lines that fit from the first font: for one
+        // paragraph it may end a line that is then not shown.)
+        if (text.string().find_first_of("\n\r") == std::string::npos) {
+          pango_layout_set_height(out.layout, -static_cast<int>(fit));
+        } else {
+          double pangoHeight = out.lines[fit - 1].pangoBottom;
+          pango_layout_set_height(out.layout,
+                                  static_cast<int>(std::ceil(pangoHeight * PANGO_SCALE)));
+        }
         out.lines = lineBoxes(out.layout, text);
       }
       out.lines.resize(std::min(fit, out.lines.size()));

@@ -126,4 +126,9 @@ void Application::sendBackspace() {
     r->deleteBackward();
 }
 
+void Application::sendSelectAll() {
+  if (auto* r = Responder::currentFirstResponder())
+    r->selectAll();
+}
+
 }  // namespace platform::ui

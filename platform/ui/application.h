@@ -83,6 +83,7 @@ class Application {
   // Used by the host for keyboard input.
   void sendText(const std::string& text);
   void sendBackspace();
+  void sendSelectAll();
 
  private:
   Application() = default;

@@ -44,6 +44,8 @@ class Responder : public Object {
   // Keyboard input mapped by the host (text typed, return, backspace).
   virtual void insertText(const std::string& text);
   virtual void deleteBackward();
+  // The select-all key (Ctrl+A): a text input selects its whole text; false when nothing did.
+  virtual bool selectAll() { return false; }
 };
 
 }  // namespace platform::ui

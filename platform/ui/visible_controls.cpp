@@ -169,6 +169,14 @@ class Collector {
         emit("label", field->displayedText(), visible, false, index);
       return false;
     }
+    if (auto* dots = dynamic_cast<PageControl*>(&v)) {
+      // The dot drawn as the current one, as a screen reader tells it.
+      emit("page-control",
+           either(acc, "page " + std::to_string(dots->displayedPage() + 1) + " of " +
+                           std::to_string(dots->numberOfPages())),
+           visible, interactive && dots->isEnabled(), index);
+      return false;
+    }
     struct Kind {
       const char* name;
       bool (*is)(const View&);
@@ -177,8 +185,6 @@ class Collector {
         {"switch", [](const View& x) { return dynamic_cast<const Switch*>(&x) != nullptr; }},
         {"slider", [](const View& x) { return dynamic_cast<const Slider*>(&x) != nullptr; }},
         {"stepper", [](const View& x) { return dynamic_cast<const Stepper*>(&x) != nullptr; }},
-        {"page-control",
-         [](const View& x) { return dynamic_cast<const PageControl*>(&x) != nullptr; }},
         {"picker", [](const View& x) { return dynamic_cast<const DatePicker*>(&x) != nullptr; }},
         {"picker", [](const View& x) { return dynamic_cast<const PickerView*>(&x) != nullptr; }},
     };

@@ -68,8 +68,10 @@ class SdlHost : public WindowHost {
     scaleBefore_ = Screen::mainScreen().scale();
     Screen::mainScreen().setScale(1);
     Rect b = Screen::mainScreen().bounds();
+    // Hidden until its first frame is drawn: the desktop never shows it empty.
     window_ = SDL_CreateWindow(appName().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               static_cast<int>(b.width()), static_cast<int>(b.height()), 0);
+                               static_cast<int>(b.width()), static_cast<int>(b.height()),
+                               SDL_WINDOW_HIDDEN);
     if (!window_ || !SDL_GetWindowSurface(window_)) {
       if (error)
         *error = SDL_GetError();
@@ -97,6 +99,8 @@ class SdlHost : public WindowHost {
     SDL_Event e;
     while (SDL_PollEvent(&e))
       handle(e);
+    if (!shown_)
+      showFirstFrame();
     RunLoop::main().runUntilIdle();
     const bool drawn = compositor_.render();
     if (drawn) {
@@ -105,6 +109,20 @@ class SdlHost : public WindowHost {
     }
     traceStep(frames_, drawn);
     return !stopped_;
+  }
+
+  // The launch's first turn makes the window and its first screen (the start-up placeholder);
+  // the window shows with it drawn, before the work that turn queued runs, rather than black
+  // until the app has started.
+  void showFirstFrame() {
+    RunLoop::main().runOnce();
+    const bool drawn = compositor_.render();
+    SDL_ShowWindow(window_);
+    shown_ = true;
+    if (drawn) {
+      present();
+      ++frames_;
+    }
   }
 
   void run() override {
@@ -361,6 +379,8 @@ class SdlHost : public WindowHost {
           traceInput();
         if (e.key.keysym.sym == SDLK_BACKSPACE)
           Application::shared().sendBackspace();
+        if (e.key.keysym.sym == SDLK_a && (e.key.keysym.mod & KMOD_CTRL))
+          Application::shared().sendSelectAll();
         if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
           Application::shared().sendText("\n");
         if (e.key.keysym.sym == SDLK_TAB && key)
@@ -379,6 +399,7 @@ class SdlHost : public WindowHost {
   std::unique_ptr<TouchSynthesizer> synth_;
   TouchPtr finger_;
   bool stopped_ = false;
+  bool shown_ = false;
   int frames_ = 0;
   // Shared with the run loop's wake handler, which other threads may still be calling.
   struct Wake {

@@ -135,6 +135,7 @@ struct HTMLPage::Impl {
   struct Control {
     litehtml::element::ptr element;
     detail::FormElement* input = nullptr;  // <input> and <select>
+    detail::TextAreaElement* area = nullptr;
     FormControlKind kind = FormControlKind::Text;
     std::string type;
   };
@@ -151,6 +152,7 @@ struct HTMLPage::Impl {
         c.kind = c.input->kind();
         c.type = c.input->type();
       } else if (tag == "textarea") {
+        c.area = dynamic_cast<detail::TextAreaElement*>(el.get());
         c.kind = FormControlKind::TextArea;
         c.type = tag;
       } else if (tag == "button") {
@@ -170,11 +172,8 @@ struct HTMLPage::Impl {
   std::string controlValue(const Control& c) const {
     if (c.input)
       return c.input->value;
-    if (c.kind == FormControlKind::TextArea) {
-      std::string text;
-      c.element->get_text(text);
-      return text;
-    }
+    if (c.area)
+      return c.area->value;
     return detail::elementAttribute(*c.element, "value");
   }
 
@@ -357,6 +356,11 @@ std::vector<FormControl> HTMLPage::formControls() const {
     f.checked = c.input && c.input->checked;
     f.secure = c.type == "password";
     f.frame = frameOf(c.element);
+    if (c.input && c.kind == FormControlKind::Select) {
+      for (const auto& option : c.input->options())
+        f.options.push_back(option.label);
+      f.chosenOption = c.input->chosenOption();
+    }
     out.push_back(std::move(f));
   }
   return out;
@@ -364,8 +368,17 @@ std::vector<FormControl> HTMLPage::formControls() const {
 
 void HTMLPage::setControlValue(int id, std::string value) {
   std::lock_guard lock(impl_->mutex);
-  if (const auto* c = impl_->control(id); c && c->input)
+  const auto* c = impl_->control(id);
+  if (c && c->area)
+    c->area->value = std::move(value);
+  else if (c && c->input && c->kind != FormControlKind::Select)
     c->input->value = std::move(value);
+}
+
+void HTMLPage::chooseOption(int id, int index) {
+  std::lock_guard lock(impl_->mutex);
+  if (const auto* c = impl_->control(id); c && c->input && c->kind == FormControlKind::Select)
+    c->input->chooseOption(index);
 }
 
 void HTMLPage::toggleControl(int id) {

@@ -45,6 +45,9 @@ struct FormControl {
   bool checked = false;
   bool secure = false;   // a password: shown as dots
   graphics::Rect frame;  // the content box in page points (after layout)
+  // A select's options as shown, and the chosen one's index (-1 for none).
+  std::vector<std::string> options;
+  int chosenOption = -1;
 };
 
 // What lies under a point of the page.
@@ -114,7 +117,10 @@ class HTMLPage {
   // Where the element with the id (or the anchor with the name) lies; for "#name" links.
   std::optional<graphics::Rect> anchorFrame(const std::string& name) const;
   std::vector<FormControl> formControls() const;
+  // The value of a text field or a text area.
   void setControlValue(int id, std::string value);
+  // Chooses a select's option by its index.
+  void chooseOption(int id, int index);
   // Checks a checkbox or a radio button (the other radios of its group clear).
   void toggleControl(int id);
   // The submission of the form holding the control, submitted by it when it is a submit

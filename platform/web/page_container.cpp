@@ -143,6 +143,16 @@ Color sideColor(const litehtml::border& b, bool topOrLeft) {
   return Color::rgba(rgba.r * 0.6, rgba.g * 0.6, rgba.b * 0.6, rgba.a);
 }
 
+// Dashes three widths long, or round dots a width apart, for the line stroked next.
+void setBorderDash(Context& ctx, const litehtml::border& b) {
+  if (b.style == litehtml::border_style_dotted) {
+    ctx.setLineCap(graphics::LineCap::Round);
+    ctx.setLineDash(0, {0.01, 2.0 * b.width});
+  } else {
+    ctx.setLineDash(0, {3.0 * b.width, 3.0 * b.width});
+  }
+}
+
 // One side as the trapezoid between the outer and inner edges, or a dashed or dotted line
 // along its middle.
 void drawSide(Context& ctx,
@@ -157,11 +167,7 @@ void drawSide(Context& ctx,
     ctx.saveGState();
     ctx.setStrokeColor(toColor(b.color));
     ctx.setLineWidth(b.width);
-    const double dash = b.style == litehtml::border_style_dotted ? b.width : 3.0 * b.width;
-    if (b.style == litehtml::border_style_dotted)
-      ctx.setLineCap(graphics::LineCap::Round);
-    ctx.setLineDash(0, {b.style == litehtml::border_style_dotted ? 0.01 : dash,
-                        b.style == litehtml::border_style_dotted ? 2.0 * b.width : dash});
+    setBorderDash(ctx, b);
     ctx.beginPath();
     ctx.moveToPoint(from);
     ctx.addLineToPoint(to);
@@ -426,6 +432,25 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc,
   if (hasRadius(borders.radius) && sameBorder(l, t) && sameBorder(l, r) && sameBorder(l, b)) {
     if (!visibleBorder(l))
       return;
+    if (l.style == litehtml::border_style_dashed || l.style == litehtml::border_style_dotted) {
+      // Dashes or dots along the middle of the rounded frame, corners included.
+      const double half = l.width / 2.0;
+      litehtml::border_radiuses middleRadii = borders.radius;
+      litehtml::margins halves;
+      halves.left = halves.right = halves.top = halves.bottom = static_cast<int>(half);
+      middleRadii -= halves;
+      graphics::Path middle;
+      addRoundedRect(middle, outer.insetBy(half, half), middleRadii);
+      ctx->saveGState();
+      ctx->setStrokeColor(toColor(l.color));
+      ctx->setLineWidth(l.width);
+      setBorderDash(*ctx, l);
+      ctx->beginPath();
+      ctx->addPath(middle);
+      ctx->strokePath();
+      ctx->restoreGState();
+      return;
+    }
     // A rounded frame of one colour: the ring between the outer and inner outlines.
     litehtml::border_radiuses innerRadii = borders.radius;
     litehtml::margins widths;
@@ -567,6 +592,8 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(
     return std::make_shared<FormElement>(doc, false);
   if (tag == "select")
     return std::make_shared<FormElement>(doc, true);
+  if (tag == "textarea")
+    return std::make_shared<TextAreaElement>(doc);
   if (tag == "td" || tag == "th")
     return std::make_shared<TableCellElement>(doc);
   return nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/text.h"
 #include "platform/graphics/context.h"
+#include "platform/graphics/text.h"
 #include "platform/web/detail/page_container.h"
 
 namespace platform::web::detail {
@@ -20,9 +21,9 @@ std::string optionText(const litehtml::element::ptr& option) {
   return text;
 }
 
-// The option a <select> shows: the last one marked selected, else the first.
-litehtml::element::ptr shownOption(const litehtml::element& select) {
-  litehtml::element::ptr first, chosen;
+// A <select>'s options in order (also those inside an <optgroup>).
+std::vector<litehtml::element::ptr> optionsOf(const litehtml::element& select) {
+  std::vector<litehtml::element::ptr> options;
   std::vector<litehtml::element::ptr> stack;
   for (size_t i = select.get_children_count(); i-- > 0;)
     stack.push_back(select.get_child(static_cast<int>(i)));
@@ -31,16 +32,13 @@ litehtml::element::ptr shownOption(const litehtml::element& select) {
     stack.pop_back();
     const char* tag = el->get_tagName();
     if (tag && std::string_view(tag) == "option") {
-      if (!first)
-        first = el;
-      if (el->get_attr("selected"))
-        chosen = el;
+      options.push_back(el);
       continue;
     }
     for (size_t i = el->get_children_count(); i-- > 0;)
       stack.push_back(el->get_child(static_cast<int>(i)));
   }
-  return chosen ? chosen : first;
+  return options;
 }
 
 }  // namespace
@@ -63,17 +61,19 @@ FormElement::FormElement(const std::shared_ptr<litehtml::document>& doc, bool se
     : litehtml::html_tag(doc), select_(select) {}
 
 std::string FormElement::initialValue() const {
-  if (select_) {
-    auto option = shownOption(*this);
-    if (!option)
-      return {};
-    const char* v = option->get_attr("value");
-    return v ? v : optionText(option);
-  }
+  if (select_)
+    return chosen_ >= 0 ? options_[static_cast<size_t>(chosen_)].value : std::string();
   std::string v = elementAttribute(*this, "value");
   if (v.empty() && (kind_ == FormControlKind::Checkbox || kind_ == FormControlKind::Radio))
     return "on";
   return v;
+}
+
+void FormElement::chooseOption(int index) {
+  if (index < 0 || index >= static_cast<int>(options_.size()))
+    return;
+  chosen_ = index;
+  value = options_[static_cast<size_t>(index)].value;
 }
 
 void FormElement::parse_attributes() {
@@ -81,6 +81,18 @@ void FormElement::parse_attributes() {
   if (type_.empty())
     type_ = "text";
   kind_ = select_ ? FormControlKind::Select : inputKind(type_);
+  if (select_) {
+    // The option shown first: the last one marked selected, else the first.
+    options_.clear();
+    chosen_ = -1;
+    for (const auto& option : optionsOf(*this)) {
+      const std::string label = optionText(option);
+      const char* v = option->get_attr("value");
+      if (option->get_attr("selected") || options_.empty())
+        chosen_ = static_cast<int>(options_.size());
+      options_.push_back({label, v ? v : label});
+    }
+  }
   value = initialValue();
   checked = get_attr("checked") != nullptr;
   if (kind_ == FormControlKind::Submit || kind_ == FormControlKind::Button) {
@@ -136,7 +148,11 @@ void FormElement::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::pos
     return;
   }
   std::string shown;
-  if (kind_ == FormControlKind::Text && type_ == "password") {
+  if (kind_ == FormControlKind::Select) {
+    // The chosen option as the page names it (its value is what the form sends).
+    if (chosen_ >= 0)
+      shown = options_[static_cast<size_t>(chosen_)].label;
+  } else if (kind_ == FormControlKind::Text && type_ == "password") {
     for (size_t i = 0; i < std::min<size_t>(value.size(), 64); ++i)
       shown += "\xE2\x80\xA2";  // a bullet per character typed
   } else {
@@ -171,6 +187,52 @@ void FormElement::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::pos
   doc->container()->set_clip(box, litehtml::border_radiuses(), true, true);
   doc->container()->draw_text(hdc, shown.c_str(), font, ink, line);
   doc->container()->del_clip();
+}
+
+void TextAreaElement::parse_attributes() {
+  // The text written inside is the value it starts with (a line break right after the tag
+  // belongs to the markup); the element draws the value itself, so the text goes.
+  std::string text;
+  get_text(text);
+  if (!text.empty() && text.front() == '\n')
+    text.erase(0, 1);
+  else if (text.rfind("\r\n", 0) == 0)
+    text.erase(0, 2);
+  value = std::move(text);
+  clearRecursive();
+  litehtml::html_tag::parse_attributes();
+}
+
+void TextAreaElement::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) {
+  litehtml::html_tag::draw(hdc, x, y, clip);
+  auto doc = get_document();
+  auto* target = reinterpret_cast<DrawTarget*>(hdc);
+  if (!doc || !target || !target->ctx)
+    return;
+  const auto* container = dynamic_cast<PageContainer*>(doc->container());
+  const graphics::Font* font = container ? container->fontFor(get_font()) : nullptr;
+  if (!font)
+    return;
+  litehtml::position box = m_pos;
+  box.x += x;
+  box.y += y;
+  graphics::TextAttributes attributes;
+  attributes.font = *font;
+  std::string shown = value;
+  if (shown.empty()) {
+    shown = elementAttribute(*this, "placeholder");
+    attributes.foregroundColor = toColor(litehtml::web_color(0x6d, 0x6d, 0x72));
+  } else {
+    attributes.foregroundColor = toColor(get_color("color", true, doc->get_def_color()));
+  }
+  if (shown.empty())
+    return;
+  auto& ctx = *target->ctx;
+  const graphics::Rect room(box.x, box.y, box.width, box.height);
+  ctx.saveGState();
+  ctx.clipToRect(room);
+  graphics::drawInRect(ctx, shown, room, attributes);
+  ctx.restoreGState();
 }
 
 void TableCellElement::set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) {

@@ -1,11 +1,15 @@
 #include "platform/web/detail/page_container.h"
 
+#include <string>
+
 namespace platform::web::detail {
+
+namespace {
 
 // What elements look like before a page styles them: the usual rendering of HTML, sized for
 // a phone (16 point text). Form controls are drawn by the page's own elements within these
 // boxes.
-const char* userAgentStyleSheet() {
+const char* baseStyleSheet() {
   return R"CSS(
 html { display: block; font-family: "Helvetica Neue"; font-size: 16px; line-height: normal;
        color: black; background-color: white; }
@@ -41,8 +45,8 @@ u, ins { text-decoration: underline; }
 s, strike, del { text-decoration: line-through; }
 small { font-size: smaller; }
 big { font-size: larger; }
-sub { vertical-align: sub; font-size: smaller; }
-sup { vertical-align: super; font-size: smaller; }
+sub { position: relative; top: 0.3em; font-size: smaller; }
+sup { position: relative; top: -0.5em; font-size: smaller; }
 mark { background-color: yellow; color: black; }
 a:link, a[href] { color: #0066cc; text-decoration: underline; }
 img { display: inline-block; }
@@ -73,9 +77,27 @@ input[type="submit"], input[type="button"], input[type="reset"], button {
 input[type="checkbox"], input[type="radio"] { width: 18px; height: 18px; padding: 0;
   margin: 3px 4px; }
 input[type="radio"] { border-radius: 10px; }
-textarea { display: inline-block; white-space: pre-wrap; width: 170px; padding: 5px 7px;
-           border: 1px solid #8e8e93; }
+textarea { display: inline-block; white-space: pre-wrap; width: 170px; height: 2.5em;
+           padding: 5px 7px; border: 1px solid #8e8e93; border-radius: 5px;
+           background-color: white; color: black; vertical-align: text-bottom; }
 )CSS";
+}
+
+// A <textarea> as tall as the rows it asks for (up to 40), one line (1.25 em) each.
+std::string textAreaRows() {
+  std::string rules;
+  for (int rows = 1; rows <= 40; ++rows)
+    rules += "textarea[rows=\"" + std::to_string(rows) +
+             "\"] { height: " + std::to_string(rows * 125 / 100) + "." +
+             std::to_string(rows * 125 % 100 / 10) + std::to_string(rows * 125 % 10) + "em; }\n";
+  return rules;
+}
+
+}  // namespace
+
+const char* userAgentStyleSheet() {
+  static const std::string sheet = std::string(baseStyleSheet()) + textAreaRows();
+  return sheet.c_str();
 }
 
 }  // namespace platform::web::detail

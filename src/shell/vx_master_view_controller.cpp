@@ -440,7 +440,9 @@ void VXMasterViewController::setupDrawerItems() {
     std::shared_ptr<ViewController> promo =
         VXCrossPromoHandler::sharedInstance()->crossPromoViewControllerWithPresentationStyle(
             2, self->makeDrawerButton(false), utm, {});
-    return self->navigationWith(promo, moreApps);
+    // The list brings its own bar with the drawer button and "Get all": a navigation
+    // controller's bar would lie over it and take its clicks.
+    return promo ? promo : self->notAvailableScreen(moreApps);
   };
 
   menu_->setDrawerItems({userDataDrawerItem, mainDrawerItem, historyDrawerItem,

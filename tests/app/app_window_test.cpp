@@ -25,5 +25,26 @@ TEST(AppWindowTest, TheWindowShowsAScreenTracesItAndClosesLikeThePhonesTerminati
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
 
+// The window opens with the start-up placeholder drawn (the launch picture and its spinner) and
+// keeps it while the app starts: its first frame, never an empty black window.
+TEST(AppWindowTest, TheWindowOpensWithTheStartUpPlaceholderDrawn) {
+  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  TempDir dir;
+  AppWindow app(dir.path() / "home");
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  // Taken as soon as the window shows, whichever screen it shows by then.
+  const auto first = app.grab();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(app.waitUntil([&] { return !app.screenHistory().empty(); })) << app.report();
+  EXPECT_EQ(app.screenHistory().front(), "VXStartupViewController");
+  size_t black = 0;
+  for (const auto pixel : first->pixels)
+    black += (pixel & 0xFFFFFF) == 0;
+  EXPECT_LT(black, first->pixels.size() / 20) << "the window showed black";
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -1,5 +1,5 @@
-// Arbitrary bytes as a web page: parsing, layout, drawing, hit testing and form submissions
-// never crash or hang, and what they report is finite and inside the page.
+// Arbitrary bytes as a web page: parsing, layout, drawing, hit testing, choices and form
+// submissions never crash or hang, and what they report is finite and inside the page.
 #include <cmath>
 #include <string_view>
 
@@ -29,6 +29,12 @@ int kvFuzz_platform_web_page(const std::uint8_t* data, std::size_t size) {
   for (const auto& control : page->formControls()) {
     kv::fuzz::check(std::isfinite(control.frame.minX()) && std::isfinite(control.frame.minY()),
                     "a control off the page");
+    kv::fuzz::check(
+        control.chosenOption < static_cast<int>(control.options.size()) &&
+            (control.options.empty() ? control.chosenOption == -1 : control.chosenOption >= 0),
+        "a chosen option a select does not have");
+    for (int option = -1; option <= static_cast<int>(control.options.size()); ++option)
+      page->chooseOption(control.id, option);
     page->setControlValue(control.id, "fuzz value");
     page->toggleControl(control.id);
     if (auto s = page->submission(control.id))

@@ -479,6 +479,14 @@ void AppWindow::scroll(double x, double y, int clicks) {
            std::to_string(std::abs(clicks)), "--delay", "30", clicks > 0 ? "4" : "5"});
 }
 
+void AppWindow::scrollSideways(double x, double y, int clicks) {
+  if (clicks == 0)
+    return;
+  sent(std::abs(clicks));
+  xdotool({"mousemove", "--window", window_, number(x), number(y), "click", "--repeat",
+           std::to_string(std::abs(clicks)), "--delay", "30", clicks > 0 ? "7" : "6"});
+}
+
 void AppWindow::type(const std::string& text) {
   xdotool({"windowfocus", "--sync", window_});
   sent(codePoints(text));

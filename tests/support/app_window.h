@@ -127,6 +127,9 @@ class AppWindow {
   // Wheel clicks at the point: positive scrolls the content up (the wheel turned toward
   // the user), negative down.
   void scroll(double x, double y, int clicks);
+  // Sideways wheel clicks (a tilted wheel, a touchpad's sideways swipe): positive shows what lies
+  // to the right, negative what lies to the left.
+  void scrollSideways(double x, double y, int clicks);
   void type(const std::string& text);
   // An X key name: "Escape", "Tab", "Return", "BackSpace", "shift+Tab".
   void key(const std::string& keys);

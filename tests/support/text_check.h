@@ -7,8 +7,10 @@
 // not running into another text. Disabled controls' texts are left out, as the
 // accessibility rules leave them out, and so are a picker's rows away from its
 // selection band, which the wheel dims on purpose. A text field's text is checked
-// like a label's, and so is its placeholder, which tells what to type: body text
-// too, held to the same thresholds (and to fit its field, as it is drawn clipped).
+// like a label's, in a disabled field too (it holds a value, often one the user
+// entered, not a control's caption), and so is its placeholder, which tells what to
+// type: body text too, held to the same thresholds (and to fit its field, as it is
+// drawn clipped).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -212,6 +214,7 @@ struct DrawnText {
   platform::graphics::TextAlignment alignment = platform::graphics::TextAlignment::Left;
   bool wraps = false;    // lines wrap at the room's width
   bool mustFit = false;  // a placeholder: cut when it needs more room
+  bool value = false;    // a field's value: read whether the field takes input or not
 };
 
 // The item of text a view draws itself: its colour and font from the first run that
@@ -219,8 +222,8 @@ struct DrawnText {
 inline std::optional<TextItem> drawnTextItem(const View& view,
                                              const DrawnText& d,
                                              const View* root) {
-  if (d.text.find_first_not_of(" \n\t") == std::string::npos || disabledControlAround(view) ||
-      d.room.width() <= 0 || d.room.height() <= 0)
+  if (d.text.find_first_not_of(" \n\t") == std::string::npos ||
+      (!d.value && disabledControlAround(view)) || d.room.width() <= 0 || d.room.height() <= 0)
     return std::nullopt;
   auto alpha = shownAlpha(view, root);
   if (!alpha)
@@ -260,9 +263,9 @@ inline std::optional<TextItem> drawnTextItem(const View& view,
   return item;
 }
 
-// What a field draws: the typed text, else its placeholder (the plain grey, or the
-// attributed placeholder's colour and font). Typed text runs on out of sight as it
-// grows; a placeholder must fit.
+// What a field draws: the typed text in the colour it draws it in, else its placeholder
+// (the plain grey, or the attributed placeholder's colour and font). Typed text runs on
+// out of sight as it grows; a placeholder must fit.
 inline DrawnText textFieldText(const platform::ui::TextField& field) {
   DrawnText d;
   const bool placeholder = field.text().empty();
@@ -277,11 +280,12 @@ inline DrawnText textFieldText(const platform::ui::TextField& field) {
     platform::graphics::TextAttributes attrs;
     attrs.font = field.font();
     attrs.foregroundColor =
-        placeholder ? platform::ui::TextField::placeholderColor() : field.textColor();
+        placeholder ? platform::ui::TextField::placeholderColor() : field.displayedTextColor();
     d.drawn = platform::graphics::AttributedString(d.text, attrs);
   }
   d.alignment = field.textAlignment();
   d.mustFit = placeholder;
+  d.value = !placeholder;
   return d;
 }
 

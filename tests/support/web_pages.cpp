@@ -58,6 +58,7 @@ void serveWebPages(ServerDouble& server) {
                                                "</h2><p>No topic matches.</p>"))
         .withContentType("text/html");
   });
+  server.on("GET", "/help/contact", localizedWebPage("contact"));
   server.post("/help/contact",
               Reply::text(smallPage("Thanks", "<h2>Thank you</h2>")).withContentType("text/html"));
   auto terms = localizedWebPage("terms");

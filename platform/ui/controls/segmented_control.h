@@ -78,6 +78,8 @@ class PageControl : public Control {
   void setNumberOfPages(int n);
   int currentPage() const { return current_; }
   void setCurrentPage(int page);
+  // The page whose dot is drawn as the current one (behind currentPage while it defers).
+  int displayedPage() const { return displayed_; }
   bool hidesForSinglePage() const { return hidesForSingle_; }
   void setHidesForSinglePage(bool h);
   std::optional<Color> pageIndicatorTintColor() const { return dotTint_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/graphics/image_context.h"
 
@@ -282,7 +283,7 @@ void TextField::drawRect(const Rect&) {
   } else {
     graphics::TextAttributes a;
     a.font = font();
-    a.foregroundColor = isEnabled() ? textColor() : textColor().withAlphaComponent(0.5);
+    a.foregroundColor = displayedTextColor();
     s = graphics::AttributedString(displayedText(), a);
   }
   graphics::TextAttributes p;
@@ -291,8 +292,35 @@ void TextField::drawRect(const Rect&) {
   double h = font().lineHeight();
   ctx->saveGState();
   ctx->clipToRect(tr);
+  if (editing_ && selection_.length > 0 && !text_.empty()) {
+    const Rect marked = selectionRect(tr);
+    ctx->setFillColor(selectionColor());
+    ctx->fillRect(Rect(marked.minX(), tr.midY() - h / 2, marked.width(), h));
+  }
   graphics::drawInRect(*ctx, s, Rect(tr.minX(), tr.midY() - h / 2, tr.width(), h + 4));
   ctx->restoreGState();
+}
+
+Rect TextField::selectionRect(const Rect& textRect) const {
+  // The selected characters as drawn: bullets stand for them in secure entry.
+  const std::string shown = displayedText();
+  auto shownOffset = [&](size_t byte) {
+    byte = std::min(byte, text_.size());
+    return isSecureTextEntry() ? characterCount(text_.substr(0, byte)) * std::strlen(kBullet)
+                               : byte;
+  };
+  auto widthOf = [&](size_t bytes) {
+    return graphics::sizeWithFont(shown.substr(0, std::min(bytes, shown.size())), font()).width;
+  };
+  const double whole = widthOf(shown.size());
+  double x = textRect.minX();
+  if (textAlignment() == graphics::TextAlignment::Center)
+    x = textRect.midX() - whole / 2;
+  else if (textAlignment() == graphics::TextAlignment::Right)
+    x = textRect.maxX() - whole;
+  const double from = widthOf(shownOffset(selection_.location));
+  const double to = widthOf(shownOffset(selection_.location + selection_.length));
+  return Rect(x + from, textRect.minY(), std::max(0.0, to - from), textRect.height());
 }
 
 }  // namespace platform::ui

@@ -101,6 +101,9 @@ class TextField : public Control, public EditableText {
   virtual Rect rightViewRectForBounds(const Rect& bounds) const;
   // The text as drawn (bullets for secure entry).
   std::string displayedText() const;
+  // The colour that text is drawn in: the text colour, whether the field takes input now or
+  // not. What the field holds is a value (often one the user entered), read as any text.
+  Color displayedTextColor() const { return textColor(); }
 
   // Responder.
   bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -109,6 +112,7 @@ class TextField : public Control, public EditableText {
   bool isTextInput() const override { return true; }
   void insertText(const std::string& text) override;
   void deleteBackward() override;
+  bool selectAll() override { return selectWholeText(); }
   void touchesEnded(const TouchSet& touches, const Event* event) override;
 
   Size sizeThatFits(Size size) const override;
@@ -124,6 +128,8 @@ class TextField : public Control, public EditableText {
   bool textShouldChange(TextRange range, const std::string& replacement) override;
   void textDidChange() override;
   bool showsView(TextFieldViewMode mode) const;
+  // Where the selection stands within the text's rectangle.
+  Rect selectionRect(const Rect& textRect) const;
 
   std::string placeholder_;
   std::optional<graphics::AttributedString> attributedPlaceholder_;

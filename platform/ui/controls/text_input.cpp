@@ -127,6 +127,18 @@ void EditableText::textChanged() {
   NotificationCenter::defaultCenter().post(names_.didChange, self);
 }
 
+bool EditableText::selectWholeText() {
+  if (!editing_ || text_.empty())
+    return false;
+  setSelectedRange({0, text_.size()});
+  owner_.setNeedsDisplay();
+  return true;
+}
+
+Color EditableText::selectionColor() {
+  return Color::rgba(0.0, 0.48, 1.0, 0.25);
+}
+
 void EditableText::deleteBackwardText() {
   if (!editing_)
     return;

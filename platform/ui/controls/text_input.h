@@ -124,6 +124,10 @@ class EditableText {
   bool replaceText(TextRange range, const std::string& replacement);
   // The backspace key: the selection, else the character before the caret.
   void deleteBackwardText();
+  // The select-all key while editing: the whole text selected (typing then replaces it).
+  bool selectWholeText();
+  // The colour a selection is marked with, behind its text.
+  static Color selectionColor();
   // Redraw, resize, tell and notify after the text changed by the user.
   void textChanged();
 

@@ -72,6 +72,13 @@ void TextView::drawRect(const Rect&) {
   if (!ctx || text_.empty())
     return;
   Rect r = inset_.inset(bounds()).insetBy(5, 0);
+  if (editing_ && selection_.length > 0 && selection_.length == text_.size()) {
+    // The whole text selected (select-all): marked as the block it fills.
+    const Rect all = graphics::boundingRectWithSize(
+        text_, Size{r.width(), 1e6}, graphics::kStringDrawingUsesLineFragmentOrigin, attributes());
+    ctx->setFillColor(selectionColor());
+    ctx->fillRect(Rect(r.minX(), r.minY(), all.width(), all.height()));
+  }
   graphics::drawInRect(*ctx, text_, Rect(r.minX(), r.minY(), r.width(), 1e6), attributes());
 }
 

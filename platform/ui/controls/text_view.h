@@ -65,6 +65,7 @@ class TextView : public View, public EditableText {
   bool isTextInput() const override { return true; }
   void insertText(const std::string& text) override;
   void deleteBackward() override;
+  bool selectAll() override { return selectWholeText(); }
   bool handlesTouches() const override { return true; }
   void touchesEnded(const TouchSet& touches, const Event* event) override;
 

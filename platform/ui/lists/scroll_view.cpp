@@ -22,6 +22,13 @@ constexpr double kIndicatorThickness = 2.5;
 constexpr double kIndicatorMargin = 3;
 constexpr double kIndicatorMinLength = 7;
 constexpr double kIndicatorHideDelay = 0.5;
+// A paging view settles on a page once the wheel (or a touchpad's swipe, with its momentum)
+// has been quiet this long, gliding there for the second figure.
+constexpr double kWheelQuietDelay = 0.12;
+constexpr double kWheelSettleDuration = 0.25;
+// Less than this part of a page since the turn began goes back to where it began: a touchpad's
+// stray sideways drift turns no page.
+constexpr double kWheelPageFraction = 0.05;
 
 // Changes the indicators' look at once, not through implicit animations.
 struct WithoutActions {
@@ -129,6 +136,8 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
 ScrollView::~ScrollView() {
   if (timer_)
     timer_->invalidate();
+  if (wheelTimer_)
+    wheelTimer_->invalidate();
   if (indicatorTimer_)
     indicatorTimer_->invalidate();
 }
@@ -363,9 +372,50 @@ bool ScrollView::scrollWheel(Point, double dx, double dy) {
   const bool movesY = dy != 0 && wheelAxis(offset.y, dy, lo.y, hi.y, target.y);
   if (!movesX && !movesY)
     return false;
+  if (pagingEnabled_ && !wheelFrom_)
+    wheelFrom_ = offset;
   stopScrolling();
   setContentOffset(target);
+  if (pagingEnabled_ && wheelFrom_) {
+    if (wheelTimer_)
+      wheelTimer_->invalidate();
+    wheelTimer_ = timerCalling(kWheelQuietDelay, false, &ScrollView::settleWheel);
+  }
   return true;
+}
+
+// The turn of the wheel has ended: on to the next page in the direction it went (back to the
+// page it began on when it hardly moved), reported as a glide's end as after a flick.
+void ScrollView::settleWheel() {
+  auto self = sharedView();  // delegates may drop the last reference
+  wheelTimer_.reset();
+  const auto from = wheelFrom_;
+  wheelFrom_.reset();
+  if (!from || !pagingEnabled_ || dragging_)
+    return;
+  const Point now = contentOffset();
+  auto axis = [](double start, double at, double size, double lo, double hi) {
+    if (size <= 0)
+      return at;
+    const double moved = at - start;
+    double page = std::round(start / size);
+    if (std::abs(moved) >= kWheelPageFraction * size)
+      page = moved > 0 ? std::ceil(at / size - 1e-9) : std::floor(at / size + 1e-9);
+    return std::clamp(page * size, lo, std::max(lo, hi));
+  };
+  const Size page = bounds().size;
+  const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  const Point target{axis(from->x, now.x, page.width, lo.x, hi.x),
+                     axis(from->y, now.y, page.height, lo.y, hi.y)};
+  if (auto d = delegate())
+    d->scrollViewWillBeginDecelerating(*this);
+  if (pointDistance(target, now) >= 0.5) {
+    glideTo(target, kWheelSettleDuration, true);
+    return;
+  }
+  setContentOffset(target);
+  if (auto d = delegate())
+    d->scrollViewDidEndDecelerating(*this);
 }
 
 bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
@@ -487,10 +537,16 @@ void ScrollView::glideTo(Point target, double duration, bool deceleration) {
   showIndicators();
   if (timer_)
     timer_->invalidate();
+  timer_ = timerCalling(kFrameInterval, true, &ScrollView::glideStep);
+}
+
+std::shared_ptr<Timer> ScrollView::timerCalling(double interval,
+                                                bool repeats,
+                                                void (ScrollView::*step)()) {
   std::weak_ptr<View> weak = sharedView();
-  timer_ = RunLoop::main().scheduleTimer(kFrameInterval, true, [weak](Timer&) {
+  return RunLoop::main().scheduleTimer(interval, repeats, [weak, step](Timer&) {
     if (auto v = weak.lock())
-      static_cast<ScrollView*>(v.get())->glideStep();
+      (static_cast<ScrollView*>(v.get())->*step)();
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/view.h"
@@ -155,7 +156,8 @@ class ScrollView : public View {
 
   bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
   // Moves the offset within the content by the wheel's points (reported as a scroll);
-  // false when scrolling is off or the content cannot move that way.
+  // false when scrolling is off or the content cannot move that way. A paging view glides to a
+  // page once the wheel has been quiet for a moment, reported as the end of a glide.
   bool scrollWheel(Point location, double dx, double dy) override;
 
   // Observers of the offset and of dragging, next to the one delegate. They hear
@@ -187,6 +189,9 @@ class ScrollView : public View {
   bool canScrollHorizontally() const;
   bool canScrollVertically() const;
   Point pagedTarget(Point from, Point velocity) const;
+  void settleWheel();
+  // A main-loop timer that calls `step` of this view while the view lives.
+  std::shared_ptr<Timer> timerCalling(double interval, bool repeats, void (ScrollView::*step)());
   void glideTo(Point target, double duration, bool deceleration);
   void glideStep();
   void finishGlide();
@@ -234,6 +239,9 @@ class ScrollView : public View {
   };
   std::unique_ptr<Glide> glide_;
   std::shared_ptr<Timer> timer_;
+  // A turn of the wheel on a paging view: where it began, and the wait for it to end.
+  std::optional<Point> wheelFrom_;
+  std::shared_ptr<Timer> wheelTimer_;
   bool pendingScrollToTopReport_ = false;
   std::shared_ptr<Layer> indicators_[2];
   bool indicatorsShown_ = false;

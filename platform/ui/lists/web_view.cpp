@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/foundation/application.h"
+#include "platform/foundation/browser_opener.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/file_manager.h"
@@ -13,8 +14,13 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url_connection.h"
 #include "platform/graphics/context.h"
+#include "platform/ui/bar_items.h"
 #include "platform/ui/controls/text_field.h"
+#include "platform/ui/controls/text_view.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/lists/table_view.h"
+#include "platform/ui/lists/table_view_cell.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/tiled_layer.h"
 #include "platform/web/html_page.h"
 #include "platform/web/page_loader.h"
@@ -84,6 +90,23 @@ web::PageEnvironment webEnvironmentFor(Size size) {
     environment.language = languages.front();
   environment.truncationNotice = webLocalized("This page is too large to be shown in full.");
   return environment;
+}
+
+// A link of another scheme than the web's (mail, an app's own): the application's handler of
+// it, else the desktop's opener; the user is told when nothing takes it. Scripts never run.
+// False when nothing took it.
+bool webHandOffLink(const URL& url) {
+  const std::string address = url.absoluteString();
+  if (url.scheme() == "javascript")
+    return false;
+  auto app = Application::sharedApplication();
+  if (app && app->canOpenURL(address))
+    return app->openURL(address);
+  // The opener tells of a link it could not hand over itself.
+  if (auto opener = desktopLinkOpener(); opener && !desktopLinkFor(address).empty())
+    return opener->openLink(address);
+  reportBrowserCouldNotShowPage(address);
+  return false;
 }
 
 Error webReadForbidden(const URL& url) {
@@ -158,12 +181,16 @@ class WebView::PageView : public View {
   std::shared_ptr<web::HTMLPage> page_;
 };
 
-// The text field over a page's field while the user types in it.
-struct WebView::Editor : TextFieldDelegate {
+// The text field (or, over a text area, the text view) over a page's field while the user types
+// in it.
+struct WebView::Editor : TextFieldDelegate, TextViewDelegate {
   std::weak_ptr<WebView> owner;
   std::shared_ptr<TextField> field;
+  std::shared_ptr<TextView> area;
   int control = -1;
   bool ending = false;
+  View& view() const { return field ? static_cast<View&>(*field) : static_cast<View&>(*area); }
+  std::string text() const { return field ? field->text() : area->text(); }
   bool textFieldShouldReturn(TextField&) override {
     if (auto web = owner.lock()) {
       const int submitted = control;
@@ -172,10 +199,59 @@ struct WebView::Editor : TextFieldDelegate {
     }
     return false;
   }
-  void textFieldDidEndEditing(TextField&) override {
+  void textFieldDidEndEditing(TextField&) override { ended(); }
+  void textViewDidEndEditing(TextView&) override { ended(); }
+  void ended() {
     if (auto web = owner.lock(); web && !ending)
       web->endEditing();
   }
+};
+
+// A page's <select> offered as a list over the screen: the chosen option checked; a row chooses
+// it, Cancel (or Escape) leaves the choice as it was.
+class WebView::OptionList final : public ViewController,
+                                  public TableViewDataSource,
+                                  public TableViewDelegate {
+ public:
+  OptionList(std::vector<std::string> options, int chosen, std::function<void(int)> choose)
+      : options_(std::move(options)), chosen_(chosen), choose_(std::move(choose)) {}
+  std::string className() const override { return "WebViewOptionList"; }
+  void loadView() override { setView(std::make_shared<TableView>(Rect(0, 0, 320, 480))); }
+  void viewDidLoad() override {
+    ViewController::viewDidLoad();
+    auto table = std::static_pointer_cast<TableView>(view());
+    auto self = sharedAs<OptionList>();
+    table->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
+    table->setDelegate(std::static_pointer_cast<TableViewDelegate>(self));
+    std::weak_ptr<OptionList> weak = self;
+    auto cancel = std::make_shared<BarButtonItem>(webLocalized("Cancel"), BarButtonItemStyle::Plain,
+                                                  [weak](BarButtonItem&) {
+                                                    if (auto list = weak.lock())
+                                                      list->dismissViewControllerAnimated(true);
+                                                  });
+    navigationItem()->setLeftBarButtonItem(cancel);
+  }
+  int tableViewNumberOfRowsInSection(TableView&, int) override {
+    return static_cast<int>(options_.size());
+  }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&,
+                                                                const IndexPath& path) override {
+    auto cell = std::make_shared<TableViewCell>();
+    cell->textLabel()->setText(options_[static_cast<size_t>(path.row)]);
+    cell->setAccessoryType(path.row == chosen_ ? TableViewCellAccessoryType::Checkmark
+                                               : TableViewCellAccessoryType::None);
+    return cell;
+  }
+  void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath& path) override {
+    auto choose = choose_;
+    const int row = path.row;
+    dismissViewControllerAnimated(true, [choose, row] { choose(row); });
+  }
+
+ private:
+  std::vector<std::string> options_;
+  int chosen_;
+  std::function<void(int)> choose_;
 };
 
 WebView::WebView(const Rect& frame) : View(frame) {
@@ -309,9 +385,8 @@ void WebView::follow(const std::string& href, WebViewNavigationType type) {
       start(Entry{next, std::nullopt, {}}, type, true, true);
     return;
   }
-  // Scripts never run; other schemes belong to whoever handles them (mail, an app's own).
-  if (scheme != "javascript" && app && app->canOpenURL(target->absoluteString()))
-    app->openURL(target->absoluteString());
+  // Other schemes belong to whoever handles them (mail, an app's own).
+  webHandOffLink(*target);
 }
 
 void WebView::submit(int control) {
@@ -338,10 +413,8 @@ void WebView::submit(int control) {
     start(Entry{next, std::nullopt, {}}, WebViewNavigationType::FormSubmitted, true, true);
     return;
   }
-  auto app = Application::sharedApplication();
-  if (scheme != "javascript" && scheme != "file" && app &&
-      app->canOpenURL(next.url.absoluteString()))
-    app->openURL(next.url.absoluteString());
+  if (scheme != "file")
+    webHandOffLink(next.url);
 }
 
 void WebView::start(const Entry& entry, WebViewNavigationType type, bool push, bool offered) {
@@ -354,10 +427,8 @@ void WebView::start(const Entry& entry, WebViewNavigationType type, bool push, b
   const std::string& scheme = url.scheme();
   const bool fromString = entry.html.has_value();
   if (!fromString && !isWebPageScheme(scheme) && scheme != "file" && scheme != "about") {
-    // Not a page: the application's handler of the scheme takes it, if any.
-    auto app = Application::sharedApplication();
-    if (scheme != "javascript" && app && app->canOpenURL(url.absoluteString()))
-      app->openURL(url.absoluteString());
+    // Not a page: whoever handles the scheme takes it.
+    webHandOffLink(url);
     return;
   }
   stopLoading();
@@ -475,12 +546,9 @@ void WebView::start(const Entry& entry, WebViewNavigationType type, bool push, b
     }
     if (isWebPageScheme(next.url.scheme()))
       return true;
-    // Allowed, yet no page: an address of another scheme goes to its handler.
-    auto app = Application::sharedApplication();
+    // Allowed, yet no page: an address of another scheme goes to whoever handles it.
     const std::string address = next.url.absoluteString();
-    if (next.url.scheme() != "javascript" && next.url.scheme() != "file" && app &&
-        app->canOpenURL(address)) {
-      app->openURL(address);
+    if (next.url.scheme() != "file" && webHandOffLink(next.url)) {
       transfer->refusal =
           Error(kWebKitErrorDomain, kWebKitErrorFrameLoadInterrupted, "Frame load interrupted",
                 Value::dictionary({{url_error::kFailingURLStringKey, address}}));
@@ -621,10 +689,10 @@ void WebView::pageFinished(std::uint64_t generation) {
 }
 
 void WebView::handleTap(Point pointInPage) {
-  if (editor_) {
+  // A tap beside the field being edited ends the editing and does what it does there (another
+  // field begins, a link is followed).
+  if (editor_)
     endEditing();
-    return;
-  }
   if (!page_)
     return;
   const web::PageHit hit = page_->hitTest(pointInPage);
@@ -635,7 +703,11 @@ void WebView::handleTap(Point pointInPage) {
       return;
     switch (controls[id].kind) {
       case web::FormControlKind::Text:
+      case web::FormControlKind::TextArea:
         beginEditing(id);
+        break;
+      case web::FormControlKind::Select:
+        chooseOption(id);
         break;
       case web::FormControlKind::Checkbox:
       case web::FormControlKind::Radio:
@@ -660,24 +732,31 @@ void WebView::beginEditing(int control) {
   auto editor = std::make_shared<Editor>();
   editor->owner = std::static_pointer_cast<WebView>(sharedView());
   editor->control = control;
-  editor->field = std::make_shared<TextField>(c.frame);
-  editor->field->setBorderStyle(TextBorderStyle::None);
-  editor->field->setBackgroundColor(Color::whiteColor());
-  editor->field->setFont(graphics::Font::systemFontOfSize(14));
-  editor->field->setSecureTextEntry(c.secure);
-  editor->field->setPlaceholder(c.placeholder);
-  editor->field->setText(c.value);
-  if (c.type == "email")
-    editor->field->setKeyboardType(KeyboardType::EmailAddress);
-  else if (c.type == "number" || c.type == "tel")
-    editor->field->setKeyboardType(KeyboardType::NumberPad);
-  else if (c.type == "url")
-    editor->field->setKeyboardType(KeyboardType::Url);
-  editor->field->setReturnKeyType(ReturnKeyType::Go);
-  editor->field->setDelegate(editor);
+  if (c.kind == web::FormControlKind::TextArea) {
+    editor->area = std::make_shared<TextView>(c.frame);
+    editor->area->setFont(graphics::Font::systemFontOfSize(14));
+    editor->area->setText(c.value);
+    editor->area->setDelegate(std::static_pointer_cast<TextViewDelegate>(editor));
+  } else {
+    editor->field = std::make_shared<TextField>(c.frame);
+    editor->field->setBorderStyle(TextBorderStyle::None);
+    editor->field->setFont(graphics::Font::systemFontOfSize(14));
+    editor->field->setSecureTextEntry(c.secure);
+    editor->field->setPlaceholder(c.placeholder);
+    editor->field->setText(c.value);
+    if (c.type == "email")
+      editor->field->setKeyboardType(KeyboardType::EmailAddress);
+    else if (c.type == "number" || c.type == "tel")
+      editor->field->setKeyboardType(KeyboardType::NumberPad);
+    else if (c.type == "url")
+      editor->field->setKeyboardType(KeyboardType::Url);
+    editor->field->setReturnKeyType(ReturnKeyType::Go);
+    editor->field->setDelegate(std::static_pointer_cast<TextFieldDelegate>(editor));
+  }
+  editor->view().setBackgroundColor(Color::whiteColor());
   editor_ = editor;
-  pageView_->addSubview(editor->field);
-  editor->field->becomeFirstResponder();
+  pageView_->addSubview(editor->view().sharedView());
+  editor->view().becomeFirstResponder();
 }
 
 void WebView::endEditing() {
@@ -686,9 +765,9 @@ void WebView::endEditing() {
     return;
   editor->ending = true;
   if (page_)
-    page_->setControlValue(editor->control, editor->field->text());
-  editor->field->resignFirstResponder();
-  editor->field->removeFromSuperview();
+    page_->setControlValue(editor->control, editor->text());
+  editor->view().resignFirstResponder();
+  editor->view().removeFromSuperview();
   pageView_->layer()->setNeedsDisplay();
 }
 
@@ -697,7 +776,31 @@ void WebView::placeEditor() {
     return;
   const auto controls = page_->formControls();
   if (editor_->control < static_cast<int>(controls.size()))
-    editor_->field->setFrame(controls[editor_->control].frame);
+    editor_->view().setFrame(controls[editor_->control].frame);
+}
+
+void WebView::chooseOption(int control) {
+  const auto controls = page_->formControls();
+  const auto& c = controls[control];
+  if (c.options.empty())
+    return;
+  // Presented by the screen the page is shown in.
+  ViewController* screen = nullptr;
+  for (View* v = this; v && !screen; v = v->superview())
+    screen = v->viewController();
+  if (!screen)
+    return;
+  std::weak_ptr<View> weak = sharedView();
+  auto page = page_;
+  auto list =
+      std::make_shared<OptionList>(c.options, c.chosenOption, [weak, page, control](int row) {
+        auto web = std::static_pointer_cast<WebView>(weak.lock());
+        if (!web || web->page_ != page)
+          return;
+        page->chooseOption(control, row);
+        web->pageView_->layer()->setNeedsDisplay();
+      });
+  screen->presentViewController(std::make_shared<NavigationController>(list), true);
 }
 
 void WebView::loadRequestInBrowser(const URLRequest& request,

@@ -64,8 +64,10 @@ class WebViewDelegate {
 // What a page may do: a tapped link is offered as LinkClicked; when allowed, a page of a host
 // this view was given by the app (or "#name" on the same page) loads in place, another web
 // address opens in the desktop's browser, and an address of another scheme goes to the
-// application's handler of that scheme, if any. Forms send text fields, checkboxes, radio
-// buttons and selections by GET or POST, offered as FormSubmitted. A page read from the
+// application's handler of that scheme, else to the desktop's (a mail link to the mail
+// program); the user is told when nothing takes it. A tapped select offers its options in a list
+// over the screen; text fields and text areas take typed text. Forms send text fields, text
+// areas, checkboxes, radio buttons and selections by GET or POST, offered as FormSubmitted. A page read from the
 // network never reads a local file; a page the app loads from its bundle reads the bundle's.
 // A page's own text is read up to web::kMaximumPageBytes, and a page cut short says so at
 // its end.
@@ -146,6 +148,7 @@ class WebView : public View {
   void beginEditing(int control);
   void endEditing();
   void placeEditor();
+  void chooseOption(int control);
   bool isOwnedHost(const URL& url) const;
 
   std::weak_ptr<WebViewDelegate> delegate_;
@@ -165,6 +168,7 @@ class WebView : public View {
   std::shared_ptr<ScrollView> scrollView_;
   std::shared_ptr<PageView> pageView_;
   struct Editor;
+  class OptionList;
   std::shared_ptr<Editor> editor_;
   Size laidOutSize_;
   // While a page is open in the browser: the addresses it returns by.

@@ -6,6 +6,7 @@
 #include <litehtml/litehtml.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/web/html_page.h"
 
@@ -28,10 +29,34 @@ class FormElement final : public litehtml::html_tag {
   // The value the control starts with.
   std::string initialValue() const;
 
+  // A <select>'s options: the text shown and the value sent, the chosen one's index (-1 for
+  // none).
+  struct Option {
+    std::string label;
+    std::string value;
+  };
+  const std::vector<Option>& options() const { return options_; }
+  int chosenOption() const { return chosen_; }
+  void chooseOption(int index);
+
  private:
   bool select_;
   FormControlKind kind_ = FormControlKind::Text;
   std::string type_;
+  std::vector<Option> options_;
+  int chosen_ = -1;
+};
+
+// <textarea>: a box the style sheet sizes (by its rows), in which the element draws its value,
+// wrapped, or its placeholder. The text written inside it is the value it starts with.
+class TextAreaElement final : public litehtml::html_tag {
+ public:
+  using litehtml::html_tag::html_tag;
+
+  void parse_attributes() override;
+  void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override;
+
+  std::string value;
 };
 
 // Table cells whose spans stay within what a page can sensibly ask for: a span of millions

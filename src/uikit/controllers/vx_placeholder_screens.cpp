@@ -231,6 +231,9 @@ void VXNetworkUnavailableViewController::localizeUI() {
 
 void VXNetworkUnavailableViewController::styleUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
+  // It stands over the content that failed (the last page shown): drawn on the screens' own
+  // ground, which also keeps the clicks from what lies beneath.
+  view()->setBackgroundColor(sheet->bgColorMain());
   if (auto l = headlineLabel()) {
     setStyleSheetFont(*l, sheet->fontH2());
     if (auto c = sheet->tintColor())

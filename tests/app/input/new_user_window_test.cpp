@@ -77,6 +77,53 @@ class NewUserWindowTest : public ::testing::Test {
                                                       << app.report();
 }
 
+// The tour's title shown at rest: the widest label wholly in the window.
+std::optional<ControlInfo> shownTitle(AppWindow& app) {
+  std::optional<ControlInfo> title;
+  for (const auto& c : app.controls())
+    if (c.kind == "label" && c.x >= 0 && c.x + c.width <= 375 && (!title || c.width > title->width))
+      title = c;
+  return title;
+}
+
+// A sideways turn of the wheel (or a touchpad's swipe) moves the tour a whole page, to rest on
+// it with its dot: no page is left half-way.
+TEST_F(NewUserWindowTest, TheWheelTurnsTheTourAWholePage) {
+  AppWindow app(home(), {"--server", server.url("")}, environment());
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(reached(app, "VXParallaxScrollViewController"));
+  ASSERT_TRUE(app.waitForRest()) << app.report();
+  // The page the dots show as the current one.
+  const auto dot = [&app]() -> std::string {
+    for (const auto& c : app.controls())
+      if (c.kind == "page-control")
+        return c.label.substr(0, c.label.find(" of "));
+    return "no dots";
+  };
+  const auto first = shownTitle(app);
+  ASSERT_TRUE(first) << app.report();
+  EXPECT_EQ(dot(), "page 1") << app.report();
+  struct Step {
+    int clicks;
+    int page;
+  };
+  // Back from a page at rest, the tour takes its first step back to the page it rests on (as it
+  // does the first step of a swipe back); the next turn goes back a page.
+  for (const Step step : {Step{1, 2}, Step{3, 3}, Step{-1, 3}, Step{-1, 2}}) {
+    SCOPED_TRACE(step.clicks);
+    app.scrollSideways(187, 300, step.clicks);
+    ASSERT_TRUE(app.waitForRest()) << app.report();
+    EXPECT_EQ(dot(), "page " + std::to_string(step.page)) << app.report();
+    // The page stands where the first did: its title at the same place, another text.
+    const auto title = shownTitle(app);
+    ASSERT_TRUE(title) << app.report();
+    EXPECT_EQ(title->x, first->x) << title->label;
+    EXPECT_NE(title->label, first->label);
+  }
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
+}
+
 TEST_F(NewUserWindowTest, RegistersThroughTheFormAndKeepsAnEditedProfile) {
   std::optional<std::string> registeredHeight;
   {

@@ -45,7 +45,9 @@ namespace fs = std::filesystem;
 // its reason.
 const std::map<std::string, std::string>& notPressed() {
   static const std::map<std::string, std::string> reasons = {
-      {"Menu", "opens the drawer the walk comes from; pressed for every section"},
+      {"Menu",
+       "opens the drawer the walk comes from: pressed on every section's screen to go to the "
+       "next, and on the last one to go back to Activity"},
       {"Log out", "ends the session the walk runs in; the login tests cover it"},
       {"Start", "records a session; the recording walkthroughs cover it"},
       {"Heart Rate Sensor", "the Activity page's sensor indicator: it shows the state, no action"},
@@ -160,7 +162,7 @@ bool pressable(const ControlInfo& control) {
 const std::vector<std::string>& sections() {
   static const std::vector<std::string> rows = {
       "Activity",      "History",           "Statistics",    "Newsfeed", "Routes",
-      "Training Plan", "Interval Training", "Story Running", "Settings"};
+      "Training Plan", "Interval Training", "Story Running", "Settings", "More Kestravon Apps"};
   return rows;
 }
 
@@ -750,6 +752,13 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
       walkScreen(app);
     if (HasFatalFailure())
       break;
+  }
+  // The last section's drawer button opens the drawer too, which leads back to Activity.
+  if (!HasFatalFailure()) {
+    SCOPED_TRACE("back from the last section");
+    ASSERT_TRUE(press(app, "Menu", "bar-button"));
+    ASSERT_TRUE(press(app, "Activity", "cell"));
+    ASSERT_TRUE(reached(app, "VXMainPageViewController"));
   }
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/application.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,6 +87,68 @@ TEST(BrowserOpenerTest, XdgOpenerRefusesOtherURLsAndAMissingProgram) {
 
   auto missing = makeXdgBrowserOpener("/nonexistent/xdg-open");
   EXPECT_FALSE(missing->openWebPage("https://example.com/"));
+}
+
+// Links of other schemes go to the desktop as they stand, but for what the app keeps to itself;
+// a mail link keeps the fields that write a mail and none that orders its program about.
+TEST(BrowserOpenerTest, DesktopLinks) {
+  struct Case {
+    const char* url;
+    const char* handedOver;
+  } cases[] = {
+      {"mailto:help@example.com", "mailto:help@example.com"},
+      {"mailto:help@example.com?subject=GPS%20help&body=Hi",
+       "mailto:help@example.com?subject=GPS%20help&body=Hi"},
+      {"mailto:a@b.c?attach=/home/anna/.ssh/id_rsa&Subject=x&attachment=~/x#top",
+       "mailto:a@b.c?Subject=x"},
+      {"mailto:?to=a@b.c&cc=d@e.f&bcc=g@h.i&in-reply-to=%3C1%3E",
+       "mailto:?to=a@b.c&cc=d@e.f&bcc=g@h.i&in-reply-to=%3C1%3E"},
+      {"tel:+4930123456", "tel:+4930123456"},
+      {"spotify:track:1", "spotify:track:1"},
+      {"https://example.com/", ""},
+      {"HTTP://example.com/", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"data:text/html,x", ""},
+      {"about:blank", ""},
+      {"mailto:", ""},
+      {"-mailto:a@b.c", ""},
+      {"1tel:1", ""},
+      {"mailto:a@b.c --help", ""},
+      {"mailto:a@b.c\n--attach=/etc/passwd", ""},
+      {"no scheme", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(desktopLinkFor(c.url), c.handedOver) << c.url;
+}
+
+TEST(BrowserOpenerTest, MailLinksGoToTheMailProgramOthersToTheOpener) {
+  RecordingProgram mail, other;
+  auto opener = makeXdgLinkOpener(mail.program().string(), other.program().string());
+  RunLoop::main().runUntilIdle();  // what earlier tests reported
+  std::vector<std::string> failed;
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      kBrowserDidFailToShowPageNotification, nullptr,
+      [&](const Notification& n) { failed.push_back(n.userInfo[kBrowserPageKey].stringValue()); });
+  // One argument, untouched by a shell; the exit status 3 of both stand-ins (nothing took the
+  // link) is told.
+  const std::string link = "mailto:a@b.c?subject=$(touch%20p);x&attach=/etc/passwd";
+  ASSERT_TRUE(opener->openLink(link));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return failed.size() == 1; }, 10));
+  EXPECT_EQ(mail.arguments(), std::vector<std::string>{"mailto:a@b.c?subject=$(touch%20p);x"});
+  EXPECT_FALSE(other.ran());
+  ASSERT_TRUE(opener->openLink("tel:+4930123456"));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return failed.size() == 2; }, 10));
+  EXPECT_EQ(other.arguments(), std::vector<std::string>{"tel:+4930123456"});
+  EXPECT_EQ(failed, (std::vector<std::string>{link, "tel:+4930123456"}));
+  // Links the desktop must not get are not handed over; a program that does not start is told.
+  EXPECT_FALSE(opener->openLink("file:///etc/passwd"));
+  EXPECT_FALSE(opener->openLink("https://example.com/"));
+  auto missing = makeXdgLinkOpener("/nonexistent/xdg-email", "/nonexistent/xdg-open");
+  EXPECT_FALSE(missing->openLink("mailto:a@b.c"));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return failed.size() == 3; }, 10));
+  EXPECT_EQ(failed.back(), "mailto:a@b.c");
 }
 
 TEST(BrowserOpenerTest, InstalledOpenerTakesTheApplicationsWebPages) {

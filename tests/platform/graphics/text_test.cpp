@@ -247,6 +247,32 @@ TEST_F(TextTest, DrawsAlignedAndTruncatedWithinTheRect) {
   EXPECT_GE(truncated.first, 10);
   EXPECT_LE(truncated.last, 70);
   EXPECT_GT(truncated.last, 50);
+  // A text of several lines in a rectangle of one (a long title) ends that line with the
+  // ellipsis, whatever its fonts (one smaller where it begins, as Pango guesses the lines that fit
+  // from there): the last ink stands low, where the dots sit, not as high as a letter's.
+  {
+    style.alignment = TextAlignment::Left;
+    style.lineBreakMode = LineBreakMode::TruncateTail;
+    TextAttributes small = attrs, large = attrs;
+    small.font = font(8);
+    small.paragraphStyle = style;
+    large.font = font(40);
+    large.paragraphStyle = style;
+    AttributedString title("* Contact the Kestravon support team", small);
+    title.addAttributes(2, title.length() - 2, large);
+    const double line = boundingRectWithSize(title, Size{1e6, 1e6}, 0).size.height;
+    auto ctx = Context::createImageContext(Size{300, 80}, 1, false);
+    drawInRect(*ctx, title, Rect(0, 0, 280, line));
+    const Bitmap& b = ctx->bitmap();
+    const int last = paintedColumns(b).last;
+    ASSERT_GT(last, 0);
+    int highest = b.height();
+    for (int x = last - 3; x <= last; ++x)
+      for (int y = 0; y < b.height(); ++y)
+        if (alphaOf(b.pixel(x, y)) > 64)
+          highest = std::min(highest, y);
+    EXPECT_GT(highest, line * 0.6) << "no ellipsis at the end";
+  }
   // Drawing into an image context through the current-context stack.
   beginImageContextWithOptions(Size{30, 30}, false, 2);
   drawAtPoint(*currentContext(), "A", {0, 0}, attrs);

@@ -171,6 +171,23 @@ TEST_F(TextCheckTest, FindsTextThatIsHardToReadOrDoesNotFit) {
          t.field("Enter name", Rect(10, 10, 120, 30))->setText("Annabella Maria Schmidt");
        },
        {}},
+      // A value stays a value while its field takes no input (a row not selected yet).
+      {"a disabled field's value in a light colour",
+       [&](TextCheckTest& t) {
+         auto f = t.field("Enter name", Rect(10, 10, 200, 30));
+         f->setText("Anna");
+         f->setTextColor(lightGrey);
+         f->setEnabled(false);
+       },
+       {"contrast Anna"}},
+      {"a disabled field's value in its dark colour",
+       [&](TextCheckTest& t) {
+         auto f = t.field("Enter name", Rect(10, 10, 200, 30));
+         f->setText("Anna");
+         f->setTextColor(Color::white(0.2));
+         f->setEnabled(false);
+       },
+       {}},
       {"a disabled field's placeholder",
        [&](TextCheckTest& t) {
          auto f = t.field("", Rect(10, 10, 200, 30));

@@ -202,6 +202,101 @@ TEST_F(HTMLPageTest, HostileTextIsCutOrBounded) {
   }
 }
 
+// A select offers its options by the text it shows and sends the chosen one's value; a text
+// area is as tall as its rows, starts with the text written in it and sends what the user
+// wrote instead.
+TEST_F(HTMLPageTest, SelectsAndTextAreasTakeTheUsersChoiceAndText) {
+  auto page = laidOut(
+      "<form action='/contact' method=post>"
+      "<select name=topic><option value=gps>GPS<optgroup label=More><option value=sync selected>"
+      "Syncing</option><option>Other</option></optgroup></select>"
+      "<textarea name=msg rows=4 placeholder='Your question'>\nFirst line</textarea>"
+      "<textarea name=short rows=1></textarea>"
+      "<input type=submit name=go value=Send></form>");
+  auto controls = page->formControls();
+  ASSERT_EQ(controls.size(), 4u);
+  EXPECT_EQ(controls[0].kind, FormControlKind::Select);
+  EXPECT_EQ(controls[0].options, (std::vector<std::string>{"GPS", "Syncing", "Other"}));
+  EXPECT_EQ(controls[0].chosenOption, 1);
+  EXPECT_EQ(controls[0].value, "sync");
+  EXPECT_EQ(controls[1].kind, FormControlKind::TextArea);
+  EXPECT_EQ(controls[1].value, "First line");
+  EXPECT_EQ(controls[1].placeholder, "Your question");
+  EXPECT_GT(controls[1].frame.height(), 2 * controls[2].frame.height());
+  EXPECT_EQ(page->submission(3)->body, "topic=sync&msg=First+line&short=&go=Send");
+
+  page->chooseOption(0, 2);
+  page->chooseOption(0, 7);  // no such option: the choice stays
+  page->setControlValue(1, "Two\nlines");
+  page->setControlValue(0, "made-up");  // a select takes only its own options
+  controls = page->formControls();
+  EXPECT_EQ(controls[0].chosenOption, 2);
+  EXPECT_EQ(controls[0].value, "Other");
+  EXPECT_EQ(controls[1].value, "Two\nlines");
+  EXPECT_EQ(page->submission(3)->body, "topic=Other&msg=Two%0D%0Alines&short=&go=Send");
+}
+
+// The rows of pixels where a colour's ink lies in a picture: its top and bottom.
+std::pair<int, int> inkRows(const graphics::Bitmap& picture,
+                            std::uint32_t (*channel)(std::uint32_t),
+                            bool want) {
+  int top = picture.height(), bottom = -1;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const auto p = picture.pixel(x, y);
+      const bool dark =
+          graphics::redOf(p) < 100 && graphics::greenOf(p) < 100 && graphics::blueOf(p) < 100;
+      const bool coloured = want && channel(p) > 180 && graphics::greenOf(p) < 100;
+      if (want ? coloured : dark) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  return {top, bottom};
+}
+
+// Superscripts stand above the line's baseline and subscripts below it; a dashed frame with
+// round corners is drawn in dashes.
+TEST_F(HTMLPageTest, RaisedAndLoweredTextAndDashedRoundFrames) {
+  auto page = laidOut(
+      "<p style='margin: 20px; font-size: 20px'>xx<sup style='color: #f00'>2</sup>xx"
+      "<sub style='color: #00f'>3</sub></p>");
+  const auto picture = drawn(*page);
+  const auto [baseTop, baseBottom] = inkRows(picture, nullptr, false);
+  const auto [supTop, supBottom] = inkRows(picture, &graphics::redOf, true);
+  const auto [subTop, subBottom] = inkRows(picture, &graphics::blueOf, true);
+  ASSERT_GE(baseBottom, 0);
+  ASSERT_GE(supBottom, 0);
+  ASSERT_GE(subBottom, 0);
+  EXPECT_LT(supBottom, baseBottom - 4) << "the superscript sits on the baseline";
+  EXPECT_LT(supTop, baseTop);
+  EXPECT_GT(subBottom, baseBottom + 2) << "the subscript sits on the baseline";
+
+  auto frame = laidOut(
+      "<div style='margin: 10px; width: 200px; height: 40px; border: 2px dashed #f00; "
+      "border-radius: 10px'></div>");
+  const auto dashes = drawn(*frame);
+  const auto isRed = [&dashes](int x, int y) {
+    const auto p = dashes.pixel(x, y);
+    return graphics::redOf(p) > 180 && graphics::greenOf(p) < 120;
+  };
+  // The top side's row (the first with red in the middle of the frame): red dashes with white
+  // gaps between them.
+  int side = 0;
+  while (side < dashes.height() - 1 && !isRed(100, side) && !isRed(103, side) && !isRed(106, side))
+    ++side;
+  int changes = 0;
+  for (int x = 31; x < 190; ++x)
+    changes += isRed(x, side) != isRed(x - 1, side);
+  EXPECT_GE(changes, 10) << "drawn solid";
+  // The corner is round: the frame's outermost corner pixel stays white.
+  int left = 0;
+  while (left < 100 && !isRed(left, side + 20))
+    ++left;
+  EXPECT_FALSE(isRed(left, side));
+  EXPECT_FALSE(isRed(left + 1, side + 1));
+}
+
 TEST_F(HTMLPageTest, PlainTextAndImagesAsPages) {
   auto text = laidOut(HTMLPage::plainTextAsHTML("<b>not bold</b>\nsecond line"));
   EXPECT_EQ(text->text(), "<b>not bold</b> second line");

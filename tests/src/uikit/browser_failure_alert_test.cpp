@@ -48,6 +48,34 @@ TEST(BrowserFailureAlertTest, TellsTheAddressOnceAndCopiesIt) {
   EXPECT_TRUE(shownAlerts().empty());
 }
 
+// A link of another kind that nothing took says what it is and offers what to copy: a mail
+// link's address, to write to by hand; another link as it stands.
+TEST(BrowserFailureAlertTest, TellsMailAndOtherLinksByTheirKind) {
+  struct Case {
+    const char* link;
+    const char* title;
+    const char* copied;
+  } cases[] = {
+      {"mailto:help%40example.com?subject=GPS", "No Mail Program", "help@example.com"},
+      {"tel:+4930123456", "Link Not Opened", "tel:+4930123456"},
+  };
+  VXBrowserFailureAlert::install();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    platform::reportBrowserCouldNotShowPage(c.link);
+    platform::RunLoop::main().runUntilIdle();
+    auto alerts = shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), c.title);
+    EXPECT_NE(alerts[0]->message().find(c.copied), std::string::npos) << alerts[0]->message();
+    alerts[0]->tapButtonAtIndex(alerts[0]->firstOtherButtonIndex());
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(platform::ui::Pasteboard::generalPasteboard().string(), c.copied);
+    EXPECT_TRUE(shownAlerts().empty());
+  }
+  VXBrowserFailureAlert::uninstall();
+}
+
 TEST(ChoiceAlertTest, EachButtonRunsItsOwnAction) {
   std::vector<std::string> ran;
   auto alert = VXChoiceAlert::show(

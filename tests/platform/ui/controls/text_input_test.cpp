@@ -123,6 +123,49 @@ TEST_F(TextFieldTest, DrawsPlaceholderInARoundedBorder) {
   EXPECT_TRUE(test::looksLike(*field, "text_field_placeholder.png"));
 }
 
+// The select-all key while editing selects the whole text, marked behind it: typing replaces
+// it, backspace clears it. Outside editing it selects nothing.
+TEST_F(TextFieldTest, SelectAllMarksTheWholeTextForTheNextKey) {
+  auto field = std::make_shared<TextField>(Rect(0, 0, 200, 30));
+  field->setFont(Font::systemFontOfSize(15));
+  field->setText("anna@example.com");
+  field->setBackgroundColor(Color::whiteColor());
+  auto window = windowWith(field);
+  EXPECT_FALSE(field->selectAll());
+  field->becomeFirstResponder();
+  const auto before = field->snapshotImage(1)->bitmap();
+  Application::shared().sendSelectAll();
+  EXPECT_EQ(field->selectedRange(), (TextRange{0, 16}));
+  // Above the letters, within the line: the selection's colour over white.
+  const auto marked = field->snapshotImage(1)->bitmap();
+  const double lineTop = 15 - Font::systemFontOfSize(15).lineHeight() / 2;
+  const auto pixel = marked.pixel(3, static_cast<int>(lineTop) + 1);
+  EXPECT_EQ(before.pixel(3, static_cast<int>(lineTop) + 1), 0xffffffffu);
+  EXPECT_LT(graphics::redOf(pixel), 0xf0u);
+  EXPECT_GT(graphics::blueOf(pixel), graphics::redOf(pixel));
+  Application::shared().sendText("bo@example.com");
+  EXPECT_EQ(field->text(), "bo@example.com");
+  EXPECT_EQ(field->selectedRange(), (TextRange{14, 0}));
+  Application::shared().sendSelectAll();
+  Application::shared().sendBackspace();
+  EXPECT_EQ(field->text(), "");
+  EXPECT_FALSE(field->selectAll());  // nothing left to select
+  field->resignFirstResponder();
+}
+
+// A value stays readable when its field takes no input (a row not selected yet): it is drawn
+// as in an enabled field.
+TEST_F(TextFieldTest, ADisabledFieldDrawsItsValueAsAnEnabledOne) {
+  auto field = std::make_shared<TextField>(Rect(0, 0, 200, 30));
+  field->setText("5 ' 7 ''");
+  field->setTextColor(Color::white(0.33));
+  auto window = windowWith(field);
+  const auto enabled = field->snapshotImage(1)->bitmap();
+  field->setEnabled(false);
+  EXPECT_EQ(field->displayedTextColor(), Color::white(0.33));
+  EXPECT_TRUE(field->snapshotImage(1)->bitmap() == enabled);
+}
+
 using TextViewTest = test::ControlsTest;
 
 struct ViewLog : TextViewDelegate {

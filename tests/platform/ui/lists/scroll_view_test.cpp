@@ -165,6 +165,53 @@ TEST_F(ScrollViewTest, PagingSnapsToWholePages) {
   EXPECT_EQ(scroll->contentOffset(), (Point{320, 0}));
 }
 
+// A turn of the wheel (or a touchpad's swipe) on a paging view moves the content with it, then,
+// once quiet, glides on to the page it headed for and reports that as a glide's end; a stray
+// drift of a few points goes back.
+TEST_F(ScrollViewTest, TheWheelEndsOnAPageWhenPaging) {
+  struct Case {
+    const char* name;
+    std::vector<double> turns;  // sideways wheel points, 0.05 s apart
+    double restsAt;
+  };
+  const Case cases[] = {
+      {"one notch on", {40}, 640},
+      {"one notch back", {-40}, 0},
+      {"a swipe with momentum", {12, 30, 45, 30, 14, 6, 2}, 640},
+      {"a long turn", {40, 40, 40, 40, 40, 40, 40, 40, 40, 40}, 960},
+      {"a stray drift", {3, 3, 2}, 320},
+      {"past the last page",
+       {40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40,
+        40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40},
+       960},
+  };
+  scroll->setContentSize(Size{320 * 4, 480});
+  scroll->setPagingEnabled(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scroll->setContentOffset(Point{320, 0});
+    log->calls.clear();
+    for (double turn : c.turns) {
+      scroll->scrollWheel(Point{160, 200}, turn, 0);
+      wait(0.05);
+      EXPECT_FALSE(scroll->isDecelerating()) << "settled while the wheel still turns";
+    }
+    wait(2);
+    EXPECT_EQ(scroll->contentOffset(), (Point{c.restsAt, 0}));
+    EXPECT_EQ(log->calls.back(), "didEndDecelerating");
+    EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "willBeginDecelerating"), 1);
+    EXPECT_EQ(RunLoop::main().pendingCount(), 0u);
+  }
+  // Without paging the wheel leaves the content where it took it.
+  scroll->setPagingEnabled(false);
+  scroll->setContentOffset(Point{320, 0});
+  log->calls.clear();
+  scroll->scrollWheel(Point{160, 200}, 40, 0);
+  wait(2);
+  EXPECT_EQ(scroll->contentOffset(), (Point{360, 0}));
+  EXPECT_EQ(log->calls, std::vector<std::string>{"scroll"});
+}
+
 TEST_F(ScrollViewTest, InsetsLimitsAndVisibleRects) {
   scroll->setContentInset(EdgeInsets{100, 0, 50, 0});
   EXPECT_EQ(scroll->contentOffset().y, -100);  // content stays where it was on screen

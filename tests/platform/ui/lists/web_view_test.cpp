@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/application.h"
+#include "platform/foundation/browser_opener.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/server_double.h"
@@ -117,6 +120,46 @@ TEST_F(WebViewTest, TappedLinksAreOfferedAsClicked) {
   EXPECT_TRUE(web->canGoBack());
   web->tapLink("http://[broken");
   EXPECT_EQ(log->calls.size(), 3u);
+}
+
+// A link of another kind than a web page's: the app's handler of its scheme first, else the
+// desktop's opener (mail to the mail program); the user is told when nothing takes it. A
+// script link does nothing.
+TEST_F(WebViewTest, LinksOfOtherKindsGoToWhoeverTakesThem) {
+  struct RecordingOpener : LinkOpener {
+    std::vector<std::string> links;
+    bool openLink(const std::string& url) override {
+      links.push_back(url);
+      return true;
+    }
+  };
+  auto opener = std::make_shared<RecordingOpener>();
+  setDesktopLinkOpener(opener);
+  std::vector<std::string> ownLinks, told;
+  auto app = Application::sharedApplication();
+  app->registerURLHandler("kestravon", [&](const std::string& url) {
+    ownLinks.push_back(url);
+    return true;
+  });
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      kBrowserDidFailToShowPageNotification, nullptr,
+      [&](const Notification& n) { told.push_back(n.userInfo[kBrowserPageKey].stringValue()); });
+  web->loadRequest(at("/a"));
+  ASSERT_TRUE(settle());
+  web->tapLink("mailto:help@example.com?subject=GPS");
+  web->tapLink("kestravon://section.3");
+  web->tapLink("javascript:void(0)");
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(opener->links, std::vector<std::string>{"mailto:help@example.com?subject=GPS"});
+  EXPECT_EQ(ownLinks, std::vector<std::string>{"kestravon://section.3"});
+  EXPECT_TRUE(told.empty());
+  // Without a desktop (headless) nothing takes the mail link: the user is told.
+  setDesktopLinkOpener(nullptr);
+  web->tapLink("mailto:help@example.com");
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(told, std::vector<std::string>{"mailto:help@example.com"});
+  EXPECT_EQ(web->request()->url.path(), "/a");  // the page stays
+  app->unregisterURLHandler("kestravon");
 }
 
 }  // namespace

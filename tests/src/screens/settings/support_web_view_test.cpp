@@ -1,16 +1,18 @@
 // The support site inside the app: toolbar states through real page loads from the loopback
 // server double, the page title in the bar, and the placeholder while pages fail.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/lists/web_view.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/settling.h"
+#include "platform/web/html_page.h"
 #include "src/screens/settings/vx_settings_about_view_controller.h"
 #include "src/screens/settings/vx_settings_links.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "tests/src/screens/settings/settings_fixture.h"
-#include "platform/ui/settling.h"
 #include "tests/support/idle_probe.h"
 #include "tests/support/web_pages.h"
 
@@ -183,6 +185,44 @@ TEST_F(SupportWebViewTest, FailedLoadsShowOnePlaceholderUntilAPageLoads) {
   ASSERT_TRUE(support);
   EXPECT_EQ(support->title(), "Support");
   EXPECT_TRUE(matchesReference(picture(), kSettingsPictures, "support_offline_de.png", 6));
+}
+
+// A page that fails after one was shown: the placeholder covers the page drawn under it on the
+// screens' ground, and a click on it reaches no link of that page.
+TEST_F(SupportWebViewTest, AFailureAfterAShownPageCoversItAndTakesItsClicks) {
+  serveWebPages(server);
+  server.get("/help/broken", Reply::text("x").dropConnection());
+  for (const bool german : {false, true}) {
+    SCOPED_TRACE(german ? "de" : "en");
+    if (german)
+      useGerman();
+    auto support = showSupport();
+    ASSERT_TRUE(support);
+    auto web = support->webView.lock();
+    // A point on a link of the help page, in the window.
+    std::optional<platform::graphics::Point> onLink;
+    const double top = web->scrollView()->contentOffset().y;
+    for (double y = top; y < top + web->bounds().height() && !onLink; y += 4)
+      for (double x = 0; x < 375 && !onLink; x += 4)
+        if (web->page()->hitTest({x, y}).link == "/help/gps")
+          onLink = web->scrollView()->convertPointToView({x, y}, nullptr);
+    ASSERT_TRUE(onLink);
+    web->tapLink(server.url("/help/broken"));
+    settleLoad(*support);
+    ASSERT_EQ(placeholders(*support), 1);
+    EXPECT_EQ(web->request()->url.path(), "/help/broken");
+    ASSERT_TRUE(platform::ui::waitForPendingDrawing());
+    settle();
+    EXPECT_TRUE(matchesReference(
+        picture(), kSettingsPictures,
+        std::string("support_failed_after_page_") + (german ? "de" : "en") + ".png", 6));
+    const size_t asked = server.requestsTo("/help/gps").size();
+    platform::ui::TouchSynthesizer(*window).tap(*onLink);
+    settle();
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(server.requestsTo("/help/gps").size(), asked);
+    EXPECT_EQ(web->request()->url.path(), "/help/broken");
+  }
 }
 
 // The help site drawn in the screen: styled, with its picture, a list, a table and a form, in

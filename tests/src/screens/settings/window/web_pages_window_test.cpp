@@ -42,6 +42,19 @@ class WebPagesWindowTest : public SettingsWindowFixture {
     pathEntry = "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin");
   }
   std::filesystem::path opened() const { return dir.path() / "opened.txt"; }
+  // The desktop's mail program: it writes down how many arguments it got and the first.
+  void installMailProgram() {
+    const auto program = dir.path() / "bin" / "xdg-email";
+    std::ofstream script(program);
+    script << "#!/bin/sh\necho \"$#:$1\" >> '" << mailed().string() << "'\n";
+    script.close();
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
+  std::filesystem::path mailed() const { return dir.path() / "mailed.txt"; }
+  std::string mailedLinks() const {
+    std::ifstream in(mailed());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   std::string openedPages() const {
     std::ifstream in(opened());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -141,6 +154,56 @@ TEST_F(WebPagesWindowTest, HelpSiteAndNewsfeedAsAUserUsesThem) {
     return openedPages().find("\nhttps://community.example.org/kestravon\n") != std::string::npos;
   })) << openedPages();
 
+  quit(std::move(app));
+}
+
+// The help site's contact page as a user fills it in: its mail link goes to the desktop's mail
+// program as the one argument it gets; a topic is chosen from the select's list, a question
+// typed into the text area, the name field's value replaced after Ctrl+A, and Return sends it
+// all.
+TEST_F(WebPagesWindowTest, TheContactPageIsFilledInAndItsMailLinkGoesToTheMailProgram) {
+  installMailProgram();
+  auto app = openSettings({"--server", server.url("")}, {pathEntry});
+  ASSERT_TRUE(app);
+  open(*app, "Kestravon", "VXSettingsKestravonViewController");
+  ASSERT_TRUE(app->clickControl("Support", "cell")) << app->report();
+  ASSERT_TRUE(app->waitForScreen("VXSettingsSupportViewController")) << app->report();
+  ASSERT_TRUE(after(*app, "/help/", 1));
+  // The fourth topic, below the forum. The page's parts stand where the site's style sheet puts
+  // them: the bar ends at 64.
+  app->click(100, 307);
+  ASSERT_TRUE(after(*app, "/help/contact", 1)) << app->report();
+  keepWalkthroughPicture(*app, "contact-page");
+
+  app->click(60, 64 + 224 + 30);
+  ASSERT_TRUE(app->waitUntil([&] { return !mailedLinks().empty(); })) << app->report();
+  EXPECT_EQ(mailedLinks(), "1:mailto:help@example.com?subject=Help\n");
+
+  app->click(160, 64 + 48 + 12);
+  ASSERT_TRUE(app->clickControl("Syncing your sessions", "cell")) << app->report();
+  ASSERT_TRUE(app->waitForScreenGone("WebViewOptionList")) << app->report();
+  app->click(160, 64 + 96 + 30);
+  ASSERT_TRUE(app->waitForRest()) << app->report();
+  app->type("Where is my run?");
+  ASSERT_TRUE(app->waitForControl("Where is my run?", "text-view")) << app->report();
+  app->click(100, 64 + 180 + 14);
+  ASSERT_TRUE(app->waitForControl("Your name", "text-field")) << app->report();
+  app->key("ctrl+a");
+  app->type("Nora");
+  ASSERT_TRUE(app->waitForControl("Nora", "text-field")) << app->report();
+  keepWalkthroughPicture(*app, "contact-filled");
+  app->key("Return");
+  ASSERT_TRUE(app->waitUntil([&] {
+    for (const auto& r : server.requestsTo("/help/contact"))
+      if (r.method == "POST")
+        return true;
+    return false;
+  })) << app->report();
+  std::string sent;
+  for (const auto& r : server.requestsTo("/help/contact"))
+    if (r.method == "POST")
+      sent = r.body;
+  EXPECT_EQ(sent, "topic=sync&message=Where+is+my+run%3F&name=Nora");
   quit(std::move(app));
 }
 
