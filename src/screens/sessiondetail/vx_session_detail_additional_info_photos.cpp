@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/foundation/notification_center.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_geo_image.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -13,6 +12,7 @@
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_geotagging_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_parts.h"
+#include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 #include "src/screens/sessiondetail/vx_session_geo_images_loader.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/image/vx_image_extensions.h"

@@ -7,11 +7,11 @@
 
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_training_plan.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/screens/training/vx_training_navigation.h"
+#include "src/screens/training/vx_training_notifications.h"
 #include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/cells/vx_label_cells.h"
