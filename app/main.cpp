@@ -19,6 +19,7 @@
 
 #include "app/core/vx_app_delegate.h"
 #include "app/core/vx_app_screens.h"
+#include "app/core/vx_app_services.h"
 #include "app/core/vx_app_start.h"
 #include "app/core/vx_desktop_links.h"
 #include "app/core/vx_headless_recorder.h"
@@ -475,9 +476,13 @@ int main(int argc, char** argv) {
     VXEnableSimulatedSensorSettings();
   // The screens: placeholder, drawer and sections.
   VXRegisterAppScreens();
+  // What the libraries need from above them, handed down before anything runs.
+  auto services = VXAppServices::make();
+  services->handDown();
   // The delegate brings the app up: window, theme, store, modules.
   auto delegate = std::make_shared<VXAppDelegate>();
   delegate->setServerAddress(options.server);
+  delegate->setShell(services->shell);
   app->setDelegate(delegate);
   app->finishLaunching();
   std::shared_ptr<VXAlertView> alert;
@@ -553,7 +558,7 @@ int main(int argc, char** argv) {
   platform::HardwareConnector::setSharedConnector(nullptr);
   app->terminate();
   loop.runUntilIdle();
-  VXUnregisterAppScreens();
+  services->takeBack();
   windowReplay.reset();
   VXStopApp();
   std::printf("kestravon: stopped\n");

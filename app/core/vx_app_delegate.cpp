@@ -23,15 +23,14 @@
 #include "platform/ui/window.h"
 #include "src/analytics/attribution/vx_adx_attribution_handler.h"
 #include "src/analytics/google/vx_google_analytics_helper.h"
+#include "src/analytics/google/vx_google_analytics_tracker.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/analytics/vx_analytics_start_up.h"
-#include "src/analytics/vx_screen_view_tracking.h"
 #include "src/database/core/vx_store_messages.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/migration/vx_migration_handler.h"
-#include "src/framework/analytics/vx_adx_handler.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -45,6 +44,7 @@
 #include "src/network/client/vx_network_engine.h"
 #include "src/network/client/vx_server_settings.h"
 #include "src/network/objects/user.h"
+#include "src/routes/vx_route_module.h"
 #include "src/rules/crosspromo/vx_cross_promo_handler.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_logger.h"
@@ -70,7 +70,8 @@
 #include "src/user/login/vx_login_controller.h"
 #include "src/user/partners/vx_my_fitness_pal_handler.h"
 #include "src/user/vx_user_module.h"
-#include "src/workouts/vx_default_workouts.h"
+#include "src/workouts/vx_workout_helper.h"
+#include "src/workouts/vx_workout_module.h"
 
 namespace {
 
@@ -218,8 +219,7 @@ bool VXAppDelegate::didCrashInLastSessionOnStartup() const {
 void VXAppDelegate::setupWindow() {
   step("setupWindow");
   window_ = std::make_shared<platform::ui::Window>(platform::ui::Screen::mainScreen().bounds());
-  auto shell = VXAppShell::sharedShell();
-  startupViewController_ = shell ? shell->startupViewController() : nullptr;
+  startupViewController_ = shell_ ? shell_->startupViewController() : nullptr;
   // Without the shell the placeholder is a plain screen.
   if (!startupViewController_)
     startupViewController_ = std::make_shared<platform::ui::ViewController>();
@@ -394,8 +394,13 @@ void VXAppDelegate::appStartUp() {
   step("myFitnessPalHandler");
   myFitnessPalHandler_ = VXMyFitnessPalHandler::create();
   step("syncManager");
-  if (auto sync = VXSessionSyncModule::sharedModule())
-    syncManager_ = VXSessionSyncManager::initWithSyncModule(sync);
+  if (auto sync = VXSessionSyncModule::sharedModule()) {
+    // Uploads are attributed, and the routes sync after the first sync.
+    VXSessionSyncReceivers receivers;
+    receivers.attribution = VXAdXAttributionHandler::defaultHandler();
+    receivers.routeSync = VXRouteModule::sharedModule();
+    syncManager_ = VXSessionSyncManager::initWithSyncModule(sync, std::move(receivers));
+  }
   setupCrossPromoHandler();
   createDefaultWorkouts();
   step("tarvoViewerHandler");
@@ -405,7 +410,7 @@ void VXAppDelegate::appStartUp() {
     VXHealthKitHandler::sharedInstance();
   }
   setupShareHandler();
-  if (!VXAppShell::sharedShell())
+  if (!shell_)
     notAvailable("root controller");
   setupRuleEngine();
   step("localNotificationManager");
@@ -567,14 +572,13 @@ void VXAppDelegate::createDefaultWorkouts() {
   auto store = VXSettings::settings();
   if (store->get(settings::hasCreatedDefaultWorkouts))
     return;
-  auto creator = VXDefaultWorkouts::creator();
-  if (!creator) {
+  if (!VXWorkoutModule::sharedModule()) {
     // Not marked done: the workouts are made at the first start that has the engine.
     notAvailable("default workouts");
     return;
   }
   step("createDefaultWorkouts");
-  creator();
+  VXWorkoutHelper::sharedInstance()->createDefaultWorkouts();
   store->set(settings::hasCreatedDefaultWorkouts, true);
 }
 
@@ -584,7 +588,7 @@ void VXAppDelegate::setupRuleEngine() {
 }
 
 void VXAppDelegate::showDrawerAndStartupSection() {
-  auto shell = VXAppShell::sharedShell();
+  auto shell = shell_;
   if (!shell) {
     notAvailable("start-up section");
     return;
@@ -634,7 +638,7 @@ void VXAppDelegate::goIntoAppOrToLoginPage() {
     showDrawerAndStartupSection();
     return;
   }
-  auto shell = VXAppShell::sharedShell();
+  auto shell = shell_;
   if (!shell) {
     notAvailable("login pages");
     return;
@@ -645,7 +649,7 @@ void VXAppDelegate::goIntoAppOrToLoginPage() {
 
 void VXAppDelegate::showTourForType(int tourType) {
   step("showTourForType " + std::to_string(tourType));
-  auto shell = VXAppShell::sharedShell();
+  auto shell = shell_;
   if (!shell) {
     notAvailable("tour");
     return;
@@ -688,7 +692,7 @@ std::shared_ptr<VXLoginController> VXAppDelegate::loginController() {
 
 void VXAppDelegate::loginDidFinishWithUser(const UserPtr& user) {
   step("loginDidFinishWithUser");
-  if (auto shell = VXAppShell::sharedShell()) {
+  if (auto shell = shell_) {
     auto drawer = shell->drawerViewController();
     if (drawer && window_ && window_->rootViewController() != drawer) {
       window_->setRootViewController(drawer);
@@ -820,7 +824,7 @@ bool VXAppDelegate::applicationOpenURL(platform::Application&,
   bool taken = false;
   if (!runningFromStore())
     taken = handleMagicLinkLaunchWithURL(url, !firstLaunch_);
-  if (auto shell = VXAppShell::sharedShell(); shell && shell->handleMagicLinkURL(url)) {
+  if (shell_ && shell_->handleMagicLinkURL(url)) {
     notifications::postNotificationName(kNotifyMagicLinkComponentsAdded);
     return true;
   }
@@ -835,8 +839,7 @@ bool VXAppDelegate::applicationOpenURL(platform::Application&,
     return true;
   if (parsed && platform::oauth::AccountStore::sharedStore()->handleRedirectURL(*parsed))
     return true;
-  if (auto adx = std::dynamic_pointer_cast<VXAdXAttributionHandler>(VXAdXHandler::defaultHandler());
-      adx && adx->handleOpenUrl(url))
+  if (auto adx = VXAdXAttributionHandler::defaultHandler(); adx && adx->handleOpenUrl(url))
     return true;
   if (auto sessions = platform::analytics::Services::sessionClient();
       sessions && sessions->handleOpenURL(url))

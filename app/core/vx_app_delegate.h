@@ -17,6 +17,7 @@
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/user/login/vx_login_strategy.h"
 
+class VXAppShell;
 class VXLoginController;
 class VXMigrationHandler;
 class VXMyFitnessPalHandler;
@@ -69,6 +70,9 @@ class VXAppDelegate : public platform::Object,
   void setRunningFromStore(std::optional<bool> fromStore) { runningFromStore_ = fromStore; }
   // The server the user named on the command line: it stays in place of the store build's.
   void setServerAddress(std::string base) { serverAddress_ = std::move(base); }
+  // The app shell the start-up built (VXMakeAppShell); without one the placeholder is a plain
+  // screen and the steps that need the shell report that it is not available.
+  void setShell(std::shared_ptr<VXAppShell> shell) { shell_ = std::move(shell); }
   bool runningFromStore() const;
 
   // platform::ApplicationDelegate
@@ -183,6 +187,7 @@ class VXAppDelegate : public platform::Object,
   std::shared_ptr<platform::CrashReporter> crashReporter_;
   std::optional<bool> runningFromStore_;
   std::string serverAddress_;
+  std::shared_ptr<VXAppShell> shell_;
   std::shared_ptr<platform::ui::Window> window_;
   std::shared_ptr<platform::ui::ViewController> startupViewController_;
   std::shared_ptr<VXClassicMigrationHandler> classicMigrationHandler_;

@@ -1,7 +1,6 @@
 #pragma once
 
-// Registers every screen the app can show (the shell first: its drawer reaches the others by
-// their storyboard names). Once per process; later calls do nothing.
+// Registers every screen the app can show: its drawer reaches them by their storyboard names.
+// Once per process; later calls do nothing. What the screens need from above them is handed
+// down by VXAppServices.
 void VXRegisterAppScreens();
-// Drops what the registration installed (at the end of a run).
-void VXUnregisterAppScreens();

@@ -11,11 +11,11 @@
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 
-// What the analytics read of the rest of the app, as plain facts. Several of
-// the modules asked (session recording, music, heart rate, watches, the
-// tracker, workouts, training plans, stories, routes) link this library, and
-// some are not built yet, so start-up hands their answers in as sources
-// (VXAnalyticsSources). A source left empty answers "not available": false, 0,
+// What the analytics read of the rest of the app, as plain facts: start-up hands
+// the answers of the modules asked (session recording, music, heart rate,
+// watches, the tracker, workouts, training plans, stories, routes) in as
+// sources (VXAnalyticsSources), so the analytics and their tests need none of
+// those modules running. A source left empty answers "not available": false, 0,
 // nothing.
 
 // The current user, as the custom dimensions and summaries read it.

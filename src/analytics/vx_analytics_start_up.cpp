@@ -2,21 +2,19 @@
 
 #include "src/analytics/attribution/vx_adx_attribution_handler.h"
 #include "src/analytics/google/vx_google_analytics_helper.h"
+#include "src/analytics/google/vx_google_analytics_tracker.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/analytics/vx_screen_trackers.h"
-#include "src/analytics/vx_screen_view_tracking.h"
-#include "src/framework/analytics/vx_screen_tracking.h"
 
 namespace {
 
 void reportAdXAppOpen() {
   // Configured once; later opens report through the same handler.
-  if (!std::dynamic_pointer_cast<VXAdXAttributionHandler>(VXAdXHandler::defaultHandler()))
+  if (!VXAdXAttributionHandler::defaultHandler())
     VXAdXAttributionHandler::enableTracking(true);
-  if (auto handler = VXAdXHandler::defaultHandler())
-    if (auto attribution = std::dynamic_pointer_cast<VXAdXAttributionHandler>(handler))
-      attribution->reportAppOpen();
+  if (auto handler = VXAdXAttributionHandler::defaultHandler())
+    handler->reportAppOpen();
 }
 
 }  // namespace
@@ -35,7 +33,6 @@ void VXAnalyticsStartUp::startTracking(const Configuration& configuration,
   hub->setLaunchURLSource(configuration.launchURLSource);
   hub->startTracking(configuration.localyticsAppKey);
   VXLocalyticsScreenTracker::defaultTracker()->startScreenTracking();
-  VXScreenTagging::setSharedTagging(VXLocalyticsTracker::screenTagging());
   if (configuration.migrationError)
     helper->reportMigrationError(*configuration.migrationError);
   reportAdXAppOpen();
@@ -50,6 +47,6 @@ void VXAnalyticsStartUp::finishStartUp(const platform::Value& launchOptions) {
 
 void VXAnalyticsStartUp::applicationWillEnterForeground() {
   reportAdXAppOpen();
-  if (auto handler = VXAdXHandler::defaultHandler())
+  if (auto handler = VXAdXAttributionHandler::defaultHandler())
     handler->sendEvent("app_opened");
 }

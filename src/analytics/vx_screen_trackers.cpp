@@ -1,8 +1,8 @@
 #include "src/analytics/vx_screen_trackers.h"
 
 #include "platform/foundation/run_loop.h"
+#include "src/analytics/google/vx_google_analytics_tracker.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
-#include "src/analytics/vx_screen_view_tracking.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 
 std::shared_ptr<VXLocalyticsScreenTracker> VXLocalyticsScreenTracker::defaultTracker() {

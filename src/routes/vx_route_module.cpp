@@ -210,7 +210,6 @@ bool VXRouteModule::checkForCorrectConfiguration() {
 
 void VXRouteModule::frameworkDidFinishStartup() {
   registerSelfAsTransformer();
-  VXRouteSyncService::setSharedRouteSync(sharedAs<VXRouteModule>());
 }
 
 void VXRouteModule::shutdownModule() {

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/ui/view_controller.h"
@@ -14,9 +13,9 @@ class VXDatabaseUser;
 inline constexpr const char* kNotifyMagicLinkComponentsAdded = "kNotifyMagicLinkComponentsAdded";
 
 // What the application delegate needs of the app shell: the start-up placeholder, the root
-// controller's drawer and its sections, the tour and the magic links. The shell registers its
-// implementation here; until it does, sharedShell() is null and the delegate reports each of
-// these steps as not available.
+// controller's drawer and its sections, the tour and the magic links. The app's start-up hands
+// the shell's implementation (VXMakeAppShell) to the delegate; a delegate without one reports
+// each of these steps as not available.
 class VXAppShell {
  public:
   virtual ~VXAppShell() = default;
@@ -33,23 +32,4 @@ class VXAppShell {
   virtual void scrollToLoginPage(bool animated) = 0;
   // true when the URL was a magic link the helper took.
   virtual bool handleMagicLinkURL(const std::string& url) = 0;
-
-  static std::shared_ptr<VXAppShell> sharedShell() {
-    std::lock_guard lock(slot().mutex);
-    return slot().shell;
-  }
-  static void setSharedShell(std::shared_ptr<VXAppShell> shell) {
-    std::lock_guard lock(slot().mutex);
-    slot().shell = std::move(shell);
-  }
-
- private:
-  struct Slot {
-    std::mutex mutex;
-    std::shared_ptr<VXAppShell> shell;
-  };
-  static Slot& slot() {
-    static Slot s;
-    return s;
-  }
 };

@@ -59,12 +59,10 @@ class VXAppShellImplementation : public VXAppShell {
 
 }  // namespace
 
-void VXRegisterAppShell() {
-  if (!VXAppShell::sharedShell())
-    VXAppShell::setSharedShell(std::make_shared<VXAppShellImplementation>());
+std::shared_ptr<VXAppShell> VXMakeAppShell() {
+  return std::make_shared<VXAppShellImplementation>();
 }
 
-void VXUnregisterAppShell() {
-  VXAppShell::setSharedShell(nullptr);
+void VXReleaseAppShell() {
   VXMasterViewController::setSharedInstance(nullptr);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
-// Installs the shell as the application delegate's way into the app's screens (VXAppShell).
-void VXRegisterAppShell();
-// Drops the shell and its root controller (at the end of a run).
-void VXUnregisterAppShell();
+#include <memory>
+
+class VXAppShell;
+
+// The shell as the application delegate reaches it; the app's start-up makes one and hands it
+// to the delegate.
+std::shared_ptr<VXAppShell> VXMakeAppShell();
+// Drops the root controller (at the end of a run).
+void VXReleaseAppShell();

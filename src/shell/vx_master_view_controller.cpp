@@ -8,11 +8,9 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/google/vx_google_analytics_helper.h"
-#include "src/analytics/hub/vx_localytics_handler.h"
-#include "src/analytics/vx_screen_view_tracking.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
@@ -144,12 +142,9 @@ VXMasterServices VXMasterServices::defaults() {
   };
   s.trackEvent = [](const std::string& category, const std::string& action,
                     const std::optional<std::string>& label) {
-    VXGoogleAnalyticsTracker::trackEventWithCategory(category, action, label, std::nullopt);
+    VXAnalyticsTracking::trackEventWithCategory(category, action, label, std::nullopt);
   };
-  s.updateCustomDimensions = [] {
-    VXGoogleAnalyticsHelper::sharedInstance()->updateCustomDimensions();
-    VXLocalyticsHandler::sharedHandler()->updateCustomDimensions();
-  };
+  s.updateCustomDimensions = [] { VXAnalyticsTracking::updateCustomDimensions(); };
   s.shouldDisplayFeatures = [] {
     return VXFeaturePresentationHelper::shouldDisplayFeaturesForCurrentVersion();
   };
@@ -490,10 +485,9 @@ void VXMasterViewController::registerNotifications() {
   on(kNotifyVXUserModuleUserChanged, &VXMasterViewController::onUserChangedNotificationReceived);
   on(kNotifyVXUserModuleUserDataDidChange,
      &VXMasterViewController::onUserDataDidChangeNotification);
-  notifications::addObserver(this, kNotifyVXUserModuleMeResponseReceived,
-                             [](const platform::Notification&) {
-                               VXLocalyticsHandler::sharedHandler()->updateCustomDimensions();
-                             });
+  notifications::addObserver(
+      this, kNotifyVXUserModuleMeResponseReceived,
+      [](const platform::Notification&) { VXAnalyticsTracking::updateSessionCustomDimensions(); });
   VXSettings::settings()->addObserverForSetting(settings::currentSportType,
                                                 sharedAs<VXMasterViewController>(),
                                                 &VXMasterViewController::currentSportTypeDidChange);
@@ -809,8 +803,8 @@ void VXMasterViewController::userAuthenticationFailed() {
     const std::string message =
         facebook ? "Please log in again with your Facebook account to continue using Facebook."
                  : "It seems that your password/email has changed. Please log in again.";
-    self->services_.trackEvent(VXGoogleAnalyticsHelper::stringFromCategory(2).value_or("debug"),
-                               "authentication.failed", facebook ? "facebook" : "email");
+    // The web analytics' debug category.
+    self->services_.trackEvent("debug", "authentication.failed", facebook ? "facebook" : "email");
     if (self->authenticationFailureAlertVisible_)
       return;
     self->authenticationFailureAlertVisible_ = true;

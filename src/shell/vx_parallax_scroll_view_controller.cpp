@@ -76,14 +76,6 @@ void VXParallaxScrollViewController::registerNib() {
     registry.registerNib(kNibName, buildParallaxScrollViewNib);
 }
 
-void VXParallaxScrollViewController::registerAsLoginTourContainer() {
-  VXLoginTourContainer::setMaker([](const VXLoginTourParameters& parameters) {
-    return std::make_shared<VXParallaxScrollViewController>(
-        parameters.pages, parameters.backgroundImages, parameters.backgroundImageYOffsets,
-        parameters.maximumBounceWidth, parameters.parallaxMotionInsets);
-  });
-}
-
 VXParallaxScrollViewController::VXParallaxScrollViewController(
     std::vector<PagePtr> pageViewControllers,
     std::vector<std::shared_ptr<platform::graphics::Image>> images,

@@ -52,8 +52,6 @@ class VXParallaxScrollViewController : public platform::ui::ViewController,
   std::string className() const override { return "VXParallaxScrollViewController"; }
   // Registers the layout file under kNibName (done by the constructor too).
   static void registerNib();
-  // Makes the login coordinator build its tour in this container.
-  static void registerAsLoginTourContainer();
 
   std::shared_ptr<VXParallaxScrollViewControllerDelegate> delegate() const {
     return delegate_.lock();

@@ -1,7 +1,6 @@
 #include "src/shell/vx_shell_pages.h"
 
 #include "src/shell/tryout_content_view_controller.h"
-#include "src/shell/vx_parallax_scroll_view_controller.h"
 #include "src/shell/vx_startup_view_controller.h"
 #include "src/shell/vx_tour_helper.h"
 
@@ -28,10 +27,6 @@ std::shared_ptr<platform::ui::ViewController> VXMakeStartupViewController() {
 }
 
 VXTourPages VXMakeTourPages(int tourType, std::function<void()> finished) {
-  // The login coordinator puts these pages in this container (unless another was
-  // registered for it).
-  if (!VXLoginTourContainer::maker())
-    VXParallaxScrollViewController::registerAsLoginTourContainer();
   std::shared_ptr<VXTourFinishTarget> target;
   std::function<void()> action;
   if (finished) {

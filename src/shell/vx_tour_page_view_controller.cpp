@@ -5,7 +5,7 @@
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/shell/vx_shell_page_support.h"
 #include "src/shell/vx_tour_helper.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -181,7 +181,7 @@ double tourLeadPosition(double x) {
 
 void reportTourScreen(const VXViewController& page) {
   if (auto name = page.localyticsScreenName())
-    VXLocalyticsTracker::trackScreen(*name);
+    VXAnalyticsTracking::tagScreen(*name);
 }
 
 }  // namespace

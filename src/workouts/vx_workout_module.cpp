@@ -9,8 +9,6 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_session_start_parameters.h"
-#include "src/workouts/vx_default_workouts.h"
-#include "src/workouts/vx_workout_helper.h"
 
 namespace {
 
@@ -31,8 +29,6 @@ std::shared_ptr<VXDatabaseWorkout> workoutOf(const std::shared_ptr<VXDatabaseSes
 
 VXWorkoutModule::VXWorkoutModule() : progressController_(VXWorkoutProgressController::create()) {
   setupDefaultSettingsValue();
-  // Start-up makes the default catalogue through this at the first start.
-  VXDefaultWorkouts::setCreator([] { VXWorkoutHelper::sharedInstance()->createDefaultWorkouts(); });
   // A record that is gone reads as nil and takes nothing.
   auto field = [this](auto member) {
     return std::make_pair(

@@ -25,14 +25,16 @@
 #include "platform/secrets/secret_store.h"
 #include "platform/ui/lists/web_view.h"
 #include "platform/ui/window.h"
+#include "src/analytics/attribution/vx_adx_attribution_handler.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/database/objects/vx_database_user.h"
-#include "src/framework/analytics/vx_adx_handler.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/appsettings/vx_service_identifiers.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/routes/vx_route_module.h"
 #include "src/rules/engine/vx_rule_engine.h"
+#include "src/session/sync/vx_session_sync_manager.h"
 #include "src/session/vx_gps_notifications.h"
 #include "src/sharing/social/vxs_logins.h"
 #include "src/sharing/social/vxs_post.h"
@@ -153,11 +155,23 @@ TEST_F(AppDelegateTest, FreshInstallLaunchesInOrderThenStartsUpOnce) {
   EXPECT_TRUE(steps.empty());
 }
 
+// Start-up hands the sync manager what it reports to above the session library: the install
+// attribution the analytics started, and the route module.
+TEST_F(AppDelegateTest, TheSyncManagerGetsTheAttributionAndTheRouteSync) {
+  launch();
+  ASSERT_TRUE(delegate->syncManager());
+  const auto& receivers = delegate->syncManager()->receivers();
+  ASSERT_TRUE(receivers.attribution);
+  EXPECT_EQ(receivers.attribution, VXAdXAttributionHandler::defaultHandler());
+  ASSERT_TRUE(VXRouteModule::sharedModule());
+  EXPECT_EQ(receivers.routeSync.lock(), VXRouteModule::sharedModule());
+}
+
 TEST_F(AppDelegateTest, AnalyticsStartWithTheEditionsIdentifiersAndHearTheForeground) {
   platform::analytics::FakeAnalytics fake;
   fake.install();
   // The attribution handler keeps the client it was made with: a fresh one for the fake.
-  VXAdXHandler::setDefaultHandler(nullptr);
+  VXAdXAttributionHandler::enableTracking(false);
   launch();
   const auto ids = serviceIdentifiersForEdition(isFullEditionBuild());
   std::vector<std::string> calls;
@@ -179,7 +193,7 @@ TEST_F(AppDelegateTest, AnalyticsStartWithTheEditionsIdentifiersAndHearTheForegr
   platform::Application application;
   delegate->applicationWillEnterForeground(application);
   EXPECT_EQ(fake.summary("attribution"), (std::vector<std::string>{"appOpen", "event:app_opened"}));
-  VXAdXHandler::setDefaultHandler(nullptr);
+  VXAdXAttributionHandler::enableTracking(false);
   platform::analytics::Services::reset();
 }
 

@@ -1,5 +1,6 @@
 #include "src/analytics/attribution/vx_adx_attribution_handler.h"
 
+#include <mutex>
 #include <optional>
 
 #include "platform/analytics/analytics_clients.h"
@@ -58,16 +59,29 @@ std::vector<std::string> split(const std::string& text, char separator) {
   }
 }
 
+std::mutex gDefaultAdXHandlerMutex;
+std::shared_ptr<VXAdXAttributionHandler> gDefaultAdXHandler;
+
+void setDefaultAdXHandler(std::shared_ptr<VXAdXAttributionHandler> handler) {
+  std::lock_guard lock(gDefaultAdXHandlerMutex);
+  gDefaultAdXHandler = std::move(handler);
+}
+
 }  // namespace
 
 void VXAdXAttributionHandler::enableTracking(bool enabled) {
   if (!enabled) {
-    setDefaultHandler(nullptr);
+    setDefaultAdXHandler(nullptr);
     return;
   }
   auto handler = std::make_shared<VXAdXAttributionHandler>();
   handler->start();
-  setDefaultHandler(handler);
+  setDefaultAdXHandler(handler);
+}
+
+std::shared_ptr<VXAdXAttributionHandler> VXAdXAttributionHandler::defaultHandler() {
+  std::lock_guard lock(gDefaultAdXHandlerMutex);
+  return gDefaultAdXHandler;
 }
 
 VXAdXAttributionHandler::VXAdXAttributionHandler()

@@ -16,8 +16,10 @@ class AttributionClient;
 class VXAdXAttributionHandler : public VXAdXHandler,
                                 public std::enable_shared_from_this<VXAdXAttributionHandler> {
  public:
-  // true: a freshly configured handler becomes VXAdXHandler's default; false: none.
+  // true: a freshly configured handler becomes the default; false: none.
   static void enableTracking(bool enabled);
+  // The current handler, or null while tracking is not enabled.
+  static std::shared_ptr<VXAdXAttributionHandler> defaultHandler();
 
   VXAdXAttributionHandler();
   void start();  // configures the client and starts observing

@@ -5,13 +5,14 @@
 
 #include "platform/analytics/analytics_clients.h"
 #include "platform/foundation/user_defaults.h"
-#include "src/analytics/vx_analytics_notification_names.h"
+#include "src/analytics/google/vx_google_analytics_tracker.h"
 #include "src/analytics/vx_analytics_sources.h"
-#include "src/analytics/vx_screen_view_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/session/vx_session_constants.h"
+#include "src/sharing/vx_sharing_notifications.h"
+#include "src/shell/vx_shell_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/voice/vx_voice_settings.h"
 

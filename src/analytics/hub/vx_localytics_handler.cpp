@@ -9,6 +9,8 @@
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/framework/reachability/vx_reachability.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/screens/login/vx_login_screens_notifications.h"
+#include "src/sharing/vx_sharing_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/user/login/vx_login_controller.h"
 

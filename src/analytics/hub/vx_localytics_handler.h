@@ -19,14 +19,6 @@ class VXLocalyticsSessionAwareEventsHandler;
 class VXLocalyticsAppSessionSummaryEventHandler;
 #include "src/framework/settings/vx_settings_key.h"
 
-// Posted by screens that are not built here; the hub tags an extra screen for each (and for
-// the route screens' kNotifyRoutesDetailViewControllerEnlargeMap, kNotifyRouteCreateButtonTapped
-// and kNotifyRouteMainViewControllerDidSelectRouteCategory).
-inline constexpr const char* kNotifyVXExternalSocialMediaChannelShareViaMail =
-    "kNotifyVXExternalSocialMediaChannelShareViaMail";
-inline constexpr const char* kNotifyMainLoginViewControllerDidAppear =
-    "kNotifyMainLoginViewControllerDidAppear";
-
 // Boolean user default: the default custom dimensions were written once.
 inline constexpr const char* kLocalyticsDefaultCustomDimensionsAlreadySetKey =
     "kLocalyticsDefaultCustomDimensionsAlreadySetKey";

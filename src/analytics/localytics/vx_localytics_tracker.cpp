@@ -7,7 +7,6 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/log.h"
 #include "platform/notifications/remote_notifications.h"
-#include "src/framework/analytics/vx_screen_tracking.h"
 
 namespace {
 
@@ -26,19 +25,7 @@ void upload() {
     showDebug("Localytics upload fired");
 }
 
-class LocalyticsScreenTagging : public VXScreenTagging {
- public:
-  void tagScreen(const std::string& screenName) override {
-    VXLocalyticsTracker::trackScreen(screenName);
-  }
-};
-
 }  // namespace
-
-std::shared_ptr<VXScreenTagging> VXLocalyticsTracker::screenTagging() {
-  static const auto tagging = std::make_shared<LocalyticsScreenTagging>();
-  return tagging;
-}
 
 void VXLocalyticsTracker::startLocalyticsTrackingWithAppKey(const std::string& appKey,
                                                             bool loggingEnabled) {

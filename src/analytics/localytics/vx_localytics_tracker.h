@@ -6,8 +6,6 @@
 
 #include "platform/foundation/value.h"
 
-class VXScreenTagging;
-
 // Class-method front of the session analytics client: every report of the app
 // to the session service goes through here. Main thread only.
 class VXLocalyticsTracker {
@@ -31,10 +29,6 @@ class VXLocalyticsTracker {
   static void setCustomDimension(std::int32_t index, const std::string& value);
   static void setPushToken(const platform::Data& deviceToken);
   static void handleRemoteNotification(const platform::Value& payload);
-
-  // What the screens below the analytics tag their pages through (trackScreen), registered
-  // at start-up.
-  static std::shared_ptr<VXScreenTagging> screenTagging();
 
   static void onScreenDebuggingEnabled(bool enabled);
   static bool onScreenDebugging();

@@ -3,10 +3,10 @@
 #include "platform/foundation/application.h"
 #include "src/analytics/buckets/vx_localytics_helper.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/screens/history/vx_history_notifications.h"
 #include "src/session/vx_session_constants.h"
 
 namespace {

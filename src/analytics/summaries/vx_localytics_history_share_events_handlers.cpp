@@ -2,9 +2,12 @@
 
 #include "src/analytics/buckets/vx_localytics_helper.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
+#include "src/screens/analysis/vx_analysis_notifications.h"
+#include "src/screens/history/vx_history_notifications.h"
+#include "src/screens/sessiondetail/vx_session_detail_notifications.h"
+#include "src/sharing/vx_sharing_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 
 namespace {

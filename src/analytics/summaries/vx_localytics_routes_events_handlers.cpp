@@ -5,7 +5,6 @@
 #include "platform/foundation/user_defaults.h"
 #include "src/analytics/buckets/vx_localytics_helper.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/routes/vx_route_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"

@@ -2,8 +2,8 @@
 
 #include "src/analytics/buckets/vx_localytics_helper.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/analytics/vx_analytics_sources.h"
+#include "src/screens/training/vx_training_notifications.h"
 #include "src/stories/screens/vx_story_run_page_notifications.h"
 #include "src/stories/vx_story_running_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"

@@ -9,23 +9,16 @@ using namespace platform;
 
 namespace {
 
+// The documented default engine.
 struct EngineSlot {
   std::mutex mutex;
   std::shared_ptr<VXRuleEngine> engine;
-  std::shared_ptr<VXRuleEngineReporting> reporter;
 };
 
 EngineSlot& engineSlot() {
   static EngineSlot slot;
   return slot;
 }
-
-// The shared screens report through their own interface; a program with the engine in it
-// reaches the engine there from its start.
-[[maybe_unused]] const bool kScreenReportsRegistered = [] {
-  VXRuleEngineReporting::setSource([] { return VXRuleEngine::reporting(); });
-  return true;
-}();
 
 }  // namespace
 
@@ -35,22 +28,6 @@ std::shared_ptr<VXRuleEngine> VXRuleEngine::defaultEngine() {
   if (!slot.engine)
     slot.engine = std::make_shared<VXRuleEngine>();
   return slot.engine;
-}
-
-std::shared_ptr<VXRuleEngineReporting> VXRuleEngine::reporting() {
-  {
-    auto& slot = engineSlot();
-    std::lock_guard lock(slot.mutex);
-    if (slot.reporter)
-      return slot.reporter;
-  }
-  return defaultEngine();
-}
-
-void VXRuleEngine::setDefaultEngine(std::shared_ptr<VXRuleEngineReporting> reporter) {
-  auto& slot = engineSlot();
-  std::lock_guard lock(slot.mutex);
-  slot.reporter = std::move(reporter);
 }
 
 void VXRuleEngine::resetDefaultEngine() {

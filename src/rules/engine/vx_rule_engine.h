@@ -54,10 +54,6 @@ class VXRuleEngine : public platform::Object, public VXRuleEngineReporting {
  public:
   // Created on the first call from any thread and kept for the process.
   static std::shared_ptr<VXRuleEngine> defaultEngine();
-  // Where shared screens report: the reporter a test installed, else the engine.
-  static std::shared_ptr<VXRuleEngineReporting> reporting();
-  // Tests: route screen reports to a stand-in (nullptr: back to the engine).
-  static void setDefaultEngine(std::shared_ptr<VXRuleEngineReporting> reporter);
   // Tests: drop the engine; the next defaultEngine() creates a new one.
   static void resetDefaultEngine();
 

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/ui/navigation_bar.h"
-#include "src/analytics/vx_screen_view_tracking.h"
 #include "src/database/classic/vx_classic_migration_settings.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/rules/engine/vx_rule_engine.h"
@@ -281,8 +281,7 @@ void VXMainPageViewController::featureDetailViewControllerFinishedWithActionBloc
 void VXMainPageViewController::featureDetailViewControllerDidScrollToToItemAtIndex(
     VXFeatureDetailViewController&,
     int index) {
-  VXGoogleAnalyticsTracker::trackScreenView("feature_presentation_screen_" +
-                                            std::to_string(index + 1));
+  VXAnalyticsTracking::trackScreenView("feature_presentation_screen_" + std::to_string(index + 1));
 }
 
 // Swipe cling ---------------------------------------------------------------------------------

@@ -8,11 +8,11 @@
 #include "platform/media/media_item.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_training_plan.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/database/objects/vx_database_workout.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -754,7 +754,7 @@ void VXSessionSetupViewController::tableViewDidSelectRowAtIndexPath(TableView& t
           sharedAs<VXSessionSetupViewController>()));
       if (nav)
         nav->pushViewController(chooser, true);
-      VXLocalyticsTracker::trackScreen(std::string("Routes - Activity Route"));
+      VXAnalyticsTracking::tagScreen("Routes - Activity Route");
       break;
     }
     case 4:

@@ -17,16 +17,6 @@
 
 namespace {
 
-struct WidgetStatisticsSlot {
-  std::mutex mutex;
-  std::weak_ptr<VXWidgetStatisticsSource> source;
-};
-
-WidgetStatisticsSlot& widgetStatisticsSlot() {
-  static WidgetStatisticsSlot slot;
-  return slot;
-}
-
 struct WidgetPositionKeys {
   const char* value;
   const char* description;
@@ -53,18 +43,6 @@ std::shared_ptr<VXSessionStat> widgetStatAt(const platform::Value& stats, int po
 }
 
 }  // namespace
-
-std::shared_ptr<VXWidgetStatisticsSource> VXWidgetStatisticsSource::sharedSource() {
-  auto& slot = widgetStatisticsSlot();
-  std::lock_guard lock(slot.mutex);
-  return slot.source.lock();
-}
-
-void VXWidgetStatisticsSource::setSharedSource(std::weak_ptr<VXWidgetStatisticsSource> source) {
-  auto& slot = widgetStatisticsSlot();
-  std::lock_guard lock(slot.mutex);
-  slot.source = std::move(source);
-}
 
 std::string VXWidgetHandler::suitePath() {
   const char* suite = Tools::isProVersion() ? kSharedKestravonProUserDefaultsSuiteName
@@ -169,7 +147,7 @@ void VXWidgetHandler::setWidgetStatisticsValues() {
     return;
   auto& suite = *sharedDefaults_;
   std::vector<std::shared_ptr<platform::Object>> rows;
-  auto source = VXWidgetStatisticsSource::sharedSource();
+  auto source = statisticsSource_.lock();
   if (source)
     rows = source->calculateStatisticsForPeriod(1);
   else

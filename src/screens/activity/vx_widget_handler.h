@@ -54,8 +54,8 @@ inline constexpr const char* kSharedKestravonUserDefaultsActivityLiveViewCount =
 inline constexpr const char* kNotifyStatisticsHelperNewValuesAvailable =
     "kNotifyStatisticsHelperNewValuesAvailable";
 
-// What the widget's summary needs of the statistics, registered by the statistics screens;
-// until they do, the summary says that it is not available and stays empty.
+// What the widget's summary needs of the statistics screens, handed to the widget handler by the
+// app's start-up; without it the summary says that it is not available and stays empty.
 class VXWidgetStatisticsSource {
  public:
   virtual ~VXWidgetStatisticsSource() = default;
@@ -65,9 +65,6 @@ class VXWidgetStatisticsSource {
       int period) = 0;
   // A row's current value as text.
   virtual std::string currentValueOfStatisticItem(const platform::Object& item) = 0;
-
-  static std::shared_ptr<VXWidgetStatisticsSource> sharedSource();
-  static void setSharedSource(std::weak_ptr<VXWidgetStatisticsSource> source);
 };
 
 // Writes the Today widget's suite: the four visible live values, a summary of the month and
@@ -83,6 +80,10 @@ class VXWidgetHandler : public VXSessionAwareObject {
   ~VXWidgetHandler() override;
   // Opens the suite, writes empty live values and the summary, observes.
   void init();
+  // Where the summary's figures come from (held weakly). Main thread.
+  void setStatisticsSource(std::weak_ptr<VXWidgetStatisticsSource> source) {
+    statisticsSource_ = std::move(source);
+  }
 
   void setWidgetValuesWithVisibleSessionStats(const platform::Value& stats);
   void setWidgetStatisticsValues();
@@ -107,4 +108,5 @@ class VXWidgetHandler : public VXSessionAwareObject {
   std::shared_ptr<platform::DispatchQueue> writeQueue_;
   platform::DateFormatter monthFormatter_;
   std::vector<platform::ObserverToken> observers_;
+  std::weak_ptr<VXWidgetStatisticsSource> statisticsSource_;
 };

@@ -4,7 +4,6 @@
 // recorded before the user signed in.
 
 #include "platform/ui/controls/bar_button_items.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -12,6 +11,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
+#include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_parts.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/user/vx_user_module.h"

@@ -15,8 +15,4 @@ void VXRegisterHistoryScreens() {
     return std::static_pointer_cast<platform::ui::ViewController>(
         std::make_shared<VXStatisticsViewController>());
   });
-  // The widget's month summary comes from the statistics for the life of the app.
-  static const std::shared_ptr<VXStatisticsWidgetSource> widgetSource =
-      std::make_shared<VXStatisticsWidgetSource>();
-  VXWidgetStatisticsSource::setSharedSource(widgetSource);
 }

@@ -10,7 +10,6 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/nib_registry.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/core/vx_database.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
@@ -20,6 +19,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/history/cells/vx_history_texts.h"
+#include "src/screens/history/vx_history_notifications.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 using platform::Value;

@@ -8,7 +8,6 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/nib_registry.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
@@ -20,6 +19,7 @@
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
+#include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_parts.h"
 #include "src/screens/history/vx_history_pull_to_refresh_view.h"
 #include "src/screens/history/vx_history_statistics.h"

@@ -7,10 +7,9 @@
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
@@ -20,6 +19,7 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/metrics/calories/vx_calories_calculation.h"
 #include "src/screens/history/cells/vx_history_texts.h"
+#include "src/screens/history/vx_history_notifications.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_distance_pace_pickers.h"
 #include "src/uikit/pickers/vx_duration_picker_view.h"
@@ -656,7 +656,7 @@ void VXManualActivityViewController::sportTypeViewClicked() {
     return;
   if (pickerIndexPath && table_)
     tableViewDidSelectRowAtIndexPath(*table_, IndexPath::forRow(pickerIndexPath->row - 1, 0));
-  VXLocalyticsTracker::trackScreen(Value("Choose Activity Type"));
+  VXAnalyticsTracking::tagScreen("Choose Activity Type");
   sportTypeChooser_ = std::make_shared<VXSportTypeChooserViewController>();
   sportTypeChooser_->setUsedForManualActivity(true);
   sportTypeChooser_->setDelegate(sharedAs<VXManualActivityViewController>());

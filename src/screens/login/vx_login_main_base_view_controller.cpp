@@ -7,7 +7,7 @@
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/screens/login/vx_login_tools.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -151,7 +151,7 @@ void VXLoginMainBaseViewController::onLoadingCancelButton() {
 }
 
 void VXLoginMainBaseViewController::loginViaFacebook() {
-  VXGoogleAnalyticsTracker::trackScreenView("login_facebook");
+  VXAnalyticsTracking::trackScreenView("login_facebook");
   setLoadingVisible(true);
   auto c = loginController();
   if (!c)

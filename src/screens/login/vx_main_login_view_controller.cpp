@@ -8,9 +8,9 @@
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/hub/vx_localytics_handler.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/helpers/helper.h"
+#include "src/screens/login/vx_login_screens_notifications.h"
 #include "src/screens/login/vx_login_tools.h"
 #include "src/screens/login/vx_terms_of_service_view_controller.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -702,7 +702,7 @@ void VXMainLoginViewController::hideStatusBar() {
 // --- states --------------------------------------------------------------------------------
 
 void VXMainLoginViewController::showStandardViewAnimated(bool animated) {
-  VXGoogleAnalyticsTracker::trackScreenView("login");
+  VXAnalyticsTracking::trackScreenView("login");
   removeBlur();
   removeErrorMessage();
   if (animated)
@@ -754,7 +754,7 @@ void VXMainLoginViewController::showStandardViewAnimated(bool animated) {
 }
 
 void VXMainLoginViewController::showEmailLoginAnimated(bool animated) {
-  VXGoogleAnalyticsTracker::trackScreenView("login_kestravon");
+  VXAnalyticsTracking::trackScreenView("login_kestravon");
   removeBlur();
   removeErrorMessage();
   if (auto b = loginButton.lock())
@@ -811,7 +811,7 @@ void VXMainLoginViewController::showEmailLoginAnimated(bool animated) {
 }
 
 void VXMainLoginViewController::showForgotPasswordAnimated(bool animated) {
-  VXGoogleAnalyticsTracker::trackScreenView("login_forgot_password");
+  VXAnalyticsTracking::trackScreenView("login_forgot_password");
   removeBlur();
   removeErrorMessage();
   localizeUI();
@@ -848,7 +848,7 @@ void VXMainLoginViewController::showForgotPasswordAnimated(bool animated) {
 }
 
 void VXMainLoginViewController::showTryOutViewAnimated(bool animated) {
-  VXGoogleAnalyticsTracker::trackScreenView("login_tryout");
+  VXAnalyticsTracking::trackScreenView("login_tryout");
   blurBackgroundView();
   wantsStatusBarHidden_ = false;
   applyColumn(State::Tryout, true);

@@ -12,7 +12,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/screens/login/vx_login_photo_popover.h"
@@ -453,13 +453,13 @@ void VXLoginRegisterViewController::viewDidLayoutSubviews() {
 void VXLoginRegisterViewController::viewDidAppear(bool animated) {
   VXViewController::viewDidAppear(animated);
   if (registerMode_ == VXLoginRegisterModeRegistration) {
-    VXGoogleAnalyticsTracker::trackScreenView("register");
+    VXAnalyticsTracking::trackScreenView("register");
     platform::NotificationCenter::defaultCenter().post(kNotifyRegisterViewControllerDidAppear,
                                                        sharedAs<platform::Object>());
   } else {
-    VXGoogleAnalyticsTracker::trackScreenView(registerMode_ == VXLoginRegisterModeAdditionalData
-                                                  ? "login_additional_data"
-                                                  : "login_edit_user_data");
+    VXAnalyticsTracking::trackScreenView(registerMode_ == VXLoginRegisterModeAdditionalData
+                                             ? "login_additional_data"
+                                             : "login_edit_user_data");
   }
 }
 

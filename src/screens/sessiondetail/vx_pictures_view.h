@@ -15,8 +15,8 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/screens/sessiondetail/vx_fullscreen_pictures.h"
+#include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 
 // The strip posts kNotifySessionDetailPicturesScrolled (its page in view changed by
 // scrolling) and kNotifySessionDetailViewedPicture (a tap opened the viewer), without object.

@@ -7,7 +7,6 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/metrics/hydration/vx_hydration_module.h"
@@ -16,6 +15,7 @@
 #include "src/screens/sessiondetail/vx_keyboard_scrolling.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_parts.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
+#include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 
 // GCC 12 reports moves of Value's variant as possibly uninitialized (a known false positive).
 #if defined(__GNUC__) && !defined(__clang__)

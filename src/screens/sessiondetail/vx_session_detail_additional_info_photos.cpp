@@ -4,10 +4,10 @@
 // annotation editor.
 
 #include "platform/foundation/notification_center.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_parts.h"
+#include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 
 // GCC 12 reports moves of Value's variant as possibly uninitialized (a known false positive).
 #if defined(__GNUC__) && !defined(__clang__)

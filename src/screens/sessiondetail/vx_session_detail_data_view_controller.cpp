@@ -9,7 +9,6 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/loaders/vx_session_trace_loader.h"
 #include "src/database/objects/vx_database_route.h"
@@ -19,6 +18,7 @@
 #include "src/database/objects/vx_database_workout.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/database/traces/vx_google_maps_polyline_encoder.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
@@ -575,7 +575,7 @@ void VXSessionDetailDataViewController::enlargeMap() {
   // A pull before the map is in the header has nothing to enlarge.
   if (showsMaximizedMap_ || !mapEmbedded_)
     return;
-  VXLocalyticsTracker::trackScreen(std::string("Activity - Details - Map Full"));
+  VXAnalyticsTracking::tagScreen("Activity - Details - Map Full");
   showsMaximizedMap_ = true;
   VXRuleEngine::defaultEngine()->reportEvent(kSessionDetailOpenedMapDetailsEvent);
   if (auto nav = navigationController())

@@ -8,7 +8,7 @@
 #include "platform/foundation/date.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/app_configuration.h"
 #include "src/framework/helpers/tools.h"
@@ -126,8 +126,8 @@ void VXSessionDetailMainViewController::setupRulez() {
           if (!self)
             return;
           self->showRateDialog(*alreadyRated);
-          VXGoogleAnalyticsTracker::trackEventWithCategory("app_rating", "show", "after_session",
-                                                           std::nullopt);
+          VXAnalyticsTracking::trackEventWithCategory("app_rating", "show", "after_session",
+                                                      std::nullopt);
         });
     rateUs->setMarkSatisfiedWhenOverruled(true);
     engine->addRule(rateUs, kScreenName);
@@ -256,8 +256,7 @@ void VXSessionDetailMainViewController::alertViewDidCloseWithButtonType(VXAlertV
     return;
   VXRuleEngine::defaultEngine()->reportEvent(kAppRatedEvent);
   Tools::rateAppInAppStoreWithUTMContent("session_detail");
-  VXGoogleAnalyticsTracker::trackEventWithCategory("app_rating", "click", "after_session",
-                                                   std::nullopt);
+  VXAnalyticsTracking::trackEventWithCategory("app_rating", "click", "after_session", std::nullopt);
 }
 
 void VXSessionDetailMainViewController::showCrossPromoScreen() {

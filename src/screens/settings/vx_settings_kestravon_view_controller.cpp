@@ -2,7 +2,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/url_helper.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
@@ -177,7 +177,7 @@ void VXSettingsKestravonViewController::featureDetailViewControllerDidScrollToTo
     int index) {
   char name[64];
   std::snprintf(name, sizeof name, "feature_presentation_screen_%d", index + 1);
-  VXGoogleAnalyticsTracker::trackScreenView(name);
+  VXAnalyticsTracking::trackScreenView(name);
 }
 
 void VXSettingsKestravonViewController::showTour() {

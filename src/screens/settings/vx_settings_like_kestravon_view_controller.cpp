@@ -4,14 +4,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
-#include "src/analytics/vx_analytics_notification_names.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/screens/settings/vx_settings_links.h"
+#include "src/screens/settings/vx_settings_notifications.h"
 #include "src/sharing/social/vxs_facebook_kit.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -73,8 +72,8 @@ void VXSettingsLikeKestravonViewController::initialize() {
   followOnTwitterCell = likeRow("ic_twitter", sheet->socialNetworkTwitterColor());
   plusOneOnGoogleCell = likeRow("ic_gplus", sheet->socialNetworkGooglePlusColor());
   if (isLikeControlMode()) {
-    VXGoogleAnalyticsTracker::trackEventWithCategory("fb_like_us", "show", kLikeEventLabel,
-                                                     std::nullopt);
+    VXAnalyticsTracking::trackEventWithCategory("fb_like_us", "show", kLikeEventLabel,
+                                                std::nullopt);
     tableCells = {{rateCell}, {followOnTwitterCell, plusOneOnGoogleCell}, {likeOnFbCell}};
   } else {
     tableCells = {{rateCell}, {likeOnFbCell, followOnTwitterCell, plusOneOnGoogleCell}};
@@ -176,8 +175,7 @@ VXSettingsLikeKestravonViewController::tableViewCellForRowAtIndexPath(
 
 void VXSettingsLikeKestravonViewController::likeControlTapped() {
   notifications::postNotificationName(kNotifySettingsLikedKestravonOnSocial);
-  VXGoogleAnalyticsTracker::trackEventWithCategory("fb_like_us", "click", kLikeEventLabel,
-                                                   std::nullopt);
+  VXAnalyticsTracking::trackEventWithCategory("fb_like_us", "click", kLikeEventLabel, std::nullopt);
 }
 
 void VXSettingsLikeKestravonViewController::tableViewDidSelectRowAtIndexPath(
@@ -190,9 +188,8 @@ void VXSettingsLikeKestravonViewController::tableViewDidSelectRowAtIndexPath(
   const auto& links = VXSettingsLinks::current();
   if (model == rateCell) {
     Tools::rateAppInAppStoreWithUTMContent(std::string("settings"));
-    VXGoogleAnalyticsTracker::trackEventWithCategory("app_rating", "click", "settings",
-                                                     std::nullopt);
-    VXLocalyticsTracker::trackScreen(std::string("Dialog - Modal - Please Rate Our App"));
+    VXAnalyticsTracking::trackEventWithCategory("app_rating", "click", "settings", std::nullopt);
+    VXAnalyticsTracking::tagScreen("Dialog - Modal - Please Rate Our App");
     notifications::postNotificationName(kNotifySettingsRatedApp);
   } else if (model == likeOnFbCell) {
     if (isLikeControlMode())

@@ -8,8 +8,8 @@
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/database/objects/vx_database_workout.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/settings/vx_settings.h"
@@ -267,7 +267,7 @@ void VXWorkoutOverviewViewController::tableViewDidSelectRowAtIndexPath(
     performWorkoutSegue(*this, self, "OpenWorkoutTypeListTargetPace", self);
   } else if (model == intervalTraningCell) {
     pushInitialScreenOfStoryboard(*this, kVXIntervalStoryboardName);
-    VXLocalyticsTracker::trackScreen(std::string("Interval Training - Activity"));
+    VXAnalyticsTracking::tagScreen("Interval Training - Activity");
   } else if (model == trainingPlanCell) {
     pushInitialScreenOfStoryboard(*this, kVXTrainingPlanStoryboardName);
   } else if (model == ghostrunCell) {

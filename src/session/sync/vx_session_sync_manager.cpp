@@ -7,8 +7,10 @@
 #include "src/session/vx_session_log.h"
 
 std::shared_ptr<VXSessionSyncManager> VXSessionSyncManager::initWithSyncModule(
-    const std::shared_ptr<VXSessionSyncModule>& module) {
-  std::shared_ptr<VXSessionSyncManager> manager(new VXSessionSyncManager(module));
+    const std::shared_ptr<VXSessionSyncModule>& module,
+    VXSessionSyncReceivers receivers) {
+  std::shared_ptr<VXSessionSyncManager> manager(
+      new VXSessionSyncManager(module, std::move(receivers)));
   if (module) {
     module->addDelegate(manager);
     module->setSyncPageSize(syncPageSizeForPlatformType(platformType()));
@@ -24,8 +26,9 @@ std::shared_ptr<VXSessionSyncManager> VXSessionSyncManager::initWithSyncModule(
   return manager;
 }
 
-VXSessionSyncManager::VXSessionSyncManager(std::shared_ptr<VXSessionSyncModule> module)
-    : syncModule_(std::move(module)) {}
+VXSessionSyncManager::VXSessionSyncManager(std::shared_ptr<VXSessionSyncModule> module,
+                                           VXSessionSyncReceivers receivers)
+    : syncModule_(std::move(module)), receivers_(std::move(receivers)) {}
 
 VXSessionSyncManager::~VXSessionSyncManager() {
   userChangedToken_ = {};
@@ -62,8 +65,8 @@ void VXSessionSyncManager::onUserChanged(const platform::Notification& notificat
 
 void VXSessionSyncManager::syncModuleDidUploadSessionWithIdentifier(VXSessionSyncModule&,
                                                                     const std::string&) {
-  if (auto handler = VXAdXHandler::defaultHandler())
-    handler->sendEvent(kSessionUploadedEvent);
+  if (receivers_.attribution)
+    receivers_.attribution->sendEvent(kSessionUploadedEvent);
   else
     VXSessionLogError("sync: install attribution not available");
 }
@@ -72,7 +75,7 @@ void VXSessionSyncManager::syncModuleDidFinishSync(VXSessionSyncModule&) {
   bool expected = true;
   if (!startRouteSyncAfterFirstSessionSyncFinished_.compare_exchange_strong(expected, false))
     return;
-  if (auto routes = VXRouteSyncService::sharedRouteSync())
+  if (auto routes = receivers_.routeSync.lock())
     routes->syncRoutesForCurrentUser();
   else
     VXSessionLogError("sync: route sync not available");

@@ -8,6 +8,17 @@
 #include "platform/foundation/object.h"
 #include "src/session/sync/vx_session_sync_module.h"
 
+class VXAdXHandler;
+class VXRouteSyncService;
+
+// What the manager reports to above the session library, handed in by start-up. Without them it
+// logs that they are not available.
+struct VXSessionSyncReceivers {
+  std::shared_ptr<VXAdXHandler> attribution;
+  // Held weakly: the route module's life decides.
+  std::weak_ptr<VXRouteSyncService> routeSync;
+};
+
 // The app's owner of the session sync: sizes the pages by device, syncs on returning to the
 // foreground after 12 hours, starts a sync at login and stops it at logout, reports uploads to
 // the install attribution and starts the route sync once, after the first finished sync.
@@ -18,13 +29,15 @@ class VXSessionSyncManager : public platform::Object, public VXSessionSyncModule
 
   // The manager listens to the module from here on.
   static std::shared_ptr<VXSessionSyncManager> initWithSyncModule(
-      const std::shared_ptr<VXSessionSyncModule>& module);
+      const std::shared_ptr<VXSessionSyncModule>& module,
+      VXSessionSyncReceivers receivers = {});
   ~VXSessionSyncManager() override;
 
   // 50 on the oldest phones, pods and pads; 100 on every other device.
   static std::uint64_t syncPageSizeForPlatformType(unsigned platformType);
 
   const std::shared_ptr<VXSessionSyncModule>& syncModule() const { return syncModule_; }
+  const VXSessionSyncReceivers& receivers() const { return receivers_; }
   bool startRouteSyncAfterFirstSessionSyncFinished() const {
     return startRouteSyncAfterFirstSessionSyncFinished_;
   }
@@ -35,9 +48,11 @@ class VXSessionSyncManager : public platform::Object, public VXSessionSyncModule
   void syncModuleDidFinishSync(VXSessionSyncModule&) override;
 
  private:
-  explicit VXSessionSyncManager(std::shared_ptr<VXSessionSyncModule> module);
+  VXSessionSyncManager(std::shared_ptr<VXSessionSyncModule> module,
+                       VXSessionSyncReceivers receivers);
 
   std::shared_ptr<VXSessionSyncModule> syncModule_;
+  const VXSessionSyncReceivers receivers_;
   std::atomic<bool> startRouteSyncAfterFirstSessionSyncFinished_{true};
   platform::ObserverToken userChangedToken_;
 };

@@ -7,9 +7,9 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/session/sync/vx_session_sync_module.h"
 #include "src/sharing/core/vx_share_controller_base.h"
+#include "src/sharing/vx_sharing_notifications.h"
 
 class VXDatabaseSession;
 class VXDatabaseRoute;

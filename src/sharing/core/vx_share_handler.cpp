@@ -25,6 +25,7 @@
 #include "src/sharing/social/vxs_post.h"
 #include "src/sharing/social/vxs_social_settings.h"
 #include "src/sharing/social/vxs_text.h"
+#include "src/sharing/vx_sharing_notifications.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 

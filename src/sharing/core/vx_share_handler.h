@@ -10,10 +10,9 @@
 
 #include "platform/foundation/object.h"
 #include "platform/ui/controls/alert_view.h"
-#include "src/analytics/hub/vx_localytics_handler.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/sharing/core/vx_share_controller_base.h"
 #include "src/sharing/core/vx_share_parameter.h"
+#include "src/sharing/vx_sharing_notifications.h"
 
 class VXNetworkEngine;
 class VXShareStatusBar;

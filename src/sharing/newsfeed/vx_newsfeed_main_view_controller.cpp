@@ -5,14 +5,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls/bar_button_items.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_user.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/helper.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/sharing/social/vxs_text.h"
+#include "src/sharing/vx_sharing_notifications.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/slidingtab/vx_sliding_tab.h"
@@ -234,7 +234,7 @@ void VXNewsfeedMainViewController::viewDidLoad() {
     for (size_t i = 0; i < tabs.size(); ++i)
       paging.addSlidingTab(tabs[i], static_cast<std::int32_t>(i), false);
   });
-  VXLocalyticsTracker::trackScreen(std::string("Newsfeed"));
+  VXAnalyticsTracking::tagScreen("Newsfeed");
   std::weak_ptr<VXNewsfeedMainViewController> weak = self;
   reloadItem_ = platform::ui::barButtonItemWithSystemItem(
       platform::ui::BarButtonSystemItem::Refresh, [weak](platform::ui::BarButtonItem&) {

@@ -4,7 +4,7 @@
 
 #include "platform/ui/controls/label.h"
 #include "platform/ui/screen.h"
-#include "src/framework/analytics/vx_screen_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/helpers/tools.h"
 #include "src/stories/screens/vx_story_run_screen_texts.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -264,8 +264,7 @@ void VXStoryRunInfoViewController::trackScreenWithLocalytics() {
   auto name = screenNameOfPage(currentIndex);
   setLocalyticsScreenName(name);
   if (name)
-    if (auto tagging = VXScreenTagging::sharedTagging())
-      tagging->tagScreen(*name);
+    VXAnalyticsTracking::tagScreen(*name);
 }
 
 void VXStoryRunInfoViewController::doneButtonPressed() {

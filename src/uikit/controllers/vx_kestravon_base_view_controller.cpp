@@ -2,7 +2,7 @@
 
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/framework/analytics/vx_screen_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/uikit/controllers/vx_rule_engine_reporting.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
@@ -18,8 +18,7 @@ void VXKestravonBaseViewController::viewDidLoad() {
 void VXKestravonBaseViewController::viewDidAppear(bool animated) {
   VXViewController::viewDidAppear(animated);
   if (auto name = screenName()) {
-    if (auto tracker = VXScreenViewTracking::sharedTracker())
-      tracker->trackScreenView(*name);
+    VXAnalyticsTracking::trackScreenView(*name);
     if (!inTransition() && !hasAlreadyAppeared_)
       if (auto engine = VXRuleEngineReporting::current())
         engine->reportScreen(*name);

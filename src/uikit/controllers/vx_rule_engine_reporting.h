@@ -7,8 +7,8 @@
 
 // What the shared screens tell the rule engine: a screen was shown for the first
 // time (the engine counts the event "screen." followed by the name). The engine
-// (VXRuleEngine, src/rules/engine/vx_rule_engine.h) implements it and registers how
-// to reach it; until it does, screens report nowhere.
+// (VXRuleEngine, in the rules library above) implements it; the app's start-up hands
+// down how to reach it, and until then screens report nowhere.
 class VXRuleEngineReporting {
  public:
   using Source = std::function<std::shared_ptr<VXRuleEngineReporting>()>;

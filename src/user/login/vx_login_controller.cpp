@@ -4,7 +4,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url_request.h"
 #include "platform/foundation/user_defaults.h"
-#include "src/framework/analytics/vx_analytics_event_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/localization/vx_localization.h"
 #include "src/framework/logging/vx_logging_service.h"
 #include "src/network/client/vx_network_engine.h"
@@ -145,8 +145,7 @@ std::shared_ptr<platform::ui::NavigationController> VXLoginController::loginView
   parameters.backgroundImageYOffsets = std::move(backgroundImageOffsets);
   if (tourContainer_)
     tourContainer_->setDelegate({});
-  auto makeContainer = VXLoginTourContainer::maker();
-  tourContainer_ = makeContainer ? makeContainer(parameters) : f->makeTourContainer(parameters);
+  tourContainer_ = f->makeTourContainer(parameters);
   if (!tourContainer_)
     return nullptr;
   tourContainer_->setDelegate(weakSelf());
@@ -406,7 +405,7 @@ void sendLoginEvent(const std::string& category,
                     const std::string& action,
                     const std::optional<std::string>& label,
                     const std::optional<std::int64_t>& value) {
-  if (auto tracker = VXAnalyticsEvents::sharedTracker()) {
+  if (auto tracker = VXAnalyticsTracking::tracker()) {
     tracker->trackEventWithCategory(category, action, label, value);
     return;
   }

@@ -75,21 +75,10 @@ class VXParallaxScrollViewControllerDelegate {
 
 struct VXLoginTourParameters;
 
-// The tour container (VXParallaxScrollViewController): pages over parallax backgrounds.
+// The tour container (VXParallaxScrollViewController): pages over parallax backgrounds, made
+// by the login screens' factory.
 class VXLoginTourContainer {
  public:
-  // The container's library registers how to make one; while none is registered the
-  // login screens' factory makes it.
-  using Maker = std::function<std::shared_ptr<VXLoginTourContainer>(const VXLoginTourParameters&)>;
-  static Maker maker() {
-    std::lock_guard lock(makerSlot().mutex);
-    return makerSlot().maker;
-  }
-  static void setMaker(Maker maker) {
-    std::lock_guard lock(makerSlot().mutex);
-    makerSlot().maker = std::move(maker);
-  }
-
   virtual ~VXLoginTourContainer() = default;
   virtual std::shared_ptr<platform::ui::ViewController> viewController() = 0;
   virtual void setDelegate(std::weak_ptr<VXParallaxScrollViewControllerDelegate> delegate) = 0;
@@ -102,16 +91,6 @@ class VXLoginTourContainer {
   virtual void scrollToPage(size_t page, bool animated) = 0;
   // Removes every motion effect of the page scroll view.
   virtual void removeMotionEffectsFromPageScrollView() = 0;
-
- private:
-  struct MakerSlot {
-    std::mutex mutex;
-    Maker maker;
-  };
-  static MakerSlot& makerSlot() {
-    static MakerSlot s;
-    return s;
-  }
 };
 
 struct VXLoginTourParameters {

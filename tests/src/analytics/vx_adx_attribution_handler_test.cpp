@@ -45,14 +45,14 @@ TEST_F(AdXTest, EnablingConfiguresTheClientAndRegistersTheDefaultHandler) {
   VXSettings::settings()->set(settings::adXClientId, std::string("client-id-setting"));
   VXSettings::settings()->set(settings::numberOfAppLaunches, 2);
   VXAdXAttributionHandler::enableTracking(true);
-  ASSERT_NE(VXAdXHandler::defaultHandler(), nullptr);
+  ASSERT_NE(VXAdXAttributionHandler::defaultHandler(), nullptr);
   const auto calls = fake.calls();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[1].fields["name"].stringValue(), "client-id-setting");
   EXPECT_EQ(calls[3].call, "setIsUpgrade");
   EXPECT_TRUE(calls[3].fields["upgrade"].boolValue());
   VXAdXAttributionHandler::enableTracking(false);
-  EXPECT_EQ(VXAdXHandler::defaultHandler(), nullptr);
+  EXPECT_EQ(VXAdXAttributionHandler::defaultHandler(), nullptr);
 }
 
 TEST_F(AdXTest, FirstLaunchIsNoUpgradeAndMissingClientIdIsNotSet) {
@@ -81,7 +81,7 @@ TEST_F(AdXTest, SignInsAndRegistrationsByLoginKey) {
 
 TEST_F(AdXTest, DeepLinksNeedAnAttributionId) {
   VXAdXAttributionHandler::enableTracking(true);
-  auto handler = std::static_pointer_cast<VXAdXAttributionHandler>(VXAdXHandler::defaultHandler());
+  auto handler = VXAdXAttributionHandler::defaultHandler();
   fake.attributionTakesURLs = true;
   fake.clear();
   EXPECT_FALSE(handler->handleOpenUrl("ad.x://open?ADXID=a=b"));

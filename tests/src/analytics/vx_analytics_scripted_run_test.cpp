@@ -9,14 +9,14 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
+#include "src/analytics/attribution/vx_adx_attribution_handler.h"
 #include "src/analytics/google/vx_google_analytics_helper.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/analytics/vx_analytics_settings.h"
 #include "src/analytics/vx_analytics_start_up.h"
 #include "src/analytics/vx_screen_trackers.h"
-#include "src/framework/analytics/vx_adx_handler.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/screens/activity/vx_activity_notifications.h"
 #include "src/session/vx_session_constants.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/support/temp_dir.h"
@@ -87,7 +87,7 @@ TEST(AnalyticsScriptedRun, TheLocalLogHoldsTheDocumentedEventsAndNoKeys) {
   VXGoogleAnalyticsScreenTracker::defaultTracker()->stopScreenTracking();
   VXLocalyticsHandler::setSharedHandler(nullptr);
   VXGoogleAnalyticsHelper::setSharedInstance(nullptr);
-  VXAdXHandler::setDefaultHandler(nullptr);
+  VXAdXAttributionHandler::enableTracking(false);
   VXAnalyticsSources::setShared({});
   Services::reset();
 

@@ -4,11 +4,11 @@
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/user_defaults.h"
+#include "src/analytics/attribution/vx_adx_attribution_handler.h"
 #include "src/analytics/google/vx_google_analytics_helper.h"
 #include "src/analytics/hub/vx_localytics_handler.h"
 #include "src/analytics/vx_screen_trackers.h"
-#include "src/framework/analytics/vx_adx_handler.h"
-#include "src/framework/analytics/vx_screen_tracking.h"
+#include "src/analytics/vx_usage_analytics_tracker.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/analytics/analytics_fixture.h"
 
@@ -25,8 +25,7 @@ class StartUpTest : public AnalyticsTest {
   void TearDown() override {
     VXLocalyticsScreenTracker::defaultTracker()->stopScreenTracking();
     VXGoogleAnalyticsScreenTracker::defaultTracker()->stopScreenTracking();
-    VXAdXHandler::setDefaultHandler(nullptr);
-    VXScreenTagging::setSharedTagging(nullptr);
+    VXAdXAttributionHandler::enableTracking(false);
     VXLocalyticsHandler::setSharedHandler(nullptr);
     VXGoogleAnalyticsHelper::setSharedInstance(nullptr);
     VXAnalyticsSources::setShared({});
@@ -82,11 +81,10 @@ TEST_F(StartUpTest, LaunchCallsRunInStartUpOrder) {
                                     {kVXViewControllerScreenNameKey, "some"}}));
   EXPECT_EQ(calls(), (std::vector<std::string>{"web.send", "session.trigger", "session.screen"}));
 
-  // And the pages that screens below the analytics tag themselves.
+  // And the pages that screens below the analytics tag themselves, through the tracker the app
+  // hands them.
   fake.clear();
-  auto tagging = VXScreenTagging::sharedTagging();
-  ASSERT_NE(tagging, nullptr);
-  tagging->tagScreen("Story Running - Welcome");
+  VXUsageAnalyticsTracker().tagScreen("Story Running - Welcome");
   EXPECT_EQ(calls(), (std::vector<std::string>{"session.trigger", "session.screen"}));
 }
 
@@ -116,10 +114,10 @@ TEST_F(StartUpTest, SessionSourceKeepsAnalyticsOpenInTheBackground) {
 
 TEST_F(StartUpTest, ForegroundReportsTheOpenThroughTheSameAttributionHandler) {
   VXAnalyticsStartUp::startTracking(configuration(), {});
-  const auto handler = VXAdXHandler::defaultHandler();
+  const auto handler = VXAdXAttributionHandler::defaultHandler();
   fake.clear();
   VXAnalyticsStartUp::applicationWillEnterForeground();
-  EXPECT_EQ(VXAdXHandler::defaultHandler(), handler);
+  EXPECT_EQ(VXAdXAttributionHandler::defaultHandler(), handler);
   EXPECT_EQ(fake.summary("attribution"), (std::vector<std::string>{"appOpen", "event:app_opened"}));
 }
 

@@ -1,10 +1,11 @@
 #include "src/analytics/google/vx_google_analytics_helper.h"
 
 #include "platform/foundation/user_defaults.h"
-#include "src/analytics/vx_analytics_notification_names.h"
+#include "src/analytics/google/vx_google_analytics_tracker.h"
 #include "src/analytics/vx_analytics_sources.h"
-#include "src/analytics/vx_screen_view_tracking.h"
 #include "src/session/vx_session_constants.h"
+#include "src/sharing/vx_sharing_notifications.h"
+#include "src/shell/vx_shell_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/analytics/analytics_fixture.h"
 

@@ -4,6 +4,7 @@
 #include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/analytics/vx_analytics_sources.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/screens/login/vx_login_screens_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "src/user/login/vx_login_controller.h"
 #include "tests/src/analytics/analytics_fixture.h"

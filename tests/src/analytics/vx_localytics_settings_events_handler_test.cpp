@@ -1,7 +1,7 @@
 #include "src/analytics/summaries/vx_localytics_settings_events_handler.h"
 
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/screens/settings/vx_settings_notifications.h"
 #include "src/sensors/watch/vx_smart_watch_settings.h"
 #include "src/user/partners/vx_partner_accounts_view_controller.h"
 #include "tests/src/analytics/summaries_fixture.h"

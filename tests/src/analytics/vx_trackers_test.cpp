@@ -4,10 +4,10 @@
 #include "platform/analytics/analytics_local.h"
 #include "platform/analytics/event_log.h"
 #include "platform/foundation/application.h"
+#include "src/analytics/google/vx_google_analytics_tracker.h"
 #include "src/analytics/localytics/vx_localytics_tracker.h"
 #include "src/analytics/vx_screen_trackers.h"
-#include "src/analytics/vx_screen_view_tracking.h"
-#include "src/framework/analytics/vx_analytics_event_tracking.h"
+#include "src/analytics/vx_usage_analytics_tracker.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
 #include "tests/src/analytics/analytics_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -76,17 +76,17 @@ TEST_F(TrackersTest, AppScreenSendingItsOwnViewCountsOnce) {
   post(kNotifyVXViewControllerDidAppear,
        Value::dictionary({{"userObject", "VXHistoryViewController"},
                           {kVXViewControllerScreenNameKey, "History"}}));
-  VXGoogleAnalyticsTracker::sharedInstance()->trackScreenView("History");
+  VXUsageAnalyticsTracker().trackScreenView("History");
   EXPECT_EQ(webScreens(), std::vector<std::string>{"History"});
   // A later, separate view of the same name is sent.
   platform::RunLoop::main().runUntilIdle();
-  VXGoogleAnalyticsTracker::sharedInstance()->trackScreenView("History");
+  VXUsageAnalyticsTracker().trackScreenView("History");
   EXPECT_EQ(webScreens(), (std::vector<std::string>{"History", "History"}));
 }
 
 TEST_F(TrackersTest, ScreenViewClearsTheScreenFieldBeforeLaterEvents) {
   VXGoogleAnalyticsTracker::trackScreenView("Settings");
-  VXAnalyticsEvents::sharedTracker()->trackEventWithCategory("cat", "act", std::nullopt, 3);
+  VXUsageAnalyticsTracker().trackEventWithCategory("cat", "act", std::nullopt, 3);
   const auto calls = fake.calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].fields["&cd"].stringValue(), "Settings");

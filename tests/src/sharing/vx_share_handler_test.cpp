@@ -13,6 +13,7 @@
 #include "src/sharing/social/vxs_logins.h"
 #include "src/sharing/social/vxs_post.h"
 #include "src/sharing/social/vxs_social_settings.h"
+#include "src/sharing/vx_sharing_notifications.h"
 #include "tests/src/session/sync_fixture.h"
 #include "tests/src/sharing/fake_share_screen.h"
 #include "tests/src/sharing/share_session_fixture.h"

@@ -9,6 +9,17 @@
 namespace kv::test {
 namespace {
 
+// The login screens' stand-ins, with the tour in the shell's real container, as the app's login
+// screens build it.
+class RealContainerLoginScreens : public FakeLoginScreenFactory {
+ public:
+  std::shared_ptr<VXLoginTourContainer> makeTourContainer(const VXLoginTourParameters& p) override {
+    return std::make_shared<VXParallaxScrollViewController>(
+        p.pages, p.backgroundImages, p.backgroundImageYOffsets, p.maximumBounceWidth,
+        p.parallaxMotionInsets);
+  }
+};
+
 class ContainerLoginTest : public ShellPagesTest {
  protected:
   void SetUp() override {
@@ -21,7 +32,8 @@ class ContainerLoginTest : public ShellPagesTest {
     ShellPagesTest::TearDown();
   }
 
-  std::shared_ptr<FakeLoginScreenFactory> screens = std::make_shared<FakeLoginScreenFactory>();
+  std::shared_ptr<RealContainerLoginScreens> screens =
+      std::make_shared<RealContainerLoginScreens>();
   std::shared_ptr<RecordingLoginStrategy> strategy = std::make_shared<RecordingLoginStrategy>();
   std::shared_ptr<VXLoginController> controller;
 };

@@ -548,8 +548,7 @@ TEST_F(MasterViewControllerTest, AStoryRunChoiceGoesToTheSessionSetUp) {
 TEST_F(MasterViewControllerTest, TheShellSeamReachesTheRootController) {
   makeMaster();
   VXMasterViewController::setSharedInstance(master);
-  VXRegisterAppShell();
-  auto shell = VXAppShell::sharedShell();
+  auto shell = VXMakeAppShell();
   ASSERT_TRUE(shell);
   EXPECT_EQ(shell->drawerViewController(), master->drawer());
   EXPECT_TRUE(shell->startupViewController());
@@ -560,8 +559,10 @@ TEST_F(MasterViewControllerTest, TheShellSeamReachesTheRootController) {
   shell->openAppSection(-1, false);
   shell->openAppSection(VXAppSectionSettings, false);
   EXPECT_EQ(selected(), 2);
-  VXUnregisterAppShell();
-  EXPECT_FALSE(VXAppShell::sharedShell());
+  // The end of a run drops the shared root controller.
+  const long held = master.use_count();
+  VXReleaseAppShell();
+  EXPECT_EQ(master.use_count(), held - 1);
 }
 
 }  // namespace

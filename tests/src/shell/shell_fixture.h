@@ -77,12 +77,9 @@ class ShellTest : public UikitTest {
     helper = std::make_shared<VXMagicLinkHelper>();
     helper->setScheme(std::string(kShellTestScheme));
     VXMagicLinkHelper::setSharedInstance(helper);
-    VXLoginScreenFactory::setSharedFactory(screens);
     // The root controller's tests look at the tour the coordinator asked for, not at the
     // real container (its own tests do).
-    VXLoginTourContainer::setMaker([factory = screens](const VXLoginTourParameters& p) {
-      return factory->makeTourContainer(p);
-    });
+    VXLoginScreenFactory::setSharedFactory(screens);
   }
 
   void TearDown() override {
@@ -91,7 +88,6 @@ class ShellTest : public UikitTest {
     master.reset();
     UikitTest::TearDown();
     VXLoginScreenFactory::setSharedFactory(nullptr);
-    VXLoginTourContainer::setMaker({});
     VXMagicLinkHelper::setSharedInstance(nullptr);
     VXShellScreens::unregisterAll();
     platform::ui::NibRegistry::shared().unregisterAll();

@@ -10,6 +10,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/motion_effect.h"
 #include "platform/ui/screen.h"
+#include "src/analytics/vx_usage_analytics_tracker.h"
 #include "src/shell/vx_parallax_scroll_view_controller.h"
 #include "src/user/login/vx_login_screens.h"
 #include "tests/src/uikit/uikit_test_util.h"
@@ -23,6 +24,8 @@ class ShellPagesTest : public UikitTest {
   void SetUp() override {
     UikitTest::SetUp();
     analytics.install();
+    // As the app hands it over at start-up.
+    VXAnalyticsTracking::setTracker(std::make_shared<VXUsageAnalyticsTracker>());
     useLanguage("en");
   }
   void TearDown() override {
@@ -30,7 +33,7 @@ class ShellPagesTest : public UikitTest {
     platform::ui::MotionEffect::setViewerOffset({0, 0});
     platform::ui::Screen::mainScreen().setSize({375, 667});
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey("AppleLanguages");
-    VXLoginTourContainer::setMaker({});
+    VXAnalyticsTracking::setTracker(nullptr);
     platform::analytics::Services::reset();
   }
   void useLanguage(const std::string& language) {

@@ -143,12 +143,6 @@ TEST_F(TourPagesTest, TheShellsWhatsNewTourCallsFinishedFromItsButton) {
   auto none = VXMakeTourPages(5, {});
   EXPECT_TRUE(none.pages.empty());
   EXPECT_TRUE(none.backgroundImages.empty());
-  // The login builds these pages into the real container.
-  ASSERT_TRUE(VXLoginTourContainer::maker());
-  VXLoginTourParameters parameters;
-  parameters.pages = tourPages.pages;
-  auto container = VXLoginTourContainer::maker()(parameters);
-  EXPECT_TRUE(std::dynamic_pointer_cast<VXParallaxScrollViewController>(container));
 }
 
 TEST_F(TourPagesTest, TheNudgeTimerHoldsItsPageWeaklyAndStopsWhenThePageLeaves) {

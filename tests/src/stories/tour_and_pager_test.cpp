@@ -5,8 +5,7 @@
 #include "platform/analytics/analytics_fake.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/localytics/vx_localytics_tracker.h"
-#include "src/framework/analytics/vx_screen_tracking.h"
+#include "src/analytics/vx_usage_analytics_tracker.h"
 #include "src/stories/screens/vx_story_run_info_view_controller.h"
 #include "src/stories/screens/vx_story_run_paging_view_controller.h"
 #include "src/stories/screens/vx_story_run_services.h"
@@ -21,11 +20,11 @@ class StoryTourTest : public StoryScreenTest {
   void SetUp() override {
     StoryScreenTest::SetUp();
     analytics.install();
-    // As the analytics' start-up registers it.
-    VXScreenTagging::setSharedTagging(VXLocalyticsTracker::screenTagging());
+    // As the app hands it over at start-up.
+    VXAnalyticsTracking::setTracker(std::make_shared<VXUsageAnalyticsTracker>());
   }
   void TearDown() override {
-    VXScreenTagging::setSharedTagging(nullptr);
+    VXAnalyticsTracking::setTracker(nullptr);
     platform::analytics::Services::reset();
     platform::ui::Screen::mainScreen().setSize({375, 667});
     StoryScreenTest::TearDown();

@@ -5,12 +5,13 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/framework/analytics/vx_screen_tracking.h"
+#include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/controllers/vx_rule_engine_reporting.h"
 #include "tests/src/uikit/uikit_test_util.h"
+#include "tests/support/recording_analytics_tracker.h"
 
 namespace kv::test {
 namespace {
@@ -20,10 +21,6 @@ using platform::Value;
 struct FakeRuleEngine : VXRuleEngineReporting {
   void reportScreen(const std::string& name) override { reported.push_back(name); }
   std::vector<std::string> reported;
-};
-struct FakeTracker : VXScreenViewTracking {
-  void trackScreenView(const std::string& name) override { views.push_back(name); }
-  std::vector<std::string> views;
 };
 
 // The screen notifications, as "<kind>:<screen name or ->" in order.
@@ -55,16 +52,17 @@ class ScreenBasesTest : public UikitTest {
     UikitTest::SetUp();
     engineSource_ = VXRuleEngineReporting::source();
     VXRuleEngineReporting::setSource([e = engine] { return e; });
-    VXScreenViewTracking::setSharedTracker(tracker);
+    VXAnalyticsTracking::setTracker(tracker);
   }
   void TearDown() override {
     VXRuleEngineReporting::setSource(engineSource_);
-    VXScreenViewTracking::setSharedTracker(nullptr);
+    VXAnalyticsTracking::setTracker(nullptr);
     UikitTest::TearDown();
   }
   VXRuleEngineReporting::Source engineSource_;
   std::shared_ptr<FakeRuleEngine> engine = std::make_shared<FakeRuleEngine>();
-  std::shared_ptr<FakeTracker> tracker = std::make_shared<FakeTracker>();
+  std::shared_ptr<RecordingAnalyticsTracker> tracker =
+      std::make_shared<RecordingAnalyticsTracker>();
 };
 
 TEST_F(ScreenBasesTest, UserInfoHoldsWhatIsSet) {

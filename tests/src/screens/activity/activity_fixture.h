@@ -15,6 +15,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_session_start_handler.h"
 #include "tests/src/session/session_fixture.h"
+#include "tests/support/screen_reports.h"
 
 namespace kv::test {
 
@@ -74,6 +75,8 @@ class ActivityTest : public SessionModuleTest {
   }
 
   std::shared_ptr<VXSessionStartHandler> handler;
+  // The screens' first appearances reach the rule engine, as in the app.
+  ScreenReportsToRuleEngine screenReports;
 };
 
 }  // namespace kv::test

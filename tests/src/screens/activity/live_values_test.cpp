@@ -429,7 +429,7 @@ TEST_F(WidgetTest, LiveValuesStateAndSummary) {
 
   // New statistics posted from a worker: the summary is computed on the main queue.
   auto source = std::make_shared<MonthStatistics>();
-  VXWidgetStatisticsSource::setSharedSource(source);
+  widget->setStatisticsSource(source);
   std::thread poster(
       [] { notifications::postNotificationName(kNotifyStatisticsHelperNewValuesAvailable); });
   poster.join();
@@ -438,7 +438,7 @@ TEST_F(WidgetTest, LiveValuesStateAndSummary) {
   EXPECT_EQ(source->calls, 1);
   EXPECT_TRUE(source->onMain);
   EXPECT_EQ(read(kSharedKestravonUserDefaultsSummarySubtitleKey), "1 Activity");
-  VXWidgetStatisticsSource::setSharedSource({});
+  widget->setStatisticsSource({});
 
   module->deleteSession();
   runMain();

@@ -32,10 +32,11 @@
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_dynamic_blur_view.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/session/sync_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
+#include "tests/support/screen_reports.h"
 
 namespace kv::test {
 
@@ -209,6 +210,8 @@ class HistoryTest : public SessionSyncTest {
   std::shared_ptr<VXHistoryViewController> history;
   std::shared_ptr<platform::ui::NavigationController> navigation;
   std::shared_ptr<platform::ui::Window> window;
+  // The screens' first appearances reach the rule engine, as in the app.
+  ScreenReportsToRuleEngine screenReports;
 };
 
 }  // namespace kv::test

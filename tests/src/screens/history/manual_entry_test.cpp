@@ -1,11 +1,11 @@
 #include <cmath>
 
 #include "platform/ui/controls/alert_view.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_record.h"
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/metrics/calories/vx_calories_calculation.h"
+#include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_manual_activity_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
 #include "tests/src/screens/history/history_fixture.h"

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "src/screens/login/vx_login_screens_registration.h"
+#include "src/screens/login/vx_login_screens_factory.h"
 #include "src/screens/login/vx_main_login_view_controller.h"
 #include "src/screens/login/vx_profile_form.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/user/login/login_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 
 namespace kv::test {
@@ -22,8 +22,8 @@ class LoginFlowsTest : public LoginControllerTest {
     LoginControllerTest::SetUp();
     ASSERT_TRUE(useBundledFonts());
     kv::test::useAppAppearance();
-    VXLoginScreenFactory::setSharedFactory(nullptr);
-    VXRegisterLoginScreens();
+    // As the app hands them over at start-up.
+    VXLoginScreenFactory::setSharedFactory(std::make_shared<VXLoginScreensFactory>());
     VXMainLoginViewController::resetFirstAppearanceForTesting();
   }
   void TearDown() override {
@@ -31,7 +31,7 @@ class LoginFlowsTest : public LoginControllerTest {
       root->dismissViewControllerAnimated(false);
     settle();
     LoginControllerTest::TearDown();
-    VXUnregisterLoginScreens();
+    VXLoginScreenFactory::setSharedFactory(nullptr);
     kv::test::dropAppAppearance();
   }
   std::shared_ptr<VXMainLoginViewController> presentStartScreen() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/screens/login/vx_profile_cells.h"
+#include "src/shell/vx_parallax_scroll_view_controller.h"
 #include "src/shell/vx_shell_pages.h"
 #include "tests/src/screens/login/login_flows_fixture.h"
 
@@ -272,6 +273,21 @@ TEST_F(LoginFlowsTest, LeavingTheProfileWithAnInvalidFieldSavesTheRestAndNamesIt
   ASSERT_TRUE(again && *again);
   EXPECT_EQ((*again)->firstName(), "Annika");
   EXPECT_EQ((*again)->lastName(), "Berg");
+}
+
+// The tour pages the shell hands the coordinator go into the shell's parallax container, with
+// the start screen as the last page.
+TEST_F(LoginFlowsTest, TheTourPagesGoIntoTheParallaxContainer) {
+  auto page = std::make_shared<platform::ui::ViewController>();
+  auto nav = controller->loginViewWithTourPages({page}, {}, {}, 0, 0);
+  ASSERT_TRUE(nav);
+  auto container =
+      std::dynamic_pointer_cast<VXParallaxScrollViewController>(nav->topViewController());
+  ASSERT_TRUE(container);
+  ASSERT_EQ(container->numberOfPages(), 2u);
+  EXPECT_EQ(container->pageViewControllers()[0], page);
+  EXPECT_EQ(container->pageViewControllers()[1],
+            controller->mainLoginViewController()->viewController());
 }
 
 }  // namespace

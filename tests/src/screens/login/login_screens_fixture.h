@@ -11,7 +11,8 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/screen.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/analytics/google/vx_google_analytics_tracker.h"
+#include "src/analytics/vx_usage_analytics_tracker.h"
 #include "src/screens/login/vx_main_login_view_controller.h"
 #include "tests/src/uikit/uikit_test_util.h"
 #include "tests/support/idle_probe.h"
@@ -50,6 +51,8 @@ class LoginScreensTest : public UikitTest {
     savedDevice = platform::Device::currentDevice()->info();
     analytics.install();
     VXGoogleAnalyticsTracker::startWithTrackingId("UA-TEST-1", "Kestravon");
+    // As the app hands it over at start-up.
+    VXAnalyticsTracking::setTracker(std::make_shared<VXUsageAnalyticsTracker>());
     VXMainLoginViewController::resetFirstAppearanceForTesting();
     useLanguage("en");
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
@@ -57,7 +60,7 @@ class LoginScreensTest : public UikitTest {
   }
   void TearDown() override {
     UikitTest::TearDown();
-    VXGoogleAnalyticsTracker::setSharedInstance(nullptr);
+    VXAnalyticsTracking::setTracker(nullptr);
     platform::analytics::Services::reset();
     platform::Device::currentDevice()->setInfo(savedDevice);
     platform::ui::Screen::mainScreen().setSize({375, 667});

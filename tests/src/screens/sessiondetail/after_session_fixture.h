@@ -28,6 +28,7 @@
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/idle_probe.h"
 #include "tests/support/reference_picture.h"
+#include "tests/support/screen_reports.h"
 
 namespace kv::test {
 
@@ -187,6 +188,8 @@ class AfterSessionTest : public SessionSyncTest {
       std::make_shared<RecordingAfterSessionDelegate>();
   std::shared_ptr<VXAfterSessionViewController> screen;
   std::shared_ptr<platform::ui::Window> window;
+  // The screens' first appearances reach the rule engine, as in the app.
+  ScreenReportsToRuleEngine screenReports;
 };
 
 }  // namespace kv::test

@@ -20,22 +20,23 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/render.h"
 #include "platform/ui/window.h"
-#include "src/analytics/vx_analytics_notification_names.h"
-#include "src/analytics/vx_screen_view_tracking.h"
+#include "src/analytics/google/vx_google_analytics_tracker.h"
+#include "src/analytics/vx_usage_analytics_tracker.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/settings/vx_settings_main_view_controller.h"
+#include "src/screens/settings/vx_settings_notifications.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/settings/vx_settings_tarvo_view_controller.h"
-#include "src/shell/vx_master_view_controller.h"
 #include "src/sharing/social/vxs_logins.h"
+#include "src/shell/vx_master_view_controller.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/sharing/fake_facebook_kit.h"
 #include "tests/src/user/user_module_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/idle_probe.h"
 #include "tests/support/reference_picture.h"
@@ -74,6 +75,8 @@ class SettingsScreenTest : public UserModuleTest {
     VXSFacebookKit::setShared(kit);
     analytics.install();
     VXGoogleAnalyticsTracker::startWithTrackingId("UA-TEST-1", "Kestravon");
+    // As the app hands it over at start-up.
+    VXAnalyticsTracking::setTracker(std::make_shared<VXUsageAnalyticsTracker>());
     auto app = platform::Application::sharedApplication();
     for (const char* scheme : {"https", "http", "fb"}) {
       if (std::string(scheme) == "fb" && !facebookApp)
@@ -120,7 +123,7 @@ class SettingsScreenTest : public UserModuleTest {
     auto app = platform::Application::sharedApplication();
     for (const char* scheme : {"https", "http", "fb"})
       app->unregisterURLHandler(scheme);
-    VXGoogleAnalyticsTracker::setSharedInstance(nullptr);
+    VXAnalyticsTracking::setTracker(nullptr);
     platform::analytics::Services::reset();
     VXSFacebookKit::setShared(nullptr);
     VXSettingsMainViewController::setEnvironment({});

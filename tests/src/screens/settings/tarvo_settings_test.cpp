@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "platform/foundation/notification_center.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/database/objects/vx_database_sport_device.h"
 #include "src/rules/cards/vx_upselling_cards.h"
 #include "src/rules/engine/vx_rule_engine.h"
+#include "src/screens/settings/vx_settings_notifications.h"
 #include "src/screens/settings/vx_settings_tarvo_view_controller.h"
 #include "src/sensors/module/vx_sensor_module.h"
 #include "src/shell/vx_master_view_controller.h"

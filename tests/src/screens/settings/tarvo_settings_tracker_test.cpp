@@ -5,15 +5,15 @@
 
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
-#include "src/analytics/vx_analytics_notification_names.h"
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
+#include "src/screens/settings/vx_settings_notifications.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/settings/vx_settings_tarvo_view_controller.h"
 #include "src/tracker/tarvo/vx_tarvo_protocol.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/tracker/modules/tarvo_module_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 
 namespace kv::test {

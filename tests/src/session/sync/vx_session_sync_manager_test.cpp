@@ -29,13 +29,9 @@ class SessionSyncManagerTest : public SessionSyncTest {
   void SetUp() override {
     SessionSyncTest::SetUp();
     savedDevice = platform::Device::currentDevice()->info();
-    VXAdXHandler::setDefaultHandler(attribution);
-    VXRouteSyncService::setSharedRouteSync(routes);
   }
   void TearDown() override {
     manager.reset();
-    VXAdXHandler::setDefaultHandler(nullptr);
-    VXRouteSyncService::setSharedRouteSync(nullptr);
     platform::Device::currentDevice()->setInfo(savedDevice);
     SessionSyncTest::TearDown();
   }
@@ -43,6 +39,8 @@ class SessionSyncManagerTest : public SessionSyncTest {
   std::shared_ptr<RecordingAttribution> attribution = std::make_shared<RecordingAttribution>();
   std::shared_ptr<RecordingRouteSync> routes = std::make_shared<RecordingRouteSync>();
   std::shared_ptr<VXSessionSyncManager> manager;
+  // What start-up hands the manager.
+  VXSessionSyncReceivers receivers() const { return {attribution, routes}; }
 };
 
 TEST(SessionSyncManagerPageSize, SmallPagesOnTheOldestDevices) {
@@ -68,7 +66,7 @@ TEST_F(SessionSyncManagerTest, ConfiguresTheModuleByDevice) {
 }
 
 TEST_F(SessionSyncManagerTest, UploadsAreAttributedAndRoutesSyncOnce) {
-  manager = VXSessionSyncManager::initWithSyncModule(sync);
+  manager = VXSessionSyncManager::initWithSyncModule(sync, receivers());
   storedSession(1400000000000);
   storedSession(1400010000000);
   ASSERT_TRUE(runSync());
@@ -81,7 +79,7 @@ TEST_F(SessionSyncManagerTest, UploadsAreAttributedAndRoutesSyncOnce) {
   EXPECT_EQ(routes->syncs, 1);
 
   // Without the services nothing breaks.
-  VXAdXHandler::setDefaultHandler(nullptr);
+  manager = VXSessionSyncManager::initWithSyncModule(sync);
   storedSession(1400020000000);
   delegate->take();
   ASSERT_TRUE(runSync());
@@ -90,7 +88,7 @@ TEST_F(SessionSyncManagerTest, UploadsAreAttributedAndRoutesSyncOnce) {
 
 // A sync the server confirmed none of is no finished sync: the route sync waits for one.
 TEST_F(SessionSyncManagerTest, ASyncTheServerAcceptedNothingOfStartsNoRouteSync) {
-  manager = VXSessionSyncManager::initWithSyncModule(sync);
+  manager = VXSessionSyncManager::initWithSyncModule(sync, receivers());
   fake.confirmUploads = false;
   storedSession(1400000000000);
   ASSERT_TRUE(runSync());
@@ -106,7 +104,7 @@ TEST_F(SessionSyncManagerTest, ASyncTheServerAcceptedNothingOfStartsNoRouteSync)
 }
 
 TEST_F(SessionSyncManagerTest, LoginStartsAndLogoutStopsTheSync) {
-  manager = VXSessionSyncManager::initWithSyncModule(sync);
+  manager = VXSessionSyncManager::initWithSyncModule(sync, receivers());
   fake.setAnswer([&](const platform::Value&) {
     // The logout drops the client's queued requests; the sync ends all the same.
     platform::DispatchQueue::main()->sync([&] { users->changeCurrentUserTo(nullptr); });
@@ -128,7 +126,7 @@ TEST_F(SessionSyncManagerTest, LoginStartsAndLogoutStopsTheSync) {
 }
 
 TEST_F(SessionSyncManagerTest, ALogoutThatDropsTheRequestsStillEndsTheSync) {
-  manager = VXSessionSyncManager::initWithSyncModule(sync);
+  manager = VXSessionSyncManager::initWithSyncModule(sync, receivers());
   // The answer must never come before the cancel, however slow this machine is; the
   // server double cuts the wait short when it stops.
   server.on("POST", syncPath("/runsessions/v3/sync"), Reply::json(R"({"sessions":[]})").delay(60));

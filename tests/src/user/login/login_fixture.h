@@ -18,7 +18,6 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/window.h"
-#include "src/framework/analytics/vx_analytics_event_tracking.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/user/login/vx_login_controller.h"
 #include "src/user/login/vx_social_login_provider.h"
@@ -26,27 +25,9 @@
 #include "tests/src/user/user_module_fixture.h"
 #include "tests/support/fake_login_screens.h"
 #include "tests/support/gate.h"
+#include "tests/support/recording_analytics_tracker.h"
 
 namespace kv::test {
-
-
-// One analytics event as the tracker received it.
-struct SeenEvent {
-  std::string category, action;
-  std::optional<std::string> label;
-  std::optional<std::int64_t> value;
-};
-
-class RecordingEventTracker : public VXAnalyticsEventTracking {
- public:
-  void trackEventWithCategory(const std::string& category,
-                              const std::string& action,
-                              const std::optional<std::string>& label,
-                              const std::optional<std::int64_t>& value) override {
-    events.push_back({category, action, label, value});
-  }
-  std::vector<SeenEvent> events;
-};
 
 // A social login answering from a script; counts the logins and alerts.
 class ScriptedSocialLogin : public VXSocialLogin, public VXSocialLoginProvider {
@@ -85,7 +66,7 @@ class LoginControllerTest : public UserModuleTest {
     VXNetworkEngine::setSharedEngine(engine);
     platform::oauth::AccountStore::setSharedStore(platform::oauth::AccountStore::create(secrets));
     VXLoginScreenFactory::setSharedFactory(screens);
-    VXAnalyticsEvents::setSharedTracker(tracker);
+    VXAnalyticsTracking::setTracker(tracker);
     social->self = social;
     VXSocialLoginProvider::setSharedProvider(social);
     makeBundle();
@@ -123,7 +104,7 @@ class LoginControllerTest : public UserModuleTest {
     if (reachability)
       reachability->setSharedInstance(nullptr);
     VXLoginScreenFactory::setSharedFactory(nullptr);
-    VXAnalyticsEvents::setSharedTracker(nullptr);
+    VXAnalyticsTracking::setTracker(nullptr);
     VXSocialLoginProvider::setSharedProvider(nullptr);
     platform::oauth::AccountStore::setSharedStore(nullptr);
     platform::Bundle::setMainBundle(nullptr);
@@ -226,7 +207,8 @@ class LoginControllerTest : public UserModuleTest {
   TempDir bundleDir{"kv-login-bundle"};
   std::shared_ptr<FakeLoginScreenFactory> screens = std::make_shared<FakeLoginScreenFactory>();
   std::shared_ptr<RecordingLoginStrategy> strategy = std::make_shared<RecordingLoginStrategy>();
-  std::shared_ptr<RecordingEventTracker> tracker = std::make_shared<RecordingEventTracker>();
+  std::shared_ptr<RecordingAnalyticsTracker> tracker =
+      std::make_shared<RecordingAnalyticsTracker>();
   std::shared_ptr<ScriptedSocialLogin> social = std::make_shared<ScriptedSocialLogin>();
   std::shared_ptr<VXInternetReachabilityModule> reachability;
   std::shared_ptr<VXLoginController> controller;
