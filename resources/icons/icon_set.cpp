@@ -1334,10 +1334,7 @@ std::vector<std::pair<std::string, Draw>> drawings() {
              p.dot({x, y}, 1.1);
        }},
       // Not ticked: an empty ring, so that only a ticked friend shows a check.
-      {"ic_invite_check",
-       [](Pen& p) {
-         p.color(kGreyDeep).circle({12, 12}, 9);
-       }},
+      {"ic_invite_check", [](Pen& p) { p.circle({12, 12}, 9); }},
       {"ic_invite_check_multi",
        [](Pen& p) {
          p.color(kGreen).dot({12, 12}, 10);

@@ -232,10 +232,10 @@ TEST_F(WindowReplayTest, ADatedReplayLeavesTheAppsDateReal) {
 
   EXPECT_DOUBLE_EQ(platform::Date::now().timeIntervalSince1970(), kRealNow + 30);
   EXPECT_EQ(platform::ui::Application::shared().statusBar()->timeText(), "08:00");
-  // A plan's day scheduled an hour before the real now is behind the user, not ahead.
+  // A plan's day two days before the real now is behind the user, not ahead of the track's date.
   auto day = VXDatabaseTrainingPlanDay::createObject();
   ASSERT_TRUE(day);
-  day->setScheduledAt(platform::Date(kRealNow - 3600));
+  day->setScheduledAt(platform::Date(kRealNow - 2 * 86400));
   EXPECT_EQ(VXClassifyTrainingDay(*day, platform::Date::now()), VXTrainingDayClass::Missed);
 
   sessions->stopSession();

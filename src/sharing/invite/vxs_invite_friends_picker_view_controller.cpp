@@ -11,6 +11,7 @@
 #include "src/sharing/social/vxs_text.h"
 #include "src/sharing/vx_sharing_notifications.h"
 #include "src/uikit/controllers/vx_ui_common_helper.h"
+#include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/readymade/vx_activity_overlay_view.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
@@ -138,8 +139,10 @@ VXSInviteFriendsPickerCell::VXSInviteFriendsPickerCell()
 
 void VXSInviteFriendsPickerCell::setChecked(bool checked) {
   checked_ = checked;
+  // The empty ring of a friend not ticked is drawn in a quiet grey.
   selectionIndicatorView->setImage(
-      platform::graphics::Image::imageNamed(checked ? "ic_invite_check_multi" : "ic_invite_check"));
+      checked ? platform::graphics::Image::imageNamed("ic_invite_check_multi")
+              : imageNamed("ic_invite_check", platform::graphics::Color::fromRgbHex(0x616161)));
 }
 
 void VXSInviteFriendsPickerCell::setPhotWithURL(

@@ -115,6 +115,11 @@ TEST_F(WindowHostTest, DesktopWindowShowsAPixelAPointAndOnlyWhereItChanged) {
   w->addSubview(dot);
   w->makeKeyAndVisible();
   ASSERT_TRUE(host->step());
+  // Showing the window exposes it, which redraws it whole once more: let that pass.
+  for (int i = 0, before = -1; i < 10 && host->framesDrawn() != before; ++i) {
+    before = host->framesDrawn();
+    ASSERT_TRUE(host->step());
+  }
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 100 && !window; ++id)
     window = SDL_GetWindowFromID(id);
