@@ -13,7 +13,7 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/table_view.h"
-#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
+#include "src/screens/common/vx_sport_type_chooser_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
 
