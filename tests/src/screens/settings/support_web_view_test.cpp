@@ -9,7 +9,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/settling.h"
 #include "platform/web/html_page.h"
-#include "src/screens/settings/vx_settings_about_view_controller.h"
+#include "src/screens/settings/vx_settings_support_view_controller.h"
 #include "src/screens/settings/vx_settings_links.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "tests/src/screens/settings/settings_fixture.h"
