@@ -11,6 +11,7 @@
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_session_setup_hints.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
@@ -213,7 +214,7 @@ TEST_F(ActivityHintsTest, AHomeThatSawThePromptsOpensWithoutOne) {
       auto setup = std::dynamic_pointer_cast<VXSessionSetupViewController>(
           page->sessionSetupViewController());
       ASSERT_TRUE(setup);
-      EXPECT_FALSE(setup->liveTrackingHint());
+      EXPECT_FALSE(setup->hints()->liveTrackingHint());
       EXPECT_TRUE(overlayFree());
       page->dismissSessionSetupIfVisible();
       settle(3);
