@@ -223,8 +223,8 @@ TEST_F(ActivityPageTest, StartSequenceChecksAndDialogs) {
     store->set(settings::liveTrackingShareToSocialNetworks, c.share);
     store->set(settings::facebookWritePermissionGranted, c.facebookWrite);
     setLoggedIn(c.loggedIn);
-    button()->gpsWarningShown = false;
-    button()->liveTrackingPermissionAlertAlreadyShown = false;
+    button()->dialogs()->gpsWarningShown = false;
+    button()->dialogs()->liveTrackingPermissionAlertAlreadyShown = false;
     const std::uint64_t accuracy = c.gps;
     button()->currentGPSAccuracy = [accuracy] { return accuracy; };
     button()->startSession();
