@@ -133,13 +133,27 @@ VXMainPageViewController::sessionSetupViewController() {
   return sessionSetupViewController_;
 }
 
+const std::shared_ptr<VXMainPagePrompts>& VXMainPageViewController::prompts() {
+  if (!prompts_)
+    prompts_ = std::make_shared<VXMainPagePrompts>(sharedAs<VXMainPageViewController>());
+  return prompts_;
+}
+
+void VXMainPageViewController::hideHintBubbles() {
+  if (sessionSetupVisible_) {
+    if (auto setup =
+            std::dynamic_pointer_cast<VXSessionSetupViewController>(sessionSetupViewController_))
+      setup->hideHintBubbles();
+  } else if (mainViewController_) {
+    mainViewController_->hideHintBubbles();
+  }
+  prompts()->hideHintBubbles();
+}
+
 void VXMainPageViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   // Ours go into the group before the main screen adds its own when its view loads.
-  setupRulez();
-  sessionSetupIndicatorView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 24, 24));
-  sessionSetupIndicatorView->setImage(imageNamed(
-      "ic_arrow_down", activityColor(activitySheet()->colorBlack()).withAlphaComponent(0.3)));
+  prompts()->setupRulez();
   sessionSetupVisible_ = false;
   setSessionSetupAccessible(true);
   shouldStartSessionAfterScrolling = false;
@@ -241,8 +255,8 @@ void VXMainPageViewController::registerNotifications() {
         }));
   };
   on(kNotifySessionDidStart, [](auto& self, auto&) {
-    self.stopSessionSetupCling();
-    self.cancelSessionSetupIndicatorAnimation();
+    self.prompts()->stopSessionSetupCling();
+    self.prompts()->cancelSessionSetupIndicatorAnimation();
     self.setSessionSetupAccessible(false);
     self.countdownViewController_.reset();
     self.checkScrollViewPositionAnimated(true);
@@ -276,7 +290,7 @@ void VXMainPageViewController::registerNotifications() {
 }
 
 void VXMainPageViewController::startButtonTapped() {
-  cancelSessionSetupIndicatorAnimation();
+  prompts()->cancelSessionSetupIndicatorAnimation();
   hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (willShowSessionSetup || (module && module->sessionIsActive()) || configureMainscreenMode_)
@@ -464,7 +478,7 @@ void VXMainPageViewController::checkScrollViewPositionAnimated(bool animated) {
 }
 
 void VXMainPageViewController::showSessionSetup() {
-  cancelSessionSetupIndicatorAnimation();
+  prompts()->cancelSessionSetupIndicatorAnimation();
   auto setup = sessionSetupViewController();
   if (!setup)
     return;
@@ -493,7 +507,7 @@ void VXMainPageViewController::showSessionSetupWithTransitionType(std::uint64_t 
 }
 
 void VXMainPageViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
-  cancelSessionSetupIndicatorAnimation();
+  prompts()->cancelSessionSetupIndicatorAnimation();
   hideHintBubbles();
   mainViewController()->sessionSetupVisibleChanged(false);
 }
@@ -513,7 +527,7 @@ void VXMainPageViewController::scrollViewDidEndDecelerating(platform::ui::Scroll
   if (sessionSetupVisible_ && !swipeNotValid)
     VXRuleEngine::defaultEngine()->reportEvent(kSessionSetupSwipeEvent);
   if (sessionSetupVisible_)
-    stopSessionSetupCling();
+    prompts()->stopSessionSetupCling();
   updateNavigationBar();
   startButtonViewController_->updateButtonState();
 }
@@ -572,7 +586,7 @@ void VXMainPageViewController::viewDidAppear(bool animated) {
   startButtonViewController_->endAppearanceTransition();
   setupDisableIdleTimer();
   if (!sessionSetupVisible_)
-    showSessionSetupIndicator();
+    prompts()->showSessionSetupIndicator();
 }
 
 void VXMainPageViewController::viewWillDisappear(bool animated) {

@@ -17,9 +17,7 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
-#include "src/rules/features/vx_feature_detail_view_controller.h"
-#include "src/rules/hints/vx_cling.h"
-#include "src/rules/hints/vx_hint_bubble.h"
+#include "src/screens/activity/vx_main_page_prompts.h"
 #include "src/voice/screens/vx_music_picker_view_controller.h"
 
 class VXMainViewController;
@@ -38,9 +36,6 @@ inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
 class VXMainPageViewController : public platform::ui::ViewController,
                                  public platform::ui::ScrollViewDelegate,
                                  public platform::ui::AlertViewDelegate,
-                                 public VXHintBubbleDelegate,
-                                 public VXClingDelegate,
-                                 public VXFeatureDetailViewControllerDelegate,
                                  public VXMusicPickerDelegate,
                                  public platform::imagepicker::ImagePickerControllerDelegate {
  public:
@@ -152,32 +147,13 @@ class VXMainPageViewController : public platform::ui::ViewController,
   // The session setup button's fade while scrolling: p from 0 (main page) to -1 (setup page).
   void fadeSessionSetupButton(double p);
 
-  // First-use prompts: the feature presentation, the tracker alerts, the drawer and
-  // start-setup bubbles, the swipe cling and the arrow pointing at the setup page.
-  void setupRulez();
+  // First-use prompts, made on first use; hiding the bubbles reaches the page shown too.
+  const std::shared_ptr<VXMainPagePrompts>& prompts();
   void hideHintBubbles();
-  void showSessionSetupIndicator();
-  void cancelSessionSetupIndicatorAnimation();
-  void slideInSessionSetupIndicatorTimes(int passes,
-                                         double delay,
-                                         std::function<void(bool)> completion);
-  void bounceSessionSetupIndicatorTimes(int bounces, std::function<void(bool)> completion);
-  void showFeaturePresentation();
-  void showStartSetupHint();
-  void showNewMenuAndStartSetupHints();
-  void showSessionSetupCling();
-  void stopSessionSetupCling();
-  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
-  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
-  void featureDetailViewControllerFinishedWithActionBlock(
-      VXFeatureDetailViewController& controller,
-      const std::function<void()>& action) override;
-  void featureDetailViewControllerDidScrollToToItemAtIndex(
-      VXFeatureDetailViewController& controller,
-      int index) override;
-  std::shared_ptr<VXHintBubble> sessionSetupHintBubble, drawerHintBubble;
-  std::shared_ptr<VXCling> sessionSetupCling;
-  std::shared_ptr<platform::ui::ImageView> sessionSetupIndicatorView;
+  // The bar's session setup button, once the bar has it.
+  const std::shared_ptr<platform::ui::Button>& sessionSetupButton() const {
+    return sessionSetupButton_;
+  }
 
   std::shared_ptr<platform::ui::ScrollView> scrollView;
   double scrollViewTopConstraint = 0;
@@ -203,9 +179,7 @@ class VXMainPageViewController : public platform::ui::ViewController,
   std::shared_ptr<const platform::graphics::Image> barIcon(const std::string& name) const;
   std::shared_ptr<const platform::graphics::Image> sportTypeIcon() const;
 
-  platform::ui::View* navigationView();
-  double indicatorTravel() const;
-  std::shared_ptr<VXFeatureDetailViewController> featurePresentation_;
+  std::shared_ptr<VXMainPagePrompts> prompts_;
 
   bool sessionSetupVisible_ = false;
   bool sessionSetupAccessible_ = true;

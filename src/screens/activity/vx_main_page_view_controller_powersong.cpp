@@ -62,7 +62,7 @@ void VXMainPageViewController::setupPowersongBarButtonItem() {
 
 void VXMainPageViewController::powersongButtonTapped() {
   hideHintBubbles();
-  cancelSessionSetupIndicatorAnimation();
+  prompts()->cancelSessionSetupIndicatorAnimation();
   auto music = VXMusicPlayerModule::sharedModule();
   if (!music)
     return;

@@ -63,7 +63,7 @@ class ActivityHintsTest : public ActivityScreenTest {
     if (main)
       main->hideCurrentCling();
     if (page) {
-      page->stopSessionSetupCling();
+      page->prompts()->stopSessionSetupCling();
       page->hideHintBubbles();
     }
     settle(2);
@@ -92,11 +92,11 @@ class ActivityHintsTest : public ActivityScreenTest {
     settle(3);
   }
   Prompt prompt() const {
-    if (page->drawerHintBubble)
+    if (page->prompts()->drawerHintBubble)
       return Prompt::DrawerBubble;
-    if (page->sessionSetupHintBubble)
+    if (page->prompts()->sessionSetupHintBubble)
       return Prompt::StartSetupBubble;
-    if (page->sessionSetupCling)
+    if (page->prompts()->sessionSetupCling)
       return Prompt::SwipeCling;
     if (auto cling = main->currentCling())
       return cling->tag() == 1 ? Prompt::MusicCling : Prompt::ValueCling;
@@ -105,7 +105,7 @@ class ActivityHintsTest : public ActivityScreenTest {
   // Ends whatever prompt shows, as the user would.
   void dismissPrompt() {
     page->hideHintBubbles();
-    page->stopSessionSetupCling();
+    page->prompts()->stopSessionSetupCling();
     main->hideCurrentCling();
     settle(3);
   }
@@ -233,7 +233,7 @@ TEST_F(ActivityHintsTest, AHomeThatSawThePromptsOpensWithoutOne) {
 TEST_F(ActivityHintsTest, StartSetupBubblePointsAtTheSetupButton) {
   open();
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
-  auto bubble = page->sessionSetupHintBubble;
+  auto bubble = page->prompts()->sessionSetupHintBubble;
   auto custom = page->sessionSetupBarButtonItem->customView;
   ASSERT_TRUE(custom);
   const Rect button = custom->convertRectToView(custom->bounds(), nullptr);
@@ -268,16 +268,16 @@ TEST_F(ActivityHintsTest, ClassicUserSeesTheDrawerBubbleThenTheStartSetupBubble)
   open();
   ASSERT_EQ(prompt(), Prompt::DrawerBubble);
   // A tap on the drawer bubble replaces it by the start-setup bubble.
-  page->showStartSetupHint();
+  page->prompts()->showStartSetupHint();
   settle(2);
-  EXPECT_FALSE(page->drawerHintBubble);
-  ASSERT_TRUE(page->sessionSetupHintBubble);
+  EXPECT_FALSE(page->prompts()->drawerHintBubble);
+  ASSERT_TRUE(page->prompts()->sessionSetupHintBubble);
   EXPECT_FALSE(overlayFree());
   // A tap on the start-setup bubble opens the setup page.
-  auto bubble = page->sessionSetupHintBubble;
-  page->hintBubbleDismissedOnTap(*bubble, true);
+  auto bubble = page->prompts()->sessionSetupHintBubble;
+  page->prompts()->hintBubbleDismissedOnTap(*bubble, true);
   settle(3);
-  EXPECT_FALSE(page->sessionSetupHintBubble);
+  EXPECT_FALSE(page->prompts()->sessionSetupHintBubble);
   EXPECT_TRUE(page->sessionSetupVisible());
   EXPECT_TRUE(overlayFree());
 }
@@ -288,7 +288,7 @@ TEST_F(ActivityHintsTest, TheDrawerBeginningToSlideHidesTheBubble) {
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
   notifications::postNotificationName(kNotifyVXDrawerBeginsSliding);
   settle(2);
-  EXPECT_FALSE(page->sessionSetupHintBubble);
+  EXPECT_FALSE(page->prompts()->sessionSetupHintBubble);
   EXPECT_TRUE(overlayFree());
 }
 
@@ -303,7 +303,7 @@ TEST_F(ActivityHintsTest, NoPromptWhileASessionRuns) {
     reopen();
     EXPECT_EQ(prompt(), Prompt::None);
   }
-  EXPECT_FALSE(page->sessionSetupIndicatorView->superview());
+  EXPECT_FALSE(page->prompts()->sessionSetupIndicatorView->superview());
 }
 
 TEST_F(ActivityHintsTest, MicrophoneAlertWaitsForAFreeOverlaySlotAndSwitchesTheReceiverOff) {
@@ -365,7 +365,7 @@ TEST_F(ActivityHintsTest, ArrowSlidesTwiceAndADragRemovesItAtOnce) {
   // Only the arrow is of interest: the overlay slot is taken.
   VXOverlayManager::sharedInstance()->registerOverlay(promptBlocker);
   open(false);
-  auto arrow = page->sessionSetupIndicatorView;
+  auto arrow = page->prompts()->sessionSetupIndicatorView;
   ASSERT_EQ(arrow->superview(), page->view().get());
   const double h = main->visibleSessionStatsView->bounds().height();
   ASSERT_GT(h, 0);

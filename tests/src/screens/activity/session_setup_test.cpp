@@ -561,8 +561,8 @@ TEST_F(SessionSetupTest, LiveTrackingHintComesOnTheSecondVisitOnly) {
     openSetup();
     // The main page's first-opening bubble goes with the move to the setup page.
     page->hideHintBubbles();
-    if (page->sessionSetupHintBubble)
-      page->sessionSetupHintBubble->hideHintBubble();
+    if (page->prompts()->sessionSetupHintBubble)
+      page->prompts()->sessionSetupHintBubble->hideHintBubble();
     settle(1);
     auto engine = VXRuleEngine::defaultEngine();
     const auto event =
