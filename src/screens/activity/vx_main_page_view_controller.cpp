@@ -18,6 +18,7 @@
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/activity/vx_activity_style.h"
 #include "src/screens/activity/vx_activity_texts.h"
+#include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
@@ -97,8 +98,6 @@ VXMainPageViewController::~VXMainPageViewController() {
     disableIdleTimer_->invalidate();
   if (pauseTimer_)
     pauseTimer_->invalidate();
-  if (powersongTimer_)
-    powersongTimer_->invalidate();
   platform::RunLoop::main().cancelPerforms(this);
 }
 
@@ -131,6 +130,12 @@ VXMainPageViewController::sessionSetupViewController() {
     }
   }
   return sessionSetupViewController_;
+}
+
+const std::shared_ptr<VXMainPagePowerSong>& VXMainPageViewController::powerSong() {
+  if (!powerSong_)
+    powerSong_ = std::make_shared<VXMainPagePowerSong>(sharedAs<VXMainPageViewController>());
+  return powerSong_;
 }
 
 const std::shared_ptr<VXMainPagePrompts>& VXMainPageViewController::prompts() {
@@ -638,7 +643,7 @@ void VXMainPageViewController::refreshBar() {
 }
 
 std::shared_ptr<const platform::graphics::Image> VXMainPageViewController::barIcon(
-    const std::string& name) const {
+    const std::string& name) {
   auto sheet = activitySheet();
   auto image = imageNamed(name, activityColor(sheet->colorWhite()));
   const auto size = sheet->navBarIconSize().value_or(platform::graphics::Size(21, 21));
@@ -679,9 +684,10 @@ void VXMainPageViewController::setupRightBarButtonItems() {
   auto module = VXSessionModule::sharedModule();
   std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
   if (module && module->sessionIsActive()) {
-    setupPowersongBarButtonItem();
-    if (powersongBarButtonItem)
-      navigationItem()->rightBarButtonItems = {powersongBarButtonItem};
+    auto& song = powerSong();
+    song->setupPowersongBarButtonItem();
+    if (song->powersongBarButtonItem)
+      navigationItem()->rightBarButtonItems = {song->powersongBarButtonItem};
     refreshBar();
     return;
   }
@@ -737,6 +743,59 @@ bool VXMainPageViewController::accessibilityPerformEscape() {
     return false;
   sessionSetupBarButtonItemTapped();
   return true;
+}
+
+// The camera button: a photo for the running session.
+
+void VXMainPageViewController::leftBarButtonItemTapped() {
+  hideHintBubbles();
+  auto module = VXSessionModule::sharedModule();
+  if (!module || !module->sessionIsActive()) {
+    if (auto shell = VXActivityServices::shell())
+      shell->setDrawerOpen(true, true);
+    else
+      VXActivityLogInfo("drawer: not available");
+    return;
+  }
+  if (!geotaggingController_) {
+    geotaggingController_ = VXActivityServices::makeGeotagging();
+    if (!geotaggingController_)
+      return;
+    geotaggingController_->setAllowsEditing(false);
+  }
+  if (!platform::imagepicker::ImagePickerController::isSourceTypeAvailable(
+          platform::imagepicker::ImagePickerControllerSourceType::Camera)) {
+    VXActivityLogInfo("camera: not available");
+    return;
+  }
+  geotaggingController_->takePhotoWithPresentingViewController(
+      sharedAs<VXMainPageViewController>());
+}
+
+void VXMainPageViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::imagepicker::ImagePickerController& picker,
+    const platform::Value& info) {
+  namespace ip = platform::imagepicker;
+  const bool edited = geotaggingController_ && geotaggingController_->allowsEditing();
+  auto image =
+      edited ? info[ip::kImagePickerControllerEditedImage].asObjectOf<platform::graphics::Image>()
+             : nullptr;
+  if (!image)
+    image = info[ip::kImagePickerControllerOriginalImage].asObjectOf<platform::graphics::Image>();
+  auto module = VXSessionModule::sharedModule();
+  if (image && geotaggingController_)
+    geotaggingController_->resizeAndSaveGeotaggingPhoto(
+        image, module ? module->currentSession() : nullptr);
+  else
+    VXActivityLogInfo("camera: no photo to store");
+  if (auto* presenting = picker.presentingViewController())
+    presenting->dismissViewControllerAnimated(true);
+}
+
+void VXMainPageViewController::imagePickerControllerDidCancel(
+    platform::imagepicker::ImagePickerController& picker) {
+  if (auto* presenting = picker.presentingViewController())
+    presenting->dismissViewControllerAnimated(true);
 }
 
 void VXMainPageViewController::startPauseAnimationForTrigger(std::uint64_t trigger) {

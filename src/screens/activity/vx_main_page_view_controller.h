@@ -18,12 +18,11 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
 #include "src/screens/activity/vx_main_page_prompts.h"
-#include "src/voice/screens/vx_music_picker_view_controller.h"
 
 class VXMainViewController;
 class VXStartButtonViewController;
 class VXSessionCountdownViewController;
-class VXCircularProgressView;
+class VXMainPagePowerSong;
 class VXActivityGeotagging;
 
 // The storyboard whose initial scene is the Activity section's navigation controller.
@@ -36,7 +35,6 @@ inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
 class VXMainPageViewController : public platform::ui::ViewController,
                                  public platform::ui::ScrollViewDelegate,
                                  public platform::ui::AlertViewDelegate,
-                                 public VXMusicPickerDelegate,
                                  public platform::imagepicker::ImagePickerControllerDelegate {
  public:
   static void registerStoryboard();
@@ -102,25 +100,10 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void sessionSetupBarButtonItemTapped();
   // Escape on the session setup goes back up to the main page, as the bar's arrow does.
   bool accessibilityPerformEscape() override;
-  void setupPowersongBarButtonItem();
-  void powersongButtonTapped();
-  void setPowersongButtonItemVisible(bool visible);
-  // The ring while the power song plays, the plain button otherwise.
-  void notifyMusicDidChange();
-  void updatePowersongProgressState();
-  void musicPickerDidFinishWithMusicCollection(
-      VXMusicPickerViewController& picker,
-      const std::shared_ptr<platform::MediaItemCollection>& collection,
-      const platform::Value& selectedId,
-      std::uint64_t option,
-      bool shuffleEnabled) override;
-  void musicPickerDidFinishWithMediaItem(VXMusicPickerViewController& picker,
-                                         const std::shared_ptr<platform::MediaItem>& item) override;
-  const std::shared_ptr<VXCircularProgressView>& powersongProgressView() const {
-    return powersongProgressView_;
-  }
-  bool isPowersongTimerRunning() const { return powersongTimer_ != nullptr; }
-  bool observesSongChanges() const { return !songObservers_.empty(); }
+  // The power-song button and its ring during a session, made on first use.
+  const std::shared_ptr<VXMainPagePowerSong>& powerSong();
+  void refreshBar();
+  static std::shared_ptr<const platform::graphics::Image> barIcon(const std::string& name);
   // The camera button's photo for the running session.
   void imagePickerControllerDidFinishPickingMediaWithInfo(
       platform::imagepicker::ImagePickerController& picker,
@@ -164,7 +147,7 @@ class VXMainPageViewController : public platform::ui::ViewController,
   bool swipeNotValid = false;
   bool shouldAskForNotifcationPermission = true;
   std::shared_ptr<platform::ui::ImageView> navigationBarTitleImageView;
-  std::shared_ptr<platform::ui::BarButtonItem> sessionSetupBarButtonItem, powersongBarButtonItem;
+  std::shared_ptr<platform::ui::BarButtonItem> sessionSetupBarButtonItem;
 
  private:
   void setupScrollViewWithStatusBarFrameChanged(bool changed);
@@ -175,8 +158,6 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void resetCountdownViewController();
   bool checkIfBackgroundAppRefreshEnabled();
   platform::ui::NavigationBar* navigationBar() const;
-  void refreshBar();
-  std::shared_ptr<const platform::graphics::Image> barIcon(const std::string& name) const;
   std::shared_ptr<const platform::graphics::Image> sportTypeIcon() const;
 
   std::shared_ptr<VXMainPagePrompts> prompts_;
@@ -198,12 +179,6 @@ class VXMainPageViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::Button> sessionSetupButton_;
   std::shared_ptr<platform::ui::Label> pauseLabel_;
   std::vector<platform::ObserverToken> observers_;
-  void playPowerSong(const std::shared_ptr<platform::MediaItem>& song);
-  void observeSongChanges();
-  void stopObservingSongChanges();
-  void dismissPresentedPicker(platform::ui::ViewController& picker);
-  std::shared_ptr<VXCircularProgressView> powersongProgressView_;
-  std::shared_ptr<platform::Timer> powersongTimer_;
-  std::vector<platform::ObserverToken> songObservers_;
+  std::shared_ptr<VXMainPagePowerSong> powerSong_;
   std::shared_ptr<VXActivityGeotagging> geotaggingController_;
 };
