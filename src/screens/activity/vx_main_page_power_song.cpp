@@ -1,4 +1,5 @@
 #include "src/screens/activity/vx_main_page_power_song.h"
+#include "src/screens/activity/vx_main_page_bar.h"
 
 #include "platform/media/music_player_controller.h"
 #include "platform/ui/navigation_controller.h"
@@ -50,12 +51,11 @@ void VXMainPagePowerSong::setupPowersongBarButtonItem() {
   if (powersongBarButtonItem && music && music->isUsingPowerSongPlayer())
     return;
   std::weak_ptr<VXMainPagePowerSong> weak = sharedAs<VXMainPagePowerSong>();
-  auto item =
-      VXBadgeBarButtonItem::initWithImage(VXMainPageViewController::barIcon("ic_music_powersong"),
-                                          nullptr, [weak](platform::ui::BarButtonItem&) {
-                                            if (auto self = weak.lock())
-                                              self->powersongButtonTapped();
-                                          });
+  auto item = VXBadgeBarButtonItem::initWithImage(VXMainPageBar::barIcon("ic_music_powersong"),
+                                                  nullptr, [weak](platform::ui::BarButtonItem&) {
+                                                    if (auto self = weak.lock())
+                                                      self->powersongButtonTapped();
+                                                  });
   if (item) {
     item->tag = 1;
     item->accessibilityLabel = VXAccessibilityText("Power Song");
@@ -146,7 +146,7 @@ void VXMainPagePowerSong::notifyMusicDidChange() {
     stopObservingSongChanges();
     playStoryRun();
     if (auto page = page_.lock())
-      page->setupRightBarButtonItems();
+      page->bar()->setupRightBarButtonItems();
     return;
   }
   if (powersongProgressView_)
@@ -179,7 +179,7 @@ void VXMainPagePowerSong::notifyMusicDidChange() {
           self->updatePowersongProgressState();
       });
   if (auto page = page_.lock())
-    page->refreshBar();
+    page->bar()->refreshBar();
 }
 
 void VXMainPagePowerSong::updatePowersongProgressState() {
@@ -198,7 +198,7 @@ void VXMainPagePowerSong::setPowersongButtonItemVisible(bool visible) {
   if (auto view = powersongBarButtonItem->customView)
     view->setHidden(!visible);
   if (auto page = page_.lock())
-    page->refreshBar();
+    page->bar()->refreshBar();
 }
 
 void VXMainPagePowerSong::musicPickerDidFinishWithMediaItem(

@@ -1,5 +1,7 @@
 #include "src/screens/activity/vx_main_page_prompts.h"
 
+#include "src/screens/activity/vx_main_page_bar.h"
+
 #include <cmath>
 
 #include "platform/foundation/bundle.h"
@@ -175,7 +177,7 @@ void VXMainPagePrompts::showStartSetupHint() {
     drawerHintBubble->hideHintBubble();
   }
   auto page = page_.lock();
-  auto button = page ? page->sessionSetupButton() : nullptr;
+  auto button = page ? page->bar()->sessionSetupButton() : nullptr;
   if (!button)
     return;
   View* target = navigationView();
@@ -200,7 +202,7 @@ void VXMainPagePrompts::showNewMenuAndStartSetupHints() {
   if (auto* nav = page ? page->navigationController() : nullptr) {
     auto bar = nav->navigationBar();
     for (const auto& [item, frame] : bar->buttonItemFrames())
-      if (item == page->leftBarButtonItem())
+      if (item == page->bar()->leftBarButtonItem())
         buttonFrame = bar->convertRectToView(frame, navigationView());
   }
   if (!buttonFrame) {

@@ -22,6 +22,7 @@
 class VXMainViewController;
 class VXStartButtonViewController;
 class VXSessionCountdownViewController;
+class VXMainPageBar;
 class VXMainPagePowerSong;
 class VXActivityGeotagging;
 
@@ -92,18 +93,16 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void scrollViewDidEndScrollingAnimation(platform::ui::ScrollView& s) override;
 
   // The bar.
+  // The bar, made on first use.
+  const std::shared_ptr<VXMainPageBar>& bar();
   void setupUI();
-  void setupBarButtonItems();
-  void setupRightBarButtonItems();
-  void updateNavigationBar() { setupBarButtonItems(); }
+  void updateNavigationBar();
   void leftBarButtonItemTapped();
   void sessionSetupBarButtonItemTapped();
   // Escape on the session setup goes back up to the main page, as the bar's arrow does.
   bool accessibilityPerformEscape() override;
   // The power-song button and its ring during a session, made on first use.
   const std::shared_ptr<VXMainPagePowerSong>& powerSong();
-  void refreshBar();
-  static std::shared_ptr<const platform::graphics::Image> barIcon(const std::string& name);
   // The camera button's photo for the running session.
   void imagePickerControllerDidFinishPickingMediaWithInfo(
       platform::imagepicker::ImagePickerController& picker,
@@ -113,30 +112,10 @@ class VXMainPageViewController : public platform::ui::ViewController,
   const std::shared_ptr<VXActivityGeotagging>& geotaggingController() const {
     return geotaggingController_;
   }
-  void startPauseAnimationForTrigger(std::uint64_t trigger);
-  void changeNavigationBarColor();
-  void stopPauseAnimation();
-  // The pulse's next colour step, `delay` seconds from now.
-  void schedulePauseColorStep(double delay);
-  // Fades the bar's title view out (after `delay`), puts `next` in its place and fades it in;
-  // then runs `shown`.
-  void crossFadeTitleView(std::shared_ptr<platform::ui::View> next,
-                          double delay,
-                          std::function<void()> shown);
-  const std::shared_ptr<platform::ui::BarButtonItem>& leftBarButtonItem() const {
-    return leftBarButtonItem_;
-  }
-  bool isPauseAnimationRunning() const { return pauseTimer_ != nullptr; }
-  // The session setup button's fade while scrolling: p from 0 (main page) to -1 (setup page).
-  void fadeSessionSetupButton(double p);
 
   // First-use prompts, made on first use; hiding the bubbles reaches the page shown too.
   const std::shared_ptr<VXMainPagePrompts>& prompts();
   void hideHintBubbles();
-  // The bar's session setup button, once the bar has it.
-  const std::shared_ptr<platform::ui::Button>& sessionSetupButton() const {
-    return sessionSetupButton_;
-  }
 
   std::shared_ptr<platform::ui::ScrollView> scrollView;
   double scrollViewTopConstraint = 0;
@@ -146,8 +125,6 @@ class VXMainPageViewController : public platform::ui::ViewController,
   bool willShowSessionSetup = false;
   bool swipeNotValid = false;
   bool shouldAskForNotifcationPermission = true;
-  std::shared_ptr<platform::ui::ImageView> navigationBarTitleImageView;
-  std::shared_ptr<platform::ui::BarButtonItem> sessionSetupBarButtonItem;
 
  private:
   void setupScrollViewWithStatusBarFrameChanged(bool changed);
@@ -157,27 +134,21 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void setupDisableIdleTimer();
   void resetCountdownViewController();
   bool checkIfBackgroundAppRefreshEnabled();
-  platform::ui::NavigationBar* navigationBar() const;
-  std::shared_ptr<const platform::graphics::Image> sportTypeIcon() const;
 
   std::shared_ptr<VXMainPagePrompts> prompts_;
+  std::shared_ptr<VXMainPageBar> bar_;
 
   bool sessionSetupVisible_ = false;
   bool sessionSetupAccessible_ = true;
   bool configureMainscreenMode_ = false;
   bool mapFullscreenMode_ = false;
   bool initialyLoaded_ = false;
-  bool navBarColorLight_ = false;
   std::shared_ptr<VXMainViewController> mainViewController_;
   std::shared_ptr<platform::ui::ViewController> sessionSetupViewController_;
   bool sessionSetupLookedUp_ = false;
   std::shared_ptr<VXStartButtonViewController> startButtonViewController_;
   std::shared_ptr<VXSessionCountdownViewController> countdownViewController_;
   std::shared_ptr<platform::Timer> disableIdleTimer_;
-  std::shared_ptr<platform::Timer> pauseTimer_;
-  std::shared_ptr<platform::ui::BarButtonItem> leftBarButtonItem_;
-  std::shared_ptr<platform::ui::Button> sessionSetupButton_;
-  std::shared_ptr<platform::ui::Label> pauseLabel_;
   std::vector<platform::ObserverToken> observers_;
   std::shared_ptr<VXMainPagePowerSong> powerSong_;
   std::shared_ptr<VXActivityGeotagging> geotaggingController_;

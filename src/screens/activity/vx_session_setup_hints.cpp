@@ -1,5 +1,7 @@
 #include "src/screens/activity/vx_session_setup_hints.h"
 
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rules.h"

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/graphics/image_context.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/screens/activity/vx_activity_style.h"
 #include "src/screens/activity/vx_activity_texts.h"

@@ -8,6 +8,8 @@
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/analytics/vx_analytics_tracking.h"
+#include "src/framework/appsettings/vx_kestravon_settings.h"
+#include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/heartrate/vx_heart_rate_module.h"

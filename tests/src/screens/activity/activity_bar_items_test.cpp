@@ -6,6 +6,7 @@
 #include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/imagepicker/photo_library.h"
+#include "src/screens/activity/vx_main_page_bar.h"
 #include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/uikit/readymade/vx_circular_progress_view.h"
@@ -148,7 +149,7 @@ TEST_F(ActivityBarItemsTest, StartingASessionBringsCameraAndPowerSongStoppingTak
   ASSERT_TRUE(item->customView);
   module->stopSession();
   settle(2);
-  EXPECT_EQ(rightItem(), page->sessionSetupBarButtonItem);
+  EXPECT_EQ(rightItem(), page->bar()->sessionSetupBarButtonItem);
 }
 
 // A change of the user's data rebuilds the bar's right item: the setup button, faded by a
@@ -160,14 +161,14 @@ TEST_F(ActivityBarItemsTest, UserDataChangesRebuildTheRightItem) {
   show(nav);
   settle();
   std::shared_ptr<platform::ui::View> button;
-  if (page->sessionSetupBarButtonItem)
-    button = page->sessionSetupBarButtonItem->customView;
+  if (page->bar()->sessionSetupBarButtonItem)
+    button = page->bar()->sessionSetupBarButtonItem->customView;
   ASSERT_TRUE(button);
   const double s = page->scrollView->bounds().size.height;
   page->scrollView->setContentOffset({0, s * 0.75});
   EXPECT_NEAR(button->alpha(), 0.25, 0.01);
   notifications::postNotificationName(kNotifyVXUserModuleUserDataDidChange);
-  EXPECT_EQ(rightItem(), page->sessionSetupBarButtonItem);
+  EXPECT_EQ(rightItem(), page->bar()->sessionSetupBarButtonItem);
   EXPECT_EQ(button->alpha(), 1.0);
 }
 
@@ -289,7 +290,7 @@ TEST_F(ActivityBarItemsTest, AStoryRunHidesThePowerSongButton) {
 
 TEST_F(ActivityBarItemsTest, CameraButtonStoresAPhotoIntoTheRunningSession) {
   openRunning();
-  auto camera = page->leftBarButtonItem();
+  auto camera = page->bar()->leftBarButtonItem();
   ASSERT_TRUE(camera);
   // No camera on the device: nothing happens.
   camera->action(*camera);
@@ -300,7 +301,7 @@ TEST_F(ActivityBarItemsTest, CameraButtonStoresAPhotoIntoTheRunningSession) {
 
   platform::UserDefaults::standardUserDefaults()->setObject(
       Value(songs.path().string()), platform::imagepicker::kCameraFolderSettingKey);
-  page->leftBarButtonItem()->action(*page->leftBarButtonItem());
+  page->bar()->leftBarButtonItem()->action(*page->bar()->leftBarButtonItem());
   settle(1);
   ASSERT_EQ(geotagging->presenters.size(), 1u);
   EXPECT_EQ(geotagging->presenters[0], page.get());
@@ -331,7 +332,7 @@ TEST_F(ActivityBarItemsTest, CameraButtonStoresAPhotoIntoTheRunningSession) {
   module->stopSession();
   settle(2);
   shell->calls.clear();
-  page->leftBarButtonItem()->action(*page->leftBarButtonItem());
+  page->bar()->leftBarButtonItem()->action(*page->bar()->leftBarButtonItem());
   EXPECT_EQ(shell->calls, (std::vector<std::string>{"drawer open"}));
   EXPECT_EQ(geotagging->presenters.size(), 1u);
 }

@@ -9,6 +9,7 @@
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rules.h"
+#include "src/screens/activity/vx_main_page_bar.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_session_setup_hints.h"
@@ -234,7 +235,7 @@ TEST_F(ActivityHintsTest, StartSetupBubblePointsAtTheSetupButton) {
   open();
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
   auto bubble = page->prompts()->sessionSetupHintBubble;
-  auto custom = page->sessionSetupBarButtonItem->customView;
+  auto custom = page->bar()->sessionSetupBarButtonItem->customView;
   ASSERT_TRUE(custom);
   const Rect button = custom->convertRectToView(custom->bounds(), nullptr);
   const Rect ring = bubble->referenceView()->frame();
