@@ -21,6 +21,7 @@
 #include "src/screens/activity/vx_main_page_bar.h"
 #include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_main_view_prompts.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
@@ -152,7 +153,7 @@ void VXMainPageViewController::hideHintBubbles() {
             std::dynamic_pointer_cast<VXSessionSetupViewController>(sessionSetupViewController_))
       setup->hideHintBubbles();
   } else if (mainViewController_) {
-    mainViewController_->hideHintBubbles();
+    mainViewController_->prompts()->hideHintBubbles();
   }
   prompts()->hideHintBubbles();
 }

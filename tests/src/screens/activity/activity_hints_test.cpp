@@ -12,6 +12,7 @@
 #include "src/screens/activity/vx_main_page_bar.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_main_view_prompts.h"
 #include "src/screens/activity/vx_session_setup_hints.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
@@ -62,7 +63,7 @@ class ActivityHintsTest : public ActivityScreenTest {
   }
   void TearDown() override {
     if (main)
-      main->hideCurrentCling();
+      main->prompts()->hideCurrentCling();
     if (page) {
       page->prompts()->stopSessionSetupCling();
       page->hideHintBubbles();
@@ -99,7 +100,7 @@ class ActivityHintsTest : public ActivityScreenTest {
       return Prompt::StartSetupBubble;
     if (page->prompts()->sessionSetupCling)
       return Prompt::SwipeCling;
-    if (auto cling = main->currentCling())
+    if (auto cling = main->prompts()->currentCling())
       return cling->tag() == 1 ? Prompt::MusicCling : Prompt::ValueCling;
     return Prompt::None;
   }
@@ -107,7 +108,7 @@ class ActivityHintsTest : public ActivityScreenTest {
   void dismissPrompt() {
     page->hideHintBubbles();
     page->prompts()->stopSessionSetupCling();
-    main->hideCurrentCling();
+    main->prompts()->hideCurrentCling();
     settle(3);
   }
   static bool overlayFree() { return VXOverlayManager::sharedInstance()->canShowOverlay(); }
@@ -312,28 +313,28 @@ TEST_F(ActivityHintsTest, MicrophoneAlertWaitsForAFreeOverlaySlotAndSwitchesTheR
   platform::AudioSession::sharedInstance()->setRecordPermissionForTesting(
       platform::RecordPermission::kDenied, true);
   open();
-  ASSERT_TRUE(runMainUntil([&] { return main->shouldShowMicrophonePermissionAlert; }));
+  ASSERT_TRUE(runMainUntil([&] { return main->prompts()->shouldShowMicrophonePermissionAlert; }));
   // The start-setup bubble holds the slot: the alert does not cover it.
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
   reopen();
-  EXPECT_FALSE(main->microphoneAlert());
-  EXPECT_TRUE(main->shouldShowMicrophonePermissionAlert);
+  EXPECT_FALSE(main->prompts()->microphoneAlert());
+  EXPECT_TRUE(main->prompts()->shouldShowMicrophonePermissionAlert);
   EXPECT_TRUE(VXSettings::settings()->get(settings::kestravonDongleEnabled));
 
   dismissPrompt();
   reopen();
   auto alert = topAlert();
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert, main->microphoneAlert());
+  EXPECT_EQ(alert, main->prompts()->microphoneAlert());
   EXPECT_EQ(alert->title(), "Heart Rate Measurement not possible: No Microphone access");
-  EXPECT_FALSE(main->shouldShowMicrophonePermissionAlert);
+  EXPECT_FALSE(main->prompts()->shouldShowMicrophonePermissionAlert);
   EXPECT_FALSE(VXSettings::settings()->get(settings::kestravonDongleEnabled));
   EXPECT_FALSE(overlayFree());
   // Its only button frees the slot.
   alert->tapButtonAtIndex(0);
   settle(1);
   EXPECT_TRUE(overlayFree());
-  EXPECT_FALSE(main->microphoneAlert());
+  EXPECT_FALSE(main->prompts()->microphoneAlert());
 }
 
 TEST_F(ActivityHintsTest, WithTheReceiverOffNoPermissionIsAsked) {
@@ -341,7 +342,7 @@ TEST_F(ActivityHintsTest, WithTheReceiverOffNoPermissionIsAsked) {
       platform::RecordPermission::kDenied, true);
   open();
   settle(2);
-  EXPECT_FALSE(main->shouldShowMicrophonePermissionAlert);
+  EXPECT_FALSE(main->prompts()->shouldShowMicrophonePermissionAlert);
 }
 
 TEST_F(ActivityHintsTest, HeartRateBubblePointsAtTheValueAfterMovingItIn) {
@@ -351,14 +352,14 @@ TEST_F(ActivityHintsTest, HeartRateBubblePointsAtTheValueAfterMovingItIn) {
   ASSERT_FALSE(stats->isSessionStatVisible("heartrate"));
   VXRuleEngine::defaultEngine()->reportEvent(kHeartrateConnectEvent);
   settle(2);
-  ASSERT_EQ(main->hintBubbles().size(), 1u);
-  EXPECT_EQ(main->hintBubbles()[0]->tag(), 4);
+  ASSERT_EQ(main->prompts()->hintBubbles().size(), 1u);
+  EXPECT_EQ(main->prompts()->hintBubbles()[0]->tag(), 4);
   EXPECT_TRUE(stats->isSessionStatVisible("heartrate"));
   EXPECT_EQ(stats->positionForSessionStat("heartrate"), 3u);
   EXPECT_FALSE(overlayFree());
-  main->hideHintBubbles();
+  main->prompts()->hideHintBubbles();
   settle(2);
-  EXPECT_TRUE(main->hintBubbles().empty());
+  EXPECT_TRUE(main->prompts()->hintBubbles().empty());
   EXPECT_TRUE(overlayFree());
 }
 
