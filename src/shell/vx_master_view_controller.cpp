@@ -85,73 +85,6 @@ std::string fixedSixDecimals(double value) {
 
 }  // namespace
 
-// The top-level screen of a section whose screens are not part of the app yet.
-class VXNotAvailableViewController : public VXEmptyTableViewController,
-                                     public VXDrawerEnabledScreen {
- public:
-  std::string className() const override { return "VXNotAvailableViewController"; }
-  // It stands for a top-level screen: the edge swipe opens the drawer over it.
-  bool isDrawerEnabled() const override { return true; }
-  explicit VXNotAvailableViewController(std::shared_ptr<const Image> icon)
-      : icon_(std::move(icon)) {}
-  void viewWillAppear(bool animated) override {
-    VXEmptyTableViewController::viewWillAppear(animated);
-    // The placeholder's setters write to its views: they go in once the view is loaded. The
-    // icon also gives the placeholder's layout its height.
-    setPlaceholderImage(icon_);
-    setTitleText(masterLocalized("Not available yet"));
-    setDescriptionText(masterLocalized("This part of the app comes with a later version."));
-  }
-
- private:
-  std::shared_ptr<const Image> icon_;
-};
-
-VXMasterServices VXMasterServices::defaults() {
-  VXMasterServices s;
-  s.reportRuleEvent = [](const std::string& event) {
-    VXRuleEngine::defaultEngine()->reportEvent(event);
-  };
-  s.requestMe = [] {
-    if (auto users = VXUserModule::sharedModule())
-      users->requestMeWithCompletion({}, {});
-  };
-  s.checkAndConnectTarvo = [] {
-    if (auto tracker = VXTarvoViewerModule::sharedModule())
-      tracker->checkAndConnectTarvo();
-  };
-  s.startSyncAfterDelay = [](double seconds) {
-    if (auto sync = VXSessionSyncModule::sharedModule())
-      sync->startSyncAfterDelay(seconds);
-  };
-  s.enableGPS = [] {
-    if (auto gps = VXGPSModule::sharedModule())
-      gps->enableGPS();
-  };
-  s.mostRecentLocation = []() -> std::optional<platform::Location> {
-    auto gps = VXGPSModule::sharedModule();
-    return gps ? gps->mostRecentLocation() : std::nullopt;
-  };
-  s.cancelAllRequests = [] {
-    if (auto engine = VXNetworkEngine::defaultEngine())
-      engine->cancelAllRequests();
-  };
-  s.setUserAuthenticationFailedBlock = [](std::function<void()> block) {
-    if (auto engine = VXNetworkEngine::defaultEngine())
-      engine->setUserAuthenticationFailedBlock(std::move(block));
-  };
-  s.trackEvent = [](const std::string& category, const std::string& action,
-                    const std::optional<std::string>& label) {
-    VXAnalyticsTracking::trackEventWithCategory(category, action, label, std::nullopt);
-  };
-  s.updateCustomDimensions = [] { VXAnalyticsTracking::updateCustomDimensions(); };
-  s.shouldDisplayFeatures = [] {
-    return VXFeaturePresentationHelper::shouldDisplayFeaturesForCurrentVersion();
-  };
-  s.screenWidth = [] { return platform::ui::Screen::mainScreen().bounds().width(); };
-  return s;
-}
-
 // --- creation ------------------------------------------------------------------------------
 
 std::shared_ptr<VXMasterViewController> VXMasterViewController::sharedInstance() {
@@ -204,7 +137,24 @@ VXMasterViewController::~VXMasterViewController() {
 }
 
 void VXMasterViewController::createDrawer() {
-  setupDrawerItems();
+  drawerButton_ = makeDrawerButton(true);
+  std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
+  VXMasterDrawerHost host;
+  host.drawerButton = drawerButton_;
+  host.makeUntintedDrawerButton = [weak] {
+    auto self = weak.lock();
+    return self ? self->makeDrawerButton(false) : nullptr;
+  };
+  host.makeProfileScreen = [weak]() -> std::shared_ptr<ViewController> {
+    auto self = weak.lock();
+    return self ? self->loginController()->loginChangeUserDataViewWithCustomLeftBarButtonItem(
+                      self->drawerButton_)
+                : nullptr;
+  };
+  host.newsfeedDelegate = weak;
+  host.routesDelegate = weak;
+  items_ = VXMasterDrawerItems::create(std::move(host));
+  menu_ = items_->menu();
   drawer_ = std::make_shared<VXDrawer>();
   drawer_->setDrawerViewWidth(kDrawerWidth);
   drawer_->setDrawerViewController(menu_);
@@ -217,256 +167,6 @@ std::shared_ptr<platform::ui::BarButtonItem> VXMasterViewController::makeDrawerB
     if (auto self = weak.lock())
       self->onDrawerButtonTapped();
   });
-}
-
-std::shared_ptr<const Image> VXMasterViewController::circleIcon(
-    const std::string& name,
-    size_t entry,
-    std::optional<Size> circleSize,
-    std::optional<Size> imageSize) const {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  auto icon = imageNamed(name, sheet->colorWhite().value_or(Color::whiteColor()));
-  if (!icon)
-    return nullptr;
-  Color circle = Color::grayColor();
-  if (auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet)) {
-    auto colors = kestravon->circleColors();
-    if (entry < colors.size())
-      circle = colors[entry];
-  }
-  VXImageIconView view(
-      *icon, circle,
-      circleSize ? *circleSize : sheet->drawerImageCircleSize().value_or(Size{27, 27}), {},
-      imageSize ? *imageSize : sheet->drawerImageIconSize().value_or(Size{15, 15}));
-  return view.image();
-}
-
-std::shared_ptr<const Image> VXMasterViewController::activityIcon() const {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const auto sportType = VXSettings::settings()->get(settings::currentSportType);
-  auto name = VXSportTypesHelper::imageNameForSportType(sportType);
-  auto image = name ? Image::imageNamed(*name) : nullptr;
-  if (!image)
-    return nullptr;
-  auto white = colorWith(*image, Color::whiteColor());
-  Color circle = Color::grayColor();
-  if (auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet)) {
-    auto colors = kestravon->circleColors();
-    if (!colors.empty())
-      circle = colors[0];
-  }
-  VXImageIconView view(white ? *white : *image, circle,
-                       sheet->drawerImageCircleSize().value_or(Size{27, 27}),
-                       platform::graphics::EdgeInsets{1, 2, 2, 2});
-  return view.image();
-}
-
-std::shared_ptr<ViewController> VXMasterViewController::navigationWith(
-    std::shared_ptr<ViewController> root,
-    const std::string& title) {
-  if (!root)
-    return notAvailableScreen(title);
-  if (std::dynamic_pointer_cast<NavigationController>(root))
-    return root;
-  return std::make_shared<NavigationController>(std::move(root));
-}
-
-std::shared_ptr<ViewController> VXMasterViewController::notAvailableScreen(
-    const std::string& title) {
-  // The section's own icon, large.
-  auto icon = sectionIcons_.find(title);
-  auto placeholder = std::make_shared<VXNotAvailableViewController>(circleIcon(
-      icon != sectionIcons_.end() ? icon->second.first : std::string("ic_kestravon_icon"),
-      icon != sectionIcons_.end() ? icon->second.second : 0, Size{80, 80}, Size{44, 44}));
-  placeholder->setTitle(title);
-  placeholder->navigationItem()->setLeftBarButtonItem(drawerButton_);
-  return std::make_shared<NavigationController>(placeholder);
-}
-
-std::shared_ptr<ViewController> VXMasterViewController::storyboardScreen(
-    const std::string& storyboard,
-    const std::string& identifier,
-    const std::string& title,
-    bool contextType,
-    bool drawerButton) {
-  auto board = platform::ui::Storyboard::storyboardWithName(storyboard);
-  std::shared_ptr<ViewController> screen;
-  if (board)
-    screen = identifier.empty() ? board->instantiateInitialViewController()
-                                : board->instantiateViewControllerWithIdentifier(identifier);
-  if (!screen)
-    return notAvailableScreen(title);
-  auto top = screen;
-  if (auto nav = std::dynamic_pointer_cast<NavigationController>(screen))
-    top = nav->topViewController();
-  if (contextType)
-    if (auto typed = std::dynamic_pointer_cast<VXContextTypeScreen>(top))
-      typed->setContextType(0);
-  if (drawerButton && top)
-    top->navigationItem()->setLeftBarButtonItem(drawerButton_);
-  return navigationWith(screen, title);
-}
-
-void VXMasterViewController::setupDrawerItems() {
-  menu_ = std::make_shared<VXDrawerViewController>();
-  auto menuView = menu_->view();
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  if (auto table = menu_->tableView())
-    table->setRowHeight(sheet->drawerCellHeight().value_or(48));
-  menu_->setDrawerTableViewScrollPosition(platform::ui::TableViewScrollPosition::Bottom);
-  auto background = std::make_shared<platform::ui::View>(menuView->frame());
-  background->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                  platform::ui::kAutoresizingFlexibleHeight);
-  background->setBackgroundColor(sheet->drawerBgColor().value_or(Color::clearColor()));
-  menuView->insertSubviewAtIndex(background, 0);
-  drawerButton_ = makeDrawerButton(true);
-  std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
-  const auto sport = VXSportTypesHelper::imageNameForSportType(
-      VXSettings::settings()->get(settings::currentSportType));
-  sectionIcons_ = {{masterLocalized("Activity"), {sport.value_or("ic_kestravon_icon"), 0}},
-                   {masterLocalized("History"), {"ic_list", 1}},
-                   {masterLocalized("Statistics"), {"ic_statistics", 2}},
-                   {masterLocalized("Newsfeed"), {"ic_friends", 3}},
-                   {masterLocalized("Routes"), {"ic_routes", 4}},
-                   {masterLocalized("Training Plan"), {"ic_workout_training_plan", 5}},
-                   {masterLocalized("Interval Training"), {"ic_workout_interval_training", 6}},
-                   {masterLocalized("Story Running"), {"ic_storyrunning", 7}},
-                   {masterLocalized("Settings"), {"ic_settings", 8}},
-                   {masterLocalized("More Kestravon Apps"), {"ic_kestravon_icon", 10}}};
-
-  userDataDrawerItem = VXDrawerItem::drawerItemWithIcon(nullptr, "", nullptr);
-  userDataDrawerItem->customCellHeight = 0.0;
-  userDataDrawerItem->viewCreationBlock = [weak]() -> std::shared_ptr<ViewController> {
-    auto self = weak.lock();
-    if (!self)
-      return nullptr;
-    std::shared_ptr<ViewController> profile =
-        self->loginController()->loginChangeUserDataViewWithCustomLeftBarButtonItem(
-            self->drawerButton_);
-    return profile ? profile : self->notAvailableScreen(masterLocalized("Profile"));
-  };
-
-  const std::string activity = masterLocalized("Activity");
-  std::shared_ptr<ViewController> mainScreen =
-      storyboardScreen("MainScreen", "", activity, false, false);
-  mainDrawerItem = VXDrawerItem::drawerItemWithIcon(activityIcon(), activity, mainScreen);
-
-  auto byName = [weak](const char* name, std::string title) {
-    return [weak, name, title]() -> std::shared_ptr<ViewController> {
-      auto self = weak.lock();
-      if (!self)
-        return nullptr;
-      auto screen = VXShellScreens::makeScreen(name);
-      if (screen)
-        screen->navigationItem()->setLeftBarButtonItem(self->drawerButton_);
-      return self->navigationWith(screen, title);
-    };
-  };
-  const std::string history = masterLocalized("History");
-  historyDrawerItem = VXDrawerItem::drawerItemWithIcon(circleIcon("ic_list", 1), history, nullptr);
-  historyDrawerItem->viewCreationBlock = byName(VXShellScreens::kHistory, history);
-
-  const std::string statistics = masterLocalized("Statistics");
-  statisticsDrawerItem =
-      VXDrawerItem::drawerItemWithIcon(circleIcon("ic_statistics", 2), statistics, nullptr);
-  statisticsDrawerItem->viewCreationBlock = byName(VXShellScreens::kStatistics, statistics);
-
-  const std::string newsfeed = masterLocalized("Newsfeed");
-  newsfeedDrawerItem =
-      VXDrawerItem::drawerItemWithIcon(circleIcon("ic_friends", 3), newsfeed, nullptr);
-  newsfeedDrawerItem->viewCreationBlock = [weak, newsfeed]() -> std::shared_ptr<ViewController> {
-    auto self = weak.lock();
-    if (!self)
-      return nullptr;
-    auto screen = VXShellScreens::makeNewsfeed(self, true);
-    if (screen)
-      screen->navigationItem()->setLeftBarButtonItem(self->makeDrawerButton(false));
-    return self->navigationWith(screen, newsfeed);
-  };
-
-  routesDrawerItem = VXDrawerItem::drawerItemWithIcon(circleIcon("ic_routes", 4),
-                                                      masterLocalized("Routes"), nullptr);
-  setupRoutesDrawerItem();
-
-  const std::string trainingPlan = masterLocalized("Training Plan");
-  trainingPlanDrawerItem = VXDrawerItem::drawerItemWithIcon(
-      circleIcon("ic_workout_training_plan", 5), trainingPlan, nullptr);
-  trainingPlanDrawerItem->viewCreationBlock = [weak,
-                                               trainingPlan]() -> std::shared_ptr<ViewController> {
-    auto self = weak.lock();
-    return self ? self->storyboardScreen("TrainingPlanStoryboard", "", trainingPlan, true, true)
-                : nullptr;
-  };
-
-  intervalTrainingDrawerItem = VXDrawerItem::drawerItemWithIcon(
-      circleIcon("ic_workout_interval_training", 6), masterLocalized("Interval Training"), nullptr);
-  setupIntervalDrawerItem();
-
-  const std::string storyRunning = masterLocalized("Story Running");
-  storyRunDrawerItem =
-      VXDrawerItem::drawerItemWithIcon(circleIcon("ic_storyrunning", 7), storyRunning, nullptr);
-  storyRunDrawerItem->viewCreationBlock = [weak,
-                                           storyRunning]() -> std::shared_ptr<ViewController> {
-    auto self = weak.lock();
-    return self ? self->storyboardScreen("VXStoryRunStoryboard", "", storyRunning, false, true)
-                : nullptr;
-  };
-
-  const std::string settingsTitle = masterLocalized("Settings");
-  settingsDrawerItem =
-      VXDrawerItem::drawerItemWithIcon(circleIcon("ic_settings", 8), settingsTitle, nullptr);
-  settingsDrawerItem->viewCreationBlock = [weak,
-                                           settingsTitle]() -> std::shared_ptr<ViewController> {
-    auto self = weak.lock();
-    return self ? self->storyboardScreen("VXSettingsStoryboard", "VXSettingsMainViewController",
-                                         settingsTitle, false, false)
-                : nullptr;
-  };
-
-  const std::string moreApps = masterLocalized("More Kestravon Apps");
-  moreAppsDrawerItem =
-      VXDrawerItem::drawerItemWithIcon(circleIcon("ic_kestravon_icon", 10), moreApps, nullptr);
-  moreAppsDrawerItem->viewCreationBlock = [weak, moreApps]() -> std::shared_ptr<ViewController> {
-    auto self = weak.lock();
-    if (!self)
-      return nullptr;
-    const std::string utm =
-        "?utm_source=" + Tools::systemAppName() + "&utm_medium=ios&utm_campaign=cross_promo.drawer";
-    std::shared_ptr<ViewController> promo =
-        VXCrossPromoHandler::sharedInstance()->crossPromoViewControllerWithPresentationStyle(
-            2, self->makeDrawerButton(false), utm, {});
-    // The list brings its own bar with the drawer button and "Get all": a navigation
-    // controller's bar would lie over it and take its clicks.
-    return promo ? promo : self->notAvailableScreen(moreApps);
-  };
-
-  menu_->setDrawerItems({userDataDrawerItem, mainDrawerItem, historyDrawerItem,
-                         statisticsDrawerItem, newsfeedDrawerItem, routesDrawerItem,
-                         trainingPlanDrawerItem, intervalTrainingDrawerItem, storyRunDrawerItem,
-                         settingsDrawerItem, moreAppsDrawerItem});
-}
-
-void VXMasterViewController::setupRoutesDrawerItem() {
-  std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
-  routesDrawerItem->viewCreationBlock = [weak]() -> std::shared_ptr<ViewController> {
-    auto self = weak.lock();
-    if (!self)
-      return nullptr;
-    auto routes = std::make_shared<VXRoutesMainViewController>();
-    routes->setDelegate(weak);
-    routes->navigationItem()->setLeftBarButtonItem(self->drawerButton_);
-    return std::make_shared<NavigationController>(routes);
-  };
-}
-
-void VXMasterViewController::setupIntervalDrawerItem() {
-  std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
-  const std::string title = masterLocalized("Interval Training");
-  intervalTrainingDrawerItem->viewCreationBlock = [weak,
-                                                   title]() -> std::shared_ptr<ViewController> {
-    auto self = weak.lock();
-    return self ? self->storyboardScreen("IntervalStoryboard", "", title, true, true) : nullptr;
-  };
 }
 
 void VXMasterViewController::registerNotifications() {
@@ -575,7 +275,7 @@ void VXMasterViewController::showLoginAnimated(bool animated) {
 }
 
 void VXMasterViewController::showUserData() {
-  menu_->selectDrawerItem(userDataDrawerItem);
+  menu_->selectDrawerItem(items_->userDataDrawerItem);
 }
 
 std::shared_ptr<ViewController> VXMasterViewController::topOfItem(
@@ -602,35 +302,36 @@ void VXMasterViewController::showMainWithObject(const Value& object) {
       object.isNumber() ? static_cast<unsigned>(std::max<std::int64_t>(0, object.integerValue()))
                         : 0;
   services_.enableGPS();
-  if (auto page = std::dynamic_pointer_cast<VXActivityPage>(topOfItem(mainDrawerItem, false))) {
+  if (auto page =
+          std::dynamic_pointer_cast<VXActivityPage>(topOfItem(items_->mainDrawerItem, false))) {
     page->showSessionSetupWithTransitionType(type);
     page->setInitialyLoaded(type != 0);
   }
-  menu_->selectDrawerItem(mainDrawerItem);
+  menu_->selectDrawerItem(items_->mainDrawerItem);
 }
 
 void VXMasterViewController::showHistoryWithObject(const Value& object) {
-  menu_->prepareForSelection(historyDrawerItem);
+  menu_->prepareForSelection(items_->historyDrawerItem);
   std::shared_ptr<platform::Object> session;
   if (object.isObject())
     session = object.asObjectOf<VXDatabaseSession>();
   if (auto screen = std::dynamic_pointer_cast<VXKestravonBaseViewController>(
-          topOfItem(historyDrawerItem, false)))
+          topOfItem(items_->historyDrawerItem, false)))
     screen->prepareForAppearanceWithObject(session);
-  menu_->selectDrawerItem(historyDrawerItem);
+  menu_->selectDrawerItem(items_->historyDrawerItem);
 }
 
 void VXMasterViewController::showSettingsWithObject(const Value& object) {
-  menu_->prepareForSelection(settingsDrawerItem);
+  menu_->prepareForSelection(items_->settingsDrawerItem);
   std::shared_ptr<platform::Object> number;
   if (object.isNumber())
     number = std::make_shared<VXSectionNumber>(object.integerValue());
-  if (auto root = topOfItem(settingsDrawerItem, true)) {
+  if (auto root = topOfItem(items_->settingsDrawerItem, true)) {
     root->setTitle("");
     if (auto screen = std::dynamic_pointer_cast<VXKestravonBaseViewController>(root))
       screen->prepareForAppearanceWithObject(number);
   }
-  menu_->selectDrawerItem(settingsDrawerItem);
+  menu_->selectDrawerItem(items_->settingsDrawerItem);
 }
 
 void VXMasterViewController::selectItemAndListen(const std::shared_ptr<VXDrawerItem>& item) {
@@ -639,19 +340,19 @@ void VXMasterViewController::selectItemAndListen(const std::shared_ptr<VXDrawerI
 }
 
 void VXMasterViewController::showRoutesWithObject(const Value&) {
-  selectItemAndListen(routesDrawerItem);
+  selectItemAndListen(items_->routesDrawerItem);
 }
 
 void VXMasterViewController::showTrainingPlansWithObject(const Value&) {
-  selectItemAndListen(trainingPlanDrawerItem);
+  selectItemAndListen(items_->trainingPlanDrawerItem);
 }
 
 void VXMasterViewController::showStoryRunning() {
-  selectItemAndListen(storyRunDrawerItem);
+  selectItemAndListen(items_->storyRunDrawerItem);
 }
 
 void VXMasterViewController::showStatistics() {
-  selectItemAndListen(statisticsDrawerItem);
+  selectItemAndListen(items_->statisticsDrawerItem);
 }
 
 // --- modal ---------------------------------------------------------------------------------
@@ -739,10 +440,7 @@ void VXMasterViewController::showLoginOrMeTab() {
 }
 
 void VXMasterViewController::currentSportTypeDidChange(std::int64_t) {
-  if (!mainDrawerItem)
-    return;
-  mainDrawerItem->icon = activityIcon();
-  menu_->reloadData();
+  items_->updateActivityIcon();
 }
 
 // --- login hand-off ------------------------------------------------------------------------
@@ -897,7 +595,8 @@ std::shared_ptr<platform::ui::View> VXMasterViewController::loginCustomBackgroun
 // --- events --------------------------------------------------------------------------------
 
 void VXMasterViewController::onRouteSelectedNotificationReceived() {
-  auto routes = std::dynamic_pointer_cast<NavigationController>(routesDrawerItem->viewController);
+  auto routes =
+      std::dynamic_pointer_cast<NavigationController>(items_->routesDrawerItem->viewController);
   if (!routes || drawer_->mainViewController() != routes)
     return;
   if (auto presented = routes->presentedViewController()) {
@@ -917,7 +616,7 @@ void VXMasterViewController::onRouteSelectedNotificationReceived() {
 }
 
 void VXMasterViewController::onStoryRunSelectedNotificationReceived() {
-  auto stories = storyRunDrawerItem->viewController;
+  auto stories = items_->storyRunDrawerItem->viewController;
   if (!stories || drawer_->mainViewController() != stories)
     return;
   openAppSection(VXAppSectionMain, true, Value(2));

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,35 +22,14 @@
 #include "src/shell/vx_drawer_menu.h"
 #include "src/shell/vx_drawer_user_view.h"
 #include "src/shell/vx_magic_link_helper.h"
+#include "src/shell/vx_master_drawer_items.h"
+#include "src/shell/vx_master_services.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/user/login/vx_login_strategy.h"
 
 class VXLoginController;
 
 inline constexpr const char* kTourAlreadyShownDefaultsKey = "TourAlreadyShown";
-
-// What the root controller calls in other modules; the defaults reach the app's shared ones, tests
-// record.
-struct VXMasterServices {
-  std::function<void(const std::string& event)> reportRuleEvent;
-  std::function<void()> requestMe;
-  std::function<void()> checkAndConnectTarvo;
-  std::function<void(double seconds)> startSyncAfterDelay;
-  std::function<void()> enableGPS;
-  std::function<std::optional<platform::Location>()> mostRecentLocation;
-  std::function<void()> cancelAllRequests;
-  // Installs the network engine's callback for a rejected stored login.
-  std::function<void(std::function<void()>)> setUserAuthenticationFailedBlock;
-  std::function<void(const std::string& category,
-                     const std::string& action,
-                     const std::optional<std::string>& label)>
-      trackEvent;
-  std::function<void()> updateCustomDimensions;
-  std::function<bool()> shouldDisplayFeatures;
-  std::function<double()> screenWidth;
-
-  static VXMasterServices defaults();
-};
 
 // The one object through which the app changes what the user sees at the top level: it owns the
 // drawer container and its menu, opens the numbered sections, presents modal screens from the
@@ -114,9 +92,8 @@ class VXMasterViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::BarButtonItem> drawerButton() const { return drawerButton_; }
   std::shared_ptr<platform::ui::BarButtonItem> makeDrawerButton(bool tinted);
 
-  std::shared_ptr<VXDrawerItem> userDataDrawerItem, mainDrawerItem, historyDrawerItem,
-      statisticsDrawerItem, newsfeedDrawerItem, routesDrawerItem, trainingPlanDrawerItem,
-      intervalTrainingDrawerItem, storyRunDrawerItem, settingsDrawerItem, moreAppsDrawerItem;
+  // The menu's items and the screens they open.
+  const std::shared_ptr<VXMasterDrawerItems>& drawerItems() const { return items_; }
 
   // Login hand-off.
   std::shared_ptr<VXLoginController> loginController();
@@ -180,27 +157,7 @@ class VXMasterViewController : public platform::ui::ViewController,
   static constexpr unsigned VXAppSectionLoginNumber = 0;
   explicit VXMasterViewController(VXMasterServices services);
   void createDrawer();
-  void setupDrawerItems();
-  void setupRoutesDrawerItem();
-  void setupIntervalDrawerItem();
   void registerNotifications();
-  std::shared_ptr<const platform::graphics::Image> activityIcon() const;
-  std::shared_ptr<const platform::graphics::Image> circleIcon(
-      const std::string& name,
-      size_t entry,
-      std::optional<platform::graphics::Size> circle = std::nullopt,
-      std::optional<platform::graphics::Size> image = std::nullopt) const;
-  // The screen for a drawer item; "Not available yet" with the drawer button when the screen's
-  // storyboard or factory is not registered.
-  std::shared_ptr<platform::ui::ViewController> navigationWith(
-      std::shared_ptr<platform::ui::ViewController> root,
-      const std::string& title);
-  std::shared_ptr<platform::ui::ViewController> notAvailableScreen(const std::string& title);
-  std::shared_ptr<platform::ui::ViewController> storyboardScreen(const std::string& storyboard,
-                                                                 const std::string& identifier,
-                                                                 const std::string& title,
-                                                                 bool contextType,
-                                                                 bool drawerButton);
   std::shared_ptr<platform::ui::ViewController> topOfItem(const std::shared_ptr<VXDrawerItem>& item,
                                                           bool root) const;
   void selectItemAndListen(const std::shared_ptr<VXDrawerItem>& item);
@@ -212,6 +169,7 @@ class VXMasterViewController : public platform::ui::ViewController,
   bool readyToHandleMagicLinkComponents_ = false;
   std::shared_ptr<VXDrawer> drawer_;
   std::weak_ptr<VXMagicLinkHelper> magicLinkHelper_;
+  std::shared_ptr<VXMasterDrawerItems> items_;
   std::shared_ptr<VXDrawerViewController> menu_;
   std::shared_ptr<VXLoginController> loginController_;
   std::shared_ptr<platform::ui::ViewController> loginView_;
@@ -220,6 +178,4 @@ class VXMasterViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::BarButtonItem> drawerButton_;
   std::shared_ptr<platform::ui::AlertView> authenticationFailureAlert_;
   std::vector<platform::ObserverToken> observers_;
-  // The icon (image name, circle colour entry) of each section title, for its placeholder.
-  std::map<std::string, std::pair<std::string, size_t>> sectionIcons_;
 };

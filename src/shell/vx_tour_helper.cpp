@@ -2,6 +2,7 @@
 
 #include "platform/ui/screen.h"
 #include "src/shell/tryout_content_view_controller.h"
+#include "src/shell/vx_main_tour_page_view_controller.h"
 #include "src/shell/vx_shell_page_support.h"
 #include "src/shell/vx_tour_page_view_controller.h"
 #include "src/uikit/image/vx_image_extensions.h"

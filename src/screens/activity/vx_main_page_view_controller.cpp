@@ -14,7 +14,10 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_activity_notifications.h"
+#include "src/screens/activity/vx_main_page_bar.h"
+#include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_main_view_prompts.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
@@ -42,9 +45,6 @@ namespace {
 
 constexpr double kStartButtonHeight = 50.0;
 constexpr double kNavigationBarsHeight = 64.0;
-// The paused bar's pulse: a colour step this often, first this long after the pause label shows.
-constexpr double kPausePulseSeconds = 1.2;
-constexpr double kPausePulseFirstStepSeconds = 0.2;
 
 // The Activity section's navigation controller: its bars keep the app's light status bar, except
 // while the page shows the map full screen, when the map decides.
@@ -95,10 +95,6 @@ VXMainPageViewController::~VXMainPageViewController() {
   observers_.clear();
   if (disableIdleTimer_)
     disableIdleTimer_->invalidate();
-  if (pauseTimer_)
-    pauseTimer_->invalidate();
-  if (powersongTimer_)
-    powersongTimer_->invalidate();
   platform::RunLoop::main().cancelPerforms(this);
 }
 
@@ -133,26 +129,48 @@ VXMainPageViewController::sessionSetupViewController() {
   return sessionSetupViewController_;
 }
 
+const std::shared_ptr<VXMainPageBar>& VXMainPageViewController::bar() {
+  if (!bar_)
+    bar_ = std::make_shared<VXMainPageBar>(sharedAs<VXMainPageViewController>());
+  return bar_;
+}
+
+const std::shared_ptr<VXMainPagePowerSong>& VXMainPageViewController::powerSong() {
+  if (!powerSong_)
+    powerSong_ = std::make_shared<VXMainPagePowerSong>(sharedAs<VXMainPageViewController>());
+  return powerSong_;
+}
+
+const std::shared_ptr<VXMainPagePrompts>& VXMainPageViewController::prompts() {
+  if (!prompts_)
+    prompts_ = std::make_shared<VXMainPagePrompts>(sharedAs<VXMainPageViewController>());
+  return prompts_;
+}
+
+void VXMainPageViewController::hideHintBubbles() {
+  if (sessionSetupVisible_) {
+    if (auto setup =
+            std::dynamic_pointer_cast<VXSessionSetupViewController>(sessionSetupViewController_))
+      setup->hideHintBubbles();
+  } else if (mainViewController_) {
+    mainViewController_->prompts()->hideHintBubbles();
+  }
+  prompts()->hideHintBubbles();
+}
+
 void VXMainPageViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   // Ours go into the group before the main screen adds its own when its view loads.
-  setupRulez();
-  sessionSetupIndicatorView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 24, 24));
-  sessionSetupIndicatorView->setImage(imageNamed(
-      "ic_arrow_down", activityColor(activitySheet()->colorBlack()).withAlphaComponent(0.3)));
+  prompts()->setupRulez();
   sessionSetupVisible_ = false;
   setSessionSetupAccessible(true);
   shouldStartSessionAfterScrolling = false;
   shouldAskForNotifcationPermission = true;
-  navigationBarTitleImageView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 120, 24));
-  navigationBarTitleImageView->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
-  // Our logo is a white letter on its own square: tinted wholly white it would be a blank tile.
-  navigationBarTitleImageView->setImage(platform::graphics::Image::imageNamed("ic_kestravon"));
   setupUI();
   view()->setBackgroundColor(activityColor(activitySheet()->bgColorMain(), Color::whiteColor()));
   scrollView = std::make_shared<platform::ui::ScrollView>(view()->bounds());
   view()->addSubview(scrollView);
-  setupBarButtonItems();
+  bar()->setupBarButtonItems();
   setupScrollViewWithStatusBarFrameChanged(false);
   setupStartButtonViewController();
   registerNotifications();
@@ -241,8 +259,8 @@ void VXMainPageViewController::registerNotifications() {
         }));
   };
   on(kNotifySessionDidStart, [](auto& self, auto&) {
-    self.stopSessionSetupCling();
-    self.cancelSessionSetupIndicatorAnimation();
+    self.prompts()->stopSessionSetupCling();
+    self.prompts()->cancelSessionSetupIndicatorAnimation();
     self.setSessionSetupAccessible(false);
     self.countdownViewController_.reset();
     self.checkScrollViewPositionAnimated(true);
@@ -250,11 +268,12 @@ void VXMainPageViewController::registerNotifications() {
   });
   on(kNotifySessionDidPause, [](auto& self, const platform::Notification& n) {
     auto pause = notifications::userObject(n).asObjectOf<VXSessionPause>();
-    self.startPauseAnimationForTrigger(pause ? pause->pauseTrigger() : VXSessionPauseTriggerUser);
+    self.bar()->startPauseAnimationForTrigger(pause ? pause->pauseTrigger()
+                                                    : VXSessionPauseTriggerUser);
   });
   auto resumed = [](VXMainPageViewController& self, const platform::Notification&) {
     self.setSessionSetupAccessible(false);
-    self.stopPauseAnimation();
+    self.bar()->stopPauseAnimation();
     self.updateNavigationBar();
   };
   on(kNotifySessionDidResume, resumed);
@@ -262,21 +281,22 @@ void VXMainPageViewController::registerNotifications() {
   auto ended = [](VXMainPageViewController& self, const platform::Notification&) {
     self.setSessionSetupAccessible(true);
     self.updateNavigationBar();
-    self.stopPauseAnimation();
+    self.bar()->stopPauseAnimation();
     if (auto music = VXMusicPlayerModule::sharedModule())
       music->cancelPowersong();
     VXActivityServices::setDrawerSlidingEnabled(true);
   };
   on(kNotifySessionDidStop, ended);
   on(kNotifySessionDidReset, ended);
-  on(kNotifyVXUserModuleUserChanged, [](auto& self, auto&) { self.setupRightBarButtonItems(); });
+  on(kNotifyVXUserModuleUserChanged,
+     [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
   on(kNotifyVXUserModuleUserDataDidChange,
-     [](auto& self, auto&) { self.setupRightBarButtonItems(); });
+     [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
   on(kNotifyVXDrawerBeginsSliding, [](auto& self, auto&) { self.hideHintBubbles(); });
 }
 
 void VXMainPageViewController::startButtonTapped() {
-  cancelSessionSetupIndicatorAnimation();
+  prompts()->cancelSessionSetupIndicatorAnimation();
   hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
   if (willShowSessionSetup || (module && module->sessionIsActive()) || configureMainscreenMode_)
@@ -300,8 +320,8 @@ bool VXMainPageViewController::checkIfBackgroundAppRefreshEnabled() {
 void VXMainPageViewController::showCountdownViewController() {
   if (countdownViewController_)
     return;
-  if (sessionSetupButton_)
-    sessionSetupButton_->removeAllTargets();
+  if (auto& button = bar()->sessionSetupButton())
+    button->removeAllTargets();
   auto handler = VXSessionStartHandler::sharedInstance();
   auto overlay = VXSessionCountdownViewController::initWithCountdownDuration(
       handler->startParameters()->countdownDuration());
@@ -464,7 +484,7 @@ void VXMainPageViewController::checkScrollViewPositionAnimated(bool animated) {
 }
 
 void VXMainPageViewController::showSessionSetup() {
-  cancelSessionSetupIndicatorAnimation();
+  prompts()->cancelSessionSetupIndicatorAnimation();
   auto setup = sessionSetupViewController();
   if (!setup)
     return;
@@ -493,7 +513,7 @@ void VXMainPageViewController::showSessionSetupWithTransitionType(std::uint64_t 
 }
 
 void VXMainPageViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
-  cancelSessionSetupIndicatorAnimation();
+  prompts()->cancelSessionSetupIndicatorAnimation();
   hideHintBubbles();
   mainViewController()->sessionSetupVisibleChanged(false);
 }
@@ -504,7 +524,7 @@ void VXMainPageViewController::scrollViewDidScroll(platform::ui::ScrollView& s) 
   const double c = s.contentSize().height;
   if (c <= 0)
     return;
-  fadeSessionSetupButton((s.contentOffset().y - c / 2) / (c / 2));
+  bar()->fadeSessionSetupButton((s.contentOffset().y - c / 2) / (c / 2));
 }
 
 void VXMainPageViewController::scrollViewDidEndDecelerating(platform::ui::ScrollView& s) {
@@ -513,7 +533,7 @@ void VXMainPageViewController::scrollViewDidEndDecelerating(platform::ui::Scroll
   if (sessionSetupVisible_ && !swipeNotValid)
     VXRuleEngine::defaultEngine()->reportEvent(kSessionSetupSwipeEvent);
   if (sessionSetupVisible_)
-    stopSessionSetupCling();
+    prompts()->stopSessionSetupCling();
   updateNavigationBar();
   startButtonViewController_->updateButtonState();
 }
@@ -572,7 +592,7 @@ void VXMainPageViewController::viewDidAppear(bool animated) {
   startButtonViewController_->endAppearanceTransition();
   setupDisableIdleTimer();
   if (!sessionSetupVisible_)
-    showSessionSetupIndicator();
+    prompts()->showSessionSetupIndicator();
 }
 
 void VXMainPageViewController::viewWillDisappear(bool animated) {
@@ -611,96 +631,13 @@ void VXMainPageViewController::setupDisableIdleTimer() {
 
 // The bar.
 
-platform::ui::NavigationBar* VXMainPageViewController::navigationBar() const {
-  auto* nav = navigationController();
-  return nav ? nav->navigationBar().get() : nullptr;
-}
-
-void VXMainPageViewController::refreshBar() {
-  if (auto* bar = navigationBar()) {
-    bar->setNeedsLayout();
-    bar->setNeedsDisplay();
-  }
-}
-
-std::shared_ptr<const platform::graphics::Image> VXMainPageViewController::barIcon(
-    const std::string& name) const {
-  auto sheet = activitySheet();
-  auto image = imageNamed(name, activityColor(sheet->colorWhite()));
-  const auto size = sheet->navBarIconSize().value_or(platform::graphics::Size(21, 21));
-  return image ? resizedImageWithSize(*image, size) : nullptr;
-}
-
-std::shared_ptr<const platform::graphics::Image> VXMainPageViewController::sportTypeIcon() const {
-  auto sheet = activitySheet();
-  auto image = activitySportTypeImage(VXSettings::settings()->get(settings::currentSportType),
-                                      activityColor(sheet->colorWhite()));
-  const auto size = sheet->navBarIconSize().value_or(platform::graphics::Size(21, 21));
-  return image ? resizedImageWithSize(*image, size) : nullptr;
+void VXMainPageViewController::updateNavigationBar() {
+  bar()->setupBarButtonItems();
 }
 
 void VXMainPageViewController::setupUI() {
   navBarFadeEnabled = true;
-  navigationItem()->titleView = navigationBarTitleImageView;
-  refreshBar();
-}
-
-void VXMainPageViewController::setupBarButtonItems() {
-  auto module = VXSessionModule::sharedModule();
-  const bool active = module && module->sessionIsActive();
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  leftBarButtonItem_ = std::make_shared<platform::ui::BarButtonItem>(
-      "", platform::ui::BarButtonItemStyle::Plain, [weak](platform::ui::BarButtonItem&) {
-        if (auto self = weak.lock())
-          self->leftBarButtonItemTapped();
-      });
-  leftBarButtonItem_->image = barIcon(active ? "ic_camera" : "ic_drawer");
-  leftBarButtonItem_->accessibilityLabel = VXAccessibilityText(active ? "Camera" : "Menu");
-  navigationItem()->setLeftBarButtonItem(leftBarButtonItem_);
-  setupRightBarButtonItems();
-}
-
-void VXMainPageViewController::setupRightBarButtonItems() {
-  navigationItem()->rightBarButtonItems.clear();
-  auto module = VXSessionModule::sharedModule();
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  if (module && module->sessionIsActive()) {
-    setupPowersongBarButtonItem();
-    if (powersongBarButtonItem)
-      navigationItem()->rightBarButtonItems = {powersongBarButtonItem};
-    refreshBar();
-    return;
-  }
-  auto image = sessionSetupVisible_ ? barIcon("ic_arrow_up") : sportTypeIcon();
-  if (!sessionSetupButton_) {
-    const auto size = image ? image->size() : platform::graphics::Size(21, 21);
-    sessionSetupButton_ =
-        std::make_shared<platform::ui::Button>(Rect(0, 0, size.width, size.height));
-    sessionSetupBarButtonItem = platform::ui::BarButtonItem::withCustomView(sessionSetupButton_);
-    sessionSetupButton_->setAccessibilityLabel(VXAccessibilityText("Session Setup"));
-  }
-  sessionSetupButton_->setImage(image, platform::ui::kControlStateNormal);
-  sessionSetupButton_->removeAllTargets();
-  sessionSetupButton_->addTarget(
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
-        if (auto self = weak.lock())
-          self->sessionSetupBarButtonItemTapped();
-      },
-      platform::ui::kControlEventTouchUpInside);
-  // Back to full strength on the rebuild at the end of a scroll.
-  sessionSetupButton_->setAlpha(1);
-  navigationItem()->rightBarButtonItems = {sessionSetupBarButtonItem};
-  refreshBar();
-}
-
-void VXMainPageViewController::fadeSessionSetupButton(double p) {
-  if (!sessionSetupButton_)
-    return;
-  if (!sessionSetupVisible_ && p < 0)
-    sessionSetupButton_->setImage(barIcon("ic_arrow_up"), platform::ui::kControlStateNormal);
-  else if (sessionSetupVisible_ && p > 0)
-    sessionSetupButton_->setImage(sportTypeIcon(), platform::ui::kControlStateNormal);
-  sessionSetupButton_->setAlpha(std::fabs(static_cast<float>(p)));
+  bar()->showTitle();
 }
 
 void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
@@ -725,110 +662,57 @@ bool VXMainPageViewController::accessibilityPerformEscape() {
   return true;
 }
 
-void VXMainPageViewController::startPauseAnimationForTrigger(std::uint64_t trigger) {
-  auto* bar = navigationBar();
-  const double barHeight = bar ? bar->bounds().size.height : 44;
-  pauseLabel_ = std::make_shared<platform::ui::Label>(Rect(0, 0, 70, barHeight));
-  auto sheet = activitySheet();
-  if (auto big = sheet->bigButton(); big && *big)
-    pauseLabel_->setFont((*big)->titleLabel()->font());
-  pauseLabel_->setTextColor(activityColor(sheet->fontColorWhite(), Color::whiteColor()));
-  pauseLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
-  pauseLabel_->setText(activityLocalized(trigger == VXSessionPauseTriggerSpeedSensor ||
-                                                 trigger == VXSessionPauseTriggerAutoPause
-                                             ? "Auto Pause"
-                                             : "Pause"));
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  crossFadeTitleView(pauseLabel_, 0, [weak] {
-    if (auto self = weak.lock())
-      self->schedulePauseColorStep(kPausePulseFirstStepSeconds);
-  });
-}
+// The camera button: a photo for the running session.
 
-void VXMainPageViewController::schedulePauseColorStep(double delay) {
-  if (pauseTimer_)
-    pauseTimer_->invalidate();
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  pauseTimer_ = platform::RunLoop::main().scheduleTimer(delay, false, [weak](platform::Timer&) {
-    if (auto self = weak.lock())
-      self->changeNavigationBarColor();
-  });
-}
-
-void VXMainPageViewController::crossFadeTitleView(std::shared_ptr<View> next,
-                                                  double delay,
-                                                  std::function<void()> shown) {
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  auto title = navigationItem()->titleView;
-  View::animateWithDuration(
-      0.5, delay, platform::ui::kAnimationOptionAllowUserInteraction,
-      [title] {
-        if (title)
-          title->setAlpha(0);
-      },
-      [weak, next, shown](bool) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        self->navigationItem()->titleView = next;
-        next->setAlpha(0);
-        self->refreshBar();
-        View::animateWithDuration(
-            0.5, [next] { next->setAlpha(1); },
-            [weak, shown](bool) {
-              if (weak.lock() && shown)
-                shown();
-            });
-      });
-}
-
-// One step of the pulse: the bar takes the other blue at once and keeps it until the next step,
-// a pulse later. Between steps nothing moves, so the paused page rests and draws one frame a
-// step (an animated change would keep it drawing without a pause between the steps).
-void VXMainPageViewController::changeNavigationBarColor() {
-  if (!pauseTimer_)
-    return;
+void VXMainPageViewController::leftBarButtonItemTapped() {
+  hideHintBubbles();
   auto module = VXSessionModule::sharedModule();
-  if (!module || !module->sessionIsPaused()) {
-    stopPauseAnimation();
+  if (!module || !module->sessionIsActive()) {
+    if (auto shell = VXActivityServices::shell())
+      shell->setDrawerOpen(true, true);
+    else
+      VXActivityLogInfo("drawer: not available");
     return;
   }
-  auto app = activityAppSheet();
-  const Color light = activityColor(app ? app->pauseAnimationLightColor() : std::nullopt,
-                                    Color::rgba(0, 82 / 255.0, 153 / 255.0));
-  const Color dark = activityColor(app ? app->pauseAnimationDarkColor() : std::nullopt,
-                                   Color::rgba(0, 110 / 255.0, 205 / 255.0));
-  if (auto* bar = navigationBar())
-    bar->setBarTintColor(navBarColorLight_ ? light : dark);
-  navBarColorLight_ = !navBarColorLight_;
-  schedulePauseColorStep(kPausePulseSeconds);
+  if (!geotaggingController_) {
+    geotaggingController_ = VXActivityServices::makeGeotagging();
+    if (!geotaggingController_)
+      return;
+    geotaggingController_->setAllowsEditing(false);
+  }
+  if (!platform::imagepicker::ImagePickerController::isSourceTypeAvailable(
+          platform::imagepicker::ImagePickerControllerSourceType::Camera)) {
+    VXActivityLogInfo("camera: not available");
+    return;
+  }
+  geotaggingController_->takePhotoWithPresentingViewController(
+      sharedAs<VXMainPageViewController>());
 }
 
-void VXMainPageViewController::stopPauseAnimation() {
-  if (pauseTimer_)
-    pauseTimer_->invalidate();
-  pauseTimer_.reset();
-  if (navigationItem()->titleView == navigationBarTitleImageView)
-    return;
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  crossFadeTitleView(navigationBarTitleImageView, 0.2, [weak] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    auto* bar = self->navigationBar();
-    const Color tint = activityColor(activitySheet()->tintColor());
-    View::animateWithDuration(
-        1.2,
-        [bar, tint] {
-          if (bar)
-            bar->setBarTintColor(tint);
-        },
-        [weak](bool) {
-          if (auto s = weak.lock())
-            if (auto* b = s->navigationBar())
-              b->layer()->removeAllAnimations();
-        });
-  });
+void VXMainPageViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::imagepicker::ImagePickerController& picker,
+    const platform::Value& info) {
+  namespace ip = platform::imagepicker;
+  const bool edited = geotaggingController_ && geotaggingController_->allowsEditing();
+  auto image =
+      edited ? info[ip::kImagePickerControllerEditedImage].asObjectOf<platform::graphics::Image>()
+             : nullptr;
+  if (!image)
+    image = info[ip::kImagePickerControllerOriginalImage].asObjectOf<platform::graphics::Image>();
+  auto module = VXSessionModule::sharedModule();
+  if (image && geotaggingController_)
+    geotaggingController_->resizeAndSaveGeotaggingPhoto(
+        image, module ? module->currentSession() : nullptr);
+  else
+    VXActivityLogInfo("camera: no photo to store");
+  if (auto* presenting = picker.presentingViewController())
+    presenting->dismissViewControllerAnimated(true);
+}
+
+void VXMainPageViewController::imagePickerControllerDidCancel(
+    platform::imagepicker::ImagePickerController& picker) {
+  if (auto* presenting = picker.presentingViewController())
+    presenting->dismissViewControllerAnimated(true);
 }
 
 namespace {

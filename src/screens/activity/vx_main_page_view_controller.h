@@ -17,15 +17,13 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
-#include "src/rules/features/vx_feature_detail_view_controller.h"
-#include "src/rules/hints/vx_cling.h"
-#include "src/rules/hints/vx_hint_bubble.h"
-#include "src/voice/screens/vx_music_picker_view_controller.h"
+#include "src/screens/activity/vx_main_page_prompts.h"
 
 class VXMainViewController;
 class VXStartButtonViewController;
 class VXSessionCountdownViewController;
-class VXCircularProgressView;
+class VXMainPageBar;
+class VXMainPagePowerSong;
 class VXActivityGeotagging;
 
 // The storyboard whose initial scene is the Activity section's navigation controller.
@@ -38,10 +36,6 @@ inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
 class VXMainPageViewController : public platform::ui::ViewController,
                                  public platform::ui::ScrollViewDelegate,
                                  public platform::ui::AlertViewDelegate,
-                                 public VXHintBubbleDelegate,
-                                 public VXClingDelegate,
-                                 public VXFeatureDetailViewControllerDelegate,
-                                 public VXMusicPickerDelegate,
                                  public platform::imagepicker::ImagePickerControllerDelegate {
  public:
   static void registerStoryboard();
@@ -99,33 +93,16 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void scrollViewDidEndScrollingAnimation(platform::ui::ScrollView& s) override;
 
   // The bar.
+  // The bar, made on first use.
+  const std::shared_ptr<VXMainPageBar>& bar();
   void setupUI();
-  void setupBarButtonItems();
-  void setupRightBarButtonItems();
-  void updateNavigationBar() { setupBarButtonItems(); }
+  void updateNavigationBar();
   void leftBarButtonItemTapped();
   void sessionSetupBarButtonItemTapped();
   // Escape on the session setup goes back up to the main page, as the bar's arrow does.
   bool accessibilityPerformEscape() override;
-  void setupPowersongBarButtonItem();
-  void powersongButtonTapped();
-  void setPowersongButtonItemVisible(bool visible);
-  // The ring while the power song plays, the plain button otherwise.
-  void notifyMusicDidChange();
-  void updatePowersongProgressState();
-  void musicPickerDidFinishWithMusicCollection(
-      VXMusicPickerViewController& picker,
-      const std::shared_ptr<platform::MediaItemCollection>& collection,
-      const platform::Value& selectedId,
-      std::uint64_t option,
-      bool shuffleEnabled) override;
-  void musicPickerDidFinishWithMediaItem(VXMusicPickerViewController& picker,
-                                         const std::shared_ptr<platform::MediaItem>& item) override;
-  const std::shared_ptr<VXCircularProgressView>& powersongProgressView() const {
-    return powersongProgressView_;
-  }
-  bool isPowersongTimerRunning() const { return powersongTimer_ != nullptr; }
-  bool observesSongChanges() const { return !songObservers_.empty(); }
+  // The power-song button and its ring during a session, made on first use.
+  const std::shared_ptr<VXMainPagePowerSong>& powerSong();
   // The camera button's photo for the running session.
   void imagePickerControllerDidFinishPickingMediaWithInfo(
       platform::imagepicker::ImagePickerController& picker,
@@ -135,49 +112,10 @@ class VXMainPageViewController : public platform::ui::ViewController,
   const std::shared_ptr<VXActivityGeotagging>& geotaggingController() const {
     return geotaggingController_;
   }
-  void startPauseAnimationForTrigger(std::uint64_t trigger);
-  void changeNavigationBarColor();
-  void stopPauseAnimation();
-  // The pulse's next colour step, `delay` seconds from now.
-  void schedulePauseColorStep(double delay);
-  // Fades the bar's title view out (after `delay`), puts `next` in its place and fades it in;
-  // then runs `shown`.
-  void crossFadeTitleView(std::shared_ptr<platform::ui::View> next,
-                          double delay,
-                          std::function<void()> shown);
-  const std::shared_ptr<platform::ui::BarButtonItem>& leftBarButtonItem() const {
-    return leftBarButtonItem_;
-  }
-  bool isPauseAnimationRunning() const { return pauseTimer_ != nullptr; }
-  // The session setup button's fade while scrolling: p from 0 (main page) to -1 (setup page).
-  void fadeSessionSetupButton(double p);
 
-  // First-use prompts: the feature presentation, the tracker alerts, the drawer and
-  // start-setup bubbles, the swipe cling and the arrow pointing at the setup page.
-  void setupRulez();
+  // First-use prompts, made on first use; hiding the bubbles reaches the page shown too.
+  const std::shared_ptr<VXMainPagePrompts>& prompts();
   void hideHintBubbles();
-  void showSessionSetupIndicator();
-  void cancelSessionSetupIndicatorAnimation();
-  void slideInSessionSetupIndicatorTimes(int passes,
-                                         double delay,
-                                         std::function<void(bool)> completion);
-  void bounceSessionSetupIndicatorTimes(int bounces, std::function<void(bool)> completion);
-  void showFeaturePresentation();
-  void showStartSetupHint();
-  void showNewMenuAndStartSetupHints();
-  void showSessionSetupCling();
-  void stopSessionSetupCling();
-  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
-  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
-  void featureDetailViewControllerFinishedWithActionBlock(
-      VXFeatureDetailViewController& controller,
-      const std::function<void()>& action) override;
-  void featureDetailViewControllerDidScrollToToItemAtIndex(
-      VXFeatureDetailViewController& controller,
-      int index) override;
-  std::shared_ptr<VXHintBubble> sessionSetupHintBubble, drawerHintBubble;
-  std::shared_ptr<VXCling> sessionSetupCling;
-  std::shared_ptr<platform::ui::ImageView> sessionSetupIndicatorView;
 
   std::shared_ptr<platform::ui::ScrollView> scrollView;
   double scrollViewTopConstraint = 0;
@@ -187,8 +125,6 @@ class VXMainPageViewController : public platform::ui::ViewController,
   bool willShowSessionSetup = false;
   bool swipeNotValid = false;
   bool shouldAskForNotifcationPermission = true;
-  std::shared_ptr<platform::ui::ImageView> navigationBarTitleImageView;
-  std::shared_ptr<platform::ui::BarButtonItem> sessionSetupBarButtonItem, powersongBarButtonItem;
 
  private:
   void setupScrollViewWithStatusBarFrameChanged(bool changed);
@@ -198,38 +134,22 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void setupDisableIdleTimer();
   void resetCountdownViewController();
   bool checkIfBackgroundAppRefreshEnabled();
-  platform::ui::NavigationBar* navigationBar() const;
-  void refreshBar();
-  std::shared_ptr<const platform::graphics::Image> barIcon(const std::string& name) const;
-  std::shared_ptr<const platform::graphics::Image> sportTypeIcon() const;
 
-  platform::ui::View* navigationView();
-  double indicatorTravel() const;
-  std::shared_ptr<VXFeatureDetailViewController> featurePresentation_;
+  std::shared_ptr<VXMainPagePrompts> prompts_;
+  std::shared_ptr<VXMainPageBar> bar_;
 
   bool sessionSetupVisible_ = false;
   bool sessionSetupAccessible_ = true;
   bool configureMainscreenMode_ = false;
   bool mapFullscreenMode_ = false;
   bool initialyLoaded_ = false;
-  bool navBarColorLight_ = false;
   std::shared_ptr<VXMainViewController> mainViewController_;
   std::shared_ptr<platform::ui::ViewController> sessionSetupViewController_;
   bool sessionSetupLookedUp_ = false;
   std::shared_ptr<VXStartButtonViewController> startButtonViewController_;
   std::shared_ptr<VXSessionCountdownViewController> countdownViewController_;
   std::shared_ptr<platform::Timer> disableIdleTimer_;
-  std::shared_ptr<platform::Timer> pauseTimer_;
-  std::shared_ptr<platform::ui::BarButtonItem> leftBarButtonItem_;
-  std::shared_ptr<platform::ui::Button> sessionSetupButton_;
-  std::shared_ptr<platform::ui::Label> pauseLabel_;
   std::vector<platform::ObserverToken> observers_;
-  void playPowerSong(const std::shared_ptr<platform::MediaItem>& song);
-  void observeSongChanges();
-  void stopObservingSongChanges();
-  void dismissPresentedPicker(platform::ui::ViewController& picker);
-  std::shared_ptr<VXCircularProgressView> powersongProgressView_;
-  std::shared_ptr<platform::Timer> powersongTimer_;
-  std::vector<platform::ObserverToken> songObservers_;
+  std::shared_ptr<VXMainPagePowerSong> powerSong_;
   std::shared_ptr<VXActivityGeotagging> geotaggingController_;
 };

@@ -17,6 +17,7 @@
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_available_session_stats_view.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/activity/vx_main_view_prompts.h"
 #include "src/screens/activity/vx_session_start_handler.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/screens/common/vx_activity_log.h"
@@ -101,6 +102,12 @@ void VXMainViewController::registerNib() {
     registry.registerNib(kNibName, buildMainViewNib);
 }
 
+const std::shared_ptr<VXMainViewPrompts>& VXMainViewController::prompts() {
+  if (!prompts_)
+    prompts_ = std::make_shared<VXMainViewPrompts>(sharedAs<VXMainViewController>());
+  return prompts_;
+}
+
 std::shared_ptr<VXMainViewController> VXMainViewController::create() {
   registerNib();
   return std::make_shared<VXMainViewController>();
@@ -123,7 +130,7 @@ void VXMainViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   setScreenName(kMainViewControllerScreenName);
   setLocalyticsScreenName("Activity");
-  setupRulez();
+  prompts()->setupRulez();
   // The page's rules run only while it shows.
   VXRuleEngine::defaultEngine()->disableRulesInRuleGroup(kMainViewControllerScreenName);
   setupSessionStats();
@@ -145,7 +152,7 @@ void VXMainViewController::viewDidLoad() {
   setupMapFullscreenViews();
   registerNotifications();
   updateTarvoStatus();
-  checkMicrophonePermissionIfNeeded();
+  prompts()->checkMicrophonePermissionIfNeeded();
 }
 
 void VXMainViewController::setupSessionStats() {
@@ -204,7 +211,7 @@ void VXMainViewController::registerNotifications() {
         }));
   };
   on(kNotifySessionDidStart, [](auto& self, auto&) {
-    self.hideCurrentCling();
+    self.prompts()->hideCurrentCling();
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
     self.switchToDefaultSlidingTab();
     self.updateStatusBar();
@@ -300,7 +307,7 @@ void VXMainViewController::viewDidAppear(bool animated) {
 void VXMainViewController::viewWillDisappear(bool animated) {
   VXKestravonBaseViewController::viewWillDisappear(animated);
   VXRuleEngine::defaultEngine()->disableRulesInRuleGroup(kMainViewControllerScreenName);
-  hideHintBubbles();
+  prompts()->hideHintBubbles();
   statsController_->stopTimerForTimeUpdatesWhileInactive();
 }
 
@@ -421,7 +428,7 @@ void VXMainViewController::startButtonTapped() {
 
 void VXMainViewController::startButtonViewControllerTappedDone() {
   statsController_->toggleSessionStatSettings();
-  hideHintBubbles();
+  prompts()->hideHintBubbles();
 }
 
 void VXMainViewController::autoPauseSettingChanged() {

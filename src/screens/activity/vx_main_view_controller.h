@@ -13,9 +13,6 @@
 #include "platform/ui/controls/label.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/maps/controller/vx_map_view_controller.h"
-#include "src/rules/hints/vx_cling.h"
-#include "src/rules/hints/vx_hint_bubble.h"
-#include "src/rules/pullnotifications/vx_pull_notification_view_controller.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/screens/activity/vx_start_button_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
@@ -31,6 +28,7 @@ class VXStoryRun;
 class VXDatabaseRoute;
 class VXUMapTraceModel;
 class VXBlurView;
+class VXMainViewPrompts;
 
 // The keys of the tab area's pages.
 inline constexpr const char* kMainTabMusic = "musicTab";
@@ -50,10 +48,6 @@ class VXMainViewController : public VXKestravonBaseViewController,
                              public VXStartButtonViewControllerDelegate,
                              public VXSessionStatsHost,
                              public VXSlidingTabViewControllerDelegate,
-                             public VXClingDelegate,
-                             public VXHintBubbleDelegate,
-                             public platform::ui::AlertViewDelegate,
-                             public VXPullNotificationModuleDelegate,
                              public VXMapViewControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXMainViewController";
@@ -148,29 +142,9 @@ class VXMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::View> mapHairlineView;
   double slidingTabTopConstraint = 0;
 
-  // First-use hints: coach marks, the heart-rate bubble, the microphone alert and pull
-  // notifications, each shown by a rule of the page's group and one overlay at a time.
-  void setupRulez();
-  void showMusicTabCling();
-  void showMainscreenValueChangeCling();
-  void showHeartrateBubble();
-  void hideCurrentCling();
-  void hideHintBubbles();
-  void checkMicrophonePermissionIfNeeded();
-  void showMicrophonePermissionWarning();
-  void showPullNotification(const platform::Dictionary& objects);
-  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
-  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
-  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int buttonIndex) override;
-  void didClosePullNotification(const std::shared_ptr<VXPullNotification>& notification) override;
-  void failedToLoadPullNotification(
-      const std::shared_ptr<VXPullNotification>& notification) override;
-  std::shared_ptr<VXCling> currentCling() const { return currentCling_.lock(); }
-  const std::vector<std::shared_ptr<VXHintBubble>>& hintBubbles() const { return hintBubbles_; }
-  const std::shared_ptr<platform::ui::AlertView>& microphoneAlert() const {
-    return microphoneAlert_;
-  }
-  bool shouldShowMicrophonePermissionAlert = false;
+  // First-use hints, made on first use.
+  const std::shared_ptr<VXMainViewPrompts>& prompts();
+
   std::shared_ptr<platform::ui::Button> enlargeMapViewButton;
 
   std::weak_ptr<VXMainPageViewController> pageViewController;
@@ -188,8 +162,6 @@ class VXMainViewController : public VXKestravonBaseViewController,
   double bottomAvailableSessionStatsCollectionViewConstraint = 0;
 
  private:
-  // Registers and starts a coach mark of this screen, held until it completes.
-  void presentCling(const std::shared_ptr<VXCling>& cling, int tag);
   void setupSessionStats();
   void registerNotifications();
   void animateHeadline(bool closing);
@@ -201,17 +173,11 @@ class VXMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXTrainingPlanWorkoutFinishedAlertHandler> trainingPlanWorkoutFinishedHandler_;
   std::vector<platform::ObserverToken> observers_;
   std::vector<VXSettingsObserverToken> settingsObservers_;
-  bool hintConditionsHold(bool checkPresented) const;
   void setupMapFullscreenViews();
   void layoutMapFullscreenViews();
   double normalStatusBarHeight_ = 30;
-  void releasePullNotification(const std::shared_ptr<VXPullNotification>& notification);
 
-  std::weak_ptr<VXCling> currentCling_;
-  // The cling lies in the window; the page keeps it until it reports its end.
-  std::shared_ptr<VXCling> clingHolder_;
-  std::vector<std::shared_ptr<VXHintBubble>> hintBubbles_;
-  std::shared_ptr<platform::ui::AlertView> microphoneAlert_;
+  std::shared_ptr<VXMainViewPrompts> prompts_;
   std::shared_ptr<platform::ui::AlertView> storyRunDamagedAlert_;
   // Counts route changes; a trace load answers only the change that asked for it.
   std::uint64_t routeTraceGeneration_ = 0;

@@ -15,6 +15,7 @@
 #include "src/routes/vx_route_module.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_live_pace_table_view_controller.h"
+#include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_quick_setup_view_controller.h"
@@ -223,7 +224,7 @@ void VXMainViewController::updateSlidingTabForStoryRunning(
   auto page = pageViewController.lock();
   if (story) {
     if (page)
-      page->setPowersongButtonItemVisible(false);
+      page->powerSong()->setPowersongButtonItemVisible(false);
     if (!storyRunTabActive) {
       c.addSlidingTab(slidingTabs[kMainTabStoryRunning], 0, false);
       c.removeSlidingTab(slidingTabs[kMainTabMusic], false);
@@ -234,7 +235,7 @@ void VXMainViewController::updateSlidingTabForStoryRunning(
       storyPage->setStoryRun(story);
   } else {
     if (page)
-      page->setPowersongButtonItemVisible(true);
+      page->powerSong()->setPowersongButtonItemVisible(true);
     if (storyRunTabActive) {
       c.removeSlidingTab(slidingTabs[kMainTabStoryRunning], false);
       c.addSlidingTab(slidingTabs[kMainTabMusic], 0, false);

@@ -131,22 +131,18 @@ VXStartButtonViewController::VXStartButtonViewController()
   };
 }
 
-VXStartButtonViewController::~VXStartButtonViewController() {
-  if (countdownTimer)
-    countdownTimer->invalidate();
-}
+VXStartButtonViewController::~VXStartButtonViewController() = default;
 
 void VXStartButtonViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
-  gpsWarningShown = false;
-  liveTrackingPermissionAlertAlreadyShown = false;
+  dialogs()->resetForNextSession();
   setupViews();
   styleUI();
   localizeUI();
   updateButtonState();
   if (auto module = startButtonSessionModule();
       module && module->currentState() == VXSessionModuleStateOldSessionStillActive)
-    showResumeOldSessionAlertView();
+    dialogs()->showResumeOldSessionAlertView();
   registerNotifications();
 }
 
@@ -251,8 +247,7 @@ void VXStartButtonViewController::registerNotifications() {
   on(kNotifySessionDidResume, resumed);
   on(kNotifySessionDidResumeOld, resumed);
   auto ended = [](VXStartButtonViewController& self, const platform::Notification&) {
-    self.gpsWarningShown = false;
-    self.liveTrackingPermissionAlertAlreadyShown = false;
+    self.dialogs()->resetForNextSession();
     self.updateButtonState();
   };
   on(kNotifySessionDidStop, ended);
@@ -460,8 +455,7 @@ void VXStartButtonViewController::nudgeStartView() {
 void VXStartButtonViewController::forceSessionStop() {
   if (auto module = startButtonSessionModule())
     module->stopSession();
-  removeStartButtonMask();
-  scrollToStartView();
+  returnToStartView();
 }
 
 void VXStartButtonViewController::startButtonTapped() {
@@ -521,10 +515,9 @@ void VXStartButtonViewController::endButtonTapped() {
   const bool live = liveInfo && liveInfo->liveTrackingEnabled().boolValue();
   if (plausible || live) {
     module->stopSession();
-    removeStartButtonMask();
-    scrollToStartView();
+    returnToStartView();
   } else {
-    showDeleteSessionAlertView();
+    dialogs()->showDeleteSessionAlertView();
   }
 }
 
@@ -532,30 +525,17 @@ void VXStartButtonViewController::startSession() {
   // Before the countdown: without its store no session could follow it.
   if (VXSessionStartHandler::sharedInstance()->refuseStartWhenStoreUnavailable())
     return;
-  auto store = VXSettings::settings();
-  if (currentGPSAccuracy() == kStartButtonNoGPSFix && !gpsWarningShown) {
-    showGPSWarningAlertView();
-    return;
-  }
-  const bool introductionDue =
-      !store->get(settings::liveTrackingIntroductionAlreadyShown) && startButtonUserLoggedIn();
-  if (introductionDue) {
-    store->set(settings::liveTrackingIntroductionAlreadyShown, true);
-    if (!store->get(settings::liveTrackingEnabled))
-      showLiveTrackingIntroductionAlert();
-    else
+  switch (dialogs()->checkBeforeStart(currentGPSAccuracy() == kStartButtonNoGPSFix)) {
+    case VXStartButtonDialogs::StartCheck::kWaitForAnswer:
+      return;
+    case VXStartButtonDialogs::StartCheck::kCheckAgain:
       startSession();
-    return;
-  }
-  if (store->get(settings::liveTrackingEnabled) && startButtonUserLoggedIn() &&
-      store->get(settings::liveTrackingShareToSocialNetworks) &&
-      !store->get(settings::facebookWritePermissionGranted).boolValue() &&
-      !liveTrackingPermissionAlertAlreadyShown) {
-    showLiveTrackingPermissionAlertView();
-    return;
+      return;
+    case VXStartButtonDialogs::StartCheck::kStart:
+      break;
   }
   VXRuleEngine::defaultEngine()->reportEvent(kSessionStartedEvent);
-  if (store->get(settings::countdownOnStartEnabled)) {
+  if (VXSettings::settings()->get(settings::countdownOnStartEnabled)) {
     if (auto page = mainPageViewController.lock())
       page->showCountdownViewController();
     else
@@ -566,128 +546,17 @@ void VXStartButtonViewController::startSession() {
   updateButtonState();
 }
 
-std::shared_ptr<platform::ui::AlertView> VXStartButtonViewController::showAlert(
-    int tag,
-    std::string title,
-    std::string message,
-    std::optional<std::string> cancel,
-    std::vector<std::string> others) {
-  auto alert = platform::ui::AlertView::create(std::move(title), std::move(message),
-                                               sharedAs<VXStartButtonViewController>(),
-                                               std::move(cancel), std::move(others));
-  alert->setTag(tag);
-  currentAlert_ = alert;
-  alert->show();
-  return alert;
+void VXStartButtonViewController::returnToStartView() {
+  removeStartButtonMask();
+  scrollToStartView();
 }
 
-void VXStartButtonViewController::showGPSWarningAlertView() {
-  gpsWarningShown = true;
-  showAlert(VXStartButtonAlertTagGPSWarning, activityLocalized("GPS signal is weak"),
-            activityLocalized("Tracking may currently be inaccurate. To improve the signal, try "
-                              "to be in open areas or turn on your mobile connection."),
-            activityLocalized("Cancel"), {activityLocalized("Continue")});
-}
-
-void VXStartButtonViewController::showDeleteSessionAlertView() {
-  showAlert(VXStartButtonAlertTagDeleteSession, activityLocalized("Already finished?"),
-            activityLocalized("Perhaps you're a little short on time today. Would you like to "
-                              "save or delete your activity?"),
-            activityLocalized("Delete"), {activityLocalized("Save")});
-}
-
-std::string VXStartButtonViewController::resumeOldSessionAlertViewTitle() const {
-  // One second left reads in the singular.
-  return activityLocalizedFormat(
-      resumeCountdown == 1 ? "Unfinished activity found. Resumes automatically in %d second"
-                           : "Unfinished activity found. Resumes automatically in %d seconds",
-      resumeCountdown, "Alert found old session title");
-}
-
-void VXStartButtonViewController::showResumeOldSessionAlertView() {
-  resumeCountdown = 10;
-  auto alert = showAlert(VXStartButtonAlertTagResumeOldSession, resumeOldSessionAlertViewTitle(),
-                         "", std::nullopt,
-                         {activityLocalized("Resume now"), activityLocalized("Stop and save"),
-                          activityLocalized("Delete")});
-  std::weak_ptr<VXStartButtonViewController> weak = sharedAs<VXStartButtonViewController>();
-  std::weak_ptr<platform::ui::AlertView> weakAlert = alert;
-  countdownTimer =
-      platform::RunLoop::main().scheduleTimer(1.0, true, [weak, weakAlert](platform::Timer&) {
-        auto self = weak.lock();
-        auto a = weakAlert.lock();
-        if (self && a)
-          self->updateResumeOldSessionAlertView(a);
-      });
-}
-
-void VXStartButtonViewController::updateResumeOldSessionAlertView(
-    const std::shared_ptr<platform::ui::AlertView>& alert) {
-  alert->setTitle(resumeOldSessionAlertViewTitle());
-  const std::int32_t shown = resumeCountdown;
-  --resumeCountdown;
-  if (shown <= 0) {
-    alert->dismissWithClickedButtonIndex(-1, true);
-    stopResumeCountdown();
-    if (auto module = startButtonSessionModule())
-      module->resumeOldSessionAddPauseAsDuration(false);
-  }
-}
-
-void VXStartButtonViewController::stopResumeCountdown() {
-  if (countdownTimer)
-    countdownTimer->invalidate();
-  countdownTimer.reset();
-}
-
-void VXStartButtonViewController::showAddPauseToSessionAlertView() {
-  auto module = startButtonSessionModule();
-  const double now = platform::RecordingClock::now();
-  const auto gap = static_cast<std::int32_t>(
-      module ? now - module->lastSessionSavedUnixTimeStampInSeconds() : 0);
-  std::string format = activityLocalized(
-      "The pause was %@. Would you like to add this duration and the distance from your last "
-      "tracked position to this activity?",
-      "Should the time and distance that was traveled while the app did not run be added to the "
-      "session?");
-  if (auto at = format.find("%@"); at != std::string::npos)
-    format.replace(at, 2, VXUnitConverter::largeStringForTimeInSeconds(gap));
-  showAlert(VXStartButtonAlertTagAddPause, format, "", std::nullopt,
-            {activityLocalized("Add"), activityLocalized("Don't Add")});
-}
-
-void VXStartButtonViewController::showLiveTrackingPermissionAlertView() {
-  showAlert(VXStartButtonAlertTagFacebookPermission, activityLocalized("Permissions Required"),
-            activityLocalized(
-                "Please allow Kestravon to post your LIVE tracking session starts to Facebook."),
-            activityLocalized("Don't Allow"), {activityLocalized("Allow")});
-}
-
-void VXStartButtonViewController::showLiveTrackingIntroductionAlert() {
-  const bool facebookRead =
-      VXSettings::settings()->get(settings::facebookReadPermissionGranted).boolValue();
-  showAlert(VXStartButtonAlertTagLiveTrackingIntroduction,
-            activityLocalized("Get motivation with LIVE Tracking"),
-            activityLocalized(facebookRead ? "Enable LIVE Tracking, post to Facebook and receive "
-                                             "cheers from friends & fans."
-                                           : "Enable LIVE Tracking and receive cheers from "
-                                             "friends & fans."),
-            activityLocalized("No"), {activityLocalized("Enable")});
-}
-
-void VXStartButtonViewController::askForFacebookWritePermissionsAndCallStartSession() {
-  std::weak_ptr<VXStartButtonViewController> weak = sharedAs<VXStartButtonViewController>();
-  auto done = [weak] {
-    if (auto self = weak.lock())
-      self->startSession();
-  };
-  if (auto poster = VXActivityServices::socialPoster()) {
-    poster->requestFacebookWritePermissions(done);
-  } else {
-    // A refused or impossible request still starts the session.
-    VXActivityLogInfo("Facebook permission: not available");
-    done();
-  }
+const std::shared_ptr<VXStartButtonDialogs>& VXStartButtonViewController::dialogs() {
+  if (!dialogs_)
+    dialogs_ = std::make_shared<VXStartButtonDialogs>(
+        std::static_pointer_cast<VXStartButtonDialogsDelegate>(
+            sharedAs<VXStartButtonViewController>()));
+  return dialogs_;
 }
 
 void VXStartButtonViewController::postLiveTrackingStart(const platform::Notification& n) {
@@ -711,74 +580,4 @@ void VXStartButtonViewController::postLiveTrackingStart(const platform::Notifica
                         "Twitter LiveTracking Text -Follow me live & cheer me on with #Kestravon "
                         "LIVE Tracking! -Live Session Link-"),
       site + "/sport-sessions/" + std::to_string(session->globalId()));
-}
-
-void VXStartButtonViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert,
-                                                                int index) {
-  // Only a user's tap on "Delete" deletes the short session; see the dismissal below.
-  if (alert.tag() == VXStartButtonAlertTagDeleteSession && index == 0) {
-    if (auto module = startButtonSessionModule())
-      module->deleteSession();
-    alert.setTag(0);
-    removeStartButtonMask();
-    scrollToStartView();
-  }
-}
-
-void VXStartButtonViewController::alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert,
-                                                                     int index) {
-  auto module = startButtonSessionModule();
-  auto store = VXSettings::settings();
-  switch (alert.tag()) {
-    case VXStartButtonAlertTagGPSWarning:
-      if (index == alert.cancelButtonIndex())
-        gpsWarningShown = false;
-      else
-        startSession();
-      break;
-    case VXStartButtonAlertTagDeleteSession:
-      // Any dismissal but the tap on "Delete" keeps what was recorded.
-      if (module)
-        module->stopSession();
-      removeStartButtonMask();
-      scrollToStartView();
-      break;
-    case VXStartButtonAlertTagResumeOldSession:
-      stopResumeCountdown();
-      if (index == 0)
-        showAddPauseToSessionAlertView();
-      else if (index == 1 && module)
-        module->stopSession();
-      else if (index == 2 && module)
-        module->deleteSession();
-      break;
-    case VXStartButtonAlertTagAddPause:
-      if (module)
-        module->resumeOldSessionAddPauseAsDuration(index == 0);
-      break;
-    case VXStartButtonAlertTagFacebookPermission:
-      liveTrackingPermissionAlertAlreadyShown = true;
-      if (index == 1)
-        askForFacebookWritePermissionsAndCallStartSession();
-      else
-        startSession();
-      break;
-    case VXStartButtonAlertTagLiveTrackingIntroduction:
-      if (index == 1) {
-        store->set(settings::liveTrackingEnabled, true);
-        liveTrackingPermissionAlertAlreadyShown = true;
-        if (store->get(settings::facebookReadPermissionGranted).boolValue()) {
-          store->set(settings::liveTrackingShareToSocialNetworks, true);
-          askForFacebookWritePermissionsAndCallStartSession();
-        } else {
-          startSession();
-        }
-      } else {
-        store->set(settings::liveTrackingEnabled, false);
-        startSession();
-      }
-      break;
-    default:
-      break;
-  }
 }

@@ -10,10 +10,10 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/color.h"
-#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/lists/scroll_view.h"
+#include "src/screens/activity/vx_start_button_dialogs.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
 class VXMainPageViewController;
@@ -25,22 +25,12 @@ class VXStartButtonViewControllerDelegate {
   virtual void startButtonViewControllerTappedDone() {}
 };
 
-// Dialog tags of the start control.
-enum VXStartButtonAlertTag : int {
-  VXStartButtonAlertTagGPSWarning = 1,
-  VXStartButtonAlertTagDeleteSession = 2,
-  VXStartButtonAlertTagResumeOldSession = 3,
-  VXStartButtonAlertTagAddPause = 4,
-  VXStartButtonAlertTagFacebookPermission = 5,
-  VXStartButtonAlertTagLiveTrackingIntroduction = 6,
-};
-
 // The control at the bottom of the Activity screen: start, slide to pause, resume and finish,
 // the countdown's "add 10 seconds", and the checks and dialogs around a start. Its look is a
 // function of the session state, the auto-pause flag, the configure mode and the ghost-run
 // loading flag. Main thread.
 class VXStartButtonViewController : public VXKestravonBaseViewController,
-                                    public platform::ui::AlertViewDelegate,
+                                    public VXStartButtonDialogsDelegate,
                                     public platform::ui::ScrollViewDelegate {
  public:
   static constexpr const char* kNibName = "VXStartButtonViewController";
@@ -56,7 +46,8 @@ class VXStartButtonViewController : public VXKestravonBaseViewController,
   void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
-  void startSession();
+  void startSession() override;
+  void returnToStartView() override;
   void forceSessionStop();
   void updateButtonState();
   void scrollToStartView();
@@ -66,21 +57,9 @@ class VXStartButtonViewController : public VXKestravonBaseViewController,
   void resumeButtonTapped();
   void endButtonTapped();
 
-  // Dialogs.
-  void showGPSWarningAlertView();
-  void showLiveTrackingIntroductionAlert();
-  void showLiveTrackingPermissionAlertView();
-  void showDeleteSessionAlertView();
-  void showResumeOldSessionAlertView();
-  void showAddPauseToSessionAlertView();
-  void updateResumeOldSessionAlertView(const std::shared_ptr<platform::ui::AlertView>& alert);
-  std::string resumeOldSessionAlertViewTitle() const;
-  void askForFacebookWritePermissionsAndCallStartSession();
-  // The dialog on screen now, if one of this control's.
-  std::shared_ptr<platform::ui::AlertView> currentAlert() const { return currentAlert_.lock(); }
+  // The dialogs around a start, made on first use.
+  const std::shared_ptr<VXStartButtonDialogs>& dialogs();
 
-  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
-  void alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert, int index) override;
   void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
 
   // Fields.
@@ -95,10 +74,6 @@ class VXStartButtonViewController : public VXKestravonBaseViewController,
   bool longPressStartEnabled = false;
   bool isSessionAutoPaused = false;
   bool correctFramesAfterInitialization = false;
-  bool gpsWarningShown = false;
-  bool liveTrackingPermissionAlertAlreadyShown = false;
-  std::int32_t resumeCountdown = 0;
-  std::shared_ptr<platform::Timer> countdownTimer;
   platform::graphics::Color sessionInactiveColor, sessionRunningColor, sessionPausedResumeColor,
       sessionPausedEndColor, sessionCountdownColor, buttonDisabledColor;
 
@@ -117,14 +92,8 @@ class VXStartButtonViewController : public VXKestravonBaseViewController,
   void removeStartButtonMask();
   void nudgeStartView();
   void postLiveTrackingStart(const platform::Notification& n);
-  std::shared_ptr<platform::ui::AlertView> showAlert(int tag,
-                                                     std::string title,
-                                                     std::string message,
-                                                     std::optional<std::string> cancel,
-                                                     std::vector<std::string> others);
-  void stopResumeCountdown();
 
   bool configureMainscreenMode_ = false;
-  std::weak_ptr<platform::ui::AlertView> currentAlert_;
+  std::shared_ptr<VXStartButtonDialogs> dialogs_;
   std::vector<platform::ObserverToken> observers_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/log.h"
 #include "src/screens/settings/vx_settings_about_view_controller.h"
+#include "src/screens/settings/vx_settings_support_view_controller.h"
 #include "src/screens/settings/vx_settings_auto_pause_view_controller.h"
 #include "src/screens/settings/vx_settings_debug_view_controller.h"
 #include "src/screens/settings/vx_settings_kestravon_view_controller.h"

@@ -391,9 +391,9 @@ TEST_F(MasterViewControllerTest, TheActivityIconFollowsTheSportTypeWithoutANewSc
   makeMaster();
   showActivityOnce();
   auto screen = shown();
-  auto before = master->mainDrawerItem->icon;
+  auto before = master->drawerItems()->mainDrawerItem->icon;
   VXSettings::settings()->set(settings::currentSportType, std::int64_t{3});
-  EXPECT_NE(master->mainDrawerItem->icon, before);
+  EXPECT_NE(master->drawerItems()->mainDrawerItem->icon, before);
   EXPECT_EQ(shown(), screen);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/window.h"
+#include "src/shell/vx_main_tour_page_view_controller.h"
 #include "src/shell/vx_shell_pages.h"
 #include "src/shell/vx_tour_helper.h"
 #include "src/shell/vx_tour_page_view_controller.h"

@@ -6,6 +6,8 @@
 #include "platform/foundation/locale.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/imagepicker/photo_library.h"
+#include "src/screens/activity/vx_main_page_bar.h"
+#include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/uikit/readymade/vx_circular_progress_view.h"
 #include "src/uikit/views/vx_badge_bar_button_item.h"
@@ -143,11 +145,11 @@ TEST_F(ActivityBarItemsTest, StartingASessionBringsCameraAndPowerSongStoppingTak
   auto item = std::dynamic_pointer_cast<VXBadgeBarButtonItem>(rightItem());
   ASSERT_TRUE(item);
   EXPECT_EQ(item->tag, 1);
-  EXPECT_EQ(item, page->powersongBarButtonItem);
+  EXPECT_EQ(item, page->powerSong()->powersongBarButtonItem);
   ASSERT_TRUE(item->customView);
   module->stopSession();
   settle(2);
-  EXPECT_EQ(rightItem(), page->sessionSetupBarButtonItem);
+  EXPECT_EQ(rightItem(), page->bar()->sessionSetupBarButtonItem);
 }
 
 // A change of the user's data rebuilds the bar's right item: the setup button, faded by a
@@ -159,14 +161,14 @@ TEST_F(ActivityBarItemsTest, UserDataChangesRebuildTheRightItem) {
   show(nav);
   settle();
   std::shared_ptr<platform::ui::View> button;
-  if (page->sessionSetupBarButtonItem)
-    button = page->sessionSetupBarButtonItem->customView;
+  if (page->bar()->sessionSetupBarButtonItem)
+    button = page->bar()->sessionSetupBarButtonItem->customView;
   ASSERT_TRUE(button);
   const double s = page->scrollView->bounds().size.height;
   page->scrollView->setContentOffset({0, s * 0.75});
   EXPECT_NEAR(button->alpha(), 0.25, 0.01);
   notifications::postNotificationName(kNotifyVXUserModuleUserDataDidChange);
-  EXPECT_EQ(rightItem(), page->sessionSetupBarButtonItem);
+  EXPECT_EQ(rightItem(), page->bar()->sessionSetupBarButtonItem);
   EXPECT_EQ(button->alpha(), 1.0);
 }
 
@@ -174,55 +176,57 @@ TEST_F(ActivityBarItemsTest, RingRunsWhileThePowerSongPlaysAndATapStopsIt) {
   VXSettings::settings()->set(settings::powerSongId,
                               Value(static_cast<std::int64_t>(kPowerSongId)));
   openRunning();
-  auto button = page->powersongBarButtonItem;
+  auto button = page->powerSong()->powersongBarButtonItem;
   ASSERT_TRUE(button);
   button->action(*button);
   waitForPowerSong();
   ASSERT_TRUE(music->isUsingPowerSongPlayer());
   EXPECT_FALSE(presentedPicker());
-  ASSERT_TRUE(page->powersongProgressView());
-  EXPECT_EQ(button->customView, page->powersongProgressView());
-  EXPECT_TRUE(page->isPowersongTimerRunning());
-  EXPECT_TRUE(page->observesSongChanges());
-  EXPECT_EQ(page->powersongProgressView()->frame().size, (platform::graphics::Size{30, 30}));
+  ASSERT_TRUE(page->powerSong()->powersongProgressView());
+  EXPECT_EQ(button->customView, page->powerSong()->powersongProgressView());
+  EXPECT_TRUE(page->powerSong()->isPowersongTimerRunning());
+  EXPECT_TRUE(page->powerSong()->observesSongChanges());
+  EXPECT_EQ(page->powerSong()->powersongProgressView()->frame().size,
+            (platform::graphics::Size{30, 30}));
 
   // The ring follows the song every tenth of a second.
   advance(1.0);
-  EXPECT_NEAR(page->powersongProgressView()->progress(), music->currentPlaybackProgress(), 0.03);
-  EXPECT_NEAR(page->powersongProgressView()->progress(), 0.25, 0.05);
+  EXPECT_NEAR(page->powerSong()->powersongProgressView()->progress(),
+              music->currentPlaybackProgress(), 0.03);
+  EXPECT_NEAR(page->powerSong()->powersongProgressView()->progress(), 0.25, 0.05);
 
   // A tap on the ring stops the song: a fresh button, no timer, no observations.
-  page->powersongButtonTapped();
+  page->powerSong()->powersongButtonTapped();
   settle(1);
   EXPECT_FALSE(music->isUsingPowerSongPlayer());
-  EXPECT_FALSE(page->powersongProgressView());
-  EXPECT_FALSE(page->isPowersongTimerRunning());
-  EXPECT_FALSE(page->observesSongChanges());
-  ASSERT_TRUE(page->powersongBarButtonItem);
-  EXPECT_NE(page->powersongBarButtonItem->customView, nullptr);
-  EXPECT_EQ(rightItem(), page->powersongBarButtonItem);
+  EXPECT_FALSE(page->powerSong()->powersongProgressView());
+  EXPECT_FALSE(page->powerSong()->isPowersongTimerRunning());
+  EXPECT_FALSE(page->powerSong()->observesSongChanges());
+  ASSERT_TRUE(page->powerSong()->powersongBarButtonItem);
+  EXPECT_NE(page->powerSong()->powersongBarButtonItem->customView, nullptr);
+  EXPECT_EQ(rightItem(), page->powerSong()->powersongBarButtonItem);
 
   // Again: the stored song plays without asking.
-  page->powersongButtonTapped();
+  page->powerSong()->powersongButtonTapped();
   waitForPowerSong();
   EXPECT_TRUE(music->isUsingPowerSongPlayer());
   EXPECT_FALSE(presentedPicker());
-  EXPECT_TRUE(page->powersongProgressView());
+  EXPECT_TRUE(page->powerSong()->powersongProgressView());
 }
 
 TEST_F(ActivityBarItemsTest, SongEndTakesTheRingAwayAndTheBarComesToRest) {
   VXSettings::settings()->set(settings::powerSongId,
                               Value(static_cast<std::int64_t>(kPowerSongId)));
   openRunning();
-  page->powersongButtonTapped();
+  page->powerSong()->powersongButtonTapped();
   waitForPowerSong();
-  ASSERT_TRUE(page->powersongProgressView());
+  ASSERT_TRUE(page->powerSong()->powersongProgressView());
   advance(5);
   EXPECT_FALSE(music->isUsingPowerSongPlayer());
-  EXPECT_FALSE(page->powersongProgressView());
-  EXPECT_FALSE(page->isPowersongTimerRunning());
-  EXPECT_FALSE(page->observesSongChanges());
-  EXPECT_EQ(rightItem(), page->powersongBarButtonItem);
+  EXPECT_FALSE(page->powerSong()->powersongProgressView());
+  EXPECT_FALSE(page->powerSong()->isPowersongTimerRunning());
+  EXPECT_FALSE(page->powerSong()->observesSongChanges());
+  EXPECT_EQ(rightItem(), page->powerSong()->powersongBarButtonItem);
 }
 
 TEST_F(ActivityBarItemsTest, WithoutAPlayableSongThePickerOpensAndItsChoicePlays) {
@@ -241,22 +245,23 @@ TEST_F(ActivityBarItemsTest, WithoutAPlayableSongThePickerOpensAndItsChoicePlays
     else
       store->set(settings::powerSongId, c.storedId);
     openRunning();
-    page->powersongButtonTapped();
+    page->powerSong()->powersongButtonTapped();
     settle(2);
     EXPECT_FALSE(music->isUsingPowerSongPlayer());
     EXPECT_TRUE(store->get(settings::powerSongId).isNull());
     auto picker = presentedPicker();
     ASSERT_TRUE(picker);
     if (c.chooses) {
-      page->musicPickerDidFinishWithMediaItem(*picker, library->itemWithPersistentID(kPowerSongId));
+      page->powerSong()->musicPickerDidFinishWithMediaItem(
+          *picker, library->itemWithPersistentID(kPowerSongId));
       waitForPowerSong();
     } else {
-      page->musicPickerDidFinishWithMediaItem(*picker, nullptr);
+      page->powerSong()->musicPickerDidFinishWithMediaItem(*picker, nullptr);
     }
     settle(2);
     EXPECT_FALSE(nav->presentedViewController());
     EXPECT_EQ(music->isUsingPowerSongPlayer(), c.chooses);
-    EXPECT_EQ(page->powersongProgressView() != nullptr, c.chooses);
+    EXPECT_EQ(page->powerSong()->powersongProgressView() != nullptr, c.chooses);
     if (c.chooses)
       EXPECT_EQ(store->get(settings::powerSongId).integerValue(),
                 static_cast<std::int64_t>(kPowerSongId));
@@ -274,18 +279,18 @@ TEST_F(ActivityBarItemsTest, WithoutAPlayableSongThePickerOpensAndItsChoicePlays
 
 TEST_F(ActivityBarItemsTest, AStoryRunHidesThePowerSongButton) {
   openRunning();
-  ASSERT_TRUE(page->powersongBarButtonItem);
-  auto view = page->powersongBarButtonItem->customView;
+  ASSERT_TRUE(page->powerSong()->powersongBarButtonItem);
+  auto view = page->powerSong()->powersongBarButtonItem->customView;
   ASSERT_TRUE(view);
-  page->setPowersongButtonItemVisible(false);
+  page->powerSong()->setPowersongButtonItemVisible(false);
   EXPECT_TRUE(view->isHidden());
-  page->setPowersongButtonItemVisible(true);
+  page->powerSong()->setPowersongButtonItemVisible(true);
   EXPECT_FALSE(view->isHidden());
 }
 
 TEST_F(ActivityBarItemsTest, CameraButtonStoresAPhotoIntoTheRunningSession) {
   openRunning();
-  auto camera = page->leftBarButtonItem();
+  auto camera = page->bar()->leftBarButtonItem();
   ASSERT_TRUE(camera);
   // No camera on the device: nothing happens.
   camera->action(*camera);
@@ -296,7 +301,7 @@ TEST_F(ActivityBarItemsTest, CameraButtonStoresAPhotoIntoTheRunningSession) {
 
   platform::UserDefaults::standardUserDefaults()->setObject(
       Value(songs.path().string()), platform::imagepicker::kCameraFolderSettingKey);
-  page->leftBarButtonItem()->action(*page->leftBarButtonItem());
+  page->bar()->leftBarButtonItem()->action(*page->bar()->leftBarButtonItem());
   settle(1);
   ASSERT_EQ(geotagging->presenters.size(), 1u);
   EXPECT_EQ(geotagging->presenters[0], page.get());
@@ -327,7 +332,7 @@ TEST_F(ActivityBarItemsTest, CameraButtonStoresAPhotoIntoTheRunningSession) {
   module->stopSession();
   settle(2);
   shell->calls.clear();
-  page->leftBarButtonItem()->action(*page->leftBarButtonItem());
+  page->bar()->leftBarButtonItem()->action(*page->bar()->leftBarButtonItem());
   EXPECT_EQ(shell->calls, (std::vector<std::string>{"drawer open"}));
   EXPECT_EQ(geotagging->presenters.size(), 1u);
 }
@@ -345,14 +350,14 @@ TEST_P(ActivityBarPicturesTest, PowerSongRingInTheBar) {
   openRunning();
   // The start control's shine has passed.
   advance(7);
-  page->powersongButtonTapped();
+  page->powerSong()->powersongButtonTapped();
   waitForPowerSong();
   advance(1.5);
   EXPECT_TRUE(
       matchesReference(picture(), "screens/activity", "powersong_ring_" + lang + ".png", 6));
   // Once the song is over the ring's timer is gone: with the session ended the window rests.
   advance(4);
-  EXPECT_FALSE(page->powersongProgressView());
+  EXPECT_FALSE(page->powerSong()->powersongProgressView());
   module->stopSession();
   settle(2);
   expectSettles(clock, *window, 12);

@@ -9,8 +9,11 @@
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rules.h"
+#include "src/screens/activity/vx_main_page_bar.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
+#include "src/screens/activity/vx_main_view_prompts.h"
+#include "src/screens/activity/vx_session_setup_hints.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
@@ -60,9 +63,9 @@ class ActivityHintsTest : public ActivityScreenTest {
   }
   void TearDown() override {
     if (main)
-      main->hideCurrentCling();
+      main->prompts()->hideCurrentCling();
     if (page) {
-      page->stopSessionSetupCling();
+      page->prompts()->stopSessionSetupCling();
       page->hideHintBubbles();
     }
     settle(2);
@@ -91,21 +94,21 @@ class ActivityHintsTest : public ActivityScreenTest {
     settle(3);
   }
   Prompt prompt() const {
-    if (page->drawerHintBubble)
+    if (page->prompts()->drawerHintBubble)
       return Prompt::DrawerBubble;
-    if (page->sessionSetupHintBubble)
+    if (page->prompts()->sessionSetupHintBubble)
       return Prompt::StartSetupBubble;
-    if (page->sessionSetupCling)
+    if (page->prompts()->sessionSetupCling)
       return Prompt::SwipeCling;
-    if (auto cling = main->currentCling())
+    if (auto cling = main->prompts()->currentCling())
       return cling->tag() == 1 ? Prompt::MusicCling : Prompt::ValueCling;
     return Prompt::None;
   }
   // Ends whatever prompt shows, as the user would.
   void dismissPrompt() {
     page->hideHintBubbles();
-    page->stopSessionSetupCling();
-    main->hideCurrentCling();
+    page->prompts()->stopSessionSetupCling();
+    main->prompts()->hideCurrentCling();
     settle(3);
   }
   static bool overlayFree() { return VXOverlayManager::sharedInstance()->canShowOverlay(); }
@@ -213,7 +216,7 @@ TEST_F(ActivityHintsTest, AHomeThatSawThePromptsOpensWithoutOne) {
       auto setup = std::dynamic_pointer_cast<VXSessionSetupViewController>(
           page->sessionSetupViewController());
       ASSERT_TRUE(setup);
-      EXPECT_FALSE(setup->liveTrackingHint());
+      EXPECT_FALSE(setup->hints()->liveTrackingHint());
       EXPECT_TRUE(overlayFree());
       page->dismissSessionSetupIfVisible();
       settle(3);
@@ -232,8 +235,8 @@ TEST_F(ActivityHintsTest, AHomeThatSawThePromptsOpensWithoutOne) {
 TEST_F(ActivityHintsTest, StartSetupBubblePointsAtTheSetupButton) {
   open();
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
-  auto bubble = page->sessionSetupHintBubble;
-  auto custom = page->sessionSetupBarButtonItem->customView;
+  auto bubble = page->prompts()->sessionSetupHintBubble;
+  auto custom = page->bar()->sessionSetupBarButtonItem->customView;
   ASSERT_TRUE(custom);
   const Rect button = custom->convertRectToView(custom->bounds(), nullptr);
   const Rect ring = bubble->referenceView()->frame();
@@ -267,16 +270,16 @@ TEST_F(ActivityHintsTest, ClassicUserSeesTheDrawerBubbleThenTheStartSetupBubble)
   open();
   ASSERT_EQ(prompt(), Prompt::DrawerBubble);
   // A tap on the drawer bubble replaces it by the start-setup bubble.
-  page->showStartSetupHint();
+  page->prompts()->showStartSetupHint();
   settle(2);
-  EXPECT_FALSE(page->drawerHintBubble);
-  ASSERT_TRUE(page->sessionSetupHintBubble);
+  EXPECT_FALSE(page->prompts()->drawerHintBubble);
+  ASSERT_TRUE(page->prompts()->sessionSetupHintBubble);
   EXPECT_FALSE(overlayFree());
   // A tap on the start-setup bubble opens the setup page.
-  auto bubble = page->sessionSetupHintBubble;
-  page->hintBubbleDismissedOnTap(*bubble, true);
+  auto bubble = page->prompts()->sessionSetupHintBubble;
+  page->prompts()->hintBubbleDismissedOnTap(*bubble, true);
   settle(3);
-  EXPECT_FALSE(page->sessionSetupHintBubble);
+  EXPECT_FALSE(page->prompts()->sessionSetupHintBubble);
   EXPECT_TRUE(page->sessionSetupVisible());
   EXPECT_TRUE(overlayFree());
 }
@@ -287,7 +290,7 @@ TEST_F(ActivityHintsTest, TheDrawerBeginningToSlideHidesTheBubble) {
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
   notifications::postNotificationName(kNotifyVXDrawerBeginsSliding);
   settle(2);
-  EXPECT_FALSE(page->sessionSetupHintBubble);
+  EXPECT_FALSE(page->prompts()->sessionSetupHintBubble);
   EXPECT_TRUE(overlayFree());
 }
 
@@ -302,7 +305,7 @@ TEST_F(ActivityHintsTest, NoPromptWhileASessionRuns) {
     reopen();
     EXPECT_EQ(prompt(), Prompt::None);
   }
-  EXPECT_FALSE(page->sessionSetupIndicatorView->superview());
+  EXPECT_FALSE(page->prompts()->sessionSetupIndicatorView->superview());
 }
 
 TEST_F(ActivityHintsTest, MicrophoneAlertWaitsForAFreeOverlaySlotAndSwitchesTheReceiverOff) {
@@ -310,28 +313,28 @@ TEST_F(ActivityHintsTest, MicrophoneAlertWaitsForAFreeOverlaySlotAndSwitchesTheR
   platform::AudioSession::sharedInstance()->setRecordPermissionForTesting(
       platform::RecordPermission::kDenied, true);
   open();
-  ASSERT_TRUE(runMainUntil([&] { return main->shouldShowMicrophonePermissionAlert; }));
+  ASSERT_TRUE(runMainUntil([&] { return main->prompts()->shouldShowMicrophonePermissionAlert; }));
   // The start-setup bubble holds the slot: the alert does not cover it.
   ASSERT_EQ(prompt(), Prompt::StartSetupBubble);
   reopen();
-  EXPECT_FALSE(main->microphoneAlert());
-  EXPECT_TRUE(main->shouldShowMicrophonePermissionAlert);
+  EXPECT_FALSE(main->prompts()->microphoneAlert());
+  EXPECT_TRUE(main->prompts()->shouldShowMicrophonePermissionAlert);
   EXPECT_TRUE(VXSettings::settings()->get(settings::kestravonDongleEnabled));
 
   dismissPrompt();
   reopen();
   auto alert = topAlert();
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert, main->microphoneAlert());
+  EXPECT_EQ(alert, main->prompts()->microphoneAlert());
   EXPECT_EQ(alert->title(), "Heart Rate Measurement not possible: No Microphone access");
-  EXPECT_FALSE(main->shouldShowMicrophonePermissionAlert);
+  EXPECT_FALSE(main->prompts()->shouldShowMicrophonePermissionAlert);
   EXPECT_FALSE(VXSettings::settings()->get(settings::kestravonDongleEnabled));
   EXPECT_FALSE(overlayFree());
   // Its only button frees the slot.
   alert->tapButtonAtIndex(0);
   settle(1);
   EXPECT_TRUE(overlayFree());
-  EXPECT_FALSE(main->microphoneAlert());
+  EXPECT_FALSE(main->prompts()->microphoneAlert());
 }
 
 TEST_F(ActivityHintsTest, WithTheReceiverOffNoPermissionIsAsked) {
@@ -339,7 +342,7 @@ TEST_F(ActivityHintsTest, WithTheReceiverOffNoPermissionIsAsked) {
       platform::RecordPermission::kDenied, true);
   open();
   settle(2);
-  EXPECT_FALSE(main->shouldShowMicrophonePermissionAlert);
+  EXPECT_FALSE(main->prompts()->shouldShowMicrophonePermissionAlert);
 }
 
 TEST_F(ActivityHintsTest, HeartRateBubblePointsAtTheValueAfterMovingItIn) {
@@ -349,14 +352,14 @@ TEST_F(ActivityHintsTest, HeartRateBubblePointsAtTheValueAfterMovingItIn) {
   ASSERT_FALSE(stats->isSessionStatVisible("heartrate"));
   VXRuleEngine::defaultEngine()->reportEvent(kHeartrateConnectEvent);
   settle(2);
-  ASSERT_EQ(main->hintBubbles().size(), 1u);
-  EXPECT_EQ(main->hintBubbles()[0]->tag(), 4);
+  ASSERT_EQ(main->prompts()->hintBubbles().size(), 1u);
+  EXPECT_EQ(main->prompts()->hintBubbles()[0]->tag(), 4);
   EXPECT_TRUE(stats->isSessionStatVisible("heartrate"));
   EXPECT_EQ(stats->positionForSessionStat("heartrate"), 3u);
   EXPECT_FALSE(overlayFree());
-  main->hideHintBubbles();
+  main->prompts()->hideHintBubbles();
   settle(2);
-  EXPECT_TRUE(main->hintBubbles().empty());
+  EXPECT_TRUE(main->prompts()->hintBubbles().empty());
   EXPECT_TRUE(overlayFree());
 }
 
@@ -364,7 +367,7 @@ TEST_F(ActivityHintsTest, ArrowSlidesTwiceAndADragRemovesItAtOnce) {
   // Only the arrow is of interest: the overlay slot is taken.
   VXOverlayManager::sharedInstance()->registerOverlay(promptBlocker);
   open(false);
-  auto arrow = page->sessionSetupIndicatorView;
+  auto arrow = page->prompts()->sessionSetupIndicatorView;
   ASSERT_EQ(arrow->superview(), page->view().get());
   const double h = main->visibleSessionStatsView->bounds().height();
   ASSERT_GT(h, 0);

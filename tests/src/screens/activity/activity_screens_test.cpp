@@ -9,6 +9,7 @@
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_activity_settings.h"
 #include "src/screens/activity/vx_available_session_stats_view.h"
+#include "src/screens/activity/vx_main_page_bar.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
@@ -223,8 +224,8 @@ TEST_F(ActivityPageTest, StartSequenceChecksAndDialogs) {
     store->set(settings::liveTrackingShareToSocialNetworks, c.share);
     store->set(settings::facebookWritePermissionGranted, c.facebookWrite);
     setLoggedIn(c.loggedIn);
-    button()->gpsWarningShown = false;
-    button()->liveTrackingPermissionAlertAlreadyShown = false;
+    button()->dialogs()->gpsWarningShown = false;
+    button()->dialogs()->liveTrackingPermissionAlertAlreadyShown = false;
     const std::uint64_t accuracy = c.gps;
     button()->currentGPSAccuracy = [accuracy] { return accuracy; };
     button()->startSession();
@@ -331,11 +332,11 @@ TEST_F(ActivityPageTest, PauseBarShowsPauseOrAutoPause) {
         std::dynamic_pointer_cast<platform::ui::Label>(page->navigationItem()->titleView.value());
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), k.text);
-    EXPECT_TRUE(page->isPauseAnimationRunning());
+    EXPECT_TRUE(page->bar()->isPauseAnimationRunning());
     module->resumeSessionByTrigger(k.trigger);
     advance(4);
-    EXPECT_FALSE(page->isPauseAnimationRunning());
-    EXPECT_EQ(page->navigationItem()->titleView, page->navigationBarTitleImageView);
+    EXPECT_FALSE(page->bar()->isPauseAnimationRunning());
+    EXPECT_EQ(page->navigationItem()->titleView, page->bar()->navigationBarTitleImageView);
   }
 }
 
@@ -372,9 +373,9 @@ TEST_F(ActivityPageTest, PausedBarSwitchesBluesOncePerPulseAndRestsBetween) {
 
   module->resumeSessionByTrigger(VXSessionPauseTriggerUser);
   advance(4);
-  EXPECT_FALSE(page->isPauseAnimationRunning());
+  EXPECT_FALSE(page->bar()->isPauseAnimationRunning());
   EXPECT_EQ(bar->barTintColor(), activityColor(activitySheet()->tintColor()));
-  EXPECT_EQ(page->navigationItem()->titleView, page->navigationBarTitleImageView);
+  EXPECT_EQ(page->navigationItem()->titleView, page->bar()->navigationBarTitleImageView);
 }
 
 // Spoken words and the music's pause as lines: "#10", "music off", "music on".

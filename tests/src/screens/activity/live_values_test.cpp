@@ -16,8 +16,8 @@
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/screens/activity/vx_widget_handler.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/screens/activity/activity_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 
 namespace kv::test {

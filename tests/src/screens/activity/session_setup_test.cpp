@@ -12,6 +12,9 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
+#include "src/screens/activity/vx_session_setup_hints.h"
+#include "src/screens/activity/vx_session_setup_table_view_cell.h"
+#include "src/screens/activity/vx_session_setup_toggles.h"
 #include "src/screens/activity/vx_session_setup_view_controller.h"
 #include "src/screens/common/vx_session_start_handler_interface.h"
 #include "src/screens/common/vx_sport_type_chooser_view_controller.h"
@@ -238,9 +241,9 @@ TEST_F(SessionSetupTest, StartButtonShowsOnlyForThePageClassItself) {
 // Toggles.
 
 TEST_F(SessionSetupTest, ToggleColumnsAndColourHex) {
-  EXPECT_FLOAT_EQ(VXSessionSetupViewController::toggleColumnWidth(375, true), 87.75f);
-  EXPECT_FLOAT_EQ(VXSessionSetupViewController::toggleColumnWidth(375, false), 117.0f);
-  EXPECT_FLOAT_EQ(VXSessionSetupViewController::toggleColumnWidth(320, false),
+  EXPECT_FLOAT_EQ(VXSessionSetupToggles::toggleColumnWidth(375, true), 87.75f);
+  EXPECT_FLOAT_EQ(VXSessionSetupToggles::toggleColumnWidth(375, false), 117.0f);
+  EXPECT_FLOAT_EQ(VXSessionSetupToggles::toggleColumnWidth(320, false),
                   static_cast<float>(296.0 / 3));
   struct Case {
     std::optional<Color> color;
@@ -254,12 +257,12 @@ TEST_F(SessionSetupTest, ToggleColumnsAndColourHex) {
       {Color::blackColor(), "000000"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(VXSessionSetupViewController::hexValuesFromUIColor(c.color), c.hex);
+    EXPECT_EQ(VXSessionSetupToggles::hexValuesFromUIColor(c.color), c.hex);
 }
 
 TEST_F(SessionSetupTest, ToggleInfoLineHidesThreeSecondsAfterTheLatestPress) {
   openSetup();
-  const auto cached = setup->buttonImagesCacheSize();
+  const auto cached = setup->toggles()->buttonImagesCacheSize();
   EXPECT_GT(cached, 0u);
   tapToggle(setup->toggleButtonCountdown);
   EXPECT_TRUE(VXSettings::settings()->get(settings::countdownOnStartEnabled));
@@ -276,7 +279,7 @@ TEST_F(SessionSetupTest, ToggleInfoLineHidesThreeSecondsAfterTheLatestPress) {
   advance(0.5);
   EXPECT_EQ(infoLine(), "");
   // Redrawing the same states draws no new images.
-  EXPECT_EQ(setup->buttonImagesCacheSize(), cached);
+  EXPECT_EQ(setup->toggles()->buttonImagesCacheSize(), cached);
   expectSettles(clock, *window, 3);
 }
 
@@ -297,7 +300,7 @@ TEST_F(SessionSetupTest, LiveTrackingWithoutALoginAsksAndStaysOff) {
 }
 
 TEST_F(SessionSetupTest, AutoPauseTogglesReportEachPressOrShowTheTip) {
-  if (!VXSessionSetupViewController::showAutoPauseSetting())
+  if (!VXSessionSetupToggles::showAutoPauseSetting())
     GTEST_SKIP() << "auto pause is not supported on this device model";
   openSetup();
   auto before = hits(kSessionUsedAutoPause);
@@ -318,15 +321,15 @@ TEST_F(SessionSetupTest, AutoPauseTogglesReportEachPressOrShowTheTip) {
   setup->updateButtonStates();
   const auto info = infoLine();
   tapToggle(setup->toggleButtonAutoPause);
-  ASSERT_TRUE(setup->autoPauseNotAvailableInfo());
-  EXPECT_TRUE(setup->autoPauseNotAvailableInfo()->isPresented());
+  ASSERT_TRUE(setup->hints()->autoPauseNotAvailableInfo());
+  EXPECT_TRUE(setup->hints()->autoPauseNotAvailableInfo()->isPresented());
   EXPECT_FALSE(VXSettings::settings()->get(settings::autoPauseEnabled));
   EXPECT_FALSE(setup->toggleButtonAutoPause.lock()->isSelected());
   EXPECT_EQ(hits(kSessionUsedAutoPause), before + 2);
   advance(0.5);
   EXPECT_EQ(infoLine(), info);
   settle(4);
-  EXPECT_FALSE(setup->autoPauseNotAvailableInfo()->isPresented());
+  EXPECT_FALSE(setup->hints()->autoPauseNotAvailableInfo()->isPresented());
 }
 
 TEST_F(SessionSetupTest, LiveTrackingHintComesOnTheSecondVisitOnly) {
@@ -345,8 +348,8 @@ TEST_F(SessionSetupTest, LiveTrackingHintComesOnTheSecondVisitOnly) {
     openSetup();
     // The main page's first-opening bubble goes with the move to the setup page.
     page->hideHintBubbles();
-    if (page->sessionSetupHintBubble)
-      page->sessionSetupHintBubble->hideHintBubble();
+    if (page->prompts()->sessionSetupHintBubble)
+      page->prompts()->sessionSetupHintBubble->hideHintBubble();
     settle(1);
     auto engine = VXRuleEngine::defaultEngine();
     const auto event =
@@ -354,15 +357,15 @@ TEST_F(SessionSetupTest, LiveTrackingHintComesOnTheSecondVisitOnly) {
     if (hits(event.c_str()) < 1)
       engine->reportEvent(event);
     settle(1);
-    EXPECT_FALSE(setup->liveTrackingHint());
+    EXPECT_FALSE(setup->hints()->liveTrackingHint());
     engine->reportEvent(event);
     settle(1);
-    EXPECT_EQ(setup->liveTrackingHint() != nullptr, c.expected);
-    if (setup->liveTrackingHint()) {
+    EXPECT_EQ(setup->hints()->liveTrackingHint() != nullptr, c.expected);
+    if (setup->hints()->liveTrackingHint()) {
       EXPECT_FALSE(VXOverlayManager::sharedInstance()->canShowOverlay());
       setup->hideHintBubbles();
       settle(2);
-      EXPECT_FALSE(setup->liveTrackingHint());
+      EXPECT_FALSE(setup->hints()->liveTrackingHint());
       EXPECT_TRUE(VXOverlayManager::sharedInstance()->canShowOverlay());
     }
     window->setRootViewController(nullptr);

@@ -13,6 +13,7 @@
 #include "src/rules/features/vx_feature_detail_view_controller.h"
 #include "src/rules/features/vx_feature_presentation_helper.h"
 #include "src/screens/settings/vx_settings_about_view_controller.h"
+#include "src/screens/settings/vx_settings_support_view_controller.h"
 #include "src/screens/settings/vx_settings_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_like_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_links.h"

@@ -1,3 +1,5 @@
+#include "src/screens/activity/vx_main_view_prompts.h"
+
 #include <algorithm>
 
 #include "platform/audio/audio_session.h"
@@ -47,8 +49,9 @@ std::shared_ptr<platform::graphics::Image> clingIcon(const char* name) {
 
 }  // namespace
 
-bool VXMainViewController::hintConditionsHold(bool checkPresented) const {
-  auto page = pageViewController.lock();
+bool VXMainViewPrompts::hintConditionsHold(bool checkPresented) const {
+  auto screen = screen_.lock();
+  auto page = screen ? screen->pageViewController.lock() : nullptr;
   if (page && page->sessionSetupVisible())
     return false;
   if (prompts::drawerOpen() || !prompts::overlaySlotFree() || prompts::sessionActive())
@@ -56,11 +59,11 @@ bool VXMainViewController::hintConditionsHold(bool checkPresented) const {
   return !checkPresented || !page || !page->presentedViewController();
 }
 
-void VXMainViewController::setupRulez() {
+void VXMainViewPrompts::setupRulez() {
   hintBubbles_.clear();
   const std::string screen = kMainViewControllerScreenName;
   const std::string event = VXRuleEngine::eventIdentifierForScreen(screen);
-  std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
+  std::weak_ptr<VXMainViewPrompts> weak = sharedAs<VXMainViewPrompts>();
   auto engine = VXRuleEngine::defaultEngine();
   std::weak_ptr<VXRuleEngine> weakEngine = engine;
   std::vector<std::shared_ptr<VXBaseRule>> rules;
@@ -102,8 +105,9 @@ void VXMainViewController::setupRulez() {
       [weak, weakEngine](const auto&) {
         auto self = weak.lock();
         auto e = weakEngine.lock();
-        return self && e && !e->didEventEverOccur(kSlidingTabSwipeEvent) &&
-               self->hintConditionsHold(false) && !self->statsController_->settingsShown() &&
+        auto screen = self ? self->screen_.lock() : nullptr;
+        return screen && e && !e->didEventEverOccur(kSlidingTabSwipeEvent) &&
+               self->hintConditionsHold(false) && !screen->statsController()->settingsShown() &&
                self->hintConditionsHold(true);
       },
       [weak](const auto&, const auto&) {
@@ -135,13 +139,14 @@ void VXMainViewController::setupRulez() {
   engine->addRulesFromArray(rules, screen);
 }
 
-void VXMainViewController::showMusicTabCling() {
-  auto page = pageViewController.lock();
-  auto tabs = slidingTabViewController;
+void VXMainViewPrompts::showMusicTabCling() {
+  auto screen = screen_.lock();
+  auto page = screen ? screen->pageViewController.lock() : nullptr;
+  auto tabs = screen ? screen->slidingTabViewController : nullptr;
   if (!page || !tabs)
     return;
   page->setSessionSetupAccessible(false);
-  const Rect frame = slidingTabContainerView->frame();
+  const Rect frame = screen->slidingTabContainerView->frame();
   double strip = 0;
   if (auto blur = tabs->tabBlurView.lock())
     strip = blur->frame().height();
@@ -149,7 +154,7 @@ void VXMainViewController::showMusicTabCling() {
                   std::max(0.0, frame.height() - kStartControlHeight - strip));
   View* target = page->navigationController() ? page->navigationController()->view().get()
                                               : page->view().get();
-  const Rect converted = view()->convertRectToView(rect, target);
+  const Rect converted = screen->view()->convertRectToView(rect, target);
   auto cling =
       VXCling::initWithEnclosingRect(converted, activityLocalized("Boost motivation with music"),
                                      activityLocalized("Swipe here to access music & get pumped!"),
@@ -161,17 +166,16 @@ void VXMainViewController::showMusicTabCling() {
   if (auto pages = tabs->pageViewController())
     for (const auto& r : recognizers)
       pages->view()->addGestureRecognizer(r);
-  if (enlargeMapViewButton)
-    enlargeMapViewButton->setEnabled(false);
+  if (screen->enlargeMapViewButton)
+    screen->enlargeMapViewButton->setEnabled(false);
   presentCling(cling, kMusicTabClingTag);
 }
 
 // Both clings hold the drawer still, answer to this screen and stay until they complete.
-void VXMainViewController::presentCling(const std::shared_ptr<VXCling>& cling, int tag) {
+void VXMainViewPrompts::presentCling(const std::shared_ptr<VXCling>& cling, int tag) {
   VXActivityServices::setDrawerSlidingEnabled(false);
   cling->setTag(tag);
-  cling->clingDelegate =
-      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainViewController>());
+  cling->clingDelegate = std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainViewPrompts>());
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->registerOverlay(cling);
   cling->startCling();
@@ -179,44 +183,47 @@ void VXMainViewController::presentCling(const std::shared_ptr<VXCling>& cling, i
   currentCling_ = cling;
 }
 
-void VXMainViewController::showMainscreenValueChangeCling() {
-  auto page = pageViewController.lock();
+void VXMainViewPrompts::showMainscreenValueChangeCling() {
+  auto screen = screen_.lock();
+  auto page = screen ? screen->pageViewController.lock() : nullptr;
   if (!page)
     return;
+  auto& values = screen->visibleSessionStatsView;
   page->setSessionSetupAccessible(false);
   View* target = page->navigationController() ? page->navigationController()->view().get()
                                               : page->view().get();
-  const Rect rect = view()->convertRectToView(visibleSessionStatsView->frame(), target);
+  const Rect rect = screen->view()->convertRectToView(values->frame(), target);
   auto cling = VXCling::initWithEnclosingRect(
       rect, activityLocalized("Make it your own"),
       activityLocalized("Tap and hold to select the values you want to see."),
       clingIcon("ic_values_more"), kClingBackgroundAlpha);
   auto sheet = activitySheet();
-  const Rect main = visibleSessionStatsView->mainValueView->frame();
+  const Rect main = values->mainValueView->frame();
   auto recognizers = cling->setTapGestureAtPosition(
       {main.midX() + 12, main.midY() + 10}, 0.5, 1,
       activityColor(sheet->colorBlue(), Color::blueColor()), Size{20, 20});
   for (const auto& r : recognizers)
-    visibleSessionStatsView->addGestureRecognizer(r);
+    values->addGestureRecognizer(r);
   presentCling(cling, kValueChangeClingTag);
 }
 
-void VXMainViewController::clingDidCompleteWithGestures(VXCling& cling,
-                                                        const VXClingRecognizers& gestures) {
+void VXMainViewPrompts::clingDidCompleteWithGestures(VXCling& cling,
+                                                     const VXClingRecognizers& gestures) {
   auto held = cling.sharedAs<VXCling>();
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->unregisterOverlay(held);
   VXActivityServices::setDrawerSlidingEnabled(!prompts::sessionActive());
-  if (auto page = pageViewController.lock())
+  auto screen = screen_.lock();
+  if (auto page = screen ? screen->pageViewController.lock() : nullptr)
     page->setSessionSetupAccessible(true);
-  if (cling.tag() == kValueChangeClingTag) {
+  if (screen && cling.tag() == kValueChangeClingTag) {
     for (const auto& r : gestures)
-      visibleSessionStatsView->removeGestureRecognizer(r.get());
-  } else if (cling.tag() == kMusicTabClingTag) {
-    if (enlargeMapViewButton)
-      enlargeMapViewButton->setEnabled(true);
-    if (slidingTabViewController)
-      if (auto pages = slidingTabViewController->pageViewController())
+      screen->visibleSessionStatsView->removeGestureRecognizer(r.get());
+  } else if (screen && cling.tag() == kMusicTabClingTag) {
+    if (screen->enlargeMapViewButton)
+      screen->enlargeMapViewButton->setEnabled(true);
+    if (screen->slidingTabViewController)
+      if (auto pages = screen->slidingTabViewController->pageViewController())
         for (const auto& r : gestures)
           pages->view()->removeGestureRecognizer(r.get());
   }
@@ -224,34 +231,39 @@ void VXMainViewController::clingDidCompleteWithGestures(VXCling& cling,
     clingHolder_.reset();
 }
 
-void VXMainViewController::hideCurrentCling() {
+void VXMainViewPrompts::hideCurrentCling() {
   if (auto cling = currentCling_.lock())
     cling->stopCling();
 }
 
-void VXMainViewController::showHeartrateBubble() {
+void VXMainViewPrompts::showHeartrateBubble() {
+  auto screen = screen_.lock();
+  if (!screen)
+    return;
+  const auto& stats = screen->statsController();
+  const auto& values = screen->visibleSessionStatsView;
   const std::string name = "heartrate";
   std::shared_ptr<platform::ui::Label> label;
-  if (statsController_->isSessionStatVisible(name)) {
-    switch (statsController_->positionForSessionStat(name)) {
+  if (stats->isSessionStatVisible(name)) {
+    switch (stats->positionForSessionStat(name)) {
       case 0:
-        label = visibleSessionStatsView->mainValueLabel;
+        label = values->mainValueLabel;
         break;
       case 1:
-        label = visibleSessionStatsView->subValueLeftLabel;
+        label = values->subValueLeftLabel;
         break;
       case 2:
-        label = visibleSessionStatsView->subValueMiddleLabel;
+        label = values->subValueMiddleLabel;
         break;
       case 3:
-        label = visibleSessionStatsView->subValueRightLabel;
+        label = values->subValueRightLabel;
         break;
       default:
         break;
     }
   } else {
-    statsController_->replaceSessionStatAtPosition(3, name);
-    label = visibleSessionStatsView->subValueRightLabel;
+    stats->replaceSessionStatAtPosition(3, name);
+    label = values->subValueRightLabel;
   }
   if (!label)
     return;
@@ -261,31 +273,30 @@ void VXMainViewController::showHeartrateBubble() {
                         "Introducing the user that he can see his heartrate here on main screen"),
       activityLocalized("Tap and hold to change to another value!"), true, false);
   bubble->setTag(kHeartrateBubbleTag);
-  bubble->delegate =
-      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXMainViewController>());
+  bubble->delegate = std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXMainViewPrompts>());
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->registerOverlay(bubble);
   bubble->showHintBubble();
   hintBubbles_.push_back(bubble);
 }
 
-void VXMainViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble, bool) {
+void VXMainViewPrompts::hintBubbleDismissedOnTap(VXHintBubble& bubble, bool) {
   auto held = bubble.sharedAs<VXHintBubble>();
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->unregisterOverlay(held);
   std::erase(hintBubbles_, held);
 }
 
-void VXMainViewController::hideHintBubbles() {
+void VXMainViewPrompts::hideHintBubbles() {
   const auto bubbles = hintBubbles_;
   for (const auto& bubble : bubbles)
     bubble->hideHintBubble();
 }
 
-void VXMainViewController::checkMicrophonePermissionIfNeeded() {
+void VXMainViewPrompts::checkMicrophonePermissionIfNeeded() {
   if (!VXSettings::settings()->get(settings::kestravonDongleEnabled))
     return;
-  std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
+  std::weak_ptr<VXMainViewPrompts> weak = sharedAs<VXMainViewPrompts>();
   // The answer comes on a worker thread; only the flag changes, on the main queue.
   platform::AudioSession::sharedInstance()->requestRecordPermission([weak](bool granted) {
     if (granted)
@@ -297,21 +308,21 @@ void VXMainViewController::checkMicrophonePermissionIfNeeded() {
   });
 }
 
-void VXMainViewController::showMicrophonePermissionWarning() {
+void VXMainViewPrompts::showMicrophonePermissionWarning() {
   shouldShowMicrophonePermissionAlert = false;
   microphoneAlert_ = platform::ui::AlertView::create(
       activityLocalized("Heart Rate Measurement not possible: No Microphone access"),
       activityLocalized("Please go to the 'Settings' of your device, 'Privacy' and 'Microphone' "
                         "and make sure Kestravon is set to On.",
                         "Instruction to enable the Privacy Microphone Setting for the App"),
-      std::static_pointer_cast<platform::ui::AlertViewDelegate>(sharedAs<VXMainViewController>()),
+      std::static_pointer_cast<platform::ui::AlertViewDelegate>(sharedAs<VXMainViewPrompts>()),
       activityLocalized("OK"));
   if (auto overlays = VXOverlayManager::sharedInstance())
     overlays->registerOverlay(microphoneAlert_);
   microphoneAlert_->show();
 }
 
-void VXMainViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int) {
+void VXMainViewPrompts::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int) {
   if (microphoneAlert_.get() != &alert)
     return;
   if (auto overlays = VXOverlayManager::sharedInstance())
@@ -319,13 +330,14 @@ void VXMainViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView
   microphoneAlert_.reset();
 }
 
-void VXMainViewController::showPullNotification(const platform::Dictionary& objects) {
+void VXMainViewPrompts::showPullNotification(const platform::Dictionary& objects) {
   std::shared_ptr<VXPullNotification> notification;
   if (auto it = objects.find(kVXPullNotificationModuleNotificationReceived); it != objects.end())
     notification = it->second.asObjectOf<VXPullNotification>();
   if (auto overlays = VXOverlayManager::sharedInstance(); overlays && notification)
     overlays->registerOverlay(notification);
-  auto page = pageViewController.lock();
+  auto screen = screen_.lock();
+  auto page = screen ? screen->pageViewController.lock() : nullptr;
   if (page)
     if (auto* nav = page->navigationController())
       nav->navigationBar()->setUserInteractionEnabled(false);
@@ -336,24 +348,25 @@ void VXMainViewController::showPullNotification(const platform::Dictionary& obje
   }
   module->showPullNotificationFromEventDictionary(
       objects,
-      std::static_pointer_cast<VXPullNotificationModuleDelegate>(sharedAs<VXMainViewController>()));
+      std::static_pointer_cast<VXPullNotificationModuleDelegate>(sharedAs<VXMainViewPrompts>()));
 }
 
-void VXMainViewController::releasePullNotification(
+void VXMainViewPrompts::releasePullNotification(
     const std::shared_ptr<VXPullNotification>& notification) {
   if (auto overlays = VXOverlayManager::sharedInstance(); overlays && notification)
     overlays->unregisterOverlay(notification);
-  if (auto page = pageViewController.lock())
+  auto screen = screen_.lock();
+  if (auto page = screen ? screen->pageViewController.lock() : nullptr)
     if (auto* nav = page->navigationController())
       nav->navigationBar()->setUserInteractionEnabled(true);
 }
 
-void VXMainViewController::didClosePullNotification(
+void VXMainViewPrompts::didClosePullNotification(
     const std::shared_ptr<VXPullNotification>& notification) {
   releasePullNotification(notification);
 }
 
-void VXMainViewController::failedToLoadPullNotification(
+void VXMainViewPrompts::failedToLoadPullNotification(
     const std::shared_ptr<VXPullNotification>& notification) {
   releasePullNotification(notification);
 }

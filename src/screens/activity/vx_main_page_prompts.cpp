@@ -1,3 +1,7 @@
+#include "src/screens/activity/vx_main_page_prompts.h"
+
+#include "src/screens/activity/vx_main_page_bar.h"
+
 #include <cmath>
 
 #include "platform/foundation/bundle.h"
@@ -18,6 +22,7 @@
 #include "src/screens/common/vx_activity_style.h"
 #include "src/screens/common/vx_activity_texts.h"
 #include "src/screens/common/vx_sport_type_chooser_cell.h"
+#include "src/screens/common/vx_sport_type_chooser_view_controller.h"
 #include "src/session/vx_session_module.h"
 #include "src/tracker/modules/alerts/vx_tarvo_viewer_handler.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
@@ -39,18 +44,29 @@ constexpr Size kHintBubbleBarButtonSize{30, 30};
 
 }  // namespace
 
-View* VXMainPageViewController::navigationView() {
-  if (auto* nav = navigationController())
-    return nav->view().get();
-  return view().get();
+VXMainPagePrompts::VXMainPagePrompts(std::weak_ptr<VXMainPageViewController> page)
+    : page_(std::move(page)) {
+  sessionSetupIndicatorView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 24, 24));
+  sessionSetupIndicatorView->setImage(imageNamed(
+      "ic_arrow_down", activityColor(activitySheet()->colorBlack()).withAlphaComponent(0.3)));
 }
 
-void VXMainPageViewController::setupRulez() {
+View* VXMainPagePrompts::navigationView() {
+  auto page = page_.lock();
+  if (!page)
+    return nullptr;
+  if (auto* nav = page->navigationController())
+    return nav->view().get();
+  return page->view().get();
+}
+
+void VXMainPagePrompts::setupRulez() {
   const std::string screen = kMainViewControllerScreenName;
   const std::string event = VXRuleEngine::eventIdentifierForScreen(screen);
   auto engine = VXRuleEngine::defaultEngine();
   std::weak_ptr<VXRuleEngine> weakEngine = engine;
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  std::weak_ptr<VXMainPagePrompts> weak = sharedAs<VXMainPagePrompts>();
+  std::weak_ptr<VXMainPageViewController> weakPage = page_;
   const auto every = VXHitModel::hitModelWithHitCount(1, 1, 0);
 
   auto feature = VXHitRule::hitRuleWithName(
@@ -123,12 +139,12 @@ void VXMainPageViewController::setupRulez() {
       "Show start setup hint bubble at first appearence of main VC after app start if not yet "
       "shown by first rule",
       event, 1,
-      [weak, weakEngine](const auto&) {
-        auto self = weak.lock();
+      [weakPage, weakEngine](const auto&) {
+        auto page = weakPage.lock();
         auto e = weakEngine.lock();
-        return self && e && !prompts::sessionActive() &&
+        return page && e && !prompts::sessionActive() &&
                !e->didEventEverOccur(kStartSetupHintShownEvent) && !prompts::drawerOpen() &&
-               !self->sessionSetupVisible() && prompts::overlaySlotFree();
+               !page->sessionSetupVisible() && prompts::overlaySlotFree();
       },
       [weak](const auto&, const auto&) {
         if (auto self = weak.lock())
@@ -139,11 +155,11 @@ void VXMainPageViewController::setupRulez() {
       "Shows the user after the 5th appearance on mainscreen how to swipe to the session setup if "
       "he never done it before.",
       event, 5,
-      [weak, weakEngine](const auto&) {
-        auto self = weak.lock();
+      [weakPage, weakEngine](const auto&) {
+        auto page = weakPage.lock();
         auto e = weakEngine.lock();
-        return self && e && !e->didEventEverOccur(kSessionSetupSwipeEvent) &&
-               !prompts::drawerOpen() && !self->configureMainscreenMode() &&
+        return page && e && !e->didEventEverOccur(kSessionSetupSwipeEvent) &&
+               !prompts::drawerOpen() && !page->configureMainscreenMode() &&
                prompts::overlaySlotFree() && !prompts::sessionActive();
       },
       [weak](const auto&, const auto&) {
@@ -157,15 +173,17 @@ void VXMainPageViewController::setupRulez() {
 
 // Bubbles -----------------------------------------------------------------------------------
 
-void VXMainPageViewController::showStartSetupHint() {
+void VXMainPagePrompts::showStartSetupHint() {
   if (drawerHintBubble) {
     prompts::unregisterOverlay(drawerHintBubble);
     drawerHintBubble->hideHintBubble();
   }
-  if (!sessionSetupButton_)
+  auto page = page_.lock();
+  auto button = page ? page->bar()->sessionSetupButton() : nullptr;
+  if (!button)
     return;
   View* target = navigationView();
-  const Rect frame = sessionSetupButton_->convertRectToView(sessionSetupButton_->bounds(), target);
+  const Rect frame = button->convertRectToView(button->bounds(), target);
   const Size size = kHintBubbleBarButtonSize;
   sessionSetupHintBubble = VXHintBubble::initWithRectInWindow(
       Rect(frame.midX() - size.width / 2, frame.midY() - 14, size.width, size.height),
@@ -173,19 +191,20 @@ void VXMainPageViewController::showStartSetupHint() {
       activityLocalized("Tap here to select Activity Type, Workout & get started!"), true, true);
   sessionSetupHintBubble->setTag(kStartSetupBubbleTag);
   sessionSetupHintBubble->delegate =
-      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXMainPageViewController>());
+      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXMainPagePrompts>());
   prompts::registerOverlay(sessionSetupHintBubble);
   sessionSetupHintBubble->showHintBubble();
   VXRuleEngine::defaultEngine()->reportEvent(kStartSetupHintShownEvent);
 }
 
-void VXMainPageViewController::showNewMenuAndStartSetupHints() {
+void VXMainPagePrompts::showNewMenuAndStartSetupHints() {
   // The drawer button is drawn by the bar: its frame comes from the bar's item frames.
   std::optional<Rect> buttonFrame;
-  if (auto* nav = navigationController()) {
+  auto page = page_.lock();
+  if (auto* nav = page ? page->navigationController() : nullptr) {
     auto bar = nav->navigationBar();
     for (const auto& [item, frame] : bar->buttonItemFrames())
-      if (item == leftBarButtonItem_)
+      if (item == page->bar()->leftBarButtonItem())
         buttonFrame = bar->convertRectToView(frame, navigationView());
   }
   if (!buttonFrame) {
@@ -200,7 +219,7 @@ void VXMainPageViewController::showNewMenuAndStartSetupHints() {
       activityLocalized("Just for you"),
       activityLocalized("Our new menu design offers you a fun, effortless experience!"), false,
       true);
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  std::weak_ptr<VXMainPagePrompts> weak = sharedAs<VXMainPagePrompts>();
   drawerHintBubble->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
       platform::ui::GestureRecognizer::Action([weak](platform::ui::GestureRecognizer&) {
         if (auto self = weak.lock())
@@ -208,12 +227,12 @@ void VXMainPageViewController::showNewMenuAndStartSetupHints() {
       })));
   drawerHintBubble->setTag(kDrawerBubbleTag);
   drawerHintBubble->delegate =
-      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXMainPageViewController>());
+      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXMainPagePrompts>());
   prompts::registerOverlay(drawerHintBubble);
   drawerHintBubble->showHintBubble();
 }
 
-void VXMainPageViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onTap) {
+void VXMainPagePrompts::hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onTap) {
   prompts::unregisterOverlay(bubble.sharedAs<VXHintBubble>());
   if (bubble.tag() == kDrawerBubbleTag) {
     if (onTap)
@@ -224,19 +243,12 @@ void VXMainPageViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble, bo
   } else if (bubble.tag() == kStartSetupBubbleTag) {
     if (sessionSetupHintBubble.get() == &bubble)
       sessionSetupHintBubble.reset();
-    if (onTap)
-      showSessionSetup();
+    if (auto page = page_.lock(); page && onTap)
+      page->showSessionSetup();
   }
 }
 
-void VXMainPageViewController::hideHintBubbles() {
-  if (sessionSetupVisible_) {
-    if (auto setup =
-            std::dynamic_pointer_cast<VXSessionSetupViewController>(sessionSetupViewController_))
-      setup->hideHintBubbles();
-  } else if (mainViewController_) {
-    mainViewController_->hideHintBubbles();
-  }
+void VXMainPagePrompts::hideHintBubbles() {
   // Hiding reports back and clears the member: hold them meanwhile.
   if (auto bubble = sessionSetupHintBubble)
     bubble->hideHintBubble();
@@ -246,12 +258,12 @@ void VXMainPageViewController::hideHintBubbles() {
 
 // Feature presentation ------------------------------------------------------------------------
 
-void VXMainPageViewController::showFeaturePresentation() {
+void VXMainPagePrompts::showFeaturePresentation() {
   auto pager = VXFeaturePresentationHelper::featureDetailViewController();
   if (!pager)
     return;
   pager->delegate = std::static_pointer_cast<VXFeatureDetailViewControllerDelegate>(
-      sharedAs<VXMainPageViewController>());
+      sharedAs<VXMainPagePrompts>());
   pager->setModalPresentationStyle(platform::ui::ModalPresentationStyle::FullScreen);
   pager->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CrossDissolve);
   featurePresentation_ = pager;
@@ -260,13 +272,13 @@ void VXMainPageViewController::showFeaturePresentation() {
     shell->showModalViewController(pager, true, {});
 }
 
-void VXMainPageViewController::featureDetailViewControllerFinishedWithActionBlock(
+void VXMainPagePrompts::featureDetailViewControllerFinishedWithActionBlock(
     VXFeatureDetailViewController& controller,
     const std::function<void()>& action) {
   if (action)
     action();
   auto pager = controller.sharedAs<VXFeatureDetailViewController>();
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  std::weak_ptr<VXMainPagePrompts> weak = sharedAs<VXMainPagePrompts>();
   auto finish = [weak, pager] {
     prompts::unregisterOverlay(pager);
     if (auto self = weak.lock(); self && self->featurePresentation_ == pager)
@@ -278,7 +290,7 @@ void VXMainPageViewController::featureDetailViewControllerFinishedWithActionBloc
     finish();
 }
 
-void VXMainPageViewController::featureDetailViewControllerDidScrollToToItemAtIndex(
+void VXMainPagePrompts::featureDetailViewControllerDidScrollToToItemAtIndex(
     VXFeatureDetailViewController&,
     int index) {
   VXAnalyticsTracking::trackScreenView("feature_presentation_screen_" + std::to_string(index + 1));
@@ -286,8 +298,11 @@ void VXMainPageViewController::featureDetailViewControllerDidScrollToToItemAtInd
 
 // Swipe cling ---------------------------------------------------------------------------------
 
-void VXMainPageViewController::showSessionSetupCling() {
-  auto& main = mainViewController();
+void VXMainPagePrompts::showSessionSetupCling() {
+  auto page = page_.lock();
+  if (!page)
+    return;
+  auto& main = page->mainViewController();
   auto values = main ? main->visibleSessionStatsView : nullptr;
   if (!values)
     return;
@@ -309,23 +324,24 @@ void VXMainPageViewController::showSessionSetupCling() {
       {valuesFrame.midX(), 25.0}, {0, 1}, valuesFrame.height() / 1.5, 1.25, true,
       activityColor(sheet->colorBlue(), Color::blueColor()));
   for (const auto& r : recognizers)
-    view()->addGestureRecognizer(r);
+    page->view()->addGestureRecognizer(r);
   VXActivityServices::setDrawerSlidingEnabled(false);
   sessionSetupCling->clingDelegate =
-      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainPageViewController>());
+      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXMainPagePrompts>());
   prompts::registerOverlay(sessionSetupCling);
   sessionSetupCling->startCling();
 }
 
-void VXMainPageViewController::stopSessionSetupCling() {
+void VXMainPagePrompts::stopSessionSetupCling() {
   if (auto cling = sessionSetupCling)
     cling->stopCling();
 }
 
-void VXMainPageViewController::clingDidCompleteWithGestures(VXCling& cling,
-                                                            const VXClingRecognizers& gestures) {
-  for (const auto& r : gestures)
-    view()->removeGestureRecognizer(r.get());
+void VXMainPagePrompts::clingDidCompleteWithGestures(VXCling& cling,
+                                                     const VXClingRecognizers& gestures) {
+  if (auto page = page_.lock())
+    for (const auto& r : gestures)
+      page->view()->removeGestureRecognizer(r.get());
   // The registry holds its overlay weakly, yet the cling may outlive us in the window.
   prompts::unregisterOverlay(cling.sharedAs<VXCling>());
   if (sessionSetupCling.get() == &cling)
@@ -334,17 +350,21 @@ void VXMainPageViewController::clingDidCompleteWithGestures(VXCling& cling,
 
 // Arrow ---------------------------------------------------------------------------------------
 
-double VXMainPageViewController::indicatorTravel() const {
-  auto& main = const_cast<VXMainPageViewController*>(this)->mainViewController();
+double VXMainPagePrompts::indicatorTravel() {
+  auto page = page_.lock();
+  if (!page)
+    return 0;
+  auto& main = page->mainViewController();
   if (!main || !main->visibleSessionStatsView)
     return 0;
   return main->visibleSessionStatsView->bounds().height();
 }
 
-void VXMainPageViewController::showSessionSetupIndicator() {
-  if (!sessionSetupAccessible_ || !sessionSetupIndicatorView)
+void VXMainPagePrompts::showSessionSetupIndicator() {
+  auto page = page_.lock();
+  if (!page || !page->sessionSetupAccessible() || !sessionSetupIndicatorView)
     return;
-  view()->addSubview(sessionSetupIndicatorView);
+  page->view()->addSubview(sessionSetupIndicatorView);
   std::weak_ptr<platform::ui::ImageView> arrow = sessionSetupIndicatorView;
   slideInSessionSetupIndicatorTimes(2, 0.75, [arrow](bool) {
     if (auto a = arrow.lock())
@@ -352,19 +372,23 @@ void VXMainPageViewController::showSessionSetupIndicator() {
   });
 }
 
-void VXMainPageViewController::slideInSessionSetupIndicatorTimes(
-    int passes,
-    double delay,
-    std::function<void(bool)> completion) {
+void VXMainPagePrompts::slideInSessionSetupIndicatorTimes(int passes,
+                                                          double delay,
+                                                          std::function<void(bool)> completion) {
   if (passes < 1) {
     completion(true);
     return;
   }
+  auto page = page_.lock();
+  if (!page) {
+    completion(false);
+    return;
+  }
   auto arrow = sessionSetupIndicatorView;
   const double h = indicatorTravel();
-  arrow->setCenter({view()->bounds().midX(), 0});
+  arrow->setCenter({page->view()->bounds().midX(), 0});
   arrow->setAlpha(0);
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  std::weak_ptr<VXMainPagePrompts> weak = sharedAs<VXMainPagePrompts>();
   View::animateWithDuration(
       0.25, delay, platform::ui::kAnimationOptionAllowUserInteraction,
       [arrow, h] {
@@ -398,9 +422,8 @@ void VXMainPageViewController::slideInSessionSetupIndicatorTimes(
       });
 }
 
-void VXMainPageViewController::bounceSessionSetupIndicatorTimes(
-    int bounces,
-    std::function<void(bool)> completion) {
+void VXMainPagePrompts::bounceSessionSetupIndicatorTimes(int bounces,
+                                                         std::function<void(bool)> completion) {
   if (bounces <= 0) {
     completion(true);
     return;
@@ -408,7 +431,7 @@ void VXMainPageViewController::bounceSessionSetupIndicatorTimes(
   auto arrow = sessionSetupIndicatorView;
   const double h = indicatorTravel();
   const double b = std::round(h / 76);
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  std::weak_ptr<VXMainPagePrompts> weak = sharedAs<VXMainPagePrompts>();
   View::animateWithDuration(
       0.15, [arrow, h, b] { arrow->setTransform(AffineTransform::makeTranslation(0, h / 11 - b)); },
       [weak, arrow, h, bounces, completion](bool finished) {
@@ -429,7 +452,7 @@ void VXMainPageViewController::bounceSessionSetupIndicatorTimes(
       });
 }
 
-void VXMainPageViewController::cancelSessionSetupIndicatorAnimation() {
+void VXMainPagePrompts::cancelSessionSetupIndicatorAnimation() {
   if (!sessionSetupIndicatorView)
     return;
   sessionSetupIndicatorView->setAlpha(0);

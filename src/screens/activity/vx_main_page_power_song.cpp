@@ -1,4 +1,6 @@
-// The bar's session items: the power-song button with its progress ring and the camera button.
+#include "src/screens/activity/vx_main_page_power_song.h"
+#include "src/screens/activity/vx_main_page_bar.h"
+
 #include "platform/media/music_player_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/framework/settings/vx_settings.h"
@@ -38,16 +40,19 @@ void pauseStoryRun() {
 
 }  // namespace
 
-// Power song ----------------------------------------------------------------------------------
+VXMainPagePowerSong::~VXMainPagePowerSong() {
+  if (powersongTimer_)
+    powersongTimer_->invalidate();
+}
 
-void VXMainPageViewController::setupPowersongBarButtonItem() {
+void VXMainPagePowerSong::setupPowersongBarButtonItem() {
   auto music = VXMusicPlayerModule::sharedModule();
   // While the song plays the button keeps its ring.
   if (powersongBarButtonItem && music && music->isUsingPowerSongPlayer())
     return;
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  auto item = VXBadgeBarButtonItem::initWithImage(barIcon("ic_music_powersong"), nullptr,
-                                                  [weak](platform::ui::BarButtonItem&) {
+  std::weak_ptr<VXMainPagePowerSong> weak = sharedAs<VXMainPagePowerSong>();
+  auto item = VXBadgeBarButtonItem::initWithImage(VXMainPageBar::barIcon("ic_music_powersong"),
+                                                  nullptr, [weak](platform::ui::BarButtonItem&) {
                                                     if (auto self = weak.lock())
                                                       self->powersongButtonTapped();
                                                   });
@@ -60,9 +65,12 @@ void VXMainPageViewController::setupPowersongBarButtonItem() {
   powersongBarButtonItem = item;
 }
 
-void VXMainPageViewController::powersongButtonTapped() {
-  hideHintBubbles();
-  cancelSessionSetupIndicatorAnimation();
+void VXMainPagePowerSong::powersongButtonTapped() {
+  auto page = page_.lock();
+  if (page) {
+    page->hideHintBubbles();
+    page->prompts()->cancelSessionSetupIndicatorAnimation();
+  }
   auto music = VXMusicPlayerModule::sharedModule();
   if (!music)
     return;
@@ -85,16 +93,18 @@ void VXMainPageViewController::powersongButtonTapped() {
       VXMusicPickerOptionAlbum, store->get(settings::powerSongId),
       store->get(settings::musicPlayerShuffleModeOn), true);
   picker->setDelegate(
-      std::static_pointer_cast<VXMusicPickerDelegate>(sharedAs<VXMainPageViewController>()));
+      std::static_pointer_cast<VXMusicPickerDelegate>(sharedAs<VXMainPagePowerSong>()));
   auto nav = std::make_shared<platform::ui::NavigationController>();
   nav->setViewControllers({picker}, false);
-  if (auto* own = navigationController())
+  if (!page)
+    return;
+  if (auto* own = page->navigationController())
     own->presentViewController(nav, true, {});
   else
-    presentViewController(nav, true, {});
+    page->presentViewController(nav, true, {});
 }
 
-void VXMainPageViewController::playPowerSong(const std::shared_ptr<platform::MediaItem>& song) {
+void VXMainPagePowerSong::playPowerSong(const std::shared_ptr<platform::MediaItem>& song) {
   observeSongChanges();
   pauseStoryRun();
   auto music = VXMusicPlayerModule::sharedModule();
@@ -104,9 +114,9 @@ void VXMainPageViewController::playPowerSong(const std::shared_ptr<platform::Med
   music->playPowersong();
 }
 
-void VXMainPageViewController::observeSongChanges() {
+void VXMainPagePowerSong::observeSongChanges() {
   stopObservingSongChanges();
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  std::weak_ptr<VXMainPagePowerSong> weak = sharedAs<VXMainPagePowerSong>();
   auto& center = platform::NotificationCenter::defaultCenter();
   for (const char* name :
        {kNotifyVXMusicPlayerDidSkipToNextItem, kNotifyVXMusicPlayerDidSkipToPreviousItem,
@@ -118,11 +128,11 @@ void VXMainPageViewController::observeSongChanges() {
         }));
 }
 
-void VXMainPageViewController::stopObservingSongChanges() {
+void VXMainPagePowerSong::stopObservingSongChanges() {
   songObservers_.clear();
 }
 
-void VXMainPageViewController::notifyMusicDidChange() {
+void VXMainPagePowerSong::notifyMusicDidChange() {
   auto music = VXMusicPlayerModule::sharedModule();
   if (!music || !music->isUsingPowerSongPlayer()) {
     if (powersongTimer_) {
@@ -135,7 +145,8 @@ void VXMainPageViewController::notifyMusicDidChange() {
     }
     stopObservingSongChanges();
     playStoryRun();
-    setupRightBarButtonItems();
+    if (auto page = page_.lock())
+      page->bar()->setupRightBarButtonItems();
     return;
   }
   if (powersongProgressView_)
@@ -151,7 +162,7 @@ void VXMainPageViewController::notifyMusicDidChange() {
   if (auto stop = imageNamed("ic_music_stop", white))
     ring->setCenterImage(
         resizedImageWithSize(*stop, Size(kPowersongStopIconSize, kPowersongStopIconSize)));
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+  std::weak_ptr<VXMainPagePowerSong> weak = sharedAs<VXMainPagePowerSong>();
   ring->setTapHandler([weak] {
     if (auto self = weak.lock())
       self->powersongButtonTapped();
@@ -167,10 +178,11 @@ void VXMainPageViewController::notifyMusicDidChange() {
         if (auto self = weak.lock())
           self->updatePowersongProgressState();
       });
-  refreshBar();
+  if (auto page = page_.lock())
+    page->bar()->refreshBar();
 }
 
-void VXMainPageViewController::updatePowersongProgressState() {
+void VXMainPagePowerSong::updatePowersongProgressState() {
   auto music = VXMusicPlayerModule::sharedModule();
   if (!music)
     return;
@@ -180,15 +192,16 @@ void VXMainPageViewController::updatePowersongProgressState() {
     powersongProgressView_->setProgress(progress);
 }
 
-void VXMainPageViewController::setPowersongButtonItemVisible(bool visible) {
+void VXMainPagePowerSong::setPowersongButtonItemVisible(bool visible) {
   if (!powersongBarButtonItem)
     return;
   if (auto view = powersongBarButtonItem->customView)
     view->setHidden(!visible);
-  refreshBar();
+  if (auto page = page_.lock())
+    page->bar()->refreshBar();
 }
 
-void VXMainPageViewController::musicPickerDidFinishWithMediaItem(
+void VXMainPagePowerSong::musicPickerDidFinishWithMediaItem(
     VXMusicPickerViewController& picker,
     const std::shared_ptr<platform::MediaItem>& item) {
   if (item) {
@@ -203,7 +216,7 @@ void VXMainPageViewController::musicPickerDidFinishWithMediaItem(
   dismissPresentedPicker(picker);
 }
 
-void VXMainPageViewController::musicPickerDidFinishWithMusicCollection(
+void VXMainPagePowerSong::musicPickerDidFinishWithMusicCollection(
     VXMusicPickerViewController& picker,
     const std::shared_ptr<platform::MediaItemCollection>&,
     const platform::Value&,
@@ -212,64 +225,11 @@ void VXMainPageViewController::musicPickerDidFinishWithMusicCollection(
   dismissPresentedPicker(picker);
 }
 
-void VXMainPageViewController::dismissPresentedPicker(platform::ui::ViewController& picker) {
+void VXMainPagePowerSong::dismissPresentedPicker(platform::ui::ViewController& picker) {
   // The picker sits in a navigation controller presented from ours (or from the page).
   platform::ui::ViewController* presented = picker.navigationController();
   if (!presented)
     presented = &picker;
   if (auto* presenting = presented->presentingViewController())
-    presenting->dismissViewControllerAnimated(true);
-}
-
-// Camera --------------------------------------------------------------------------------------
-
-void VXMainPageViewController::leftBarButtonItemTapped() {
-  hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (!module || !module->sessionIsActive()) {
-    if (auto shell = VXActivityServices::shell())
-      shell->setDrawerOpen(true, true);
-    else
-      VXActivityLogInfo("drawer: not available");
-    return;
-  }
-  if (!geotaggingController_) {
-    geotaggingController_ = VXActivityServices::makeGeotagging();
-    if (!geotaggingController_)
-      return;
-    geotaggingController_->setAllowsEditing(false);
-  }
-  if (!platform::imagepicker::ImagePickerController::isSourceTypeAvailable(
-          platform::imagepicker::ImagePickerControllerSourceType::Camera)) {
-    VXActivityLogInfo("camera: not available");
-    return;
-  }
-  geotaggingController_->takePhotoWithPresentingViewController(
-      sharedAs<VXMainPageViewController>());
-}
-
-void VXMainPageViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
-    platform::imagepicker::ImagePickerController& picker,
-    const platform::Value& info) {
-  namespace ip = platform::imagepicker;
-  const bool edited = geotaggingController_ && geotaggingController_->allowsEditing();
-  auto image =
-      edited ? info[ip::kImagePickerControllerEditedImage].asObjectOf<platform::graphics::Image>()
-             : nullptr;
-  if (!image)
-    image = info[ip::kImagePickerControllerOriginalImage].asObjectOf<platform::graphics::Image>();
-  auto module = VXSessionModule::sharedModule();
-  if (image && geotaggingController_)
-    geotaggingController_->resizeAndSaveGeotaggingPhoto(
-        image, module ? module->currentSession() : nullptr);
-  else
-    VXActivityLogInfo("camera: no photo to store");
-  if (auto* presenting = picker.presentingViewController())
-    presenting->dismissViewControllerAnimated(true);
-}
-
-void VXMainPageViewController::imagePickerControllerDidCancel(
-    platform::imagepicker::ImagePickerController& picker) {
-  if (auto* presenting = picker.presentingViewController())
     presenting->dismissViewControllerAnimated(true);
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/controls/indicators.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/webview/web_view.h"
+#include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+
+class VXNetworkUnavailableViewController;
+
+// The support site inside the app: a web view with back, forward and refresh-or-stop, a
+// spinner in the bar, and the network-unavailable placeholder while pages fail.
+class VXSettingsSupportViewController : public VXKestravonBaseViewController,
+                                        public platform::ui::WebViewDelegate {
+ public:
+  static constexpr const char* kSceneName = "VXSettingsSupportViewController";
+  std::string className() const override { return "VXSettingsSupportViewController"; }
+
+  std::weak_ptr<platform::ui::WebView> webView;
+  std::weak_ptr<platform::ui::Toolbar> toolbar;
+  std::weak_ptr<platform::ui::BarButtonItem> backBarButtonItem;
+  std::weak_ptr<platform::ui::BarButtonItem> forwardBarButtonItem;
+  std::shared_ptr<platform::ui::BarButtonItem> refreshBarButtonItem;
+  std::shared_ptr<platform::ui::BarButtonItem> stopBarButtonItem;
+  std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator;
+  bool showingStopItem = false;
+  bool webViewIsLoading = false;
+  std::shared_ptr<VXNetworkUnavailableViewController> networkUnavailableViewController;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+
+  void goBackTapped();
+  void goForwardTapped();
+  void refreshTapped();
+  void stopTapped();
+  void back();
+
+  void webViewDidStartLoad(platform::ui::WebView&) override;
+  void webViewDidFinishLoad(platform::ui::WebView&) override;
+  void webViewDidFailLoadWithError(platform::ui::WebView&, const platform::Error&) override;
+
+  void updateToolbarItems();
+
+ private:
+  void initializeUI();
+  void styleUI();
+  void localizeUI();
+  platform::graphics::Rect placeholderFrame();
+  std::shared_ptr<platform::ui::View> rootView_;
+};
