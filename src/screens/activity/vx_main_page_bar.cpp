@@ -5,18 +5,18 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
-include "src/screens/common/vx_sport_type_chooser_cell.h"
 #include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/common/vx_activity_style.h"
 #include "src/screens/common/vx_activity_texts.h"
+#include "src/screens/common/vx_sport_type_chooser_cell.h"
 #include "src/screens/common/vx_sport_type_chooser_view_controller.h"
 #include "src/session/vx_session_module.h"
 #include "src/session/vx_session_pause.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/views/vx_accessibility.h"
 
-    using platform::graphics::Color;
+using platform::graphics::Color;
 using platform::graphics::Rect;
 using platform::ui::View;
 

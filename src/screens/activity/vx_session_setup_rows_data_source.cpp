@@ -10,11 +10,11 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/metrics/heartrate/vx_heart_rate_module.h"
 #include "src/routes/vx_route_module.h"
-include "src/screens/common/vx_sport_type_chooser_cell.h"
 #include "src/screens/activity/vx_session_setup_table_view_cell.h"
 #include "src/screens/activity/vx_session_start_handler.h"
 #include "src/screens/common/vx_activity_style.h"
 #include "src/screens/common/vx_activity_texts.h"
+#include "src/screens/common/vx_sport_type_chooser_cell.h"
 #include "src/screens/common/vx_sport_type_chooser_view_controller.h"
 #include "src/sensors/module/vx_sensor_module.h"
 #include "src/stories/catalogue/vx_story_run.h"
@@ -27,7 +27,7 @@ include "src/screens/common/vx_sport_type_chooser_cell.h"
 #include "src/workouts/vx_workout_constants.h"
 #include "src/workouts/vx_workout_helper.h"
 
-    using platform::graphics::Color;
+using platform::graphics::Color;
 using platform::graphics::EdgeInsets;
 using platform::graphics::Rect;
 using platform::graphics::Size;
