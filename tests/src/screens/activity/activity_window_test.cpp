@@ -186,14 +186,16 @@ TEST_F(ActivityWindowTest, APausedSessionRestsBetweenThePulsesOfTheBar) {
   const auto pause = app.control("Pause", "label");
   ASSERT_TRUE(pause) << app.report();
   const int barX = 80, barY = static_cast<int>(pause->centerY());
-  auto shadeAtRest = [&](long frames) -> std::optional<uint32_t> {
+  // The shade at the first rest after `frames` frames, and the frames drawn by then: retaken
+  // when a step came in between.
+  auto shadeAtRest = [&](long frames) -> std::optional<std::pair<long, uint32_t>> {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (!app.waitUntil([&] { return app.restFrames() >= frames; }))
         return std::nullopt;
       const long shownFrames = app.restFrames();
       auto grab = app.grab();
       if (grab && app.restFrames() == shownFrames)
-        return grab->at(barX, barY);
+        return std::pair{shownFrames, grab->at(barX, barY)};
       frames = app.restFrames();
     }
     return std::nullopt;
@@ -202,25 +204,28 @@ TEST_F(ActivityWindowTest, APausedSessionRestsBetweenThePulsesOfTheBar) {
   const long frames = app.restFrames(), wakeUps = app.restWakeUps();
   const long rests = app.restLines(), busy = app.busyLines();
   const auto start = std::chrono::steady_clock::now();
+  // Under load a grab may come a step late, and the status bar's clock may draw a frame of its
+  // own: so the shades are read at each new rest and the test counts how often they alternate.
   std::vector<uint32_t> shades;
-  constexpr int kPulses = 6;
-  for (int pulse = 1; pulse <= kPulses; ++pulse) {
-    auto shade = shadeAtRest(frames + pulse);
-    ASSERT_TRUE(shade) << "pulse " << pulse << "\n" << app.report();
-    shades.push_back(*shade);
+  int changes = 0;
+  for (long seen = frames; changes < 5 && seen - frames < 12;) {
+    auto shade = shadeAtRest(seen + 1);
+    ASSERT_TRUE(shade) << "after frame " << seen << "\n" << app.report();
+    seen = shade->first;
+    if (!shades.empty() && shades.back() != shade->second)
+      ++changes;
+    shades.push_back(shade->second);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long drawn = app.restFrames() - frames;
+  EXPECT_GE(changes, 5) << app.report();
   EXPECT_EQ(app.busyLines(), busy) << "something moved between the pulses\n" << app.report();
   EXPECT_GE(app.restLines() - rests, drawn) << "a frame without a rest after it";
   EXPECT_LE(app.restWakeUps() - wakeUps, 2 * drawn) << app.report();
-  // Six steps, each 1.2 s after the one before (a step that comes at once would take no time).
+  // Five changes, each 1.2 s after the one before (a step that comes at once would take no time).
   EXPECT_GE(seconds, 4.0);
   // The style sheet's two pause blues in turn: RGB 0, 82, 153 and 0, 110, 205.
-  for (size_t i = 0; i + 2 < shades.size(); ++i)
-    EXPECT_EQ(shades[i], shades[i + 2]) << i;
-  EXPECT_NE(shades[0], shades[1]);
   for (uint32_t shade : shades)
     EXPECT_TRUE(shade == 0x005299u || shade == 0x006ecdu) << std::hex << shade;
 
