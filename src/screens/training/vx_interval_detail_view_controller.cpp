@@ -18,6 +18,7 @@
 #include "src/framework/units/vx_unit_converter.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/screens/training/vx_interval_detail_view_controller.h"
 #include "src/screens/training/vx_interval_screens.h"
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
@@ -40,146 +41,10 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kWidth = 375;
-constexpr double kNameRowHeight = 50;
-constexpr double kStatsRowHeight = 50;
-constexpr double kWarmUpRowHeight = 60;
-constexpr double kBarsTop = 12;
-constexpr double kBarsHeight = 40;
-constexpr double kAddButtonSize = 30;
 constexpr double kDescriptionExtraHeight = 66;
 constexpr double kTopInset = -21;
 constexpr double kEditingBottomInset = -25;
 constexpr const char* kFormatterCacheKey = "VXIntervalDetailDurationFormatter";
-
-std::shared_ptr<View> viewAt(const Rect& frame, unsigned mask) {
-  auto v = std::make_shared<View>(frame);
-  v->setAutoresizingMask(mask);
-  return v;
-}
-
-std::shared_ptr<platform::ui::Label> labelAt(const Rect& frame, unsigned mask) {
-  auto l = std::make_shared<platform::ui::Label>(frame);
-  l->setAutoresizingMask(mask);
-  return l;
-}
-
-template <typename Cell>
-std::shared_ptr<Cell> newCell(double height) {
-  auto cell = std::make_shared<Cell>(platform::ui::TableViewCellStyle::Default, "");
-  cell->setFrame(Rect(0, 0, kWidth, height));
-  cell->contentView()->setFrame(cell->bounds());
-  return cell;
-}
-
-platform::ui::NibContents nibWith(const std::shared_ptr<platform::ui::TableViewCell>& cell) {
-  platform::ui::NibContents contents;
-  contents.view = cell;
-  contents.topLevelObjects.push_back(cell);
-  return contents;
-}
-
-void registerCellNibs() {
-  using namespace platform::ui;
-  auto& registry = NibRegistry::shared();
-  if (registry.hasNib("VXIntervalNameCell"))
-    return;
-  constexpr unsigned kW = kAutoresizingFlexibleWidth;
-  registry.registerNib("VXIntervalNameCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell = newCell<VXIntervalNameCell>(kNameRowHeight);
-    auto field = std::make_shared<TextField>(Rect(15, 5, kWidth - 30, kNameRowHeight - 10));
-    field->setAutoresizingMask(kW);
-    cell->contentView()->addSubview(field);
-    cell->nameTextField = field;
-    return nibWith(cell);
-  });
-  registry.registerNib("VXIntervalStatsCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell = newCell<VXIntervalStatsCell>(kStatsRowHeight);
-    auto total = labelAt(Rect(15, 0, kWidth - 15 - 135, kStatsRowHeight), kW);
-    cell->contentView()->addSubview(total);
-    cell->totalStatsLabel = total;
-    std::weak_ptr<View>* views[] = {&cell->slowIntervalsView, &cell->mediumIntervalsView,
-                                    &cell->fastIntervalsView};
-    std::weak_ptr<Label>* labels[] = {&cell->slowIntervalsLabel, &cell->mediumIntervalsLabel,
-                                      &cell->fastIntervalsLabel};
-    for (int i = 0; i < 3; ++i) {
-      auto box =
-          viewAt(Rect(kWidth - 15 - (3 - i) * 40 + 5, 12, 35, 26), kAutoresizingFlexibleLeftMargin);
-      box->layer()->setCornerRadius(3);
-      auto count = labelAt(box->bounds(), kW | kAutoresizingFlexibleHeight);
-      count->setTextAlignment(TextAlignment::Center);
-      box->addSubview(count);
-      cell->contentView()->addSubview(box);
-      *views[i] = box;
-      *labels[i] = count;
-    }
-    return nibWith(cell);
-  });
-  registry.registerNib(
-      "VXIntervalWarmUpCoolDownCell", [](const std::shared_ptr<platform::Object>&) {
-        auto cell = newCell<VXIntervalWarmUpCoolDownCell>(kWarmUpRowHeight);
-        const double half = kWidth / 2;
-        for (int i = 0; i < 2; ++i) {
-          auto part =
-              viewAt(Rect(half * i, 0, half, kWarmUpRowHeight),
-                     kW | (i ? kAutoresizingFlexibleLeftMargin : kAutoresizingFlexibleRightMargin));
-          auto text = labelAt(Rect(15, 8, half - 30, 20), kW);
-          auto value = labelAt(Rect(15, 30, half - 30, 22), kW);
-          auto button = Button::buttonWithType(ButtonType::Custom);
-          button->setFrame(part->bounds());
-          button->setAutoresizingMask(kW | kAutoresizingFlexibleHeight);
-          button->setTag(i);
-          part->addSubview(text);
-          part->addSubview(value);
-          part->addSubview(button);
-          cell->contentView()->addSubview(part);
-          (i ? cell->coolDownView : cell->warmUpView) = part;
-          (i ? cell->coolDownTextLabel : cell->warmUpTextLabel) = text;
-          (i ? cell->coolDownValueLabel : cell->warmUpValueLabel) = value;
-          (i ? cell->coolDownButton : cell->warmUpButton) = button;
-        }
-        return nibWith(cell);
-      });
-  registry.registerNib("VXIntervalItemsContentCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell =
-        newCell<VXIntervalItemsContentCell>(VXIntervalDetailViewController::kIntervalsCellHeight);
-    const double side = 15 + kAddButtonSize + 8;
-    auto bars = viewAt(Rect(side, kBarsTop, kWidth - 2 * side, kBarsHeight), kW);
-    auto container = viewAt(
-        Rect(0, kBarsTop + kBarsHeight + 12, kWidth,
-             VXIntervalDetailViewController::kIntervalsCellHeight - kBarsTop - kBarsHeight - 12),
-        kW | kAutoresizingFlexibleHeight);
-    cell->contentView()->addSubview(bars);
-    cell->contentView()->addSubview(container);
-    cell->intervalVisualizationView = bars;
-    cell->intervalItemContainerView = container;
-    for (int i = 0; i < 2; ++i) {
-      auto add = Button::buttonWithType(ButtonType::Custom);
-      add->setFrame(Rect(i ? kWidth - 15 - kAddButtonSize : 15,
-                         kBarsTop + (kBarsHeight - kAddButtonSize) / 2, kAddButtonSize,
-                         kAddButtonSize));
-      add->setAutoresizingMask(i ? kAutoresizingFlexibleLeftMargin : kAutoresizingNone);
-      add->setAccessibilityLabel(
-          VXTrainingLocalized(i ? "Add Interval at End" : "Add Interval at Start"));
-      cell->contentView()->addSubview(add);
-      (i ? cell->rightAddButton : cell->leftAddButton) = add;
-    }
-    return nibWith(cell);
-  });
-  registry.registerNib("VXIntervalDescriptionCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell = newCell<VXIntervalDescriptionCell>(100);
-    auto title = labelAt(Rect(15, 10, kWidth - 30, 22), kW);
-    auto text = std::make_shared<TextView>(Rect(10, 36, kWidth - 20, 60));
-    text->setAutoresizingMask(kW | kAutoresizingFlexibleHeight);
-    text->setEditable(false);
-    text->setScrollEnabled(false);
-    cell->contentView()->addSubview(title);
-    cell->contentView()->addSubview(text);
-    cell->descriptionTextLabel = title;
-    cell->descriptionValueTextView = text;
-    return nibWith(cell);
-  });
-}
 
 // A titled bar item in the user's language (the platform's system items are English only).
 std::shared_ptr<platform::ui::BarButtonItem> barItem(const char* key,
@@ -206,11 +71,6 @@ std::shared_ptr<Cell> loadCell(const std::string& nib,
 }
 
 }  // namespace
-
-void VXRegisterIntervalCellNibs() {
-  registerCellNibs();
-}
-
 VXIntervalDetailViewController::~VXIntervalDetailViewController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (auto s = VXSettings::settings())
@@ -251,7 +111,7 @@ void VXIntervalDetailViewController::keepPendingEdits() {
 }
 
 void VXIntervalDetailViewController::initialize() {
-  registerCellNibs();
+  VXRegisterIntervalCellNibs();
   auto self = sharedAs<VXIntervalDetailViewController>();
   std::weak_ptr<VXIntervalDetailViewController> weak = self;
   nameCell = loadCell<VXIntervalNameCell>("VXIntervalNameCell", self);
@@ -272,7 +132,7 @@ void VXIntervalDetailViewController::initialize() {
           platform::ui::kControlEventTouchUpInside);
   auto picker = std::make_shared<VXDurationPickerCell>(platform::ui::TableViewCellStyle::Default,
                                                        "VXWUCDDurationPickerCell");
-  picker->setFrame(Rect(0, 0, kWidth, kPickerRowHeight));
+  picker->setFrame(Rect(0, 0, kVXIntervalCellNibWidth, kPickerRowHeight));
   if (auto p = picker->typedPickerView()) {
     p->setDelegate(std::weak_ptr<VXBasePickerViewDelegate>(self));
     p->setType(2);
@@ -489,7 +349,7 @@ void VXIntervalDetailViewController::styleUI() {
       b->setImage(imageNamed("ic_plus", sheet->tintColor().value_or(white)),
                   platform::ui::kControlStateNormal);
       b->setBackgroundColor(white);
-      b->layer()->setCornerRadius(kAddButtonSize / 2);
+      b->layer()->setCornerRadius(kVXIntervalAddButtonSize / 2);
       b->layer()->setShadowColor(Color::blackColor());
       b->layer()->setShadowOffset({0, 1});
       b->layer()->setShadowRadius(0.5);
@@ -948,7 +808,7 @@ std::optional<double> VXIntervalDetailViewController::tableViewHeightForRowAtInd
     return editing_ ? kIntervalsCellEditingHeight : kIntervalsCellHeight;
   if (indexPath.section == 2) {
     auto text = descriptionCell->descriptionValueTextView.lock();
-    const double width = text ? text->bounds().size.width : kWidth - 20;
+    const double width = text ? text->bounds().size.width : kVXIntervalCellNibWidth - 20;
     return (text ? text->sizeThatFits({width, 1e9}).height : 0) + kDescriptionExtraHeight;
   }
   if (indexPath.row == 3)
