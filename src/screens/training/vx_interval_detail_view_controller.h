@@ -12,8 +12,9 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/lists/table_view.h"
-#include "src/screens/training/vx_interval_detail_cells.h"
+#include "src/screens/training/vx_interval_detail_form.h"
 #include "src/screens/training/vx_interval_item_view_controller.h"
+#include "src/screens/training/vx_interval_workout_edit_model.h"
 #include "src/screens/training/vx_interval_workout_visualization_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
@@ -31,13 +32,11 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
                                        public platform::ui::TableViewDelegate,
                                        public platform::ui::TextFieldDelegate,
                                        public VXBasePickerViewDelegate,
-                                       public VXIntervalWorkoutVisualizationDelegate {
+                                       public VXIntervalWorkoutVisualizationDelegate,
+                                       public VXIntervalWorkoutEditListener {
  public:
   using ItemPtr = std::shared_ptr<VXDatabaseWorkoutItem>;
   static constexpr const char* kSceneName = "VXIntervalDetailViewController";
-  static constexpr double kIntervalsCellEditingHeight = 348;
-  static constexpr double kIntervalsCellHeight = kVXIntervalItemsCellHeight;
-  static constexpr double kPickerRowHeight = 162;
   static constexpr double kChooseButtonHeight = 50;
 
   ~VXIntervalDetailViewController() override;
@@ -70,6 +69,12 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
                                        double value,
                                        int component) override;
   void intervalVisualizationDidSelectWorkout(const ItemPtr& item, size_t index) override;
+  void intervalWillBeRemoved(const ItemPtr& item) override;
+  void intervalAdded(const ItemPtr& item,
+                     const ItemPtr& anchor,
+                     bool beforeAnchor,
+                     size_t index) override;
+  void intervalUpdated(const ItemPtr& item) override;
 
   int numberOfSectionsInTableView(platform::ui::TableView&) override;
   int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
@@ -92,23 +97,17 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
 
   std::shared_ptr<VXDatabaseWorkout> intervalWorkout;
   long type = 0;
-  std::map<int, std::vector<std::shared_ptr<platform::ui::TableViewCell>>> tableCells;
   std::shared_ptr<VXIntervalWorkoutVisualizationViewController> intervalVisualizationViewController;
   std::shared_ptr<VXIntervalItemViewController> intervalItemViewController;
   // 0 warm-up, 1 cool-down, 2 none.
   int warmUpCoolDownSelection = 2;
-  std::shared_ptr<VXDurationFormatter> warmUpCoolDownFormatter;
   std::shared_ptr<platform::ui::TapGestureRecognizer> tapGestureRecognizer;
   std::weak_ptr<platform::ui::Button> chooseWorkoutButton;
   // Between the view's bottom and the button's: the bottom bars' height, or minus the button's
   // height while editing.
   std::weak_ptr<platform::ui::LayoutConstraint> chooseWorkoutButtonBottomConstraint;
-  std::shared_ptr<VXIntervalNameCell> nameCell;
-  std::shared_ptr<VXIntervalStatsCell> statsCell;
-  std::shared_ptr<VXIntervalWarmUpCoolDownCell> warmUpCoolDownCell;
-  std::shared_ptr<platform::ui::TableViewCell> pickerCell;
-  std::shared_ptr<VXIntervalItemsContentCell> intervalsCell;
-  std::shared_ptr<VXIntervalDescriptionCell> descriptionCell;
+  // The rows and their cells.
+  VXIntervalDetailForm form;
 
  private:
   void initialize();
@@ -118,7 +117,6 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
   void setWorkoutInfo();
   void updateEditButton();
   void updateDeleteButtonState();
-  void updateIntervalCellSize();
   void placeChooseButton();
   void addInterval(bool left);
   void deleteItem(const ItemPtr& item);
@@ -129,10 +127,10 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
   // What is typed and changed is stored when the screen goes or the app ends mid-edit.
   void keepPendingEdits();
   void showItem(const ItemPtr& item);
-  VXDurationPickerView* durationPickerView() const;
-  std::shared_ptr<VXDatabaseWorkoutItem> firstItemOfIntensity(std::int64_t intensity) const;
-  int regularIntervalCount() const;
+  // The edits of intervalWorkout, told to the bars.
+  VXIntervalWorkoutEditModel& edits();
 
+  VXIntervalWorkoutEditModel edits_;
   bool editing_ = false;
   bool tapAttached_ = false;
   bool cancelled_ = false;

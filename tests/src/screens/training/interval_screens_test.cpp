@@ -281,7 +281,7 @@ TEST_F(IntervalScreensTest, WarmUpAndCoolDownArePlacedFirstAndLastAndZeroRemoves
   editor->setEditing(true, false);
   settle();
   auto picker = [&] {
-    return std::dynamic_pointer_cast<VXDurationPickerCell>(editor->pickerCell)->pickerView();
+    return std::dynamic_pointer_cast<VXDurationPickerCell>(editor->form.pickerCell)->pickerView();
   };
   // Zero without a warm-up changes nothing.
   editor->warmUpCoolDownSelected(0);
@@ -291,13 +291,13 @@ TEST_F(IntervalScreensTest, WarmUpAndCoolDownArePlacedFirstAndLastAndZeroRemoves
   EXPECT_TRUE(take(kNotifyIntervalWorkoutEdited).empty());
   editor->pickerViewDidChangeCurrentValue(*picker(), 90000, 0);
   EXPECT_EQ(intensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
-  EXPECT_EQ(editor->warmUpCoolDownCell->warmUpValueLabel.lock()->text(), "01:30");
+  EXPECT_EQ(editor->form.warmUpCoolDownCell->warmUpValueLabel.lock()->text(), "01:30");
   // Switching to the cool-down keeps the picker row.
   editor->warmUpCoolDownSelected(1);
   EXPECT_EQ(editor->tableView()->numberOfRowsInSection(0), 4);
   editor->pickerViewDidChangeCurrentValue(*picker(), 500, 0);
   EXPECT_EQ(intensities(*workout), (std::vector<std::int64_t>{3, 0, 2, 4}));
-  EXPECT_EQ(editor->warmUpCoolDownCell->coolDownValueLabel.lock()->text(), "-");
+  EXPECT_EQ(editor->form.warmUpCoolDownCell->coolDownValueLabel.lock()->text(), "-");
   EXPECT_EQ(take(kNotifyIntervalWorkoutEdited).size(), 2u);
   const size_t itemsBefore = storedItemCount();
   editor->pickerViewDidChangeCurrentValue(*picker(), 0, 0);
@@ -362,9 +362,9 @@ TEST_F(IntervalScreensTest, EditsAreKeptHoweverTheEditorIsLeft) {
     showPushed(editor);
     tapBarItem(editor->navigationItem()->rightBarButtonItem());  // Edit
     ASSERT_TRUE(editor->isEditing());
-    tapView(editor->intervalsCell->rightAddButton.lock());
-    tapView(editor->intervalsCell->rightAddButton.lock());
-    auto field = editor->nameCell->nameTextField.lock();
+    tapView(editor->form.intervalsCell->rightAddButton.lock());
+    tapView(editor->form.intervalsCell->rightAddButton.lock());
+    auto field = editor->form.nameCell->nameTextField.lock();
     tapView(field);
     ASSERT_TRUE(field->isFirstResponder());
     field->insertText("Hills");
@@ -410,7 +410,7 @@ TEST_F(IntervalScreensTest, NameIsCommittedAndAnEmptyFieldClearsIt) {
   auto workout = intervalOf({{1, 60000, 0}, {1, 60000, 2}});
   auto editor = editorFor(workout);
   showPushed(editor);
-  auto field = editor->nameCell->nameTextField.lock();
+  auto field = editor->form.nameCell->nameTextField.lock();
   const std::string generated = VXWorkoutTitle(*workout);
   EXPECT_EQ(field->text(), generated);
   EXPECT_FALSE(editor->textFieldShouldBeginEditing(*field));
@@ -444,7 +444,7 @@ TEST_F(IntervalScreensTest, AddModeSavesTheTypedNameOrCancelDeletesTheWorkout) {
     EXPECT_EQ(editor->title(), "Add Interval Training");
     EXPECT_EQ(editor->screenName(), "interval_training_add");
     ASSERT_TRUE(editor->navigationItem()->leftBarButtonItem());
-    editor->nameCell->nameTextField.lock()->setText("Typed");
+    editor->form.nameCell->nameTextField.lock()->setText("Typed");
     if (save)
       editor->navigationItem()->rightBarButtonItem()->sendAction();
     else
@@ -478,7 +478,7 @@ TEST_F(IntervalFullDiskTest, AddModeSaveThatFailsKeepsTheScreenAndTellsTheUser) 
   navigation = std::make_shared<platform::ui::NavigationController>(editor);
   host->presentViewController(navigation, false);
   settle();
-  auto field = editor->nameCell->nameTextField.lock();
+  auto field = editor->form.nameCell->nameTextField.lock();
   tapView(field);
   field->insertText("Pyramid");
   disk.full = true;
