@@ -1,4 +1,5 @@
 #include "src/screens/training/vx_training_plans_view_controller.h"
+#include "src/screens/training/vx_training_plans_data_source.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,8 +98,7 @@ void VXTrainingPlansViewController::viewDidLoad() {
   loadingContainerTopConstraint = top;
 
   // initialize
-  tableData.clear();
-  sectionTitles.clear();
+  rows.clear();
   imageLoaders.clear();
   syncFinished = false;
   VXLabelCell::registerCells(*table);
@@ -172,28 +172,7 @@ void VXTrainingPlansViewController::requestTrainingPlans() {
 }
 
 void VXTrainingPlansViewController::fetchTableDataFromDatabase() {
-  tableData.clear();
-  sectionTitles.clear();
-  std::vector<std::shared_ptr<platform::Object>> lists[4];
-  auto module = VXTrainingPlanModule::sharedModule();
-  auto users = VXUserModule::sharedModule();
-  auto append = [](std::vector<std::shared_ptr<platform::Object>>& to, const auto& from) {
-    for (const auto& o : from)
-      to.push_back(o);
-  };
-  if (module && users && users->isCurrentUserLoggedIn()) {
-    append(lists[0], module->findAllActiveTrainingPlans());
-    append(lists[1], module->findAllAccomplishedTrainingPlans());
-    append(lists[2], module->findAllExpiredTrainingPlans());
-  }
-  if (module && contextType_ == 0)
-    append(lists[3], module->findAllShopCategories());
-  static const char* titles[] = {"Active", "Accomplished", "Expired", "Shop"};
-  for (int i = 0; i < 4; ++i)
-    if (!lists[i].empty()) {
-      tableData.push_back(lists[i]);
-      sectionTitles.push_back(VXTrainingLocalized(titles[i]));
-    }
+  rows.reload(contextType_ == 0);
   cancelAllImageLoaders();
   if (auto table = tableView())
     table->reloadData();
@@ -286,9 +265,9 @@ void VXTrainingPlansViewController::showErrorViewsIfNeeded() {
 
 bool VXTrainingPlansViewController::shouldShowEmptyTableViewController() const {
   if (contextType_ == 1)
-    return syncFinished && tableData.empty();
+    return syncFinished && rows.empty();
   // The app section lists the catalogue: an empty list says why once the catalogue answered.
-  return catalogueAnswered_ && tableData.empty();
+  return catalogueAnswered_ && rows.empty();
 }
 
 void VXTrainingPlansViewController::describeEmptyPlaceholder(VXEmptyTableViewController& empty) {
@@ -351,7 +330,7 @@ void VXTrainingPlansViewController::showEmptyTableViewController() {
 }
 
 bool VXTrainingPlansViewController::shouldShowNetworkUnavailableViewController() const {
-  return tableData.empty() && !emptyTableViewController;
+  return rows.empty() && !emptyTableViewController;
 }
 
 void VXTrainingPlansViewController::showNetworkUnavailableViewController() {
@@ -388,31 +367,19 @@ void VXTrainingPlansViewController::drawerButtonTapped() {
   VXTrainingNavigation::openDrawerMenu();
 }
 
-std::shared_ptr<platform::Object> VXTrainingPlansViewController::rowObject(
-    const IndexPath& p) const {
-  if (p.section < 0 || p.section >= static_cast<int>(tableData.size()) || p.row < 0)
-    return nullptr;
-  const auto& rows = tableData[static_cast<size_t>(p.section)];
-  return static_cast<size_t>(p.row) < rows.size() ? rows[static_cast<size_t>(p.row)] : nullptr;
-}
-
 int VXTrainingPlansViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
-  return static_cast<int>(tableData.size());
+  return rows.sectionCount();
 }
 
 int VXTrainingPlansViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,
                                                                   int section) {
-  if (section < 0 || section >= static_cast<int>(tableData.size()))
-    return 0;
-  return static_cast<int>(tableData[static_cast<size_t>(section)].size());
+  return rows.rowCount(section);
 }
 
 std::optional<std::string> VXTrainingPlansViewController::tableViewTitleForHeaderInSection(
     platform::ui::TableView&,
     int section) {
-  if (section < 0 || section >= static_cast<int>(sectionTitles.size()))
-    return std::nullopt;
-  return sectionTitles[static_cast<size_t>(section)];
+  return rows.title(section);
 }
 
 std::optional<double> VXTrainingPlansViewController::tableViewHeightForRowAtIndexPath(
@@ -424,7 +391,7 @@ std::optional<double> VXTrainingPlansViewController::tableViewHeightForRowAtInde
 std::shared_ptr<platform::ui::TableViewCell>
 VXTrainingPlansViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                               const IndexPath& indexPath) {
-  auto object = rowObject(indexPath);
+  auto object = rows.rowAt(indexPath);
   auto plan = std::dynamic_pointer_cast<VXDatabaseUserTrainingPlan>(object);
   auto category = std::dynamic_pointer_cast<VXDatabaseTrainingPlanCategory>(object);
   auto sheet = VXStyleSheet::globalStyleSheet();
@@ -434,16 +401,7 @@ VXTrainingPlansViewController::tableViewCellForRowAtIndexPath(platform::ui::Tabl
   std::string objectId;
   if (plan) {
     model->title = plan->name();
-    const auto now = platform::Date::now();
-    if (auto accomplished = plan->accomplishedAt())
-      model->sublineText =
-          VXTrainingLocalized("Accomplished at") + ": " + VXTrainingPlanShortDate(accomplished);
-    else if (auto validTo = plan->validTo(); validTo && *validTo < now)
-      model->sublineText =
-          VXTrainingLocalized("Expired at") + ": " + VXTrainingPlanShortDate(validTo);
-    else
-      model->sublineText = VXTrainingPlanShortDate(plan->beginDate()) + " - " +
-                           VXTrainingPlanShortDate(plan->endDate());
+    model->sublineText = VXTrainingPlansDataSource::subline(*plan, platform::Date::now());
     cell = std::dynamic_pointer_cast<VXLabelCell>(
         table.dequeueReusableCellWithIdentifier("VXLabelSublineCell", indexPath));
     if (auto subline = std::dynamic_pointer_cast<VXLabelSublineCell>(cell))
@@ -488,7 +446,7 @@ VXTrainingPlansViewController::tableViewCellForRowAtIndexPath(platform::ui::Tabl
 
 void VXTrainingPlansViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView&,
                                                                      const IndexPath& indexPath) {
-  auto object = rowObject(indexPath);
+  auto object = rows.rowAt(indexPath);
   if (!object)
     return;
   selectedObject_ = object;
@@ -502,7 +460,7 @@ void VXTrainingPlansViewController::tableViewDidSelectRowAtIndexPath(platform::u
 void VXTrainingPlansViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,
                                                     const std::shared_ptr<platform::Object>&) {
   auto selected = VXTrainingDeselectSelectedRow(tableView());
-  auto object = selectedObject_ ? selectedObject_ : (selected ? rowObject(*selected) : nullptr);
+  auto object = selectedObject_ ? selectedObject_ : (selected ? rows.rowAt(*selected) : nullptr);
   if (segue.identifier() == "OpenUserPlanDetails") {
     auto detail = std::dynamic_pointer_cast<VXUserPlanDetailViewController>(
         segue.destinationViewController());

@@ -10,6 +10,7 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/lists/table_view.h"
+#include "src/screens/training/vx_training_plans_data_source.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
@@ -81,9 +82,9 @@ class VXTrainingPlansViewController : public VXKestravonBaseViewController,
   std::weak_ptr<platform::ui::Label> loadingLabel;
   std::weak_ptr<platform::ui::LayoutConstraint> loadingContainerTopConstraint;
   std::weak_ptr<platform::ui::View> noTrainingPlanPlaceholderContainerView;
-  std::vector<std::vector<std::shared_ptr<platform::Object>>> tableData;
   std::map<std::string, std::shared_ptr<VXImageLoader>> imageLoaders;
-  std::vector<std::string> sectionTitles;
+  // The sections shown, as last read from the store.
+  VXTrainingPlansDataSource rows;
   std::shared_ptr<VXEmptyTableViewController> emptyTableViewController;
   std::shared_ptr<VXNetworkUnavailableViewController> networkUnavailableViewController;
 
@@ -91,7 +92,6 @@ class VXTrainingPlansViewController : public VXKestravonBaseViewController,
   void registerNotifications();
   // Runs the handler on the main queue when the notification came from another thread.
   void observe(const char* name, void (VXTrainingPlansViewController::*handler)());
-  std::shared_ptr<platform::Object> rowObject(const platform::ui::IndexPath& p) const;
 
   // The placeholder's texts for what there is to say (the app section's own when the catalogue
   // has nothing or could not be had).

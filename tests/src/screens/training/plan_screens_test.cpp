@@ -16,6 +16,7 @@
 #include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_training_plan_shop_view_controller.h"
 #include "src/screens/training/vx_training_plan_workout_interval_cells.h"
+#include "src/screens/training/vx_training_plans_data_source.h"
 #include "src/screens/training/vx_training_plans_view_controller.h"
 #include "src/screens/training/vx_user_plan_detail_statistics_cells.h"
 #include "src/screens/training/vx_user_plan_detail_view_controller.h"
@@ -516,7 +517,7 @@ TEST_F(PlanScreensTest, AnEmptyCatalogueInTheSectionSaysWhy) {
   list->requestTrainingPlans();
   waitForServer();
   EXPECT_FALSE(list->emptyTableViewController);
-  EXPECT_EQ(list->sectionTitles, std::vector<std::string>{"Shop"});
+  EXPECT_EQ(list->rows.sectionTitles, std::vector<std::string>{"Shop"});
 }
 
 TEST_F(PlanScreensTest, AnEmptyCatalogueInTheSectionInGerman) {
@@ -554,6 +555,39 @@ TEST_F(PlanScreensTest, EmptyPlaceholderLeadsToTheTrainingPlanSection) {
   EXPECT_EQ(take(kNotifyDismissSessionSetup).size(), 1u);
 }
 
+// The list's sections read from the store alone: empty ones left out, the categories only
+// where the catalogue is shown, nothing outside the sections.
+TEST_F(PlanScreensTest, TheListsSectionsComeFromTheStore) {
+  auto active = plan("10K", -3, 4, 8);
+  auto expired = plan("Marathon", -100, 8, 24);
+  VXTrainingPlansDataSource rows;
+  rows.reload(false);
+  EXPECT_EQ(rows.sectionTitles, (std::vector<std::string>{"Active", "Expired"}));
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(0, 0)), active);
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(0, 1)), expired);
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(1, 1)), nullptr);
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(0, 2)), nullptr);
+  EXPECT_EQ(rows.rowCount(2), 0);
+  EXPECT_EQ(rows.title(2), std::nullopt);
+  rows.reload(true);
+  EXPECT_EQ(rows.sectionTitles, (std::vector<std::string>{"Active", "Expired", "Shop"}));
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(0, 2)), category());
+  // Accomplished before it expired: it counts as accomplished.
+  expired->setAccomplishedAt(daysFromNow(-50));
+  ASSERT_TRUE(expired->save());
+  rows.reload(false);
+  EXPECT_EQ(rows.sectionTitles, (std::vector<std::string>{"Active", "Accomplished"}));
+  platform::DateFormatter f;
+  f.setDateStyle(platform::DateFormatter::Style::Short);
+  f.setTimeStyle(platform::DateFormatter::Style::None);
+  EXPECT_EQ(VXTrainingPlansDataSource::subline(*expired, now()),
+            "Accomplished at: " + f.stringFromDate(daysFromNow(-50)));
+  EXPECT_EQ(VXTrainingPlansDataSource::subline(*active, daysFromNow(100)),
+            "Expired at: " + f.stringFromDate(*active->validTo()));
+  EXPECT_EQ(VXTrainingPlansDataSource::subline(*active, now()),
+            f.stringFromDate(*active->beginDate()) + " - " + f.stringFromDate(*active->endDate()));
+}
+
 TEST_F(PlanScreensTest, PlansAreListedByStateWithTheirDates) {
   auto active = plan("10K", -3, 4, 8);
   auto accomplished = plan("5K", -60, 4, 8);
@@ -567,7 +601,7 @@ TEST_F(PlanScreensTest, PlansAreListedByStateWithTheirDates) {
   reachability->setIsInternetReachable(true);
   auto list = planList(0);
   waitForServer();
-  EXPECT_EQ(list->sectionTitles,
+  EXPECT_EQ(list->rows.sectionTitles,
             (std::vector<std::string>{"Active", "Accomplished", "Expired", "Shop"}));
   auto table = list->tableView();
   auto subline = [&](int section) {
@@ -606,7 +640,7 @@ TEST_F(PlanScreensTest, AShopCategoryOpensItsCatalogue) {
   reachability->setIsInternetReachable(true);
   auto list = planList(0);
   waitForServer();
-  ASSERT_EQ(list->sectionTitles, std::vector<std::string>{"Shop"});
+  ASSERT_EQ(list->rows.sectionTitles, std::vector<std::string>{"Shop"});
   auto table = list->tableView();
   tapRow(*table, IndexPath::forRow(0, 0));
   auto shop =
@@ -645,7 +679,7 @@ TEST_F(PlanScreensTest, AnEmptyShopCategorySaysSo) {
     reachability->setIsInternetReachable(true);
     auto list = planList(0);
     waitForServer();
-    ASSERT_EQ(list->sectionTitles.size(), 1u);
+    ASSERT_EQ(list->rows.sectionTitles.size(), 1u);
     tapRow(*list->tableView(), IndexPath::forRow(0, 0));
     auto shop = std::dynamic_pointer_cast<VXTrainingPlanShopViewController>(
         navigation->topViewController());
@@ -667,7 +701,7 @@ TEST_F(PlanScreensTest, PlanListInGermanFromTheWorkoutMenu) {
   plan("10K", -3, 4, 8);
   reachability->setIsInternetReachable(false);
   auto list = planList(1);
-  EXPECT_EQ(list->sectionTitles, std::vector<std::string>{"Aktiv"});
+  EXPECT_EQ(list->rows.sectionTitles, std::vector<std::string>{"Aktiv"});
   EXPECT_FALSE(list->networkUnavailableViewController);
   EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_list_de.png", 6));
 }
