@@ -1,4 +1,5 @@
 #include "src/screens/training/vx_user_plan_detail_view_controller.h"
+#include "src/screens/training/vx_user_plan_schedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +45,6 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kSecondsPerWeek = 604800;
-constexpr double kSecondsPerDay = 86400;
 constexpr double kStatisticsRowHeight = 95;
 constexpr double kWeekHeaderHeight = 35;
 constexpr double kWeekLabelWidth = 150;
@@ -74,36 +73,13 @@ void VXUserPlanDetailViewController::viewDidLoad() {
       VXUserPlanDetailStatisticsOverviewCell::kReuseIdentifier);
   table->registerClassForCellReuseIdentifier<VXUserPlanDetailStatisticsDaysCell>(
       VXUserPlanDetailStatisticsDaysCell::kReuseIdentifier);
-  if (trainingPlan)
-    planWeeks = fetchWeeksFromTrainingDays(*trainingPlan);
-  calculateStatistics();
+  schedule.setPlan(trainingPlan);
   table->setBackgroundColor(VXStyleSheet::globalStyleSheet()->bgColorMain());
   setTitle(trainingPlan ? trainingPlan->name() : std::string());
   VXTrainingSetLocalizedBackItem(*this);
   std::weak_ptr<VXUserPlanDetailViewController> weak = sharedAs<VXUserPlanDetailViewController>();
   table->setDataSource(weak);
   table->setDelegate(weak);
-}
-
-void VXUserPlanDetailViewController::calculateStatistics() {
-  completedDays = missedDays = remainingDays = 0;
-  const auto now = platform::Date::now();
-  if (trainingPlan)
-    for (const auto& day : trainingPlan->trainingDays()) {
-      switch (VXClassifyTrainingDay(*day, now)) {
-        case VXTrainingDayClass::Completed:
-          ++completedDays;
-          break;
-        case VXTrainingDayClass::Missed:
-          ++missedDays;
-          break;
-        case VXTrainingDayClass::Remaining:
-          ++remainingDays;
-          break;
-      }
-    }
-  progressPercentage =
-      VXTrainingPlanProgress(remainingDays, trainingPlan ? trainingPlan->sumTrainingDays() : 0);
 }
 
 void VXUserPlanDetailViewController::viewDidAppear(bool animated) {
@@ -117,23 +93,8 @@ void VXUserPlanDetailViewController::viewDidAppear(bool animated) {
                                       platform::Value(trainingPlan->referenceId()));
 }
 
-std::optional<IndexPath> VXUserPlanDetailViewController::lastActiveDayIndexPath() const {
-  if (!planWeeks)
-    return std::nullopt;
-  std::optional<IndexPath> target;
-  const auto now = platform::Date::now();
-  const auto& sections = planWeeks->sections();
-  for (size_t s = 0; s < sections.size(); ++s)
-    for (size_t r = 0; r < sections[s].objects.size(); ++r) {
-      auto day = std::dynamic_pointer_cast<VXDatabaseTrainingPlanDay>(sections[s].objects[r]);
-      if (day && VXClassifyTrainingDay(*day, now) != VXTrainingDayClass::Remaining)
-        target = IndexPath::forRow(static_cast<int>(r), static_cast<int>(s) + 1);
-    }
-  return target;
-}
-
 void VXUserPlanDetailViewController::scrollToLastActiveDay() {
-  auto target = lastActiveDayIndexPath();
+  auto target = schedule.lastActiveDay(platform::Date::now());
   auto table = tableView();
   if (!target || !table)
     return;
@@ -151,30 +112,13 @@ std::string VXUserPlanDetailViewController::weekdayStringForDate(platform::Date 
   return symbols[static_cast<size_t>(weekday - 1)];
 }
 
-std::shared_ptr<VXDatabaseTrainingPlanDay> VXUserPlanDetailViewController::dayAtIndexPath(
-    const IndexPath& p) const {
-  if (!planWeeks || p.section < 1 || p.row < 0)
-    return nullptr;
-  const auto& sections = planWeeks->sections();
-  const size_t s = static_cast<size_t>(p.section - 1);
-  if (s >= sections.size() || static_cast<size_t>(p.row) >= sections[s].objects.size())
-    return nullptr;
-  return std::dynamic_pointer_cast<VXDatabaseTrainingPlanDay>(
-      sections[s].objects[static_cast<size_t>(p.row)]);
-}
-
 int VXUserPlanDetailViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
-  return (planWeeks ? static_cast<int>(planWeeks->sections().size()) : 0) + 1;
+  return schedule.weekCount() + 1;
 }
 
 int VXUserPlanDetailViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,
                                                                    int section) {
-  if (section == 0)
-    return 2;
-  if (!planWeeks || section - 1 >= static_cast<int>(planWeeks->sections().size()))
-    return 0;
-  return static_cast<int>(
-      planWeeks->sections()[static_cast<size_t>(section - 1)].numberOfObjects());
+  return section == 0 ? 2 : schedule.dayCount(section);
 }
 
 std::shared_ptr<platform::ui::TableViewCell>
@@ -187,14 +131,14 @@ VXUserPlanDetailViewController::tableViewCellForRowAtIndexPath(platform::ui::Tab
           table.dequeueReusableCellWithIdentifier(
               VXUserPlanDetailStatisticsOverviewCell::kReuseIdentifier, indexPath));
       if (overview && trainingPlan)
-        overview->updateWithTrainingPlan(*trainingPlan, remainingDays, progressPercentage);
+        overview->updateWithTrainingPlan(*trainingPlan, schedule.remainingDays, schedule.progress);
       cell = overview;
     } else {
       auto days = std::dynamic_pointer_cast<VXUserPlanDetailStatisticsDaysCell>(
           table.dequeueReusableCellWithIdentifier(
               VXUserPlanDetailStatisticsDaysCell::kReuseIdentifier, indexPath));
       if (days && trainingPlan)
-        days->updateWithTrainingPlan(*trainingPlan, completedDays, missedDays);
+        days->updateWithTrainingPlan(*trainingPlan, schedule.completedDays, schedule.missedDays);
       cell = days;
     }
     if (!cell)
@@ -202,7 +146,7 @@ VXUserPlanDetailViewController::tableViewCellForRowAtIndexPath(platform::ui::Tab
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
     return cell;
   }
-  auto day = dayAtIndexPath(indexPath);
+  auto day = schedule.dayAt(indexPath);
   auto cell = std::dynamic_pointer_cast<VXLabelCell>(
       table.dequeueReusableCellWithIdentifier("VXLabelCell", indexPath));
   if (!cell || !day)
@@ -248,29 +192,6 @@ std::optional<double> VXUserPlanDetailViewController::tableViewHeightForHeaderIn
   return section == 0 ? 15 : kWeekHeaderHeight;
 }
 
-// Each week is headed by its own number and dates, so a plan with a week without training days
-// lists every day under the week it lies in.
-std::int64_t VXUserPlanDetailViewController::weekNumberForSection(int section) const {
-  auto day = dayAtIndexPath(IndexPath::forRow(0, section));
-  return day && day->weekNumber() > 0 ? day->weekNumber() : section;
-}
-
-std::string VXUserPlanDetailViewController::weekTextForSection(int section) const {
-  return platform::text::uppercased(VXTrainingLocalized("Week") + " " +
-                                    std::to_string(weekNumberForSection(section)));
-}
-
-// Week n runs from (n − 1) whole weeks after the plan's begin to its seventh day.
-std::string VXUserPlanDetailViewController::weekDatesTextForSection(int section) const {
-  auto begin = trainingPlan ? trainingPlan->beginDate() : std::nullopt;
-  if (!begin)
-    return {};
-  const auto week = static_cast<double>(weekNumberForSection(section));
-  const platform::Date start(begin->timeIntervalSince1970() + (week - 1) * kSecondsPerWeek);
-  const platform::Date end(start.timeIntervalSince1970() + kSecondsPerWeek - kSecondsPerDay);
-  return VXTrainingPlanShortDate(start) + " - " + VXTrainingPlanShortDate(end);
-}
-
 std::shared_ptr<View> VXUserPlanDetailViewController::tableViewViewForHeaderInSection(
     platform::ui::TableView& table,
     int section) {
@@ -279,8 +200,8 @@ std::shared_ptr<View> VXUserPlanDetailViewController::tableViewViewForHeaderInSe
   auto sheet = VXStyleSheet::globalStyleSheet();
   const double w = table.bounds().size.width;
   auto header = std::make_shared<View>(Rect(0, 0, w, kWeekHeaderHeight));
-  const auto weekText = weekTextForSection(section);
-  const auto dateText = weekDatesTextForSection(section);
+  const auto weekText = schedule.weekText(section);
+  const auto dateText = schedule.weekDatesText(section);
   const auto weekFont = sheet->tableHeaderFont();
   const auto dateFont = VXTrainingPlanFont(&VXKestravonStyleSheet::trainingPlanSmallDetailFont);
   const double weekHeight = lineHeight(weekText, weekFont);
@@ -305,7 +226,7 @@ void VXUserPlanDetailViewController::tableViewDidSelectRowAtIndexPath(
     const IndexPath& indexPath) {
   if (indexPath.section == 0)
     return;
-  auto day = dayAtIndexPath(indexPath);
+  auto day = schedule.dayAt(indexPath);
   const auto workouts =
       day ? day->workouts() : std::vector<std::shared_ptr<VXDatabaseTrainingPlanWorkout>>{};
   auto workout = workouts.empty() ? nullptr : workouts.front()->workout();
@@ -326,7 +247,7 @@ void VXUserPlanDetailViewController::tableViewDidSelectRowAtIndexPath(
 void VXUserPlanDetailViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,
                                                      const std::shared_ptr<platform::Object>&) {
   auto selected = VXTrainingDeselectSelectedRow(tableView());
-  auto day = selectedDay_ ? selectedDay_ : (selected ? dayAtIndexPath(*selected) : nullptr);
+  auto day = selectedDay_ ? selectedDay_ : (selected ? schedule.dayAt(*selected) : nullptr);
   if (segue.identifier() == "OpenUserPlanWorkoutDetail") {
     if (auto d = std::dynamic_pointer_cast<VXUserPlanWorkoutDetailViewController>(
             segue.destinationViewController())) {

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/date.h"
 #include "platform/ui/lists/table_view.h"
+#include "src/screens/training/vx_user_plan_schedule.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
 namespace platform::coredata {
@@ -27,12 +28,8 @@ class VXUserPlanDetailViewController : public VXKestravonBaseViewController,
   void prepareForSegue(platform::ui::StoryboardSegue& segue,
                        const std::shared_ptr<platform::Object>& sender) override;
 
-  void calculateStatistics();
   void scrollToLastActiveDay();
-  // The table's index path of the last completed or missed day.
-  std::optional<platform::ui::IndexPath> lastActiveDayIndexPath() const;
   static std::string weekdayStringForDate(platform::Date date);
-  std::shared_ptr<VXDatabaseTrainingPlanDay> dayAtIndexPath(const platform::ui::IndexPath& p) const;
 
   int numberOfSectionsInTableView(platform::ui::TableView&) override;
   int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
@@ -51,19 +48,10 @@ class VXUserPlanDetailViewController : public VXKestravonBaseViewController,
                                       const platform::ui::IndexPath&) override {
     return false;
   }
-  // The week's texts: "WEEK n" and the dates of its seven days.
-  // The plan week a table section shows: its days' week number.
-  std::int64_t weekNumberForSection(int section) const;
-  std::string weekTextForSection(int section) const;
-  std::string weekDatesTextForSection(int section) const;
-
-  int completedDays = 0;
-  int missedDays = 0;
-  int remainingDays = 0;
-  float progressPercentage = 0;
   std::shared_ptr<VXDatabaseUserTrainingPlan> trainingPlan;
   long contextType = 0;
-  std::shared_ptr<platform::coredata::FetchedResultsController> planWeeks;
+  // The plan's weeks and days and the counts of the statistics.
+  VXUserPlanSchedule schedule;
 
  private:
   std::shared_ptr<VXDatabaseTrainingPlanDay> selectedDay_;
