@@ -1,4 +1,5 @@
 #include "src/screens/training/vx_interval_zones_setting_view_controller.h"
+#include "src/screens/training/vx_interval_zone_bounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,10 +73,6 @@ const char* zoneTitleKey(int zone) {
   return zone >= 1 && zone <= 5 ? keys[zone] : "";
 }
 
-float unitSpeed(bool metric) {
-  return metric ? VXUnitConverter::kphToMps(1.0f) : VXUnitConverter::mphToMps(1.0f);
-}
-
 }  // namespace
 
 VXIntervalZonesSettingViewController::~VXIntervalZonesSettingViewController() = default;
@@ -125,109 +122,8 @@ void VXIntervalZonesSettingViewController::setIsPickerVisible(bool visible) {
   table->setScrollEnabled(!visible);
 }
 
-float VXIntervalZonesSettingViewController::valueForIntervalZone(int zone) {
-  auto s = VXSettings::settings();
-  switch (zone) {
-    case 1:
-      return s->get(settings::fastHighBoundSpeed);
-    case 2:
-      return s->get(settings::fastLowBoundSpeed);
-    case 3:
-      return s->get(settings::slowHighBoundSpeed);
-    case 4:
-      return s->get(settings::slowLowBoundSpeed);
-    default:
-      return 0.0f;
-  }
-}
-
-void VXIntervalZonesSettingViewController::updateSettingForIntervalZoneToNewValue(int zone,
-                                                                                  float v) {
-  auto s = VXSettings::settings();
-  const float u = unitSpeed(s->get(settings::isMetric));
-  float fastHigh = s->get(settings::fastHighBoundSpeed);
-  float fastLow = s->get(settings::fastLowBoundSpeed);
-  float mediumHigh = s->get(settings::mediumHighBoundSpeed);
-  float mediumLow = s->get(settings::mediumLowBoundSpeed);
-  float slowHigh = s->get(settings::slowHighBoundSpeed);
-  float slowLow = s->get(settings::slowLowBoundSpeed);
-  // Pushes downwards from the medium-low bound, and upwards from the fast-low bound.
-  auto pushSlowLowDown = [&] {
-    if (slowHigh - u < slowLow)
-      slowLow = std::max(0.0f, slowHigh - u);
-  };
-  auto pushMediumDown = [&] {
-    if (mediumHigh - u < mediumLow) {
-      mediumLow = mediumHigh - u;
-      slowHigh = mediumLow;
-      pushSlowLowDown();
-    }
-  };
-  auto pushFastHighUp = [&] {
-    if (fastLow + u > fastHigh)
-      fastHigh = fastLow + u;
-  };
-  auto pushMediumUp = [&] {
-    if (mediumLow + u > mediumHigh) {
-      mediumHigh = mediumLow + u;
-      fastLow = mediumHigh;
-      pushFastHighUp();
-    }
-  };
-  switch (zone) {
-    case 1:
-      fastHigh = v;
-      if (fastHigh - u < fastLow) {
-        fastLow = fastHigh - u;
-        mediumHigh = fastLow;
-        pushMediumDown();
-      }
-      break;
-    case 2:
-      fastLow = v;
-      mediumHigh = fastLow;
-      pushMediumDown();
-      pushFastHighUp();
-      break;
-    case 3:
-      slowHigh = v;
-      mediumLow = slowHigh;
-      pushSlowLowDown();
-      pushMediumUp();
-      break;
-    case 4:
-      slowLow = v;
-      if (slowLow + u > slowHigh) {
-        slowHigh = slowLow + u;
-        mediumLow = slowHigh;
-        pushMediumUp();
-      }
-      break;
-    default:
-      return;
-  }
-  auto store = [&](const auto& key, float value) {
-    if (s->get(key) != value)
-      s->set(key, value);
-  };
-  if (zone == 1)
-    s->set(settings::fastHighBoundSpeed, fastHigh);
-  else if (zone == 2)
-    s->set(settings::fastLowBoundSpeed, fastLow);
-  else if (zone == 3)
-    s->set(settings::slowHighBoundSpeed, slowHigh);
-  else
-    s->set(settings::slowLowBoundSpeed, slowLow);
-  store(settings::fastHighBoundSpeed, fastHigh);
-  store(settings::fastLowBoundSpeed, fastLow);
-  store(settings::mediumHighBoundSpeed, mediumHigh);
-  store(settings::mediumLowBoundSpeed, mediumLow);
-  store(settings::slowHighBoundSpeed, slowHigh);
-  store(settings::slowLowBoundSpeed, slowLow);
-}
-
 std::string VXIntervalZonesSettingViewController::labelTextForIntervalZone(int zone) {
-  const float speed = valueForIntervalZone(zone);
+  const float speed = VXIntervalZoneBounds::storedBound(zone);
   if (VXSettings::settings()->get(settings::intervalIntensityTargetIsSpeed))
     return speedFormatter_
                ? speedFormatter_->stringForObjectValue(platform::Value(speed)).value_or("")
@@ -287,7 +183,7 @@ VXIntervalZonesSettingViewController::tableViewCellForRowAtIndexPath(platform::u
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   if (isPickerVisible_ && indexPath.section == pickerIndex_) {
     const int zone = pickerIndex_ - 1;
-    const float unit = unitSpeed(metric);
+    const float unit = VXIntervalZoneBounds::unitSpeed(metric);
     const float e = metric ? 50.0f : VXUnitConverter::meterToMiles(50000.0f);
     const float fastest = (e + 2 - static_cast<float>(pickerIndex_)) * unit;
     const float slowest = (7 - static_cast<float>(pickerIndex_)) * unit;
@@ -303,7 +199,7 @@ VXIntervalZonesSettingViewController::tableViewCellForRowAtIndexPath(platform::u
         p->setIsMetric(metric);
         p->setMinValue(slowest);
         p->setMaxValue(fastest);
-        p->setCurrentValue(valueForIntervalZone(zone));
+        p->setCurrentValue(VXIntervalZoneBounds::storedBound(zone));
       }
       cell = speed;
     } else {
@@ -315,7 +211,7 @@ VXIntervalZonesSettingViewController::tableViewCellForRowAtIndexPath(platform::u
         p->setMinValue(fastest);
         p->setSecondsStepSize(1);
         p->setMaxValue(slowest);
-        p->setCurrentValue(valueForIntervalZone(zone));
+        p->setCurrentValue(VXIntervalZoneBounds::storedBound(zone));
       }
       cell = pace;
     }
@@ -428,7 +324,7 @@ void VXIntervalZonesSettingViewController::pickerViewDidChangeCurrentValue(VXBas
   std::vector<std::string> before;
   for (int z = 1; z <= 4; ++z)
     before.push_back(labelTextForIntervalZone(z));
-  updateSettingForIntervalZoneToNewValue(pickerIndex_ - 1, static_cast<float>(value));
+  VXIntervalZoneBounds::update(pickerIndex_ - 1, static_cast<float>(value));
   // The rows whose bound labels changed; sections below the picker sit one further down.
   platform::ui::IndexSet sections;
   for (int z = 1; z <= 4; ++z)

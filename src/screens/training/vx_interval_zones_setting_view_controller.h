@@ -30,10 +30,6 @@ class VXIntervalZonesSettingViewController : public VXKestravonBaseViewControlle
   bool isPickerVisible() const { return isPickerVisible_; }
   void setIsPickerVisible(bool visible);
   int pickerIndex() const { return pickerIndex_; }
-  // 1 fast-high, 2 fast-low, 3 slow-high, 4 slow-low; 0.0 otherwise.
-  static float valueForIntervalZone(int zone);
-  // Stores the bound and pushes its neighbours to keep one unit (km/h or mph) between them.
-  static void updateSettingForIntervalZoneToNewValue(int zone, float speed);
   std::string labelTextForIntervalZone(int zone);
   std::shared_ptr<platform::ui::View> footerViewForIntervalZone(int zone);
   void resetIntervalZones();

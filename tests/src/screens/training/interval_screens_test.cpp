@@ -16,6 +16,7 @@
 #include "src/screens/training/vx_interval_overview_cell.h"
 #include "src/screens/training/vx_interval_overview_view_controller.h"
 #include "src/screens/training/vx_interval_screens.h"
+#include "src/screens/training/vx_interval_zone_bounds.h"
 #include "src/screens/training/vx_interval_zones_setting_view_controller.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_notifications.h"
@@ -95,6 +96,29 @@ struct PushCase {
   float fastHigh, fastLow, slowHigh, slowLow;
 };
 
+// The bounds alone: a bound pushes its neighbours along the chain one unit away; slow-low stops
+// at zero.
+TEST(IntervalZoneBoundsTest, ABoundPushesItsNeighboursAlongTheChain) {
+  struct Case {
+    const char* name;
+    int bound;
+    float speed;
+    std::vector<float> after;  // fast-high … slow-low
+  } cases[] = {
+      {"slow-high above the fast ones", 3, 6, {8, 7, 7, 6, 6, 2}},
+      {"slow-low above them", 4, 6.5f, {9.5f, 8.5f, 8.5f, 7.5f, 7.5f, 6.5f}},
+      {"slow-high near zero", 3, 0.5f, {5, 4, 4, 0.5f, 0.5f, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXIntervalZoneBounds b{5, 4, 4, 3, 3, 2};
+    b.set(c.bound, c.speed, 1);
+    EXPECT_EQ((std::vector<float>{b.fastHigh, b.fastLow, b.mediumHigh, b.mediumLow, b.slowHigh,
+                                  b.slowLow}),
+              c.after);
+  }
+}
+
 TEST_F(IntervalScreensTest, BoundsPushTheirNeighboursOneUnitAway) {
   const PushCase cases[] = {
       // The defaults: 16.7 / 13.1 / 10 / 7.4 km/h.
@@ -116,7 +140,7 @@ TEST_F(IntervalScreensTest, BoundsPushTheirNeighboursOneUnitAway) {
     VXSettings::settings()->remove(settings::slowLowBoundSpeed);
     VXSettings::settings()->set(settings::isMetric, c.metric);
     const float toMps = c.metric ? VXUnitConverter::kphToMps(1) : VXUnitConverter::mphToMps(1);
-    Zones::updateSettingForIntervalZoneToNewValue(c.zone, c.value * toMps);
+    VXIntervalZoneBounds::update(c.zone, c.value * toMps);
     auto s = VXSettings::settings();
     const float tolerance = 0.02f;
     EXPECT_NEAR(s->get(settings::fastHighBoundSpeed) / toMps, c.fastHigh, tolerance) << c.name;
