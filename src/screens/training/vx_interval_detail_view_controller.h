@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/text_field.h"
@@ -21,8 +19,6 @@
 
 class VXDatabaseWorkout;
 class VXDatabaseWorkoutItem;
-class VXDurationFormatter;
-class VXDurationPickerView;
 
 // One interval workout: name, totals, warm-up and cool-down, the bars with the selected interval's
 // editor, the description of a default workout and the button that selects it for the next

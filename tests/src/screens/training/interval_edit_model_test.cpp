@@ -7,7 +7,7 @@
 
 #include "src/database/objects/vx_database_workout.h"
 #include "src/screens/training/vx_interval_workout_edit_model.h"
-#include "tests/src/workouts/workout_fixture.h"
+#include "tests/src/screens/training/training_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -41,16 +41,6 @@ class IntervalEditModelTest : public WorkoutTest {
     model.setWorkout(workout);
     model.setListener(listener);
     return model;
-  }
-  static std::vector<std::int64_t> intensities(const VXDatabaseWorkout& w) {
-    std::vector<std::int64_t> out;
-    for (const auto& item : w.workoutItems())
-      out.push_back(item->intensity());
-    return out;
-  }
-  static size_t storedItemCount() {
-    auto all = VXDatabaseWorkoutItem::findAll();
-    return all ? all->size() : 0;
   }
   std::shared_ptr<RecordingEditListener> listener = std::make_shared<RecordingEditListener>();
 };
@@ -91,16 +81,16 @@ TEST_F(IntervalEditModelTest, WarmUpAndCoolDownAreAddedSetAndRemovedAtTheEnds) {
       workout->addWorkoutItem(item);
     }
     ASSERT_TRUE(workout->save());
-    const size_t storedBefore = storedItemCount();
+    const size_t storedBefore = storedWorkoutItemCount();
     auto model = edit(workout);
     EXPECT_EQ(model.setEdgeDuration(c.warmUp, c.ms), c.wantsSave);
-    EXPECT_EQ(intensities(*workout), c.after);
+    EXPECT_EQ(itemIntensities(*workout), c.after);
     EXPECT_EQ(listener->events, c.events);
     if (c.ms > 0) {
       EXPECT_EQ(model.firstItemOfIntensity(c.warmUp ? 3 : 4)->value(), c.ms);
     } else if (!c.events.empty()) {
       // A removed end leaves the store at once; added ones wait for the save.
-      EXPECT_EQ(storedItemCount(), storedBefore - 1);
+      EXPECT_EQ(storedWorkoutItemCount(), storedBefore - 1);
     }
   }
 }
@@ -111,19 +101,19 @@ TEST_F(IntervalEditModelTest, TheLastIntervalIsKept) {
   EXPECT_EQ(model.regularIntervalCount(), 1);
   EXPECT_FALSE(model.canDeleteInterval());
   EXPECT_EQ(model.deleteInterval(workout->workoutItems()[1]), std::nullopt);
-  EXPECT_EQ(intensities(*workout), (Intensities{3, 0, 4}));
+  EXPECT_EQ(itemIntensities(*workout), (Intensities{3, 0, 4}));
   EXPECT_TRUE(listener->events.empty());
 }
 
 TEST_F(IntervalEditModelTest, DeletingShowsTheIntervalBeforeAndLeavesTheStore) {
   auto workout = interval({{1, 60000, 0}, {1, 60000, 1}, {1, 60000, 2}});
   auto model = edit(workout);
-  const size_t stored = storedItemCount();
+  const size_t stored = storedWorkoutItemCount();
   EXPECT_EQ(model.deleteInterval(workout->workoutItems()[2]), 1u);
   EXPECT_EQ(model.deleteInterval(workout->workoutItems()[0]), 0u);
-  EXPECT_EQ(intensities(*workout), (Intensities{1}));
+  EXPECT_EQ(itemIntensities(*workout), (Intensities{1}));
   EXPECT_EQ(listener->events, (std::vector<std::string>{"-2", "-0"}));
-  EXPECT_EQ(storedItemCount(), stored - 2);
+  EXPECT_EQ(storedWorkoutItemCount(), stored - 2);
   // Not in the workout: nothing happens.
   auto stranger = VXDatabaseWorkoutItem::createDurationWorkoutItem(60000.0, 2);
   EXPECT_EQ(model.deleteInterval(stranger), std::nullopt);
@@ -133,12 +123,12 @@ TEST_F(IntervalEditModelTest, NewIntervalsGoBesideTheSelectedOne) {
   auto workout = interval({{1, 60000, 0}, {1, 60000, 2}});
   auto model = edit(workout);
   model.insertInterval(VXDatabaseWorkoutItem::createDurationWorkoutItem(60000.0, 1), 1, true);
-  EXPECT_EQ(intensities(*workout), (Intensities{0, 1, 2}));
+  EXPECT_EQ(itemIntensities(*workout), (Intensities{0, 1, 2}));
   model.insertInterval(VXDatabaseWorkoutItem::createDurationWorkoutItem(60000.0, 4), 0, false);
-  EXPECT_EQ(intensities(*workout), (Intensities{0, 4, 1, 2}));
+  EXPECT_EQ(itemIntensities(*workout), (Intensities{0, 4, 1, 2}));
   // Without a selection after: appended, the bars told its index.
   model.insertInterval(VXDatabaseWorkoutItem::createDurationWorkoutItem(60000.0, 3), 9, false);
-  EXPECT_EQ(intensities(*workout), (Intensities{0, 4, 1, 2, 3}));
+  EXPECT_EQ(itemIntensities(*workout), (Intensities{0, 4, 1, 2, 3}));
   EXPECT_EQ(listener->events, (std::vector<std::string>{"+1<2", "+4>0", "+3@4"}));
 }
 

@@ -70,16 +70,6 @@ class IntervalScreensTest : public TrainingScreenTest {
     editor->type = type;
     return editor;
   }
-  static std::vector<std::int64_t> intensities(const VXDatabaseWorkout& w) {
-    std::vector<std::int64_t> out;
-    for (const auto& item : w.workoutItems())
-      out.push_back(item->intensity());
-    return out;
-  }
-  static size_t storedItemCount() {
-    auto all = VXDatabaseWorkoutItem::findAll();
-    return all ? all->size() : 0;
-  }
   static float kmh(float mps) { return mps * 3.6f; }
 
   std::shared_ptr<RecordingNavigation> navigationLink = std::make_shared<RecordingNavigation>();
@@ -314,19 +304,19 @@ TEST_F(IntervalScreensTest, WarmUpAndCoolDownArePlacedFirstAndLastAndZeroRemoves
   EXPECT_EQ(workout->workoutItems().size(), 2u);
   EXPECT_TRUE(take(kNotifyIntervalWorkoutEdited).empty());
   editor->pickerViewDidChangeCurrentValue(*picker(), 90000, 0);
-  EXPECT_EQ(intensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
+  EXPECT_EQ(itemIntensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
   EXPECT_EQ(editor->form.warmUpCoolDownCell->warmUpValueLabel.lock()->text(), "01:30");
   // Switching to the cool-down keeps the picker row.
   editor->warmUpCoolDownSelected(1);
   EXPECT_EQ(editor->tableView()->numberOfRowsInSection(0), 4);
   editor->pickerViewDidChangeCurrentValue(*picker(), 500, 0);
-  EXPECT_EQ(intensities(*workout), (std::vector<std::int64_t>{3, 0, 2, 4}));
+  EXPECT_EQ(itemIntensities(*workout), (std::vector<std::int64_t>{3, 0, 2, 4}));
   EXPECT_EQ(editor->form.warmUpCoolDownCell->coolDownValueLabel.lock()->text(), "-");
   EXPECT_EQ(take(kNotifyIntervalWorkoutEdited).size(), 2u);
-  const size_t itemsBefore = storedItemCount();
+  const size_t itemsBefore = storedWorkoutItemCount();
   editor->pickerViewDidChangeCurrentValue(*picker(), 0, 0);
-  EXPECT_EQ(intensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
-  EXPECT_EQ(storedItemCount(), itemsBefore - 1);
+  EXPECT_EQ(itemIntensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
+  EXPECT_EQ(storedWorkoutItemCount(), itemsBefore - 1);
   EXPECT_TRUE(take(kNotifyIntervalWorkoutEdited).empty());
   editor->warmUpCoolDownSelected(1);
   EXPECT_EQ(editor->tableView()->numberOfRowsInSection(0), 3);
@@ -362,7 +352,7 @@ TEST_F(IntervalScreensTest, AddingCopiesTheShownKindAndDeletingLeavesTheStoreToo
 
   // Leaving edit mode saves what was added; deleting then removes the item row.
   editor->setEditing(false, false);
-  EXPECT_EQ(storedItemCount(), 4u);
+  EXPECT_EQ(storedWorkoutItemCount(), 4u);
   editor->setEditing(true, false);
   auto doomed = workout->workoutItems()[3];
   editor->intervalItemViewController->setWorkoutItem(doomed);
@@ -370,7 +360,7 @@ TEST_F(IntervalScreensTest, AddingCopiesTheShownKindAndDeletingLeavesTheStoreToo
   settle();
   EXPECT_EQ(workout->workoutItems().size(), 3u);
   EXPECT_EQ(editor->intervalItemViewController->workoutItem(), workout->workoutItems()[2]);
-  EXPECT_EQ(storedItemCount(), 3u);
+  EXPECT_EQ(storedWorkoutItemCount(), 3u);
 }
 
 // Intervals added with the plus and a name typed in the edit mode, then the editor is left without
@@ -700,7 +690,7 @@ TEST_F(IntervalListTest, NewWorkoutsGoAfterTheHighestSortOrder) {
   ASSERT_TRUE(created);
   EXPECT_EQ(created->sortOrder(), 3);
   EXPECT_EQ(created->measurementSystem(), 0);
-  EXPECT_EQ(intensities(*created), (std::vector<std::int64_t>{0, 1, 2, 0}));
+  EXPECT_EQ(itemIntensities(*created), (std::vector<std::int64_t>{0, 1, 2, 0}));
 }
 
 TEST_F(IntervalListTest, AddOpensTheNewWorkoutInTheAddMode) {
