@@ -11,6 +11,7 @@
 #include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/units/vx_unit_converter.h"
+#include "src/screens/training/vx_interval_detail_form.h"
 #include "src/screens/training/vx_interval_detail_view_controller.h"
 #include "src/screens/training/vx_interval_item_view_controller.h"
 #include "src/screens/training/vx_interval_overview_cell.h"
@@ -320,6 +321,34 @@ TEST_F(IntervalScreensTest, WarmUpAndCoolDownArePlacedFirstAndLastAndZeroRemoves
   EXPECT_TRUE(take(kNotifyIntervalWorkoutEdited).empty());
   editor->warmUpCoolDownSelected(1);
   EXPECT_EQ(editor->tableView()->numberOfRowsInSection(0), 3);
+}
+
+// The editor's rows without the screen: the picker row only while an edge is open, the bars'
+// row taller while editing, the description only for a default workout, the lengths shown.
+TEST_F(IntervalScreensTest, TheFormLaysOutItsRowsAlone) {
+  VXIntervalDetailForm form;
+  form.load(nullptr, {});
+  using Form = VXIntervalDetailForm;
+  EXPECT_EQ(form.numberOfRows(0, Form::kNoEdge), 3);
+  EXPECT_EQ(form.numberOfRows(0, Form::kCoolDown), 4);
+  EXPECT_EQ(form.numberOfSections(true), 3);
+  EXPECT_EQ(form.numberOfSections(false), 2);
+  EXPECT_EQ(form.cellAt(IndexPath::forRow(3, 0)), form.pickerCell);
+  EXPECT_EQ(form.cellAt(IndexPath::forRow(0, 2)), form.descriptionCell);
+  auto stray = form.cellAt(IndexPath::forRow(1, 1));
+  EXPECT_TRUE(stray && stray != form.intervalsCell);
+  EXPECT_EQ(form.heightAt(IndexPath::forRow(3, 0), false), Form::kPickerRowHeight);
+  EXPECT_EQ(form.heightAt(IndexPath::forRow(0, 1), false), Form::kIntervalsCellHeight);
+  EXPECT_EQ(form.heightAt(IndexPath::forRow(0, 1), true), Form::kIntervalsCellEditingHeight);
+  form.setEditing(true);
+  EXPECT_EQ(form.intervalsCell->frame().size.height, Form::kIntervalsCellEditingHeight);
+  EXPECT_FALSE(form.intervalsCell->rightAddButton.lock()->isHidden());
+  // Under a second counts as none.
+  auto workout = intervalOf({{1, 900, 3}, {1, 60000, 0}, {1, 90000, 4}});
+  form.showTotals(*workout);
+  EXPECT_EQ(form.warmUpCoolDownCell->warmUpValueLabel.lock()->text(), "-");
+  EXPECT_EQ(form.warmUpCoolDownCell->coolDownValueLabel.lock()->text(), "01:30");
+  EXPECT_EQ(form.statsCell->slowIntervalsLabel.lock()->text(), "1");
 }
 
 TEST_F(IntervalScreensTest, AddingCopiesTheShownKindAndDeletingLeavesTheStoreToo) {
