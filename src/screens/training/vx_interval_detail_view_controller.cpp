@@ -18,6 +18,8 @@
 #include "src/framework/units/vx_unit_converter.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/common/vx_session_start_handler_interface.h"
+#include "src/screens/training/vx_interval_detail_form.h"
+#include "src/screens/training/vx_interval_detail_view_controller.h"
 #include "src/screens/training/vx_interval_screens.h"
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
@@ -40,146 +42,9 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kWidth = 375;
-constexpr double kNameRowHeight = 50;
-constexpr double kStatsRowHeight = 50;
-constexpr double kWarmUpRowHeight = 60;
-constexpr double kBarsTop = 12;
-constexpr double kBarsHeight = 40;
-constexpr double kAddButtonSize = 30;
-constexpr double kDescriptionExtraHeight = 66;
 constexpr double kTopInset = -21;
 constexpr double kEditingBottomInset = -25;
 constexpr const char* kFormatterCacheKey = "VXIntervalDetailDurationFormatter";
-
-std::shared_ptr<View> viewAt(const Rect& frame, unsigned mask) {
-  auto v = std::make_shared<View>(frame);
-  v->setAutoresizingMask(mask);
-  return v;
-}
-
-std::shared_ptr<platform::ui::Label> labelAt(const Rect& frame, unsigned mask) {
-  auto l = std::make_shared<platform::ui::Label>(frame);
-  l->setAutoresizingMask(mask);
-  return l;
-}
-
-template <typename Cell>
-std::shared_ptr<Cell> newCell(double height) {
-  auto cell = std::make_shared<Cell>(platform::ui::TableViewCellStyle::Default, "");
-  cell->setFrame(Rect(0, 0, kWidth, height));
-  cell->contentView()->setFrame(cell->bounds());
-  return cell;
-}
-
-platform::ui::NibContents nibWith(const std::shared_ptr<platform::ui::TableViewCell>& cell) {
-  platform::ui::NibContents contents;
-  contents.view = cell;
-  contents.topLevelObjects.push_back(cell);
-  return contents;
-}
-
-void registerCellNibs() {
-  using namespace platform::ui;
-  auto& registry = NibRegistry::shared();
-  if (registry.hasNib("VXIntervalNameCell"))
-    return;
-  constexpr unsigned kW = kAutoresizingFlexibleWidth;
-  registry.registerNib("VXIntervalNameCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell = newCell<VXIntervalNameCell>(kNameRowHeight);
-    auto field = std::make_shared<TextField>(Rect(15, 5, kWidth - 30, kNameRowHeight - 10));
-    field->setAutoresizingMask(kW);
-    cell->contentView()->addSubview(field);
-    cell->nameTextField = field;
-    return nibWith(cell);
-  });
-  registry.registerNib("VXIntervalStatsCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell = newCell<VXIntervalStatsCell>(kStatsRowHeight);
-    auto total = labelAt(Rect(15, 0, kWidth - 15 - 135, kStatsRowHeight), kW);
-    cell->contentView()->addSubview(total);
-    cell->totalStatsLabel = total;
-    std::weak_ptr<View>* views[] = {&cell->slowIntervalsView, &cell->mediumIntervalsView,
-                                    &cell->fastIntervalsView};
-    std::weak_ptr<Label>* labels[] = {&cell->slowIntervalsLabel, &cell->mediumIntervalsLabel,
-                                      &cell->fastIntervalsLabel};
-    for (int i = 0; i < 3; ++i) {
-      auto box =
-          viewAt(Rect(kWidth - 15 - (3 - i) * 40 + 5, 12, 35, 26), kAutoresizingFlexibleLeftMargin);
-      box->layer()->setCornerRadius(3);
-      auto count = labelAt(box->bounds(), kW | kAutoresizingFlexibleHeight);
-      count->setTextAlignment(TextAlignment::Center);
-      box->addSubview(count);
-      cell->contentView()->addSubview(box);
-      *views[i] = box;
-      *labels[i] = count;
-    }
-    return nibWith(cell);
-  });
-  registry.registerNib(
-      "VXIntervalWarmUpCoolDownCell", [](const std::shared_ptr<platform::Object>&) {
-        auto cell = newCell<VXIntervalWarmUpCoolDownCell>(kWarmUpRowHeight);
-        const double half = kWidth / 2;
-        for (int i = 0; i < 2; ++i) {
-          auto part =
-              viewAt(Rect(half * i, 0, half, kWarmUpRowHeight),
-                     kW | (i ? kAutoresizingFlexibleLeftMargin : kAutoresizingFlexibleRightMargin));
-          auto text = labelAt(Rect(15, 8, half - 30, 20), kW);
-          auto value = labelAt(Rect(15, 30, half - 30, 22), kW);
-          auto button = Button::buttonWithType(ButtonType::Custom);
-          button->setFrame(part->bounds());
-          button->setAutoresizingMask(kW | kAutoresizingFlexibleHeight);
-          button->setTag(i);
-          part->addSubview(text);
-          part->addSubview(value);
-          part->addSubview(button);
-          cell->contentView()->addSubview(part);
-          (i ? cell->coolDownView : cell->warmUpView) = part;
-          (i ? cell->coolDownTextLabel : cell->warmUpTextLabel) = text;
-          (i ? cell->coolDownValueLabel : cell->warmUpValueLabel) = value;
-          (i ? cell->coolDownButton : cell->warmUpButton) = button;
-        }
-        return nibWith(cell);
-      });
-  registry.registerNib("VXIntervalItemsContentCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell =
-        newCell<VXIntervalItemsContentCell>(VXIntervalDetailViewController::kIntervalsCellHeight);
-    const double side = 15 + kAddButtonSize + 8;
-    auto bars = viewAt(Rect(side, kBarsTop, kWidth - 2 * side, kBarsHeight), kW);
-    auto container = viewAt(
-        Rect(0, kBarsTop + kBarsHeight + 12, kWidth,
-             VXIntervalDetailViewController::kIntervalsCellHeight - kBarsTop - kBarsHeight - 12),
-        kW | kAutoresizingFlexibleHeight);
-    cell->contentView()->addSubview(bars);
-    cell->contentView()->addSubview(container);
-    cell->intervalVisualizationView = bars;
-    cell->intervalItemContainerView = container;
-    for (int i = 0; i < 2; ++i) {
-      auto add = Button::buttonWithType(ButtonType::Custom);
-      add->setFrame(Rect(i ? kWidth - 15 - kAddButtonSize : 15,
-                         kBarsTop + (kBarsHeight - kAddButtonSize) / 2, kAddButtonSize,
-                         kAddButtonSize));
-      add->setAutoresizingMask(i ? kAutoresizingFlexibleLeftMargin : kAutoresizingNone);
-      add->setAccessibilityLabel(
-          VXTrainingLocalized(i ? "Add Interval at End" : "Add Interval at Start"));
-      cell->contentView()->addSubview(add);
-      (i ? cell->rightAddButton : cell->leftAddButton) = add;
-    }
-    return nibWith(cell);
-  });
-  registry.registerNib("VXIntervalDescriptionCell", [](const std::shared_ptr<platform::Object>&) {
-    auto cell = newCell<VXIntervalDescriptionCell>(100);
-    auto title = labelAt(Rect(15, 10, kWidth - 30, 22), kW);
-    auto text = std::make_shared<TextView>(Rect(10, 36, kWidth - 20, 60));
-    text->setAutoresizingMask(kW | kAutoresizingFlexibleHeight);
-    text->setEditable(false);
-    text->setScrollEnabled(false);
-    cell->contentView()->addSubview(title);
-    cell->contentView()->addSubview(text);
-    cell->descriptionTextLabel = title;
-    cell->descriptionValueTextView = text;
-    return nibWith(cell);
-  });
-}
 
 // A titled bar item in the user's language (the platform's system items are English only).
 std::shared_ptr<platform::ui::BarButtonItem> barItem(const char* key,
@@ -196,21 +61,7 @@ void refreshBar(platform::ui::ViewController& screen) {
   }
 }
 
-template <typename Cell>
-std::shared_ptr<Cell> loadCell(const std::string& nib,
-                               const std::shared_ptr<platform::Object>& owner) {
-  auto contents = platform::ui::NibRegistry::shared().loadNib(nib, owner);
-  if (!contents || contents->topLevelObjects.empty())
-    return nullptr;
-  return std::dynamic_pointer_cast<Cell>(contents->topLevelObjects.front());
-}
-
 }  // namespace
-
-void VXRegisterIntervalCellNibs() {
-  registerCellNibs();
-}
-
 VXIntervalDetailViewController::~VXIntervalDetailViewController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (auto s = VXSettings::settings())
@@ -251,18 +102,13 @@ void VXIntervalDetailViewController::keepPendingEdits() {
 }
 
 void VXIntervalDetailViewController::initialize() {
-  registerCellNibs();
   auto self = sharedAs<VXIntervalDetailViewController>();
   std::weak_ptr<VXIntervalDetailViewController> weak = self;
-  nameCell = loadCell<VXIntervalNameCell>("VXIntervalNameCell", self);
-  statsCell = loadCell<VXIntervalStatsCell>("VXIntervalStatsCell", self);
-  warmUpCoolDownCell = loadCell<VXIntervalWarmUpCoolDownCell>("VXIntervalWarmUpCoolDownCell", self);
-  intervalsCell = loadCell<VXIntervalItemsContentCell>("VXIntervalItemsContentCell", self);
-  descriptionCell = loadCell<VXIntervalDescriptionCell>("VXIntervalDescriptionCell", self);
-  if (auto field = nameCell->nameTextField.lock())
+  form.load(self, std::weak_ptr<VXBasePickerViewDelegate>(self));
+  if (auto field = form.nameCell->nameTextField.lock())
     field->setDelegate(std::weak_ptr<platform::ui::TextFieldDelegate>(self));
-  for (auto button :
-       {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
+  for (auto button : {form.warmUpCoolDownCell->warmUpButton.lock(),
+                      form.warmUpCoolDownCell->coolDownButton.lock()})
     if (button)
       button->addTarget(
           [weak](platform::ui::Control& control, const platform::ui::Event*) {
@@ -270,17 +116,6 @@ void VXIntervalDetailViewController::initialize() {
               s->warmUpCoolDownSelected(control.tag());
           },
           platform::ui::kControlEventTouchUpInside);
-  auto picker = std::make_shared<VXDurationPickerCell>(platform::ui::TableViewCellStyle::Default,
-                                                       "VXWUCDDurationPickerCell");
-  picker->setFrame(Rect(0, 0, kWidth, kPickerRowHeight));
-  if (auto p = picker->typedPickerView()) {
-    p->setDelegate(std::weak_ptr<VXBasePickerViewDelegate>(self));
-    p->setType(2);
-    p->setMinValue(0);
-    p->setMaxValue(3540000);
-    p->setSecondsStepSize(1);
-  }
-  pickerCell = picker;
   auto bindAdd = [weak](const std::shared_ptr<platform::ui::Button>& b, bool left) {
     if (b)
       b->addTarget(
@@ -290,12 +125,9 @@ void VXIntervalDetailViewController::initialize() {
           },
           platform::ui::kControlEventTouchUpInside);
   };
-  bindAdd(intervalsCell->leftAddButton.lock(), true);
-  bindAdd(intervalsCell->rightAddButton.lock(), false);
-  updateIntervalCellSize();
-  tableCells = {{0, {nameCell, statsCell, warmUpCoolDownCell, pickerCell}},
-                {1, {intervalsCell}},
-                {2, {descriptionCell}}};
+  bindAdd(form.intervalsCell->leftAddButton.lock(), true);
+  bindAdd(form.intervalsCell->rightAddButton.lock(), false);
+  form.setEditing(editing_);
   warmUpCoolDownSelection = 2;
 
   auto root = view();
@@ -328,7 +160,7 @@ void VXIntervalDetailViewController::initialize() {
 
   intervalVisualizationViewController =
       std::make_shared<VXIntervalWorkoutVisualizationViewController>();
-  if (auto holder = intervalsCell->intervalVisualizationView.lock()) {
+  if (auto holder = form.intervalsCell->intervalVisualizationView.lock()) {
     auto bars = intervalVisualizationViewController->view();
     bars->setFrame(holder->bounds());
     bars->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
@@ -346,7 +178,7 @@ void VXIntervalDetailViewController::initialize() {
           : nullptr);
   if (!intervalItemViewController)
     intervalItemViewController = std::make_shared<VXIntervalItemViewController>();
-  if (auto container = intervalsCell->intervalItemContainerView.lock()) {
+  if (auto container = form.intervalsCell->intervalItemContainerView.lock()) {
     auto editor = intervalItemViewController->view();
     editor->setFrame(container->bounds());
     editor->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
@@ -389,16 +221,7 @@ void VXIntervalDetailViewController::initializeUI() {
     }
   }
   warmUpCoolDownSelection = 2;
-  for (auto b :
-       {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
-    if (b)
-      b->setEnabled(editing_);
-  for (auto b : {intervalsCell->leftAddButton.lock(), intervalsCell->rightAddButton.lock()})
-    if (b)
-      b->setHidden(!editing_);
-  for (auto& [section, cells] : tableCells)
-    for (auto& cell : cells)
-      cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+  form.setEditing(editing_);
   auto table = tableView();
   table->setAlwaysBounceVertical(false);
   table->setBounces(false);
@@ -438,8 +261,8 @@ void VXIntervalDetailViewController::viewDidLayoutSubviews() {
   if (auto constraint = chooseWorkoutButtonBottomConstraint.lock();
       constraint && !editing_ && constraint->constant() != bottomLayoutGuide()->length())
     constraint->setConstant(bottomLayoutGuide()->length());
-  if (descriptionCell)
-    if (auto text = descriptionCell->descriptionValueTextView.lock()) {
+  if (form.descriptionCell)
+    if (auto text = form.descriptionCell->descriptionValueTextView.lock()) {
       if (auto font = VXStyleSheet::globalStyleSheet()->fontBodyText()) {
         text->setFont(font->font());
         text->setTextColor(font->fontColor());
@@ -453,71 +276,17 @@ void VXIntervalDetailViewController::styleUI() {
   auto table = tableView();
   table->setBackgroundColor(sheet->bgColorMain());
   table->setSeparatorColor(sheet->tableCellSeparatorColor().value_or(Color::lightGrayColor()));
-  for (auto& weak : {statsCell->totalStatsLabel, warmUpCoolDownCell->warmUpTextLabel,
-                     warmUpCoolDownCell->coolDownTextLabel, descriptionCell->descriptionTextLabel})
-    if (auto l = weak.lock())
-      setStyleSheetFont(*l, sheet->tableCellLabelFont());
+  form.style();
   const Color white = sheet->colorWhite().value_or(Color::whiteColor());
-  // The counts on their intensity's colour: white where it reads, else dark.
-  const std::pair<std::weak_ptr<platform::ui::Label>, std::optional<Color>> counts[] = {
-      {statsCell->fastIntervalsLabel, sheet->colorRed()},
-      {statsCell->mediumIntervalsLabel, sheet->colorOrange()},
-      {statsCell->slowIntervalsLabel, sheet->colorGreenLight()}};
-  for (const auto& [weak, ground] : counts)
-    if (auto l = weak.lock())
-      setStyleSheetFont(*l, sheet->fontWithSize(3, 3, VXStyleTextColorOn(ground.value_or(white))));
-  for (auto& weak : {warmUpCoolDownCell->warmUpValueLabel, warmUpCoolDownCell->coolDownValueLabel})
-    if (auto l = weak.lock())
-      setStyleSheetFont(*l, sheet->tableValueFont());
-  if (auto field = nameCell->nameTextField.lock())
-    if (auto font = sheet->tableCellLabelFont()) {
-      field->setFont(font->font());
-      field->setTextColor(font->fontColor());
-    }
-  if (auto v = statsCell->fastIntervalsView.lock())
-    v->setBackgroundColor(sheet->colorRed());
-  if (auto v = statsCell->mediumIntervalsView.lock())
-    v->setBackgroundColor(sheet->colorOrange());
-  if (auto v = statsCell->slowIntervalsView.lock())
-    v->setBackgroundColor(sheet->colorGreenLight());
   if (auto b = chooseWorkoutButton.lock()) {
     b->setBackgroundColor(VXStyleColorGreenDark());
     setStyleSheetFont(*b, sheet->fontWithSize(6, 2, white));
   }
-  for (auto b : {intervalsCell->leftAddButton.lock(), intervalsCell->rightAddButton.lock()})
-    if (b) {
-      b->setImage(imageNamed("ic_plus", sheet->tintColor().value_or(white)),
-                  platform::ui::kControlStateNormal);
-      b->setBackgroundColor(white);
-      b->layer()->setCornerRadius(kAddButtonSize / 2);
-      b->layer()->setShadowColor(Color::blackColor());
-      b->layer()->setShadowOffset({0, 1});
-      b->layer()->setShadowRadius(0.5);
-      b->layer()->setShadowOpacity(0.2);
-    }
-  for (auto& [section, cells] : tableCells)
-    for (auto& cell : cells) {
-      cell->setBackgroundColor(sheet->tableBgColor());
-      cell->setSeparatorInset(EdgeInsets{0, 15, 0, 0});
-    }
 }
 
 void VXIntervalDetailViewController::localizeUI() {
   setTitle(VXTrainingLocalized(type != 0 ? "Add Interval Training" : "Interval Training"));
-  if (auto field = nameCell->nameTextField.lock())
-    field->setPlaceholder(VXTrainingLocalized("Enter name"));
-  if (auto l = warmUpCoolDownCell->warmUpTextLabel.lock())
-    l->setText(VXTrainingLocalized("Warm-Up"));
-  if (auto l = warmUpCoolDownCell->coolDownTextLabel.lock())
-    l->setText(VXTrainingLocalized("Cool-Down"));
-  // The row's two halves are buttons over their texts; a screen reader names them so.
-  if (auto b = warmUpCoolDownCell->warmUpButton.lock())
-    b->setAccessibilityLabel(VXTrainingLocalized("Warm-Up"));
-  if (auto b = warmUpCoolDownCell->coolDownButton.lock())
-    b->setAccessibilityLabel(VXTrainingLocalized("Cool-Down"));
-  nameCell->setAccessibilityLabel(VXAccessibilityText("Name"));
-  if (auto l = descriptionCell->descriptionTextLabel.lock())
-    l->setText(VXTrainingLocalized("Description"));
+  form.localize();
   if (auto b = chooseWorkoutButton.lock())
     b->setTitle(VXTrainingLocalized("Select this training"), platform::ui::kControlStateNormal);
 }
@@ -525,7 +294,7 @@ void VXIntervalDetailViewController::localizeUI() {
 void VXIntervalDetailViewController::setWorkoutInfo() {
   if (!intervalWorkout)
     return;
-  if (auto field = nameCell->nameTextField.lock()) {
+  if (auto field = form.nameCell->nameTextField.lock()) {
     const bool unnamed =
         intervalWorkout->customTitle().empty() && intervalWorkout->titleLocalizationKey().empty();
     field->setText(editing_ && unnamed ? std::string() : VXWorkoutTitle(*intervalWorkout));
@@ -533,7 +302,7 @@ void VXIntervalDetailViewController::setWorkoutInfo() {
   updateWorkoutDetails();
   intervalVisualizationViewController->setWorkoutItems(intervalWorkout->workoutItems());
   if (intervalWorkout->isDefault()) {
-    if (auto text = descriptionCell->descriptionValueTextView.lock())
+    if (auto text = form.descriptionCell->descriptionValueTextView.lock())
       text->setText(VXWorkoutDescriptionText(*intervalWorkout).value_or(""));
     std::weak_ptr<platform::ui::TableView> table = tableView();
     platform::DispatchQueue::main()->async([table] {
@@ -557,27 +326,37 @@ void VXIntervalDetailViewController::setWorkoutInfo() {
   updateDeleteButtonState();
 }
 
-int VXIntervalDetailViewController::regularIntervalCount() const {
-  int count = 0;
-  if (intervalWorkout)
-    for (const auto& item : intervalWorkout->workoutItems())
-      if (item->intensity() != 3 && item->intensity() != 4)
-        ++count;
-  return count;
+VXIntervalWorkoutEditModel& VXIntervalDetailViewController::edits() {
+  if (edits_.workout() != intervalWorkout)
+    edits_.setWorkout(intervalWorkout);
+  edits_.setListener(sharedAs<VXIntervalDetailViewController>());
+  return edits_;
+}
+
+void VXIntervalDetailViewController::intervalWillBeRemoved(const ItemPtr& item) {
+  intervalVisualizationViewController->removeWorkoutItem(item);
+}
+
+void VXIntervalDetailViewController::intervalAdded(const ItemPtr& item,
+                                                   const ItemPtr& anchor,
+                                                   bool beforeAnchor,
+                                                   size_t index) {
+  auto& bars = *intervalVisualizationViewController;
+  if (!anchor)
+    bars.addWorkoutItemAtIndex(item, index);
+  else if (beforeAnchor)
+    bars.addWorkoutItemBeforeItem(item, anchor);
+  else
+    bars.addWorkoutItemAfterItem(item, anchor);
+}
+
+void VXIntervalDetailViewController::intervalUpdated(const ItemPtr& item) {
+  intervalVisualizationViewController->updateWorkoutItem(item);
 }
 
 void VXIntervalDetailViewController::updateDeleteButtonState() {
   if (auto b = intervalItemViewController->deleteButton.lock())
-    b->setEnabled(regularIntervalCount() > 1);
-}
-
-void VXIntervalDetailViewController::updateIntervalCellSize() {
-  auto frame = intervalsCell->frame();
-  frame.size.height = editing_ ? kIntervalsCellEditingHeight : kIntervalsCellHeight;
-  if (intervalsCell->frame() != frame) {
-    intervalsCell->setFrame(frame);
-    intervalsCell->contentView()->setFrame(intervalsCell->bounds());
-  }
+    b->setEnabled(edits().canDeleteInterval());
 }
 
 void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
@@ -587,19 +366,13 @@ void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
   editing_ = editing;
   if (!isViewLoaded())
     return;
-  for (auto b :
-       {warmUpCoolDownCell->warmUpButton.lock(), warmUpCoolDownCell->coolDownButton.lock()})
-    if (b)
-      b->setEnabled(editing);
-  for (auto b : {intervalsCell->leftAddButton.lock(), intervalsCell->rightAddButton.lock()})
-    if (b)
-      b->setHidden(!editing);
+  form.setEditing(editing);
   intervalItemViewController->setEditable(editing);
   if (leaving)
     saveNameAndHideKeyboard();
   if (intervalWorkout && intervalWorkout->customTitle().empty() &&
       intervalWorkout->titleLocalizationKey().empty())
-    if (auto field = nameCell->nameTextField.lock())
+    if (auto field = form.nameCell->nameTextField.lock())
       field->setText(editing ? std::string() : VXWorkoutTitle(*intervalWorkout));
   if (type == 0 && intervalWorkout && !intervalWorkout->isDefault())
     updateEditButton();
@@ -612,7 +385,6 @@ void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
   } else {
     placeChooseButton();
   }
-  updateIntervalCellSize();
   auto table = tableView();
   table->beginUpdates();
   (void)table->endUpdates();
@@ -639,33 +411,12 @@ void VXIntervalDetailViewController::warmUpCoolDownSelected(int tag) {
     warmUpCoolDownSelection = tag;
   }
   (void)table->endUpdates();
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  auto warm = warmUpCoolDownCell->warmUpValueLabel.lock();
-  auto cool = warmUpCoolDownCell->coolDownValueLabel.lock();
-  for (auto& l : {warm, cool})
-    if (l)
-      setStyleSheetFont(*l, sheet->tableValueFont());
-  auto open = warmUpCoolDownSelection == 0 ? warm : warmUpCoolDownSelection == 1 ? cool : nullptr;
-  if (open)
-    if (auto tint = sheet->tintColor())
-      open->setTextColor(*tint);
-  if (auto picker = durationPickerView(); picker && intervalWorkout) {
-    // Named after the row it edits: the interval editor below has a duration wheel of its own.
-    if (auto wheels = picker->pickerView(); wheels && warmUpCoolDownSelection != 2)
-      wheels->setAccessibilityLabel(
-          VXTrainingLocalized(warmUpCoolDownSelection == 0 ? "Warm-Up" : "Cool-Down"));
-    picker->setCurrentValue(warmUpCoolDownSelection == 0 ? intervalWorkout->warmupDuration()
-                                                         : intervalWorkout->cooldownDuration());
-  }
-}
-
-VXDurationPickerView* VXIntervalDetailViewController::durationPickerView() const {
-  auto cell = std::dynamic_pointer_cast<VXDurationPickerCell>(pickerCell);
-  return cell ? cell->typedPickerView().get() : nullptr;
+  form.showOpenEdge(static_cast<VXIntervalDetailForm::Edge>(warmUpCoolDownSelection),
+                    intervalWorkout.get());
 }
 
 void VXIntervalDetailViewController::hideWarmUpOrCoolDownPickerIfNecessary() {
-  if (auto field = nameCell->nameTextField.lock())
+  if (auto field = form.nameCell->nameTextField.lock())
     (void)field->resignFirstResponder();
   if (warmUpCoolDownSelection != 2)
     warmUpCoolDownSelected(warmUpCoolDownSelection);
@@ -673,18 +424,10 @@ void VXIntervalDetailViewController::hideWarmUpOrCoolDownPickerIfNecessary() {
 
 void VXIntervalDetailViewController::onTap(platform::graphics::Point inTable) {
   auto table = tableView();
-  auto content = warmUpCoolDownCell->contentView();
+  auto content = form.warmUpCoolDownCell->contentView();
   const auto p = content->convertPointFromView(inTable, table.get());
   if (!content->pointInside(p, nullptr))
     hideWarmUpOrCoolDownPickerIfNecessary();
-}
-
-std::shared_ptr<VXDatabaseWorkoutItem> VXIntervalDetailViewController::firstItemOfIntensity(
-    std::int64_t intensity) const {
-  for (const auto& item : intervalWorkout->workoutItems())
-    if (item->intensity() == intensity)
-      return item;
-  return nullptr;
 }
 
 void VXIntervalDetailViewController::pickerViewDidChangeCurrentValue(VXBasePickerView&,
@@ -692,50 +435,15 @@ void VXIntervalDetailViewController::pickerViewDidChangeCurrentValue(VXBasePicke
                                                                      int) {
   if (warmUpCoolDownSelection == 2 || !intervalWorkout)
     return;
-  const bool warmUp = warmUpCoolDownSelection == 0;
-  auto item = firstItemOfIntensity(warmUp ? 3 : 4);
-  if (item && value <= 0) {
-    intervalVisualizationViewController->removeWorkoutItem(item);
-    intervalWorkout->removeWorkoutItem(item);
-    (void)item->deleteObject();
-  } else if (item) {
-    item->setValue(value);
+  if (edits().setEdgeDuration(warmUpCoolDownSelection == 0, value))
     saveAndSendNotification();
-    intervalVisualizationViewController->updateWorkoutItem(item);
-  } else if (value <= 0) {
-    return;
-  } else if (warmUp) {
-    auto created = VXDatabaseWorkoutItem::createWarmUpWorkoutItem(value);
-    auto items = intervalWorkout->workoutItems();
-    if (!items.empty())
-      intervalVisualizationViewController->addWorkoutItemBeforeItem(created, items.front());
-    else
-      intervalVisualizationViewController->addWorkoutItemAtIndex(created, 0);
-    if (items.empty())
-      intervalWorkout->addWorkoutItem(created);
-    else
-      intervalWorkout->insertWorkoutItem(created, 0);
-    saveAndSendNotification();
-  } else {
-    auto created = VXDatabaseWorkoutItem::createCoolDownWorkoutItem(value);
-    auto items = intervalWorkout->workoutItems();
-    if (!items.empty())
-      intervalVisualizationViewController->addWorkoutItemAfterItem(created, items.back());
-    else
-      intervalVisualizationViewController->addWorkoutItemAtIndex(created, 0);
-    intervalWorkout->addWorkoutItem(created);
-    saveAndSendNotification();
-  }
   resetWarmUpAndCoolDownValues();
   updateWorkoutDetails();
 }
 
 bool VXIntervalDetailViewController::saveWorkout() {
-  auto saved = intervalWorkout->save();
-  if (saved)
+  if (edits().save())
     return true;
-  platform::log(platform::LogLevel::Error,
-                "The interval workout could not be saved: " + saved.error().localizedDescription());
   platform::ui::AlertView::create("", VXTrainingLocalized("Your changes could not be saved."), {},
                                   VXTrainingLocalized("OK"))
       ->show();
@@ -750,39 +458,11 @@ void VXIntervalDetailViewController::saveAndSendNotification() {
 void VXIntervalDetailViewController::addInterval(bool left) {
   if (!intervalWorkout || intervalVisualizationViewController->isAddingOrRemovingItem())
     return;
-  auto shown = intervalItemViewController->workoutItem();
-  std::shared_ptr<VXDatabaseWorkoutItem> item;
-  if (shown && shown->itemType() == 1) {
-    item = VXDatabaseWorkoutItem::createDurationWorkoutItem(60000.0, 1);
-  } else {
-    const bool metric = VXSettings::settings()->get(settings::isMetric);
-    item = VXDatabaseWorkoutItem::createDistanceWorkoutItem(
-        metric ? 1000.0 : static_cast<double>(VXUnitConverter::milesToMeter(1.0f)), 1);
-  }
+  auto item = VXIntervalWorkoutEditModel::newInterval(
+      intervalItemViewController->workoutItem(), VXSettings::settings()->get(settings::isMetric));
   if (!item)
     return;
-  const auto items = intervalWorkout->workoutItems();
-  const size_t selected = intervalVisualizationViewController->currentlySelectedIndex();
-  const auto anchor = selected < items.size() ? items[selected] : nullptr;
-  if (left) {
-    if (selected < items.size())
-      intervalWorkout->insertWorkoutItem(item, selected);
-    else
-      intervalWorkout->addWorkoutItem(item);
-    if (anchor)
-      intervalVisualizationViewController->addWorkoutItemBeforeItem(item, anchor);
-    else
-      intervalVisualizationViewController->addWorkoutItemAtIndex(item, 0);
-  } else {
-    if (selected + 1 < items.size())
-      intervalWorkout->insertWorkoutItem(item, selected + 1);
-    else
-      intervalWorkout->addWorkoutItem(item);
-    if (anchor)
-      intervalVisualizationViewController->addWorkoutItemAfterItem(item, anchor);
-    else
-      intervalVisualizationViewController->addWorkoutItemAtIndex(item, items.size());
-  }
+  edits().insertInterval(item, intervalVisualizationViewController->currentlySelectedIndex(), left);
   intervalItemViewController->setWorkoutItem(item);
   updateDeleteButtonState();
   updateWorkoutDetails();
@@ -793,21 +473,15 @@ void VXIntervalDetailViewController::addInterval(bool left) {
 
 // A deleted interval leaves the store too, so no item row is left without its workout.
 void VXIntervalDetailViewController::deleteItem(const ItemPtr& item) {
-  if (!item || !intervalWorkout || intervalVisualizationViewController->isAddingOrRemovingItem() ||
-      regularIntervalCount() <= 1)
+  if (intervalVisualizationViewController->isAddingOrRemovingItem())
     return;
-  auto items = intervalWorkout->workoutItems();
-  auto it = std::find(items.begin(), items.end(), item);
-  if (it == items.end())
+  auto next = edits().deleteInterval(item);
+  if (!next)
     return;
-  const size_t index = static_cast<size_t>(it - items.begin());
-  intervalVisualizationViewController->removeWorkoutItem(item);
-  intervalWorkout->removeWorkoutItem(item);
-  (void)item->deleteObject();
   saveAndSendNotification();
-  items = intervalWorkout->workoutItems();
-  if (!items.empty())
-    intervalItemViewController->setWorkoutItem(items[index > 0 ? index - 1 : 0]);
+  const auto items = intervalWorkout->workoutItems();
+  if (*next < items.size())
+    intervalItemViewController->setWorkoutItem(items[*next]);
   updateDeleteButtonState();
   updateWorkoutDetails();
   hideWarmUpOrCoolDownPickerIfNecessary();
@@ -829,44 +503,19 @@ void VXIntervalDetailViewController::intervalVisualizationDidSelectWorkout(const
 void VXIntervalDetailViewController::updateWorkoutDetails() {
   if (!intervalWorkout)
     return;
-  if (auto l = statsCell->totalStatsLabel.lock())
-    l->setText(VXWorkoutHelper::sharedInstance()
-                   ->descriptionValueStringForWorkout(*intervalWorkout)
-                   .value_or(""));
-  const auto counts = VXWorkoutHelper::intervalIntensityCountForWorkout(*intervalWorkout);
-  if (auto l = statsCell->slowIntervalsLabel.lock())
-    l->setText(std::to_string(counts[0]));
-  if (auto l = statsCell->mediumIntervalsLabel.lock())
-    l->setText(std::to_string(counts[1]));
-  if (auto l = statsCell->fastIntervalsLabel.lock())
-    l->setText(std::to_string(counts[2]));
-  resetWarmUpAndCoolDownValues();
+  form.showTotals(*intervalWorkout);
 }
 
 void VXIntervalDetailViewController::resetWarmUpAndCoolDownValues() {
-  if (!intervalWorkout)
-    return;
-  if (!warmUpCoolDownFormatter)
-    warmUpCoolDownFormatter =
-        std::make_shared<VXDurationFormatter>(0, VXSettings::settings()->get(settings::isMetric));
-  auto text = [&](double ms) -> std::string {
-    if (ms < 1000)
-      return "-";
-    return warmUpCoolDownFormatter
-        ->stringForObjectValue(platform::Value(static_cast<std::int64_t>(ms / 1000)))
-        .value_or("-");
-  };
-  if (auto l = warmUpCoolDownCell->warmUpValueLabel.lock())
-    l->setText(text(intervalWorkout->warmupDuration()));
-  if (auto l = warmUpCoolDownCell->coolDownValueLabel.lock())
-    l->setText(text(intervalWorkout->cooldownDuration()));
+  if (intervalWorkout)
+    form.showEdgeDurations(*intervalWorkout);
 }
 
 void VXIntervalDetailViewController::saveNameAndHideKeyboard() {
-  auto field = nameCell->nameTextField.lock();
+  auto field = form.nameCell->nameTextField.lock();
   if (!field || !intervalWorkout)
     return;
-  intervalWorkout->setCustomTitle(field->text());
+  edits().setName(field->text());
   (void)field->resignFirstResponder();
   saveAndSendNotification();
 }
@@ -898,8 +547,8 @@ void VXIntervalDetailViewController::chooseWorkoutButtonTapped() {
 // store refuses keeps the screen open with the user's entries.
 void VXIntervalDetailViewController::addWorkoutSaveButtonTapped() {
   if (intervalWorkout) {
-    if (auto field = nameCell->nameTextField.lock())
-      intervalWorkout->setCustomTitle(field->text());
+    if (auto field = form.nameCell->nameTextField.lock())
+      edits().setName(field->text());
     if (!saveWorkout())
       return;
   }
@@ -921,42 +570,25 @@ void VXIntervalDetailViewController::metricSettingChanged() {
 }
 
 int VXIntervalDetailViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
-  return intervalWorkout && intervalWorkout->isDefault() ? 3 : 2;
+  return form.numberOfSections(intervalWorkout && intervalWorkout->isDefault());
 }
 
 int VXIntervalDetailViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,
                                                                    int section) {
-  if (section == 0)
-    return warmUpCoolDownSelection != 2 ? 4 : 3;
-  return 1;
+  return form.numberOfRows(section,
+                           static_cast<VXIntervalDetailForm::Edge>(warmUpCoolDownSelection));
 }
 
 std::shared_ptr<platform::ui::TableViewCell>
 VXIntervalDetailViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView&,
                                                                const IndexPath& indexPath) {
-  auto it = tableCells.find(indexPath.section);
-  if (it == tableCells.end() || indexPath.row < 0 ||
-      indexPath.row >= static_cast<int>(it->second.size()))
-    return std::make_shared<platform::ui::TableViewCell>();
-  return it->second[static_cast<size_t>(indexPath.row)];
+  return form.cellAt(indexPath);
 }
 
 std::optional<double> VXIntervalDetailViewController::tableViewHeightForRowAtIndexPath(
     platform::ui::TableView&,
     const IndexPath& indexPath) {
-  if (indexPath.section == 1)
-    return editing_ ? kIntervalsCellEditingHeight : kIntervalsCellHeight;
-  if (indexPath.section == 2) {
-    auto text = descriptionCell->descriptionValueTextView.lock();
-    const double width = text ? text->bounds().size.width : kWidth - 20;
-    return (text ? text->sizeThatFits({width, 1e9}).height : 0) + kDescriptionExtraHeight;
-  }
-  if (indexPath.row == 3)
-    return kPickerRowHeight;
-  auto it = tableCells.find(0);
-  if (it != tableCells.end() && indexPath.row < static_cast<int>(it->second.size()))
-    return it->second[static_cast<size_t>(indexPath.row)]->frame().size.height;
-  return std::nullopt;
+  return form.heightAt(indexPath, editing_);
 }
 
 std::optional<double> VXIntervalDetailViewController::tableViewHeightForHeaderInSection(

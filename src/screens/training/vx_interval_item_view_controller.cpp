@@ -1,3 +1,5 @@
+#include "src/screens/training/vx_interval_item_view_controller.h"
+
 #include <memory>
 
 #include "platform/graphics/text.h"
@@ -6,7 +8,6 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_converter.h"
 #include "src/framework/units/vx_unit_settings.h"
-#include "src/screens/training/vx_interval_screens.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_distance_pace_pickers.h"

@@ -3,10 +3,21 @@
 #include <memory>
 
 #include "platform/ui/nib_registry.h"
+#include "src/screens/training/vx_interval_detail_view_controller.h"
+#include "src/screens/training/vx_interval_item_view_controller.h"
+#include "src/screens/training/vx_interval_overview_view_controller.h"
 #include "src/screens/training/vx_interval_screens.h"
+#include "src/screens/training/vx_interval_zones_setting_view_controller.h"
 #include "src/screens/training/vx_select_a_run_view_controller.h"
 #include "src/screens/training/vx_training_plan_screens.h"
-#include "src/screens/training/vx_workout_goal_view_controllers.h"
+#include "src/screens/training/vx_training_plan_shop_view_controller.h"
+#include "src/screens/training/vx_training_plans_view_controller.h"
+#include "src/screens/training/vx_user_plan_detail_view_controller.h"
+#include "src/screens/training/vx_user_plan_workout_detail_view_controller.h"
+#include "src/screens/training/vx_user_plan_workout_interval_detail_view_controller.h"
+#include "src/screens/training/vx_workout_overview_view_controller.h"
+#include "src/screens/training/vx_workout_type_list_view_controller.h"
+#include "src/screens/training/vx_workout_types_view_controller.h"
 #include "src/screens/training/vx_workout_visualization_view_controller.h"
 
 void VXRegisterWorkoutScreens() {

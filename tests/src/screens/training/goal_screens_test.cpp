@@ -8,8 +8,11 @@
 
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
-#include "src/screens/training/vx_workout_goal_view_controllers.h"
+#include "src/screens/training/vx_session_setup_rows.h"
+#include "src/screens/training/vx_workout_overview_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
+#include "src/screens/training/vx_workout_type_list_view_controller.h"
+#include "src/screens/training/vx_workout_types_view_controller.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/pickers/vx_distance_pace_pickers.h"
 #include "src/uikit/pickers/vx_duration_picker_view.h"

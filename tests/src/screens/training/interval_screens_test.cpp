@@ -11,7 +11,14 @@
 #include "src/database/classic/vx_classic_migration_settings.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/units/vx_unit_converter.h"
+#include "src/screens/training/vx_interval_detail_form.h"
+#include "src/screens/training/vx_interval_detail_view_controller.h"
+#include "src/screens/training/vx_interval_item_view_controller.h"
+#include "src/screens/training/vx_interval_overview_cell.h"
+#include "src/screens/training/vx_interval_overview_view_controller.h"
 #include "src/screens/training/vx_interval_screens.h"
+#include "src/screens/training/vx_interval_zone_bounds.h"
+#include "src/screens/training/vx_interval_zones_setting_view_controller.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_notifications.h"
 #include "src/screens/training/vx_workout_storyboards.h"
@@ -64,16 +71,6 @@ class IntervalScreensTest : public TrainingScreenTest {
     editor->type = type;
     return editor;
   }
-  static std::vector<std::int64_t> intensities(const VXDatabaseWorkout& w) {
-    std::vector<std::int64_t> out;
-    for (const auto& item : w.workoutItems())
-      out.push_back(item->intensity());
-    return out;
-  }
-  static size_t storedItemCount() {
-    auto all = VXDatabaseWorkoutItem::findAll();
-    return all ? all->size() : 0;
-  }
   static float kmh(float mps) { return mps * 3.6f; }
 
   std::shared_ptr<RecordingNavigation> navigationLink = std::make_shared<RecordingNavigation>();
@@ -89,6 +86,29 @@ struct PushCase {
   // fast-high, fast-low = medium-high, slow-high = medium-low, slow-low; in km/h or mph.
   float fastHigh, fastLow, slowHigh, slowLow;
 };
+
+// The bounds alone: a bound pushes its neighbours along the chain one unit away; slow-low stops
+// at zero.
+TEST(IntervalZoneBoundsTest, ABoundPushesItsNeighboursAlongTheChain) {
+  struct Case {
+    const char* name;
+    int bound;
+    float speed;
+    std::vector<float> after;  // fast-high … slow-low
+  } cases[] = {
+      {"slow-high above the fast ones", 3, 6, {8, 7, 7, 6, 6, 2}},
+      {"slow-low above them", 4, 6.5f, {9.5f, 8.5f, 8.5f, 7.5f, 7.5f, 6.5f}},
+      {"slow-high near zero", 3, 0.5f, {5, 4, 4, 0.5f, 0.5f, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXIntervalZoneBounds b{5, 4, 4, 3, 3, 2};
+    b.set(c.bound, c.speed, 1);
+    EXPECT_EQ((std::vector<float>{b.fastHigh, b.fastLow, b.mediumHigh, b.mediumLow, b.slowHigh,
+                                  b.slowLow}),
+              c.after);
+  }
+}
 
 TEST_F(IntervalScreensTest, BoundsPushTheirNeighboursOneUnitAway) {
   const PushCase cases[] = {
@@ -111,7 +131,7 @@ TEST_F(IntervalScreensTest, BoundsPushTheirNeighboursOneUnitAway) {
     VXSettings::settings()->remove(settings::slowLowBoundSpeed);
     VXSettings::settings()->set(settings::isMetric, c.metric);
     const float toMps = c.metric ? VXUnitConverter::kphToMps(1) : VXUnitConverter::mphToMps(1);
-    Zones::updateSettingForIntervalZoneToNewValue(c.zone, c.value * toMps);
+    VXIntervalZoneBounds::update(c.zone, c.value * toMps);
     auto s = VXSettings::settings();
     const float tolerance = 0.02f;
     EXPECT_NEAR(s->get(settings::fastHighBoundSpeed) / toMps, c.fastHigh, tolerance) << c.name;
@@ -276,7 +296,7 @@ TEST_F(IntervalScreensTest, WarmUpAndCoolDownArePlacedFirstAndLastAndZeroRemoves
   editor->setEditing(true, false);
   settle();
   auto picker = [&] {
-    return std::dynamic_pointer_cast<VXDurationPickerCell>(editor->pickerCell)->pickerView();
+    return std::dynamic_pointer_cast<VXDurationPickerCell>(editor->form.pickerCell)->pickerView();
   };
   // Zero without a warm-up changes nothing.
   editor->warmUpCoolDownSelected(0);
@@ -285,22 +305,50 @@ TEST_F(IntervalScreensTest, WarmUpAndCoolDownArePlacedFirstAndLastAndZeroRemoves
   EXPECT_EQ(workout->workoutItems().size(), 2u);
   EXPECT_TRUE(take(kNotifyIntervalWorkoutEdited).empty());
   editor->pickerViewDidChangeCurrentValue(*picker(), 90000, 0);
-  EXPECT_EQ(intensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
-  EXPECT_EQ(editor->warmUpCoolDownCell->warmUpValueLabel.lock()->text(), "01:30");
+  EXPECT_EQ(itemIntensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
+  EXPECT_EQ(editor->form.warmUpCoolDownCell->warmUpValueLabel.lock()->text(), "01:30");
   // Switching to the cool-down keeps the picker row.
   editor->warmUpCoolDownSelected(1);
   EXPECT_EQ(editor->tableView()->numberOfRowsInSection(0), 4);
   editor->pickerViewDidChangeCurrentValue(*picker(), 500, 0);
-  EXPECT_EQ(intensities(*workout), (std::vector<std::int64_t>{3, 0, 2, 4}));
-  EXPECT_EQ(editor->warmUpCoolDownCell->coolDownValueLabel.lock()->text(), "-");
+  EXPECT_EQ(itemIntensities(*workout), (std::vector<std::int64_t>{3, 0, 2, 4}));
+  EXPECT_EQ(editor->form.warmUpCoolDownCell->coolDownValueLabel.lock()->text(), "-");
   EXPECT_EQ(take(kNotifyIntervalWorkoutEdited).size(), 2u);
-  const size_t itemsBefore = storedItemCount();
+  const size_t itemsBefore = storedWorkoutItemCount();
   editor->pickerViewDidChangeCurrentValue(*picker(), 0, 0);
-  EXPECT_EQ(intensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
-  EXPECT_EQ(storedItemCount(), itemsBefore - 1);
+  EXPECT_EQ(itemIntensities(*workout), (std::vector<std::int64_t>{3, 0, 2}));
+  EXPECT_EQ(storedWorkoutItemCount(), itemsBefore - 1);
   EXPECT_TRUE(take(kNotifyIntervalWorkoutEdited).empty());
   editor->warmUpCoolDownSelected(1);
   EXPECT_EQ(editor->tableView()->numberOfRowsInSection(0), 3);
+}
+
+// The editor's rows without the screen: the picker row only while an edge is open, the bars'
+// row taller while editing, the description only for a default workout, the lengths shown.
+TEST_F(IntervalScreensTest, TheFormLaysOutItsRowsAlone) {
+  VXIntervalDetailForm form;
+  form.load(nullptr, {});
+  using Form = VXIntervalDetailForm;
+  EXPECT_EQ(form.numberOfRows(0, Form::kNoEdge), 3);
+  EXPECT_EQ(form.numberOfRows(0, Form::kCoolDown), 4);
+  EXPECT_EQ(form.numberOfSections(true), 3);
+  EXPECT_EQ(form.numberOfSections(false), 2);
+  EXPECT_EQ(form.cellAt(IndexPath::forRow(3, 0)), form.pickerCell);
+  EXPECT_EQ(form.cellAt(IndexPath::forRow(0, 2)), form.descriptionCell);
+  auto stray = form.cellAt(IndexPath::forRow(1, 1));
+  EXPECT_TRUE(stray && stray != form.intervalsCell);
+  EXPECT_EQ(form.heightAt(IndexPath::forRow(3, 0), false), Form::kPickerRowHeight);
+  EXPECT_EQ(form.heightAt(IndexPath::forRow(0, 1), false), Form::kIntervalsCellHeight);
+  EXPECT_EQ(form.heightAt(IndexPath::forRow(0, 1), true), Form::kIntervalsCellEditingHeight);
+  form.setEditing(true);
+  EXPECT_EQ(form.intervalsCell->frame().size.height, Form::kIntervalsCellEditingHeight);
+  EXPECT_FALSE(form.intervalsCell->rightAddButton.lock()->isHidden());
+  // Under a second counts as none.
+  auto workout = intervalOf({{1, 900, 3}, {1, 60000, 0}, {1, 90000, 4}});
+  form.showTotals(*workout);
+  EXPECT_EQ(form.warmUpCoolDownCell->warmUpValueLabel.lock()->text(), "-");
+  EXPECT_EQ(form.warmUpCoolDownCell->coolDownValueLabel.lock()->text(), "01:30");
+  EXPECT_EQ(form.statsCell->slowIntervalsLabel.lock()->text(), "1");
 }
 
 TEST_F(IntervalScreensTest, AddingCopiesTheShownKindAndDeletingLeavesTheStoreToo) {
@@ -333,7 +381,7 @@ TEST_F(IntervalScreensTest, AddingCopiesTheShownKindAndDeletingLeavesTheStoreToo
 
   // Leaving edit mode saves what was added; deleting then removes the item row.
   editor->setEditing(false, false);
-  EXPECT_EQ(storedItemCount(), 4u);
+  EXPECT_EQ(storedWorkoutItemCount(), 4u);
   editor->setEditing(true, false);
   auto doomed = workout->workoutItems()[3];
   editor->intervalItemViewController->setWorkoutItem(doomed);
@@ -341,7 +389,7 @@ TEST_F(IntervalScreensTest, AddingCopiesTheShownKindAndDeletingLeavesTheStoreToo
   settle();
   EXPECT_EQ(workout->workoutItems().size(), 3u);
   EXPECT_EQ(editor->intervalItemViewController->workoutItem(), workout->workoutItems()[2]);
-  EXPECT_EQ(storedItemCount(), 3u);
+  EXPECT_EQ(storedWorkoutItemCount(), 3u);
 }
 
 // Intervals added with the plus and a name typed in the edit mode, then the editor is left without
@@ -357,9 +405,9 @@ TEST_F(IntervalScreensTest, EditsAreKeptHoweverTheEditorIsLeft) {
     showPushed(editor);
     tapBarItem(editor->navigationItem()->rightBarButtonItem());  // Edit
     ASSERT_TRUE(editor->isEditing());
-    tapView(editor->intervalsCell->rightAddButton.lock());
-    tapView(editor->intervalsCell->rightAddButton.lock());
-    auto field = editor->nameCell->nameTextField.lock();
+    tapView(editor->form.intervalsCell->rightAddButton.lock());
+    tapView(editor->form.intervalsCell->rightAddButton.lock());
+    auto field = editor->form.nameCell->nameTextField.lock();
     tapView(field);
     ASSERT_TRUE(field->isFirstResponder());
     field->insertText("Hills");
@@ -405,7 +453,7 @@ TEST_F(IntervalScreensTest, NameIsCommittedAndAnEmptyFieldClearsIt) {
   auto workout = intervalOf({{1, 60000, 0}, {1, 60000, 2}});
   auto editor = editorFor(workout);
   showPushed(editor);
-  auto field = editor->nameCell->nameTextField.lock();
+  auto field = editor->form.nameCell->nameTextField.lock();
   const std::string generated = VXWorkoutTitle(*workout);
   EXPECT_EQ(field->text(), generated);
   EXPECT_FALSE(editor->textFieldShouldBeginEditing(*field));
@@ -439,7 +487,7 @@ TEST_F(IntervalScreensTest, AddModeSavesTheTypedNameOrCancelDeletesTheWorkout) {
     EXPECT_EQ(editor->title(), "Add Interval Training");
     EXPECT_EQ(editor->screenName(), "interval_training_add");
     ASSERT_TRUE(editor->navigationItem()->leftBarButtonItem());
-    editor->nameCell->nameTextField.lock()->setText("Typed");
+    editor->form.nameCell->nameTextField.lock()->setText("Typed");
     if (save)
       editor->navigationItem()->rightBarButtonItem()->sendAction();
     else
@@ -473,7 +521,7 @@ TEST_F(IntervalFullDiskTest, AddModeSaveThatFailsKeepsTheScreenAndTellsTheUser) 
   navigation = std::make_shared<platform::ui::NavigationController>(editor);
   host->presentViewController(navigation, false);
   settle();
-  auto field = editor->nameCell->nameTextField.lock();
+  auto field = editor->form.nameCell->nameTextField.lock();
   tapView(field);
   field->insertText("Pyramid");
   disk.full = true;
@@ -671,7 +719,7 @@ TEST_F(IntervalListTest, NewWorkoutsGoAfterTheHighestSortOrder) {
   ASSERT_TRUE(created);
   EXPECT_EQ(created->sortOrder(), 3);
   EXPECT_EQ(created->measurementSystem(), 0);
-  EXPECT_EQ(intensities(*created), (std::vector<std::int64_t>{0, 1, 2, 0}));
+  EXPECT_EQ(itemIntensities(*created), (std::vector<std::int64_t>{0, 1, 2, 0}));
 }
 
 TEST_F(IntervalListTest, AddOpensTheNewWorkoutInTheAddMode) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/foundation/calendar.h"
@@ -14,6 +15,15 @@
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_notifications.h"
 #include "src/screens/training/vx_training_plan_screens.h"
+#include "src/screens/training/vx_training_plan_shop_view_controller.h"
+#include "src/screens/training/vx_training_plan_workout_interval_cells.h"
+#include "src/screens/training/vx_training_plans_data_source.h"
+#include "src/screens/training/vx_training_plans_view_controller.h"
+#include "src/screens/training/vx_user_plan_detail_statistics_cells.h"
+#include "src/screens/training/vx_user_plan_detail_view_controller.h"
+#include "src/screens/training/vx_user_plan_schedule.h"
+#include "src/screens/training/vx_user_plan_workout_detail_view_controller.h"
+#include "src/screens/training/vx_user_plan_workout_interval_detail_view_controller.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
@@ -227,9 +237,9 @@ TEST_F(PlanScreensTest, PlanDetailHeadsEachWeekByItsOwnDatesAndScrollsToTheLastD
   }
   auto detail = planDetail(p);
   auto table = detail->tableView();
-  EXPECT_EQ(detail->completedDays, 6);
-  EXPECT_EQ(detail->missedDays, 2);
-  EXPECT_EQ(detail->remainingDays, 16);
+  EXPECT_EQ(detail->schedule.completedDays, 6);
+  EXPECT_EQ(detail->schedule.missedDays, 2);
+  EXPECT_EQ(detail->schedule.remainingDays, 16);
   ASSERT_EQ(table->numberOfSections(), 4);
   // Week 3 has no days: the third week section is week 4, headed by its own seven days.
   const auto begin = p->beginDate()->timeIntervalSince1970();
@@ -242,13 +252,13 @@ TEST_F(PlanScreensTest, PlanDetailHeadsEachWeekByItsOwnDatesAndScrollsToTheLastD
     int firstDay;
   } weeks[] = {{1, "WEEK 1", 0}, {2, "WEEK 2", 7}, {3, "WEEK 4", 21}};
   for (const auto& w : weeks) {
-    EXPECT_EQ(detail->weekTextForSection(w.section), w.text);
-    EXPECT_EQ(detail->weekDatesTextForSection(w.section),
+    EXPECT_EQ(detail->schedule.weekText(w.section), w.text);
+    EXPECT_EQ(detail->schedule.weekDatesText(w.section),
               f.stringFromDate(platform::Date(begin + w.firstDay * kDay)) + " - " +
                   f.stringFromDate(platform::Date(begin + (w.firstDay + 6) * kDay)));
   }
   // The last done or due day: the eighth of week 1, scrolled to on appearing.
-  EXPECT_EQ(detail->lastActiveDayIndexPath(), IndexPath::forRow(7, 1));
+  EXPECT_EQ(detail->schedule.lastActiveDay(now()), IndexPath::forRow(7, 1));
   EXPECT_GT(table->contentOffset().y, 0);
   table->setContentOffset({0, 0});
   settle();
@@ -265,6 +275,34 @@ TEST_F(PlanScreensTest, PlanDetailHeadsEachWeekByItsOwnDatesAndScrollsToTheLastD
   settle();
   EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_detail_en.png", 6));
   expectSettles(clock, *window, 6);
+}
+
+// The schedule without the screen: days past their own day turn missed as time goes on, the
+// share behind follows, and nothing lies outside the weeks.
+TEST_F(PlanScreensTest, TheScheduleCountsTheDaysAsOfItsDate) {
+  auto p = plan("10K", -3, 2, 4);
+  day(p, 1, 1, -2.5, true);
+  day(p, 1, 3, 0.5, false);
+  day(p, 2, 1, 4.5, false);
+  day(p, 2, 3, 6.5, false);
+  VXUserPlanSchedule schedule;
+  schedule.setPlan(p);
+  EXPECT_EQ(schedule.weekCount(), 2);
+  EXPECT_EQ(schedule.dayCount(1), 2);
+  EXPECT_EQ(schedule.dayCount(0), 0);
+  EXPECT_EQ(schedule.dayCount(3), 0);
+  EXPECT_EQ(schedule.dayAt(IndexPath::forRow(2, 1)), nullptr);
+  EXPECT_EQ(schedule.dayAt(IndexPath::forRow(0, 0)), nullptr);
+  EXPECT_EQ(std::tuple(schedule.completedDays, schedule.missedDays, schedule.remainingDays),
+            std::tuple(1, 0, 3));
+  EXPECT_FLOAT_EQ(schedule.progress, 0.25f);
+  EXPECT_EQ(schedule.lastActiveDay(now()), IndexPath::forRow(0, 1));
+  // Five and a half days on: the second and third days have passed undone.
+  schedule.count(daysFromNow(5.5));
+  EXPECT_EQ(std::tuple(schedule.completedDays, schedule.missedDays, schedule.remainingDays),
+            std::tuple(1, 2, 1));
+  EXPECT_FLOAT_EQ(schedule.progress, 0.75f);
+  EXPECT_EQ(schedule.lastActiveDay(daysFromNow(5.5)), IndexPath::forRow(0, 2));
 }
 
 TEST_F(PlanScreensTest, PlanDetailInGerman) {
@@ -285,7 +323,7 @@ TEST_F(PlanScreensTest, APlanWithoutDaysShowsNoProgress) {
   auto p = plan("Empty", -3, 0, 0);
   auto detail = planDetail(p);
   EXPECT_EQ(detail->tableView()->numberOfSections(), 1);
-  EXPECT_EQ(detail->progressPercentage, 0);
+  EXPECT_EQ(detail->schedule.progress, 0);
   auto overview = std::dynamic_pointer_cast<VXUserPlanDetailStatisticsOverviewCell>(
       detail->tableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
   ASSERT_TRUE(overview);
@@ -509,7 +547,7 @@ TEST_F(PlanScreensTest, AnEmptyCatalogueInTheSectionSaysWhy) {
   list->requestTrainingPlans();
   waitForServer();
   EXPECT_FALSE(list->emptyTableViewController);
-  EXPECT_EQ(list->sectionTitles, std::vector<std::string>{"Shop"});
+  EXPECT_EQ(list->rows.sectionTitles, std::vector<std::string>{"Shop"});
 }
 
 TEST_F(PlanScreensTest, AnEmptyCatalogueInTheSectionInGerman) {
@@ -547,6 +585,39 @@ TEST_F(PlanScreensTest, EmptyPlaceholderLeadsToTheTrainingPlanSection) {
   EXPECT_EQ(take(kNotifyDismissSessionSetup).size(), 1u);
 }
 
+// The list's sections read from the store alone: empty ones left out, the categories only
+// where the catalogue is shown, nothing outside the sections.
+TEST_F(PlanScreensTest, TheListsSectionsComeFromTheStore) {
+  auto active = plan("10K", -3, 4, 8);
+  auto expired = plan("Marathon", -100, 8, 24);
+  VXTrainingPlansDataSource rows;
+  rows.reload(false);
+  EXPECT_EQ(rows.sectionTitles, (std::vector<std::string>{"Active", "Expired"}));
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(0, 0)), active);
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(0, 1)), expired);
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(1, 1)), nullptr);
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(0, 2)), nullptr);
+  EXPECT_EQ(rows.rowCount(2), 0);
+  EXPECT_EQ(rows.title(2), std::nullopt);
+  rows.reload(true);
+  EXPECT_EQ(rows.sectionTitles, (std::vector<std::string>{"Active", "Expired", "Shop"}));
+  EXPECT_EQ(rows.rowAt(IndexPath::forRow(0, 2)), category());
+  // Accomplished before it expired: it counts as accomplished.
+  expired->setAccomplishedAt(daysFromNow(-50));
+  ASSERT_TRUE(expired->save());
+  rows.reload(false);
+  EXPECT_EQ(rows.sectionTitles, (std::vector<std::string>{"Active", "Accomplished"}));
+  platform::DateFormatter f;
+  f.setDateStyle(platform::DateFormatter::Style::Short);
+  f.setTimeStyle(platform::DateFormatter::Style::None);
+  EXPECT_EQ(VXTrainingPlansDataSource::subline(*expired, now()),
+            "Accomplished at: " + f.stringFromDate(daysFromNow(-50)));
+  EXPECT_EQ(VXTrainingPlansDataSource::subline(*active, daysFromNow(100)),
+            "Expired at: " + f.stringFromDate(*active->validTo()));
+  EXPECT_EQ(VXTrainingPlansDataSource::subline(*active, now()),
+            f.stringFromDate(*active->beginDate()) + " - " + f.stringFromDate(*active->endDate()));
+}
+
 TEST_F(PlanScreensTest, PlansAreListedByStateWithTheirDates) {
   auto active = plan("10K", -3, 4, 8);
   auto accomplished = plan("5K", -60, 4, 8);
@@ -560,7 +631,7 @@ TEST_F(PlanScreensTest, PlansAreListedByStateWithTheirDates) {
   reachability->setIsInternetReachable(true);
   auto list = planList(0);
   waitForServer();
-  EXPECT_EQ(list->sectionTitles,
+  EXPECT_EQ(list->rows.sectionTitles,
             (std::vector<std::string>{"Active", "Accomplished", "Expired", "Shop"}));
   auto table = list->tableView();
   auto subline = [&](int section) {
@@ -599,7 +670,7 @@ TEST_F(PlanScreensTest, AShopCategoryOpensItsCatalogue) {
   reachability->setIsInternetReachable(true);
   auto list = planList(0);
   waitForServer();
-  ASSERT_EQ(list->sectionTitles, std::vector<std::string>{"Shop"});
+  ASSERT_EQ(list->rows.sectionTitles, std::vector<std::string>{"Shop"});
   auto table = list->tableView();
   tapRow(*table, IndexPath::forRow(0, 0));
   auto shop =
@@ -638,7 +709,7 @@ TEST_F(PlanScreensTest, AnEmptyShopCategorySaysSo) {
     reachability->setIsInternetReachable(true);
     auto list = planList(0);
     waitForServer();
-    ASSERT_EQ(list->sectionTitles.size(), 1u);
+    ASSERT_EQ(list->rows.sectionTitles.size(), 1u);
     tapRow(*list->tableView(), IndexPath::forRow(0, 0));
     auto shop = std::dynamic_pointer_cast<VXTrainingPlanShopViewController>(
         navigation->topViewController());
@@ -660,7 +731,7 @@ TEST_F(PlanScreensTest, PlanListInGermanFromTheWorkoutMenu) {
   plan("10K", -3, 4, 8);
   reachability->setIsInternetReachable(false);
   auto list = planList(1);
-  EXPECT_EQ(list->sectionTitles, std::vector<std::string>{"Aktiv"});
+  EXPECT_EQ(list->rows.sectionTitles, std::vector<std::string>{"Aktiv"});
   EXPECT_FALSE(list->networkUnavailableViewController);
   EXPECT_TRUE(matchesReference(picture(), kWorkoutPictures, "plan_list_de.png", 6));
 }

@@ -38,6 +38,19 @@ namespace kv::test {
 
 inline constexpr const char* kWorkoutPictures = "screens/workout";
 
+// The intensities of the workout's items, in order.
+inline std::vector<std::int64_t> itemIntensities(const VXDatabaseWorkout& workout) {
+  std::vector<std::int64_t> out;
+  for (const auto& item : workout.workoutItems())
+    out.push_back(item->intensity());
+  return out;
+}
+// How many workout items the store holds.
+inline size_t storedWorkoutItemCount() {
+  auto all = VXDatabaseWorkoutItem::findAll();
+  return all ? all->size() : 0;
+}
+
 // The root controller as the workout screens see it: the sections asked for and drawer opens.
 class RecordingNavigation : public VXTrainingNavigation {
  public:

@@ -6,74 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/bar_items.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/lists/table_view.h"
-#include "src/uikit/cells/vx_settings_cell.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
 
 class VXDatabaseWorkout;
-
-// Row height of the session setup's lists: 60 points on screens at least 568 high, else 50.
-double VXSessionSetupRowHeight();
-
-// "Workout Type", the first screen of the storyboard: a basic session, a goal, a ghost run, an
-// interval workout, a target pace or a training-plan workout for the next session.
-class VXWorkoutOverviewViewController : public VXKestravonBaseViewController,
-                                        public platform::ui::TableViewDataSource,
-                                        public platform::ui::TableViewDelegate {
- public:
-  static constexpr const char* kSceneName = "VXWorkoutOverviewViewController";
-  std::string className() const override { return "VXWorkoutOverviewViewController"; }
-
-  void viewDidLoad() override;
-  void prepareForSegue(platform::ui::StoryboardSegue& segue,
-                       const std::shared_ptr<platform::Object>& sender) override;
-
-  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table,
-      const platform::ui::IndexPath& indexPath) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                        const platform::ui::IndexPath& indexPath) override;
-
-  std::shared_ptr<VXSettingsCell> basicCell, workoutGoalCell, ghostrunCell, intervalTraningCell,
-      targetPaceCell, trainingPlanCell;
-  std::vector<std::shared_ptr<VXSettingsCell>> tableCells;
-};
-
-// "Workout Goal": distance and duration, distance, duration or calories, each opening the goal
-// workout list of its type.
-class VXWorkoutTypesViewController : public VXKestravonBaseViewController,
-                                     public platform::ui::TableViewDataSource,
-                                     public platform::ui::TableViewDelegate {
- public:
-  static constexpr const char* kSceneName = "VXWorkoutTypesViewController";
-  std::string className() const override { return "VXWorkoutTypesViewController"; }
-
-  void viewDidLoad() override;
-  void prepareForSegue(platform::ui::StoryboardSegue& segue,
-                       const std::shared_ptr<platform::Object>& sender) override;
-
-  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table,
-      const platform::ui::IndexPath& indexPath) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                        const platform::ui::IndexPath& indexPath) override;
-
-  std::shared_ptr<VXSettingsCell> durationAndDistanceCell, distanceCell, durationCell, caloriesCell;
-  std::vector<std::shared_ptr<VXSettingsCell>> tableCells;
-
- private:
-  std::shared_ptr<VXCircleIconCache> iconCache_ = std::make_shared<VXCircleIconCache>();
-};
 
 // The goal workouts of one type: the user's own above the defaults. A tap chooses one for the
 // next session; the add button sets up a new one with an inline picker; own ones can be deleted.

@@ -1,3 +1,5 @@
+#include "src/screens/training/vx_training_plan_shop_view_controller.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -20,15 +22,6 @@ namespace {
 constexpr double kShopIconSize = 30;
 
 }  // namespace
-
-std::string VXTrainingPlanWeeksText(std::int64_t weeks, std::int64_t trainingDays) {
-  const long perWeek =
-      weeks == 0 ? 0 : std::lround(static_cast<float>(trainingDays) / static_cast<float>(weeks));
-  return VXTrainingFormatNumber(VXTrainingLocalized("%d Weeks"), weeks) + " / " +
-         VXTrainingFormatNumber(VXTrainingLocalized("%d Trainings Per Week"), perWeek);
-}
-
-// Catalogue of one category.
 
 VXTrainingPlanShopViewController::~VXTrainingPlanShopViewController() {
   if (iconLoader_)

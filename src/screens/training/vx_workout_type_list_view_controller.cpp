@@ -1,4 +1,4 @@
-#include "src/screens/training/vx_workout_goal_view_controllers.h"
+#include "src/screens/training/vx_workout_type_list_view_controller.h"
 
 #include <algorithm>
 #include <string>
@@ -15,10 +15,9 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/common/vx_session_start_handler_interface.h"
-#include "src/screens/training/vx_interval_screens.h"
 #include "src/screens/training/vx_select_a_run_view_controller.h"
+#include "src/screens/training/vx_session_setup_rows.h"
 #include "src/screens/training/vx_training_layout.h"
-#include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/screens/training/vx_workout_storyboards.h"
 #include "src/uikit/cells/vx_label_cells.h"
@@ -38,63 +37,8 @@ using platform::ui::TableViewRowAnimation;
 
 namespace {
 
-constexpr double kSessionSetupRowHeightiPhone5 = 60;
-constexpr double kSessionSetupRowHeightiPhone4 = 50;
-constexpr double kSessionSetupCircleSize = 36;
-constexpr double kSessionSetupIconSize = 18;
 constexpr double kDoneButtonHeight = 30;
 constexpr double kDoneButtonTrailing = 12;
-
-struct GoalTypeRow {
-  int identifier;
-  const char* titleKey;
-  const char* icon;
-  const char* segue;
-  std::int64_t workoutType;
-};
-constexpr GoalTypeRow kGoalTypeRows[] = {
-    {2, "Distance & Duration", "ic_workout_distance_duration", "OpenWorkoutTypeDurationAndDistance",
-     VXWorkoutTypeDistanceAndDuration},
-    {0, "Distance", "ic_values_distance", "OpenWorkoutTypeDistance", VXWorkoutTypeDistance},
-    {1, "Duration", "ic_values_duration", "OpenWorkoutTypeDuration", VXWorkoutTypeDuration},
-    {3, "Calories", "ic_values_calories", "OpenWorkoutTypeCalories", VXWorkoutTypeCalories},
-};
-
-std::shared_ptr<platform::ui::TableView> makeGoalTable(platform::ui::View& root) {
-  auto table =
-      std::make_shared<platform::ui::TableView>(root.bounds(), platform::ui::TableViewStyle::Plain);
-  table->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                             platform::ui::kAutoresizingFlexibleHeight);
-  table->setTableFooterView(std::make_shared<platform::ui::View>());
-  root.addSubview(table);
-  VXLabelCell::registerCells(*table);
-  return table;
-}
-
-void styleGoalTable(platform::ui::TableView& table) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  table.setBackgroundColor(sheet->bgColorMain());
-  table.setAlwaysBounceVertical(false);
-  table.setBounces(false);
-}
-
-// The row icon: the catalogue icon drawn white inside a circle of the setup screen's colour.
-std::shared_ptr<const platform::graphics::Image> circledIcon(const std::string& name) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color tint = sheet->tableIconColor().value_or(Color::blackColor());
-  auto icon = imageNamed(name, tint);
-  if (!icon)
-    return nullptr;
-  auto white = colorWith(*icon, sheet->colorWhite().value_or(Color::whiteColor()));
-  auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet);
-  const auto circles = kestravon ? kestravon->circleColors() : std::vector<Color>{};
-  const Color circle = circles.size() > 1 ? circles[1] : tint;
-  VXImageIconView view(white ? *white : *icon, circle,
-                       platform::graphics::Size{kSessionSetupCircleSize, kSessionSetupCircleSize},
-                       platform::graphics::EdgeInsets{},
-                       platform::graphics::Size{kSessionSetupIconSize, kSessionSetupIconSize});
-  return view.image();
-}
 
 std::string goalListScreenName(std::int64_t type) {
   switch (type) {
@@ -137,209 +81,7 @@ void chooseWorkoutForNextSession(platform::ui::ViewController& screen, VXDatabas
     navigation->popToRootViewControllerAnimated(true);
 }
 
-// A setup-style row of the row's model: its title in the table font and its circled icon at 36
-// points. A row without a model stays empty.
-std::shared_ptr<platform::ui::TableViewCell> setupRowCell(
-    platform::ui::TableView& table,
-    const IndexPath& indexPath,
-    const std::vector<std::shared_ptr<VXSettingsCell>>& models) {
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(models.size()))
-    return std::make_shared<platform::ui::TableViewCell>();
-  const VXSettingsCell& model = *models[static_cast<size_t>(indexPath.row)];
-  auto cell = std::dynamic_pointer_cast<VXLabelCell>(
-      table.dequeueReusableCellWithIdentifier("VXLabelCell", indexPath));
-  if (!cell)
-    return std::make_shared<platform::ui::TableViewCell>();
-  if (auto title = cell->titleLabel())
-    setStyleSheetFont(*title, VXStyleSheet::globalStyleSheet()->tableCellLabelFont());
-  cell->updateWithModel(model);
-  // The model sets the table's icon size; the circled icons take the setup's.
-  cell->setIconSize(kSessionSetupCircleSize);
-  cell->setNeedsLayout();
-  return cell;
-}
-
-void performWorkoutSegue(platform::ui::ViewController& source,
-                         const std::shared_ptr<platform::ui::ViewController>& self,
-                         const std::string& identifier,
-                         const std::shared_ptr<platform::Object>& sender) {
-  (void)VXTrainingPerformSegue(source, self, kVXWorkoutStoryboardName, identifier, sender);
-}
-
-// Pushes the initial screen of another storyboard in the workout menu's context.
-void pushInitialScreenOfStoryboard(platform::ui::ViewController& source, const std::string& name) {
-  auto storyboard = platform::ui::Storyboard::storyboardWithName(name);
-  auto screen = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
-  if (!screen || !source.navigationController()) {
-    platform::logInfo("The screens of \"" + name + "\" are not available");
-    return;
-  }
-  if (auto interval = std::dynamic_pointer_cast<VXIntervalOverviewViewController>(screen))
-    interval->setContextType(1);
-  if (auto plans = std::dynamic_pointer_cast<VXTrainingPlansViewController>(screen))
-    plans->setContextType(1);
-  source.navigationController()->pushViewController(screen, true);
-}
-
 }  // namespace
-
-double VXSessionSetupRowHeight() {
-  return Tools::isIphone5() ? kSessionSetupRowHeightiPhone5 : kSessionSetupRowHeightiPhone4;
-}
-
-// Workout menu.
-
-void VXWorkoutOverviewViewController::viewDidLoad() {
-  VXKestravonBaseViewController::viewDidLoad();
-  setScreenName(std::string("workout_type_selection"));
-  auto table = makeGoalTable(*view());
-  setTableView(table);
-  struct Row {
-    std::shared_ptr<VXSettingsCell>* model;
-    int identifier;
-    const char* titleKey;
-    const char* icon;
-    bool disclosure;
-  } rows[] = {{&basicCell, 0, "Basic", "ic_workout_basic", false},
-              {&workoutGoalCell, 1, "Workout Goal", "ic_workout_goal", true},
-              {&ghostrunCell, 2, "Challenge an Activity", "ic_muscle", true},
-              {&intervalTraningCell, 3, "Interval Training", "ic_workout_interval_training", true},
-              {&targetPaceCell, 4, "Target Pace", "ic_values_pace", true},
-              {&trainingPlanCell, 5, "Training Plan", "ic_workout_training_plan", true}};
-  for (const auto& row : rows) {
-    auto model = VXSettingsCell::initWithType(0);
-    model->identifier = row.identifier;
-    model->showDisclosureIcon = row.disclosure;
-    model->image = circledIcon(row.icon);
-    model->title = VXTrainingLocalized(row.titleKey);
-    *row.model = model;
-    tableCells.push_back(model);
-  }
-  styleGoalTable(*table);
-  setTitle(VXTrainingLocalized("Workout Type"));
-  VXTrainingSetLocalizedBackItem(*this);
-  std::weak_ptr<VXWorkoutOverviewViewController> weak = sharedAs<VXWorkoutOverviewViewController>();
-  table->setDataSource(weak);
-  table->setDelegate(weak);
-}
-
-int VXWorkoutOverviewViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, int) {
-  return static_cast<int>(tableCells.size());
-}
-
-std::shared_ptr<platform::ui::TableViewCell>
-VXWorkoutOverviewViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
-                                                                const IndexPath& indexPath) {
-  return setupRowCell(table, indexPath, tableCells);
-}
-
-std::optional<double> VXWorkoutOverviewViewController::tableViewHeightForRowAtIndexPath(
-    platform::ui::TableView&,
-    const IndexPath&) {
-  return VXSessionSetupRowHeight();
-}
-
-void VXWorkoutOverviewViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,
-                                                      const std::shared_ptr<platform::Object>&) {
-  if (segue.identifier() != "OpenWorkoutTypeListTargetPace")
-    return;
-  if (auto list = std::dynamic_pointer_cast<VXWorkoutTypeListViewController>(
-          segue.destinationViewController()))
-    list->workoutType = VXWorkoutTypePace;
-}
-
-void VXWorkoutOverviewViewController::tableViewDidSelectRowAtIndexPath(
-    platform::ui::TableView& table,
-    const IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(tableCells.size()))
-    return;
-  const auto& model = tableCells[static_cast<size_t>(indexPath.row)];
-  auto self = sharedAs<VXWorkoutOverviewViewController>();
-  if (model == basicCell) {
-    notifications::postNotificationName(kNotifySessionStartParameterWorkoutSelected,
-                                        platform::Value());
-    if (auto* navigation = navigationController())
-      navigation->popToRootViewControllerAnimated(true);
-  } else if (model == workoutGoalCell) {
-    performWorkoutSegue(*this, self, "OpenWorkoutTypes", self);
-  } else if (model == targetPaceCell) {
-    performWorkoutSegue(*this, self, "OpenWorkoutTypeListTargetPace", self);
-  } else if (model == intervalTraningCell) {
-    pushInitialScreenOfStoryboard(*this, kVXIntervalStoryboardName);
-    VXAnalyticsTracking::tagScreen("Interval Training - Activity");
-  } else if (model == trainingPlanCell) {
-    pushInitialScreenOfStoryboard(*this, kVXTrainingPlanStoryboardName);
-  } else if (model == ghostrunCell) {
-    if (auto* navigation = navigationController())
-      navigation->pushViewController(std::make_shared<VXSelectARunViewController>(), true);
-  }
-}
-
-// Goal type chooser.
-
-void VXWorkoutTypesViewController::viewDidLoad() {
-  VXKestravonBaseViewController::viewDidLoad();
-  setScreenName(std::string("workout_goal_selection"));
-  auto table = makeGoalTable(*view());
-  setTableView(table);
-  for (const auto& row : kGoalTypeRows) {
-    auto model = VXSettingsCell::initWithType(0);
-    model->identifier = row.identifier;
-    model->showDisclosureIcon = true;
-    model->image = circledIcon(row.icon);
-    model->title = VXTrainingLocalized(row.titleKey);
-    tableCells.push_back(model);
-  }
-  durationAndDistanceCell = tableCells[0];
-  distanceCell = tableCells[1];
-  durationCell = tableCells[2];
-  caloriesCell = tableCells[3];
-  styleGoalTable(*table);
-  setTitle(VXTrainingLocalized("Workout Goal"));
-  std::weak_ptr<VXWorkoutTypesViewController> weak = sharedAs<VXWorkoutTypesViewController>();
-  table->setDataSource(weak);
-  table->setDelegate(weak);
-}
-
-int VXWorkoutTypesViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, int) {
-  return static_cast<int>(tableCells.size());
-}
-
-std::shared_ptr<platform::ui::TableViewCell>
-VXWorkoutTypesViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
-                                                             const IndexPath& indexPath) {
-  return setupRowCell(table, indexPath, tableCells);
-}
-
-std::optional<double> VXWorkoutTypesViewController::tableViewHeightForRowAtIndexPath(
-    platform::ui::TableView&,
-    const IndexPath&) {
-  return VXSessionSetupRowHeight();
-}
-
-void VXWorkoutTypesViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                                                    const IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(tableCells.size()))
-    return;
-  const int identifier = tableCells[static_cast<size_t>(indexPath.row)]->identifier;
-  for (const auto& row : kGoalTypeRows)
-    if (row.identifier == identifier)
-      performWorkoutSegue(*this, sharedAs<VXWorkoutTypesViewController>(), row.segue,
-                          tableCells[static_cast<size_t>(indexPath.row)]);
-}
-
-void VXWorkoutTypesViewController::prepareForSegue(platform::ui::StoryboardSegue& segue,
-                                                   const std::shared_ptr<platform::Object>&) {
-  auto list =
-      std::dynamic_pointer_cast<VXWorkoutTypeListViewController>(segue.destinationViewController());
-  if (!list)
-    return;
-  for (const auto& row : kGoalTypeRows)
-    if (segue.identifier() == row.segue)
-      list->workoutType = row.workoutType;
-}
 
 // Goal workout list.
 
@@ -347,7 +89,7 @@ void VXWorkoutTypeListViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   if (auto name = goalListScreenName(workoutType); !name.empty())
     setScreenName(name);
-  auto table = makeGoalTable(*view());
+  auto table = VXSessionSetupTable(*view());
   table->registerClassForCellReuseIdentifier<VXDistanceAndDurationCell>(
       VXDistanceAndDurationCell::cellIdentifier());
   table->registerClassForCellReuseIdentifier<VXDistancePickerCell>(
@@ -361,7 +103,7 @@ void VXWorkoutTypeListViewController::viewDidLoad() {
   reloadWorkouts();
   // Workouts a crash left at zero go as soon as the list shows.
   removeZeroValueWorkouts();
-  styleGoalTable(*table);
+  VXSessionSetupStyleTable(*table);
   std::weak_ptr<VXWorkoutTypeListViewController> weak = sharedAs<VXWorkoutTypeListViewController>();
   // The system's add item: a plus.
   auto add = std::make_shared<platform::ui::BarButtonItem>(
