@@ -21,6 +21,7 @@
 #include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_parts.h"
+#include "src/screens/history/vx_history_prompts.h"
 #include "src/screens/history/vx_history_pull_to_refresh_view.h"
 #include "src/screens/history/vx_history_section_follower.h"
 #include "src/screens/history/vx_history_statistics.h"
@@ -57,8 +58,6 @@ VXHistoryViewController::~VXHistoryViewController() {
   if (auto sync = VXSessionSyncModule::sharedModule())
     sync->removeDelegate(this);
   VXSettings::settings()->removeObserverWithTarget(this);
-  if (!rules_.empty())
-    VXRuleEngine::defaultEngine()->removeRulesFromArray(rules_);
   if (pullToRefresh_)
     pullToRefresh_->reset();
 }
@@ -256,45 +255,8 @@ void VXHistoryViewController::registerNotifications() {
 }
 
 void VXHistoryViewController::setupRulez() {
-  auto engine = VXRuleEngine::defaultEngine();
-  const std::string screenEvent = VXRuleEngine::eventIdentifierForScreen(kScreenName);
-  std::weak_ptr<VXHistoryViewController> weak = sharedAs<VXHistoryViewController>();
-  auto unbound = VXPatternRule::patternRuleWithName(
-      historyFormat("%@.unbounded_session", {kScreenName}),
-      "Shows an alert to ask the user if he wants to bound the unassigned sessions of the "
-      "localUser. Should only happen once per userChange! (After fresh Login and first time on "
-      "HistoryScreen)",
-      {kMasterViewControllerUserLoggedInEvent, screenEvent},
-      [](const std::shared_ptr<VXRuleEvent>&) {
-        auto users = VXUserModule::sharedModule();
-        auto user = users ? users->currentUser() : nullptr;
-        return user && !user->isLocalUser();
-      },
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        if (auto self = weak.lock())
-          self->checkForUnboundedSessions();
-      });
-  auto bubble = VXHitRule::hitRuleWithName(
-      historyFormat("%@.manual_session_bubble", {kScreenName}),
-      "Shows a bubble to onboard the user to manual sessions.", screenEvent,
-      VXHitModel::hitModelWithHitCount(1, 5, 0),
-      [weak](const std::shared_ptr<VXRuleEvent>&) {
-        auto self = weak.lock();
-        if (!self)
-          return false;
-        if (VXRuleEngine::defaultEngine()->didEventEverOccur(kHistoryManualSessionButtonEvent))
-          return false;
-        auto nav = self->navigationController();
-        auto top = nav ? nav->topViewController() : nullptr;
-        return top && std::dynamic_pointer_cast<VXHistoryViewController>(top) != nullptr;
-      },
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        if (auto self = weak.lock())
-          self->showManualSessionBubble();
-      });
-  rules_ = {unbound, bubble};
-  for (const auto& rule : rules_)
-    engine->addRule(rule);
+  prompts_ = std::make_unique<VXHistoryPrompts>(sharedAs<VXHistoryViewController>());
+  prompts_->addRules();
 }
 
 void VXHistoryViewController::updateSectionLabelTitles() {
@@ -464,8 +426,8 @@ void VXHistoryViewController::viewWillAppear(bool animated) {
 
 void VXHistoryViewController::viewWillDisappear(bool animated) {
   VXKestravonBaseViewController::viewWillDisappear(animated);
-  if (manualSessionBubble_)
-    manualSessionBubble_->hideHintBubble();
+  if (prompts_)
+    prompts_->hideManualSessionBubble();
 }
 
 void VXHistoryViewController::viewDidDisappear(bool animated) {

@@ -19,6 +19,7 @@
 #include "src/rules/hints/vx_hint_bubble.h"
 #include "src/screens/history/cells/vx_history_cells.h"
 #include "src/screens/history/vx_history_list_model.h"
+#include "src/screens/history/vx_history_prompts.h"
 #include "src/screens/history/vx_history_row_presenter.h"
 #include "src/screens/history/vx_history_section_header_view.h"
 #include "src/session/sync/vx_session_sync_module.h"
@@ -29,9 +30,7 @@ class VXDatabaseUser;
 class VXHistoryStatisticsView;
 class VXHistoryPullToRefreshView;
 class VXHistoryManualEntry;
-class VXHistoryUnboundSessionsPrompt;
 class VXEmptyTableViewController;
-class VXBaseRule;
 
 namespace settings {
 // The advertising account's unit of the history list's banner.
@@ -190,7 +189,9 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<platform::ui::BarButtonItem>& addSessionButton() const {
     return addSessionButton_;
   }
-  const std::shared_ptr<VXHintBubble>& manualSessionBubble() const { return manualSessionBubble_; }
+  std::shared_ptr<VXHintBubble> manualSessionBubble() const {
+    return prompts_ ? prompts_->manualSessionBubble() : nullptr;
+  }
   size_t cachedRowModelCount() const { return rows_.rowModelCount(); }
 
   // The calendar of the sections (tests fix locale and zone).
@@ -233,9 +234,7 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXHistoryManualEntry> manualEntry_;
   std::shared_ptr<VXAdBannerView> adBannerView_;
   std::shared_ptr<VXEmptyTableViewController> emptyController_;
-  std::vector<std::shared_ptr<VXBaseRule>> rules_;
-  std::shared_ptr<VXHintBubble> manualSessionBubble_;
-  std::shared_ptr<VXHistoryUnboundSessionsPrompt> unboundPrompt_;
+  std::unique_ptr<VXHistoryPrompts> prompts_;
   std::set<std::string> viewed_;
   bool footerCreated_ = false;
 };

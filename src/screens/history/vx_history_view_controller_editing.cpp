@@ -13,7 +13,7 @@
 #include "src/screens/history/vx_history_manual_entry.h"
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_parts.h"
-#include "src/screens/history/vx_history_unbound_sessions_prompt.h"
+#include "src/screens/history/vx_history_prompts.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/user/vx_user_module.h"
 
@@ -108,25 +108,11 @@ VXHistoryViewController::manualActivityNavigationController() const {
 }
 
 void VXHistoryViewController::showManualSessionBubble() {
-  auto nav = navigationController();
-  auto window = view() ? view()->window() : nullptr;
-  if (!nav || !window)
-    return;
-  const platform::graphics::Size size{30, 30};
-  // The add button is the outermost right item of the bar.
-  const Rect bar = nav->navigationBar()->frame();
-  const Point centre =
-      nav->navigationBar()->convertPointToView({bar.width() - 8 - 22, bar.height() / 2}, nullptr);
-  const Rect rect(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height);
-  manualSessionBubble_ = VXHintBubble::initWithRectInWindow(
-      rect, historyLocalized("Manual entry"),
-      historyLocalized("Add workouts you've already completed here!"), true, true);
-  if (manualSessionBubble_)
-    manualSessionBubble_->showHintBubble();
+  if (prompts_)
+    prompts_->showManualSessionBubble();
 }
 
 void VXHistoryViewController::checkForUnboundedSessions() {
-  if (!unboundPrompt_)
-    unboundPrompt_ = std::make_shared<VXHistoryUnboundSessionsPrompt>();
-  unboundPrompt_->checkForUnboundedSessions();
+  if (prompts_)
+    prompts_->checkForUnboundedSessions();
 }

@@ -37,6 +37,7 @@
 #include "src/screens/activity/vx_session_start_handler.h"
 #include "src/screens/sessiondetail/vx_accordion_view.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
+#include "src/screens/sessiondetail/vx_colored_trace_hint.h"
 #include "src/screens/sessiondetail/vx_detail_cells.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
@@ -439,8 +440,8 @@ void VXSessionDetailDataViewController::enlargeMap() {
 void VXSessionDetailDataViewController::mapViewControllerDismissedFullScreen(VXMapViewController&) {
   if (!showsMaximizedMap_)
     return;
-  if (coloredTraceBubble_)
-    coloredTraceBubble_->hideHintBubble();
+  if (auto bubble = coloredTraceBubble())
+    bubble->hideHintBubble();
   mapViewController_->setMapLocked(true);
   placeMapInHeader();
   if (auto nav = navigationController())
@@ -575,38 +576,15 @@ void VXSessionDetailDataViewController::clingDidCompleteWithGestures(
 void VXSessionDetailDataViewController::showColoredTraceHint() {
   if (!mapViewController_ || !showsMaximizedMap_)
     return;
-  // The first option button is the coloured-trace choice the bubble points at.
-  auto button = mapViewController_->mapOptionButtons()[0];
-  auto options = mapViewController_->mapOptionsContainerView();
-  if (!button || !options)
-    return;
-  auto sheet = sessionDetailStyleSheet();
-  const Size size = sheet ? sheet->hintBubbleBarButtonSize() : Size{30, 30};
-  const Rect b = button->convertRectToView(button->bounds(), nullptr);
-  const Rect rect(b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height);
-  coloredTraceBubble_ = VXHintBubble::initWithRectInWindow(
-      rect, sessionDetailLocalized("Live in color!", "Live in color!"),
-      sessionDetailLocalized("Adjust colored traces to represent your pace, heart rate & more!",
-                             "Adjust colored traces to represent your pace, heart rate & more!"),
-      true, true);
-  coloredTraceBubble_->setTag(1);
-  coloredTraceBubble_->delegate =
-      std::static_pointer_cast<VXHintBubbleDelegate>(sharedAs<VXSessionDetailDataViewController>());
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->registerOverlay(coloredTraceBubble_);
-  coloredTraceBubble_->showHintBubble();
+  if (!coloredTraceHint_)
+    coloredTraceHint_ = std::make_shared<VXColoredTraceHint>();
+  coloredTraceHint_->showOverMap(mapViewController_);
 }
 
 void VXSessionDetailDataViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble,
                                                                  bool onHighlight) {
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->unregisterOverlay(bubble.sharedAs<VXHintBubble>());
-  if (&bubble == coloredTraceBubble_.get()) {
-    if (onHighlight && mapViewController_)
-      if (auto button = mapViewController_->mapOptionButtons()[0])
-        button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    coloredTraceBubble_.reset();
-  }
+  if (coloredTraceHint_)
+    coloredTraceHint_->hintBubbleDismissedOnTap(bubble, onHighlight);
 }
 
 void VXSessionDetailDataViewController::challengeARunButtonTouched() {

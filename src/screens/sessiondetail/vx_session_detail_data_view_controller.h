@@ -10,6 +10,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/hints/vx_cling.h"
 #include "src/rules/hints/vx_hint_bubble.h"
+#include "src/screens/sessiondetail/vx_colored_trace_hint.h"
 #include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
 #include "src/screens/sessiondetail/vx_session_detail_values.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
@@ -37,8 +38,7 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
                                           public platform::ui::CollectionViewDataSource,
                                           public platform::ui::CollectionViewDelegateFlowLayout,
                                           public VXMapViewControllerDelegate,
-                                          public VXClingDelegate,
-                                          public VXHintBubbleDelegate {
+                                          public VXClingDelegate {
  public:
   static constexpr const char* kNibName = "VXSessionDetailDataViewController";
   static constexpr const char* kScreenName = "history_detail.detail_data";
@@ -80,7 +80,9 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<platform::ui::ActivityIndicatorView>& loadingIndicator() const {
     return indicator_;
   }
-  const std::shared_ptr<VXHintBubble>& coloredTraceBubble() const { return coloredTraceBubble_; }
+  std::shared_ptr<VXHintBubble> coloredTraceBubble() const {
+    return coloredTraceHint_ ? coloredTraceHint_->bubble() : nullptr;
+  }
   const std::shared_ptr<VXCling>& mapCling() const { return cling_; }
   int reloads() const { return reloads_; }
 
@@ -105,8 +107,8 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   void mapViewControllerDismissedFullScreen(VXMapViewController& controller) override;
   // VXClingDelegate.
   void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
-  // VXHintBubbleDelegate.
-  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
+  // The coloured-trace bubble was tapped.
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight);
 
   // The grid.
   int numberOfSectionsInCollectionView(platform::ui::CollectionView&) override;
@@ -151,7 +153,7 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::View> mapContainer_;
   std::shared_ptr<VXAccordionView> accordion_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> indicator_;
-  std::shared_ptr<VXHintBubble> coloredTraceBubble_;
+  std::shared_ptr<VXColoredTraceHint> coloredTraceHint_;
   std::shared_ptr<VXCling> cling_;
   std::uint64_t loaderRequester_ = 0;
   bool showsMaximizedMap_ = false;
