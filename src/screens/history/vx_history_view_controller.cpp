@@ -19,6 +19,7 @@
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
+#include "src/screens/history/vx_history_empty_state.h"
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_parts.h"
 #include "src/screens/history/vx_history_prompts.h"
@@ -77,8 +78,7 @@ void VXHistoryViewController::loadView() {
   historyList_ = std::make_shared<TableView>(b);
   historyList_->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                     platform::ui::kAutoresizingFlexibleHeight);
-  noSession_ = std::make_shared<platform::ui::View>(b);
-  noSession_->setHidden(true);
+  emptyState_ = std::make_unique<VXHistoryEmptyState>(b);
   header_ = std::make_shared<VXHistorySectionHeaderView>(Rect(0, 0, b.width(), kHeaderHeight));
   segment_ = std::make_shared<VXHistorySegmentView>(Rect(0, b.height(), b.width(), 44));
   segment_->initializeUI();
@@ -87,7 +87,7 @@ void VXHistoryViewController::loadView() {
   titleLabel_ = std::make_shared<platform::ui::Label>();
   titleLabel_->setHidden(true);
   view()->addSubview(historyList_);
-  view()->addSubview(noSession_);
+  view()->addSubview(emptyState_->containerView());
   view()->addSubview(header_);
   view()->addSubview(bannerViewContainer_);
   view()->addSubview(titleLabel_);
@@ -224,7 +224,8 @@ void VXHistoryViewController::viewDidLayoutSubviews() {
   const double bannerHeight = adBannerView_ ? VXAdBannerView::bannerSize().height : 0;
   place(*bannerViewContainer_,
         Rect(0, b.height() - bannerHeight - bannerBottom_ + 0, b.width(), bannerHeight));
-  place(*noSession_, Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
+  place(*emptyState_->containerView(),
+        Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
   if (!historyList_->tableFooterView()) {
     auto footer = std::make_shared<platform::ui::View>(Rect(
         0, 0, historyList_->bounds().width(),
@@ -347,34 +348,10 @@ void VXHistoryViewController::historySegmentViewSelectIndex(VXHistorySegmentView
 }
 
 void VXHistoryViewController::showEmptyTableViewController(bool show) {
-  if (show && !emptyController_) {
-    emptyController_ = std::make_shared<VXEmptyTableViewController>();
-    addChildViewController(emptyController_);
-    auto placeholder = emptyController_->view();
-    placeholder->setFrame(noSession_->bounds());
-    placeholder->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                     platform::ui::kAutoresizingFlexibleHeight);
-    noSession_->addSubview(placeholder);
-    emptyController_->didMoveToParentViewController(this);
-    emptyController_->setPlaceholderImage(
-        platform::graphics::Image::imageNamed("img_empty_session_list"));
-    emptyController_->setTitleText(historyLocalized("Make it happen"));
-    emptyController_->setDescriptionText(
-        historyLocalized("You've got the app, now get to work. Track your first activity today!"));
-    // The description wraps within the placeholder's margins (20 points each side).
-    if (auto description = emptyController_->descriptionLabel())
-      description->setPreferredMaxLayoutWidth(noSession_->bounds().width() - 40);
-    view()->bringSubviewToFront(noSession_.get());
-    view()->bringSubviewToFront(segment_.get());
-    noSession_->setHidden(false);
-  } else if (!show && emptyController_) {
-    emptyController_->willMoveToParentViewController(nullptr);
-    emptyController_->view()->removeFromSuperview();
-    emptyController_->removeFromParentViewController();
-    view()->sendSubviewToBack(noSession_.get());
-    noSession_->setHidden(true);
-    emptyController_.reset();
-  }
+  if (show)
+    emptyState_->show(*this, segment_.get());
+  else
+    emptyState_->hide(*this);
   if (calendarButton_ && calendarButton_->enabled != !list_.isEmpty()) {
     calendarButton_->enabled = !list_.isEmpty();
     if (auto nav = navigationController())

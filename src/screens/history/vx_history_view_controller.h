@@ -18,6 +18,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/hints/vx_hint_bubble.h"
 #include "src/screens/history/cells/vx_history_cells.h"
+#include "src/screens/history/vx_history_empty_state.h"
 #include "src/screens/history/vx_history_list_model.h"
 #include "src/screens/history/vx_history_prompts.h"
 #include "src/screens/history/vx_history_row_presenter.h"
@@ -176,9 +177,11 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   }
   const std::shared_ptr<VXHistorySegmentView>& filterSegmentView() const { return segment_; }
   double filterSegmentViewBottomConstant() const { return segmentBottom_; }
-  const std::shared_ptr<platform::ui::View>& noSessionContainerView() const { return noSession_; }
+  const std::shared_ptr<platform::ui::View>& noSessionContainerView() const {
+    return emptyState_->containerView();
+  }
   const std::shared_ptr<VXEmptyTableViewController>& emptyTableViewController() const {
-    return emptyController_;
+    return emptyState_->controller();
   }
   const std::shared_ptr<VXHistoryPullToRefreshView>& pullToRefresh() const {
     return pullToRefresh_;
@@ -218,7 +221,6 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::Label> titleLabel_;
   std::shared_ptr<VXHistorySectionHeaderView> header_;
   std::shared_ptr<VXHistorySegmentView> segment_;
-  std::shared_ptr<platform::ui::View> noSession_;
   double segmentBottom_ = kFilterSegmentHidden;
   double bannerBottom_ = 0;
 
@@ -233,7 +235,7 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXDatabaseSession> selectedSession_;
   std::shared_ptr<VXHistoryManualEntry> manualEntry_;
   std::shared_ptr<VXAdBannerView> adBannerView_;
-  std::shared_ptr<VXEmptyTableViewController> emptyController_;
+  std::unique_ptr<VXHistoryEmptyState> emptyState_;
   std::unique_ptr<VXHistoryPrompts> prompts_;
   std::set<std::string> viewed_;
   bool footerCreated_ = false;
