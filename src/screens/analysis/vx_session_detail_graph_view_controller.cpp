@@ -23,6 +23,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/rules/engine/vx_rules.h"
+#include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/screens/analysis/vx_pace_table_views.h"
 #include "src/screens/analysis/vx_session_detail_graph_parts.h"
 #include "src/sharing/core/vx_share_handler.h"
@@ -50,20 +51,9 @@ std::uint64_t nextGraphRequester() {
 }  // namespace
 
 VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
-    : splitQueue_(platform::DispatchQueue::createSerial("com.kestravon.splits.graph")),
-      splitWorker_(std::make_shared<VXGraphSplitWorker>()) {}
+    : splits_(std::make_shared<VXGraphSplitSource>()) {}
 
 VXSessionDetailGraphViewController::~VXSessionDetailGraphViewController() {
-  // The computations read the store on the queue's thread: what they read is released there,
-  // after the last one. Never wait for it here: a computation may itself be waiting for the
-  // main thread (the store's main context), and the pending block keeps the queue alive.
-  auto worker = splitWorker_;
-  splitQueue_->async([worker] {
-    worker->calculator.reset();
-    worker->referenceDistance.reset();
-    worker->referenceDuration.reset();
-    worker->session.reset();
-  });
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (activityIndicator_)
     activityIndicator_->removeFromSuperview();
@@ -189,8 +179,7 @@ void VXSessionDetailGraphViewController::initialize() {
   heartRateFormatterWithoutUnit_ = std::make_shared<VXHeartrateFormatter>(0, metric);
   navigationBarDistanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric, true);
   navigationBarDurationFormatter_ = std::make_shared<VXDurationFormatter>(1, metric);
-  splitWorker_->metric = metric;
-  splitWorker_->sessionObjectId = session_->objectId();
+  splits_->setSession(session_->objectId(), metric);
 
   splitBase_ = VXSettings::settings()->get(settings::splitBase).intValue() == 1
                    ? VXSplitBaseDuration
