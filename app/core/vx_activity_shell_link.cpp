@@ -1,7 +1,7 @@
 #include "app/core/vx_activity_shell_link.h"
 
 #include "platform/foundation/value.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/stories/screens/vx_story_run_services.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "src/screens/activity/vx_activity_services.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/analysis/vx_analysis_pages.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/history/vx_history_view_controller.h"
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"

@@ -88,9 +88,8 @@ const std::vector<std::string_view>& VXFrameworkManager::databaseClassTable() {
   return table;
 }
 
-// Entries without a class belong to subsystems not built yet; each fills its own row when it
-// lands. Battery and grade have no documented place: each goes right after the modules it
-// follows (auto-pause, elevation), before anything that could be injected with it.
+// The order is the order of start-up. Battery and grade go right after the modules they
+// follow (auto-pause, elevation), before anything that could be injected with it.
 const std::vector<VXModuleTableEntry>& VXFrameworkManager::moduleClassTable() {
   static const std::vector<VXModuleTableEntry> table{
       {"VXNetworkEngine", &VXNetworkEngine::moduleClass()},

@@ -19,7 +19,7 @@ VX_SETTING(std::optional<std::string>, facebookAppId);
 VX_SETTING(std::optional<std::string>, appStoreURLString);
 }  // namespace settings
 
-// One row of a class table: the documented name and, once its subsystem is built, the class.
+// One row of a class table: the name the store and the module list use, and the class.
 struct VXModuleTableEntry {
   std::string_view name;
   const VXModuleClass* cls = nullptr;

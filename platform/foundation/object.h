@@ -8,7 +8,7 @@
 namespace platform {
 
 // Root of every class with identity (modules, controllers, views, operations).
-// Such objects live in std::shared_ptr; documented weak references are std::weak_ptr.
+// Such objects live in std::shared_ptr; references that must not keep an object alive are std::weak_ptr.
 class Object : public std::enable_shared_from_this<Object> {
  public:
   Object() = default;

@@ -103,7 +103,7 @@ class VXSessionModule : public VXFrameworkModule, public VXSessionValidator {
     sessionValidator_ = validator;
   }
 
-  // Steps of the state machine, public as the documented operations.
+  // Steps of the state machine, public so that the timers and tests can drive each alone.
   void updateDuration();
   void enableDurationTimer(bool enable);
   void countdownTimerTick();

@@ -4,7 +4,7 @@
 
 #include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/rules/engine/vx_rule_engine.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/uikit/controllers/vx_rule_engine_reporting.h"
 #include "src/user/login/vx_login_screens.h"

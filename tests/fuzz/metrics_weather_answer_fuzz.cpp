@@ -1,5 +1,5 @@
 // A weather service answer of any bytes: an error or an observation whose values keep their
-// documented ranges, never a crash.
+// physical ranges, never a crash.
 #include <string_view>
 
 #include "src/metrics/weather/vx_weather.h"

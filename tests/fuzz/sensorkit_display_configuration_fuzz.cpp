@@ -1,5 +1,5 @@
 // A watch display's JSON configuration: anything parses to an error or to a
-// configuration within the documented limits.
+// configuration within the display's limits.
 #include <cstddef>
 #include <cstdint>
 #include <set>

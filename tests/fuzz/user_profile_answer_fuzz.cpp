@@ -1,5 +1,5 @@
 // A users/me answer applied to a user: only the profile changes, and device versions split
-// into revisions only in their one documented form.
+// into revisions only in the one form the server sends.
 #include "src/user/vx_user_conversion.h"
 #include "tests/fuzz/fuzz_support.h"
 

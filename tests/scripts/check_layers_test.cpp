@@ -40,7 +40,7 @@ class CheckLayersTest : public ::testing::Test {
           "framework\n"
           "uikit charts\n"
           "screens/common\n"
-          "screens/history\n"
+          "screens/history screens/login\n"
           "screens/activity\n"
           "app\n");
     write(root() / "platform" / "foundation" / "values.h", "#pragma once\n#include <string>\n");
@@ -132,6 +132,12 @@ TEST_F(CheckLayersTest, FailsOnAPlantedIncludeUpOrBesideNamingFileLineAndLibrari
       {"src/screens/history/cells.h", "#pragma once\n#include \"src/screens/activity/main.h\"\n",
        "src/screens/history/cells.h:2: screens/history includes from screens/activity, a higher "
        "layer"},
+      {"src/screens/login/form.cpp", "#include \"src/screens/history/list.h\"\n",
+       "src/screens/login/form.cpp:1: screens/login includes from screens/history, a library "
+       "beside it"},
+      {"src/screens/history/deep/row.cpp", "#include \"../../login/form.h\"\n",
+       "src/screens/history/deep/row.cpp:1: screens/history includes from screens/login, a "
+       "library beside it"},
       {"src/charts/deep/axis.h", "#pragma once\n#include <src/screens/common/start.h>\n",
        "src/charts/deep/axis.h:2: charts includes from screens/common, a higher layer"},
   };

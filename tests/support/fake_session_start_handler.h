@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/screens/common/vx_session_start_handler_interface.h"
 
 namespace kv::test {
 

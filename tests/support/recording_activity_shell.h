@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 
 namespace kv::test {
 

@@ -7,7 +7,7 @@
 #include "platform/ui/window.h"
 #include "src/metrics/splits/vx_split_item.h"
 #include "src/screens/activity/vx_live_pace_table_view_controller.h"
-#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
+#include "src/screens/common/vx_sport_type_chooser_view_controller.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/temp_dir.h"

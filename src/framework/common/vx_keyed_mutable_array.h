@@ -11,7 +11,7 @@
 // An ordered list whose elements can also be found, replaced and removed by a
 // key. Array operations work on the sequence; keyed operations keep a key map
 // beside it. The two may drift apart exactly where the operations below say
-// so: the class does not repair that, owners rely on the documented moves.
+// so: the class does not repair that, owners rely on the moves described below.
 // Elements compare with operator== (identity for shared pointers). Not thread-safe.
 // There is no subscript: with integer keys (voice ids) "list[0]" could mean either
 // the key 0 or the first element, so lookups are named: objectForKey, objectAtIndex.

@@ -9,7 +9,7 @@ using namespace platform;
 
 namespace {
 
-// The documented default engine.
+// The process-wide default engine.
 struct EngineSlot {
   std::mutex mutex;
   std::shared_ptr<VXRuleEngine> engine;

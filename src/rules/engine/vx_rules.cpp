@@ -9,7 +9,7 @@ using namespace platform;
 
 namespace {
 
-// The documented 32-bit arithmetic, wrapping instead of overflowing.
+// Rule values are 32-bit: arithmetic wraps as the stored rules expect instead of overflowing.
 std::int32_t wrap32(std::int64_t v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }

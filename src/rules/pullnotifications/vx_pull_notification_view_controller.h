@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/webview/web_view.h"
 #include "src/rules/pullnotifications/vx_pull_notification.h"
 
 namespace platform::ui {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/foundation/object.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/session/vx_session_module.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 

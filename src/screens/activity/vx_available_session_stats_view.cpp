@@ -5,9 +5,9 @@
 
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/screens/activity/vx_activity_style.h"
-#include "src/screens/activity/vx_activity_texts.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
+#include "src/screens/common/vx_activity_style.h"
+#include "src/screens/common/vx_activity_texts.h"
 #include "src/uikit/image/vx_image_view_overlay.h"
 #include "src/uikit/stylesheet/vx_style_sheet_font.h"
 #include "src/uikit/views/vx_small_views.h"

@@ -11,7 +11,7 @@
 #include "src/metrics/splits/vx_split_calculator_model.h"
 #include "src/metrics/splits/vx_split_calculator_module.h"
 #include "src/metrics/splits/vx_split_item.h"
-#include "src/screens/activity/vx_activity_style.h"
+#include "src/screens/common/vx_activity_style.h"
 #include "src/session/vx_session_constants.h"
 #include "src/session/vx_session_module.h"
 #include "src/uikit/image/vx_image_extensions.h"

@@ -21,7 +21,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/routes/screens/vx_routes_list_with_routes_info_view_controller.h"
 #include "src/rules/hints/vx_hint_bubble.h"
-#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
+#include "src/screens/common/vx_sport_type_chooser_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
 class VXMainPageViewController;

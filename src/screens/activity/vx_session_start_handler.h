@@ -9,7 +9,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/object.h"
-#include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/screens/common/vx_session_start_handler_interface.h"
 #include "src/session/vx_session_start_parameters.h"
 #include "src/voice/screens/vx_music_screen_services.h"
 

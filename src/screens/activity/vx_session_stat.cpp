@@ -7,7 +7,7 @@
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_settings.h"
-#include "src/screens/activity/vx_activity_texts.h"
+#include "src/screens/common/vx_activity_texts.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/foundation/run_loop.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
-#include "src/screens/activity/vx_activity_log.h"
 #include "src/screens/activity/vx_activity_notifications.h"
-#include "src/screens/activity/vx_activity_texts.h"
 #include "src/screens/activity/vx_session_stat.h"
+#include "src/screens/common/vx_activity_log.h"
+#include "src/screens/common/vx_activity_texts.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults_suite.h"
 #include "platform/foundation/value.h"
+#include "src/screens/common/vx_widget_statistics_source.h"
 #include "src/session/vx_session_aware_object.h"
 
 // The suite of each edition, shared with the Today widget.
@@ -49,23 +50,6 @@ inline constexpr const char* kSharedKestravonUserDefaultsSummaryChangedKey =
 inline constexpr const char* kSharedKestravonUserDefaultsActivityStateKey = "activityState";
 inline constexpr const char* kSharedKestravonUserDefaultsActivityLiveViewCount =
     "activityLive.viewCount";
-
-// Posted by the statistics when new figures are available.
-inline constexpr const char* kNotifyStatisticsHelperNewValuesAvailable =
-    "kNotifyStatisticsHelperNewValuesAvailable";
-
-// What the widget's summary needs of the statistics screens, handed to the widget handler by the
-// app's start-up; without it the summary says that it is not available and stays empty.
-class VXWidgetStatisticsSource {
- public:
-  virtual ~VXWidgetStatisticsSource() = default;
-  // The period's rows against the previous period (0 week, 1 month, 2 year, 3 all), each an
-  // archivable object; the number of sessions last.
-  virtual std::vector<std::shared_ptr<platform::Object>> calculateStatisticsForPeriod(
-      int period) = 0;
-  // A row's current value as text.
-  virtual std::string currentValueOfStatisticItem(const platform::Object& item) = 0;
-};
 
 // Writes the Today widget's suite: the four visible live values, a summary of the month and
 // the session state. Every write happens on the main queue, whichever thread posted.

@@ -1,7 +1,7 @@
 #include "src/screens/history/vx_history_manual_entry.h"
 
 #include "platform/ui/controls/bar_button_items.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
 #include "src/shell/vx_shell_screens.h"
 

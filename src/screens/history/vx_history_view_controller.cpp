@@ -17,7 +17,7 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rules.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_history_empty_state.h"
 #include "src/screens/history/vx_history_notifications.h"

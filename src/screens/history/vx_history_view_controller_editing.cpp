@@ -8,7 +8,7 @@
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/rules/engine/vx_rule_engine.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_history_manual_entry.h"
 #include "src/screens/history/vx_history_notifications.h"

@@ -18,6 +18,7 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/metrics/calories/vx_calories_calculation.h"
+#include "src/screens/common/vx_sport_type_chooser_cell.h"
 #include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/uikit/image/vx_image_extensions.h"
@@ -53,17 +54,6 @@ std::int64_t nowSecondsFloor() {
 
 Color manualSheetColor(const std::optional<Color>& c, const Color& fallback) {
   return c.value_or(fallback);
-}
-
-std::shared_ptr<const platform::graphics::Image> manualSportImage(std::int64_t sportType,
-                                                                  const Color& color) {
-  auto name = VXSportTypesHelper::imageNameForSportType(sportType);
-  if (!name)
-    return nullptr;
-  std::string base = *name;
-  if (auto dot = base.rfind(".png"); dot != std::string::npos)
-    base.erase(dot);
-  return imageNamed(base, color);
 }
 
 platform::ui::NibContents buildManualActivityScreen(const std::shared_ptr<platform::Object>&) {
@@ -234,7 +224,7 @@ void VXManualActivityViewController::updateSportTypeView() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   const Color tint =
       manualSheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
-  sportTypeImage_->setImage(manualSportImage(session_->sportType(), tint));
+  sportTypeImage_->setImage(activitySportTypeImage(session_->sportType(), tint));
   sportTypeLabel_->setText(VXSportTypesHelper::stringForSportType(session_->sportType()));
 }
 

@@ -12,7 +12,7 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/table_view.h"
-#include "src/screens/activity/vx_sport_type_chooser_view_controller.h"
+#include "src/screens/common/vx_sport_type_chooser_view_controller.h"
 #include "src/screens/history/vx_manual_activity_picker_cells.h"
 #include "src/screens/history/vx_manual_activity_values.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"

@@ -10,7 +10,7 @@
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/object.h"
-#include "src/screens/activity/vx_widget_handler.h"
+#include "src/screens/common/vx_widget_statistics_source.h"
 #include "src/session/sync/vx_session_sync_module.h"
 
 class VXDatabaseSession;

@@ -10,7 +10,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/nib_registry.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_statistic_table_view_cell.h"
 #include "src/screens/history/vx_statistics_helper.h"

@@ -6,7 +6,7 @@
 
 #include "platform/foundation/url.h"
 #include "platform/ui/controls/indicators.h"
-#include "platform/ui/lists/web_view.h"
+#include "platform/webview/web_view.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
 // The terms of service in a web view: the page of the web site, or the bundled copy when the

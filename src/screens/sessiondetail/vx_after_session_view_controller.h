@@ -15,7 +15,7 @@
 #include "platform/ui/lists/collection_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/rules/hints/vx_hint_bubble.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/sessiondetail/vx_after_session_annotation.h"
 #include "src/screens/sessiondetail/vx_after_session_cell_builder.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"

@@ -33,8 +33,8 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/rules/engine/vx_rules.h"
-#include "src/screens/activity/vx_activity_services.h"
-#include "src/screens/activity/vx_session_start_handler.h"
+#include "src/screens/common/vx_activity_services.h"
+#include "src/screens/common/vx_session_start_handler_interface.h"
 #include "src/screens/sessiondetail/vx_accordion_view.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_colored_trace_hint.h"
@@ -588,7 +588,7 @@ void VXSessionDetailDataViewController::hintBubbleDismissedOnTap(VXHintBubble& b
 }
 
 void VXSessionDetailDataViewController::challengeARunButtonTouched() {
-  if (auto handler = VXSessionStartHandler::sharedInstance())
+  if (auto handler = VXSessionStartHandlerInterface::sharedInstance())
     handler->createAndSelectGhostRunWorkoutBasedOnSession(session_);
   if (auto shell = VXActivityServices::shell())
     shell->openAppSection(kActivityAppSection, true, nullptr);

@@ -12,7 +12,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/rules/cards/vx_upselling_cards.h"
 #include "src/rules/engine/vx_rule_engine.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/sharing/controllers/vx_share_controllers.h"

@@ -17,7 +17,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/rules/engine/vx_rules.h"
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_session_detail_alert_header_view.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"

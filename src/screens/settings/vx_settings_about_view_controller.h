@@ -7,8 +7,8 @@
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/controls/label.h"
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/webview/web_view.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
 class VXNetworkUnavailableViewController;

@@ -17,7 +17,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/units/vx_unit_converter.h"
 #include "src/framework/units/vx_unit_settings.h"
-#include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/screens/common/vx_session_start_handler_interface.h"
 #include "src/screens/training/vx_interval_screens.h"
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"

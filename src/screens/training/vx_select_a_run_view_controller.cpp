@@ -16,7 +16,7 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/framework/units/vx_unit_settings.h"
-#include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/screens/common/vx_session_start_handler_interface.h"
 #include "src/screens/history/cells/vx_history_cells.h"
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_texts.h"

@@ -6,8 +6,8 @@
 
 #include "platform/foundation/url_request.h"
 #include "platform/foundation/value.h"
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/webview/web_view.h"
 
 class VXSInviteDialogViewController;
 

@@ -10,7 +10,7 @@
 #include "platform/foundation/url.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/controls/indicators.h"
-#include "platform/ui/lists/web_view.h"
+#include "platform/webview/web_view.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"

@@ -9,9 +9,9 @@
 #include "platform/foundation/value.h"
 #include "platform/oauth/browser_login.h"
 #include "platform/oauth/oauth2.h"
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
+#include "platform/webview/web_view.h"
 #include "src/user/oauth/vx_oauth_configuration.h"
 
 // The OAuth client's account type for a web login's configuration; none when an address does

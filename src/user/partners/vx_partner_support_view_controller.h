@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/ui/controls/indicators.h"
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/view_controller.h"
+#include "platform/webview/web_view.h"
 
 // A small browser for a partner's support page: back, forward and a refresh-or-stop item.
 class VXPartnerSupportViewController : public platform::ui::ViewController,

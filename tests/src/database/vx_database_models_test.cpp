@@ -79,7 +79,7 @@ struct Entity {
   const char* name;
   std::vector<Attribute> attributes;
   std::vector<Relationship> relationships;
-  // The documented list is the whole entity; the workout entities keep further fields of the
+  // The list is the whole entity; the workout entities keep further fields of the
   // workout engine.
   bool complete = true;
 };
@@ -88,8 +88,8 @@ constexpr auto S = Kind::Text, Dt = Kind::Date, B = Kind::Boolean, I32 = Kind::I
                I64 = Kind::Int64, Int = Kind::Integer, U = Kind::Unsigned,
                AnyInt = Kind::AnyInteger, F = Kind::Float, N = Kind::Number, Obj = Kind::Object;
 
-// Every stored entity with the attributes and relationships its record documents.
-const std::vector<Entity>& documentedEntities() {
+// Every stored entity with the attributes and relationships its record holds.
+const std::vector<Entity>& expectedEntities() {
   static const std::vector<Entity> entities = {
       {"VXCoreDataUser",
        "VXCoreDataUser",
@@ -426,7 +426,7 @@ const std::vector<Entity>& documentedEntities() {
 // Stored names and kinds cannot change once files exist: the light migration only adds
 // columns, so a renamed attribute would strand what was stored under the old name.
 TEST(VXDatabaseModels, EveryEntityStoresTheDocumentedAttributesAndRelationships) {
-  for (const auto& doc : documentedEntities()) {
+  for (const auto& doc : expectedEntities()) {
     SCOPED_TRACE(std::string(doc.model) + " " + doc.name);
     auto model = VXDatabaseModelNamed(doc.model);
     ASSERT_NE(model, nullptr);
@@ -436,9 +436,9 @@ TEST(VXDatabaseModels, EveryEntityStoresTheDocumentedAttributesAndRelationships)
       continue;
     }
 
-    std::set<std::string> documented;
+    std::set<std::string> expected;
     for (const auto& a : doc.attributes) {
-      documented.insert(a.name);
+      expected.insert(a.name);
       const auto* stored = entity->attributeNamed(a.name);
       if (!stored) {
         ADD_FAILURE() << "missing attribute " << a.name;
@@ -448,7 +448,7 @@ TEST(VXDatabaseModels, EveryEntityStoresTheDocumentedAttributesAndRelationships)
           << a.name << " is stored as " << platform::coredata::attributeTypeName(stored->type);
     }
     for (const auto& r : doc.relationships) {
-      documented.insert(r.name);
+      expected.insert(r.name);
       const auto* stored = entity->relationshipNamed(r.name);
       if (!stored) {
         ADD_FAILURE() << "missing relationship " << r.name;
@@ -464,18 +464,18 @@ TEST(VXDatabaseModels, EveryEntityStoresTheDocumentedAttributesAndRelationships)
     if (!doc.complete)
       continue;
     for (const auto& a : entity->attributes())
-      EXPECT_TRUE(documented.count(a.name)) << "undocumented attribute " << a.name;
+      EXPECT_TRUE(expected.count(a.name)) << "unexpected attribute " << a.name;
     for (const auto& r : entity->relationships())
-      EXPECT_TRUE(documented.count(r.name)) << "undocumented relationship " << r.name;
+      EXPECT_TRUE(expected.count(r.name)) << "unexpected relationship " << r.name;
   }
 }
 
-// Every entity of a model is documented, so nothing is stored under a name of our own.
+// Every entity of a model is in the list, so nothing is stored under a name of our own.
 TEST(VXDatabaseModels, ModelsHoldOnlyDocumentedEntities) {
-  std::map<std::string, std::set<std::string>> documented;
-  for (const auto& doc : documentedEntities())
-    documented[doc.model].insert(doc.name);
-  for (const auto& [modelName, names] : documented) {
+  std::map<std::string, std::set<std::string>> expected;
+  for (const auto& doc : expectedEntities())
+    expected[doc.model].insert(doc.name);
+  for (const auto& [modelName, names] : expected) {
     auto model = VXDatabaseModelNamed(modelName);
     ASSERT_NE(model, nullptr) << modelName;
     std::set<std::string> stored;

@@ -53,7 +53,7 @@ TEST(VXKeyedMutableArrayTest, RemovingOneOfTwoKeysOfEqualElementsRemovesBothElem
   list.removeObjectForKey("k1");
   EXPECT_THAT(list.objects(), ElementsAre("other"));
   EXPECT_THAT(list.allKeys(), ElementsAre("k2"));
-  // The remaining key now points outside the sequence, as documented.
+  // The remaining key now points outside the sequence, as the class says it may.
   EXPECT_EQ(list.objectForKey("k2"), "same");
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/locale.h"
 #include "src/metrics/splits/vx_split_item.h"
-#include "src/screens/activity/vx_activity_style.h"
 #include "src/screens/activity/vx_live_pace_table_view_controller.h"
+#include "src/screens/common/vx_activity_style.h"
 #include "src/session/vx_session_constants.h"
 #include "tests/src/screens/activity/activity_ui_fixture.h"
 #include "tests/support/idle_probe.h"

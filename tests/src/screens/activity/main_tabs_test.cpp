@@ -13,7 +13,7 @@
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
-#include "src/screens/activity/vx_session_start_handler_interface.h"
+#include "src/screens/common/vx_session_start_handler_interface.h"
 #include "src/session/vx_gps_notifications.h"
 #include "src/stories/catalogue/vx_story_run.h"
 #include "src/stories/vx_story_running_notifications.h"

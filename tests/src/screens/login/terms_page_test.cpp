@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/settling.h"
+#include "platform/webview/web_view.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/helpers/helper.h"
 #include "src/framework/settings/vx_settings.h"

@@ -20,6 +20,8 @@
 #include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/rules/engine/vx_rule_engine.h"
+#include "src/screens/common/vx_activity_services.h"
+#include "src/screens/common/vx_session_start_handler_interface.h"
 #include "src/screens/sessiondetail/vx_accordion_view.h"
 #include "src/screens/sessiondetail/vx_detail_cells.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
@@ -27,7 +29,9 @@
 #include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/parallax/vx_parallax_effect.h"
 #include "tests/src/screens/sessiondetail/after_session_fixture.h"
+#include "tests/support/fake_session_start_handler.h"
 #include "tests/support/idle_probe.h"
+#include "tests/support/recording_activity_shell.h"
 
 using platform::Value;
 using platform::graphics::Rect;
@@ -276,6 +280,24 @@ TEST_F(DetailDataPageTest, ChallengeRowNeedsARecordedKilometre) {
     }
     closeScreen();
   }
+}
+
+TEST_F(DetailDataPageTest, ChallengeHandsTheSessionToTheStartHandlerAndOpensTheActivity) {
+  auto handler = std::make_shared<FakeSessionStartHandler>();
+  auto shell = std::make_shared<RecordingActivityShell>();
+  VXSessionStartHandlerInterface::setSharedInstance(handler);
+  VXActivityServices::setShell(shell);
+  auto session = finishedRun();
+  session->setDistance(5000.0f);
+  EXPECT_TRUE(session->save());
+  showPage(session);
+  EXPECT_TRUE(page->isValidSessionForGhostRun());
+  page->collectionViewDidSelectItemAtIndexPath(*page->collectionView(), IndexPath::forItem(0, 2));
+  EXPECT_EQ(handler->ghostRunSessions, std::vector<std::shared_ptr<VXDatabaseSession>>{session});
+  EXPECT_EQ(shell->calls, std::vector<std::string>{"section 2"});
+  closeScreen();
+  VXActivityServices::setShell({});
+  VXSessionStartHandlerInterface::setSharedInstance(nullptr);
 }
 
 TEST_F(DetailDataPageTest, ChallengeCellAndCountCell) {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/ui/controls/indicators.h"
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/settling.h"
 #include "platform/web/html_page.h"
+#include "platform/webview/web_view.h"
 #include "src/screens/settings/vx_settings_about_view_controller.h"
 #include "src/screens/settings/vx_settings_links.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"

@@ -67,9 +67,9 @@ class WebViewDelegate {
 // application's handler of that scheme, else to the desktop's (a mail link to the mail
 // program); the user is told when nothing takes it. A tapped select offers its options in a list
 // over the screen; text fields and text areas take typed text. Forms send text fields, text
-// areas, checkboxes, radio buttons and selections by GET or POST, offered as FormSubmitted. A page read from the
-// network never reads a local file; a page the app loads from its bundle reads the bundle's.
-// A page's own text is read up to web::kMaximumPageBytes, and a page cut short says so at
+// areas, checkboxes, radio buttons and selections by GET or POST, offered as FormSubmitted. A page
+// read from the network never reads a local file; a page the app loads from its bundle reads the
+// bundle's. A page's own text is read up to web::kMaximumPageBytes, and a page cut short says so at
 // its end.
 class WebView : public View {
  public:

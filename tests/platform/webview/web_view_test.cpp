@@ -1,4 +1,4 @@
-#include "platform/ui/lists/web_view.h"
+#include "platform/webview/web_view.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/run_loop.h"
-#include "platform/ui/lists/web_view.h"
+#include "platform/webview/web_view.h"
 #include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/server_double.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal to the Activity screens: the style sheet's values with the fallbacks a missing
-// value gets, so that a view never draws with an unset colour.
+// The style of the Activity screens and the sport type chooser: the sheet's values with the
+// fallbacks a missing value gets, so that a view never draws with an unset colour.
 #include <memory>
 #include <optional>
 

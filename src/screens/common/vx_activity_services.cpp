@@ -1,6 +1,6 @@
-#include "src/screens/activity/vx_activity_services.h"
+#include "src/screens/common/vx_activity_services.h"
 
-#include "src/screens/activity/vx_activity_log.h"
+#include "src/screens/common/vx_activity_log.h"
 
 namespace {
 

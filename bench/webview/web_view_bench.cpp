@@ -7,11 +7,11 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_io.h"
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/render.h"
 #include "platform/ui/settling.h"
 #include "platform/web/html_page.h"
 #include "platform/web/web_resources.h"
+#include "platform/webview/web_view.h"
 
 namespace platform::ui {
 namespace {

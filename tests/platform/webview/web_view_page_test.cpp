@@ -11,11 +11,11 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/controls/text_field.h"
 #include "platform/ui/desktop_input.h"
-#include "platform/ui/lists/web_view.h"
 #include "platform/ui/settling.h"
 #include "platform/ui/window.h"
 #include "platform/web/html_page.h"
 #include "platform/web/web_resources.h"
+#include "platform/webview/web_view.h"
 #include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/server_double.h"
@@ -118,7 +118,7 @@ TEST_F(WebViewPageTest, ShowsThePageWithItsStyleSheetAndPictures) {
   const std::string text = webView->pageText();
   EXPECT_NE(text.find("How can we help?"), std::string::npos) << text;
   EXPECT_NE(text.find("Longest session"), std::string::npos) << text;
-  EXPECT_TRUE(kv::test::matchesReference(kv::test::pictureWithDialogs(*window), "ui",
+  EXPECT_TRUE(kv::test::matchesReference(kv::test::pictureWithDialogs(*window), "webview",
                                          "web_view_help_en.png", 6));
 
   // Shown again, the picture comes from the cache: no second request.

@@ -1,4 +1,4 @@
-#include "src/screens/activity/vx_activity_texts.h"
+#include "src/screens/common/vx_activity_texts.h"
 
 #include "src/framework/localization/vx_localization.h"
 
