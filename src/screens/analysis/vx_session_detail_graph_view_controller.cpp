@@ -174,6 +174,8 @@ void VXSessionDetailGraphViewController::initialize() {
   durationFormatter_ = std::make_shared<VXDurationFormatter>(0, metric);
   paceFormatter_ = std::make_shared<VXPaceFormatter>(0, metric);
   elevationFormatter_ = std::make_shared<VXElevationFormatter>(0, metric, true);
+  splitRows_.setFormatters(
+      {durationFormatter_, distanceFormatter_, paceFormatter_, elevationFormatter_});
   elevationFormatterWithoutUnit_ = std::make_shared<VXElevationFormatter>(0, metric);
   heartRateFormatter_ = std::make_shared<VXHeartrateFormatter>(0, metric, true);
   heartRateFormatterWithoutUnit_ = std::make_shared<VXHeartrateFormatter>(0, metric);
@@ -296,8 +298,8 @@ void VXSessionDetailGraphViewController::initializeUI() {
     auto image = imageNamed(name, color);
     return image ? resizedImageWithSize(*image, iconSize) : nullptr;
   };
-  fastestSplitPaceTableImage_ = icon("ic_rabbit", tint.withAlphaComponent(0.3));
-  slowestSplitPaceTableImage_ = icon("ic_turtle", tint.withAlphaComponent(0.3));
+  splitRows_.setMarks(icon("ic_rabbit", tint.withAlphaComponent(0.3)),
+                      icon("ic_turtle", tint.withAlphaComponent(0.3)));
   fastestSplitChartImage_ = icon("ic_rabbit", light);
   slowestSplitChartImage_ = icon("ic_turtle", light);
   setupTableView();

@@ -16,6 +16,7 @@
 #include "src/rules/hints/vx_cling.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_graph_split_row_presenter.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
@@ -196,6 +197,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // is applied only while no later request was made.
   void requestSplits(std::function<void(bool latest)> then);
   void applySplitResult(const VXGraphSplitSource::Result& result);
+  VXGraphSplitRowPresenter::Splits shownSplits() const;
   void drawChartOnce();
   void setPaceTableState(unsigned state);
   void setTopConstants(double threeValues, double chartCard);
@@ -234,8 +236,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::string sessionNavigationBarTitle_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
   std::shared_ptr<VXSplitCalculatorModel> splitCalculatorModel_;
-  std::shared_ptr<const platform::graphics::Image> fastestSplitPaceTableImage_,
-      slowestSplitPaceTableImage_, fastestSplitChartImage_, slowestSplitChartImage_;
+  std::shared_ptr<const platform::graphics::Image> fastestSplitChartImage_, slowestSplitChartImage_;
   std::shared_ptr<VXDistanceFormatter> distanceFormatter_, shortDistanceFormatter_,
       navigationBarDistanceFormatter_;
   std::shared_ptr<VXDurationFormatter> durationFormatter_, navigationBarDurationFormatter_;
@@ -245,6 +246,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::PanGestureRecognizer> headerPan_;
   std::shared_ptr<VXCling> cling_;
   std::shared_ptr<VXGraphSplitSource> splits_;
+  VXGraphSplitRowPresenter splitRows_;
   std::uint64_t loaderRequester_ = 0;
   // The series as read from the traces, per split base: a new split size reuses them.
   struct SeriesCache {
