@@ -11,6 +11,7 @@
 #include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_detail_manual_view_controller.h"
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
 #include "src/screens/settings/vx_settings_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"

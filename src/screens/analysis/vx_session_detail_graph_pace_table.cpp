@@ -33,63 +33,14 @@ std::optional<double> VXSessionDetailGraphViewController::tableViewHeightForRowA
 std::shared_ptr<platform::ui::TableViewCell>
 VXSessionDetailGraphViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                                    const IndexPath& path) {
-  const bool four = tableHeaderView->fourColumnsModeEnabled();
-  const char* identifier =
-      four ? VXPaceTableFourValuesCell::kNibName : VXPaceTableFiveValuesCell::kNibName;
-  auto cell = std::dynamic_pointer_cast<VXPaceTableFourValuesCell>(
-      table.dequeueReusableCellWithIdentifier(identifier));
-  if (!cell)
-    cell = four ? std::make_shared<VXPaceTableFourValuesCell>(
-                      platform::ui::TableViewCellStyle::Default, identifier)
-                : std::make_shared<VXPaceTableFiveValuesCell>(
-                      platform::ui::TableViewCellStyle::Default, identifier);
-  const auto& items = splitCalculatorModel_->splitItems;
-  const auto& item = *items.at(static_cast<size_t>(path.row));
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color tint = graphColor(sheet->tintColor(), Color::blueColor());
-  if (auto five = std::dynamic_pointer_cast<VXPaceTableFiveValuesCell>(cell);
-      five && five->fifthColumnLabel) {
-    setStyleSheetFont(*five->fifthColumnLabel, sheet->fontH2());
-    five->fifthColumnLabel->setText(
-        (item.hasHeartRate() ? std::to_string(item.heartRate) : std::string("-")) + " " +
-        graphText("bpm"));
-  }
-  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-  cell->setSelectionColor(tint.withAlphaComponent(0.05));
-  cell->setSeparatorColor(sheet->tableCellSeparatorColor());
-  for (const auto& label : {cell->firstColumnLabel, cell->secondColumnLabel, cell->thirdColumnLabel,
-                            cell->fourthColumnLabel})
-    setStyleSheetFont(*label, sheet->fontH2());
-  if (splitBase_ == VXSplitBaseDuration) {
-    cell->firstColumnLabel->setText(graphFormatted(
-        *durationFormatter_, Value(static_cast<std::int32_t>(item.overallDuration / 1000))));
-  } else {
-    cell->firstColumnLabel->setText(
-        graphFormatted(*distanceFormatter_, Value(item.overallDistance)));
-    cell->firstColumnLabel->setTextColor(graphColor(sheet->fontColorGrey()));
-  }
-  cell->secondColumnLabel->setText(graphFormatted(*paceFormatter_, Value(item.pace)));
-  cell->secondColumnVisualizationView->setBackgroundColor(tint.withAlphaComponent(0.2));
-  if (!hideSlowestFastestSplitIcons_) {
-    std::shared_ptr<const platform::graphics::Image> mark;
-    if (item.isFastestSplit)
-      mark = fastestSplitPaceTableImage_;
-    else if (item.isSlowestSplit)
-      mark = slowestSplitPaceTableImage_;
-    if (mark) {
-      cell->secondCellImageView->setImage(mark);
-      cell->secondCellImageView->setHidden(false);
-    }
-  }
+  return splitRows_.cellForRow(table, path, tableHeaderView->fourColumnsModeEnabled(),
+                               shownSplits());
+}
+
+VXGraphSplitRowPresenter::Splits VXSessionDetailGraphViewController::shownSplits() const {
   auto speedInfo = session_->speedInfo();
-  const float avgPace = speedInfo ? speedInfo->avgPace() : 0.0f;
-  cell->updateVisualizationViewWithPercentage(slowestPace_ > 0 ? item.pace / slowestPace_ : 0.0);
-  cell->updateAvgPaceViewWithPercentage(slowestPace_ > 0 ? avgPace / slowestPace_ : 0.5);
-  cell->thirdColumnLabel->setText(graphFormatted(*elevationFormatter_, Value(item.elevationGain)));
-  cell->fourthColumnLabel->setText(graphFormatted(*elevationFormatter_, Value(item.elevationLoss)));
-  cell->bottomSeparatorView->setHidden(path.row + 1 == static_cast<int>(items.size()));
-  cell->setNeedsLayout();
-  return cell;
+  return {splitCalculatorModel_, splitBase_, slowestPace_, speedInfo ? speedInfo->avgPace() : 0.0f,
+          hideSlowestFastestSplitIcons_};
 }
 
 void VXSessionDetailGraphViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView&,

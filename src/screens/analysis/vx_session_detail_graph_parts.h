@@ -19,18 +19,6 @@ class VXDatabaseSession;
 class VXSplitCalculator;
 class VXSplitCalculatorModel;
 
-// The split computations of one page, on its serial queue only: the session read in a context
-// of that queue's thread, the calculator and one reference model per base.
-struct VXGraphSplitWorker {
-  std::string sessionObjectId;
-  bool metric = true;
-  bool fetched = false;
-  std::shared_ptr<VXDatabaseSession> session;
-  std::shared_ptr<VXSplitCalculator> calculator;
-  std::shared_ptr<VXSplitCalculatorModel> referenceDistance;
-  std::shared_ptr<VXSplitCalculatorModel> referenceDuration;
-};
-
 // The page's layout, registered as its nib.
 platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>& owner);
 

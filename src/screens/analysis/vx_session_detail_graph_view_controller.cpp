@@ -23,6 +23,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/rules/engine/vx_rules.h"
+#include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/screens/analysis/vx_pace_table_views.h"
 #include "src/screens/analysis/vx_session_detail_graph_parts.h"
 #include "src/sharing/core/vx_share_handler.h"
@@ -50,20 +51,9 @@ std::uint64_t nextGraphRequester() {
 }  // namespace
 
 VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
-    : splitQueue_(platform::DispatchQueue::createSerial("com.kestravon.splits.graph")),
-      splitWorker_(std::make_shared<VXGraphSplitWorker>()) {}
+    : splits_(std::make_shared<VXGraphSplitSource>()) {}
 
 VXSessionDetailGraphViewController::~VXSessionDetailGraphViewController() {
-  // The computations read the store on the queue's thread: what they read is released there,
-  // after the last one. Never wait for it here: a computation may itself be waiting for the
-  // main thread (the store's main context), and the pending block keeps the queue alive.
-  auto worker = splitWorker_;
-  splitQueue_->async([worker] {
-    worker->calculator.reset();
-    worker->referenceDistance.reset();
-    worker->referenceDuration.reset();
-    worker->session.reset();
-  });
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (activityIndicator_)
     activityIndicator_->removeFromSuperview();
@@ -184,13 +174,14 @@ void VXSessionDetailGraphViewController::initialize() {
   durationFormatter_ = std::make_shared<VXDurationFormatter>(0, metric);
   paceFormatter_ = std::make_shared<VXPaceFormatter>(0, metric);
   elevationFormatter_ = std::make_shared<VXElevationFormatter>(0, metric, true);
+  splitRows_.setFormatters(
+      {durationFormatter_, distanceFormatter_, paceFormatter_, elevationFormatter_});
   elevationFormatterWithoutUnit_ = std::make_shared<VXElevationFormatter>(0, metric);
   heartRateFormatter_ = std::make_shared<VXHeartrateFormatter>(0, metric, true);
   heartRateFormatterWithoutUnit_ = std::make_shared<VXHeartrateFormatter>(0, metric);
   navigationBarDistanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric, true);
   navigationBarDurationFormatter_ = std::make_shared<VXDurationFormatter>(1, metric);
-  splitWorker_->metric = metric;
-  splitWorker_->sessionObjectId = session_->objectId();
+  splits_->setSession(session_->objectId(), metric);
 
   splitBase_ = VXSettings::settings()->get(settings::splitBase).intValue() == 1
                    ? VXSplitBaseDuration
@@ -307,8 +298,8 @@ void VXSessionDetailGraphViewController::initializeUI() {
     auto image = imageNamed(name, color);
     return image ? resizedImageWithSize(*image, iconSize) : nullptr;
   };
-  fastestSplitPaceTableImage_ = icon("ic_rabbit", tint.withAlphaComponent(0.3));
-  slowestSplitPaceTableImage_ = icon("ic_turtle", tint.withAlphaComponent(0.3));
+  splitRows_.setMarks(icon("ic_rabbit", tint.withAlphaComponent(0.3)),
+                      icon("ic_turtle", tint.withAlphaComponent(0.3)));
   fastestSplitChartImage_ = icon("ic_rabbit", light);
   slowestSplitChartImage_ = icon("ic_turtle", light);
   setupTableView();

@@ -16,6 +16,8 @@
 #include "src/rules/hints/vx_cling.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_graph_split_row_presenter.h"
+#include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
@@ -35,7 +37,6 @@ class VXPaceFormatter;
 class VXPaceTableHeaderView;
 class VXSplitCalculatorModel;
 class VXThreeValueView;
-struct VXGraphSplitWorker;
 
 // The splits and graphs tab of a finished session: pace, elevation and heart rate charted over
 // distance or time, a press-and-hold read-out, and the split table below the chart that can be
@@ -91,7 +92,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   bool hideSlowestFastestSplitIcons() const { return hideSlowestFastestSplitIcons_; }
   bool shouldShowInitialPaceTableAnimation() const { return shouldShowInitialPaceTableAnimation_; }
   float slowestPace() const { return slowestPace_; }
-  bool isCalculatingSplits() const { return pendingSplitRequests_ > 0; }
+  bool isCalculatingSplits() const { return splits_->isCalculating(); }
   const std::shared_ptr<VXSplitCalculatorModel>& splitCalculatorModel() const {
     return splitCalculatorModel_;
   }
@@ -180,7 +181,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void scrollViewDidScroll(platform::ui::ScrollView&) override;
 
  private:
-  struct SplitResult;
   void initialize();
   void initializeUI();
   void styleUI();
@@ -196,7 +196,8 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // Queues a split computation; `then` runs on the main queue with the result, and the result
   // is applied only while no later request was made.
   void requestSplits(std::function<void(bool latest)> then);
-  void applySplitResult(const SplitResult& result);
+  void applySplitResult(const VXGraphSplitSource::Result& result);
+  VXGraphSplitRowPresenter::Splits shownSplits() const;
   void drawChartOnce();
   void setPaceTableState(unsigned state);
   void setTopConstants(double threeValues, double chartCard);
@@ -235,8 +236,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::string sessionNavigationBarTitle_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
   std::shared_ptr<VXSplitCalculatorModel> splitCalculatorModel_;
-  std::shared_ptr<const platform::graphics::Image> fastestSplitPaceTableImage_,
-      slowestSplitPaceTableImage_, fastestSplitChartImage_, slowestSplitChartImage_;
+  std::shared_ptr<const platform::graphics::Image> fastestSplitChartImage_, slowestSplitChartImage_;
   std::shared_ptr<VXDistanceFormatter> distanceFormatter_, shortDistanceFormatter_,
       navigationBarDistanceFormatter_;
   std::shared_ptr<VXDurationFormatter> durationFormatter_, navigationBarDurationFormatter_;
@@ -245,10 +245,8 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXHeartrateFormatter> heartRateFormatter_, heartRateFormatterWithoutUnit_;
   std::shared_ptr<platform::ui::PanGestureRecognizer> headerPan_;
   std::shared_ptr<VXCling> cling_;
-  std::shared_ptr<platform::DispatchQueue> splitQueue_;
-  std::shared_ptr<VXGraphSplitWorker> splitWorker_;
-  std::uint64_t latestSplitRequest_ = 0;
-  int pendingSplitRequests_ = 0;
+  std::shared_ptr<VXGraphSplitSource> splits_;
+  VXGraphSplitRowPresenter splitRows_;
   std::uint64_t loaderRequester_ = 0;
   // The series as read from the traces, per split base: a new split size reuses them.
   struct SeriesCache {

@@ -19,9 +19,12 @@
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/common/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
+#include "src/screens/history/vx_history_empty_state.h"
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_parts.h"
+#include "src/screens/history/vx_history_prompts.h"
 #include "src/screens/history/vx_history_pull_to_refresh_view.h"
+#include "src/screens/history/vx_history_section_follower.h"
 #include "src/screens/history/vx_history_statistics.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
 #include "src/session/vx_session_constants.h"
@@ -56,25 +59,13 @@ VXHistoryViewController::~VXHistoryViewController() {
   if (auto sync = VXSessionSyncModule::sharedModule())
     sync->removeDelegate(this);
   VXSettings::settings()->removeObserverWithTarget(this);
-  if (!rules_.empty())
-    VXRuleEngine::defaultEngine()->removeRulesFromArray(rules_);
   if (pullToRefresh_)
     pullToRefresh_->reset();
 }
 
-std::int64_t VXHistoryViewController::historyFilterTypeForIndex(long index) {
-  return index >= 1 && index <= 4 ? 5 - index : kHistoryFilterMonth;
-}
-
-long VXHistoryViewController::indexForHistoryFilterType(std::int64_t type) {
-  return type >= 1 && type <= 4 ? static_cast<long>(5 - type) : 2;
-}
-
 std::int64_t VXHistoryViewController::storedFilterType() const {
-  const std::int64_t type = VXSettings::settings()->get(settings::currentHistoryViewFilterType);
-  // An unknown stored value (an older or damaged setting) reads as the default, month: the
-  // segment shows month, so the list groups by month too.
-  return type >= 1 && type <= 4 ? type : kHistoryFilterMonth;
+  return VXHistoryListModel::validFilterType(
+      VXSettings::settings()->get(settings::currentHistoryViewFilterType));
 }
 
 void VXHistoryViewController::loadView() {
@@ -87,21 +78,8 @@ void VXHistoryViewController::loadView() {
   historyList_ = std::make_shared<TableView>(b);
   historyList_->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                     platform::ui::kAutoresizingFlexibleHeight);
-  noSession_ = std::make_shared<platform::ui::View>(b);
-  noSession_->setHidden(true);
-  headerArea_ = std::make_shared<platform::ui::View>(Rect(0, 0, b.width(), kHeaderHeight));
-  blurWrapperView_ = std::make_shared<platform::ui::View>(headerArea_->bounds());
-  statisticsView_ = std::make_shared<VXHistoryStatisticsView>(Rect(0, 0, b.width(), 131));
-  statisticsView_->initialize();
-  dateLabel_ = std::make_shared<platform::ui::Label>();
-  countLabel_ = std::make_shared<platform::ui::Label>();
-  countLabel_->setTextAlignment(platform::ui::TextAlignment::Right);
-  tableViewTopHairline_ = std::make_shared<VXHairlineView>();
-  headerArea_->addSubview(blurWrapperView_);
-  headerArea_->addSubview(statisticsView_);
-  headerArea_->addSubview(dateLabel_);
-  headerArea_->addSubview(countLabel_);
-  headerArea_->addSubview(tableViewTopHairline_);
+  emptyState_ = std::make_unique<VXHistoryEmptyState>(b);
+  header_ = std::make_shared<VXHistorySectionHeaderView>(Rect(0, 0, b.width(), kHeaderHeight));
   segment_ = std::make_shared<VXHistorySegmentView>(Rect(0, b.height(), b.width(), 44));
   segment_->initializeUI();
   segment_->setHidden(true);
@@ -109,8 +87,8 @@ void VXHistoryViewController::loadView() {
   titleLabel_ = std::make_shared<platform::ui::Label>();
   titleLabel_->setHidden(true);
   view()->addSubview(historyList_);
-  view()->addSubview(noSession_);
-  view()->addSubview(headerArea_);
+  view()->addSubview(emptyState_->containerView());
+  view()->addSubview(header_);
   view()->addSubview(bannerViewContainer_);
   view()->addSubview(titleLabel_);
   // The filter rises above the banner.
@@ -169,7 +147,7 @@ void VXHistoryViewController::initializeUI() {
   addSessionButton_->accessibilityLabel = VXAccessibilityText("Add Session");
   calendarButton_->accessibilityLabel = VXAccessibilityText("Calendar");
   navigationItem()->rightBarButtonItems = {addSessionButton_, calendarButton_};
-  initializeFormatters();
+  updateFormatters();
   VXRegisterHistoryCellNibs();
   historyList_->registerNibForCellReuseIdentifier(VXHistoryTableViewCell::kNibName,
                                                   VXHistoryTableViewCell::kNibName);
@@ -197,26 +175,10 @@ void VXHistoryViewController::initializeUI() {
   }
 }
 
-void VXHistoryViewController::initializeFormatters() {
-  updateFormatters();
-  sessionDateFormatter_ =
-      std::make_shared<VXRelativeDateFormatter>(platform::DateFormatter::Style::Medium);
-  sessionTimeFormatter_ = std::make_shared<platform::DateFormatter>();
-  sessionTimeFormatter_->setDateStyle(platform::DateFormatter::Style::None);
-  sessionTimeFormatter_->setTimeStyle(platform::DateFormatter::Style::Short);
-  sectionHeaderDateFormatter_ = std::make_shared<platform::DateFormatter>();
-  sectionHeaderDateFormatter_->setDateStyle(platform::DateFormatter::Style::Long);
-  sectionHeaderDateFormatter_->setTimeStyle(platform::DateFormatter::Style::None);
-}
-
 void VXHistoryViewController::updateFormatters() {
-  const bool metric = VXSettings::settings()->get(settings::isMetric);
-  distanceFormatter_ = std::make_shared<VXDistanceFormatter>(2, metric, false);
-  distanceFormatter_->setShowInLargeUnitOnly(true);
-  caloriesFormatter_ = std::make_shared<VXCaloriesFormatter>(1, metric);
-  durationFormatter_ = std::make_shared<VXDurationFormatter>(1, metric);
-  if (statisticsView_)
-    statisticsView_->updateFormatters();
+  rows_.updateFormatters();
+  if (header_)
+    header_->statisticsView()->updateFormatters();
 }
 
 void VXHistoryViewController::initializeFilterSegmentView() {
@@ -243,22 +205,9 @@ void VXHistoryViewController::localizeUI() {
 }
 
 void VXHistoryViewController::styleUI() {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  // The static blur of current systems.
-  statisticsView_->setBackgroundColor(Color::clearColor());
-  blurWrapperView_->setBackgroundColor(Color::clearColor());
-  auto blur = std::make_shared<VXBlurView>(blurWrapperView_->bounds());
-  blur->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                            platform::ui::kAutoresizingFlexibleHeight);
-  blurWrapperView_->addSubview(blur);
-  if (!sheet)
-    return;
-  historyList_->setBackgroundColor(sheet->bgColorMain());
-  setStyleSheetFont(*dateLabel_,
-                    sheet->fontWithSize(VXFontSizeSmall, VXFontWeightMedium,
-                                        historySheetColor(sheet->tintColor(), Color::blueColor())));
-  setStyleSheetFont(*countLabel_, sheet->fontSubline());
-  tableViewTopHairline_->setBackgroundColor(sheet->tableCellSeparatorColor());
+  header_->applyStyle();
+  if (auto sheet = VXStyleSheet::globalStyleSheet())
+    historyList_->setBackgroundColor(sheet->bgColorMain());
 }
 
 void VXHistoryViewController::viewDidLayoutSubviews() {
@@ -268,20 +217,15 @@ void VXHistoryViewController::viewDidLayoutSubviews() {
     if (v.frame() != r)
       v.setFrame(r);
   };
-  place(*headerArea_, Rect(0, 0, b.width(), kHeaderHeight));
-  place(*blurWrapperView_, Rect(0, 0, b.width(), kHeaderHeight));
-  place(*statisticsView_, Rect(0, 0, b.width(), 131));
-  place(*dateLabel_, Rect(10, 131, b.width() / 2, 26));
-  place(*countLabel_, Rect(b.width() / 2 - 10, 131, b.width() / 2, 26));
-  if (tableViewTopHairline_->frame() != Rect(0, kHeaderHeight - 1, b.width(), 1))
-    tableViewTopHairline_->setFrame(Rect(0, kHeaderHeight - 1, b.width(), 1));
+  place(*header_, Rect(0, 0, b.width(), kHeaderHeight));
   // The segment rises from the bottom edge: its bottom constraint's constant is -44 shown, 0
   // hidden.
   place(*segment_, Rect(0, b.height() + segmentBottom_, b.width(), 44));
   const double bannerHeight = adBannerView_ ? VXAdBannerView::bannerSize().height : 0;
   place(*bannerViewContainer_,
         Rect(0, b.height() - bannerHeight - bannerBottom_ + 0, b.width(), bannerHeight));
-  place(*noSession_, Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
+  place(*emptyState_->containerView(),
+        Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
   if (!historyList_->tableFooterView()) {
     auto footer = std::make_shared<platform::ui::View>(Rect(
         0, 0, historyList_->bounds().width(),
@@ -312,77 +256,28 @@ void VXHistoryViewController::registerNotifications() {
 }
 
 void VXHistoryViewController::setupRulez() {
-  auto engine = VXRuleEngine::defaultEngine();
-  const std::string screenEvent = VXRuleEngine::eventIdentifierForScreen(kScreenName);
-  std::weak_ptr<VXHistoryViewController> weak = sharedAs<VXHistoryViewController>();
-  auto unbound = VXPatternRule::patternRuleWithName(
-      historyFormat("%@.unbounded_session", {kScreenName}),
-      "Shows an alert to ask the user if he wants to bound the unassigned sessions of the "
-      "localUser. Should only happen once per userChange! (After fresh Login and first time on "
-      "HistoryScreen)",
-      {kMasterViewControllerUserLoggedInEvent, screenEvent},
-      [](const std::shared_ptr<VXRuleEvent>&) {
-        auto users = VXUserModule::sharedModule();
-        auto user = users ? users->currentUser() : nullptr;
-        return user && !user->isLocalUser();
-      },
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        if (auto self = weak.lock())
-          self->checkForUnboundedSessions();
-      });
-  auto bubble = VXHitRule::hitRuleWithName(
-      historyFormat("%@.manual_session_bubble", {kScreenName}),
-      "Shows a bubble to onboard the user to manual sessions.", screenEvent,
-      VXHitModel::hitModelWithHitCount(1, 5, 0),
-      [weak](const std::shared_ptr<VXRuleEvent>&) {
-        auto self = weak.lock();
-        if (!self)
-          return false;
-        if (VXRuleEngine::defaultEngine()->didEventEverOccur(kHistoryManualSessionButtonEvent))
-          return false;
-        auto nav = self->navigationController();
-        auto top = nav ? nav->topViewController() : nullptr;
-        return top && std::dynamic_pointer_cast<VXHistoryViewController>(top) != nullptr;
-      },
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        if (auto self = weak.lock())
-          self->showManualSessionBubble();
-      });
-  rules_ = {unbound, bubble};
-  for (const auto& rule : rules_)
-    engine->addRule(rule);
+  prompts_ = std::make_unique<VXHistoryPrompts>(sharedAs<VXHistoryViewController>());
+  prompts_->addRules();
 }
 
 void VXHistoryViewController::updateSectionLabelTitles() {
-  dateLabel_->setText(headerDateStringForSection(currentSection_).value_or(""));
-  countLabel_->setText(headerSessionsStringForSection(currentSection_).value_or(""));
+  header_->setTitles(headerDateStringForSection(currentSection_).value_or(""),
+                     headerSessionsStringForSection(currentSection_).value_or(""));
 }
 
 void VXHistoryViewController::updateStatsAndSectionHeaderAnimated(bool animated) {
   if (animated) {
-    auto date = dateLabel_;
-    auto count = countLabel_;
     std::weak_ptr<VXHistoryViewController> weak = sharedAs<VXHistoryViewController>();
-    platform::ui::View::animateWithDuration(
-        0.25,
-        [date, count] {
-          date->setAlpha(0);
-          count->setAlpha(0);
-        },
-        [weak, date, count](bool) {
-          if (auto self = weak.lock())
-            self->updateSectionLabelTitles();
-          platform::ui::View::animateWithDuration(0.25, [date, count] {
-            date->setAlpha(1);
-            count->setAlpha(1);
-          });
-        });
+    header_->crossFadeTitles([weak] {
+      if (auto self = weak.lock())
+        self->updateSectionLabelTitles();
+    });
   } else {
     updateSectionLabelTitles();
   }
-  if (!sections_.empty() && currentSection_ >= 0 &&
-      currentSection_ < static_cast<long>(sections_.size()))
-    statisticsView_->updateStatisticsWithSessions(sections_[currentSection_], animated);
+  if (currentSection_ >= 0 && currentSection_ < list_.sectionCount())
+    header_->statisticsView()->updateStatisticsWithSessions(list_.sections()[currentSection_],
+                                                            animated);
 }
 
 void VXHistoryViewController::setCurrentSection(long section, bool animated) {
@@ -390,40 +285,10 @@ void VXHistoryViewController::setCurrentSection(long section, bool animated) {
   updateStatsAndSectionHeaderAnimated(animated);
 }
 
-long VXHistoryViewController::calculateCurrentSectionFromLabelPosition(Point point) {
-  const int count = static_cast<int>(sections_.size());
-  for (int s = 0; s < count; ++s)
-    if (historyList_->rectForSection(s).contains(point))
-      return s;
-  return 0;
-}
-
 void VXHistoryViewController::recalculateAndSetSectionLabels() {
-  const Rect label = dateLabel_->frame();
-  const Point point =
-      headerArea_->convertPointToView({label.minX(), label.midY()}, historyList_.get());
-  const long count = static_cast<long>(sections_.size());
-  if (currentSection_ >= count)
-    return;
-  const Rect r = historyList_->rectForSection(static_cast<int>(currentSection_));
-  const double upper = r.minY() - kSectionTopTolerance;
-  const double lower = r.minY() + r.height() - kSectionBottomTolerance;
-  if (point.y >= upper && point.y <= lower)
-    return;
-  long next = currentSection_;
-  if (point.y < upper && currentSection_ > 0) {
-    const Rect before = historyList_->rectForSection(static_cast<int>(currentSection_ - 1));
-    next = before.contains(point) ? currentSection_ - 1
-                                  : calculateCurrentSectionFromLabelPosition(point);
-  } else if (point.y > lower && currentSection_ < count - 1) {
-    Rect after = historyList_->rectForSection(static_cast<int>(currentSection_ + 1));
-    after = Rect(after.minX(), after.minY() - kSectionBottomTolerance, after.width(),
-                 after.height() - kSectionTopTolerance);
-    next = after.contains(point) ? currentSection_ + 1
-                                 : calculateCurrentSectionFromLabelPosition(point);
-  } else {
-    return;
-  }
+  const long next = VXHistorySectionFollower::sectionAtTitle(
+      currentSection_, header_->titlePointInView(historyList_.get()), list_.sectionCount(),
+      [this](int section) { return historyList_->rectForSection(section); });
   if (next != currentSection_)
     setCurrentSection(next, true);
 }
@@ -433,7 +298,7 @@ void VXHistoryViewController::scrollViewDidScroll(platform::ui::ScrollView& scro
     return;
   if (pullToRefresh_)
     pullToRefresh_->scrollViewDidScroll(scrollView);
-  if (sections_.empty())
+  if (list_.sections().empty())
     return;
   previousTableViewYOffset_ = scrollView.contentOffset().y;
   recalculateAndSetSectionLabels();
@@ -471,7 +336,7 @@ void VXHistoryViewController::filterToolBar() {
 }
 
 void VXHistoryViewController::historySegmentViewSelectIndex(VXHistorySegmentView&, int index) {
-  if (!sections_.empty()) {
+  if (!list_.sections().empty()) {
     historyList_->scrollToRowAtIndexPath(IndexPath::forRow(0, 0),
                                          platform::ui::TableViewScrollPosition::Top, true);
     currentSection_ = 0;
@@ -483,46 +348,21 @@ void VXHistoryViewController::historySegmentViewSelectIndex(VXHistorySegmentView
 }
 
 void VXHistoryViewController::showEmptyTableViewController(bool show) {
-  if (show && !emptyController_) {
-    emptyController_ = std::make_shared<VXEmptyTableViewController>();
-    addChildViewController(emptyController_);
-    auto placeholder = emptyController_->view();
-    placeholder->setFrame(noSession_->bounds());
-    placeholder->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                     platform::ui::kAutoresizingFlexibleHeight);
-    noSession_->addSubview(placeholder);
-    emptyController_->didMoveToParentViewController(this);
-    emptyController_->setPlaceholderImage(
-        platform::graphics::Image::imageNamed("img_empty_session_list"));
-    emptyController_->setTitleText(historyLocalized("Make it happen"));
-    emptyController_->setDescriptionText(
-        historyLocalized("You've got the app, now get to work. Track your first activity today!"));
-    // The description wraps within the placeholder's margins (20 points each side).
-    if (auto description = emptyController_->descriptionLabel())
-      description->setPreferredMaxLayoutWidth(noSession_->bounds().width() - 40);
-    view()->bringSubviewToFront(noSession_.get());
-    view()->bringSubviewToFront(segment_.get());
-    noSession_->setHidden(false);
-  } else if (!show && emptyController_) {
-    emptyController_->willMoveToParentViewController(nullptr);
-    emptyController_->view()->removeFromSuperview();
-    emptyController_->removeFromParentViewController();
-    view()->sendSubviewToBack(noSession_.get());
-    noSession_->setHidden(true);
-    emptyController_.reset();
-  }
-  if (calendarButton_ && calendarButton_->enabled != !sessions_.empty()) {
-    calendarButton_->enabled = !sessions_.empty();
+  if (show)
+    emptyState_->show(*this, segment_.get());
+  else
+    emptyState_->hide(*this);
+  if (calendarButton_ && calendarButton_->enabled != !list_.isEmpty()) {
+    calendarButton_->enabled = !list_.isEmpty();
     if (auto nav = navigationController())
       nav->navigationBar()->setNeedsDisplay();
   }
 }
 
 void VXHistoryViewController::openSessionAtIndexPath(const IndexPath& path, bool animated) {
-  if (path.section >= static_cast<int>(sections_.size()) ||
-      path.row >= static_cast<int>(sections_[path.section].size()))
+  const auto session = list_.sessionAt(path);
+  if (!session)
     return;
-  const auto session = sections_[path.section][path.row];
   auto detail = std::make_shared<VXSessionDetailMainViewController>();
   detail->setSession(session);
   detail->playSessionSummaryVoiceFeedbackOnOpen = selectedSession_ != nullptr;
@@ -542,20 +382,10 @@ void VXHistoryViewController::prepareForAppearanceWithObject(
 }
 
 void VXHistoryViewController::showSelectedSession() {
-  if (sections_.empty() || !selectedSession_)
+  if (list_.sections().empty() || !selectedSession_)
     return;
-  std::optional<IndexPath> match;
-  const std::int64_t globalId = selectedSession_->globalId();
-  const std::int64_t start = selectedSession_->startUnixTimestamp();
-  // Sections hold the list's sessions in order: the n-th session is at the n-th place.
-  size_t i = 0;
-  for (size_t s = 0; s < sections_.size(); ++s)
-    for (size_t r = 0; r < sections_[s].size() && i < sessions_.size(); ++r, ++i) {
-      const bool hit =
-          sessionGlobalIds_[i] > 0 ? sessionGlobalIds_[i] == globalId : sessionStarts_[i] == start;
-      if (hit)
-        match = IndexPath::forRow(static_cast<int>(r), static_cast<int>(s));
-    }
+  const auto match = list_.indexPathOfSession(selectedSession_->globalId(),
+                                              selectedSession_->startUnixTimestamp());
   if (match)
     openSessionAtIndexPath(*match, true);
 }
@@ -573,8 +403,8 @@ void VXHistoryViewController::viewWillAppear(bool animated) {
 
 void VXHistoryViewController::viewWillDisappear(bool animated) {
   VXKestravonBaseViewController::viewWillDisappear(animated);
-  if (manualSessionBubble_)
-    manualSessionBubble_->hideHintBubble();
+  if (prompts_)
+    prompts_->hideManualSessionBubble();
 }
 
 void VXHistoryViewController::viewDidDisappear(bool animated) {

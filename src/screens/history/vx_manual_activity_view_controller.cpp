@@ -64,29 +64,6 @@ platform::ui::NibContents buildManualActivityScreen(const std::shared_ptr<platfo
 
 }  // namespace
 
-void VXManualActivityDatePickerCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  if (auto picker = datePickerView.lock())
-    if (picker->frame() != contentView()->bounds())
-      picker->setFrame(contentView()->bounds());
-}
-
-void VXManualActivityValuePickerCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  if (!picker)
-    return;
-  if (picker->frame() != contentView()->bounds())
-    picker->setFrame(contentView()->bounds());
-  // The wheels fill the row and stay inside it: their frame is set here, not solved from their
-  // natural height.
-  if (auto wheels = picker->pickerView()) {
-    if (!wheels->translatesAutoresizingMaskIntoConstraints())
-      wheels->setTranslatesAutoresizingMaskIntoConstraints(true);
-    if (wheels->frame() != picker->bounds())
-      wheels->setFrame(picker->bounds());
-  }
-}
-
 std::shared_ptr<VXManualActivityViewController> VXManualActivityViewController::create() {
   auto screen = std::make_shared<VXManualActivityViewController>();
   if (!screen->setUpSession())
@@ -171,16 +148,7 @@ void VXManualActivityViewController::viewDidLoad() {
   setEdgesForExtendedLayout(platform::ui::kRectEdgeNone);
   setScreenName(std::string("activity_manual"));
   setLocalyticsScreenName(std::string("Manual Entry"));
-  auto locale = platform::Locale::current();
-  dateFormatter_ = std::make_shared<platform::DateFormatter>();
-  dateFormatter_->setLocale(locale);
-  dateFormatter_->setDateFormat(
-      platform::DateFormatter::dateFormatFromTemplate("EdMMMjmm", locale));
-  const bool metric = VXSettings::settings()->get(settings::isMetric);
-  durationFormatter_ = std::make_shared<VXDurationFormatter>(1, metric);
-  distanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric, true);
-  distanceFormatter_->setShowInLargeUnitOnly(true);
-  caloriesFormatter_ = std::make_shared<VXCaloriesFormatter>(0, metric, true);
+  values_ = std::make_unique<VXManualActivityValues>();
 
   table_->setDataSource(sharedAs<VXManualActivityViewController>());
   table_->setDelegate(sharedAs<VXManualActivityViewController>());
@@ -260,60 +228,27 @@ void VXManualActivityViewController::updateSportTypeView() {
   sportTypeLabel_->setText(VXSportTypesHelper::stringForSportType(session_->sportType()));
 }
 
+std::optional<int> VXManualActivityViewController::pickerRow() const {
+  return pickerIndexPath ? std::optional<int>(pickerIndexPath->row) : std::nullopt;
+}
+
 long VXManualActivityViewController::tagForRow(int row) const {
-  if (pickerIndexPath) {
-    if (row == pickerIndexPath->row)
-      return kTagNone;
-    if (row > pickerIndexPath->row)
-      --row;
-  }
-  long tag = row;
-  if (distanceIrrelevant && row > 0)
-    ++tag;
-  return tag;
+  return VXManualActivityValues::tagForRow(row, distanceIrrelevant, pickerRow());
 }
 
 int VXManualActivityViewController::rowForTag(long tag) const {
-  int row = static_cast<int>(tag);
-  if (distanceIrrelevant && tag > kTagDuration)
-    --row;
-  if (pickerIndexPath && row >= pickerIndexPath->row)
-    ++row;
-  return row;
+  return VXManualActivityValues::rowForTag(tag, distanceIrrelevant, pickerRow());
 }
 
 std::string VXManualActivityViewController::valueTextForTag(long tag) {
-  if (!session_)
+  if (!session_ || !values_)
     return "";
-  switch (tag) {
-    case kTagDuration:
-      return durationFormatter_
-                 ? durationFormatter_->stringForObjectValue(Value(session_->duration() / 1000.0))
-                       .value_or("")
-                 : "";
-    case kTagDistance:
-      return distanceFormatter_
-                 ? distanceFormatter_
-                       ->stringForObjectValue(Value(static_cast<double>(session_->distance())))
-                       .value_or("")
-                 : "";
-    case kTagCalories:
-      return caloriesFormatter_
-                 ? caloriesFormatter_
-                       ->stringForObjectValue(Value(static_cast<long long>(session_->calories())))
-                       .value_or("")
-                 : "";
-    case kTagStart:
-      return dateFormatter_ ? dateFormatter_->stringFromDate(platform::Date(
-                                  static_cast<double>(session_->startUnixTimestamp() / 1000)))
-                            : "";
-    default:
-      return "";
-  }
+  return values_->textForTag(tag, {session_->duration(), static_cast<double>(session_->distance()),
+                                   session_->calories(), session_->startUnixTimestamp()});
 }
 
 int VXManualActivityViewController::tableViewNumberOfRowsInSection(TableView&, int) {
-  return 4 - (distanceIrrelevant ? 1 : 0) + (pickerIndexPath ? 1 : 0);
+  return VXManualActivityValues::numberOfRows(distanceIrrelevant, pickerIndexPath.has_value());
 }
 
 std::optional<double> VXManualActivityViewController::tableViewHeightForRowAtIndexPath(

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/coredata/managed_object_context.h"
-#include "platform/foundation/date_formatter.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/controls/date_picker.h"
 #include "platform/ui/controls/image_view.h"
@@ -14,14 +13,13 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/table_view.h"
 #include "src/screens/common/vx_sport_type_chooser_view_controller.h"
+#include "src/screens/history/vx_manual_activity_picker_cells.h"
+#include "src/screens/history/vx_manual_activity_values.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
 
 class VXDatabaseSession;
 class VXManualActivityViewController;
-class VXDistanceFormatter;
-class VXDurationFormatter;
-class VXCaloriesFormatter;
 
 class VXManualActivityViewControllerDelegate {
  public:
@@ -29,25 +27,6 @@ class VXManualActivityViewControllerDelegate {
   virtual void manualActivityChooserDidFinishWithSession(
       VXManualActivityViewController& screen,
       const std::shared_ptr<VXDatabaseSession>& session) = 0;
-};
-
-// The inline start-time picker row.
-class VXManualActivityDatePickerCell : public platform::ui::TableViewCell {
- public:
-  static constexpr const char* kNibName = "VXManualActivityDatePickerCell";
-  using TableViewCell::TableViewCell;
-  std::string className() const override { return "VXManualActivityDatePickerCell"; }
-  std::weak_ptr<platform::ui::DatePicker> datePickerView;
-  void layoutSubviews() override;
-};
-
-// A picker row hosting one of the value pickers.
-class VXManualActivityValuePickerCell : public platform::ui::TableViewCell {
- public:
-  using TableViewCell::TableViewCell;
-  std::string className() const override { return "VXManualActivityValuePickerCell"; }
-  std::shared_ptr<VXBasePickerView> picker;
-  void layoutSubviews() override;
 };
 
 // Enters an activity that was not recorded: sport type, duration, distance, calories and
@@ -65,13 +44,8 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   static constexpr double kPickerRowHeight = 162;
   static constexpr double kSportTypeViewHeight = 125;
   static constexpr double kSportTypeViewGap = 12;
-  enum Tag : long {
-    kTagNone = -1,
-    kTagDuration = 0,
-    kTagDistance = 1,
-    kTagCalories = 2,
-    kTagStart = 3
-  };
+  using Tag = VXManualActivityValues::Tag;
+  using enum VXManualActivityValues::Tag;
 
   // Sets up the new session (a child context of the main one).
   static std::shared_ptr<VXManualActivityViewController> create();
@@ -145,6 +119,7 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   void savePickerValues(long tag);
   void reloadRowWithTag(long tag);
   int rowForTag(long tag) const;
+  std::optional<int> pickerRow() const;
   std::shared_ptr<platform::ui::TableViewCell> pickerCell(platform::ui::TableView& table, long tag);
   std::shared_ptr<platform::ui::BarButtonItem> cancelItem();
 
@@ -159,10 +134,7 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXSportTypeChooserViewController> sportTypeChooser_;
   std::shared_ptr<platform::ui::BarButtonItem> nextButtonItem_;
   std::shared_ptr<platform::ui::BarButtonItem> dismissViewControllerButtonItem_;
-  std::shared_ptr<platform::DateFormatter> dateFormatter_;
-  std::shared_ptr<VXDurationFormatter> durationFormatter_;
-  std::shared_ptr<VXDistanceFormatter> distanceFormatter_;
-  std::shared_ptr<VXCaloriesFormatter> caloriesFormatter_;
+  std::unique_ptr<VXManualActivityValues> values_;
   std::shared_ptr<VXBasePickerView> openPicker_;
   std::shared_ptr<platform::ui::DatePicker> openDatePicker_;
   double sportTypeHeight_ = kSportTypeViewHeight;

@@ -24,6 +24,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rules.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
+#include "src/screens/sessiondetail/vx_after_session_layout.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_keyboard_scrolling.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
@@ -53,12 +54,6 @@ using platform::ui::IndexPath;
 
 namespace {
 
-constexpr int kAfterSessionPickerItem = 4;
-
-void afterSessionLog(const std::string& message) {
-  std::fprintf(stderr, "after-session: %s\n", message.c_str());
-}
-
 platform::ui::NibContents buildAfterSessionScreen(const std::shared_ptr<platform::Object>&) {
   auto view = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
   auto layout = VXBackgroundBoxCollectionViewFlowLayout::init();
@@ -70,10 +65,6 @@ platform::ui::NibContents buildAfterSessionScreen(const std::shared_ptr<platform
   contents.view = view;
   contents.outlets = {{"collectionView", collection}};
   return contents;
-}
-
-std::string heartRateText(long value) {
-  return value < 1 ? std::string("-") : std::to_string(value);
 }
 
 }  // namespace
@@ -121,30 +112,12 @@ void VXAfterSessionViewController::initialize() {
   editor_->setHost(
       std::static_pointer_cast<VXAnnotationEditorHost>(sharedAs<VXAfterSessionViewController>()));
   editor_->setSession(session_);
-  weatherIcons_ = VXAdditionalInfoIconHelper::weatherIcons();
-  auto settings = VXSettings::settings();
-  temperatureFormatter_ = std::make_shared<VXTemperatureFormatter>(
-      1, settings->get(settings::isCelsius), platform::Locale::current(), true);
+  cells_ = std::make_unique<VXAfterSessionCellBuilder>();
   if (!session_)
     return;
-  // Every annotation value starts from the session, so a second visit keeps what
-  // the first one stored.
-  if (auto info = session_->additionInfo()) {
-    feeling = info->feeling();
-    surface = info->surface();
-    weather = info->weather();
-    const Value t = info->temperature();
-    if (t.isNumber())
-      temperature = t.doubleValue();
-    const std::string text = info->note();
-    if (!text.empty())
-      note = text;
-    editor_->setNote(text);
-  }
-  if (auto heart = session_->heartRateInfo()) {
-    avgHeartRate = heart->avgHeartRate();
-    maxHeartRate = heart->maxHeartRate();
-  }
+  annotation.readFromSession(*session_);
+  if (session_->additionInfo())
+    editor_->setNote(annotation.note.value_or(""));
 }
 
 void VXAfterSessionViewController::initializeUI() {
@@ -267,41 +240,6 @@ Value VXAfterSessionViewController::additionalTrackingParameters() const {
 
 // Done.
 
-bool VXAfterSessionViewController::writeAnnotation() {
-  auto info = session_->additionInfo();
-  auto heart = session_->heartRateInfo();
-  if (!info || !heart) {
-    afterSessionLog("the session's annotation records could not be read; nothing was written");
-    return false;
-  }
-  info->setFeeling(feeling);
-  info->setSurface(surface);
-  info->setWeather(weather);
-  info->setTemperature(temperature ? Value(*temperature) : Value());
-  info->setNote(note.value_or(""));
-  heart->setAvgHeartRate(static_cast<float>(avgHeartRate));
-  heart->setMaxHeartRate(static_cast<std::int32_t>(maxHeartRate));
-  if (session_->dehydration().isNull() || shouldRecalculateDehydration) {
-    if (auto hydration = VXHydrationModule::sharedModule())
-      hydration->updateDehydrationForSession(session_);
-  }
-  session_->markForReUpload();
-  if (auto st = session_->save(); !st) {
-    afterSessionLog("the session could not be saved: " + st.error().localizedDescription());
-    return false;
-  }
-  if (session_->manuallyEntered()) {
-    auto users = VXUserModule::sharedModule();
-    if (auto user = users ? users->currentUser() : nullptr) {
-      user->sessionInfo()->addSession(*session_);
-      if (auto st = user->save(); !st)
-        afterSessionLog("the user's session list could not be saved: " +
-                        st.error().localizedDescription());
-    }
-  }
-  return true;
-}
-
 // Once the annotation is stored, it is not written again: a second write would sync, report and
 // store to Apple Health twice.
 bool VXAfterSessionViewController::storeAnnotationOnce() {
@@ -310,7 +248,7 @@ bool VXAfterSessionViewController::storeAnnotationOnce() {
   auto sync = VXSessionSyncModule::sharedModule();
   if (sync && sync->isSyncing())
     sync->stopSync();
-  if (!writeAnnotation()) {
+  if (!annotation.writeToSession(session_)) {
     // The screen stays, with the user's values, for another try.
     platform::ui::AlertView::create(
         "",
@@ -425,52 +363,27 @@ void VXAfterSessionViewController::navigationControllerDidShowViewController(
 
 int VXAfterSessionViewController::collectionViewNumberOfItemsInSection(CollectionView&,
                                                                        int section) {
-  if (section == 1)
-    return pickerStatus_ == kPickerNone ? 4 : 5;
-  return section == 0 || section == 2 ? 1 : 0;
+  return VXAfterSessionLayout::numberOfItemsInSection(section, pickerStatus_ != kPickerNone);
 }
 
 std::optional<Size> VXAfterSessionViewController::collectionViewLayoutSizeForItemAtIndexPath(
     CollectionView& view,
     platform::ui::CollectionViewLayout&,
     const IndexPath& path) {
-  const double width = view.bounds().size.width;
-  if (path.section == 0 && path.row == 0)
-    return Size{width, 180};
-  if (path.section == 1) {
-    switch (path.row) {
-      case 0:
-        return Size{width, 75};
-      case 1:
-        return Size{width, 90};
-      case 2:
-      case 3:
-        return Size{width / 2, 75};
-      case kAfterSessionPickerItem:
-        if (pickerStatus_ != kPickerNone)
-          return Size{width, 170};
-        break;
-      default:
-        break;
-    }
-  }
-  if (path.section == 2 && path.row == 0)
-    return Size{width, noteHeight_};
-  return Size{0, 0};
+  return VXAfterSessionLayout::sizeForItem(path, view.bounds().size.width,
+                                           pickerStatus_ != kPickerNone, noteHeight_);
 }
 
 std::optional<EdgeInsets> VXAfterSessionViewController::collectionViewLayoutInsetForSectionAtIndex(
     CollectionView&,
     platform::ui::CollectionViewLayout&,
     int section) {
-  return EdgeInsets{section == 0 ? 0.0 : 5.0, 0, 5, 0};
+  return VXAfterSessionLayout::insetForSection(section);
 }
 
 std::shared_ptr<platform::ui::CollectionViewCell>
 VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionView& view,
                                                                    const IndexPath& path) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const auto separatorColor = sheet->tableCellSeparatorColor();
   if (path.section == 0) {
     if (!geoImageCell_) {
       geoImageCell_ = std::dynamic_pointer_cast<VXAfterSessionGeoImageCell>(
@@ -488,142 +401,23 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
     }
     return geoImageCell_;
   }
-  if (path.section == 1 && path.row <= 1) {
-    auto cell = std::dynamic_pointer_cast<VXVisualOptionViewCell>(
-        view.dequeueReusableCellWithReuseIdentifierForIndexPath(
-            VXVisualOptionViewCell::kReuseIdentifier, path));
-    auto& options = *cell->visualOptionView();
-    const bool isFeeling = path.row == 0;
-    // A cell reused from the other row still holds that row's options.
-    options.setDelegate({});
-    options.clearVisualOptionView();
-    cell->layoutIfNeeded();
-    options.setTag(isFeeling ? 1 : 2);
-    if (isFeeling) {
-      options.setNormalOptionImageNames(
-          VXAdditionalInfoIconHelper::arrayOfFeelingImageNamesForOptionViews(),
-          VXAdditionalInfoIconHelper::arrayOfSelectedFeelingImageNamesForOptionViews(),
-          VXAdditionalInfoIconHelper::arrayOfFeelingNamesForOptionViews());
-      options.setSelectedIndex(
-          static_cast<std::int32_t>(VXAdditionalInfoIconHelper::feelingIndexForFeeling(feeling)));
-    } else {
-      options.setNormalOptionImageNames(
-          VXAdditionalInfoIconHelper::arrayOfSurfaceImageNamesForOptionViews(),
-          VXAdditionalInfoIconHelper::arrayOfSelectedSurfaceImageNamesForOptionViews(),
-          VXAdditionalInfoIconHelper::arrayOfSurfaceNamesForOptionViews());
-      options.setSelectedIndex(
-          static_cast<std::int32_t>(VXAdditionalInfoIconHelper::surfaceIndexForSurface(surface)));
-    }
-    options.setDelegate(std::static_pointer_cast<VisualOptionViewDelegate>(
-        sharedAs<VXAfterSessionViewController>()));
-    // The options say their names; the row says what they choose.
-    cell->setAccessibilityLabel(VXAccessibilityText(isFeeling ? "Feeling" : "Surface"));
-    cell->separatorView()->setHairlineColor(separatorColor);
-    cell->separatorView()->setBackgroundColor(separatorColor);
-    return cell;
-  }
-  if (path.section == 1 && (path.row == 2 || path.row == 3)) {
-    auto cell = std::dynamic_pointer_cast<VXAfterSessionSmallCell>(
-        view.dequeueReusableCellWithReuseIdentifierForIndexPath(VXAfterSessionSmallCell::kNibName,
-                                                                path));
-    const auto grey = sheet->fontColorGrey().value_or(platform::graphics::Color::grayColor());
-    const auto dark = sheet->fontColorGreyDark().value_or(platform::graphics::Color::blackColor());
-    auto description = sheet->fontWithSize(1, 2, grey);
-    auto value = sheet->fontWithSize(1, 3, dark);
-    auto first = cell->firstLineDescriptionLabel.lock();
-    auto firstValue = cell->firstLineValueLabel.lock();
-    auto second = cell->secondLineDescriptionLabel.lock();
-    auto secondValue = cell->secondLineValueLabel.lock();
-    auto image = cell->imageView.lock();
-    // The row opens its picker: named for it, as its icon and values do not say it.
-    cell->setAccessibilityLabel(path.row == 2
-                                    ? sessionDetailLocalized("Heart Rate", "heart rate row")
-                                    : sessionDetailLocalized("Weather", "weather row"));
-    if (path.row == 2) {
-      const auto bpm = sessionDetailLocalized("bpm", "unit bpm (beats per minute)");
-      setStyleSheetFont(*first, description);
-      setStyleSheetFont(*second, description);
-      setStyleSheetFont(*firstValue, value);
-      setStyleSheetFont(*secondValue, value);
-      first->setText(platform::text::uppercased(sessionDetailLocalized("avg", "average")));
-      second->setText(platform::text::uppercased(sessionDetailLocalized("max", "maximum")));
-      firstValue->setText(heartRateText(std::lround(avgHeartRate)) + " " + bpm);
-      secondValue->setText(heartRateText(static_cast<long>(maxHeartRate)) + " " + bpm);
-      const auto red = sheet->colorRed().value_or(platform::graphics::Color::redColor());
-      image->setImage(imageNamed("ic_values_heartrate", red));
-    } else {
-      setStyleSheetFont(*first, description);
-      setStyleSheetFont(*second, value);
-      image->setImage(
-          weather >= 0 && weather < static_cast<std::int64_t>(weatherIcons_.size())
-              ? weatherIcons_[static_cast<size_t>(weather)]
-              : platform::graphics::Image::imageNamed(
-                    VXAdditionalInfoIconHelper::weatherImageNameForWeather(weather, true)));
-      first->setText(
-          weather != 0 ? VXAdditionalInfoIconHelper::weatherStringForWeather(weather).value_or("-")
-                       : "-");
-      second->setText(
-          temperatureFormatter_->stringForObjectValue(temperature ? Value(*temperature) : Value())
-              .value_or("-"));
-    }
-    if (auto s = cell->separatorView.lock())
-      s->setHairlineColor(separatorColor);
-    cell->setNeedsLayout();
-    return cell;
-  }
-  if (path.section == 1 && path.row == kAfterSessionPickerItem)
-    return pickerCell(view, path);
+  if (path.section == 1 && path.row <= 1)
+    return cells_->optionsCell(view, path, annotation,
+                               std::static_pointer_cast<VisualOptionViewDelegate>(
+                                   sharedAs<VXAfterSessionViewController>()));
+  if (path.section == 1 && (path.row == 2 || path.row == 3))
+    return cells_->tileCell(view, path, annotation);
+  if (path.section == 1 && path.row == VXAfterSessionLayout::kPickerItem)
+    return cells_->pickerCell(view, path, pickerStatus_, annotation,
+                              std::static_pointer_cast<VXBasePickerViewDelegate>(
+                                  sharedAs<VXAfterSessionViewController>()));
   auto cell = view.dequeueReusableCellWithReuseIdentifierForIndexPath(
       VXAdditionalInfoNoteCell::kAfterSessionNibName, path);
   if (auto noteCell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(cell)) {
     noteCell->setAccessibilityLabel(VXAccessibilityText("Note"));
-    editor_->setNote(note.value_or(""));
+    editor_->setNote(annotation.note.value_or(""));
     editor_->attachNoteTextView(noteCell->textView.lock());
     correctNoteTextViewEdgeInset(cell);
-  }
-  return cell;
-}
-
-std::shared_ptr<platform::ui::CollectionViewCell> VXAfterSessionViewController::pickerCell(
-    CollectionView& view,
-    const IndexPath& path) {
-  auto cell = std::dynamic_pointer_cast<VXPickerCollectionViewCell>(
-      view.dequeueReusableCellWithReuseIdentifierForIndexPath(
-          VXPickerCollectionViewCell::kAfterSessionIdentifier, path));
-  // The wheels' rows reach past the wheel; the cell ends where the next section starts.
-  cell->setClipsToBounds(true);
-  auto settings = VXSettings::settings();
-  auto self =
-      std::static_pointer_cast<VXBasePickerViewDelegate>(sharedAs<VXAfterSessionViewController>());
-  if (pickerStatus_ == kPickerHeartRate) {
-    cell->setType(2);
-    auto picker = std::dynamic_pointer_cast<VXHeartRatePickerView>(cell->pickerView());
-    picker->setDelegate(self);
-    picker->setIsMetric(settings->get(settings::isMetric));
-    if (static_cast<long>(avgHeartRate) >= 1)
-      picker->setCurrentAvgHeartRate(avgHeartRate);
-    if (static_cast<long>(maxHeartRate) >= 1)
-      picker->setCurrentMaxHeartRate(maxHeartRate);
-    picker->setTag(0);
-  } else if (pickerStatus_ == kPickerWeather) {
-    cell->setType(0);
-    auto picker = std::dynamic_pointer_cast<VXWeatherAndTemperaturePickerView>(cell->pickerView());
-    auto icons = picker->weatherPicker();
-    icons->setDelegate(self);
-    icons->setTag(1);
-    icons->setIconImages(VXIconPickerView::Images(weatherIcons_.begin(), weatherIcons_.end()));
-    icons->setIsMetric(settings->get(settings::isMetric));
-    // Code 0 has no row: the wheel shows the first weather until one is picked.
-    icons->setCurrentValue(static_cast<double>(weather));
-    icons->setMinValue(1);
-    auto degrees = picker->temperaturePicker();
-    degrees->setDelegate(self);
-    degrees->setTag(2);
-    degrees->setIsMetric(settings->get(settings::isCelsius));
-    degrees->setMinValue(-60);
-    degrees->setCurrentValue(temperature.value_or(0));
-    degrees->setStepSize(1);
-    degrees->setMaxValue(60);
   }
   return cell;
 }
@@ -651,7 +445,7 @@ void VXAfterSessionViewController::showOrHidePickerForCellIdentifier(std::int64_
   if (wanted == kPickerNone || !collectionView_)
     return;
   std::weak_ptr<VXAfterSessionViewController> weak = sharedAs<VXAfterSessionViewController>();
-  const IndexPath pickerPath = IndexPath::forItem(kAfterSessionPickerItem, 1);
+  const IndexPath pickerPath = IndexPath::forItem(VXAfterSessionLayout::kPickerItem, 1);
   (void)collectionView_->performBatchUpdates(
       [&] {
         if (pickerStatus_ != kPickerNone) {
@@ -681,7 +475,7 @@ void VXAfterSessionViewController::hideCurrentlyVisiblePicker() {
   (void)collectionView_->performBatchUpdates([&] {
     pickerStatus_ = kPickerNone;
     (void)collectionView_->deleteItemsAtIndexPaths(
-        {IndexPath::forItem(kAfterSessionPickerItem, 1)});
+        {IndexPath::forItem(VXAfterSessionLayout::kPickerItem, 1)});
   });
 }
 
@@ -690,9 +484,9 @@ void VXAfterSessionViewController::hideCurrentlyVisiblePicker() {
 void VXAfterSessionViewController::visualOptionViewDidSelectIndex(VXVisualOptionView& view,
                                                                   std::int32_t index) {
   if (view.tag() == 1)
-    feeling = VXAdditionalInfoIconHelper::feelingForIndex(index);
+    annotation.feeling = VXAdditionalInfoIconHelper::feelingForIndex(index);
   else if (view.tag() == 2)
-    surface = VXAdditionalInfoIconHelper::surfaceForIndex(index);
+    annotation.surface = VXAdditionalInfoIconHelper::surfaceForIndex(index);
   hideCurrentlyVisiblePicker();
 }
 
@@ -701,16 +495,16 @@ void VXAfterSessionViewController::pickerViewDidChangeCurrentValue(VXBasePickerV
                                                                    int component) {
   switch (picker.tag()) {
     case 0:
-      (component == 0 ? avgHeartRate : maxHeartRate) = value;
+      (component == 0 ? annotation.avgHeartRate : annotation.maxHeartRate) = value;
       reloadItem(2, 1);
       break;
     case 1:
-      weather = VXPickerInteger(value);
+      annotation.weather = VXPickerInteger(value);
       reloadItem(3, 1);
       break;
     case 2:
-      temperature = value;
-      shouldRecalculateDehydration = true;
+      annotation.temperature = value;
+      annotation.shouldRecalculateDehydration = true;
       reloadItem(3, 1);
       break;
     default:
@@ -727,7 +521,7 @@ void VXAfterSessionViewController::annotationNoteBegan() {
 
 void VXAfterSessionViewController::annotationNoteChanged(const std::string& text, bool ended) {
   // The note follows every key: Done or Share right after typing stores the text as shown.
-  note = text;
+  annotation.note = text;
   if (ended)
     return;
   updateAdditionalInfoNoteCellSize();

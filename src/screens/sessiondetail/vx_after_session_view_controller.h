@@ -16,6 +16,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/rules/hints/vx_hint_bubble.h"
 #include "src/screens/common/vx_activity_services.h"
+#include "src/screens/sessiondetail/vx_after_session_annotation.h"
+#include "src/screens/sessiondetail/vx_after_session_cell_builder.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_annotation_editor.h"
 #include "src/screens/sessiondetail/vx_geotagging_controller.h"
@@ -26,7 +28,6 @@
 
 class VXDatabaseSession;
 class VXAfterSessionViewController;
-class VXTemperatureFormatter;
 
 inline constexpr const char* kNotifyVXAfterSessionViewControllerDoneButtonTapped =
     "kNotifyVXAfterSessionViewControllerDoneButtonTapped";
@@ -57,8 +58,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   static constexpr const char* kNibName = "VXAfterSessionViewController";
   static constexpr const char* kScreenName = "session_summary";
   static constexpr std::uint64_t kPickerNone = 0;
-  static constexpr std::uint64_t kPickerHeartRate = 1;
-  static constexpr std::uint64_t kPickerWeather = 2;
+  static constexpr std::uint64_t kPickerHeartRate = VXAfterSessionCellBuilder::kHeartRatePicker;
+  static constexpr std::uint64_t kPickerWeather = VXAfterSessionCellBuilder::kWeatherPicker;
 
   VXAfterSessionViewController();
   ~VXAfterSessionViewController() override;
@@ -69,15 +70,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   std::weak_ptr<VXAfterSessionViewControllerDelegate> delegate;
   bool hideToolbar = false;
 
-  // Working values.
-  std::int64_t feeling = 0;
-  std::int64_t surface = 0;
-  std::int64_t weather = 0;
-  double avgHeartRate = 0;
-  double maxHeartRate = 0;
-  std::optional<double> temperature;
-  std::optional<std::string> note;
-  bool shouldRecalculateDehydration = false;
+  // The values being edited.
+  VXAfterSessionAnnotation annotation;
   std::uint64_t currentPickerStatus() const { return pickerStatus_; }
   double currentAdditionalInfoNoteCellSizeHeight() const { return noteHeight_; }
   platform::graphics::EdgeInsets currentAdditionalInfoNoteCellEdgeInsets() const {
@@ -161,20 +155,16 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   void initializeUI();
   void setupToolbar();
   void closeThroughDelegate(std::function<void()> completion);
-  bool writeAnnotation();
   // The Done steps up to Apple Health, once; false when the annotation could not be stored (the
   // user has been told and the screen stays).
   bool storeAnnotationOnce();
   void reloadItem(int item, int section);
   void correctNoteTextViewEdgeInset(const std::shared_ptr<platform::ui::CollectionViewCell>& cell);
-  std::shared_ptr<platform::ui::CollectionViewCell> pickerCell(platform::ui::CollectionView& view,
-                                                               const platform::ui::IndexPath& path);
 
   std::shared_ptr<VXDatabaseSession> session_;
   std::shared_ptr<platform::ui::CollectionView> collectionView_;
   std::shared_ptr<platform::ui::BarButtonItem> doneButton_;
-  std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
-  std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
+  std::unique_ptr<VXAfterSessionCellBuilder> cells_;
   std::shared_ptr<VXAfterSessionGeoImageCell> geoImageCell_;
   std::shared_ptr<VXAnnotationEditor> editor_ =
       std::make_shared<VXAnnotationEditor>(std::weak_ptr<VXAnnotationEditorHost>());

@@ -15,7 +15,7 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
-#include "src/screens/sessiondetail/vx_fullscreen_pictures.h"
+#include "src/screens/sessiondetail/vx_fullscreen_pictures_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 
 // The strip posts kNotifySessionDetailPicturesScrolled (its page in view changed by

@@ -1,7 +1,6 @@
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
 
-// The annotation pages' life cycle, rules, hint and banner, and the pictures tab. The lists,
-// the editing, the photo strip and the manual page have files of their own.
+// The pictures tab: weather tiles, the choosers with the note, and the live-tracking tiles.
 
 #include <algorithm>
 #include <array>
@@ -28,7 +27,7 @@
 #include "src/screens/sessiondetail/vx_detail_cells.h"
 #include "src/screens/sessiondetail/vx_keyboard_scrolling.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_parts.h"
+#include "src/screens/sessiondetail/vx_session_annotation_page_parts.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_notifications.h"
@@ -51,293 +50,13 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
-using Page = VXSessionAnnotationPage;
 using PicturesPage = VXSessionDetailAdditionalInfoViewController;
 
 namespace {
 
-constexpr double kTileHeight = 75;
-
-std::string countText(const Value& v) {
-  if (!v.isNumber())
-    return "-";
-  return std::to_string(static_cast<long long>(v.doubleValue()));
-}
-
-std::vector<std::array<std::string, 2>> optionPairs(bool feeling) {
-  static constexpr std::int64_t kFeelings[] = {1, 5, 2, 3, 4};
-  static constexpr std::int64_t kSurfaces[] = {1, 4, 2, 3, 5};
-  std::vector<std::array<std::string, 2>> pairs;
-  for (std::int64_t code : feeling ? kFeelings : kSurfaces) {
-    if (feeling)
-      pairs.push_back({VXAdditionalInfoIconHelper::feelingImageNameForFeeling(code, false),
-                       VXAdditionalInfoIconHelper::feelingImageNameForFeeling(code, true)});
-    else
-      pairs.push_back({VXAdditionalInfoIconHelper::surfaceImageNameForSurface(code, false),
-                       VXAdditionalInfoIconHelper::surfaceImageNameForSurface(code, true)});
-  }
-  return pairs;
-}
+constexpr double kPicturesTileHeight = 75;
 
 }  // namespace
-
-platform::ui::NibContents buildAnnotationPage(const std::shared_ptr<platform::Object>&) {
-  auto view = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
-  auto layout = VXBackgroundBoxCollectionViewFlowLayout::init();
-  auto collection = std::make_shared<CollectionView>(view->bounds(), layout);
-  collection->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                  platform::ui::kAutoresizingFlexibleHeight);
-  view->addSubview(collection);
-  auto banner = std::make_shared<platform::ui::View>(Rect(0, 667, 375, 50));
-  banner->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                              platform::ui::kAutoresizingFlexibleTopMargin);
-  view->addSubview(banner);
-  platform::ui::NibContents contents;
-  contents.view = view;
-  contents.outlets = {{"collectionView", collection}, {"bannerViewContainer", banner}};
-  return contents;
-}
-
-Page::~VXSessionAnnotationPage() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-  if (auto engine = VXRuleEngine::defaultEngine())
-    engine->clearRuleGroup(kRuleGroup);
-}
-
-void Page::viewDidLoad() {
-  VXKestravonBaseViewController::viewDidLoad();
-  markedForUpload_ = false;
-  editor_->setHost(std::static_pointer_cast<VXAnnotationEditorHost>(sharedAs<Page>()));
-  editor_->setSession(session_);
-  if (auto info = session_ ? session_->additionInfo() : nullptr)
-    editor_->setNote(info->note());
-  if (reportsChanges())
-    setupRulez();
-  loadSessionImages();
-  if (session_) {
-    const auto indoor = VXSportTypesHelper::arrayWithKestravonIndoorSportTypes(true);
-    isIndoorSportType_ =
-        std::find(indoor.begin(), indoor.end(), session_->sportType()) != indoor.end();
-  }
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  view()->setBackgroundColor(annotationColor(sheet->bgColorMain(), Color::whiteColor()));
-
-  auto self = sharedAs<Page>();
-  dataSource_ = std::make_shared<VXReuseableCollectionViewDataSource>();
-  dataSource_->collectionView = collectionView_;
-  dataSource_->delegate =
-      std::static_pointer_cast<VXReuseableCollectionViewDataSourceDelegate>(self);
-  collectionView_->setDelegate(
-      std::static_pointer_cast<platform::ui::CollectionViewDelegate>(self));
-  collectionView_->setDataSource(dataSource_);
-  collectionView_->setUserInteractionEnabled(true);
-  collectionView_->setScrollEnabled(true);
-  collectionView_->setBackgroundColor(Color::clearColor());
-  collectionView_->setShowsVerticalScrollIndicator(false);
-
-  initializePicturesView();
-  auto settings = VXSettings::settings();
-  temperatureFormatter_ = std::make_shared<VXTemperatureFormatter>(
-      1, settings->get(settings::isCelsius), platform::Locale::current(), true);
-  picturesView_->setFrame(Rect(0, 0, annotationScreenWidth(), kAnnotationStripHeight));
-  VXParallaxEffect::addParallaxBackgroundView(*collectionView_, picturesView_,
-                                              kAnnotationStripHeight, Tools::screenHeight(),
-                                              VXParallaxAdjustmentModeStretchCentered);
-  collectionView_->setContentInset(contentInsets());
-
-  setupAnnotationRows();
-  buildSections();
-
-  VXRegisterSessionDetailNibs();
-  VXRegisterAfterSessionCellNibs();
-  VXRegisterDetailCellNibs();
-  for (const char* nib :
-       {VXSessionDetailWeatherSectionCell::kNibName, VXSessionDetailCheersSectionCell::kNibName,
-        VXAdditionalInfoNoteCell::kNibName, VXSmallDataCollectionViewCell::kNibName,
-        VXDataRowCollectionViewCell::kNibName})
-    collectionView_->registerNibForCellWithReuseIdentifier(nib, nib);
-  collectionView_->registerClassForCellWithReuseIdentifier<VXExpandCollectionViewCell>(
-      "VXExpandCollectionViewCell");
-  collectionView_->registerClassForCellWithReuseIdentifier<VXPickerCollectionViewCell>(
-      VXPickerCollectionViewCell::cellIdentifier());
-  collectionView_->registerClassForSupplementaryViewOfKind<VXParallaxCollectionViewHeader>(
-      platform::ui::kCollectionElementKindSectionHeader, "VXParallaxCollectionViewHeader");
-  collectionView_->reloadData();
-  noteSize_ = Size{annotationScreenWidth(), kAnnotationMinNoteHeight};
-  updateAdditionalInfoNoteCellSize();
-  collectionView_->collectionViewLayout()->invalidateLayout();
-
-  std::weak_ptr<Page> weak = self;
-  keyboardDismissTapRecognizer_ = std::make_shared<platform::ui::TapGestureRecognizer>(
-      [weak](platform::ui::GestureRecognizer&) {
-        if (auto page = weak.lock())
-          page->dismissKeyboard();
-      });
-  keyboardDismissTapRecognizer_->setCancelsTouchesInView(true);
-
-  if (reportsChanges() && bannerViewContainer_)
-    bannerSlot_ = VXSessionDetailBannerSlot::install(
-        bannerViewContainer_,
-        settings->get(settings::kBannerAdUnitIdSessionDetailAdditionalInfo).value_or(""),
-        sharedAs<platform::ui::ViewController>());
-
-  VXObserveKeyboard(
-      this,
-      [weak](const Value& info) {
-        if (auto page = weak.lock())
-          page->keyboardWasShown(info);
-      },
-      [weak](const Value& info) {
-        if (auto page = weak.lock())
-          page->keyboardWillBeHidden(info);
-      });
-  auto& center = platform::NotificationCenter::defaultCenter();
-  // A note being typed when the app quits is stored as typed.
-  center.addObserver(this, platform::kUIApplicationWillTerminateNotification, nullptr,
-                     [weak](const platform::Notification&) {
-                       if (auto page = weak.lock())
-                         page->dismissKeyboard();
-                     });
-}
-
-void Page::setupAnnotationRows() {
-  auto info = session_ ? session_->additionInfo() : nullptr;
-  const std::int64_t weather = info ? info->weather() : 0;
-  const Value temperature = info ? info->temperature() : Value();
-  weatherRow_ = VXSessionDetailData::initWithValueImageName(
-      VXAdditionalInfoIconHelper::weatherImageNameForWeather(weather, true));
-  temperatureRow_ = VXSessionDetailData::initWithValueString(
-      temperatureFormatter_->stringForObjectValue(temperature).value_or("-"));
-  const Value wind = info ? info->windSpeedInKph() : Value();
-  std::string windText = "-";
-  if (wind.isNumber()) {
-    VXSpeedFormatter speed(1, VXSettings::settings()->get(settings::isMetric),
-                           platform::Locale::current(), true);
-    windText = speed.stringForObjectValue(Value(wind.doubleValue() / 3.6)).value_or("-");
-  }
-  windRow_ = VXSessionDetailData::initWithValueString(windText, "ic_wind");
-  const Value humidity = info ? info->humidityInPercent() : Value();
-  humidityRow_ = VXSessionDetailData::initWithValueString(
-      humidity.isNumber() ? countText(humidity) + "%" : std::string("-"), "ic_humidity");
-  feelingRow_ = VXSessionDetailData::initWithOptionImageNames(
-      optionPairs(true), static_cast<long>(VXAdditionalInfoIconHelper::feelingIndexForFeeling(
-                             info ? info->feeling() : 0)));
-  surfaceRow_ = VXSessionDetailData::initWithOptionImageNames(
-      optionPairs(false), static_cast<long>(VXAdditionalInfoIconHelper::surfaceIndexForSurface(
-                              info ? info->surface() : 0)));
-  noteRow_ = VXSessionDetailData::initWithValueString(info ? info->note() : std::string());
-  auto live = session_ ? session_->liveTrackingInfo() : nullptr;
-  cheersRow_ = VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
-      sessionDetailLocalized("Cheers", "cheers tile"),
-      countText(live ? live->numberOfCheers() : Value()), "ic_cheers");
-  friendsRow_ = VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
-      sessionDetailLocalized("Friends", "friends tile"),
-      countText(live ? live->numberOfFriends() : Value()), "ic_user_male");
-}
-
-void Page::viewWillAppear(bool animated) {
-  VXKestravonBaseViewController::viewWillAppear(animated);
-  if (bannerSlot_)
-    bannerSlot_->pageWillAppear();
-}
-
-void Page::viewDidAppear(bool animated) {
-  VXKestravonBaseViewController::viewDidAppear(animated);
-  if (!reportsChanges())
-    return;
-  if (auto engine = VXRuleEngine::defaultEngine())
-    engine->reportEvent(kSessionDetailOpenedAdditionalInfosEvent);
-  platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedAdditionalInfo);
-}
-
-void Page::viewWillDisappear(bool animated) {
-  VXKestravonBaseViewController::viewWillDisappear(animated);
-  // Another tab or screen takes over mid-typing: the note ends there, stored with its last key.
-  dismissKeyboard();
-}
-
-void Page::viewDidDisappear(bool animated) {
-  hideTakePhotoHint();
-  if (bannerSlot_)
-    bannerSlot_->pageDidDisappear(view()->bounds());
-  if (markedForUpload_ && session_) {
-    session_->markForUpload();
-    if (auto st = session_->save(); !st)
-      annotationPageLog("the session could not be saved: " + st.error().localizedDescription());
-    if (auto sync = VXSessionSyncModule::sharedModule())
-      sync->startSync();
-  }
-  markedForUpload_ = false;
-  VXKestravonBaseViewController::viewDidDisappear(animated);
-}
-
-void Page::viewDidLayoutSubviews() {
-  VXKestravonBaseViewController::viewDidLayoutSubviews();
-  if (collectionView_)
-    if (auto effect = VXParallaxEffect::parallaxEffect(*collectionView_))
-      effect->updateParallaxBackgroundFrames();
-  layoutBanner();
-  const Size before = noteSize_;
-  updateAdditionalInfoNoteCellSize();
-  // Layout must not dirty layout again: only a changed note size asks for another pass.
-  if (collectionView_ && (before.width != noteSize_.width || before.height != noteSize_.height))
-    collectionView_->collectionViewLayout()->invalidateLayout();
-}
-
-void Page::layoutBanner() {
-  if (bannerSlot_ && isViewLoaded())
-    bannerSlot_->layoutInBounds(view()->bounds());
-}
-
-double Page::bannerViewContainerBottom() const {
-  return bannerSlot_ ? bannerSlot_->bottom() : -VXAdBannerView::bannerSize().height;
-}
-
-// Rules and hint ----------------------------------------------------------------------------
-
-void Page::setupRulez() {
-  auto engine = VXRuleEngine::defaultEngine();
-  if (!engine)
-    return;
-  std::weak_ptr<Page> weak = sharedAs<Page>();
-  auto rule = VXHitRule::hitRuleWithName(
-      std::string(kRuleGroup) + ".takePhotoHintBubble",
-      "Show take photo hint bubble on 1st time and every 10th time if not taken any photos yet.",
-      kSessionDetailOpenedAdditionalInfosEvent, VXHitModel::hitModelWithHitCount(1, 10, 0),
-      [weak](const std::shared_ptr<VXRuleEvent>&) {
-        auto page = weak.lock();
-        return page && VXAnnotationEditor::sessionHasNoPhotos(page->session_.get());
-      },
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        if (auto page = weak.lock())
-          page->showTakePhotoHint();
-      });
-  engine->addRule(rule, kRuleGroup);
-}
-
-void Page::showTakePhotoHint() {
-  if (!picturesView_)
-    return;
-  const Rect strip = picturesView_->frame();
-  editor_->showPhotoHint(Rect(strip.midX() - 45, strip.midY() + 26, 90, 90), kTakePhotoHintTag);
-}
-
-void Page::hideTakePhotoHint() {
-  editor_->hidePhotoHint();
-}
-
-void Page::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
-  hideTakePhotoHint();
-}
-
-// Banner ----------------------------------------------------------------------------------
-
-void Page::adBannerShouldDisappear() {
-  if (bannerSlot_ && isViewLoaded())
-    bannerSlot_->pageDidDisappear(view()->bounds());
-}
-
-// The pictures tab ----------------------------------------------------------------------------
 
 PicturesPage::VXSessionDetailAdditionalInfoViewController()
     : VXSessionAnnotationPage(
@@ -380,10 +99,10 @@ std::shared_ptr<platform::ui::CollectionViewCell> PicturesPage::configureOwnCell
 Size PicturesPage::ownItemSize(std::int64_t identifier, std::int32_t, double width) {
   switch (identifier) {
     case kWeatherSection:
-      return Size{width / 4, kTileHeight};
+      return Size{width / 4, kPicturesTileHeight};
     case kAnnotationSection:
     case kLiveTrackingSection:
-      return Size{width / 2, kTileHeight};
+      return Size{width / 2, kPicturesTileHeight};
     default:
       return Size{0, 0};
   }

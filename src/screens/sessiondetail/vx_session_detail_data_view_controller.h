@@ -10,7 +10,9 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/hints/vx_cling.h"
 #include "src/rules/hints/vx_hint_bubble.h"
+#include "src/screens/sessiondetail/vx_colored_trace_hint.h"
 #include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
+#include "src/screens/sessiondetail/vx_session_detail_values.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
@@ -30,41 +32,13 @@ class VXSplitCalculatorModel;
 inline constexpr const char* kNotifySessionDetailViewedDetailData =
     "kNotifySessionDetailViewedDetailData";
 
-// The Max. Elevation of a stored session, worked out from its 100 m splits. Runs on any
-// thread: the session is read again by its id in a context of the calling thread, so no
-// object of another thread's context is touched. nullopt when the session cannot be read.
-struct VXDetailSplits {
-  std::shared_ptr<VXSplitCalculator> calculator;
-  // nullopt when no split has an elevation (no locations).
-  std::optional<float> maxElevation;
-};
-std::optional<VXDetailSplits> VXCalculateDetailSplits(const std::string& sessionObjectId);
-
-// Whether the session may be challenged as a ghost run: recorded, at least 1000 m.
-bool VXIsValidSessionForGhostRun(VXDatabaseSession& session);
-
-// The value rows of the page: the top values (section 0) and the list (section 1).
-// The Max. Elevation row shows "-" until the splits are known.
-struct VXSessionDetailValueRows {
-  std::vector<std::shared_ptr<VXSessionDetailData>> top;
-  std::vector<std::shared_ptr<VXSessionDetailData>> list;
-  std::shared_ptr<VXSessionDetailData> maxElevation;
-};
-VXSessionDetailValueRows VXSessionDetailValueRowsForSession(VXDatabaseSession& session);
-
-// What the session was, for the accordion: story run, workout, route, sport type, each
-// only when present (the sport type always).
-std::vector<std::shared_ptr<VXAccordionItem>> VXSessionInfoAccordionItems(
-    VXDatabaseSession& session);
-
 // The map and values page of a finished session: the map header with the accordion, the
 // value grid and, for a session that can be challenged, the challenge row.
 class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
                                           public platform::ui::CollectionViewDataSource,
                                           public platform::ui::CollectionViewDelegateFlowLayout,
                                           public VXMapViewControllerDelegate,
-                                          public VXClingDelegate,
-                                          public VXHintBubbleDelegate {
+                                          public VXClingDelegate {
  public:
   static constexpr const char* kNibName = "VXSessionDetailDataViewController";
   static constexpr const char* kScreenName = "history_detail.detail_data";
@@ -106,7 +80,9 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<platform::ui::ActivityIndicatorView>& loadingIndicator() const {
     return indicator_;
   }
-  const std::shared_ptr<VXHintBubble>& coloredTraceBubble() const { return coloredTraceBubble_; }
+  std::shared_ptr<VXHintBubble> coloredTraceBubble() const {
+    return coloredTraceHint_ ? coloredTraceHint_->bubble() : nullptr;
+  }
   const std::shared_ptr<VXCling>& mapCling() const { return cling_; }
   int reloads() const { return reloads_; }
 
@@ -131,8 +107,8 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   void mapViewControllerDismissedFullScreen(VXMapViewController& controller) override;
   // VXClingDelegate.
   void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
-  // VXHintBubbleDelegate.
-  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight) override;
+  // The coloured-trace bubble was tapped.
+  void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight);
 
   // The grid.
   int numberOfSectionsInCollectionView(platform::ui::CollectionView&) override;
@@ -177,7 +153,7 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::View> mapContainer_;
   std::shared_ptr<VXAccordionView> accordion_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> indicator_;
-  std::shared_ptr<VXHintBubble> coloredTraceBubble_;
+  std::shared_ptr<VXColoredTraceHint> coloredTraceHint_;
   std::shared_ptr<VXCling> cling_;
   std::uint64_t loaderRequester_ = 0;
   bool showsMaximizedMap_ = false;

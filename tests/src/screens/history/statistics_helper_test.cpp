@@ -5,6 +5,7 @@
 #include "platform/foundation/keyed_archive.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/screens/history/vx_statistics_helper.h"
+#include "src/screens/sessiondetail/vx_after_session_view_controller.h"
 #include "tests/src/screens/history/history_fixture.h"
 
 namespace kv::test {

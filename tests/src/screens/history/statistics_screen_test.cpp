@@ -1,3 +1,4 @@
+#include "src/screens/history/vx_statistic_table_view_cell.h"
 #include "src/screens/history/vx_statistics_view_controller.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"

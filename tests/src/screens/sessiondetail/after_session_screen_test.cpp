@@ -105,11 +105,11 @@ TEST_F(AfterSessionTest, ValuesStartFromTheSessionAndDoneKeepsThem) {
   info->setNote("windy");
   ASSERT_TRUE(session->save());
   showScreen(session);
-  EXPECT_EQ(screen->feeling, 3);
-  EXPECT_EQ(screen->surface, 2);
-  EXPECT_EQ(screen->weather, 4);
-  EXPECT_EQ(screen->temperature, 12.0);
-  EXPECT_EQ(screen->note, "windy");
+  EXPECT_EQ(screen->annotation.feeling, 3);
+  EXPECT_EQ(screen->annotation.surface, 2);
+  EXPECT_EQ(screen->annotation.weather, 4);
+  EXPECT_EQ(screen->annotation.temperature, 12.0);
+  EXPECT_EQ(screen->annotation.note, "windy");
   auto feelingCell = std::dynamic_pointer_cast<VXVisualOptionViewCell>(
       screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 1)));
   EXPECT_EQ(feelingCell->visualOptionView()->selectedIndex(), 3);
@@ -144,7 +144,7 @@ TEST_F(AfterSessionTest, DoneStoresUploadsOnceAndCloses) {
            screen->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 1)))
            ->visualOptionView(),
       1);  // good
-  screen->note = "first run";
+  screen->annotation.note = "first run";
   screen->onDoneButtonTapped();
   ASSERT_TRUE(waitForEnd());
   platform::RunLoop::main().runUntilIdle();
@@ -182,7 +182,7 @@ TEST_F(AfterSessionTest, FailedUploadLeavesTheSessionMarkedWithItsAnnotation) {
   fake.setAnswer([](const Value&) { return Reply::withStatus(500); });
   auto session = finishedRun();
   showScreen(session);
-  screen->weather = 3;
+  screen->annotation.weather = 3;
   screen->onDoneButtonTapped();
   ASSERT_TRUE(waitForEnd());
   auto stored = reload(session->objectId());
@@ -245,7 +245,7 @@ class AfterSessionFullDiskTest : public AfterSessionTest {
 TEST_F(AfterSessionFullDiskTest, DoneThatCannotSaveSaysSoAndKeepsTheScreen) {
   auto session = finishedRun();
   showScreen(session);
-  screen->note = "kept";
+  screen->annotation.note = "kept";
   disk.full = true;
   ASSERT_TRUE(tapBarButtonItem(*window, *screen->navigationController()->navigationBar(),
                                screen->navigationItem()->rightBarButtonItem()));  // Done
@@ -260,7 +260,7 @@ TEST_F(AfterSessionFullDiskTest, DoneThatCannotSaveSaysSoAndKeepsTheScreen) {
   EXPECT_EQ(alert->message(), "Your activity could not be saved. Please try again.");
   alert->tapButtonAtIndex(0);
   settle();
-  EXPECT_EQ(screen->note, "kept");
+  EXPECT_EQ(screen->annotation.note, "kept");
   ASSERT_TRUE(tapBarButtonItem(*window, *screen->navigationController()->navigationBar(),
                                screen->navigationItem()->rightBarButtonItem()));
   settle();
@@ -335,23 +335,23 @@ TEST_F(AfterSessionTest, TheWeatherWheelTurnsByTapDragAndMouseWheel) {
   const auto band =
       wheel->convertPointToView({wheel->bounds().midX(), wheel->bounds().midY()}, nullptr);
   const double listOffset = screen->collectionView()->contentOffset().y;
-  const std::int64_t before = std::max<std::int64_t>(screen->weather, 1);
+  const std::int64_t before = std::max<std::int64_t>(screen->annotation.weather, 1);
   ASSERT_LE(before, 3) << "two rows under the preset";
 
   platform::ui::TouchSynthesizer(*window).tap({band.x, band.y + row});
   settle();
-  EXPECT_EQ(screen->weather, before + 1) << "a tap on the row under the band";
+  EXPECT_EQ(screen->annotation.weather, before + 1) << "a tap on the row under the band";
   EXPECT_EQ(screen->currentPickerStatus(), 2) << "the picker stays open";
 
   platform::ui::TouchSynthesizer(*window).drag({band.x, band.y + row / 2},
                                                {band.x, band.y - row / 2}, 10, 2.0);
   settle();
-  EXPECT_EQ(screen->weather, before + 2) << "a drag up by a row";
+  EXPECT_EQ(screen->annotation.weather, before + 2) << "a drag up by a row";
 
   ASSERT_TRUE(platform::ui::desktop::scrollAt(*window, band, 0,
                                               -platform::ui::desktop::kPointsPerWheelNotch));
   settle();
-  EXPECT_EQ(screen->weather, before + 1) << "a notch of the wheel turns back a row";
+  EXPECT_EQ(screen->annotation.weather, before + 1) << "a notch of the wheel turns back a row";
   EXPECT_EQ(screen->collectionView()->contentOffset().y, listOffset) << "the list stays put";
 }
 
@@ -366,9 +366,9 @@ TEST_F(AfterSessionTest, PickerValuesUpdateTheCells) {
   screen->pickerViewDidChangeCurrentValue(*both->weatherPicker(), 2, 0);
   screen->pickerViewDidChangeCurrentValue(*both->temperaturePicker(), -4, 0);
   settle();
-  EXPECT_EQ(screen->weather, 2);
-  EXPECT_EQ(screen->temperature, -4);
-  EXPECT_TRUE(screen->shouldRecalculateDehydration);
+  EXPECT_EQ(screen->annotation.weather, 2);
+  EXPECT_EQ(screen->annotation.temperature, -4);
+  EXPECT_TRUE(screen->annotation.shouldRecalculateDehydration);
   EXPECT_EQ(smallCellLine(*screen, 3, true), "Cloudy|");
   EXPECT_EQ(smallCellLine(*screen, 3, false), "-4 °C|");
   tapItem(2, 1);
@@ -414,7 +414,7 @@ TEST_F(AfterSessionTest, NoteHeightsAndReturn) {
   // A return ends editing and is not inserted; the note is the text before it.
   text->setText("kept");
   EXPECT_FALSE(text->delegate()->textViewShouldChangeTextInRange(*text, {4, 0}, "\n"));
-  EXPECT_EQ(screen->note, "kept");
+  EXPECT_EQ(screen->annotation.note, "kept");
 }
 
 TEST_F(AfterSessionTest, KeyboardOffsetsAndDone) {

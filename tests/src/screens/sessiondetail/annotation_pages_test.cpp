@@ -13,6 +13,7 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_detail_manual_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 #include "src/uikit/pickers/vx_icon_picker_view.h"
 #include "src/uikit/pickers/vx_weight_temperature_pickers.h"

@@ -32,9 +32,9 @@ void VXHistoryViewController::createPullToRefresh(bool startIfSyncing) {
 std::string VXHistoryViewController::lastSyncText() const {
   auto sync = VXSessionSyncModule::sharedModule();
   auto date = sync ? sync->lastLocalSyncDate() : std::nullopt;
-  if (!date || !sessionDateFormatter_)
+  if (!date)
     return historyLocalized("Never");
-  return sessionDateFormatter_->stringForObjectValue(*date);
+  return rows_.relativeDateText(*date);
 }
 
 void VXHistoryViewController::syncModuleDidFinishPageSync(VXSessionSyncModule&) {

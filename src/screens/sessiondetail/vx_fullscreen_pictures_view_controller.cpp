@@ -1,4 +1,4 @@
-#include "src/screens/sessiondetail/vx_fullscreen_pictures.h"
+#include "src/screens/sessiondetail/vx_fullscreen_pictures_view_controller.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_annotation_page.h"
 
 // The pages' lists: their sections, cells and sizes.
 
@@ -10,7 +10,7 @@
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_parts.h"
+#include "src/screens/sessiondetail/vx_session_annotation_page_parts.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_icon_picker_view.h"

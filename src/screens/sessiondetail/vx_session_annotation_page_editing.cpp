@@ -1,4 +1,4 @@
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_annotation_page.h"
 
 // Editing on the pages: taps, the choosers, the weather and temperature picker, the note and
 // the keyboard it brings.
@@ -13,7 +13,7 @@
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
 #include "src/screens/sessiondetail/vx_keyboard_scrolling.h"
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_parts.h"
+#include "src/screens/sessiondetail/vx_session_annotation_page_parts.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 

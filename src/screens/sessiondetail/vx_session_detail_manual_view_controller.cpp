@@ -1,4 +1,4 @@
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_detail_manual_view_controller.h"
 
 // The page of a session entered by hand: its values and details over the annotation rows.
 
@@ -16,7 +16,7 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_parts.h"
+#include "src/screens/sessiondetail/vx_session_annotation_page_parts.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
 

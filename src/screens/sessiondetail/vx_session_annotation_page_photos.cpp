@@ -1,4 +1,4 @@
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_view_controller.h"
+#include "src/screens/sessiondetail/vx_session_annotation_page.h"
 
 // The photo strip over the pages: the session's pictures, and photos taken or chosen, from the
 // annotation editor.
@@ -6,7 +6,7 @@
 #include "platform/foundation/notification_center.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
-#include "src/screens/sessiondetail/vx_session_detail_additional_info_parts.h"
+#include "src/screens/sessiondetail/vx_session_annotation_page_parts.h"
 #include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 
 // GCC 12 reports moves of Value's variant as possibly uninitialized (a known false positive).

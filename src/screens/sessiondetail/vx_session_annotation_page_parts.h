@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the annotation pages' files (vx_session_detail_additional_info*.cpp): the strip
+// Internal to the annotation pages' files: the strip
 // and note sizes, the pages' layout and the small helpers they share.
 
 #include <cstdio>

@@ -1,0 +1,235 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/value.h"
+#include "platform/imagepicker/image_picker_controller.h"
+#include "platform/ui/controls/alert_view.h"
+#include "platform/ui/controls/text_view.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/lists/collection_view.h"
+#include "src/rules/hints/vx_hint_bubble.h"
+#include "src/screens/sessiondetail/vx_annotation_editor.h"
+#include "src/screens/sessiondetail/vx_pictures_view.h"
+#include "src/screens/sessiondetail/vx_reuseable_collection_view_data_source.h"
+#include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
+#include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
+#include "src/uikit/pickers/vx_base_picker_view.h"
+#include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
+#include "src/uikit/views/vx_expand_collection_view_cell.h"
+
+class VXDatabaseSession;
+class VXSessionDetailData;
+class VXGeotaggingController;
+class VXTemperatureFormatter;
+class VXAdditionalInfoNoteCell;
+class VXBackgroundBoxCollectionViewFlowLayout;
+
+// What the two annotation pages share: a photo strip over a list whose sections are
+// known by identifier, the feeling and surface choosers, the weather and temperature
+// picker and the note. Rows are told apart by identity, never by position. Every
+// change is marked for upload and saved at once; leaving after a change syncs.
+class VXSessionAnnotationPage : public VXKestravonBaseViewController,
+                                public VXReuseableCollectionViewDataSourceDelegate,
+                                public platform::ui::CollectionViewDelegateFlowLayout,
+                                public VXAnnotationEditorHost,
+                                public VXBasePickerViewDelegate,
+                                public VXExpandCollectionViewCellDelegate {
+ public:
+  static constexpr const char* kRuleGroup = "history_detail.additional_info";
+  static constexpr int kTakePhotoHintTag = 1;
+
+  // Where a page keeps its annotation rows.
+  struct Sections {
+    std::int64_t weather;      // the weather and temperature rows
+    std::int64_t picker;       // the picker row, while open
+    std::int32_t pickerIndex;  // its section position
+    std::int64_t choosers;     // the feeling and surface rows
+    std::int64_t note;         // the note row
+  };
+
+  ~VXSessionAnnotationPage() override;
+  const Sections& sections() const { return sections_; }
+
+  const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
+  void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
+  std::weak_ptr<VXSlidingTabViewController> slidingTabViewController;
+
+  const std::shared_ptr<platform::ui::CollectionView>& collectionView() const {
+    return collectionView_;
+  }
+  const std::shared_ptr<VXReuseableCollectionViewDataSource>& dataSource() const {
+    return dataSource_;
+  }
+  const std::shared_ptr<VXPicturesView>& picturesView() const { return picturesView_; }
+  // The note, the photos, the add-photo sheet and picker, and the take-photo hint.
+  const std::shared_ptr<VXAnnotationEditor>& annotationEditor() const { return editor_; }
+  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const {
+    return editor_->photoSheet();
+  }
+  const std::shared_ptr<VXHintBubble>& photoHintBubble() const { return editor_->photoHint(); }
+  const std::shared_ptr<VXGeotaggingController>& geotaggingController() const {
+    return editor_->geotaggingController();
+  }
+  const std::shared_ptr<platform::ui::View>& bannerViewContainer() const {
+    return bannerViewContainer_;
+  }
+  // 0 while the banner shows, minus its height while it waits below the edge.
+  double bannerViewContainerBottom() const;
+  bool markedForUpload() const { return markedForUpload_; }
+  bool visualOptionViewIsVisible() const { return visualOptionViewIsVisible_; }
+  bool isIndoorSportType() const { return isIndoorSportType_; }
+  bool sessionGeoImagesLoopIsRunning() const { return editor_->photos()->isLoading(); }
+  std::int32_t numberOfLoadedGeoImages() const { return editor_->photos()->numberOfLoadedPhotos(); }
+  std::size_t numberOfAddedSessionImages() const { return editor_->photos()->addedPhotos().size(); }
+  platform::graphics::Size currentAdditionalInfoNoteCellSize() const { return noteSize_; }
+  platform::graphics::Point contentOffsetBeforeKeyboardShown() const { return offsetBeforeKb_; }
+  bool keyboardDismissTapAttached() const { return tapAttached_; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  void setupRulez();
+  void showTakePhotoHint();
+  void hideTakePhotoHint();
+  void hideWeatherPickerIfVisible(std::function<void()> completion);
+  virtual platform::graphics::EdgeInsets contentInsets() const = 0;
+  std::int32_t currentNoteCellIndex() const;
+  // The row model at the position of the choosers' section; nullptr when absent.
+  std::shared_ptr<VXSessionDetailData> getExpandableItemAtIndex(std::int32_t index) const;
+  void updateAdditionalInfoNoteCellSize();
+  void markSessionForUpload();
+  void keyboardWasShown(const platform::Value& userInfo);
+  void keyboardWillBeHidden(const platform::Value& userInfo);
+  void dismissKeyboard();
+  void addPictureViewPressed();
+
+  // Data source and layout.
+  std::shared_ptr<platform::ui::CollectionViewCell> collectionViewConfigureCellWithCellInfo(
+      platform::ui::CollectionView& view,
+      const platform::Value& cellInfo,
+      std::int64_t identifier,
+      const platform::ui::IndexPath& path) override;
+  std::shared_ptr<platform::ui::CollectionReusableView>
+  collectionViewViewForSupplementaryElementOfKindAtIndexPath(
+      platform::ui::CollectionView& view,
+      const std::string& kind,
+      const platform::ui::IndexPath& path) override;
+  void collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView&,
+                                              const platform::ui::IndexPath& path) override;
+  std::optional<platform::graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(
+      platform::ui::CollectionView& view,
+      platform::ui::CollectionViewLayout&,
+      const platform::ui::IndexPath& path) override;
+  std::optional<platform::graphics::Size> collectionViewLayoutReferenceSizeForHeaderInSection(
+      platform::ui::CollectionView& view,
+      platform::ui::CollectionViewLayout&,
+      int section) override;
+  std::optional<platform::graphics::Size> collectionViewLayoutReferenceSizeForFooterInSection(
+      platform::ui::CollectionView&,
+      platform::ui::CollectionViewLayout&,
+      int) override {
+    return platform::graphics::Size{0, 0};
+  }
+  void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;
+
+  // Choosers, pickers.
+  void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
+                                           long position) override;
+  void pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
+                                       double value,
+                                       int component) override;
+
+  // The editor's note and photos.
+  void annotationNoteChanged(const std::string& note, bool ended) override;
+  void annotationNoteBegan() override;
+  void annotationPhotoAdded() override;
+  void annotationPhotoStored(bool stored) override;
+  std::shared_ptr<platform::ui::ViewController> annotationPresenter() override;
+  platform::ui::View* annotationSheetView() override;
+
+  // Banner.
+  void adBannerShouldDisappear();
+
+ protected:
+  explicit VXSessionAnnotationPage(Sections sections)
+      : sections_(sections),
+        editor_(std::make_shared<VXAnnotationEditor>(std::weak_ptr<VXAnnotationEditorHost>())) {}
+  // The page's own rows and sections, added in display order without animation.
+  virtual void buildSections() = 0;
+  // Cells of the sections only this page has.
+  virtual std::shared_ptr<platform::ui::CollectionViewCell> configureOwnCell(
+      platform::ui::CollectionView& view,
+      const std::shared_ptr<VXSessionDetailData>& row,
+      std::int64_t identifier,
+      const platform::ui::IndexPath& path) = 0;
+  virtual platform::graphics::Size ownItemSize(std::int64_t identifier,
+                                               std::int32_t item,
+                                               double width) = 0;
+  virtual double chooserHeight() const = 0;
+  virtual double keyboardInsetExtra() const = 0;
+  // The rows a widened chooser pushes out: contiguous, in their order.
+  virtual std::vector<std::shared_ptr<VXSessionDetailData>> rowsGivingWayTo(
+      const std::shared_ptr<VXSessionDetailData>& chooser) = 0;
+  // Whether a tap on the row opens the picker.
+  virtual bool opensPicker(std::int64_t identifier,
+                           const std::shared_ptr<VXSessionDetailData>& row) const = 0;
+  // Pictures tab only: change notifications, rules, hint and banner.
+  virtual bool reportsChanges() const = 0;
+  void setupAnnotationRows();
+  void addSection(std::int64_t identifier, std::vector<std::shared_ptr<VXSessionDetailData>> rows);
+  std::shared_ptr<platform::ui::CollectionViewCell> configureWeatherCell(
+      platform::ui::CollectionView& view,
+      const std::shared_ptr<VXSessionDetailData>& row,
+      const platform::ui::IndexPath& path);
+
+  Sections sections_;
+  std::shared_ptr<VXSessionDetailData> weatherRow_, temperatureRow_, windRow_, humidityRow_;
+  std::shared_ptr<VXSessionDetailData> feelingRow_, surfaceRow_, noteRow_;
+  std::shared_ptr<VXSessionDetailData> cheersRow_, friendsRow_;
+  std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
+
+ protected:
+  void initializePicturesView();
+  void loadSessionImages();
+  void widenChooser(const std::shared_ptr<VXSessionDetailData>& row);
+  void reloadItem(std::int64_t identifier, std::int32_t index);
+  std::optional<std::int32_t> positionOf(std::int64_t identifier,
+                                         const std::shared_ptr<VXSessionDetailData>& row) const;
+  void layoutBanner();
+
+  std::shared_ptr<VXDatabaseSession> session_;
+  std::shared_ptr<platform::ui::CollectionView> collectionView_;
+  std::shared_ptr<VXBackgroundBoxCollectionViewFlowLayout> layout_;
+  std::shared_ptr<VXReuseableCollectionViewDataSource> dataSource_;
+  std::shared_ptr<platform::ui::View> bannerViewContainer_;
+  std::shared_ptr<VXSessionDetailBannerSlot> bannerSlot_;
+  std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
+  // The chooser row each configured chooser cell shows: choices are told apart by
+  // the row, since a cell's position changes while the other chooser is out.
+  std::map<const VXExpandCollectionViewCell*, std::weak_ptr<VXSessionDetailData>> chooserRows_;
+  // While a chooser is widened: where the rows that gave way stood, and the rows.
+  std::int32_t hiddenFirstIndex_ = 0;
+  std::vector<std::shared_ptr<VXSessionDetailData>> hidden_;
+  bool visualOptionViewIsVisible_ = false;
+  bool isIndoorSportType_ = false;
+  bool markedForUpload_ = false;
+  platform::graphics::Size noteSize_;
+  platform::graphics::Point offsetBeforeKb_;
+  std::weak_ptr<VXAdditionalInfoNoteCell> addNoteCell_;
+  std::shared_ptr<platform::ui::TapGestureRecognizer> keyboardDismissTapRecognizer_;
+  bool tapAttached_ = false;
+
+  std::shared_ptr<VXAnnotationEditor> editor_;
+  std::shared_ptr<VXPicturesView> picturesView_;
+  std::shared_ptr<platform::ui::View> addPictureView_;
+};
