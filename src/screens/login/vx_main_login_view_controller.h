@@ -17,7 +17,8 @@
 // The start screen of a user who is not logged in: the logo and the ways in, turned by "Log in"
 // into the e-mail form, by "Forgot password?" into the reset form and by the try-out button
 // into the advantage pages over a blurred copy of itself. Every request goes to the login
-// coordinator. Main thread only.
+// coordinator. Its layout places the column, its blur lies under the pages, its try-out pages
+// lead through the advantages; the screen moves between the states. Main thread only.
 class VXMainLoginViewController : public VXLoginMainBaseViewController,
                                   public VXMainLoginScreen,
                                   public VXParallaxPageViewControllerProtocol {

@@ -41,15 +41,14 @@ class VXProfileFormDataSource : public platform::Object, public platform::ui::Ta
   double heightForRowAtIndexPath(const platform::ui::IndexPath& path) const;
   double heightForHeaderInSection(int section) const;
   std::shared_ptr<platform::ui::View> viewForHeaderInSection(int section) const;
-  // Marks the field's cell when the field is flagged; its bubble shows unless one does already.
-  void showErrorButton(VXLoginUserDataTableViewCell& cell, int item, bool forced);
-
   // The name row's photo can be changed.
   std::function<bool()> offersPhoto;
   // Return on the item's field, which passed its check: the next field takes over.
   std::function<void(int item)> returnedFromField;
 
  private:
+  // Marks the field's cell when the field is flagged; its bubble shows unless one does already.
+  void showErrorButton(VXLoginUserDataTableViewCell& cell, int item, bool forced);
   void clearError(int item);
   void namesChanged(const std::string& first,
                     const std::string& last,
