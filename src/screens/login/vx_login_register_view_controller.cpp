@@ -9,6 +9,7 @@
 #include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/screens/login/vx_login_photo_popover.h"
 #include "src/screens/login/vx_login_tools.h"
+#include "src/screens/login/vx_profile_cells.h"
 #include "src/screens/login/vx_profile_form_data_source.h"
 #include "src/screens/login/vx_profile_form_error_bubbles.h"
 #include "src/screens/login/vx_profile_form_footer.h"

@@ -8,6 +8,7 @@
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/screens/login/vx_login_tools.h"
+#include "src/user/login/vx_login_controller.h"
 #include "src/user/login/vx_login_screens.h"
 #include "src/user/vx_login_data_validator.h"
 #include "src/user/vx_user_module.h"

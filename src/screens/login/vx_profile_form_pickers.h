@@ -6,7 +6,7 @@
 #include "platform/foundation/object.h"
 #include "platform/ui/controls/date_picker.h"
 #include "platform/ui/lists/table_view.h"
-#include "src/screens/login/vx_profile_cells.h"
+#include "src/screens/login/vx_height_picker.h"
 #include "src/uikit/pickers/vx_weight_temperature_pickers.h"
 
 class VXProfileFormModel;

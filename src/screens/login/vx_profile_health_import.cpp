@@ -10,7 +10,7 @@
 #include "src/database/objects/vx_database_user.h"
 #include "src/screens/login/vx_login_tools.h"
 #include "src/screens/login/vx_profile_form_model.h"
-#include "src/user/login/vx_login_screens.h"
+#include "src/user/login/vx_login_controller.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "src/screens/login/vx_height_picker.h"
 #include "src/screens/login/vx_login_register_view_controller.h"
 #include "src/screens/login/vx_login_screens_factory.h"
 #include "src/screens/login/vx_main_login_view_controller.h"
