@@ -2,6 +2,7 @@
 
 #include "src/screens/login/vx_start_screen_blur.h"
 #include "src/screens/login/vx_start_screen_layout.h"
+#include "src/screens/login/vx_start_screen_tryout_pages.h"
 #include "tests/src/screens/login/login_screens_fixture.h"
 
 namespace kv::test {
@@ -89,6 +90,37 @@ TEST_F(StartScreenPartsTest, BlurLeavesOutWhatLiesOverTheBackgroundAndOutlivesNo
   }
   settle();
   EXPECT_EQ(root->subviews().size(), 3u);
+}
+
+TEST_F(StartScreenPartsTest, PagesOfferNextUntilTheLastThenSkipIntoTheApp) {
+  auto pages = VXStartScreenTryoutPages::pagesOf(strategy.get());
+  ASSERT_TRUE(pages);
+  auto parent = std::make_shared<platform::ui::ViewController>();
+  auto holder = std::make_shared<View>(Rect(0, 0, 375, 500));
+  auto button = std::make_shared<platform::ui::Button>(Rect(0, 0, 90, 30));
+  pages->attach(*parent, holder.get(), button);
+  int skipped = 0;
+  pages->skipped = [&] { ++skipped; };
+  EXPECT_EQ(pages->pager()->parentViewController(), parent.get());
+  EXPECT_EQ(button->currentTitle(), "Next");
+
+  button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  settle();
+  EXPECT_EQ(pages->pager()->currentPage(), 1);
+  EXPECT_EQ(skipped, 0);
+
+  pages->tryoutViewDidScrollToLastView(*pages->pager(), true);
+  EXPECT_EQ(button->currentTitle(), "Skip");
+  button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  settle();
+  EXPECT_EQ(skipped, 1);
+  EXPECT_EQ(pages->pager()->currentPage(), 1);  // the Next action went with its title
+  EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(
+      kUserDefaultsDidSeeAdvantagesAlready));
+
+  ScriptedStartStrategy none;
+  none.pageCount = -1;
+  EXPECT_FALSE(VXStartScreenTryoutPages::pagesOf(&none));
 }
 
 }  // namespace
