@@ -10,7 +10,8 @@
 #include "src/database/core/vx_database.h"
 #include "src/database/core/vx_database_class.h"
 #include "src/database/objects/vx_database_user.h"
-#include "src/screens/login/vx_profile_form.h"
+#include "src/screens/login/vx_login_register_view_controller.h"
+#include "src/screens/login/vx_profile_form_pickers.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/user/login/vx_login_controller.h"
 #include "tests/support/bundled_fonts.h"
@@ -84,13 +85,14 @@ void BM_ProfileFormPickerChange(benchmark::State& state) {
   loginBenchSetUp();
   ShownForm shown;
   auto table = shown.form->tableView.lock();
-  const auto path = *shown.form->indexPathForRegisterItem(VXRegisterItemWeight);
+  const auto path = *shown.form->model().indexPathForItem(VXRegisterItemWeight);
   shown.form->tableViewDidSelectRowAtIndexPath(*table, path);
   platform::RunLoop::main().runUntilIdle();
   double kg = 64;
   for (auto _ : state) {
     kg = kg == 64 ? 64.5 : 64;
-    shown.form->pickerViewDidChangeCurrentValue(*shown.form->weightPickerView(), kg, 0);
+    shown.form->pickers()->pickerViewDidChangeCurrentValue(
+        *shown.form->pickers()->weightPickerView(), kg, 0);
     shown.window->layoutIfNeeded();
     auto frame = platform::ui::snapshotLayer(*shown.window->layer(), 2);
     benchmark::DoNotOptimize(frame);

@@ -1,8 +1,10 @@
 #include "src/screens/login/vx_login_screens_factory.h"
 
+#include "src/screens/login/vx_login_form_sheet_navigation_controller_view_controller.h"
+#include "src/screens/login/vx_login_register_view_controller.h"
 #include "src/screens/login/vx_login_tools.h"
 #include "src/screens/login/vx_main_login_view_controller.h"
-#include "src/screens/login/vx_profile_form.h"
+#include "src/screens/login/vx_non_rotating_navigation_controller.h"
 #include "src/shell/vx_parallax_scroll_view_controller.h"
 
 std::shared_ptr<VXMainLoginScreen> VXLoginScreensFactory::makeMainLoginScreen() {

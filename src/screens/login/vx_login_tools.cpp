@@ -79,7 +79,3 @@ std::shared_ptr<platform::graphics::Image> VXLoginTools::blurryImage(
   platform::graphics::boxConvolveARGB8888(source, output, k, k);
   return platform::graphics::Image::withBitmap(std::move(output), 1);
 }
-
-unsigned VXNonRotatingNavigationController::supportedInterfaceOrientations() const {
-  return platform::ui::kInterfaceOrientationMaskPortrait;
-}

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/graphics/image.h"
-#include "platform/ui/navigation_controller.h"
 #include "platform/ui/view.h"
 
 // Small helpers of the login screens.
@@ -32,42 +31,4 @@ class VXLoginTools {
       const std::shared_ptr<const platform::graphics::Image>& image,
       double level);
   static int blurKernelSize(double level);
-};
-
-// Portrait only; its status bar style is set by the coordinator.
-class VXNonRotatingNavigationController : public platform::ui::NavigationController {
- public:
-  explicit VXNonRotatingNavigationController(std::shared_ptr<platform::ui::ViewController> root)
-      : NavigationController(std::move(root)) {}
-  std::string className() const override { return "VXNonRotatingNavigationController"; }
-  bool shouldAutorotate() const override { return false; }
-  unsigned supportedInterfaceOrientations() const override;
-  platform::ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override {
-    return platform::ui::InterfaceOrientation::Portrait;
-  }
-  platform::ui::StatusBarStyle preferredStatusBarStyle() const override { return style_; }
-  // Escape goes back within the login and the profile forms as their items do, but never
-  // dismisses them: they end by logging in, registering, saving or closing.
-  bool accessibilityPerformEscape() override {
-    NavigationController::accessibilityPerformEscape();
-    return true;
-  }
-  platform::ui::StatusBarStyle statusBarStyle() const { return style_; }
-  void setStatusBarStyle(platform::ui::StatusBarStyle style) { style_ = style; }
-
- private:
-  platform::ui::StatusBarStyle style_ = platform::ui::StatusBarStyle::Default;
-};
-
-// A form sheet's navigation controller that lets the keyboard hide.
-class VXLoginFormSheetNavigationControllerViewController
-    : public platform::ui::NavigationController {
- public:
-  explicit VXLoginFormSheetNavigationControllerViewController(
-      std::shared_ptr<platform::ui::ViewController> root)
-      : NavigationController(std::move(root)) {}
-  std::string className() const override {
-    return "VXLoginFormSheetNavigationControllerViewController";
-  }
-  bool disablesAutomaticKeyboardDismissal() const { return false; }
 };

@@ -1,324 +1,38 @@
 #include "src/screens/login/vx_main_login_view_controller.h"
 
-#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/user_defaults.h"
-#include "platform/ui/controls/indicators.h"
 #include "platform/ui/nib_registry.h"
-#include "platform/ui/screen.h"
 #include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/helpers/helper.h"
 #include "src/screens/login/vx_login_screens_notifications.h"
 #include "src/screens/login/vx_login_tools.h"
+#include "src/screens/login/vx_start_screen_nib.h"
 #include "src/screens/login/vx_terms_of_service_view_controller.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/user/login/vx_login_controller.h"
 
 using platform::graphics::Color;
 using platform::graphics::Image;
-using platform::graphics::Rect;
-using platform::ui::Button;
-using platform::ui::LayoutAttribute;
 using platform::ui::LayoutConstraint;
-using platform::ui::LayoutConstraintPtr;
 using platform::ui::View;
 
 namespace {
 
-constexpr double kStartLogoWidth = 200;
-constexpr double kStartLogoHeight = 170;
-constexpr double kStartContainerHeight = 96;
-constexpr double kStartBottomBarHeight = 60;
 constexpr unsigned kNormal = platform::ui::kControlStateNormal;
 
 // The first start screen of the process fades in; later ones show at once.
 std::atomic<bool> g_startScreenPreparedFadeIn{false};
 std::atomic<bool> g_startScreenFadedIn{false};
 
-struct StartScreenNib {
-  std::shared_ptr<View> root;
-  std::map<std::string, std::shared_ptr<platform::Object>> outlets;
-
-  LayoutConstraintPtr pin(const std::shared_ptr<View>& a,
-                          LayoutAttribute attributeA,
-                          const std::shared_ptr<View>& b,
-                          LayoutAttribute attributeB,
-                          double constant) {
-    auto c = LayoutConstraint::constraintWithItem(
-        a.get(), attributeA, platform::ui::LayoutRelation::Equal, b.get(), attributeB, 1, constant);
-    platform::ui::addConstraint(*root, c);
-    return c;
-  }
-  LayoutConstraintPtr size(const std::shared_ptr<View>& a, LayoutAttribute attribute, double v) {
-    auto c = LayoutConstraint::constraintWithItem(a.get(), attribute,
-                                                  platform::ui::LayoutRelation::Equal, nullptr,
-                                                  LayoutAttribute::NotAnAttribute, 1, v);
-    platform::ui::addConstraint(*root, c);
-    return c;
-  }
-  void fill(const std::shared_ptr<View>& v) {
-    for (auto a : {LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Top,
-                   LayoutAttribute::Bottom})
-      pin(v, a, root, a, 0);
-  }
-  template <typename T>
-  std::shared_ptr<T> add(const std::string& name, std::shared_ptr<T> v) {
-    v->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(v);
-    outlets[name] = v;
-    return v;
-  }
-};
-
-std::shared_ptr<Button> startScreenButton() {
-  auto b = std::make_shared<Button>(Rect(0, 0, 100, 44));
-  b->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-  return b;
-}
-
-platform::ui::NibContents buildStartScreenNib(const std::shared_ptr<platform::Object>& owner) {
-  StartScreenNib nib;
-  const Rect screen = platform::ui::Screen::mainScreen().bounds();
-  const double w = screen.width();
-  const double columnWidth = VXLoginTools::isPadIdiom() ? 320 : w - 40;
-  nib.root = std::make_shared<View>(screen);
-  auto background = nib.add("backgroundView", std::make_shared<View>());
-  nib.fill(background);
-  auto logo =
-      nib.add("logoImageView",
-              std::make_shared<platform::ui::ImageView>(Image::imageNamed("ic_kestravon_logo")));
-  logo->setContentMode(platform::ui::ContentMode::Center);
-  auto black = nib.add("blackView", std::make_shared<View>());
-  black->setBackgroundColor(Color::white(0, 0.55));
-  black->setAlpha(0);
-  nib.fill(black);
-  auto rudovo = nib.add("rudovoButton", startScreenButton());
-  rudovo->setClipsToBounds(true);
-  auto facebook = nib.add("facebookButton", startScreenButton());
-  facebook->setImageEdgeInsets({0, -10, 0, 0});
-  auto login = nib.add("loginButton", startScreenButton());
-  auto forgot = nib.add("forgotPasswordButton", startScreenButton());
-  forgot->setAlpha(0);
-  auto info = nib.add("forgotPasswordInfoLabel", std::make_shared<platform::ui::Label>());
-  info->setNumberOfLines(0);
-  info->setTextAlignment(platform::graphics::TextAlignment::Center);
-  info->setTextColor(Color::whiteColor());
-  info->setPreferredMaxLayoutWidth(columnWidth);
-  info->setAlpha(0);
-  auto registerButton = nib.add("registerButton", startScreenButton());
-  // Views whose subviews follow their width start at their final size.
-  auto container = nib.add("emailLoginContainer",
-                           std::make_shared<View>(Rect(0, 0, columnWidth, kStartContainerHeight)));
-  container->setAlpha(0);
-  auto email = std::make_shared<VXInsetTextField>(Rect(0, 0, columnWidth, 44));
-  email->setKeyboardType(platform::ui::KeyboardType::EmailAddress);
-  email->setAutocapitalizationType(platform::ui::AutocapitalizationType::None);
-  email->setReturnKeyType(platform::ui::ReturnKeyType::Next);
-  auto password = std::make_shared<VXInsetTextField>(Rect(0, 52, columnWidth, 44));
-  password->setSecureTextEntry(true);
-  password->setReturnKeyType(platform::ui::ReturnKeyType::Go);
-  for (const auto& field : {email, password}) {
-    field->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-    container->addSubview(field);
-  }
-  nib.outlets["emailTextField"] = email;
-  nib.outlets["passwordTextField"] = password;
-  auto tryout = nib.add("tryoutButton", startScreenButton());
-  auto tryoutView = nib.add("tryoutView", std::make_shared<View>());
-  tryoutView->setHidden(true);
-  auto bar = nib.add("fakeNavBar", std::make_shared<View>(Rect(0, -44, w, 44)));
-  auto back = std::make_shared<Button>(Rect(8, 7, 90, 30));
-  back->setAutoresizingMask(platform::ui::kAutoresizingFlexibleRightMargin);
-  auto next = std::make_shared<Button>(Rect(w - 98, 7, 90, 30));
-  next->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin);
-  next->setHidden(true);
-  bar->addSubview(back);
-  bar->addSubview(next);
-  nib.outlets["backButton"] = back;
-  nib.outlets["rightNavigationButton"] = next;
-  auto bottomBar = nib.add(
-      "bottomBackView", std::make_shared<View>(Rect(0, screen.height(), w, kStartBottomBarHeight)));
-  auto bottomBack = std::make_shared<Button>(Rect(0, 0, w, kStartBottomBarHeight));
-  bottomBack->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                  platform::ui::kAutoresizingFlexibleHeight);
-  bottomBar->addSubview(bottomBack);
-  nib.outlets["bottomBackButton"] = bottomBack;
-  auto loading = nib.add("loadingViewContainer", std::make_shared<View>());
-  loading->setBackgroundColor(Color::white(0, 0.4));
-  loading->setHidden(true);
-  loading->setFrame(screen);
-  nib.fill(loading);
-  auto spinner = std::make_shared<platform::ui::ActivityIndicatorView>(
-      platform::ui::ActivityIndicatorViewStyle::WhiteLarge);
-  spinner->setCenter({w / 2, screen.height() / 2});
-  spinner->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |
-                               platform::ui::kAutoresizingFlexibleRightMargin |
-                               platform::ui::kAutoresizingFlexibleTopMargin |
-                               platform::ui::kAutoresizingFlexibleBottomMargin);
-  loading->addSubview(spinner);
-  nib.outlets["loadingSpinner"] = spinner;
-  // Around the spinner, on a dark panel that keeps it legible over any background: what the
-  // login waits for when its page is out in the browser, and the way out.
-  const double panelWidth = std::min(w - 40, 300.0);
-  auto waitPanel =
-      std::make_shared<View>(Rect((w - panelWidth) / 2, screen.height() / 2 - 34, panelWidth, 162));
-  waitPanel->setBackgroundColor(Color::white(0.1, 1));
-  waitPanel->layer()->setCornerRadius(8);
-  waitPanel->setAutoresizingMask(platform::ui::kAutoresizingFlexibleLeftMargin |
-                                 platform::ui::kAutoresizingFlexibleRightMargin |
-                                 platform::ui::kAutoresizingFlexibleTopMargin |
-                                 platform::ui::kAutoresizingFlexibleBottomMargin);
-  waitPanel->setHidden(true);
-  auto waitLabel = std::make_shared<platform::ui::Label>(Rect(12, 60, panelWidth - 24, 48));
-  waitLabel->setNumberOfLines(0);
-  waitLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
-  waitLabel->setTextColor(Color::whiteColor());
-  auto waitCancel = std::make_shared<Button>(Rect((panelWidth - 160) / 2, 110, 160, 44));
-  waitCancel->setTitleColor(Color::whiteColor(), kNormal);
-  waitPanel->addSubview(waitLabel);
-  waitPanel->addSubview(waitCancel);
-  loading->insertSubviewBelowSubview(waitPanel, spinner.get());
-  nib.outlets["loadingMessagePanel"] = waitPanel;
-  nib.outlets["loadingMessageLabel"] = waitLabel;
-  nib.outlets["loadingCancelButton"] = waitCancel;
-
-  using A = LayoutAttribute;
-  auto& o = nib.outlets;
-  std::map<std::string, LayoutConstraintPtr> c;
-  c["logoTopConstraint"] = nib.pin(logo, A::Top, nib.root, A::Top, 0);
-  c["logoLeadingConstraint"] = nib.pin(logo, A::Leading, nib.root, A::Leading, 0);
-  nib.size(logo, A::Width, kStartLogoWidth);
-  nib.size(logo, A::Height, kStartLogoHeight);
-  c["rudovoButtonLeadingConstraint"] = nib.pin(rudovo, A::Leading, nib.root, A::Leading, 0);
-  c["rudovoButtonHeightConstraint"] = nib.size(rudovo, A::Height, 0);
-  c["facebookButtonLeadingConstraint"] = nib.pin(facebook, A::Leading, nib.root, A::Leading, 0);
-  c["facebookButtonTopConstraint"] = nib.pin(facebook, A::Top, rudovo, A::Bottom, 0);
-  nib.pin(login, A::Top, facebook, A::Bottom, 10);
-  c["loginButtonLeadingConstraint"] = nib.pin(login, A::Leading, nib.root, A::Leading, 0);
-  c["loginButtonTopConstraint"] = nib.pin(login, A::Top, nib.root, A::Top, 0);
-  c["registerButtonLeadingConstraint"] =
-      nib.pin(registerButton, A::Leading, nib.root, A::Leading, 0);
-  nib.pin(registerButton, A::Top, login, A::Bottom, 10);
-  nib.pin(forgot, A::Top, login, A::Bottom, 6);
-  nib.pin(forgot, A::Leading, login, A::Leading, 0);
-  nib.size(forgot, A::Height, 30);
-  c["forgotPasswordInfoLabelToLoginButtonVerticalConstraint"] =
-      nib.pin(info, A::Top, login, A::Bottom, 8);
-  nib.pin(info, A::Leading, login, A::Leading, 0);
-  c["emailTopConstraint"] = nib.pin(container, A::Top, nib.root, A::Top, 90);
-  c["emailLeadingConstraint"] = nib.pin(container, A::Leading, nib.root, A::Leading, w);
-  nib.size(container, A::Height, kStartContainerHeight);
-  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{
-           rudovo, facebook, login, forgot, info, registerButton, container})
-    nib.size(v, A::Width, columnWidth);
-  for (const auto& v :
-       std::initializer_list<std::shared_ptr<View>>{facebook, login, registerButton})
-    nib.size(v, A::Height, 44);
-  c["tryoutButtonLeadingConstraint"] = nib.pin(tryout, A::Leading, nib.root, A::Leading, 0);
-  c["tryoutButtonWidthConstraints"] = nib.size(tryout, A::Width, w);
-  nib.size(tryout, A::Height, 50);
-  nib.pin(tryout, A::Bottom, nib.root, A::Bottom, 0);
-  c["fakeNavBarTopConstraint"] = nib.pin(bar, A::Top, nib.root, A::Top, -44);
-  nib.pin(bar, A::Left, nib.root, A::Left, 0);
-  nib.pin(bar, A::Right, nib.root, A::Right, 0);
-  nib.size(bar, A::Height, 44);
-  c["tryoutViewLeadingConstraint"] = nib.pin(tryoutView, A::Leading, nib.root, A::Leading, w);
-  c["tryoutViewWidthConstraint"] = nib.size(tryoutView, A::Width, w);
-  nib.pin(tryoutView, A::Top, nib.root, A::Top, 64);
-  nib.pin(tryoutView, A::Bottom, nib.root, A::Bottom, -kStartBottomBarHeight);
-  nib.pin(bottomBar, A::Left, nib.root, A::Left, 0);
-  nib.pin(bottomBar, A::Right, nib.root, A::Right, 0);
-  nib.size(bottomBar, A::Height, kStartBottomBarHeight);
-  c["bottomBackBottomConstraint"] =
-      nib.pin(nib.root, A::Bottom, bottomBar, A::Bottom, -kStartBottomBarHeight);
-  for (auto& [name, constraint] : c)
-    o[name] = constraint;
-
-  if (auto s = std::dynamic_pointer_cast<VXMainLoginViewController>(owner)) {
-    s->backgroundView = background;
-    s->logoImageView = logo;
-    s->blackView = black;
-    s->rudovoButton = rudovo;
-    s->facebookButton = facebook;
-    s->loginButton = login;
-    s->forgotPasswordButton = forgot;
-    s->forgotPasswordInfoLabel = info;
-    s->registerButton = registerButton;
-    s->emailLoginContainer = container;
-    s->emailTextField = email;
-    s->passwordTextField = password;
-    s->tryoutButton = tryout;
-    s->tryoutView = tryoutView;
-    s->fakeNavBar = bar;
-    s->backButton = back;
-    s->rightNavigationButton = next;
-    s->bottomBackView = bottomBar;
-    s->bottomBackButton = bottomBack;
-    s->loadingViewContainer = loading;
-    s->loadingMessagePanel = waitPanel;
-    s->loadingMessageLabel = waitLabel;
-    s->loadingCancelButton = waitCancel;
-    s->rudovoButtonLeadingConstraint = c["rudovoButtonLeadingConstraint"];
-    s->rudovoButtonHeightConstraint = c["rudovoButtonHeightConstraint"];
-    s->facebookButtonLeadingConstraint = c["facebookButtonLeadingConstraint"];
-    s->facebookButtonTopConstraint = c["facebookButtonTopConstraint"];
-    s->registerButtonLeadingConstraint = c["registerButtonLeadingConstraint"];
-    s->logoLeadingConstraint = c["logoLeadingConstraint"];
-    s->emailTopConstraint = c["emailTopConstraint"];
-    s->fakeNavBarTopConstraint = c["fakeNavBarTopConstraint"];
-    s->emailLeadingConstraint = c["emailLeadingConstraint"];
-    s->tryoutViewLeadingConstraint = c["tryoutViewLeadingConstraint"];
-    s->tryoutViewWidthConstraint = c["tryoutViewWidthConstraint"];
-    s->tryoutButtonLeadingConstraint = c["tryoutButtonLeadingConstraint"];
-    s->tryoutButtonWidthConstraints = c["tryoutButtonWidthConstraints"];
-    s->forgotPasswordInfoLabelToLoginButtonVerticalConstraint =
-        c["forgotPasswordInfoLabelToLoginButtonVerticalConstraint"];
-    s->logoTopConstraint = c["logoTopConstraint"];
-    s->loginButtonLeadingConstraint = c["loginButtonLeadingConstraint"];
-    s->loginButtonTopConstraint = c["loginButtonTopConstraint"];
-    s->bottomBackBottomConstraint = c["bottomBackBottomConstraint"];
-    std::weak_ptr<VXMainLoginViewController> weak = s;
-    auto wire = [weak](const std::shared_ptr<Button>& b,
-                       void (VXMainLoginViewController::*action)()) {
-      b->addTarget(
-          [weak, action](auto&, auto) {
-            if (auto self = weak.lock())
-              (self.get()->*action)();
-          },
-          platform::ui::kControlEventTouchUpInside);
-    };
-    wire(rudovo, &VXMainLoginViewController::onRudovoButton);
-    wire(facebook, &VXMainLoginViewController::onFacebookButton);
-    wire(login, &VXMainLoginViewController::onLoginButton);
-    wire(registerButton, &VXMainLoginViewController::onRegisterButton);
-    wire(tryout, &VXMainLoginViewController::onTryoutButton);
-    wire(forgot, &VXMainLoginViewController::onForgotPasswordButton);
-    wire(back, &VXMainLoginViewController::onBackButton);
-    wire(bottomBack, &VXMainLoginViewController::onRegisterButton);
-    wire(waitCancel, &VXMainLoginViewController::onLoadingCancelButton);
-    auto fieldDelegate = std::static_pointer_cast<platform::ui::TextFieldDelegate>(s);
-    email->setDelegate(fieldDelegate);
-    password->setDelegate(fieldDelegate);
-  }
-  platform::ui::NibContents contents;
-  contents.view = nib.root;
-  contents.outlets = std::move(nib.outlets);
-  return contents;
-}
-
-void setConstantOf(const LayoutConstraintPtr& c, double value) {
-  if (c)
-    c->setConstant(value);
-}
-
 }  // namespace
 
 VXMainLoginViewController::VXMainLoginViewController() : VXLoginMainBaseViewController(kNibName) {
   auto& registry = platform::ui::NibRegistry::shared();
   if (!registry.hasNib(kNibName))
-    registry.registerNib(kNibName, buildStartScreenNib);
+    registry.registerNib(kNibName, VXBuildStartScreenNib);
 }
 
 void VXMainLoginViewController::resetFirstAppearanceForTesting() {
@@ -343,12 +57,9 @@ void VXMainLoginViewController::setEmailText(const std::string& text) {
 }
 
 std::optional<std::string> VXMainLoginViewController::lastVisibleTryoutTrackLabel() {
-  if (!tryoutAppeared_ || !tryoutViewController_)
+  if (!tryoutAppeared_ || !tryoutPages_)
     return std::nullopt;
-  auto page = tryoutViewController_->lastVisibleTryout();
-  if (!page)
-    return std::nullopt;
-  return page->trackLabel();
+  return tryoutPages_->lastVisibleTrackLabel();
 }
 
 platform::ui::StatusBarStyle VXMainLoginViewController::preferredStatusBarStyle() const {
@@ -391,19 +102,21 @@ void VXMainLoginViewController::viewDidLoad() {
     if (auto logo = logoImageView.lock())
       logo->setImage(customLogo_);
 
-  auto controllers = s ? s->loginTryoutContentViewControllers() : std::nullopt;
-  auto views = !controllers && s ? s->loginTryoutContentViews() : std::nullopt;
-  if (controllers || views) {
-    tryoutViewController_ = controllers
-                                ? std::make_shared<VXTryoutViewController>(std::move(*controllers))
-                                : std::make_shared<VXTryoutViewController>(std::move(*views));
-    tryoutViewController_->setDelegate(std::static_pointer_cast<VXTryoutViewControllerDelegate>(
-        sharedAs<VXMainLoginViewController>()));
-    addChildViewController(tryoutViewController_);
-    if (auto holder = tryoutView.lock())
-      holder->addSubview(tryoutViewController_->view());
-    tryoutViewController_->didMoveToParentViewController(this);
-    updateRightNavigationButtonShowingLastAdvantage(false);
+  tryoutPages_ = VXStartScreenTryoutPages::pagesOf(s.get());
+  if (tryoutPages_) {
+    auto weak = weakSelf();
+    tryoutPages_->skipped = [weak] {
+      auto self = weak.lock();
+      if (auto c = self ? self->loginController() : nullptr)
+        c->loginAnonymous();
+    };
+    tryoutPages_->termsTapped = [weak] {
+      if (auto self = weak.lock())
+        self->presentViewController(std::make_shared<platform::ui::NavigationController>(
+                                        std::make_shared<VXTermsOfServiceViewController>()),
+                                    true);
+    };
+    tryoutPages_->attach(*this, tryoutView.lock().get(), rightNavigationButton);
   } else {
     if (auto show = s ? s->loginShouldShowTryoutButton() : std::nullopt; show && !*show)
       if (auto b = tryoutButton.lock())
@@ -439,9 +152,7 @@ void VXMainLoginViewController::viewDidLoad() {
 
   if (auto b = rudovoButton.lock()) {
     b->setHidden(!isRudovoEnabled_);
-    setConstantOf(rudovoButtonHeightConstraint, isRudovoEnabled_ ? 40 : 0);
-    if (isRudovoEnabled_)
-      setConstantOf(facebookButtonTopConstraint, 30);
+    layout_.setRudovoShown(isRudovoEnabled_);
   }
   styleUI();
   localizeUI();
@@ -496,7 +207,8 @@ void VXMainLoginViewController::localizeUI() {
 void VXMainLoginViewController::viewWillAppear(bool animated) {
   VXLoginMainBaseViewController::viewWillAppear(animated);
   if (state() == State::Standard) {
-    setConstantOf(tryoutButtonWidthConstraints, view()->bounds().width());
+    VXStartScreenLayout::setConstantOf(layout_.tryoutButtonWidthConstraints,
+                                       view()->bounds().width());
     showStandardViewAnimated(false);
   }
   if (!g_startScreenPreparedFadeIn.exchange(true))
@@ -506,12 +218,9 @@ void VXMainLoginViewController::viewWillAppear(bool animated) {
 
 void VXMainLoginViewController::viewWillLayoutSubviews() {
   VXLoginMainBaseViewController::viewWillLayoutSubviews();
-  if (tryoutViewController_)
-    if (auto holder = tryoutView.lock()) {
-      auto pagerView = tryoutViewController_->view();
-      if (pagerView->frame() != holder->bounds())
-        pagerView->setFrame(holder->bounds());
-    }
+  if (tryoutPages_)
+    if (auto holder = tryoutView.lock())
+      tryoutPages_->fit(*holder);
 }
 
 void VXMainLoginViewController::viewDidAppear(bool animated) {
@@ -540,9 +249,7 @@ void VXMainLoginViewController::didAppear() {
 }
 
 void VXMainLoginViewController::willAnimateRotationToInterfaceOrientation(bool landscape) {
-  const double w = view()->bounds().width();
-  setConstantOf(tryoutViewWidthConstraint, w);
-  setConstantOf(tryoutButtonWidthConstraints, w);
+  layout_.setTryoutWidth(view()->bounds().width());
   if (landscapeBackground_)
     landscapeBackground_->setAlpha(landscape ? 1 : 0);
   applyStateWithoutAnimation();
@@ -562,131 +269,11 @@ void VXMainLoginViewController::applyStateWithoutAnimation() {
 // --- layout --------------------------------------------------------------------------------
 
 void VXMainLoginViewController::adjustEmailTopConstraintForCurrentDevice() {
-  double top = VXLoginTools::isPadIdiom() ? 230 : 90;
-  if (VXLoginTools::isRetina3dot5InchIPhoneSize())
-    top = 60;
-  else if (interfaceOrientation() == platform::ui::InterfaceOrientation::LandscapeLeft ||
-           interfaceOrientation() == platform::ui::InterfaceOrientation::LandscapeRight)
-    top = 130;
-  if (VXLoginTools::isIOS7Device())
-    top += 20;
-  setConstantOf(emailTopConstraint, top);
+  layout_.adjustEmailTop(interfaceOrientation());
 }
 
 void VXMainLoginViewController::applyColumn(State state, bool withLoginTop) {
-  auto root = view();
-  const double w = root->bounds().width();
-  auto widthOf = [](const auto& weak) {
-    auto v = weak.lock();
-    return v ? v->bounds().width() : 0.0;
-  };
-  const double f = widthOf(facebookButton);
-  const double l = widthOf(logoImageView);
-  const double t = widthOf(tryoutButton);
-  auto bar = bottomBackView.lock();
-  const double hb = bar ? bar->bounds().height() : 0;
-  auto container = emailLoginContainer.lock();
-  const double c = container ? container->bounds().height() : 0;
-  const bool pad = VXLoginTools::isPadIdiom();
-  const bool small = VXLoginTools::isRetina3dot5InchIPhoneSize();
-  const double centred = (w - f) / 2;
-  auto column = [&](double value) {
-    for (const auto& constraint : {rudovoButtonLeadingConstraint, facebookButtonLeadingConstraint,
-                                   registerButtonLeadingConstraint})
-      setConstantOf(constraint, value);
-  };
-  switch (state) {
-    case State::Standard: {
-      setConstantOf(bottomBackBottomConstraint, -hb);
-      bool carrier = false;
-      if (auto b = rudovoButton.lock())
-        carrier = !b->isHidden();
-      const float base = static_cast<float>((pad ? 336 : 188) + (carrier ? 40 : 0));
-      if (withLoginTop)
-        setConstantOf(loginButtonTopConstraint, base + static_cast<float>(c));
-      setConstantOf(tryoutViewWidthConstraint, w);
-      column(centred);
-      setConstantOf(loginButtonLeadingConstraint, centred);
-      setConstantOf(logoLeadingConstraint, (w - l) / 2);
-      setConstantOf(fakeNavBarTopConstraint, -44);
-      setConstantOf(emailLeadingConstraint, w);
-      setConstantOf(tryoutViewLeadingConstraint, w);
-      setConstantOf(tryoutButtonLeadingConstraint, 0);
-      adjustEmailTopConstraintForCurrentDevice();
-      break;
-    }
-    case State::EmailLogin:
-    case State::ForgotPassword: {
-      adjustEmailTopConstraintForCurrentDevice();
-      const double e = emailTopConstraint ? emailTopConstraint->constant() : 0;
-      const double gap = state == State::EmailLogin ? (small ? 10
-                                                       : pad ? 55
-                                                             : 25)
-                                                    : (pad ? 20 : -30);
-      if (withLoginTop)
-        setConstantOf(loginButtonTopConstraint, e + c + gap);
-      if (state == State::EmailLogin) {
-        column(-f);
-        setConstantOf(logoLeadingConstraint, -l);
-        setConstantOf(tryoutButtonLeadingConstraint, -t);
-      } else {
-        setConstantOf(forgotPasswordInfoLabelToLoginButtonVerticalConstraint, 8);
-      }
-      setConstantOf(loginButtonLeadingConstraint, centred);
-      setConstantOf(fakeNavBarTopConstraint, 20);
-      setConstantOf(emailLeadingConstraint, centred);
-      break;
-    }
-    case State::Tryout:
-      if (!small)
-        setConstantOf(bottomBackBottomConstraint, 0);
-      column(-f);
-      setConstantOf(loginButtonLeadingConstraint, -f);
-      setConstantOf(logoLeadingConstraint, -l);
-      setConstantOf(fakeNavBarTopConstraint, 20);
-      setConstantOf(emailLeadingConstraint, -f);
-      setConstantOf(tryoutViewLeadingConstraint, 0);
-      setConstantOf(tryoutButtonLeadingConstraint, -t);
-      break;
-  }
-}
-
-void VXMainLoginViewController::applyAlphas(State state, bool withPassword) {
-  struct Row {
-    std::shared_ptr<View> view;
-    double standard, email, forgot;
-  };
-  const Row rows[] = {
-      {rudovoButton.lock(), 1, 0, 0},        {facebookButton.lock(), 1, 0, 0},
-      {emailLoginContainer.lock(), 0, 1, 1}, {forgotPasswordButton.lock(), 0, 1, 0},
-      {registerButton.lock(), 1, 0, 0},      {forgotPasswordInfoLabel.lock(), 0, 0, 1},
-      {blackView.lock(), 0, 1, 1},           {loginButton.lock(), 1, 1, 1}};
-  for (const auto& row : rows) {
-    if (!row.view)
-      continue;
-    switch (state) {
-      case State::Standard:
-        row.view->setAlpha(row.standard);
-        break;
-      case State::EmailLogin:
-        row.view->setAlpha(row.email);
-        break;
-      case State::ForgotPassword:
-        row.view->setAlpha(row.forgot);
-        break;
-      case State::Tryout:
-        break;
-    }
-  }
-  if (auto password = passwordTextField.lock()) {
-    if (state == State::Standard || (state == State::EmailLogin && withPassword))
-      password->setAlpha(1);
-    else if (state == State::ForgotPassword)
-      password->setAlpha(0);
-  }
-  if (state == State::Tryout)
-    if (auto black = blackView.lock())
-      black->setAlpha(1);
+  layout_.applyColumn(state, withLoginTop, view()->bounds().width(), interfaceOrientation());
 }
 
 void VXMainLoginViewController::showStatusBar() {
@@ -718,7 +305,7 @@ void VXMainLoginViewController::showStandardViewAnimated(bool animated) {
     self->hideStatusBar();
     self->setNeedsStatusBarAppearanceUpdate();
     self->view()->layoutIfNeeded();
-    self->applyAlphas(State::Standard, true);
+    self->layout_.applyAlphas(State::Standard, true);
   };
   auto finished = [weak](bool) {
     if (auto self = weak.lock())
@@ -728,9 +315,7 @@ void VXMainLoginViewController::showStandardViewAnimated(bool animated) {
   if (animated) {
     applyColumn(State::Standard, true);
     // The log-in button and the bottom bar move first; the column follows.
-    auto bar = bottomBackView.lock();
-    const double barHeight = bar ? bar->bounds().height() : 0;
-    setConstantOf(bottomBackBottomConstraint, -barHeight);
+    layout_.hideBottomBar();
     View::animateWithDuration(0.5, [root] { root->layoutIfNeeded(); });
     View::animateWithDuration(0.5, 0.2, 0, secondPhase, finished);
   } else {
@@ -768,7 +353,7 @@ void VXMainLoginViewController::showEmailLoginAnimated(bool animated) {
     if (auto self = weak.lock()) {
       self->view()->layoutIfNeeded();
       self->showStatusBar();
-      self->applyAlphas(State::EmailLogin, false);
+      self->layout_.applyAlphas(State::EmailLogin, false);
     }
   };
   auto secondPhase = [weak] {
@@ -824,7 +409,7 @@ void VXMainLoginViewController::showForgotPasswordAnimated(bool animated) {
   auto phase = [weak] {
     if (auto self = weak.lock()) {
       self->view()->layoutIfNeeded();
-      self->applyAlphas(State::ForgotPassword, true);
+      self->layout_.applyAlphas(State::ForgotPassword, true);
     }
   };
   auto finished = [weak](bool) {
@@ -861,7 +446,7 @@ void VXMainLoginViewController::showTryOutViewAnimated(bool animated) {
     if (auto self = weak.lock()) {
       self->view()->layoutIfNeeded();
       self->showStatusBar();
-      self->applyAlphas(State::Tryout, true);
+      self->layout_.applyAlphas(State::Tryout, true);
     }
   };
   if (animated)
@@ -924,45 +509,6 @@ bool VXMainLoginViewController::accessibilityPerformEscape() {
   return true;
 }
 
-void VXMainLoginViewController::onSkipButton() {
-  auto defaults = platform::UserDefaults::standardUserDefaults();
-  defaults->setBool(true, kUserDefaultsDidSeeAdvantagesAlready);
-  defaults->synchronize();
-  if (auto c = loginController())
-    c->loginAnonymous();
-}
-
-void VXMainLoginViewController::onNextButton() {
-  if (tryoutViewController_)
-    tryoutViewController_->showNextPage();
-}
-
-void VXMainLoginViewController::updateRightNavigationButtonShowingLastAdvantage(bool lastShown) {
-  auto b = rightNavigationButton.lock();
-  if (!b)
-    return;
-  const bool skip = platform::UserDefaults::standardUserDefaults()->boolForKey(
-                        kUserDefaultsDidSeeAdvantagesAlready) ||
-                    lastShown;
-  if (rightButtonActionToken_ >= 0)
-    b->removeTarget(rightButtonActionToken_);
-  b->setTitle(
-      skip ? VXLoginTools::localized("Skip", "Skip") : VXLoginTools::localized("Next", "Next"),
-      kNormal);
-  auto weak = weakSelf();
-  rightButtonActionToken_ = b->addTarget(
-      [weak, skip](auto&, auto) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        if (skip)
-          self->onSkipButton();
-        else
-          self->onNextButton();
-      },
-      platform::ui::kControlEventTouchUpInside);
-}
-
 void VXMainLoginViewController::onLoginButton() {
   removeErrorMessage();
   if (!emailLoginVisible_) {
@@ -987,9 +533,7 @@ void VXMainLoginViewController::onLoginButton() {
           auto self = weak.lock();
           if (!self)
             return;
-          auto login = self->loginButton.lock();
-          setConstantOf(self->forgotPasswordInfoLabelToLoginButtonVerticalConstraint,
-                        login ? -login->bounds().height() : 0);
+          self->layout_.moveInfoOverLoginButton();
           View::animateWithDuration(0.5, [weak] {
             if (auto s = weak.lock()) {
               s->view()->layoutIfNeeded();
@@ -1046,24 +590,12 @@ bool VXMainLoginViewController::textFieldShouldReturn(platform::ui::TextField& f
   return false;
 }
 
-// --- pager and container -------------------------------------------------------------------
-
-void VXMainLoginViewController::tryoutViewDidScrollToLastView(VXTryoutViewController&, bool last) {
-  updateRightNavigationButtonShowingLastAdvantage(last);
-}
-
-void VXMainLoginViewController::showTermsOfServiceOnTryoutViewController(VXTryoutViewController&) {
-  auto terms = std::make_shared<VXTermsOfServiceViewController>();
-  presentViewController(std::make_shared<platform::ui::NavigationController>(terms), true);
-}
+// --- container -------------------------------------------------------------------
 
 void VXMainLoginViewController::didScrollToXPosition(double x) {
   if (tryoutVisible_)
     return;
-  auto logo = logoImageView.lock();
-  const double w = view()->bounds().width();
-  const double l = logo ? logo->bounds().width() : 0;
-  setConstantOf(logoLeadingConstraint, (w - l) / 2 + x / 1.6);
+  layout_.followScroll(x, view()->bounds().width());
   view()->layoutIfNeeded();
 }
 
@@ -1077,46 +609,17 @@ std::optional<double> VXMainLoginViewController::backgroundOffsetForXPosition(do
 // --- fade-in -------------------------------------------------------------------------------
 
 void VXMainLoginViewController::prepareForFadeIn() {
-  auto logo = logoImageView.lock();
-  setConstantOf(logoTopConstraint, logo ? -logo->bounds().height() : 0);
-  view()->layoutIfNeeded();
-  for (const auto& weak : {facebookButton, loginButton, registerButton, tryoutButton, rudovoButton})
-    if (auto b = weak.lock())
-      b->setAlpha(0);
+  layout_.prepareForFadeIn(*view());
 }
 
 void VXMainLoginViewController::fadeInMainScreen() {
-  auto root = view();
-  root->layoutIfNeeded();
-  setConstantOf(logoTopConstraint, 0);
-  View::animateWithDuration(0.5, [root] { root->layoutIfNeeded(); });
-  const std::pair<std::weak_ptr<Button>, double> steps[] = {{rudovoButton, 0.2},
-                                                            {facebookButton, 0.4},
-                                                            {loginButton, 0.6},
-                                                            {registerButton, 0.8},
-                                                            {tryoutButton, 1.0}};
-  for (const auto& [weak, delay] : steps)
-    View::animateWithDuration(0.25, delay, 0, [weak] {
-      if (auto b = weak.lock())
-        b->setAlpha(1);
-    });
+  layout_.fadeIn(view());
 }
 
 // --- blur ----------------------------------------------------------------------------------
 
 void VXMainLoginViewController::blurCurrentView() {
-  auto root = view();
-  // A second snapshot replaces the first, so removeBlur leaves no stale copy behind.
-  if (blurredImageView_)
-    blurredImageView_->removeFromSuperview();
-  auto snapshot = VXLoginTools::snapshotOnBlack(*root);
-  blurredImageView_ =
-      std::make_shared<platform::ui::ImageView>(VXLoginTools::blurryImage(snapshot, 0.2));
-  blurredImageView_->setFrame(root->bounds());
-  blurredImageView_->setAlpha(0);
-  root->addSubview(blurredImageView_);
-  auto blurred = blurredImageView_;
-  View::animateWithDuration(0.4, [blurred] { blurred->setAlpha(1); });
+  blur_.blurOver(*view());
 }
 
 void VXMainLoginViewController::blurBackgroundView() {
@@ -1125,64 +628,14 @@ void VXMainLoginViewController::blurBackgroundView() {
   if (auto s = strategy())
     if (auto wanted = s->blurBackgroundView(); wanted && !*wanted)
       return;
-  if (blurredImageView_)
-    blurredImageView_->removeFromSuperview();
-  auto root = view();
-  auto rudovo = rudovoButton.lock();
-  auto facebook = facebookButton.lock();
-  auto login = loginButton.lock();
-  auto logo = logoImageView.lock();
-  auto registerB = registerButton.lock();
-  auto black = blackView.lock();
-  auto pages = tryoutView.lock();
-  auto tryout = tryoutButton.lock();
-  const std::shared_ptr<View> shown[] = {rudovo, facebook, login, logo, registerB};
-  for (const auto& v : shown)
-    if (v)
-      v->setHidden(true);
-  const bool pagesHidden = pages ? pages->isHidden() : true;
-  for (const std::shared_ptr<View>& v :
-       {std::shared_ptr<View>(black), std::shared_ptr<View>(pages), std::shared_ptr<View>(tryout)})
-    if (v)
-      v->setHidden(true);
-  auto snapshot = VXLoginTools::snapshotOnBlack(*root);
-  for (const auto& v : shown)
-    if (v)
-      v->setHidden(false);
-  if (rudovo)
-    rudovo->setHidden(!isRudovoEnabled_);
-  if (black)
-    black->setHidden(false);
-  if (tryout)
-    tryout->setHidden(false);
-  if (pages)
-    pages->setHidden(pagesHidden);
-  blurredImageView_ =
-      std::make_shared<platform::ui::ImageView>(VXLoginTools::blurryImage(snapshot, 0.2));
-  blurredImageView_->setAlpha(0);
-  blurredImageView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  if (black)
-    root->insertSubviewBelowSubview(blurredImageView_, black.get());
-  else
-    root->addSubview(blurredImageView_);
-  for (const char* format : {"H:|[_blurredImageView]|", "V:|[_blurredImageView]|"})
-    if (auto made = LayoutConstraint::constraintsWithVisualFormat(
-            format, 0, {}, {{"_blurredImageView", blurredImageView_}}))
-      platform::ui::addConstraints(*root, *made);
-  auto blurred = blurredImageView_;
-  View::animateWithDuration(0.4, [blurred] { blurred->setAlpha(1); });
+  // The snapshot leaves out what lies over the background.
+  blur_.blurBelow(
+      *view(),
+      {rudovoButton.lock(), facebookButton.lock(), loginButton.lock(), logoImageView.lock(),
+       registerButton.lock(), blackView.lock(), tryoutView.lock(), tryoutButton.lock()},
+      blackView.lock());
 }
 
 void VXMainLoginViewController::removeBlur() {
-  if (!blurredImageView_)
-    return;
-  auto blurred = blurredImageView_;
-  auto weak = weakSelf();
-  View::animateWithDuration(
-      0.2, [blurred] { blurred->setAlpha(0); },
-      [blurred, weak](bool) {
-        blurred->removeFromSuperview();
-        if (auto self = weak.lock(); self && self->blurredImageView_ == blurred)
-          self->blurredImageView_.reset();
-      });
+  blur_.remove();
 }

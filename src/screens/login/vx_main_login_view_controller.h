@@ -5,26 +5,26 @@
 #include <string>
 
 #include "platform/ui/controls/image_view.h"
-#include "platform/ui/layout/layout_constraint.h"
 #include "src/screens/login/vx_login_main_base_view_controller.h"
+#include "src/screens/login/vx_start_screen_blur.h"
+#include "src/screens/login/vx_start_screen_layout.h"
+#include "src/screens/login/vx_start_screen_tryout_pages.h"
 #include "src/screens/login/vx_tryout_view_controller.h"
 #include "src/shell/vx_parallax_scroll_view_controller.h"
 #include "src/user/login/vx_login_screens.h"
 #include "src/user/login/vx_login_strategy.h"
 
-inline constexpr const char* kUserDefaultsDidSeeAdvantagesAlready = "kUserDefaultsDidSeeAdvantages";
-
 // The start screen of a user who is not logged in: the logo and the ways in, turned by "Log in"
 // into the e-mail form, by "Forgot password?" into the reset form and by the try-out button
 // into the advantage pages over a blurred copy of itself. Every request goes to the login
-// coordinator. Main thread only.
+// coordinator. Its layout places the column, its blur lies under the pages, its try-out pages
+// lead through the advantages; the screen moves between the states. Main thread only.
 class VXMainLoginViewController : public VXLoginMainBaseViewController,
                                   public VXMainLoginScreen,
-                                  public VXTryoutViewControllerDelegate,
                                   public VXParallaxPageViewControllerProtocol {
  public:
   static constexpr const char* kNibName = "VXMainLoginViewController";
-  enum class State { Standard, EmailLogin, ForgotPassword, Tryout };
+  using State = VXStartScreenState;
 
   VXMainLoginViewController();
   std::string className() const override { return "VXMainLoginViewController"; }
@@ -61,10 +61,12 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
   bool tryoutAppeared() const { return tryoutAppeared_; }
   State state() const;
   const std::shared_ptr<platform::ui::ImageView>& blurredImageView() const {
-    return blurredImageView_;
+    return blur_.imageView();
   }
-  const std::shared_ptr<VXTryoutViewController>& tryoutViewController() const {
-    return tryoutViewController_;
+  // Where the column, logo, forms and bars stand; the nib fills its outlets.
+  VXStartScreenLayout& layout() { return layout_; }
+  std::shared_ptr<VXTryoutViewController> tryoutViewController() const {
+    return tryoutPages_ ? tryoutPages_->pager() : nullptr;
   }
 
   // Screen events.
@@ -94,9 +96,6 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
   void onTryoutButton();
   void onForgotPasswordButton();
   void onBackButton();
-  void onSkipButton();
-  void onNextButton();
-  void updateRightNavigationButtonShowingLastAdvantage(bool lastShown);
 
   // Text fields.
   void textFieldDidBeginEditing(platform::ui::TextField& field) override;
@@ -104,10 +103,6 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
                                               platform::ui::TextRange range,
                                               const std::string& replacement) override;
   bool textFieldShouldReturn(platform::ui::TextField& field) override;
-
-  // The pager.
-  void tryoutViewDidScrollToLastView(VXTryoutViewController& pager, bool last) override;
-  void showTermsOfServiceOnTryoutViewController(VXTryoutViewController& pager) override;
 
   // The container.
   void didAppear() override;
@@ -138,22 +133,13 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
   std::weak_ptr<platform::ui::Button> bottomBackButton;
   std::weak_ptr<platform::ui::View> bottomBackView;
   std::weak_ptr<platform::ui::View> fakeNavBar;
-  platform::ui::LayoutConstraintPtr rudovoButtonLeadingConstraint, rudovoButtonHeightConstraint,
-      facebookButtonLeadingConstraint, facebookButtonTopConstraint, registerButtonLeadingConstraint,
-      logoLeadingConstraint, emailTopConstraint, fakeNavBarTopConstraint, emailLeadingConstraint,
-      tryoutViewLeadingConstraint, tryoutViewWidthConstraint, tryoutButtonLeadingConstraint,
-      tryoutButtonWidthConstraints, forgotPasswordInfoLabelToLoginButtonVerticalConstraint,
-      logoTopConstraint, loginButtonLeadingConstraint, loginButtonTopConstraint,
-      bottomBackBottomConstraint;
 
  private:
   std::shared_ptr<VXLoginStrategy> strategy() const { return strategy_.lock(); }
   std::weak_ptr<VXMainLoginViewController> weakSelf() {
     return sharedAs<VXMainLoginViewController>();
   }
-  // Sets the constants of the state (all of them, or all but the log-in button's top).
   void applyColumn(State state, bool withLoginTop);
-  void applyAlphas(State state, bool withPassword);
   void applyStateWithoutAnimation();
   void showStatusBar();
   void hideStatusBar();
@@ -167,8 +153,8 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
   bool tryoutVisible_ = false;
   bool tryoutAppeared_ = false;
   bool wantsStatusBarHidden_ = false;
-  std::shared_ptr<platform::ui::ImageView> blurredImageView_;
+  VXStartScreenLayout layout_;
+  VXStartScreenBlur blur_;
   std::shared_ptr<platform::ui::View> landscapeBackground_;
-  std::shared_ptr<VXTryoutViewController> tryoutViewController_;
-  int rightButtonActionToken_ = -1;
+  std::shared_ptr<VXStartScreenTryoutPages> tryoutPages_;
 };

@@ -5,9 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "src/screens/login/vx_height_picker.h"
+#include "src/screens/login/vx_login_register_view_controller.h"
 #include "src/screens/login/vx_login_screens_factory.h"
 #include "src/screens/login/vx_main_login_view_controller.h"
-#include "src/screens/login/vx_profile_form.h"
+#include "src/screens/login/vx_profile_cells.h"
+#include "src/screens/login/vx_profile_form_error_bubbles.h"
+#include "src/screens/login/vx_profile_form_footer.h"
+#include "src/screens/login/vx_profile_form_keyboard_insets.h"
+#include "src/screens/login/vx_profile_form_photo.h"
+#include "src/screens/login/vx_profile_form_pickers.h"
+#include "src/screens/login/vx_profile_health_import.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "tests/src/user/login/login_fixture.h"
 #include "tests/support/app_appearance.h"
@@ -66,7 +74,7 @@ class LoginFlowsTest : public LoginControllerTest {
   }
   std::shared_ptr<VXLoginUserDataTableViewCell> dataCell(VXLoginRegisterViewController& form,
                                                          int item) {
-    auto path = form.indexPathForRegisterItem(item);
+    auto path = form.model().indexPathForItem(item);
     auto table = form.tableView.lock();
     return path && table ? std::dynamic_pointer_cast<VXLoginUserDataTableViewCell>(
                                table->cellForRowAtIndexPath(*path))

@@ -28,7 +28,7 @@ TEST_F(LoginFlowsTest, EmailLoginFromTheStartScreenFinishesTheLogin) {
   ASSERT_TRUE(waitSettled([&] { return module->isCurrentUserLoggedIn(); }));
   // With height and weight known the login ends once the user's data has come.
   ASSERT_TRUE(waitSettled([&] { return !strategy->finished.empty(); }))
-      << "form " << (topForm() ? topForm()->registerMode() : -1) << " height "
+      << "form " << (topForm() ? topForm()->model().registerMode() : -1) << " height "
       << module->currentUser()->heightInCm().value_or(-1);
   auto sent = server.requestsTo(api("/auth/login")).back().json();
   EXPECT_EQ(sent["email"], "anna@example.com");
@@ -116,8 +116,8 @@ TEST_F(LoginFlowsTest, JoinRegistersAndAsksForHeightAndWeight) {
   settle();
   auto form = topForm();
   ASSERT_TRUE(form);
-  EXPECT_EQ(form->registerMode(), 0);
-  auto user = form->transientUser();
+  EXPECT_EQ(form->model().registerMode(), 0);
+  auto user = form->model().transientUser();
   user->setFirstName("Anna");
   user->setLastName("Berg");
   user->setBirthday(platform::Date(631152000));  // 1990
@@ -126,9 +126,9 @@ TEST_F(LoginFlowsTest, JoinRegistersAndAsksForHeightAndWeight) {
   dataCell(*form, VXRegisterItemPassword)->valueChangedAction("secret-pw-1", true, false);
   // A repetition that differs is flagged when the field is left.
   dataCell(*form, VXRegisterItemPasswordRepeat)->valueChangedAction("secret-pw-2", true, false);
-  EXPECT_TRUE(form->hasError(VXRegisterErrorPasswordRepeat));
+  EXPECT_TRUE(form->model().hasError(VXRegisterErrorPasswordRepeat));
   dataCell(*form, VXRegisterItemPasswordRepeat)->valueChangedAction("secret-pw-1", true, false);
-  EXPECT_FALSE(form->hasError(VXRegisterErrorPasswordRepeat));
+  EXPECT_FALSE(form->model().hasError(VXRegisterErrorPasswordRepeat));
   server.post(api("/auth/checkUserExist"), Reply::json(R"({"exists": false})"));
   server.post(api("/auth/register"), Reply::json(R"({"userId": 8, "accessToken": "tok-8"})"));
   form->onJoin();
@@ -138,9 +138,9 @@ TEST_F(LoginFlowsTest, JoinRegistersAndAsksForHeightAndWeight) {
   auto sent = server.requestsTo(api("/auth/register")).back().json();
   EXPECT_EQ(sent["userData"]["firstName"], "Anna");
   auto next = topForm();
-  EXPECT_EQ(next->registerMode(), 1);
-  EXPECT_TRUE(next->indexPathForRegisterItem(VXRegisterItemHeight));
-  EXPECT_TRUE(next->indexPathForRegisterItem(VXRegisterItemWeight));
+  EXPECT_EQ(next->model().registerMode(), 1);
+  EXPECT_TRUE(next->model().indexPathForItem(VXRegisterItemHeight));
+  EXPECT_TRUE(next->model().indexPathForItem(VXRegisterItemWeight));
   EXPECT_TRUE(module->isCurrentUserLoggedIn());
 }
 
@@ -153,19 +153,19 @@ TEST_F(LoginFlowsTest, JoinWithBadValuesSendsNothing) {
   // The preset birthday is where the wheels start, not an answer: the first Join asks for it.
   form->onJoin();
   settle();
-  EXPECT_TRUE(form->indexPathForRegisterItem(VXRegisterItemBirthdayPicker));
+  EXPECT_TRUE(form->model().indexPathForItem(VXRegisterItemBirthdayPicker));
   for (int error : {0, 1, 2, 4, 5})
-    EXPECT_FALSE(form->hasError(error)) << error;
+    EXPECT_FALSE(form->model().hasError(error)) << error;
   // Asked once, the form judges: the preset is too young, like every other empty field wrong.
   form->onJoin();
   settle();
   for (int error : {0, 1, 2, 4, 5})
-    EXPECT_TRUE(form->hasError(error)) << error;
+    EXPECT_TRUE(form->model().hasError(error)) << error;
   EXPECT_TRUE(server.requestsTo(api("/auth/register")).empty());
   EXPECT_FALSE(form->isLoadingViewVisible());
   // The first flagged row opens its bubble 0.2 s later.
-  ASSERT_NE(form->displayedErrorMessage(), nullptr);
-  EXPECT_EQ(form->displayedErrorMessage()->message(), "Please provide your first name!");
+  ASSERT_NE(form->errorBubbles()->displayed(), nullptr);
+  EXPECT_EQ(form->errorBubbles()->displayed()->message(), "Please provide your first name!");
 }
 
 TEST_F(LoginFlowsTest, AWeightChangedInTheProfileIsSentOnSaveAndOnLeaving) {
@@ -177,15 +177,15 @@ TEST_F(LoginFlowsTest, AWeightChangedInTheProfileIsSentOnSaveAndOnLeaving) {
   stored->setBirthday(platform::Date(631152000));
   auto form = presentProfile();
   ASSERT_TRUE(form);
-  EXPECT_EQ(form->registerMode(), 2);
+  EXPECT_EQ(form->model().registerMode(), 2);
   server.post(api("/users/7"), Reply::json("{}"));
-  form->pickerViewDidChangeCurrentValue(*form->weightPickerView(), 72.5, 0);
+  form->pickers()->pickerViewDidChangeCurrentValue(*form->pickers()->weightPickerView(), 72.5, 0);
   form->onSave(true);
   ASSERT_TRUE(waitSettled([&] { return updatesSent().size() == 1; }));
   auto saved = updatesSent().back().json();
   EXPECT_EQ(saved["weight"].asString(), "72.50");
   EXPECT_EQ(saved["firstName"], "Anna");
-  form->pickerViewDidChangeCurrentValue(*form->weightPickerView(), 80, 0);
+  form->pickers()->pickerViewDidChangeCurrentValue(*form->pickers()->weightPickerView(), 80, 0);
   form->hideLoadingView();
   form->beginAppearanceTransition(false, false);
   form->endAppearanceTransition();

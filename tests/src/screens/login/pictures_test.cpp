@@ -123,7 +123,7 @@ TEST_F(ProfileFormPicturesTest, EachModeInBothLanguages) {
       settle();
       if (c.openPicker >= 0) {
         auto table = form->tableView.lock();
-        auto path = *form->indexPathForRegisterItem(c.openPicker);
+        auto path = *form->model().indexPathForItem(c.openPicker);
         table->selectRowAtIndexPath(path, false, platform::ui::TableViewScrollPosition::None);
         form->tableViewDidSelectRowAtIndexPath(*table, path);
         settle();
@@ -154,7 +154,7 @@ TEST_F(ProfileFormPicturesTest, EachActivityLevelInBothLanguages) {
     root->presentViewController(std::make_shared<platform::ui::NavigationController>(form), false);
     settle();
     auto table = form->tableView.lock();
-    auto path = form->indexPathForRegisterItem(VXRegisterItemActivityLevel);
+    auto path = form->model().indexPathForItem(VXRegisterItemActivityLevel);
     ASSERT_TRUE(path);
     table->scrollToRowAtIndexPath(*path, platform::ui::TableViewScrollPosition::Middle, false);
     settle();
@@ -165,7 +165,7 @@ TEST_F(ProfileFormPicturesTest, EachActivityLevelInBothLanguages) {
       SCOPED_TRACE(level);
       cell->setActivityLevel(level);
       settle();
-      EXPECT_EQ(form->transientUser()->activityLevel().value_or(0), level);
+      EXPECT_EQ(form->model().transientUser()->activityLevel().value_or(0), level);
       window->layoutIfNeeded();
       const std::string file = "activity_level_" + std::to_string(level) + "_" + language + ".png";
       EXPECT_TRUE(matchesReference(platform::ui::snapshotLayer(*cell->layer(), 2)->bitmap(),

@@ -75,9 +75,9 @@ TEST_F(ProfileFormTest, SectionsFollowTheModeAndTheRequiredKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto form = showForm(c.setup);
-    EXPECT_EQ(form->displayedData(), c.expected);
+    EXPECT_EQ(form->model().rows(), c.expected);
     if (!c.setup.validBirthday) {
-      EXPECT_EQ(form->transientUser()->birthday(), module->defaultUser()->birthday());
+      EXPECT_EQ(form->model().transientUser()->birthday(), module->defaultUser()->birthday());
     }
     closeForm();
   }
@@ -137,7 +137,7 @@ TEST_F(ProfileFormTest, CheckInputFlagsPerMode) {
       if (auto cell = dataCell(*form, VXRegisterItemPasswordRepeat))
         cell->valueChangedAction(c.repeat, false, false);
     const bool ok = form->checkInput();
-    auto errors = form->errorsArray();
+    auto errors = form->model().errors();
     std::sort(errors.begin(), errors.end());
     EXPECT_EQ(errors, c.errors);
     EXPECT_EQ(ok, c.errors.empty());
@@ -154,7 +154,7 @@ TEST_F(ProfileFormTest, OnePickerRowAtATime) {
       {2, {kVXLoginAdditionalInfoHeight, kVXLoginAdditionalInfoWeight}, true, false, true});
   auto table = form->tableView.lock();
   auto select = [&](int item) {
-    auto path = form->indexPathForRegisterItem(item);
+    auto path = form->model().indexPathForItem(item);
     ASSERT_TRUE(path);
     if (auto chosen = form->tableViewWillSelectRowAtIndexPath(*table, *path)) {
       table->selectRowAtIndexPath(*chosen, false, platform::ui::TableViewScrollPosition::None);
@@ -163,27 +163,28 @@ TEST_F(ProfileFormTest, OnePickerRowAtATime) {
     settle();
   };
   select(VXRegisterItemBirthday);
-  EXPECT_EQ(form->displayedData()[1], (std::vector<int>{2, 5, 6, 7, 9, 11}));
-  EXPECT_EQ(form->currentlyShownPicker(), form->datePicker);
+  EXPECT_EQ(form->model().rows()[1], (std::vector<int>{2, 5, 6, 7, 9, 11}));
+  EXPECT_EQ(form->pickers()->shown(), form->pickers()->datePicker);
   select(VXRegisterItemHeight);
-  EXPECT_EQ(form->displayedData()[1], (std::vector<int>{2, 5, 7, 8, 9, 11}));
-  EXPECT_EQ(form->currentlyShownPicker(), form->heightPicker);
+  EXPECT_EQ(form->model().rows()[1], (std::vector<int>{2, 5, 7, 8, 9, 11}));
+  EXPECT_EQ(form->pickers()->shown(), form->pickers()->heightPicker);
   select(VXRegisterItemHeight);  // a second tap closes it
-  EXPECT_EQ(form->displayedData()[1], (std::vector<int>{2, 5, 7, 9, 11}));
+  EXPECT_EQ(form->model().rows()[1], (std::vector<int>{2, 5, 7, 9, 11}));
   select(VXRegisterItemWeight);
-  EXPECT_EQ(form->displayedData()[1], (std::vector<int>{2, 5, 7, 9, 10, 11}));
+  EXPECT_EQ(form->model().rows()[1], (std::vector<int>{2, 5, 7, 9, 10, 11}));
   select(VXRegisterItemCalorieInfo);
-  EXPECT_EQ(form->displayedData()[1], (std::vector<int>{2, 5, 7, 9, 11}));
-  EXPECT_EQ(form->currentlyShownPicker(), nullptr);
+  EXPECT_EQ(form->model().rows()[1], (std::vector<int>{2, 5, 7, 9, 11}));
+  EXPECT_EQ(form->pickers()->shown(), nullptr);
 }
 
 TEST_F(ProfileFormTest, ImperialHeightSwitchesTheUnitsAndTheText) {
   auto form = showForm({1, {kVXLoginAdditionalInfoHeight}});
-  form->transientUser()->setUsesMetricSystem(true);
-  form->heightPickerDidSelectHeightInCm(*form->heightPicker, 177.79998779296875, false);
+  form->model().transientUser()->setUsesMetricSystem(true);
+  form->pickers()->heightPickerDidSelectHeightInCm(*form->pickers()->heightPicker,
+                                                   177.79998779296875, false);
   settle();
-  EXPECT_FALSE(form->transientUser()->usesMetricSystem());
-  EXPECT_FLOAT_EQ(*form->transientUser()->heightInCm(), 177.8f);
+  EXPECT_FALSE(form->model().transientUser()->usesMetricSystem());
+  EXPECT_FLOAT_EQ(*form->model().transientUser()->heightInCm(), 177.8f);
   auto cell = dataCell(*form, VXRegisterItemHeight);
   ASSERT_TRUE(cell);
   EXPECT_NE(cell->valueText().find("10"), std::string::npos) << cell->valueText();
@@ -206,28 +207,28 @@ TEST_F(ProfileFormTest, KeyboardInsetStartsWhenTheKeyboardReachesTheTable) {
   const double top = table->contentInset().top;
   post(platform::ui::kUIKeyboardWillShowNotification, 667 - 216, 216, 0.25);
   const double overlap = tableBottom - (667 - 216);
-  EXPECT_DOUBLE_EQ(form->keyboardOverlap(), overlap);
+  EXPECT_DOUBLE_EQ(form->keyboardInsets()->overlap(), overlap);
   settle();
   EXPECT_DOUBLE_EQ(table->contentInset().bottom, overlap);
   EXPECT_DOUBLE_EQ(table->contentInset().top, top);
   post(platform::ui::kUIKeyboardWillShowNotification, 0, 667, 0.25);  // shown already: ignored
-  EXPECT_DOUBLE_EQ(form->keyboardOverlap(), overlap);
+  EXPECT_DOUBLE_EQ(form->keyboardInsets()->overlap(), overlap);
   post(platform::ui::kUIKeyboardWillHideNotification, 667 - 216, 216, 0.25);
   settle();
   EXPECT_DOUBLE_EQ(table->contentInset().bottom, 0);
   // A keyboard below the table changes nothing.
   post(platform::ui::kUIKeyboardWillShowNotification, tableBottom + 10, 216, 0.25);
-  EXPECT_DOUBLE_EQ(form->keyboardOverlap(), 0);
+  EXPECT_DOUBLE_EQ(form->keyboardInsets()->overlap(), 0);
 }
 
 TEST_F(ProfileFormTest, ReturnWalksTheRegistrationFields) {
   auto form = showForm({0, {}});
   auto table = form->tableView.lock();
   form->selectNextFieldFromCurrent(VXRegisterItemName);
-  EXPECT_EQ(form->itemAt(*table->indexPathForSelectedRow()), VXRegisterItemEmail);
+  EXPECT_EQ(form->model().itemAt(*table->indexPathForSelectedRow()), VXRegisterItemEmail);
   form->selectNextFieldFromCurrent(VXRegisterItemPasswordRepeat);
   settle();
-  EXPECT_EQ(form->currentlyShownPicker(), form->datePicker);
+  EXPECT_EQ(form->pickers()->shown(), form->pickers()->datePicker);
 }
 
 // A row's field takes input only once its row is selected: the desktop's Tab selects the next
@@ -235,7 +236,7 @@ TEST_F(ProfileFormTest, ReturnWalksTheRegistrationFields) {
 TEST_F(ProfileFormTest, TabFromARowsFieldSelectsTheNextRowAsReturnDoes) {
   auto form = showForm({0, {}});
   auto table = form->tableView.lock();
-  auto rowOf = [&](int item) { return *form->indexPathForRegisterItem(item); };
+  auto rowOf = [&](int item) { return *form->model().indexPathForItem(item); };
   auto fieldOf = [&](int item) { return dataCell(*form, item)->userDataTextField; };
   const auto sentBefore = server.requests().size();
   table->selectRowAtIndexPath(rowOf(VXRegisterItemEmail), false,
@@ -246,16 +247,16 @@ TEST_F(ProfileFormTest, TabFromARowsFieldSelectsTheNextRowAsReturnDoes) {
   // An empty e-mail is passed over as a tap on the next row would: no error bubble in the way.
   ASSERT_TRUE(platform::ui::desktop::focusNextTextInput(*window));
   settle();
-  EXPECT_EQ(form->itemAt(*table->indexPathForSelectedRow()), VXRegisterItemPassword);
+  EXPECT_EQ(form->model().itemAt(*table->indexPathForSelectedRow()), VXRegisterItemPassword);
   EXPECT_TRUE(fieldOf(VXRegisterItemPassword)->isFirstResponder());
-  EXPECT_FALSE(form->displayedErrorMessage());
+  EXPECT_FALSE(form->errorBubbles()->displayed());
   ASSERT_TRUE(platform::ui::desktop::focusNextTextInput(*window));
   settle();
   EXPECT_TRUE(fieldOf(VXRegisterItemPasswordRepeat)->isFirstResponder());
   // From the last text row on to the birthday's wheels, as Return goes.
   ASSERT_TRUE(platform::ui::desktop::focusNextTextInput(*window));
   settle();
-  EXPECT_EQ(form->currentlyShownPicker(), form->datePicker);
+  EXPECT_EQ(form->pickers()->shown(), form->pickers()->datePicker);
   EXPECT_EQ(server.requests().size(), sentBefore);
 }
 

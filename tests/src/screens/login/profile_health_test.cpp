@@ -57,18 +57,20 @@ class ProfileHealthTest : public LoginFlowsTest {
     form->setLoginController(controller);
     form->setRegisterMode(1);
     form->setAdditionalInfo(keys);
-    form->setHealthStore(store);
+    form->healthImport()->setHealthStore(store);
     root->presentViewController(std::make_shared<platform::ui::NavigationController>(form), false);
     settle();
     // Birthday and sex are read in one go; without a height or weight asked for, a birthday
     // read ends the import.
     const bool quantities = !keys.empty();
-    const auto birthday = form->transientUser()->birthday();
+    const auto birthday = form->model().transientUser()->birthday();
     form->healthKitButtonTapped();
     waitSettled([&] {
-      return form->numberOfDeniedHealthKitValues() == form->numberOfRequestedHealthKitValues() ||
-             form->transientUser()->heightInCm() || form->transientUser()->weightInKg() ||
-             (!quantities && form->transientUser()->birthday() != birthday);
+      return form->healthImport()->numberOfDeniedValues() ==
+                 form->healthImport()->numberOfRequestedValues() ||
+             form->model().transientUser()->heightInCm() ||
+             form->model().transientUser()->weightInKg() ||
+             (!quantities && form->model().transientUser()->birthday() != birthday);
     });
     settle();
     return form;
@@ -98,11 +100,12 @@ TEST_F(ProfileHealthTest, SamplesBeyondAPersonAreLimited) {
     seed(platform::kHKQuantityTypeIdentifierBodyMass, kg, c.weightKg);
     auto form = importInto({kVXLoginAdditionalInfoHeight, kVXLoginAdditionalInfoWeight});
     ASSERT_TRUE(waitSettled([&] {
-      return form->transientUser()->heightInCm() && form->transientUser()->weightInKg();
+      return form->model().transientUser()->heightInCm() &&
+             form->model().transientUser()->weightInKg();
     }));
-    EXPECT_EQ(form->numberOfRequestedHealthKitValues(), 4u);
-    EXPECT_FLOAT_EQ(*form->transientUser()->heightInCm(), c.storedHeight);
-    EXPECT_FLOAT_EQ(*form->transientUser()->weightInKg(), c.storedWeight);
+    EXPECT_EQ(form->healthImport()->numberOfRequestedValues(), 4u);
+    EXPECT_FLOAT_EQ(*form->model().transientUser()->heightInCm(), c.storedHeight);
+    EXPECT_FLOAT_EQ(*form->model().transientUser()->weightInKg(), c.storedWeight);
     closeAlerts();
     root->dismissViewControllerAnimated(false);
     settle();
@@ -111,12 +114,12 @@ TEST_F(ProfileHealthTest, SamplesBeyondAPersonAreLimited) {
 
 TEST_F(ProfileHealthTest, NothingToReadEndsWithOneAlert) {
   auto form = importInto({});
-  EXPECT_EQ(form->numberOfRequestedHealthKitValues(), 2u);
-  EXPECT_EQ(form->numberOfDeniedHealthKitValues(), 2u);
+  EXPECT_EQ(form->healthImport()->numberOfRequestedValues(), 2u);
+  EXPECT_EQ(form->healthImport()->numberOfDeniedValues(), 2u);
   auto alerts = shownAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Data not available");
-  EXPECT_EQ(form->transientUser()->heightInCm(), std::nullopt);
+  EXPECT_EQ(form->model().transientUser()->heightInCm(), std::nullopt);
 }
 
 TEST_F(ProfileHealthTest, AYoungBirthdayIsWrittenAndFlagged) {
@@ -126,10 +129,10 @@ TEST_F(ProfileHealthTest, AYoungBirthdayIsWrittenAndFlagged) {
   ASSERT_TRUE(store->setDateOfBirth(platform::Date(now - 10 * 365.25 * 86400)).ok());
   ASSERT_TRUE(store->setBiologicalSex(platform::HealthBiologicalSex::Other).ok());
   auto form = importInto({});
-  EXPECT_TRUE(form->transientUser()->birthday());
-  EXPECT_TRUE(form->hasError(VXRegisterErrorBirthday));
-  EXPECT_FALSE(form->transientUser()->genderIsMale());
-  EXPECT_EQ(form->numberOfDeniedHealthKitValues(), 0u);
+  EXPECT_TRUE(form->model().transientUser()->birthday());
+  EXPECT_TRUE(form->model().hasError(VXRegisterErrorBirthday));
+  EXPECT_FALSE(form->model().transientUser()->genderIsMale());
+  EXPECT_EQ(form->healthImport()->numberOfDeniedValues(), 0u);
   EXPECT_TRUE(shownAlerts().empty());
 }
 
@@ -151,16 +154,16 @@ TEST_F(ProfileHealthTest, TheImportIsOfferedOnlyWhereAHealthAppKeepsTheData) {
     form->setLoginController(controller);
     form->setRegisterMode(VXLoginRegisterModeRegistration);
     form->setShowTermsOfService(true);
-    form->setHealthStore(store);
+    form->healthImport()->setHealthStore(store);
     root->presentViewController(std::make_shared<platform::ui::NavigationController>(form), false);
     settle();
-    auto button = form->healthKitButton.lock();
+    auto button = form->footer()->healthKitButton.lock();
     ASSERT_TRUE(button);
     EXPECT_EQ(!button->isHidden(), healthApp);
     if (!healthApp) {
       form->healthKitButtonTapped();
       settle();
-      EXPECT_EQ(form->numberOfRequestedHealthKitValues(), 0u);
+      EXPECT_EQ(form->healthImport()->numberOfRequestedValues(), 0u);
       EXPECT_TRUE(shownAlerts().empty());
     }
     root->dismissViewControllerAnimated(false);

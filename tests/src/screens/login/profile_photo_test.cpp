@@ -101,7 +101,7 @@ class ProfilePhotoTest : public LoginFlowsTest {
     settle();
     form = std::dynamic_pointer_cast<VXLoginRegisterViewController>(nav->topViewController());
     ASSERT_TRUE(form);
-    ASSERT_EQ(form->registerMode(), 2);
+    ASSERT_EQ(form->model().registerMode(), 2);
   }
   std::shared_ptr<VXLoginUserNameTableViewCell> nameCell() {
     auto table = form->tableView.lock();
@@ -134,7 +134,7 @@ class ProfilePhotoTest : public LoginFlowsTest {
     FAIL() << "no button " << title;
   }
   std::shared_ptr<ip::ImagePickerController> modalPicker() {
-    return std::dynamic_pointer_cast<ip::ImagePickerController>(form->presentedScreen());
+    return std::dynamic_pointer_cast<ip::ImagePickerController>(form->photo()->presentedScreen());
   }
   // Picks the library's picture with its centre square and waits for the answer.
   void pickFirst(ip::ImagePickerController& picker) {
@@ -173,8 +173,8 @@ TEST_F(ProfilePhotoTest, TheSheetOffersTakeAndSelectThenCancel) {
   EXPECT_EQ(sheets, 1);
   chooseInSheet("Cancel");
   EXPECT_FALSE(shownSheet());
-  EXPECT_FALSE(form->presentedScreen());
-  EXPECT_FALSE(form->userImageDidChange());
+  EXPECT_FALSE(form->photo()->presentedScreen());
+  EXPECT_FALSE(form->photo()->didChange());
 }
 
 TEST_F(ProfilePhotoTest, ASelectedPhotoIsCroppedStoredAndSentWithTheSave) {
@@ -193,12 +193,12 @@ TEST_F(ProfilePhotoTest, ASelectedPhotoIsCroppedStoredAndSentWithTheSave) {
   EXPECT_FALSE(platform::ui::NavigationBar::appearance().backIndicatorImage);
   pickFirst(*picker);
   // The crop of the editor, not the whole picture; the bar's look is the app's again.
-  auto photo = form->currentUserImage();
+  auto photo = form->photo()->image();
   ASSERT_TRUE(photo);
   EXPECT_EQ(photo->bitmap().width(), 200);
   EXPECT_EQ(photo->bitmap().height(), 200);
   EXPECT_TRUE(platform::ui::NavigationBar::appearance().backIndicatorImage);
-  EXPECT_FALSE(form->presentedScreen());
+  EXPECT_FALSE(form->photo()->presentedScreen());
   // The drawer's profile saves at once: the update goes out and the file holds the crop.
   ASSERT_TRUE(waitSettled([&] { return updatesSent().size() > before; }));
   ASSERT_TRUE(waitSettled([&] { return fs::exists(photoFile()); }));
@@ -212,7 +212,7 @@ TEST_F(ProfilePhotoTest, CancelAndEmptyAnswersKeepThePhotoAndSendNothing) {
   showProfile();
   auto earlier =
       platform::graphics::Image::withBitmap(platform::graphics::Bitmap(4, 4, 0xff00ff00));
-  form->setCurrentUserImage(earlier);
+  form->photo()->setImage(earlier);
   const auto before = server.requestCount();
   struct Case {
     const char* name;
@@ -227,11 +227,11 @@ TEST_F(ProfilePhotoTest, CancelAndEmptyAnswersKeepThePhotoAndSendNothing) {
     if (c.cancel)
       picker->cancel();
     else
-      form->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, platform::Value());
+      form->photo()->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, platform::Value());
     settle();
-    EXPECT_FALSE(form->presentedScreen());
-    EXPECT_EQ(form->currentUserImage(), earlier);
-    EXPECT_FALSE(form->userImageDidChange());
+    EXPECT_FALSE(form->photo()->presentedScreen());
+    EXPECT_EQ(form->photo()->image(), earlier);
+    EXPECT_FALSE(form->photo()->didChange());
   }
   EXPECT_EQ(server.requestCount(), before);
   EXPECT_FALSE(fs::exists(photoFile()));
@@ -261,11 +261,11 @@ TEST_F(ProfilePhotoTest, TakePhotoNeedsACameraAndIsModalEvenOnAPad) {
     if (picker) {
       EXPECT_EQ(picker->sourceType(), ip::ImagePickerControllerSourceType::Camera);
       EXPECT_TRUE(picker->allowsEditing());
-      EXPECT_FALSE(form->imagePopover() && form->imagePopover()->isPopoverVisible());
+      EXPECT_FALSE(form->photo()->popover() && form->photo()->popover()->isPopoverVisible());
       picker->cancel();
       settle();
     }
-    EXPECT_FALSE(form->presentedScreen());
+    EXPECT_FALSE(form->photo()->presentedScreen());
   }
 }
 
@@ -276,8 +276,8 @@ TEST_F(ProfilePhotoTest, OnAPadTheLibraryOpensInAPopoverAtThePhoto) {
   const auto before = updatesSent().size();
   tapPhoto();
   chooseInSheet("Select Photo");
-  EXPECT_FALSE(form->presentedScreen());
-  auto popover = form->imagePopover();
+  EXPECT_FALSE(form->photo()->presentedScreen());
+  auto popover = form->photo()->popover();
   ASSERT_TRUE(popover);
   ASSERT_TRUE(popover->isPopoverVisible());
   auto cell = nameCell();
@@ -310,8 +310,8 @@ TEST_F(ProfilePhotoTest, OnAPadTheLibraryOpensInAPopoverAtThePhoto) {
   pickFirst(*picker);
   EXPECT_FALSE(popover->isPopoverVisible());
   EXPECT_FALSE(popover->boxView()->superview());
-  EXPECT_TRUE(form->userImageDidChange());
-  ASSERT_TRUE(form->currentUserImage());
+  EXPECT_TRUE(form->photo()->didChange());
+  ASSERT_TRUE(form->photo()->image());
   EXPECT_EQ(updatesSent().size(), before);
 }
 
@@ -320,7 +320,7 @@ TEST_F(ProfilePhotoTest, ATapBesideThePopoverClosesItAsACancel) {
   showProfile();
   tapPhoto();
   chooseInSheet("Select Photo");
-  auto popover = form->imagePopover();
+  auto popover = form->photo()->popover();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   window->layoutIfNeeded();
   // A finger down and up near the bottom corner, far from the box.
@@ -334,7 +334,7 @@ TEST_F(ProfilePhotoTest, ATapBesideThePopoverClosesItAsACancel) {
   window->sendTouches({touch}, platform::ui::TouchPhase::Ended);
   settle();
   EXPECT_FALSE(popover->isPopoverVisible());
-  EXPECT_FALSE(form->userImageDidChange());
+  EXPECT_FALSE(form->photo()->didChange());
   // The form can open the sheet again.
   tapPhoto();
   EXPECT_TRUE(shownSheet());
@@ -373,7 +373,7 @@ TEST_P(ProfilePhotoPicturesTest, PopoverOnAPad) {
   showProfile();
   tapPhoto();
   chooseInSheet(language == "de" ? "Foto auswählen" : "Select Photo");
-  auto popover = form->imagePopover();
+  auto popover = form->photo()->popover();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   auto picker =
       std::dynamic_pointer_cast<ip::ImagePickerController>(popover->contentViewController());

@@ -80,8 +80,8 @@ TEST_F(StartScreenTest, TryoutStateShowsThePagesOverTheOverlay) {
     EXPECT_TRUE(s->bottomBackButton.lock()->isEnabled());
     EXPECT_TRUE(s->tryoutAppeared());
     // The pager fills the screen; the bottom bar is in view.
-    EXPECT_DOUBLE_EQ(s->tryoutViewLeadingConstraint->constant(), 0);
-    EXPECT_DOUBLE_EQ(s->bottomBackBottomConstraint->constant(), 0);
+    EXPECT_DOUBLE_EQ(s->layout().tryoutViewLeadingConstraint->constant(), 0);
+    EXPECT_DOUBLE_EQ(s->layout().bottomBackBottomConstraint->constant(), 0);
     // The bottom button leads on to the registration: the top one is the way back.
     EXPECT_FALSE(s->backButton.lock()->isHidden());
     // Back returns to the standard state and hides the pages.
@@ -114,31 +114,34 @@ TEST_F(StartScreenTest, ConstantsFollowTheScreen) {
     auto s = showStartScreen(strategy);
     const double w = k.width;
     const double f = s->facebookButton.lock()->bounds().width();
-    EXPECT_DOUBLE_EQ(s->emailTopConstraint->constant(), k.emailTop);
-    EXPECT_DOUBLE_EQ(s->loginButtonTopConstraint->constant(), k.standardLoginTop);
-    EXPECT_DOUBLE_EQ(s->facebookButtonLeadingConstraint->constant(), (w - f) / 2);
-    EXPECT_DOUBLE_EQ(s->emailLeadingConstraint->constant(), w);
-    EXPECT_DOUBLE_EQ(s->fakeNavBarTopConstraint->constant(), -44);
-    EXPECT_DOUBLE_EQ(s->tryoutViewWidthConstraint->constant(), w);
+    EXPECT_DOUBLE_EQ(s->layout().emailTopConstraint->constant(), k.emailTop);
+    EXPECT_DOUBLE_EQ(s->layout().loginButtonTopConstraint->constant(), k.standardLoginTop);
+    EXPECT_DOUBLE_EQ(s->layout().facebookButtonLeadingConstraint->constant(), (w - f) / 2);
+    EXPECT_DOUBLE_EQ(s->layout().emailLeadingConstraint->constant(), w);
+    EXPECT_DOUBLE_EQ(s->layout().fakeNavBarTopConstraint->constant(), -44);
+    EXPECT_DOUBLE_EQ(s->layout().tryoutViewWidthConstraint->constant(), w);
     s->showEmailLoginAnimated(false);
     settle();
-    EXPECT_DOUBLE_EQ(s->loginButtonTopConstraint->constant(), k.emailTop + c + k.emailLoginGap);
-    EXPECT_DOUBLE_EQ(s->emailLeadingConstraint->constant(), (w - f) / 2);
-    EXPECT_DOUBLE_EQ(s->facebookButtonLeadingConstraint->constant(), -f);
-    EXPECT_DOUBLE_EQ(s->fakeNavBarTopConstraint->constant(), 20);
+    EXPECT_DOUBLE_EQ(s->layout().loginButtonTopConstraint->constant(),
+                     k.emailTop + c + k.emailLoginGap);
+    EXPECT_DOUBLE_EQ(s->layout().emailLeadingConstraint->constant(), (w - f) / 2);
+    EXPECT_DOUBLE_EQ(s->layout().facebookButtonLeadingConstraint->constant(), -f);
+    EXPECT_DOUBLE_EQ(s->layout().fakeNavBarTopConstraint->constant(), 20);
     // The laid-out frame follows the constant.
     EXPECT_DOUBLE_EQ(s->loginButton.lock()->frame().origin.y, k.emailTop + c + k.emailLoginGap);
     s->showForgotPasswordAnimated(false);
     settle();
-    EXPECT_DOUBLE_EQ(s->loginButtonTopConstraint->constant(), k.emailTop + c + k.forgotGap);
-    EXPECT_DOUBLE_EQ(s->forgotPasswordInfoLabelToLoginButtonVerticalConstraint->constant(), 8);
+    EXPECT_DOUBLE_EQ(s->layout().loginButtonTopConstraint->constant(),
+                     k.emailTop + c + k.forgotGap);
+    EXPECT_DOUBLE_EQ(s->layout().forgotPasswordInfoLabelToLoginButtonVerticalConstraint->constant(),
+                     8);
     s->showStandardViewAnimated(false);
     s->showTryOutViewAnimated(false);
     settle();
     // Every phone keeps its top back button; the small one never shows the bottom bar.
     const bool small = k.height == 480;
     EXPECT_FALSE(s->backButton.lock()->isHidden());
-    EXPECT_DOUBLE_EQ(s->bottomBackBottomConstraint->constant(), small ? -60 : 0);
+    EXPECT_DOUBLE_EQ(s->layout().bottomBackBottomConstraint->constant(), small ? -60 : 0);
     window->setRootViewController(nullptr);
   }
 }
@@ -177,9 +180,9 @@ TEST_F(StartScreenTest, CarrierButtonMakesRoomInTheColumn) {
   showOnScreen(s);
   settle();
   EXPECT_FALSE(s->rudovoButton.lock()->isHidden());
-  EXPECT_DOUBLE_EQ(s->rudovoButtonHeightConstraint->constant(), 40);
-  EXPECT_DOUBLE_EQ(s->facebookButtonTopConstraint->constant(), 30);
-  EXPECT_DOUBLE_EQ(s->loginButtonTopConstraint->constant(), 188 + 40 + 96);
+  EXPECT_DOUBLE_EQ(s->layout().rudovoButtonHeightConstraint->constant(), 40);
+  EXPECT_DOUBLE_EQ(s->layout().facebookButtonTopConstraint->constant(), 30);
+  EXPECT_DOUBLE_EQ(s->layout().loginButtonTopConstraint->constant(), 188 + 40 + 96);
 }
 
 // "Log in" opens the form without a check; an address that fails stays on the screen.
@@ -281,7 +284,7 @@ TEST_F(StartScreenTest, FadeInRunsOncePerProcess) {
   s->setStrategy(strategy);
   showOnScreen(s);
   platform::RunLoop::main().runUntilIdle();
-  EXPECT_DOUBLE_EQ(s->logoTopConstraint->constant(), 0);
+  EXPECT_DOUBLE_EQ(s->layout().logoTopConstraint->constant(), 0);
   EXPECT_LT(logoCentreOnScreen(*s), 85);
   settle();
   EXPECT_DOUBLE_EQ(s->logoImageView.lock()->frame().origin.y, 0);
@@ -298,13 +301,13 @@ TEST_F(StartScreenTest, ParallaxMovesTheLogoSlowerThanThePage) {
   auto s = showStartScreen(strategy);
   const double l = s->logoImageView.lock()->bounds().width();
   s->didScrollToXPosition(160);
-  EXPECT_DOUBLE_EQ(s->logoLeadingConstraint->constant(), (375 - l) / 2 + 100);
+  EXPECT_DOUBLE_EQ(s->layout().logoLeadingConstraint->constant(), (375 - l) / 2 + 100);
   EXPECT_DOUBLE_EQ(*s->backgroundOffsetForXPosition(0), 0.08802);
   EXPECT_NEAR(*s->backgroundOffsetForXPosition(-375), 0, 1e-12);
   s->showTryOutViewAnimated(false);
-  const double before = s->logoLeadingConstraint->constant();
+  const double before = s->layout().logoLeadingConstraint->constant();
   s->didScrollToXPosition(50);
-  EXPECT_DOUBLE_EQ(s->logoLeadingConstraint->constant(), before);
+  EXPECT_DOUBLE_EQ(s->layout().logoLeadingConstraint->constant(), before);
 }
 
 TEST_F(StartScreenTest, EachStateSettles) {
