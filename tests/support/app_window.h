@@ -30,9 +30,9 @@ struct ControlInfo {
 // How long a wait on the app may take: generous, for a loaded 2-core machine where the app,
 // the X server and other test programs share the cores.
 inline constexpr std::chrono::seconds kAppWait{120};
-// Work due this soon after the app came to rest may still bring something in (the settings'
-// partner accounts show their "Permission required" alert half a second after a refused
-// connect): the rest wait lets it come, and the margin lets a loaded app run it.
+// Delayed work (timers apart) due this soon after the app came to rest may still bring something
+// in (the settings' partner accounts show their "Permission required" alert half a second after
+// a refused connect): the rest wait lets it come, and the margin lets a loaded app run it.
 inline constexpr std::chrono::milliseconds kComingIn{750};
 inline constexpr std::chrono::milliseconds kComingInMargin{250};
 
@@ -89,8 +89,8 @@ class AppWindow {
   std::vector<std::string> screenHistory();
 
   // The one wait for the app at rest: a rest line newer than the last input that counts every
-  // input sent. Work the app had due within kComingIn of that rest (an alert or a sheet on its
-  // way in) is waited out first, and a newer rest taken when it drew something.
+  // input sent. Delayed work the app had due within kComingIn of that rest (an alert or a sheet
+  // on its way in) is waited out first, and a newer rest taken when it drew something.
   bool waitForRest(std::chrono::seconds timeout = kAppWait);
   // The same on a screen that may never rest (a replay, a pulsing hint, a spinner waiting for a
   // server): rest, or two busy lines in a row after the last input whose controls (labels aside)
@@ -158,7 +158,7 @@ class AppWindow {
  private:
   struct Mark {
     long frames = 0, seq = 0, inputs = 0, wakeUps = 0;
-    // Of a rest line: real seconds until the app's next timer or delayed work, -1 for none.
+    // Of a rest line: real seconds until the app's next delayed work, -1 for none.
     double due = -1;
     std::string line;
   };

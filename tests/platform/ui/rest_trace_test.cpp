@@ -152,7 +152,7 @@ TEST_F(RestTraceTest, AnInputThatChangesNothingStillEndsInANewRestLineThatCounts
 }
 
 // A screen that brings an alert in half a second after a step: the rest line before it says when
-// that is due, so a window test waits it out before its next click.
+// that is due, so a window test waits it out before its next click. Timers do not count.
 TEST_F(RestTraceTest, ARestLineSaysWhenTheNextDelayedWorkIsDue) {
   host_->step();
   traceInput();
@@ -169,12 +169,21 @@ TEST_F(RestTraceTest, ARestLineSaysWhenTheNextDelayedWorkIsDue) {
   };
   EXPECT_EQ(due(idle.back()), -1) << idle.back();
 
+  // A timer (a list's indicators fading) is no delayed work.
+  auto timer = RunLoop::main().scheduleTimer(0.3, false, [](Timer&) {});
+  traceInput();
+  host_->step();
+  auto timed = heads("rest ");
+  ASSERT_EQ(timed.size(), idle.size() + 1);
+  EXPECT_EQ(due(timed.back()), -1) << timed.back();
+  timer->invalidate();
+
   bool ran = false;
   DispatchQueue::main()->after(0.5, [&] { ran = true; });
   traceInput();
   host_->step();
   auto waiting = heads("rest ");
-  ASSERT_EQ(waiting.size(), idle.size() + 1);
+  ASSERT_EQ(waiting.size(), timed.size() + 1);
   EXPECT_NEAR(due(waiting.back()), 0.5, 0.001) << waiting.back();
   run(0.6);
   EXPECT_TRUE(ran);
