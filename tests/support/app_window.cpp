@@ -298,13 +298,17 @@ bool AppWindow::waitForRest(std::chrono::seconds timeout) {
 
 bool AppWindow::waitForRestOrLoop(std::chrono::seconds timeout) {
   std::optional<Clock::time_point> dueBy;
+  // A screen that comes to rest does so within kLoopAfter: a slide, a fade or a hint coming in
+  // over the page ends sooner, and its controls stand still while it fades in.
+  const auto loopsBy = Clock::now() + kLoopAfter;
   return waited(
       waitUntil(
           [&] {
             readTrace();
             if (!newest_ || !newerThanInput(newest_->mark))
               return false;
-            return newest_->rest ? nothingComingIn(dueBy) : settledAfterInput(std::nullopt);
+            return newest_->rest ? nothingComingIn(dueBy)
+                                 : Clock::now() >= loopsBy && settledAfterInput(std::nullopt);
           },
           timeout),
       "rest, or controls holding still while busy, after input " + std::to_string(inputsSent_));

@@ -35,6 +35,8 @@ inline constexpr std::chrono::seconds kAppWait{120};
 // a refused connect): the rest wait lets it come, and the margin lets a loaded app run it.
 inline constexpr std::chrono::milliseconds kComingIn{750};
 inline constexpr std::chrono::milliseconds kComingInMargin{250};
+// A screen busy this long after an input keeps working on purpose (a replay, a pulsing hint).
+inline constexpr std::chrono::milliseconds kLoopAfter{1000};
 
 // A picture of the app's window (xwd), pixels as 0xRRGGBB.
 struct WindowGrab {
@@ -93,8 +95,9 @@ class AppWindow {
   // on its way in) is waited out first, and a newer rest taken when it drew something.
   bool waitForRest(std::chrono::seconds timeout = kAppWait);
   // The same on a screen that may never rest (a replay, a pulsing hint, a spinner waiting for a
-  // server): rest, or two busy lines in a row after the last input whose controls (labels aside)
-  // stand where they stood, so a push or a slide has ended even though the screen keeps working.
+  // server): rest, or, once the app has been busy for kLoopAfter, two busy lines in a row after
+  // the last input whose controls (labels aside) stand where they stood, so a push or a slide has
+  // ended even though the screen keeps working.
   bool waitForRestOrLoop(std::chrono::seconds timeout = kAppWait);
   // waitForRest, then the window's picture; the picture must hold still over two grabs
   // (the pixels are checked, not waited for).
